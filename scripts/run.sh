@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Runs the program on a private PostgreSQL cluster of this user. On first use
+# it creates the cluster, the database "kanvatra" with the schema and the demo
+# data, and a login; every run applies missing schema scripts, writes
+# Kanvatra.INI beside the executable when it has none, starts the cluster when
+# it is not running, and starts the program (under Xvfb when there is no display).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+. scripts/pg-lib.sh
+
+if [ "$(id -u)" -eq 0 ]; then base=/var/lib/kanvatra; else base="${XDG_DATA_HOME:-$HOME/.local/share}/kanvatra"; fi
+porta="${KVA_PORTA:-54320}"
+dati="$base/pgdata"
+servizio="$base/servizio"      # socket and log, owned by the cluster's user
+mkdir -p "$base"
+chmod 755 "$base"
+cartella_del_cluster "$servizio"
+
+if [ ! -f "$dati/PG_VERSION" ]; then
+  echo "Creo il cluster PostgreSQL in $dati"
+  password_casuale > "$base/postgres.pw"
+  chmod 600 "$base/postgres.pw"
+  crea_cluster "$dati" "$base/postgres.pw"
+fi
+if ! come_postgres "$PGBIN/pg_ctl" -D "$dati" status >/dev/null 2>&1; then
+  come_postgres "$PGBIN/pg_ctl" -D "$dati" -l "$servizio/postgres.log" -w start \
+    -o "-p $porta -k $servizio -c listen_addresses=localhost" >/dev/null
+fi
+
+export PGHOST=localhost PGPORT="$porta" PGUSER=postgres PGPASSWORD="$(cat "$base/postgres.pw")"
+build/kanvatra-admin prepara kanvatra --demo
+
+credenziali="$base/credenziali-demo.txt"
+if [ ! -f "$credenziali" ]; then
+  password_demo="$(password_casuale)"
+  KVA_PASSWORD_UTENTE="$password_demo" build/kanvatra-admin crea-utente kanvatra amministratore \
+    --nome-completo "Amministratore" --livello 9 --amministratore
+  printf 'Utente: amministratore\nPassword: %s\n' "$password_demo" > "$credenziali"
+  chmod 600 "$credenziali"
+fi
+unset PGPASSWORD
+
+if [ ! -f build/Kanvatra.INI ]; then
+  printf '[DATABASE]\nHostName=localhost\nDatabase=kanvatra\nPort=%s\n\n[IMPOSTAZIONI]\nDebug SQL=0\n' "$porta" \
+    > build/Kanvatra.INI
+fi
+
+echo "Accesso dimostrativo (da $credenziali):"
+cat "$credenziali"
+if [ -n "${DISPLAY:-}" ]; then
+  exec build/kanvatra
+else
+  exec xvfb-run -a build/kanvatra
+fi

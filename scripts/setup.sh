@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need (Debian 12), then configures and
+# builds into build/. Safe to run again: it only installs what is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACCHETTI=(cmake g++ ninja-build ccache pkg-config
+  qt6-base-dev qt6-charts-dev qt6-serialport-dev libpq-dev postgresql-15
+  libxlsxwriter-dev libquazip1-qt6-dev libcurl4-openssl-dev qtkeychain-qt6-dev
+  libbackward-cpp-dev libdw-dev libzint-dev libgtest-dev
+  xvfb xauth poppler-utils socat python3-pyftpdlib)
+
+mancanti=()
+for p in "${PACCHETTI[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || mancanti+=("$p")
+done
+if ((${#mancanti[@]})); then
+  echo "Installo: ${mancanti[*]}"
+  sudo_=""
+  [ "$(id -u)" -eq 0 ] || sudo_="sudo"
+  $sudo_ apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_ apt-get install -y -qq --no-install-recommends "${mancanti[@]}"
+fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build

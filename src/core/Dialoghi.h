@@ -1,0 +1,48 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// Every modal question or choice of the program asks this seam before it
+// opens a window. In normal runs the seam is off and the caller shows the
+// real window; tests switch it on and script the answers, so nothing ever
+// waits for a user.
+struct RichiestaDialogo {
+    QString genere;            // "messaggio"; other kinds of dialog add their own
+    QString titolo;
+    QString testo;
+    QString dettaglio;
+    int pulsanti = 0;
+    bool mostraDettaglio = false;
+    int tipo = -1;             // message type (0 information ... 3 warning); -1 when not a message
+};
+
+class RisposteDialoghi {
+public:
+    void attiva(bool attiva) { attiva_ = attiva; }
+    bool attiva() const { return attiva_; }
+
+    // Queues the answer for the next dialog that asks.
+    void push(QVariant risposta) { coda_.append(std::move(risposta)); }
+
+    // Off: std::nullopt, the caller shows its window. On: records the request
+    // and returns the next queued answer, or `predefinita` when the queue is
+    // empty; never blocks.
+    std::optional<QVariant> rispondi(const RichiestaDialogo& richiesta,
+                                     const QVariant& predefinita);
+
+    const QList<RichiestaDialogo>& richieste() const { return richieste_; }
+    int inAttesa() const { return int(coda_.size()); }   // answers not yet taken
+
+    // Forgets the recorded requests and the queued answers (stays on or off).
+    void azzera();
+
+private:
+    bool attiva_ = false;
+    QList<QVariant> coda_;
+    QList<RichiestaDialogo> richieste_;
+};
+
+// The one seam of the process.
+RisposteDialoghi& risposte();

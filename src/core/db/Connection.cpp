@@ -1,0 +1,193 @@
+#include "core/db/Connection.h"
+#include "core/db/Segreti.h"
+#include "core/db/Valori.h"
+#include <QDateTime>
+#include <QFile>
+#include <QTextStream>
+#include <libpq-fe.h>
+
+namespace {
+std::shared_ptr<pg_result> possiedi(PGresult* r) { return {r, PQclear}; }
+
+QString campoErrore(const PGresult* res, int campo) {
+    return res ? QString::fromUtf8(PQresultErrorField(res, campo)) : QString();
+}
+
+void ignoraNotice(void*, const char*) {}
+}  // namespace
+
+Connection::Connection() = default;
+
+Connection::~Connection() { disconnetti(); }
+
+void Connection::connetti(const ParametriConnessione& parametri) {
+    disconnetti();
+    parametri_ = parametri;
+    const QByteArray host = parametri.host.toUtf8();
+    const QByteArray porta = parametri.porta > 0 ? QByteArray::number(parametri.porta) : QByteArray();
+    const QByteArray db = parametri.database.toUtf8();
+    const QByteArray utente = parametri.utente.toUtf8();
+    const QByteArray password = parametri.password.toUtf8();
+    const char* chiavi[] = {"host", "port", "dbname", "user", "password", "client_encoding",
+                            "application_name", "options", "connect_timeout", nullptr};
+    const char* valori[] = {host.constData(), porta.constData(), db.constData(),
+                            utente.constData(), password.constData(), "UTF8", "Kanvatra",
+                            "-c DateStyle=ISO,YMD -c extra_float_digits=3", "10", nullptr};
+    PGconn* c = PQconnectdbParams(chiavi, valori, 0);
+    if (PQstatus(c) != CONNECTION_OK) {
+        const QString msg = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+        PQfinish(c);
+        throw EDatabaseError(msg, {"08001", msg, {}, {}, {}, {}, {}});
+    }
+    PQsetNoticeProcessor(c, ignoraNotice, nullptr);
+    conn_ = c;
+    inTransazione_ = false;
+    std::lock_guard lock(cancelMutex_);
+    cancel_ = PQgetCancel(c);
+}
+
+void Connection::disconnetti() {
+    {
+        std::lock_guard lock(cancelMutex_);
+        if (cancel_) PQfreeCancel(static_cast<PGcancel*>(cancel_));
+        cancel_ = nullptr;
+    }
+    if (conn_) PQfinish(conn_);
+    conn_ = nullptr;
+    inTransazione_ = false;
+}
+
+bool Connection::connesso() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+
+int Connection::serverVersion() const { return conn_ ? PQserverVersion(conn_) : 0; }
+
+void Connection::richiediConnessione() const {
+    if (!conn_) throw EDatabaseError("Connessione al database non aperta", {"08003", {}, {}, {}, {}, {}, {}});
+}
+
+void Connection::sollevaErrore(const PGresult* res) const {
+    QString msg = res ? QString::fromUtf8(PQresultErrorMessage(res)) : QString();
+    if (msg.isEmpty()) msg = QString::fromUtf8(PQerrorMessage(conn_));
+    EDatabaseError::Campi campi{campoErrore(res, PG_DIAG_SQLSTATE),
+                                campoErrore(res, PG_DIAG_MESSAGE_PRIMARY),
+                                campoErrore(res, PG_DIAG_MESSAGE_DETAIL),
+                                campoErrore(res, PG_DIAG_MESSAGE_HINT),
+                                campoErrore(res, PG_DIAG_CONTEXT),
+                                campoErrore(res, PG_DIAG_CONSTRAINT_NAME),
+                                campoErrore(res, PG_DIAG_TABLE_NAME)};
+    if (campi.primario.isEmpty()) campi.primario = msg.trimmed();
+    throw EDatabaseError(msg, std::move(campi));
+}
+
+std::shared_ptr<pg_result> Connection::esegui(const QString& sql, const Params& params) {
+    richiediConnessione();
+    const SqlPreparato prep = preparaSql(sql);
+    traccia(sql, params);
+
+    const int n = int(prep.nomi.size());
+    std::vector<valori::Legato> legati;
+    legati.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const QVariant v = params.posizionale()
+                               ? (i < params.valoriPosizionali().size() ? params.valoriPosizionali()[i] : QVariant())
+                               : params.valore(prep.nomi[i]);
+        if (!params.posizionale() && !params.contiene(prep.nomi[i]))
+            throw EKvaError(QStringLiteral("Parametro SQL non valorizzato: %1").arg(prep.nomi[i]));
+        legati.push_back(valori::lega(v));
+    }
+    const auto dimensione = static_cast<size_t>(n);
+    std::vector<const char*> dati(dimensione);
+    std::vector<Oid> tipi(dimensione);
+    std::vector<int> lunghezze(dimensione), formati(dimensione);
+    for (int i = 0; i < n; ++i) {
+        const auto& l = legati[size_t(i)];
+        dati[size_t(i)] = l.nullo ? nullptr : l.dati.constData();
+        tipi[size_t(i)] = l.oid;
+        lunghezze[size_t(i)] = int(l.dati.size());
+        formati[size_t(i)] = l.binario ? 1 : 0;
+    }
+    const QByteArray testo = prep.testo.toUtf8();
+    auto res = possiedi(PQexecParams(conn_, testo.constData(), n, tipi.data(), dati.data(),
+                                     lunghezze.data(), formati.data(), 0));
+    const auto stato = PQresultStatus(res.get());
+    if (stato != PGRES_COMMAND_OK && stato != PGRES_TUPLES_OK) sollevaErrore(res.get());
+    return res;
+}
+
+RowSet Connection::query(const QString& sql, const Params& params) {
+    return RowSet::fromResult(esegui(sql, params));
+}
+
+int Connection::exec(const QString& sql, const Params& params) {
+    auto res = esegui(sql, params);
+    return QByteArray(PQcmdTuples(res.get())).toInt();
+}
+
+QVariant Connection::scalarValue(const QString& sql, const Params& params) {
+    RowSet rs = query(sql, params);
+    if (rs.isEmpty() || rs.columnCount() == 0) return {};
+    return rs.value(0, 0);
+}
+
+void Connection::execScript(const QString& script) {
+    richiediConnessione();
+    traccia(script, {});
+    auto res = possiedi(PQexec(conn_, script.toUtf8().constData()));
+    const auto stato = PQresultStatus(res.get());
+    if (stato != PGRES_COMMAND_OK && stato != PGRES_TUPLES_OK && stato != PGRES_EMPTY_QUERY)
+        sollevaErrore(res.get());
+}
+
+void Connection::startTransaction() {
+    if (inTransazione_)
+        throw EKvaError("Operazione non consentita: una transazione è già aperta");
+    exec("BEGIN ISOLATION LEVEL READ COMMITTED");
+    inTransazione_ = true;
+}
+
+void Connection::commit() {
+    if (!inTransazione_) throw EKvaError("Operazione non consentita: nessuna transazione aperta");
+    auto res = esegui("COMMIT", {});
+    inTransazione_ = false;
+    // A transaction the server had already aborted answers COMMIT with ROLLBACK:
+    // nothing was written, and the caller must not believe otherwise.
+    if (QByteArray(PQcmdStatus(res.get())) == "ROLLBACK")
+        throw EDatabaseError("La transazione era stata annullata dal server: nessuna modifica è stata salvata",
+                             {"25P02", {}, {}, {}, {}, {}, {}});
+}
+
+void Connection::rollback() {
+    if (!inTransazione_) throw EKvaError("Operazione non consentita: nessuna transazione aperta");
+    inTransazione_ = false;
+    exec("ROLLBACK");
+}
+
+void Connection::cancel() noexcept {
+    std::lock_guard lock(cancelMutex_);
+    if (!cancel_) return;
+    char errore[256];
+    PQcancel(static_cast<PGcancel*>(cancel_), errore, sizeof errore);
+}
+
+void Connection::setTrace(const QString& percorsoFile, bool attiva) {
+    traceFile_ = percorsoFile;
+    traceAttiva_ = attiva;
+}
+
+void Connection::traccia(const QString& sql, const Params& params) {
+    if (!traceAttiva_ || traceFile_.isEmpty()) return;
+    QString riga = QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss.zzz") + " : " +
+                   mascheraSegreti(sql);
+    QStringList valori;
+    if (params.posizionale()) {
+        for (const QVariant& v : params.valoriPosizionali()) valori << valori::perTraccia(v);
+    } else {
+        for (const auto& [nome, v] : params.nominati())
+            valori << nome + "=" + (nomeSegreto(nome) ? QStringLiteral("****") : valori::perTraccia(v));
+    }
+    if (!valori.isEmpty()) riga += " [" + mascheraSegreti(valori.join(", ")) + "]";
+    QFile f(traceFile_);
+    if (f.open(QIODevice::Append | QIODevice::Text)) {
+        QTextStream(&f) << riga << "\n";
+    }
+}

@@ -1,0 +1,118 @@
+#pragma once
+#include "core/db/Errors.h"
+#include "core/db/Params.h"
+#include "core/db/RowSet.h"
+#include <QString>
+#include <QVariant>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+struct pg_conn;
+
+struct ParametriConnessione {
+    QString host = "localhost";   // a folder (starting with "/") means a Unix socket
+    int porta = 5432;
+    QString database;
+    QString utente;
+    QString password;
+};
+
+// The one connection to PostgreSQL, over libpq. Statements take ":name"
+// placeholders bound as parameters; user text never becomes SQL text.
+// One statement at a time: it is not shared between threads, except cancel().
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens the connection (UTF-8 on the wire); throws EDatabaseError.
+    void connetti(const ParametriConnessione& parametri);
+    void disconnetti();
+    bool connesso() const;
+    const ParametriConnessione& parametri() const { return parametri_; }
+
+    // A statement that returns rows.
+    RowSet query(const QString& sql, const Params& params = {});
+    // A statement without rows; returns the number of rows it touched.
+    int exec(const QString& sql, const Params& params = {});
+    // The first column of the first row; a default value when there is no row.
+    QVariant scalarValue(const QString& sql, const Params& params = {});
+    template <class T> T scalar(const QString& sql, const Params& params = {});
+    // Several statements separated by ";" in one round trip, no parameters
+    // (schema scripts). Runs in the open transaction, if any.
+    void execScript(const QString& script);
+
+    // Units of work. Transactions do not nest: starting one while another is
+    // open fails and leaves the open one alone; commit and rollback fail when
+    // none is open.
+    void startTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return inTransazione_; }
+
+    // Asks the server to stop the statement running now; safe from any thread,
+    // never throws.
+    void cancel() noexcept;
+
+    // SQL trace: every statement, with its parameters (secrets masked), is
+    // appended to the file while the trace is on.
+    void setTrace(const QString& percorsoFile, bool attiva);
+    bool traceAttiva() const { return traceAttiva_; }
+
+    pg_conn* handle() const { return conn_; }
+    int serverVersion() const;
+
+private:
+    std::shared_ptr<struct pg_result> esegui(const QString& sql, const Params& params);
+    void traccia(const QString& sql, const Params& params);
+    [[noreturn]] void sollevaErrore(const struct pg_result* res) const;
+    void richiediConnessione() const;
+
+    pg_conn* conn_ = nullptr;
+    ParametriConnessione parametri_;
+    bool inTransazione_ = false;
+    std::mutex cancelMutex_;
+    void* cancel_ = nullptr;   // PGcancel*, guarded by cancelMutex_
+    QString traceFile_;
+    std::atomic<bool> traceAttiva_ = false;
+};
+
+// Rolls back unless commit() was called: a unit of work either writes all of
+// its statements or none of them.
+//     UnitOfWork uow(MDPrincipale->DB2);
+//     ...statements...
+//     uow.commit();
+class UnitOfWork {
+public:
+    explicit UnitOfWork(Connection& db) : db_(db) { db_.startTransaction(); }
+    ~UnitOfWork() {
+        if (!chiusa_) {
+            try { db_.rollback(); } catch (...) {}
+        }
+    }
+    void commit() { db_.commit(); chiusa_ = true; }
+    void rollback() { chiusa_ = true; db_.rollback(); }
+    Connection& db() { return db_; }
+    UnitOfWork(const UnitOfWork&) = delete;
+    UnitOfWork& operator=(const UnitOfWork&) = delete;
+private:
+    Connection& db_;
+    bool chiusa_ = false;
+};
+
+template <class T> T Connection::scalar(const QString& sql, const Params& params) {
+    Campo c(scalarValue(sql, params));
+    if constexpr (std::is_same_v<T, QString>) return c.asString();
+    else if constexpr (std::is_same_v<T, bool>) return c.asBoolean();
+    else if constexpr (std::is_same_v<T, int>) return c.asInteger();
+    else if constexpr (std::is_same_v<T, qint64> || std::is_same_v<T, long>) return c.asLargeInt();
+    else if constexpr (std::is_same_v<T, double>) return c.asFloat();
+    else if constexpr (std::is_same_v<T, Decimal>) return c.asDecimal();
+    else if constexpr (std::is_same_v<T, QDate>) return c.asDate();
+    else if constexpr (std::is_same_v<T, QDateTime>) return c.asDateTime();
+    else if constexpr (std::is_same_v<T, QVariant>) return c.value();
+    else static_assert(sizeof(T) == 0, "tipo non gestito da scalar<T>");
+}

@@ -1,0 +1,15 @@
+#pragma once
+#include <QString>
+
+// Secrets never reach a log: the SQL trace, the trace log and Except.log pass
+// their text through here.
+
+// The text with every password it carries replaced by "****": role passwords
+// in statements (PASSWORD '...'), key=value pairs such as "password=..." or
+// "psw: ...", JSON members "password": "...", and the password of a URL
+// ("ftp://user:secret@host").
+QString mascheraSegreti(const QString& testo);
+
+// Whether a parameter or configuration key holds a secret ("password",
+// "password_agente", "psw", "pwd", "FtpPassword", ...).
+bool nomeSegreto(const QString& nome);

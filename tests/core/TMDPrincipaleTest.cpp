@@ -1,0 +1,235 @@
+#include "core/Dialoghi.h"
+#include "core/TMDPrincipale.h"
+#include "core/db/Amministrazione.h"
+#include "shared_units/ExceptLog.h"
+#include "support/DbTest.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+void scriviIni(const QString& cartella, const QString& testo) {
+    QFile f(QDir(cartella).filePath("Kanvatra.INI"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(testo.toUtf8());
+}
+QString leggiFile(const QString& percorso) {
+    QFile f(percorso);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// QDir::tempPath() follows TMPDIR: the logs of a test go to a folder of its own.
+class CartellaTemporanea {
+public:
+    CartellaTemporanea() : prima_(qgetenv("TMPDIR")) { qputenv("TMPDIR", dir_.path().toUtf8()); }
+    ~CartellaTemporanea() { qputenv("TMPDIR", prima_); }
+    QString path() const { return dir_.path(); }
+private:
+    QTemporaryDir dir_;
+    QByteArray prima_;
+};
+}  // namespace
+
+TEST(TMDPrincipaleIni, ValoriPredefinitiEBordi) {
+    struct Caso { const char* ini; QString host; int porta; QString url; bool debugSql; };
+    const Caso casi[] = {
+        {"", "localhost", 5432, "http://localhost/UTILITY/kanvatra/", false},
+        {"[DATABASE]\nHostName=db1\nPort=abc\n[UPDATE]\nUpdate URL=http://agg/x\n", "db1", 5432, "http://agg/x/", false},
+        {"[database]\nport=6000\n[Update]\nupdate url=http://agg/y/\n[IMPOSTAZIONI]\nDebug SQL=1\n", "localhost", 6000,
+         "http://agg/y/", true},
+    };
+    for (const auto& c : casi) {
+        QTemporaryDir dir;
+        scriviIni(dir.path(), c.ini);
+        TMDPrincipale md(nullptr, dir.path());
+        EXPECT_EQ(md.ParametriDatabase().host, c.host) << c.ini;
+        EXPECT_EQ(md.ParametriDatabase().database, "tornidelta") << c.ini;
+        EXPECT_EQ(md.ParametriDatabase().porta, c.porta) << c.ini;
+        EXPECT_EQ(md.UpdateUrl, c.url) << c.ini;
+        EXPECT_EQ(md.DebugSQL, c.debugSql) << c.ini;
+        EXPECT_EQ(md.DB2.traceAttiva(), c.debugSql) << c.ini;
+    }
+}
+
+TEST(TMDPrincipaleIni, ImpostazioniDellIstallazione) {
+    QTemporaryDir dir;
+    scriviIni(dir.path(), "[IMPOSTAZIONI]\nDebug Memo=1\nKanvatra Style=FLAT\nClose For Mismatch Version=0\n"
+                          "Ricorda Utente Password=7\nEmail Method=1\nUtenti Di Sistema=admin, kva\n");
+    TMDPrincipale md(nullptr, dir.path());
+    EXPECT_TRUE(ModuloPrincipale::DebugMemo);
+    EXPECT_TRUE(md.StileFlat());
+    EXPECT_FALSE(ModuloPrincipale::ChiudiPerVersioneErrata);
+    EXPECT_TRUE(md.RicordaUtentePassword);
+    EXPECT_EQ(md.EmailMethod, 1);
+    EXPECT_EQ(ModuloPrincipale::UtentiDiSistema, (QStringList{"admin", "kva"}));
+    scriviIni(dir.path(), "");
+    TMDPrincipale predefinito(nullptr, dir.path());
+    EXPECT_FALSE(ModuloPrincipale::DebugMemo);
+    EXPECT_TRUE(ModuloPrincipale::ChiudiPerVersioneErrata);
+    EXPECT_TRUE(ModuloPrincipale::UtentiDiSistema.isEmpty());
+}
+
+TEST(TMDPrincipaleIni, IlLoginRiscriveSoloLaSezioneDatabase) {
+    QTemporaryDir dir;
+    scriviIni(dir.path(), "; configurazione\n[IMPOSTAZIONI]\nDebug Memo=1\n[DATABASE]\nHostName=vecchio\n");
+    TMDPrincipale md(nullptr, dir.path());
+    risposte().attiva(true);
+    md.Connetti("nessuno", "x", "/cartella/inesistente", "archivio", "6543");
+    risposte().attiva(false);
+    risposte().azzera();
+    const QString ini = leggiFile(QDir(dir.path()).filePath("Kanvatra.INI"));
+    EXPECT_TRUE(ini.contains("; configurazione\n[IMPOSTAZIONI]\nDebug Memo=1\n")) << ini.toStdString();
+    EXPECT_TRUE(ini.contains("HostName=/cartella/inesistente\nDatabase=archivio\nPort=6543")) << ini.toStdString();
+}
+
+TEST(TMDPrincipaleLog, RigaDelLogGiornaliero) {
+    const QDateTime quando(QDate(2024, 3, 1), QTime(9, 5, 3, 7));
+    EXPECT_EQ(TMDPrincipale::RigaLog(quando, 5, "TFormCommesse", "salvaDati", "Start"),
+              "2024-03-01 09:05:03.007;5;TFormCommesse;salvaDati;Start");
+    EXPECT_TRUE(TMDPrincipale::PercorsoLogGiornaliero(QDate(2024, 3, 1)).endsWith("/Kanvatra_20240301.log"));
+    EXPECT_EQ(TMDPrincipale::RigaLog(quando, 0, "C", "M", "psw=segreta"), "2024-03-01 09:05:03.007;0;C;M;psw=****");
+}
+
+TEST(TMDPrincipaleLog, ScriviLogAccodaUnaRigaAlFileDelGiorno) {
+    CartellaTemporanea tmp;
+    QTemporaryDir dir;
+    TMDPrincipale md(nullptr, dir.path());
+    md.ScriviLog(5, "TFormCommesse", "salvaDati", "Start");
+    md.ScriviLog(5, "TFormCommesse", "salvaDati", "Fine");
+    const QStringList righe =
+        leggiFile(TMDPrincipale::PercorsoLogGiornaliero(QDate::currentDate())).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(righe.size(), 2);
+    EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3};5;TFormCommesse;salvaDati;Start$)")
+                    .match(righe[0])
+                    .hasMatch())
+        << righe[0].toStdString();
+}
+
+class TMDPrincipaleDbTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        risposte().attiva(true);
+        risposte().azzera();
+    }
+    void TearDown() override {
+        risposte().attiva(false);
+        risposte().azzera();
+        DbTest::TearDown();
+    }
+    void impostazione(const QString& categoria, const QString& chiave, const QString& valore) {
+        db().exec("INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key, value)"
+                  " VALUES (:c, '*', :k, :v)",
+                  {{"c", categoria}, {"k", chiave}, {"v", valore}});
+    }
+};
+
+TEST_F(TMDPrincipaleDbTest, ImpostazioniLetteAllaConnessione) {
+    EXPECT_EQ(md().NDecimali, 5);
+    EXPECT_EQ(md().FormatoDisplay, TMDPrincipale::FormatoDisplayPredefinito);
+    EXPECT_EQ(md().CodiceIvaCorrente, "");
+    impostazione("Impostazioni", "NDecimali", "3");
+    impostazione("Impostazioni", "FormatoDisplay", "#,##0.00");
+    impostazione("Configurazione_FTP", "indirizzo_server", "*");
+    impostazione("Configurazione_FTP", "user", "ftpuser");
+    db().exec("INSERT INTO codici_iva (codice_iva, descrizione_iva, iva, in_vigore, data_vigore) VALUES"
+              " ('20', 'Vecchia', 20, true, '2000-01-01'), ('22', 'Ordinaria', 22, true, '2013-10-01'),"
+              " ('25', 'Futura', 25, true, '2999-01-01')");
+    md().DB2AfterConnect();
+    md().LeggiConfigurazioneFTP();
+    EXPECT_EQ(md().NDecimali, 3);
+    EXPECT_EQ(md().FormatoDisplay, "#,##0.00");
+    EXPECT_EQ(md().CodiceIvaCorrente, "22");
+    EXPECT_EQ(md().AliquotaIvaCorrente, Decimal(22));
+    EXPECT_EQ(md().FtpHost, db().parametri().host);
+    EXPECT_EQ(md().FtpPorta, 21);
+    EXPECT_EQ(md().FtpUtente, "ftpuser");
+    EXPECT_EQ(md().LeggiConfigurazioneDef("Configurazione_FTP", "psw", "nessuna"), "nessuna");
+    EXPECT_EQ(db().scalar<QString>("SHOW standard_conforming_strings"), "off");
+    EXPECT_EQ(db().scalar<QString>("SHOW TimeZone"), "Europe/Rome");
+    EXPECT_EQ(db().scalar<QString>("SHOW client_encoding"), "UTF8");
+}
+
+TEST_F(TMDPrincipaleDbTest, LoginConPasswordErrataEPoiGiusta) {
+    const QString ruolo = "kva_login_" + nomeDatabase();
+    {
+        Connection server;
+        server.connetti(parametriTest());
+        amministrazione::creaUtente(server, db(), {ruolo, "giusta'\\€", "Mario Rossi", 3, true});
+    }
+    const ParametriConnessione p = parametriTest(nomeDatabase());
+    EXPECT_FALSE(md().Connetti(ruolo, "sbagliata", p.host, nomeDatabase(), QString::number(p.porta)));
+    ASSERT_EQ(risposte().richieste().size(), 1);
+    const RichiestaDialogo& r = risposte().richieste().first();
+    EXPECT_EQ(r.testo, "Impossibile Accedere\rUsername/Password Errati");
+    EXPECT_EQ(r.titolo, "Errore");
+    EXPECT_TRUE(r.mostraDettaglio);
+    EXPECT_TRUE(r.dettaglio.contains("password authentication failed")) << r.dettaglio.toStdString();
+    const QString ini = leggiFile(QDir(cartellaProgramma()).filePath("Kanvatra.INI"));
+    EXPECT_TRUE(ini.contains("Database=" + nomeDatabase())) << ini.toStdString();
+
+    EXPECT_TRUE(md().Connetti(ruolo, "giusta'\\€", p.host, nomeDatabase(), QString::number(p.porta)));
+    EXPECT_EQ(md().UtenteConnesso, ruolo);
+    EXPECT_TRUE(md().IsSuperUser());
+    EXPECT_FALSE(md().IsUtenteDiSistema());
+    ModuloPrincipale::UtentiDiSistema = {ruolo};
+    EXPECT_TRUE(md().IsUtenteDiSistema());
+    ModuloPrincipale::UtentiDiSistema.clear();
+    EXPECT_EQ(md().DB2.scalar<int>("SELECT count(*) FROM utenti_software"), 1) << "l'utente legge le tabelle";
+    md().Disconnetti();
+    Connection server;
+    server.connetti(parametriTest());
+    server.exec(server.scalar<QString>("SELECT format('DROP ROLE %I', :r::text)", {{"r", ruolo}}));
+}
+
+TEST_F(TMDPrincipaleDbTest, GestoreEccezioniMostraErroriDatabaseEAltri) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("Except.log");
+    ExceptLog::InitExceptLog(log);
+    db().exec("INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key) VALUES ('A', '*', 'B')");
+    try {
+        db().exec("INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key) VALUES ('A', '*', 'B')");
+    } catch (...) {
+        md().ApplicationException(std::current_exception());
+    }
+    try {
+        throw EKvaValidation("Errore: Inserire Regime Fiscale Valido");
+    } catch (...) {
+        md().ApplicationException(std::current_exception());
+    }
+    ExceptLog::InitExceptLog(QString());
+    ASSERT_EQ(risposte().richieste().size(), 2);
+    const RichiestaDialogo db = risposte().richieste()[0];
+    EXPECT_EQ(db.titolo, "Errore di Database");
+    const QString atteso = md().DB2.scalar<QString>(
+        "SELECT descrizione FROM errori_db WHERE parola_chiave = '\"pk_sys_config_kanvatra\"'");
+    EXPECT_FALSE(atteso.isEmpty());
+    EXPECT_EQ(db.testo, atteso);
+    EXPECT_TRUE(db.dettaglio.contains("duplicate key value violates unique constraint"));
+    const RichiestaDialogo altro = risposte().richieste()[1];
+    EXPECT_EQ(altro.titolo, "Errore");
+    EXPECT_EQ(altro.testo, "Errore: Inserire Regime Fiscale Valido");
+    EXPECT_EQ(altro.pulsanti, 4);
+    const QString scritto = leggiFile(log);
+    EXPECT_GE(scritto.count("New exception:"), 2);
+    EXPECT_TRUE(scritto.contains("EKvaValidation, message: Errore: Inserire Regime Fiscale Valido"));
+}
+
+TEST_F(TMDPrincipaleDbTest, DebugSqlTracciaOgniIstruzione) {
+    CartellaTemporanea tmp;
+    scriviIni(cartellaProgramma(), "[IMPOSTAZIONI]\nDebug SQL=1\n");
+    TMDPrincipale conTraccia(nullptr, cartellaProgramma());
+    conTraccia.DB2.connetti(parametriTest(nomeDatabase()));
+    conTraccia.DB2AfterConnect();
+    const QString traccia = leggiFile(QDir(tmp.path()).filePath("SQL_DEBUG_KANVATRA.log"));
+    EXPECT_TRUE(traccia.contains("SET TIME ZONE 'Europe/Rome'"));
+    EXPECT_TRUE(traccia.contains("FROM codici_iva"));
+}
+
+TEST_F(TMDPrincipaleDbTest, FunzioniDelServer) {
+    EXPECT_FALSE(md().CheckGestioneAllestimenti());
+    EXPECT_THROW(md().VincoloDiMagazzino(1), EKvaError);
+    EXPECT_EQ(md().GetCartellaReport(), md().PercorsoEseguibile + "../reports/");
+    EXPECT_EQ(md().GetCartellaReportDB(), "{{DB\\report_personalizzati}}");
+}

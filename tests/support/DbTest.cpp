@@ -1,0 +1,90 @@
+#include "support/DbTest.h"
+#include "core/db/Amministrazione.h"
+#include "core/db/Migrazioni.h"
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <atomic>
+#include <unistd.h>
+
+ParametriConnessione parametriTest(const QString& database) {
+    ParametriConnessione p;
+    p.host = QString::fromLocal8Bit(qgetenv("PGHOST"));
+    p.porta = qEnvironmentVariableIntValue("PGPORT");
+    p.utente = QString::fromLocal8Bit(qgetenv("PGUSER"));
+    p.database = database.isEmpty() ? QStringLiteral("postgres") : database;
+    return p;   // the password comes from PGPASSWORD
+}
+
+namespace {
+QString impronta() {
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    for (const auto& f : migrazioni::elenco(migrazioni::cartellaMigrazioni())) {
+        QFile file(f.percorso);
+        if (file.open(QIODevice::ReadOnly)) h.addData(file.readAll());
+        h.addData(f.versione.toUtf8());
+    }
+    return QString::fromLatin1(h.result().toHex().left(12));
+}
+
+void creaModello(Connection& server, const QString& nome) {
+    amministrazione::creaDatabase(server, nome);
+    Connection db;
+    db.connetti(parametriTest(nome));
+    db.exec("SET client_min_messages = warning");
+    migrazioni::applica(db, migrazioni::cartellaMigrazioni());
+    amministrazione::concediDiritti(db);
+}
+}  // namespace
+
+QString databaseModello() {
+    static const QString nome = [] {
+        const QString n = "kva_modello_" + impronta();
+        Connection server;
+        server.connetti(parametriTest());
+        // Test processes start in parallel: one builds the template, the others wait.
+        server.exec("SELECT pg_advisory_lock(7301)");
+        if (!amministrazione::esisteDatabase(server, n)) {
+            try {
+                creaModello(server, n);
+            } catch (...) {
+                amministrazione::eliminaDatabase(server, n);
+                throw;
+            }
+        }
+        server.exec("SELECT pg_advisory_unlock(7301)");
+        return n;
+    }();
+    return nome;
+}
+
+void DbTest::SetUp() {
+    static std::atomic<int> contatore = 0;
+    ASSERT_TRUE(cartella_.isValid());
+    nomeDatabase_ = QStringLiteral("kva_t_%1_%2").arg(getpid()).arg(++contatore);
+    {
+        Connection server;
+        server.connetti(parametriTest());
+        amministrazione::eliminaDatabase(server, nomeDatabase_);
+        amministrazione::creaDatabase(server, nomeDatabase_, databaseModello());
+    }
+    md_ = std::make_unique<TMDPrincipale>(nullptr, cartella_.path());
+    MDPrincipale = md_.get();
+    md_->DB2.connetti(parametriTest(nomeDatabase_));
+    md_->DB2AfterConnect();
+}
+
+void DbTest::TearDown() {
+    if (MDPrincipale == md_.get()) MDPrincipale = nullptr;
+    md_.reset();
+    if (nomeDatabase_.isEmpty()) return;
+    Connection server;
+    server.connetti(parametriTest());
+    amministrazione::eliminaDatabase(server, nomeDatabase_);
+}
+
+std::unique_ptr<Connection> DbTest::altraConnessione() const {
+    auto c = std::make_unique<Connection>();
+    c->connetti(parametriTest(nomeDatabase_));
+    return c;
+}

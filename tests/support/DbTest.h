@@ -1,0 +1,35 @@
+#pragma once
+#include "core/TMDPrincipale.h"
+#include "core/db/Connection.h"
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+// The private cluster of the test run (scripts/test.sh exports PGHOST, PGPORT,
+// PGUSER and PGPASSWORD). `database` empty = the maintenance database.
+ParametriConnessione parametriTest(const QString& database = {});
+
+// A fresh database per test, cloned from a template migrated once per set of
+// migration files, and a data module (MDPrincipale) whose DB2 is connected to
+// it as the cluster's superuser with the connection set-up applied. The
+// program folder (Kanvatra.INI) is a temporary folder of the test.
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Connection& db() { return md_->DB2; }
+    TMDPrincipale& md() { return *md_; }
+    const QString& nomeDatabase() const { return nomeDatabase_; }
+    QString cartellaProgramma() const { return cartella_.path(); }
+    // A second connection to the same database (another session).
+    std::unique_ptr<Connection> altraConnessione() const;
+
+private:
+    QTemporaryDir cartella_;
+    std::unique_ptr<TMDPrincipale> md_;
+    QString nomeDatabase_;
+};
+
+// The template database every DbTest clones (created on first use).
+QString databaseModello();
