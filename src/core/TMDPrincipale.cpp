@@ -297,6 +297,11 @@ void TMDPrincipale::ApplicaStile() {
 // ---- errors ---------------------------------------------------------------------
 
 void TMDPrincipale::ApplicationException(const std::exception_ptr& eccezione) {
+    // A unit of work left open by a failed statement can only be rolled back,
+    // and until it is, the error lookup itself would fail on it.
+    if (DB2.transazioneFallita()) {
+        try { DB2.rollback(); } catch (const std::exception&) {}
+    }
     try {
         std::rethrow_exception(eccezione);
     } catch (const EDatabaseError& e) {

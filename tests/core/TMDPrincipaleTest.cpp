@@ -216,6 +216,21 @@ TEST_F(TMDPrincipaleDbTest, GestoreEccezioniMostraErroriDatabaseEAltri) {
     EXPECT_TRUE(scritto.contains("EKvaValidation, message: Errore: Inserire Regime Fiscale Valido"));
 }
 
+TEST_F(TMDPrincipaleDbTest, ErroreDentroUnaTransazioneLasciataAperta) {
+    db().exec("INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key) VALUES ('A', '*', 'B')");
+    md().ZStartTransaction();
+    try {
+        db().exec("INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key) VALUES ('A', '*', 'B')");
+    } catch (...) {
+        md().ApplicationException(std::current_exception());
+    }
+    EXPECT_FALSE(db().inTransaction());
+    ASSERT_EQ(risposte().richieste().size(), 1);
+    EXPECT_EQ(risposte().richieste()[0].titolo, "Errore di Database");
+    EXPECT_FALSE(risposte().richieste()[0].testo.contains("Errore Non Codificato"));
+    EXPECT_FALSE(risposte().richieste()[0].testo.isEmpty());
+}
+
 TEST_F(TMDPrincipaleDbTest, DebugSqlTracciaOgniIstruzione) {
     CartellaTemporanea tmp;
     scriviIni(cartellaProgramma(), "[IMPOSTAZIONI]\nDebug SQL=1\n");

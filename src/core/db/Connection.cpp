@@ -162,6 +162,10 @@ void Connection::rollback() {
     exec("ROLLBACK");
 }
 
+bool Connection::transazioneFallita() const {
+    return inTransazione_ && conn_ && PQtransactionStatus(conn_) == PQTRANS_INERROR;
+}
+
 void Connection::cancel() noexcept {
     std::lock_guard lock(cancelMutex_);
     if (!cancel_) return;

@@ -52,6 +52,8 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return inTransazione_; }
+    // The open transaction hit an error: the server will only roll it back.
+    bool transazioneFallita() const;
 
     // Asks the server to stop the statement running now; safe from any thread,
     // never throws.
