@@ -1,6 +1,7 @@
 #include "core/TMDPrincipale.h"
 #include "core/IniFile.h"
 #include "core/KvaMessageDialog.h"
+#include "core/Stili.h"
 #include "core/db/Segreti.h"
 #include "shared_units/KvaDBUtils.h"
 #include <QCoreApplication>
@@ -291,7 +292,10 @@ void TMDPrincipale::ScriviLog(int livello, const QString& classe, const QString&
 }
 
 void TMDPrincipale::ApplicaStile() {
-    if (ModuloPrincipale::StileKanvatra == "FLAT") stileFlat_ = true;
+    // The styles are process-wide: a data module built again without FLAT
+    // must find them as a fresh one would.
+    stileFlat_ = ModuloPrincipale::StileKanvatra == "FLAT";
+    Stili::impostaFlat(stileFlat_);
 }
 
 // ---- errors ---------------------------------------------------------------------

@@ -8,16 +8,6 @@ namespace {
 
 class MostraErroreDBTest : public DbTest {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        risposte().azzera();
-        risposte().attiva(true);
-    }
-    void TearDown() override {
-        risposte().attiva(false);
-        risposte().azzera();
-        DbTest::TearDown();
-    }
 
     void parolaChiave(const QString& parola, const QString& descrizione) {
         db().exec("INSERT INTO errori_db (parola_chiave, descrizione) VALUES (:p, :d)",

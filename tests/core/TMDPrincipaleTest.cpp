@@ -108,16 +108,6 @@ TEST(TMDPrincipaleLog, ScriviLogAccodaUnaRigaAlFileDelGiorno) {
 
 class TMDPrincipaleDbTest : public DbTest {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        risposte().attiva(true);
-        risposte().azzera();
-    }
-    void TearDown() override {
-        risposte().attiva(false);
-        risposte().azzera();
-        DbTest::TearDown();
-    }
     void impostazione(const QString& categoria, const QString& chiave, const QString& valore) {
         db().exec("INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key, value)"
                   " VALUES (:c, '*', :k, :v)",
@@ -175,7 +165,6 @@ TEST_F(TMDPrincipaleDbTest, LoginConPasswordErrataEPoiGiusta) {
     EXPECT_FALSE(md().IsUtenteDiSistema());
     ModuloPrincipale::UtentiDiSistema = {ruolo};
     EXPECT_TRUE(md().IsUtenteDiSistema());
-    ModuloPrincipale::UtentiDiSistema.clear();
     EXPECT_EQ(md().DB2.scalar<int>("SELECT count(*) FROM utenti_software"), 1) << "l'utente legge le tabelle";
     md().Disconnetti();
     Connection server;

@@ -11,19 +11,6 @@ namespace {
 
 class KvaDBUtilsTest : public DbTest {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        risposte().azzera();
-        risposte().attiva(true);
-        utentiDiSistema_ = ModuloPrincipale::UtentiDiSistema;
-    }
-    void TearDown() override {
-        ModuloPrincipale::UtentiDiSistema = utentiDiSistema_;
-        risposte().azzera();
-        risposte().attiva(false);
-        DbTest::TearDown();
-    }
-
     // Minimal order tables of the customer and purchase sides.
     void creaOrdini() {
         db().execScript(
@@ -32,9 +19,6 @@ protected:
             "CREATE TABLE ordini_fornitori (id_ordine_fornitore integer PRIMARY KEY, codice_soggetto text);"
             "CREATE TABLE ordini_fornitori_righe (id_ordine_fornitore integer, stato_riga integer);");
     }
-
-private:
-    QStringList utentiDiSistema_;
 };
 
 const QString TestoScomodo = QStringLiteral("L'articolo \\N al 50% di sconto_€ \"nuovo\"");

@@ -1,4 +1,5 @@
 #include "support/DbTest.h"
+#include "core/Dialoghi.h"
 #include "core/db/Amministrazione.h"
 #include "core/db/Migrazioni.h"
 #include <QCryptographicHash>
@@ -61,6 +62,9 @@ QString databaseModello() {
 void DbTest::SetUp() {
     static std::atomic<int> contatore = 0;
     ASSERT_TRUE(cartella_.isValid());
+    risposte().azzera();
+    risposte().attiva(true);
+    utentiDiSistema_ = ModuloPrincipale::UtentiDiSistema;
     nomeDatabase_ = QStringLiteral("kva_t_%1_%2").arg(getpid()).arg(++contatore);
     {
         Connection server;
@@ -75,6 +79,9 @@ void DbTest::SetUp() {
 }
 
 void DbTest::TearDown() {
+    risposte().attiva(false);
+    risposte().azzera();
+    ModuloPrincipale::UtentiDiSistema = utentiDiSistema_;
     if (MDPrincipale == md_.get()) MDPrincipale = nullptr;
     md_.reset();
     if (nomeDatabase_.isEmpty()) return;

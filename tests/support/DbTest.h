@@ -12,7 +12,9 @@ ParametriConnessione parametriTest(const QString& database = {});
 // A fresh database per test, cloned from a template migrated once per set of
 // migration files, and a data module (MDPrincipale) whose DB2 is connected to
 // it as the cluster's superuser with the connection set-up applied. The
-// program folder (Kanvatra.INI) is a temporary folder of the test.
+// program folder (Kanvatra.INI) is a temporary folder of the test. Dialogs
+// answer from the script (risposte()), and the system-account list is put
+// back as it was at the end.
 class DbTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -27,6 +29,7 @@ protected:
 
 private:
     QTemporaryDir cartella_;
+    QStringList utentiDiSistema_;
     std::unique_ptr<TMDPrincipale> md_;
     QString nomeDatabase_;
 };
