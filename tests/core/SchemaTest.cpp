@@ -1,4 +1,6 @@
+#include "core/Dialoghi.h"
 #include "core/TMDPrincipale.h"
+#include "core/db/Amministrazione.h"
 #include "core/db/Migrazioni.h"
 #include "support/DbTest.h"
 #include <gtest/gtest.h>
@@ -59,4 +61,98 @@ TEST_F(SchemaTest, GetNextIdAnnoTestoEContatoriSenzaColonna) {
         << "la colonna tiene l'ultimo numero dato";
     EXPECT_THROW(db().scalar<qint64>("SELECT get_next_id('x''; DROP TABLE db_info; --', 2025)"), EDatabaseError);
     EXPECT_TRUE(db().scalar<bool>("SELECT to_regclass('db_info') IS NOT NULL"));
+}
+
+TEST_F(SchemaTest, UnDatabaseAllaVersionePrecedenteSiAggiorna) {
+    // A database left at the first version (as a restored dump of it would be)
+    // takes the rest of the files without assuming it is empty.
+    QTemporaryDir prima;
+    const auto files = migrazioni::elenco(migrazioni::cartellaMigrazioni());
+    QFile::copy(files.first().percorso, prima.filePath(QFileInfo(files.first().percorso).fileName()));
+    Connection server;
+    server.connetti(parametriTest());
+    const QString nome = nomeDatabase() + "_vecchio";
+    amministrazione::creaDatabase(server, nome);
+    {
+        Connection vecchio;
+        vecchio.connetti(parametriTest(nome));
+        vecchio.exec("SET client_min_messages = warning");
+        EXPECT_EQ(migrazioni::applica(vecchio, prima.path()), 1);
+        vecchio.exec("INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto) VALUES ('C1', 'Cliente')");
+        EXPECT_EQ(migrazioni::applica(vecchio, migrazioni::cartellaMigrazioni()), files.size() - 1);
+        EXPECT_EQ(migrazioni::versioneCorrente(vecchio), ModuloPrincipale::VersioneDBRichiesta);
+        EXPECT_EQ(vecchio.scalar<QString>("SELECT nome_soggetto FROM clienti_fornitori"), "Cliente");
+    }
+    amministrazione::eliminaDatabase(server, nome);
+}
+
+// Every key the schema declares has its Italian text: a violation never
+// reaches the user as a bare constraint name.
+TEST_F(SchemaTest, OgniVincoloHaIlSuoTestoInErroriDb) {
+    const RowSet senza = db().query(
+        "SELECT c.conname FROM pg_constraint c JOIN pg_namespace n ON n.oid = c.connamespace"
+        " LEFT JOIN errori_db e ON e.parola_chiave = '\"' || c.conname || '\"'"
+        " WHERE n.nspname IN ('public', 'acq', 'acq_custom', 'dati_processo')"
+        " AND c.contype IN ('p', 'u', 'f', 'c', 'x') AND e.parola_chiave IS NULL ORDER BY 1");
+    QStringList nomi;
+    for (int i = 0; i < senza.rowCount(); ++i) nomi << senza.value(i, 0).toString();
+    EXPECT_TRUE(nomi.isEmpty()) << nomi.join(", ").toStdString();
+}
+
+TEST_F(SchemaTest, TestataConRigheCancellataOppureRifiutataInItaliano) {
+    db().execScript(
+        "INSERT INTO clienti_fornitori (codice_soggetto) VALUES ('C1');"
+        "INSERT INTO ordini_clienti (id_ordine_cliente, codice_soggetto) VALUES (1, 'C1');"
+        "INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga) VALUES (1, 1), (1, 2);");
+    try {
+        db().exec("DELETE FROM clienti_fornitori WHERE codice_soggetto = 'C1'");
+        FAIL() << "il cliente con ordini non deve sparire";
+    } catch (...) {
+        md().ApplicationException(std::current_exception());
+    }
+    ASSERT_EQ(risposte().richieste().size(), 1);
+    const RichiestaDialogo& rifiuto = risposte().richieste().first();
+    EXPECT_EQ(rifiuto.titolo, "Errore di Database");
+    EXPECT_TRUE(rifiuto.testo.startsWith("Impossibile eliminare")) << rifiuto.testo.toStdString();
+    EXPECT_TRUE(rifiuto.dettaglio.contains("violates foreign key constraint"));
+
+    db().exec("DELETE FROM ordini_clienti WHERE id_ordine_cliente = 1");
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_clienti_righe"), 0) << "le righe vanno con l'ordine";
+}
+
+TEST_F(SchemaTest, LottiDalContatoreEDallaSequenzaMaiUguali) {
+    constexpr int Chiamate = 300;
+    db().exec("INSERT INTO articoli (codice_articolo) VALUES ('A')");
+    std::vector<qint64> dalContatore, dallaSequenza;
+    std::thread contatore([&] {
+        auto c = altraConnessione();
+        for (int i = 0; i < Chiamate; ++i)
+            dalContatore.push_back(c->scalar<qint64>("SELECT get_next_id('id_lotto_materiale', 0)"));
+    });
+    std::thread sequenza([&] {
+        auto c = altraConnessione();
+        for (int i = 0; i < Chiamate; ++i)
+            dallaSequenza.push_back(c->scalar<qint64>(
+                "INSERT INTO lotti_materiale (codice_articolo) VALUES ('A') RETURNING id_lotto_materiale"));
+    });
+    contatore.join();
+    sequenza.join();
+    std::set<qint64> tutti(dalContatore.begin(), dalContatore.end());
+    tutti.insert(dallaSequenza.begin(), dallaSequenza.end());
+    EXPECT_EQ(tutti.size(), size_t(2 * Chiamate));
+}
+
+TEST_F(SchemaTest, GiacenzaDiUnArticoloInUnMagazzinoDaIndice) {
+    db().exec("INSERT INTO movimenti_magazzino (codice_articolo, codice_magazzino, quantita_movimento, data_e_ora)"
+              " SELECT 'ART' || (i % 5000), 'MAG' || (i % 7), 1, now() - (i % 900) * interval '1 day'"
+              " FROM generate_series(1, 1000000) AS i");
+    db().exec("ANALYZE movimenti_magazzino");
+    const RowSet piano = db().query(
+        "EXPLAIN SELECT sum(quantita_movimento) FROM ONLY movimenti_magazzino"
+        " WHERE codice_articolo = :articolo AND codice_magazzino = :magazzino",
+        {{"articolo", "ART42"}, {"magazzino", "MAG0"}});
+    QString testo;
+    for (int i = 0; i < piano.rowCount(); ++i) testo += piano.value(i, 0).toString() + "\n";
+    EXPECT_FALSE(testo.contains("Seq Scan")) << testo.toStdString();
+    EXPECT_TRUE(testo.contains("Index")) << testo.toStdString();
 }

@@ -233,7 +233,9 @@ TEST_F(TMDPrincipaleDbTest, DebugSqlTracciaOgniIstruzione) {
 
 TEST_F(TMDPrincipaleDbTest, FunzioniDelServer) {
     EXPECT_FALSE(md().CheckGestioneAllestimenti());
-    EXPECT_THROW(md().VincoloDiMagazzino(1), EKvaError);
+    EXPECT_FALSE(md().VincoloDiMagazzino(1)) << "ordine inesistente";
+    db().exec("INSERT INTO ordini_clienti (id_ordine_cliente, flag_vincolo_di_magazzino) VALUES (1, true)");
+    EXPECT_TRUE(md().VincoloDiMagazzino(1));
     EXPECT_EQ(md().GetCartellaReport(), md().PercorsoEseguibile + "../reports/");
     EXPECT_EQ(md().GetCartellaReportDB(), "{{DB\\report_personalizzati}}");
 }

@@ -11,13 +11,9 @@ namespace {
 
 class KvaDBUtilsTest : public DbTest {
 protected:
-    // Minimal order tables of the customer and purchase sides.
-    void creaOrdini() {
-        db().execScript(
-            "CREATE TABLE ordini_clienti (id_ordine_cliente integer PRIMARY KEY, codice_soggetto text);"
-            "CREATE TABLE ordini_clienti_righe (id_ordine_cliente integer, stato_riga integer);"
-            "CREATE TABLE ordini_fornitori (id_ordine_fornitore integer PRIMARY KEY, codice_soggetto text);"
-            "CREATE TABLE ordini_fornitori_righe (id_ordine_fornitore integer, stato_riga integer);");
+    void soggetti(const QStringList& codici) {
+        for (const QString& c : codici)
+            db().exec("INSERT INTO clienti_fornitori (codice_soggetto) VALUES (:c)", {{"c", c}});
     }
 };
 
@@ -143,12 +139,16 @@ TEST_F(KvaDBUtilsTest, ComponenteAbilitato) {
 }
 
 TEST_F(KvaDBUtilsTest, SoggettoEliminabileSoloSenzaRigheAperte) {
-    creaOrdini();
+    soggetti({"ENTRAMBI", "FORNITORE", "CHIUSO", "ALTRO"});
     db().execScript(
-        "INSERT INTO ordini_clienti VALUES (1, 'ENTRAMBI'), (2, 'FORNITORE'), (3, 'CHIUSO'), (4, 'ALTRO');"
-        "INSERT INTO ordini_clienti_righe VALUES (1, 0), (1, 1), (3, 1);"
-        "INSERT INTO ordini_fornitori VALUES (1, 'ENTRAMBI'), (2, 'FORNITORE'), (3, 'CHIUSO');"
-        "INSERT INTO ordini_fornitori_righe VALUES (1, 0), (2, 2), (2, 0), (3, 5);");
+        "INSERT INTO ordini_clienti (id_ordine_cliente, codice_soggetto) VALUES"
+        "  (1, 'ENTRAMBI'), (2, 'FORNITORE'), (3, 'CHIUSO'), (4, 'ALTRO');"
+        "INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, stato_riga) VALUES"
+        "  (1, 1, 0), (1, 2, 1), (3, 1, 1);"
+        "INSERT INTO ordini_fornitori (id_ordine_fornitore, codice_soggetto) VALUES"
+        "  (1, 'ENTRAMBI'), (2, 'FORNITORE'), (3, 'CHIUSO');"
+        "INSERT INTO ordini_fornitori_righe (id_ordine_fornitore, numero_riga, stato_riga) VALUES"
+        "  (1, 1, 0), (2, 1, 2), (2, 2, 0), (3, 1, 9);");
 
     struct Caso { const char* soggetto; bool eliminabile; const char* motivo; };
     const Caso casi[] = {
@@ -167,9 +167,9 @@ TEST_F(KvaDBUtilsTest, SoggettoEliminabileSoloSenzaRigheAperte) {
 
 TEST_F(KvaDBUtilsTest, AggiornaArticoloFornitoreInserisceEPoiAggiornaSoloICodici) {
     db().execScript(
-        "CREATE TABLE marche_x_articolo (codice_marca text, codice_articolo text, codice_costruttore text);"
-        "CREATE TABLE articoli_x_fornitore (codice_articolo text, codice_marca text, codice_soggetto text,"
-        "  codice_articolo_fornitore text, descrizione_articolo_fornitore text);");
+        "INSERT INTO articoli (codice_articolo) VALUES ('ART1');"
+        "INSERT INTO marche_articoli (codice_marca) VALUES ('ACME') ON CONFLICT DO NOTHING;");
+    soggetti({"F01", "F02"});
     auto marche = [&] {
         return db().query("SELECT codice_costruttore FROM marche_x_articolo"
                           " WHERE codice_marca = 'ACME' AND codice_articolo = 'ART1'");
