@@ -39,6 +39,13 @@ if [ ! -f "$credenziali" ]; then
   printf 'Utente: amministratore\nPassword: %s\n' "$password_demo" > "$credenziali"
   chmod 600 "$credenziali"
 fi
+# The sales user of the demo group "Vendite" (db/demo/0900_diritti_demo.sql).
+if ! grep -q '^Utente: vendite$' "$credenziali"; then
+  password_vendite="$(password_casuale)"
+  KVA_PASSWORD_UTENTE="$password_vendite" build/kanvatra-admin crea-utente kanvatra vendite \
+    --nome-completo "Ufficio Vendite" --livello 1
+  printf 'Utente: vendite\nPassword: %s\n' "$password_vendite" >> "$credenziali"
+fi
 unset PGPASSWORD
 
 if [ ! -f build/Kanvatra.INI ]; then

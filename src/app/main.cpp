@@ -1,8 +1,16 @@
 // Kanvatra One: start-up. The exception log comes first, so that whatever
-// the later steps raise is recorded; then the data module (Kanvatra.INI, the
-// connection, not yet open) and the main window, which logs in when shown.
+// the later steps raise is recorded; then, in this order, the data module
+// (Kanvatra.INI, the connection, not yet open), the main window, the progress
+// window, the update module and the printer-driver list. The dialogs that
+// later subsystems create at start-up come with their registration functions,
+// called below before the main window is shown. The main window logs in when
+// it first appears; closing it ends the program.
 #include "core/KvaApplication.h"
+#include "core/RegistroFinestre.h"
+#include "core/TFormDriverStampaDisponibili.h"
 #include "core/TFormPrincipale.h"
+#include "core/TFormProgress.h"
+#include "core/TMDKanvatraUpdate.h"
 #include "core/TMDPrincipale.h"
 #include "shared_units/ExceptLog.h"
 
@@ -13,6 +21,21 @@ int main(int argc, char** argv) {
     auto* dataModule = new TMDPrincipale(&app);
     MDPrincipale = dataModule;
     TFormPrincipale principale;
+    TFormProgress progress;
+    FormProgress = &progress;
+    auto* aggiornamenti = new TMDKanvatraUpdate(&app);
+    MDKanvatraUpdate = aggiornamenti;
+    TFormDriverStampaDisponibili driverStampa;
+    FormDriverStampaDisponibili = &driverStampa;
+
+    // Every subsystem offers its windows here; the menu shows an entry once
+    // its window is registered.
+    registraFinestreCore();
+
+    // Other windows may still be open (the article window belongs to the
+    // application): the program ends with the main window all the same.
+    QObject::connect(&principale, &TFormPrincipale::finestraChiusa, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     principale.show();
     return app.exec();
 }

@@ -2,6 +2,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 #include <optional>
 
 // Every modal question or choice of the program asks this seam before it
@@ -9,13 +10,16 @@
 // real window; tests switch it on and script the answers, so nothing ever
 // waits for a user.
 struct RichiestaDialogo {
-    QString genere;            // "messaggio"; other kinds of dialog add their own
+    QString genere;            // "messaggio", "login"; other kinds of dialog add their own
     QString titolo;
     QString testo;
     QString dettaglio;
     int pulsanti = 0;
     bool mostraDettaglio = false;
     int tipo = -1;             // message type (0 information ... 3 warning); -1 when not a message
+    // What a form-like dialog shows when it opens ("login": utente, host,
+    // database, porta, ricordaVisibile; never a password).
+    QVariantMap valori;
 };
 
 class RisposteDialoghi {

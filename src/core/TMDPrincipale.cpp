@@ -119,7 +119,11 @@ void TMDPrincipale::SalvaImpostazioniDatabase() {
     ini.salva();
 }
 
-void TMDPrincipale::Disconnetti() { DB2.disconnetti(); }
+void TMDPrincipale::Disconnetti() {
+    DB2.disconnetti();
+    UtenteConnesso.clear();
+    superUser_ = false;
+}
 
 void TMDPrincipale::DB2AfterConnect() {
     UtenteConnesso = DB2.scalar<QString>("SELECT session_user");

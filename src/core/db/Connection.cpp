@@ -55,6 +55,9 @@ void Connection::disconnetti() {
     if (conn_) PQfinish(conn_);
     conn_ = nullptr;
     inTransazione_ = false;
+    // The account goes with the connection: nothing keeps the password.
+    parametri_.utente.clear();
+    parametri_.password.clear();
 }
 
 bool Connection::connesso() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }

@@ -1,0 +1,144 @@
+#include "core/Dialoghi.h"
+#include "core/Portachiavi.h"
+#include "core/TFormLogIn.h"
+#include "support/DbTest.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A keyring in memory that answers at once.
+class PortachiaviMemoria : public Portachiavi {
+public:
+    explicit PortachiaviMemoria(QMap<QString, QString>& segreti) : segreti_(segreti) {}
+    void leggi(const QString& chiave, QObject*, std::function<void(const QString&)> consegna) override {
+        if (segreti_.contains(chiave)) consegna(segreti_.value(chiave));
+    }
+    void scrivi(const QString& chiave, const QString& segreto) override { segreti_[chiave] = segreto; }
+    void cancella(const QString& chiave) override { segreti_.remove(chiave); }
+private:
+    QMap<QString, QString>& segreti_;
+};
+
+class LogInTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        ASSERT_TRUE(impostazioni_.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, impostazioni_.path());
+        impostaPortachiavi(std::make_unique<PortachiaviMemoria>(portachiavi_));
+        password_ = QString::fromLocal8Bit(qgetenv("PGPASSWORD"));
+    }
+    void TearDown() override {
+        impostaPortachiavi(nullptr);
+        DbTest::TearDown();
+    }
+    QVariantMap credenziali(bool ricorda) const {
+        const ParametriConnessione p = parametriTest(nomeDatabase());
+        return {{"utente", "  " + p.utente + " "}, {"password", password_}, {"host", p.host},
+                {"database", p.database}, {"porta", QString::number(p.porta)}, {"ricorda", ricorda}};
+    }
+    // Every file the login may have written: the user's settings and Kanvatra.INI.
+    QString fileScritti() const {
+        QString tutto;
+        for (const QString& cartella : {impostazioni_.path(), cartellaProgramma()}) {
+            QDirIterator it(cartella, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile f(it.next());
+                if (f.open(QIODevice::ReadOnly)) tutto += QString::fromUtf8(f.readAll());
+            }
+        }
+        return tutto;
+    }
+    QTemporaryDir impostazioni_;
+    QMap<QString, QString> portachiavi_;
+    QString password_;
+};
+
+}  // namespace
+
+TEST_F(LogInTest, RicordaSoloNelPortachiavi) {
+    md().RicordaUtentePassword = true;
+    md().Disconnetti();
+    {
+        TFormLogIn d;
+        EXPECT_FALSE(d.findChild<QCheckBox*>("ckRicordaNomeUtente")->isHidden());
+        risposte().push(credenziali(true));
+        ASSERT_EQ(d.Esegui(), QDialog::Accepted);
+        EXPECT_TRUE(md().DB2.connesso());
+        EXPECT_EQ(md().DB2.parametri().utente, "postgres");   // the name is trimmed
+    }
+    EXPECT_EQ(portachiavi_.value(TFormLogIn::ChiavePassword + "postgres"), password_);
+    const QString scritto = fileScritti();
+    EXPECT_TRUE(scritto.contains("postgres"));
+    EXPECT_FALSE(scritto.contains(password_));
+
+    // The next dialog finds user and password again.
+    TFormLogIn d;
+    EXPECT_EQ(d.findChild<QComboBox*>("cbUsername")->currentText(), "postgres");
+    EXPECT_EQ(d.findChild<QComboBox*>("cbUsername")->count(), 1);
+    EXPECT_EQ(d.findChild<QLineEdit*>("edPassword")->text(), password_);
+    EXPECT_TRUE(d.findChild<QCheckBox*>("ckRicordaNomeUtente")->isChecked());
+    EXPECT_EQ(d.findChild<QLineEdit*>("edPassword")->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(LogInTest, SenzaSpuntaNonRicordaNullaDiQuestoAccesso) {
+    md().RicordaUtentePassword = true;
+    portachiavi_[TFormLogIn::ChiavePassword + "postgres"] = "vecchia";
+    {
+        TFormLogIn d;
+        risposte().push(credenziali(false));
+        ASSERT_EQ(d.Esegui(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(portachiavi_.isEmpty());
+    TFormLogIn d;
+    EXPECT_EQ(d.findChild<QComboBox*>("cbUsername")->currentText(), "");
+    EXPECT_EQ(d.findChild<QLineEdit*>("edPassword")->text(), "");
+    EXPECT_FALSE(d.findChild<QCheckBox*>("ckRicordaNomeUtente")->isChecked());
+}
+
+TEST_F(LogInTest, SenzaConsensoDellInstallazioneNienteDaRicordare) {
+    md().RicordaUtentePassword = false;
+    TFormLogIn d;
+    EXPECT_TRUE(d.findChild<QCheckBox*>("ckRicordaNomeUtente")->isHidden());
+    risposte().push(credenziali(true));   // a ticked box the user cannot see counts for nothing
+    ASSERT_EQ(d.Esegui(), QDialog::Accepted);
+    EXPECT_TRUE(portachiavi_.isEmpty());
+    EXPECT_FALSE(fileScritti().contains(password_));
+}
+
+TEST_F(LogInTest, OpzioniEAltezze) {
+    TFormLogIn d;
+    const auto* host = d.findChild<QLineEdit*>("edHost");
+    EXPECT_EQ(host->text(), "localhost");   // the INI default: no Kanvatra.INI here
+    EXPECT_EQ(d.findChild<QLineEdit*>("edDatabase")->text(), "tornidelta");
+    EXPECT_EQ(d.findChild<QLineEdit*>("edPort")->text(), "5432");
+    EXPECT_EQ(d.height(), TFormLogIn::AltezzaRidotta);
+    EXPECT_GE(host->y(), d.height());   // the options lie below the collapsed dialog
+    d.findChild<QPushButton*>("cxButton1")->click();
+    EXPECT_TRUE(d.OpzioniVisibili());
+    EXPECT_GE(d.height(), TFormLogIn::AltezzaEstesa);
+    EXPECT_LE(host->y() + host->height(), d.height());
+    EXPECT_TRUE(d.findChild<QPushButton*>("btnLogIn")->isDefault());
+    EXPECT_EQ(d.findChild<QPushButton*>("btnAnnullaLogIn")->text(), "Annulla");
+}
+
+TEST_F(LogInTest, IlPortachiaviDelDesktopSenzaSessioneNonRispondeENonBlocca) {
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    impostaPortachiavi(nullptr);
+    QObject contesto;
+    bool consegnata = false;
+    portachiavi().scrivi("LogIn/prova", "segreta");
+    portachiavi().leggi("LogIn/prova", &contesto, [&](const QString&) { consegnata = true; });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(consegnata);
+    if (!bus.isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+}
