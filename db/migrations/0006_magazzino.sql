@@ -19,27 +19,9 @@ CREATE SCHEMA IF NOT EXISTS acq_custom;
 -- Causal codes (master data) and the fixed codes of stock movements
 -- ---------------------------------------------------------------------------
 
--- carico_scarico: 'C' load, 'S' unload, empty for neither; contropartita:
--- a transfer, written as a pair of rows (minus in the source, plus in the
--- destination) under one header and one riga_documento; attivo_passivo: 'A'
--- customer side, 'P' supplier side. The sign of a movement is always the
--- sign of its quantity; these flags tell the writers which sign to use.
-CREATE TABLE IF NOT EXISTS causali (
-    codice_causale          text    NOT NULL,
-    descrizione_causale     text,
-    carico_scarico          text,
-    attivo_passivo          text,
-    contropartita           boolean DEFAULT false,
-    fatturabile             boolean DEFAULT false,
-    determina_consumo       boolean DEFAULT false,
-    carico_da_conto_lavoro  boolean DEFAULT false,
-    scarico_da_conto_lavoro boolean DEFAULT false,
-    consegna_parte_di       boolean DEFAULT false,
-    flag_causale_sistema    boolean DEFAULT false,
-    CONSTRAINT pk_causali PRIMARY KEY (codice_causale),
-    CONSTRAINT ck_causali_carico_scarico CHECK (carico_scarico IS NULL OR carico_scarico IN ('', 'C', 'S')),
-    CONSTRAINT ck_causali_attivo_passivo CHECK (attivo_passivo IS NULL OR attivo_passivo IN ('', 'A', 'P'))
-);
+-- The causal codes table (causali) is master data, created by 0003; its
+-- columns carico_scarico, contropartita and attivo_passivo tell the writers
+-- which sign a movement takes.
 
 -- ---------------------------------------------------------------------------
 -- Material lots

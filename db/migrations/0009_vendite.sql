@@ -30,8 +30,7 @@
 -- draws from public.<counter>_seq) cannot hand the same number out again.
 -- TG_ARGV[0] is the key column. Rows whose key came from the sequence itself
 -- take the fast path and lock nothing.
--- The same function is created by 0011_fatturazione.sql (each file applies
--- on its own): keep the two bodies identical.
+-- 0011_fatturazione.sql uses it too.
 CREATE OR REPLACE FUNCTION allinea_sequenza_chiave() RETURNS trigger
 LANGUAGE plpgsql AS $$
 DECLARE

@@ -22,42 +22,8 @@
 -- Key generation kept in step with explicitly written keys
 -- ---------------------------------------------------------------------------
 
--- The same function is created by 0009_vendite.sql (each file applies on its
--- own): keep the two bodies identical.
--- After a row is written with an explicit key, moves the sequences named in
--- TG_ARGV[1..] past that key, so that a later nextval (or get_next_id, which
--- draws from public.<counter>_seq) cannot hand the same number out again.
--- TG_ARGV[0] is the key column. Rows whose key came from the sequence itself
--- take the fast path and lock nothing.
-CREATE OR REPLACE FUNCTION allinea_sequenza_chiave() RETURNS trigger
-LANGUAGE plpgsql AS $$
-DECLARE
-    v_id        bigint := (to_jsonb(NEW) ->> TG_ARGV[0])::bigint;
-    v_sequenza  regclass;
-    v_prossimo  bigint;
-    i           integer;
-BEGIN
-    IF v_id IS NULL THEN
-        RETURN NULL;
-    END IF;
-    FOR i IN 1 .. TG_NARGS - 1 LOOP
-        v_sequenza := TG_ARGV[i]::regclass;
-        EXECUTE format('SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END FROM %s', v_sequenza)
-           INTO v_prossimo;
-        IF v_id >= v_prossimo THEN
-            -- Serialise the writers that move this sequence, so that a lower
-            -- setval cannot overtake a higher one.
-            PERFORM pg_advisory_xact_lock(1936028483, v_sequenza::oid::integer);
-            EXECUTE format('SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END FROM %s', v_sequenza)
-               INTO v_prossimo;
-            IF v_id >= v_prossimo THEN
-                PERFORM setval(v_sequenza, v_id, true);
-            END IF;
-        END IF;
-    END LOOP;
-    RETURN NULL;
-END;
-$$;
+-- allinea_sequenza_chiave(), the trigger that moves a key's sequences past
+-- a key written explicitly, comes from 0009_vendite.sql.
 
 -- ---------------------------------------------------------------------------
 -- Subject registry: date of the customer's declaration of intent, printed

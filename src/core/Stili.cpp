@@ -237,7 +237,10 @@ void applica(QWidget* widget, const StileCella& stile) {
     }
 }
 
-void applica(QWidget* widget, const QString& nomeControllo) { applica(widget, controllo(nomeControllo)); }
+void applica(QWidget* widget, const QString& nomeControllo) {
+    applica(widget, controllo(nomeControllo));
+    if (widget) widget->setProperty(ProprietaStile, nomeControllo);
+}
 
 void impostaFlat(bool flat) {
     // The look-and-feel controller and the docking manager have no

@@ -78,6 +78,9 @@ const StileCella& stileRiga(int riga);
 // Puts an edit style on a widget: palette (background, text) and font, and
 // the frame for the border-less label styles. Applying another style later
 // replaces this one entirely (the blink routine relies on it).
+// The named form also records the style's name on the widget (property
+// ProprietaStile), so the enabling and blinking routines know what it wears.
+inline constexpr char ProprietaStile[] = "stileControllo";
 void applica(QWidget* widget, const StileCella& stile);
 void applica(QWidget* widget, const QString& nomeControllo);
 

@@ -3,6 +3,9 @@
 #include "core/KvaMessageDialog.h"
 #include "core/TMDPrincipale.h"
 #include "core/db/Errors.h"
+#include "shared_units/TzMacroQuery.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -218,6 +221,117 @@ void AggiornaArticoloFornitore(const QString& codiceSoggetto, const QString& cod
                    {"codice_articolo", codiceArticolo},
                    {"codice_soggetto", codiceSoggetto}});
     }
+}
+
+// ---- Prices and VAT ------------------------------------------------------------
+
+Decimal GetPrezzoListino(const QString& codiceListino, const QString& codiceArticolo,
+                         const QString& revisione, const Decimal& quantita, const QDate& data) {
+    TzMacroQuery q(&db());
+    q.setSQL({"SELECT prezzo,includi_iva,percentuale_iva FROM listini ",
+              "  JOIN articoli_x_listino USING (codice_listino,revisione_listino)",
+              "  JOIN articoli USING (codice_articolo)",
+              "WHERE codice_listino=:codice_listino AND codice_articolo=:codice_articolo",
+              " AND %qta AND %revisione ",
+              " AND :data_ordine BETWEEN validita_dal AND validita_al ",
+              "%ordine"});
+
+    FrammentoSql ordine("ORDER BY ");
+    if (!revisione.isEmpty() && revisione != QLatin1String("-1")) {
+        // Rows stored with -1 hold for every revision of the article; the
+        // revision's own rows win over them.
+        const int n = interoDaTesto(revisione);
+        q.MacroByName("revisione").setValore(FrammentoSql("revisione_articolo IN (") +
+                                             FrammentoSql::valore(n) + ", -1)");
+        ordine += "revisione_articolo = -1, ";
+    }
+    if (quantita > Decimal(0)) {
+        q.MacroByName("qta").setValore(FrammentoSql("quantita<=") +
+                                       FrammentoSql::valore(QVariant::fromValue(quantita)));
+        ordine += "quantita DESC";
+    } else {
+        ordine += "quantita";
+    }
+    // Two list revisions valid on the same day: the newer one.
+    ordine += ", revisione_listino DESC";
+    q.MacroByName("ordine").setValore(ordine);
+    q.setParametro("codice_listino", codiceListino);
+    q.setParametro("codice_articolo", codiceArticolo);
+    q.setParametro("data_ordine", data);
+
+    const RowSet rs = q.Open();
+    if (rs.isEmpty()) return Decimal(0);
+    Decimal v = RoundTo4Decimals(rs.at(0, "prezzo").asDecimal());
+    const Campo iva = rs.at(0, "percentuale_iva");
+    if (rs.at(0, "includi_iva").asBoolean() && !iva.isNull()) {
+        const Decimal prodotto = v * iva.asDecimal();
+        v = RoundTo4Decimals(v + prodotto.divide(Decimal(100), std::min(prodotto.scale() + 2, Decimal::MaxScale)));
+    }
+    return v;
+}
+
+void GetPrezzoFornitore(const QString& codiceSoggetto, const QString& codiceArticolo, Decimal& prezzo,
+                        const Decimal& quantita, Decimal& sconto) {
+    prezzo = Decimal(0);
+    sconto = Decimal(0);
+    TzMacroQuery q(&db());
+    q.setSQL({"SELECT prezzo_fornitore,sconto_fornitore FROM listini_x_articoli_fornitore",
+              "WHERE codice_soggetto=:codice_soggetto ",
+              " AND codice_articolo=:codice_articolo AND %qta ",
+              "%ordine"});
+    // The brand only makes the choice repeatable when two brands share a break.
+    if (quantita > Decimal(0)) {
+        q.MacroByName("qta").setValore(FrammentoSql("quantita_da<=") +
+                                       FrammentoSql::valore(QVariant::fromValue(quantita)));
+        q.MacroByName("ordine").setValore("ORDER BY quantita_da DESC, codice_marca");
+    } else {
+        q.MacroByName("ordine").setValore("ORDER BY quantita_da, codice_marca");
+    }
+    q.setParametro("codice_soggetto", codiceSoggetto);
+    q.setParametro("codice_articolo", codiceArticolo);
+
+    const RowSet rs = q.Open();
+    if (rs.isEmpty()) return;
+    prezzo = rs.at(0, "prezzo_fornitore").asDecimal();
+    sconto = rs.at(0, "sconto_fornitore").asDecimal();
+}
+
+void GetPrezzoRigaOfferta(int idOfferta, int revisioneOfferta, const QString& codiceArticolo,
+                          int revisioneArticolo, DatiRigaOfferta& dati) {
+    dati = DatiRigaOfferta{};
+    const RowSet rs = db().query(
+        "SELECT id_offerta, revisione_offerta, numero_riga, codice_articolo, revisione_articolo,"
+        " prezzo_unitario, sconto_1, sconto_2, sconto_3, sconto_4 "
+        "FROM offerte_clienti_righe"
+        " WHERE id_offerta = :p_id_offerta AND revisione_offerta = :p_revisione_offerta"
+        "   AND codice_articolo = :p_codice_articolo AND revisione_articolo = :p_revisione_articolo"
+        " ORDER BY numero_riga",
+        {{"p_id_offerta", idOfferta},
+         {"p_revisione_offerta", revisioneOfferta},
+         {"p_codice_articolo", codiceArticolo},
+         {"p_revisione_articolo", revisioneArticolo}});
+    if (rs.isEmpty()) return;
+    dati.PrezzoUnitario = RoundTo4Decimals(rs.at(0, "prezzo_unitario").asDecimal());
+    dati.Sconto1 = rs.at(0, "sconto_1").asDecimal();
+    dati.Sconto2 = rs.at(0, "sconto_2").asDecimal();
+    dati.Sconto3 = rs.at(0, "sconto_3").asDecimal();
+    dati.Sconto4 = rs.at(0, "sconto_4").asDecimal();
+    dati.Trovato = true;
+}
+
+QString GetCodiceIvaAllaData(const QDateTime& data) {
+    const RowSet rs = db().query("SELECT"
+                                 "  codice_iva "
+                                 "FROM"
+                                 "  codici_iva "
+                                 "WHERE"
+                                 "  in_vigore = true AND"
+                                 "  data_vigore <= :data_vigore "
+                                 "ORDER BY"
+                                 "  data_vigore DESC, codice_iva",
+                                 {{"data_vigore", data}});
+    if (rs.isEmpty()) return MDPrincipale->CodiceIvaCorrente;
+    return rs.at(0, "codice_iva").asString();
 }
 
 }  // namespace KvaDBUtils
