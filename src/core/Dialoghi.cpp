@@ -1,4 +1,6 @@
 #include "core/Dialoghi.h"
+#include <QApplication>
+#include <QFileDialog>
 
 std::optional<QVariant> RisposteDialoghi::rispondi(const RichiestaDialogo& richiesta,
                                                    const QVariant& predefinita) {
@@ -18,4 +20,14 @@ void RisposteDialoghi::azzera() {
 RisposteDialoghi& risposte() {
     static RisposteDialoghi istanza;
     return istanza;
+}
+
+QString ChiediFileSalva(const QString& titolo, const QString& filtro, const QString& cartella) {
+    RichiestaDialogo r;
+    r.genere = QStringLiteral("file_salva");
+    r.titolo = titolo;
+    r.valori = {{QStringLiteral("filtro"), filtro}, {QStringLiteral("cartella"), cartella}};
+    if (const auto risposta = risposte().rispondi(r, QString()))
+        return risposta->toString();
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), titolo, cartella, filtro);
 }

@@ -50,3 +50,8 @@ private:
 
 // The one seam of the process.
 RisposteDialoghi& risposte();
+
+// The save-file dialog, request "file_salva": `titolo` is its caption, valori
+// "filtro" (Qt filter text, "CSV (*.csv)") and "cartella" (where it opens).
+// The answer, scripted or chosen, is the file name; empty when cancelled.
+QString ChiediFileSalva(const QString& titolo, const QString& filtro, const QString& cartella = {});

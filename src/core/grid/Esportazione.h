@@ -1,0 +1,51 @@
+#pragma once
+#include "core/grid/Formati.h"
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <vector>
+
+class QPrinter;
+
+// What a grid shows, ready to be written out: the visible columns in their
+// order, and every row (groups expanded) with its values and their texts.
+struct TabellaEsportazione {
+    struct Colonna {
+        QString intestazione;
+        TipoDato tipo = TipoDato::Testo;
+        QString formatoNumero;   // the column's number mask (formati), empty when none
+        int larghezza = -1;      // pixels on screen, -1 unknown
+    };
+    std::vector<Colonna> colonne;
+    std::vector<std::vector<QVariant>> valori;   // [row][column]
+    std::vector<std::vector<QString>> testi;     // what each cell shows
+};
+
+namespace esportazione {
+
+// One CSV line: every value in double quotes (inner quotes doubled),
+// separated by ";".
+QString rigaCSV(const QStringList& valori);
+// The whole text: the header with the captions, then one line per row, each
+// line ended by CR LF.
+QString testoCSV(const TabellaEsportazione& tabella);
+
+// The file name with its extension replaced (or added): "a/b.xls" -> "a/b.csv".
+QString conEstensione(const QString& file, const QString& estensione);
+
+// Writes the CSV in UTF-8 to `file` (replaced atomically); EKvaError when it cannot.
+void scriviCSV(const TabellaEsportazione& tabella, const QString& file);
+
+// Writes a spreadsheet with one sheet: the captions in bold, then the rows
+// with numbers as numbers (in the column's number format), dates and times
+// as dates, booleans as booleans, text as text, NULL as an empty cell.
+// EKvaError when the file cannot be written.
+void scriviXLSX(const TabellaEsportazione& tabella, const QString& file);
+
+// Prints the table: `titolo` centred in the page header (Tahoma 16 bold),
+// "  Kanvatra2006" at the left of the page footer and the print date and
+// time with "<page> di <pages>" at its right (Tahoma 8 bold), the rows in
+// Tahoma bold 11 px, columns fitted to the page width.
+void stampa(QPrinter& stampante, const TabellaEsportazione& tabella, const QString& titolo);
+
+}  // namespace esportazione

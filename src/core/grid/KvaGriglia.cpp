@@ -1,0 +1,645 @@
+#include "core/grid/KvaGriglia.h"
+#include "core/Stili.h"
+#include "core/TMDPrincipale.h"
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+// Sorting by the raw values, so numbers and dates sort as such.
+class ProxyOrdinamento : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool lessThan(const QModelIndex& a, const QModelIndex& b) const override {
+        return formati::confronta(a.data(KvaRowSetModel::RuoloValore), b.data(KvaRowSetModel::RuoloValore)) < 0;
+    }
+};
+
+}  // namespace
+
+// The tree view of the grid: drags carry the registry payload, drops go to
+// the grid's handler.
+class VistaGriglia : public QTreeView {
+public:
+    explicit VistaGriglia(KvaGriglia* griglia) : QTreeView(griglia), griglia_(griglia) {}
+
+protected:
+    void startDrag(Qt::DropActions) override {
+        const PayloadRegistro p = griglia_->payloadSelezione();
+        if (p.isEmpty()) return;
+        auto* drag = new QDrag(this);
+        drag->setMimeData(mimeRegistro::creaMimeData(p));
+        drag->exec(Qt::CopyAction);
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (griglia_->accettaRilascio() && e->mimeData()->hasFormat(mimeRegistro::Tipo)) e->acceptProposedAction();
+        else e->ignore();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override {
+        if (griglia_->accettaRilascio() && e->mimeData()->hasFormat(mimeRegistro::Tipo)) e->acceptProposedAction();
+        else e->ignore();
+    }
+    void dropEvent(QDropEvent* e) override {
+        const auto payload = mimeRegistro::leggi(e->mimeData());
+        if (!payload) {
+            e->ignore();
+            return;
+        }
+        const int riga = griglia_->rigaSorgente(indexAt(e->position().toPoint()));
+        if (griglia_->rilascia(*payload, riga)) e->acceptProposedAction();
+        else e->ignore();
+    }
+
+private:
+    KvaGriglia* griglia_;
+};
+
+// The footer row under the view: each column's sum drawn under its column.
+class PiedeGriglia : public QWidget {
+public:
+    explicit PiedeGriglia(KvaGriglia* griglia) : QWidget(griglia), griglia_(griglia) {
+        QFont f = Stili::cella(QStringLiteral("cxStyleRigaStandard")).font();
+        f.setBold(true);
+        setFont(f);
+        setFixedHeight(fontMetrics().height() + 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Button));
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(0, 0, width(), 0);
+        p.setPen(palette().color(QPalette::ButtonText));
+        QTreeView* v = griglia_->vista();
+        QHeaderView* h = v->header();
+        const int scarto = v->viewport()->mapTo(griglia_, QPoint(0, 0)).x() - mapTo(griglia_, QPoint(0, 0)).x();
+        KvaRowSetModel* m = griglia_->modello();
+        for (int c = 0; c < m->columnCount(); ++c) {
+            if (m->colonna(c).somma == TipoSomma::Nessuna || h->isSectionHidden(c)) continue;
+            const QRect r(scarto + h->sectionViewportPosition(c) + 3, 0, h->sectionSize(c) - 6, height());
+            p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, m->testoSomma(c, m->sommaTutte(c)));
+        }
+    }
+
+private:
+    KvaGriglia* griglia_;
+};
+
+KvaGriglia::KvaGriglia(QWidget* parent, const QString& nome) : QWidget(parent) {
+    setObjectName(nome);
+    modello_ = new KvaRowSetModel(this);
+    proxy_ = new ProxyOrdinamento(this);
+    proxy_->setSourceModel(modello_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    divisore_ = new QSplitter(Qt::Vertical, this);
+    layout->addWidget(divisore_);
+    auto* principale = new QWidget(divisore_);
+    auto* layoutPrincipale = new QVBoxLayout(principale);
+    layoutPrincipale->setContentsMargins(0, 0, 0, 0);
+    layoutPrincipale->setSpacing(0);
+    vista_ = new VistaGriglia(this);
+    piede_ = new PiedeGriglia(this);
+    layoutPrincipale->addWidget(vista_);
+    layoutPrincipale->addWidget(piede_);
+    divisore_->addWidget(principale);
+    piede_->hide();
+
+    vista_->setUniformRowHeights(true);
+    vista_->setRootIsDecorated(false);
+    vista_->setAllColumnsShowFocus(true);
+    vista_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vista_->setSelectionMode(QAbstractItemView::SingleSelection);
+    vista_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    vista_->header()->setSectionsMovable(true);
+    vista_->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    vista_->setSortingEnabled(true);
+    vista_->setModel(proxy_);
+    collegaVista();
+
+    QHeaderView* h = vista_->header();
+    PiedeGriglia* piede = piede_;
+    auto ridisegnaPiede = [piede] { piede->update(); };
+    connect(h, &QHeaderView::sectionResized, piede_, ridisegnaPiede);
+    connect(h, &QHeaderView::sectionMoved, piede_, ridisegnaPiede);
+    connect(h, &QHeaderView::geometriesChanged, piede_, ridisegnaPiede);
+    connect(vista_->horizontalScrollBar(), &QScrollBar::valueChanged, piede_, ridisegnaPiede);
+    connect(modello_, &QAbstractItemModel::dataChanged, piede_, ridisegnaPiede);
+    connect(modello_, &QAbstractItemModel::modelReset, piede_, ridisegnaPiede);
+    connect(modello_, &QAbstractItemModel::rowsInserted, piede_, ridisegnaPiede);
+    connect(modello_, &QAbstractItemModel::rowsRemoved, piede_, ridisegnaPiede);
+    connect(vista_, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
+        if (raggruppata()) gruppiChiusi_.insert(chiaveGruppo(i));
+    });
+    connect(vista_, &QTreeView::expanded, this, [this](const QModelIndex& i) {
+        if (raggruppata()) gruppiChiusi_.remove(chiaveGruppo(i));
+    });
+    connect(modello_, &KvaRowSetModel::colonnaModificata, this, [this](int c) {
+        applicaDescrittore(c, false);
+        piede_->update();
+    });
+    vista_->header()->setStretchLastSection(false);
+    // The header's menu shows and hides columns; the choice is part of the user's layout.
+    vista_->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(vista_->header(), &QHeaderView::customContextMenuRequested, this, [this](const QPoint& punto) {
+        QMenu menu(this);
+        QHeaderView* h = vista_->header();
+        for (int v = 0; v < h->count(); ++v) {
+            const int c = h->logicalIndex(v);
+            QAction* a = menu.addAction(modello_->headerData(c, Qt::Horizontal).toString());
+            a->setCheckable(true);
+            a->setChecked(!h->isSectionHidden(c));
+            connect(a, &QAction::toggled, h, [h, c](bool mostra) { h->setSectionHidden(c, !mostra); });
+        }
+        menu.exec(h->mapToGlobal(punto));
+    });
+    connect(modello_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { resetDeiDati_ = true; });
+    connect(this, &QObject::objectNameChanged, this, &KvaGriglia::rinomina);
+    rinomina();
+}
+
+KvaGriglia::~KvaGriglia() {
+    // The children go after this object has stopped being a KvaGriglia, and
+    // their last signals must not reach it.
+    for (QObject* o : std::initializer_list<QObject*>{modello_, proxy_, gruppi_, vista_, vista_->header(),
+                                                      vista_->selectionModel()})
+        if (o) disconnect(o, nullptr, this, nullptr);
+    // The detail grid must let go of the detail row sets before they go.
+    if (dettaglio_) dettaglio_->modello()->impostaRowSet(nullptr);
+}
+
+QTreeView* KvaGriglia::vista() const { return vista_; }
+
+void KvaGriglia::rinomina() {
+    vista_->setObjectName(objectName() + QStringLiteral("DBTableView1"));
+    piede_->setObjectName(objectName() + QStringLiteral("Piede"));
+    if (dettaglio_) dettaglio_->setObjectName(objectName() + QStringLiteral("Dettaglio"));
+}
+
+QAbstractItemModel* KvaGriglia::modelloVista() const {
+    return raggruppata() ? static_cast<QAbstractItemModel*>(gruppi_) : proxy_;
+}
+
+// ---- model of the view and resets -----------------------------------------
+
+void KvaGriglia::collegaVista() {
+    for (const auto& c : connessioniVista_) disconnect(c);
+    connessioniVista_.clear();
+    QAbstractItemModel* m = modelloVista();
+    connessioniVista_ << connect(m, &QAbstractItemModel::modelAboutToBeReset, this, &KvaGriglia::primaDelReset);
+    connessioniVista_ << connect(m, &QAbstractItemModel::modelReset, this, &KvaGriglia::dopoIlReset);
+    connessioniVista_ << connect(m, &QAbstractItemModel::rowsInserted, this, &KvaGriglia::assicuraRigaCorrente);
+    connessioniVista_ << connect(m, &QAbstractItemModel::rowsRemoved, this, &KvaGriglia::assicuraRigaCorrente);
+    connessioniVista_ << connect(vista_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                                 &KvaGriglia::correnteCambiata);
+}
+
+void KvaGriglia::primaDelReset() {
+    if (!inApplicazione_) layoutInAttesa_ = layoutColonne();
+    correnteInAttesa_ = rigaCorrente();
+}
+
+void KvaGriglia::dopoIlReset() {
+    if (modello_->colonneRidefinite()) {
+        // Columns defined anew by the window: their own order, visibility and
+        // widths; the sort stays when its field is still there.
+        QHeaderView* h = vista_->header();
+        for (int c = 0; c < h->count(); ++c)
+            if (h->visualIndex(c) != c) h->moveSection(h->visualIndex(c), c);
+        applicaDescrittori();
+        const QString& campo = layoutInAttesa_.ordinamento;
+        const int c = campo.isEmpty() ? -1 : modello_->colonnaDi(campo);
+        inApplicazione_ = true;
+        if (c >= 0) vista_->sortByColumn(c, layoutInAttesa_.discendente ? Qt::DescendingOrder : Qt::AscendingOrder);
+        else h->setSortIndicator(-1, Qt::AscendingOrder);
+        inApplicazione_ = false;
+    } else if (!inApplicazione_) {
+        // New rows (a new query): the user's arrangement stays. A reset caused
+        // by applying a layout (a grouped sort) needs nothing more.
+        applicaLayout(layoutInAttesa_);
+    }
+    if (raggruppata()) preparaGruppi();
+    impostaLarghezzaAutomatica(larghezzaAutomatica_);
+    // New data start from the first row, like a dataset opened again; a
+    // regrouping of the same rows keeps the row the user was on.
+    if (!resetDeiDati_ && correnteInAttesa_ >= 0) impostaCorrenteSenzaScorrere(correnteInAttesa_);
+    // With new data the current row is another record, even at the same index.
+    if (resetDeiDati_) ultimaCorrente_ = -2;
+    resetDeiDati_ = false;
+    assicuraRigaCorrente();
+    piede_->update();
+}
+
+void KvaGriglia::applicaDescrittori() {
+    descrittoriApplicati_.assign(size_t(modello_->columnCount()), {true, -1});
+    for (int c = 0; c < modello_->columnCount(); ++c) applicaDescrittore(c, true);
+}
+
+void KvaGriglia::applicaDescrittore(int c, bool sempre) {
+    // A column's visibility and width are taken from its description when it
+    // is defined or when the window changes them; in between they are the
+    // user's.
+    QHeaderView* h = vista_->header();
+    if (c < 0 || c >= modello_->columnCount() || c >= h->count()) return;
+    if (descrittoriApplicati_.size() < size_t(modello_->columnCount()))
+        descrittoriApplicati_.resize(size_t(modello_->columnCount()), {true, -1});
+    const ColonnaGriglia& col = modello_->colonna(c);
+    auto& applicato = descrittoriApplicati_[size_t(c)];
+    if (sempre || applicato.first != col.visibile) h->setSectionHidden(c, !col.visibile);
+    if ((sempre || applicato.second != col.larghezza) && col.larghezza > 0 && !larghezzaAutomatica_)
+        h->resizeSection(c, col.larghezza);
+    applicato = {col.visibile, col.larghezza};
+}
+
+QString KvaGriglia::chiaveGruppo(const QModelIndex& gruppo) const {
+    QStringList parti;
+    for (const QVariant& v : gruppi_->percorso(gruppo)) parti << (v.isNull() ? QStringLiteral("\x01") : Campo(v).asString());
+    return parti.join(QChar(0x1f));
+}
+
+void KvaGriglia::preparaGruppi() {
+    std::function<void(const QModelIndex&)> visita = [&](const QModelIndex& padre) {
+        for (int r = 0; r < gruppi_->rowCount(padre); ++r) {
+            const QModelIndex i = gruppi_->index(r, 0, padre);
+            if (gruppi_->tipoRiga(i) != KvaModelloGruppi::Gruppo) continue;
+            vista_->setFirstColumnSpanned(r, padre, true);
+            if (!gruppiChiusi_.contains(chiaveGruppo(i))) vista_->expand(i);
+            visita(i);
+        }
+    };
+    visita({});
+}
+
+void KvaGriglia::raggruppa(const QStringList& campi) {
+    const LayoutColonne layout = layoutColonne();
+    const int corrente = rigaCorrente();
+    std::vector<int> colonne;
+    QStringList validi;
+    for (const QString& campo : campi) {
+        const int c = modello_->colonnaDi(campo);
+        if (c >= 0) {
+            colonne.push_back(c);
+            validi << modello_->colonna(c).campo;
+        }
+    }
+    campiGruppo_ = validi;
+    gruppiChiusi_.clear();
+    if (validi.isEmpty()) {
+        vista_->setModel(proxy_);
+        vista_->setRootIsDecorated(false);
+    } else {
+        if (!gruppi_) gruppi_ = new KvaModelloGruppi(modello_, this);
+        gruppi_->impostaRaggruppamento(colonne);
+        vista_->setModel(gruppi_);
+        vista_->setRootIsDecorated(true);
+    }
+    collegaVista();
+    applicaLayout(layout);
+    if (raggruppata()) preparaGruppi();
+    impostaLarghezzaAutomatica(larghezzaAutomatica_);
+    if (corrente >= 0) impostaCorrenteSenzaScorrere(corrente);
+    assicuraRigaCorrente();
+}
+
+void KvaGriglia::espandiTutto() {
+    if (!raggruppata()) return;
+    gruppiChiusi_.clear();
+    vista_->expandAll();
+}
+
+void KvaGriglia::comprimiTutto() {
+    if (!raggruppata()) return;
+    std::function<void(const QModelIndex&)> visita = [&](const QModelIndex& padre) {
+        for (int r = 0; r < gruppi_->rowCount(padre); ++r) {
+            const QModelIndex i = gruppi_->index(r, 0, padre);
+            if (gruppi_->tipoRiga(i) != KvaModelloGruppi::Gruppo) continue;
+            gruppiChiusi_.insert(chiaveGruppo(i));
+            visita(i);
+        }
+    };
+    visita({});
+    vista_->collapseAll();
+}
+
+// ---- footer ----------------------------------------------------------------
+
+void KvaGriglia::impostaSomma(const QString& campo, TipoSomma tipo) {
+    const int c = modello_->colonnaDi(campo);
+    if (c < 0) return;
+    modello_->modificaColonna(c, [&](ColonnaGriglia& col) { col.somma = tipo; });
+    // Group footers appear or go with the first or last sum.
+    if (gruppi_) gruppi_->impostaPiediGruppo(true);
+    piede_->update();
+}
+
+void KvaGriglia::mostraPiede(bool v) {
+    piede_visibile_ = v;
+    piede_->setVisible(v);
+}
+
+bool KvaGriglia::piedeVisibile() const { return piede_visibile_; }
+
+QVariant KvaGriglia::valorePiede(const QString& campo) const {
+    const int c = modello_->colonnaDi(campo);
+    return c < 0 ? QVariant() : modello_->sommaTutte(c);
+}
+
+QString KvaGriglia::testoPiede(const QString& campo) const {
+    const int c = modello_->colonnaDi(campo);
+    return c < 0 ? QString() : modello_->testoSomma(c, modello_->sommaTutte(c));
+}
+
+// ---- rows ------------------------------------------------------------------
+
+int KvaGriglia::rigaSorgente(const QModelIndex& i) const {
+    if (!i.isValid()) return -1;
+    if (raggruppata()) return gruppi_->rigaSorgente(i);
+    return proxy_->mapToSource(i).row();
+}
+
+QModelIndex KvaGriglia::indiceVista(int riga, int colonna) const {
+    if (riga < 0 || riga >= modello_->rowCount()) return {};
+    if (raggruppata()) return gruppi_->indiceDi(riga, colonna);
+    return proxy_->mapFromSource(modello_->index(riga, colonna));
+}
+
+int KvaGriglia::rigaCorrente() const { return rigaSorgente(vista_->currentIndex()); }
+
+void KvaGriglia::impostaRigaCorrente(int riga) {
+    const int colonna = vista_->currentIndex().isValid() ? vista_->currentIndex().column() : 0;
+    const QModelIndex i = indiceVista(riga, colonna);
+    if (!i.isValid()) return;
+    if (raggruppata())
+        for (QModelIndex p = i.parent(); p.isValid(); p = p.parent()) vista_->expand(p);
+    vista_->setCurrentIndex(i);
+    vista_->scrollTo(i);
+}
+
+std::vector<int> KvaGriglia::righeVisualizzate() const {
+    if (raggruppata()) return gruppi_->righeInOrdine();
+    std::vector<int> righe;
+    righe.reserve(size_t(proxy_->rowCount()));
+    for (int r = 0; r < proxy_->rowCount(); ++r) righe.push_back(proxy_->mapToSource(proxy_->index(r, 0)).row());
+    return righe;
+}
+
+std::vector<int> KvaGriglia::righeSelezionate() const {
+    QSet<int> scelte;
+    for (const QModelIndex& i : vista_->selectionModel()->selectedRows()) {
+        const int r = rigaSorgente(i);
+        if (r >= 0) scelte.insert(r);
+    }
+    // The focused row counts as selected when nothing else is.
+    if (scelte.isEmpty() && rigaCorrente() >= 0) scelte.insert(rigaCorrente());
+    std::vector<int> righe;
+    for (int r : righeVisualizzate())
+        if (scelte.contains(r)) righe.push_back(r);
+    return righe;
+}
+
+void KvaGriglia::impostaSelezioneMultipla(bool v) {
+    vista_->setSelectionMode(v ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void KvaGriglia::impostaCorrenteSenzaScorrere(int riga) {
+    // Neither scrolling nor opening the groups the user closed.
+    const QModelIndex i = indiceVista(riga, 0);
+    if (i.isValid())
+        vista_->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void KvaGriglia::assicuraRigaCorrente() {
+    // Like a dataset, a grid with rows always has a current row: the first
+    // one in sight.
+    if (rigaCorrente() < 0) {
+        for (int r : righeVisualizzate()) {
+            bool visibile = true;
+            for (QModelIndex p = indiceVista(r).parent(); p.isValid() && visibile; p = p.parent())
+                visibile = vista_->isExpanded(p);
+            if (visibile) {
+                impostaCorrenteSenzaScorrere(r);
+                break;
+            }
+        }
+    }
+    correnteCambiata();
+}
+
+void KvaGriglia::correnteCambiata() {
+    const int riga = rigaCorrente();
+    if (dettaglio_) {
+        RowSet* rs = rowSetDettaglio(riga);
+        if (dettaglio_->rowSet() != rs) dettaglio_->impostaRowSet(rs);
+    }
+    if (riga != ultimaCorrente_) {
+        ultimaCorrente_ = riga;
+        emit rigaCorrenteCambiata(riga);
+    }
+}
+
+void KvaGriglia::impostaLarghezzaAutomatica(bool v) {
+    larghezzaAutomatica_ = v;
+    vista_->header()->setSectionResizeMode(v ? QHeaderView::Stretch : QHeaderView::Interactive);
+}
+
+// ---- layout ----------------------------------------------------------------
+
+LayoutColonne KvaGriglia::layoutColonne() const {
+    LayoutColonne l;
+    const QHeaderView* h = vista_->header();
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (c < 0 || c >= modello_->columnCount()) continue;
+        const QString campo = modello_->colonna(c).campo;
+        l.ordine << campo;
+        if (h->isSectionHidden(c)) l.nascoste << campo;
+        else l.larghezze.insert(campo, h->sectionSize(c));
+    }
+    const int ordinata = h->sortIndicatorSection();
+    if (vista_->isSortingEnabled() && ordinata >= 0 && ordinata < modello_->columnCount()) {
+        l.ordinamento = modello_->colonna(ordinata).campo;
+        l.discendente = h->sortIndicatorOrder() == Qt::DescendingOrder;
+    }
+    return l;
+}
+
+void KvaGriglia::applicaLayout(const LayoutColonne& l) {
+    if (l.ordine.isEmpty()) return;
+    inApplicazione_ = true;
+    QHeaderView* h = vista_->header();
+    int destinazione = 0;
+    for (const QString& campo : l.ordine) {
+        const int c = modello_->colonnaDi(campo);
+        if (c < 0 || c >= h->count()) continue;
+        const int da = h->visualIndex(c);
+        if (da != destinazione) h->moveSection(da, destinazione);
+        ++destinazione;
+    }
+    auto contiene = [](const QStringList& lista, const QString& campo) { return lista.contains(campo, Qt::CaseInsensitive); };
+    for (int c = 0; c < modello_->columnCount() && c < h->count(); ++c) {
+        const QString campo = modello_->colonna(c).campo;
+        if (contiene(l.nascoste, campo)) h->setSectionHidden(c, true);
+        else if (contiene(l.ordine, campo)) h->setSectionHidden(c, false);
+        if (larghezzaAutomatica_) continue;
+        for (auto it = l.larghezze.cbegin(); it != l.larghezze.cend(); ++it)
+            if (it.key().compare(campo, Qt::CaseInsensitive) == 0 && it.value() > 0) h->resizeSection(c, it.value());
+    }
+    const int ordinata = l.ordinamento.isEmpty() ? -1 : modello_->colonnaDi(l.ordinamento);
+    const Qt::SortOrder verso = l.discendente ? Qt::DescendingOrder : Qt::AscendingOrder;
+    if (ordinata >= 0) {
+        if (h->sortIndicatorSection() != ordinata || h->sortIndicatorOrder() != verso) vista_->sortByColumn(ordinata, verso);
+    } else if (h->sortIndicatorSection() >= 0 && h->sortIndicatorSection() < modello_->columnCount()) {
+        h->setSortIndicator(-1, Qt::AscendingOrder);
+    }
+    inApplicazione_ = false;
+}
+
+void KvaGriglia::salvaLayout(const QString& finestra, const QString& utente) const {
+    const QString chi = !utente.isEmpty() ? utente : (MDPrincipale ? MDPrincipale->UtenteConnesso : QString());
+    std::unique_ptr<QSettings> s(layoutGriglia::impostazioni());
+    layoutGriglia::scrivi(*s, layoutGriglia::gruppo(finestra, objectName(), chi), layoutColonne());
+}
+
+bool KvaGriglia::ripristinaLayout(const QString& finestra, const QString& utente) {
+    const QString chi = !utente.isEmpty() ? utente : (MDPrincipale ? MDPrincipale->UtenteConnesso : QString());
+    std::unique_ptr<QSettings> s(layoutGriglia::impostazioni());
+    const auto l = layoutGriglia::leggi(*s, layoutGriglia::gruppo(finestra, objectName(), chi));
+    if (!l) return false;
+    applicaLayout(*l);
+    return true;
+}
+
+// ---- export ----------------------------------------------------------------
+
+TabellaEsportazione KvaGriglia::tabellaEsportazione() const {
+    TabellaEsportazione t;
+    const QHeaderView* h = vista_->header();
+    std::vector<int> colonne;
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (c < 0 || c >= modello_->columnCount() || h->isSectionHidden(c)) continue;
+        colonne.push_back(c);
+        TabellaEsportazione::Colonna col;
+        col.intestazione = modello_->headerData(c, Qt::Horizontal).toString();
+        col.tipo = modello_->tipoColonna(c);
+        col.formatoNumero = formati::mascheraNumero(modello_->colonna(c).formato);
+        col.larghezza = h->sectionSize(c);
+        t.colonne.push_back(col);
+    }
+    for (int r : righeVisualizzate()) {
+        std::vector<QVariant> valori;
+        std::vector<QString> testi;
+        for (int c : colonne) {
+            const QVariant v = modello_->valore(r, c);
+            valori.push_back(v);
+            testi.push_back(formati::formatta(v, modello_->tipoColonna(c), modello_->colonna(c).formato));
+        }
+        t.valori.push_back(std::move(valori));
+        t.testi.push_back(std::move(testi));
+    }
+    return t;
+}
+
+void KvaGriglia::esportaCSV(const QString& file) const { esportazione::scriviCSV(tabellaEsportazione(), file); }
+
+void KvaGriglia::esportaXLSX(const QString& file) const { esportazione::scriviXLSX(tabellaEsportazione(), file); }
+
+// ---- master-detail -----------------------------------------------------------
+
+void KvaGriglia::impostaDettaglio(std::function<RowSet(int)> carica) {
+    caricaDettaglio_ = std::move(carica);
+    if (!dettaglio_) {
+        dettaglio_ = new KvaGriglia(divisore_);
+        divisore_->addWidget(dettaglio_);
+        rinomina();
+        // The detail row sets follow the master rows they belong to.
+        connect(modello_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int da, int a) {
+            const auto dove = dettagli_.begin() + std::min<ptrdiff_t>(da, ptrdiff_t(dettagli_.size()));
+            std::vector<std::unique_ptr<RowSet>> nuovi(size_t(a - da + 1));
+            dettagli_.insert(dove, std::make_move_iterator(nuovi.begin()), std::make_move_iterator(nuovi.end()));
+        });
+        connect(modello_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int da, int a) {
+            for (int r = da; r <= a && size_t(r) < dettagli_.size(); ++r)
+                if (dettagli_[size_t(r)] && dettaglio_->rowSet() == dettagli_[size_t(r)].get())
+                    dettaglio_->impostaRowSet(nullptr);
+            if (size_t(da) < dettagli_.size())
+                dettagli_.erase(dettagli_.begin() + da, dettagli_.begin() + std::min<size_t>(size_t(a) + 1, dettagli_.size()));
+        });
+        connect(modello_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+            dettaglio_->impostaRowSet(nullptr);
+            dettagli_.clear();
+        });
+    }
+    dettaglio_->impostaRowSet(nullptr);
+    dettagli_.clear();
+    correnteCambiata();
+}
+
+RowSet* KvaGriglia::rowSetDettaglio(int riga) {
+    if (!caricaDettaglio_ || riga < 0 || riga >= modello_->rowCount()) return nullptr;
+    if (dettagli_.size() < size_t(modello_->rowCount())) dettagli_.resize(size_t(modello_->rowCount()));
+    auto& d = dettagli_[size_t(riga)];
+    if (!d) d = std::make_unique<RowSet>(caricaDettaglio_(riga));
+    return d.get();
+}
+
+std::vector<std::pair<int, RowSet*>> KvaGriglia::dettagliCaricati() const {
+    std::vector<std::pair<int, RowSet*>> out;
+    for (size_t r = 0; r < dettagli_.size(); ++r)
+        if (dettagli_[r]) out.emplace_back(int(r), dettagli_[r].get());
+    return out;
+}
+
+// ---- drag and drop -----------------------------------------------------------
+
+void KvaGriglia::impostaTrascinamento(const QString& nomeRegistro, const QStringList& campiChiave) {
+    nomeRegistro_ = nomeRegistro;
+    campiChiave_ = campiChiave;
+    modello_->impostaTrascinabile(true);
+    aggiornaTrascinamento();
+}
+
+PayloadRegistro KvaGriglia::payloadSelezione() const {
+    if (!rowSet()) return {};
+    return mimeRegistro::daRowSet(nomeRegistro_, *rowSet(), campiChiave_, righeSelezionate());
+}
+
+void KvaGriglia::impostaGestoreRilascio(std::function<bool(const PayloadRegistro&, int)> gestore) {
+    gestoreRilascio_ = std::move(gestore);
+    aggiornaTrascinamento();
+}
+
+bool KvaGriglia::rilascia(const PayloadRegistro& payload, int riga) {
+    return gestoreRilascio_ && gestoreRilascio_(payload, riga);
+}
+
+void KvaGriglia::aggiornaTrascinamento() {
+    const bool trascina = !nomeRegistro_.isEmpty();
+    const bool rilascia = bool(gestoreRilascio_);
+    vista_->setDragEnabled(trascina);
+    vista_->setAcceptDrops(rilascia);
+    vista_->viewport()->setAcceptDrops(rilascia);
+    vista_->setDropIndicatorShown(false);
+    vista_->setDragDropMode(trascina && rilascia ? QAbstractItemView::DragDrop
+                            : trascina          ? QAbstractItemView::DragOnly
+                            : rilascia          ? QAbstractItemView::DropOnly
+                                                : QAbstractItemView::NoDragDrop);
+}

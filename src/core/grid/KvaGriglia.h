@@ -1,0 +1,149 @@
+#pragma once
+#include "core/grid/Esportazione.h"
+#include "core/grid/KvaModelloGruppi.h"
+#include "core/grid/KvaRowSetModel.h"
+#include "core/grid/LayoutGriglia.h"
+#include "core/grid/MimeRegistro.h"
+#include <QSet>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class PiedeGriglia;
+class QSortFilterProxyModel;
+class QSplitter;
+class QTreeView;
+class VistaGriglia;
+
+// The grid every window uses: a view over a KvaRowSetModel, flat or grouped
+// by columns (collapsible group rows with their own footer sums), with a
+// footer of column sums, sorting by header click, a master-detail pane, the
+// user's column layout, export of what it shows, and registry drag and drop.
+//
+// Rows are always addressed as rows of the row set ("source rows"), whatever
+// the sorting or grouping shown.
+class KvaGriglia : public QWidget {
+    Q_OBJECT
+public:
+    explicit KvaGriglia(QWidget* parent = nullptr, const QString& nome = {});
+    ~KvaGriglia() override;
+
+    KvaRowSetModel* modello() const { return modello_; }
+    QTreeView* vista() const;
+    void impostaRowSet(RowSet* rs) { modello_->impostaRowSet(rs); }
+    RowSet* rowSet() const { return modello_->rowSet(); }
+
+    // Grouping by fields, in order (an empty list shows the rows flat).
+    // New groups open expanded; groups the user closed stay closed while the
+    // data change.
+    void raggruppa(const QStringList& campi);
+    QStringList campiRaggruppamento() const { return campiGruppo_; }
+    bool raggruppata() const { return !campiGruppo_.isEmpty(); }
+    KvaModelloGruppi* modelloGruppi() const { return gruppi_; }
+    void espandiTutto();
+    void comprimiTutto();
+
+    // Footer: the sums of the columns whose ColonnaGriglia::somma is set, over
+    // every row.
+    void impostaSomma(const QString& campo, TipoSomma tipo);
+    void mostraPiede(bool v);
+    bool piedeVisibile() const;
+    QVariant valorePiede(const QString& campo) const;
+    QString testoPiede(const QString& campo) const;
+
+    // The focused row and the selection, as source rows (-1: none).
+    int rigaCorrente() const;
+    void impostaRigaCorrente(int riga);
+    std::vector<int> righeSelezionate() const;   // in the order shown
+    void impostaSelezioneMultipla(bool v);
+    int rigaSorgente(const QModelIndex& indiceVista) const;
+    QModelIndex indiceVista(int riga, int colonna = 0) const;
+    // Every row, groups expanded, in the order shown.
+    std::vector<int> righeVisualizzate() const;
+
+    // Column widths follow the width of the view ("Adatta").
+    void impostaLarghezzaAutomatica(bool v);
+    bool larghezzaAutomatica() const { return larghezzaAutomatica_; }
+
+    // The user's column layout, kept in the desktop settings under the window
+    // name, the grid name (objectName) and the user name (the connected
+    // account when empty). ripristinaLayout is false when none was saved.
+    LayoutColonne layoutColonne() const;
+    void applicaLayout(const LayoutColonne& layout);
+    void salvaLayout(const QString& finestra, const QString& utente = {}) const;
+    bool ripristinaLayout(const QString& finestra, const QString& utente = {});
+
+    // Export of what is shown: visible columns in their order, every row
+    // (groups expanded) in the order shown.
+    TabellaEsportazione tabellaEsportazione() const;
+    void esportaCSV(const QString& file) const;
+    void esportaXLSX(const QString& file) const;
+
+    // Master-detail: each master row has its own detail row set, loaded by
+    // `carica` the first time the row is focused, then kept (with its pending
+    // updates) while the master rows stay; the detail grid shows the one of
+    // the focused row.
+    void impostaDettaglio(std::function<RowSet(int rigaMaster)> carica);
+    KvaGriglia* dettaglio() const { return dettaglio_; }
+    RowSet* rowSetDettaglio(int rigaMaster);               // loads it when needed
+    std::vector<std::pair<int, RowSet*>> dettagliCaricati() const;
+
+    // Drag out: the selected rows as the registry payload (core/grid/MimeRegistro.h).
+    void impostaTrascinamento(const QString& nomeRegistro, const QStringList& campiChiave);
+    PayloadRegistro payloadSelezione() const;
+    // Drop in: a payload dropped on the grid goes to the handler with the
+    // source row under the mouse (-1 outside the rows). rilascia() is what a
+    // drop does; false when there is no handler or it refuses the payload.
+    void impostaGestoreRilascio(std::function<bool(const PayloadRegistro&, int riga)> gestore);
+    bool rilascia(const PayloadRegistro& payload, int riga = -1);
+    bool accettaRilascio() const { return bool(gestoreRilascio_); }
+
+signals:
+    // The focused row changed (-1: none); also after new data, which put
+    // another record under the focus even at the same row.
+    void rigaCorrenteCambiata(int riga);
+
+private:
+    friend class VistaGriglia;
+    friend class PiedeGriglia;
+    QAbstractItemModel* modelloVista() const;
+    void collegaVista();
+    void primaDelReset();
+    void dopoIlReset();
+    void applicaDescrittori();
+    void applicaDescrittore(int colonna, bool sempre);
+    void preparaGruppi();
+    QString chiaveGruppo(const QModelIndex& gruppo) const;
+    void assicuraRigaCorrente();
+    void impostaCorrenteSenzaScorrere(int riga);
+    void correnteCambiata();
+    void aggiornaTrascinamento();
+    void rinomina();
+
+    KvaRowSetModel* modello_;
+    QSortFilterProxyModel* proxy_;
+    KvaModelloGruppi* gruppi_ = nullptr;
+    VistaGriglia* vista_;
+    PiedeGriglia* piede_;
+    QSplitter* divisore_;
+    KvaGriglia* dettaglio_ = nullptr;
+    QList<QMetaObject::Connection> connessioniVista_;
+
+    QStringList campiGruppo_;
+    QSet<QString> gruppiChiusi_;
+    LayoutColonne layoutInAttesa_;
+    std::vector<std::pair<bool, int>> descrittoriApplicati_;   // visibility and width last taken from the columns
+    bool inApplicazione_ = false;
+    bool larghezzaAutomatica_ = false;
+    bool piede_visibile_ = false;
+    int ultimaCorrente_ = -2;
+    int correnteInAttesa_ = -1;
+    bool resetDeiDati_ = false;
+
+    QString nomeRegistro_;
+    QStringList campiChiave_;
+    std::function<bool(const PayloadRegistro&, int)> gestoreRilascio_;
+    std::function<RowSet(int)> caricaDettaglio_;
+    std::vector<std::unique_ptr<RowSet>> dettagli_;
+};

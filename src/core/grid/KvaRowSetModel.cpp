@@ -1,0 +1,374 @@
+#include "core/grid/KvaRowSetModel.h"
+#include "core/Stili.h"
+#include "core/db/Errors.h"
+
+KvaRowSetModel::KvaRowSetModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+// ---- row set and columns --------------------------------------------------
+
+void KvaRowSetModel::impostaRowSet(RowSet* rs) {
+    beginResetModel();
+    rs_ = rs;
+    ricalcolaColonne();
+    endResetModel();
+}
+
+void KvaRowSetModel::sostituisci(RowSet nuovo) {
+    if (!rs_) throw EKvaError(QStringLiteral("Nessun insieme di righe collegato alla griglia"));
+    beginResetModel();
+    *rs_ = std::move(nuovo);
+    ricalcolaColonne();
+    endResetModel();
+}
+
+void KvaRowSetModel::aggiorna() {
+    beginResetModel();
+    ricalcolaColonne();
+    endResetModel();
+}
+
+void KvaRowSetModel::ridefinisci(const std::function<void()>& cambio) {
+    beginResetModel();
+    cambio();
+    ricalcolaColonne();
+    ridefinite_ = true;
+    endResetModel();
+    ridefinite_ = false;
+}
+
+void KvaRowSetModel::impostaColonne(std::vector<ColonnaGriglia> colonne) {
+    ridefinisci([&] {
+        colonne_ = std::move(colonne);
+        automatiche_ = false;
+    });
+}
+
+int KvaRowSetModel::aggiungiColonna(const ColonnaGriglia& colonna) {
+    auto colonne = automatiche_ ? std::vector<ColonnaGriglia>{} : colonne_;
+    colonne.push_back(colonna);
+    impostaColonne(std::move(colonne));
+    return columnCount() - 1;
+}
+
+void KvaRowSetModel::colonneAutomatiche() {
+    ridefinisci([&] {
+        colonne_.clear();
+        automatiche_ = true;
+    });
+}
+
+void KvaRowSetModel::modificaColonna(int c, const std::function<void(ColonnaGriglia&)>& modifica) {
+    ColonnaGriglia& col = colonne_.at(size_t(c));
+    const QString campo = col.campo;
+    modifica(col);
+    if (col.campo.compare(campo, Qt::CaseInsensitive) != 0) {
+        ridefinisci([] {});
+        return;
+    }
+    tipi_[size_t(c)].reset();
+    somme_[size_t(c)].reset();
+    emit headerDataChanged(Qt::Horizontal, c, c);
+    if (rowCount() > 0) emit dataChanged(index(0, c), index(rowCount() - 1, c));
+    emit colonnaModificata(c);
+}
+
+void KvaRowSetModel::impostaDidascalia(const QString& campo, const QString& didascalia) {
+    const int c = colonnaDi(campo);
+    if (c >= 0) modificaColonna(c, [&](ColonnaGriglia& col) { col.didascalia = didascalia; });
+}
+
+void KvaRowSetModel::ricalcolaColonne() {
+    if (automatiche_) {
+        std::vector<ColonnaGriglia> colonne;
+        if (rs_) {
+            for (const auto& c : rs_->colonne()) {
+                ColonnaGriglia col;
+                col.campo = c.nome;
+                // An automatic column keeps what the form said of it before the new query.
+                for (const auto& vecchia : colonne_)
+                    if (vecchia.campo.compare(c.nome, Qt::CaseInsensitive) == 0) col = vecchia;
+                colonne.push_back(col);
+            }
+        }
+        colonne_ = std::move(colonne);
+    }
+    indiciRs_.assign(colonne_.size(), -1);
+    if (rs_)
+        for (size_t c = 0; c < colonne_.size(); ++c) indiciRs_[c] = rs_->indexOf(colonne_[c].campo);
+    tipi_.assign(colonne_.size(), std::nullopt);
+    somme_.assign(colonne_.size(), std::nullopt);
+}
+
+void KvaRowSetModel::invalidaCache() {
+    for (size_t c = 0; c < colonne_.size(); ++c) {
+        if (!colonne_[c].tipo) tipi_[c].reset();
+        somme_[c].reset();
+    }
+}
+
+int KvaRowSetModel::colonnaDi(const QString& campo) const {
+    for (size_t c = 0; c < colonne_.size(); ++c)
+        if (colonne_[c].campo.compare(campo, Qt::CaseInsensitive) == 0) return int(c);
+    return -1;
+}
+
+int KvaRowSetModel::colonnaRowSet(int c) const {
+    return c >= 0 && size_t(c) < indiciRs_.size() ? indiciRs_[size_t(c)] : -1;
+}
+
+TipoDato KvaRowSetModel::tipoColonna(int c) const {
+    const ColonnaGriglia& col = colonne_.at(size_t(c));
+    if (col.tipo) return *col.tipo;
+    auto& cache = tipi_[size_t(c)];
+    if (cache) return *cache;
+    TipoDato tipo = TipoDato::Testo;
+    const int rc = colonnaRowSet(c);
+    if (rs_ && rc >= 0) {
+        const unsigned oid = rs_->colonne()[size_t(rc)].oid;
+        if (oid != 0) {
+            tipo = formati::tipoDaOid(oid);
+        } else {
+            // A column added in memory: its type is the type of its values.
+            for (int r = 0; r < rs_->rowCount(); ++r) {
+                const QVariant v = rs_->value(r, rc);
+                if (!v.isNull()) {
+                    tipo = formati::tipoDaValore(v);
+                    break;
+                }
+            }
+        }
+    }
+    cache = tipo;
+    return tipo;
+}
+
+bool KvaRowSetModel::casella(int c) const {
+    return colonne_[size_t(c)].casella && tipoColonna(c) == TipoDato::Booleano;
+}
+
+// ---- editing and styles ---------------------------------------------------
+
+bool KvaRowSetModel::cellaModificabile(int riga, int colonna) const {
+    if (solaLettura_ || !rs_ || colonnaRowSet(colonna) < 0) return false;
+    if (!colonne_.at(size_t(colonna)).modificabile) return false;
+    if (tipoColonna(colonna) == TipoDato::Binario) return false;
+    return !modificabilita_ || modificabilita_(riga, colonna);
+}
+
+void KvaRowSetModel::impostaStileCella(std::function<QString(int, int)> f) {
+    stileCella_ = std::move(f);
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void KvaRowSetModel::impostaStileRiga(std::function<QString(int)> f) {
+    stileRiga_ = std::move(f);
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void KvaRowSetModel::impostaRigheAlternate(bool v) {
+    righeAlternate_ = v;
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+QStringList KvaRowSetModel::stiliCella(int riga, int colonna) const {
+    QStringList nomi;
+    auto aggiungi = [&](const QString& nome) {
+        if (!nome.isEmpty() && Stili::esisteCella(nome)) nomi << nome;
+    };
+    if (stileCella_) aggiungi(stileCella_(riga, colonna));
+    if (stileRiga_) aggiungi(stileRiga_(riga));
+    aggiungi(colonne_.at(size_t(colonna)).stile);
+    if (righeAlternate_)
+        aggiungi(riga % 2 == 0 ? QStringLiteral("cxStyleRigaPariStandard") : QStringLiteral("cxStyleRigaDispariStandard"));
+    return nomi;
+}
+
+// ---- rows ------------------------------------------------------------------
+
+int KvaRowSetModel::aggiungiRiga() {
+    if (!rs_) throw EKvaError(QStringLiteral("Nessun insieme di righe collegato alla griglia"));
+    const int riga = rs_->rowCount();
+    beginInsertRows({}, riga, riga);
+    rs_->appendRow();
+    if (nuovaRiga_) nuovaRiga_(*rs_, riga);
+    invalidaCache();
+    endInsertRows();
+    emit datiModificati();
+    return riga;
+}
+
+void KvaRowSetModel::eliminaRiga(int riga) {
+    if (!rs_ || riga < 0 || riga >= rs_->rowCount()) return;
+    beginRemoveRows({}, riga, riga);
+    rs_->deleteRow(riga);
+    invalidaCache();
+    endRemoveRows();
+    emit datiModificati();
+}
+
+QVariant KvaRowSetModel::valore(int riga, int colonna) const {
+    const int rc = colonnaRowSet(colonna);
+    if (!rs_ || rc < 0 || riga < 0 || riga >= rs_->rowCount()) return {};
+    return rs_->value(riga, rc);
+}
+
+bool KvaRowSetModel::impostaValore(int riga, int colonna, const QVariant& immesso) {
+    if (riga < 0 || riga >= rowCount() || colonna < 0 || colonna >= columnCount()) return false;
+    if (!cellaModificabile(riga, colonna)) return false;
+    const TipoDato tipo = tipoColonna(colonna);
+    QVariant nuovo;
+    if (!formati::interpreta(immesso, tipo, nuovo)) return false;
+    const QVariant attuale = valore(riga, colonna);
+    const bool attualeNullo = attuale.isNull();
+    const bool nuovoNullo = nuovo.isNull() || (tipo == TipoDato::Testo && nuovo.toString().isEmpty() && attualeNullo);
+    // Confirming a cell without changing it leaves the row as it was.
+    if (attualeNullo && nuovoNullo) return true;
+    if (!attualeNullo && !nuovoNullo && formati::confronta(attuale, nuovo) == 0) return true;
+    rs_->setValue(riga, colonnaRowSet(colonna), nuovo);
+    invalidaCache();
+    emit dataChanged(index(riga, 0), index(riga, columnCount() - 1));
+    emit datiModificati();
+    return true;
+}
+
+void KvaRowSetModel::scrivi(int riga, const QString& campo, const QVariant& valore) {
+    if (!rs_) throw EKvaError(QStringLiteral("Nessun insieme di righe collegato alla griglia"));
+    rs_->setValue(riga, campo, valore);
+    rigaCambiata(riga);
+    emit datiModificati();
+}
+
+void KvaRowSetModel::rigaCambiata(int riga) {
+    invalidaCache();
+    if (rowCount() == 0 || columnCount() == 0) return;
+    if (riga < 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    else if (riga < rowCount()) emit dataChanged(index(riga, 0), index(riga, columnCount() - 1));
+}
+
+QList<QVariant> KvaRowSetModel::valoriColonna(int colonna, const std::vector<int>& righe) const {
+    QList<QVariant> valori;
+    if (righe.empty()) {
+        for (int r = 0; r < rowCount(); ++r) valori << valore(r, colonna);
+    } else {
+        for (int r : righe) valori << valore(r, colonna);
+    }
+    return valori;
+}
+
+QVariant KvaRowSetModel::somma(int colonna, const std::vector<int>& righe) const {
+    const TipoSomma tipo = colonne_.at(size_t(colonna)).somma;
+    if (tipo == TipoSomma::Nessuna) return {};
+    return aggregati::calcola(tipo, valoriColonna(colonna, righe));
+}
+
+QVariant KvaRowSetModel::sommaTutte(int colonna) const {
+    auto& cache = somme_.at(size_t(colonna));
+    if (!cache) cache = somma(colonna);
+    return *cache;
+}
+
+QString KvaRowSetModel::testoSomma(int colonna, const QVariant& s) const {
+    const ColonnaGriglia& col = colonne_.at(size_t(colonna));
+    if (col.somma == TipoSomma::Nessuna || !s.isValid()) return {};
+    const QString testo = col.somma == TipoSomma::Conteggio
+                              ? QString::number(s.toInt())
+                              : formati::formatta(s, col.somma == TipoSomma::Minimo || col.somma == TipoSomma::Massimo
+                                                          ? tipoColonna(colonna)
+                                                          : TipoDato::Decimale,
+                                                  col.formato);
+    return aggregati::etichetta(col.somma) + testo;
+}
+
+// ---- QAbstractItemModel ----------------------------------------------------
+
+int KvaRowSetModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || !rs_ ? 0 : rs_->rowCount();
+}
+
+int KvaRowSetModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(colonne_.size());
+}
+
+QVariant KvaRowSetModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !rs_ || index.row() >= rs_->rowCount() || index.column() >= columnCount()) return {};
+    const int r = index.row(), c = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        if (casella(c)) return {};
+        return formati::formatta(valore(r, c), tipoColonna(c), colonne_[size_t(c)].formato);
+    case Qt::EditRole: {
+        // Editors work on text: an empty cell stays empty (NULL) unless
+        // something is typed, which a date or number spin box cannot offer.
+        const QVariant v = valore(r, c);
+        if (tipoColonna(c) == TipoDato::Booleano) return v;
+        return formati::testoModifica(v, tipoColonna(c));
+    }
+    case Qt::CheckStateRole:
+        if (!casella(c)) return {};
+        return Campo(valore(r, c)).asBoolean() ? Qt::Checked : Qt::Unchecked;
+    case Qt::TextAlignmentRole: {
+        const TipoDato t = tipoColonna(c);
+        if (formati::numerico(t)) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        if (t == TipoDato::Booleano) return QVariant::fromValue(Qt::AlignCenter);
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole:
+    case Qt::FontRole:
+        for (const QString& nome : stiliCella(r, c)) {
+            const QVariant v = Stili::ruolo(nome, role);
+            if (v.isValid()) return v;
+        }
+        return {};
+    case RuoloValore:
+        return valore(r, c);
+    case RuoloRigaSorgente:
+        return r;
+    case RuoloTipoRiga:
+        return 0;
+    case RuoloStili:
+        return stiliCella(r, c);
+    default:
+        return {};
+    }
+}
+
+bool KvaRowSetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid()) return false;
+    if (role == Qt::CheckStateRole) {
+        if (!casella(index.column())) return false;
+        return impostaValore(index.row(), index.column(), value.toInt() == Qt::Checked);
+    }
+    if (role != Qt::EditRole) return false;
+    return impostaValore(index.row(), index.column(), value);
+}
+
+Qt::ItemFlags KvaRowSetModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (trascinabile_) f |= Qt::ItemIsDragEnabled;
+    if (cellaModificabile(index.row(), index.column()))
+        f |= casella(index.column()) ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant KvaRowSetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Vertical) return section + 1;
+    if (section < 0 || section >= columnCount()) return {};
+    const ColonnaGriglia& col = colonne_[size_t(section)];
+    return col.didascalia.isEmpty() ? col.campo : col.didascalia;
+}
+
+bool KvaRowSetModel::insertRows(int row, int count, const QModelIndex& parent) {
+    // A row set only grows at its end.
+    if (parent.isValid() || !rs_ || row != rowCount() || count < 1) return false;
+    for (int i = 0; i < count; ++i) aggiungiRiga();
+    return true;
+}
+
+bool KvaRowSetModel::removeRows(int row, int count, const QModelIndex& parent) {
+    if (parent.isValid() || !rs_ || row < 0 || count < 1 || row + count > rowCount()) return false;
+    for (int i = count - 1; i >= 0; --i) eliminaRiga(row + i);
+    return true;
+}

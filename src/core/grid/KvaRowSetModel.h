@@ -1,0 +1,141 @@
+#pragma once
+#include "core/db/RowSet.h"
+#include "core/grid/Aggregati.h"
+#include "core/grid/Formati.h"
+#include <QAbstractTableModel>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// One column of a grid: the row-set column it shows and how.
+struct ColonnaGriglia {
+    QString campo{};                   // row-set column (case-insensitive)
+    QString didascalia{};              // header caption; the field name when empty
+    bool modificabile = true;
+    bool visibile = true;
+    int larghezza = -1;                // pixels; -1 leaves it to the view
+    std::optional<TipoDato> tipo{};    // from the row set's column type when unset
+    FormatoColonna formato{};
+    TipoSomma somma = TipoSomma::Nessuna;   // footer and group sums
+    QString stile{};                   // cell style of the whole column (Stili names)
+    bool casella = true;               // booleans shown as check boxes
+};
+
+// A grid's view of a RowSet, the cached-update row set every form edits. The
+// row set is not owned: the form keeps it, edits made here are its pending
+// updates (RowSet::setValue, appendRow, deleteRow), and the form writes them
+// in its unit of work.
+//
+// Without columns set, every row-set column is shown, captioned with its name.
+// After the form replaces the row set's content (a new query), call aggiorna(),
+// or replace it through sostituisci() which does both.
+class KvaRowSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Ruoli {
+        RuoloValore = Qt::UserRole + 1,   // the raw value (Decimal, QDate, ...)
+        RuoloRigaSorgente,                // the row of the row set (int)
+        RuoloTipoRiga,                    // 0 data row; group models add 1 group, 2 group footer
+        RuoloStili,                       // the style names in force, strongest first (QStringList)
+    };
+
+    explicit KvaRowSetModel(QObject* parent = nullptr);
+
+    // The row set.
+    void impostaRowSet(RowSet* rs);
+    RowSet* rowSet() const { return rs_; }
+    void sostituisci(RowSet nuovo);   // the bound row set takes `nuovo`; needs a bound row set
+    void aggiorna();
+
+    // Columns.
+    void impostaColonne(std::vector<ColonnaGriglia> colonne);
+    int aggiungiColonna(const ColonnaGriglia& colonna);
+    void colonneAutomatiche();        // back to every row-set column
+    // True while the model resets because its columns were defined anew (the
+    // view then takes the columns' order, visibility and widths from them).
+    bool colonneRidefinite() const { return ridefinite_; }
+    const ColonnaGriglia& colonna(int c) const { return colonne_.at(size_t(c)); }
+    const std::vector<ColonnaGriglia>& colonne() const { return colonne_; }
+    // Changes one column's description (caption, format, sum, style...).
+    void modificaColonna(int c, const std::function<void(ColonnaGriglia&)>& modifica);
+    void impostaDidascalia(const QString& campo, const QString& didascalia);
+    int colonnaDi(const QString& campo) const;       // -1 when not shown
+    int colonnaRowSet(int c) const;                  // -1 when the field is not in the row set
+    TipoDato tipoColonna(int c) const;
+
+    // Editing: a cell is editable when the grid is not read-only, its column is
+    // editable and the callback (when set) allows it.
+    void impostaSolaLettura(bool v) { solaLettura_ = v; }
+    bool solaLettura() const { return solaLettura_; }
+    void impostaModificabilita(std::function<bool(int riga, int colonna)> f) { modificabilita_ = std::move(f); }
+    bool cellaModificabile(int riga, int colonna) const;
+
+    // Styles, by the names of the grid cell styles (core/Stili.h). For each
+    // role the strongest style that sets it wins: the cell callback, then the
+    // row callback, the column's style, and the alternating "Slate" rows.
+    // An empty or unknown name counts as no style.
+    void impostaStileCella(std::function<QString(int riga, int colonna)> f);
+    void impostaStileRiga(std::function<QString(int riga)> f);
+    void impostaRigheAlternate(bool v);
+    QStringList stiliCella(int riga, int colonna) const;
+
+    // Rows, through the row set's cached updates.
+    void impostaNuovaRiga(std::function<void(RowSet&, int riga)> f) { nuovaRiga_ = std::move(f); }
+    int aggiungiRiga();               // appends, fills the defaults; returns the row
+    void eliminaRiga(int riga);
+    QVariant valore(int riga, int colonna) const;
+    // The typed or given value into a cell, as an edit would: false when the
+    // cell is not editable or the value does not read as the column's type.
+    bool impostaValore(int riga, int colonna, const QVariant& valore);
+
+    // A value written by the window's own code (a computed amount, a key):
+    // no editability check, no reading of text; the row is refreshed.
+    void scrivi(int riga, const QString& campo, const QVariant& valore);
+    // The window changed the row set directly: refresh one row (-1: all).
+    void rigaCambiata(int riga = -1);
+
+    // The values of one column over the given rows (all rows when empty) and their sum.
+    QList<QVariant> valoriColonna(int colonna, const std::vector<int>& righe = {}) const;
+    QVariant somma(int colonna, const std::vector<int>& righe = {}) const;
+    QVariant sommaTutte(int colonna) const;   // all rows, cached until the data change
+    QString testoSomma(int colonna, const QVariant& somma) const;
+
+    void impostaTrascinabile(bool v) { trascinabile_ = v; }
+
+    // QAbstractItemModel
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool insertRows(int row, int count, const QModelIndex& parent = {}) override;
+    bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
+
+signals:
+    // A cell was edited, a row appended or deleted: the form's change handler.
+    void datiModificati();
+    // A column's description changed through modificaColonna.
+    void colonnaModificata(int colonna);
+
+private:
+    bool casella(int c) const;
+    void ricalcolaColonne();
+    void ridefinisci(const std::function<void()>& cambio);
+    void invalidaCache();
+
+    RowSet* rs_ = nullptr;
+    std::vector<ColonnaGriglia> colonne_;
+    bool automatiche_ = true;
+    std::vector<int> indiciRs_;
+    mutable std::vector<std::optional<TipoDato>> tipi_;
+    mutable std::vector<std::optional<QVariant>> somme_;
+    bool solaLettura_ = false;
+    bool trascinabile_ = false;
+    bool righeAlternate_ = false;
+    bool ridefinite_ = false;
+    std::function<bool(int, int)> modificabilita_;
+    std::function<QString(int, int)> stileCella_;
+    std::function<QString(int)> stileRiga_;
+    std::function<void(RowSet&, int)> nuovaRiga_;
+};

@@ -1,0 +1,423 @@
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/RilascioRegistro.h"
+#include "RigheProva.h"
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+#include <memory>
+
+using prova::dec;
+
+namespace {
+
+QString decimale(const QVariant& v) { return v.value<Decimal>().toString(); }
+
+// Order lines in a grid with the columns a window would set.
+struct GrigliaOrdine {
+    RowSet rs = prova::righeOrdine();
+    KvaGriglia griglia{nullptr, "gridRighe"};
+    GrigliaOrdine() {
+        griglia.impostaRowSet(&rs);
+        griglia.modello()->impostaColonne({
+            {.campo = "codice", .didascalia = "Codice"},
+            {.campo = "articolo", .didascalia = "Articolo"},
+            {.campo = "quantita", .didascalia = "Q.tà"},
+            {.campo = "importo", .didascalia = "Importo", .formato = {.decimali = 2}},
+            {.campo = "data", .didascalia = "Data"},
+            {.campo = "evasa", .didascalia = "Evasa"},
+        });
+    }
+};
+
+// Cells of the first sheet of a spreadsheet file: reference -> (type, value),
+// with shared strings resolved.
+struct Cella {
+    QString tipo;
+    QString valore;
+    QString stile;
+};
+
+QByteArray estrai(const QString& xlsx, const QString& voce) {
+    QProcess p;
+    p.start("/usr/bin/unzip", {"-p", xlsx, voce});
+    p.waitForFinished(10000);
+    return p.readAllStandardOutput();
+}
+
+QMap<QString, Cella> celle(const QString& xlsx) {
+    QStringList condivise;
+    QXmlStreamReader s(estrai(xlsx, "xl/sharedStrings.xml"));
+    while (!s.atEnd())
+        if (s.readNext() == QXmlStreamReader::StartElement && s.name() == u"t") condivise << s.readElementText();
+    QMap<QString, Cella> out;
+    QXmlStreamReader x(estrai(xlsx, "xl/worksheets/sheet1.xml"));
+    QString ref;
+    Cella c;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == u"c") {
+            ref = x.attributes().value("r").toString();
+            c = {x.attributes().value("t").toString(), {}, x.attributes().value("s").toString()};
+        } else if (x.isStartElement() && x.name() == u"v") {
+            c.valore = x.readElementText();
+            if (c.tipo == "s") c.valore = condivise.value(c.valore.toInt());
+        } else if (x.isEndElement() && x.name() == u"c") {
+            out.insert(ref, c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(Griglia, PiedeConSommeEsatte) {
+    GrigliaOrdine g;
+    g.griglia.impostaSomma("importo", TipoSomma::Somma);
+    g.griglia.impostaSomma("codice", TipoSomma::Conteggio);
+    g.griglia.mostraPiede(true);
+    EXPECT_EQ(decimale(g.griglia.valorePiede("importo")), "1234.805");
+    EXPECT_EQ(g.griglia.testoPiede("importo"), "1.234,81");
+    EXPECT_EQ(g.griglia.testoPiede("codice"), "N. 4");
+    EXPECT_EQ(g.griglia.testoPiede("quantita"), "");
+
+    // The footer follows the edits, still exact.
+    ASSERT_TRUE(g.griglia.modello()->setData(g.griglia.modello()->index(3, 3), "0,195"));
+    EXPECT_EQ(decimale(g.griglia.valorePiede("importo")), "1235.000");
+    g.griglia.modello()->eliminaRiga(2);
+    EXPECT_EQ(decimale(g.griglia.valorePiede("importo")), "0.495");
+
+    // An amount the window computes in a column the user cannot edit.
+    g.griglia.modello()->modificaColonna(3, [](ColonnaGriglia& c) { c.modificabile = false; });
+    EXPECT_FALSE(g.griglia.modello()->setData(g.griglia.modello()->index(0, 3), "5"));
+    g.griglia.modello()->scrivi(0, "importo", dec("5.005"));
+    EXPECT_EQ(decimale(g.griglia.valorePiede("importo")), "5.400");
+}
+
+TEST(Griglia, RaggruppaConSommeDiGruppo) {
+    GrigliaOrdine g;
+    g.griglia.impostaSomma("importo", TipoSomma::Somma);
+    g.griglia.raggruppa({"articolo"});
+    KvaModelloGruppi* m = g.griglia.modelloGruppi();
+    ASSERT_TRUE(g.griglia.raggruppata());
+    ASSERT_EQ(m->rowCount(), 3);
+    const QModelIndex vite = m->index(2, 0);
+    EXPECT_EQ(m->data(vite).toString(), "Articolo: Vite");
+    EXPECT_EQ(m->tipoRiga(vite), KvaModelloGruppi::Gruppo);
+    ASSERT_EQ(m->rowCount(vite), 3);   // R1, R3 and the group footer
+    EXPECT_EQ(m->data(m->index(0, 0, vite)).toString(), "R1");
+    EXPECT_EQ(m->data(m->index(1, 0, vite)).toString(), "R3");
+    const QModelIndex piede = m->index(2, 3, vite);
+    EXPECT_EQ(m->tipoRiga(piede), KvaModelloGruppi::Piede);
+    EXPECT_EQ(decimale(m->data(piede, KvaRowSetModel::RuoloValore)), "1234.605");
+    EXPECT_EQ(m->data(piede).toString(), "1.234,61");
+    EXPECT_EQ(g.griglia.righeVisualizzate(), (std::vector<int>{1, 3, 0, 2}));
+    EXPECT_TRUE(g.griglia.vista()->isExpanded(vite));
+
+    // Edits through the grouped view reach the row set and the group sums.
+    ASSERT_TRUE(m->setData(m->index(0, 3, vite), "1"));
+    EXPECT_EQ(g.rs.value(0, "importo").value<Decimal>().toString(), "1");
+    EXPECT_EQ(decimale(m->sommaGruppo(vite, 3)), "1235.505");
+
+    // A group the user closed stays closed when rows come and go. The new
+    // row has no article (a group of its own, first) until one is typed; then
+    // it joins "Vite".
+    g.griglia.vista()->collapse(m->index(0, 0));
+    const int nuova = g.griglia.modello()->aggiungiRiga();
+    EXPECT_EQ(m->rowCount(), 4);
+    EXPECT_FALSE(g.griglia.vista()->isExpanded(m->index(1, 0)));
+    g.griglia.modello()->setData(g.griglia.modello()->index(nuova, 1), "Vite");
+    ASSERT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(m->data(m->index(0, 0)).toString(), "Articolo: Dado");
+    EXPECT_FALSE(g.griglia.vista()->isExpanded(m->index(0, 0)));
+    EXPECT_TRUE(g.griglia.vista()->isExpanded(m->index(2, 0)));
+    EXPECT_EQ(m->rowCount(m->index(2, 0)), 4);
+
+    g.griglia.raggruppa({});
+    EXPECT_FALSE(g.griglia.raggruppata());
+    EXPECT_EQ(g.griglia.vista()->model()->rowCount(), 5);
+}
+
+TEST(Griglia, RaggruppaSuDueColonne) {
+    GrigliaOrdine g;
+    g.griglia.impostaSomma("importo", TipoSomma::Somma);
+    g.griglia.raggruppa({"evasa", "articolo"});
+    KvaModelloGruppi* m = g.griglia.modelloGruppi();
+    ASSERT_EQ(m->rowCount(), 2);
+    const QModelIndex nonEvase = m->index(0, 0);
+    EXPECT_EQ(m->data(nonEvase).toString(), "Evasa: False");
+    ASSERT_EQ(m->rowCount(nonEvase), 4);   // Dado, Rondella, Vite and the footer
+    EXPECT_EQ(decimale(m->sommaGruppo(nonEvase, 3)), "1234.705");
+    const QModelIndex vite = m->index(2, 0, nonEvase);
+    EXPECT_EQ(m->percorso(vite), (QVariantList{false, "Vite"}));
+    EXPECT_EQ(m->righeGruppo(vite), std::vector<int>{2});
+    EXPECT_EQ(g.griglia.righeVisualizzate(), (std::vector<int>{1, 3, 2, 0}));
+    // Sorting sorts the rows inside their groups.
+    g.griglia.raggruppa({"articolo"});
+    g.griglia.vista()->sortByColumn(2, Qt::AscendingOrder);
+    EXPECT_EQ(g.griglia.righeVisualizzate(), (std::vector<int>{1, 3, 2, 0}));
+}
+
+TEST(Griglia, LayoutSalvatoPerUtente) {
+    QTemporaryDir cartella;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, cartella.path());
+    LayoutColonne salvato;
+    {
+        GrigliaOrdine g;
+        QHeaderView* h = g.griglia.vista()->header();
+        h->moveSection(h->visualIndex(3), 0);
+        h->setSectionHidden(4, true);
+        h->resizeSection(1, 150);
+        g.griglia.vista()->sortByColumn(2, Qt::DescendingOrder);
+        EXPECT_EQ(g.griglia.righeVisualizzate(), (std::vector<int>{0, 2, 1, 3}));
+        salvato = g.griglia.layoutColonne();
+        EXPECT_EQ(salvato.ordine, (QStringList{"importo", "codice", "articolo", "quantita", "data", "evasa"}));
+        EXPECT_EQ(salvato.nascoste, QStringList{"data"});
+        EXPECT_EQ(salvato.ordinamento, "quantita");
+        EXPECT_TRUE(salvato.discendente);
+        g.griglia.salvaLayout("TFormProva", "mario");
+    }
+    {
+        GrigliaOrdine g;
+        EXPECT_FALSE(g.griglia.ripristinaLayout("TFormProva", "luigi"));
+        EXPECT_EQ(g.griglia.layoutColonne().ordine.first(), "codice");
+        EXPECT_TRUE(g.griglia.ripristinaLayout("TFormProva", "mario"));
+        EXPECT_EQ(g.griglia.layoutColonne(), salvato);
+        EXPECT_EQ(g.griglia.layoutColonne().larghezze.value("articolo"), 150);
+        EXPECT_EQ(g.griglia.righeVisualizzate(), (std::vector<int>{0, 2, 1, 3}));
+        // The layout survives a new query.
+        g.griglia.modello()->sostituisci(prova::righeOrdine());
+        EXPECT_EQ(g.griglia.layoutColonne(), salvato);
+        // Another window keeps its own.
+        EXPECT_FALSE(g.griglia.ripristinaLayout("TFormAltra", "mario"));
+    }
+}
+
+TEST(Griglia, EsportaCSVConIlFormatoEsatto) {
+    RowSet rs = prova::righeLette({{"codice", prova::Text}, {"descrizione", prova::Text}, {"importo", prova::Numeric},
+                                   {"data", prova::Date}, {"nascosta", prova::Text}},
+                                  {{"A1", "Vite \"M6\"; zincata", dec("1234.5"), QDate(2024, 3, 1), "x"},
+                                   {"B2", QVariant(), QVariant(), QVariant(), "y"}});
+    KvaGriglia g(nullptr, "gridEsporta");
+    g.impostaRowSet(&rs);
+    g.modello()->impostaDidascalia("descrizione", "Descrizione");
+    g.modello()->modificaColonna(2, [](ColonnaGriglia& c) { c.formato.decimali = 2; });
+    g.modello()->modificaColonna(4, [](ColonnaGriglia& c) { c.visibile = false; });
+    g.vista()->sortByColumn(0, Qt::DescendingOrder);
+
+    QTemporaryDir cartella;
+    const QString file = cartella.filePath("righe.csv");
+    g.esportaCSV(file);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()),
+              "\"codice\";\"Descrizione\";\"importo\";\"data\"\r\n"
+              "\"B2\";\"\";\"\";\"\"\r\n"
+              "\"A1\";\"Vite \"\"M6\"\"; zincata\";\"1.234,50\";\"01/03/2024\"\r\n");
+}
+
+TEST(Griglia, EsportaXLSXConGliStessiValori) {
+    if (!QFile::exists("/usr/bin/unzip")) GTEST_SKIP() << "unzip non disponibile";
+    GrigliaOrdine g;
+    g.griglia.modello()->modificaColonna(3, [](ColonnaGriglia& c) { c.formato.valuta = true; });
+    QTemporaryDir cartella;
+    const QString file = cartella.filePath("righe.xlsx");
+    g.griglia.esportaXLSX(file);
+    const auto c = celle(file);
+    EXPECT_EQ(c["A1"].tipo, "s");
+    EXPECT_EQ(c["A1"].valore, "Codice");
+    EXPECT_EQ(c["C1"].valore, QString::fromUtf8("Q.tà"));
+    EXPECT_EQ(c["A2"].valore, "R1");
+    EXPECT_EQ(c["B4"].valore, "Vite");
+    // Numbers as numbers, dates as date serials, booleans as booleans.
+    EXPECT_EQ(c["C2"].tipo, "");
+    EXPECT_EQ(c["C2"].valore, "10");
+    EXPECT_EQ(c["D4"].tipo, "");
+    EXPECT_EQ(c["D4"].valore, "1234.505");
+    EXPECT_EQ(c["E2"].valore, "45352");
+    EXPECT_EQ(c["E4"].valore, "45350");
+    EXPECT_EQ(c["F2"].tipo, "b");
+    EXPECT_EQ(c["F2"].valore, "1");
+    EXPECT_EQ(c["F3"].valore, "0");
+    // NULLs are empty cells.
+    EXPECT_FALSE(c.contains("D5"));
+    EXPECT_FALSE(c.contains("E5"));
+    EXPECT_FALSE(c.contains("A6"));
+    // The currency mask and the date format are the cells' formats.
+    const QString stili = QString::fromUtf8(estrai(file, "xl/styles.xml"));
+    EXPECT_TRUE(stili.contains(QString::fromUtf8("formatCode=\"&quot;€ &quot;#,##0.00######;&quot;-€ &quot;#,##0.00######\"")))
+        << stili.toStdString();
+    EXPECT_TRUE(stili.contains("formatCode=\"dd/mm/yyyy\""));
+}
+
+TEST(Griglia, MasterDettaglio) {
+    GrigliaOrdine g;
+    QMap<int, int> caricamenti;
+    g.griglia.impostaDettaglio([&](int riga) {
+        ++caricamenti[riga];
+        const QString codice = g.rs.value(riga, "codice").toString();
+        return prova::righeLette({{"codice", prova::Text}, {"lotto", prova::Text}},
+                                 {{codice, codice + "-L1"}, {codice, codice + "-L2"}});
+    });
+    KvaGriglia* dettaglio = g.griglia.dettaglio();
+    ASSERT_NE(dettaglio, nullptr);
+    EXPECT_EQ(dettaglio->objectName(), "gridRigheDettaglio");
+    // The first row is current, so its detail shows at once.
+    EXPECT_EQ(g.griglia.rigaCorrente(), 0);
+    ASSERT_NE(dettaglio->rowSet(), nullptr);
+    EXPECT_EQ(dettaglio->rowSet()->value(1, "lotto").toString(), "R1-L2");
+
+    g.griglia.impostaRigaCorrente(2);
+    RowSet* r3 = dettaglio->rowSet();
+    EXPECT_EQ(r3->value(0, "lotto").toString(), "R3-L1");
+    ASSERT_TRUE(dettaglio->modello()->setData(dettaglio->modello()->index(0, 1), "R3-X"));
+    g.griglia.impostaRigaCorrente(0);
+    g.griglia.impostaRigaCorrente(2);
+    // The same detail, with its pending edit, loaded once.
+    EXPECT_EQ(dettaglio->rowSet(), r3);
+    EXPECT_EQ(r3->value(0, "lotto").toString(), "R3-X");
+    EXPECT_TRUE(r3->hasPendingUpdates());
+    EXPECT_EQ(caricamenti[2], 1);
+    EXPECT_EQ(caricamenti[0], 1);
+
+    // Details follow their master rows when rows before them go.
+    g.griglia.modello()->eliminaRiga(0);
+    const auto caricati = g.griglia.dettagliCaricati();
+    ASSERT_EQ(caricati.size(), 1u);
+    EXPECT_EQ(caricati[0].first, 1);
+    EXPECT_EQ(caricati[0].second, r3);
+}
+
+TEST(Griglia, TrascinaERilasciaRighe) {
+    GrigliaOrdine origine;
+    origine.griglia.impostaTrascinamento("RegistroRighe", {"codice"});
+    origine.griglia.impostaSelezioneMultipla(true);
+    QItemSelectionModel* sel = origine.griglia.vista()->selectionModel();
+    sel->clearSelection();
+    for (int r : {2, 0})
+        sel->select(origine.griglia.indiceVista(r), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const PayloadRegistro p = origine.griglia.payloadSelezione();
+    EXPECT_EQ(p.registro, "RegistroRighe");
+    ASSERT_EQ(p.righe.size(), 2);
+    EXPECT_EQ(p.chiave(0).toString(), "R1");
+    EXPECT_EQ(p.chiave(1).toString(), "R3");
+    EXPECT_EQ(p.valore(1, "importo").value<Decimal>().toString(), "1234.505");
+    EXPECT_TRUE(origine.griglia.modello()->flags(origine.griglia.modello()->index(0, 0)) & Qt::ItemIsDragEnabled);
+
+    GrigliaOrdine destinazione;
+    EXPECT_FALSE(destinazione.griglia.rilascia(p, 0));
+    QStringList ricevute;
+    int rigaRicevuta = -2;
+    destinazione.griglia.impostaGestoreRilascio([&](const PayloadRegistro& arrivato, int riga) {
+        for (int i = 0; i < arrivato.righe.size(); ++i) ricevute << arrivato.chiave(i).toString();
+        rigaRicevuta = riga;
+        return true;
+    });
+    EXPECT_TRUE(destinazione.griglia.rilascia(p, 1));
+    EXPECT_EQ(ricevute, (QStringList{"R1", "R3"}));
+    EXPECT_EQ(rigaRicevuta, 1);
+
+    // A real drop on a row of the view reaches the same handler.
+    ricevute.clear();
+    destinazione.griglia.resize(600, 300);
+    destinazione.griglia.show();
+    QTreeView* vista = destinazione.griglia.vista();
+    const QPoint punto = vista->visualRect(destinazione.griglia.indiceVista(3)).center();
+    std::unique_ptr<QMimeData> mime(mimeRegistro::creaMimeData(p));
+    QDragEnterEvent entra(punto, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vista->viewport(), &entra);
+    EXPECT_TRUE(entra.isAccepted());
+    QDropEvent drop(punto, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vista->viewport(), &drop);
+    EXPECT_EQ(ricevute, (QStringList{"R1", "R3"}));
+    EXPECT_EQ(rigaRicevuta, 3);
+}
+
+TEST(Griglia, RilascioSuUnCampo) {
+    QLineEdit campo;
+    QStringList ricevuti;
+    auto* rilascio = new RilascioRegistro(&campo, [&](const PayloadRegistro& p) {
+        ricevuti << p.chiave(0).toString();
+        return true;
+    }, {"RegistroArticoli"});
+    PayloadRegistro articoli{"RegistroArticoli", {"codice_articolo"}, {RigaRegistro{{QString("ART-1")}, {}}}};
+    PayloadRegistro clienti{"RegistroClienti", {"codice_soggetto"}, {RigaRegistro{{QString("C-1")}, {}}}};
+    EXPECT_TRUE(rilascio->rilascia(articoli));
+    EXPECT_FALSE(rilascio->rilascia(clienti));
+    EXPECT_FALSE(rilascio->rilascia(PayloadRegistro{"RegistroArticoli", {}, {}}));
+    EXPECT_EQ(ricevuti, QStringList{"ART-1"});
+
+    // A drag from another registry is refused; one from the articles lands.
+    std::unique_ptr<QMimeData> altro(mimeRegistro::creaMimeData(clienti));
+    QDragEnterEvent rifiutato(QPoint(2, 2), Qt::CopyAction, altro.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&campo, &rifiutato);
+    EXPECT_FALSE(rifiutato.isAccepted());
+    std::unique_ptr<QMimeData> mime(mimeRegistro::creaMimeData(articoli));
+    QDragEnterEvent entra(QPoint(2, 2), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&campo, &entra);
+    EXPECT_TRUE(entra.isAccepted());
+    QDropEvent drop(QPointF(2, 2), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&campo, &drop);
+    EXPECT_EQ(ricevuti, (QStringList{"ART-1", "ART-1"}));
+    EXPECT_TRUE(campo.text().isEmpty());
+}
+
+TEST(Griglia, ModificaDallaVista) {
+    GrigliaOrdine g;
+    g.griglia.resize(700, 300);
+    g.griglia.show();
+    QTreeView* vista = g.griglia.vista();
+    auto modifica = [&](int riga, int colonna, const QString& testo) {
+        const QModelIndex i = g.griglia.indiceVista(riga, colonna);
+        vista->setCurrentIndex(i);
+        vista->edit(i);
+        auto* editor = qobject_cast<QLineEdit*>(vista->indexWidget(i));
+        if (!editor) return false;
+        editor->selectAll();
+        if (!testo.isEmpty()) QTest::keyClicks(editor, testo);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The delegate commits on Return through the event loop.
+        QCoreApplication::processEvents();
+        return true;
+    };
+    // Opening and confirming an empty date leaves it empty.
+    ASSERT_TRUE(modifica(3, 4, {}));
+    EXPECT_FALSE(g.rs.hasPendingUpdates());
+    ASSERT_TRUE(modifica(3, 4, "05/06/2024"));
+    EXPECT_EQ(g.rs.value(3, "data").toDate(), QDate(2024, 6, 5));
+    ASSERT_TRUE(modifica(1, 3, "7,25"));
+    EXPECT_EQ(g.rs.value(1, "importo").value<Decimal>().toString(), "7.25");
+    EXPECT_EQ(g.rs.pendingCount(), 2);
+}
+
+TEST(Griglia, RigaCorrenteComeUnDataset) {
+    GrigliaOrdine g;
+    QSignalSpy cambi(&g.griglia, &KvaGriglia::rigaCorrenteCambiata);
+    EXPECT_EQ(g.griglia.rigaCorrente(), 0);
+    g.griglia.impostaRigaCorrente(2);
+    ASSERT_EQ(cambi.count(), 1);
+    EXPECT_EQ(cambi.last().at(0).toInt(), 2);
+    // New data: the first row, announced even when the index is the same.
+    g.griglia.modello()->sostituisci(prova::righeOrdine());
+    EXPECT_EQ(g.griglia.rigaCorrente(), 0);
+    ASSERT_EQ(cambi.count(), 2);
+    g.griglia.modello()->sostituisci(prova::righeOrdine());
+    EXPECT_EQ(cambi.count(), 3);
+    EXPECT_EQ(cambi.last().at(0).toInt(), 0);
+    // An edit keeps the row and announces nothing.
+    g.griglia.modello()->setData(g.griglia.modello()->index(0, 1), "Perno");
+    EXPECT_EQ(cambi.count(), 3);
+    // No rows, no current row.
+    g.griglia.modello()->sostituisci(prova::righeLette({{"codice", prova::Text}}, {}));
+    EXPECT_EQ(g.griglia.rigaCorrente(), -1);
+    EXPECT_EQ(cambi.last().at(0).toInt(), -1);
+}
