@@ -12,6 +12,7 @@
 #include "core/TFormProgress.h"
 #include "core/TMDKanvatraUpdate.h"
 #include "core/TMDPrincipale.h"
+#include "masterdata/RegistrazioniAnagrafiche.h"
 #include "shared_units/ExceptLog.h"
 
 int main(int argc, char** argv) {
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     // Every subsystem offers its windows here; the menu shows an entry once
     // its window is registered.
     registraFinestreCore();
+    registraFinestreAnagrafiche();
 
     // Other windows may still be open (the article window belongs to the
     // application): the program ends with the main window all the same.

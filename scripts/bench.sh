@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks against a throw-away PostgreSQL cluster on a
+# Unix socket in a temporary folder, stopped and removed at the end. Each
+# benchmark prints its figures beside a reference measured in the same run.
+#     scripts/bench.sh [arguments of bench_registro]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+. scripts/pg-lib.sh
+avvia_cluster_temporaneo kanvatra-bench 55434
+
+export QT_QPA_PLATFORM=offscreen
+build/bench_registro "$@"

@@ -1,0 +1,81 @@
+#pragma once
+#include "core/Gestione.h"
+#include "core/db/RowSet.h"
+#include "shared_units/TzMacroQuery.h"
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The rules of the side registry that need no widget: its macro query, the
+// search condition, the key handed to the form and the loading in two steps.
+
+// One grid column of a registry, in the order added.
+struct TColumnRegistro {
+    QString Campo;
+    QString Didascalia;
+    bool ChiavePrimaria = false;
+};
+
+// One search entry, in menu order.
+struct TFiltroRegistro {
+    QString Campi;        // comma-separated fields; the key field of a look-up entry
+    QString CampiLista;   // look-up entry: fields of its list
+    QString TabellaLista; // look-up entry: table of its list
+    bool Lookup = false;
+    QString Didascalia;
+};
+
+namespace registroSpalla {
+
+// The registry's statement: "SELECT %campi", "FROM %tabella",
+// "WHERE (%condizione_temporale)", "  AND (%condizione_fissa)",
+// "  AND (%condizioni)", "%GROUP_BY", "%HAVING", "%ORDER_BY", "%LIMIT", with
+// campi "*", tabella "articoli", the conditions "0=0", GROUP_BY, HAVING,
+// ORDER_BY empty and LIMIT a blank.
+void preparaQuery(TzMacroQuery& q);
+
+// The fields of an entry's list: split on ",", blanks around each dropped,
+// empty names skipped.
+QStringList campiDi(const QString& elenco);
+
+// The search text split on "&&" into terms; an empty text gives one empty
+// term, and terms keep their blanks.
+QStringList terminiRicerca(const QString& testo);
+
+// The condition of a search: for each field a group holding, for each term,
+// the field as text containing the term without regard to case (a plain
+// entry) or equal to it (a look-up entry); the terms of a group joined with
+// AND, the groups with OR. So a row matches when one field contains every
+// term. Every term is a bound value: quotes, backslashes, "%" and "_" are
+// matched as themselves.
+FrammentoSql condizioneRicerca(const TFiltroRegistro& filtro, const QString& testo);
+
+// The parameters of ApriPerModifica from a row: indices 0 to 9, the values of
+// the key columns in column order. More than ten key columns throw EKvaError.
+ParametriGestione parametriChiave(const RowSet& righe, int riga, const QList<TColumnRegistro>& colonne);
+
+// The key of a row as a list of the key columns' values (to find it again
+// after a reload).
+QVariantList chiaveRiga(const RowSet& righe, int riga, const QList<TColumnRegistro>& colonne);
+int trovaChiave(const RowSet& righe, const QVariantList& chiave, const QList<TColumnRegistro>& colonne);
+
+// Exact, case-sensitive match of the value's text in a column; -1 when absent
+// (or the column is not in the rows).
+int trova(const RowSet& righe, const QString& campo, const QVariant& valore);
+
+// A registry is read in two steps, so the first rows show at once and the
+// table is never counted: the first page (at most `pagina` rows, within the
+// window's own limit), then, when the page came back full, the whole result.
+struct Caricamento {
+    int pagina = 200;
+    std::optional<int> limiteFinestra;   // ImpostaLimite
+
+    // The LIMIT macro for each step.
+    FrammentoSql limitePrimaPagina() const;
+    FrammentoSql limiteCompleto() const;
+    // Whether a first page of `righe` rows leaves more to read.
+    bool restaDaLeggere(int righe) const;
+};
+
+}  // namespace registroSpalla

@@ -1,0 +1,579 @@
+#include "core/TFrameRegistroSpalla.h"
+#include "core/KvaMessageDialog.h"
+#include "core/Stili.h"
+#include "core/TFormGestione.h"
+#include "core/TMDPrincipale.h"
+#include "core/db/Errors.h"
+#include "core/grid/KvaGriglia.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+using namespace registroSpalla;
+
+TFrameRegistroSpalla::TFrameRegistroSpalla(QWidget* parent, const QString& nome) : QFrame(parent) {
+    setObjectName(nome);
+    preparaQuery(query_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName("Panel1");
+    Panel1->setFixedHeight(57);
+    Panel1->setAutoFillBackground(true);
+    QPalette pp = Panel1->palette();
+    pp.setColor(QPalette::Window, QColor(0xD6, 0xE4, 0xF3));   // light blue
+    Panel1->setPalette(pp);
+    layout->addWidget(Panel1);
+
+    btnFiltro = new QToolButton(Panel1);
+    btnFiltro->setObjectName("btnFiltro");
+    btnFiltro->setPopupMode(QToolButton::InstantPopup);
+    btnFiltro->setArrowType(Qt::DownArrow);
+    btnFiltro->setGeometry(4, 24, 22, 22);
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName("PopupMenu1");
+    btnFiltro->setMenu(PopupMenu1);
+
+    labelFiltro = new QLabel("Codice o Descrizione", Panel1);
+    labelFiltro->setObjectName("labelFiltro");
+    labelFiltro->setGeometry(30, 4, 300, 16);
+
+    edFiltro = new QComboBox(Panel1);
+    edFiltro->setObjectName("edFiltro");
+    edFiltro->setEditable(true);
+    edFiltro->setInsertPolicy(QComboBox::NoInsert);
+    edFiltro->setGeometry(30, 24, 200, 22);
+    edFiltro->installEventFilter(this);
+    edFiltro->lineEdit()->installEventFilter(this);
+
+    imgFiltroInCorso = new QLabel(Panel1);
+    imgFiltroInCorso->setObjectName("imgFiltroInCorso");
+    imgFiltroInCorso->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(16, 16));
+    imgFiltroInCorso->hide();
+
+    gridRegistro = new KvaGriglia(this, "gridRegistro");
+    gridRegistro->modello()->impostaSolaLettura(true);
+    gridRegistro->impostaRowSet(&queryRegistro_);
+    gridRegistro->impostaLarghezzaAutomatica(true);
+    layout->addWidget(gridRegistro, 1);
+
+    sbRegistro = new QStatusBar(this);
+    sbRegistro->setObjectName("sbRegistro");
+    sbRegistro->setSizeGripEnabled(false);
+    for (int i = 0; i < 3; ++i) {
+        auto* l = new QLabel(sbRegistro);
+        l->setObjectName(QStringLiteral("sbRegistroPanel%1").arg(i));
+        pannelli_ << l;
+        sbRegistro->addWidget(l, i == 2 ? 1 : 0);
+    }
+    pannelli_[0]->setText("Record Estratti:");
+    pannelli_[0]->setMinimumWidth(100);
+    layout->addWidget(sbRegistro);
+
+    TimerFiltro = new QTimer(this);
+    TimerFiltro->setObjectName("TimerFiltro");
+    TimerFiltro->setInterval(500);
+    TimerFiltro->setSingleShot(true);
+    connect(TimerFiltro, &QTimer::timeout, this, [this] { eseguiProtetto([this] { TimerFiltroTimer(); }); });
+
+    timerCaricamento_ = new QTimer(this);
+    timerCaricamento_->setSingleShot(true);
+    timerCaricamento_->setInterval(0);
+    connect(timerCaricamento_, &QTimer::timeout, this, [this] {
+        // Never inside a unit of work the server will only roll back.
+        if (MDPrincipale && MDPrincipale->DB2.transazioneFallita()) {
+            timerCaricamento_->start(50);
+            return;
+        }
+        eseguiProtetto([this] { CompletaCaricamento(); });
+    });
+
+    connect(edFiltro->lineEdit(), &QLineEdit::textEdited, this, [this] { TimerFiltro->start(); });
+    connect(edFiltro, qOverload<int>(&QComboBox::activated), this, [this](int) { TimerFiltro->start(); });
+    connect(gridRegistro, &KvaGriglia::rigaCorrenteCambiata, this,
+            [this](int riga) { gridRegistroDBTableView1FocusedRecordChanged(riga); });
+}
+
+TFrameRegistroSpalla::~TFrameRegistroSpalla() { salvaLayout(); }
+
+// ---- set-up -----------------------------------------------------------------------
+
+void TFrameRegistroSpalla::Inizializza(bool Principale) {
+    PopupMenu1->clear();
+    colonne_.clear();
+    filtri_.clear();
+    filtroCorrente_ = 0;
+    principale_ = Principale;
+    gridRegistro->modello()->impostaColonne({});
+    query_.MacroByName("LIMIT").setValore(" ");
+    caricamento_.limiteFinestra.reset();
+    sbRegistro->setStyleSheet(Stili::flat() ? "QStatusBar { border: 0px; }" : QString());
+    resizeEvent(nullptr);
+}
+
+void TFrameRegistroSpalla::ImpostaCampi(const FrammentoSql& Campi) { query_.MacroByName("campi").setValore(Campi); }
+
+void TFrameRegistroSpalla::ImpostaTabella(const FrammentoSql& Tabella) {
+    query_.MacroByName("tabella").setValore(Tabella);
+}
+
+void TFrameRegistroSpalla::ImpostaCondizioneFissa(const FrammentoSql& Condizione) {
+    query_.MacroByName("condizione_fissa").setValore(Condizione);
+}
+
+void TFrameRegistroSpalla::AggiungiColonna(const QString& Campo, const QString& Didascalia, bool ChiavePrimaria,
+                                           bool Visibile, int Larghezza) {
+    ColonnaGriglia c;
+    c.campo = Campo.trimmed();
+    c.didascalia = Didascalia;
+    c.modificabile = false;
+    c.visibile = Visibile;
+    c.larghezza = Larghezza;
+    if (ChiavePrimaria)
+        c.stile = principale_ ? QStringLiteral("cxStyleChiavePrimariaRegistroPrincipale")
+                              : QStringLiteral("cxStyleChiavePrimariaRegistroSecondario");
+    gridRegistro->modello()->aggiungiColonna(c);
+    colonne_.append(TColumnRegistro{c.campo, Didascalia, ChiavePrimaria});
+    QStringList chiavi;
+    for (const TColumnRegistro& col : colonne_)
+        if (col.ChiavePrimaria) chiavi << col.Campo;
+    gridRegistro->impostaTrascinamento(objectName(), chiavi);
+}
+
+void TFrameRegistroSpalla::AggiungiFiltro(const QString& Campi, const QString& Didascalia) {
+    TFiltroRegistro f;
+    f.Campi = Campi;
+    f.Didascalia = Didascalia;
+    const int indice = int(filtri_.size());
+    filtri_.append(f);
+    QAction* a = PopupMenu1->addAction(Didascalia);
+    connect(a, &QAction::triggered, this, [this, indice] { eseguiProtetto([&] { sceltaFiltro(indice, true); }); });
+}
+
+void TFrameRegistroSpalla::AggiungiFiltroLookup(const QString& CampoChiave, const QString& CampiLista,
+                                                const QString& /*IntestazioniLista*/, const QString& TabellaLista,
+                                                const QString& Didascalia) {
+    TFiltroRegistro f;
+    f.Campi = CampoChiave;
+    f.CampiLista = CampiLista;
+    f.TabellaLista = TabellaLista;
+    f.Lookup = true;
+    f.Didascalia = Didascalia;
+    const int indice = int(filtri_.size());
+    filtri_.append(f);
+    QAction* a = PopupMenu1->addAction(Didascalia);
+    connect(a, &QAction::triggered, this, [this, indice] { eseguiProtetto([&] { sceltaFiltro(indice, true); }); });
+}
+
+void TFrameRegistroSpalla::ImpostaOrdinamento(const FrammentoSql& Campi) {
+    query_.MacroByName("ORDER_BY").setValore(FrammentoSql("ORDER BY ") + Campi);
+}
+
+void TFrameRegistroSpalla::ImpostaGroupBy(const FrammentoSql& Campi) {
+    query_.MacroByName("GROUP_BY").setValore(FrammentoSql("GROUP BY ") + Campi);
+}
+
+void TFrameRegistroSpalla::ImpostaLimite(int N) { caricamento_.limiteFinestra = N; }
+
+void TFrameRegistroSpalla::SelezionaFiltro(const QString& Didascalia) {
+    for (int i = 0; i < filtri_.size(); ++i) {
+        if (filtri_[i].Didascalia == Didascalia) {
+            sceltaFiltro(i, false);
+            return;
+        }
+    }
+}
+
+void TFrameRegistroSpalla::sceltaFiltro(int indice, bool daMenu) {
+    if (daMenu) edFiltro->setFocus();
+    filtroCorrente_ = indice;
+    const TFiltroRegistro& f = filtri_[indice];
+    const QString testo = TestoFiltro();
+    edFiltro->clear();
+    if (f.Lookup) {
+        // The drop-down lists the look-up table; its first field is the key.
+        FrammentoSql campi;
+        for (const QString& c : campiDi(f.CampiLista)) {
+            if (!campi.isEmpty()) campi += ",";
+            campi += FrammentoSql::identificatore(c);
+        }
+        TzMacroQuery q(MDPrincipale ? &MDPrincipale->DB2 : nullptr);
+        q.setSQL({"SELECT %campi", "FROM %tabella"});
+        q.MacroByName("campi").setValore(campi.isEmpty() ? FrammentoSql("*") : campi);
+        q.MacroByName("tabella").setValore(FrammentoSql::identificatore(f.TabellaLista));
+        queryListEsterna_ = q.Open();
+        const int chiave = queryListEsterna_.indexOf(f.Campi.trimmed());
+        for (int r = 0; r < queryListEsterna_.rowCount(); ++r) {
+            QStringList parti;
+            for (int c = 0; c < queryListEsterna_.columnCount(); ++c)
+                parti << Campo(queryListEsterna_.value(r, c)).asString();
+            edFiltro->addItem(parti.join("; "),
+                              chiave >= 0 ? queryListEsterna_.value(r, chiave) : queryListEsterna_.value(r, 0));
+        }
+    } else {
+        edFiltro->addItems(mtElementiFiltro_);
+    }
+    edFiltro->setEditText(testo);
+    labelFiltro->setText(f.Didascalia);
+}
+
+void TFrameRegistroSpalla::Apri() {
+    if (!layoutLetto_) {
+        layoutLetto_ = true;
+        nomeLayout_ = NomeLayout();
+        try {
+            gridRegistro->ripristinaLayout(nomeLayout_);
+        } catch (...) {
+        }
+    }
+    aperta_ = true;
+    riapri();
+}
+
+QString TFrameRegistroSpalla::NomeLayout() const {
+    const QWidget* w = window();
+    return (w && w != this ? w->objectName() : QString()) + QLatin1Char('.') + objectName();
+}
+
+void TFrameRegistroSpalla::salvaLayout() {
+    if (!layoutLetto_ || colonne_.isEmpty()) return;
+    try {
+        gridRegistro->salvaLayout(nomeLayout_);
+    } catch (...) {
+    }
+}
+
+// ---- loading ------------------------------------------------------------------------
+
+void TFrameRegistroSpalla::riapri() {
+    timerCaricamento_->stop();
+    caricamentoInCorso_ = false;
+    query_.MacroByName("LIMIT").setValore(caricamento_.limitePrimaPagina());
+    RowSet prima = query_.Open();
+    const bool resto = caricamento_.restaDaLeggere(prima.rowCount());
+    rigaInserimento_ = false;
+    mostra(std::move(prima), false);
+    caricamentoInCorso_ = resto;
+    pannelloStato(2, resto ? QStringLiteral("...") : QString());
+    queryRegistroAfterOpen();
+    if (resto) {
+        // The first rows are drawn now, before the event loop reads the rest.
+        if (isVisible()) repaint();
+        timerCaricamento_->start();
+    } else {
+        emit caricamentoCompletato();
+    }
+}
+
+void TFrameRegistroSpalla::CompletaCaricamento() {
+    if (!caricamentoInCorso_) return;
+    timerCaricamento_->stop();
+    caricamentoInCorso_ = false;
+    query_.MacroByName("LIMIT").setValore(caricamento_.limiteCompleto());
+    RowSet tutte;
+    try {
+        tutte = query_.Open();
+    } catch (...) {
+        pannelloStato(2, QString());
+        throw;
+    }
+    mostra(std::move(tutte), true);
+    pannelloStato(2, QString());
+    queryRegistroAfterOpen();
+    emit caricamentoCompletato();
+}
+
+void TFrameRegistroSpalla::mostra(RowSet righe, bool conservaFocus) {
+    if (!conservaFocus) {
+        // New rows start from the first, which is the record the form gets.
+        gridRegistro->modello()->sostituisci(std::move(righe));
+        chiaveCorrente_ = chiaveRiga(queryRegistro_, RigaCorrente(), colonne_);
+        return;
+    }
+    // The rest of the rows arrived: the same record stays focused and in sight,
+    // and the form is not loaded again.
+    const QVariantList chiave = chiaveRiga(queryRegistro_, RigaCorrente(), colonne_);
+    QScrollBar* barra = gridRegistro->vista()->verticalScrollBar();
+    const int scorrimento = barra->value();
+    const bool staccato = focusStaccato_;
+    focusStaccato_ = true;
+    gridRegistro->modello()->sostituisci(std::move(righe));
+    int riga = trovaChiave(queryRegistro_, chiave, colonne_);
+    const bool trovata = riga >= 0;
+    if (!trovata) riga = primaRigaMostrata();
+    gridRegistro->impostaRigaCorrente(riga);
+    barra->setValue(scorrimento);
+    focusStaccato_ = staccato;
+    if (!trovata && !chiave.isEmpty()) {
+        if (TFormGestione* f = FormProprietario(); f && !f->DatiModificati()) CaricaDatiSuForm();
+    }
+}
+
+int TFrameRegistroSpalla::primaRigaMostrata() const {
+    QTreeView* v = gridRegistro->vista();
+    if (!v->model() || v->model()->rowCount() == 0) return -1;
+    return gridRegistro->rigaSorgente(v->model()->index(0, 0));
+}
+
+void TFrameRegistroSpalla::impostaFocusStaccato(int riga) {
+    const bool staccato = focusStaccato_;
+    focusStaccato_ = true;
+    gridRegistro->impostaRigaCorrente(riga);
+    focusStaccato_ = staccato;
+}
+
+// ---- search ---------------------------------------------------------------------------
+
+QString TFrameRegistroSpalla::TestoFiltro() const {
+    if (filtroCorrente_ >= 0 && filtroCorrente_ < filtri_.size() && filtri_[filtroCorrente_].Lookup) {
+        // A look-up entry searches the key of the chosen list entry, or what was typed.
+        const int i = edFiltro->findText(edFiltro->currentText());
+        if (i >= 0 && edFiltro->itemData(i).isValid()) return Campo(edFiltro->itemData(i)).asString();
+    }
+    return edFiltro->currentText();
+}
+
+void TFrameRegistroSpalla::RefreshFiltro() { EseguiFiltro(filtroCorrente_); }
+
+void TFrameRegistroSpalla::TimerFiltroTimer() {
+    TimerFiltro->stop();
+    EseguiFiltro(filtroCorrente_);
+}
+
+void TFrameRegistroSpalla::EseguiFiltro(int indice) {
+    TimerFiltro->stop();
+    if (filtri_.isEmpty() || indice < 0 || indice >= filtri_.size()) {
+        riapri();
+        return;
+    }
+    query_.MacroByName("condizioni").setValore(condizioneRicerca(filtri_[indice], TestoFiltro()));
+    riapri();
+}
+
+void TFrameRegistroSpalla::invioFiltro() {
+    imgFiltroInCorso->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const QString testo = edFiltro->currentText();
+    try {
+        TimerFiltroTimer();
+    } catch (...) {
+        imgFiltroInCorso->hide();
+        throw;
+    }
+    imgFiltroInCorso->hide();
+    mtElementiFiltro_.append(testo);
+    if (filtroCorrente_ >= filtri_.size() || !filtri_[filtroCorrente_].Lookup) {
+        edFiltro->addItem(testo);
+        edFiltro->setEditText(testo);
+    }
+}
+
+bool TFrameRegistroSpalla::eventFilter(QObject* oggetto, QEvent* evento) {
+    if ((oggetto == edFiltro || oggetto == edFiltro->lineEdit()) && evento->type() == QEvent::KeyRelease) {
+        auto* k = static_cast<QKeyEvent*>(evento);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if (oggetto == edFiltro->lineEdit()) eseguiProtetto([this] { invioFiltro(); });
+            return true;
+        }
+    }
+    return QFrame::eventFilter(oggetto, evento);
+}
+
+// ---- the form -------------------------------------------------------------------------
+
+TFormGestione* TFrameRegistroSpalla::FormProprietario() const {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* f = qobject_cast<TFormGestione*>(w)) return f;
+    return nullptr;
+}
+
+int TFrameRegistroSpalla::RigaCorrente() const { return gridRegistro->rigaCorrente(); }
+
+void TFrameRegistroSpalla::queryRegistroAfterOpen() {
+    if (principale_ && queryRegistro_.isEmpty())
+        if (TFormGestione* f = FormProprietario()) f->SetStato(fgIniziale);
+    pannelloStato(1, QString::number(queryRegistro_.rowCount()));
+}
+
+void TFrameRegistroSpalla::pannelloStato(int indice, const QString& testo) { pannelli_[indice]->setText(testo); }
+
+void TFrameRegistroSpalla::CaricaDatiSuForm() {
+    auto log = [this](const QString& messaggio) {
+        if (!MDPrincipale) return;
+        try {
+            MDPrincipale->ScriviLog(5, "TFrameRegistroSpalla", "CaricaDatiSuForm", messaggio);
+        } catch (...) {
+        }
+    };
+    log(objectName() + " Start");
+    TFormGestione* f = FormProprietario();
+    const int riga = RigaCorrente();
+    if (!principale_ || !f || !aperta_ || queryRegistro_.isEmpty() || riga < 0) return;
+    if (queryRegistro_.stato(riga) != RowSet::Stato::Invariata) return;   // the insert row
+    const ParametriGestione parametri = parametriChiave(queryRegistro_, riga, colonne_);
+    chiaveCorrente_ = chiaveRiga(queryRegistro_, riga, colonne_);
+    log("myOwner.ApriPerModifica(parametri)");
+    f->ApriPerModifica(parametri);
+}
+
+void TFrameRegistroSpalla::gridRegistroDBTableView1FocusedRecordChanged(int riga) {
+    if (focusStaccato_ || !principale_) return;
+    TFormGestione* f = FormProprietario();
+    if (!f) return;
+    const QVariantList chiave = chiaveRiga(queryRegistro_, riga, colonne_);
+    if (f->DatiModificati()) {
+        // The record being edited is never read again over the user's changes.
+        if (chiave == chiaveCorrente_) return;
+        // The row may take the focus only after the save question: the focus
+        // goes back at once, and the question is asked once the grid is done
+        // with its own event.
+        const int indietro = trovaChiave(queryRegistro_, chiaveCorrente_, colonne_);
+        if (indietro >= 0) impostaFocusStaccato(indietro);
+        if (domandaInAttesa_) return;
+        domandaInAttesa_ = true;
+        QTimer::singleShot(0, this, [this, chiave] {
+            domandaInAttesa_ = false;
+            eseguiProtetto([&] {
+                const int r = trovaChiave(queryRegistro_, chiave, colonne_);
+                if (r >= 0) FocalizzaRiga(r);
+            });
+        });
+        return;
+    }
+    CaricaDatiSuForm();
+}
+
+bool TFrameRegistroSpalla::FocalizzaRiga(int riga) {
+    using namespace KvaMessageDialog;
+    if (riga < 0 || riga >= queryRegistro_.rowCount()) return false;
+    TFormGestione* f = principale_ ? FormProprietario() : nullptr;
+    const QVariantList chiave = chiaveRiga(queryRegistro_, riga, colonne_);
+    if (f && f->DatiModificati()) {
+        switch (f->ChiediConferma(ConfermaSalvataggio)) {
+        case EsitoSi:
+            f->actSalvaExecute();
+            break;
+        case EsitoNo:
+            f->SetDatiModificati(false);
+            f->AnnullaModifiche();
+            break;
+        default:
+            return false;
+        }
+        // Saving or cancelling may have read the registry again.
+        CompletaCaricamento();
+        riga = trovaChiave(queryRegistro_, chiave, colonne_);
+        if (riga < 0) return false;
+    }
+    impostaFocusStaccato(riga);
+    CaricaDatiSuForm();
+    return true;
+}
+
+bool TFrameRegistroSpalla::Posiziona(const QString& Campo, const QVariant& Valore) {
+    int riga = trova(queryRegistro_, Campo, Valore);
+    if (riga < 0 && caricamentoInCorso_) {
+        CompletaCaricamento();
+        riga = trova(queryRegistro_, Campo, Valore);
+    }
+    if (riga < 0) return false;
+    impostaFocusStaccato(riga);
+    return true;
+}
+
+void TFrameRegistroSpalla::RicaricaEPosiziona(const QString& Campo, const QVariant& Valore) {
+    const bool staccato = focusStaccato_;
+    focusStaccato_ = true;
+    auto posiziona = [&] {
+        if (!Posiziona(Campo, Valore)) impostaFocusStaccato(primaRigaMostrata());
+        focusStaccato_ = staccato;
+        CaricaDatiSuForm();
+    };
+    try {
+        riapri();
+    } catch (...) {
+        posiziona();
+        throw;
+    }
+    posiziona();
+}
+
+void TFrameRegistroSpalla::Abilita(bool Value) {
+    const bool staccato = focusStaccato_;
+    focusStaccato_ = true;
+    edFiltro->setEnabled(Value);
+    btnFiltro->setEnabled(Value);
+    gridRegistro->setEnabled(Value);
+    focusStaccato_ = staccato;
+}
+
+void TFrameRegistroSpalla::ImpostaRigaInserimento(bool Attiva) {
+    const bool staccato = focusStaccato_;
+    focusStaccato_ = true;
+    try {
+        if (Attiva) {
+            // The blank row goes into the whole list, not into its first page.
+            CompletaCaricamento();
+            const int riga = gridRegistro->modello()->aggiungiRiga();
+            rigaInserimento_ = true;
+            gridRegistro->impostaRigaCorrente(riga);
+        } else if (rigaInserimento_) {
+            queryRegistro_.cancelUpdates();
+            gridRegistro->modello()->aggiorna();
+            rigaInserimento_ = false;
+            const int riga = trovaChiave(queryRegistro_, chiaveCorrente_, colonne_);
+            if (riga >= 0) gridRegistro->impostaRigaCorrente(riga);
+        }
+    } catch (...) {
+        focusStaccato_ = staccato;
+        throw;
+    }
+    focusStaccato_ = staccato;
+}
+
+void TFrameRegistroSpalla::AggiornaRigaDaQuery(const RowSet& query, int rigaQuery) {
+    CompletaCaricamento();
+    const int riga = RigaCorrente();
+    if (riga < 0 || rigaQuery < 0 || rigaQuery >= query.rowCount()) return;
+    for (int c = 0; c < query.columnCount(); ++c) {
+        const int mia = queryRegistro_.indexOf(query.columnName(c));
+        if (mia >= 0) queryRegistro_.setValue(riga, mia, query.value(rigaQuery, c));
+    }
+    // Nothing of it is ever written: the row is as read again.
+    if (!rigaInserimento_) queryRegistro_.commitUpdates();
+    KvaRowSetModel* m = gridRegistro->modello();
+    emit m->dataChanged(m->index(riga, 0), m->index(riga, m->columnCount() - 1));
+}
+
+void TFrameRegistroSpalla::ImpostaSelezioneMultipla(bool Value) { gridRegistro->impostaSelezioneMultipla(Value); }
+
+// ---- widgets ----------------------------------------------------------------------------
+
+void TFrameRegistroSpalla::resizeEvent(QResizeEvent* e) {
+    if (e) QFrame::resizeEvent(e);
+    const int larghezza = std::max(60, Panel1->width() - edFiltro->x() - 30);
+    edFiltro->resize(larghezza, edFiltro->height());
+    imgFiltroInCorso->setGeometry(edFiltro->x() + edFiltro->width() + 5, edFiltro->y() + 2, 16, 16);
+}
+
+void TFrameRegistroSpalla::eseguiProtetto(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (...) {
+        if (!MDPrincipale) throw;
+        MDPrincipale->ApplicationException(std::current_exception());
+    }
+}

@@ -1,0 +1,174 @@
+#pragma once
+#include "core/Gestione.h"
+#include "core/RegistroSpalla.h"
+#include "core/db/RowSet.h"
+#include "shared_units/TzMacroQuery.h"
+#include <QFrame>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+class KvaGriglia;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QTimer;
+class QToolButton;
+class TFormGestione;
+class TFrameRegistroSpalla;
+
+// What a management form needs of its registry, whichever kind it embeds.
+class IRegistroSpalla {
+public:
+    virtual ~IRegistroSpalla() = default;
+    virtual void Abilita(bool Value) = 0;
+    virtual void ImpostaRigaInserimento(bool Attiva) = 0;
+    virtual TFrameRegistroSpalla* GetFrame() = 0;
+    virtual RowSet& GetQueryRegistro() = 0;
+    virtual KvaGriglia* GetVistaGriglia() = 0;
+};
+
+// The side panel of a window: a search box over a grid of records read from
+// one macro query. The window sets it up in its constructor (Inizializza,
+// fields, table, fixed condition, columns, search entries, ordering) and
+// opens it with Apri. In the window's main registry, focusing a row loads
+// that record into the form (TFormGestione::ApriPerModifica).
+//
+// Loading never counts the table: the first page (Caricamento::pagina rows)
+// is read and shown at once; when it came back full, the whole result is
+// read on the next turn of the event loop, so the window is drawn and usable
+// before it. Every statement is a whole statement on the one connection, so
+// nothing else waits on a half-read result. Operations that need every row
+// (locating a key, the insert row, refreshing a row) finish the loading first.
+//
+// The search is done by the database: the text is split on "&&" and every
+// term is a bound value (registroSpalla::condizioneRicerca).
+class TFrameRegistroSpalla : public QFrame, public IRegistroSpalla {
+    Q_OBJECT
+public:
+    explicit TFrameRegistroSpalla(QWidget* parent = nullptr, const QString& nome = {});
+    ~TFrameRegistroSpalla() override;
+
+    // ---- set-up, in this order ----
+    void Inizializza(bool Principale);
+    void ImpostaCampi(SqlLetterale Campi) { ImpostaCampi(FrammentoSql(Campi)); }
+    void ImpostaCampi(const FrammentoSql& Campi);
+    void ImpostaTabella(SqlLetterale Tabella) { ImpostaTabella(FrammentoSql(Tabella)); }
+    void ImpostaTabella(const FrammentoSql& Tabella);
+    void ImpostaCondizioneFissa(SqlLetterale Condizione) { ImpostaCondizioneFissa(FrammentoSql(Condizione)); }
+    void ImpostaCondizioneFissa(const FrammentoSql& Condizione);
+    void AggiungiColonna(const QString& Campo, const QString& Didascalia, bool ChiavePrimaria, bool Visibile,
+                         int Larghezza);
+    void AggiungiFiltro(const QString& Campi, const QString& Didascalia);
+    void AggiungiFiltroLookup(const QString& CampoChiave, const QString& CampiLista, const QString& IntestazioniLista,
+                              const QString& TabellaLista, const QString& Didascalia);
+    void ImpostaOrdinamento(SqlLetterale Campi) { ImpostaOrdinamento(FrammentoSql(Campi)); }
+    void ImpostaOrdinamento(const FrammentoSql& Campi);
+    void ImpostaGroupBy(SqlLetterale Campi) { ImpostaGroupBy(FrammentoSql(Campi)); }
+    void ImpostaGroupBy(const FrammentoSql& Campi);
+    void ImpostaLimite(int N);
+    void SelezionaFiltro(const QString& Didascalia);
+    // Opens queryRegistro (the first time, with the user's column layout).
+    void Apri();
+
+    // ---- run time ----
+    void RefreshFiltro();
+    void EseguiFiltro(int indice);
+    void RicaricaEPosiziona(const QString& Campo, const QVariant& Valore);
+    void CaricaDatiSuForm();
+    void Abilita(bool Value) override;
+    void ImpostaRigaInserimento(bool Attiva) override;
+    // Copies into the focused row the fields of `query` (row `riga`) that the
+    // registry has, without writing anything.
+    void AggiornaRigaDaQuery(const RowSet& query, int riga = 0);
+    void ImpostaSelezioneMultipla(bool Value);
+    TFrameRegistroSpalla* GetFrame() override { return this; }
+    RowSet& GetQueryRegistro() override { return queryRegistro_; }
+    KvaGriglia* GetVistaGriglia() override { return gridRegistro; }
+
+    // Locates Valore in Campo (exact, case-sensitive) and focuses that row
+    // without loading it; false when not found.
+    bool Posiziona(const QString& Campo, const QVariant& Valore);
+    // The user moves the focus to a row: in a main registry whose form has
+    // unsaved changes, the save question first (Annulla keeps the focus where
+    // it is and returns false); then the row is loaded into the form.
+    bool FocalizzaRiga(int riga);
+    int RigaCorrente() const;
+
+    // Handlers also called by other windows.
+    void TimerFiltroTimer();
+    void gridRegistroDBTableView1FocusedRecordChanged(int riga);
+    void queryRegistroAfterOpen();
+
+    // ---- loading ----
+    registroSpalla::Caricamento& ParametriCaricamento() { return caricamento_; }
+    bool CaricamentoInCorso() const { return caricamentoInCorso_; }
+    // Reads the rest of the rows now (nothing when all are there).
+    void CompletaCaricamento();
+
+    // ---- state ----
+    bool Principale() const { return principale_; }
+    const QList<TColumnRegistro>& Colonne() const { return colonne_; }
+    const QList<TFiltroRegistro>& Filtri() const { return filtri_; }
+    int FiltroCorrente() const { return filtroCorrente_; }
+    const QStringList& ElementiFiltro() const { return mtElementiFiltro_; }
+    TzMacroQuery& MacroQuery() { return query_; }
+    RowSet& queryListEsterna() { return queryListEsterna_; }
+    QString TestoFiltro() const;
+    // The name the grid's column layout is kept under (window and registry).
+    QString NomeLayout() const;
+    // The form whose main registry this is (the first TFormGestione among the
+    // parents); nullptr for a registry of another window.
+    TFormGestione* FormProprietario() const;
+
+    // Components.
+    QFrame* Panel1;
+    QToolButton* btnFiltro;
+    QMenu* PopupMenu1;
+    QLabel* labelFiltro;
+    QComboBox* edFiltro;
+    QLabel* imgFiltroInCorso;
+    KvaGriglia* gridRegistro;
+    QStatusBar* sbRegistro;
+    QTimer* TimerFiltro;
+
+signals:
+    // The whole result is in (also when the first page was all of it).
+    void caricamentoCompletato();
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* oggetto, QEvent* evento) override;
+
+private:
+    void riapri();
+    void mostra(RowSet righe, bool conservaFocus);
+    void sceltaFiltro(int indice, bool daMenu);
+    void invioFiltro();
+    void pannelloStato(int indice, const QString& testo);
+    int primaRigaMostrata() const;
+    void impostaFocusStaccato(int riga);
+    void salvaLayout();
+    void eseguiProtetto(const std::function<void()>& f);
+
+    TzMacroQuery query_;
+    RowSet queryRegistro_;
+    RowSet queryListEsterna_;
+    QList<TColumnRegistro> colonne_;
+    QList<TFiltroRegistro> filtri_;
+    QStringList mtElementiFiltro_;
+    registroSpalla::Caricamento caricamento_;
+    QTimer* timerCaricamento_;
+    QList<QLabel*> pannelli_;
+    QVariantList chiaveCorrente_;   // the key of the row the form was last given
+    bool principale_ = false;
+    int filtroCorrente_ = 0;
+    bool caricamentoInCorso_ = false;
+    bool focusStaccato_ = false;
+    bool domandaInAttesa_ = false;
+    bool rigaInserimento_ = false;
+    bool aperta_ = false;
+    bool layoutLetto_ = false;
+    QString nomeLayout_;
+};

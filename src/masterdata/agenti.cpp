@@ -1,0 +1,215 @@
+#include "masterdata/agenti.h"
+#include "core/db/Errors.h"
+#include "shared_units/TzMacroQuery.h"
+#include <memory>
+
+using gestione::ChiaveProvvisoria;
+
+QString DatiAgente::codice() const { return agente.rowCount() > 0 ? agente.at(0, "codice_agente").asString() : QString(); }
+
+namespace agenti {
+
+UpdateSql sqlAgenti() {
+    return {"INSERT INTO agenti (codice_agente, nome_agente, cognome_agente, codice_fiscale_agente,"
+            " partita_iva_agente, indirizzo, cap, citta, provincia, telefono, fax, cellulare, email,"
+            " nome_utente_agente, password_agente)"
+            " VALUES (:codice_agente, :nome_agente, :cognome_agente, :codice_fiscale_agente,"
+            " :partita_iva_agente, :indirizzo, :cap, :citta, :provincia, :telefono, :fax, :cellulare, :email,"
+            " :nome_utente_agente, :password_agente)",
+            "UPDATE agenti SET codice_agente = :codice_agente, nome_agente = :nome_agente,"
+            " cognome_agente = :cognome_agente, codice_fiscale_agente = :codice_fiscale_agente,"
+            " partita_iva_agente = :partita_iva_agente, indirizzo = :indirizzo, cap = :cap, citta = :citta,"
+            " provincia = :provincia, telefono = :telefono, fax = :fax, cellulare = :cellulare, email = :email,"
+            " nome_utente_agente = :nome_utente_agente, password_agente = :password_agente"
+            " WHERE codice_agente = :OLD_codice_agente",
+            "DELETE FROM agenti WHERE codice_agente = :OLD_codice_agente"};
+}
+
+UpdateSql sqlAree() {
+    return {"INSERT INTO agenti_x_aree_geografiche (codice_agente, codice_istat_comune, codice_categoria_commerciale)"
+            " VALUES (:codice_agente, :codice_istat_comune, :codice_categoria_commerciale)",
+            "UPDATE agenti_x_aree_geografiche SET codice_categoria_commerciale = :codice_categoria_commerciale"
+            " WHERE codice_agente = :OLD_codice_agente AND codice_istat_comune = :OLD_codice_istat_comune"
+            "   AND codice_categoria_commerciale IS NOT DISTINCT FROM :OLD_codice_categoria_commerciale",
+            "DELETE FROM agenti_x_aree_geografiche"
+            " WHERE codice_agente = :OLD_codice_agente AND codice_istat_comune = :OLD_codice_istat_comune"
+            "   AND codice_categoria_commerciale IS NOT DISTINCT FROM :OLD_codice_categoria_commerciale"};
+}
+
+namespace {
+
+RowSet leggiAree(Connection& db, const QString& codice) {
+    TzMacroQuery q(&db);
+    q.setSQL({"SELECT * FROM agenti_x_aree_geografiche ", "JOIN aree_geografiche USING(codice_istat_comune)",
+              "WHERE codice_agente=:codice_agente", "ORDER BY comune, codice_istat_comune"});
+    q.setParametro("codice_agente", codice);
+    return q.Open();
+}
+
+RowSet leggiProvvigioni(Connection& db, const QString& codice) {
+    return db.query("SELECT fino_a_sconto, provvigione, codice_agente FROM provvigioni_x_agenti"
+                    " WHERE codice_agente=:codice_agente ORDER BY fino_a_sconto",
+                    {{"codice_agente", codice}});
+}
+
+}  // namespace
+
+void carica(Connection& db, DatiAgente& d, const QString& codice) {
+    d.agente = db.query("SELECT * FROM agenti WHERE codice_agente=:codice_agente", {{"codice_agente", codice}});
+    d.aree = leggiAree(db, codice);
+    d.clienti = db.query("SELECT distinct(codice_soggetto),nome_soggetto FROM clienti_fornitori"
+                         " WHERE cliente AND codice_agente=:codice_agente ORDER BY codice_soggetto",
+                         {{"codice_agente", codice}});
+    d.provvigioni = leggiProvvigioni(db, codice);
+    d.passwordLetta = d.agente.rowCount() > 0 ? d.agente.value(0, "password_agente") : QVariant();
+    d.passwordErrata = false;
+}
+
+void nuovo(Connection& db, DatiAgente& d) {
+    d.agente = db.query("SELECT * FROM agenti WHERE false");
+    d.agente.setValue(d.agente.appendRow(), "codice_agente", ChiaveProvvisoria);
+    d.aree = leggiAree(db, ChiaveProvvisoria);
+    d.clienti = db.query("SELECT distinct(codice_soggetto),nome_soggetto FROM clienti_fornitori WHERE false");
+    RowSet predefinite = db.query("SELECT fino_a_sconto, provvigione FROM provvigioni ORDER BY fino_a_sconto");
+    if (!predefinite.isEmpty()) {
+        d.provvigioni = leggiProvvigioni(db, ChiaveProvvisoria);
+        for (int i = 0; i < predefinite.rowCount(); ++i) {
+            const int r = d.provvigioni.appendRow();
+            d.provvigioni.setValue(r, "fino_a_sconto", predefinite.value(i, "fino_a_sconto"));
+            d.provvigioni.setValue(r, "provvigione", predefinite.value(i, "provvigione"));
+            d.provvigioni.setValue(r, "codice_agente", ChiaveProvvisoria);
+        }
+    } else {
+        d.provvigioni = leggiProvvigioni(db, ChiaveProvvisoria);
+    }
+    d.passwordLetta = QVariant();
+    d.passwordErrata = false;
+}
+
+QString nuovoCodice(Connection& db) {
+    return db.scalar<QString>("SELECT CAST (get_next_id('id_agente',0)AS int4)as id_agente");
+}
+
+gestione::SalvataggioGestione salvataggio(DatiAgente& d) {
+    using gestione::ParteSalvataggio;
+    DatiAgente* dati = &d;
+    // The password as typed, while a save that may still fail holds its digest.
+    auto inChiaro = std::make_shared<std::optional<QVariant>>();
+    auto codiceSalvato = std::make_shared<QString>();
+
+    gestione::SalvataggioGestione s;
+    ParteSalvataggio agente = gestione::parteRowSet("agente", &d.agente, sqlAgenti());
+    agente.valida = [dati] {
+        if (dati->passwordErrata) throw EKvaValidation("Password errata");
+        if (dati->agente.rowCount() == 0) throw EKvaValidation("Errore: nessun agente da salvare");
+    };
+    auto scriviAgente = agente.scrivi;
+    agente.scrivi = [dati, inChiaro, codiceSalvato, scriviAgente](UnitOfWork& uow, const QVariantMap& chiavi) {
+        *codiceSalvato = chiavi.value("codice_agente").toString();
+        const QVariant password = dati->agente.value(0, "password_agente");
+        const QString testo = Campo(password).asString();
+        if (!testo.isEmpty() && testo != Campo(dati->passwordLetta).asString()) {
+            *inChiaro = password;
+            dati->agente.setValue(0, "password_agente",
+                                  uow.db().scalar<QString>("SELECT md5(:password)", {{"password", testo}}));
+        }
+        scriviAgente(uow, chiavi);
+    };
+    auto confermaAgente = agente.conferma;
+    agente.conferma = [dati, inChiaro, confermaAgente] {
+        confermaAgente();
+        inChiaro->reset();
+        dati->passwordLetta = dati->agente.value(0, "password_agente");
+    };
+    agente.ripristina = [dati, inChiaro] {
+        if (*inChiaro) dati->agente.setValue(0, "password_agente", **inChiaro);
+        inChiaro->reset();
+    };
+    s.aggiungi(agente);
+
+    s.aggiungi(gestione::parteRowSet("aree", &d.aree, sqlAree()));
+
+    ParteSalvataggio provvigioni;
+    provvigioni.nome = "provvigioni";
+    provvigioni.scrivi = [dati, codiceSalvato](UnitOfWork& uow, const QVariantMap&) {
+        Connection& db = uow.db();
+        db.exec("DELETE FROM provvigioni_x_agenti WHERE codice_agente=:codice_agente",
+                {{"codice_agente", *codiceSalvato}});
+        for (int i = 0; i < dati->provvigioni.rowCount(); ++i)
+            db.exec("INSERT INTO provvigioni_x_agenti (codice_agente,fino_a_sconto,provvigione)"
+                    " VALUES (:codice_agente,:fino_a_sconto,:provvigione)",
+                    {{"codice_agente", *codiceSalvato},
+                     {"fino_a_sconto", dati->provvigioni.value(i, "fino_a_sconto")},
+                     {"provvigione", dati->provvigioni.value(i, "provvigione")}});
+    };
+    provvigioni.conferma = [dati, codiceSalvato] {
+        for (int i = 0; i < dati->provvigioni.rowCount(); ++i)
+            if (gestione::eProvvisoria(dati->provvigioni.value(i, "codice_agente")))
+                dati->provvigioni.setValue(i, "codice_agente", *codiceSalvato);
+        dati->provvigioni.commitUpdates();
+    };
+    provvigioni.modificata = [dati] { return dati->provvigioni.hasPendingUpdates(); };
+    s.aggiungi(provvigioni);
+
+    ParteSalvataggio clienti;
+    clienti.nome = "clienti";
+    clienti.scrivi = [dati, codiceSalvato](UnitOfWork& uow, const QVariantMap&) {
+        Connection& db = uow.db();
+        db.exec("UPDATE clienti_fornitori SET codice_agente=null WHERE codice_agente=:codice_agente",
+                {{"codice_agente", *codiceSalvato}});
+        for (int i = 0; i < dati->clienti.rowCount(); ++i)
+            db.exec("UPDATE clienti_fornitori SET codice_agente=:codice_agente WHERE codice_soggetto=:codice_soggetto",
+                    {{"codice_agente", *codiceSalvato}, {"codice_soggetto", dati->clienti.value(i, "codice_soggetto")}});
+    };
+    clienti.conferma = [dati] { dati->clienti.commitUpdates(); };
+    clienti.modificata = [dati] { return dati->clienti.hasPendingUpdates(); };
+    s.aggiungi(clienti);
+
+    s.impostaChiave(
+        "codice_agente", [dati] { return dati->agente.rowCount() > 0 ? dati->agente.value(0, "codice_agente") : QVariant(); },
+        [](UnitOfWork& uow) { return QVariant(nuovoCodice(uow.db())); });
+    return s;
+}
+
+void elimina(Connection& db, const QString& codice) {
+    UnitOfWork uow(db);
+    db.exec("DELETE FROM provvigioni_x_agenti WHERE codice_agente=:codice_agente", {{"codice_agente", codice}});
+    db.exec("DELETE FROM agenti WHERE codice_agente=:codice_agente", {{"codice_agente", codice}});
+    uow.commit();
+}
+
+bool aggiungiCliente(DatiAgente& d, const QVariant& codiceSoggetto, const QVariant& nomeSoggetto) {
+    const QString codice = Campo(codiceSoggetto).asString();
+    for (int i = 0; i < d.clienti.rowCount(); ++i)
+        if (d.clienti.at(i, "codice_soggetto").asString().compare(codice, Qt::CaseInsensitive) == 0) return false;
+    const int r = d.clienti.appendRow();
+    d.clienti.setValue(r, "codice_soggetto", codiceSoggetto);
+    d.clienti.setValue(r, "nome_soggetto", nomeSoggetto);
+    return true;
+}
+
+bool aggiungiArea(DatiAgente& d, const QVariant& codiceIstat, const QVariant& comune, const QVariant& provincia,
+                  const QVariant& regione) {
+    const QString codice = Campo(codiceIstat).asString();
+    for (int i = 0; i < d.aree.rowCount(); ++i)
+        if (d.aree.at(i, "codice_istat_comune").asString() == codice) return false;
+    const int r = d.aree.appendRow();
+    d.aree.setValue(r, "codice_agente", d.codice());
+    d.aree.setValue(r, "codice_istat_comune", codiceIstat);
+    d.aree.setValue(r, "comune", comune);
+    d.aree.setValue(r, "provincia", provincia);
+    d.aree.setValue(r, "regione", regione);
+    return true;
+}
+
+QString senzaMailto(const QString& email) {
+    return email.startsWith(QLatin1String("mailto:")) ? email.mid(7) : email;
+}
+
+QString didascalia(const DatiAgente& d) {
+    if (d.agente.rowCount() == 0) return QStringLiteral("Agenti");
+    return QStringLiteral("Agente: ") + d.agente.at(0, "nome_agente").asString() + QLatin1Char(' ') +
+           d.agente.at(0, "cognome_agente").asString();
+}
+
+}  // namespace agenti

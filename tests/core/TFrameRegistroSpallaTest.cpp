@@ -1,0 +1,296 @@
+#include "core/Dialoghi.h"
+#include "core/KvaMessageDialog.h"
+#include "core/RegistroSpalla.h"
+#include "core/db/Errors.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/LayoutGriglia.h"
+#include "FormProva.h"
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+using namespace registroSpalla;
+namespace Dlg = KvaMessageDialog;
+
+// ---- rules without widgets ------------------------------------------------------
+
+TEST(RegoleRegistro, TerminiDellaRicerca) {
+    struct Caso {
+        QString testo;
+        QStringList termini;
+    };
+    for (const Caso& c : {Caso{"ros&&mar", {"ros", "mar"}}, Caso{"", {""}}, Caso{" ros && mar", {" ros ", " mar"}},
+                          Caso{"a&b", {"a&b"}}, Caso{"&&", {"", ""}}})
+        EXPECT_EQ(terminiRicerca(c.testo), c.termini) << c.testo.toStdString();
+}
+
+TEST(RegoleRegistro, CondizioneUnCampoConTuttiITermini) {
+    TFiltroRegistro f;
+    f.Campi = "nome_agente, cognome_agente";
+    EXPECT_EQ(condizioneRicerca(f, "ros&&mar").testo(),
+              "(CAST(nome_agente AS text) ILIKE ? AND CAST(nome_agente AS text) ILIKE ?) OR "
+              "(CAST(cognome_agente AS text) ILIKE ? AND CAST(cognome_agente AS text) ILIKE ?)");
+    f.Lookup = true;
+    f.Campi = "codice";
+    EXPECT_EQ(condizioneRicerca(f, "x").testo(), "(CAST(codice AS text) = ?)");
+}
+
+TEST(RegoleRegistro, ParametriDellaChiave) {
+    RowSet rs({{"a", 0}, {"b", 0}, {"c", 0}});
+    const int r = rs.appendRow();
+    rs.setValue(r, "a", "x");
+    rs.setValue(r, "b", 7);
+    rs.setValue(r, "c", "z");
+    const QList<TColumnRegistro> colonne{{"a", "A", true}, {"b", "B", false}, {"c", "C", true}};
+    const ParametriGestione p = parametriChiave(rs, r, colonne);
+    ASSERT_EQ(p.size(), 10);
+    EXPECT_EQ(p[0].toString(), "x");
+    EXPECT_EQ(p[1].toString(), "z");
+    EXPECT_TRUE(p[2].isNull());
+
+    QList<TColumnRegistro> troppe;
+    for (int i = 0; i < 11; ++i) troppe.append({"a", "A", true});
+    EXPECT_THROW(parametriChiave(rs, r, troppe), EKvaError);
+}
+
+TEST(RegoleRegistro, CaricamentoInDuePassi) {
+    Caricamento c;
+    c.pagina = 200;
+    EXPECT_EQ(c.limitePrimaPagina().testo(), "LIMIT ?");
+    EXPECT_EQ(c.limiteCompleto().testo(), " ");
+    EXPECT_TRUE(c.restaDaLeggere(200));
+    EXPECT_FALSE(c.restaDaLeggere(199));
+    c.limiteFinestra = 50;   // the window's own limit fits in the first page
+    EXPECT_FALSE(c.restaDaLeggere(50));
+    c.limiteFinestra = 1000;
+    EXPECT_TRUE(c.restaDaLeggere(200));
+    EXPECT_EQ(c.limiteCompleto().testo(), "LIMIT ?");
+}
+
+// ---- the search, done by the database ----------------------------------------------
+
+class RegistroSpallaTest : public GestioneDbTest {
+protected:
+    QStringList codici(TFrameRegistroSpalla* r) {
+        QStringList out;
+        RowSet& rs = r->GetQueryRegistro();
+        for (int i = 0; i < rs.rowCount(); ++i) out << rs.at(i, "codice").asString();
+        return out;
+    }
+    QStringList cerca(TFrameRegistroSpalla* r, const QString& testo) {
+        r->edFiltro->setEditText(testo);
+        r->RefreshFiltro();
+        return codici(r);
+    }
+};
+
+TEST_F(RegistroSpallaTest, RicercaUnCampoContieneTuttiITermini) {
+    inserisci("1", "Rossi Mario");
+    inserisci("2", "Rossi", "Mario");           // the terms in two different fields
+    inserisci("3", "MARIA ROSSINI");
+    inserisci("4", "Bianchi", "marco rossetti");
+    inserisci("5", "Verdi");
+    TFormProva f;
+    EXPECT_EQ(cerca(f.registro, "ros&&mar"), (QStringList{"1", "3", "4"}));
+    EXPECT_EQ(cerca(f.registro, "mar&&ros&&ini"), (QStringList{"3"}));
+    // An empty text: every row with at least one of the fields not null.
+    db().exec("INSERT INTO prova_gestione (codice) VALUES ('6')");
+    EXPECT_EQ(cerca(f.registro, ""), (QStringList{"1", "2", "3", "4", "5"}));
+}
+
+TEST_F(RegistroSpallaTest, RicercaCaratteriSpecialiLetterali) {
+    inserisci("1", "l'albero");
+    inserisci("2", "a\\b");
+    inserisci("3", "sconto 100%");
+    inserisci("4", "a_b");
+    inserisci("5", "100x axb aab l albero");
+    inserisci("6", "50% d'acconto");
+    TFormProva f;
+    struct Caso {
+        QString testo;
+        QStringList attesi;
+    };
+    for (const Caso& c : {Caso{"'", {"1", "6"}}, Caso{"l'a", {"1"}}, Caso{"\\", {"2"}}, Caso{"a\\b", {"2"}},
+                          Caso{"%", {"3", "6"}}, Caso{"0%", {"3", "6"}}, Caso{"_", {"4"}}, Caso{"a_b", {"4"}},
+                          Caso{"'; DROP TABLE prova_gestione; --", {}}, Caso{"%&&'", {"6"}}}) {
+        EXPECT_EQ(cerca(f.registro, c.testo), c.attesi) << c.testo.toStdString();
+        EXPECT_TRUE(risposte().richieste().isEmpty());
+    }
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM prova_gestione"), 6);
+}
+
+TEST_F(RegistroSpallaTest, RicercaLookupUgualeEsatto) {
+    inserisci("10", "Dieci");
+    inserisci("100", "Cento");
+    TFormProva f;
+    f.registro->SelezionaFiltro("Codice");
+    EXPECT_EQ(f.registro->labelFiltro->text(), "Codice");
+    EXPECT_EQ(f.registro->edFiltro->count(), 2);   // the look-up list
+    EXPECT_EQ(cerca(f.registro, "10"), (QStringList{"10"}));
+}
+
+TEST_F(RegistroSpallaTest, RicercaRitardataDopoLaDigitazione) {
+    inserisci("1", "Rossi");
+    inserisci("2", "Verdi");
+    TFormProva f;
+    f.show();
+    QTest::keyClicks(f.registro->edFiltro->lineEdit(), "verd");
+    EXPECT_TRUE(f.registro->TimerFiltro->isActive());
+    EXPECT_EQ(f.registro->TimerFiltro->interval(), 500);
+    EXPECT_EQ(codici(f.registro).size(), 2);   // nothing runs while typing
+    EXPECT_TRUE(attendi([&] { return codici(f.registro).size() == 1; }));
+    EXPECT_EQ(codici(f.registro), (QStringList{"2"}));
+}
+
+TEST_F(RegistroSpallaTest, InvioDueVolteStessoTestoDueVolteNelloStorico) {
+    inserisci("1", "Rossi");
+    TFormProva f;
+    f.show();
+    for (int i = 0; i < 2; ++i) {
+        f.registro->edFiltro->setEditText("ros");
+        QTest::keyClick(f.registro->edFiltro->lineEdit(), Qt::Key_Return);
+    }
+    EXPECT_EQ(f.registro->ElementiFiltro(), (QStringList{"ros", "ros"}));
+    EXPECT_FALSE(f.registro->TimerFiltro->isActive());
+}
+
+// ---- focus, relocation, loading ---------------------------------------------------
+
+TEST_F(RegistroSpallaTest, SpostareIlFocusConModificheAnnullaTieneIlFocus) {
+    inserisci("A1", "Primo");
+    inserisci("A2", "Secondo");
+    TFormProva f;
+    f.show();
+    f.ApriDaRegistro();
+    QTest::keyClicks(f.editDescrizione, "!");
+    ASSERT_TRUE(f.DatiModificati());
+
+    // The user moves down in the grid.
+    risposte().push(Dlg::Annulla);
+    QTreeView* vista = f.registro->gridRegistro->vista();
+    vista->setFocus();
+    QTest::keyClick(vista, Qt::Key_Down);
+    EXPECT_TRUE(attendi([&] { return !risposte().richieste().isEmpty(); }));
+    ASSERT_EQ(risposte().richieste().size(), 1);
+    EXPECT_EQ(risposte().richieste().last().testo, "Salvare i dati Modificati per \rProva: A1?");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.registro->GetQueryRegistro().at(f.registro->RigaCorrente(), "codice").asString(), "A1");
+    EXPECT_EQ(f.codiceMostrato(), "A1");
+    EXPECT_EQ(f.editDescrizione->text(), "Primo!");
+    EXPECT_TRUE(f.DatiModificati());
+
+    // Answered No: the changes go and the row chosen is loaded.
+    risposte().push(Dlg::No);
+    EXPECT_TRUE(f.registro->FocalizzaRiga(1));
+    EXPECT_EQ(f.codiceMostrato(), "A2");
+    EXPECT_FALSE(f.DatiModificati());
+    EXPECT_EQ(db().scalar<QString>("SELECT descrizione FROM prova_gestione WHERE codice = 'A1'"), "Primo");
+}
+
+TEST_F(RegistroSpallaTest, SpostareIlFocusConModificheSiSalvaPrima) {
+    inserisci("A1", "Primo");
+    inserisci("A2", "Secondo");
+    TFormProva f;
+    f.ApriDaRegistro();
+    QTest::keyClicks(f.editDescrizione, "+");
+    risposte().push(Dlg::Si);
+    EXPECT_TRUE(f.registro->FocalizzaRiga(1));
+    EXPECT_EQ(db().scalar<QString>("SELECT descrizione FROM prova_gestione WHERE codice = 'A1'"), "Primo+");
+    EXPECT_EQ(f.codiceMostrato(), "A2");
+}
+
+TEST_F(RegistroSpallaTest, RicaricaSuUnaChiaveSparitaCaricaLaPrimaRiga) {
+    inserisci("A1", "Primo");
+    inserisci("A2", "Secondo");
+    inserisci("A3", "Terzo");
+    TFormProva f;
+    f.ApriDaRegistro();
+    f.registro->FocalizzaRiga(2);
+    ASSERT_EQ(f.codiceMostrato(), "A3");
+    db().exec("DELETE FROM prova_gestione WHERE codice = 'A3'");
+    f.registro->RicaricaEPosiziona("codice", "A3");
+    EXPECT_EQ(f.registro->RigaCorrente(), 0);
+    EXPECT_EQ(f.codiceMostrato(), "A1");
+    f.registro->RicaricaEPosiziona("codice", "A2");
+    EXPECT_EQ(f.codiceMostrato(), "A2");
+}
+
+TEST_F(RegistroSpallaTest, PrimaPaginaSubitoPoiIlResto) {
+    db().exec("INSERT INTO prova_gestione SELECT lpad(n::text, 3, '0'), 'riga ' || n FROM generate_series(1, 23) n");
+    TFormProva f(nullptr, 5);
+    EXPECT_EQ(f.registro->GetQueryRegistro().rowCount(), 5);
+    EXPECT_TRUE(f.registro->CaricamentoInCorso());
+    f.ApriDaRegistro();
+    f.registro->FocalizzaRiga(3);
+    ASSERT_EQ(f.codiceMostrato(), "004");
+    const int caricamenti = f.caricamenti;
+
+    EXPECT_TRUE(attendi([&] { return !f.registro->CaricamentoInCorso(); }));
+    EXPECT_EQ(f.registro->GetQueryRegistro().rowCount(), 23);
+    EXPECT_EQ(f.findChild<QLabel*>("sbRegistroPanel1")->text(), "23");
+    // The same record stays focused, and the form is not loaded again.
+    EXPECT_EQ(f.registro->GetQueryRegistro().at(f.registro->RigaCorrente(), "codice").asString(), "004");
+    EXPECT_EQ(f.caricamenti, caricamenti);
+
+    // A key beyond the first page is found all the same.
+    f.registro->RefreshFiltro();
+    EXPECT_TRUE(f.registro->CaricamentoInCorso());
+    f.PosizionaSuRecord("codice", "020");
+    EXPECT_EQ(f.codiceMostrato(), "020");
+}
+
+TEST_F(RegistroSpallaTest, InserimentoRigaVuotaSenzaCaricareLaForm) {
+    inserisci("A1", "Primo");
+    inserisci("A2", "Secondo");
+    TFormProva f;
+    f.ApriDaRegistro();
+    const int caricamenti = f.caricamenti;
+    f.actNuovoExecute();
+    EXPECT_EQ(f.registro->GetQueryRegistro().rowCount(), 3);
+    EXPECT_EQ(f.caricamenti, caricamenti);
+    f.actAnnullaExecute();
+    EXPECT_EQ(f.registro->GetQueryRegistro().rowCount(), 2);
+    EXPECT_EQ(f.codiceMostrato(), "A1");
+}
+
+TEST_F(RegistroSpallaTest, TrascinamentoPortaIlPayloadDelRegistro) {
+    inserisci("A1", "Primo");
+    TFormProva f;
+    const PayloadRegistro p = f.registro->gridRegistro->payloadSelezione();
+    EXPECT_EQ(p.registro, "frameRegistroProva");
+    EXPECT_EQ(p.campiChiave, QStringList{"codice"});
+    ASSERT_EQ(p.righe.size(), 1);
+    EXPECT_EQ(p.chiave(0).toString(), "A1");
+    EXPECT_EQ(p.valore(0, "descrizione").toString(), "Primo");
+}
+
+TEST_F(RegistroSpallaTest, LayoutDelleColonneTenutoPerRegistro) {
+    inserisci("A1", "Primo");
+    {
+        TFormProva f;
+        QHeaderView* h = f.registro->gridRegistro->vista()->header();
+        h->moveSection(h->visualIndex(2), 0);   // "note" first
+        EXPECT_EQ(f.registro->NomeLayout(), "TFormProva.frameRegistroProva");
+    }
+    TFormProva f;
+    EXPECT_EQ(f.registro->gridRegistro->layoutColonne().ordine.value(0), "note");
+}
+
+TEST_F(RegistroSpallaTest, UnaRicercaNonRileggeIlRecordInModifica) {
+    inserisci("A1", "Primo");
+    inserisci("A2", "Secondo");
+    TFormProva f;
+    f.ApriDaRegistro();
+    QTest::keyClicks(f.editDescrizione, "!");
+    f.registro->edFiltro->setEditText("Primo");
+    f.registro->RefreshFiltro();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.editDescrizione->text(), "Primo!");
+    EXPECT_TRUE(f.DatiModificati());
+    EXPECT_TRUE(risposte().richieste().isEmpty());
+}

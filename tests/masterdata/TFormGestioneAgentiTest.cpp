@@ -1,0 +1,350 @@
+#include "core/Dialoghi.h"
+#include "core/KvaMessageDialog.h"
+#include "core/Portachiavi.h"
+#include "core/TFormPrincipale.h"
+#include "core/TMDKanvatraUpdate.h"
+#include "core/RegistroFinestre.h"
+#include "core/TFrameRegistroSpalla.h"
+#include "core/db/Errors.h"
+#include "core/grid/KvaGriglia.h"
+#include "masterdata/RegistrazioniAnagrafiche.h"
+#include "masterdata/TFormGestioneAgenti.h"
+#include "masterdata/agenti.h"
+#include "support/DbTest.h"
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace Dlg = KvaMessageDialog;
+using gestione::ChiaveProvvisoria;
+
+namespace {
+
+class AgentiTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        ASSERT_TRUE(impostazioni_.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, impostazioni_.path());
+        // The trace log goes to the temporary folder: this test's own.
+        tmpPrima_ = qgetenv("TMPDIR");
+        qputenv("TMPDIR", impostazioni_.path().toUtf8());
+        db().execScript(
+            "INSERT INTO aree_geografiche VALUES ('001272', 'Torino', 'TO', 'Piemonte'),"
+            "  ('015146', 'Milano', 'MI', 'Lombardia'), ('058091', 'Roma', 'RM', 'Lazio');"
+            "INSERT INTO categorie_commerciali VALUES ('GDO', 'Grande distribuzione'), ('DET', 'Dettaglio');"
+            "INSERT INTO provvigioni VALUES (10, 5), (20, 3);"
+            "INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto, cliente) VALUES"
+            "  ('C1', 'Alfa Srl', true), ('C2', 'Beta Spa', true), ('c3', 'Gamma', true);");
+    }
+    void TearDown() override {
+        registroFinestre().azzera();
+        if (tmpPrima_.isNull()) qunsetenv("TMPDIR");
+        else qputenv("TMPDIR", tmpPrima_);
+        DbTest::TearDown();
+    }
+
+    void agente(const QString& codice, const QString& nome, const QString& cognome) {
+        db().exec("INSERT INTO agenti (codice_agente, nome_agente, cognome_agente) VALUES (:c, :n, :k)",
+                  {{"c", codice}, {"n", nome}, {"k", cognome}});
+    }
+    QString md5(const QString& testo) { return db().scalar<QString>("SELECT md5(:t)", {{"t", testo}}); }
+
+    QTemporaryDir impostazioni_;
+    QByteArray tmpPrima_;
+};
+
+// ---- the rules ------------------------------------------------------------------------
+
+TEST_F(AgentiTest, NuovoAgenteConCodiceFasceAreeEClientiInUnaSolaUnitaDiLavoro) {
+    DatiAgente d;
+    agenti::nuovo(db(), d);
+    ASSERT_EQ(d.provvigioni.rowCount(), 2);   // the default bands
+    d.agente.setValue(0, "nome_agente", "Mario");
+    d.agente.setValue(0, "password_agente", "segreta");
+    ASSERT_TRUE(agenti::aggiungiArea(d, "001272", "Torino", "TO", "Piemonte"));
+    d.aree.setValue(0, "codice_categoria_commerciale", "GDO");
+    ASSERT_TRUE(agenti::aggiungiCliente(d, "C2", "Beta Spa"));
+
+    auto s = agenti::salvataggio(d);
+    EXPECT_EQ(s.salva(db()).toString(), "1");
+    EXPECT_EQ(db().scalar<QString>("SELECT nome_agente FROM agenti WHERE codice_agente = '1'"), "Mario");
+    EXPECT_EQ(db().scalar<QString>("SELECT password_agente FROM agenti WHERE codice_agente = '1'"), md5("segreta"));
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM provvigioni_x_agenti WHERE codice_agente = '1'"), 2);
+    EXPECT_EQ(db().scalar<QString>("SELECT codice_categoria_commerciale FROM agenti_x_aree_geografiche"
+                                   " WHERE codice_agente = '1' AND codice_istat_comune = '001272'"),
+              "GDO");
+    EXPECT_EQ(db().scalar<QString>("SELECT codice_agente FROM clienti_fornitori WHERE codice_soggetto = 'C2'"), "1");
+    EXPECT_EQ(d.codice(), "1");
+    EXPECT_EQ(d.aree.at(0, "codice_agente").asString(), "1");
+    EXPECT_EQ(d.provvigioni.at(1, "codice_agente").asString(), "1");
+
+    // The counter never gives the same code twice.
+    DatiAgente d2;
+    agenti::nuovo(db(), d2);
+    EXPECT_EQ(agenti::salvataggio(d2).salva(db()).toString(), "2");
+}
+
+TEST_F(AgentiTest, DettaglioRifiutatoNonLasciaNessunAgente) {
+    DatiAgente d;
+    agenti::nuovo(db(), d);
+    d.agente.setValue(0, "password_agente", "segreta");
+    agenti::aggiungiArea(d, "999999", "Nessuno", "XX", "Nessuna");   // not a municipality
+    auto s = agenti::salvataggio(d);
+    EXPECT_THROW(s.salva(db()), EDatabaseError);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM agenti"), 0);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM provvigioni_x_agenti"), 0);
+    EXPECT_EQ(d.codice(), ChiaveProvvisoria);
+    EXPECT_EQ(d.agente.at(0, "password_agente").asString(), "segreta");
+
+    // Put right, the same data save, and the password is hashed once.
+    d.aree.deleteRow(0);
+    EXPECT_EQ(s.salva(db()).toString(), "1");
+    EXPECT_EQ(db().scalar<QString>("SELECT password_agente FROM agenti"), md5("segreta"));
+}
+
+TEST_F(AgentiTest, PasswordIntoccataRestaUgualeErrataNonScriveNiente) {
+    agente("7", "Mario", "Rossi");
+    db().exec("UPDATE agenti SET password_agente = md5('vecchia')");
+    DatiAgente d;
+    agenti::carica(db(), d, "7");
+    d.agente.setValue(0, "nome_agente", "Marco");
+    auto s = agenti::salvataggio(d);
+    s.salva(db());
+    s.salva(db());
+    EXPECT_EQ(db().scalar<QString>("SELECT password_agente FROM agenti"), md5("vecchia"));
+
+    d.agente.setValue(0, "password_agente", "nuova");
+    d.passwordErrata = true;
+    try {
+        s.salva(db());
+        FAIL() << "salvato con le password diverse";
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), "Password errata");
+    }
+    EXPECT_EQ(db().scalar<QString>("SELECT password_agente FROM agenti"), md5("vecchia"));
+}
+
+TEST_F(AgentiTest, TogliereTuttiIClientiLiSgancia) {
+    agente("7", "Mario", "Rossi");
+    db().exec("UPDATE clienti_fornitori SET codice_agente = '7' WHERE codice_soggetto IN ('C1', 'C2')");
+    DatiAgente d;
+    agenti::carica(db(), d, "7");
+    ASSERT_EQ(d.clienti.rowCount(), 2);
+    while (d.clienti.rowCount() > 0) d.clienti.deleteRow(0);
+    agenti::salvataggio(d).salva(db());
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM clienti_fornitori WHERE codice_agente IS NOT NULL"), 0);
+}
+
+TEST_F(AgentiTest, ClienteGiaPresenteSenzaRiguardoAlleMaiuscole) {
+    DatiAgente d;
+    agenti::nuovo(db(), d);
+    EXPECT_TRUE(agenti::aggiungiCliente(d, "c3", "Gamma"));
+    EXPECT_FALSE(agenti::aggiungiCliente(d, "C3", "Gamma"));
+    EXPECT_TRUE(agenti::aggiungiArea(d, "001272", "Torino", "TO", "Piemonte"));
+    EXPECT_FALSE(agenti::aggiungiArea(d, "001272", "Torino", "TO", "Piemonte"));
+    EXPECT_EQ(agenti::senzaMailto("mailto:a@b.it"), "a@b.it");
+    EXPECT_EQ(agenti::senzaMailto("a@b.it"), "a@b.it");
+}
+
+// ---- the window --------------------------------------------------------------------------
+
+class FinestraAgentiTest : public AgentiTest {
+protected:
+    void SetUp() override {
+        AgentiTest::SetUp();
+        agente("5", "Mario", "Rossi");
+        agente("6", "Anna", "Verdi");
+        registraFinestreAnagrafiche();
+        f = qobject_cast<TFormGestioneAgenti*>(registroFinestre().apri("TFormGestioneAgenti", nullptr));
+        ASSERT_TRUE(f);
+    }
+    void TearDown() override {
+        delete f.data();
+        AgentiTest::TearDown();
+    }
+    QAction* azione(const char* nome) { return f->findChild<QAction*>(nome); }
+
+    QPointer<TFormGestioneAgenti> f;
+};
+
+TEST_F(FinestraAgentiTest, ApertaDalRegistroMostraIlPrimoAgente) {
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->windowTitle(), "Agente: Mario Rossi");
+    EXPECT_EQ(f->editCodiceAgente->text(), "5");
+    EXPECT_EQ(f->Stato(), fgIniziale);
+    EXPECT_EQ(f->editPassword->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(FinestraAgentiTest, DigitareMarcaUnaVoltaAnnullaRipristina) {
+    QTest::keyClicks(f->editNomeAgente, "no");
+    EXPECT_EQ(f->windowTitle(), "Agente: Mario Rossi *");
+    EXPECT_TRUE(azione("actSalva")->isEnabled());
+    EXPECT_EQ(f->Stato(), fgInEdit);
+    azione("actAnnulla")->trigger();
+    EXPECT_EQ(f->windowTitle(), "Agente: Mario Rossi");
+    EXPECT_EQ(f->Stato(), fgIniziale);
+    EXPECT_EQ(f->editNomeAgente->text(), "Mario");
+    EXPECT_FALSE(azione("actSalva")->isEnabled());
+}
+
+TEST_F(FinestraAgentiTest, NuovoConModificheAnnullaLasciaTutto) {
+    QTest::keyClicks(f->editCognomeAgente, "ni");
+    risposte().push(Dlg::Annulla);
+    EXPECT_FALSE(f->actNuovoExecute());
+    ASSERT_EQ(risposte().richieste().size(), 1);
+    EXPECT_EQ(risposte().richieste().last().testo, "Salvare i dati Modificati per \rAgente: Mario Rossi?");
+    EXPECT_EQ(f->windowTitle(), "Agente: Mario Rossi *");
+    EXPECT_EQ(f->editCognomeAgente->text(), "Rossini");
+    EXPECT_EQ(f->Stato(), fgInEdit);
+    EXPECT_EQ(f->Dati().codice(), "5");
+    EXPECT_EQ(db().scalar<QString>("SELECT cognome_agente FROM agenti WHERE codice_agente = '5'"), "Rossi");
+}
+
+TEST_F(FinestraAgentiTest, NuovoAgenteSalvatoDallaFinestra) {
+    azione("actNuovo")->trigger();
+    ASSERT_EQ(f->Stato(), fgAfterInsert);
+    EXPECT_EQ(f->editCodiceAgente->text(), ChiaveProvvisoria);
+    EXPECT_EQ(f->Dati().provvigioni.rowCount(), 2);
+    QTest::keyClicks(f->editNomeAgente, "Luca");
+    QTest::keyClicks(f->editCognomeAgente, "Bianchi");
+    QTest::keyClicks(f->editPassword, "pw1");
+    QTest::keyClicks(f->editRipetiPassword, "pw");
+    EXPECT_EQ(f->labelStatoPassword->text(), "Password Errata");
+    QTest::keyClicks(f->editRipetiPassword, "1");
+    EXPECT_EQ(f->labelStatoPassword->text(), "Password Ok");
+
+    // Rows dragged in from the registries on the right.
+    TFrameRegistroSpalla* aree = f->frameRegistroAreeGeografiche;
+    aree->FocalizzaRiga(registroSpalla::trova(aree->GetQueryRegistro(), "comune", "Milano"));
+    EXPECT_TRUE(f->gridAree->rilascia(aree->gridRegistro->payloadSelezione()));
+    TFrameRegistroSpalla* clienti = f->frameRegistroClienti;
+    clienti->FocalizzaRiga(registroSpalla::trova(clienti->GetQueryRegistro(), "codice_soggetto", "C1"));
+    EXPECT_TRUE(f->gridClienti->rilascia(clienti->gridRegistro->payloadSelezione()));
+    // Each grid takes rows only from its own registry.
+    EXPECT_FALSE(f->gridClienti->rilascia(aree->gridRegistro->payloadSelezione()));
+
+    azione("actSalva")->trigger();
+    ASSERT_TRUE(risposte().richieste().isEmpty()) << risposte().richieste().value(0).testo.toStdString();
+    const QString codice = db().scalar<QString>("SELECT codice_agente FROM agenti WHERE cognome_agente = 'Bianchi'");
+    EXPECT_EQ(codice, "1");
+    EXPECT_EQ(db().scalar<QString>("SELECT password_agente FROM agenti WHERE codice_agente = '1'"), md5("pw1"));
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM provvigioni_x_agenti WHERE codice_agente = '1'"), 2);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM agenti_x_aree_geografiche"
+                               " WHERE codice_agente = '1' AND codice_istat_comune = '015146'"),
+              1);
+    EXPECT_EQ(db().scalar<QString>("SELECT codice_agente FROM clienti_fornitori WHERE codice_soggetto = 'C1'"), "1");
+    EXPECT_EQ(f->windowTitle(), "Agente: Luca Bianchi");
+    EXPECT_EQ(f->Stato(), fgIniziale);
+    EXPECT_FALSE(f->DatiModificati());
+    TFrameRegistroSpalla* r = f->frameRegistroAgenti;
+    EXPECT_EQ(r->GetQueryRegistro().at(r->RigaCorrente(), "codice_agente").asString(), "1");
+    EXPECT_EQ(f->editPassword->text(), md5("pw1"));
+}
+
+TEST_F(FinestraAgentiTest, PasswordDiverseNonSalvano) {
+    f->editPassword->setText("");
+    QTest::keyClicks(f->editPassword, "abc");
+    azione("actSalva")->trigger();
+    ASSERT_EQ(risposte().richieste().size(), 1);
+    EXPECT_EQ(risposte().richieste().last().testo, "Password errata");
+    EXPECT_TRUE(f->DatiModificati());
+    EXPECT_TRUE(db().scalarValue("SELECT password_agente FROM agenti WHERE codice_agente = '5'").isNull());
+}
+
+TEST_F(FinestraAgentiTest, ClienteGiaInseritoAvvisa) {
+    db().exec("UPDATE clienti_fornitori SET codice_agente = '5' WHERE codice_soggetto = 'c3'");
+    f->frameRegistroAgenti->RicaricaEPosiziona("codice_agente", "5");
+    ASSERT_EQ(f->Dati().clienti.rowCount(), 1);
+    TFrameRegistroSpalla* clienti = f->frameRegistroClienti;
+    clienti->FocalizzaRiga(registroSpalla::trova(clienti->GetQueryRegistro(), "codice_soggetto", "c3"));
+    EXPECT_TRUE(f->gridClienti->rilascia(clienti->gridRegistro->payloadSelezione()));
+    ASSERT_EQ(risposte().richieste().size(), 1);
+    EXPECT_EQ(risposte().richieste().last().testo, "Cliente già inserito");
+    EXPECT_EQ(risposte().richieste().last().tipo, Dlg::TipoInformazione);
+    EXPECT_EQ(f->Dati().clienti.rowCount(), 1);
+    EXPECT_FALSE(f->DatiModificati());
+}
+
+TEST_F(FinestraAgentiTest, RicercaNelRegistroAgenti) {
+    agente("8", "Rosa", "Marino");
+    agente("9", "Rosmarino", "Neri");
+    agente("10", "Marisa", "Rossi");
+    agente("11", "Ugo", "Marosi");
+    TFrameRegistroSpalla* r = f->frameRegistroAgenti;
+    r->edFiltro->setEditText("ros&&mar");
+    r->RefreshFiltro();
+    QStringList codici;
+    for (int i = 0; i < r->GetQueryRegistro().rowCount(); ++i)
+        codici << r->GetQueryRegistro().at(i, "codice_agente").asString();
+    codici.sort();
+    // The terms split over name and surname ("Rosa Marino") do not match.
+    EXPECT_EQ(codici, (QStringList{"11", "9"}));
+}
+
+TEST_F(FinestraAgentiTest, EliminaAgenteEFasce) {
+    db().exec("INSERT INTO provvigioni_x_agenti VALUES ('5', 10, 2)");
+    risposte().push(Dlg::Si);
+    EXPECT_TRUE(f->actEliminaExecute());
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM agenti WHERE codice_agente = '5'"), 0);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM provvigioni_x_agenti"), 0);
+    EXPECT_EQ(f->Dati().codice(), "6");   // the first agent left is loaded
+
+    // An agent still referenced stays, and nothing is shown.
+    db().exec("UPDATE clienti_fornitori SET codice_agente = '6' WHERE codice_soggetto = 'C1'");
+    risposte().azzera();
+    risposte().push(Dlg::Si);
+    EXPECT_TRUE(f->actEliminaExecute());
+    EXPECT_EQ(risposte().richieste().size(), 1);   // only the question
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM agenti WHERE codice_agente = '6'"), 1);
+}
+
+// The main window offers "Agenti" once the master data are registered.
+class NullaPortachiavi : public Portachiavi {
+public:
+    void leggi(const QString&, QObject*, std::function<void(const QString&)>) override {}
+    void scrivi(const QString&, const QString&) override {}
+    void cancella(const QString&) override {}
+};
+
+TEST_F(AgentiTest, VoceAgentiNelMenuPrincipale) {
+    agente("5", "Mario", "Rossi");
+    impostaPortachiavi(std::make_unique<NullaPortachiavi>());
+    TMDKanvatraUpdate aggiornamenti;
+    MDKanvatraUpdate = &aggiornamenti;
+    db().exec("INSERT INTO utenti_software (nome_utente, nome_completo, livello) VALUES (session_user, 'Amministratore', 9)");
+    registroFinestre().azzera();
+    registraFinestreCore();
+    registraFinestreAnagrafiche();
+    const ParametriConnessione p = parametriTest(nomeDatabase());
+    risposte().push(QVariantMap{{"utente", p.utente}, {"password", p.password}, {"host", p.host},
+                                {"database", p.database}, {"porta", QString::number(p.porta)}});
+    {
+        TFormPrincipale principale;
+        principale.show();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(principale.Chiusa());
+        QAction* voce = principale.findChild<QAction*>("btnAgenti");
+        ASSERT_TRUE(voce);
+        EXPECT_TRUE(voce->isVisible());
+        EXPECT_EQ(voce->text(), "Agenti");
+        ASSERT_TRUE(principale.Azione("actGestioneAgenti")->isEnabled());
+        voce->trigger();
+        const auto aperte = registroFinestre().aperte("TFormGestioneAgenti");
+        ASSERT_EQ(aperte.size(), 1);
+        auto* f = qobject_cast<TFormGestioneAgenti*>(aperte[0]);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->parentWidget(), &principale);
+        EXPECT_EQ(f->windowTitle(), "Agente: Mario Rossi");
+    }
+    MDKanvatraUpdate = nullptr;
+    impostaPortachiavi(nullptr);
+}
+
+}  // namespace
