@@ -129,11 +129,6 @@ class GestioneDbTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        ASSERT_TRUE(impostazioni_.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, impostazioni_.path());
-        // The trace log goes to the temporary folder: this test's own.
-        tmpPrima_ = qgetenv("TMPDIR");
-        qputenv("TMPDIR", impostazioni_.path().toUtf8());
         db().execScript(
             "CREATE TABLE prova_gestione (codice text PRIMARY KEY, descrizione text, note text);"
             "CREATE TABLE prova_righe (codice text NOT NULL REFERENCES prova_gestione ON UPDATE CASCADE,"
@@ -142,8 +137,6 @@ protected:
     }
 
     void TearDown() override {
-        if (tmpPrima_.isNull()) qunsetenv("TMPDIR");
-        else qputenv("TMPDIR", tmpPrima_);
         DbTest::TearDown();
     }
 
@@ -162,7 +155,4 @@ protected:
         }
         return true;
     }
-
-    QTemporaryDir impostazioni_;
-    QByteArray tmpPrima_;
 };

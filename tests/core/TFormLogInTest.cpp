@@ -31,8 +31,6 @@ class LogInTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        ASSERT_TRUE(impostazioni_.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, impostazioni_.path());
         impostaPortachiavi(std::make_unique<PortachiaviMemoria>(portachiavi_));
         password_ = QString::fromLocal8Bit(qgetenv("PGPASSWORD"));
     }
@@ -57,7 +55,6 @@ protected:
         }
         return tutto;
     }
-    QTemporaryDir impostazioni_;
     QMap<QString, QString> portachiavi_;
     QString password_;
 };

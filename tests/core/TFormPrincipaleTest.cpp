@@ -47,11 +47,6 @@ class PrincipaleTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        ASSERT_TRUE(impostazioni_.isValid());
-        ASSERT_TRUE(tmp_.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, impostazioni_.path());
-        tmpPrima_ = qgetenv("TMPDIR");
-        qputenv("TMPDIR", tmp_.path().toUtf8());
         impostaPortachiavi(std::make_unique<PortachiaviNulla>());
         registroFinestre().azzera();
         registraFinestreCore();
@@ -71,7 +66,6 @@ protected:
         ModuloPrincipale::ContabilitaAbilitata = false;
         QLocale::setDefault(localePrima_);
         aggiornamenti_.reset();
-        qputenv("TMPDIR", tmpPrima_);
         DbTest::TearDown();
         Connection server;
         server.connetti(parametriTest());
@@ -139,9 +133,6 @@ protected:
 
     QString fileIni() const { return QDir(cartellaProgramma()).filePath("Kanvatra.INI"); }
 
-    QTemporaryDir impostazioni_;
-    QTemporaryDir tmp_;
-    QByteArray tmpPrima_;
     std::unique_ptr<TMDKanvatraUpdate> aggiornamenti_;
     bool chiudiPrima_ = true;
     QLocale localePrima_;

@@ -221,12 +221,11 @@ TEST_F(TMDPrincipaleDbTest, ErroreDentroUnaTransazioneLasciataAperta) {
 }
 
 TEST_F(TMDPrincipaleDbTest, DebugSqlTracciaOgniIstruzione) {
-    CartellaTemporanea tmp;
     scriviIni(cartellaProgramma(), "[IMPOSTAZIONI]\nDebug SQL=1\n");
     TMDPrincipale conTraccia(nullptr, cartellaProgramma());
     conTraccia.DB2.connetti(parametriTest(nomeDatabase()));
     conTraccia.DB2AfterConnect();
-    const QString traccia = leggiFile(QDir(tmp.path()).filePath("SQL_DEBUG_KANVATRA.log"));
+    const QString traccia = leggiFile(QDir(cartellaTemporanea()).filePath("SQL_DEBUG_KANVATRA.log"));
     EXPECT_TRUE(traccia.contains("SET TIME ZONE 'Europe/Rome'"));
     EXPECT_TRUE(traccia.contains("FROM codici_iva"));
 }

@@ -30,11 +30,6 @@ class AgentiTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        ASSERT_TRUE(impostazioni_.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, impostazioni_.path());
-        // The trace log goes to the temporary folder: this test's own.
-        tmpPrima_ = qgetenv("TMPDIR");
-        qputenv("TMPDIR", impostazioni_.path().toUtf8());
         db().execScript(
             "INSERT INTO aree_geografiche VALUES ('001272', 'Torino', 'TO', 'Piemonte'),"
             "  ('015146', 'Milano', 'MI', 'Lombardia'), ('058091', 'Roma', 'RM', 'Lazio');"
@@ -45,8 +40,6 @@ protected:
     }
     void TearDown() override {
         registroFinestre().azzera();
-        if (tmpPrima_.isNull()) qunsetenv("TMPDIR");
-        else qputenv("TMPDIR", tmpPrima_);
         DbTest::TearDown();
     }
 
@@ -56,8 +49,6 @@ protected:
     }
     QString md5(const QString& testo) { return db().scalar<QString>("SELECT md5(:t)", {{"t", testo}}); }
 
-    QTemporaryDir impostazioni_;
-    QByteArray tmpPrima_;
 };
 
 // ---- the rules ------------------------------------------------------------------------

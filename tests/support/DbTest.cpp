@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <atomic>
 #include <unistd.h>
 
@@ -61,7 +62,10 @@ QString databaseModello() {
 
 void DbTest::SetUp() {
     static std::atomic<int> contatore = 0;
-    ASSERT_TRUE(cartella_.isValid());
+    ASSERT_TRUE(cartella_.isValid() && impostazioni_.isValid() && tmp_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, impostazioni_.path());
+    tmpPrima_ = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp_.path().toUtf8());
     risposte().azzera();
     risposte().attiva(true);
     utentiDiSistema_ = ModuloPrincipale::UtentiDiSistema;
@@ -79,6 +83,8 @@ void DbTest::SetUp() {
 }
 
 void DbTest::TearDown() {
+    if (tmpPrima_.isNull()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", tmpPrima_);
     risposte().attiva(false);
     risposte().azzera();
     ModuloPrincipale::UtentiDiSistema = utentiDiSistema_;

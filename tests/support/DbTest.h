@@ -1,6 +1,7 @@
 #pragma once
 #include "core/TMDPrincipale.h"
 #include "core/db/Connection.h"
+#include <QByteArray>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -27,8 +28,15 @@ protected:
     // A second connection to the same database (another session).
     std::unique_ptr<Connection> altraConnessione() const;
 
+    // The test's own desktop settings (QSettings: remembered logins, grid
+    // layouts) and temporary folder (TMPDIR: the trace logs).
+    QTemporaryDir impostazioni_;
+    QString cartellaTemporanea() const { return tmp_.path(); }
+
 private:
     QTemporaryDir cartella_;
+    QTemporaryDir tmp_;
+    QByteArray tmpPrima_;
     QStringList utentiDiSistema_;
     std::unique_ptr<TMDPrincipale> md_;
     QString nomeDatabase_;
