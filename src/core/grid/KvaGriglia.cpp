@@ -643,3 +643,7 @@ void KvaGriglia::aggiornaTrascinamento() {
                             : rilascia          ? QAbstractItemView::DropOnly
                                                 : QAbstractItemView::NoDragDrop);
 }
+
+void KvaDBUtils::AbilitaModificaGriglia(KvaGriglia* vista, bool abilita) {
+    if (vista) vista->modello()->impostaSolaLettura(!abilita);
+}

@@ -147,3 +147,9 @@ private:
     std::function<RowSet(int)> caricaDettaglio_;
     std::vector<std::unique_ptr<RowSet>> dettagli_;
 };
+
+namespace KvaDBUtils {
+// The data options of a grid: with false its cells cannot be edited and its
+// navigation bar neither adds nor deletes rows; true allows all three again.
+void AbilitaModificaGriglia(KvaGriglia* vista, bool abilita);
+}

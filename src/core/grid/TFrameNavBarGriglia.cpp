@@ -186,6 +186,7 @@ TFrameNavBarGriglia* TFrameNavBarGriglia::ImpostaGriglia(KvaGriglia* griglia) {
 }
 
 void TFrameNavBarGriglia::nbiAggiungiClick() {
+    if (griglia_ && griglia_->modello()->solaLettura()) return;
     if (griglia_) {
         const int riga = griglia_->modello()->aggiungiRiga();
         griglia_->impostaRigaCorrente(riga);
@@ -195,6 +196,7 @@ void TFrameNavBarGriglia::nbiAggiungiClick() {
 }
 
 void TFrameNavBarGriglia::nbiEliminaClick() {
+    if (griglia_ && griglia_->modello()->solaLettura()) return;
     auto conferma = [] {
         return KvaMessageDialog::MessaggioDlg(QStringLiteral("Eliminare la riga selezionata?"),
                                               KvaMessageDialog::TipoConferma,

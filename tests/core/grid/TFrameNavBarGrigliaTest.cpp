@@ -70,6 +70,19 @@ TEST_F(BarraGriglia, AggiungiAccodaUnaRigaDaSalvare) {
     EXPECT_TRUE(risposte().richieste().isEmpty());
 }
 
+TEST_F(BarraGriglia, GrigliaNonModificabileNonAggiungeNeElimina) {
+    KvaDBUtils::AbilitaModificaGriglia(&griglia, false);
+    griglia.impostaRigaCorrente(1);
+    voce("nbiAggiungi")->trigger();
+    voce("nbiElimina")->trigger();
+    EXPECT_EQ(rs.rowCount(), 4);
+    EXPECT_FALSE(griglia.modello()->setData(griglia.modello()->index(0, 0), "X"));
+    EXPECT_TRUE(risposte().richieste().isEmpty());
+    KvaDBUtils::AbilitaModificaGriglia(&griglia, true);
+    voce("nbiAggiungi")->trigger();
+    EXPECT_EQ(rs.rowCount(), 5);
+}
+
 TEST_F(BarraGriglia, EliminaChiedeConferma) {
     griglia.impostaRigaCorrente(1);
     risposte().push(No);
