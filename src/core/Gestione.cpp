@@ -25,7 +25,9 @@ PulsantiGestione pulsantiPerStato(TFormGestioneStato stato, std::optional<int> r
         p.esci = true;
         break;
     case fgInEdit:
-        p.nuovo = false;
+        // "&Nuovo" stays available with unsaved changes: it asks whether to
+        // save them first (a disabled button could never ask).
+        p.nuovo = true;
         p.salva = true;
         p.annulla = true;
         p.elimina = false;

@@ -30,7 +30,7 @@ TEST(RegoleGestione, PulsantiPerStato) {
         {fgIniziale, 0, true, false, false, false, true},
         {fgIniziale, std::nullopt, true, false, false, invariato, true},
         {fgAfterInsert, 3, false, false, true, false, true},
-        {fgInEdit, 3, false, true, true, false, true},
+        {fgInEdit, 3, true, true, true, false, true},
     };
     for (const Caso& c : casi) {
         const PulsantiGestione p = pulsantiPerStato(c.stato, c.righe);
@@ -160,7 +160,7 @@ TEST_F(FormGestioneTest, DigitareMarcaLaDidascaliaUnaVoltaEAbilitaSalva) {
     EXPECT_TRUE(azione("actSalva")->isEnabled());
     EXPECT_TRUE(f->findChild<QToolButton*>("btnSalva")->isEnabled());
     EXPECT_EQ(f->Stato(), fgInEdit);
-    EXPECT_FALSE(azione("actNuovo")->isEnabled());
+    EXPECT_TRUE(azione("actNuovo")->isEnabled()) << "Nuovo chiede se salvare";
 
     azione("actAnnulla")->trigger();
     EXPECT_EQ(f->windowTitle(), "Prova: A1");

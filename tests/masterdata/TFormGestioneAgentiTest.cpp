@@ -188,7 +188,8 @@ TEST_F(FinestraAgentiTest, DigitareMarcaUnaVoltaAnnullaRipristina) {
 TEST_F(FinestraAgentiTest, NuovoConModificheAnnullaLasciaTutto) {
     QTest::keyClicks(f->editCognomeAgente, "ni");
     risposte().push(Dlg::Annulla);
-    EXPECT_FALSE(f->actNuovoExecute());
+    ASSERT_TRUE(azione("actNuovo")->isEnabled());
+    azione("actNuovo")->trigger();
     ASSERT_EQ(risposte().richieste().size(), 1);
     EXPECT_EQ(risposte().richieste().last().testo, "Salvare i dati Modificati per \rAgente: Mario Rossi?");
     EXPECT_EQ(f->windowTitle(), "Agente: Mario Rossi *");
