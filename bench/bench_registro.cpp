@@ -7,7 +7,7 @@
 //     bench_registro [righe] [ripetizioni]
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
-#include "core/db/Connection.h"
+#include "db/Connection.h"
 #include "core/grid/KvaGriglia.h"
 #include <QApplication>
 #include <QElapsedTimer>

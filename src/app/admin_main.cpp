@@ -1,8 +1,8 @@
 // kanvatra-admin: creates and upgrades the program's databases and their users.
 // Connection to the cluster: --host, --porta, --utente or the usual PGHOST,
 // PGPORT, PGUSER; the password only from PGPASSWORD (never on the command line).
-#include "core/db/Amministrazione.h"
-#include "core/db/Migrazioni.h"
+#include "db/Amministrazione.h"
+#include "db/Migrazioni.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>

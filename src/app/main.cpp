@@ -7,9 +7,9 @@
 // it first appears; closing it ends the program.
 #include "core/KvaApplication.h"
 #include "core/RegistroFinestre.h"
-#include "core/TFormDriverStampaDisponibili.h"
-#include "core/TFormPrincipale.h"
-#include "core/TFormProgress.h"
+#include "core/forms/TFormDriverStampaDisponibili.h"
+#include "core/forms/TFormPrincipale.h"
+#include "core/forms/TFormProgress.h"
 #include "core/TMDKanvatraUpdate.h"
 #include "core/TMDPrincipale.h"
 #include "masterdata/RegistrazioniAnagrafiche.h"

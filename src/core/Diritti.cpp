@@ -1,5 +1,5 @@
 #include "core/Diritti.h"
-#include "core/db/Connection.h"
+#include "db/Connection.h"
 
 namespace diritti {
 

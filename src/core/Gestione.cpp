@@ -1,7 +1,7 @@
 #include "core/Gestione.h"
-#include "core/db/Connection.h"
-#include "core/db/Errors.h"
-#include "core/db/RowSet.h"
+#include "db/Connection.h"
+#include "db/Errors.h"
+#include "db/RowSet.h"
 
 namespace gestione {
 

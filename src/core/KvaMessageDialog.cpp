@@ -1,9 +1,9 @@
 #include "core/KvaMessageDialog.h"
 #include "core/Dialoghi.h"
 #include "core/TMDPrincipale.h"
-#include "core/TMessage_Frm.h"
-#include "core/db/Errors.h"
-#include "core/db/Segreti.h"
+#include "core/forms/TMessage_Frm.h"
+#include "db/Errors.h"
+#include "db/Segreti.h"
 #include <QApplication>
 #include <QDebug>
 #include <QRegularExpression>
@@ -115,9 +115,9 @@ void MostraErroreDB(const std::exception& e) {
     bool trovato = false;
     if (MDPrincipale) {
         RowSet trovate = MDPrincipale->DB2.query(
-            QStringLiteral("SELECT DISTINCT descrizione FROM errori_db"
-                           " WHERE :riga LIKE '%' || parola_chiave || '%'"
-                           " ORDER BY descrizione"),
+            "SELECT DISTINCT descrizione FROM errori_db"
+            " WHERE :riga LIKE '%' || parola_chiave || '%'"
+            " ORDER BY descrizione",
             {{QStringLiteral("riga"), riga}});
         if (!trovate.isEmpty()) {
             testo = trovate.at(0, QStringLiteral("descrizione")).asString();

@@ -1,5 +1,5 @@
 #include "core/RegistroFinestre.h"
-#include "core/TFormAbout.h"
+#include "core/forms/TFormAbout.h"
 
 void registraFinestreCore() {
     RegistroFinestre& r = registroFinestre();

@@ -1,5 +1,5 @@
 #include "core/RegistroSpalla.h"
-#include "core/db/Errors.h"
+#include "db/Errors.h"
 
 namespace registroSpalla {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/Gestione.h"
-#include "core/db/RowSet.h"
-#include "shared_units/TzMacroQuery.h"
+#include "db/RowSet.h"
+#include "db/TzMacroQuery.h"
 #include <QList>
 #include <QString>
 #include <QStringList>

@@ -3,8 +3,8 @@
 #include "core/Stili.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
-#include "core/db/Connection.h"
-#include "core/db/Errors.h"
+#include "db/Connection.h"
+#include "db/Errors.h"
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>

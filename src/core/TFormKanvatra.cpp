@@ -1,7 +1,7 @@
 #include "core/TFormKanvatra.h"
 #include "core/Diritti.h"
 #include "core/TMDPrincipale.h"
-#include "core/db/Errors.h"
+#include "db/Errors.h"
 #include <QAction>
 #include <QFileInfo>
 #include <QGuiApplication>

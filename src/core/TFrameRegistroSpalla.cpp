@@ -3,7 +3,7 @@
 #include "core/Stili.h"
 #include "core/TFormGestione.h"
 #include "core/TMDPrincipale.h"
-#include "core/db/Errors.h"
+#include "db/Errors.h"
 #include "core/grid/KvaGriglia.h"
 #include <QApplication>
 #include <QComboBox>
@@ -24,6 +24,7 @@ using namespace registroSpalla;
 TFrameRegistroSpalla::TFrameRegistroSpalla(QWidget* parent, const QString& nome) : QFrame(parent) {
     setObjectName(nome);
     preparaQuery(query_);
+    if (MDPrincipale) query_.setConnessione(&MDPrincipale->DB2);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,8 +1,8 @@
 #pragma once
 #include "core/Gestione.h"
 #include "core/RegistroSpalla.h"
-#include "core/db/RowSet.h"
-#include "shared_units/TzMacroQuery.h"
+#include "db/RowSet.h"
+#include "db/TzMacroQuery.h"
 #include <QFrame>
 #include <QList>
 #include <QPointer>

@@ -2,7 +2,7 @@
 #include "core/IniFile.h"
 #include "core/KvaMessageDialog.h"
 #include "core/Stili.h"
-#include "core/db/Segreti.h"
+#include "db/Segreti.h"
 #include "shared_units/KvaDBUtils.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -56,6 +56,9 @@ TMDPrincipale::TMDPrincipale(QObject* owner, const QString& cartellaEseguibile) 
     leggiIni();
     DB2.setTrace(PercorsoSqlTrace(), DebugSQL);
     connessioneConsentita_ = true;
+    KvaDBUtils::impostaAvvisoErrore([](const QString& testo) {
+        KvaMessageDialog::MessaggioDlg(testo, KvaMessageDialog::TipoErrore, KvaMessageDialog::Ok);
+    });
     ApplicaStile();
     Lingua = "it";
 }
@@ -178,11 +181,11 @@ QString TMDPrincipale::valoreImpostazione(const QString& chiave) {
 void TMDPrincipale::eseguiImpostazioniConnessione() {
     // UTF-8 on the wire: the program's strings are Unicode, and a narrower
     // encoding would lose text other clients stored.
-    static const char* const impostazioni[] = {"SET CLIENT_ENCODING = 'UTF8'", "SET TIME ZONE 'Europe/Rome'",
+    static const TestoSql impostazioni[] = {"SET CLIENT_ENCODING = 'UTF8'", "SET TIME ZONE 'Europe/Rome'",
                                                "SET standard_conforming_strings = OFF",
                                                "SET bytea_output = 'escape'"};
     try {
-        for (const char* sql : impostazioni) DB2.exec(sql);
+        for (const TestoSql& sql : impostazioni) DB2.exec(sql);
     } catch (const EDatabaseError& e) {
         KvaMessageDialog::MostraMessaggio("Could not Execute Database Settings: " + e.messaggio(),
                                           QCoreApplication::applicationName(), -1, 4, false, {});
@@ -223,7 +226,7 @@ void TMDPrincipale::ZRollback() { DB2.rollback(); }
 // ---- configuration --------------------------------------------------------------
 
 QString TMDPrincipale::LeggiConfigurazione(const QString& categoria, const QString& chiave) {
-    return KvaDBUtils::GetValoreConfigurazione(chiave, categoria, "*");
+    return KvaDBUtils::GetValoreConfigurazione(DB2, chiave, categoria, "*");
 }
 
 QString TMDPrincipale::LeggiConfigurazioneDef(const QString& categoria, const QString& chiave,
@@ -234,7 +237,7 @@ QString TMDPrincipale::LeggiConfigurazioneDef(const QString& categoria, const QS
 
 void TMDPrincipale::LeggiConfigurazioneFTP() {
     auto valore = [this](const char* chiave) {
-        return KvaDBUtils::GetValoreConfigurazione(chiave, "Configurazione_FTP", "*");
+        return KvaDBUtils::GetValoreConfigurazione(DB2, chiave, "Configurazione_FTP", "*");
     };
     const QString host = valore("indirizzo_server");
     FtpHost = host == "*" ? DB2.parametri().host : host;

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/db/Connection.h"
+#include "db/Connection.h"
 #include <QObject>
 #include <QString>
 #include <QStringList>

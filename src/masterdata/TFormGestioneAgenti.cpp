@@ -3,7 +3,7 @@
 #include "core/KvaMessageDialog.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
-#include "core/db/Errors.h"
+#include "db/Errors.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
 #include "core/grid/TFrameNavBarGriglia.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/TFormGestione.h"
-#include "core/db/RowSet.h"
+#include "db/RowSet.h"
 #include "masterdata/agenti.h"
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include "masterdata/agenti.h"
-#include "core/db/Errors.h"
-#include "shared_units/TzMacroQuery.h"
+#include "db/Errors.h"
+#include "db/TzMacroQuery.h"
 #include <memory>
 
 using gestione::ChiaveProvvisoria;

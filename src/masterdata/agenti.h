@@ -1,7 +1,7 @@
 #pragma once
 #include "core/Gestione.h"
-#include "core/db/Connection.h"
-#include "core/db/RowSet.h"
+#include "db/Connection.h"
+#include "db/RowSet.h"
 #include <QString>
 #include <QVariant>
 

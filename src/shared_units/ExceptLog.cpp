@@ -1,7 +1,7 @@
 #include "shared_units/ExceptLog.h"
 
-#include "core/db/Errors.h"
-#include "core/db/Segreti.h"
+#include "db/Errors.h"
+#include "db/Segreti.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,15 +1,16 @@
 #include "shared_units/KvaDBUtils.h"
 
-#include "core/KvaMessageDialog.h"
-#include "core/TMDPrincipale.h"
-#include "core/db/Errors.h"
-#include "shared_units/TzMacroQuery.h"
+#include "db/Errors.h"
+#include "db/TzMacroQuery.h"
 
 #include <algorithm>
 
 namespace {
 
-Connection& db() { return MDPrincipale->DB2; }
+std::function<void(const QString&)>& avvisoErrore() {
+    static std::function<void(const QString&)> avviso;
+    return avviso;
+}
 
 // The first column of the first row as text, turned into an integer; a null
 // or a text that is not a number is a conversion error, not a silent 0.
@@ -25,47 +26,49 @@ int interoDaTesto(const QVariant& valore) {
 
 namespace KvaDBUtils {
 
+void impostaAvvisoErrore(std::function<void(const QString&)> avviso) { avvisoErrore() = std::move(avviso); }
+
 // ---- Numbers ----------------------------------------------------------------
 
-QVariant GetNextId(const QString& campo, int anno) {
+QVariant GetNextId(Connection& db, const QString& campo, int anno) {
     if (campo.isEmpty())
         throw EKvaError(QStringLiteral("Attenzione: non è stato inserito il CODICE! "));
     if (anno != 0 && (anno < 1900 || anno > 2199))
         throw EKvaError(QStringLiteral("Attenzione: l'ANNO inserito non è corretto! "));
-    return db().scalarValue("SELECT get_next_id(:field,:year)", {{"field", campo}, {"year", anno}});
+    return db.scalarValue("SELECT get_next_id(:field,:year)", {{"field", campo}, {"year", anno}});
 }
 
-int GetNextIdMovimento() {
-    return interoDaTesto(db().scalarValue("SELECT get_next_id_movimento()"));
+int GetNextIdMovimento(Connection& db) {
+    return interoDaTesto(db.scalarValue("SELECT get_next_id_movimento()"));
 }
 
-int GetNextIdMovimentoContabile() {
-    return interoDaTesto(db().scalarValue("SELECT get_next_id('id_movimento_contabile',0)"));
+int GetNextIdMovimentoContabile(Connection& db) {
+    return interoDaTesto(db.scalarValue("SELECT get_next_id('id_movimento_contabile',0)"));
 }
 
-QString GetNextIdDDTUscita(const QString& anno) {
+QString GetNextIdDDTUscita(Connection& db, const QString& anno) {
     // Text goes untyped, so the server picks the counter's text overload.
-    return db().scalar<QString>("select get_next_id('id_ddt_uscita',:anno)", {{"anno", anno}});
+    return db.scalar<QString>("select get_next_id('id_ddt_uscita',:anno)", {{"anno", anno}});
 }
 
 // ---- Schema version ---------------------------------------------------------
 
-QString GetVersioneDB() {
-    const RowSet rs = db().query("SELECT max(versione) AS versione from db_info");
+QString GetVersioneDB(Connection& db) {
+    const RowSet rs = db.query("SELECT max(versione) AS versione from db_info");
     if (rs.isEmpty()) return {};
     return rs.at(rs.rowCount() - 1, "versione").asString();
 }
 
-bool CheckAllineamentoSoftwareDatabase(const QString& versione) {
-    return db().scalar<bool>("SELECT chek_allineamento_software_database(:versione)",
+bool CheckAllineamentoSoftwareDatabase(Connection& db, const QString& versione) {
+    return db.scalar<bool>("SELECT chek_allineamento_software_database(:versione)",
                              {{"versione", versione}});
 }
 
 // ---- Configuration, company and texts -------------------------------------
 
-QString GetValoreConfigurazione(const QString& chiave, const QString& categoria,
+QString GetValoreConfigurazione(Connection& db, const QString& chiave, const QString& categoria,
                                 const QString& sottoCategoria) {
-    return db().scalar<QString>("SELECT value FROM sys_config_kanvatra"
+    return db.scalar<QString>("SELECT value FROM sys_config_kanvatra"
                                 " WHERE categoria ILIKE :categoria"
                                 "   AND sub_categoria ILIKE :sub_categoria"
                                 "   AND key ILIKE :key",
@@ -74,27 +77,28 @@ QString GetValoreConfigurazione(const QString& chiave, const QString& categoria,
                                  {"key", chiave}});
 }
 
-QString GetMagazzinoPrelievi() {
-    return GetValoreConfigurazione("MAGAZZINO", "PRODUZIONE", "PRELIEVI");
+QString GetMagazzinoPrelievi(Connection& db) {
+    return GetValoreConfigurazione(db, "MAGAZZINO", "PRODUZIONE", "PRELIEVI");
 }
 
-int GetAnnoEsercizio() {
-    return db().scalar<int>("SELECT anno_esercizio FROM parametri_aziendali");
+int GetAnnoEsercizio(Connection& db) {
+    return db.scalar<int>("SELECT anno_esercizio FROM parametri_aziendali");
 }
 
-QString GetTestoMessaggio(const QString& codiceMessaggio) {
-    return db().scalar<QString>("SELECT testo_messaggio_ita FROM sys_kanvatra_messages"
+QString GetTestoMessaggio(Connection& db, const QString& codiceMessaggio) {
+    return db.scalar<QString>("SELECT testo_messaggio_ita FROM sys_kanvatra_messages"
                                 " WHERE codice_messaggio = :codice_messaggio",
                                 {{"codice_messaggio", codiceMessaggio}});
 }
 
 // ---- Rights -----------------------------------------------------------------
 
-int ComponenteAbilitato(const QString& nomeUtente, const QString& nomeComponente) {
-    if (ModuloPrincipale::UtentiDiSistema.contains(nomeUtente, Qt::CaseSensitive)) return 1;
+int ComponenteAbilitato(Connection& db, const QString& nomeUtente, const QString& nomeComponente,
+                        const QStringList& utentiDiSistema) {
+    if (utentiDiSistema.contains(nomeUtente, Qt::CaseSensitive)) return 1;
 
     // A component that no group enables is not under rights management.
-    const int gestito = db().scalar<int>(
+    const int gestito = db.scalar<int>(
         "SELECT count(*) FROM utenti_x_gruppi_utenti u"
         " JOIN componenti_x_gruppi_utenti c ON c.id_gruppo_utenti = u.id_gruppo_utenti"
         " WHERE c.componente_abilitato = 'S' AND c.nome_componente = :nome_componente",
@@ -103,7 +107,7 @@ int ComponenteAbilitato(const QString& nomeUtente, const QString& nomeComponente
 
     // Only a grant with 'S' counts: a group that lists the component as 'N'
     // does not let its users in.
-    return db().scalar<int>(
+    return db.scalar<int>(
         "SELECT count(*) FROM utenti_x_gruppi_utenti u"
         " JOIN componenti_x_gruppi_utenti c ON c.id_gruppo_utenti = u.id_gruppo_utenti"
         " WHERE u.nome_utente = :nome_utente AND c.nome_componente = :nome_componente"
@@ -113,21 +117,19 @@ int ComponenteAbilitato(const QString& nomeUtente, const QString& nomeComponente
 
 // ---- Generic readers and helpers -------------------------------------------
 
-void GetValoriQuery(const QString& testo, const QVariantList& parametri, QVariant& valori) {
-    if (testo.count(QLatin1Char(':')) != parametri.size() - 1) valori = 0;
+void GetValoriQuery(Connection& db, const TestoSql& testo, const QVariantList& parametri, QVariant& valori) {
+    if (testo.testo().count(QLatin1Char(':')) != parametri.size() - 1) valori = 0;
     try {
-        const RowSet rs = db().query(testo, Params::posizionali(parametri));
+        const RowSet rs = db.query(testo, Params::posizionali(parametri));
         QVariantList riga;
         riga.reserve(rs.columnCount());
         for (int c = 0; c < rs.columnCount(); ++c)
             riga << (rs.isEmpty() ? QVariant() : rs.value(0, c));
         valori = riga;
     } catch (const EKvaError& e) {
-        KvaMessageDialog::MessaggioDlg(QStringLiteral("Errore....") + e.messaggio(),
-                                       KvaMessageDialog::TipoErrore, KvaMessageDialog::Ok);
+        if (avvisoErrore()) avvisoErrore()(QStringLiteral("Errore....") + e.messaggio());
     } catch (const std::exception& e) {
-        KvaMessageDialog::MessaggioDlg(QStringLiteral("Errore....") + QString::fromUtf8(e.what()),
-                                       KvaMessageDialog::TipoErrore, KvaMessageDialog::Ok);
+        if (avvisoErrore()) avvisoErrore()(QStringLiteral("Errore....") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -151,8 +153,8 @@ QString GiorniSettimanaDaBit(const QString& bit) {
 
 // ---- Master data ------------------------------------------------------------
 
-bool SoggettoEliminabile(const QString& codiceSoggetto, QString& motivo) {
-    const bool ordiniCliente = !db().query(
+bool SoggettoEliminabile(Connection& db, const QString& codiceSoggetto, QString& motivo) {
+    const bool ordiniCliente = !db.query(
         "SELECT 1 FROM ordini_clienti o"
         " JOIN ordini_clienti_righe r ON r.id_ordine_cliente = o.id_ordine_cliente"
         " WHERE o.codice_soggetto = :codice_soggetto AND r.stato_riga = 0 LIMIT 1",
@@ -161,7 +163,7 @@ bool SoggettoEliminabile(const QString& codiceSoggetto, QString& motivo) {
         motivo = QStringLiteral("Il Soggetto ha Ordini Cliente Attivi");
         return false;
     }
-    const bool ordiniFornitore = !db().query(
+    const bool ordiniFornitore = !db.query(
         "SELECT 1 FROM ordini_fornitori o"
         " JOIN ordini_fornitori_righe r ON r.id_ordine_fornitore = o.id_ordine_fornitore"
         " WHERE o.codice_soggetto = :codice_soggetto AND r.stato_riga = 0 LIMIT 1",
@@ -173,29 +175,29 @@ bool SoggettoEliminabile(const QString& codiceSoggetto, QString& motivo) {
     return true;
 }
 
-void AggiornaArticoloFornitore(const QString& codiceSoggetto, const QString& codiceArticolo,
+void AggiornaArticoloFornitore(Connection& db, const QString& codiceSoggetto, const QString& codiceArticolo,
                                const QString& codiceMarca, const QString& codiceCostruttore,
                                const QString& codiceArticoloFornitore,
                                const QString& descrizioneArticoloFornitore) {
-    const RowSet marca = db().query(
+    const RowSet marca = db.query(
         "SELECT codice_costruttore FROM marche_x_articolo"
         " WHERE codice_marca = :codice_marca AND codice_articolo = :codice_articolo",
         {{"codice_marca", codiceMarca}, {"codice_articolo", codiceArticolo}});
     if (marca.isEmpty()) {
-        db().exec("INSERT INTO marche_x_articolo (codice_marca, codice_articolo, codice_costruttore)"
+        db.exec("INSERT INTO marche_x_articolo (codice_marca, codice_articolo, codice_costruttore)"
                   " VALUES (:codice_marca, :codice_articolo, :codice_costruttore)",
                   {{"codice_marca", codiceMarca},
                    {"codice_articolo", codiceArticolo},
                    {"codice_costruttore", codiceCostruttore}});
     } else if (marca.at(0, "codice_costruttore").asString() != codiceCostruttore) {
-        db().exec("UPDATE marche_x_articolo SET codice_costruttore = :codice_costruttore"
+        db.exec("UPDATE marche_x_articolo SET codice_costruttore = :codice_costruttore"
                   " WHERE codice_marca = :codice_marca AND codice_articolo = :codice_articolo",
                   {{"codice_costruttore", codiceCostruttore},
                    {"codice_marca", codiceMarca},
                    {"codice_articolo", codiceArticolo}});
     }
 
-    const RowSet fornitore = db().query(
+    const RowSet fornitore = db.query(
         "SELECT codice_articolo_fornitore FROM articoli_x_fornitore"
         " WHERE codice_marca = :codice_marca AND codice_articolo = :codice_articolo"
         "   AND codice_soggetto = :codice_soggetto",
@@ -203,7 +205,7 @@ void AggiornaArticoloFornitore(const QString& codiceSoggetto, const QString& cod
          {"codice_articolo", codiceArticolo},
          {"codice_soggetto", codiceSoggetto}});
     if (fornitore.isEmpty()) {
-        db().exec("INSERT INTO articoli_x_fornitore (codice_articolo, codice_marca, codice_soggetto,"
+        db.exec("INSERT INTO articoli_x_fornitore (codice_articolo, codice_marca, codice_soggetto,"
                   " codice_articolo_fornitore, descrizione_articolo_fornitore)"
                   " VALUES (:codice_articolo, :codice_marca, :codice_soggetto,"
                   " :codice_articolo_fornitore, :descrizione_articolo_fornitore)",
@@ -213,7 +215,7 @@ void AggiornaArticoloFornitore(const QString& codiceSoggetto, const QString& cod
                    {"codice_articolo_fornitore", codiceArticoloFornitore},
                    {"descrizione_articolo_fornitore", descrizioneArticoloFornitore}});
     } else if (fornitore.at(0, "codice_articolo_fornitore").asString() != codiceArticoloFornitore) {
-        db().exec("UPDATE articoli_x_fornitore SET codice_articolo_fornitore = :codice_articolo_fornitore"
+        db.exec("UPDATE articoli_x_fornitore SET codice_articolo_fornitore = :codice_articolo_fornitore"
                   " WHERE codice_marca = :codice_marca AND codice_articolo = :codice_articolo"
                   "   AND codice_soggetto = :codice_soggetto",
                   {{"codice_articolo_fornitore", codiceArticoloFornitore},
@@ -225,9 +227,9 @@ void AggiornaArticoloFornitore(const QString& codiceSoggetto, const QString& cod
 
 // ---- Prices and VAT ------------------------------------------------------------
 
-Decimal GetPrezzoListino(const QString& codiceListino, const QString& codiceArticolo,
+Decimal GetPrezzoListino(Connection& db, const QString& codiceListino, const QString& codiceArticolo,
                          const QString& revisione, const Decimal& quantita, const QDate& data) {
-    TzMacroQuery q(&db());
+    TzMacroQuery q(&db);
     q.setSQL({"SELECT prezzo,includi_iva,percentuale_iva FROM listini ",
               "  JOIN articoli_x_listino USING (codice_listino,revisione_listino)",
               "  JOIN articoli USING (codice_articolo)",
@@ -270,11 +272,11 @@ Decimal GetPrezzoListino(const QString& codiceListino, const QString& codiceArti
     return v;
 }
 
-void GetPrezzoFornitore(const QString& codiceSoggetto, const QString& codiceArticolo, Decimal& prezzo,
+void GetPrezzoFornitore(Connection& db, const QString& codiceSoggetto, const QString& codiceArticolo, Decimal& prezzo,
                         const Decimal& quantita, Decimal& sconto) {
     prezzo = Decimal(0);
     sconto = Decimal(0);
-    TzMacroQuery q(&db());
+    TzMacroQuery q(&db);
     q.setSQL({"SELECT prezzo_fornitore,sconto_fornitore FROM listini_x_articoli_fornitore",
               "WHERE codice_soggetto=:codice_soggetto ",
               " AND codice_articolo=:codice_articolo AND %qta ",
@@ -296,10 +298,10 @@ void GetPrezzoFornitore(const QString& codiceSoggetto, const QString& codiceArti
     sconto = rs.at(0, "sconto_fornitore").asDecimal();
 }
 
-void GetPrezzoRigaOfferta(int idOfferta, int revisioneOfferta, const QString& codiceArticolo,
+void GetPrezzoRigaOfferta(Connection& db, int idOfferta, int revisioneOfferta, const QString& codiceArticolo,
                           int revisioneArticolo, DatiRigaOfferta& dati) {
     dati = DatiRigaOfferta{};
-    const RowSet rs = db().query(
+    const RowSet rs = db.query(
         "SELECT id_offerta, revisione_offerta, numero_riga, codice_articolo, revisione_articolo,"
         " prezzo_unitario, sconto_1, sconto_2, sconto_3, sconto_4 "
         "FROM offerte_clienti_righe"
@@ -319,8 +321,8 @@ void GetPrezzoRigaOfferta(int idOfferta, int revisioneOfferta, const QString& co
     dati.Trovato = true;
 }
 
-QString GetCodiceIvaAllaData(const QDateTime& data) {
-    const RowSet rs = db().query("SELECT"
+QString GetCodiceIvaAllaData(Connection& db, const QDateTime& data, const QString& codiceCorrente) {
+    const RowSet rs = db.query("SELECT"
                                  "  codice_iva "
                                  "FROM"
                                  "  codici_iva "
@@ -330,7 +332,7 @@ QString GetCodiceIvaAllaData(const QDateTime& data) {
                                  "ORDER BY"
                                  "  data_vigore DESC, codice_iva",
                                  {{"data_vigore", data}});
-    if (rs.isEmpty()) return MDPrincipale->CodiceIvaCorrente;
+    if (rs.isEmpty()) return codiceCorrente;
     return rs.at(0, "codice_iva").asString();
 }
 

@@ -1,44 +1,54 @@
 #pragma once
-#include "core/db/Decimal.h"
-#include "core/db/RowSet.h"
+#include "db/Decimal.h"
+#include "db/RowSet.h"
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 
-// Small database routines shared by every window. Each runs on the main
-// connection (MDPrincipale->DB2), binds every value, reads the first row and
-// opens no transaction: a routine that writes joins the caller's.
+class Connection;
+
+// Small database routines shared by every window. Each runs on the connection
+// it is given (the windows pass MDPrincipale->DB2), binds every value, reads
+// the first row and opens no transaction: a routine that writes joins the
+// caller's.
 namespace KvaDBUtils {
 
+// How GetValoriQuery tells the user about an error; the core sets the
+// message dialog here at start-up (shared_units shows no window itself).
+void impostaAvvisoErrore(std::function<void(const QString&)> avviso);
+
 // Numbers.
-QVariant GetNextId(const QString& campo, int anno);
-int GetNextIdMovimento();
-int GetNextIdMovimentoContabile();
-QString GetNextIdDDTUscita(const QString& anno);
+QVariant GetNextId(Connection& db, const QString& campo, int anno);
+int GetNextIdMovimento(Connection& db);
+int GetNextIdMovimentoContabile(Connection& db);
+QString GetNextIdDDTUscita(Connection& db, const QString& anno);
 
 // Schema version.
-QString GetVersioneDB();
-bool CheckAllineamentoSoftwareDatabase(const QString& versione);
+QString GetVersioneDB(Connection& db);
+bool CheckAllineamentoSoftwareDatabase(Connection& db, const QString& versione);
 
 // Configuration, company and texts.
-QString GetValoreConfigurazione(const QString& chiave, const QString& categoria, const QString& sottoCategoria);
-QString GetMagazzinoPrelievi();
-int GetAnnoEsercizio();
-QString GetTestoMessaggio(const QString& codiceMessaggio);
+QString GetValoreConfigurazione(Connection& db, const QString& chiave, const QString& categoria, const QString& sottoCategoria);
+QString GetMagazzinoPrelievi(Connection& db);
+int GetAnnoEsercizio(Connection& db);
+QString GetTestoMessaggio(Connection& db, const QString& codiceMessaggio);
 
-// Rights: greater than 0 = allowed.
-int ComponenteAbilitato(const QString& nomeUtente, const QString& nomeComponente);
+// Rights: greater than 0 = allowed. The system accounts (INI "Utenti Di
+// Sistema", compared with letter case) are always allowed.
+int ComponenteAbilitato(Connection& db, const QString& nomeUtente, const QString& nomeComponente,
+                        const QStringList& utentiDiSistema);
 
 // Generic readers and helpers.
-void GetValoriQuery(const QString& testo, const QVariantList& parametri, QVariant& valori);
+void GetValoriQuery(Connection& db, const TestoSql& testo, const QVariantList& parametri, QVariant& valori);
 void SostituisciCampiQuery(QString& testo, const RowSet& query);
 QString GiorniSettimanaDaBit(const QString& bit);
 
 // Master data.
-bool SoggettoEliminabile(const QString& codiceSoggetto, QString& motivo);
-void AggiornaArticoloFornitore(const QString& codiceSoggetto, const QString& codiceArticolo,
+bool SoggettoEliminabile(Connection& db, const QString& codiceSoggetto, QString& motivo);
+void AggiornaArticoloFornitore(Connection& db, const QString& codiceSoggetto, const QString& codiceArticolo,
                                const QString& codiceMarca, const QString& codiceCostruttore,
                                const QString& codiceArticoloFornitore,
                                const QString& descrizioneArticoloFornitore);
@@ -55,11 +65,11 @@ void AggiornaArticoloFornitore(const QString& codiceSoggetto, const QString& cod
 // means any article revision; a revision N finds the rows stored for N and
 // those stored for every revision (-1), and prefers N. A revision that is not
 // an integer throws EKvaError.
-Decimal GetPrezzoListino(const QString& codiceListino, const QString& codiceArticolo,
+Decimal GetPrezzoListino(Connection& db, const QString& codiceListino, const QString& codiceArticolo,
                          const QString& revisione, const Decimal& quantita, const QDate& data);
 
 // The supplier's price and discount percentage of an article for a quantity.
-void GetPrezzoFornitore(const QString& codiceSoggetto, const QString& codiceArticolo, Decimal& prezzo,
+void GetPrezzoFornitore(Connection& db, const QString& codiceSoggetto, const QString& codiceArticolo, Decimal& prezzo,
                         const Decimal& quantita, Decimal& sconto);
 
 // The price and discounts of an article on a line of a customer offer.
@@ -71,11 +81,11 @@ struct DatiRigaOfferta {
     Decimal Sconto4;
     bool Trovato = false;
 };
-void GetPrezzoRigaOfferta(int idOfferta, int revisioneOfferta, const QString& codiceArticolo,
+void GetPrezzoRigaOfferta(Connection& db, int idOfferta, int revisioneOfferta, const QString& codiceArticolo,
                           int revisioneArticolo, DatiRigaOfferta& dati);
 
-// The newest VAT code in force at that moment; the current code read at login
-// (MDPrincipale->CodiceIvaCorrente) when none is.
-QString GetCodiceIvaAllaData(const QDateTime& data);
+// The newest VAT code in force at that moment; `codiceCorrente` (the code
+// read at login, MDPrincipale->CodiceIvaCorrente) when none is.
+QString GetCodiceIvaAllaData(Connection& db, const QDateTime& data, const QString& codiceCorrente);
 
 }  // namespace KvaDBUtils

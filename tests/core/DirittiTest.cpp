@@ -1,6 +1,6 @@
 #include "core/Diritti.h"
 #include "core/TFormKanvatra.h"
-#include "core/db/Errors.h"
+#include "db/Errors.h"
 #include "support/DbTest.h"
 #include <QAction>
 #include <QPushButton>

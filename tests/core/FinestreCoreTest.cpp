@@ -1,5 +1,5 @@
-#include "core/TFormDriverStampaDisponibili.h"
-#include "core/TFormProgress.h"
+#include "core/forms/TFormDriverStampaDisponibili.h"
+#include "core/forms/TFormProgress.h"
 #include "support/DbTest.h"
 #include <QAbstractItemModel>
 #include <QLabel>

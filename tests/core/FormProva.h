@@ -6,7 +6,7 @@
 #include "core/TFormGestione.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
-#include "core/db/Connection.h"
+#include "db/Connection.h"
 #include "support/DbTest.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>

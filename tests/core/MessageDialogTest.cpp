@@ -1,7 +1,7 @@
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
-#include "core/TMessage_Frm.h"
-#include "core/db/Errors.h"
+#include "core/forms/TMessage_Frm.h"
+#include "db/Errors.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGroupBox>

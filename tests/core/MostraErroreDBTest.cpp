@@ -15,13 +15,13 @@ protected:
     }
 
     // The error the server raises for `sql`, as the connection layer reports it.
-    EDatabaseError erroreDi(const QString& sql) {
+    EDatabaseError erroreDi(const TestoSql& sql) {
         try {
             db().exec(sql);
         } catch (const EDatabaseError& e) {
             return e;
         }
-        ADD_FAILURE() << "nessun errore da: " << sql.toStdString();
+        ADD_FAILURE() << "nessun errore da: " << sql.testo().toStdString();
         return EDatabaseError("", {});
     }
 
@@ -41,7 +41,7 @@ protected:
     }
 };
 
-const char* const kRaiseConApice =
+constexpr const char* kRaiseConApice =
     "DO $$ BEGIN RAISE EXCEPTION 'l''articolo % non esiste', 'A''B'; END $$";
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "core/Dialoghi.h"
 #include "core/TMDPrincipale.h"
-#include "core/db/Amministrazione.h"
-#include "core/db/Migrazioni.h"
+#include "db/Amministrazione.h"
+#include "db/Migrazioni.h"
 #include "support/DbTest.h"
 #include <gtest/gtest.h>
 #include <set>

@@ -1,7 +1,7 @@
 #include "core/Dialoghi.h"
 #include "core/Gestione.h"
 #include "core/KvaMessageDialog.h"
-#include "core/db/Errors.h"
+#include "db/Errors.h"
 #include "core/grid/KvaGriglia.h"
 #include "FormProva.h"
 #include <QAction>

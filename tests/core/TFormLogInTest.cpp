@@ -1,6 +1,6 @@
 #include "core/Dialoghi.h"
 #include "core/Portachiavi.h"
-#include "core/TFormLogIn.h"
+#include "core/forms/TFormLogIn.h"
 #include "support/DbTest.h"
 #include <QCheckBox>
 #include <QComboBox>

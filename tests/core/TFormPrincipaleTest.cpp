@@ -2,9 +2,9 @@
 #include "core/KvaMessageDialog.h"
 #include "core/Portachiavi.h"
 #include "core/RegistroFinestre.h"
-#include "core/TFormPrincipale.h"
+#include "core/forms/TFormPrincipale.h"
 #include "core/TMDKanvatraUpdate.h"
-#include "core/db/Amministrazione.h"
+#include "db/Amministrazione.h"
 #include "shared_units/KvaUtils.h"
 #include "support/DbTest.h"
 #include <QDir>
@@ -70,7 +70,7 @@ protected:
         Connection server;
         server.connetti(parametriTest());
         for (const QString& r : ruoli_)
-            server.exec(server.scalar<QString>("SELECT format('DROP ROLE IF EXISTS %I', :r::text)", {{"r", r}}));
+            server.exec(SqlDinamico(server.scalar<QString>("SELECT format('DROP ROLE IF EXISTS %I', :r::text)", {{"r", r}})));
     }
 
     // The answer the login dialog gets: this test's database.

@@ -1,7 +1,7 @@
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroSpalla.h"
-#include "core/db/Errors.h"
+#include "db/Errors.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/LayoutGriglia.h"
 #include "FormProva.h"

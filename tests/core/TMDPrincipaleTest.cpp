@@ -1,6 +1,6 @@
 #include "core/Dialoghi.h"
 #include "core/TMDPrincipale.h"
-#include "core/db/Amministrazione.h"
+#include "db/Amministrazione.h"
 #include "shared_units/ExceptLog.h"
 #include "support/DbTest.h"
 #include <QDir>
@@ -169,7 +169,7 @@ TEST_F(TMDPrincipaleDbTest, LoginConPasswordErrataEPoiGiusta) {
     md().Disconnetti();
     Connection server;
     server.connetti(parametriTest());
-    server.exec(server.scalar<QString>("SELECT format('DROP ROLE %I', :r::text)", {{"r", ruolo}}));
+    server.exec(SqlDinamico(server.scalar<QString>("SELECT format('DROP ROLE %I', :r::text)", {{"r", ruolo}})));
 }
 
 TEST_F(TMDPrincipaleDbTest, GestoreEccezioniMostraErroriDatabaseEAltri) {

@@ -1,6 +1,6 @@
 #include "shared_units/ExceptLog.h"
 
-#include "core/db/Errors.h"
+#include "db/Errors.h"
 
 #include <QDir>
 #include <QFile>

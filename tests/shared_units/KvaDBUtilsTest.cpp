@@ -2,7 +2,7 @@
 
 #include "core/Dialoghi.h"
 #include "core/TMDPrincipale.h"
-#include "core/db/Errors.h"
+#include "db/Errors.h"
 #include "support/DbTest.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ TEST_F(KvaDBUtilsTest, GetNextIdControllaCodiceEAnnoPrimaDelDatabase) {
     db().disconnetti();
     for (const Caso& c : casi) {
         try {
-            KvaDBUtils::GetNextId(c.campo, c.anno);
+            KvaDBUtils::GetNextId(db(), c.campo, c.anno);
             ADD_FAILURE() << "nessun errore per " << c.campo.toStdString() << " " << c.anno;
         } catch (const EDatabaseError& e) {
             ADD_FAILURE() << "statement eseguito: " << e.what();
@@ -46,23 +46,23 @@ TEST_F(KvaDBUtilsTest, GetNextIdControllaCodiceEAnnoPrimaDelDatabase) {
 
 TEST_F(KvaDBUtilsTest, GetNextIdAccettaGliAnniAmmessiEDaNumeriSempreNuovi) {
     for (int anno : {0, 1900, 2199}) {
-        const QVariant primo = KvaDBUtils::GetNextId("id_ordine_cliente", anno);
-        const QVariant secondo = KvaDBUtils::GetNextId("id_ordine_cliente", anno);
+        const QVariant primo = KvaDBUtils::GetNextId(db(), "id_ordine_cliente", anno);
+        const QVariant secondo = KvaDBUtils::GetNextId(db(), "id_ordine_cliente", anno);
         ASSERT_FALSE(primo.isNull()) << anno;
         EXPECT_NE(primo.toLongLong(), secondo.toLongLong()) << anno;
     }
-    EXPECT_NE(KvaDBUtils::GetNextIdMovimento(), KvaDBUtils::GetNextIdMovimento());
-    EXPECT_NE(KvaDBUtils::GetNextIdMovimentoContabile(), KvaDBUtils::GetNextIdMovimentoContabile());
+    EXPECT_NE(KvaDBUtils::GetNextIdMovimento(db()), KvaDBUtils::GetNextIdMovimento(db()));
+    EXPECT_NE(KvaDBUtils::GetNextIdMovimentoContabile(db()), KvaDBUtils::GetNextIdMovimentoContabile(db()));
 
-    const QString ddt = KvaDBUtils::GetNextIdDDTUscita("2024");
+    const QString ddt = KvaDBUtils::GetNextIdDDTUscita(db(), "2024");
     EXPECT_TRUE(ddt.startsWith("2024")) << ddt.toStdString();
-    EXPECT_NE(ddt, KvaDBUtils::GetNextIdDDTUscita("2024"));
+    EXPECT_NE(ddt, KvaDBUtils::GetNextIdDDTUscita(db(), "2024"));
 }
 
 TEST_F(KvaDBUtilsTest, GetNextIdMovimentoNulloEErroreDiConversione) {
     db().exec("CREATE OR REPLACE FUNCTION get_next_id_movimento() RETURNS integer"
               " LANGUAGE sql AS $$ SELECT NULL::integer $$");
-    EXPECT_THROW(KvaDBUtils::GetNextIdMovimento(), EKvaError);
+    EXPECT_THROW(KvaDBUtils::GetNextIdMovimento(db()), EKvaError);
 }
 
 TEST_F(KvaDBUtilsTest, GetValoreConfigurazioneIgnoraMaiuscoleENonAggiungeJolly) {
@@ -78,9 +78,9 @@ TEST_F(KvaDBUtilsTest, GetValoreConfigurazioneIgnoraMaiuscoleENonAggiungeJolly) 
         {"MAGAZZINO", "PRODUZIONE", "PRELIEVI", "MAG-01"},
     };
     for (const Caso& c : casi)
-        EXPECT_EQ(KvaDBUtils::GetValoreConfigurazione(c.chiave, c.categoria, c.sotto), c.atteso)
+        EXPECT_EQ(KvaDBUtils::GetValoreConfigurazione(db(), c.chiave, c.categoria, c.sotto), c.atteso)
             << c.chiave << "/" << c.categoria << "/" << c.sotto;
-    EXPECT_EQ(KvaDBUtils::GetMagazzinoPrelievi(), "MAG-01");
+    EXPECT_EQ(KvaDBUtils::GetMagazzinoPrelievi(db()), "MAG-01");
 }
 
 TEST_F(KvaDBUtilsTest, TestiConApostrofiBarreEPercentualiTornanoUguali) {
@@ -89,25 +89,25 @@ TEST_F(KvaDBUtilsTest, TestiConApostrofiBarreEPercentualiTornanoUguali) {
     db().exec("INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key, value)"
               " VALUES ('Email', '*', :k, :v)", {{"k", "Firma'€"}, {"v", TestoScomodo}});
 
-    EXPECT_EQ(KvaDBUtils::GetTestoMessaggio("MSG'\\01"), TestoScomodo);
-    EXPECT_EQ(KvaDBUtils::GetTestoMessaggio("MSG"), "");
+    EXPECT_EQ(KvaDBUtils::GetTestoMessaggio(db(), "MSG'\\01"), TestoScomodo);
+    EXPECT_EQ(KvaDBUtils::GetTestoMessaggio(db(), "MSG"), "");
     // The key is a pattern: a backslash in it would escape the next character.
-    EXPECT_EQ(KvaDBUtils::GetValoreConfigurazione("firma'€", "email", "*"), TestoScomodo);
+    EXPECT_EQ(KvaDBUtils::GetValoreConfigurazione(db(), "firma'€", "email", "*"), TestoScomodo);
 }
 
 TEST_F(KvaDBUtilsTest, AnnoEsercizioEVersioneSenzaRigheDannoZeroETestoVuoto) {
     db().exec("DELETE FROM parametri_aziendali");
-    EXPECT_EQ(KvaDBUtils::GetAnnoEsercizio(), 0);
+    EXPECT_EQ(KvaDBUtils::GetAnnoEsercizio(db()), 0);
     db().exec("INSERT INTO parametri_aziendali (codice_soggetto, anno_esercizio) VALUES ('AZ', NULL)");
-    EXPECT_EQ(KvaDBUtils::GetAnnoEsercizio(), 0);
+    EXPECT_EQ(KvaDBUtils::GetAnnoEsercizio(db()), 0);
     db().exec("UPDATE parametri_aziendali SET anno_esercizio = 2024");
-    EXPECT_EQ(KvaDBUtils::GetAnnoEsercizio(), 2024);
+    EXPECT_EQ(KvaDBUtils::GetAnnoEsercizio(db()), 2024);
 
-    EXPECT_EQ(KvaDBUtils::GetVersioneDB(), ModuloPrincipale::VersioneDBRichiesta);
-    EXPECT_FALSE(KvaDBUtils::CheckAllineamentoSoftwareDatabase(ModuloPrincipale::VersioneDBRichiesta));
-    EXPECT_TRUE(KvaDBUtils::CheckAllineamentoSoftwareDatabase("0.0.000"));
+    EXPECT_EQ(KvaDBUtils::GetVersioneDB(db()), ModuloPrincipale::VersioneDBRichiesta);
+    EXPECT_FALSE(KvaDBUtils::CheckAllineamentoSoftwareDatabase(db(), ModuloPrincipale::VersioneDBRichiesta));
+    EXPECT_TRUE(KvaDBUtils::CheckAllineamentoSoftwareDatabase(db(), "0.0.000"));
     db().exec("DELETE FROM db_info");
-    EXPECT_EQ(KvaDBUtils::GetVersioneDB(), "");
+    EXPECT_EQ(KvaDBUtils::GetVersioneDB(db()), "");
 }
 
 TEST_F(KvaDBUtilsTest, ComponenteAbilitato) {
@@ -122,7 +122,6 @@ TEST_F(KvaDBUtilsTest, ComponenteAbilitato) {
         "  (1, 'TFormMain', 'btnAnagraficaClienti', 'S'),"
         "  (2, 'TFormMain', 'btnAnagraficaClienti', 'N'),"
         "  (2, 'TFormMain', 'btnControlloLavorazioni', 'N');");
-    ModuloPrincipale::UtentiDiSistema = {"admin"};
 
     struct Caso { const char* utente; const char* componente; bool consentito; };
     const Caso casi[] = {
@@ -134,7 +133,7 @@ TEST_F(KvaDBUtilsTest, ComponenteAbilitato) {
         {"mario", "btnControlloLavorazioni", true},    // listed, but enabled by no group
     };
     for (const Caso& c : casi)
-        EXPECT_EQ(KvaDBUtils::ComponenteAbilitato(c.utente, c.componente) > 0, c.consentito)
+        EXPECT_EQ(KvaDBUtils::ComponenteAbilitato(db(), c.utente, c.componente, {"admin"}) > 0, c.consentito)
             << c.utente << " " << c.componente;
 }
 
@@ -160,7 +159,7 @@ TEST_F(KvaDBUtilsTest, SoggettoEliminabileSoloSenzaRigheAperte) {
     };
     for (const Caso& c : casi) {
         QString motivo = "prima";
-        EXPECT_EQ(KvaDBUtils::SoggettoEliminabile(c.soggetto, motivo), c.eliminabile) << c.soggetto;
+        EXPECT_EQ(KvaDBUtils::SoggettoEliminabile(db(), c.soggetto, motivo), c.eliminabile) << c.soggetto;
         EXPECT_EQ(motivo, c.motivo) << c.soggetto;
     }
 }
@@ -180,7 +179,7 @@ TEST_F(KvaDBUtilsTest, AggiornaArticoloFornitoreInserisceEPoiAggiornaSoloICodici
                           " AND codice_articolo = 'ART1' AND codice_soggetto = 'F01'");
     };
 
-    KvaDBUtils::AggiornaArticoloFornitore("F01", "ART1", "ACME", "C-1", "FA-1", TestoScomodo);
+    KvaDBUtils::AggiornaArticoloFornitore(db(), "F01", "ART1", "ACME", "C-1", "FA-1", TestoScomodo);
     ASSERT_EQ(marche().rowCount(), 1);
     EXPECT_EQ(marche().at(0, "codice_costruttore").asString(), "C-1");
     ASSERT_EQ(fornitori().rowCount(), 1);
@@ -188,7 +187,7 @@ TEST_F(KvaDBUtilsTest, AggiornaArticoloFornitoreInserisceEPoiAggiornaSoloICodici
     EXPECT_EQ(fornitori().at(0, "descrizione_articolo_fornitore").asString(), TestoScomodo);
 
     // The codes compare case-sensitively; the description is written only once.
-    KvaDBUtils::AggiornaArticoloFornitore("F01", "ART1", "ACME", "c-1", "fa-1", "altra descrizione");
+    KvaDBUtils::AggiornaArticoloFornitore(db(), "F01", "ART1", "ACME", "c-1", "fa-1", "altra descrizione");
     ASSERT_EQ(marche().rowCount(), 1);
     EXPECT_EQ(marche().at(0, "codice_costruttore").asString(), "c-1");
     ASSERT_EQ(fornitori().rowCount(), 1);
@@ -196,7 +195,7 @@ TEST_F(KvaDBUtilsTest, AggiornaArticoloFornitoreInserisceEPoiAggiornaSoloICodici
     EXPECT_EQ(fornitori().at(0, "descrizione_articolo_fornitore").asString(), TestoScomodo);
 
     // Another supplier of the same article gets a row of its own.
-    KvaDBUtils::AggiornaArticoloFornitore("F02", "ART1", "ACME", "c-1", "X9", "terzo");
+    KvaDBUtils::AggiornaArticoloFornitore(db(), "F02", "ART1", "ACME", "c-1", "X9", "terzo");
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM articoli_x_fornitore"), 2);
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM marche_x_articolo"), 1);
 }
@@ -219,13 +218,13 @@ TEST(KvaDBUtils, GiorniSettimanaDaBit) {
 
 TEST_F(KvaDBUtilsTest, GetValoriQueryLeggeLaPrimaRigaConParametriPosizionali) {
     QVariant valori;
-    KvaDBUtils::GetValoriQuery("SELECT 1 AS a, 'x'::text AS b, NULL::date AS c WHERE false", {}, valori);
+    KvaDBUtils::GetValoriQuery(db(), "SELECT 1 AS a, 'x'::text AS b, NULL::date AS c WHERE false", {}, valori);
     ASSERT_EQ(valori.metaType().id(), QMetaType::QVariantList);
     const QVariantList vuoti = valori.toList();
     ASSERT_EQ(vuoti.size(), 3);
     for (const QVariant& v : vuoti) EXPECT_TRUE(v.isNull());
 
-    KvaDBUtils::GetValoriQuery("SELECT :n + 1 AS n, :t AS t, :n * 2 AS doppio FROM generate_series(1, 3)",
+    KvaDBUtils::GetValoriQuery(db(), "SELECT :n + 1 AS n, :t AS t, :n * 2 AS doppio FROM generate_series(1, 3)",
                                {41, TestoScomodo}, valori);
     const QVariantList riga = valori.toList();
     ASSERT_EQ(riga.size(), 3);
@@ -234,16 +233,16 @@ TEST_F(KvaDBUtilsTest, GetValoriQueryLeggeLaPrimaRigaConParametriPosizionali) {
     EXPECT_EQ(riga[2].toInt(), 82);
 
     // An insert opens with no result columns.
-    KvaDBUtils::GetValoriQuery("INSERT INTO sys_kanvatra_messages VALUES (:c, :t)", {"M1", "testo"}, valori);
+    KvaDBUtils::GetValoriQuery(db(), "INSERT INTO sys_kanvatra_messages VALUES (:c, :t)", {"M1", "testo"}, valori);
     EXPECT_EQ(valori.metaType().id(), QMetaType::QVariantList);
     EXPECT_TRUE(valori.toList().isEmpty());
-    EXPECT_EQ(KvaDBUtils::GetTestoMessaggio("M1"), "testo");
+    EXPECT_EQ(KvaDBUtils::GetTestoMessaggio(db(), "M1"), "testo");
     EXPECT_TRUE(risposte().richieste().isEmpty());
 }
 
 TEST_F(KvaDBUtilsTest, GetValoriQueryConErroreMostraMessaggioENonSolleva) {
     QVariant valori = QStringLiteral("prima");
-    ASSERT_NO_THROW(KvaDBUtils::GetValoriQuery("SELECT x FROM tabella_inesistente", {}, valori));
+    ASSERT_NO_THROW(KvaDBUtils::GetValoriQuery(db(), "SELECT x FROM tabella_inesistente", {}, valori));
     ASSERT_EQ(risposte().richieste().size(), 1);
     const RichiestaDialogo& r = risposte().richieste().first();
     EXPECT_TRUE(r.testo.startsWith("Errore....")) << r.testo.toStdString();
@@ -254,7 +253,7 @@ TEST_F(KvaDBUtilsTest, GetValoriQueryConErroreMostraMessaggioENonSolleva) {
     EXPECT_EQ(valori, QVariant(0));
 
     valori = QStringLiteral("prima");
-    KvaDBUtils::GetValoriQuery("SELECT x FROM tabella_inesistente WHERE y = :y", {1, 2}, valori);
+    KvaDBUtils::GetValoriQuery(db(), "SELECT x FROM tabella_inesistente WHERE y = :y", {1, 2}, valori);
     EXPECT_EQ(valori, QVariant(QStringLiteral("prima")));
     EXPECT_EQ(risposte().richieste().size(), 2);
 }

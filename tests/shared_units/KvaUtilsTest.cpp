@@ -1,4 +1,4 @@
-#include "core/db/Errors.h"
+#include "db/Errors.h"
 #include "shared_units/KvaUtils.h"
 #include "shared_units/KvaUtilsFiles.h"
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #include "shared_units/KvaDBUtils.h"
 
 #include "core/TMDPrincipale.h"
-#include "core/db/Errors.h"
+#include "db/Errors.h"
 #include "support/DbTest.h"
 
 #include <QLocale>
@@ -88,7 +88,7 @@ TEST_F(PrezziTest, GetPrezzoListino) {
         {"NESSUNO", "ART1", "", "1", Giugno, "0"},
     };
     for (const CasoListino& c : casi) {
-        const Decimal prezzo = KvaDBUtils::GetPrezzoListino(c.listino, c.articolo, c.revisione,
+        const Decimal prezzo = KvaDBUtils::GetPrezzoListino(db(), c.listino, c.articolo, c.revisione,
                                                             Decimal(c.quantita), c.data);
         EXPECT_EQ(prezzo, Decimal(c.atteso))
             << c.listino << " " << c.articolo << " rev '" << c.revisione << "' qta " << c.quantita << " "
@@ -99,14 +99,14 @@ TEST_F(PrezziTest, GetPrezzoListino) {
 TEST_F(PrezziTest, GetPrezzoListinoConLaVirgolaDecimaleItaliana) {
     const QLocale prima;
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-    const Decimal prezzo = KvaDBUtils::GetPrezzoListino("L1", "ART3", "", Decimal("2.5"), Giugno);
+    const Decimal prezzo = KvaDBUtils::GetPrezzoListino(db(), "L1", "ART3", "", Decimal("2.5"), Giugno);
     QLocale::setDefault(prima);
     EXPECT_EQ(prezzo, Decimal(6));
 }
 
 TEST_F(PrezziTest, GetPrezzoListinoRifiutaUnaRevisioneNonIntera) {
     for (const char* revisione : {"a", "2.5", "1; DROP TABLE listini", "2 OR 1=1"})
-        EXPECT_THROW(KvaDBUtils::GetPrezzoListino("L1", "ART1", revisione, Decimal(1), Giugno), EKvaError)
+        EXPECT_THROW(KvaDBUtils::GetPrezzoListino(db(), "L1", "ART1", revisione, Decimal(1), Giugno), EKvaError)
             << revisione;
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM listini"), 5);
 }
@@ -129,7 +129,7 @@ TEST_F(PrezziTest, GetPrezzoFornitore) {
     };
     for (const Caso& c : casi) {
         Decimal prezzo(99), sconto(99);
-        KvaDBUtils::GetPrezzoFornitore(c.soggetto, "ART1", prezzo, Decimal(c.quantita), sconto);
+        KvaDBUtils::GetPrezzoFornitore(db(), c.soggetto, "ART1", prezzo, Decimal(c.quantita), sconto);
         EXPECT_EQ(prezzo, Decimal(c.prezzo)) << c.soggetto << " " << c.quantita;
         EXPECT_EQ(sconto, Decimal(c.sconto)) << c.soggetto << " " << c.quantita;
     }
@@ -142,7 +142,7 @@ TEST_F(PrezziTest, GetPrezzoRigaOfferta) {
         " revisione_articolo, prezzo_unitario, sconto_1, sconto_2, sconto_3, sconto_4) VALUES"
         " (7, 1, 1, 'ART1', 0, 12.34565, 5, 2.5, 0, 1);");
     KvaDBUtils::DatiRigaOfferta dati;
-    KvaDBUtils::GetPrezzoRigaOfferta(7, 1, "ART1", 0, dati);
+    KvaDBUtils::GetPrezzoRigaOfferta(db(), 7, 1, "ART1", 0, dati);
     EXPECT_TRUE(dati.Trovato);
     EXPECT_EQ(dati.PrezzoUnitario.toString(), "12.3456");
     EXPECT_EQ(dati.Sconto1, Decimal(5));
@@ -150,7 +150,7 @@ TEST_F(PrezziTest, GetPrezzoRigaOfferta) {
     EXPECT_EQ(dati.Sconto3, Decimal(0));
     EXPECT_EQ(dati.Sconto4, Decimal(1));
 
-    KvaDBUtils::GetPrezzoRigaOfferta(7, 1, "ART1", 1, dati);   // the earlier values are cleared
+    KvaDBUtils::GetPrezzoRigaOfferta(db(), 7, 1, "ART1", 1, dati);   // the earlier values are cleared
     EXPECT_FALSE(dati.Trovato);
     EXPECT_EQ(dati.PrezzoUnitario, Decimal(0));
     EXPECT_EQ(dati.Sconto1, Decimal(0));
@@ -161,7 +161,6 @@ TEST_F(PrezziTest, GetCodiceIvaAllaData) {
         "INSERT INTO codici_iva (codice_iva, iva, in_vigore, data_vigore) VALUES"
         " ('IVA20', 20, true, '2000-01-01'), ('IVA22', 22, true, '2013-10-01'),"
         " ('IVA25', 25, false, '2020-01-01'), ('IVA00', 0, true, NULL);");
-    md().CodiceIvaCorrente = "CORRENTE";
     struct Caso { QDateTime data; const char* atteso; };
     const Caso casi[] = {
         {QDateTime(QDate(2010, 5, 5), QTime(12, 0)), "IVA20"},
@@ -171,5 +170,5 @@ TEST_F(PrezziTest, GetCodiceIvaAllaData) {
         {QDateTime(QDate(1999, 12, 31), QTime(8, 0)), "CORRENTE"},
     };
     for (const Caso& c : casi)
-        EXPECT_EQ(KvaDBUtils::GetCodiceIvaAllaData(c.data), c.atteso) << c.data.toString().toStdString();
+        EXPECT_EQ(KvaDBUtils::GetCodiceIvaAllaData(db(), c.data, "CORRENTE"), c.atteso) << c.data.toString().toStdString();
 }

@@ -1,7 +1,7 @@
 #include "support/DbTest.h"
 #include "core/Dialoghi.h"
-#include "core/db/Amministrazione.h"
-#include "core/db/Migrazioni.h"
+#include "db/Amministrazione.h"
+#include "db/Migrazioni.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>

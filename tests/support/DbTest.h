@@ -1,6 +1,6 @@
 #pragma once
 #include "core/TMDPrincipale.h"
-#include "core/db/Connection.h"
+#include "db/Connection.h"
 #include <QByteArray>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "core/grid/Aggregati.h"
-#include "core/db/Decimal.h"
+#include "db/Decimal.h"
 #include "core/grid/Formati.h"
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 #include "core/grid/Esportazione.h"
-#include "core/db/Errors.h"
+#include "db/Errors.h"
 #include <QAbstractTextDocumentLayout>
 #include <QDateTime>
 #include <QDir>

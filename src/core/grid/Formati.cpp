@@ -1,6 +1,6 @@
 #include "core/grid/Formati.h"
 #include "core/TMDPrincipale.h"
-#include "core/db/RowSet.h"
+#include "db/RowSet.h"
 #include <QDate>
 #include <QDateTime>
 #include <QStringList>

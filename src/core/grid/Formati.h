@@ -1,5 +1,5 @@
 #pragma once
-#include "core/db/Decimal.h"
+#include "db/Decimal.h"
 #include <QString>
 #include <QVariant>
 

@@ -1,6 +1,6 @@
 #include "core/grid/KvaRowSetModel.h"
 #include "core/Stili.h"
-#include "core/db/Errors.h"
+#include "db/Errors.h"
 
 KvaRowSetModel::KvaRowSetModel(QObject* parent) : QAbstractTableModel(parent) {}
 

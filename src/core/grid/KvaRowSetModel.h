@@ -1,5 +1,5 @@
 #pragma once
-#include "core/db/RowSet.h"
+#include "db/RowSet.h"
 #include "core/grid/Aggregati.h"
 #include "core/grid/Formati.h"
 #include <QAbstractTableModel>

@@ -1,6 +1,6 @@
 #include "core/grid/MimeRegistro.h"
-#include "core/db/Decimal.h"
-#include "core/db/RowSet.h"
+#include "db/Decimal.h"
+#include "db/RowSet.h"
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>

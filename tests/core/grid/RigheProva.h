@@ -1,7 +1,7 @@
 #pragma once
 #include "core/Dialoghi.h"
-#include "core/db/Decimal.h"
-#include "core/db/RowSet.h"
+#include "db/Decimal.h"
+#include "db/RowSet.h"
 #include <QDate>
 #include <QVariant>
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 #pragma once
-#include "core/db/Errors.h"
-#include "core/db/Params.h"
-#include "core/db/RowSet.h"
+#include "db/Errors.h"
+#include "db/Params.h"
+#include "db/RowSet.h"
+#include "db/Sql.h"
 #include <QString>
 #include <QVariant>
 #include <atomic>
@@ -35,15 +36,16 @@ public:
     const ParametriConnessione& parametri() const { return parametri_; }
 
     // A statement that returns rows.
-    RowSet query(const QString& sql, const Params& params = {});
+    // The text is a string literal or an SqlDinamico (db/Sql.h).
+    RowSet query(const TestoSql& sql, const Params& params = {});
     // A statement without rows; returns the number of rows it touched.
-    int exec(const QString& sql, const Params& params = {});
+    int exec(const TestoSql& sql, const Params& params = {});
     // The first column of the first row; a default value when there is no row.
-    QVariant scalarValue(const QString& sql, const Params& params = {});
-    template <class T> T scalar(const QString& sql, const Params& params = {});
+    QVariant scalarValue(const TestoSql& sql, const Params& params = {});
+    template <class T> T scalar(const TestoSql& sql, const Params& params = {});
     // Several statements separated by ";" in one round trip, no parameters
     // (schema scripts). Runs in the open transaction, if any.
-    void execScript(const QString& script);
+    void execScript(const TestoSql& script);
 
     // Units of work. Transactions do not nest: starting one while another is
     // open fails and leaves the open one alone; commit and rollback fail when
@@ -105,7 +107,7 @@ private:
     bool chiusa_ = false;
 };
 
-template <class T> T Connection::scalar(const QString& sql, const Params& params) {
+template <class T> T Connection::scalar(const TestoSql& sql, const Params& params) {
     Campo c(scalarValue(sql, params));
     if constexpr (std::is_same_v<T, QString>) return c.asString();
     else if constexpr (std::is_same_v<T, bool>) return c.asBoolean();

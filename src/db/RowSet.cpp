@@ -1,6 +1,6 @@
-#include "core/db/RowSet.h"
-#include "core/db/Connection.h"
-#include "core/db/Valori.h"
+#include "db/RowSet.h"
+#include "db/Connection.h"
+#include "db/Valori.h"
 #include <libpq-fe.h>
 
 // ---- Campo ----------------------------------------------------------------
@@ -208,10 +208,10 @@ Params RowSet::parametriRiga(const SqlPreparato& sql, const Riga& r,
 void RowSet::applyUpdates(Connection& db, const UpdateSql& sql, const QVariantMap& sostituzioni) {
     std::optional<UnitOfWork> propria;
     if (!db.inTransaction()) propria.emplace(db);
-    auto scrivi = [&](const QString& testo, const Riga& r, const char* operazione) {
-        if (testo.trimmed().isEmpty())
+    auto scrivi = [&](const TestoSql& testo, const Riga& r, const char* operazione) {
+        if (testo.isEmpty())
             throw EKvaError(QStringLiteral("Istruzione di %1 non definita").arg(operazione));
-        const SqlPreparato prep = preparaSql(testo);
+        const SqlPreparato prep = preparaSql(testo.testo());
         db.exec(testo, parametriRiga(prep, r, sostituzioni));
     };
     for (const Riga& r : cancellate_) scrivi(sql.deleteSql, r, "cancellazione");

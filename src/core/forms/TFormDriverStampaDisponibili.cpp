@@ -1,4 +1,4 @@
-#include "core/TFormDriverStampaDisponibili.h"
+#include "core/forms/TFormDriverStampaDisponibili.h"
 #include "core/TMDPrincipale.h"
 #include <QHBoxLayout>
 #include <QHeaderView>

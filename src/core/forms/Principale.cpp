@@ -1,4 +1,4 @@
-#include "core/Principale.h"
+#include "core/forms/Principale.h"
 #include "core/Versioni.h"
 #include <QLocale>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "core/db/Params.h"
+#include "db/Params.h"
 
 Params::Params(std::initializer_list<std::pair<QString, QVariant>> valori) : nominati_(valori) {}
 

@@ -1,5 +1,6 @@
 #pragma once
-#include "core/db/Connection.h"
+#include "db/Connection.h"
+#include "db/Sql.h"
 #include <QChar>
 #include <QList>
 #include <QString>
@@ -41,16 +42,6 @@
 // "%%" is one "%" of the SQL and starts no macro; a "%" followed by a blank
 // stays as written. A macro's value may name macros that come before it in
 // Macros(), which are replaced in turn (never itself or a later one).
-
-// A piece of SQL written in the program's source. The constructor is
-// consteval: a string literal compiles, text built at run time does not.
-class SqlLetterale {
-public:
-    consteval SqlLetterale(const char* testo) : testo_(testo) {}   // NOLINT: implicit on purpose
-    const char* testo() const { return testo_; }
-private:
-    const char* testo_;
-};
 
 // A fragment of SQL: literal text of the program, checked or quoted names,
 // and values bound as parameters.
@@ -112,9 +103,10 @@ public:
         FrammentoSql valore_{"0=0"};
     };
 
-    // The statement runs on `db`; without one, on the data module's
-    // connection (MDPrincipale->DB2) of the moment it runs.
+    // The statement runs on `db`. A query made without one (to look at its
+    // expansion) raises when it is run, until setConnessione gives it one.
     explicit TzMacroQuery(Connection* db = nullptr) : db_(db) {}
+    void setConnessione(Connection* db) { db_ = db; }
 
     // The SQL with its macros, one line per element. Setting it finds the
     // macros again: a macro that keeps its name keeps its value, a new one

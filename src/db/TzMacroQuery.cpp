@@ -1,7 +1,6 @@
-#include "shared_units/TzMacroQuery.h"
+#include "db/TzMacroQuery.h"
 
-#include "core/TMDPrincipale.h"
-#include "core/db/Errors.h"
+#include "db/Errors.h"
 #include <QRegularExpression>
 #include <functional>
 #include <optional>
@@ -254,17 +253,16 @@ TzMacroQuery::Espansione TzMacroQuery::ExpandMacros() const {
 }
 
 Connection& TzMacroQuery::connessione() const {
-    if (db_) return *db_;
-    if (!MDPrincipale) throw EKvaError(QStringLiteral("Connessione al database non disponibile"));
-    return MDPrincipale->DB2;
+    if (!db_) throw EKvaError(QStringLiteral("Connessione al database non disponibile"));
+    return *db_;
 }
 
 RowSet TzMacroQuery::Open() {
     const Espansione e = ExpandMacros();
-    return connessione().query(e.sql, e.parametri);
+    return connessione().query(SqlDinamico(e.sql), e.parametri);
 }
 
 int TzMacroQuery::ExecSQL() {
     const Espansione e = ExpandMacros();
-    return connessione().exec(e.sql, e.parametri);
+    return connessione().exec(SqlDinamico(e.sql), e.parametri);
 }

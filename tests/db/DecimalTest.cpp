@@ -1,5 +1,5 @@
-#include "core/db/Decimal.h"
-#include "core/db/Errors.h"
+#include "db/Decimal.h"
+#include "db/Errors.h"
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RegistroFinestre.h"
 #include "core/TFormKanvatra.h"
-#include "core/db/RowSet.h"
+#include "db/RowSet.h"
 #include <QHash>
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,7 @@
 #pragma once
-#include "core/db/Decimal.h"
-#include "core/db/Params.h"
+#include "db/Decimal.h"
+#include "db/Params.h"
+#include "db/Sql.h"
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -35,9 +36,9 @@ private:
 // The statements that write a row set's pending rows back, with ":col" for the
 // row's current values and ":OLD_col" for the values it was read with.
 struct UpdateSql {
-    QString insertSql;
-    QString modifySql;
-    QString deleteSql;
+    TestoSql insertSql;
+    TestoSql modifySql;
+    TestoSql deleteSql;
 };
 
 // Rows read by a query, kept in memory, with cached updates: rows may be

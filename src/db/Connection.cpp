@@ -1,6 +1,6 @@
-#include "core/db/Connection.h"
-#include "core/db/Segreti.h"
-#include "core/db/Valori.h"
+#include "db/Connection.h"
+#include "db/Segreti.h"
+#include "db/Valori.h"
 #include <QDateTime>
 #include <QFile>
 #include <QTextStream>
@@ -117,25 +117,26 @@ std::shared_ptr<pg_result> Connection::esegui(const QString& sql, const Params& 
     return res;
 }
 
-RowSet Connection::query(const QString& sql, const Params& params) {
-    return RowSet::fromResult(esegui(sql, params));
+RowSet Connection::query(const TestoSql& sql, const Params& params) {
+    return RowSet::fromResult(esegui(sql.testo(), params));
 }
 
-int Connection::exec(const QString& sql, const Params& params) {
-    auto res = esegui(sql, params);
+int Connection::exec(const TestoSql& sql, const Params& params) {
+    auto res = esegui(sql.testo(), params);
     return QByteArray(PQcmdTuples(res.get())).toInt();
 }
 
-QVariant Connection::scalarValue(const QString& sql, const Params& params) {
+QVariant Connection::scalarValue(const TestoSql& sql, const Params& params) {
     RowSet rs = query(sql, params);
     if (rs.isEmpty() || rs.columnCount() == 0) return {};
     return rs.value(0, 0);
 }
 
-void Connection::execScript(const QString& script) {
+void Connection::execScript(const TestoSql& script) {
     richiediConnessione();
-    traccia(script, {});
-    auto res = possiedi(PQexec(conn_, script.toUtf8().constData()));
+    const QString testo = script.testo();
+    traccia(testo, {});
+    auto res = possiedi(PQexec(conn_, testo.toUtf8().constData()));
     const auto stato = PQresultStatus(res.get());
     if (stato != PGRES_COMMAND_OK && stato != PGRES_TUPLES_OK && stato != PGRES_EMPTY_QUERY)
         sollevaErrore(res.get());

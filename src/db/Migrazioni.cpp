@@ -1,5 +1,5 @@
-#include "core/db/Migrazioni.h"
-#include "core/db/Connection.h"
+#include "db/Migrazioni.h"
+#include "db/Connection.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -45,7 +45,7 @@ int applica(Connection& db, const QString& cartella, const std::function<void(co
         if (!attuale.isEmpty() && f.versione <= attuale) continue;
         if (avanzamento) avanzamento(f);
         UnitOfWork uow(db);
-        db.execScript(leggiFile(f.percorso));
+        db.execScript(SqlDinamico(leggiFile(f.percorso)));
         if (versioneCorrente(db) != f.versione)
             throw EKvaError(QStringLiteral("Lo script %1 non registra la versione %2 in db_info")
                                 .arg(QFileInfo(f.percorso).fileName(), f.versione));
@@ -58,7 +58,7 @@ int applica(Connection& db, const QString& cartella, const std::function<void(co
 void caricaCartella(Connection& db, const QString& cartella) {
     const QStringList nomi = QDir(cartella).entryList({"*.sql"}, QDir::Files, QDir::Name);
     UnitOfWork uow(db);
-    for (const QString& n : nomi) db.execScript(leggiFile(QDir(cartella).filePath(n)));
+    for (const QString& n : nomi) db.execScript(SqlDinamico(leggiFile(QDir(cartella).filePath(n))));
     uow.commit();
 }
 

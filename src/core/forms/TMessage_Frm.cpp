@@ -1,4 +1,4 @@
-#include "core/TMessage_Frm.h"
+#include "core/forms/TMessage_Frm.h"
 #include "core/KvaMessageDialog.h"
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "core/db/Amministrazione.h"
+#include "db/Amministrazione.h"
 #include <libpq-fe.h>
 
 namespace amministrazione {
@@ -8,7 +8,7 @@ const QString GruppoUtenti = QStringLiteral("kanvatra_utenti");
 
 // DDL takes no parameters: the server itself quotes the names (format %I/%L),
 // so no text typed by anyone is pasted into a statement.
-QString ddl(Connection& db, const QString& formato, const QVariantList& argomenti) {
+SqlDinamico ddl(Connection& db, const QString& formato, const QVariantList& argomenti) {
     QString chiamata = "SELECT format(:formato";
     Params p;
     p.set("formato", formato);
@@ -16,7 +16,7 @@ QString ddl(Connection& db, const QString& formato, const QVariantList& argoment
         chiamata += QStringLiteral(", :a%1::text").arg(i);
         p.set(QStringLiteral("a%1").arg(i), argomenti[i]);
     }
-    return db.scalar<QString>(chiamata + ")", p);
+    return SqlDinamico(db.scalar<QString>(SqlDinamico(chiamata + ")"), p));
 }
 }  // namespace
 

@@ -1,6 +1,6 @@
-#include "core/db/Valori.h"
-#include "core/db/Decimal.h"
-#include "core/db/Errors.h"
+#include "db/Valori.h"
+#include "db/Decimal.h"
+#include "db/Errors.h"
 #include <QDate>
 #include <QDateTime>
 #include <QSequentialIterable>

@@ -1,4 +1,4 @@
-#include "core/TFormProgress.h"
+#include "core/forms/TFormProgress.h"
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>

@@ -1,5 +1,5 @@
-#include "core/TFormAbout.h"
-#include "core/TFormLogIn.h"
+#include "core/forms/TFormAbout.h"
+#include "core/forms/TFormLogIn.h"
 #include "core/TMDPrincipale.h"
 #include "shared_units/KvaUtils.h"
 #include <QDesktopServices>

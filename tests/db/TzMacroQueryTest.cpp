@@ -1,6 +1,6 @@
-#include "shared_units/TzMacroQuery.h"
+#include "db/TzMacroQuery.h"
 
-#include "core/db/Errors.h"
+#include "db/Errors.h"
 #include "support/DbTest.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/db/Connection.h"
+#include "db/Connection.h"
 #include <QString>
 
 // Set-up of a database for the program: used by kanvatra-admin, the run

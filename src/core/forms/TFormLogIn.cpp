@@ -1,4 +1,4 @@
-#include "core/TFormLogIn.h"
+#include "core/forms/TFormLogIn.h"
 #include "core/Dialoghi.h"
 #include "core/Portachiavi.h"
 #include "core/TMDPrincipale.h"

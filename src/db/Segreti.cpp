@@ -1,4 +1,4 @@
-#include "core/db/Segreti.h"
+#include "db/Segreti.h"
 #include <QRegularExpression>
 
 namespace {

@@ -1,7 +1,7 @@
-#include "core/TFormPrincipale.h"
+#include "core/forms/TFormPrincipale.h"
 #include "core/KvaMessageDialog.h"
-#include "core/Principale.h"
-#include "core/TFormLogIn.h"
+#include "core/forms/Principale.h"
+#include "core/forms/TFormLogIn.h"
 #include "core/TMDKanvatraUpdate.h"
 #include "core/TMDPrincipale.h"
 #include "shared_units/KvaDBUtils.h"
@@ -648,9 +648,9 @@ void TFormPrincipale::actLogInDatabaseExecute() {
     }
     if (!MDPrincipale->DB2.connesso()) return;
 
-    if (KvaDBUtils::CheckAllineamentoSoftwareDatabase(ModuloPrincipale::VersioneDBRichiesta)) {
+    if (KvaDBUtils::CheckAllineamentoSoftwareDatabase(MDPrincipale->DB2, ModuloPrincipale::VersioneDBRichiesta)) {
         VersioneAccettata = !ModuloPrincipale::ChiudiPerVersioneErrata;
-        const QString versioneDB = KvaDBUtils::GetVersioneDB();
+        const QString versioneDB = KvaDBUtils::GetVersioneDB(MDPrincipale->DB2);
         const int risposta = MessaggioDlg(
             "Attenzione\r\nLa versione del Software non corrisponde alla Versione DATABASE\r\nDB Richiesto: " +
                 ModuloPrincipale::VersioneDBRichiesta + " Versione DB: " + versioneDB + "\r\r" +
@@ -670,7 +670,7 @@ void TFormPrincipale::actLogInDatabaseExecute() {
     const QString utente = MDPrincipale->UtenteConnesso;
     if (VersioneAccettata) {
         avviaLogo();
-        const QString separatore = KvaDBUtils::GetValoreConfigurazione("DecimalSeparator", "Impostazioni", "*");
+        const QString separatore = KvaDBUtils::GetValoreConfigurazione(MDPrincipale->DB2, "DecimalSeparator", "Impostazioni", "*");
         if (!separatore.isEmpty()) Principale::ImpostaSeparatoreDecimale(separatore.at(0));
         ModuloPrincipale::ContabilitaAbilitata = Principale::TestoBooleano(
             MDPrincipale->DB2.scalar<QString>(
@@ -698,7 +698,7 @@ void TFormPrincipale::actLogInDatabaseExecute() {
         impostaPannello(1, "Nome completo : " + nomeCompleto);
         impostaPannello(2, "Livello : " + livello);
         const ParametriConnessione& p = MDPrincipale->DB2.parametri();
-        impostaPannello(3, Principale::TestoDatabase(p.host, p.porta, p.database, KvaDBUtils::GetVersioneDB()));
+        impostaPannello(3, Principale::TestoDatabase(p.host, p.porta, p.database, KvaDBUtils::GetVersioneDB(MDPrincipale->DB2)));
         statusBar()->repaint();
     }
 
@@ -758,7 +758,7 @@ void TFormPrincipale::FormShow() {
     if (VersioneAccettata) {
         if (MDKanvatraUpdate)
             MDKanvatraUpdate->ControllaAggiornamenti(
-                Principale::VersionePerControlloAggiornamenti(KvaUtils::GetExeVersion()), KvaDBUtils::GetVersioneDB());
+                Principale::VersionePerControlloAggiornamenti(KvaUtils::GetExeVersion()), KvaDBUtils::GetVersioneDB(MDPrincipale->DB2));
         CreaMenuInterrogazioni();
     }
 }

@@ -1,4 +1,4 @@
-#include "core/db/Params.h"
+#include "db/Params.h"
 #include <gtest/gtest.h>
 
 TEST(PreparaSql, SegnapostiSoloFuoriDaLetteraliECommenti) {

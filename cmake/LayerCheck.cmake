@@ -1,0 +1,13 @@
+# Fails when a file under DIR includes a header of core; writes STAMP otherwise.
+file(GLOB_RECURSE _files ${DIR}/*.cpp ${DIR}/*.h)
+set(_errori "")
+foreach(_f ${_files})
+  file(STRINGS ${_f} _righe REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]core/")
+  if(_righe)
+    string(APPEND _errori "\n  ${_f}: ${_righe}")
+  endif()
+endforeach()
+if(_errori)
+  message(FATAL_ERROR "A lower layer includes core:${_errori}")
+endif()
+file(WRITE ${STAMP} "ok\n")
