@@ -39,35 +39,111 @@ PulsantiGestione pulsantiPerStato(TFormGestioneStato stato, std::optional<int> r
 
 bool caricamentoAmmesso(TFormGestioneStato stato) { return stato == fgIniziale || stato == fgInEdit; }
 
-QString didascaliaConMarcatore(const QString& didascalia, bool modificati) {
-    const bool marcata = didascalia.contains(QLatin1Char('*'));
+QString didascaliaConMarcatore(const QString& didascalia, bool modificati, bool marcata) {
     if (modificati && !marcata) return didascalia + MarcatoreModifiche;
-    if (!modificati && marcata) return didascalia.left(std::max<qsizetype>(0, didascalia.size() - 2));
+    if (!modificati && marcata && didascalia.endsWith(MarcatoreModifiche))
+        return didascalia.chopped(MarcatoreModifiche.size());
     return didascalia;
 }
 
+QString didascaliaConMarcatore(const QString& didascalia, bool modificati) {
+    return didascaliaConMarcatore(didascalia, modificati, didascalia.endsWith(MarcatoreModifiche));
+}
+
+QString testoConferma(int operazione, const QString& didascalia, bool marcata) {
+    const QString testo = operazione == ConfermaEliminazione ? QStringLiteral("Eliminare \r")
+                                                             : QStringLiteral("Salvare i dati Modificati per \r");
+    return testo + didascaliaConMarcatore(didascalia, false, marcata) + QLatin1Char('?');
+}
+
 QString testoConferma(int operazione, const QString& didascalia) {
-    QString testo = operazione == ConfermaEliminazione ? QStringLiteral("Eliminare \r")
-                                                       : QStringLiteral("Salvare i dati Modificati per \r");
-    testo += didascalia;
-    if (testo.contains(QLatin1Char('*'))) testo.chop(2);
-    return testo + QLatin1Char('?');
+    return testoConferma(operazione, didascalia, didascalia.endsWith(MarcatoreModifiche));
 }
 
 bool eProvvisoria(const QVariant& chiave) {
     return !chiave.isNull() && chiave.toString().trimmed() == ChiaveProvvisoria;
 }
 
-ParteSalvataggio parteRowSet(const QString& nome, RowSet* righe, const UpdateSql& sql) {
+QVariantMap sostituzioniPer(const ColonneChiave& colonne, const ChiaviRecord& chiavi) {
+    if (colonne.isEmpty()) return chiavi;
+    QVariantMap s;
+    for (auto it = colonne.cbegin(); it != colonne.cend(); ++it)
+        if (chiavi.contains(it.value())) s.insert(it.key(), chiavi.value(it.value()));
+    return s;
+}
+
+ParteSalvataggio parteRowSet(const QString& nome, RowSet* righe, const UpdateSql& sql, const ColonneChiave& colonne) {
     ParteSalvataggio p;
     p.nome = nome;
-    p.scrivi = [righe, sql](UnitOfWork& uow, const QVariantMap& chiavi) {
-        if (righe->hasPendingUpdates()) righe->applyUpdates(uow.db(), sql, chiavi);
+    p.scrivi = [righe, sql, colonne](UnitOfWork& uow, ChiaviRecord& chiavi) {
+        if (!righe->hasPendingUpdates()) return;
+        // Keys the rows have no column for (a revision drawn for another
+        // part) are not theirs to take.
+        QVariantMap sostituzioni;
+        const QVariantMap perColonna = sostituzioniPer(colonne, chiavi);
+        for (auto it = perColonna.cbegin(); it != perColonna.cend(); ++it)
+            if (righe->indexOf(it.key()) >= 0) sostituzioni.insert(it.key(), it.value());
+        righe->applyUpdates(uow.db(), sql, sostituzioni);
     };
     p.conferma = [righe] { righe->commitUpdates(); };
     p.annulla = [righe] { righe->cancelUpdates(); };
     p.modificata = [righe] { return righe->hasPendingUpdates(); };
     return p;
+}
+
+std::function<void(UnitOfWork&, const ChiaviRecord&)> eliminazioneSql(TestoSql sql) {
+    return [sql](UnitOfWork& uow, const ChiaviRecord& chiavi) {
+        Params p;
+        for (auto it = chiavi.cbegin(); it != chiavi.cend(); ++it) p.set(it.key(), it.value());
+        uow.db().exec(sql, p);
+    };
+}
+
+QVariantList valoriColonna(const RowSet& righe, const QString& colonna) {
+    QVariantList valori;
+    for (int i = 0; i < righe.rowCount(); ++i) valori << righe.value(i, colonna);
+    return valori;
+}
+
+DifferenzaLegami differenzaLegami(const QVariantList& letti, const QVariantList& correnti) {
+    // Values are compared typed: a code read back from the server is the same
+    // code as the one dropped in, whatever QVariant type carries it.
+    auto contiene = [](const QVariantList& l, const QVariant& v) {
+        for (const QVariant& x : l)
+            if (Campo(x).asString() == Campo(v).asString()) return true;
+        return false;
+    };
+    DifferenzaLegami d;
+    for (const QVariant& v : correnti)
+        if (!contiene(letti, v) && !contiene(d.aggiunti, v)) d.aggiunti << v;
+    for (const QVariant& v : letti)
+        if (!contiene(correnti, v) && !contiene(d.tolti, v)) d.tolti << v;
+    return d;
+}
+
+ParteSalvataggio parteLegami(const QString& nome, const LegamiRecord& legami) {
+    ParteSalvataggio p;
+    p.nome = nome;
+    p.modificata = [legami] {
+        const DifferenzaLegami d = differenzaLegami(*legami.letti, valoriColonna(*legami.righe, legami.colonna));
+        return !d.aggiunti.isEmpty() || !d.tolti.isEmpty();
+    };
+    p.scrivi = [legami](UnitOfWork& uow, ChiaviRecord& chiavi) {
+        const DifferenzaLegami d = differenzaLegami(*legami.letti, valoriColonna(*legami.righe, legami.colonna));
+        for (const QVariant& v : d.tolti) legami.scollega(uow, v, chiavi);
+        for (const QVariant& v : d.aggiunti) legami.collega(uow, v, chiavi);
+    };
+    p.conferma = [legami] {
+        legami.righe->commitUpdates();
+        legami.ricordaLetti();
+    };
+    p.annulla = [legami] { legami.righe->cancelUpdates(); };
+    return p;
+}
+
+bool erroreEliminazioneSilenzioso(const EDatabaseError& e) {
+    // 23503 foreign_key_violation: the record is still in use elsewhere.
+    return e.sqlState() == QLatin1String("23503");
 }
 
 void SalvataggioGestione::aggiungi(ParteSalvataggio parte) {
@@ -91,6 +167,17 @@ void SalvataggioGestione::impostaChiave(const QString& campoChiave, std::functio
     nuovaChiave_ = std::move(nuovaChiave);
 }
 
+void SalvataggioGestione::aggiungiChiave(const QString& campo, std::function<QVariant()> valoreCorrente) {
+    altreChiavi_.append({campo, std::move(valoreCorrente)});
+}
+
+ChiaviRecord SalvataggioGestione::chiavi() const {
+    ChiaviRecord k;
+    if (!campoChiave_.isEmpty() && chiaveCorrente_) k.insert(campoChiave_, chiaveCorrente_());
+    for (const auto& [campo, valore] : altreChiavi_) k.insert(campo, valore());
+    return k;
+}
+
 void SalvataggioGestione::valida() const {
     for (const ParteSalvataggio& p : parti_)
         if (p.valida) p.valida();
@@ -104,10 +191,11 @@ bool SalvataggioGestione::modificato() const {
 
 QVariant SalvataggioGestione::salva(Connection& db) {
     valida();
-    QVariant chiave = chiaveCorrente_ ? chiaveCorrente_() : QVariant();
+    ChiaviRecord chiavi = this->chiavi();
+    QVariant chiave = chiavi.value(campoChiave_);
+    QList<const ParteSalvataggio*> scritte;
     try {
         UnitOfWork uow(db);
-        QVariantMap chiavi;
         if (eProvvisoria(chiave)) {
             if (!nuovaChiave_) throw EKvaError(QStringLiteral("Nessuna numerazione per il nuovo record"));
             chiave = nuovaChiave_(uow);
@@ -115,8 +203,13 @@ QVariant SalvataggioGestione::salva(Connection& db) {
                 throw EKvaError(QStringLiteral("Numerazione del nuovo record non riuscita"));
         }
         if (!campoChiave_.isEmpty()) chiavi.insert(campoChiave_, chiave);
-        for (const ParteSalvataggio& p : parti_)
+        for (const ParteSalvataggio& p : parti_) {
+            // A part without changes is left alone: rewriting it would undo
+            // what another session did to the same rows meanwhile.
+            if (p.modificata && !p.modificata()) continue;
             if (p.scrivi) p.scrivi(uow, chiavi);
+            scritte << &p;
+        }
         uow.commit();
     } catch (...) {
         for (const ParteSalvataggio& p : parti_)
@@ -125,14 +218,29 @@ QVariant SalvataggioGestione::salva(Connection& db) {
     }
     // The rows are in the database now: the caches follow, placeholders
     // replaced, so a second save writes nothing twice.
-    for (const ParteSalvataggio& p : parti_)
-        if (p.conferma) p.conferma();
+    for (const ParteSalvataggio* p : scritte)
+        if (p->conferma) p->conferma();
+    chiaviSalvate_ = chiavi;
     return chiave;
 }
 
 void SalvataggioGestione::annulla() {
     for (const ParteSalvataggio& p : parti_)
         if (p.annulla) p.annulla();
+}
+
+EsitoEliminazione SalvataggioGestione::elimina(Connection& db) {
+    const ChiaviRecord k = chiavi();
+    try {
+        UnitOfWork uow(db);
+        for (auto it = parti_.crbegin(); it != parti_.crend(); ++it)
+            if (it->elimina) it->elimina(uow, k);
+        uow.commit();
+    } catch (const EDatabaseError& e) {
+        if (!erroreEliminazioneSilenzioso(e)) throw;
+        return EsitoEliminazione::Trattenuto;
+    }
+    return EsitoEliminazione::Eliminato;
 }
 
 }  // namespace gestione

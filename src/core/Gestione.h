@@ -1,10 +1,16 @@
 #pragma once
+#include "db/Errors.h"
+#include "db/Sql.h"
 #include <QList>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
+#include <exception>
 #include <optional>
 
 class Connection;
@@ -55,38 +61,110 @@ bool caricamentoAmmesso(TFormGestioneStato stato);
 
 inline const QString MarcatoreModifiche = QStringLiteral(" *");
 
-// The caption with the marker of unsaved changes put on or taken off, as the
-// form does it: on only when the caption has no "*" yet; off drops the last
-// two characters when the caption has a "*".
+// The caption with the marker of unsaved changes put on or taken off.
+// `marcata` says whether the caption carries the marker now: only that " *"
+// is ever taken off, and a "*" that belongs to the caption ("VITE M6*20",
+// even "STELLA *") is text like any other. Without `marcata`, a caption
+// ending in " *" is taken as marked.
+QString didascaliaConMarcatore(const QString& didascalia, bool modificati, bool marcata);
 QString didascaliaConMarcatore(const QString& didascalia, bool modificati);
 
 // "Eliminare \r<caption>?" or "Salvare i dati Modificati per \r<caption>?",
 // the marker left out.
+QString testoConferma(int operazione, const QString& didascalia, bool marcata);
 QString testoConferma(int operazione, const QString& didascalia);
+
+// A refused value that belongs to one control: the form shows the message,
+// brings the tab page holding the control to the front and focuses it.
+// `controllo` is the control's objectName.
+class EValidazioneControllo : public EKvaValidation {
+public:
+    EValidazioneControllo(const QString& messaggio, const QString& controllo)
+        : EKvaValidation(messaggio), controllo_(controllo) {}
+    const QString& controllo() const { return controllo_; }
+private:
+    QString controllo_;
+};
 
 // The key a new record carries until it is saved.
 inline const QString ChiaveProvvisoria = QStringLiteral("999999999");
 bool eProvvisoria(const QVariant& chiave);
 
+// The keys of the record a form shows, by column name: the header's key
+// (which may still be the placeholder), the further columns of a key of
+// several columns, and the keys a part draws while saving.
+using ChiaviRecord = QVariantMap;
+
 // One part of a form's save: the header, or a page or frame of the form.
 // `valida` raises EKvaValidation; `scrivi` writes the part's pending rows in
-// the form's unit of work, with `chiavi` mapping each key column that may
-// hold the placeholder to the real key; `conferma` runs after the commit
-// (the row sets' commitUpdates), `annulla` on "Annulla" (cancelUpdates),
-// `ripristina` after a save that was rolled back, to undo what `scrivi`
-// changed in memory.
+// the form's unit of work. `chiavi` holds the record's keys with the real
+// key in place of the placeholder; a part that draws a key of its own (a
+// revision number) adds it there for the parts after it. `conferma` runs
+// after the commit (the row sets' commitUpdates), `annulla` on "Annulla"
+// (cancelUpdates), `ripristina` after a save that was rolled back, to undo
+// what `scrivi` changed in memory. A part whose `modificata` answers false is
+// neither written nor confirmed; a part without `modificata` is always
+// written. `elimina` removes the part's rows when the record is deleted.
 struct ParteSalvataggio {
     QString nome;
     std::function<void()> valida;
-    std::function<void(UnitOfWork& uow, const QVariantMap& chiavi)> scrivi;
+    std::function<void(UnitOfWork& uow, ChiaviRecord& chiavi)> scrivi;
     std::function<void()> conferma;
     std::function<void()> ripristina;
     std::function<void()> annulla;
     std::function<bool()> modificata;   // has pending rows
+    std::function<void(UnitOfWork& uow, const ChiaviRecord& chiavi)> elimina;
 };
 
+// Which column of a part's rows takes which key of the record: a page whose
+// foreign key is "articolo" under a header keyed by "codice_articolo" maps
+// {"articolo", "codice_articolo"}. Empty: every key under its own name.
+using ColonneChiave = QMap<QString, QString>;
+
+// The placeholder substitutions for a part: its columns with the record's
+// keys they take.
+QVariantMap sostituzioniPer(const ColonneChiave& colonne, const ChiaviRecord& chiavi);
+
 // A part made of one cached-update row set written with its statements.
-ParteSalvataggio parteRowSet(const QString& nome, RowSet* righe, const UpdateSql& sql);
+ParteSalvataggio parteRowSet(const QString& nome, RowSet* righe, const UpdateSql& sql,
+                             const ColonneChiave& colonne = {});
+
+// A statement run with the record's keys as parameters, for ParteSalvataggio::elimina
+// ("DELETE FROM righe WHERE codice = :codice").
+std::function<void(UnitOfWork&, const ChiaviRecord&)> eliminazioneSql(TestoSql sql);
+
+// A link set: rows of another table that point at the record (the customers
+// of an agent). Only the difference is written, so links made meanwhile by
+// another session stay: `collega` for the values added since `letti`,
+// `scollega` for the ones removed (which should touch a row only while it
+// still points at this record).
+struct DifferenzaLegami {
+    QVariantList aggiunti;
+    QVariantList tolti;
+};
+DifferenzaLegami differenzaLegami(const QVariantList& letti, const QVariantList& correnti);
+QVariantList valoriColonna(const RowSet& righe, const QString& colonna);
+
+struct LegamiRecord {
+    RowSet* righe = nullptr;
+    QString colonna;                                       // the linked rows' key in `righe`
+    std::shared_ptr<QVariantList> letti;                    // as loaded (or last saved)
+    std::function<void(UnitOfWork&, const QVariant& valore, const ChiaviRecord&)> collega;
+    std::function<void(UnitOfWork&, const QVariant& valore, const ChiaviRecord&)> scollega;
+    // The current values become the ones read: after loading and after a save.
+    void ricordaLetti() const { *letti = valoriColonna(*righe, colonna); }
+};
+ParteSalvataggio parteLegami(const QString& nome, const LegamiRecord& legami);
+
+// The outcome of a delete: done, or kept because other records still refer
+// to it.
+enum class EsitoEliminazione { Eliminato, Trattenuto };
+
+// The one place that decides which database errors of a delete stay silent:
+// a record still referenced (SQLSTATE 23503) is kept without a message, as
+// the user expects of a master record in use; every other error reaches the
+// user.
+bool erroreEliminazioneSilenzioso(const EDatabaseError& e);
 
 // The save of a form: its parts in the order the form declares them (the
 // header first, then the pages). Every part is validated before anything is
@@ -108,19 +186,34 @@ public:
     // asked only while it is the placeholder.
     void impostaChiave(const QString& campoChiave, std::function<QVariant()> chiaveCorrente,
                        std::function<QVariant(UnitOfWork&)> nuovaChiave);
+    // A further column of the record's key (the revision beside the article).
+    void aggiungiChiave(const QString& campo, std::function<QVariant()> valoreCorrente);
     const QString& campoChiave() const { return campoChiave_; }
+    // The record's keys as they are now (the placeholder included).
+    ChiaviRecord chiavi() const;
 
     void valida() const;
     bool modificato() const;
-    // Returns the key of the saved record (the new one when it was assigned).
+    // Writes the parts that have changes; returns the key of the saved record
+    // (the new one when it was assigned).
     QVariant salva(Connection& db);
+    // Keys of the last successful save, those drawn by the parts included.
+    const ChiaviRecord& chiaviSalvate() const { return chiaviSalvate_; }
     void annulla();
+
+    // The delete of the record shown, in one unit of work: the parts' `elimina`
+    // in reverse order (pages first, the header last). Trattenuto, with
+    // nothing deleted and nothing shown, when erroreEliminazioneSilenzioso
+    // says so; any other error reaches the caller.
+    EsitoEliminazione elimina(Connection& db);
 
 private:
     QList<ParteSalvataggio> parti_;
     QString campoChiave_;
     std::function<QVariant()> chiaveCorrente_;
     std::function<QVariant(UnitOfWork&)> nuovaChiave_;
+    QList<std::pair<QString, std::function<QVariant()>>> altreChiavi_;
+    ChiaviRecord chiaviSalvate_;
 };
 
 }  // namespace gestione

@@ -1,6 +1,26 @@
 #include "core/RegistroSpalla.h"
 #include "db/Errors.h"
 
+TFiltroRegistro DefinizioneRegistro::filtro(const QString& didascalia, const QString& campi,
+                                            const QList<FrammentoSql>& espressioni) {
+    TFiltroRegistro f;
+    f.Didascalia = didascalia;
+    f.Campi = campi;
+    f.Espressioni = espressioni;
+    return f;
+}
+
+TFiltroRegistro DefinizioneRegistro::filtroLookup(const QString& didascalia, const QString& campoChiave,
+                                                  const QString& campiLista, const QString& tabellaLista) {
+    TFiltroRegistro f;
+    f.Didascalia = didascalia;
+    f.Campi = campoChiave;
+    f.CampiLista = campiLista;
+    f.TabellaLista = tabellaLista;
+    f.Lookup = true;
+    return f;
+}
+
 namespace registroSpalla {
 
 void preparaQuery(TzMacroQuery& q) {
@@ -30,9 +50,14 @@ QStringList terminiRicerca(const QString& testo) { return testo.split(QStringLit
 
 FrammentoSql condizioneRicerca(const TFiltroRegistro& filtro, const QString& testo) {
     const QStringList termini = terminiRicerca(testo);
+    QList<FrammentoSql> cercati;
+    for (const QString& campo : campiDi(filtro.Campi)) cercati << FrammentoSql::identificatore(campo);
+    // In parentheses, so that an operator of the expression never binds to
+    // what the search puts around it.
+    for (const FrammentoSql& espressione : filtro.Espressioni)
+        if (!espressione.isEmpty()) cercati << (FrammentoSql("(") + espressione + ")");
     QList<FrammentoSql> gruppi;
-    for (const QString& campo : campiDi(filtro.Campi)) {
-        const FrammentoSql id = FrammentoSql::identificatore(campo);
+    for (const FrammentoSql& id : cercati) {
         QList<FrammentoSql> condizioni;
         for (const QString& termine : termini) {
             if (filtro.Lookup)
@@ -45,6 +70,20 @@ FrammentoSql condizioneRicerca(const TFiltroRegistro& filtro, const QString& tes
     // An entry without fields selects nothing rather than everything.
     if (gruppi.isEmpty()) return FrammentoSql("1=0");
     return FrammentoSql::unisci(gruppi, " OR ");
+}
+
+TzMacroQuery::Espansione espansioneRiga(const TzMacroQuery& q, const QString& campoChiave, const QVariant& valore) {
+    TzMacroQuery intera = q;
+    intera.MacroByName("LIMIT").setValore(" ");
+    TzMacroQuery::Espansione e = intera.ExpandMacros();
+    int contatore = 0;
+    const FrammentoSql chiave =
+        FrammentoSql("riga_registro.") + FrammentoSql::identificatore(campoChiave) + " = " + FrammentoSql::valore(valore);
+    // The server pushes the key condition down into the statement, so only
+    // that row is read, not the whole list.
+    e.sql = QStringLiteral("SELECT * FROM (\n") + e.sql + QStringLiteral("\n) AS riga_registro WHERE ") +
+            chiave.scrivi(e.parametri, contatore, QStringLiteral("__chiave"));
+    return e;
 }
 
 ParametriGestione parametriChiave(const RowSet& righe, int riga, const QList<TColumnRegistro>& colonne) {

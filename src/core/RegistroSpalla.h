@@ -15,15 +15,43 @@ struct TColumnRegistro {
     QString Campo;
     QString Didascalia;
     bool ChiavePrimaria = false;
+    bool Visibile = true;
+    int Larghezza = -1;   // pixels; -1 leaves it to the grid
 };
 
-// One search entry, in menu order.
+// One search entry, in menu order. It searches its fields and its
+// expressions alike: an expression (nome || ' ' || cognome, CAST(x AS text))
+// is a fragment written in the program, never text the user typed.
 struct TFiltroRegistro {
     QString Campi;        // comma-separated fields; the key field of a look-up entry
     QString CampiLista;   // look-up entry: fields of its list
     QString TabellaLista; // look-up entry: table of its list
     bool Lookup = false;
     QString Didascalia;
+    QList<FrammentoSql> Espressioni;
+};
+
+// A registry defined once and shown by several windows (the articles serve
+// the orders, the offers and the documents): everything the window would set
+// up call by call, as a plain value. The window still chooses whether it is
+// its main registry (Inizializza) and opens it (Apri).
+struct DefinizioneRegistro {
+    FrammentoSql campi{"*"};
+    FrammentoSql tabella;
+    FrammentoSql condizioneFissa{"0=0"};
+    FrammentoSql ordinamento;   // without "ORDER BY"; empty for none
+    FrammentoSql raggruppamento;   // without "GROUP BY"; empty for none
+    std::optional<int> limite;
+    QList<TColumnRegistro> colonne;
+    QList<TFiltroRegistro> filtri;
+    QString filtroIniziale;     // caption of the entry chosen at first; empty for the first one
+
+    // A plain search entry over fields and expressions.
+    static TFiltroRegistro filtro(const QString& didascalia, const QString& campi,
+                                  const QList<FrammentoSql>& espressioni = {});
+    // A look-up entry: the key field compared exactly, its list from a table.
+    static TFiltroRegistro filtroLookup(const QString& didascalia, const QString& campoChiave,
+                                        const QString& campiLista, const QString& tabellaLista);
 };
 
 namespace registroSpalla {
@@ -43,13 +71,19 @@ QStringList campiDi(const QString& elenco);
 // term, and terms keep their blanks.
 QStringList terminiRicerca(const QString& testo);
 
-// The condition of a search: for each field a group holding, for each term,
-// the field as text containing the term without regard to case (a plain
-// entry) or equal to it (a look-up entry); the terms of a group joined with
-// AND, the groups with OR. So a row matches when one field contains every
-// term. Every term is a bound value: quotes, backslashes, "%" and "_" are
-// matched as themselves.
+// The condition of a search: for each field, then each expression, a group
+// holding, for each term, the field as text containing the term without
+// regard to case (a plain entry) or equal to it (a look-up entry); the terms
+// of a group joined with AND, the groups with OR. So a row matches when one
+// field contains every term. Every term is a bound value: quotes,
+// backslashes, "%" and "_" are matched as themselves.
 FrammentoSql condizioneRicerca(const TFiltroRegistro& filtro, const QString& testo);
+
+// The registry's statement restricted to the one row whose `campoChiave` (a
+// column of the result) equals `valore`: the whole statement as it would run
+// now, without its limit, filtered on the outside, so that a key that is an
+// alias or an expression of the select list works too.
+TzMacroQuery::Espansione espansioneRiga(const TzMacroQuery& q, const QString& campoChiave, const QVariant& valore);
 
 // The parameters of ApriPerModifica from a row: indices 0 to 9, the values of
 // the key columns in column order. More than ten key columns throw EKvaError.

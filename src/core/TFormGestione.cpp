@@ -1,5 +1,8 @@
 #include "core/TFormGestione.h"
+#include "core/FrameGestione.h"
 #include "core/KvaMessageDialog.h"
+#include "core/PaginaGestione.h"
+#include "core/RegistroFinestre.h"
 #include "core/Stili.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
@@ -9,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +20,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTime>
 #include <QToolBar>
 #include <QToolButton>
@@ -54,7 +59,7 @@ TFormGestione::TFormGestione(QWidget* owner) : TFormKanvatra(owner) {
     } else {
         memoDebug->hide();
     }
-    if (Stili::flat()) dxBarManager1->setStyleSheet("QToolBar { border: 0px; }");
+    if (Stili::flat()) barraGestione->setStyleSheet("QToolBar { border: 0px; }");
 
     resize(900, 650);
     if (const QScreen* s = QGuiApplication::primaryScreen())
@@ -64,19 +69,19 @@ TFormGestione::TFormGestione(QWidget* owner) : TFormKanvatra(owner) {
 TFormGestione::~TFormGestione() = default;
 
 void TFormGestione::creaBarra() {
-    dxBarManager1 = new QToolBar("Gestione", this);
-    dxBarManager1->setObjectName("dxBarManager1");
-    dxBarManager1->setMovable(false);
-    dxBarManager1->setFloatable(false);
-    dxBarManager1->toggleViewAction()->setVisible(false);
-    dxBarManager1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    addToolBar(Qt::TopToolBarArea, dxBarManager1);
+    barraGestione = new QToolBar("Gestione", this);
+    barraGestione->setObjectName("dxBarManager1");
+    barraGestione->setMovable(false);
+    barraGestione->setFloatable(false);
+    barraGestione->toggleViewAction()->setVisible(false);
+    barraGestione->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    addToolBar(Qt::TopToolBarArea, barraGestione);
     addToolBarBreak();
-    FormattazioneTesto = new QToolBar("FormattazioneTesto", this);
-    FormattazioneTesto->setObjectName("FormattazioneTesto");
-    FormattazioneTesto->toggleViewAction()->setVisible(false);
-    addToolBar(Qt::TopToolBarArea, FormattazioneTesto);
-    FormattazioneTesto->hide();
+    barraFormattazione = new QToolBar("FormattazioneTesto", this);
+    barraFormattazione->setObjectName("FormattazioneTesto");
+    barraFormattazione->toggleViewAction()->setVisible(false);
+    addToolBar(Qt::TopToolBarArea, barraFormattazione);
+    barraFormattazione->hide();
 
     QStyle* st = style();
     auto azione = [&](const char* nome, const QString& testo, QStyle::StandardPixmap icona,
@@ -101,34 +106,34 @@ void TFormGestione::creaBarra() {
     qApp->installEventFilter(this);
 
     auto pulsante = [&](QAction* a, const char* nome) {
-        dxBarManager1->addAction(a);
-        auto* b = qobject_cast<QToolButton*>(dxBarManager1->widgetForAction(a));
+        barraGestione->addAction(a);
+        auto* b = qobject_cast<QToolButton*>(barraGestione->widgetForAction(a));
         b->setObjectName(nome);
         return b;
     };
     btnNuovo = pulsante(actNuovo, "btnNuovo");
     btnSalva = pulsante(actSalva, "btnSalva");
     btnElimina = pulsante(actElimina, "btnElimina");
-    dxBarManager1->addSeparator();
+    barraGestione->addSeparator();
     btnStampa = pulsante(actStampa, "btnStampa");
-    dxBarManager1->addSeparator();
+    barraGestione->addSeparator();
     btnAnnulla = pulsante(actAnnulla, "btnAnnulla");
-    dxBarManager1->addSeparator();
+    barraGestione->addSeparator();
 
     menuInterrogazioni = new QMenu("Interrogazioni", this);
     menuInterrogazioni->setObjectName("menuInterrogazioni");
-    btnInterrogazioni = new QToolButton(dxBarManager1);
+    btnInterrogazioni = new QToolButton(barraGestione);
     btnInterrogazioni->setObjectName("btnInterrogazioni");
     btnInterrogazioni->setText("Interrogazioni");
     btnInterrogazioni->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
     btnInterrogazioni->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     btnInterrogazioni->setPopupMode(QToolButton::InstantPopup);
     btnInterrogazioni->setMenu(menuInterrogazioni);
-    dxBarManager1->addWidget(btnInterrogazioni)->setVisible(false);
+    barraGestione->addWidget(btnInterrogazioni)->setVisible(false);
 
-    auto* spazio = new QWidget(dxBarManager1);
+    auto* spazio = new QWidget(barraGestione);
     spazio->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    dxBarManager1->addWidget(spazio);
+    barraGestione->addWidget(spazio);
     btnEsci = pulsante(actEsci, "btnEsci");
 }
 
@@ -155,7 +160,16 @@ void TFormGestione::SetStato(TFormGestioneStato Value) {
 void TFormGestione::SetDatiModificati(bool Value) {
     datiModificati_ = Value;
     actSalva->setEnabled(Value);
-    setWindowTitle(didascaliaConMarcatore(windowTitle(), Value));
+    const bool marcata = marcatoreMostrato();
+    const QString titolo = didascaliaConMarcatore(windowTitle(), Value, marcata);
+    didascaliaMarcata_ = Value ? titolo : QString();
+    setWindowTitle(titolo);
+}
+
+bool TFormGestione::marcatoreMostrato() const {
+    // The caption may have been replaced since the marker was added (a new
+    // record loaded): then the marker went with it.
+    return !didascaliaMarcata_.isEmpty() && windowTitle() == didascaliaMarcata_;
 }
 
 void TFormGestione::ImpostaInserimento(bool Value) {
@@ -167,7 +181,7 @@ void TFormGestione::ImpostaInserimento(bool Value) {
 
 int TFormGestione::ChiediConferma(int Operazione) {
     using namespace KvaMessageDialog;
-    return MessaggioDlg(testoConferma(Operazione, windowTitle()), TipoConferma, Si | No | Annulla);
+    return MessaggioDlg(testoConferma(Operazione, windowTitle(), marcatoreMostrato()), TipoConferma, Si | No | Annulla);
 }
 
 void TFormGestione::ImpostaDatiModificati() {
@@ -186,7 +200,8 @@ void TFormGestione::Salva() {
     salvaDati();
     SetDatiModificati(false);
     if (AssociatedRegistroPrincipale) AssociatedRegistroPrincipale->Abilita(true);
-    inserimento_ = false;
+    // Through the setter: the registry drops its blank insert row.
+    ImpostaInserimento(false);
 }
 
 void TFormGestione::ApriPerModifica(const ParametriGestione&) {}
@@ -207,16 +222,23 @@ QVariant TFormGestione::NuovaChiave(UnitOfWork&) {
     throw EKvaError("Nessuna numerazione definita per " + objectName());
 }
 
-void TFormGestione::DopoSalvataggio(const QVariant& chiave) {
-    if (AssociatedRegistroPrincipale && !salvataggio_.campoChiave().isEmpty())
-        AssociatedRegistroPrincipale->RicaricaEPosiziona(salvataggio_.campoChiave(), chiave);
+void TFormGestione::DopoSalvataggio(const QVariant& chiave, bool eraNuovo) {
+    TFrameRegistroSpalla* r = AssociatedRegistroPrincipale;
+    const QString campo = salvataggio_.campoChiave();
+    if (!r || campo.isEmpty()) return;
+    // Only a new record changes the registry's rows; an existing one changes
+    // at most what its own row shows.
+    if (!eraNuovo && r->AggiornaRiga(campo, chiave)) return;
+    r->RicaricaEPosiziona(campo, chiave);
 }
 
 void TFormGestione::salvaDati() {
     if (salvataggio_.vuoto()) throw EKvaError("Salvataggio non previsto per " + objectName());
     if (!MDPrincipale) throw EKvaError("Modulo dati non disponibile");
+    const bool eraNuovo = inserimento_ || eProvvisoria(salvataggio_.chiavi().value(salvataggio_.campoChiave()));
     const QVariant chiave = salvataggio_.salva(MDPrincipale->DB2);
-    DopoSalvataggio(chiave);
+    for (PaginaGestione* p : pagine_) p->aggiornaChiavi(salvataggio_.chiaviSalvate());
+    DopoSalvataggio(chiave, eraNuovo);
     SetStato(fgIniziale);
     SetDatiModificati(false);
 }
@@ -257,17 +279,15 @@ void TFormGestione::ConfermaControlloAttivo() {
 
 void TFormGestione::ForzaConfermaEdit() {
     QWidget* w = QApplication::focusWidget();
-    try {
-        if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) s->interpretText();
-        if (auto* l = qobject_cast<QLineEdit*>(w)) emit l->editingFinished();
-        const bool visibile = memoDebug->isVisible();
-        memoDebug->setVisible(true);
-        memoDebug->setFocus();
-        QCoreApplication::processEvents();
-        memoDebug->setVisible(visibile);
-        if (w) w->setFocus();
-    } catch (...) {
-    }
+    // A value the editor refuses is the caller's error, raised to the user.
+    if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) s->interpretText();
+    if (auto* l = qobject_cast<QLineEdit*>(w)) emit l->editingFinished();
+    const bool visibile = memoDebug->isVisible();
+    memoDebug->setVisible(true);
+    memoDebug->setFocus();
+    QCoreApplication::processEvents();
+    memoDebug->setVisible(visibile);
+    if (w) w->setFocus();
 }
 
 void TFormGestione::InterrompiQuery() {
@@ -330,10 +350,14 @@ bool TFormGestione::FormCloseQuery() {
     if (risposta == EsitoSi) {
         if (!eseguiProtetto([this] { actSalvaExecute(); })) return false;
     } else if (risposta == EsitoNo) {
+        // A failing cancel is shown and the window closes all the same.
         try {
             actAnnullaExecute();
+        } catch (const EDatabaseError& e) {
+            MostraErroreDB(e);
         } catch (const EKvaError& e) {
             MessaggioDlg(e.messaggio(), TipoErrore, Ok);
+        } catch (const EAnnullaSilenzioso&) {
         } catch (const std::exception& e) {
             MessaggioDlg(QString::fromUtf8(e.what()), TipoErrore, Ok);
         }
@@ -365,9 +389,76 @@ bool TFormGestione::eseguiProtetto(const std::function<void()>& f) {
     try {
         f();
         return true;
+    } catch (const EAnnullaSilenzioso&) {
+        return false;
+    } catch (const EValidazioneControllo& e) {
+        if (!MDPrincipale) throw;
+        MDPrincipale->ApplicationException(std::current_exception());
+        MostraControllo(e.controllo());
+        return false;
     } catch (...) {
         if (!MDPrincipale) throw;
         MDPrincipale->ApplicationException(std::current_exception());
         return false;
     }
+}
+
+// ---- pages, frames and registries -----------------------------------------------------
+
+PaginaGestione* TFormGestione::registraPagina(PaginaGestione* pagina) {
+    pagine_ << pagina;
+    salvataggio_.aggiungi(pagina->parteSalvataggio());
+    connect(pagina, &PaginaGestione::modificata, this, [this] { ImpostaDatiModificati(); });
+    return pagina;
+}
+
+QWidget* TFormGestione::aggiungiFrame(const QString& nome, QWidget* parent) {
+    QWidget* w = registroFinestre().creaFrame(nome, parent);
+    auto* frame = dynamic_cast<FrameGestione*>(w);
+    if (!frame) return w;
+    frame_ << frame;
+    gestione::ParteSalvataggio parte = frame->parteSalvataggio();
+    if (parte.nome.isEmpty()) parte.nome = nome;
+    salvataggio_.aggiungi(parte);
+    frame->impostaAvvisoModifica([this] { ImpostaDatiModificati(); });
+    return w;
+}
+
+void TFormGestione::caricaDettagli(const gestione::ChiaviRecord& chiavi) {
+    for (PaginaGestione* p : pagine_) p->caricaPer(chiavi);
+    for (FrameGestione* f : frame_) f->caricaPer(chiavi);
+}
+
+void TFormGestione::nuoviDettagli(const gestione::ChiaviRecord& chiavi) {
+    for (PaginaGestione* p : pagine_) p->nuovoRecord(chiavi);
+    for (FrameGestione* f : frame_) f->nuovoRecord(chiavi);
+}
+
+TFrameRegistroSpalla* TFormGestione::aggiungiRegistro(const QString& titolo, const QString& nomeDock,
+                                                      const QString& nomeFrame, Qt::DockWidgetArea area) {
+    auto* dock = new QDockWidget(titolo, this);
+    dock->setObjectName(nomeDock);
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    auto* frame = new TFrameRegistroSpalla(dock, nomeFrame);
+    dock->setWidget(frame);
+    addDockWidget(area, dock);
+    return frame;
+}
+
+gestione::EsitoEliminazione TFormGestione::EliminaRecord() {
+    if (!MDPrincipale) throw EKvaError("Modulo dati non disponibile");
+    return salvataggio_.elimina(MDPrincipale->DB2);
+}
+
+bool TFormGestione::MostraControllo(const QString& nomeControllo) {
+    QWidget* controllo = nomeControllo.isEmpty() ? nullptr : findChild<QWidget*>(nomeControllo);
+    if (!controllo) return false;
+    // Every page on the way up is brought to the front, inner tabs included.
+    for (QWidget* w = controllo; w && w != this; w = w->parentWidget()) {
+        QWidget* padre = w->parentWidget();
+        auto* schede = padre ? qobject_cast<QTabWidget*>(padre->parentWidget()) : nullptr;
+        if (schede && schede->indexOf(w) >= 0) schede->setCurrentWidget(w);
+    }
+    controllo->setFocus(Qt::OtherFocusReason);
+    return true;
 }

@@ -4,7 +4,10 @@
 #include <QPointer>
 #include <functional>
 
+class FrameGestione;
+class PaginaGestione;
 class QAction;
+class QDockWidget;
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
@@ -25,9 +28,22 @@ class UnitOfWork;
 // "999999999" with the key NuovaChiave gives, and confirms the caches only
 // after the commit. A form with statements of its own overrides salvaDati.
 //
+// Pages (PaginaGestione, registraPagina) and frames of other subsystems
+// (FrameGestione, aggiungiFrame) join the form's load (caricaDettagli,
+// nuoviDettagli) and its save, after the header, in the order they are added.
+// The delete (EliminaRecord) runs the same parts backwards in one unit of
+// work.
+//
 // Toolbar handlers return false when they end in a silent abort (the
 // question answered Annulla, "Nuovo" while already inserting): an override
-// calls the base first and stops when it returns false.
+// calls the base first and stops when it returns false. A save may stop
+// silently too by raising gestione::EAnnullaSilenzioso; a refused value that
+// names its control (gestione::EValidazioneControllo) brings that control
+// to the front.
+//
+// Naming: a widget's C++ member says what it is (barraGestione, editNome);
+// its objectName is the component name the rights tables and the tests use
+// ("dxBarManager1", "editNome").
 class TFormGestione : public TFormKanvatra {
     Q_OBJECT
 public:
@@ -39,6 +55,8 @@ public:
     virtual void SetStato(TFormGestioneStato Value);
     bool DatiModificati() const { return datiModificati_; }
     void SetDatiModificati(bool Value);
+    // The caption ends with the marker this form added (not with a " *" of its own text).
+    bool marcatoreMostrato() const;
     bool Inserimento() const { return inserimento_; }
     void ImpostaInserimento(bool Value);
     // 0 = delete question, 1 = save question; returns 6 (Si), 7 (No) or 2 (Annulla).
@@ -79,9 +97,34 @@ public:
     // What salvaDati writes, in order.
     gestione::SalvataggioGestione& Salvataggio() { return salvataggio_; }
 
+    // ---- pages, frames and registries ----
+    // The page joins the save (its part after those already declared) and
+    // the loads; its changes mark the form modified.
+    PaginaGestione* registraPagina(PaginaGestione* pagina);
+    const QList<PaginaGestione*>& Pagine() const { return pagine_; }
+    // A frame registered under `nome` in the window registry, created inside
+    // `parent` (nullptr when none is registered: the host leaves the place
+    // empty). It joins the loads and the save like a page.
+    QWidget* aggiungiFrame(const QString& nome, QWidget* parent);
+    // Reads the pages and frames for the record with these keys (each page
+    // when it is first shown).
+    void caricaDettagli(const gestione::ChiaviRecord& chiavi);
+    // A new record: every page and frame starts empty (or with its defaults).
+    void nuoviDettagli(const gestione::ChiaviRecord& chiavi);
+    // A side registry in a dock of the form: the dock named `nomeDock` (its
+    // name in saved layouts and rights), the frame `nomeFrame`.
+    TFrameRegistroSpalla* aggiungiRegistro(const QString& titolo, const QString& nomeDock, const QString& nomeFrame,
+                                           Qt::DockWidgetArea area);
+    // Deletes the record shown through the parts' `elimina` (pages first, the
+    // header last); Trattenuto when still referenced (nothing shown).
+    gestione::EsitoEliminazione EliminaRecord();
+    // Brings the page holding the control to the front and focuses it; false
+    // when the form has no such control.
+    bool MostraControllo(const QString& nomeControllo);
+
     // Components.
-    QToolBar* dxBarManager1;          // the bar "Gestione"
-    QToolBar* FormattazioneTesto;     // hidden
+    QToolBar* barraGestione;          // "dxBarManager1": the bar "Gestione"
+    QToolBar* barraFormattazione;     // "FormattazioneTesto", hidden
     QAction* actNuovo;
     QAction* actSalva;
     QAction* actElimina;
@@ -107,9 +150,10 @@ protected:
     // The key of a new record, drawn inside the save's unit of work; the base
     // has no numbering and raises.
     virtual QVariant NuovaChiave(UnitOfWork& uow);
-    // After a successful save (committed, caches confirmed): the base
-    // relocates the main registry on the key.
-    virtual void DopoSalvataggio(const QVariant& chiave);
+    // After a successful save (committed, caches confirmed): a new record is
+    // looked up in the reloaded registry; an existing one has only its row
+    // refreshed.
+    virtual void DopoSalvataggio(const QVariant& chiave, bool eraNuovo);
 
     // The base part of closing: may the form close.
     bool FormCloseQuery();
@@ -127,7 +171,10 @@ private:
 
     QWidget* area_;
     gestione::SalvataggioGestione salvataggio_;
+    QList<PaginaGestione*> pagine_;
+    QList<FrameGestione*> frame_;
     TFormGestioneStato stato_ = fgInactive;
     bool datiModificati_ = false;
     bool inserimento_ = false;
+    QString didascaliaMarcata_;   // the caption as marked, while the marker is shown
 };

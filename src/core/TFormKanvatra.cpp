@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QTabWidget>
 #include <QWidget>
 
 TFormKanvatra::TFormKanvatra(QWidget* owner) : QMainWindow(owner, Qt::Window) {}
@@ -35,7 +36,27 @@ void TFormKanvatra::MostraComponente(QObject* componente, bool visibile) {
     if (auto* a = qobject_cast<QAction*>(componente))
         impostaVisibilitaVoce(a, visibile);
     else if (auto* w = qobject_cast<QWidget*>(componente))
-        w->setVisible(visibile);
+        mostraControllo(w, visibile);
+}
+
+void TFormKanvatra::mostraControllo(QWidget* controllo, bool visibile) {
+    // A page of a tab widget is shown by its tab: hiding the page alone leaves
+    // the tab, and choosing the tab shows the page again. A hidden tab is also
+    // disabled, since the tab bar's keyboard navigation still reaches hidden tabs.
+    if (QTabWidget* schede = schedeDiPagina(controllo)) {
+        const int indice = schede->indexOf(controllo);
+        schede->setTabEnabled(indice, visibile);
+        schede->setTabVisible(indice, visibile);
+        return;
+    }
+    controllo->setVisible(visibile);
+}
+
+QTabWidget* TFormKanvatra::schedeDiPagina(QWidget* controllo) {
+    // The pages of a QTabWidget sit in its inner stack.
+    QWidget* pila = controllo->parentWidget();
+    auto* schede = pila ? qobject_cast<QTabWidget*>(pila->parentWidget()) : nullptr;
+    return schede && schede->indexOf(controllo) >= 0 ? schede : nullptr;
 }
 
 void TFormKanvatra::impostaVisibilitaVoce(QAction* voce, bool visibile) {

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QAction;
+class QTabWidget;
 class KvaReport;
 
 // One registered component: a menu entry or toolbar item (QAction) or a
@@ -42,8 +43,11 @@ public:
     // A control gets the enabled state; a menu entry or toolbar item keeps its own.
     void AbilitaComponente(QObject* componente, bool abilita);
     // A menu entry or toolbar item becomes visible or hidden (a hidden entry is
-    // also disabled, so no shortcut runs it); a control gets the visibility.
+    // also disabled, so no shortcut runs it); a control gets the visibility,
+    // and a page of a tab widget loses or gets back its tab.
     void MostraComponente(QObject* componente, bool visibile);
+    // The tab widget `controllo` is a page of; nullptr for any other control.
+    static QTabWidget* schedeDiPagina(QWidget* controllo);
 
     static bool ShiftPremuto();
 
@@ -59,5 +63,7 @@ protected:
     virtual void impostaVisibilitaVoce(QAction* voce, bool visibile);
 
 private:
+    void mostraControllo(QWidget* controllo, bool visibile);
+
     QList<TmanagedObject> componenti_;
 };

@@ -24,7 +24,8 @@ using namespace registroSpalla;
 TFrameRegistroSpalla::TFrameRegistroSpalla(QWidget* parent, const QString& nome) : QFrame(parent) {
     setObjectName(nome);
     preparaQuery(query_);
-    if (MDPrincipale) query_.setConnessione(&MDPrincipale->DB2);
+    if (MDPrincipale) db_ = &MDPrincipale->DB2;
+    query_.setConnessione(db_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -93,14 +94,7 @@ TFrameRegistroSpalla::TFrameRegistroSpalla(QWidget* parent, const QString& nome)
     timerCaricamento_ = new QTimer(this);
     timerCaricamento_->setSingleShot(true);
     timerCaricamento_->setInterval(0);
-    connect(timerCaricamento_, &QTimer::timeout, this, [this] {
-        // Never inside a unit of work the server will only roll back.
-        if (MDPrincipale && MDPrincipale->DB2.transazioneFallita()) {
-            timerCaricamento_->start(50);
-            return;
-        }
-        eseguiProtetto([this] { CompletaCaricamento(); });
-    });
+    connect(timerCaricamento_, &QTimer::timeout, this, &TFrameRegistroSpalla::caricamentoDifferito);
 
     connect(edFiltro->lineEdit(), &QLineEdit::textEdited, this, [this] { TimerFiltro->start(); });
     connect(edFiltro, qOverload<int>(&QComboBox::activated), this, [this](int) { TimerFiltro->start(); });
@@ -108,7 +102,15 @@ TFrameRegistroSpalla::TFrameRegistroSpalla(QWidget* parent, const QString& nome)
             [this](int riga) { gridRegistroDBTableView1FocusedRecordChanged(riga); });
 }
 
-TFrameRegistroSpalla::~TFrameRegistroSpalla() { salvaLayout(); }
+TFrameRegistroSpalla::~TFrameRegistroSpalla() {
+    // A destructor cannot raise: a failure goes to the application's handler.
+    try {
+        salvaLayout();
+    } catch (...) {
+        if (MDPrincipale) MDPrincipale->ApplicationException(std::current_exception());
+        else qCritical("TFrameRegistroSpalla: layout delle colonne non salvato");
+    }
+}
 
 // ---- set-up -----------------------------------------------------------------------
 
@@ -137,17 +139,23 @@ void TFrameRegistroSpalla::ImpostaCondizioneFissa(const FrammentoSql& Condizione
 
 void TFrameRegistroSpalla::AggiungiColonna(const QString& Campo, const QString& Didascalia, bool ChiavePrimaria,
                                            bool Visibile, int Larghezza) {
+    AggiungiColonna(TColumnRegistro{Campo, Didascalia, ChiavePrimaria, Visibile, Larghezza});
+}
+
+void TFrameRegistroSpalla::AggiungiColonna(const TColumnRegistro& colonna) {
     ColonnaGriglia c;
-    c.campo = Campo.trimmed();
-    c.didascalia = Didascalia;
+    c.campo = colonna.Campo.trimmed();
+    c.didascalia = colonna.Didascalia;
     c.modificabile = false;
-    c.visibile = Visibile;
-    c.larghezza = Larghezza;
-    if (ChiavePrimaria)
+    c.visibile = colonna.Visibile;
+    c.larghezza = colonna.Larghezza;
+    if (colonna.ChiavePrimaria)
         c.stile = principale_ ? QStringLiteral("cxStyleChiavePrimariaRegistroPrincipale")
                               : QStringLiteral("cxStyleChiavePrimariaRegistroSecondario");
     gridRegistro->modello()->aggiungiColonna(c);
-    colonne_.append(TColumnRegistro{c.campo, Didascalia, ChiavePrimaria});
+    TColumnRegistro registrata = colonna;
+    registrata.Campo = c.campo;
+    colonne_.append(registrata);
     QStringList chiavi;
     for (const TColumnRegistro& col : colonne_)
         if (col.ChiavePrimaria) chiavi << col.Campo;
@@ -155,28 +163,36 @@ void TFrameRegistroSpalla::AggiungiColonna(const QString& Campo, const QString& 
 }
 
 void TFrameRegistroSpalla::AggiungiFiltro(const QString& Campi, const QString& Didascalia) {
-    TFiltroRegistro f;
-    f.Campi = Campi;
-    f.Didascalia = Didascalia;
-    const int indice = int(filtri_.size());
-    filtri_.append(f);
-    QAction* a = PopupMenu1->addAction(Didascalia);
-    connect(a, &QAction::triggered, this, [this, indice] { eseguiProtetto([&] { sceltaFiltro(indice, true); }); });
+    AggiungiFiltro(DefinizioneRegistro::filtro(Didascalia, Campi));
 }
 
 void TFrameRegistroSpalla::AggiungiFiltroLookup(const QString& CampoChiave, const QString& CampiLista,
                                                 const QString& /*IntestazioniLista*/, const QString& TabellaLista,
                                                 const QString& Didascalia) {
-    TFiltroRegistro f;
-    f.Campi = CampoChiave;
-    f.CampiLista = CampiLista;
-    f.TabellaLista = TabellaLista;
-    f.Lookup = true;
-    f.Didascalia = Didascalia;
+    AggiungiFiltro(DefinizioneRegistro::filtroLookup(Didascalia, CampoChiave, CampiLista, TabellaLista));
+}
+
+void TFrameRegistroSpalla::AggiungiFiltro(const TFiltroRegistro& filtro) {
     const int indice = int(filtri_.size());
-    filtri_.append(f);
-    QAction* a = PopupMenu1->addAction(Didascalia);
+    filtri_.append(filtro);
+    QAction* a = PopupMenu1->addAction(filtro.Didascalia);
     connect(a, &QAction::triggered, this, [this, indice] { eseguiProtetto([&] { sceltaFiltro(indice, true); }); });
+}
+
+void TFrameRegistroSpalla::Applica(const DefinizioneRegistro& d) {
+    Inizializza(principale_);
+    ImpostaCampi(d.campi);
+    ImpostaTabella(d.tabella);
+    ImpostaCondizioneFissa(d.condizioneFissa.isEmpty() ? FrammentoSql("0=0") : d.condizioneFissa);
+    for (const TColumnRegistro& c : d.colonne) AggiungiColonna(c);
+    for (const TFiltroRegistro& f : d.filtri) AggiungiFiltro(f);
+    query_.MacroByName("ORDER_BY").setValore(d.ordinamento.isEmpty() ? FrammentoSql()
+                                                                     : FrammentoSql("ORDER BY ") + d.ordinamento);
+    query_.MacroByName("GROUP_BY").setValore(d.raggruppamento.isEmpty()
+                                                 ? FrammentoSql()
+                                                 : FrammentoSql("GROUP BY ") + d.raggruppamento);
+    if (d.limite) ImpostaLimite(*d.limite);
+    if (!d.filtroIniziale.isEmpty()) SelezionaFiltro(d.filtroIniziale);
 }
 
 void TFrameRegistroSpalla::ImpostaOrdinamento(const FrammentoSql& Campi) {
@@ -235,10 +251,7 @@ void TFrameRegistroSpalla::Apri() {
     if (!layoutLetto_) {
         layoutLetto_ = true;
         nomeLayout_ = NomeLayout();
-        try {
-            gridRegistro->ripristinaLayout(nomeLayout_);
-        } catch (...) {
-        }
+        gridRegistro->ripristinaLayout(nomeLayout_);
     }
     aperta_ = true;
     riapri();
@@ -251,10 +264,7 @@ QString TFrameRegistroSpalla::NomeLayout() const {
 
 void TFrameRegistroSpalla::salvaLayout() {
     if (!layoutLetto_ || colonne_.isEmpty()) return;
-    try {
-        gridRegistro->salvaLayout(nomeLayout_);
-    } catch (...) {
-    }
+    gridRegistro->salvaLayout(nomeLayout_);
 }
 
 // ---- loading ------------------------------------------------------------------------
@@ -277,6 +287,24 @@ void TFrameRegistroSpalla::riapri() {
     } else {
         emit caricamentoCompletato();
     }
+}
+
+void TFrameRegistroSpalla::caricamentoDifferito() {
+    // Never inside a unit of work (a save that lets the event loop run): the
+    // list would show rows not yet committed, and a failing statement would
+    // abort the save. The rest is read once the transaction is over.
+    if (transazioneAperta()) {
+        timerCaricamento_->start(AttesaTransazioneMs);
+        return;
+    }
+    eseguiProtetto([this] { CompletaCaricamento(); });
+}
+
+bool TFrameRegistroSpalla::transazioneAperta() const { return db_ && db_->inTransaction(); }
+
+Connection& TFrameRegistroSpalla::connessione() const {
+    if (!db_) throw EKvaError(QStringLiteral("Connessione al database non disponibile"));
+    return *db_;
 }
 
 void TFrameRegistroSpalla::CompletaCaricamento() {
@@ -412,12 +440,8 @@ void TFrameRegistroSpalla::queryRegistroAfterOpen() {
 void TFrameRegistroSpalla::pannelloStato(int indice, const QString& testo) { pannelli_[indice]->setText(testo); }
 
 void TFrameRegistroSpalla::CaricaDatiSuForm() {
-    auto log = [this](const QString& messaggio) {
-        if (!MDPrincipale) return;
-        try {
-            MDPrincipale->ScriviLog(5, "TFrameRegistroSpalla", "CaricaDatiSuForm", messaggio);
-        } catch (...) {
-        }
+    auto log = [](const QString& messaggio) {
+        if (MDPrincipale) MDPrincipale->ScriviLog(5, "TFrameRegistroSpalla", "CaricaDatiSuForm", messaggio);
     };
     log(objectName() + " Start");
     TFormGestione* f = FormProprietario();
@@ -557,6 +581,31 @@ void TFrameRegistroSpalla::AggiornaRigaDaQuery(const RowSet& query, int rigaQuer
     if (!rigaInserimento_) queryRegistro_.commitUpdates();
     KvaRowSetModel* m = gridRegistro->modello();
     emit m->dataChanged(m->index(riga, 0), m->index(riga, m->columnCount() - 1));
+}
+
+bool TFrameRegistroSpalla::AggiornaRiga(const QString& Campo, const QVariant& Valore) {
+    // A row still to come arrives as it is now with the rest of the list.
+    const int riga = trova(queryRegistro_, Campo, Valore);
+    if (riga < 0) return false;
+    const TzMacroQuery::Espansione e = espansioneRiga(query_, Campo, Valore);
+    const RowSet letta = connessione().query(SqlDinamico(e.sql), e.parametri);
+    const bool staccato = focusStaccato_;
+    focusStaccato_ = true;
+    KvaRowSetModel* m = gridRegistro->modello();
+    if (letta.isEmpty()) {
+        m->eliminaRiga(riga);
+    } else {
+        for (int c = 0; c < letta.columnCount(); ++c) {
+            const int mia = queryRegistro_.indexOf(letta.columnName(c));
+            if (mia >= 0) queryRegistro_.setValue(riga, mia, letta.value(0, c));
+        }
+        m->rigaCambiata(riga);
+    }
+    // Nothing of it is ever written: the row is as read again.
+    if (!rigaInserimento_) queryRegistro_.commitUpdates();
+    focusStaccato_ = staccato;
+    pannelloStato(1, QString::number(queryRegistro_.rowCount()));
+    return true;
 }
 
 void TFrameRegistroSpalla::ImpostaSelezioneMultipla(bool Value) { gridRegistro->impostaSelezioneMultipla(Value); }

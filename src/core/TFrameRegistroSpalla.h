@@ -60,7 +60,10 @@ public:
     void ImpostaCondizioneFissa(const FrammentoSql& Condizione);
     void AggiungiColonna(const QString& Campo, const QString& Didascalia, bool ChiavePrimaria, bool Visibile,
                          int Larghezza);
+    void AggiungiColonna(const TColumnRegistro& colonna);
     void AggiungiFiltro(const QString& Campi, const QString& Didascalia);
+    // Any entry, also one over expressions (DefinizioneRegistro::filtro).
+    void AggiungiFiltro(const TFiltroRegistro& filtro);
     void AggiungiFiltroLookup(const QString& CampoChiave, const QString& CampiLista, const QString& IntestazioniLista,
                               const QString& TabellaLista, const QString& Didascalia);
     void ImpostaOrdinamento(SqlLetterale Campi) { ImpostaOrdinamento(FrammentoSql(Campi)); }
@@ -69,6 +72,10 @@ public:
     void ImpostaGroupBy(const FrammentoSql& Campi);
     void ImpostaLimite(int N);
     void SelezionaFiltro(const QString& Didascalia);
+    // Everything after Inizializza from one definition shared by several
+    // windows; what an earlier set-up added (columns, entries) is replaced.
+    // The window's own extras go after it.
+    void Applica(const DefinizioneRegistro& definizione);
     // Opens queryRegistro (the first time, with the user's column layout).
     void Apri();
 
@@ -82,6 +89,12 @@ public:
     // Copies into the focused row the fields of `query` (row `riga`) that the
     // registry has, without writing anything.
     void AggiornaRigaDaQuery(const RowSet& query, int riga = 0);
+    // After an existing record was saved: reads again through the registry's
+    // own statement only the row whose Campo equals Valore and puts it in
+    // place of the one shown; the focus stays and the form is not loaded
+    // again. A record that no longer belongs to the list (deleted, or out of
+    // the fixed condition) leaves it. False when the row is not shown.
+    bool AggiornaRiga(const QString& Campo, const QVariant& Valore);
     void ImpostaSelezioneMultipla(bool Value);
     TFrameRegistroSpalla* GetFrame() override { return this; }
     RowSet& GetQueryRegistro() override { return queryRegistro_; }
@@ -102,6 +115,9 @@ public:
     void queryRegistroAfterOpen();
 
     // ---- loading ----
+    // How long the rest of the list waits, each time, for an open unit of
+    // work on the connection to end.
+    static constexpr int AttesaTransazioneMs = 100;
     registroSpalla::Caricamento& ParametriCaricamento() { return caricamento_; }
     bool CaricamentoInCorso() const { return caricamentoInCorso_; }
     // Reads the rest of the rows now (nothing when all are there).
@@ -151,7 +167,11 @@ private:
     void impostaFocusStaccato(int riga);
     void salvaLayout();
     void eseguiProtetto(const std::function<void()>& f);
+    void caricamentoDifferito();
+    bool transazioneAperta() const;
+    Connection& connessione() const;
 
+    Connection* db_ = nullptr;
     TzMacroQuery query_;
     RowSet queryRegistro_;
     RowSet queryListEsterna_;

@@ -100,18 +100,29 @@ bool TMDPrincipale::Connetti(const QString& utente, const QString& password, con
     parametriIni_.database = database;
     parametriIni_.host = host;
     SalvaImpostazioniDatabase();
+    ParametriConnessione p = parametriIni_;
+    p.utente = utente;
+    p.password = password;
     try {
-        ParametriConnessione p = parametriIni_;
-        p.utente = utente;
-        p.password = password;
         DB2.connetti(p);
+    } catch (const EDatabaseError& e) {
+        KvaMessageDialog::MostraMessaggio("Impossibile Accedere\rUsername/Password Errati", "Errore", 2, 4, true,
+                                          mascheraSegreti(e.messaggio()));
+        return false;
+    }
+    try {
         DB2AfterConnect();
         LeggiConfigurazioneFTP();
-    } catch (const std::exception& e) {
-        KvaMessageDialog::MostraMessaggio("Impossibile Accedere\rUsername/Password Errati", "Errore", 2, 4, true,
-                                          mascheraSegreti(QString::fromUtf8(e.what())));
+    } catch (const std::exception&) {
+        // The account is good but the database cannot serve the program (no
+        // schema, no rights on a table): a session whose set-up stopped half
+        // way would fail later in a worse place. The error is shown while still
+        // connected, so that its readable text can be looked up.
+        ApplicationException(std::current_exception());
+        Disconnetti();
+        return false;
     }
-    return DB2.connesso();
+    return true;
 }
 
 void TMDPrincipale::SalvaImpostazioniDatabase() {
@@ -149,8 +160,6 @@ void TMDPrincipale::DB2AfterConnect() {
     const QString nDecimali = valoreImpostazione("NDecimali");
     NDecimali = nDecimali.isNull() ? 5 : nDecimali.trimmed().toInt();
 
-    eseguiImpostazioniConnessione();
-
     try {
         const QString formato = valoreImpostazione("FormatoDisplay");
         FormatoDisplay = formato.isNull() ? FormatoDisplayPredefinito : formato;
@@ -176,20 +185,6 @@ QString TMDPrincipale::valoreImpostazione(const QString& chiave) {
     if (rs.isEmpty()) return QString();
     const QString v = rs.at(0, "value").asString();
     return v.isNull() ? QString("") : v;
-}
-
-void TMDPrincipale::eseguiImpostazioniConnessione() {
-    // UTF-8 on the wire: the program's strings are Unicode, and a narrower
-    // encoding would lose text other clients stored.
-    static const TestoSql impostazioni[] = {"SET CLIENT_ENCODING = 'UTF8'", "SET TIME ZONE 'Europe/Rome'",
-                                               "SET standard_conforming_strings = OFF",
-                                               "SET bytea_output = 'escape'"};
-    try {
-        for (const TestoSql& sql : impostazioni) DB2.exec(sql);
-    } catch (const EDatabaseError& e) {
-        KvaMessageDialog::MostraMessaggio("Could not Execute Database Settings: " + e.messaggio(),
-                                          QCoreApplication::applicationName(), -1, 4, false, {});
-    }
 }
 
 void TMDPrincipale::aggiornaLoghi() {
@@ -315,13 +310,29 @@ void TMDPrincipale::ApplicationException(const std::exception_ptr& eccezione) {
     }
     try {
         std::rethrow_exception(eccezione);
+    } catch (const EAnnullaSilenzioso&) {
+        // Stopped on purpose: the user has already been told, or needs not be.
     } catch (const EDatabaseError& e) {
-        KvaMessageDialog::MostraErroreDB(e);
+        mostraErroreDatabase(e);
     } catch (const EKvaError& e) {
         KvaMessageDialog::MessaggioDlg(e.messaggio(), 2, 4);
     } catch (const std::exception& e) {
         KvaMessageDialog::MessaggioDlg(QString::fromUtf8(e.what()), 2, 4);
     } catch (...) {
         KvaMessageDialog::MessaggioDlg("Errore sconosciuto", 2, 4);
+    }
+}
+
+void TMDPrincipale::mostraErroreDatabase(const EDatabaseError& e) {
+    try {
+        KvaMessageDialog::MostraErroreDB(e);
+    } catch (const EDatabaseError&) {
+        // The readable texts live in the database itself: where they cannot be
+        // read (a database without the schema, a lost connection) the server's
+        // own text is all there is. Nothing was shown yet.
+        QString testo;
+        if (!KvaMessageDialog::EstraiTestoErrore(e.messaggio(), testo)) testo = e.messaggio();
+        KvaMessageDialog::MostraMessaggio(testo.trimmed(), "Errore di Database", KvaMessageDialog::TipoErrore,
+                                          KvaMessageDialog::Ok, true, mascheraSegreti(e.messaggio()));
     }
 }

@@ -116,8 +116,8 @@ public:
 private:
     void leggiIni();
     QString valoreImpostazione(const QString& chiave);
-    void eseguiImpostazioniConnessione();
     void aggiornaLoghi();
+    void mostraErroreDatabase(const EDatabaseError& e);
 
     ParametriConnessione parametriIni_;
     bool connessioneConsentita_ = false;

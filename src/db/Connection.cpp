@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTextStream>
 #include <libpq-fe.h>
+#include <utility>
 
 namespace {
 std::shared_ptr<pg_result> possiedi(PGresult* r) { return {r, PQclear}; }
@@ -14,6 +15,12 @@ QString campoErrore(const PGresult* res, int campo) {
 }
 
 void ignoraNotice(void*, const char*) {}
+
+// Sent with the connection request, so the first statement already runs
+// under them.
+constexpr const char* ImpostazioniSessione =
+    "-c DateStyle=ISO,YMD -c TimeZone=Europe/Rome -c standard_conforming_strings=off"
+    " -c bytea_output=escape -c extra_float_digits=3";
 }  // namespace
 
 Connection::Connection() = default;
@@ -32,7 +39,7 @@ void Connection::connetti(const ParametriConnessione& parametri) {
                             "application_name", "options", "connect_timeout", nullptr};
     const char* valori[] = {host.constData(), porta.constData(), db.constData(),
                             utente.constData(), password.constData(), "UTF8", "Kanvatra",
-                            "-c DateStyle=ISO,YMD -c extra_float_digits=3", "10", nullptr};
+                            ImpostazioniSessione, "10", nullptr};
     PGconn* c = PQconnectdbParams(chiavi, valori, 0);
     if (PQstatus(c) != CONNECTION_OK) {
         const QString msg = QString::fromUtf8(PQerrorMessage(c)).trimmed();
@@ -41,7 +48,6 @@ void Connection::connetti(const ParametriConnessione& parametri) {
     }
     PQsetNoticeProcessor(c, ignoraNotice, nullptr);
     conn_ = c;
-    inTransazione_ = false;
     std::lock_guard lock(cancelMutex_);
     cancel_ = PQgetCancel(c);
 }
@@ -54,7 +60,7 @@ void Connection::disconnetti() {
     }
     if (conn_) PQfinish(conn_);
     conn_ = nullptr;
-    inTransazione_ = false;
+    commitRifiutato_ = false;
     // The account goes with the connection: nothing keeps the password.
     parametri_.utente.clear();
     parametri_.password.clear();
@@ -63,6 +69,25 @@ void Connection::disconnetti() {
 bool Connection::connesso() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
 
 int Connection::serverVersion() const { return conn_ ? PQserverVersion(conn_) : 0; }
+
+QString Connection::parametroSessione(const char* nome) const {
+    const char* valore = conn_ ? PQparameterStatus(conn_, nome) : nullptr;
+    return valore ? QString::fromUtf8(valore) : QString();
+}
+
+QTimeZone Connection::fusoOrario() const {
+    const QByteArray nome = conn_ ? QByteArray(PQparameterStatus(conn_, "TimeZone")) : QByteArray();
+    if (nome != nomeFuso_ || !fuso_.isValid()) {
+        nomeFuso_ = nome;
+        fuso_ = nome.isEmpty() ? QTimeZone() : QTimeZone(nome);
+        if (!fuso_.isValid()) fuso_ = QTimeZone::systemTimeZone();
+    }
+    return fuso_;
+}
+
+bool Connection::stringheStandard() const {
+    return parametroSessione("standard_conforming_strings").compare("on", Qt::CaseInsensitive) == 0;
+}
 
 void Connection::richiediConnessione() const {
     if (!conn_) throw EDatabaseError("Connessione al database non aperta", {"08003", {}, {}, {}, {}, {}, {}});
@@ -84,19 +109,22 @@ void Connection::sollevaErrore(const PGresult* res) const {
 
 std::shared_ptr<pg_result> Connection::esegui(const QString& sql, const Params& params) {
     richiediConnessione();
-    const SqlPreparato prep = preparaSql(sql);
+    const SqlPreparato prep = preparaSql(sql, stringheStandard());
     traccia(sql, params);
 
     const int n = int(prep.nomi.size());
+    if (params.posizionale() && params.valoriPosizionali().size() < n)
+        throw EKvaError(QStringLiteral("Parametri SQL insufficienti: %1 attesi, %2 forniti")
+                            .arg(n)
+                            .arg(params.valoriPosizionali().size()));
+    const QTimeZone fuso = fusoOrario();
     std::vector<valori::Legato> legati;
     legati.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
-        const QVariant v = params.posizionale()
-                               ? (i < params.valoriPosizionali().size() ? params.valoriPosizionali()[i] : QVariant())
-                               : params.valore(prep.nomi[i]);
         if (!params.posizionale() && !params.contiene(prep.nomi[i]))
             throw EKvaError(QStringLiteral("Parametro SQL non valorizzato: %1").arg(prep.nomi[i]));
-        legati.push_back(valori::lega(v));
+        const QVariant v = params.posizionale() ? params.valoriPosizionali()[i] : params.valore(prep.nomi[i]);
+        legati.push_back(valori::lega(v, fuso));
     }
     const auto dimensione = static_cast<size_t>(n);
     std::vector<const char*> dati(dimensione);
@@ -118,7 +146,7 @@ std::shared_ptr<pg_result> Connection::esegui(const QString& sql, const Params& 
 }
 
 RowSet Connection::query(const TestoSql& sql, const Params& params) {
-    return RowSet::fromResult(esegui(sql.testo(), params));
+    return RowSet::fromResult(esegui(sql.testo(), params), fusoOrario());
 }
 
 int Connection::exec(const TestoSql& sql, const Params& params) {
@@ -142,32 +170,42 @@ void Connection::execScript(const TestoSql& script) {
         sollevaErrore(res.get());
 }
 
+bool Connection::inTransaction() const {
+    if (!conn_) return false;
+    const auto stato = PQtransactionStatus(conn_);
+    return stato == PQTRANS_INTRANS || stato == PQTRANS_INERROR;
+}
+
 void Connection::startTransaction() {
-    if (inTransazione_)
+    if (inTransaction())
         throw EKvaError("Operazione non consentita: una transazione è già aperta");
+    commitRifiutato_ = false;
     exec("BEGIN ISOLATION LEVEL READ COMMITTED");
-    inTransazione_ = true;
 }
 
 void Connection::commit() {
-    if (!inTransazione_) throw EKvaError("Operazione non consentita: nessuna transazione aperta");
+    if (!inTransaction()) throw EKvaError("Operazione non consentita: nessuna transazione aperta");
+    // A refused COMMIT (a deferred constraint, a transaction already aborted)
+    // still ends the transaction on the server; inTransaction() says so, and
+    // the caller's rollback that follows has nothing left to do.
+    commitRifiutato_ = true;
     auto res = esegui("COMMIT", {});
-    inTransazione_ = false;
-    // A transaction the server had already aborted answers COMMIT with ROLLBACK:
-    // nothing was written, and the caller must not believe otherwise.
     if (QByteArray(PQcmdStatus(res.get())) == "ROLLBACK")
         throw EDatabaseError("La transazione era stata annullata dal server: nessuna modifica è stata salvata",
                              {"25P02", {}, {}, {}, {}, {}, {}});
+    commitRifiutato_ = false;
 }
 
 void Connection::rollback() {
-    if (!inTransazione_) throw EKvaError("Operazione non consentita: nessuna transazione aperta");
-    inTransazione_ = false;
+    if (!inTransaction()) {
+        if (std::exchange(commitRifiutato_, false)) return;
+        throw EKvaError("Operazione non consentita: nessuna transazione aperta");
+    }
     exec("ROLLBACK");
 }
 
 bool Connection::transazioneFallita() const {
-    return inTransazione_ && conn_ && PQtransactionStatus(conn_) == PQTRANS_INERROR;
+    return conn_ && PQtransactionStatus(conn_) == PQTRANS_INERROR;
 }
 
 void Connection::cancel() noexcept {
@@ -198,4 +236,32 @@ void Connection::traccia(const QString& sql, const Params& params) {
     if (f.open(QIODevice::Append | QIODevice::Text)) {
         QTextStream(&f) << riga << "\n";
     }
+}
+
+// ---- Savepoint ----------------------------------------------------------------
+
+Savepoint::Savepoint(Connection& db) : db_(db) {
+    if (!db_.inTransaction())
+        throw EKvaError("Operazione non consentita: nessuna transazione aperta");
+    nome_ = QStringLiteral("kva_sp_%1").arg(++db_.savepoint_);
+    db_.exec(SqlDinamico("SAVEPOINT " + nome_));
+}
+
+Savepoint::~Savepoint() {
+    // Runs while the failed statement's exception unwinds: a rollback that
+    // fails too (the connection is gone) must not end the program.
+    if (!chiuso_) {
+        try { rollback(); } catch (...) {}
+    }
+}
+
+void Savepoint::release() {
+    chiuso_ = true;
+    db_.exec(SqlDinamico("RELEASE SAVEPOINT " + nome_));
+}
+
+void Savepoint::rollback() {
+    chiuso_ = true;
+    db_.exec(SqlDinamico("ROLLBACK TO SAVEPOINT " + nome_));
+    db_.exec(SqlDinamico("RELEASE SAVEPOINT " + nome_));
 }

@@ -4,6 +4,7 @@
 #include "db/RowSet.h"
 #include "db/Sql.h"
 #include <QString>
+#include <QTimeZone>
 #include <QVariant>
 #include <atomic>
 #include <memory>
@@ -29,7 +30,10 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Opens the connection (UTF-8 on the wire); throws EDatabaseError.
+    // Opens the connection; throws EDatabaseError. The session settings are
+    // part of the connection request, so they hold from the first statement:
+    // client_encoding UTF8, DateStyle ISO,YMD, TimeZone Europe/Rome,
+    // standard_conforming_strings off, bytea_output escape, extra_float_digits 3.
     void connetti(const ParametriConnessione& parametri);
     void disconnetti();
     bool connesso() const;
@@ -49,11 +53,13 @@ public:
 
     // Units of work. Transactions do not nest: starting one while another is
     // open fails and leaves the open one alone; commit and rollback fail when
-    // none is open.
+    // none is open. Whether one is open is the server's word: a COMMIT the
+    // server refuses still ends the transaction, and the one rollback the
+    // caller then sends does nothing.
     void startTransaction();
     void commit();
     void rollback();
-    bool inTransaction() const { return inTransazione_; }
+    bool inTransaction() const;
     // The open transaction hit an error: the server will only roll it back.
     bool transazioneFallita() const;
 
@@ -69,15 +75,28 @@ public:
     pg_conn* handle() const { return conn_; }
     int serverVersion() const;
 
+    // A setting the server reports to the client (TimeZone,
+    // standard_conforming_strings, DateStyle, ...), as it is now.
+    QString parametroSessione(const char* nome) const;
+    // The session's time zone: timestamps are bound and read in it.
+    QTimeZone fusoOrario() const;
+    // standard_conforming_strings is on: a backslash in '...' is a character.
+    bool stringheStandard() const;
+
 private:
     std::shared_ptr<struct pg_result> esegui(const QString& sql, const Params& params);
     void traccia(const QString& sql, const Params& params);
     [[noreturn]] void sollevaErrore(const struct pg_result* res) const;
     void richiediConnessione() const;
 
+    friend class Savepoint;
+
     pg_conn* conn_ = nullptr;
     ParametriConnessione parametri_;
-    bool inTransazione_ = false;
+    mutable QByteArray nomeFuso_;
+    mutable QTimeZone fuso_;
+    int savepoint_ = 0;
+    bool commitRifiutato_ = false;   // the last COMMIT failed; no rollback sent since
     std::mutex cancelMutex_;
     void* cancel_ = nullptr;   // PGcancel*, guarded by cancelMutex_
     QString traceFile_;
@@ -93,7 +112,9 @@ class UnitOfWork {
 public:
     explicit UnitOfWork(Connection& db) : db_(db) { db_.startTransaction(); }
     ~UnitOfWork() {
-        if (!chiusa_) {
+        // A destructor may run while an exception unwinds: a failed rollback
+        // (the connection is gone) must not end the program.
+        if (!chiusa_ && db_.inTransaction()) {
             try { db_.rollback(); } catch (...) {}
         }
     }
@@ -105,6 +126,27 @@ public:
 private:
     Connection& db_;
     bool chiusa_ = false;
+};
+
+// A savepoint inside the open unit of work, for a statement whose failure the
+// save survives: what ran since the savepoint is undone unless release() was
+// called, and the transaction goes on.
+//     Savepoint sp(db);
+//     try { db.exec(...); sp.release(); }
+//     catch (const EDatabaseError& e) { if (e.sqlState() != "23505") throw; }
+class Savepoint {
+public:
+    explicit Savepoint(Connection& db);   // EKvaError without an open transaction
+    explicit Savepoint(UnitOfWork& uow) : Savepoint(uow.db()) {}
+    ~Savepoint();
+    void release();    // keeps what ran since the savepoint
+    void rollback();   // undoes it
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+private:
+    Connection& db_;
+    QString nome_;
+    bool chiuso_ = false;
 };
 
 template <class T> T Connection::scalar(const TestoSql& sql, const Params& params) {

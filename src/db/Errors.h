@@ -39,3 +39,25 @@ public:
 private:
     Campi campi_;
 };
+
+// A modify or delete of a save touched no row (or more than one): the row is no
+// longer the one that was read, so nothing may look saved. The caller's unit of
+// work rolls back; the forms recognise it by its class.
+class ERecordModificato : public EKvaError {
+public:
+    explicit ERecordModificato(int righeToccate = 0)
+        : EKvaError(QStringLiteral("Il record è stato modificato o eliminato da un altro utente")),
+          righeToccate_(righeToccate) {}
+    int righeToccate() const { return righeToccate_; }
+private:
+    int righeToccate_;
+};
+
+// Raised by a save (or any handler) that stops on purpose after it has told
+// the user why, or without anything to tell: nothing is shown, by the form
+// or by the application's handler, and the form stays as it was, changes
+// and " *" included.
+class EAnnullaSilenzioso : public std::exception {
+public:
+    const char* what() const noexcept override { return "Operazione annullata"; }
+};

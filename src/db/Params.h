@@ -32,10 +32,13 @@ private:
 };
 
 // The text of a statement with ":name" placeholders turned into "$n".
-// Quoted literals (with the backslash escapes of standard_conforming_strings
-// off), quoted identifiers, dollar quotes, comments and "::" casts are skipped.
+// Quoted literals, quoted identifiers, dollar quotes, comments and "::" casts
+// are skipped (db/TokenizzatoreSql.h). `stringheStandard` is the session's
+// standard_conforming_strings: off, a backslash escapes the next character
+// inside '...'. A placeholder glued to a word ("LIMIT:n") gets a blank before
+// it, so the server does not read "$1" as part of the word.
 struct SqlPreparato {
     QString testo;            // with $1, $2, ...
     QStringList nomi;         // name of $1, $2, ... in order of first appearance
 };
-SqlPreparato preparaSql(const QString& sql);
+SqlPreparato preparaSql(const QString& sql, bool stringheStandard = false);

@@ -76,8 +76,9 @@ QByteArray Campo::asBytes() const { return v_.isNull() ? QByteArray() : v_.toByt
 
 RowSet::RowSet(std::vector<Colonna> colonne) : colonne_(std::move(colonne)) {}
 
-RowSet RowSet::fromResult(std::shared_ptr<pg_result> res) {
+RowSet RowSet::fromResult(std::shared_ptr<pg_result> res, const QTimeZone& fuso) {
     RowSet rs;
+    rs.fuso_ = fuso;
     PGresult* r = res.get();
     const int nc = PQnfields(r);
     rs.colonne_.reserve(size_t(nc));
@@ -105,7 +106,7 @@ QVariant RowSet::valoreOrigine(int origine, int colonna) const {
     PGresult* r = risultato_.get();
     if (PQgetisnull(r, origine, colonna)) return {};
     return valori::leggi(PQgetvalue(r, origine, colonna), PQgetlength(r, origine, colonna),
-                         colonne_[size_t(colonna)].oid);
+                         colonne_[size_t(colonna)].oid, fuso_);
 }
 
 QVariant RowSet::valoreRiga(const Riga& r, int colonna) const {
@@ -133,9 +134,8 @@ Campo RowSet::field(const QString& colonna) const {
 
 bool RowSet::locate(const QString& colonna, const QVariant& valore) {
     const int c = colonnaObbligatoria(colonna);
-    const QString cercato = Campo(valore).asString();
     for (int i = 0; i < rowCount(); ++i) {
-        if (Campo(value(i, c)).asString() == cercato) {
+        if (valori::uguali(value(i, c), valore)) {
             cursore_ = i;
             return true;
         }
@@ -187,37 +187,60 @@ int RowSet::pendingCount() const {
     return n;
 }
 
+namespace {
+
+bool eChiaveProvvisoria(const QVariant& v) { return Campo(v).asString().trimmed() == "999999999"; }
+
+// The real key for a column, whatever the letter case of either name.
+const QVariant* sostituzione(const QVariantMap& sostituzioni, const QString& colonna) {
+    for (auto it = sostituzioni.cbegin(); it != sostituzioni.cend(); ++it)
+        if (it.key().compare(colonna, Qt::CaseInsensitive) == 0) return &it.value();
+    return nullptr;
+}
+
+}  // namespace
+
+QVariant RowSet::perScrittura(const Riga& r, int colonna, QVariant v) const {
+    // QDateTime and QTime stop at the millisecond: a value the row was read
+    // with goes back in the server's text, or ":OLD_ts" would miss the row.
+    const unsigned oid = colonne_[size_t(colonna)].oid;
+    if (r.origine < 0 || !valori::temporale(oid) || PQgetisnull(risultato_.get(), r.origine, colonna)) return v;
+    if (!valori::uguali(v, valoreOrigine(r.origine, colonna))) return v;
+    return QVariant::fromValue(valori::TestoServer{QByteArray(PQgetvalue(risultato_.get(), r.origine, colonna)), oid});
+}
+
 Params RowSet::parametriRiga(const SqlPreparato& sql, const Riga& r,
                              const QVariantMap& sostituzioni) const {
     Params p;
     for (const QString& nome : sql.nomi) {
         const bool vecchio = nome.startsWith("OLD_", Qt::CaseInsensitive);
-        const QString colonna = vecchio ? nome.mid(4) : nome;
-        const int c = colonnaObbligatoria(colonna);
+        const int c = colonnaObbligatoria(vecchio ? nome.mid(4) : nome);
         QVariant v = vecchio ? (r.originali.empty() ? valoreRiga(r, c) : r.originali[size_t(c)])
                              : valoreRiga(r, c);
-        if (!vecchio) {
-            const auto it = sostituzioni.constFind(colonne_[size_t(c)].nome);
-            if (it != sostituzioni.constEnd() && Campo(v).asString() == "999999999") v = it.value();
-        }
+        const QVariant* chiave = vecchio ? nullptr : sostituzione(sostituzioni, colonne_[size_t(c)].nome);
+        if (chiave && eChiaveProvvisoria(v)) v = *chiave;
+        else v = perScrittura(r, c, v);
         p.set(nome, v);
     }
     return p;
 }
 
 void RowSet::applyUpdates(Connection& db, const UpdateSql& sql, const QVariantMap& sostituzioni) {
+    for (auto it = sostituzioni.cbegin(); it != sostituzioni.cend(); ++it)
+        if (indexOf(it.key()) < 0) throw EKvaError(QStringLiteral("Campo chiave inesistente: %1").arg(it.key()));
     std::optional<UnitOfWork> propria;
     if (!db.inTransaction()) propria.emplace(db);
-    auto scrivi = [&](const TestoSql& testo, const Riga& r, const char* operazione) {
+    auto scrivi = [&](const TestoSql& testo, const Riga& r, const char* operazione, bool unaRiga) {
         if (testo.isEmpty())
             throw EKvaError(QStringLiteral("Istruzione di %1 non definita").arg(operazione));
-        const SqlPreparato prep = preparaSql(testo.testo());
-        db.exec(testo, parametriRiga(prep, r, sostituzioni));
+        const SqlPreparato prep = preparaSql(testo.testo(), db.stringheStandard());
+        const int toccate = db.exec(testo, parametriRiga(prep, r, sostituzioni));
+        if (unaRiga && !sql.qualsiasiNumeroDiRighe && toccate != 1) throw ERecordModificato(toccate);
     };
-    for (const Riga& r : cancellate_) scrivi(sql.deleteSql, r, "cancellazione");
+    for (const Riga& r : cancellate_) scrivi(sql.deleteSql, r, "cancellazione", true);
     for (const Riga& r : righe_) {
-        if (r.stato == Stato::Modificata) scrivi(sql.modifySql, r, "modifica");
-        else if (r.stato == Stato::Inserita) scrivi(sql.insertSql, r, "inserimento");
+        if (r.stato == Stato::Modificata) scrivi(sql.modifySql, r, "modifica", true);
+        else if (r.stato == Stato::Inserita) scrivi(sql.insertSql, r, "inserimento", false);
     }
     if (propria) propria->commit();
     sostituzioniApplicate_ = sostituzioni;
@@ -229,7 +252,7 @@ void RowSet::commitUpdates() {
         if (r.stato == Stato::Invariata) continue;
         for (auto it = sostituzioniApplicate_.cbegin(); it != sostituzioniApplicate_.cend(); ++it) {
             const int c = indexOf(it.key());
-            if (c >= 0 && Campo(r.valori[size_t(c)]).asString() == "999999999") r.valori[size_t(c)] = it.value();
+            if (c >= 0 && eChiaveProvvisoria(r.valori[size_t(c)])) r.valori[size_t(c)] = it.value();
         }
         r.stato = Stato::Invariata;
         r.originali = r.valori;

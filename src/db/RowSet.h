@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 #include <QVariant>
 #include <memory>
 #include <vector>
@@ -35,10 +36,15 @@ private:
 
 // The statements that write a row set's pending rows back, with ":col" for the
 // row's current values and ":OLD_col" for the values it was read with.
+// A modify or delete must touch exactly one row, or the save fails with
+// ERecordModificato (another session changed or deleted the row since it was
+// read); statements that may touch any number of rows (a link set rewritten
+// whole) say so with qualsiasiNumeroDiRighe.
 struct UpdateSql {
     TestoSql insertSql;
     TestoSql modifySql;
     TestoSql deleteSql;
+    bool qualsiasiNumeroDiRighe = false;
 };
 
 // Rows read by a query, kept in memory, with cached updates: rows may be
@@ -78,7 +84,8 @@ public:
     int cursore() const { return cursore_; }
     void setCursore(int riga) { cursore_ = riga; }
     Campo field(const QString& colonna) const;  // of the current row; throws at eof
-    // Locates the first row whose column equals the value; moves the cursor there.
+    // Locates the first row whose column equals the value (valori::uguali:
+    // typed, 1.5 finds 1.50); moves the cursor there.
     bool locate(const QString& colonna, const QVariant& valore);
 
     // Cached updates.
@@ -89,16 +96,22 @@ public:
     bool hasPendingUpdates() const;
     int pendingCount() const;
     // Writes every pending row (deleted first, then modified and inserted in
-    // row order) with the given statements. `sostituzioni` maps a column to
-    // the real key that replaces the placeholder "999999999" in it. Nothing in
-    // memory changes: call commitUpdates() after the commit, or cancelUpdates().
+    // row order) with the given statements. `sostituzioni` maps a column (any
+    // letter case) to the real key that replaces the placeholder "999999999"
+    // in it; a column the row set does not have is refused (EKvaError) before
+    // anything is written. A modify or delete that does not touch exactly one
+    // row raises ERecordModificato (see UpdateSql). Timestamps and times the
+    // row was read with are bound in the server's own text, microseconds and
+    // all, so ":OLD_col" finds the row. Nothing in memory changes: call
+    // commitUpdates() after the commit, or cancelUpdates().
     // Without an open transaction the rows are written in one of their own.
     void applyUpdates(Connection& db, const UpdateSql& sql, const QVariantMap& sostituzioni = {});
     void commitUpdates();   // pending rows become plain rows; the placeholders replaced
     void cancelUpdates();   // back to the rows as read
 
-    // Used by Connection to fill a result.
-    static RowSet fromResult(std::shared_ptr<struct pg_result> res);
+    // Used by Connection to fill a result; timestamps read in `fuso` (the
+    // session's time zone).
+    static RowSet fromResult(std::shared_ptr<struct pg_result> res, const QTimeZone& fuso = {});
 
 private:
     struct Riga {
@@ -113,9 +126,11 @@ private:
     Params parametriRiga(const SqlPreparato& sql, const Riga& r,
                          const QVariantMap& sostituzioni) const;
     QVariant valoreRiga(const Riga& r, int colonna) const;
+    QVariant perScrittura(const Riga& r, int colonna, QVariant v) const;
 
     std::vector<Colonna> colonne_;
     std::shared_ptr<struct pg_result> risultato_;
+    QTimeZone fuso_;
     std::vector<Riga> righe_;
     std::vector<Riga> cancellate_;
     QVariantMap sostituzioniApplicate_;

@@ -1,6 +1,7 @@
 #include "db/TzMacroQuery.h"
 
 #include "db/Errors.h"
+#include "db/TokenizzatoreSql.h"
 #include <QRegularExpression>
 #include <functional>
 #include <optional>
@@ -102,73 +103,26 @@ namespace {
 
 const QString PrefissoValori = QStringLiteral("__m");
 
-bool terminaNome(QChar c) {
-    return c.isSpace() || c == QLatin1Char(')') || c == QLatin1Char(',') || c == QLatin1Char(';') ||
-           c == QLatin1Char('.') || c == QLatin1Char('\'') || c == QLatin1Char('"');
-}
-
-// Index just past a quoted literal or identifier starting at i. Inside '...' a
-// backslash escapes the next character (standard_conforming_strings is off);
-// a doubled quote is just two quotes.
-qsizetype fineCitazione(const QString& s, qsizetype i) {
-    const QChar q = s[i];
-    for (++i; i < s.size(); ++i) {
-        if (q == QLatin1Char('\'') && s[i] == QLatin1Char('\\')) { ++i; continue; }
-        if (s[i] == q) return i + 1;
-    }
-    return s.size();
-}
-
 // Walks the text and hands every macro occurrence outside quotes and comments
 // to `suMacro(nome)`, which returns the replacement, or nothing to leave the
 // occurrence as written. A doubled macro character is one macro character.
 // Returns the text with the replacements made.
 using SuMacro = std::function<std::optional<QString>(const QString&)>;
 
-QString scansiona(const QString& s, QChar mc, const SuMacro& suMacro) {
+QString scansiona(const QString& s, QChar mc, bool stringheStandard, const SuMacro& suMacro) {
     QString out;
     out.reserve(s.size());
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = s[i];
-        qsizetype fine = i + 1;
-        if (c == mc) {
-            if (i + 1 < n && s[i + 1] == mc) {
-                out += mc;
-                i += 2;
-                continue;
-            }
-            QString nome;
-            if (i + 1 < n && (s[i + 1] == QLatin1Char('"') || s[i + 1] == QLatin1Char('\''))) {
-                fine = fineCitazione(s, i + 1);
-                nome = s.mid(i + 2, fine - i - 2);
-                if (nome.endsWith(s[i + 1])) nome.chop(1);
-            } else {
-                fine = i + 1;
-                while (fine < n && !terminaNome(s[fine]) && s[fine] != mc) ++fine;
-                nome = s.mid(i + 1, fine - i - 1);
-            }
-            const std::optional<QString> sostituto = nome.isEmpty() ? std::nullopt : suMacro(nome);
-            if (sostituto)
-                out += *sostituto;
-            else
-                out += QStringView(s).mid(i, fine - i);
-            i = fine;
-            continue;
+    for (const sql::Token& t : sql::tokenizza(s, {stringheStandard, mc})) {
+        const QStringView pezzo = QStringView(s).mid(t.inizio, t.lunghezza);
+        if (t.tipo == sql::TipoToken::MacroDoppia) {
+            out += mc;
+        } else if (t.tipo == sql::TipoToken::Macro) {
+            const std::optional<QString> sostituto = t.nome.isEmpty() ? std::nullopt : suMacro(t.nome);
+            if (sostituto) out += *sostituto;
+            else out += pezzo;
+        } else {
+            out += pezzo;
         }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            fine = fineCitazione(s, i);
-        } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
-            // An apostrophe in a comment ("l'articolo") must not open a literal.
-            fine = s.indexOf(QLatin1Char('\n'), i);
-            if (fine < 0) fine = n;
-        } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
-            fine = s.indexOf(QLatin1String("*/"), i + 2);
-            fine = fine < 0 ? n : fine + 2;
-        }
-        out += QStringView(s).mid(i, fine - i);
-        i = fine;
     }
     return out;
 }
@@ -207,7 +161,8 @@ void TzMacroQuery::setMacroChar(QChar c) {
 
 void TzMacroQuery::creaMacros() {
     QList<Macro> nuove;
-    scansiona(sql_.join(QLatin1Char('\n')), macroChar_, [&](const QString& nome) -> std::optional<QString> {
+    const QString testo = sql_.join(QLatin1Char('\n'));
+    scansiona(testo, macroChar_, stringheStandard(), [&](const QString& nome) -> std::optional<QString> {
         if (indiceMacro(nuove, nome) < 0) {
             Macro m(nome);
             const int vecchia = indiceMacro(macros_, nome);
@@ -242,7 +197,7 @@ TzMacroQuery::Espansione TzMacroQuery::ExpandMacros() const {
     // A macro's value may name macros that come before it in the list, which
     // are expanded in turn; never itself or a later one, so expansion ends.
     std::function<QString(const QString&, int)> espandi = [&](const QString& testo, int limite) {
-        return scansiona(testo, macroChar_, [&](const QString& nome) -> std::optional<QString> {
+        return scansiona(testo, macroChar_, stringheStandard(), [&](const QString& nome) -> std::optional<QString> {
             const int k = indiceMacro(macros_, nome);
             if (k < 0 || k >= limite) return std::nullopt;
             return espandi(macros_[k].valore().scrivi(e.parametri, contatore, PrefissoValori), k);
@@ -251,6 +206,8 @@ TzMacroQuery::Espansione TzMacroQuery::ExpandMacros() const {
     e.sql = espandi(sql_.join(QLatin1Char('\n')), int(macros_.size()));
     return e;
 }
+
+bool TzMacroQuery::stringheStandard() const { return db_ && db_->stringheStandard(); }
 
 Connection& TzMacroQuery::connessione() const {
     if (!db_) throw EKvaError(QStringLiteral("Connessione al database non disponibile"));

@@ -38,9 +38,10 @@
 //
 // Syntax: the macro character, then a name that runs to a blank, a line end,
 // ")", ",", ";", "." or a quote, or a name in double quotes (%"nome lungo").
-// Inside quoted literals, quoted identifiers and comments nothing is a macro;
-// "%%" is one "%" of the SQL and starts no macro; a "%" followed by a blank
-// stays as written. A macro's value may name macros that come before it in
+// Inside quoted literals, quoted identifiers, dollar quotes and comments
+// nothing is a macro (the SQL is read by db/TokenizzatoreSql.h, as the
+// placeholders are); "%%" is one "%" of the SQL and starts no macro; a "%"
+// followed by a blank stays as written. A macro's value may name macros that come before it in
 // Macros(), which are replaced in turn (never itself or a later one).
 
 // A fragment of SQL: literal text of the program, checked or quoted names,
@@ -151,6 +152,8 @@ public:
 private:
     void creaMacros();
     Connection& connessione() const;
+    // How the connection reads a backslash in '...' (off without one).
+    bool stringheStandard() const;
 
     Connection* db_;
     QStringList sql_;

@@ -1,23 +1,27 @@
 #include "masterdata/TFormGestioneAgenti.h"
 #include "core/ControlliEdit.h"
 #include "core/KvaMessageDialog.h"
+#include "core/LegameCampi.h"
+#include "core/ListaLookup.h"
+#include "core/PaginaGestione.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
-#include "db/Errors.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
 #include "core/grid/TFrameNavBarGriglia.h"
+#include "db/Errors.h"
 #include <QComboBox>
 #include <QDockWidget>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+using gestione::ChiaveProvvisoria;
 
 namespace {
 
@@ -30,26 +34,23 @@ Connection& db() {
 // shown by its description, stored by its code.
 class DelegatoCategoria : public QStyledItemDelegate {
 public:
-    DelegatoCategoria(const RowSet* categorie, QObject* parent) : QStyledItemDelegate(parent), categorie_(categorie) {}
+    DelegatoCategoria(std::shared_ptr<ListaLookup> categorie, QObject* parent)
+        : QStyledItemDelegate(parent), categorie_(std::move(categorie)) {}
 
     QString displayText(const QVariant& valore, const QLocale& locale) const override {
-        const QString codice = Campo(valore).asString();
-        for (int i = 0; i < categorie_->rowCount(); ++i)
-            if (categorie_->at(i, "codice_categoria_commerciale").asString() == codice)
-                return categorie_->at(i, "descrizione").asString();
+        if (categorie_->indiceDi(valore) >= 0) return categorie_->descrizioneDi(valore);
         return QStyledItemDelegate::displayText(valore, locale);
     }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
         auto* c = new QComboBox(parent);
         c->addItem(QString(), QVariant());
-        for (int i = 0; i < categorie_->rowCount(); ++i)
-            c->addItem(categorie_->at(i, "descrizione").asString(), categorie_->value(i, "codice_categoria_commerciale"));
+        for (int i = 0; i < categorie_->count(); ++i) c->addItem(categorie_->descrizione(i), categorie_->codice(i));
         return c;
     }
     void setEditorData(QWidget* editor, const QModelIndex& indice) const override {
         auto* c = static_cast<QComboBox*>(editor);
-        const QString codice = Campo(indice.data(Qt::EditRole)).asString();
-        c->setCurrentIndex(std::max(0, c->findData(codice)));
+        const int i = categorie_->indiceDi(indice.data(Qt::EditRole));
+        c->setCurrentIndex(i < 0 ? 0 : i + 1);
     }
     void setModelData(QWidget* editor, QAbstractItemModel* modello, const QModelIndex& indice) const override {
         auto* c = static_cast<QComboBox*>(editor);
@@ -57,10 +58,10 @@ public:
     }
 
 private:
-    const RowSet* categorie_;
+    std::shared_ptr<ListaLookup> categorie_;
 };
 
-ColonnaGriglia colonna(const QString& campo, const QString& didascalia, bool modificabile, int larghezza = -1) {
+ColonnaGriglia colonna(const QString& campo, const QString& didascalia, bool modificabile, int larghezza) {
     ColonnaGriglia c;
     c.campo = campo;
     c.didascalia = didascalia;
@@ -69,145 +70,186 @@ ColonnaGriglia colonna(const QString& campo, const QString& didascalia, bool mod
     return c;
 }
 
+QString codiceDi(const gestione::ChiaviRecord& chiavi) { return Campo(chiavi.value("codice_agente")).asString(); }
+
 }  // namespace
 
 TFormGestioneAgenti::TFormGestioneAgenti(QWidget* owner) : TFormGestione(owner) {
     setObjectName("TFormGestioneAgenti");
     setWindowTitle("Agenti");
-    creaComponenti();
-    impostaRegistri();
+    // TestoSql takes the statement only as a literal written here.
+    categorie_.reset(new ListaLookup(db(), "SELECT * FROM categorie_commerciali ORDER BY descrizione",
+                                     "codice_categoria_commerciale", "descrizione"));
+    legami_ = new LegameCampi(this);
 
-    categorie_ = db().query("SELECT * FROM categorie_commerciali ORDER BY descrizione");
-    agenti::carica(db(), dati_, QString());
-    gridClienti->impostaRowSet(&dati_.clienti);
-    gridAree->impostaRowSet(&dati_.aree);
-    gridProvvigioni->impostaRowSet(&dati_.provvigioni);
-    gridProvvigioni->modello()->impostaNuovaRiga(
-        [this](RowSet& rs, int riga) { rs.setValue(riga, "codice_agente", dati_.codice()); });
-    for (KvaGriglia* g : {gridClienti, gridAree, gridProvvigioni})
-        connect(g->modello(), &KvaRowSetModel::datiModificati, this, [this] {
-            if (!mostrando_) ImpostaDatiModificati();
-        });
-    Salvataggio() = agenti::salvataggio(dati_);
-    mostraDati();
+    auto* layout = new QVBoxLayout(AreaGestione());
+    creaAnagrafica();
+    layout->addWidget(findChild<QGroupBox*>("gbAnagrafica"));
+    Salvataggio().aggiungi(agenti::parteAgente(dati_));
+    agenti::impostaChiave(Salvataggio(), dati_);
+    creaPagine();
+    layout->addWidget(schedeDettagli, 1);
+    creaRegistri();
+
+    agenti::caricaAgente(db(), dati_, QString());
+    mostraTestata();
+    caricaDettagli(chiaviAgente(QString()));
+    // Wide enough for every field at its data's width, and for the registries.
+    resize(sizeHint().expandedTo(size()));
     SetStato(fgIniziale);
 }
 
-QLineEdit* TFormGestioneAgenti::editCampo(const char* nome, const QString& campo) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(nome);
-    if (!campo.isEmpty()) {
-        campi_.insert(e, campo);
-        connect(e, &QLineEdit::textEdited, this, [this, e] { campoModificato(e); });
-    }
-    return e;
+TFormGestioneAgenti::~TFormGestioneAgenti() {
+    // The widgets outlive dati_ by the base's destructor: they let go of it first.
+    for (PaginaGestione* p : Pagine()) p->usaRowSet(nullptr);
+    legami_->impostaRowSet(nullptr);
 }
 
-void TFormGestioneAgenti::creaComponenti() {
-    auto* layout = new QVBoxLayout(AreaGestione());
-
-    auto* anagrafica = new QGroupBox("Anagrafica", AreaGestione());
-    anagrafica->setObjectName("gbAnagrafica");
-    auto* g = new QGridLayout(anagrafica);
-    editCodiceAgente = editCampo("editCodiceAgente", {});
-    editCodiceAgente->setReadOnly(true);
-    editNomeAgente = editCampo("editNomeAgente", "nome_agente");
-    editNomeAgente->setMaxLength(50);
-    editCognomeAgente = editCampo("editCognomeAgente", "cognome_agente");
-    editCognomeAgente->setMaxLength(50);
-    editIndirizzo = editCampo("editIndirizzo", "indirizzo");
-    editIndirizzo->setMaxLength(50);
-    editEmail = editCampo("editEmail", "email");
-    editEmail->setMaxLength(57);
-    editCodiceFiscale = editCampo("editCodiceFiscale", "codice_fiscale_agente");
-    editCodiceFiscale->setInputMask(">aaaaaa99a99a999a;_");
-    editPartitaIva = editCampo("editPartitaIva", "partita_iva_agente");
-    editPartitaIva->setInputMask("99999999999;_");
-    editNomeUtente = editCampo("editNomeUtente", "nome_utente_agente");
-    editPassword = editCampo("editPassword", "password_agente");
-    editPassword->setEchoMode(QLineEdit::Password);
-    editRipetiPassword = editCampo("editRipetiPassword", {});
-    editRipetiPassword->setEchoMode(QLineEdit::Password);
-    labelStatoPassword = new QLabel("-", anagrafica);
+void TFormGestioneAgenti::creaAnagrafica() {
+    auto* riquadro = new QGroupBox("Anagrafica", AreaGestione());
+    riquadro->setObjectName("gbAnagrafica");
+    auto* griglia = new QGridLayout(riquadro);
+    int posizione = 0;
+    // Two editors per line: label and field, then label and field.
+    auto campo = [&](const char* nome, const QString& etichetta) {
+        auto* e = new QLineEdit(riquadro);
+        e->setObjectName(nome);
+        auto* l = new QLabel(etichetta, riquadro);
+        l->setBuddy(e);
+        griglia->addWidget(l, posizione / 2, (posizione % 2) * 2);
+        griglia->addWidget(e, posizione / 2, (posizione % 2) * 2 + 1);
+        ++posizione;
+        return std::pair{e, l};
+    };
+    auto [codice, lCodice] = campo("editCodiceAgente", "Id Agente");
+    auto [nome, lNome] = campo("editNomeAgente", "Nome");
+    auto [cognome, lCognome] = campo("editCognomeAgente", "Cognome");
+    auto [indirizzo, lIndirizzo] = campo("editIndirizzo", "Indirizzo");
+    auto [cap, lCap] = campo("editCap", "CAP");
+    auto [citta, lCitta] = campo("editCitta", "Città");
+    auto [provincia, lProvincia] = campo("editProvincia", "Provincia");
+    auto [telefono, lTelefono] = campo("editTelefono", "Telefono");
+    auto [fax, lFax] = campo("editFax", "Fax");
+    auto [cellulare, lCellulare] = campo("editCellulare", "Cellulare");
+    auto [email, lEmail] = campo("editEmail", "Email");
+    auto [fiscale, lFiscale] = campo("editCodiceFiscale", "Codice Fiscale");
+    auto [iva, lIva] = campo("editPartitaIva", "Partita IVA");
+    auto [utente, lUtente] = campo("editNomeUtente", "Nome Utente");
+    auto [password, lPassword] = campo("editPassword", "Password");
+    auto [ripeti, lRipeti] = campo("editRipetiPassword", "Ripeti Password");
+    labelStatoPassword = new QLabel("-", riquadro);
     labelStatoPassword->setObjectName("labelStatoPassword");
+    griglia->addWidget(labelStatoPassword, posizione / 2 + (posizione % 2), 1);
+    griglia->setColumnStretch(1, 1);
+    griglia->setColumnStretch(3, 1);
 
-    const std::pair<const char*, QWidget*> righe[] = {
-        {"Id Agente", editCodiceAgente}, {"Nome", editNomeAgente},         {"Cognome", editCognomeAgente},
-        {"Indirizzo", editIndirizzo},    {"Email", editEmail},             {"Codice Fiscale", editCodiceFiscale},
-        {"Partita IVA", editPartitaIva}, {"Nome Utente", editNomeUtente}, {"Password", editPassword},
-        {"Ripeti Password", editRipetiPassword},
-    };
-    int r = 0;
-    for (const auto& [etichetta, w] : righe) {
-        g->addWidget(new QLabel(QString::fromUtf8(etichetta), anagrafica), r / 2, (r % 2) * 2);
-        g->addWidget(w, r / 2, (r % 2) * 2 + 1);
-        ++r;
-    }
-    g->addWidget(labelStatoPassword, r / 2, 1);
-    layout->addWidget(anagrafica);
+    editCodiceAgente = codice;
+    editNomeAgente = nome;
+    editCognomeAgente = cognome;
+    editIndirizzo = indirizzo;
+    editCap = cap;
+    editCitta = citta;
+    editProvincia = provincia;
+    editTelefono = telefono;
+    editFax = fax;
+    editCellulare = cellulare;
+    editEmail = email;
+    editCodiceFiscale = fiscale;
+    editPartitaIva = iva;
+    editNomeUtente = utente;
+    editPassword = password;
+    editRipetiPassword = ripeti;
 
-    connect(editEmail, &QLineEdit::editingFinished, this, [this] { editEmailValidate(); });
+    editCodiceAgente->setReadOnly(true);
+    legami_->testo(editCodiceAgente, "codice_agente", lCodice).larghezzaCaratteri(10);
+    legami_->testo(editNomeAgente, "nome_agente", lNome).lunghezzaMassima(50).larghezzaCaratteri(30);
+    legami_->testo(editCognomeAgente, "cognome_agente", lCognome).lunghezzaMassima(50).larghezzaCaratteri(30);
+    legami_->testo(editIndirizzo, "indirizzo", lIndirizzo).lunghezzaMassima(50).larghezzaCaratteri(30);
+    legami_->testo(editCap, "cap", lCap).lunghezzaMassima(5);
+    legami_->testo(editCitta, "citta", lCitta).lunghezzaMassima(50).larghezzaCaratteri(30);
+    legami_->testo(editProvincia, "provincia", lProvincia).lunghezzaMassima(2).larghezzaCaratteri(4);
+    legami_->testo(editTelefono, "telefono", lTelefono).larghezzaCaratteri(20);
+    legami_->testo(editFax, "fax", lFax).larghezzaCaratteri(20);
+    legami_->testo(editCellulare, "cellulare", lCellulare).larghezzaCaratteri(20);
+    legami_->testo(editEmail, "email", lEmail)
+        .lunghezzaMassima(57)   // room for a pasted "mailto:" before the 50 stored characters
+        .larghezzaCaratteri(30)
+        .convertitore([](const QVariant& v) { return v; },
+                      [](const QVariant& v) {
+                          return v.isNull() ? v : QVariant(agenti::senzaMailto(v.toString()));
+                      });
+    editCodiceFiscale->setInputMask(">aaaaaa99a99a999a;_");
+    legami_->testo(editCodiceFiscale, "codice_fiscale_agente", lFiscale).larghezzaCaratteri(17);
+    editPartitaIva->setInputMask("99999999999;_");
+    legami_->testo(editPartitaIva, "partita_iva_agente", lIva).larghezzaCaratteri(12);
+    legami_->testo(editNomeUtente, "nome_utente_agente", lUtente).larghezzaCaratteri(20);
+    editPassword->setEchoMode(QLineEdit::Password);
+    legami_->testo(editPassword, "password_agente", lPassword).lunghezzaMassima(40);
+    editRipetiPassword->setEchoMode(QLineEdit::Password);
+    editRipetiPassword->setMaxLength(40);
+    editRipetiPassword->setMinimumWidth(editPassword->minimumWidth());
+
+    connect(legami_, &LegameCampi::modificato, this, [this] { ImpostaDatiModificati(); });
+    connect(editEmail, &QLineEdit::editingFinished, this, [this] { ripulisciEmail(); });
     connect(editPassword, &QLineEdit::textEdited, this, [this] { controllaPassword(); });
-    connect(editRipetiPassword, &QLineEdit::textEdited, this, [this] { editRipetiPasswordPropertiesChange(); });
+    connect(editRipetiPassword, &QLineEdit::textEdited, this, [this] { controllaPassword(); });
+}
 
-    pcDettagli = new QTabWidget(AreaGestione());
-    pcDettagli->setObjectName("pcDettagli");
-    auto pagina = [&](const QString& titolo, const char* griglia, const char* barra, KvaGriglia*& g,
-                      TFrameNavBarGriglia*& nb) {
-        auto* p = new QWidget(pcDettagli);
-        auto* l = new QHBoxLayout(p);
-        l->setContentsMargins(0, 0, 0, 0);
-        g = new KvaGriglia(p, griglia);
-        nb = new TFrameNavBarGriglia(p);
-        nb->setObjectName(barra);
-        nb->ImpostaGriglia(g);
-        l->addWidget(g, 1);
-        l->addWidget(nb);
-        pcDettagli->addTab(p, titolo);
-    };
-    pagina("Clienti", "gridClienti", "navBarClienti", gridClienti, navBarClienti);
-    pagina("Aree Geografiche", "gridAree", "navBarAree", gridAree, navBarAree);
-    pagina("Provvigioni", "gridProvvigioni", "navBarProvvigioni", gridProvvigioni, navBarProvvigioni);
+void TFormGestioneAgenti::creaPagine() {
+    schedeDettagli = new QTabWidget(AreaGestione());
+    schedeDettagli->setObjectName("pcDettagli");
+    auto codice = [](const gestione::ChiaviRecord& k) { return codiceDi(k); };
+
+    paginaClienti = new PaginaGestione(schedeDettagli, "clienti", "Clienti", "gridClienti", "navBarClienti");
+    paginaClienti->usaRowSet(&dati_.clienti)
+        .colonne({colonna("codice_soggetto", "Codice Cliente", false, 100),
+                  colonna("nome_soggetto", "Nome Cliente", false, 250)})
+        .caricatore([codice](Connection& db, const gestione::ChiaviRecord& k) { return agenti::leggiClienti(db, codice(k)); })
+        .dopoCaricamento([this](RowSet&) { agenti::ricordaClientiLetti(dati_); })
+        .scrittura([this](RowSet*) { return agenti::parteClienti(dati_); })
+        .rilascio([this](const PayloadRegistro& p, int) { return rilascioClienti(p); });
+
+    paginaAree = new PaginaGestione(schedeDettagli, "aree", "Aree Geografiche", "gridAree", "navBarAree");
+    paginaAree->usaRowSet(&dati_.aree)
+        .colonne({colonna("codice_istat_comune", "Codice Istat Comune", false, 100),
+                  colonna("comune", "Comune", false, 150), colonna("provincia", "Provincia", false, 80),
+                  colonna("regione", "Regione", false, 120),
+                  colonna("codice_categoria_commerciale", "Categoria Commerciale", true, 180)})
+        .caricatore([codice](Connection& db, const gestione::ChiaviRecord& k) { return agenti::leggiAree(db, codice(k)); })
+        .chiave("codice_agente", "codice_agente")
+        .scrittura([this](RowSet*) { return agenti::parteAree(dati_); })
+        .rilascio([this](const PayloadRegistro& p, int) { return rilascioAree(p); });
+
+    paginaProvvigioni =
+        new PaginaGestione(schedeDettagli, "provvigioni", "Provvigioni", "gridProvvigioni", "navBarProvvigioni");
+    paginaProvvigioni->usaRowSet(&dati_.provvigioni)
+        .colonne({colonna("fino_a_sconto", "Sconto [%] (fino alla percentuale)", true, 200),
+                  colonna("provvigione", "Provvigione [%]", true, 150)})
+        .caricatore([codice](Connection& db, const gestione::ChiaviRecord& k) {
+            return agenti::leggiProvvigioni(db, codice(k));
+        })
+        .righeNuovoRecord([](Connection& db, RowSet& righe, const gestione::ChiaviRecord&) {
+            agenti::provvigioniPredefinite(db, righe);
+        })
+        .chiave("codice_agente", "codice_agente")
+        .scrittura([this](RowSet*) { return agenti::parteProvvigioni(dati_); });
+
+    for (PaginaGestione* p : {paginaClienti, paginaAree, paginaProvvigioni}) registraPagina(p);
+    gridClienti = paginaClienti->griglia();
+    gridAree = paginaAree->griglia();
+    gridProvvigioni = paginaProvvigioni->griglia();
+    navBarClienti = paginaClienti->barra();
+    navBarAree = paginaAree->barra();
+    navBarProvvigioni = paginaProvvigioni->barra();
+    // Customers and areas come only from the registries.
     navBarClienti->nbiAggiungi->setVisible(false);
     navBarAree->nbiAggiungi->setVisible(false);
-    layout->addWidget(pcDettagli, 1);
-
-    gridClienti->modello()->impostaColonne({colonna("codice_soggetto", "Codice Cliente", false, 100),
-                                            colonna("nome_soggetto", "Nome Cliente", false, 250)});
-    gridAree->modello()->impostaColonne({colonna("codice_istat_comune", "Codice Istat Comune", false, 100),
-                                         colonna("comune", "Comune", false, 150),
-                                         colonna("provincia", "Provincia", false, 80),
-                                         colonna("regione", "Regione", false, 120),
-                                         colonna("codice_categoria_commerciale", "Categoria Commerciale", true, 180)});
-    gridAree->vista()->setItemDelegateForColumn(4, new DelegatoCategoria(&categorie_, gridAree));
-    gridProvvigioni->modello()->impostaColonne({colonna("fino_a_sconto", "Sconto [%] (fino alla percentuale)", true, 200),
-                                                colonna("provvigione", "Provvigione [%]", true, 150)});
-    gridClienti->impostaGestoreRilascio([this](const PayloadRegistro& p, int) { return gridClientiDragDrop(p); });
-    gridAree->impostaGestoreRilascio([this](const PayloadRegistro& p, int) { return gridAreeDragDrop(p); });
-
-    auto dock = [&](const QString& titolo, const char* nome, const char* nomeFrame, Qt::DockWidgetArea dove,
-                    TFrameRegistroSpalla*& frame) {
-        auto* d = new QDockWidget(titolo, this);
-        d->setObjectName(nome);
-        d->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-        frame = new TFrameRegistroSpalla(d, nomeFrame);
-        d->setWidget(frame);
-        addDockWidget(dove, d);
-        return d;
-    };
-    dockRegistroAgenti = dock("Registro Agenti", "dockRegistroAgenti", "frameRegistroAgenti", Qt::LeftDockWidgetArea,
-                              frameRegistroAgenti);
-    dockRegistroClienti = dock("Registro Clienti", "dockRegistroClienti", "frameRegistroClienti",
-                               Qt::RightDockWidgetArea, frameRegistroClienti);
-    dockRegistroAreeGeografiche = dock("Registro Aree Geografiche", "dockRegistroAreeGeografiche",
-                                       "frameRegistroAreeGeografiche", Qt::RightDockWidgetArea,
-                                       frameRegistroAreeGeografiche);
-    tabifyDockWidget(dockRegistroClienti, dockRegistroAreeGeografiche);
-    dockRegistroClienti->raise();
+    gridAree->vista()->setItemDelegateForColumn(4, new DelegatoCategoria(categorie_, gridAree));
 }
 
-void TFormGestioneAgenti::impostaRegistri() {
-    TFrameRegistroSpalla* r = frameRegistroAgenti;
+void TFormGestioneAgenti::creaRegistri() {
+    TFrameRegistroSpalla* r = frameRegistroAgenti =
+        aggiungiRegistro("Registro Agenti", "dockRegistroAgenti", "frameRegistroAgenti", Qt::LeftDockWidgetArea);
     r->Inizializza(true);
     r->ImpostaCampi("codice_agente,nome_agente,cognome_agente");
     r->ImpostaTabella("agenti");
@@ -219,7 +261,8 @@ void TFormGestioneAgenti::impostaRegistri() {
     AssociatedRegistroPrincipale = r;
     r->Apri();
 
-    r = frameRegistroClienti;
+    r = frameRegistroClienti =
+        aggiungiRegistro("Registro Clienti", "dockRegistroClienti", "frameRegistroClienti", Qt::RightDockWidgetArea);
     r->Inizializza(false);
     r->ImpostaCampi("codice_soggetto,nome_soggetto,cliente");
     r->ImpostaTabella("clienti_fornitori");
@@ -233,7 +276,8 @@ void TFormGestioneAgenti::impostaRegistri() {
     r->AggiungiFiltro("nome_soggetto", "Nome Cliente");
     r->Apri();
 
-    r = frameRegistroAreeGeografiche;
+    r = frameRegistroAreeGeografiche = aggiungiRegistro("Registro Aree Geografiche", "dockRegistroAreeGeografiche",
+                                                        "frameRegistroAreeGeografiche", Qt::RightDockWidgetArea);
     r->Inizializza(false);
     r->ImpostaCampi("codice_istat_comune,comune ,provincia,regione");
     r->ImpostaTabella("aree_geografiche");
@@ -246,39 +290,39 @@ void TFormGestioneAgenti::impostaRegistri() {
     r->AggiungiFiltro("regione", "Regione");
     r->AggiungiFiltro("comune", "Comune");
     r->Apri();
+
+    auto* clienti = findChild<QDockWidget*>("dockRegistroClienti");
+    tabifyDockWidget(clienti, findChild<QDockWidget*>("dockRegistroAreeGeografiche"));
+    clienti->raise();
+}
+
+gestione::ChiaviRecord TFormGestioneAgenti::chiaviAgente(const QString& codice) const {
+    return {{"codice_agente", codice}};
 }
 
 // ---- showing and editing ------------------------------------------------------------
 
-void TFormGestioneAgenti::mostraDati() {
-    mostrando_ = true;
-    const bool haRiga = dati_.agente.rowCount() > 0;
-    editCodiceAgente->setText(dati_.codice());
-    for (auto it = campi_.cbegin(); it != campi_.cend(); ++it)
-        it.key()->setText(haRiga ? dati_.agente.at(0, it.value()).asString() : QString());
+void TFormGestioneAgenti::mostraTestata() {
+    legami_->impostaRowSet(&dati_.agente);
+    legami_->carica();
     editRipetiPassword->setText(editPassword->text());
     labelStatoPassword->setText("-");
     labelStatoPassword->setStyleSheet(QString());
     dati_.passwordErrata = false;
-    for (KvaGriglia* g : {gridClienti, gridAree, gridProvvigioni}) g->modello()->aggiorna();
-    mostrando_ = false;
 }
 
-void TFormGestioneAgenti::campoModificato(QLineEdit* edit) {
-    if (mostrando_ || dati_.agente.rowCount() == 0) return;
-    const QString testo = edit->text();
-    dati_.agente.setValue(0, campi_.value(edit), testo.isEmpty() ? QVariant() : QVariant(testo));
-    ImpostaDatiModificati();
+void TFormGestioneAgenti::mostraVuoto() {
+    agenti::caricaAgente(db(), dati_, QString());
+    mostraTestata();
+    caricaDettagli(chiaviAgente(QString()));
+    setWindowTitle("Agenti");
 }
 
-void TFormGestioneAgenti::editEmailValidate() {
+void TFormGestioneAgenti::ripulisciEmail() {
     const QString pulito = agenti::senzaMailto(editEmail->text());
-    if (pulito == editEmail->text()) return;
-    editEmail->setText(pulito);
-    campoModificato(editEmail);
+    // Written through the binding, as a user's edit.
+    if (pulito != editEmail->text()) editEmail->setText(pulito);
 }
-
-void TFormGestioneAgenti::editRipetiPasswordPropertiesChange() { controllaPassword(); }
 
 void TFormGestioneAgenti::controllaPassword() {
     // Checked from both boxes: a new password typed without its repetition is a mismatch too.
@@ -289,7 +333,7 @@ void TFormGestioneAgenti::controllaPassword() {
 
 // ---- drag and drop ---------------------------------------------------------------------
 
-bool TFormGestioneAgenti::gridClientiDragDrop(const PayloadRegistro& payload) {
+bool TFormGestioneAgenti::rilascioClienti(const PayloadRegistro& payload) {
     if (payload.registro != frameRegistroClienti->objectName()) return false;
     bool aggiunti = false;
     for (int i = 0; i < payload.righe.size(); ++i) {
@@ -306,7 +350,7 @@ bool TFormGestioneAgenti::gridClientiDragDrop(const PayloadRegistro& payload) {
     return true;
 }
 
-bool TFormGestioneAgenti::gridAreeDragDrop(const PayloadRegistro& payload) {
+bool TFormGestioneAgenti::rilascioAree(const PayloadRegistro& payload) {
     if (payload.registro != frameRegistroAreeGeografiche->objectName()) return false;
     bool aggiunte = false;
     for (int i = 0; i < payload.righe.size(); ++i)
@@ -324,8 +368,10 @@ bool TFormGestioneAgenti::gridAreeDragDrop(const PayloadRegistro& payload) {
 void TFormGestioneAgenti::ApriPerModifica(const ParametriGestione& Parametri) {
     if (!gestione::caricamentoAmmesso(Stato())) return;
     TFormGestione::ApriPerModifica(Parametri);
-    agenti::carica(db(), dati_, Campo(Parametri.value(0)).asString());
-    mostraDati();
+    const QString codice = Campo(Parametri.value(0)).asString();
+    agenti::caricaAgente(db(), dati_, codice);
+    mostraTestata();
+    caricaDettagli(chiaviAgente(codice));
     SetDatiModificati(false);
     setWindowTitle(agenti::didascalia(dati_));
     SetStato(fgIniziale);
@@ -339,8 +385,9 @@ bool TFormGestioneAgenti::actNuovoExecute() {
 
 void TFormGestioneAgenti::ApriPerInserimento(const ParametriGestione& Parametri) {
     TFormGestione::ApriPerInserimento(Parametri);
-    agenti::nuovo(db(), dati_);
-    mostraDati();
+    agenti::nuovoAgente(db(), dati_);
+    mostraTestata();
+    nuoviDettagli(chiaviAgente(ChiaveProvvisoria));
     SetDatiModificati(false);
     setWindowTitle("Agenti");
     // A hidden window has nothing to show; the blink would show it.
@@ -354,32 +401,29 @@ void TFormGestioneAgenti::AnnullaModifiche() {
     SetDatiModificati(false);
     SetStato(fgIniziale);
     frameRegistroAgenti->RicaricaEPosiziona("codice_agente", codice);
-    if (frameRegistroAgenti->GetQueryRegistro().isEmpty()) {
-        agenti::carica(db(), dati_, QString());
-        mostraDati();
-        setWindowTitle("Agenti");
-    }
+    if (frameRegistroAgenti->GetQueryRegistro().isEmpty()) mostraVuoto();
+}
+
+void TFormGestioneAgenti::DopoSalvataggio(const QVariant& chiave, bool eraNuovo) {
+    TFormGestione::DopoSalvataggio(chiave, eraNuovo);
+    // The stored values (the password's digest) are what the fields show now.
+    mostraTestata();
+    setWindowTitle(agenti::didascalia(dati_));
 }
 
 bool TFormGestioneAgenti::actEliminaExecute() {
     if (!TFormGestione::actEliminaExecute()) return false;
     const QString codice = dati_.codice();
-    try {
-        agenti::elimina(db(), codice);
-    } catch (const std::exception&) {
-        // An agent still referenced elsewhere stays as it was, without a message.
-    }
+    // An agent still referenced stays as it was, without a message; any
+    // other error reaches the user.
+    EliminaRecord();
     frameRegistroAgenti->RicaricaEPosiziona("codice_agente", codice);
-    if (frameRegistroAgenti->GetQueryRegistro().isEmpty()) {
-        agenti::carica(db(), dati_, QString());
-        mostraDati();
-        setWindowTitle("Agenti");
-    }
+    if (frameRegistroAgenti->GetQueryRegistro().isEmpty()) mostraVuoto();
     return true;
 }
 
 void TFormGestioneAgenti::AggiornaDati() {
     TFormGestione::AggiornaDati();
-    categorie_ = db().query("SELECT * FROM categorie_commerciali ORDER BY descrizione");
+    categorie_->ricarica();
     gridAree->vista()->viewport()->update();
 }

@@ -2,10 +2,12 @@
 #include "core/TFormGestione.h"
 #include "db/RowSet.h"
 #include "masterdata/agenti.h"
-#include <QHash>
+#include <memory>
 
 class KvaGriglia;
-class QDockWidget;
+class LegameCampi;
+class ListaLookup;
+class PaginaGestione;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
@@ -17,10 +19,18 @@ struct PayloadRegistro;
 // follows, the municipalities assigned with a commercial category, and the
 // commission bands. The registries of customers and areas on the right are
 // where rows are dragged from.
+//
+// The pattern later management forms copy: the header's editors are bound
+// to the record's row by LegameCampi, each tab is a PaginaGestione declared
+// in one place (rows, defaults, statements, drops), the registries are
+// docks made by aggiungiRegistro, and the rules without widgets live in
+// agenti.h. Members say what a widget is; objectName carries the component
+// name rights and tests look for.
 class TFormGestioneAgenti : public TFormGestione {
     Q_OBJECT
 public:
     explicit TFormGestioneAgenti(QWidget* owner = nullptr);
+    ~TFormGestioneAgenti() override;
 
     void ApriPerModifica(const ParametriGestione& Parametri) override;
     void ApriPerInserimento(const ParametriGestione& Parametri) override;
@@ -29,28 +39,26 @@ public:
     bool actNuovoExecute() override;
     bool actEliminaExecute() override;
 
-    // Drops on the customer and area grids (what a drop does; tests call them).
-    bool gridClientiDragDrop(const PayloadRegistro& payload);
-    bool gridAreeDragDrop(const PayloadRegistro& payload);
-    // The repeat-password box's change handler.
-    void editRipetiPasswordPropertiesChange();
-    // The e-mail editor's validation.
-    void editEmailValidate();
+    // What a drop on the customer and area grids does (tests call them).
+    bool rilascioClienti(const PayloadRegistro& payload);
+    bool rilascioAree(const PayloadRegistro& payload);
 
     DatiAgente& Dati() { return dati_; }
-    const RowSet& queryCategorieCommerciali() const { return categorie_; }
 
-    // Components.
+    // Components (objectName in quotes where it differs).
     TFrameRegistroSpalla* frameRegistroAgenti;
     TFrameRegistroSpalla* frameRegistroClienti;
     TFrameRegistroSpalla* frameRegistroAreeGeografiche;
-    QDockWidget* dockRegistroAgenti;
-    QDockWidget* dockRegistroClienti;
-    QDockWidget* dockRegistroAreeGeografiche;
     QLineEdit* editCodiceAgente;
     QLineEdit* editNomeAgente;
     QLineEdit* editCognomeAgente;
     QLineEdit* editIndirizzo;
+    QLineEdit* editCap;
+    QLineEdit* editCitta;
+    QLineEdit* editProvincia;
+    QLineEdit* editTelefono;
+    QLineEdit* editFax;
+    QLineEdit* editCellulare;
     QLineEdit* editEmail;
     QLineEdit* editCodiceFiscale;
     QLineEdit* editPartitaIva;
@@ -58,7 +66,10 @@ public:
     QLineEdit* editPassword;
     QLineEdit* editRipetiPassword;
     QLabel* labelStatoPassword;
-    QTabWidget* pcDettagli;
+    QTabWidget* schedeDettagli;          // "pcDettagli"
+    PaginaGestione* paginaClienti;
+    PaginaGestione* paginaAree;
+    PaginaGestione* paginaProvvigioni;
     KvaGriglia* gridClienti;
     KvaGriglia* gridAree;
     KvaGriglia* gridProvvigioni;
@@ -66,16 +77,20 @@ public:
     TFrameNavBarGriglia* navBarAree;
     TFrameNavBarGriglia* navBarProvvigioni;
 
+protected:
+    void DopoSalvataggio(const QVariant& chiave, bool eraNuovo) override;
+
 private:
-    void creaComponenti();
-    void impostaRegistri();
-    QLineEdit* editCampo(const char* nome, const QString& campo);
-    void mostraDati();
-    void campoModificato(QLineEdit* edit);
+    void creaAnagrafica();
+    void creaPagine();
+    void creaRegistri();
+    void mostraTestata();
+    void mostraVuoto();
     void controllaPassword();
+    void ripulisciEmail();
+    gestione::ChiaviRecord chiaviAgente(const QString& codice) const;
 
     DatiAgente dati_;
-    RowSet categorie_;
-    QHash<QLineEdit*, QString> campi_;   // editor -> column of queryAgenti
-    bool mostrando_ = false;
+    LegameCampi* legami_;
+    std::shared_ptr<ListaLookup> categorie_;
 };

@@ -2,6 +2,7 @@
 #include "db/Errors.h"
 #include "db/TzMacroQuery.h"
 #include <memory>
+#include <optional>
 
 using gestione::ChiaveProvvisoria;
 
@@ -36,7 +37,9 @@ UpdateSql sqlAree() {
             "   AND codice_categoria_commerciale IS NOT DISTINCT FROM :OLD_codice_categoria_commerciale"};
 }
 
-namespace {
+RowSet leggiAgente(Connection& db, const QString& codice) {
+    return db.query("SELECT * FROM agenti WHERE codice_agente=:codice_agente", {{"codice_agente", codice}});
+}
 
 RowSet leggiAree(Connection& db, const QString& codice) {
     TzMacroQuery q(&db);
@@ -46,66 +49,76 @@ RowSet leggiAree(Connection& db, const QString& codice) {
     return q.Open();
 }
 
+RowSet leggiClienti(Connection& db, const QString& codice) {
+    return db.query("SELECT distinct(codice_soggetto),nome_soggetto FROM clienti_fornitori"
+                    " WHERE cliente AND codice_agente=:codice_agente ORDER BY codice_soggetto",
+                    {{"codice_agente", codice}});
+}
+
 RowSet leggiProvvigioni(Connection& db, const QString& codice) {
     return db.query("SELECT fino_a_sconto, provvigione, codice_agente FROM provvigioni_x_agenti"
                     " WHERE codice_agente=:codice_agente ORDER BY fino_a_sconto",
                     {{"codice_agente", codice}});
 }
 
-}  // namespace
-
-void carica(Connection& db, DatiAgente& d, const QString& codice) {
-    d.agente = db.query("SELECT * FROM agenti WHERE codice_agente=:codice_agente", {{"codice_agente", codice}});
-    d.aree = leggiAree(db, codice);
-    d.clienti = db.query("SELECT distinct(codice_soggetto),nome_soggetto FROM clienti_fornitori"
-                         " WHERE cliente AND codice_agente=:codice_agente ORDER BY codice_soggetto",
-                         {{"codice_agente", codice}});
-    d.provvigioni = leggiProvvigioni(db, codice);
+void caricaAgente(Connection& db, DatiAgente& d, const QString& codice) {
+    d.agente = leggiAgente(db, codice);
     d.passwordLetta = d.agente.rowCount() > 0 ? d.agente.value(0, "password_agente") : QVariant();
     d.passwordErrata = false;
 }
 
-void nuovo(Connection& db, DatiAgente& d) {
+void carica(Connection& db, DatiAgente& d, const QString& codice) {
+    caricaAgente(db, d, codice);
+    d.aree = leggiAree(db, codice);
+    d.clienti = leggiClienti(db, codice);
+    ricordaClientiLetti(d);
+    d.provvigioni = leggiProvvigioni(db, codice);
+}
+
+void nuovoAgente(Connection& db, DatiAgente& d) {
     d.agente = db.query("SELECT * FROM agenti WHERE false");
     d.agente.setValue(d.agente.appendRow(), "codice_agente", ChiaveProvvisoria);
-    d.aree = leggiAree(db, ChiaveProvvisoria);
-    d.clienti = db.query("SELECT distinct(codice_soggetto),nome_soggetto FROM clienti_fornitori WHERE false");
-    RowSet predefinite = db.query("SELECT fino_a_sconto, provvigione FROM provvigioni ORDER BY fino_a_sconto");
-    if (!predefinite.isEmpty()) {
-        d.provvigioni = leggiProvvigioni(db, ChiaveProvvisoria);
-        for (int i = 0; i < predefinite.rowCount(); ++i) {
-            const int r = d.provvigioni.appendRow();
-            d.provvigioni.setValue(r, "fino_a_sconto", predefinite.value(i, "fino_a_sconto"));
-            d.provvigioni.setValue(r, "provvigione", predefinite.value(i, "provvigione"));
-            d.provvigioni.setValue(r, "codice_agente", ChiaveProvvisoria);
-        }
-    } else {
-        d.provvigioni = leggiProvvigioni(db, ChiaveProvvisoria);
-    }
     d.passwordLetta = QVariant();
     d.passwordErrata = false;
 }
+
+void provvigioniPredefinite(Connection& db, RowSet& provvigioni) {
+    RowSet predefinite = db.query("SELECT fino_a_sconto, provvigione FROM provvigioni ORDER BY fino_a_sconto");
+    for (int i = 0; i < predefinite.rowCount(); ++i) {
+        const int r = provvigioni.appendRow();
+        provvigioni.setValue(r, "fino_a_sconto", predefinite.value(i, "fino_a_sconto"));
+        provvigioni.setValue(r, "provvigione", predefinite.value(i, "provvigione"));
+        provvigioni.setValue(r, "codice_agente", ChiaveProvvisoria);
+    }
+}
+
+void nuovo(Connection& db, DatiAgente& d) {
+    nuovoAgente(db, d);
+    d.aree = leggiAree(db, ChiaveProvvisoria);
+    d.clienti = db.query("SELECT distinct(codice_soggetto),nome_soggetto FROM clienti_fornitori WHERE false");
+    ricordaClientiLetti(d);
+    d.provvigioni = leggiProvvigioni(db, ChiaveProvvisoria);
+    provvigioniPredefinite(db, d.provvigioni);
+}
+
+void ricordaClientiLetti(DatiAgente& d) { *d.clientiLetti = gestione::valoriColonna(d.clienti, "codice_soggetto"); }
 
 QString nuovoCodice(Connection& db) {
     return db.scalar<QString>("SELECT CAST (get_next_id('id_agente',0)AS int4)as id_agente");
 }
 
-gestione::SalvataggioGestione salvataggio(DatiAgente& d) {
-    using gestione::ParteSalvataggio;
+gestione::ParteSalvataggio parteAgente(DatiAgente& d) {
     DatiAgente* dati = &d;
     // The password as typed, while a save that may still fail holds its digest.
     auto inChiaro = std::make_shared<std::optional<QVariant>>();
-    auto codiceSalvato = std::make_shared<QString>();
 
-    gestione::SalvataggioGestione s;
-    ParteSalvataggio agente = gestione::parteRowSet("agente", &d.agente, sqlAgenti());
+    gestione::ParteSalvataggio agente = gestione::parteRowSet("agente", &d.agente, sqlAgenti());
     agente.valida = [dati] {
         if (dati->passwordErrata) throw EKvaValidation("Password errata");
         if (dati->agente.rowCount() == 0) throw EKvaValidation("Errore: nessun agente da salvare");
     };
     auto scriviAgente = agente.scrivi;
-    agente.scrivi = [dati, inChiaro, codiceSalvato, scriviAgente](UnitOfWork& uow, const QVariantMap& chiavi) {
-        *codiceSalvato = chiavi.value("codice_agente").toString();
+    agente.scrivi = [dati, inChiaro, scriviAgente](UnitOfWork& uow, gestione::ChiaviRecord& chiavi) {
         const QVariant password = dati->agente.value(0, "password_agente");
         const QString testo = Campo(password).asString();
         if (!testo.isEmpty() && testo != Campo(dati->passwordLetta).asString()) {
@@ -125,14 +138,24 @@ gestione::SalvataggioGestione salvataggio(DatiAgente& d) {
         if (*inChiaro) dati->agente.setValue(0, "password_agente", **inChiaro);
         inChiaro->reset();
     };
-    s.aggiungi(agente);
+    agente.elimina = gestione::eliminazioneSql("DELETE FROM agenti WHERE codice_agente=:codice_agente");
+    return agente;
+}
 
-    s.aggiungi(gestione::parteRowSet("aree", &d.aree, sqlAree()));
+gestione::ParteSalvataggio parteAree(DatiAgente& d) {
+    return gestione::parteRowSet("aree", &d.aree, sqlAree(), {{"codice_agente", "codice_agente"}});
+}
 
-    ParteSalvataggio provvigioni;
-    provvigioni.nome = "provvigioni";
-    provvigioni.scrivi = [dati, codiceSalvato](UnitOfWork& uow, const QVariantMap&) {
+gestione::ParteSalvataggio parteProvvigioni(DatiAgente& d) {
+    DatiAgente* dati = &d;
+    auto codiceSalvato = std::make_shared<QVariant>();
+    gestione::ParteSalvataggio p;
+    p.nome = "provvigioni";
+    // The bands are rewritten whole: a band's limit is part of its key, and
+    // limits swapped between two rows would collide if updated one by one.
+    p.scrivi = [dati, codiceSalvato](UnitOfWork& uow, gestione::ChiaviRecord& chiavi) {
         Connection& db = uow.db();
+        *codiceSalvato = chiavi.value("codice_agente");
         db.exec("DELETE FROM provvigioni_x_agenti WHERE codice_agente=:codice_agente",
                 {{"codice_agente", *codiceSalvato}});
         for (int i = 0; i < dati->provvigioni.rowCount(); ++i)
@@ -142,40 +165,51 @@ gestione::SalvataggioGestione salvataggio(DatiAgente& d) {
                      {"fino_a_sconto", dati->provvigioni.value(i, "fino_a_sconto")},
                      {"provvigione", dati->provvigioni.value(i, "provvigione")}});
     };
-    provvigioni.conferma = [dati, codiceSalvato] {
+    p.conferma = [dati, codiceSalvato] {
         for (int i = 0; i < dati->provvigioni.rowCount(); ++i)
             if (gestione::eProvvisoria(dati->provvigioni.value(i, "codice_agente")))
                 dati->provvigioni.setValue(i, "codice_agente", *codiceSalvato);
         dati->provvigioni.commitUpdates();
     };
-    provvigioni.modificata = [dati] { return dati->provvigioni.hasPendingUpdates(); };
-    s.aggiungi(provvigioni);
+    p.annulla = [dati] { dati->provvigioni.cancelUpdates(); };
+    p.modificata = [dati] { return dati->provvigioni.hasPendingUpdates(); };
+    p.elimina = gestione::eliminazioneSql("DELETE FROM provvigioni_x_agenti WHERE codice_agente=:codice_agente");
+    return p;
+}
 
-    ParteSalvataggio clienti;
-    clienti.nome = "clienti";
-    clienti.scrivi = [dati, codiceSalvato](UnitOfWork& uow, const QVariantMap&) {
-        Connection& db = uow.db();
-        db.exec("UPDATE clienti_fornitori SET codice_agente=null WHERE codice_agente=:codice_agente",
-                {{"codice_agente", *codiceSalvato}});
-        for (int i = 0; i < dati->clienti.rowCount(); ++i)
-            db.exec("UPDATE clienti_fornitori SET codice_agente=:codice_agente WHERE codice_soggetto=:codice_soggetto",
-                    {{"codice_agente", *codiceSalvato}, {"codice_soggetto", dati->clienti.value(i, "codice_soggetto")}});
+gestione::ParteSalvataggio parteClienti(DatiAgente& d) {
+    gestione::LegamiRecord legami;
+    legami.righe = &d.clienti;
+    legami.colonna = "codice_soggetto";
+    legami.letti = d.clientiLetti;
+    legami.collega = [](UnitOfWork& uow, const QVariant& cliente, const gestione::ChiaviRecord& chiavi) {
+        uow.db().exec("UPDATE clienti_fornitori SET codice_agente=:codice_agente WHERE codice_soggetto=:codice_soggetto",
+                      {{"codice_agente", chiavi.value("codice_agente")}, {"codice_soggetto", cliente}});
     };
-    clienti.conferma = [dati] { dati->clienti.commitUpdates(); };
-    clienti.modificata = [dati] { return dati->clienti.hasPendingUpdates(); };
-    s.aggiungi(clienti);
+    legami.scollega = [](UnitOfWork& uow, const QVariant& cliente, const gestione::ChiaviRecord& chiavi) {
+        // A customer another session gave to another agent meanwhile keeps it.
+        uow.db().exec("UPDATE clienti_fornitori SET codice_agente=null"
+                      " WHERE codice_soggetto=:codice_soggetto AND codice_agente=:codice_agente",
+                      {{"codice_agente", chiavi.value("codice_agente")}, {"codice_soggetto", cliente}});
+    };
+    return gestione::parteLegami("clienti", legami);
+}
 
+void impostaChiave(gestione::SalvataggioGestione& s, DatiAgente& d) {
+    DatiAgente* dati = &d;
     s.impostaChiave(
         "codice_agente", [dati] { return dati->agente.rowCount() > 0 ? dati->agente.value(0, "codice_agente") : QVariant(); },
         [](UnitOfWork& uow) { return QVariant(nuovoCodice(uow.db())); });
-    return s;
 }
 
-void elimina(Connection& db, const QString& codice) {
-    UnitOfWork uow(db);
-    db.exec("DELETE FROM provvigioni_x_agenti WHERE codice_agente=:codice_agente", {{"codice_agente", codice}});
-    db.exec("DELETE FROM agenti WHERE codice_agente=:codice_agente", {{"codice_agente", codice}});
-    uow.commit();
+gestione::SalvataggioGestione salvataggio(DatiAgente& d) {
+    gestione::SalvataggioGestione s;
+    s.aggiungi(parteAgente(d));
+    s.aggiungi(parteAree(d));
+    s.aggiungi(parteProvvigioni(d));
+    s.aggiungi(parteClienti(d));
+    impostaChiave(s, d);
+    return s;
 }
 
 bool aggiungiCliente(DatiAgente& d, const QVariant& codiceSoggetto, const QVariant& nomeSoggetto) {

@@ -126,10 +126,12 @@ void GetValoriQuery(Connection& db, const TestoSql& testo, const QVariantList& p
         for (int c = 0; c < rs.columnCount(); ++c)
             riga << (rs.isEmpty() ? QVariant() : rs.value(0, c));
         valori = riga;
-    } catch (const EKvaError& e) {
-        if (avvisoErrore()) avvisoErrore()(QStringLiteral("Errore....") + e.messaggio());
     } catch (const std::exception& e) {
-        if (avvisoErrore()) avvisoErrore()(QStringLiteral("Errore....") + QString::fromUtf8(e.what()));
+        const auto* k = dynamic_cast<const EKvaError*>(&e);
+        if (avvisoErrore()) avvisoErrore()(QStringLiteral("Errore....") + (k ? k->messaggio() : QString::fromUtf8(e.what())));
+        // Inside a unit of work the transaction is dead now: a caller going on
+        // as if nothing happened would only fail later, or commit a half.
+        if (db.inTransaction()) throw;
     }
 }
 

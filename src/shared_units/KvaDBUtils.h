@@ -42,6 +42,9 @@ int ComponenteAbilitato(Connection& db, const QString& nomeUtente, const QString
                         const QStringList& utentiDiSistema);
 
 // Generic readers and helpers.
+// The first row of a statement with positional parameters. An error is shown
+// ("Errore...." and its message); outside a unit of work the routine then
+// returns with `valori` as it was, inside one it raises the error again.
 void GetValoriQuery(Connection& db, const TestoSql& testo, const QVariantList& parametri, QVariant& valori);
 void SostituisciCampiQuery(QString& testo, const RowSet& query);
 QString GiorniSettimanaDaBit(const QString& bit);

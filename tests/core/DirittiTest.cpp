@@ -4,6 +4,9 @@
 #include "support/DbTest.h"
 #include <QAction>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,6 +95,46 @@ TEST_F(DirittiTest, AmministratoreSoloComponentiGestiti) {
     f.ApplicaDiritti();
     EXPECT_TRUE(f.btnStampa->isVisible());
     EXPECT_FALSE(f.btnOrdiniClienti->isVisible());   // missing from componenti_managed: hidden even here
+}
+
+// A window whose pages are under rights: a page not granted loses its tab, so
+// neither a click nor the keyboard can bring it up.
+TEST_F(DirittiTest, PaginaNonConcessaPerdeLaScheda) {
+    db().exec("INSERT INTO utenti_software (nome_utente, proprieta_amministrazione) VALUES (session_user, false)");
+    gruppo(db().scalar<QString>("SELECT session_user"), {{"tsGenerale", "S"}, {"tsNote", "S"}});
+    md().DB2AfterConnect();
+    struct Caso { int corrente; int attesa; };
+    // Starting on the page that goes away, the next page still granted takes its place.
+    for (const Caso c : {Caso{0, 0}, Caso{1, 2}}) {
+        FormProva f;
+        auto* schede = new QTabWidget(&f);
+        schede->setObjectName("pcPagine");
+        f.setCentralWidget(schede);
+        QWidget* pagine[3];
+        const char* nomi[3] = {"tsGenerale", "tsPrezzi", "tsNote"};
+        for (int i = 0; i < 3; ++i) {
+            pagine[i] = new QWidget;
+            pagine[i]->setObjectName(nomi[i]);
+            schede->addTab(pagine[i], nomi[i]);
+            f.RegistraComponente(pagine[i], "COMMERCIALE", nomi[i]);
+        }
+        schede->setCurrentIndex(c.corrente);
+        f.show();
+        f.ApplicaDiritti();
+        EXPECT_FALSE(schede->isTabVisible(1)) << c.corrente;
+        EXPECT_TRUE(schede->isTabVisible(0) && schede->isTabVisible(2)) << c.corrente;
+        EXPECT_EQ(schede->currentIndex(), c.attesa) << c.corrente;
+        EXPECT_FALSE(pagine[1]->isVisible()) << c.corrente;
+
+        schede->setCurrentIndex(0);
+        schede->tabBar()->setFocus();
+        QTest::keyClick(schede->tabBar(), Qt::Key_Right);
+        EXPECT_EQ(schede->currentIndex(), 2) << "la tastiera salta la scheda nascosta";
+        QTest::mouseClick(schede->tabBar(), Qt::LeftButton, {}, schede->tabBar()->tabRect(1).center());
+        EXPECT_NE(schede->currentIndex(), 1);
+        EXPECT_FALSE(pagine[1]->isVisible()) << c.corrente;
+        EXPECT_TRUE(pagine[0]->isEnabled() && pagine[2]->isEnabled());
+    }
 }
 
 TEST_F(DirittiTest, StampaReportNonFingeDiStampare) {

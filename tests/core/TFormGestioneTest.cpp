@@ -5,6 +5,7 @@
 #include "core/grid/KvaGriglia.h"
 #include "FormProva.h"
 #include <QAction>
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QLabel>
@@ -49,6 +50,34 @@ TEST(RegoleGestione, MarcatoreUnaSolaVolta) {
     EXPECT_EQ(didascaliaConMarcatore("Agente: Mario Rossi", false), "Agente: Mario Rossi");
 }
 
+TEST(RegoleGestione, MarcatoreSoloIlProprioSuffisso) {
+    // A "*" of the caption itself is text: never chopped, never a reason to skip the marker.
+    struct Caso { const char* didascalia; bool modificati; const char* attesa; };
+    const Caso casi[] = {
+        {"Articolo: VITE M6*20", true, "Articolo: VITE M6*20 *"},
+        {"Articolo: VITE M6*20", false, "Articolo: VITE M6*20"},
+        {"Articolo: VITE M6*20 *", false, "Articolo: VITE M6*20"},
+        {"Articolo: VITE M6*20 *", true, "Articolo: VITE M6*20 *"},
+        {"*", true, "* *"},
+        {"", false, ""},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(didascaliaConMarcatore(c.didascalia, c.modificati), c.attesa) << c.didascalia << " " << c.modificati;
+    // A caption of its own ending in " *": only what the form says it added goes.
+    EXPECT_EQ(didascaliaConMarcatore("Articolo: STELLA *", true, false), "Articolo: STELLA * *");
+    EXPECT_EQ(didascaliaConMarcatore("Articolo: STELLA *", false, false), "Articolo: STELLA *");
+    EXPECT_EQ(testoConferma(ConfermaSalvataggio, "Articolo: STELLA *", false), "Salvare i dati Modificati per \rArticolo: STELLA *?");
+    EXPECT_EQ(testoConferma(ConfermaSalvataggio, "Articolo: VITE M6*20"), "Salvare i dati Modificati per \rArticolo: VITE M6*20?");
+    EXPECT_EQ(testoConferma(ConfermaEliminazione, "Articolo: VITE M6*20 *"), "Eliminare \rArticolo: VITE M6*20?");
+}
+
+TEST(RegoleGestione, DifferenzaDeiLegami) {
+    const DifferenzaLegami d = differenzaLegami({"C1", "C2", "C3"}, {"C3", "C4", QVariant(5)});
+    EXPECT_EQ(d.aggiunti, (QVariantList{"C4", QVariant(5)}));
+    EXPECT_EQ(d.tolti, (QVariantList{"C1", "C2"}));
+    EXPECT_TRUE(differenzaLegami({"5"}, {QVariant(5)}).aggiunti.isEmpty()) << "confronto tipizzato come testo";
+}
+
 TEST(RegoleGestione, TestiDellaDomanda) {
     EXPECT_EQ(testoConferma(ConfermaEliminazione, "Agente: Mario Rossi"), "Eliminare \rAgente: Mario Rossi?");
     EXPECT_EQ(testoConferma(ConfermaEliminazione, "Agente: Mario Rossi *"), "Eliminare \rAgente: Mario Rossi?");
@@ -88,7 +117,7 @@ TEST_F(GestioneDbTest, SalvataggioNellOrdineDichiaratoConLaChiaveNuova) {
     SalvataggioGestione s;
     auto registra = [&](ParteSalvataggio p) {
         auto scrivi = p.scrivi;
-        p.scrivi = [&ordine, scrivi, nome = p.nome](UnitOfWork& u, const QVariantMap& k) {
+        p.scrivi = [&ordine, scrivi, nome = p.nome](UnitOfWork& u, ChiaviRecord& k) {
             ordine << nome;
             scrivi(u, k);
         };
@@ -127,6 +156,95 @@ TEST_F(GestioneDbTest, SalvataggioFallitoNonScriveNienteETieneLeModifiche) {
     EXPECT_TRUE(testata.hasPendingUpdates());
     EXPECT_EQ(testata.at(0, "codice").asString(), ChiaveProvvisoria);
     EXPECT_EQ(righe.at(0, "codice").asString(), ChiaveProvvisoria);
+}
+
+TEST_F(GestioneDbTest, SalvataggioSaltaLeParteSenzaModifiche) {
+    inserisci("A1", "Primo");
+    RowSet testata = db().query("SELECT * FROM prova_gestione WHERE codice = 'A1'");
+    RowSet righe = db().query("SELECT * FROM prova_righe WHERE false");
+    QStringList scritte, confermate;
+    auto segui = [&](ParteSalvataggio p) {
+        auto scrivi = p.scrivi;
+        auto conferma = p.conferma;
+        p.scrivi = [&scritte, scrivi, nome = p.nome](UnitOfWork& u, ChiaviRecord& k) { scritte << nome; scrivi(u, k); };
+        p.conferma = [&confermate, conferma, nome = p.nome] { confermate << nome; conferma(); };
+        return p;
+    };
+    SalvataggioGestione s;
+    s.aggiungi(segui(parteRowSet("testata", &testata, TFormProva::sqlTestata())));
+    s.aggiungi(segui(parteRowSet("righe", &righe, TFormProva::sqlRighe())));
+    ParteSalvataggio sempre;
+    sempre.nome = "sempre";   // no `modificata`: always written
+    sempre.scrivi = [&](UnitOfWork&, ChiaviRecord&) { scritte << "sempre"; };
+    s.aggiungi(sempre);
+    s.impostaChiave("codice", [&] { return testata.value(0, "codice"); }, {});
+
+    testata.setValue(0, "descrizione", "Cambiato");
+    s.salva(db());
+    EXPECT_EQ(scritte, (QStringList{"testata", "sempre"}));
+    EXPECT_EQ(confermate, (QStringList{"testata"}));
+    EXPECT_EQ(db().scalar<QString>("SELECT descrizione FROM prova_gestione"), "Cambiato");
+}
+
+// ---- the delete protocol ----------------------------------------------------------------
+
+class EliminazioneTest : public GestioneDbTest {
+protected:
+    void SetUp() override {
+        GestioneDbTest::SetUp();
+        inserisci("A1", "Primo");
+        db().exec("INSERT INTO prova_righe VALUES ('A1', 1, 'uno'), ('A1', 2, 'due')");
+        testata.nome = "testata";
+        testata.elimina = [this](UnitOfWork& u, const ChiaviRecord& k) {
+            ordine << "testata";
+            eliminazioneSql("DELETE FROM prova_gestione WHERE codice = :codice")(u, k);
+        };
+        righe.nome = "righe";
+        righe.elimina = [this](UnitOfWork& u, const ChiaviRecord& k) {
+            ordine << "righe";
+            eliminazioneSql("DELETE FROM prova_righe WHERE codice = :codice")(u, k);
+        };
+        s.impostaChiave("codice", [] { return QVariant("A1"); }, {});
+    }
+    int conta(TestoSql sql) { return db().scalar<int>(sql); }
+
+    ParteSalvataggio testata, righe;
+    SalvataggioGestione s;
+    QStringList ordine;
+};
+
+TEST_F(EliminazioneTest, PaginePrimaTestataPerUltimaInUnaSolaUnita) {
+    s.aggiungi(testata);
+    s.aggiungi(righe);
+    EXPECT_EQ(s.elimina(db()), EsitoEliminazione::Eliminato);
+    EXPECT_EQ(ordine, (QStringList{"righe", "testata"}));
+    EXPECT_EQ(conta("SELECT count(*) FROM prova_gestione"), 0);
+    EXPECT_EQ(conta("SELECT count(*) FROM prova_righe"), 0);
+}
+
+TEST_F(EliminazioneTest, AncoraRiferitoRestaSenzaErrore) {
+    s.aggiungi(testata);   // the rows still point at it
+    EXPECT_EQ(s.elimina(db()), EsitoEliminazione::Trattenuto);
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(conta("SELECT count(*) FROM prova_gestione"), 1);
+}
+
+TEST_F(EliminazioneTest, OgniAltroErroreArrivaAlChiamanteENienteEliminato) {
+    s.aggiungi(testata);
+    s.aggiungi(righe);
+    db().execScript(
+        "CREATE FUNCTION prova_blocca() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$ BEGIN RAISE EXCEPTION 'testata bloccata'; END $$;"
+        "CREATE TRIGGER prova_blocca BEFORE DELETE ON prova_gestione FOR EACH ROW EXECUTE FUNCTION prova_blocca();");
+    try {
+        s.elimina(db());
+        FAIL() << "errore nascosto";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.sqlState(), "P0001");
+        EXPECT_FALSE(erroreEliminazioneSilenzioso(e));
+    }
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(conta("SELECT count(*) FROM prova_righe"), 2) << "le righe tornano con la testata";
 }
 
 // ---- the form ------------------------------------------------------------------------
@@ -224,6 +342,19 @@ TEST_F(FormGestioneTest, NuovoRecordSalvatoConLaChiaveDelContatoreERighe) {
     EXPECT_EQ(f->registro->GetQueryRegistro().at(riga, "codice").asString(), "1");
 }
 
+TEST_F(FormGestioneTest, SalvareUnRecordEsistenteAggiornaSoloLaSuaRiga) {
+    const int prima = f->caricamenti;
+    digita("!");
+    azione("actSalva")->trigger();
+    ASSERT_TRUE(risposte().richieste().isEmpty()) << risposte().richieste().value(0).testo.toStdString();
+    EXPECT_EQ(f->caricamenti, prima) << "il record non si rilegge";
+    const RowSet& q = f->registro->GetQueryRegistro();
+    EXPECT_EQ(q.rowCount(), 2);
+    EXPECT_EQ(q.at(registroSpalla::trova(q, "codice", "A1"), "descrizione").asString(), "Primo!");
+    EXPECT_EQ(f->registro->GetQueryRegistro().at(f->registro->RigaCorrente(), "codice").asString(), "A1");
+    EXPECT_EQ(f->windowTitle(), "Prova: A1");
+}
+
 TEST_F(FormGestioneTest, SalvataggioFallitoTieneStatoEModifiche) {
     digita("!");
     f->aggiungiRiga(1, "rifiutata");
@@ -302,6 +433,122 @@ TEST_F(FormGestioneTest, PosizionaSuRecord) {
     f->PosizionaSuRecord("codice", "nessuno");
     EXPECT_EQ(f->codiceMostrato(), "A2");
     EXPECT_EQ(f->registro->GetQueryRegistro().at(f->registro->RigaCorrente(), "codice").asString(), "A2");
+}
+
+// A form that writes with statements of its own, without the framework's parts.
+class TFormSalvaProprio : public TFormProva {
+public:
+    void salvaDati() override {
+        MDPrincipale->DB2.exec("INSERT INTO prova_gestione (codice, descrizione) VALUES ('N1', :d)",
+                               {{"d", editDescrizione->text()}});
+        SetStato(fgIniziale);
+    }
+};
+
+TEST_F(GestioneDbTest, SalvaTogliLaRigaDiInserimentoDelRegistro) {
+    inserisci("A1", "Primo");
+    inserisci("A2", "Secondo");
+    TFormSalvaProprio f;
+    f.ApriDaRegistro();
+    f.actNuovo->trigger();
+    ASSERT_EQ(f.registro->GetQueryRegistro().rowCount(), 3) << "la riga vuota del nuovo record";
+    QTest::keyClicks(f.editDescrizione, "Terzo");
+    f.actSalva->trigger();
+    ASSERT_TRUE(risposte().richieste().isEmpty()) << risposte().richieste().value(0).testo.toStdString();
+    EXPECT_FALSE(f.Inserimento());
+    EXPECT_TRUE(f.actNuovo->isEnabled());
+    const RowSet& q = f.registro->GetQueryRegistro();
+    ASSERT_EQ(q.rowCount(), 2);
+    for (int i = 0; i < q.rowCount(); ++i) EXPECT_EQ(q.stato(i), RowSet::Stato::Invariata) << i;
+}
+
+TEST_F(FormGestioneTest, MarcatoreNonTagliaUnaDidascaliaConAsterisco) {
+    f->setWindowTitle("Articolo: VITE M6*20");
+    digita("x");
+    EXPECT_EQ(f->windowTitle(), "Articolo: VITE M6*20 *");
+    risposte().push(Dlg::Annulla);
+    EXPECT_FALSE(f->actNuovoExecute());
+    EXPECT_EQ(risposte().richieste().last().testo, "Salvare i dati Modificati per \rArticolo: VITE M6*20?");
+    f->SetDatiModificati(false);
+    EXPECT_EQ(f->windowTitle(), "Articolo: VITE M6*20");
+
+    f->setWindowTitle("Articolo: STELLA *");
+    digita("y");
+    EXPECT_EQ(f->windowTitle(), "Articolo: STELLA * *");
+    risposte().push(Dlg::Annulla);
+    EXPECT_FALSE(f->actNuovoExecute());
+    EXPECT_EQ(risposte().richieste().last().testo, "Salvare i dati Modificati per \rArticolo: STELLA *?");
+    f->SetDatiModificati(false);
+    EXPECT_EQ(f->windowTitle(), "Articolo: STELLA *");
+    f->SetDatiModificati(false);
+    EXPECT_EQ(f->windowTitle(), "Articolo: STELLA *");
+}
+
+TEST_F(FormGestioneTest, RecordCambiatoDaAltriNonSalvaENonConferma) {
+    digita("!");
+    altraConnessione()->exec("DELETE FROM prova_gestione WHERE codice = 'A1'");
+    azione("actSalva")->trigger();
+    ASSERT_EQ(risposte().richieste().size(), 1);
+    EXPECT_EQ(risposte().richieste().last().testo, "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_EQ(f->windowTitle(), "Prova: A1 *");
+    EXPECT_TRUE(f->DatiModificati());
+    EXPECT_EQ(f->Stato(), fgInEdit);
+    EXPECT_TRUE(f->testata.hasPendingUpdates()) << "nulla confermato";
+    EXPECT_FALSE(db().inTransaction());
+}
+
+class TFormAnnullaSilenzioso : public TFormProva {
+public:
+    void salvaDati() override { throw EAnnullaSilenzioso(); }
+};
+
+TEST_F(GestioneDbTest, AnnullamentoSilenziosoNonMostraNienteETieneLeModifiche) {
+    inserisci("A1", "Primo");
+    TFormAnnullaSilenzioso f;
+    f.ApriDaRegistro();
+    QTest::keyClicks(f.editDescrizione, "x");
+    f.actSalva->trigger();
+    EXPECT_TRUE(risposte().richieste().isEmpty());
+    EXPECT_TRUE(f.DatiModificati());
+    EXPECT_EQ(f.windowTitle(), "Prova: A1 *");
+    EXPECT_EQ(f.Stato(), fgInEdit);
+
+    // "Nuovo" answered Si stops with the save: nothing new starts.
+    risposte().push(Dlg::Si);
+    f.actNuovo->trigger();
+    EXPECT_EQ(risposte().richieste().size(), 1);   // the question only
+    EXPECT_FALSE(f.Inserimento());
+    EXPECT_EQ(f.Stato(), fgInEdit);
+}
+
+TEST_F(FormGestioneTest, ForzaConfermaEditNonNascondeGliErrori) {
+    f->show();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    f->editDescrizione->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), f->editDescrizione);
+    QObject::connect(f->editDescrizione, &QLineEdit::editingFinished, f, [] { throw EKvaValidation("Errore: valore rifiutato"); });
+    EXPECT_THROW(f->ForzaConfermaEdit(), EKvaValidation);
+}
+
+class TFormAnnullaRotto : public TFormProva {
+public:
+    void AnnullaModifiche() override { MDPrincipale->DB2.exec("SELECT * FROM tabella_che_non_esiste"); }
+};
+
+TEST_F(GestioneDbTest, ChiusuraConAnnullamentoFallitoMostraLErroreDelDatabase) {
+    inserisci("A1", "Primo");
+    QPointer<TFormAnnullaRotto> f = new TFormAnnullaRotto;
+    f->show();
+    f->ApriDaRegistro();
+    QTest::keyClicks(f->editDescrizione, "x");
+    risposte().push(Dlg::No);
+    EXPECT_TRUE(f->close());
+    ASSERT_EQ(risposte().richieste().size(), 2);
+    EXPECT_EQ(risposte().richieste().last().titolo, "Errore di Database");
+    EXPECT_TRUE(risposte().richieste().last().mostraDettaglio || !risposte().richieste().last().dettaglio.isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(f.isNull()) << "la finestra si chiude comunque";
 }
 
 TEST_F(FormGestioneTest, SenzaNumerazioneIlSalvataggioDelNuovoFallisce) {

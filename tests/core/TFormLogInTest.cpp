@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -138,4 +139,24 @@ TEST_F(LogInTest, IlPortachiaviDelDesktopSenzaSessioneNonRispondeENonBlocca) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(consegnata);
     if (!bus.isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+}
+
+// A screen reader names each field by its label, and the label's mnemonic
+// leads to the field.
+TEST_F(LogInTest, CampiNominatiDalleEtichette) {
+    TFormLogIn d;
+    struct Caso { const char* campo; const char* nome; };
+    for (const Caso c : {Caso{"cbUsername", "Nome Utente"}, Caso{"edPassword", "Password"}, Caso{"edHost", "Server"},
+                         Caso{"edDatabase", "Database"}, Caso{"edPort", "Port"}}) {
+        auto* campo = d.findChild<QWidget*>(c.campo);
+        ASSERT_TRUE(campo) << c.campo;
+        EXPECT_EQ(campo->accessibleName(), c.nome) << c.campo;
+        bool haEtichetta = false;
+        for (const QLabel* l : d.findChildren<QLabel*>()) haEtichetta |= l->buddy() == campo;
+        EXPECT_TRUE(haEtichetta) << c.campo;
+    }
+    struct Testo { const char* etichetta; const char* nome; };
+    for (const Testo t : {Testo{"&Nome Utente:", "Nome Utente"}, Testo{"Pass&word :", "Password"},
+                          Testo{"Ricerca && Filtro:", "Ricerca & Filtro"}})
+        EXPECT_EQ(TFormLogIn::NomeAccessibile(t.etichetta), t.nome) << t.etichetta;
 }

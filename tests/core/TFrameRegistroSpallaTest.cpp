@@ -6,6 +6,8 @@
 #include "core/grid/LayoutGriglia.h"
 #include "FormProva.h"
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
@@ -293,4 +295,152 @@ TEST_F(RegistroSpallaTest, UnaRicercaNonRileggeIlRecordInModifica) {
     EXPECT_EQ(f.editDescrizione->text(), "Primo!");
     EXPECT_TRUE(f.DatiModificati());
     EXPECT_TRUE(risposte().richieste().isEmpty());
+}
+
+// ---- units of work, one row refreshed, shared definitions ---------------------------
+
+// A save that lets the event loop run (a progress window, a question) must not
+// have the rest of the list read inside its transaction.
+TEST_F(RegistroSpallaTest, IlRestoDellaListaAspettaLaFineDellUnitaDiLavoro) {
+    db().exec("INSERT INTO prova_gestione SELECT lpad(n::text, 3, '0'), 'riga ' || n FROM generate_series(1, 23) n");
+    TFormProva f(nullptr, 5);
+    ASSERT_TRUE(f.registro->CaricamentoInCorso());
+    {
+        UnitOfWork uow(db());
+        db().exec("INSERT INTO prova_gestione VALUES ('999', 'non ancora confermata', NULL)");
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 3 * TFrameRegistroSpalla::AttesaTransazioneMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(f.registro->CaricamentoInCorso());
+        EXPECT_EQ(f.registro->GetQueryRegistro().rowCount(), 5);
+        EXPECT_FALSE(db().transazioneFallita());
+        uow.commit();
+    }
+    EXPECT_TRUE(attendi([&] { return !f.registro->CaricamentoInCorso(); }));
+    EXPECT_EQ(f.registro->GetQueryRegistro().rowCount(), 24);
+    EXPECT_EQ(f.registro->GetQueryRegistro().at(23, "codice").asString(), "999");
+}
+
+// The trace line of a record loaded into the form is not dropped in silence:
+// a log that cannot be written is an error the user sees.
+TEST_F(RegistroSpallaTest, UnLogNonScrivibileNonVieneTaciuto) {
+    inserisci("A1", "Primo");
+    inserisci("A2", "Secondo");
+    TFormProva f;
+    // A temporary "folder" that is a file: the log cannot be opened.
+    const QString file = QDir(cartellaTemporanea()).filePath("non_una_cartella");
+    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", file.toUtf8());
+    EXPECT_THROW(f.registro->FocalizzaRiga(1), EKvaError);
+    qputenv("TMPDIR", tmp);
+    EXPECT_TRUE(f.registro->FocalizzaRiga(1));
+    EXPECT_EQ(f.codiceMostrato(), "A2");
+}
+
+TEST_F(RegistroSpallaTest, AggiornaRigaRileggeSoloQuellaRiga) {
+    inserisci("A1", "Primo");
+    inserisci("A2", "Secondo");
+    inserisci("A3", "Terzo");
+    TFormProva f;
+    f.ApriDaRegistro();
+    f.registro->FocalizzaRiga(1);
+    const int caricamenti = f.caricamenti;
+    RowSet& righe = f.registro->GetQueryRegistro();
+    db().exec("UPDATE prova_gestione SET descrizione = descrizione || ' bis', note = 'n'");
+
+    EXPECT_TRUE(f.registro->AggiornaRiga("codice", "A2"));
+    EXPECT_EQ(righe.at(1, "descrizione").asString(), "Secondo bis");
+    EXPECT_EQ(righe.at(1, "note").asString(), "n");
+    EXPECT_EQ(righe.at(2, "descrizione").asString(), "Terzo") << "le altre righe non si rileggono";
+    EXPECT_FALSE(righe.hasPendingUpdates());
+    EXPECT_EQ(f.registro->RigaCorrente(), 1);
+    EXPECT_EQ(f.caricamenti, caricamenti);
+    const QModelIndex cella = f.registro->gridRegistro->modello()->index(1, 1);
+    EXPECT_EQ(cella.data().toString(), "Secondo bis");
+
+    // Read through the registry's own statement: with the search on, a
+    // record that no longer matches leaves the list, and so does one deleted.
+    f.registro->edFiltro->setEditText("bis");
+    f.registro->RefreshFiltro();
+    ASSERT_EQ(righe.rowCount(), 3);
+    f.registro->FocalizzaRiga(1);
+    const int prima = f.caricamenti;
+    db().exec("UPDATE prova_gestione SET descrizione = 'Primo' WHERE codice = 'A1'");
+    db().exec("DELETE FROM prova_gestione WHERE codice = 'A3'");
+    EXPECT_TRUE(f.registro->AggiornaRiga("codice", "A1"));
+    EXPECT_TRUE(f.registro->AggiornaRiga("codice", "A3"));
+    EXPECT_EQ(codici(f.registro), QStringList{"A2"});
+    EXPECT_EQ(f.findChild<QLabel*>("sbRegistroPanel1")->text(), "1");
+    EXPECT_EQ(f.registro->GetQueryRegistro().at(f.registro->RigaCorrente(), "codice").asString(), "A2");
+    EXPECT_EQ(f.caricamenti, prima);
+    EXPECT_FALSE(f.registro->AggiornaRiga("codice", "A3")) << "riga non mostrata";
+}
+
+namespace {
+// The articles' registry as several windows would share it, here over the
+// test table: a key under an alias, a hidden column, a search over an
+// expression that joins two fields and one over a number shown as text.
+DefinizioneRegistro definizioneProva() {
+    DefinizioneRegistro d;
+    d.campi = FrammentoSql("codice AS cod, descrizione, note, length(descrizione) AS lunghezza");
+    d.tabella = FrammentoSql("prova_gestione");
+    d.condizioneFissa = FrammentoSql("codice <> 'NASCOSTO'");
+    d.ordinamento = FrammentoSql("codice DESC");
+    d.colonne = {{"cod", "Codice", true}, {"descrizione", "Descrizione"}, {"note", "Note", false, false, 80}};
+    d.filtri = {DefinizioneRegistro::filtro("Descrizione e Note", "", {FrammentoSql("descrizione || ' ' || coalesce(note, '')")}),
+                DefinizioneRegistro::filtro("Codice o Lunghezza", "codice", {FrammentoSql("CAST(length(descrizione) AS text)")}),
+                DefinizioneRegistro::filtroLookup("Codice esatto", "codice", "codice,descrizione", "prova_gestione")};
+    d.filtroIniziale = "Descrizione e Note";
+    return d;
+}
+}  // namespace
+
+TEST_F(RegistroSpallaTest, DefinizioneCondivisaDaPiuFinestre) {
+    inserisci("1", "Rossi", "Mario");
+    inserisci("2", "Mario Bianchi");
+    inserisci("3", "Verdi", "Giuseppe");
+    inserisci("NASCOSTO", "Rossi", "Mario");
+    const DefinizioneRegistro d = definizioneProva();
+    TFrameRegistroSpalla ordini(nullptr, "registroArticoliOrdini");
+    TFrameRegistroSpalla offerte(nullptr, "registroArticoliOfferte");
+    for (TFrameRegistroSpalla* r : {&ordini, &offerte}) {
+        r->Inizializza(false);
+        r->Applica(d);
+        r->Applica(d);   // applied again, nothing is doubled
+        r->Apri();
+        ASSERT_EQ(r->Colonne().size(), 3);
+        ASSERT_EQ(r->Filtri().size(), 3);
+        EXPECT_EQ(r->labelFiltro->text(), "Descrizione e Note");
+        EXPECT_EQ(r->FiltroCorrente(), 0);
+        EXPECT_TRUE(r->gridRegistro->vista()->isColumnHidden(2));
+        RowSet& rs = r->GetQueryRegistro();
+        ASSERT_EQ(rs.rowCount(), 3);
+        EXPECT_EQ(rs.at(0, "cod").asString(), "3");
+    }
+    auto cod = [](TFrameRegistroSpalla& r, const QString& testo) {
+        r.edFiltro->setEditText(testo);
+        r.RefreshFiltro();
+        QStringList out;
+        for (int i = 0; i < r.GetQueryRegistro().rowCount(); ++i) out << r.GetQueryRegistro().at(i, "cod").asString();
+        return out;
+    };
+    // Over the joined fields: both terms in one row, even across the two fields.
+    EXPECT_EQ(cod(ordini, "rossi mar"), QStringList{"1"});
+    EXPECT_EQ(cod(ordini, "mario&&rossi"), QStringList{"1"});
+    EXPECT_EQ(cod(ordini, "' || '"), QStringList{}) << "il testo resta un valore";
+    EXPECT_EQ(cod(offerte, "mario"), (QStringList{"2", "1"}));
+    offerte.SelezionaFiltro("Codice o Lunghezza");
+    EXPECT_EQ(cod(offerte, "13"), QStringList{"2"});   // length("Mario Bianchi")
+    EXPECT_EQ(cod(offerte, "3"), (QStringList{"3", "2"}));   // the code, or the length 13
+    offerte.SelezionaFiltro("Codice esatto");
+    EXPECT_EQ(cod(offerte, "2"), QStringList{"2"});
+
+    // One row read again under its alias, with the search of this window on.
+    ASSERT_EQ(cod(ordini, "rossi"), QStringList{"1"});
+    db().exec("UPDATE prova_gestione SET descrizione = 'Rossi Mariano' WHERE codice = '1'");
+    EXPECT_TRUE(ordini.AggiornaRiga("cod", "1"));
+    EXPECT_EQ(ordini.GetQueryRegistro().at(0, "descrizione").asString(), "Rossi Mariano");
+    EXPECT_EQ(ordini.GetQueryRegistro().at(0, "lunghezza").asInteger(), 13);
 }

@@ -139,6 +139,8 @@ TEST_F(TMDPrincipaleDbTest, ImpostazioniLetteAllaConnessione) {
     EXPECT_EQ(db().scalar<QString>("SHOW standard_conforming_strings"), "off");
     EXPECT_EQ(db().scalar<QString>("SHOW TimeZone"), "Europe/Rome");
     EXPECT_EQ(db().scalar<QString>("SHOW client_encoding"), "UTF8");
+    EXPECT_EQ(db().scalar<QString>("SHOW bytea_output"), "escape");
+    EXPECT_EQ(db().scalar<QString>("SHOW DateStyle"), "ISO, YMD");
 }
 
 TEST_F(TMDPrincipaleDbTest, LoginConPasswordErrataEPoiGiusta) {
@@ -170,6 +172,31 @@ TEST_F(TMDPrincipaleDbTest, LoginConPasswordErrataEPoiGiusta) {
     Connection server;
     server.connetti(parametriTest());
     server.exec(SqlDinamico(server.scalar<QString>("SELECT format('DROP ROLE %I', :r::text)", {{"r", ruolo}})));
+}
+
+// The account is good, the database is not the program's: the user is told
+// what is wrong (not a wrong password), and no half-set-up session is left.
+TEST_F(TMDPrincipaleDbTest, LoginSuUnDatabaseSenzaSchemaMostraLErroreVeroENonResta) {
+    const QString vuoto = nomeDatabase() + "_vuoto";
+    Connection server;
+    server.connetti(parametriTest());
+    amministrazione::creaDatabase(server, vuoto);
+    const ParametriConnessione p = parametriTest(vuoto);
+    const QString password = QString::fromLocal8Bit(qgetenv("PGPASSWORD"));
+    const bool connesso = md().Connetti(p.utente, password, p.host, vuoto, QString::number(p.porta));
+    const bool restaConnesso = md().DB2.connesso();
+    amministrazione::eliminaDatabase(server, vuoto);
+
+    EXPECT_FALSE(connesso);
+    EXPECT_FALSE(restaConnesso);
+    ASSERT_EQ(risposte().richieste().size(), 1);
+    const RichiestaDialogo& r = risposte().richieste().first();
+    EXPECT_EQ(r.titolo, "Errore di Database");
+    EXPECT_NE(r.testo, "Impossibile Accedere\rUsername/Password Errati");
+    EXPECT_TRUE(r.testo.contains("does not exist")) << r.testo.toStdString();
+    EXPECT_TRUE(r.dettaglio.contains("utenti_software")) << r.dettaglio.toStdString();
+    EXPECT_TRUE(md().UtenteConnesso.isEmpty());
+    EXPECT_FALSE(md().IsSuperUser());
 }
 
 TEST_F(TMDPrincipaleDbTest, GestoreEccezioniMostraErroriDatabaseEAltri) {
@@ -226,8 +253,9 @@ TEST_F(TMDPrincipaleDbTest, DebugSqlTracciaOgniIstruzione) {
     conTraccia.DB2.connetti(parametriTest(nomeDatabase()));
     conTraccia.DB2AfterConnect();
     const QString traccia = leggiFile(QDir(cartellaTemporanea()).filePath("SQL_DEBUG_KANVATRA.log"));
-    EXPECT_TRUE(traccia.contains("SET TIME ZONE 'Europe/Rome'"));
     EXPECT_TRUE(traccia.contains("FROM codici_iva"));
+    // The session settings travel with the connection request: no statement of their own.
+    EXPECT_FALSE(traccia.contains("SET ")) << traccia.toStdString();
 }
 
 TEST_F(TMDPrincipaleDbTest, FunzioniDelServer) {

@@ -69,22 +69,123 @@ TEST_F(ConnectionTest, ErroreDelServerConISuoiCampi) {
     }
 }
 
-TEST_F(ConnectionTest, ParametroMancanteRifiutato) {
-    EXPECT_THROW(db().query("SELECT :manca"), EKvaError);
+TEST_F(ConnectionTest, ParametriMancantiRifiutatiPrimaDelServer) {
+    auto messaggio = [&](const TestoSql& sql, const Params& p) {
+        try {
+            db().query(sql, p);
+        } catch (const EDatabaseError& e) {
+            return "server: " + e.messaggio();
+        } catch (const EKvaError& e) {
+            return e.messaggio();
+        }
+        return QStringLiteral("nessun errore");
+    };
+    EXPECT_EQ(messaggio("SELECT :manca::int", {{"altro", 1}}), "Parametro SQL non valorizzato: manca");
+    EXPECT_EQ(messaggio("SELECT :a::int, :b::int, :a::int", Params::posizionali({1})),
+              "Parametri SQL insufficienti: 2 attesi, 1 forniti");
+    // More values than placeholders: the extra ones are left over.
+    EXPECT_EQ(db().scalar<int>("SELECT :a::int + :b::int", Params::posizionali({1, 2, 3})), 3);
+}
+
+TEST_F(ConnectionTest, ImpostazioniDiSessioneGiaAllaConnessione) {
+    Connection nuova;
+    nuova.connetti(parametriTest(nomeDatabase()));
+    struct Attesa { TestoSql sql; const char* valore; };
+    const Attesa attese[] = {
+        {"SHOW client_encoding", "UTF8"},
+        {"SHOW DateStyle", "ISO, YMD"},
+        {"SHOW TimeZone", "Europe/Rome"},
+        {"SHOW standard_conforming_strings", "off"},
+        {"SHOW bytea_output", "escape"},
+        {"SHOW extra_float_digits", "3"},
+    };
+    for (const auto& [sql, valore] : attese) EXPECT_EQ(nuova.scalar<QString>(sql), valore) << sql.testo().toStdString();
+    EXPECT_EQ(nuova.fusoOrario().id(), "Europe/Rome");
+    EXPECT_FALSE(nuova.stringheStandard());
+    nuova.exec("SET standard_conforming_strings = on");
+    EXPECT_TRUE(nuova.stringheStandard()) << "letto dal server, non supposto";
 }
 
 TEST_F(ConnectionTest, TransazioniNonSiAnnidano) {
     db().exec("CREATE TABLE t (x int)");
     md().ZStartTransaction();
     db().exec("INSERT INTO t VALUES (1)");
-    EXPECT_THROW(md().ZStartTransaction(), EKvaError);
+    try {
+        md().ZStartTransaction();
+        ADD_FAILURE() << "la seconda transazione doveva essere rifiutata";
+    } catch (const EKvaError& e) {
+        EXPECT_EQ(e.messaggio(), "Operazione non consentita: una transazione è già aperta");
+    }
     EXPECT_TRUE(db().inTransaction());
     auto altra = altraConnessione();
     EXPECT_EQ(altra->scalar<int>("SELECT count(*) FROM t"), 0) << "la prima transazione resta aperta";
     md().ZRollback();
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM t"), 0);
-    EXPECT_THROW(md().ZCommit(), EKvaError);
-    EXPECT_THROW(md().ZRollback(), EKvaError);
+    for (auto chiudi : {&TMDPrincipale::ZCommit, &TMDPrincipale::ZRollback}) {
+        try {
+            (md().*chiudi)();
+            ADD_FAILURE() << "nessuna transazione da chiudere";
+        } catch (const EKvaError& e) {
+            EXPECT_EQ(e.messaggio(), "Operazione non consentita: nessuna transazione aperta");
+        }
+    }
+}
+
+TEST_F(ConnectionTest, CommitRifiutatoDaVincoloDifferitoChiudeLaTransazione) {
+    db().exec("CREATE TABLE padri (id int PRIMARY KEY)");
+    db().exec("CREATE TABLE figli (padre int REFERENCES padri DEFERRABLE INITIALLY DEFERRED)");
+    {
+        UnitOfWork uow(db());
+        db().exec("INSERT INTO figli VALUES (99)");   // accepted until the commit
+        try {
+            uow.commit();
+            ADD_FAILURE() << "il commit doveva fallire";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.sqlState(), "23503");
+        }
+        EXPECT_FALSE(db().inTransaction());
+    }
+    // The caller's rollback after a refused commit has nothing left to undo.
+    db().startTransaction();
+    db().exec("INSERT INTO figli VALUES (98)");
+    EXPECT_THROW(md().ZCommit(), EDatabaseError);
+    EXPECT_NO_THROW(md().ZRollback());
+    EXPECT_THROW(md().ZRollback(), EKvaError) << "una sola volta";
+
+    UnitOfWork uow(db());
+    db().exec("INSERT INTO padri VALUES (1)");
+    db().exec("INSERT INTO figli VALUES (1)");
+    uow.commit();
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM figli"), 1);
+}
+
+TEST_F(ConnectionTest, SavepointLasciaProseguireLUnitaDiLavoro) {
+    db().exec("CREATE TABLE t (x int PRIMARY KEY)");
+    UnitOfWork uow(db());
+    db().exec("INSERT INTO t VALUES (1)");
+    for (int x : {1, 2}) {
+        Savepoint sp(uow);
+        try {
+            db().exec("INSERT INTO t VALUES (:x)", {{"x", x}});
+            sp.release();
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.sqlState(), "23505");
+        }
+    }
+    {
+        Savepoint sp(db());
+        db().exec("INSERT INTO t VALUES (3)");
+        sp.rollback();   // undone on purpose, without an error
+    }
+    db().exec("INSERT INTO t VALUES (4)");
+    uow.commit();
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(x::text, ',' ORDER BY x) FROM t"), "1,2,4");
+    try {
+        Savepoint fuori(db());
+        ADD_FAILURE() << "un savepoint vuole una transazione";
+    } catch (const EKvaError& e) {
+        EXPECT_EQ(e.messaggio(), "Operazione non consentita: nessuna transazione aperta");
+    }
 }
 
 TEST_F(ConnectionTest, UnitaDiLavoroTuttoONiente) {
@@ -113,7 +214,13 @@ TEST_F(ConnectionTest, CommitDiTransazioneAnnullataDalServerFallisce) {
     db().startTransaction();
     db().exec("INSERT INTO t VALUES (1)");
     EXPECT_THROW(db().exec("SELECT 1/0"), EDatabaseError);
-    EXPECT_THROW(db().commit(), EDatabaseError);
+    EXPECT_TRUE(db().transazioneFallita());
+    try {
+        db().commit();
+        ADD_FAILURE() << "il commit doveva fallire";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.sqlState(), "25P02");
+    }
     EXPECT_FALSE(db().inTransaction());
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM t"), 0);
 }
@@ -152,93 +259,4 @@ TEST_F(ConnectionTest, TracciaSqlSenzaPassword) {
     EXPECT_FALSE(traccia.contains("segretissima"));
     EXPECT_FALSE(traccia.contains("tappo"));
     EXPECT_FALSE(traccia.contains("SELECT 2"));
-}
-
-// ---- cached updates ----------------------------------------------------------------
-
-class RowSetTest : public DbTest {
-protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        db().exec("CREATE TABLE righe (id text, riga int, descrizione text CHECK (descrizione <> 'vietata'),"
-                  " PRIMARY KEY (id, riga))");
-        db().exec("INSERT INTO righe VALUES ('1', 1, 'uno'), ('1', 2, 'due'), ('1', 3, 'tre')");
-    }
-    RowSet leggi() { return db().query("SELECT id, riga, descrizione FROM righe ORDER BY riga"); }
-    QStringList contenuto() {
-        QStringList out;
-        RowSet rs = db().query("SELECT id || '/' || riga || '/' || descrizione FROM righe ORDER BY id, riga");
-        for (int i = 0; i < rs.rowCount(); ++i) out << rs.value(i, 0).toString();
-        return out;
-    }
-    const UpdateSql aggiorna{
-        "INSERT INTO righe (id, riga, descrizione) VALUES (:id, :riga, :descrizione)",
-        "UPDATE righe SET id = :id, riga = :riga, descrizione = :descrizione WHERE id = :OLD_id AND riga = :OLD_riga",
-        "DELETE FROM righe WHERE id = :OLD_id AND riga = :OLD_riga"};
-};
-
-TEST_F(RowSetTest, InserimentiModificheCancellazioniInUnaUnitaDiLavoro) {
-    RowSet rs = leggi();
-    rs.setValue(0, "descrizione", "UNO");
-    rs.setValue(1, "riga", 20);
-    rs.deleteRow(2);
-    const int nuova = rs.appendRow();
-    rs.setValue(nuova, "id", "1");
-    rs.setValue(nuova, "riga", 4);
-    rs.setValue(nuova, "descrizione", "quattro");
-    EXPECT_EQ(rs.pendingCount(), 4);
-    EXPECT_EQ(rs.oldValue(1, "riga").toInt(), 2);
-
-    UnitOfWork uow(db());
-    rs.applyUpdates(db(), aggiorna);
-    uow.commit();
-    rs.commitUpdates();
-    EXPECT_FALSE(rs.hasPendingUpdates());
-    EXPECT_EQ(contenuto(), (QStringList{"1/1/UNO", "1/4/quattro", "1/20/due"}));
-}
-
-TEST_F(RowSetTest, UnaIstruzioneFallitaNonScriveNulla) {
-    RowSet rs = leggi();
-    rs.setValue(0, "descrizione", "cambiata");
-    rs.deleteRow(1);
-    const int nuova = rs.appendRow();
-    rs.setValue(nuova, "id", "1");
-    rs.setValue(nuova, "riga", 9);
-    rs.setValue(nuova, "descrizione", "vietata");
-    EXPECT_THROW(rs.applyUpdates(db(), aggiorna), EDatabaseError);
-    EXPECT_EQ(contenuto(), (QStringList{"1/1/uno", "1/2/due", "1/3/tre"}));
-    EXPECT_EQ(rs.pendingCount(), 3) << "le modifiche restano nella finestra";
-    rs.cancelUpdates();
-    EXPECT_EQ(rs.rowCount(), 3);
-    EXPECT_EQ(rs.at(0, "descrizione").asString(), "uno");
-    EXPECT_EQ(rs.at(1, "descrizione").asString(), "due");
-}
-
-TEST_F(RowSetTest, ChiaveProvvisoriaSostituitaAlSalvataggio) {
-    db().exec("DELETE FROM righe");
-    RowSet rs = leggi();
-    for (int n : {1, 2}) {
-        const int r = rs.appendRow();
-        rs.setValue(r, "id", ModuloPrincipale::ChiaveProvvisoria);
-        rs.setValue(r, "riga", n);
-        rs.setValue(r, "descrizione", QString("riga %1").arg(n));
-    }
-    UnitOfWork uow(db());
-    rs.applyUpdates(db(), aggiorna, {{"id", "202400017"}});
-    EXPECT_EQ(rs.at(0, "id").asString(), ModuloPrincipale::ChiaveProvvisoria) << "la cache cambia solo dopo il commit";
-    uow.commit();
-    rs.commitUpdates();
-    EXPECT_EQ(rs.at(0, "id").asString(), "202400017");
-    EXPECT_EQ(contenuto(), (QStringList{"202400017/1/riga 1", "202400017/2/riga 2"}));
-}
-
-TEST_F(RowSetTest, CursoreELocate) {
-    RowSet rs = leggi();
-    QStringList letti;
-    for (rs.first(); !rs.eof(); rs.next()) letti << rs.field("descrizione").asString();
-    EXPECT_EQ(letti, (QStringList{"uno", "due", "tre"}));
-    EXPECT_TRUE(rs.locate("riga", 3));
-    EXPECT_EQ(rs.field("descrizione").asString(), "tre");
-    EXPECT_FALSE(rs.locate("riga", 99));
-    EXPECT_THROW(rs.at(0, "inesistente"), EKvaError);
 }

@@ -49,6 +49,8 @@ TEST(TzMacroQuery, Espansione) {
         // A name ends at a blank, line end, ")", ",", ";" or "."; a letter or
         // digit continues it, so %campi1 is another macro.
         {{"SELECT %campi,%campi1 FROM %s.%t;"}, {"campi", "campi1", "s", "t"}, "SELECT V,V FROM V.V;"},
+        // Dollar quotes and nested comments hide macros too, as they hide placeholders.
+        {{"SELECT $$%x$$, $t$ '%y $t$, /* /* */ %w */ %z"}, {"z"}, "SELECT $$%x$$, $t$ '%y $t$, /* /* */ %w */ V"},
         // A quoted name loses its quotes.
         {{"SELECT %\"nome lungo\" FROM t"}, {"nome lungo"}, "SELECT V FROM t"},
     };

@@ -5,6 +5,7 @@
 #include "core/TMDKanvatraUpdate.h"
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
+#include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Errors.h"
 #include "core/grid/KvaGriglia.h"
 #include "masterdata/RegistrazioniAnagrafiche.h"
@@ -13,6 +14,11 @@
 #include "support/DbTest.h"
 #include <QAction>
 #include <QComboBox>
+#include <QDockWidget>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QToolBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -290,11 +296,162 @@ TEST_F(FinestraAgentiTest, EliminaAgenteEFasce) {
 
     // An agent still referenced stays, and nothing is shown.
     db().exec("UPDATE clienti_fornitori SET codice_agente = '6' WHERE codice_soggetto = 'C1'");
+    db().exec("INSERT INTO provvigioni_x_agenti VALUES ('6', 10, 2)");
     risposte().azzera();
     risposte().push(Dlg::Si);
     EXPECT_TRUE(f->actEliminaExecute());
     EXPECT_EQ(risposte().richieste().size(), 1);   // only the question
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM agenti WHERE codice_agente = '6'"), 1);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM provvigioni_x_agenti WHERE codice_agente = '6'"), 1)
+        << "nulla eliminato";
+}
+
+// The statements that write, as the connection's SQL trace shows them.
+class TracciaScritture {
+public:
+    TracciaScritture(Connection& db, const QString& cartella) : db_(db), file_(cartella + "/traccia.sql") {
+        db_.setTrace(file_, true);
+    }
+    ~TracciaScritture() { db_.setTrace(file_, false); }
+    QStringList scritture() const {
+        QFile f(file_);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+        QStringList out;
+        const QRegularExpression scrittura(QStringLiteral(" : \\s*(INSERT|UPDATE|DELETE)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+        for (const QString& riga : QString::fromUtf8(f.readAll()).split('\n'))
+            if (scrittura.match(riga).hasMatch()) out << riga;
+        return out;
+    }
+
+private:
+    Connection& db_;
+    QString file_;
+};
+
+TEST_F(FinestraAgentiTest, CambiareSoloLEmailScriveUnSoloUpdate) {
+    db().exec("UPDATE clienti_fornitori SET codice_agente = '5' WHERE codice_soggetto IN ('C1', 'C2')");
+    db().exec("INSERT INTO provvigioni_x_agenti VALUES ('5', 10, 2)");
+    f->frameRegistroAgenti->RicaricaEPosiziona("codice_agente", "5");
+    for (int i = 0; i < f->schedeDettagli->count(); ++i) f->schedeDettagli->setCurrentIndex(i);   // every page read
+    ASSERT_EQ(f->Dati().clienti.rowCount(), 2);
+
+    TracciaScritture traccia(db(), cartellaTemporanea());
+    QTest::keyClicks(f->editEmail, "mario@esempio.it");
+    f->actSalva->trigger();
+    ASSERT_TRUE(risposte().richieste().isEmpty()) << risposte().richieste().value(0).testo.toStdString();
+    const QStringList scritture = traccia.scritture();
+    ASSERT_EQ(scritture.size(), 1) << scritture.join("\n").toStdString();
+    EXPECT_TRUE(scritture[0].contains("UPDATE agenti")) << scritture[0].toStdString();
+    EXPECT_EQ(db().scalar<QString>("SELECT email FROM agenti WHERE codice_agente = '5'"), "mario@esempio.it");
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM clienti_fornitori WHERE codice_agente = '5'"), 2);
+    EXPECT_FALSE(f->DatiModificati());
+}
+
+TEST_F(FinestraAgentiTest, ClientiScrittiComeDifferenza) {
+    db().exec("UPDATE clienti_fornitori SET codice_agente = '5' WHERE codice_soggetto = 'C1'");
+    f->frameRegistroAgenti->RicaricaEPosiziona("codice_agente", "5");
+    ASSERT_EQ(f->Dati().clienti.rowCount(), 1);
+    // Meanwhile another session gives C2 to this agent and takes C1 for agent 6.
+    auto altra = altraConnessione();
+    altra->exec("UPDATE clienti_fornitori SET codice_agente = '5' WHERE codice_soggetto = 'C2'");
+
+    // The user adds c3 and removes C1.
+    TFrameRegistroSpalla* clienti = f->frameRegistroClienti;
+    clienti->FocalizzaRiga(registroSpalla::trova(clienti->GetQueryRegistro(), "codice_soggetto", "c3"));
+    ASSERT_TRUE(f->gridClienti->rilascia(clienti->gridRegistro->payloadSelezione()));
+    altra->exec("UPDATE clienti_fornitori SET codice_agente = '6' WHERE codice_soggetto = 'C1'");
+    f->gridClienti->modello()->eliminaRiga(0);
+    f->actSalva->trigger();
+    ASSERT_TRUE(risposte().richieste().isEmpty()) << risposte().richieste().value(0).testo.toStdString();
+
+    auto agenteDi = [&](const char* cliente) {
+        return db().scalar<QString>("SELECT codice_agente FROM clienti_fornitori WHERE codice_soggetto = :c", {{"c", cliente}});
+    };
+    EXPECT_EQ(agenteDi("c3"), "5");
+    EXPECT_EQ(agenteDi("C2"), "5") << "il legame dell'altra sessione resta";
+    EXPECT_EQ(agenteDi("C1"), "6") << "il cliente passato a un altro agente non si tocca";
+}
+
+TEST_F(FinestraAgentiTest, AgenteEliminatoDaAltriNonSiSalva) {
+    f->frameRegistroAgenti->RicaricaEPosiziona("codice_agente", "6");
+    ASSERT_EQ(f->Dati().codice(), "6");
+    altraConnessione()->exec("DELETE FROM agenti WHERE codice_agente = '6'");
+    QTest::keyClicks(f->editTelefono, "011 555 1234");
+    EXPECT_EQ(f->windowTitle(), "Agente: Anna Verdi *");
+    f->actSalva->trigger();
+    ASSERT_EQ(risposte().richieste().size(), 1);
+    EXPECT_EQ(risposte().richieste().last().testo, "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_EQ(f->windowTitle(), "Agente: Anna Verdi *");
+    EXPECT_TRUE(f->DatiModificati());
+    EXPECT_EQ(f->Stato(), fgInEdit);
+    EXPECT_TRUE(f->Dati().agente.hasPendingUpdates()) << "nulla confermato";
+    EXPECT_EQ(f->editTelefono->text(), "011 555 1234");
+}
+
+TEST_F(FinestraAgentiTest, TuttiICampiDellAgenteSiSalvano) {
+    struct Caso { QLineEdit* edit; const char* colonna; const char* testo; };
+    const Caso casi[] = {
+        {f->editIndirizzo, "indirizzo", "Via Roma 1"}, {f->editCap, "cap", "10100"},
+        {f->editCitta, "citta", "Torino"},            {f->editProvincia, "provincia", "TO"},
+        {f->editTelefono, "telefono", "011 1234"},    {f->editFax, "fax", "011 5678"},
+        {f->editCellulare, "cellulare", "333 1234"},  {f->editNomeUtente, "nome_utente_agente", "mrossi"},
+    };
+    for (const Caso& c : casi) QTest::keyClicks(c.edit, c.testo);
+    QTest::keyClicks(f->editEmail, "mailto:m@r.it");
+    f->editEmail->clearFocus();   // leaving the field takes the prefix off
+    emit f->editEmail->editingFinished();
+    f->actSalva->trigger();
+    ASSERT_TRUE(risposte().richieste().isEmpty()) << risposte().richieste().value(0).testo.toStdString();
+    for (const Caso& c : casi)
+        EXPECT_EQ(db().scalar<QString>(SqlDinamico(QString("SELECT %1 FROM agenti WHERE codice_agente = '5'").arg(c.colonna))),
+                  c.testo)
+            << c.colonna;
+    EXPECT_EQ(db().scalar<QString>("SELECT email FROM agenti WHERE codice_agente = '5'"), "m@r.it");
+}
+
+TEST_F(FinestraAgentiTest, CampiLarghiQuantoIDati) {
+    struct Caso { QLineEdit* edit; int caratteri; };
+    const Caso casi[] = {
+        {f->editCodiceFiscale, 16}, {f->editPartitaIva, 11}, {f->editCap, 5},       {f->editProvincia, 2},
+        {f->editTelefono, 15},      {f->editNomeAgente, 30}, {f->editCognomeAgente, 30}, {f->editEmail, 30},
+        {f->editIndirizzo, 30},     {f->editCitta, 30},      {f->editPassword, 32},
+    };
+    QCoreApplication::processEvents();
+    for (const Caso& c : casi)
+        EXPECT_GE(c.edit->width(), c.edit->fontMetrics().horizontalAdvance(QString(c.caratteri, '0')))
+            << c.edit->objectName().toStdString();
+    EXPECT_GE(f->width(), f->minimumSizeHint().width());
+    // Labels name their fields for assistive technology.
+    EXPECT_FALSE(f->editTelefono->accessibleName().isEmpty());
+}
+
+TEST_F(FinestraAgentiTest, ComponentiConINomiDeiDiritti) {
+    for (const char* nome : {"dockRegistroAgenti", "dockRegistroClienti", "dockRegistroAreeGeografiche"})
+        EXPECT_TRUE(f->findChild<QDockWidget*>(nome)) << nome;
+    for (const char* nome : {"frameRegistroAgenti", "frameRegistroClienti", "frameRegistroAreeGeografiche"})
+        EXPECT_TRUE(f->findChild<TFrameRegistroSpalla*>(nome)) << nome;
+    EXPECT_EQ(f->schedeDettagli->objectName(), "pcDettagli");
+    EXPECT_EQ(f->gridClienti->objectName(), "gridClienti");
+    EXPECT_EQ(f->navBarProvvigioni->objectName(), "navBarProvvigioni");
+    EXPECT_TRUE(f->findChild<QToolBar*>("dxBarManager1"));
+}
+
+TEST_F(FinestraAgentiTest, EliminaMostraOgniErroreTranneIlRiferimento) {
+    db().execScript(
+        "CREATE FUNCTION prova_blocca() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$ BEGIN RAISE EXCEPTION 'agente bloccato'; END $$;"
+        "CREATE TRIGGER prova_blocca BEFORE DELETE ON agenti FOR EACH ROW EXECUTE FUNCTION prova_blocca();");
+    db().exec("INSERT INTO provvigioni_x_agenti VALUES ('5', 10, 2)");
+    risposte().push(Dlg::Si);
+    f->actElimina->setEnabled(true);
+    f->actElimina->trigger();
+    ASSERT_EQ(risposte().richieste().size(), 2);   // the question, then the error
+    EXPECT_EQ(risposte().richieste().last().tipo, Dlg::TipoErrore);
+    EXPECT_TRUE(risposte().richieste().last().dettaglio.contains("agente bloccato"))
+        << risposte().richieste().last().dettaglio.toStdString();
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM agenti WHERE codice_agente = '5'"), 1);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM provvigioni_x_agenti"), 1) << "le fasce tornano";
 }
 
 // The main window offers "Agenti" once the master data are registered.

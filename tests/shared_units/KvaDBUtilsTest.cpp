@@ -258,6 +258,28 @@ TEST_F(KvaDBUtilsTest, GetValoriQueryConErroreMostraMessaggioENonSolleva) {
     EXPECT_EQ(risposte().richieste().size(), 2);
 }
 
+// Inside a unit of work the failed statement has killed the transaction: the
+// caller must not go on writing into it as if nothing happened.
+TEST_F(KvaDBUtilsTest, GetValoriQueryConErroreInUnaTransazioneSolleva) {
+    UnitOfWork uow(db());
+    db().exec("INSERT INTO sys_kanvatra_messages VALUES ('M1', 'prima')");
+    QVariant valori = QStringLiteral("prima");
+    EXPECT_THROW(KvaDBUtils::GetValoriQuery(db(), "SELECT x FROM tabella_inesistente WHERE y = :y", {1}, valori),
+                 EDatabaseError);
+    ASSERT_EQ(risposte().richieste().size(), 1);
+    const QString testo = risposte().richieste().first().testo;
+    EXPECT_TRUE(testo.startsWith("Errore....") && testo.contains("tabella_inesistente")) << testo.toStdString();
+    EXPECT_TRUE(db().transazioneFallita());
+    uow.rollback();
+    EXPECT_EQ(KvaDBUtils::GetTestoMessaggio(db(), "M1"), "");
+
+    // A unit of work whose statement succeeds goes on as before.
+    UnitOfWork buona(db());
+    KvaDBUtils::GetValoriQuery(db(), "INSERT INTO sys_kanvatra_messages VALUES (:c, :t)", {"M2", "testo"}, valori);
+    buona.commit();
+    EXPECT_EQ(KvaDBUtils::GetTestoMessaggio(db(), "M2"), "testo");
+}
+
 TEST_F(KvaDBUtilsTest, SostituisciCampiQueryUsaIlRecordCorrente) {
     RowSet rs = db().query(
         "SELECT v.numero, v.cliente, NULL::text AS nota, v.totale"

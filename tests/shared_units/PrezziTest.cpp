@@ -5,6 +5,7 @@
 #include "support/DbTest.h"
 
 #include <QLocale>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 namespace {
@@ -161,13 +162,15 @@ TEST_F(PrezziTest, GetCodiceIvaAllaData) {
         "INSERT INTO codici_iva (codice_iva, iva, in_vigore, data_vigore) VALUES"
         " ('IVA20', 20, true, '2000-01-01'), ('IVA22', 22, true, '2013-10-01'),"
         " ('IVA25', 25, false, '2020-01-01'), ('IVA00', 0, true, NULL);");
+    // Italian wall-clock times: the session runs in Europe/Rome.
+    const QTimeZone Roma("Europe/Rome");
     struct Caso { QDateTime data; const char* atteso; };
     const Caso casi[] = {
-        {QDateTime(QDate(2010, 5, 5), QTime(12, 0)), "IVA20"},
-        {QDateTime(QDate(2013, 9, 30), QTime(23, 59)), "IVA20"},
-        {QDateTime(QDate(2013, 10, 1), QTime(0, 0)), "IVA22"},
-        {QDateTime(QDate(2021, 1, 1), QTime(8, 0)), "IVA22"},   // a code not in force is skipped
-        {QDateTime(QDate(1999, 12, 31), QTime(8, 0)), "CORRENTE"},
+        {QDateTime(QDate(2010, 5, 5), QTime(12, 0), Roma), "IVA20"},
+        {QDateTime(QDate(2013, 9, 30), QTime(23, 59), Roma), "IVA20"},
+        {QDateTime(QDate(2013, 10, 1), QTime(0, 0), Roma), "IVA22"},
+        {QDateTime(QDate(2021, 1, 1), QTime(8, 0), Roma), "IVA22"},   // a code not in force is skipped
+        {QDateTime(QDate(1999, 12, 31), QTime(8, 0), Roma), "CORRENTE"},
     };
     for (const Caso& c : casi)
         EXPECT_EQ(KvaDBUtils::GetCodiceIvaAllaData(db(), c.data, "CORRENTE"), c.atteso) << c.data.toString().toStdString();

@@ -40,6 +40,13 @@ QLabel* etichetta(const QString& testo, QWidget* parent, int x, int y, int w) {
     return l;
 }
 
+// The label names its field: a screen reader reads the field by it, and a
+// mnemonic in the label moves the focus there.
+void nomina(QLabel* etichetta, QWidget* campo) {
+    etichetta->setBuddy(campo);
+    campo->setAccessibleName(TFormLogIn::NomeAccessibile(etichetta->text()));
+}
+
 }  // namespace
 
 QString TFormLogIn::FileLogo(const QString& cartellaEseguibile, const QString& nomeEseguibile) {
@@ -75,18 +82,21 @@ TFormLogIn::TFormLogIn(QWidget* owner) : QDialog(owner) {
     ImageLogIn_->setAlignment(Qt::AlignCenter);
     caricaImmagine(ImageLogIn_, FileImmagineLogin(cartella));
 
-    etichetta("Nome Utente", this, 140, 110, 300);
+    QLabel* lblUtente = etichetta("Nome Utente", this, 140, 110, 300);
     cbUsername_ = new QComboBox(this);
     cbUsername_->setObjectName("cbUsername");
     cbUsername_->setEditable(true);
     cbUsername_->setInsertPolicy(QComboBox::NoInsert);
     cbUsername_->setGeometry(140, 128, 315, 26);
 
-    etichetta("Password", this, 140, 160, 300);
+    nomina(lblUtente, cbUsername_);
+
+    QLabel* lblPassword = etichetta("Password", this, 140, 160, 300);
     edPassword_ = new QLineEdit(this);
     edPassword_->setObjectName("edPassword");
     edPassword_->setEchoMode(QLineEdit::Password);
     edPassword_->setGeometry(140, 178, 315, 26);
+    nomina(lblPassword, edPassword_);
 
     ckRicordaNomeUtente_ = new QCheckBox("Ricorda Nome Utente e Password", this);
     ckRicordaNomeUtente_->setObjectName("ckRicordaNomeUtente");
@@ -106,18 +116,21 @@ TFormLogIn::TFormLogIn(QWidget* owner) : QDialog(owner) {
     btnAnnullaLogIn_->setGeometry(355, 250, 100, 30);
 
     // The options lie below the collapsed height: "Opzioni >>" uncovers them.
-    etichetta("Server", this, 12, 296, 45);
+    QLabel* lblHost = etichetta("Server", this, 12, 296, 45);
     edHost_ = new QLineEdit(this);
     edHost_->setObjectName("edHost");
     edHost_->setGeometry(60, 292, 150, 26);
-    etichetta("Database", this, 218, 296, 60);
+    nomina(lblHost, edHost_);
+    QLabel* lblDatabase = etichetta("Database", this, 218, 296, 60);
     edDatabase_ = new QLineEdit(this);
     edDatabase_->setObjectName("edDatabase");
     edDatabase_->setGeometry(280, 292, 95, 26);
-    etichetta("Port", this, 382, 296, 30);
+    nomina(lblDatabase, edDatabase_);
+    QLabel* lblPort = etichetta("Port", this, 382, 296, 30);
     edPort_ = new QLineEdit(this);
     edPort_->setObjectName("edPort");
     edPort_->setGeometry(412, 292, 48, 26);
+    nomina(lblPort, edPort_);
 
     connect(btnLogIn_, &QPushButton::clicked, this, &TFormLogIn::btnLogInClick);
     connect(btnAnnullaLogIn_, &QPushButton::clicked, this, &QDialog::reject);
@@ -195,6 +208,15 @@ void TFormLogIn::cxButton1Click() {
 }
 
 bool TFormLogIn::OpzioniVisibili() const { return estesa_; }
+
+QString TFormLogIn::NomeAccessibile(QString testoEtichetta) {
+    // "&&" is a literal ampersand; a single "&" only marks the mnemonic.
+    testoEtichetta.replace(QLatin1String("&&"), QChar(0x1));
+    testoEtichetta.remove(QLatin1Char('&'));
+    testoEtichetta.replace(QChar(0x1), QLatin1Char('&'));
+    testoEtichetta.remove(QLatin1Char(':'));
+    return testoEtichetta.trimmed();
+}
 
 QVariantMap TFormLogIn::valoriMostrati() const {
     return {{"utente", cbUsername_->currentText()},

@@ -45,6 +45,10 @@ public:
 
     bool OpzioniVisibili() const;
 
+    // The accessible name of a field from its label's text: without the
+    // mnemonic marker "&" and the ":".
+    static QString NomeAccessibile(QString testoEtichetta);
+
 public slots:
     void done(int esito) override;
 

@@ -1,0 +1,55 @@
+#pragma once
+#include <QDate>
+#include <QWidget>
+
+class QCalendarWidget;
+class QFrame;
+class QLineEdit;
+class QToolButton;
+
+// A date that may be empty: an Italian "dd/MM/yyyy" mask and a button that
+// drops down a calendar. Empty means no date (NULL in the database), so it
+// is never confused with a date the user chose. Typing happens in the line
+// edit, which is also the focus proxy.
+class KvaEditData : public QWidget {
+    Q_OBJECT
+public:
+    explicit KvaEditData(QWidget* parent = nullptr);
+
+    // The date shown; invalid when the editor is empty or its text is not a date.
+    QDate data() const;
+    // Shows the date; an invalid date empties the editor.
+    void impostaData(const QDate& data);
+    // The text typed, "" when only the mask shows.
+    QString testo() const;
+    bool vuota() const { return testo().isEmpty(); }
+    void pulisci();
+
+    void impostaSolaLettura(bool solaLettura);
+    bool solaLettura() const;
+
+    QLineEdit* lineEdit() const { return edit_; }
+    QToolButton* pulsanteCalendario() const { return pulsante_; }
+    // The drop-down calendar (made on first use) and its showing.
+    QCalendarWidget* calendario();
+    void apriCalendario();
+
+    // Text typed in the mask ("31/12/2024", "1/2/24", "2024-12-31") as a date;
+    // an empty text reads as an invalid date. False when it is not a date.
+    static bool leggi(const QString& testo, QDate& data);
+
+signals:
+    // Any change of the text, typed or set.
+    void testoCambiato();
+    // A date picked from the calendar (already shown in the editor).
+    void dataScelta(const QDate& data);
+    void editingFinished();
+
+private:
+    void scegli(const QDate& data);
+
+    QLineEdit* edit_;
+    QToolButton* pulsante_;
+    QFrame* popup_ = nullptr;
+    QCalendarWidget* calendario_ = nullptr;
+};
