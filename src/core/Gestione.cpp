@@ -2,6 +2,7 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/RowSet.h"
+#include "db/Valori.h"
 
 namespace gestione {
 
@@ -110,7 +111,7 @@ DifferenzaLegami differenzaLegami(const QVariantList& letti, const QVariantList&
     // code as the one dropped in, whatever QVariant type carries it.
     auto contiene = [](const QVariantList& l, const QVariant& v) {
         for (const QVariant& x : l)
-            if (Campo(x).asString() == Campo(v).asString()) return true;
+            if (valori::uguali(x, v)) return true;
         return false;
     };
     DifferenzaLegami d;

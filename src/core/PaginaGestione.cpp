@@ -128,30 +128,19 @@ void PaginaGestione::caricaPer(const ChiaviRecord& chiavi) {
 
 void PaginaGestione::nuovoRecord(const ChiaviRecord& chiavi) {
     chiavi_ = chiavi;
-    inAttesa_ = false;
-    caricando_ = true;
-    try {
-        if (caricatore_) *righe_ = caricatore_(db(), chiavi_);
-        if (righeNuovoRecord_) righeNuovoRecord_(db(), *righe_, chiavi_);
-    } catch (...) {
-        caricando_ = false;
-        throw;
-    }
-    griglia_->modello()->aggiorna();
-    caricata_ = true;
-    if (dopoCaricamento_) dopoCaricamento_(*righe_);
-    caricando_ = false;
+    leggi(true);
 }
 
 void PaginaGestione::assicuraCaricata() {
     if (inAttesa_) leggi();
 }
 
-void PaginaGestione::leggi() {
+void PaginaGestione::leggi(bool conRigheNuovoRecord) {
     inAttesa_ = false;
     caricando_ = true;
     try {
         if (caricatore_) *righe_ = caricatore_(db(), chiavi_);
+        if (conRigheNuovoRecord && righeNuovoRecord_) righeNuovoRecord_(db(), *righe_, chiavi_);
     } catch (...) {
         caricando_ = false;
         throw;

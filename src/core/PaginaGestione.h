@@ -105,7 +105,8 @@ protected:
     void showEvent(QShowEvent* evento) override;
 
 private:
-    void leggi();
+    // Reads the page for chiavi_; a new record also gets its starting rows.
+    void leggi(bool conRigheNuovoRecord = false);
     Connection& db() const;
 
     QString nome_;
