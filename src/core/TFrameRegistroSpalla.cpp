@@ -31,29 +31,29 @@ TFrameRegistroSpalla::TFrameRegistroSpalla(QWidget* parent, const QString& nome)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName("Panel1");
-    Panel1->setFixedHeight(57);
-    Panel1->setAutoFillBackground(true);
-    QPalette pp = Panel1->palette();
+    pannelloRicerca = new QFrame(this);
+    pannelloRicerca->setObjectName("Panel1");
+    pannelloRicerca->setFixedHeight(57);
+    pannelloRicerca->setAutoFillBackground(true);
+    QPalette pp = pannelloRicerca->palette();
     pp.setColor(QPalette::Window, QColor(0xD6, 0xE4, 0xF3));   // light blue
-    Panel1->setPalette(pp);
-    layout->addWidget(Panel1);
+    pannelloRicerca->setPalette(pp);
+    layout->addWidget(pannelloRicerca);
 
-    btnFiltro = new QToolButton(Panel1);
+    btnFiltro = new QToolButton(pannelloRicerca);
     btnFiltro->setObjectName("btnFiltro");
     btnFiltro->setPopupMode(QToolButton::InstantPopup);
     btnFiltro->setArrowType(Qt::DownArrow);
     btnFiltro->setGeometry(4, 24, 22, 22);
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName("PopupMenu1");
-    btnFiltro->setMenu(PopupMenu1);
+    menuFiltri = new QMenu(this);
+    menuFiltri->setObjectName("PopupMenu1");
+    btnFiltro->setMenu(menuFiltri);
 
-    labelFiltro = new QLabel("Codice o Descrizione", Panel1);
+    labelFiltro = new QLabel("Codice o Descrizione", pannelloRicerca);
     labelFiltro->setObjectName("labelFiltro");
     labelFiltro->setGeometry(30, 4, 300, 16);
 
-    edFiltro = new QComboBox(Panel1);
+    edFiltro = new QComboBox(pannelloRicerca);
     edFiltro->setObjectName("edFiltro");
     edFiltro->setEditable(true);
     edFiltro->setInsertPolicy(QComboBox::NoInsert);
@@ -61,7 +61,7 @@ TFrameRegistroSpalla::TFrameRegistroSpalla(QWidget* parent, const QString& nome)
     edFiltro->installEventFilter(this);
     edFiltro->lineEdit()->installEventFilter(this);
 
-    imgFiltroInCorso = new QLabel(Panel1);
+    imgFiltroInCorso = new QLabel(pannelloRicerca);
     imgFiltroInCorso->setObjectName("imgFiltroInCorso");
     imgFiltroInCorso->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(16, 16));
     imgFiltroInCorso->hide();
@@ -115,7 +115,7 @@ TFrameRegistroSpalla::~TFrameRegistroSpalla() {
 // ---- set-up -----------------------------------------------------------------------
 
 void TFrameRegistroSpalla::Inizializza(bool Principale) {
-    PopupMenu1->clear();
+    menuFiltri->clear();
     colonne_.clear();
     filtri_.clear();
     filtroCorrente_ = 0;
@@ -175,7 +175,7 @@ void TFrameRegistroSpalla::AggiungiFiltroLookup(const QString& CampoChiave, cons
 void TFrameRegistroSpalla::AggiungiFiltro(const TFiltroRegistro& filtro) {
     const int indice = int(filtri_.size());
     filtri_.append(filtro);
-    QAction* a = PopupMenu1->addAction(filtro.Didascalia);
+    QAction* a = menuFiltri->addAction(filtro.Didascalia);
     connect(a, &QAction::triggered, this, [this, indice] { eseguiProtetto([&] { sceltaFiltro(indice, true); }); });
 }
 
@@ -614,7 +614,7 @@ void TFrameRegistroSpalla::ImpostaSelezioneMultipla(bool Value) { gridRegistro->
 
 void TFrameRegistroSpalla::resizeEvent(QResizeEvent* e) {
     if (e) QFrame::resizeEvent(e);
-    const int larghezza = std::max(60, Panel1->width() - edFiltro->x() - 30);
+    const int larghezza = std::max(60, pannelloRicerca->width() - edFiltro->x() - 30);
     edFiltro->resize(larghezza, edFiltro->height());
     imgFiltroInCorso->setGeometry(edFiltro->x() + edFiltro->width() + 5, edFiltro->y() + 2, 16, 16);
 }

@@ -139,9 +139,9 @@ public:
     TFormGestione* FormProprietario() const;
 
     // Components.
-    QFrame* Panel1;
+    QFrame* pannelloRicerca;
     QToolButton* btnFiltro;
-    QMenu* PopupMenu1;
+    QMenu* menuFiltri;
     QLabel* labelFiltro;
     QComboBox* edFiltro;
     QLabel* imgFiltroInCorso;

@@ -61,7 +61,7 @@ TMessage_Frm::TMessage_Frm(QWidget* owner) : QDialog(owner) {
     setFont(carattere);
 
     auto* stile = style();
-    ImageList1 = {stile->standardIcon(QStyle::SP_MessageBoxCritical),
+    iconeMessaggio = {stile->standardIcon(QStyle::SP_MessageBoxCritical),
                   stile->standardIcon(QStyle::SP_MessageBoxInformation),
                   stile->standardIcon(QStyle::SP_MessageBoxWarning),
                   stile->standardIcon(QStyle::SP_MessageBoxQuestion)};
@@ -186,11 +186,11 @@ void TMessage_Frm::creaPulsante(int bit, int indice, int left, int top) {
 }
 
 void TMessage_Frm::ImpostaIcona(int indice) {
-    if (indice < 0 || indice >= ImageList1.size()) {
+    if (indice < 0 || indice >= iconeMessaggio.size()) {
         myImage->clear();
         return;
     }
-    myImage->setPixmap(ImageList1[indice].pixmap(32, 32));
+    myImage->setPixmap(iconeMessaggio[indice].pixmap(32, 32));
 }
 
 void TMessage_Frm::btnDettaglioClick() {

@@ -23,7 +23,7 @@ public:
     void Prepara(const QString& testo, const QString& titolo, int tipo, int pulsanti,
                  bool mostraDettaglio, const QString& dettaglio);
 
-    // Shows image `indice` of ImageList1 (0 error, 1 information, 2 warning, 3 question).
+    // Shows image `indice` of iconeMessaggio (0 error, 1 information, 2 warning, 3 question).
     void ImpostaIcona(int indice);
     // Shows or hides the detail panel.
     void btnDettaglioClick();
@@ -37,7 +37,7 @@ public:
     QPushButton* btnDettaglio = nullptr;
     QGroupBox* dpDettaglio = nullptr;
     QPlainTextEdit* editDettaglio = nullptr;
-    QList<QIcon> ImageList1;
+    QList<QIcon> iconeMessaggio;
 
 public slots:
     // The close box: result 2.
