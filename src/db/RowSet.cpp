@@ -2,6 +2,7 @@
 #include "db/Connection.h"
 #include "db/Valori.h"
 #include <libpq-fe.h>
+#include <optional>
 
 // ---- Campo ----------------------------------------------------------------
 
@@ -230,17 +231,29 @@ void RowSet::applyUpdates(Connection& db, const UpdateSql& sql, const QVariantMa
         if (indexOf(it.key()) < 0) throw EKvaError(QStringLiteral("Campo chiave inesistente: %1").arg(it.key()));
     std::optional<UnitOfWork> propria;
     if (!db.inTransaction()) propria.emplace(db);
-    auto scrivi = [&](const TestoSql& testo, const Riga& r, const char* operazione, bool unaRiga) {
-        if (testo.isEmpty())
-            throw EKvaError(QStringLiteral("Istruzione di %1 non definita").arg(operazione));
-        const SqlPreparato prep = preparaSql(testo.testo(), db.stringheStandard());
-        const int toccate = db.exec(testo, parametriRiga(prep, r, sostituzioni));
-        if (unaRiga && !sql.qualsiasiNumeroDiRighe && toccate != 1) throw ERecordModificato(toccate);
+    // Each statement's placeholder names are read once, not once per row.
+    struct Istruzione {
+        const TestoSql& testo;
+        const char* operazione;
+        bool unaRiga;
+        std::optional<SqlPreparato> preparata;
     };
-    for (const Riga& r : cancellate_) scrivi(sql.deleteSql, r, "cancellazione", true);
+    Istruzione cancella{sql.deleteSql, "cancellazione", true, {}};
+    Istruzione modifica{sql.modifySql, "modifica", true, {}};
+    Istruzione inserisce{sql.insertSql, "inserimento", false, {}};
+    auto scrivi = [&](Istruzione& i, const Riga& r) {
+        if (!i.preparata) {
+            if (i.testo.isEmpty())
+                throw EKvaError(QStringLiteral("Istruzione di %1 non definita").arg(i.operazione));
+            i.preparata = preparaSql(i.testo.testo(), db.stringheStandard());
+        }
+        const int toccate = db.exec(i.testo, parametriRiga(*i.preparata, r, sostituzioni));
+        if (i.unaRiga && !sql.qualsiasiNumeroDiRighe && toccate != 1) throw ERecordModificato(toccate);
+    };
+    for (const Riga& r : cancellate_) scrivi(cancella, r);
     for (const Riga& r : righe_) {
-        if (r.stato == Stato::Modificata) scrivi(sql.modifySql, r, "modifica", true);
-        else if (r.stato == Stato::Inserita) scrivi(sql.insertSql, r, "inserimento", false);
+        if (r.stato == Stato::Modificata) scrivi(modifica, r);
+        else if (r.stato == Stato::Inserita) scrivi(inserisce, r);
     }
     if (propria) propria->commit();
     sostituzioniApplicate_ = sostituzioni;

@@ -348,9 +348,12 @@ void registraPresa(_Unwind_Exception* ue, const void* ritorno) noexcept {
     // are not ours to read.
     if ((ue->exception_class & ~uint64_t{0xff}) != ClasseCxx || (ue->exception_class & 0xff) > 1)
         return;
+    // Runs inside the run time's own catch: a log that cannot be written
+    // (no memory for the entry) must not turn the program's catch into a
+    // terminate, so its error is dropped here.
     try {
         scriviVoce(abi::__cxa_current_exception_type(), oggettoLanciato(ue), ritorno);
-    } catch (...) {
+    } catch (const std::exception&) {
     }
 }
 
@@ -434,7 +437,8 @@ void LogException(const std::exception_ptr& eccezione) {
             tipo = abi::__cxa_current_exception_type();
         }
         scriviVoce(tipo, const_cast<void*>(oggetto), ritorno);
-    } catch (...) {
+    } catch (const std::exception&) {
+        // Logging must not raise in the handler that is reporting an error.
     }
 }
 

@@ -109,10 +109,7 @@ TEST_F(ExceptLogTest, EccezioneInghiottitaLasciaUnaVoce) {
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         ExceptLog::InitExceptLog(percorso_);
-        try {
-            c.lancia();
-        } catch (...) {
-        }
+        EXPECT_ANY_THROW(c.lancia());
         const auto v = voci(percorso_);
         ASSERT_EQ(v.size(), 1u);
         EXPECT_TRUE(benFormata(v[0]));
