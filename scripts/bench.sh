@@ -11,3 +11,4 @@ avvia_cluster_temporaneo kanvatra-bench 55434
 
 export QT_QPA_PLATFORM=offscreen
 build/bench_registro "$@"
+build/bench_report

@@ -31,3 +31,16 @@ QString ChiediFileSalva(const QString& titolo, const QString& filtro, const QStr
         return risposta->toString();
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), titolo, cartella, filtro);
 }
+
+QStringList ChiediFileApri(const QString& titolo, const QString& filtro, const QString& cartella) {
+    RichiestaDialogo r;
+    r.genere = QStringLiteral("file_apri");
+    r.titolo = titolo;
+    r.valori = {{QStringLiteral("filtro"), filtro}, {QStringLiteral("cartella"), cartella}};
+    if (const auto risposta = risposte().rispondi(r, QStringList())) {
+        QStringList file = risposta->toStringList();
+        file.removeAll(QString());
+        return file;
+    }
+    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), titolo, cartella, filtro);
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <optional>
@@ -55,3 +56,9 @@ RisposteDialoghi& risposte();
 // "filtro" (Qt filter text, "CSV (*.csv)") and "cartella" (where it opens).
 // The answer, scripted or chosen, is the file name; empty when cancelled.
 QString ChiediFileSalva(const QString& titolo, const QString& filtro, const QString& cartella = {});
+
+// The open-file dialog with several files allowed, request "file_apri"
+// (valori "filtro" and "cartella" as above). The answer, scripted (a
+// QStringList, or a QString for one file) or chosen, is the files in the
+// order given; empty when cancelled.
+QStringList ChiediFileApri(const QString& titolo, const QString& filtro, const QString& cartella = {});

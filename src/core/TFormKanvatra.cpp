@@ -1,9 +1,9 @@
 #include "core/TFormKanvatra.h"
 #include "core/Diritti.h"
 #include "core/TMDPrincipale.h"
+#include "core/report/StampaReport.h"
 #include "db/Errors.h"
 #include <QAction>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTabWidget>
 #include <QWidget>
@@ -64,13 +64,20 @@ void TFormKanvatra::impostaVisibilitaVoce(QAction* voce, bool visibile) {
     voce->setVisible(visibile);
 }
 
+namespace {
+std::optional<bool> shiftSimulato;
+}
+
 bool TFormKanvatra::ShiftPremuto() {
+    if (shiftSimulato) return *shiftSimulato;
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
 }
 
-void TFormKanvatra::StampaReport(KvaReport* /*report*/, const QString& NomeReport, bool /*MostraPagina2*/,
-                                 bool /*StampaDiretta*/) {
-    // The report engine fills this in: lookup by name without extension
-    // (local, custom, standard), second page, print, preview or design.
-    throw EKvaError("Stampa non ancora disponibile: report \"" + QFileInfo(NomeReport).completeBaseName() + "\"");
+void TFormKanvatra::SimulaShift(std::optional<bool> premuto) { shiftSimulato = premuto; }
+
+void TFormKanvatra::StampaReport(KvaReport* report, const QString& NomeReport, bool MostraPagina2,
+                                 bool StampaDiretta) {
+    if (!report) throw EKvaError("Nessun report da stampare: \"" + NomeReport + "\"");
+    stampaReport::StampaOProgetta(*report, NomeReport, MostraPagina2, StampaDiretta,
+                                  stampaReport::ErroreStampaDiretta::AlChiamante, this);
 }

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <optional>
 
 class QAction;
 class QTabWidget;
@@ -50,11 +51,14 @@ public:
     static QTabWidget* schedeDiPagina(QWidget* controllo);
 
     static bool ShiftPremuto();
+    // Tests hold Shift here: the offscreen platform has no keyboard state.
+    // std::nullopt goes back to the real keyboard.
+    static void SimulaShift(std::optional<bool> premuto);
 
     // Prints (StampaDiretta), previews or, with Shift held, designs the stored
     // report `NomeReport` (extension dropped) through the window's report
-    // object; MostraPagina2 false hides its second page. The report engine is
-    // not part of the program yet: the call raises EKvaError and prints nothing.
+    // object, whose datasets the window has set; MostraPagina2 false hides its
+    // second page. Errors of the print reach the caller.
     void StampaReport(KvaReport* report, const QString& NomeReport, bool MostraPagina2, bool StampaDiretta);
 
 protected:

@@ -1,8 +1,10 @@
 #include "core/TMDPrincipale.h"
 #include "core/IniFile.h"
 #include "core/KvaMessageDialog.h"
+#include "core/PasswordSmtp.h"
 #include "core/Stili.h"
 #include "db/Segreti.h"
+#include "shared_units/Email.h"
 #include "shared_units/KvaDBUtils.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -58,6 +60,17 @@ TMDPrincipale::TMDPrincipale(QObject* owner, const QString& cartellaEseguibile) 
     connessioneConsentita_ = true;
     KvaDBUtils::impostaAvvisoErrore([](const QString& testo) {
         KvaMessageDialog::MessaggioDlg(testo, KvaMessageDialog::TipoErrore, KvaMessageDialog::Ok);
+    });
+    // The mail layer reads the method when it sends: the configuration window
+    // may change it while the program runs.
+    posta::impostaAmbiente({
+        [] { return MDPrincipale ? MDPrincipale->EmailMethod : 0; },
+        []() -> Connection* { return MDPrincipale ? &MDPrincipale->DB2 : nullptr; },
+        &passwordSmtp::Leggi,
+        [](const QString& testo) {
+            KvaMessageDialog::MostraMessaggio(testo, QCoreApplication::applicationName(), -1, KvaMessageDialog::Ok,
+                                              false, QString());
+        },
     });
     ApplicaStile();
     Lingua = "it";

@@ -3,6 +3,8 @@
 #include "db/Errors.h"
 #include "db/TzMacroQuery.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace {
@@ -336,6 +338,22 @@ QString GetCodiceIvaAllaData(Connection& db, const QDateTime& data, const QStrin
                                  {{"data_vigore", data}});
     if (rs.isEmpty()) return codiceCorrente;
     return rs.at(0, "codice_iva").asString();
+}
+
+// ---- Reports ------------------------------------------------------------------
+
+QString NomeReportDaFile(const QString& nomeFile) {
+    const qsizetype punto = nomeFile.lastIndexOf('.');
+    const qsizetype separatore = std::max(nomeFile.lastIndexOf('/'), nomeFile.lastIndexOf('\\'));
+    return punto > separatore ? nomeFile.left(punto) : nomeFile;
+}
+
+QString GetPercorsoReport(const QString& nomeFile, const QString& cartellaLocale, const QString& cartellaStandard) {
+    for (const QString& cartella : {cartellaLocale, cartellaStandard}) {
+        const QFileInfo file(cartella + nomeFile);
+        if (!cartella.isEmpty() && file.isFile()) return file.filePath();
+    }
+    throw EKvaError(QStringLiteral("Errore:report ") + nomeFile + QStringLiteral(" non trovato!"));
 }
 
 }  // namespace KvaDBUtils

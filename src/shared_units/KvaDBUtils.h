@@ -91,4 +91,12 @@ void GetPrezzoRigaOfferta(Connection& db, int idOfferta, int revisioneOfferta, c
 // read at login, MDPrincipale->CodiceIvaCorrente) when none is.
 QString GetCodiceIvaAllaData(Connection& db, const QDateTime& data, const QString& codiceCorrente);
 
+// Reports. A stored report is named as its template file without the
+// extension: "picking_list.fr3" is the report picking_list.
+QString NomeReportDaFile(const QString& nomeFile);
+// The template file of a report by name (extension included): in the
+// company's local folder when it is there, else in the standard folder (both
+// ending with "/"). Neither: EKvaError "Errore:report <nomeFile> non trovato!".
+QString GetPercorsoReport(const QString& nomeFile, const QString& cartellaLocale, const QString& cartellaStandard);
+
 }  // namespace KvaDBUtils

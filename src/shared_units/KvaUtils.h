@@ -36,4 +36,16 @@ QWidget* FindOpenFormByName(const QString& nome);
 // windows have none.
 QStringList ListOpenFormNames();
 
+// --- E-mail (shared_units/Email.h holds the mail layer) ---
+
+// Hands a message to the mail system. `metodo` -1 takes the installation's
+// "Email Method"; 0 (and 2) opens it in the desktop mail client, which always
+// shows its compose window; 1 sends it through the configured SMTP server.
+// `allegati` are paths separated by ";". Blank addresses and an empty message
+// raise EKvaError with the text for the user; an unknown method is only
+// shown and sends nothing.
+void SendMail(const QString& nomeDestinatario, const QString& indirizzoDestinatario, const QString& nomeMittente,
+              const QString& indirizzoMittente, const QString& oggetto, const QString& testo,
+              const QString& allegati, bool mostraDialogo, int metodo, const QString& copiaConoscenza);
+
 }   // namespace KvaUtils

@@ -137,13 +137,3 @@ TEST_F(DirittiTest, PaginaNonConcessaPerdeLaScheda) {
     }
 }
 
-TEST_F(DirittiTest, StampaReportNonFingeDiStampare) {
-    FormProva f;
-    try {
-        f.StampaReport(nullptr, "OrdineCliente.fr3", true, true);
-        FAIL() << "nessuna eccezione";
-    } catch (const EKvaError& e) {
-        EXPECT_TRUE(e.messaggio().startsWith("Stampa non ancora disponibile")) << e.what();
-        EXPECT_TRUE(e.messaggio().contains("\"OrdineCliente\"")) << e.what();
-    }
-}

@@ -2,14 +2,13 @@
 #include "core/KvaMessageDialog.h"
 #include "core/forms/TMessage_Frm.h"
 #include "db/Errors.h"
+#include "support/FinestraModale.h"
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -34,33 +33,10 @@ QStringList didascalie(const TMessage_Frm& f) {
     return testi;
 }
 
-// Shows a message for real and, once its window is up, hands it to `azione`,
-// which must close it. A window still open after a few seconds is closed so a
-// broken test fails instead of hanging.
+// Shows a message for real and hands its window to `azione`, which must close it.
 int conFinestra(const std::function<int()>& mostra, const std::function<void(TMessage_Frm*)>& azione) {
-    bool eseguita = false;
-    QElapsedTimer orologio;
-    orologio.start();
-    QTimer sonda;
-    sonda.setInterval(10);
-    QObject::connect(&sonda, &QTimer::timeout, [&] {
-        TMessage_Frm* finestra = nullptr;
-        for (auto* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<TMessage_Frm*>(w); f && f->isVisible())
-                finestra = f;
-        if (!finestra)
-            return;
-        if (!eseguita) {
-            eseguita = true;
-            azione(finestra);
-        } else if (orologio.elapsed() > 5000) {
-            ADD_FAILURE() << "la finestra del messaggio non si e' chiusa";
-            finestra->done(-1);
-        }
-    });
-    sonda.start();
-    const int esito = mostra();
-    EXPECT_TRUE(eseguita);
+    int esito = -1;
+    conFinestraModale<TMessage_Frm>([&] { esito = mostra(); }, azione);
     return esito;
 }
 

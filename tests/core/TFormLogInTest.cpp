@@ -2,6 +2,7 @@
 #include "core/Portachiavi.h"
 #include "core/forms/TFormLogIn.h"
 #include "support/DbTest.h"
+#include "support/PortachiaviMemoria.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -14,19 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A keyring in memory that answers at once.
-class PortachiaviMemoria : public Portachiavi {
-public:
-    explicit PortachiaviMemoria(QMap<QString, QString>& segreti) : segreti_(segreti) {}
-    void leggi(const QString& chiave, QObject*, std::function<void(const QString&)> consegna) override {
-        if (segreti_.contains(chiave)) consegna(segreti_.value(chiave));
-    }
-    void scrivi(const QString& chiave, const QString& segreto) override { segreti_[chiave] = segreto; }
-    void cancella(const QString& chiave) override { segreti_.remove(chiave); }
-private:
-    QMap<QString, QString>& segreti_;
-};
 
 class LogInTest : public DbTest {
 protected:

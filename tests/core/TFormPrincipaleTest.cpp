@@ -213,11 +213,14 @@ TEST_F(PrincipaleTest, PostgresVedeOgniVoceRegistrata) {
     // Every entry whose window is registered, in every menu that holds it; nothing else.
     for (const char* v : {"btnAnagraficaCliente", "btnAnagraficaClienti", "btnOrdiniClienti", "btnEmissioneDDT",
                           "btnAnagraficheArticoli", "menuCommerciale", "menuMagazzino", "menuIngegnerizzazione",
-                          "menuAmministrazione", "menuAvvio", "btnLogIn", "btnEsci", "mnuHelp", "btnAbout"})
+                          "menuAmministrazione", "menuAvvio", "btnLogIn", "btnEsci", "mnuHelp", "btnAbout",
+                          "btnReportManager"})
         EXPECT_TRUE(visibile(f, v)) << v;
     for (const char* v : {"btnOfferteClienti", "btnTracciabilita", "menuAcquisti", "menuProduzione",
-                          "menuRicercaeSviluppo", "btnReclamiClienti", "menuInterrogazioni", "btnReportManager"})
+                          "menuRicercaeSviluppo", "btnReclamiClienti", "menuInterrogazioni"})
         EXPECT_FALSE(visibile(f, v)) << v;
+    // The report manager is for the system accounts only, and postgres is not one of them.
+    EXPECT_FALSE(f.Azione("actReportManager")->isEnabled());
     EXPECT_TRUE(f.Azione("actOrdiniCliente")->isEnabled());
     EXPECT_FALSE(f.Azione("actOfferteCliente")->isEnabled());
     // Entries that open nothing are not offered.

@@ -1,0 +1,132 @@
+// The report engine on 1,000 invoice-like lines (page header, footer with
+// page numbers, summary with the total) rendered to PDF, beside the same rows
+// drawn as bare text lines with QPainter on a QPdfWriter in the same run.
+// No database needed: the rows are built in memory.
+//     QT_QPA_PLATFORM=offscreen bench_report [righe] [ripetizioni]
+#include "core/report/KvaReport.h"
+#include "db/Decimal.h"
+#include "db/RowSet.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const char* const Modello = R"(<?xml version="1.0" encoding="UTF-8"?>
+<report version="1">
+  <page name="Fattura" size="A4" marginLeft="10" marginTop="10" marginRight="10" marginBottom="10">
+    <band type="title" name="Titolo" height="12">
+      <text x="0" y="0" w="190" h="8" size="14" bold="1">Fattura n. [numero] del [DATE]</text>
+    </band>
+    <band type="pageHeader" name="Intestazione" height="7">
+      <text x="0" y="0" w="30" h="5" bold="1">Codice</text>
+      <text x="30" y="0" w="90" h="5" bold="1">Descrizione</text>
+      <text x="120" y="0" w="20" h="5" bold="1" align="right">Q.tà</text>
+      <text x="140" y="0" w="25" h="5" bold="1" align="right">Prezzo</text>
+      <text x="165" y="0" w="25" h="5" bold="1" align="right">Importo</text>
+      <line x1="0" y1="6" x2="190" y2="6" width="0.3"/>
+    </band>
+    <band type="masterData" name="Righe" height="5" dataset="righe">
+      <text x="0" y="0" w="30" h="5">[righe."codice"]</text>
+      <text x="30" y="0" w="90" h="5">[righe."descrizione"]</text>
+      <text x="120" y="0" w="20" h="5" align="right" format="#,##0.###">[righe."quantita"]</text>
+      <text x="140" y="0" w="25" h="5" align="right" format="#,##0.00">[righe."prezzo"]</text>
+      <text x="165" y="0" w="25" h="5" align="right" format="#,##0.00">[righe."importo"]</text>
+    </band>
+    <band type="pageFooter" name="Piede" height="6">
+      <text x="0" y="0" w="190" h="5" align="right">Pagina [PAGE] di [TOTALPAGES]</text>
+    </band>
+    <band type="summary" name="Riepilogo" height="10">
+      <text x="100" y="2" w="90" h="6" bold="1" align="right" format="currency">Totale [SUM([righe."importo"])]</text>
+    </band>
+  </page>
+</report>)";
+
+RowSet righeFattura(int n) {
+    RowSet rs({{"codice", 25}, {"descrizione", 25}, {"quantita", 1700}, {"prezzo", 1700}, {"importo", 1700}});
+    for (int i = 0; i < n; ++i) {
+        const int r = rs.appendRow();
+        const Decimal quantita = Decimal(1 + i % 7);
+        const Decimal prezzo = Decimal::fromMantissa(1000 + (i * 37) % 9000, 2);
+        rs.setValue(r, 0, QStringLiteral("ART%1").arg(i, 5, 10, QLatin1Char('0')));
+        rs.setValue(r, 1, QStringLiteral("Articolo di prova numero %1, finitura standard").arg(i));
+        rs.setValue(r, 2, QVariant::fromValue(quantita));
+        rs.setValue(r, 3, QVariant::fromValue(prezzo));
+        rs.setValue(r, 4, QVariant::fromValue(quantita * prezzo));
+    }
+    rs.commitUpdates();
+    return rs;
+}
+
+double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+double mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double motore(const RowSet& righe, const QString& file) {
+    QElapsedTimer t;
+    t.start();
+    KvaReport report;
+    report.CaricaDaTesto(QString::fromUtf8(Modello));
+    report.ImpostaNome(QStringLiteral("Fattura"));
+    report.ImpostaDataset(QStringLiteral("righe"), &righe);
+    report.ImpostaVariabile(QStringLiteral("numero"), 123);
+    report.EsportaPdf(file);
+    return ms(t);
+}
+
+// The same rows as plain lines of text, 5 mm apart, as few calls as it takes.
+double diretto(const RowSet& righe, const QString& file) {
+    QElapsedTimer t;
+    t.start();
+    QPdfWriter pdf(file);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    QPainter p(&pdf);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPointSizeF(10);
+    p.setFont(f);
+    const double perMm = pdf.logicalDpiY() / 25.4;
+    double y = 10;
+    for (int r = 0; r < righe.rowCount(); ++r) {
+        if (y > 270) {
+            pdf.newPage();
+            y = 10;
+        }
+        QString riga;
+        for (int c = 0; c < righe.columnCount(); ++c) riga += Campo(righe.value(r, c)).asString() + QStringLiteral("  ");
+        p.drawText(QPointF(10 * perMm, y * perMm), riga);
+        y += 5;
+    }
+    p.end();
+    return ms(t);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const int n = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int ripetizioni = argc > 2 ? std::atoi(argv[2]) : 5;
+    QTemporaryDir cartella;
+    const RowSet righe = righeFattura(n);
+    // Fonts and the PDF engine warm up once, outside the figures.
+    motore(righe, cartella.filePath(QStringLiteral("riscaldamento.pdf")));
+    diretto(righe, cartella.filePath(QStringLiteral("riscaldamento2.pdf")));
+    std::vector<double> tempiMotore, tempiDiretto;
+    for (int i = 0; i < ripetizioni; ++i) {
+        tempiMotore.push_back(motore(righe, cartella.filePath(QStringLiteral("motore.pdf"))));
+        tempiDiretto.push_back(diretto(righe, cartella.filePath(QStringLiteral("diretto.pdf"))));
+    }
+    const double m = mediana(tempiMotore), d = mediana(tempiDiretto);
+    std::printf("report engine, %d lines to PDF:    %8.1f ms (median of %d)\n", n, m, ripetizioni);
+    std::printf("bare QPainter text lines to PDF:  %8.1f ms\n", d);
+    std::printf("ratio engine / bare:              %8.2f\n", d > 0 ? m / d : 0.0);
+    return 0;
+}

@@ -1,0 +1,222 @@
+#include "core/report/DisegnoReport.h"
+#include "db/Errors.h"
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPaintDevice>
+#include <algorithm>
+#include <unordered_map>
+#include <zint.h>
+
+namespace disegnoreport {
+
+namespace {
+
+using impaginazione::Elemento;
+using impaginazione::GeometriaCodice;
+using impaginazione::TipoElemento;
+using modelloreport::Allineamento;
+using modelloreport::AllineamentoVerticale;
+using modelloreport::Oggetto;
+
+// Items are drawn in tenths of a millimetre: fonts sized for a unit that
+// small would fall below a point, where metrics lose precision.
+constexpr double Unita = 10;
+constexpr double BordoTesto = 0.2;
+
+QRectF inUnita(const QRectF& r) { return QRectF(r.x() * Unita, r.y() * Unita, r.width() * Unita, r.height() * Unita); }
+QPointF inUnita(const QPointF& p) { return p * Unita; }
+
+// A font whose height in painter units is `altezza`, whatever the device's resolution.
+QFont fontAltezza(QFont font, double altezza, const QPaintDevice* device) {
+    font.setPointSizeF(altezza * 72.0 / device->logicalDpiY());
+    font.setHintingPreference(QFont::PreferNoHinting);
+    // The smallest spacing there is keeps the shaper from joining "fi" and
+    // "fl" into ligatures, so the text read back from a PDF is the text written.
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.0 / 64);
+    return font;
+}
+
+struct StileTesto {
+    QFont font;
+    QFontMetricsF metriche;
+};
+
+class Pittore {
+public:
+    explicit Pittore(QPainter& p) : p_(p) {}
+
+    void disegna(const Elemento& e) {
+        switch (e.tipo) {
+        case TipoElemento::Testo: testo(e); break;
+        case TipoElemento::Linea: linea(e); break;
+        case TipoElemento::Rettangolo: rettangolo(e); break;
+        case TipoElemento::Immagine: immagine(e); break;
+        case TipoElemento::CodiceABarre: codice(e); break;
+        }
+    }
+
+private:
+    const StileTesto& stile(const Oggetto& o) {
+        auto it = stili_.find(&o);
+        if (it != stili_.end()) return it->second;
+        QFont f(o.font);
+        f.setBold(o.grassetto);
+        f.setItalic(o.corsivo);
+        f.setUnderline(o.sottolineato);
+        f = fontAltezza(f, o.dimensione * 25.4 / 72.0 * Unita, p_.device());
+        return stili_.try_emplace(&o, StileTesto{f, QFontMetricsF(f, p_.device())}).first->second;
+    }
+
+    void penna(const QColor& colore, double spessoreMm) {
+        QPen pen(colore);
+        pen.setWidthF(spessoreMm * Unita);
+        p_.setPen(pen);
+    }
+
+    void testo(const Elemento& e) {
+        const Oggetto& o = *e.oggetto;
+        const QRectF r = inUnita(e.rettangolo);
+        if (o.sfondo.isValid()) p_.fillRect(r, o.sfondo);
+        if (o.bordo) {
+            penna(o.colore, BordoTesto);
+            p_.setBrush(Qt::NoBrush);
+            p_.drawRect(r);
+        }
+        if (e.testo.isEmpty()) return;
+        const StileTesto& s = stile(o);
+        p_.setFont(s.font);
+        p_.setPen(o.colore);
+        // One line that fits: placed by hand, which is much cheaper than a
+        // text layout and gives the same result.
+        const double larghezza = e.testo.contains(u'\n') ? -1 : s.metriche.horizontalAdvance(e.testo);
+        if (larghezza >= 0 && larghezza <= r.width() && s.metriche.height() <= r.height()) {
+            double x = r.left();
+            if (o.allineamento == Allineamento::Centro) x += (r.width() - larghezza) / 2;
+            else if (o.allineamento == Allineamento::Destra) x = r.right() - larghezza;
+            double y = r.top() + s.metriche.ascent();
+            if (o.allineamentoVerticale == AllineamentoVerticale::Centro)
+                y = r.center().y() - s.metriche.height() / 2 + s.metriche.ascent();
+            else if (o.allineamentoVerticale == AllineamentoVerticale::Basso)
+                y = r.bottom() - s.metriche.descent();
+            p_.drawText(QPointF(x, y), e.testo);
+            return;
+        }
+        int flags = o.aCapo ? Qt::TextWordWrap : Qt::TextSingleLine;
+        flags |= o.allineamento == Allineamento::Centro ? Qt::AlignHCenter
+                 : o.allineamento == Allineamento::Destra ? Qt::AlignRight : Qt::AlignLeft;
+        flags |= o.allineamentoVerticale == AllineamentoVerticale::Centro ? Qt::AlignVCenter
+                 : o.allineamentoVerticale == AllineamentoVerticale::Basso ? Qt::AlignBottom : Qt::AlignTop;
+        p_.save();
+        p_.setClipRect(r, Qt::IntersectClip);
+        p_.drawText(r, flags, e.testo);
+        p_.restore();
+    }
+
+    void linea(const Elemento& e) {
+        penna(e.oggetto->colore, e.oggetto->spessore);
+        p_.drawLine(QLineF(inUnita(e.linea.p1()), inUnita(e.linea.p2())));
+    }
+
+    void rettangolo(const Elemento& e) {
+        const Oggetto& o = *e.oggetto;
+        if (o.spessore > 0) penna(o.colore, o.spessore);
+        else p_.setPen(Qt::NoPen);
+        p_.setBrush(o.riempimento.isValid() ? QBrush(o.riempimento) : QBrush(Qt::NoBrush));
+        p_.drawRect(inUnita(e.rettangolo));
+        p_.setBrush(Qt::NoBrush);
+    }
+
+    void immagine(const Elemento& e) {
+        QRectF r = inUnita(e.rettangolo);
+        if (e.oggetto->mantieniProporzioni) {
+            const QSizeF s = QSizeF(e.immagine.size()).scaled(r.size(), Qt::KeepAspectRatio);
+            r = QRectF(r.center() - QPointF(s.width() / 2, s.height() / 2), s);
+        }
+        p_.drawImage(r, e.immagine);
+    }
+
+    void codice(const Elemento& e) {
+        const GeometriaCodice& g = *e.codice;
+        if (g.dimensione.isEmpty()) return;
+        QRectF r = inUnita(e.rettangolo);
+        double sx = r.width() / g.dimensione.width(), sy = r.height() / g.dimensione.height();
+        if (g.quadrato) {
+            sx = sy = std::min(sx, sy);
+            const QSizeF s(g.dimensione.width() * sx, g.dimensione.height() * sy);
+            r = QRectF(r.center() - QPointF(s.width() / 2, s.height() / 2), s);
+        }
+        p_.setPen(Qt::NoPen);
+        p_.setBrush(Qt::black);
+        for (const QRectF& b : g.barre)
+            p_.drawRect(QRectF(r.left() + b.x() * sx, r.top() + b.y() * sy, b.width() * sx, b.height() * sy));
+        p_.setBrush(Qt::NoBrush);
+        p_.setPen(Qt::black);
+        for (const GeometriaCodice::Scritta& s : g.scritte) {
+            const QFont f = fontAltezza(QFont(QStringLiteral("DejaVu Sans")), s.dimensione * sy * 0.75, p_.device());
+            p_.setFont(f);
+            const double w = QFontMetricsF(f, p_.device()).horizontalAdvance(s.testo);
+            p_.drawText(QPointF(r.left() + s.posizione.x() * sx - w / 2, r.top() + s.posizione.y() * sy), s.testo);
+        }
+    }
+
+    QPainter& p_;
+    std::unordered_map<const Oggetto*, StileTesto> stili_;
+};
+
+int simbologiaZint(const QString& nome, bool& quadrato) {
+    quadrato = false;
+    if (nome == u"code39") return BARCODE_CODE39;
+    if (nome == u"ean13") return BARCODE_EANX;
+    if (nome == u"qr") {
+        quadrato = true;
+        return BARCODE_QRCODE;
+    }
+    return BARCODE_CODE128;
+}
+
+}  // namespace
+
+void disegnaPagina(QPainter& painter, const impaginazione::PaginaPreparata& pagina) {
+    painter.save();
+    painter.scale(1 / Unita, 1 / Unita);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    Pittore pittore(painter);
+    for (const Elemento& e : pagina.elementi) pittore.disegna(e);
+    painter.restore();
+}
+
+std::shared_ptr<const GeometriaCodice> codificaCodice(const QString& simbologia, const QString& dati, bool mostraTesto) {
+    bool quadrato = false;
+    const int tipo = simbologiaZint(simbologia, quadrato);
+    if (tipo == BARCODE_EANX) {
+        const bool cifre = std::all_of(dati.begin(), dati.end(), [](QChar c) { return c.isDigit(); });
+        if (!cifre || (dati.size() != 12 && dati.size() != 13))
+            throw EKvaError(QStringLiteral("un EAN-13 vuole 12 o 13 cifre, non \"%1\"").arg(dati));
+    }
+    zint_symbol* s = ZBarcode_Create();
+    if (!s) throw EKvaError(QStringLiteral("memoria esaurita"));
+    // Thirteen digits carry their own check digit, which must be right.
+    s->symbology = tipo == BARCODE_EANX && dati.size() == 13 ? BARCODE_EANX_CHK : tipo;
+    s->input_mode = UNICODE_MODE;
+    s->show_hrt = mostraTesto ? 1 : 0;
+    const QByteArray utf8 = dati.toUtf8();
+    const int esito = ZBarcode_Encode_and_Buffer_Vector(s, reinterpret_cast<const unsigned char*>(utf8.constData()),
+                                                        int(utf8.size()), 0);
+    if (esito >= ZINT_ERROR || !s->vector) {
+        const QString perche = QString::fromUtf8(s->errtxt);
+        ZBarcode_Delete(s);
+        throw EKvaError(perche);
+    }
+    auto g = std::make_shared<GeometriaCodice>();
+    g->quadrato = quadrato;
+    g->dimensione = QSizeF(s->vector->width, s->vector->height);
+    for (const zint_vector_rect* r = s->vector->rectangles; r; r = r->next)
+        g->barre.emplace_back(r->x, r->y, r->width, r->height);
+    for (const zint_vector_string* t = s->vector->strings; t; t = t->next)
+        g->scritte.push_back({QPointF(t->x, t->y), t->fsize,
+                              QString::fromUtf8(reinterpret_cast<const char*>(t->text))});
+    ZBarcode_Delete(s);
+    return g;
+}
+
+}  // namespace disegnoreport

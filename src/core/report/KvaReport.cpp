@@ -1,0 +1,195 @@
+#include "core/report/KvaReport.h"
+#include "core/grid/Esportazione.h"
+#include "core/grid/Formati.h"
+#include "core/report/DisegnoReport.h"
+#include "db/Errors.h"
+#include "db/RowSet.h"
+#include <QDir>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace kvareport {
+
+using namespace modelloreport;
+
+
+template <typename F>
+void perOgniOggetto(const Modello& m, F&& f) {
+    for (const Pagina& p : m.pagine)
+        for (const Banda& b : p.bande) {
+            f(b.nome);
+            for (const Oggetto& o : b.oggetti) f(o.nome);
+        }
+}
+
+QPageLayout layoutFoglio(const QSizeF& mm) {
+    const bool orizzontale = mm.width() > mm.height();
+    const QSizeF verticale = orizzontale ? mm.transposed() : mm;
+    return QPageLayout(QPageSize(verticale, QPageSize::Millimeter), orizzontale ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+// The type of a column to export: the server's, else that of its first value.
+TipoDato tipoColonna(const RowSet& rs, int c) {
+    if (rs.colonne()[size_t(c)].oid != 0) return formati::tipoDaOid(rs.colonne()[size_t(c)].oid);
+    for (int r = 0; r < rs.rowCount(); ++r)
+        if (const QVariant v = rs.value(r, c); !v.isNull()) return formati::tipoDaValore(v);
+    return TipoDato::Testo;
+}
+
+}  // namespace kvareport
+
+KvaReport::KvaReport() : modello_(std::make_shared<const modelloreport::Modello>(modelloreport::modelloVuoto())) {}
+
+void KvaReport::CaricaDaTesto(const QString& testo) {
+    modello_ = std::make_shared<const modelloreport::Modello>(modelloreport::leggi(testo));
+    sostituzioni_ = {};
+    documento_.reset();
+}
+
+QString KvaReport::SalvaInTesto() const { return modelloreport::scrivi(*modello_); }
+
+void KvaReport::ImpostaDataset(const QString& nome, const RowSet* righe) {
+    if (righe) alimentazione_.dataset.insert(nome.toLower(), righe);
+    else alimentazione_.dataset.remove(nome.toLower());
+}
+
+void KvaReport::ImpostaVariabile(const QString& nome, const QVariant& valore) {
+    alimentazione_.variabili.insert(nome.toLower(), valore);
+}
+
+bool KvaReport::EsisteOggetto(const QString& nome) const {
+    if (nome.isEmpty()) return false;
+    bool trovato = false;
+    kvareport::perOgniOggetto(*modello_, [&](const QString& n) { trovato = trovato || n.compare(nome, Qt::CaseInsensitive) == 0; });
+    return trovato;
+}
+
+void KvaReport::MostraOggetto(const QString& nome, bool visibile) {
+    sostituzioni_.visibilita.insert(impaginazione::Sostituzioni::chiave(nome), visibile);
+}
+
+void KvaReport::ImpostaTestoOggetto(const QString& nome, const QString& testo) {
+    sostituzioni_.testi.insert(impaginazione::Sostituzioni::chiave(nome), testo);
+}
+
+void KvaReport::ImpostaImmagineOggetto(const QString& nome, const QImage& immagine) {
+    sostituzioni_.immagini.insert(impaginazione::Sostituzioni::chiave(nome), immagine);
+}
+
+int KvaReport::NumeroPagine() const { return int(modello_->pagine.size()); }
+
+void KvaReport::ImpostaPaginaVisibile(int indice, bool visibile) { sostituzioni_.pagine.insert(indice, visibile); }
+
+void KvaReport::Prepara() {
+    documento_ = std::make_shared<const impaginazione::Documento>(
+        impaginazione::prepara(modello_, alimentazione_, sostituzioni_));
+}
+
+const std::vector<impaginazione::PaginaPreparata>& KvaReport::PagineDelDocumento() const {
+    static const std::vector<impaginazione::PaginaPreparata> nessuna;
+    return documento_ ? documento_->pagine : nessuna;
+}
+
+int KvaReport::PaginePreparate() const { return int(PagineDelDocumento().size()); }
+
+QSizeF KvaReport::DimensionePagina(int indice) const {
+    const auto& pagine = PagineDelDocumento();
+    if (indice < 0 || indice >= int(pagine.size())) return {};
+    return pagine[size_t(indice)].dimensione;
+}
+
+void KvaReport::DisegnaPagina(QPainter& painter, int indice) const {
+    const auto& pagine = PagineDelDocumento();
+    if (indice < 0 || indice >= int(pagine.size())) return;
+    disegnoreport::disegnaPagina(painter, pagine[size_t(indice)]);
+}
+
+void KvaReport::ScalaAMillimetri(QPainter& painter) {
+    const QPaintDevice* d = painter.device();
+    painter.scale(d->logicalDpiX() / 25.4, d->logicalDpiY() / 25.4);
+}
+
+void KvaReport::stampaSu(QPagedPaintDevice& dispositivo) {
+    Prepara();
+    const auto& pagine = documento_->pagine;
+    if (pagine.empty()) return;
+    dispositivo.setPageLayout(kvareport::layoutFoglio(pagine.front().dimensione));
+    QPainter painter;
+    if (!painter.begin(&dispositivo)) throw EKvaError(QStringLiteral("Impossibile avviare la stampa del report"));
+    for (size_t i = 0; i < pagine.size(); ++i) {
+        if (i > 0) {
+            if (pagine[i].dimensione != pagine[i - 1].dimensione)
+                dispositivo.setPageLayout(kvareport::layoutFoglio(pagine[i].dimensione));
+            dispositivo.newPage();
+        }
+        painter.save();
+        ScalaAMillimetri(painter);
+        disegnoreport::disegnaPagina(painter, pagine[i]);
+        painter.restore();
+    }
+    painter.end();
+}
+
+void KvaReport::Stampa(QPrinter& stampante) {
+    stampante.setFullPage(true);
+    if (!nome_.isEmpty()) stampante.setDocName(nome_);
+    stampaSu(stampante);
+}
+
+void KvaReport::EsportaPdf(const QString& file) {
+    QPdfWriter pdf(file);
+    pdf.setTitle(nome_);
+    pdf.setCreator(QStringLiteral("Kanvatra"));
+    stampaSu(pdf);
+}
+
+void KvaReport::EsportaXlsx(const QString& file) {
+    const RowSet* righe = nullptr;
+    for (const modelloreport::Pagina& p : modello_->pagine)
+        for (const modelloreport::Banda& b : p.bande)
+            if (!righe && b.tipo == modelloreport::TipoBanda::DatiMaster && !b.dataset.isEmpty()) {
+                righe = alimentazione_.dataset.value(b.dataset.toLower());
+                if (!righe) throw EKvaError(QStringLiteral("Dataset sconosciuto \"%1\"").arg(b.dataset));
+            }
+    if (!righe) throw EKvaError(QStringLiteral("Il report non ha dati da esportare"));
+    TabellaEsportazione t;
+    for (int c = 0; c < righe->columnCount(); ++c)
+        t.colonne.push_back({righe->columnName(c), kvareport::tipoColonna(*righe, c), {}, -1});
+    for (int r = 0; r < righe->rowCount(); ++r) {
+        std::vector<QVariant> valori;
+        std::vector<QString> testi;
+        for (int c = 0; c < righe->columnCount(); ++c) {
+            valori.push_back(righe->value(r, c));
+            testi.push_back(formati::formatta(valori.back(), t.colonne[size_t(c)].tipo));
+        }
+        t.valori.push_back(std::move(valori));
+        t.testi.push_back(std::move(testi));
+    }
+    esportazione::scriviXLSX(t, file);
+}
+
+QString KvaReport::NomeFileSicuro(const QString& nome) {
+    QString s;
+    for (const QChar c : nome.trimmed())
+        s += (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c)) ? u'_' : c;
+    while (s.startsWith(u'.')) s.remove(0, 1);
+    s = s.trimmed();
+    return s.isEmpty() ? QStringLiteral("report") : s;
+}
+
+QString KvaReport::StampaSuPredefinita() {
+    const QPrinterInfo predefinita = QPrinterInfo::defaultPrinter();
+    if (!predefinita.isNull()) {
+        QPrinter stampante(predefinita, QPrinter::HighResolution);
+        Stampa(stampante);
+        return {};
+    }
+    const QString file = QDir(QDir::tempPath()).filePath(NomeFileSicuro(nome_) + QStringLiteral(".pdf"));
+    EsportaPdf(file);
+    return file;
+}

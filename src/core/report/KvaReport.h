@@ -1,0 +1,77 @@
+#pragma once
+#include "core/report/ImpaginazioneReport.h"
+#include "core/report/ModelloReport.h"
+#include <QHash>
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class QPainter;
+class QPrinter;
+class QPagedPaintDevice;
+class RowSet;
+
+// A report: a template (docs/REPORT-FORMAT.md), the datasets and variables
+// that feed it, and the outputs. Copies share the template and the prepared
+// sheets, which never change once made.
+class KvaReport {
+public:
+    KvaReport();
+
+    // Template. An empty text is the empty report (one A4 page, no bands).
+    // Malformed text raises EKvaError("Report non valido: <why> (riga N)").
+    // Loading replaces the template only: datasets, variables and name stay;
+    // shown/hidden/filled overrides of named objects and pages are reset.
+    void CaricaDaTesto(const QString& testo);
+    QString SalvaInTesto() const;
+    QString Nome() const { return nome_; }
+    void ImpostaNome(const QString& nome) { nome_ = nome; }
+    const modelloreport::Modello& ModelloCaricato() const { return *modello_; }
+
+    // Feed: datasets are not owned and must outlive the outputs. Names ignore case.
+    void ImpostaDataset(const QString& nome, const RowSet* righe);
+    void ImpostaVariabile(const QString& nome, const QVariant& valore);
+
+    // Named objects (and bands) and pages a caller shows, hides or fills before printing.
+    bool EsisteOggetto(const QString& nome) const;
+    void MostraOggetto(const QString& nome, bool visibile);
+    void ImpostaTestoOggetto(const QString& nome, const QString& testo);
+    void ImpostaImmagineOggetto(const QString& nome, const QImage& immagine);
+    int NumeroPagine() const;
+    void ImpostaPaginaVisibile(int indice, bool visibile);
+
+    // Output. Prepara lays the report out anew; errors (unknown dataset,
+    // field or expression) raise EKvaError with the object's name. The
+    // outputs below prepare anew each time, so they show the data as it is.
+    void Prepara();
+    int PaginePreparate() const;
+    QSizeF DimensionePagina(int indice) const;   // millimetres
+    // The painter's unit must be the millimetre, origin at the sheet's corner
+    // (see ScalaAMillimetri).
+    void DisegnaPagina(QPainter& painter, int indice) const;
+    // The prepared sheets themselves (items in mm with their final text).
+    const std::vector<impaginazione::PaginaPreparata>& PagineDelDocumento() const;
+    void Stampa(QPrinter& stampante);
+    void EsportaPdf(const QString& file);
+    void EsportaXlsx(const QString& file);       // rows of the first masterData band's dataset
+    // The "default" printer; with none, a PDF in the temporary folder named
+    // after the report: returns that file's path (empty when printed).
+    QString StampaSuPredefinita();
+
+    // Sets the painter's unit to the millimetre of its device.
+    static void ScalaAMillimetri(QPainter& painter);
+    // The report name as a file name: no folder separators or characters
+    // file systems refuse; "report" when nothing is left.
+    static QString NomeFileSicuro(const QString& nome);
+
+private:
+    void stampaSu(QPagedPaintDevice& dispositivo);
+
+    std::shared_ptr<const modelloreport::Modello> modello_;
+    QString nome_;
+    impaginazione::Alimentazione alimentazione_;
+    impaginazione::Sostituzioni sostituzioni_;
+    std::shared_ptr<const impaginazione::Documento> documento_;
+};

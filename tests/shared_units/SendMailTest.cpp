@@ -1,0 +1,516 @@
+#include "core/Dialoghi.h"
+#include "core/PasswordSmtp.h"
+#include "core/Portachiavi.h"
+#include "db/Errors.h"
+#include "shared_units/Email.h"
+#include "shared_units/KvaUtils.h"
+#include "support/DbTest.h"
+#include "support/PortachiaviMemoria.h"
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// ---- a local SMTP sink ------------------------------------------------------
+
+// An SMTP server on 127.0.0.1 that takes every message and keeps what it was
+// told. It serves from a thread of its own, since curl blocks the test's.
+class PozzoSmtp {
+public:
+    struct Sessione {
+        QByteArray mailFrom;
+        QList<QByteArray> rcptTo;
+        QByteArray login;   // the decoded AUTH PLAIN answer
+        QByteArray dati;    // the message, dot-stuffing undone
+    };
+
+    explicit PozzoSmtp(bool conLogin = false, bool rifiutaLogin = false)
+        : conLogin_(conLogin), rifiutaLogin_(rifiutaLogin) {
+        ascolto_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t lunghezza = sizeof a;
+        if (::bind(ascolto_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(ascolto_, 4) != 0 ||
+            ::getsockname(ascolto_, reinterpret_cast<sockaddr*>(&a), &lunghezza) != 0)
+            throw std::runtime_error("pozzo SMTP: nessuna porta");
+        porta_ = ntohs(a.sin_port);
+        filo_ = std::thread([this] { servi(); });
+    }
+    ~PozzoSmtp() {
+        fermo_ = true;
+        filo_.join();
+        ::close(ascolto_);
+    }
+    int porta() const { return porta_; }
+    // One per message accepted (DATA ended).
+    QList<Sessione> sessioni() {
+        std::lock_guard<std::mutex> g(mutex_);
+        return sessioni_;
+    }
+
+private:
+    void servi() {
+        while (!fermo_) {
+            pollfd p{ascolto_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const int s = ::accept(ascolto_, nullptr, nullptr);
+            if (s < 0) continue;
+            Sessione sessione;
+            dialoga(s, sessione);
+            ::close(s);
+        }
+    }
+
+    // Kept before the message is acknowledged, so it is there when curl returns.
+    void registra(const Sessione& sessione) {
+        std::lock_guard<std::mutex> g(mutex_);
+        sessioni_.append(sessione);
+    }
+
+    static void scrivi(int s, const QByteArray& testo) { (void)!::send(s, testo.constData(), testo.size(), MSG_NOSIGNAL); }
+
+    // One line without its CR LF; false when the client went away or fell silent.
+    bool riga(int s, QByteArray& buffer, QByteArray& riga) {
+        while (!buffer.contains("\r\n")) {
+            pollfd p{s, POLLIN, 0};
+            if (::poll(&p, 1, 10000) <= 0) return false;
+            char blocco[65536];
+            const ssize_t n = ::recv(s, blocco, sizeof blocco, 0);
+            if (n <= 0) return false;
+            buffer.append(blocco, n);
+        }
+        const qsizetype fine = buffer.indexOf("\r\n");
+        riga = buffer.left(fine);
+        buffer.remove(0, fine + 2);
+        return true;
+    }
+
+    static QByteArray traParentesi(const QByteArray& r) {
+        const qsizetype a = r.indexOf('<'), b = r.lastIndexOf('>');
+        return a >= 0 && b > a ? r.mid(a + 1, b - a - 1) : QByteArray();
+    }
+
+    void dialoga(int s, Sessione& sessione) {
+        QByteArray buffer, r;
+        scrivi(s, "220 pozzo ESMTP\r\n");
+        while (riga(s, buffer, r)) {
+            const QByteArray comando = r.left(4).toUpper();
+            if (comando == "EHLO") {
+                scrivi(s, conLogin_ ? "250-pozzo\r\n250 AUTH PLAIN\r\n" : "250 pozzo\r\n");
+            } else if (r.toUpper().startsWith("AUTH PLAIN")) {
+                QByteArray risposta = r.mid(10).trimmed();
+                if (risposta.isEmpty()) {
+                    scrivi(s, "334 \r\n");
+                    if (!riga(s, buffer, risposta)) return;
+                }
+                sessione.login = QByteArray::fromBase64(risposta);
+                scrivi(s, rifiutaLogin_ ? "535 5.7.8 Authentication credentials invalid\r\n" : "235 2.7.0 ok\r\n");
+            } else if (comando == "MAIL") {
+                sessione.mailFrom = traParentesi(r);
+                scrivi(s, "250 ok\r\n");
+            } else if (comando == "RCPT") {
+                sessione.rcptTo << traParentesi(r);
+                scrivi(s, "250 ok\r\n");
+            } else if (comando == "DATA") {
+                scrivi(s, "354 avanti\r\n");
+                while (riga(s, buffer, r) && r != ".") sessione.dati += (r.startsWith('.') ? r.mid(1) : r) + "\r\n";
+                registra(sessione);
+                scrivi(s, "250 ok\r\n");
+            } else if (comando == "QUIT") {
+                scrivi(s, "221 ciao\r\n");
+                return;
+            } else {
+                scrivi(s, "250 ok\r\n");
+            }
+        }
+    }
+
+    bool conLogin_;
+    bool rifiutaLogin_;
+    int ascolto_ = -1;
+    int porta_ = 0;
+    std::atomic<bool> fermo_ = false;
+    std::thread filo_;
+    std::mutex mutex_;
+    QList<Sessione> sessioni_;
+};
+
+// ---- reading the message back ---------------------------------------------
+
+struct ParteMime {
+    QByteArray intestazioniGrezze;               // as sent, folded
+    QMap<QByteArray, QByteArray> intestazioni;   // lower-case name -> unfolded value
+    QByteArray corpo;
+};
+
+ParteMime leggiParteMime(const QByteArray& testo) {
+    ParteMime p;
+    const qsizetype fine = testo.indexOf("\r\n\r\n");
+    p.intestazioniGrezze = testo.left(fine);
+    p.corpo = testo.mid(fine + 4);
+    QByteArray spiegate = p.intestazioniGrezze;
+    spiegate.replace("\r\n ", " ").replace("\r\n\t", " ");
+    for (const QByteArray& r : spiegate.split('\n')) {
+        const qsizetype due = r.indexOf(':');
+        if (due > 0) p.intestazioni.insert(r.left(due).trimmed().toLower(), r.mid(due + 1).trimmed());
+    }
+    return p;
+}
+
+QList<ParteMime> partiMultipart(const ParteMime& messaggio) {
+    const QRegularExpression re(QStringLiteral("boundary=\"([^\"]+)\""));
+    const QString confine = re.match(QString::fromLatin1(messaggio.intestazioni.value("content-type"))).captured(1);
+    QList<ParteMime> parti;
+    const QByteArrayList pezzi = messaggio.corpo.split('\n');
+    QByteArray corrente;
+    bool dentro = false;
+    for (QByteArray r : pezzi) {
+        r.chop(r.endsWith('\r') ? 1 : 0);
+        if (r == "--" + confine.toLatin1() || r == "--" + confine.toLatin1() + "--") {
+            if (dentro) parti << leggiParteMime(corrente);
+            corrente.clear();
+            dentro = true;
+            continue;
+        }
+        if (dentro) corrente += r + "\r\n";
+    }
+    return parti;
+}
+
+// RFC 2047 words back to text (blanks between two words do not count).
+QString decodificaParole(const QByteArray& valore) {
+    QString testo = QString::fromLatin1(valore);
+    testo.replace(QRegularExpression(QStringLiteral("\\?=\\s+=\\?")), QStringLiteral("?==?"));
+    const QRegularExpression parola(QStringLiteral("=\\?UTF-8\\?B\\?([^?]*)\\?="));
+    QString risultato;
+    qsizetype da = 0;
+    for (auto it = parola.globalMatch(testo); it.hasNext();) {
+        const auto m = it.next();
+        risultato += testo.mid(da, m.capturedStart() - da);
+        risultato += QString::fromUtf8(QByteArray::fromBase64(m.captured(1).toLatin1()));
+        da = m.capturedEnd();
+    }
+    return risultato + testo.mid(da);
+}
+
+QString nomeFileAllegato(const ParteMime& p) {
+    const QString d = QString::fromLatin1(p.intestazioni.value("content-disposition"));
+    if (const auto m = QRegularExpression(QStringLiteral("filename\\*=UTF-8''(\\S+)")).match(d); m.hasMatch())
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(m.captured(1).toLatin1()));
+    return QRegularExpression(QStringLiteral("filename=\"([^\"]*)\"")).match(d).captured(1);
+}
+
+QByteArray corpoDecodificato(const ParteMime& p) { return QByteArray::fromBase64(p.corpo); }
+
+// Names of the header lines of the message (continuation lines left out).
+QStringList nomiIntestazioni(const ParteMime& p) {
+    QStringList nomi;
+    for (const QByteArray& r : p.intestazioniGrezze.split('\n'))
+        if (!r.isEmpty() && r[0] != ' ' && r[0] != '\t') nomi << QString::fromLatin1(r.left(r.indexOf(':')));
+    return nomi;
+}
+
+class SendMailTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        ASSERT_TRUE(cartella_.isValid());
+        impostaPortachiavi(std::make_unique<PortachiaviMemoria>(segreti_));
+        clienteFinto(0);
+        ASSERT_TRUE(QDir().mkpath(cartella_.filePath("cartella con spazi")));
+        allegatoPdf_ = cartella_.filePath("cartella con spazi/Fattura n°1 del 3.pdf");
+        allegatoBinario_ = cartella_.filePath("tutti_i_byte.bin");
+        for (int i = 0; i < 256; ++i) tuttiIByte_.append(char(i));
+        scriviFile(allegatoPdf_, "%PDF-1.4 finta\r\n.riga con punto\r\n");
+        scriviFile(allegatoBinario_, tuttiIByte_ + "\r\n.\r\n" + tuttiIByte_);
+    }
+    void TearDown() override {
+        posta::impostaClientePosta();
+        impostaPortachiavi(nullptr);
+        DbTest::TearDown();
+    }
+
+    static void scriviFile(const QString& percorso, const QByteArray& dati) {
+        QFile f(percorso);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(dati);
+    }
+
+    // A stand-in for xdg-email that keeps its arguments and ends with `codice`.
+    void clienteFinto(int codice, const QByteArray& altro = {}) {
+        const QString script = cartella_.filePath("xdg-email-finto");
+        scriviFile(script, "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + fileArgomenti().toUtf8() + "'\n" + altro +
+                               "exit " + QByteArray::number(codice) + "\n");
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        posta::impostaClientePosta(script, 5000);
+    }
+    QString fileArgomenti() const { return cartella_.filePath("argomenti"); }
+    // What the stand-in was called with; empty when it never ran.
+    QStringList argomentiCliente() const {
+        QFile f(fileArgomenti());
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QStringList a = QString::fromUtf8(f.readAll()).split(QChar(0));
+        a.removeLast();
+        return a;
+    }
+
+    void configura(const QString& chiave, const QString& valore) {
+        db().exec("INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key, value)"
+                  " VALUES ('EMAIL', '*', :key, :value)",
+                  {{"key", chiave}, {"value", valore}});
+    }
+    void configuraSmtp(const PozzoSmtp& pozzo, const QString& utente = {}) {
+        configura("SMTP_SERVER", "127.0.0.1");
+        configura("SMTP_PORTA", QString::number(pozzo.porta()));
+        configura("SMTP_SICUREZZA", "NESSUNA");
+        if (!utente.isEmpty()) configura("SMTP_UTENTE", utente);
+    }
+
+    void invia(int metodo, const QString& testo = "Testo", const QString& allegati = {},
+               const QString& oggetto = "Ordine 12", const QString& cc = {}) {
+        KvaUtils::SendMail("Mario Rossì", "cliente@esempio.it", "Ufficio vendite", "vendite@ditta.it", oggetto, testo,
+                           allegati, true, metodo, cc);
+    }
+    QString messaggioErrore(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const EKvaError& e) {
+            return e.messaggio();
+        }
+        return {};
+    }
+    // The plain messages shown through the seam.
+    QStringList messaggiMostrati() const {
+        QStringList t;
+        for (const auto& r : risposte().richieste())
+            if (r.genere == "messaggio") t << r.testo;
+        return t;
+    }
+
+    QTemporaryDir cartella_;
+    QMap<QString, QString> segreti_;
+    QString allegatoPdf_;
+    QString allegatoBinario_;
+    QByteArray tuttiIByte_;
+};
+
+// ---- validation before anything runs ---------------------------------------
+
+TEST_F(SendMailTest, IndirizziVuotiSonoRifiutatiPrimaDiOgniMetodo) {
+    PozzoSmtp pozzo;
+    configuraSmtp(pozzo);
+    struct Caso { const char* destinatario; const char* mittente; const char* atteso; };
+    const Caso casi[] = {
+        {"", "vendite@ditta.it", "Non esiste l'email per il destinatario"},
+        {"  \t ", "vendite@ditta.it", "Non esiste l'email per il destinatario"},
+        {"   ", "  ", "Non esiste l'email per il destinatario"},
+        {"cliente@esempio.it", " ", "Non esiste l'email per il mittente, verificare i dati Aziendali"},
+        {"cliente@esempio.it", "", "Non esiste l'email per il mittente, verificare i dati Aziendali"},
+    };
+    for (const Caso& c : casi)
+        for (int metodo : {-1, 0, 1, 2, 7}) {
+            const QString errore = messaggioErrore([&] {
+                KvaUtils::SendMail("A", c.destinatario, "B", c.mittente, "Oggetto", "Testo", allegatoPdf_, true, metodo, {});
+            });
+            EXPECT_EQ(errore, c.atteso) << c.destinatario << "/" << c.mittente << " metodo " << metodo;
+        }
+    EXPECT_TRUE(argomentiCliente().isEmpty());
+    EXPECT_TRUE(pozzo.sessioni().isEmpty());
+    EXPECT_TRUE(messaggiMostrati().isEmpty());
+}
+
+TEST_F(SendMailTest, MessaggioVuotoSenzaAllegatiRifiutatoDaOgniMetodo) {
+    PozzoSmtp pozzo;
+    configuraSmtp(pozzo);
+    for (int metodo : {0, 1, 2})
+        EXPECT_EQ(messaggioErrore([&] { invia(metodo, "", " ; "); }),
+                  "Si sta tentando di inviare un messaggio vuoto (nessun contenuto o nessun allegato)")
+            << metodo;
+    EXPECT_TRUE(argomentiCliente().isEmpty());
+    EXPECT_TRUE(pozzo.sessioni().isEmpty());
+}
+
+TEST_F(SendMailTest, MetodoNonValidoMostraIlMessaggioENonInvia) {
+    PozzoSmtp pozzo;
+    configuraSmtp(pozzo);
+    md().EmailMethod = 7;
+    invia(-1);
+    // An explicit unknown method names the configured one, as the program always did.
+    md().EmailMethod = 0;
+    invia(9);
+    EXPECT_EQ(messaggiMostrati(), QStringList({"Error: 7 is not valid method", "Error: 0 is not valid method"}));
+    ASSERT_FALSE(risposte().richieste().isEmpty());
+    EXPECT_EQ(risposte().richieste().first().tipo, -1);   // a plain message, no icon
+    EXPECT_TRUE(argomentiCliente().isEmpty());
+    EXPECT_TRUE(pozzo.sessioni().isEmpty());
+}
+
+// ---- method 0: the desktop mail client ----------------------------------------
+
+TEST_F(SendMailTest, ClientePostaRiceveGliArgomentiInUnaLista) {
+    invia(0, "Riga 1\nRiga 2 con \"virgolette\" e $HOME", allegatoPdf_ + ";" + allegatoBinario_, "Ordine 12; urgente",
+          "  copia@esempio.it ");
+    EXPECT_EQ(argomentiCliente(),
+              QStringList({"--utf8", "--subject", "Ordine 12; urgente", "--body", "Riga 1\nRiga 2 con \"virgolette\" e $HOME",
+                           "--cc", "copia@esempio.it", "--attach", allegatoPdf_, "--attach", allegatoBinario_,
+                           "cliente@esempio.it"}));
+}
+
+TEST_F(SendMailTest, MetodoConfiguratoSceglieLaVia) {
+    PozzoSmtp pozzo;
+    configuraSmtp(pozzo);
+    struct Caso { int configurato; int richiesto; bool clientePosta; };
+    const Caso casi[] = {{0, -1, true}, {2, -1, true}, {1, -1, false}, {1, 0, true}, {0, 1, false}, {1, 2, true}};
+    int inviatiSmtp = 0;
+    for (const Caso& c : casi) {
+        QFile::remove(fileArgomenti());
+        md().EmailMethod = c.configurato;
+        invia(c.richiesto);
+        if (!c.clientePosta) ++inviatiSmtp;
+        EXPECT_EQ(!argomentiCliente().isEmpty(), c.clientePosta) << c.configurato << " " << c.richiesto;
+        EXPECT_EQ(pozzo.sessioni().size(), inviatiSmtp) << c.configurato << " " << c.richiesto;
+    }
+}
+
+TEST_F(SendMailTest, TestoVuotoConAllegatoDiventaPleaseSee) {
+    PozzoSmtp pozzo;
+    configuraSmtp(pozzo);
+    invia(0, "", allegatoPdf_);
+    const QStringList a = argomentiCliente();
+    ASSERT_TRUE(a.contains("--body"));
+    EXPECT_EQ(a.at(a.indexOf("--body") + 1), "Please see the attached file.");
+
+    invia(1, "", allegatoPdf_);
+    ASSERT_EQ(pozzo.sessioni().size(), 1);
+    const QList<ParteMime> parti = partiMultipart(leggiParteMime(pozzo.sessioni().first().dati));
+    ASSERT_EQ(parti.size(), 2);
+    EXPECT_EQ(corpoDecodificato(parti[0]), "Please see the attached file.");
+}
+
+TEST_F(SendMailTest, ErroriDelClientePostaInItaliano) {
+    struct Caso { int codice; const char* causa; };
+    for (const Caso& c : {Caso{1, "errore di sintassi"}, {2, "uno dei file allegati non esiste"},
+                          {3, "nessun programma di posta configurato"}, {4, "non è riuscita"},
+                          {5, "permessi insufficienti"}}) {
+        clienteFinto(c.codice, "echo 'xdg-email: spiegazione' >&2\n");
+        const QString errore = messaggioErrore([&] { invia(0); });
+        EXPECT_TRUE(errore.startsWith(QStringLiteral("Impossibile aprire il messaggio nel programma di posta (codice %1)")
+                                          .arg(c.codice)))
+            << errore.toStdString();
+        EXPECT_TRUE(errore.contains(c.causa)) << errore.toStdString();
+        EXPECT_TRUE(errore.contains("xdg-email: spiegazione")) << errore.toStdString();
+    }
+    posta::impostaClientePosta(cartella_.filePath("non-esiste/xdg-email"), 5000);
+    EXPECT_TRUE(messaggioErrore([&] { invia(0); }).contains("installare il pacchetto xdg-utils"));
+}
+
+TEST_F(SendMailTest, ClienteCheRestaApertoNonFermaIlProgramma) {
+    clienteFinto(0, "sleep 2\n");
+    posta::impostaClientePosta(cartella_.filePath("xdg-email-finto"), 200);
+    QElapsedTimer tempo;
+    tempo.start();
+    EXPECT_NO_THROW(invia(0));
+    EXPECT_LT(tempo.elapsed(), 1500);
+}
+
+// ---- method 1: SMTP -----------------------------------------------------------
+
+TEST_F(SendMailTest, SmtpConsegnaAllegatiIntattiECopia) {
+    PozzoSmtp pozzo(true);
+    configuraSmtp(pozzo, "mailer");
+    passwordSmtp::Salva("mailer", "127.0.0.1", "s3gr3t0");   // as the configuration window stores it
+
+    KvaUtils::SendMail("Mario Rossì", "cliente@esempio.it", "Ufficio \"vendite\"", "vendite@ditta.it",
+                       "Fattura n° 12 – €", "Buongiorno,\nin allegato la fattura.\n.\nSaluti",
+                       allegatoPdf_ + ";" + allegatoBinario_, true, 1, "copia@esempio.it");
+
+    ASSERT_EQ(pozzo.sessioni().size(), 1);
+    const PozzoSmtp::Sessione s = pozzo.sessioni().first();
+    EXPECT_EQ(s.login, QByteArray("\0mailer\0s3gr3t0", 15));
+    EXPECT_EQ(s.mailFrom, "vendite@ditta.it");
+    EXPECT_EQ(s.rcptTo, QList<QByteArray>({"cliente@esempio.it", "copia@esempio.it"}));
+
+    const ParteMime m = leggiParteMime(s.dati);
+    EXPECT_EQ(decodificaParole(m.intestazioni.value("subject")), "Fattura n° 12 – €");
+    EXPECT_EQ(m.intestazioni.value("from"), "\"Ufficio \\\"vendite\\\"\" <vendite@ditta.it>");
+    EXPECT_EQ(decodificaParole(m.intestazioni.value("to")), "Mario Rossì <cliente@esempio.it>");
+    EXPECT_EQ(m.intestazioni.value("cc"), "copia@esempio.it");
+    EXPECT_TRUE(m.intestazioni.contains("date"));
+    EXPECT_TRUE(m.intestazioni.value("message-id").endsWith("@ditta.it>"));
+
+    const QList<ParteMime> parti = partiMultipart(m);
+    ASSERT_EQ(parti.size(), 3);
+    EXPECT_TRUE(parti[0].intestazioni.value("content-type").startsWith("text/plain; charset=UTF-8"));
+    EXPECT_EQ(QString::fromUtf8(corpoDecodificato(parti[0])), "Buongiorno,\r\nin allegato la fattura.\r\n.\r\nSaluti");
+    EXPECT_EQ(nomeFileAllegato(parti[1]), "Fattura n°1 del 3.pdf");
+    EXPECT_TRUE(parti[1].intestazioni.value("content-type").startsWith("application/pdf"));
+    EXPECT_EQ(corpoDecodificato(parti[1]), QByteArray("%PDF-1.4 finta\r\n.riga con punto\r\n"));
+    EXPECT_EQ(nomeFileAllegato(parti[2]), "tutti_i_byte.bin");
+    EXPECT_EQ(corpoDecodificato(parti[2]), tuttiIByte_ + "\r\n.\r\n" + tuttiIByte_);
+}
+
+TEST_F(SendMailTest, AcapoNelleIntestazioniNonAggiungeRighe) {
+    PozzoSmtp pozzo;
+    configuraSmtp(pozzo);
+    KvaUtils::SendMail("Mario\r\nBcc: spia@esempio.it", "cliente@esempio.it", "Vendite\nX-Iniettata: 1",
+                       "vendite@ditta.it", "Fattura\r\nBcc: spia@esempio.it\r\n\r\ncorpo finto", "Testo", {}, true, 1,
+                       {});
+    ASSERT_EQ(pozzo.sessioni().size(), 1);
+    const PozzoSmtp::Sessione s = pozzo.sessioni().first();
+    EXPECT_EQ(s.rcptTo, QList<QByteArray>({"cliente@esempio.it"}));
+    const ParteMime m = leggiParteMime(s.dati);
+    EXPECT_EQ(nomiIntestazioni(m), QStringList({"From", "To", "Subject", "Date", "Message-ID", "MIME-Version",
+                                                "Content-Type", "Content-Transfer-Encoding"}));
+    EXPECT_EQ(m.intestazioni.value("subject"), "Fattura  Bcc: spia@esempio.it    corpo finto");
+    EXPECT_EQ(corpoDecodificato(m), "Testo");
+
+    // An address with a line break in it is no address: nothing leaves.
+    for (const char* indirizzo : {"cliente@esempio.it\r\nBcc: spia@esempio.it", "a <b@c.it>"})
+        EXPECT_TRUE(messaggioErrore([&] {
+                        KvaUtils::SendMail("A", indirizzo, "B", "vendite@ditta.it", "O", "T", {}, true, 1, {});
+                    }).startsWith("Indirizzo email non valido"))
+            << indirizzo;
+    EXPECT_EQ(pozzo.sessioni().size(), 1);
+}
+
+TEST_F(SendMailTest, ErroriSmtpPrimaDiInviare) {
+    PozzoSmtp pozzo;
+    EXPECT_EQ(messaggioErrore([&] { invia(1); }),
+              "Server SMTP non configurato (Configurazione Kanvatra, categoria EMAIL)");
+
+    configuraSmtp(pozzo);
+    const QString mancante = cartella_.filePath("non c'è.pdf");
+    EXPECT_EQ(messaggioErrore([&] { invia(1, "Testo", allegatoPdf_ + ";" + mancante); }),
+              "Impossibile leggere l'allegato \"" + mancante + "\"");
+
+    configura("SMTP_UTENTE", "mailer");   // a login without its password in the keyring
+    passwordSmtp::Salva("mailer", "127.0.0.1", "s3gr3t0");
+    passwordSmtp::Salva("mailer", "127.0.0.1", "");   // an empty password removes it
+    EXPECT_TRUE(segreti_.isEmpty());
+    EXPECT_TRUE(messaggioErrore([&] { invia(1); }).startsWith("Password SMTP non trovata nel portachiavi"));
+    EXPECT_TRUE(pozzo.sessioni().isEmpty());
+}
+
+TEST_F(SendMailTest, ErroreDelServerSenzaPassword) {
+    PozzoSmtp pozzo(true, true);
+    configuraSmtp(pozzo, "mailer");
+    segreti_[posta::ChiavePasswordSmtp("mailer", "127.0.0.1")] = "s3gr3t0";
+    const QString errore = messaggioErrore([&] { invia(1); });
+    EXPECT_TRUE(errore.startsWith("Invio email non riuscito")) << errore.toStdString();
+    EXPECT_FALSE(errore.contains("s3gr3t0"));
+}
+
+}  // namespace
