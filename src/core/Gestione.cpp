@@ -3,6 +3,7 @@
 #include "db/Errors.h"
 #include "db/RowSet.h"
 #include "db/Valori.h"
+#include <QRegularExpression>
 
 namespace gestione {
 
@@ -242,6 +243,17 @@ EsitoEliminazione SalvataggioGestione::elimina(Connection& db) {
         return EsitoEliminazione::Trattenuto;
     }
     return EsitoEliminazione::Eliminato;
+}
+
+QList<LegameFiltro> legamiFiltri(const QString& filtersFormLink) {
+    QList<LegameFiltro> legami;
+    const QStringList righe = filtersFormLink.split(QRegularExpression("\\r\\n|\\r|\\n"));
+    for (const QString& riga : righe) {
+        if (riga.trimmed().isEmpty()) continue;
+        const qsizetype due = riga.indexOf(':');
+        legami.append({due < 0 ? QString() : riga.left(due).trimmed(), riga.mid(due + 1).trimmed()});
+    }
+    return legami;
 }
 
 }  // namespace gestione

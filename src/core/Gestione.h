@@ -216,4 +216,19 @@ private:
     ChiaviRecord chiaviSalvate_;
 };
 
+// One line of a stored query's link to a window (querybuilder_links.
+// filters_form_link): the window's component whose value the parameter gets.
+struct LegameFiltro {
+    QString componente;
+    QString parametro;
+    bool operator==(const LegameFiltro&) const = default;
+};
+// "componente:parametro" per line; the component is the text before the first
+// ":" (none: no component, so an empty value), the parameter the rest
+// trimmed. Blank lines are skipped.
+QList<LegameFiltro> legamiFiltri(const QString& filtersFormLink);
+
+// Preset, read-only parameter values handed to the query builder, in order.
+using ParametriInterrogazione = QList<std::pair<QString, QString>>;
+
 }  // namespace gestione

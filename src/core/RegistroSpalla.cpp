@@ -72,10 +72,23 @@ FrammentoSql condizioneRicerca(const TFiltroRegistro& filtro, const QString& tes
     return FrammentoSql::unisci(gruppi, " OR ");
 }
 
-TzMacroQuery::Espansione espansioneRiga(const TzMacroQuery& q, const QString& campoChiave, const QVariant& valore) {
+void preparaQueryConfigurata(TzMacroQuery& q) {
+    q.setSQL({"WHERE (%condizione_temporale)", "  AND (%condizione_fissa)", "  AND (%condizioni)", "%GROUP_BY",
+              "%HAVING", "%ORDER_BY", "%LIMIT"});
+}
+
+TzMacroQuery::Espansione espansione(const TzMacroQuery& q, const std::optional<QString>& sorgente) {
+    TzMacroQuery::Espansione e = q.ExpandMacros();
+    if (sorgente)
+        e.sql = QStringLiteral("SELECT * FROM (\n") + *sorgente + QStringLiteral("\n) AS query_registro\n") + e.sql;
+    return e;
+}
+
+TzMacroQuery::Espansione espansioneRiga(const TzMacroQuery& q, const QString& campoChiave, const QVariant& valore,
+                                        const std::optional<QString>& sorgente) {
     TzMacroQuery intera = q;
     intera.MacroByName("LIMIT").setValore(" ");
-    TzMacroQuery::Espansione e = intera.ExpandMacros();
+    TzMacroQuery::Espansione e = espansione(intera, sorgente);
     int contatore = 0;
     const FrammentoSql chiave =
         FrammentoSql("riga_registro.") + FrammentoSql::identificatore(campoChiave) + " = " + FrammentoSql::valore(valore);

@@ -79,11 +79,27 @@ QStringList terminiRicerca(const QString& testo);
 // backslashes, "%" and "_" are matched as themselves.
 FrammentoSql condizioneRicerca(const TFiltroRegistro& filtro, const QString& testo);
 
+// A registry whose source is a whole SELECT configured by the installation:
+// the query keeps only the lines that follow the source, "WHERE
+// (%condizione_temporale)", "  AND (%condizione_fissa)", "  AND
+// (%condizioni)", "%GROUP_BY", "%HAVING", "%ORDER_BY", "%LIMIT", with the
+// values they had.
+void preparaQueryConfigurata(TzMacroQuery& q);
+
+// The registry's statement as it would run now. With a configured source
+// (configSpalle::sorgente), that statement is the registry's table:
+// "SELECT * FROM (", the source, ") AS query_registro", then the query's own
+// lines. The source is text of the installation's administrator and reaches
+// the server as written; the search and the window's conditions stay bound
+// values outside it.
+TzMacroQuery::Espansione espansione(const TzMacroQuery& q, const std::optional<QString>& sorgente = {});
+
 // The registry's statement restricted to the one row whose `campoChiave` (a
 // column of the result) equals `valore`: the whole statement as it would run
 // now, without its limit, filtered on the outside, so that a key that is an
 // alias or an expression of the select list works too.
-TzMacroQuery::Espansione espansioneRiga(const TzMacroQuery& q, const QString& campoChiave, const QVariant& valore);
+TzMacroQuery::Espansione espansioneRiga(const TzMacroQuery& q, const QString& campoChiave, const QVariant& valore,
+                                        const std::optional<QString>& sorgente = {});
 
 // The parameters of ApriPerModifica from a row: indices 0 to 9, the values of
 // the key columns in column order. More than ten key columns throw EKvaError.

@@ -1,21 +1,28 @@
 #include "core/TFormGestione.h"
+#include "core/BarraTesto.h"
 #include "core/FrameGestione.h"
+#include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
 #include "core/PaginaGestione.h"
 #include "core/RegistroFinestre.h"
 #include "core/Stili.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
+#include "core/forms/THelpTopicWindow.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDockWidget>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitter>
@@ -27,6 +34,29 @@
 #include <QVBoxLayout>
 
 using namespace gestione;
+
+const QString TFormGestione::ServizioInterrogazione = QStringLiteral("TFormDebug.AvviaInterrogazioneConParametri");
+
+// Help mode reroutes the clicks of the registered controls (and of what they
+// hold, such as a combo's editor) without touching their own handlers.
+class FiltroAiuto : public QObject {
+public:
+    explicit FiltroAiuto(TFormGestione* form) : QObject(form), form_(form) {}
+
+    bool eventFilter(QObject* oggetto, QEvent* evento) override {
+        switch (evento->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: break;
+        default: return false;
+        }
+        auto* w = qobject_cast<QWidget*>(oggetto);
+        return w && form_->clickAiuto(w, evento);
+    }
+
+private:
+    TFormGestione* form_;
+};
 
 TFormGestione::TFormGestione(QWidget* owner) : TFormKanvatra(owner) {
     // A management form frees itself when closed.
@@ -49,6 +79,7 @@ TFormGestione::TFormGestione(QWidget* owner) : TFormKanvatra(owner) {
     splitterDebug->addWidget(memoDebug);
     splitterDebug->setHandleWidth(3);
     setCentralWidget(splitterDebug);
+    creaStrumenti();
 
     // FormCreate of the base.
     SetStato(fgInactive);
@@ -129,11 +160,24 @@ void TFormGestione::creaBarra() {
     btnInterrogazioni->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     btnInterrogazioni->setPopupMode(QToolButton::InstantPopup);
     btnInterrogazioni->setMenu(menuInterrogazioni);
-    barraGestione->addWidget(btnInterrogazioni)->setVisible(false);
+    azioneInterrogazioni_ = barraGestione->addWidget(btnInterrogazioni);
+    azioneInterrogazioni_->setVisible(false);
 
     auto* spazio = new QWidget(barraGestione);
     spazio->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     barraGestione->addWidget(spazio);
+    // Qt offers no caption-bar help button on every desktop: the bar carries it.
+    KvaHelpButton = new QAction(st->standardIcon(QStyle::SP_TitleBarContextHelpButton), "?", this);
+    KvaHelpButton->setObjectName("KvaHelpButton");
+    KvaHelpButton->setToolTip("Guida sui controlli");
+    KvaHelpButton->setCheckable(true);
+    connect(KvaHelpButton, &QAction::toggled, this, [this](bool attiva) {
+        if (attiva)
+            setCursor(Qt::WhatsThisCursor);
+        else
+            unsetCursor();
+    });
+    barraGestione->addAction(KvaHelpButton);
     btnEsci = pulsante(actEsci, "btnEsci");
 }
 
@@ -462,3 +506,107 @@ bool TFormGestione::MostraControllo(const QString& nomeControllo) {
     controllo->setFocus(Qt::OtherFocusReason);
     return true;
 }
+
+// ---- stored queries, context help, formatting bar ---------------------------------------------
+
+void TFormGestione::creaStrumenti() {
+    barraTesto_ = new BarraTesto(barraFormattazione, [this](const std::function<void()>& f) { eseguiProtetto(f); });
+    filtroAiuto_ = new FiltroAiuto(this);
+}
+
+void TFormGestione::showEvent(QShowEvent* evento) {
+    TFormKanvatra::showEvent(evento);
+    // The links belong to the form's component name, which the derived form
+    // sets after this base is built.
+    if (!interrogazioniCreate_) CreaMenuInterrogazioni();
+}
+
+void TFormGestione::CreaMenuInterrogazioni() {
+    interrogazioniCreate_ = true;
+    menuInterrogazioni->clear();
+    queryQBLink_ = RowSet();
+    azioneInterrogazioni_->setVisible(false);
+    if (!MDPrincipale) return;
+    try {
+        queryQBLink_ = MDPrincipale->DB2.query("SELECT * FROM querybuilder_links WHERE upper(form_name) = :form_name"
+                                               " ORDER BY caption, querybuilder_name",
+                                               {{"form_name", NomeForm().toUpper()}});
+        azioneInterrogazioni_->setVisible(!queryQBLink_.isEmpty());
+        for (int i = 0; i < queryQBLink_.rowCount(); ++i) {
+            QAction* v = menuInterrogazioni->addAction(queryQBLink_.at(i, "caption").asString());
+            v->setObjectName(QStringLiteral("btnInterrogazione%1").arg(i));
+            v->setData(i);
+            connect(v, &QAction::triggered, this, [this, i] { InterrogazioneClick(i); });
+        }
+    } catch (const std::exception&) {
+        // A window opens even when its links cannot be read; the menu keeps
+        // what it got (the exception log has the error).
+    }
+}
+
+void TFormGestione::InterrogazioneClick(int riga) {
+    if (riga < 0 || riga >= queryQBLink_.rowCount()) return;
+    const auto servizio = registroFinestre().servizio<FirmaInterrogazione>(ServizioInterrogazione);
+    if (!servizio) return;
+    ParametriInterrogazione parametri;
+    for (const LegameFiltro& l : legamiFiltri(queryQBLink_.at(riga, "filters_form_link").asString()))
+        parametri.append({l.parametro, ValoreComponente(l.componente)});
+    try {
+        servizio(this, queryQBLink_.at(riga, "querybuilder_name").asString(), parametri);
+    } catch (const std::exception& e) {
+        const auto* k = dynamic_cast<const EKvaError*>(&e);
+        KvaMessageDialog::MostraMessaggio(k ? k->messaggio() : QString::fromUtf8(e.what()),
+                                          QCoreApplication::applicationName(), -1, KvaMessageDialog::Ok, false, {});
+    }
+}
+
+QString TFormGestione::ValoreComponente(const QString& nome) const {
+    QObject* c = nome.isEmpty() ? nullptr : findChild<QObject*>(nome);
+    if (auto* e = qobject_cast<QLineEdit*>(c)) return e->text();
+    if (auto* d = qobject_cast<KvaEditData*>(c)) return d->testo();
+    if (auto* d = qobject_cast<QDateTimeEdit*>(c)) return d->text();
+    if (auto* l = qobject_cast<QLabel*>(c)) return l->text();
+    // A look-up combo shows a description and holds the code.
+    if (auto* cb = qobject_cast<QComboBox*>(c)) {
+        const QVariant codice = cb->currentData();
+        return codice.isValid() ? codice.toString() : QString();
+    }
+    return {};
+}
+
+void TFormGestione::RegistraControlliAiuto(const QList<QWidget*>& Controlli) {
+    for (QWidget* c : Controlli) {
+        if (!c || controlliAiuto_.contains(c)) continue;
+        controlliAiuto_ << c;
+        c->installEventFilter(filtroAiuto_);
+        for (QWidget* figlio : c->findChildren<QWidget*>()) figlio->installEventFilter(filtroAiuto_);
+    }
+}
+
+bool TFormGestione::ModalitaAiuto() const { return KvaHelpButton->isChecked(); }
+
+void TFormGestione::ImpostaModalitaAiuto(bool attiva) { KvaHelpButton->setChecked(attiva); }
+
+bool TFormGestione::clickAiuto(QWidget* controllo, QEvent* evento) {
+    if (!ModalitaAiuto()) return false;
+    QWidget* registrato = nullptr;
+    for (QWidget* w = controllo; w && !registrato; w = w->parentWidget())
+        if (controlliAiuto_.contains(w)) registrato = w;
+    if (!registrato) return false;
+    // The press never reaches the control, so its action does not run.
+    if (evento->type() != QEvent::MouseButtonRelease) return true;
+    ImpostaModalitaAiuto(false);
+    const QPoint dove = static_cast<QMouseEvent*>(evento)->globalPosition().toPoint();
+    THelpTopicWindow::Apri(this, NomeForm(), registrato->objectName(), {}, dove.x(), dove.y());
+    return true;
+}
+
+void TFormGestione::CollegaRichEdit(QTextEdit* Edit) { barraTesto_->CollegaRichEdit(Edit); }
+
+void TFormGestione::CollegaRichEditComponenti(QObject* Componente) { barraTesto_->CollegaRichEditComponenti(Componente); }
+
+void TFormGestione::CollegaBarraTesto(QTextEdit* Edit) { barraTesto_->CollegaBarraTesto(Edit); }
+
+void TFormGestione::NascondiBarraTesto() { barraTesto_->NascondiBarraTesto(); }
+
+void TFormGestione::AggiornaBarraTesto() { barraTesto_->AggiornaBarraTesto(); }

@@ -1,9 +1,11 @@
 #pragma once
 #include "core/Gestione.h"
 #include "core/TFormKanvatra.h"
+#include "db/RowSet.h"
 #include <QPointer>
 #include <functional>
 
+class BarraTesto;
 class FrameGestione;
 class PaginaGestione;
 class QAction;
@@ -11,6 +13,7 @@ class QDockWidget;
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
+class QTextEdit;
 class QToolBar;
 class QToolButton;
 class TFrameRegistroSpalla;
@@ -40,6 +43,11 @@ class UnitOfWork;
 // silently too by raising gestione::EAnnullaSilenzioso; a refused value that
 // names its control (gestione::EValidazioneControllo) brings that control
 // to the front.
+//
+// Every form also carries the "Interrogazioni" menu of the stored queries
+// linked to it (built when first shown), the context-help mode
+// (KvaHelpButton with RegistraControlliAiuto), the rich-text formatting bar
+// for its rich editors (CollegaRichEdit...) and the debug memo (ScriviDebug).
 //
 // Naming: a widget's C++ member says what it is (barraGestione, editNome);
 // its objectName is the component name the rights tables and the tests use
@@ -146,6 +154,44 @@ public:
     // Where a derived form puts its controls.
     QWidget* AreaGestione() const { return area_; }
 
+    // ---- stored queries ----
+    // The query builder's run of a stored query with preset, read-only
+    // parameter values, owned by `owner`. The menu entries do nothing until
+    // it is registered.
+    static const QString ServizioInterrogazione;
+    using FirmaInterrogazione = void(QWidget* owner, const QString& nomeQuery,
+                                     const gestione::ParametriInterrogazione& parametri);
+    // Fills the "Interrogazioni" menu from the links of this window's
+    // component name; shown only with at least one link. Errors leave the menu
+    // as far as it got. Runs when the form is first shown (the name is set by
+    // then) and may run again.
+    void CreaMenuInterrogazioni();
+    // Runs the stored query of the entry at `riga` with the values its link
+    // reads from this form's components.
+    void InterrogazioneClick(int riga);
+    // The value a stored query's parameter takes from the component `nome`:
+    // the text of text and date editors and labels, the stored code of a
+    // look-up combo; empty for anything else or a missing component.
+    QString ValoreComponente(const QString& nome) const;
+
+    // ---- context help ----
+    // While help mode is on (KvaHelpButton checked), a click on one of these
+    // controls opens its help text (messaggi: this form's name, the control's
+    // name) at the mouse pointer instead of acting, and ends help mode.
+    void RegistraControlliAiuto(const QList<QWidget*>& Controlli);
+    bool ModalitaAiuto() const;
+    void ImpostaModalitaAiuto(bool attiva);
+
+    // ---- rich-text formatting bar ----
+    void CollegaRichEdit(QTextEdit* Edit);
+    void CollegaRichEditComponenti(QObject* Componente);
+    void CollegaBarraTesto(QTextEdit* Edit);
+    void NascondiBarraTesto();
+    void AggiornaBarraTesto();
+    BarraTesto* BarraFormattazione() const { return barraTesto_; }
+
+    QAction* KvaHelpButton;           // checkable: the help mode
+
 protected:
     // The key of a new record, drawn inside the save's unit of work; the base
     // has no numbering and raises.
@@ -158,6 +204,7 @@ protected:
     // The base part of closing: may the form close.
     bool FormCloseQuery();
     void closeEvent(QCloseEvent* evento) override;
+    void showEvent(QShowEvent* evento) override;
     bool eventFilter(QObject* oggetto, QEvent* evento) override;
 
     // Runs a handler the way an action does: an exception is shown by the
@@ -168,6 +215,10 @@ private:
     void creaBarra();
     void applicaPulsanti(const gestione::PulsantiGestione& p);
     void riceviComando(const std::function<void()>& f) { eseguiProtetto(f); }
+    void creaStrumenti();
+    friend class FiltroAiuto;
+    // A click on a registered control in help mode.
+    bool clickAiuto(QWidget* controllo, QEvent* evento);
 
     QWidget* area_;
     gestione::SalvataggioGestione salvataggio_;
@@ -177,4 +228,11 @@ private:
     bool datiModificati_ = false;
     bool inserimento_ = false;
     QString didascaliaMarcata_;   // the caption as marked, while the marker is shown
+
+    RowSet queryQBLink_;
+    QAction* azioneInterrogazioni_ = nullptr;   // btnInterrogazioni's place on the bar
+    bool interrogazioniCreate_ = false;
+    BarraTesto* barraTesto_ = nullptr;
+    QObject* filtroAiuto_ = nullptr;
+    QList<QPointer<QWidget>> controlliAiuto_;
 };

@@ -1,5 +1,6 @@
 #include "core/TFrameRegistroSpalla.h"
 #include "core/KvaMessageDialog.h"
+#include "core/RegistroAttributi.h"
 #include "core/Stili.h"
 #include "core/TFormGestione.h"
 #include "core/TMDPrincipale.h"
@@ -20,6 +21,14 @@
 #include <QVBoxLayout>
 
 using namespace registroSpalla;
+
+namespace {
+// A stored set-up that does not fit is told plainly; the window goes on
+// with its own.
+void avvisaConfigurazioneNonValida(const EConfigurazioneNonValida& e) {
+    KvaMessageDialog::MessaggioDlg(e.messaggio(), KvaMessageDialog::TipoInformazione, KvaMessageDialog::Ok);
+}
+}  // namespace
 
 TFrameRegistroSpalla::TFrameRegistroSpalla(QWidget* parent, const QString& nome) : QFrame(parent) {
     setObjectName(nome);
@@ -103,6 +112,11 @@ TFrameRegistroSpalla::TFrameRegistroSpalla(QWidget* parent, const QString& nome)
 }
 
 TFrameRegistroSpalla::~TFrameRegistroSpalla() {
+    // Closing the window moves the focus and the grid's row once more, when
+    // the frame is already being destroyed.
+    disconnect(edFiltro, nullptr, this, nullptr);
+    disconnect(edFiltro->lineEdit(), nullptr, this, nullptr);
+    disconnect(gridRegistro, nullptr, this, nullptr);
     // A destructor cannot raise: a failure goes to the application's handler.
     try {
         salvaLayout();
@@ -119,6 +133,8 @@ void TFrameRegistroSpalla::Inizializza(bool Principale) {
     colonne_.clear();
     filtri_.clear();
     filtroCorrente_ = 0;
+    ricercaAttributi_ = false;
+    codiceAttributo_.clear();
     principale_ = Principale;
     gridRegistro->modello()->impostaColonne({});
     query_.MacroByName("LIMIT").setValore(" ");
@@ -176,23 +192,117 @@ void TFrameRegistroSpalla::AggiungiFiltro(const TFiltroRegistro& filtro) {
     const int indice = int(filtri_.size());
     filtri_.append(filtro);
     QAction* a = menuFiltri->addAction(filtro.Didascalia);
-    connect(a, &QAction::triggered, this, [this, indice] { eseguiProtetto([&] { sceltaFiltro(indice, true); }); });
+    connect(a, &QAction::triggered, this, [this, indice] { eseguiProtetto([&] { menuFiltroScelto(indice); }); });
+    filtroAggiunto(indice);
 }
+
+void TFrameRegistroSpalla::menuFiltroScelto(int indice) { sceltaFiltro(indice, true); }
 
 void TFrameRegistroSpalla::Applica(const DefinizioneRegistro& d) {
     Inizializza(principale_);
+    impostaSqlRegistro(d);
+    for (const TColumnRegistro& c : d.colonne) AggiungiColonna(c);
+    for (const TFiltroRegistro& f : d.filtri) AggiungiFiltro(f);
+    if (!d.filtroIniziale.isEmpty()) SelezionaFiltro(d.filtroIniziale);
+}
+
+void TFrameRegistroSpalla::impostaSqlRegistro(const DefinizioneRegistro& d) {
+    if (sorgente_) {
+        sorgente_.reset();
+        preparaQuery(query_);
+    }
     ImpostaCampi(d.campi);
     ImpostaTabella(d.tabella);
     ImpostaCondizioneFissa(d.condizioneFissa.isEmpty() ? FrammentoSql("0=0") : d.condizioneFissa);
-    for (const TColumnRegistro& c : d.colonne) AggiungiColonna(c);
-    for (const TFiltroRegistro& f : d.filtri) AggiungiFiltro(f);
     query_.MacroByName("ORDER_BY").setValore(d.ordinamento.isEmpty() ? FrammentoSql()
                                                                      : FrammentoSql("ORDER BY ") + d.ordinamento);
     query_.MacroByName("GROUP_BY").setValore(d.raggruppamento.isEmpty()
                                                  ? FrammentoSql()
                                                  : FrammentoSql("GROUP BY ") + d.raggruppamento);
     if (d.limite) ImpostaLimite(*d.limite);
+}
+
+// ---- set-ups stored in the database ---------------------------------------------------
+
+void TFrameRegistroSpalla::ImpostaSqlConfigurata(const QString& sql) {
+    sorgente_ = configSpalle::sorgente(sql);
+    preparaQueryConfigurata(query_);
+    query_.MacroByName("GROUP_BY").setValore(FrammentoSql());
+    query_.MacroByName("ORDER_BY").setValore(FrammentoSql());
+}
+
+RowSet TFrameRegistroSpalla::apriQuery(const TzMacroQuery& q) {
+    const TzMacroQuery::Espansione e = espansione(q, sorgente_);
+    return connessione().query(SqlDinamico(e.sql), e.parametri);
+}
+
+RowSet TFrameRegistroSpalla::Struttura() {
+    TzMacroQuery q = query_;
+    q.MacroByName("LIMIT").setValore("LIMIT 0");
+    return apriQuery(q);
+}
+
+bool TFrameRegistroSpalla::CaricaConfigurazioneColonne(const QString& NomeForm, const QString& NomeSpalla) {
+    const std::optional<QString> layout = configSpalle::layoutMemorizzato(connessione(), NomeForm, NomeSpalla);
+    if (!layout) return false;
+    TListColonne colonne;
+    try {
+        colonne = configSpalle::leggiLayoutColonne(*layout);
+        configSpalle::verificaColonne(colonne, Struttura());
+    } catch (const EConfigurazioneNonValida& e) {
+        avvisaConfigurazioneNonValida(e);
+        return false;
+    }
+    for (const TColonna& c : colonne) AggiungiColonna(c);
+    return true;
+}
+
+void TFrameRegistroSpalla::ApplicaConfigurazione(const QString& NomeForm, const DefinizioneRegistro& d) {
+    TConfigSpalla config;
+    try {
+        config = LeggiConfigSpalla(connessione(), NomeForm, objectName());
+    } catch (const EConfigurazioneNonValida& e) {
+        avvisaConfigurazioneNonValida(e);
+    }
+    Inizializza(principale_);
+    if (config.SQL.trimmed().isEmpty()) {
+        impostaSqlRegistro(d);
+    } else {
+        // The window's fixed condition is written for its own statement.
+        ImpostaSqlConfigurata(config.SQL);
+        ImpostaCondizioneFissa("0=0");
+    }
+    colonneConfigurate(NomeForm, config, d);
+    filtriConfigurati(config, d);
     if (!d.filtroIniziale.isEmpty()) SelezionaFiltro(d.filtroIniziale);
+}
+
+void TFrameRegistroSpalla::colonneConfigurate(const QString& nomeForm, const TConfigSpalla& config,
+                                              const DefinizioneRegistro& d) {
+    if (!config.Colonne.isEmpty()) {
+        try {
+            configSpalle::verificaColonne(config.Colonne, Struttura());
+            for (const TColonna& c : config.Colonne) AggiungiColonna(c);
+            return;
+        } catch (const EConfigurazioneNonValida& e) {
+            avvisaConfigurazioneNonValida(e);
+        }
+    }
+    if (CaricaConfigurazioneColonne(nomeForm, objectName())) return;
+    for (const TColumnRegistro& c : d.colonne) AggiungiColonna(c);
+}
+
+void TFrameRegistroSpalla::filtriConfigurati(const TConfigSpalla& config, const DefinizioneRegistro& d) {
+    if (!config.Filtri.isEmpty()) {
+        try {
+            configSpalle::verificaFiltri(config.Filtri, Struttura());
+            for (const TFiltroSpalla& f : config.Filtri) AggiungiFiltro(f.Campo, f.Didascalia);
+            return;
+        } catch (const EConfigurazioneNonValida& e) {
+            avvisaConfigurazioneNonValida(e);
+        }
+    }
+    for (const TFiltroRegistro& f : d.filtri) AggiungiFiltro(f);
 }
 
 void TFrameRegistroSpalla::ImpostaOrdinamento(const FrammentoSql& Campi) {
@@ -216,6 +326,7 @@ void TFrameRegistroSpalla::SelezionaFiltro(const QString& Didascalia) {
 
 void TFrameRegistroSpalla::sceltaFiltro(int indice, bool daMenu) {
     if (daMenu) edFiltro->setFocus();
+    ricercaAttributi_ = false;
     filtroCorrente_ = indice;
     const TFiltroRegistro& f = filtri_[indice];
     const QString testo = TestoFiltro();
@@ -227,7 +338,7 @@ void TFrameRegistroSpalla::sceltaFiltro(int indice, bool daMenu) {
             if (!campi.isEmpty()) campi += ",";
             campi += FrammentoSql::identificatore(c);
         }
-        TzMacroQuery q(MDPrincipale ? &MDPrincipale->DB2 : nullptr);
+        TzMacroQuery q(db_);
         q.setSQL({"SELECT %campi", "FROM %tabella"});
         q.MacroByName("campi").setValore(campi.isEmpty() ? FrammentoSql("*") : campi);
         q.MacroByName("tabella").setValore(FrammentoSql::identificatore(f.TabellaLista));
@@ -273,7 +384,7 @@ void TFrameRegistroSpalla::riapri() {
     timerCaricamento_->stop();
     caricamentoInCorso_ = false;
     query_.MacroByName("LIMIT").setValore(caricamento_.limitePrimaPagina());
-    RowSet prima = query_.Open();
+    RowSet prima = apriQuery(query_);
     const bool resto = caricamento_.restaDaLeggere(prima.rowCount());
     rigaInserimento_ = false;
     mostra(std::move(prima), false);
@@ -314,7 +425,7 @@ void TFrameRegistroSpalla::CompletaCaricamento() {
     query_.MacroByName("LIMIT").setValore(caricamento_.limiteCompleto());
     RowSet tutte;
     try {
-        tutte = query_.Open();
+        tutte = apriQuery(query_);
     } catch (...) {
         pannelloStato(2, QString());
         throw;
@@ -384,12 +495,50 @@ void TFrameRegistroSpalla::TimerFiltroTimer() {
 
 void TFrameRegistroSpalla::EseguiFiltro(int indice) {
     TimerFiltro->stop();
+    if (ricercaAttributi_) {
+        applicaCondizione(condizioneAttributo());
+        return;
+    }
     if (filtri_.isEmpty() || indice < 0 || indice >= filtri_.size()) {
         riapri();
         return;
     }
-    query_.MacroByName("condizioni").setValore(condizioneRicerca(filtri_[indice], TestoFiltro()));
+    applicaCondizione(condizioneRicerca(filtri_[indice], TestoFiltro()));
+}
+
+void TFrameRegistroSpalla::applicaCondizione(const FrammentoSql& condizione) {
+    query_.MacroByName("condizioni").setValore(condizione);
     riapri();
+}
+
+// ---- attribute search -------------------------------------------------------------------
+
+void TFrameRegistroSpalla::AggiungiFiltriAttributi() {
+    QMenu* attributi = menuFiltri->addMenu(QStringLiteral("Attributi"));
+    attributi->setObjectName("menuAttributi");
+    for (const QString& descrizione : registroAttributi::descrizioni(connessione())) {
+        // "&" is a character of the description, not an accelerator mark.
+        QAction* a = attributi->addAction(QString(descrizione).replace(QLatin1Char('&'), QLatin1String("&&")));
+        connect(a, &QAction::triggered, this,
+                [this, descrizione] { eseguiProtetto([&] { sceltaAttributo(descrizione); }); });
+    }
+}
+
+void TFrameRegistroSpalla::sceltaAttributo(const QString& descrizione) {
+    codiceAttributo_ = registroAttributi::codiceDi(connessione(), descrizione);
+    ricercaAttributi_ = true;
+    // Values are typed, as in a plain entry: the drop-down is the history.
+    const QString testo = edFiltro->currentText();
+    edFiltro->clear();
+    edFiltro->addItems(mtElementiFiltro_);
+    edFiltro->setEditText(testo);
+    labelFiltro->setText(QStringLiteral("Attributo=") + descrizione);
+    edFiltro->setFocus();
+}
+
+FrammentoSql TFrameRegistroSpalla::condizioneAttributo() {
+    const bool numerico = registroAttributi::numerico(connessione(), codiceAttributo_);
+    return registroAttributi::condizione(codiceAttributo_, numerico, edFiltro->currentText());
 }
 
 void TFrameRegistroSpalla::invioFiltro() {
@@ -404,7 +553,7 @@ void TFrameRegistroSpalla::invioFiltro() {
     }
     imgFiltroInCorso->hide();
     mtElementiFiltro_.append(testo);
-    if (filtroCorrente_ >= filtri_.size() || !filtri_[filtroCorrente_].Lookup) {
+    if (ricercaAttributi_ || filtroCorrente_ >= filtri_.size() || !filtri_[filtroCorrente_].Lookup) {
         edFiltro->addItem(testo);
         edFiltro->setEditText(testo);
     }
@@ -587,7 +736,7 @@ bool TFrameRegistroSpalla::AggiornaRiga(const QString& Campo, const QVariant& Va
     // A row still to come arrives as it is now with the rest of the list.
     const int riga = trova(queryRegistro_, Campo, Valore);
     if (riga < 0) return false;
-    const TzMacroQuery::Espansione e = espansioneRiga(query_, Campo, Valore);
+    const TzMacroQuery::Espansione e = espansioneRiga(query_, Campo, Valore, sorgente_);
     const RowSet letta = connessione().query(SqlDinamico(e.sql), e.parametri);
     const bool staccato = focusStaccato_;
     focusStaccato_ = true;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ConfigSpalle.h"
 #include "core/Gestione.h"
 #include "core/RegistroSpalla.h"
 #include "db/RowSet.h"
@@ -7,6 +8,8 @@
 #include <QList>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 class KvaGriglia;
 class QComboBox;
@@ -43,7 +46,15 @@ public:
 // (locating a key, the insert row, refreshing a row) finish the loading first.
 //
 // The search is done by the database: the text is split on "&&" and every
-// term is a bound value (registroSpalla::condizioneRicerca).
+// term is a bound value (registroSpalla::condizioneRicerca). An article
+// registry may also search by the value of an attribute
+// (AggiungiFiltriAttributi, rules in RegistroAttributi.h).
+//
+// An installation may replace a registry's columns, or its whole statement,
+// columns and search entries, from the database (CaricaConfigurazioneColonne,
+// ApplicaConfigurazione, rules in ConfigSpalle.h); what it stores is checked
+// against the fields the query returns, and a set-up that does not fit is
+// reported and replaced by the window's own.
 class TFrameRegistroSpalla : public QFrame, public IRegistroSpalla {
     Q_OBJECT
 public:
@@ -51,7 +62,7 @@ public:
     ~TFrameRegistroSpalla() override;
 
     // ---- set-up, in this order ----
-    void Inizializza(bool Principale);
+    virtual void Inizializza(bool Principale);
     void ImpostaCampi(SqlLetterale Campi) { ImpostaCampi(FrammentoSql(Campi)); }
     void ImpostaCampi(const FrammentoSql& Campi);
     void ImpostaTabella(SqlLetterale Tabella) { ImpostaTabella(FrammentoSql(Tabella)); }
@@ -79,9 +90,40 @@ public:
     // Opens queryRegistro (the first time, with the user's column layout).
     void Apri();
 
+    // ---- attribute search (article registries) ----
+    // Adds the menu "Attributi" at the end of the search menu, one item per
+    // attribute description; call it after the last AggiungiFiltro. Choosing
+    // an attribute searches its values until an ordinary entry is chosen.
+    void AggiungiFiltriAttributi();
+    bool RicercaAttributi() const { return ricercaAttributi_; }
+    const QString& CodiceAttributo() const { return codiceAttributo_; }
+
+    // ---- set-ups stored in the database ----
+    // The columns of the layout stored for this window and registry
+    // (registri_spalla_kanvatra), in place of the window's own: true when
+    // they were added. A missing layout is silent; one that does not read
+    // or names a field the query does not return is reported, adds nothing
+    // and gives false. Call it after fields and table are set.
+    bool CaricaConfigurazioneColonne(const QString& NomeForm, const QString& NomeSpalla);
+    // The registry lists the result of `sql`, a whole SELECT written by the
+    // installation's administrator; the search and the fixed condition
+    // apply to its result. The window then sets no fields, table, grouping
+    // or ordering.
+    void ImpostaSqlConfigurata(const QString& sql);
+    bool SqlConfigurata() const { return sorgente_.has_value(); }
+    // Everything after Inizializza from the installation's configuration
+    // (sys_config_kanvatra_spalle) for this window and registry where it has
+    // one, part by part: the statement, the columns (else the stored layout,
+    // else the window's), the search entries; the window's own definition
+    // for every part it does not configure or that does not fit, the latter
+    // after a message.
+    void ApplicaConfigurazione(const QString& NomeForm, const DefinizioneRegistro& predefinita);
+    // The fields the registry's statement returns, read without rows.
+    RowSet Struttura();
+
     // ---- run time ----
     void RefreshFiltro();
-    void EseguiFiltro(int indice);
+    virtual void EseguiFiltro(int indice);
     void RicaricaEPosiziona(const QString& Campo, const QVariant& Valore);
     void CaricaDatiSuForm();
     void Abilita(bool Value) override;
@@ -157,8 +199,17 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* oggetto, QEvent* evento) override;
 
-private:
+    // The search condition, then the list read again from its first page.
+    void applicaCondizione(const FrammentoSql& condizione);
     void riapri();
+    // A click on the search entry `indice` of the menu.
+    virtual void menuFiltroScelto(int indice);
+    // The search entry `indice` was added to the menu.
+    virtual void filtroAggiunto(int /*indice*/) {}
+    // Runs an action of the user: an error goes to the application's handler.
+    void eseguiProtetto(const std::function<void()>& f);
+
+private:
     void mostra(RowSet righe, bool conservaFocus);
     void sceltaFiltro(int indice, bool daMenu);
     void invioFiltro();
@@ -166,7 +217,12 @@ private:
     int primaRigaMostrata() const;
     void impostaFocusStaccato(int riga);
     void salvaLayout();
-    void eseguiProtetto(const std::function<void()>& f);
+    void impostaSqlRegistro(const DefinizioneRegistro& d);
+    void sceltaAttributo(const QString& descrizione);
+    FrammentoSql condizioneAttributo();
+    void colonneConfigurate(const QString& nomeForm, const TConfigSpalla& config, const DefinizioneRegistro& d);
+    void filtriConfigurati(const TConfigSpalla& config, const DefinizioneRegistro& d);
+    RowSet apriQuery(const TzMacroQuery& q);
     void caricamentoDifferito();
     bool transazioneAperta() const;
     Connection& connessione() const;
@@ -191,4 +247,7 @@ private:
     bool aperta_ = false;
     bool layoutLetto_ = false;
     QString nomeLayout_;
+    bool ricercaAttributi_ = false;
+    QString codiceAttributo_;
+    std::optional<QString> sorgente_;   // the configured statement
 };
