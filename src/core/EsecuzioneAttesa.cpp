@@ -2,8 +2,10 @@
 #include "core/TFormAttesa.h"
 #include "core/TFormGestione.h"
 #include "core/TFrameRegistroSpalla.h"
+#include "core/TMDPrincipale.h"
 #include <QMetaMethod>
 #include <exception>
+#include <optional>
 
 TThExecWait::TThExecWait(QObject* parent) : QThread(parent) {
     connect(this, &QThread::finished, this, &QObject::deleteLater);
@@ -54,6 +56,10 @@ void TThExecWait::suThreadPrincipale(const std::function<void()>& f) {
 void TThExecWait::run() {
     try {
         suThreadPrincipale([this] { MostraAttesa(); });
+        // Until the method ends, a statement from the main thread (a timer of
+        // another window) is refused instead of sharing the connection.
+        std::optional<Connection::UsoEsclusivo> uso;
+        if (MDPrincipale) uso.emplace(MDPrincipale->DB2);
         EseguiMetodo(bersaglio_, metodo_);
     } catch (...) {
         // The operation's errors, a statement stopped by "Annulla" first of

@@ -411,7 +411,10 @@ void TFrameRegistroSpalla::caricamentoDifferito() {
     eseguiProtetto([this] { CompletaCaricamento(); });
 }
 
-bool TFrameRegistroSpalla::transazioneAperta() const { return db_ && db_->inTransaction(); }
+// A worker's operation holding the connection counts as open work too.
+bool TFrameRegistroSpalla::transazioneAperta() const {
+    return db_ && (db_->impegnataAltrove() || db_->inTransaction());
+}
 
 Connection& TFrameRegistroSpalla::connessione() const {
     if (!db_) throw EKvaError(QStringLiteral("Connessione al database non disponibile"));

@@ -2,6 +2,7 @@
 #include "db/Segreti.h"
 #include "db/Valori.h"
 #include <QDateTime>
+#include <QThread>
 #include <QFile>
 #include <QTextStream>
 #include <libpq-fe.h>
@@ -107,8 +108,26 @@ void Connection::sollevaErrore(const PGresult* res) const {
     throw EDatabaseError(msg, std::move(campi));
 }
 
+Connection::UsoEsclusivo::UsoEsclusivo(Connection& db) : db_(db) {
+    db_.threadEsclusivo_ = QThread::currentThreadId();
+}
+
+Connection::UsoEsclusivo::~UsoEsclusivo() { db_.threadEsclusivo_ = nullptr; }
+
+bool Connection::impegnataAltrove() const {
+    const void* t = threadEsclusivo_;
+    return t && t != QThread::currentThreadId();
+}
+
+void Connection::richiediThreadAmmesso() const {
+    if (impegnataAltrove())
+        throw EKvaError(QStringLiteral("Connessione al database occupata da un'operazione in corso: "
+                                       "riprovare al termine"));
+}
+
 std::shared_ptr<pg_result> Connection::esegui(const QString& sql, const Params& params) {
     richiediConnessione();
+    richiediThreadAmmesso();
     const SqlPreparato prep = preparaSql(sql, stringheStandard());
     traccia(sql, params);
 
@@ -162,6 +181,7 @@ QVariant Connection::scalarValue(const TestoSql& sql, const Params& params) {
 
 void Connection::execScript(const TestoSql& script) {
     richiediConnessione();
+    richiediThreadAmmesso();
     const QString testo = script.testo();
     traccia(testo, {});
     auto res = possiedi(PQexec(conn_, testo.toUtf8().constData()));

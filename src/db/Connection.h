@@ -67,6 +67,21 @@ public:
     // never throws.
     void cancel() noexcept;
 
+    // A worker thread that runs a long operation takes the connection for
+    // itself: meanwhile a statement from any other thread is refused, never
+    // interleaved (a libpq connection serves one thread at a time), and
+    // `impegnataAltrove()` tells the main thread's timers to wait.
+    class UsoEsclusivo {
+    public:
+        explicit UsoEsclusivo(Connection& db);
+        ~UsoEsclusivo();
+        UsoEsclusivo(const UsoEsclusivo&) = delete;
+        UsoEsclusivo& operator=(const UsoEsclusivo&) = delete;
+    private:
+        Connection& db_;
+    };
+    bool impegnataAltrove() const;
+
     // SQL trace: every statement, with its parameters (secrets masked), is
     // appended to the file while the trace is on.
     void setTrace(const QString& percorsoFile, bool attiva);
@@ -88,6 +103,7 @@ private:
     void traccia(const QString& sql, const Params& params);
     [[noreturn]] void sollevaErrore(const struct pg_result* res) const;
     void richiediConnessione() const;
+    void richiediThreadAmmesso() const;
 
     friend class Savepoint;
 
@@ -97,6 +113,7 @@ private:
     mutable QTimeZone fuso_;
     int savepoint_ = 0;
     bool commitRifiutato_ = false;   // the last COMMIT failed; no rollback sent since
+    std::atomic<void*> threadEsclusivo_{nullptr};   // the thread holding UsoEsclusivo, if any
     std::mutex cancelMutex_;
     void* cancel_ = nullptr;   // PGcancel*, guarded by cancelMutex_
     QString traceFile_;

@@ -132,6 +132,9 @@ TEST_F(EsecuzioneAttesaTest, AnnullaFermaLaQueryInCorso) {
                                       " AND query LIKE '%pg_sleep(30)%' AND pid <> pg_backend_pid()") == 1;
         },
         5000));
+    // Meanwhile a statement of the main thread (another window's timer) is
+    // refused rather than sent on the connection the worker is using.
+    EXPECT_THROW(db().scalar<int>("SELECT 1"), EKvaError);
 
     QElapsedTimer t;
     t.start();

@@ -254,3 +254,8 @@ TEST_F(ReportManagerTest, EsportaFileComeScriptUnBloccoPerFile) {
 TEST(ReportManagerScript, CorpoNulloDiventaNull) {
     EXPECT_TRUE(reportManager::BloccoScript("x", "x", QByteArray()).contains("VALUES (E'x', NULL);\r\n"));
 }
+
+TEST(ReportManagerScript, ACapoNelNomeNonEsceDalCommento) {
+    const QString blocco = reportManager::BloccoScript("a\nDROP TABLE articoli; --", "a", QByteArray("x"));
+    EXPECT_TRUE(blocco.startsWith("-- a DROP TABLE articoli; -- --\r\n\r\n")) << qPrintable(blocco);
+}

@@ -95,7 +95,11 @@ int Importa(Connection& db, const QStringList& file, const std::function<bool(co
 QString BloccoScript(const QString& commento, const QString& nome, const QByteArray& corpo) {
     const QString valoreCorpo =
         corpo.isNull() ? QStringLiteral("NULL") : "decode('" + base64ARighe(corpo) + "', 'base64')";
-    return "-- " + commento + " --" + FineRigaScript + FineRigaScript +
+    // A line break inside a name or a path would end the comment and let the
+    // rest of it run as SQL.
+    QString rigaCommento = commento;
+    rigaCommento.replace(QRegularExpression(QStringLiteral("[\\r\\n]")), QStringLiteral(" "));
+    return "-- " + rigaCommento + " --" + FineRigaScript + FineRigaScript +
            "INSERT INTO public.report_standard(report_name, report_body)" + FineRigaScript + "    VALUES (" +
            letteraleE(nome) + ", " + valoreCorpo + ");" + FineRigaScript;
 }
