@@ -1,16 +1,251 @@
 #include "core/TMDKanvatraUpdate.h"
+#include "core/Aggiornamenti.h"
+#include "core/AggiornamentiHttp.h"
+#include "core/KvaMessageDialog.h"
+#include "core/TMDPrincipale.h"
+#include "core/Versioni.h"
+#include "core/forms/TFormProgress.h"
+#include "shared_units/KvaUtils.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QStandardPaths>
+#include <cmath>
 
 TMDKanvatraUpdate* MDKanvatraUpdate = nullptr;
 
-TMDKanvatraUpdate::TMDKanvatraUpdate(QObject* owner) : QObject(owner) { setObjectName("MDKanvatraUpdate"); }
+namespace {
+
+QString testoEccezione(const std::exception& e) {
+    if (const auto* k = dynamic_cast<const EKvaError*>(&e)) return k->messaggio();
+    return QString::fromUtf8(e.what());
+}
+
+QString kb(qint64 byte) { return QLocale(QLocale::Italian).toString(byte / 1000); }
+
+// pkexec's own exit codes: the authorisation was dismissed or refused.
+constexpr int PkexecAnnullato = 126;
+constexpr int PkexecNonAutorizzato = 127;
+
+}  // namespace
+
+// ---- the check thread ---------------------------------------------------------
+
+TCheckUpdateThread::TCheckUpdateThread(const QString& indirizzoBase, const QString& codiceAzienda)
+    : indirizzoBase_(indirizzoBase), codiceAzienda_(codiceAzienda) {}
+
+void TCheckUpdateThread::run() {
+    Risposta = {};
+    try {
+        Risposta.versioneProgramma =
+            QString::fromUtf8(aggiornamenti::ScaricaHttp(aggiornamenti::UrlVersioneProgramma(indirizzoBase_, codiceAzienda_)));
+        Risposta.versioneDB =
+            QString::fromUtf8(aggiornamenti::ScaricaHttp(aggiornamenti::UrlVersioneDB(indirizzoBase_, codiceAzienda_)));
+    } catch (const std::exception&) {
+        return;   // the exception log has it; a check without a server says nothing
+    }
+    if (!Risposta.versioneProgramma.isEmpty() || !Risposta.versioneDB.isEmpty()) emit RispostaPronta();
+}
+
+// ---- the data module ---------------------------------------------------------
+
+TMDKanvatraUpdate::TMDKanvatraUpdate(QObject* owner) : QObject(owner) {
+    setObjectName("MDKanvatraUpdate");
+    TerminaProgramma = [] { QCoreApplication::exit(0); };
+}
 
 TMDKanvatraUpdate::~TMDKanvatraUpdate() {
     if (MDKanvatraUpdate == this) MDKanvatraUpdate = nullptr;
 }
 
 void TMDKanvatraUpdate::ControllaAggiornamenti(const QString& versioneProgramma, const QString& versioneDB,
-                                               GestoreRisposta /*risposta*/) {
+                                               GestoreRisposta risposta) {
     VersioneProgramma = versioneProgramma;
     VersioneDB = versioneDB;
     ++controlliAvviati_;
+    if (!MDPrincipale) return;
+    if (!risposta) risposta = [this](const RispostaControlloAggiornamenti& r) { ConfrontaVersioni(r); };
+
+    auto* thread = new TCheckUpdateThread(MDPrincipale->UpdateUrl, MDPrincipale->CodiceAzienda);
+    // Blocking: the thread lives on until the answers have been handled; with
+    // this module gone the connection is gone too and the thread just ends.
+    connect(thread, &TCheckUpdateThread::RispostaPronta, this,
+            [thread, risposta] { risposta(thread->Risposta); }, Qt::BlockingQueuedConnection);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+void TMDKanvatraUpdate::ConfrontaVersioni(const RispostaControlloAggiornamenti& risposta) {
+    using namespace KvaMessageDialog;
+    const QString serverDB = risposta.versioneDB.trimmed();
+    const QString serverProgramma = risposta.versioneProgramma.trimmed();
+    try {
+        if (!serverDB.isEmpty() && ConfrontaNumeriVersione(VersioneDB, serverDB) < 0 &&
+            MessaggioDlg("Il database di Kanvatra deve essere aggiornato dalla versione : " + VersioneDB +
+                             " alla: " + serverDB + " aggiornare ora?",
+                         TipoInformazione, Si | No) == EsitoSi)
+            AggiornaDatabase(VersioneDB, serverDB);
+    } catch (const std::exception& e) {
+        MostraErroreDB(e);
+    }
+    if (MacchinaDiSviluppo() || serverProgramma.isEmpty() ||
+        ConfrontaNumeriVersione(VersioneProgramma, serverProgramma) >= 0)
+        return;
+    if (MessaggioDlg("Nuova versione di Kanvatra: da " + VersioneProgramma + " a " + serverProgramma +
+                         " aggiornare ora?",
+                     TipoInformazione, Si | No) == EsitoSi)
+        aggiornaProgramma();
+}
+
+void TMDKanvatraUpdate::aggiornaProgramma() {
+    try {
+        mostraAvanzamento("Download Kanvatra Setup...", 0);
+        ScaricaSetup();
+    } catch (const std::exception& e) {
+        nascondiAvanzamento();
+        KvaMessageDialog::MessaggioDlg("Aggiornamento del programma non riuscito:\r\n" + testoEccezione(e),
+                                       KvaMessageDialog::TipoErrore, KvaMessageDialog::Ok);
+        return;
+    }
+    nascondiAvanzamento();
+    if (TerminaProgramma) TerminaProgramma();
+}
+
+bool TMDKanvatraUpdate::superaBlocco() {
+    using namespace KvaMessageDialog;
+    Connection& db = MDPrincipale->DB2;
+    const auto blocco = aggiornamenti::LeggiBlocco(db);
+    switch (aggiornamenti::Stato(blocco)) {
+    case aggiornamenti::StatoBlocco::Libero:
+        return true;
+    case aggiornamenti::StatoBlocco::Recente:
+        MessaggioDlg(aggiornamenti::MessaggioBloccoRecente(*blocco), TipoAttenzione, Ok);
+        return false;
+    case aggiornamenti::StatoBlocco::Scaduto:
+        if (MessaggioDlg(aggiornamenti::MessaggioBloccoScaduto(*blocco), TipoConferma, Si | No) != EsitoSi)
+            return false;
+        aggiornamenti::ForzaSblocco(db);
+        return true;
+    }
+    return false;
+}
+
+bool TMDKanvatraUpdate::AggiornaDatabase(const QString& da, const QString& a) {
+    using namespace aggiornamenti;
+    Connection& db = MDPrincipale->DB2;
+    if (!superaBlocco()) return false;
+    mostraAvanzamento("DB UPGRADE", 0);
+    if (!PrendiBlocco(db)) {
+        // Another client took it between our look and our take.
+        nascondiAvanzamento();
+        const auto blocco = LeggiBlocco(db);
+        KvaMessageDialog::MessaggioDlg(blocco ? MessaggioBloccoRecente(*blocco)
+                                              : QStringLiteral("Database già in modalità update"),
+                                       KvaMessageDialog::TipoAttenzione, KvaMessageDialog::Ok);
+        return false;
+    }
+    const int ultimo = NumeroVersioneDB(a);
+    QString versione;
+    try {
+        for (const QString& v : ScriptDaApplicare(da, a)) {
+            versione = v;
+            const int percentuale = PercentualeScript(NumeroVersioneDB(v), ultimo);
+            mostraAvanzamento("Download Version: " + v, percentuale);
+            const QUrl url = UrlScript(MDPrincipale->UpdateUrl, v);
+            dimensioneAttesa_ = -1;
+            const QByteArray script =
+                ScaricaHttp(url, [this](qint64 ricevuti, qint64 totale) { avanzamentoDownload(ricevuti, totale); });
+            VerificaDigest(script, ScaricaHttp(UrlDigest(url)), "dello script " + v);
+            mostraAvanzamento("Apply Version: " + v, percentuale);
+            EseguiScript(db, QString::fromUtf8(script), v);
+        }
+    } catch (const std::exception& e) {
+        nascondiAvanzamento();
+        RilasciaBlocco(db);
+        KvaMessageDialog::MessaggioDlg("Si è verificato un errore nell'aggiornamento del DB alla versione " + versione +
+                                           " contattare l'amministratore del sistema\r\nDettaglio Errore:\r\n" +
+                                           testoEccezione(e),
+                                       KvaMessageDialog::TipoErrore, KvaMessageDialog::Ok);
+        return false;
+    }
+    nascondiAvanzamento();
+    RilasciaBlocco(db);
+    return true;
+}
+
+QString TMDKanvatraUpdate::PercorsoSetup() { return KvaUtils::GetTempDirectory() + "KanvatraOne_Setup.exe"; }
+
+void TMDKanvatraUpdate::ScaricaSetup() {
+    const QUrl url = aggiornamenti::UrlSetup(MDPrincipale->UpdateUrl);
+    dimensioneAttesa_ = -1;
+    const QByteArray setup =
+        aggiornamenti::ScaricaHttp(url, [this](qint64 ricevuti, qint64 totale) { avanzamentoDownload(ricevuti, totale); });
+    aggiornamenti::VerificaDigest(setup, aggiornamenti::ScaricaHttp(aggiornamenti::UrlDigest(url)),
+                                  "del programma di installazione");
+    const QString percorso = PercorsoSetup();
+    QFile file(percorso);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(setup) != setup.size())
+        throw EKvaError(QStringLiteral("Impossibile scrivere %1: %2").arg(percorso, file.errorString()));
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                        QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                        QFileDevice::ExeOther);
+    EseguiComeAmministratore(percorso, {}, SetupRichiedeDiritti());
+}
+
+void TMDKanvatraUpdate::EseguiComeAmministratore(const QString& file, const QStringList& parametri,
+                                                 bool richiedeDiritti) {
+    const QString pkexec = richiedeDiritti ? QStandardPaths::findExecutable("pkexec") : QString();
+    if (pkexec.isEmpty()) {
+        QProcess processo;
+        processo.setProgram(file);
+        processo.setArguments(parametri);
+        if (!processo.startDetached())
+            throw EKvaError(QStringLiteral("Impossibile avviare %1").arg(file));
+        return;
+    }
+    QProcess processo;
+    QEventLoop attesa;
+    QObject::connect(&processo, &QProcess::finished, &attesa, &QEventLoop::quit);
+    QObject::connect(&processo, &QProcess::errorOccurred, &attesa, &QEventLoop::quit);
+    processo.start(pkexec, QStringList{file} + parametri);
+    if (processo.state() != QProcess::NotRunning) attesa.exec();
+    if (processo.exitStatus() != QProcess::NormalExit || processo.error() == QProcess::FailedToStart)
+        throw EKvaError(QStringLiteral("Impossibile avviare %1 con i diritti di amministratore").arg(file));
+    const int codice = processo.exitCode();
+    if (codice == PkexecAnnullato || codice == PkexecNonAutorizzato)
+        throw EKvaError(QStringLiteral("Autorizzazione negata: %1 non è stato avviato").arg(file));
+    if (codice != 0)
+        throw EKvaError(QStringLiteral("%1 è terminato con il codice %2").arg(file).arg(codice));
+}
+
+bool TMDKanvatraUpdate::SetupRichiedeDiritti() {
+    return !QFileInfo(QCoreApplication::applicationDirPath()).isWritable();
+}
+
+bool TMDKanvatraUpdate::MacchinaDiSviluppo() { return !qEnvironmentVariableIsEmpty("KANVATRA_SVILUPPO"); }
+
+// ---- progress ---------------------------------------------------------------
+
+void TMDKanvatraUpdate::mostraAvanzamento(const QString& testo, int posizione) {
+    if (FormProgress) FormProgress->Avanza(testo, posizione);
+    emit Avanzamento(testo, posizione);
+}
+
+void TMDKanvatraUpdate::nascondiAvanzamento() {
+    if (FormProgress) FormProgress->Nascondi();
+}
+
+void TMDKanvatraUpdate::avanzamentoDownload(qint64 ricevuti, qint64 totale) {
+    if (dimensioneAttesa_ < 0) dimensioneAttesa_ = totale;
+    if (dimensioneAttesa_ <= 0) {   // the server announced no size: the amount only
+        mostraAvanzamento("Downloaded: " + kb(ricevuti) + " Kb", 0);
+        return;
+    }
+    mostraAvanzamento("Downloaded: " + kb(ricevuti) + " Kb of " + kb(dimensioneAttesa_) + " Kb",
+                      int(std::lround(double(ricevuti) / double(dimensioneAttesa_) * 100.0)));
 }

@@ -1,13 +1,44 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QThread>
 #include <functional>
+
+// Update check, database upgrade and program update against the update
+// server (protocol, digest convention and lock rules: core/Aggiornamenti.h).
+//
+// Digest convention: each script and the setup has its SHA-256 published at
+// its own address plus the query item "digest=1", as 64 hexadecimal
+// characters (a `sha256sum` line is accepted); a file that does not match is
+// neither run nor started, and the user is told.
 
 // The two answers of one update check: the versions the update server
 // publishes for the program and for the database of the own company.
 struct RispostaControlloAggiornamenti {
     QString versioneProgramma;
     QString versioneDB;
+};
+
+// One check: the two version requests and nothing else. It never touches the
+// connection; the answers go to the main thread, and the thread waits until
+// they have been handled (which may include a whole database upgrade).
+class TCheckUpdateThread : public QThread {
+    Q_OBJECT
+public:
+    TCheckUpdateThread(const QString& indirizzoBase, const QString& codiceAzienda);
+    RispostaControlloAggiornamenti Risposta;
+
+signals:
+    // Emitted from the thread when at least one answer is not empty.
+    void RispostaPronta();
+
+protected:
+    void run() override;
+
+private:
+    QString indirizzoBase_;
+    QString codiceAzienda_;
 };
 
 // The update data module: the background check of the program and database
@@ -21,20 +52,59 @@ public:
     explicit TMDKanvatraUpdate(QObject* owner = nullptr);
     ~TMDKanvatraUpdate() override;
 
-    // Starts a check in the background; the answers go to `risposta` on the
-    // main thread, or to the standard comparison when it is empty. The check
-    // against the update server is not part of the program yet: the call keeps
-    // the versions and reports nothing, as a check that finds no update.
+    // Starts a check in the background against the data module's update
+    // address, for its own company; the answers go to `risposta` on the main
+    // thread, or to ConfrontaVersioni when it is empty. A network or HTTP
+    // error, or two empty answers, end the check without a word.
     void ControllaAggiornamenti(const QString& versioneProgramma, const QString& versioneDB,
                                 GestoreRisposta risposta = {});
+
+    // The standard handling of the answers: offers the database upgrade, then
+    // (not on a development machine) the program update.
+    void ConfrontaVersioni(const RispostaControlloAggiornamenti& risposta);
+
+    // Downloads, checks and runs the scripts from `da` to `a` under the
+    // upgrade lock; each script applies whole or not at all, and the first
+    // failure stops the upgrade with a message. True when every script ran.
+    bool AggiornaDatabase(const QString& da, const QString& a);
+
+    // Downloads and checks the setup into the temporary folder, makes it
+    // executable and starts it; raises EKvaError on any failure. The program
+    // is ended by the caller.
+    void ScaricaSetup();
+
+    // Starts `file`; with `richiedeDiritti` through pkexec when it exists,
+    // waiting for it so that a refused authorisation is known. A refusal or
+    // a failed start raises EKvaError.
+    static void EseguiComeAmministratore(const QString& file, const QStringList& parametri, bool richiedeDiritti);
+    // The setup needs rights when the program's own folder is not writable.
+    static bool SetupRichiedeDiritti();
+    // A development machine (environment KANVATRA_SVILUPPO set) is never
+    // offered a program update.
+    static bool MacchinaDiSviluppo();
+    static QString PercorsoSetup();
+
+    // Ends the program after a started program update (tests replace it).
+    std::function<void()> TerminaProgramma;
 
     // The versions of the last check started.
     QString VersioneProgramma;
     QString VersioneDB;
     int ControlliAvviati() const { return controlliAvviati_; }
 
+signals:
+    // Each text and bar position shown in the progress window.
+    void Avanzamento(const QString& testo, int posizione);
+
 private:
+    bool superaBlocco();
+    void aggiornaProgramma();
+    void mostraAvanzamento(const QString& testo, int posizione);
+    void nascondiAvanzamento();
+    void avanzamentoDownload(qint64 ricevuti, qint64 totale);
+
     int controlliAvviati_ = 0;
+    qint64 dimensioneAttesa_ = -1;
 };
 
 // The one instance (nullptr until start-up creates it).

@@ -1,0 +1,20 @@
+#pragma once
+#include <QByteArray>
+#include <QUrl>
+#include <functional>
+
+// A blocking GET for the update protocol: it waits in a local event loop, so
+// it serves both the check thread and the main thread (whose windows keep
+// repainting meanwhile). The request carries the usual "text/html, */*"
+// accept header and nothing else.
+namespace aggiornamenti {
+
+// Bytes received so far and the size the server announced (-1 when it
+// announced none).
+using AvanzamentoHttp = std::function<void(qint64 ricevuti, qint64 totale)>;
+
+// The body of a successful reply; a network or HTTP error raises EKvaError.
+// `attesaMassimaMs` bounds a pause in the transfer, not the whole download.
+QByteArray ScaricaHttp(const QUrl& url, const AvanzamentoHttp& avanzamento = {}, int attesaMassimaMs = 30000);
+
+}  // namespace aggiornamenti

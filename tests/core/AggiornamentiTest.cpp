@@ -1,0 +1,494 @@
+#include "core/Aggiornamenti.h"
+#include "core/AggiornamentiFinestra.h"
+#include "core/AggiornamentiHttp.h"
+#include "core/Dialoghi.h"
+#include "core/KvaMessageDialog.h"
+#include "core/TMDKanvatraUpdate.h"
+#include "core/TMDPrincipale.h"
+#include "core/forms/TFormProgress.h"
+#include "db/Migrazioni.h"
+#include "shared_units/KvaUtils.h"
+#include "support/DbTest.h"
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QPointer>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace aggiornamenti_test {
+
+using namespace aggiornamenti;
+
+namespace {
+
+// A small update server on 127.0.0.1, in a thread of its own so that it
+// answers whatever the calling thread is doing. It serves exactly the
+// addresses it was given (path and query as the client sends them) and 404
+// for anything else.
+class ServerAggiornamentiProva {
+public:
+    ServerAggiornamentiProva() {
+        thread_.start();
+        server_ = new QTcpServer;
+        server_->moveToThread(&thread_);
+        QMetaObject::invokeMethod(server_, [this] {
+            server_->listen(QHostAddress::LocalHost, 0);
+            QObject::connect(server_, &QTcpServer::newConnection, server_, [this] { accetta(); });
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~ServerAggiornamentiProva() {
+        QMetaObject::invokeMethod(server_, [this] { delete server_; }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+
+    QString base() const {
+        return QStringLiteral("http://127.0.0.1:%1/UTILITY/kanvatra/").arg(server_->serverPort());
+    }
+    void servi(const QUrl& url, const QByteArray& corpo) {
+        QMutexLocker l(&mutex_);
+        percorsi_[chiave(url)] = corpo;
+    }
+    // The file and its true digest beside it.
+    void serviConDigest(const QUrl& url, const QByteArray& corpo) {
+        servi(url, corpo);
+        servi(UrlDigest(url), QCryptographicHash::hash(corpo, QCryptographicHash::Sha256).toHex() + "  file\n");
+    }
+    QStringList richieste() const {
+        QMutexLocker l(&mutex_);
+        return richieste_;
+    }
+    static QString chiave(const QUrl& url) {
+        return QString::fromLatin1(url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment));
+    }
+
+private:
+    void accetta() {
+        while (QTcpSocket* s = server_->nextPendingConnection()) {
+            QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { leggi(s); });
+        }
+    }
+    void leggi(QTcpSocket* s) {
+        QByteArray dati = s->property("ricevuti").toByteArray() + s->readAll();
+        s->setProperty("ricevuti", dati);
+        if (!dati.contains("\r\n\r\n")) return;
+        const QString destinazione = QString::fromLatin1(dati.left(dati.indexOf("\r\n")).split(' ').value(1));
+        QByteArray risposta;
+        {
+            QMutexLocker l(&mutex_);
+            richieste_ << destinazione;
+            if (percorsi_.contains(destinazione)) {
+                const QByteArray& corpo = percorsi_[destinazione];
+                risposta = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                           QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo;
+            } else {
+                risposta = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            }
+        }
+        s->write(risposta);
+        s->disconnectFromHost();
+    }
+
+    QThread thread_;
+    QTcpServer* server_ = nullptr;
+    mutable QMutex mutex_;
+    QHash<QString, QByteArray> percorsi_;
+    QStringList richieste_;
+};
+
+QByteArray scriptVersione(const QString& versione, const QByteArray& istruzioni) {
+    return istruzioni + "GO\nINSERT INTO db_info (versione) VALUES ('" + versione.toLatin1() + "');\n";
+}
+
+}  // namespace
+
+// ---- rules without a server ---------------------------------------------------
+
+TEST(AggiornamentiRegole, IndirizziDelProtocolloEDelDigest) {
+    const QString u = "http://srv/UTILITY/kanvatra/";
+    // The company code travels as a query value, whatever it holds.
+    const QUrl programma = UrlVersioneProgramma(u, "AZ 1&X=2");
+    EXPECT_EQ(programma.toString(QUrl::FullyEncoded),
+              "http://srv/UTILITY/kanvatra/check_kanvatra.php?OP=kanvatra_current_version&MODE=PRODUCTION&COMPANY=AZ%201%26X%3D2");
+    EXPECT_EQ(UrlVersioneDB(u, "AZ1").toString(),
+              "http://srv/UTILITY/kanvatra/check_kanvatra.php?OP=db_current_version&MODE=PRODUCTION&COMPANY=AZ1");
+    const QUrl script = UrlScript(u, "0.0.388");
+    EXPECT_EQ(script.toString(), "http://srv/UTILITY/kanvatra/get_db_script_file.php?script_file_version=0.0.388");
+    EXPECT_EQ(UrlDigest(script).toString(),
+              "http://srv/UTILITY/kanvatra/get_db_script_file.php?script_file_version=0.0.388&digest=1");
+    EXPECT_EQ(UrlDigest(UrlSetup(u)).toString(), "http://srv/UTILITY/kanvatra/SETUP/KanvatraOne_Setup.exe?digest=1");
+}
+
+TEST(AggiornamentiRegole, ScriptDaApplicareEPercentuali) {
+    EXPECT_EQ(ScriptDaApplicare("0.0.386", "0.0.388"), (QStringList{"0.0.387", "0.0.388"}));
+    EXPECT_EQ(ScriptDaApplicare("0.0.098", "0.0.101"), (QStringList{"0.0.099", "0.0.100", "0.0.101"}));
+    EXPECT_TRUE(ScriptDaApplicare("0.0.388", "0.0.388").isEmpty());
+    EXPECT_EQ(ScriptDaApplicare("", "0.0.002"), (QStringList{"0.0.001", "0.0.002"}));   // no number: from 0
+    EXPECT_EQ(NumeroVersioneDB("0.0.x12"), 0);
+    EXPECT_EQ(PercentualeScript(387, 388), 100);   // 99.74 rounds up
+    EXPECT_EQ(PercentualeScript(1, 3), 33);
+    EXPECT_EQ(PercentualeScript(388, 388), 100);
+}
+
+TEST(AggiornamentiRegole, DigestAccettatoSoloSeUgualeEBenFormato) {
+    const QByteArray dati = "SELECT 1;\n";
+    const QByteArray giusto = QCryptographicHash::hash(dati, QCryptographicHash::Sha256).toHex();
+    struct Caso { QByteArray risposta; bool valido; };
+    const Caso casi[] = {
+        {giusto, true},
+        {giusto.toUpper() + "\r\n", true},
+        {"  " + giusto + "  get_db_script_file.php\n", true},
+        {QCryptographicHash::hash("SELECT 2;\n", QCryptographicHash::Sha256).toHex(), false},
+        {giusto.left(63), false},
+        {"", false},
+        {"<html>404</html>", false},
+        {QCryptographicHash::hash(dati, QCryptographicHash::Md5).toHex(), false},
+    };
+    for (const Caso& c : casi) {
+        if (c.valido) {
+            EXPECT_NO_THROW(VerificaDigest(dati, c.risposta, "x")) << c.risposta.constData();
+        } else {
+            EXPECT_THROW(VerificaDigest(dati, c.risposta, "x"), EKvaError) << c.risposta.constData();
+        }
+    }
+}
+
+TEST(AggiornamentiRegole, PartiDelloScriptSulleRigheGO) {
+    const QString testo = "CREATE TABLE a (go int);\nGO\r\n  go  \nINSERT INTO a VALUES (1);\nGOTO;\n\nGO";
+    EXPECT_EQ(PartiScript(testo), (QStringList{"CREATE TABLE a (go int);\n", "\nINSERT INTO a VALUES (1);\nGOTO;\n\n"}));
+}
+
+TEST(AggiornamentiRegole, StatoDelBlocco) {
+    EXPECT_EQ(Stato(std::nullopt), StatoBlocco::Libero);
+    EXPECT_EQ(Stato(BloccoAggiornamento{"u", "", {}, 10 * 60}), StatoBlocco::Recente);
+    EXPECT_EQ(Stato(BloccoAggiornamento{"u", "", {}, 30 * 60 - 1}), StatoBlocco::Recente);
+    EXPECT_EQ(Stato(BloccoAggiornamento{"u", "", {}, 30 * 60}), StatoBlocco::Scaduto);
+}
+
+// ---- against a server and a database ------------------------------------------
+
+class AggiornamentiTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        md().UpdateUrl = server.base();
+        md().CodiceAzienda = "AZ1";
+        versione0 = migrazioni::versioneCorrente(db());
+        n0 = NumeroVersioneDB(versione0);
+        aggiornamenti.VersioneDB = versione0;
+        aggiornamenti.VersioneProgramma = "9.9.9.999";
+        aggiornamenti.TerminaProgramma = [this] { ++terminazioni; };
+        QObject::connect(&aggiornamenti, &TMDKanvatraUpdate::Avanzamento, &aggiornamenti,
+                         [this](const QString& t, int p) { avanzamenti << qMakePair(t, p); });
+    }
+    QString v(int passi) const { return VersioneScript(n0 + passi); }
+    void serviScript(int passi, const QByteArray& istruzioni) {
+        serviScript(passi, scriptVersione(v(passi), istruzioni), true);
+    }
+    void serviScript(int passi, const QByteArray& testo, bool) {
+        server.serviConDigest(UrlScript(server.base(), v(passi)), testo);
+    }
+    void serviScript(int passi, const QByteArray& testo, const QByteArray& digest) {
+        server.servi(UrlScript(server.base(), v(passi)), testo);
+        server.servi(UrlDigest(UrlScript(server.base(), v(passi))), digest);
+    }
+    bool tabella(const char* nome) {
+        return db().scalar<bool>("SELECT to_regclass(:t) IS NOT NULL", {{"t", QString(nome)}});
+    }
+    int blocchiAperti() { return db().scalar<int>("SELECT count(*) FROM db_update_info WHERE finish_datetime IS NULL"); }
+    QStringList messaggi() const {
+        QStringList m;
+        for (const auto& r : risposte().richieste()) m << r.testo;
+        return m;
+    }
+    void bloccoAltrui(int minuti) {
+        auto altra = altraConnessione();
+        altra->exec("INSERT INTO db_update_info (user_name, ip_address, start_datetime)"
+                    " VALUES ('mario', '10.1.2.3', localtimestamp - make_interval(mins => :m))",
+                    {{"m", minuti}});
+    }
+
+    ServerAggiornamentiProva server;
+    TMDKanvatraUpdate aggiornamenti;
+    QString versione0;
+    int n0 = 0;
+    int terminazioni = 0;
+    QList<QPair<QString, int>> avanzamenti;
+};
+
+TEST_F(AggiornamentiTest, DueVersioniIndietroScaricaVerificaEApplicaInOrdine) {
+    serviScript(1, "CREATE TABLE agg_uno (x int);\nGO\nINSERT INTO agg_uno VALUES (1);\n");
+    serviScript(2, "INSERT INTO agg_uno SELECT x + 1 FROM agg_uno;\n");
+    TFormProgress progresso;
+    FormProgress = &progresso;
+
+    aggiornamenti.ConfrontaVersioni({"9.9.9.999", " " + v(2) + "\r\n"});
+
+    ASSERT_EQ(messaggi(), QStringList{"Il database di Kanvatra deve essere aggiornato dalla versione : " + versione0 +
+                                      " alla: " + v(2) + " aggiornare ora?"});
+    EXPECT_EQ(migrazioni::versioneCorrente(db()), v(2));
+    EXPECT_EQ(db().scalar<int>("SELECT sum(x) FROM agg_uno"), 3);   // the second ran after the first
+    EXPECT_EQ(server.richieste(),
+              (QStringList{ServerAggiornamentiProva::chiave(UrlScript(server.base(), v(1))),
+                           ServerAggiornamentiProva::chiave(UrlDigest(UrlScript(server.base(), v(1)))),
+                           ServerAggiornamentiProva::chiave(UrlScript(server.base(), v(2))),
+                           ServerAggiornamentiProva::chiave(UrlDigest(UrlScript(server.base(), v(2))))}));
+    ASSERT_FALSE(avanzamenti.isEmpty());
+    EXPECT_EQ(avanzamenti.first(), qMakePair(QString("DB UPGRADE"), 0));
+    EXPECT_TRUE(avanzamenti.contains(qMakePair("Download Version: " + v(1), PercentualeScript(n0 + 1, n0 + 2))));
+    EXPECT_EQ(avanzamenti.last(), qMakePair("Apply Version: " + v(2), 100));
+    EXPECT_FALSE(progresso.isVisible());
+    EXPECT_EQ(blocchiAperti(), 0);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM db_update_info WHERE finish_datetime >= start_datetime"), 1);
+    FormProgress = nullptr;
+}
+
+TEST_F(AggiornamentiTest, StessaVersioneNessunaDomanda) {
+    aggiornamenti.ConfrontaVersioni({"9.9.9.999", versione0});
+    aggiornamenti.ConfrontaVersioni({"", ""});
+    EXPECT_TRUE(messaggi().isEmpty());
+    EXPECT_TRUE(server.richieste().isEmpty());
+}
+
+TEST_F(AggiornamentiTest, RispostaNoNonToccaNulla) {
+    serviScript(1, "CREATE TABLE agg_no (x int);\n");
+    risposte().push(int(KvaMessageDialog::No));
+    aggiornamenti.ConfrontaVersioni({"9.9.9.999", v(1)});
+    EXPECT_EQ(messaggi().size(), 1);
+    EXPECT_TRUE(server.richieste().isEmpty());
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM db_update_info"), 0);
+}
+
+TEST_F(AggiornamentiTest, ScriptManomessoNonVieneEseguito) {
+    const QByteArray vero = scriptVersione(v(1), "CREATE TABLE agg_vero (x int);\n");
+    serviScript(1, scriptVersione(v(1), "DROP TABLE utenti_software CASCADE;\n"),
+                QCryptographicHash::hash(vero, QCryptographicHash::Sha256).toHex());
+
+    EXPECT_FALSE(aggiornamenti.AggiornaDatabase(versione0, v(1)));
+
+    ASSERT_EQ(messaggi().size(), 1);
+    EXPECT_TRUE(messaggi()[0].startsWith("Si è verificato un errore nell'aggiornamento del DB alla versione " + v(1) +
+                                         " contattare l'amministratore del sistema\r\nDettaglio Errore:\r\n"));
+    EXPECT_TRUE(messaggi()[0].contains("SHA-256"));
+    EXPECT_TRUE(tabella("utenti_software"));
+    EXPECT_EQ(migrazioni::versioneCorrente(db()), versione0);
+    EXPECT_EQ(blocchiAperti(), 0);
+}
+
+TEST_F(AggiornamentiTest, DigestMancanteNonVieneEseguito) {
+    server.servi(UrlScript(server.base(), v(1)), scriptVersione(v(1), "CREATE TABLE agg_senza (x int);\n"));
+    EXPECT_FALSE(aggiornamenti.AggiornaDatabase(versione0, v(1)));
+    EXPECT_FALSE(tabella("agg_senza"));
+    EXPECT_EQ(messaggi().size(), 1);
+}
+
+TEST_F(AggiornamentiTest, SecondoScriptCheFallisceAlTerzoStatementNonLasciaNulla) {
+    serviScript(1, "CREATE TABLE agg_primo (x int);\n");
+    serviScript(2, "CREATE TABLE agg_secondo (x int);\nGO\nINSERT INTO agg_primo VALUES (7);\nGO\nSELECT 1/0;\n");
+    serviScript(3, "CREATE TABLE agg_terzo (x int);\n");
+
+    EXPECT_FALSE(aggiornamenti.AggiornaDatabase(versione0, v(3)));
+
+    EXPECT_EQ(migrazioni::versioneCorrente(db()), v(1));
+    EXPECT_TRUE(tabella("agg_primo"));
+    EXPECT_FALSE(tabella("agg_secondo"));
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM agg_primo"), 0);
+    EXPECT_FALSE(tabella("agg_terzo"));
+    for (const QString& r : server.richieste()) EXPECT_FALSE(r.contains(v(3))) << r.toStdString();
+    ASSERT_EQ(messaggi().size(), 1);
+    EXPECT_TRUE(messaggi()[0].contains("alla versione " + v(2) + " contattare"));
+    EXPECT_TRUE(messaggi()[0].contains("division by zero") || messaggi()[0].contains("divisione per zero"));
+    EXPECT_EQ(blocchiAperti(), 0);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM db_update_info WHERE finish_datetime IS NOT NULL"), 1);
+}
+
+TEST_F(AggiornamentiTest, ScriptCheNonRegistraLaVersioneVieneAnnullato) {
+    serviScript(1, QByteArray("CREATE TABLE agg_muto (x int);\n"), true);
+    EXPECT_FALSE(aggiornamenti.AggiornaDatabase(versione0, v(1)));
+    EXPECT_FALSE(tabella("agg_muto"));
+    ASSERT_EQ(messaggi().size(), 1);
+    EXPECT_TRUE(messaggi()[0].contains("db_info"));
+}
+
+TEST_F(AggiornamentiTest, BloccoRecenteFermaLAggiornamento) {
+    serviScript(1, "CREATE TABLE agg_bloccato (x int);\n");
+    bloccoAltrui(10);
+
+    EXPECT_FALSE(aggiornamenti.AggiornaDatabase(versione0, v(1)));
+
+    EXPECT_EQ(messaggi(), QStringList{"Database già in modalità update dall'utente:mario Indirizzo IP:10.1.2.3"});
+    EXPECT_TRUE(server.richieste().isEmpty());
+    EXPECT_FALSE(tabella("agg_bloccato"));
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM db_update_info"), 1);
+    EXPECT_EQ(blocchiAperti(), 1);
+}
+
+TEST_F(AggiornamentiTest, BloccoVecchioChiedeDiForzare) {
+    serviScript(1, "CREATE TABLE agg_forzato (x int);\n");
+    bloccoAltrui(45);
+    const QString domanda =
+        "Database già in modalità update dall'utente:mario Indirizzo IP:10.1.2.3 da più di 30 minuti, forzare update?";
+
+    risposte().push(int(KvaMessageDialog::No));
+    EXPECT_FALSE(aggiornamenti.AggiornaDatabase(versione0, v(1)));
+    EXPECT_EQ(messaggi(), QStringList{domanda});
+    EXPECT_EQ(blocchiAperti(), 1);
+    EXPECT_TRUE(server.richieste().isEmpty());
+
+    risposte().azzera();
+    risposte().push(int(KvaMessageDialog::Si));
+    EXPECT_TRUE(aggiornamenti.AggiornaDatabase(versione0, v(1)));
+    EXPECT_EQ(messaggi(), QStringList{domanda});
+    EXPECT_TRUE(tabella("agg_forzato"));
+    // The forced lock lasted no time; ours was taken and released.
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM db_update_info WHERE user_name = 'mario'"
+                               " AND finish_datetime = start_datetime"), 1);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM db_update_info WHERE user_name = current_user"
+                               " AND finish_datetime IS NOT NULL"), 1);
+    EXPECT_EQ(blocchiAperti(), 0);
+}
+
+TEST_F(AggiornamentiTest, IlBloccoSiPrendeUnaSolaVolta) {
+    auto altra = altraConnessione();
+    EXPECT_TRUE(PrendiBlocco(*altra));
+    EXPECT_FALSE(PrendiBlocco(db()));
+    const auto blocco = LeggiBlocco(db());
+    ASSERT_TRUE(blocco.has_value());
+    EXPECT_EQ(blocco->utente, db().scalar<QString>("SELECT current_user"));
+    EXPECT_LT(blocco->secondiTrascorsi, 60);
+    EXPECT_EQ(Stato(blocco), StatoBlocco::Recente);
+
+    RilasciaBlocco(db());
+    EXPECT_FALSE(LeggiBlocco(db()).has_value());
+    EXPECT_TRUE(PrendiBlocco(db()));
+    EXPECT_EQ(blocchiAperti(), 1);
+}
+
+TEST_F(AggiornamentiTest, ControlloInBackgroundPassaLeRisposteAlThreadPrincipale) {
+    server.servi(UrlVersioneProgramma(server.base(), "AZ1"), "2.1.0.5\r\n");
+    server.servi(UrlVersioneDB(server.base(), "AZ1"), "0.0.388");
+    std::optional<RispostaControlloAggiornamenti> ricevuta;
+    Qt::HANDLE threadRisposta = nullptr;
+    aggiornamenti.ControllaAggiornamenti("2.0.9.12", versione0, [&](const RispostaControlloAggiornamenti& r) {
+        ricevuta = r;
+        threadRisposta = QThread::currentThreadId();
+    });
+    EXPECT_EQ(aggiornamenti.VersioneProgramma, "2.0.9.12");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ricevuta.has_value(); }, 10000));
+    EXPECT_EQ(ricevuta->versioneProgramma, "2.1.0.5\r\n");
+    EXPECT_EQ(ricevuta->versioneDB, "0.0.388");
+    EXPECT_EQ(threadRisposta, QThread::currentThreadId());
+    EXPECT_TRUE(messaggi().isEmpty());
+}
+
+TEST_F(AggiornamentiTest, ControlloSenzaServerOConRisposteVuoteTace) {
+    bool chiamato = false;
+    auto gestore = [&](const RispostaControlloAggiornamenti&) { chiamato = true; };
+    server.servi(UrlVersioneProgramma(server.base(), "AZ1"), "");
+    server.servi(UrlVersioneDB(server.base(), "AZ1"), "");
+    aggiornamenti.ControllaAggiornamenti("1.0.0", versione0, gestore);
+    md().UpdateUrl = "http://127.0.0.1:1/";   // nothing listens there
+    aggiornamenti.ControllaAggiornamenti("1.0.0", versione0, gestore);
+    QTest::qWait(1500);
+    EXPECT_FALSE(chiamato);
+    EXPECT_EQ(server.richieste().size(), 2);
+    EXPECT_THROW(ScaricaHttp(UrlSetup(server.base())), EKvaError);   // 404
+}
+
+TEST_F(AggiornamentiTest, VersioniDelProgrammaConfrontateComeNumeri) {
+    struct Caso { QString inUso; QString server; bool offerta; };
+    const Caso casi[] = {
+        {"2.0.9.12", "2.1.0.5", true},
+        {"10.0.0.1", "2.1.0.5", false},
+        {"2.1.0.5", "2.1.0.5", false},
+        {"9.9.9.999", "2.1.0.5", false},
+    };
+    for (const Caso& c : casi) {
+        risposte().azzera();
+        risposte().push(int(KvaMessageDialog::No));
+        aggiornamenti.VersioneProgramma = c.inUso;
+        aggiornamenti.ConfrontaVersioni({c.server, versione0});
+        EXPECT_EQ(messaggi().size(), c.offerta ? 1 : 0) << c.inUso.toStdString();
+        if (c.offerta) {
+            EXPECT_EQ(messaggi()[0], "Nuova versione di Kanvatra: da " + c.inUso + " a " + c.server + " aggiornare ora?");
+        }
+    }
+}
+
+TEST_F(AggiornamentiTest, SetupVerificatoResoEseguibileEAvviatoPoiIlProgrammaFinisce) {
+    const QString segnale = cartellaTemporanea() + "/setup-avviato";
+    const QByteArray setup = "#!/bin/sh\necho avviato > '" + segnale.toUtf8() + "'\n";
+    server.serviConDigest(UrlSetup(server.base()), setup);
+    aggiornamenti.VersioneProgramma = "2.0.0";
+
+    aggiornamenti.ConfrontaVersioni({"2.0.1", versione0});
+
+    EXPECT_EQ(messaggi(), QStringList{"Nuova versione di Kanvatra: da 2.0.0 a 2.0.1 aggiornare ora?"});
+    const QFileInfo file(TMDKanvatraUpdate::PercorsoSetup());
+    EXPECT_TRUE(file.absoluteFilePath().startsWith(QFileInfo(cartellaTemporanea()).absoluteFilePath()));
+    EXPECT_TRUE(file.isExecutable());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(segnale); }, 5000));
+    EXPECT_EQ(terminazioni, 1);
+}
+
+TEST_F(AggiornamentiTest, SetupManomessoNonVieneAvviato) {
+    const QString segnale = cartellaTemporanea() + "/setup-avviato";
+    server.servi(UrlSetup(server.base()), "#!/bin/sh\ntouch '" + segnale.toUtf8() + "'\n");
+    server.servi(UrlDigest(UrlSetup(server.base())), QCryptographicHash::hash("altro", QCryptographicHash::Sha256).toHex());
+    aggiornamenti.VersioneProgramma = "2.0.0";
+
+    aggiornamenti.ConfrontaVersioni({"2.0.1", versione0});
+
+    ASSERT_EQ(messaggi().size(), 2);
+    EXPECT_TRUE(messaggi()[1].startsWith("Aggiornamento del programma non riuscito:"));
+    EXPECT_TRUE(messaggi()[1].contains("SHA-256"));
+    QTest::qWait(300);
+    EXPECT_FALSE(QFile::exists(segnale));
+    EXPECT_FALSE(QFile::exists(TMDKanvatraUpdate::PercorsoSetup()));
+    EXPECT_EQ(terminazioni, 0);
+}
+
+TEST_F(AggiornamentiTest, AvvioRifiutatoEUnErrore) {
+    EXPECT_THROW(TMDKanvatraUpdate::EseguiComeAmministratore(cartellaTemporanea() + "/non-esiste", {}, false), EKvaError);
+}
+
+}  // namespace aggiornamenti_test
+
+
+namespace aggiornamenti_test {
+
+TEST_F(AggiornamentiTest, FinestraManualeMandaLaVersioneVeraEPoiConfronta) {
+    MDKanvatraUpdate = &aggiornamenti;
+    server.servi(UrlVersioneProgramma(server.base(), "AZ1"), "0.0.0.1");
+    server.servi(UrlVersioneDB(server.base(), "AZ1"), versione0.toLatin1());
+    QPointer<TFormControlloAggiornamenti> finestra = new TFormControlloAggiornamenti;
+    finestra->Avvia();
+    EXPECT_EQ(finestra->Stato(), "In Corso...");
+    EXPECT_TRUE(finestra->isVisible());
+    EXPECT_EQ(aggiornamenti.VersioneProgramma, KvaUtils::GetExeVersion());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finestra.isNull(); }, 10000));
+    EXPECT_TRUE(messaggi().isEmpty());   // same database version, older server program
+    MDKanvatraUpdate = nullptr;
+}
+
+TEST_F(AggiornamentiTest, FinestraManualeSenzaServerRestaInCorsoFinoAdAnnulla) {
+    MDKanvatraUpdate = &aggiornamenti;
+    md().UpdateUrl = "http://127.0.0.1:1/";
+    QPointer<TFormControlloAggiornamenti> finestra = new TFormControlloAggiornamenti;
+    finestra->Avvia();
+    QTest::qWait(500);
+    ASSERT_FALSE(finestra.isNull());
+    EXPECT_EQ(finestra->Stato(), "In Corso...");
+    finestra->findChild<QPushButton*>("btnAnnulla")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finestra.isNull(); }, 2000));
+    MDKanvatraUpdate = nullptr;
+}
+
+}  // namespace aggiornamenti_test
