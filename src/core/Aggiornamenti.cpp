@@ -128,16 +128,14 @@ bool PrendiBlocco(Connection& db) {
         return db.exec("INSERT INTO db_update_info (user_name, ip_address, start_datetime)"
                        " SELECT current_user, inet_client_addr(), current_timestamp"
                        " WHERE NOT EXISTS (SELECT 1 FROM db_update_info WHERE finish_datetime IS NULL)") == 1;
-    } catch (const EKvaError&) {
-        return false;
+    } catch (const EDatabaseError& e) {
+        if (e.sqlState() == QLatin1String("23505")) return false;   // unique_violation: the other client won
+        throw;
     }
 }
 
-void RilasciaBlocco(Connection& db) noexcept {
-    try {
-        db.exec("UPDATE db_update_info SET finish_datetime=current_timestamp WHERE finish_datetime IS NULL");
-    } catch (...) {
-    }
+void RilasciaBlocco(Connection& db) {
+    db.exec("UPDATE db_update_info SET finish_datetime=current_timestamp WHERE finish_datetime IS NULL");
 }
 
 void ForzaSblocco(Connection& db) {

@@ -73,10 +73,10 @@ StatoBlocco Stato(const std::optional<BloccoAggiornamento>& blocco);
 // The open lock; none when there is none or the query fails.
 std::optional<BloccoAggiornamento> LeggiBlocco(Connection& db);
 // Takes the lock in one statement that inserts only while no lock is open;
-// false when another client holds it (errors count as not taken).
+// false when another client holds it or wins the race for it.
 bool PrendiBlocco(Connection& db);
-// Closes the open lock; errors are ignored (the upgrade's own error matters more).
-void RilasciaBlocco(Connection& db) noexcept;
+// Closes the open lock; errors reach the caller.
+void RilasciaBlocco(Connection& db);
 // Closes the open lock as having lasted no time; errors reach the caller.
 void ForzaSblocco(Connection& db);
 

@@ -1,6 +1,8 @@
 #include "core/Dialoghi.h"
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QUrl>
 
 std::optional<QVariant> RisposteDialoghi::rispondi(const RichiestaDialogo& richiesta,
                                                    const QVariant& predefinita) {
@@ -43,4 +45,12 @@ QStringList ChiediFileApri(const QString& titolo, const QString& filtro, const Q
         return file;
     }
     return QFileDialog::getOpenFileNames(QApplication::activeWindow(), titolo, cartella, filtro);
+}
+
+void ApriUrl(const QUrl& url) {
+    RichiestaDialogo richiesta;
+    richiesta.genere = QStringLiteral("apri_url");
+    richiesta.testo = url.toString();
+    if (risposte().rispondi(richiesta, QVariant())) return;
+    QDesktopServices::openUrl(url);
 }

@@ -6,6 +6,8 @@
 #include <QVariantMap>
 #include <optional>
 
+class QUrl;
+
 // Every modal question or choice of the program asks this seam before it
 // opens a window. In normal runs the seam is off and the caller shows the
 // real window; tests switch it on and script the answers, so nothing ever
@@ -62,3 +64,7 @@ QString ChiediFileSalva(const QString& titolo, const QString& filtro, const QStr
 // QStringList, or a QString for one file) or chosen, is the files in the
 // order given; empty when cancelled.
 QStringList ChiediFileApri(const QString& titolo, const QString& filtro, const QString& cartella = {});
+
+// The desktop's "open" action for an address or a file, request "apri_url"
+// (testo = the URL): with the seam on, nothing is launched.
+void ApriUrl(const QUrl& url);

@@ -165,7 +165,12 @@ bool TMDKanvatraUpdate::AggiornaDatabase(const QString& da, const QString& a) {
         }
     } catch (const std::exception& e) {
         nascondiAvanzamento();
-        RilasciaBlocco(db);
+        try {
+            RilasciaBlocco(db);
+        } catch (const EDatabaseError&) {
+            // The upgrade's own error is the one the user must see; a lock
+            // left open is offered for forcing after 30 minutes.
+        }
         KvaMessageDialog::MessaggioDlg("Si è verificato un errore nell'aggiornamento del DB alla versione " + versione +
                                            " contattare l'amministratore del sistema\r\nDettaglio Errore:\r\n" +
                                            testoEccezione(e),

@@ -290,15 +290,17 @@ QVariant leggi(const char* testo, int lunghezza, unsigned oid, const QTimeZone& 
     }
     case OidTimestamp: return leggiTimestamp(QString::fromLatin1(testo, lunghezza), false, fuso);
     case OidTimestamptz: return leggiTimestamp(QString::fromLatin1(testo, lunghezza), true, fuso);
-    case OidBytea: {
-        size_t n = 0;
-        unsigned char* b = PQunescapeBytea(reinterpret_cast<const unsigned char*>(testo), &n);
-        QByteArray out(reinterpret_cast<const char*>(b), qsizetype(n));
-        PQfreemem(b);
-        return out;
-    }
+    case OidBytea: return byteDaBytea(testo);
     default: return QString::fromUtf8(testo, lunghezza);
     }
+}
+
+QByteArray byteDaBytea(const char* testo) {
+    size_t n = 0;
+    unsigned char* b = PQunescapeBytea(reinterpret_cast<const unsigned char*>(testo), &n);
+    QByteArray out(reinterpret_cast<const char*>(b), qsizetype(n));
+    PQfreemem(b);
+    return out;
 }
 
 QVariant leggi(const char* testo, int lunghezza, unsigned oid) {

@@ -47,6 +47,8 @@ Legato lega(const QVariant& v);
 // A value of the server's text output, by column type; timestamps in `fuso`.
 QVariant leggi(const char* testo, int lunghezza, unsigned oid, const QTimeZone& fuso);
 QVariant leggi(const char* testo, int lunghezza, unsigned oid);
+// The bytes of a bytea in the server's text: escape form (a\\b\303) or hex form (\x61).
+QByteArray byteDaBytea(const char* testo);
 
 // Types whose text holds more than QDateTime/QTime keep (microseconds).
 bool temporale(unsigned oid);

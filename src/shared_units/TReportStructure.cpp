@@ -1,4 +1,5 @@
 #include "shared_units/TReportStructure.h"
+#include "db/Valori.h"
 #include "db/Connection.h"
 
 const QString TReportStructure::OrigineDatabase = QStringLiteral("(DATABASE)");
@@ -45,33 +46,6 @@ TestoSql sqlAggiornamentoReport(int tipo) {
         return "UPDATE report_locali\nSET report_body = :report_body\nWHERE report_name = :report_name";
     }
     throw EKvaError(QStringLiteral("Tipo di report sconosciuto: %1").arg(tipo));
-}
-
-int cifraOttale(QChar c) { return c >= '0' && c <= '7' ? c.unicode() - '0' : -1; }
-
-QByteArray byteDaFormaEscape(const QString& testo) {
-    QByteArray byte;
-    byte.reserve(testo.size());
-    for (qsizetype i = 0; i < testo.size(); ++i) {
-        const QChar c = testo.at(i);
-        if (c != '\\') {
-            // The escape form is ASCII; anything else is kept as its UTF-8 bytes.
-            byte.append(QString(c).toUtf8());
-            continue;
-        }
-        if (i + 1 < testo.size() && testo.at(i + 1) == '\\') {
-            byte.append('\\');
-            ++i;
-        } else if (i + 3 < testo.size() && cifraOttale(testo.at(i + 1)) >= 0 && cifraOttale(testo.at(i + 2)) >= 0 &&
-                   cifraOttale(testo.at(i + 3)) >= 0) {
-            byte.append(char(cifraOttale(testo.at(i + 1)) * 64 + cifraOttale(testo.at(i + 2)) * 8 +
-                             cifraOttale(testo.at(i + 3))));
-            i += 3;
-        } else {
-            byte.append('\\');
-        }
-    }
-    return byte;
 }
 
 }  // namespace
@@ -145,10 +119,7 @@ int TReportStructure::Salva() {
 }
 
 QString TReportStructure::TestoDaBytea(const QString& testoCast) {
-    const QByteArray byte = testoCast.startsWith(QLatin1String("\\x"))
-                                ? QByteArray::fromHex(testoCast.mid(2).toLatin1())
-                                : byteDaFormaEscape(testoCast);
-    QString testo = QString::fromUtf8(byte);
+    QString testo = QString::fromUtf8(valori::byteDaBytea(testoCast.toUtf8().constData()));
     testo.replace(QLatin1String("\\047"), QLatin1String("'"));
     return testo;
 }

@@ -1,9 +1,9 @@
 #include "core/allegati/TFrameAllegati.h"
+#include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
 #include "core/TMDPrincipale.h"
 #include "core/allegati/TFormAllegatiEsterni.h"
 #include "core/allegati/TFormCollegamentoAdAllegato.h"
-#include "core/forms/AiutoContestuale.h"
 #include "core/forms/TFormProgress.h"
 #include "db/Errors.h"
 #include <QAction>
@@ -208,7 +208,7 @@ bool TFrameAllegati::ScaricaFile(int idFile, const QString& nomeFile, QString& p
         clientFtp().scarica(QString::number(idFile), locale);
         progresso("OK", 100);
         QThread::msleep(100);
-        if (apri) aiuto::ApriUrl(QUrl::fromLocalFile(locale));
+        if (apri) ApriUrl(QUrl::fromLocalFile(locale));
         percorso = locale;
         return true;
     } catch (const std::exception& e) {
@@ -297,7 +297,7 @@ void TFrameAllegati::collegamento() {
 }
 
 void TFrameAllegati::sfoglia() {
-    aiuto::ApriUrl(QUrl::fromLocalFile(QDir::rootPath()));
+    ApriUrl(QUrl::fromLocalFile(QDir::rootPath()));
 }
 
 void TFrameAllegati::apriAllegato(int riga) {

@@ -1,11 +1,8 @@
 #include "core/forms/AiutoContestuale.h"
-#include "core/Dialoghi.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QUrl>
 #include <algorithm>
 
 namespace aiuto {
@@ -74,12 +71,5 @@ QString ScriviFileAiuto(const QString& classe, const QString& idComponente, cons
     return percorso;
 }
 
-void ApriUrl(const QUrl& url) {
-    RichiestaDialogo richiesta;
-    richiesta.genere = QStringLiteral("apri_url");
-    richiesta.testo = url.toString();
-    if (risposte().rispondi(richiesta, QVariant())) return;
-    QDesktopServices::openUrl(url);
-}
 
 }  // namespace aiuto

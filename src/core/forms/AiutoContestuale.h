@@ -33,8 +33,4 @@ QString PercorsoFileAiuto(const QString& classe, const QString& idComponente);
 // returns its path. Raises EKvaError when it cannot be written.
 QString ScriviFileAiuto(const QString& classe, const QString& idComponente, const QString& html);
 
-// The system's "open" action for a link or a file (request "apri_url" of the
-// dialog seam, testo = the URL, so tests never start a browser).
-void ApriUrl(const QUrl& url);
-
 }  // namespace aiuto

@@ -1,8 +1,8 @@
 #include "core/forms/TFormAbout.h"
+#include "core/Dialoghi.h"
 #include "core/forms/TFormLogIn.h"
 #include "core/TMDPrincipale.h"
 #include "shared_units/KvaUtils.h"
-#include <QDesktopServices>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
@@ -84,5 +84,5 @@ void TFormAbout::showEvent(QShowEvent* evento) {
 QString TFormAbout::TestoVersione() const { return lblVersione_->text(); }
 QString TFormAbout::TestoVersioneDB() const { return lblVersioneDB_->text(); }
 
-void TFormAbout::cxLabel7Click() { QDesktopServices::openUrl(QUrl(IndirizzoWeb)); }
-void TFormAbout::cxLabel8Click() { QDesktopServices::openUrl(QUrl("mailto:" + IndirizzoEmail)); }
+void TFormAbout::cxLabel7Click() { ApriUrl(QUrl(IndirizzoWeb)); }
+void TFormAbout::cxLabel8Click() { ApriUrl(QUrl("mailto:" + IndirizzoEmail)); }

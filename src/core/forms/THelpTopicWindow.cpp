@@ -1,4 +1,5 @@
 #include "core/forms/THelpTopicWindow.h"
+#include "core/Dialoghi.h"
 #include "core/TMDPrincipale.h"
 #include "core/forms/AiutoContestuale.h"
 #include <QCursor>
@@ -72,7 +73,7 @@ QString THelpTopicWindow::LeggiTestoAiuto(const QString& classe, const QString& 
 }
 
 void THelpTopicWindow::ApriNelBrowser() {
-    aiuto::ApriUrl(QUrl::fromLocalFile(aiuto::ScriviFileAiuto(classe_, idComponente_, testoHtml_)));
+    ApriUrl(QUrl::fromLocalFile(aiuto::ScriviFileAiuto(classe_, idComponente_, testoHtml_)));
 }
 
 void THelpTopicWindow::apriCollegamento(const QUrl& url) {
@@ -81,5 +82,5 @@ void THelpTopicWindow::apriCollegamento(const QUrl& url) {
         visore_->scrollToAnchor(url.fragment());
         return;
     }
-    aiuto::ApriUrl(url);
+    ApriUrl(url);
 }

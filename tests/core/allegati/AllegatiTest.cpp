@@ -1,5 +1,6 @@
 #include "core/allegati/Allegati.h"
 #include "core/allegati/ServerFtp.h"
+#include "core/allegati/TabelleLegamiProva.h"
 #include "db/Errors.h"
 #include "support/DbTest.h"
 #include <QTemporaryDir>
@@ -17,13 +18,7 @@ class AllegatiTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        db().execScript(
-            "CREATE TABLE allegati_x_prova (codice text NOT NULL CHECK (codice <> 'RIFIUTATO'),"
-            " id_file integer NOT NULL REFERENCES documentazione_file, allegato_interno boolean DEFAULT false,"
-            " provenienza integer DEFAULT 0, PRIMARY KEY (codice, id_file));"
-            "CREATE TABLE allegati_x_prova_fase (id_distinta integer NOT NULL, fase integer NOT NULL,"
-            " id_file integer NOT NULL REFERENCES documentazione_file, allegato_interno boolean DEFAULT false,"
-            " provenienza integer DEFAULT 0, PRIMARY KEY (id_distinta, fase, id_file));");
+        db().execScript(TabelleLegamiProva);
         ASSERT_TRUE(server_.pronto());
         file_ = cartella_.filePath("sotto/Disegno 1.pdf");
         QDir().mkpath(cartella_.filePath("sotto"));

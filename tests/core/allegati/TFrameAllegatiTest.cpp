@@ -4,6 +4,7 @@
 #include "core/allegati/Allegati.h"
 #include "core/allegati/RegistrazioniAllegati.h"
 #include "core/allegati/ServerFtp.h"
+#include "core/allegati/TabelleLegamiProva.h"
 #include "core/allegati/TFrameAllegati.h"
 #include "support/DbTest.h"
 #include <QAction>
@@ -19,10 +20,7 @@ class FrameAllegatiTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        db().execScript(
-            "CREATE TABLE allegati_x_prova (codice text NOT NULL CHECK (codice <> 'RIFIUTATO'),"
-            " id_file integer NOT NULL REFERENCES documentazione_file, allegato_interno boolean DEFAULT false,"
-            " provenienza integer DEFAULT 0, PRIMARY KEY (codice, id_file));");
+        db().execScript(TabelleLegamiProva);
         ASSERT_TRUE(server_.pronto());
         const auto imp = server_.impostazioni();
         md().FtpHost = imp.host;
