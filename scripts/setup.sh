@@ -6,9 +6,9 @@ cd "$(dirname "$0")/.."
 
 PACCHETTI=(cmake g++ ninja-build ccache pkg-config
   qt6-base-dev qt6-charts-dev qt6-serialport-dev libpq-dev postgresql-15
-  libxlsxwriter-dev libquazip1-qt6-dev libcurl4-openssl-dev qtkeychain-qt6-dev
+  libxlsxwriter-dev zlib1g-dev libcurl4-openssl-dev qtkeychain-qt6-dev
   libbackward-cpp-dev libdw-dev libzint-dev libgtest-dev libqt6opengl6-dev
-  xvfb xauth poppler-utils socat python3-pyftpdlib xdg-utils)
+  xvfb xauth poppler-utils unzip socat python3-pyftpdlib xdg-utils)
 
 mancanti=()
 for p in "${PACCHETTI[@]}"; do

@@ -5,6 +5,8 @@
 #include "core/forms/TFormComandiPersonalizzati.h"
 #include "core/forms/TFormReportManager.h"
 #include "core/forms/TformConfigurazioneKanvatra.h"
+#include "core/querybuilder/TFormDebug.h"
+#include "core/querybuilder/TFormSpoolerQueryBuilder.h"
 
 void registraFinestreCore() {
     RegistroFinestre& r = registroFinestre();
@@ -28,5 +30,14 @@ void registraFinestreCore() {
                            return f;
                        },
                        Apertura::X);
+    // The spooler list of the main window's action: a new one each time, shown beside it.
+    r.registraFinestra("TFormSpoolerQueryBuilder",
+                       [](QWidget* owner) {
+                           auto* f = new TFormSpoolerQueryBuilder(owner);
+                           f->Apri();
+                           return f;
+                       },
+                       Apertura::X);
     registraFrameAllegati();
+    registraQueryBuilder();
 }

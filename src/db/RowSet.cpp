@@ -83,7 +83,8 @@ RowSet RowSet::fromResult(std::shared_ptr<pg_result> res, const QTimeZone& fuso)
     PGresult* r = res.get();
     const int nc = PQnfields(r);
     rs.colonne_.reserve(size_t(nc));
-    for (int c = 0; c < nc; ++c) rs.colonne_.push_back({QString::fromUtf8(PQfname(r, c)), PQftype(r, c)});
+    for (int c = 0; c < nc; ++c)
+        rs.colonne_.push_back({QString::fromUtf8(PQfname(r, c)), PQftype(r, c), PQftable(r, c), PQftablecol(r, c)});
     const int nr = PQntuples(r);
     rs.righe_.resize(size_t(nr));
     for (int i = 0; i < nr; ++i) rs.righe_[size_t(i)].origine = i;

@@ -57,6 +57,10 @@ public:
     struct Colonna {
         QString nome;
         unsigned oid = 0;   // server type (23 int4, 1700 numeric, ...); 0 for added columns
+        // Where the server read the value: the table's OID and the column's
+        // number in it; 0 for computed values and added columns.
+        unsigned tabella = 0;
+        int colonnaTabella = 0;
     };
 
     RowSet() = default;

@@ -435,7 +435,8 @@ TEST_F(PrincipaleTest, MenuInterrogazioni) {
 TEST_F(PrincipaleTest, InterrogazioniNascosteSenzaRigheSenzaBuilderOSenzaDiritto) {
     db().exec("INSERT INTO querybuilder_links (querybuilder_name, form_name, caption) VALUES"
               " ('scorte', 'FormPrincipale', 'Scorte')");
-    {   // The query builder is not there yet.
+    registroFinestre().rimuovi(TFormPrincipale::ServizioInterrogazione);
+    {   // Without the query builder.
         risposte().push(credenziali());
         TFormPrincipale f;
         mostra(f);

@@ -220,3 +220,22 @@ TEST_F(DbTest, ChiaveProvvisoriaSostituitaQualunqueSiaLaGrafiaDellaColonna) {
     EXPECT_EQ(db().scalar<QString>("SELECT codice_agente FROM aree_prova"), "12");
     EXPECT_EQ(rs.at(r, "codice_agente").asString(), "12");
 }
+
+// ---- where each column comes from -------------------------------------------------------
+
+TEST_F(RowSetTest, ColonneRicordanoTabellaEColonnaDiOrigine) {
+    db().exec("CREATE TABLE origine_a (x int, codice text, nome text)");
+    db().exec("CREATE TABLE origine_b (codice text, prezzo numeric)");
+    const unsigned a = db().scalar<qint64>("SELECT 'origine_a'::regclass::oid");
+    const unsigned b = db().scalar<qint64>("SELECT 'origine_b'::regclass::oid");
+    RowSet rs = db().query("SELECT a.nome, a.codice AS cod, b.prezzo, b.prezzo * 2 AS doppio, 1 AS uno"
+                           " FROM origine_a a JOIN origine_b b ON b.codice = a.codice");
+    struct Atteso { unsigned tabella; int colonna; };
+    const std::vector<Atteso> attesi{{a, 3}, {a, 2}, {b, 2}, {0, 0}, {0, 0}};
+    ASSERT_EQ(rs.columnCount(), int(attesi.size()));
+    for (size_t c = 0; c < attesi.size(); ++c) {
+        EXPECT_EQ(rs.colonne()[c].tabella, attesi[c].tabella) << rs.colonne()[c].nome.toStdString();
+        EXPECT_EQ(rs.colonne()[c].colonnaTabella, attesi[c].colonna) << rs.colonne()[c].nome.toStdString();
+    }
+    EXPECT_EQ(RowSet({{"aggiunta", 25}}).colonne()[0].tabella, 0u);
+}

@@ -1,5 +1,7 @@
 #include "core/grid/Esportazione.h"
 #include "db/Errors.h"
+#include "db/RowSet.h"
+#include "db/Valori.h"
 #include <QAbstractTextDocumentLayout>
 #include <QDateTime>
 #include <QDir>
@@ -7,7 +9,13 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QSet>
+#include <QTemporaryFile>
 #include <QTextDocument>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <xlsxwriter.h>
 
 namespace esportazione {
@@ -84,15 +92,11 @@ bool comeDataExcel(const QVariant& v, TipoDato tipo, lxw_datetime& out) {
 
 }  // namespace
 
-void scriviXLSX(const TabellaEsportazione& t, const QString& file) {
-    Cartella c;
-    const QByteArray nome = QFile::encodeName(QDir::toNativeSeparators(file));
-    c.wb = workbook_new(nome.constData());
-    if (!c.wb) throw EKvaError(QStringLiteral("Impossibile creare il file %1").arg(file));
-    lxw_worksheet* ws = workbook_add_worksheet(c.wb, nullptr);
-    lxw_format* grassetto = workbook_add_format(c.wb);
-    format_set_bold(grassetto);
+namespace {
 
+// Writes one table on a sheet of the workbook.
+void scriviFoglio(lxw_workbook* wb, lxw_worksheet* ws, lxw_format* grassetto, const TabellaEsportazione& t,
+                  const QString& file) {
     std::vector<lxw_format*> formati(t.colonne.size(), nullptr);
     std::vector<QByteArray> codici(t.colonne.size());
     for (size_t col = 0; col < t.colonne.size(); ++col) {
@@ -109,7 +113,7 @@ void scriviXLSX(const TabellaEsportazione& t, const QString& file) {
         default: break;
         }
         if (!codici[col].isEmpty()) {
-            formati[col] = workbook_add_format(c.wb);
+            formati[col] = workbook_add_format(wb);
             format_set_num_format(formati[col], codici[col].constData());
         }
         controlla(worksheet_write_string(ws, 0, lxw_col_t(col), utf8Limitato(colonna.intestazione).constData(), grassetto),
@@ -124,6 +128,7 @@ void scriviXLSX(const TabellaEsportazione& t, const QString& file) {
             const QVariant& v = t.valori[r][col];
             const auto cc = lxw_col_t(col);
             if (!v.isValid() || v.isNull()) continue;
+            const QString testo = r < t.testi.size() && col < t.testi[r].size() ? t.testi[r][col] : v.toString();
             lxw_error e = LXW_NO_ERROR;
             switch (t.colonne[col].tipo) {
             case TipoDato::Intero:
@@ -139,7 +144,7 @@ void scriviXLSX(const TabellaEsportazione& t, const QString& file) {
             case TipoDato::Ora: {
                 lxw_datetime dt;
                 if (comeDataExcel(v, t.colonne[col].tipo, dt)) e = worksheet_write_datetime(ws, riga, cc, &dt, formati[col]);
-                else e = worksheet_write_string(ws, riga, cc, utf8Limitato(t.testi[r][col]).constData(), nullptr);
+                else e = worksheet_write_string(ws, riga, cc, utf8Limitato(testo).constData(), nullptr);
                 break;
             }
             case TipoDato::Booleano:
@@ -148,15 +153,113 @@ void scriviXLSX(const TabellaEsportazione& t, const QString& file) {
             case TipoDato::Binario:
                 break;
             case TipoDato::Testo:
-                e = worksheet_write_string(ws, riga, cc, utf8Limitato(t.testi[r][col]).constData(), nullptr);
+                e = worksheet_write_string(ws, riga, cc, utf8Limitato(testo).constData(), nullptr);
                 break;
             }
             controlla(e, file);
         }
     }
-    lxw_workbook* wb = c.wb;
-    c.wb = nullptr;
-    controlla(workbook_close(wb), file);
+}
+
+// The sheet names of a workbook: valid, and distinct without regard to case
+// as spreadsheet programs want them ("Dati", "Dati (2)").
+QStringList nomiDistinti(const std::vector<FoglioEsportazione>& fogli) {
+    QStringList nomi;
+    QSet<QString> usati;
+    for (size_t i = 0; i < fogli.size(); ++i) {
+        QString base = nomeFoglio(fogli[i].nome);
+        if (base.isEmpty()) base = QStringLiteral("Foglio%1").arg(i + 1);
+        QString nome = base;
+        for (int n = 2; usati.contains(nome.toLower()); ++n) {
+            const QString suffisso = QStringLiteral(" (%1)").arg(n);
+            nome = nomeFoglio(base.left(31 - suffisso.size())) + suffisso;
+        }
+        usati.insert(nome.toLower());
+        nomi << nome;
+    }
+    return nomi;
+}
+
+// Lets `scrivi` write a temporary file beside `file`, then puts it in place of
+// `file`: a failure leaves any previous file as it was and no half file.
+void sostituisciConFileCompleto(const QString& file, const std::function<void(const QString&)>& scrivi) {
+    const QFileInfo info(file);
+    QTemporaryFile temporaneo(info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
+    if (!temporaneo.open())
+        throw EKvaError(QStringLiteral("Impossibile scrivere il file %1: %2").arg(file, temporaneo.errorString()));
+    temporaneo.close();
+    scrivi(temporaneo.fileName());
+    // The new file gets the permissions of the one it replaces, or the usual ones of a new file.
+    temporaneo.setPermissions(info.exists() ? QFile::permissions(file)
+                                            : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (std::rename(QFile::encodeName(temporaneo.fileName()).constData(), QFile::encodeName(file).constData()) != 0)
+        throw EKvaError(QStringLiteral("Impossibile scrivere il file %1: %2").arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+    temporaneo.setAutoRemove(false);
+}
+
+}  // namespace
+
+void scriviXLSX(const TabellaEsportazione& t, const QString& file) {
+    scriviXLSX(std::vector<FoglioEsportazione>{{QString(), t}}, file);
+}
+
+void scriviXLSX(const std::vector<FoglioEsportazione>& fogli, const QString& file) {
+    const QStringList nomi = nomiDistinti(fogli);
+    sostituisciConFileCompleto(file, [&](const QString& temporaneo) {
+        Cartella c;
+        const QByteArray nome = QFile::encodeName(QDir::toNativeSeparators(temporaneo));
+        c.wb = workbook_new(nome.constData());
+        if (!c.wb) throw EKvaError(QStringLiteral("Impossibile creare il file %1").arg(file));
+        lxw_format* grassetto = workbook_add_format(c.wb);
+        format_set_bold(grassetto);
+        for (size_t i = 0; i < fogli.size(); ++i) {
+            const QByteArray nomeFoglio = nomi[qsizetype(i)].toUtf8();
+            lxw_worksheet* ws = workbook_add_worksheet(c.wb, nomeFoglio.constData());
+            if (!ws) throw EKvaError(QStringLiteral("Impossibile scrivere il file %1: foglio \"%2\" non valido").arg(file, nomi[qsizetype(i)]));
+            scriviFoglio(c.wb, ws, grassetto, fogli[i].tabella, file);
+        }
+        lxw_workbook* wb = c.wb;
+        c.wb = nullptr;
+        controlla(workbook_close(wb), file);
+    });
+}
+
+QString nomeFoglio(const QString& nome) {
+    QString s;
+    for (const QChar c : nome) s += (c.unicode() < 32 || QStringLiteral("[]:*?/\\").contains(c)) ? u'_' : c;
+    s = s.trimmed();
+    auto senzaApici = [](QString x) {
+        while (x.startsWith(u'\'')) x.remove(0, 1);
+        while (x.endsWith(u'\'')) x.chop(1);
+        return x;
+    };
+    s = senzaApici(s);
+    if (s.size() > 31) s.truncate(s.at(30).isHighSurrogate() ? 30 : 31);
+    return senzaApici(s.trimmed());
+}
+
+TipoDato tipoColonna(const RowSet& rs, int c) {
+    if (rs.colonne()[size_t(c)].oid != 0) return formati::tipoDaOid(rs.colonne()[size_t(c)].oid);
+    for (int r = 0; r < rs.rowCount(); ++r)
+        if (const QVariant v = rs.value(r, c); !valori::nullo(v)) return formati::tipoDaValore(v);
+    return TipoDato::Testo;
+}
+
+TabellaEsportazione tabellaDaRowSet(const RowSet& righe) {
+    TabellaEsportazione t;
+    for (int c = 0; c < righe.columnCount(); ++c)
+        t.colonne.push_back({righe.columnName(c), tipoColonna(righe, c), {}, -1});
+    for (int r = 0; r < righe.rowCount(); ++r) {
+        std::vector<QVariant> valori;
+        std::vector<QString> testi;
+        for (int c = 0; c < righe.columnCount(); ++c) {
+            valori.push_back(righe.value(r, c));
+            testi.push_back(formati::formatta(valori.back(), t.colonne[size_t(c)].tipo));
+        }
+        t.valori.push_back(std::move(valori));
+        t.testi.push_back(std::move(testi));
+    }
+    return t;
 }
 
 void stampa(QPrinter& stampante, const TabellaEsportazione& t, const QString& titolo) {

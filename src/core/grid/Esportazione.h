@@ -6,6 +6,7 @@
 #include <vector>
 
 class QPrinter;
+class RowSet;
 
 // What a grid shows, ready to be written out: the visible columns in their
 // order, and every row (groups expanded) with its values and their texts.
@@ -19,6 +20,12 @@ struct TabellaEsportazione {
     std::vector<Colonna> colonne;
     std::vector<std::vector<QVariant>> valori;   // [row][column]
     std::vector<std::vector<QString>> testi;     // what each cell shows
+};
+
+// One sheet of a workbook: its name (made valid by the writer) and its table.
+struct FoglioEsportazione {
+    QString nome;
+    TabellaEsportazione tabella;
 };
 
 namespace esportazione {
@@ -41,6 +48,22 @@ void scriviCSV(const TabellaEsportazione& tabella, const QString& file);
 // as dates, booleans as booleans, text as text, NULL as an empty cell.
 // EKvaError when the file cannot be written.
 void scriviXLSX(const TabellaEsportazione& tabella, const QString& file);
+// The same with one sheet per table, in order. Names are made valid sheet
+// names (nomeFoglio) and distinct; an empty name gets "Foglio<n>". The file
+// is replaced only once the new one is complete.
+void scriviXLSX(const std::vector<FoglioEsportazione>& fogli, const QString& file);
+
+// A text as a sheet name: the characters sheet names refuse ([]:*?/\ and
+// control characters) become "_", no apostrophe at either end, at most 31
+// characters; empty when nothing is left.
+QString nomeFoglio(const QString& nome);
+
+// The type of a row set's column: the server's, else that of its first
+// non-NULL value (rows built in memory), else text.
+TipoDato tipoColonna(const RowSet& righe, int colonna);
+// A row set as a table to export: every column under its own name, every
+// row with its values and their default texts (formati::formatta).
+TabellaEsportazione tabellaDaRowSet(const RowSet& righe);
 
 // Prints the table: `titolo` centred in the page header (Tahoma 16 bold),
 // "  Kanvatra2006" at the left of the page footer and the print date and

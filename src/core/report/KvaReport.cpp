@@ -33,14 +33,6 @@ QPageLayout layoutFoglio(const QSizeF& mm) {
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-// The type of a column to export: the server's, else that of its first value.
-TipoDato tipoColonna(const RowSet& rs, int c) {
-    if (rs.colonne()[size_t(c)].oid != 0) return formati::tipoDaOid(rs.colonne()[size_t(c)].oid);
-    for (int r = 0; r < rs.rowCount(); ++r)
-        if (const QVariant v = rs.value(r, c); !v.isNull()) return formati::tipoDaValore(v);
-    return TipoDato::Testo;
-}
-
 }  // namespace kvareport
 
 KvaReport::KvaReport() : modello_(std::make_shared<const modelloreport::Modello>(modelloreport::modelloVuoto())) {}
@@ -157,20 +149,7 @@ void KvaReport::EsportaXlsx(const QString& file) {
                 if (!righe) throw EKvaError(QStringLiteral("Dataset sconosciuto \"%1\"").arg(b.dataset));
             }
     if (!righe) throw EKvaError(QStringLiteral("Il report non ha dati da esportare"));
-    TabellaEsportazione t;
-    for (int c = 0; c < righe->columnCount(); ++c)
-        t.colonne.push_back({righe->columnName(c), kvareport::tipoColonna(*righe, c), {}, -1});
-    for (int r = 0; r < righe->rowCount(); ++r) {
-        std::vector<QVariant> valori;
-        std::vector<QString> testi;
-        for (int c = 0; c < righe->columnCount(); ++c) {
-            valori.push_back(righe->value(r, c));
-            testi.push_back(formati::formatta(valori.back(), t.colonne[size_t(c)].tipo));
-        }
-        t.valori.push_back(std::move(valori));
-        t.testi.push_back(std::move(testi));
-    }
-    esportazione::scriviXLSX(t, file);
+    esportazione::scriviXLSX(esportazione::tabellaDaRowSet(*righe), file);
 }
 
 QString KvaReport::NomeFileSicuro(const QString& nome) {

@@ -1,3 +1,4 @@
+#include "support/TestoPdf.h"
 #include "core/KvaMessageDialog.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/TFrameNavBarGriglia.h"
@@ -165,11 +166,7 @@ TEST_F(BarraGriglia, StampaLaGriglia) {
     EXPECT_EQ(risposte().richieste().first().genere, "anteprima");
     EXPECT_EQ(risposte().richieste().first().titolo, "Report");
     ASSERT_TRUE(QFile::exists(pdf));
-    if (!QFile::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "pdftotext non disponibile";
-    QProcess p;
-    p.start("/usr/bin/pdftotext", {"-layout", pdf, "-"});
-    p.waitForFinished(10000);
-    const QString testo = QString::fromUtf8(p.readAllStandardOutput());
+    const QString testo = testoPdf(pdf);
     EXPECT_TRUE(testo.contains("Righe ordine 24/00012")) << testo.toStdString();
     EXPECT_TRUE(testo.contains("Kanvatra2006"));
     EXPECT_TRUE(testo.contains("1 di 1"));

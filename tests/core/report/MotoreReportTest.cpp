@@ -1,3 +1,4 @@
+#include "support/TestoPdf.h"
 #include "core/grid/RigheProva.h"
 #include "core/report/EspressioniReport.h"
 #include "core/report/KvaReport.h"
@@ -18,11 +19,8 @@ using prova::dec;
 using prova::righeLette;
 
 // The text of every sheet of a PDF, as pdftotext reads it back.
-QStringList testoPdf(const QString& file) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
-    QStringList pagine = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
+QStringList paginePdf(const QString& file) {
+    QStringList pagine = testoPdf(file).split(u'\f');
     if (!pagine.isEmpty() && pagine.last().trimmed().isEmpty()) pagine.removeLast();
     return pagine;
 }
@@ -94,7 +92,7 @@ TEST(MotoreReport, MasterDettaglioInPdf) {
     const QString file = cartella.filePath(QStringLiteral("documenti.pdf"));
     report.EsportaPdf(file);
 
-    const QStringList pagine = testoPdf(file);
+    const QStringList pagine = paginePdf(file);
     ASSERT_GE(pagine.size(), 3);
     EXPECT_EQ(report.PaginePreparate(), pagine.size());
     const QString tutto = pagine.join(u'\f');
@@ -135,7 +133,7 @@ TEST(MotoreReport, PaginaNascostaNonProducePagine) {
     const QString file = cartella.filePath(QStringLiteral("una.pdf"));
     report.EsportaPdf(file);
     EXPECT_EQ(report.PaginePreparate(), 1);
-    const QStringList pagine = testoPdf(file);
+    const QStringList pagine = paginePdf(file);
     ASSERT_EQ(pagine.size(), 1);
     EXPECT_TRUE(pagine[0].contains(u"PRIMA"));
     EXPECT_FALSE(pagine[0].contains(u"SECONDA"));
@@ -399,7 +397,7 @@ TEST(MotoreReport, SenzaStampantePdfNellaCartellaTemporanea) {
     qputenv("TMPDIR", prima);
     EXPECT_EQ(QFileInfo(file).absolutePath(), QDir(tmp.path()).absolutePath());
     EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("_.._Ordine 12_2024_ cliente_.pdf"));
-    const QStringList pagine = testoPdf(file);
+    const QStringList pagine = paginePdf(file);
     ASSERT_EQ(pagine.size(), 1);
     EXPECT_TRUE(pagine[0].contains(u"STAMPATO"));
 }
@@ -441,7 +439,7 @@ TEST(MotoreReport, StampaSuStampanteConPaginaOrizzontale) {
     stampante.setOutputFileName(cartella.filePath(QStringLiteral("stampa.pdf")));
     report.Stampa(stampante);
     EXPECT_EQ(report.DimensionePagina(0), QSizeF(210, 148));
-    const QStringList pagine = testoPdf(stampante.outputFileName());
+    const QStringList pagine = paginePdf(stampante.outputFileName());
     ASSERT_EQ(pagine.size(), 1);
     EXPECT_TRUE(pagine[0].contains(u"ORIZZONTALE"));
     QProcess info;

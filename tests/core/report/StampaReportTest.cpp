@@ -8,6 +8,7 @@
 #include "db/Errors.h"
 #include "shared_units/TReportStructure.h"
 #include "support/DbTest.h"
+#include "support/TestoPdf.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,13 +49,6 @@ const QString TemplateDisegnato = QStringLiteral(R"(<?xml version="1.0" encoding
 </report>
 )");
 
-QString testoPdfStampaReport(const QString& file) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 class StampaReportTest : public DbTest {
 protected:
     void SetUp() override {
@@ -93,7 +87,7 @@ TEST_F(StampaReportTest, AnteprimaDelReportMemorizzatoConMasterEDettaglio) {
         ASSERT_EQ(risposte().richieste().size(), 1);
         EXPECT_EQ(risposte().richieste()[0].genere, "anteprima");
         EXPECT_EQ(risposte().richieste()[0].titolo, "ordini_cliente");
-        const QString testo = testoPdfStampaReport(file);
+        const QString testo = testoPdf(file);
         const qsizetype rossi = testo.indexOf("Ordine 1 di Rossi");
         const qsizetype vite = testo.indexOf("Riga VITE-M6 quantita 10");
         const qsizetype rondella = testo.indexOf("Riga RONDELLA quantita 3");
@@ -204,7 +198,7 @@ TEST_F(StampaReportTest, StampaDirettaSenzaStampanteDiceDovEIlPdf) {
     EXPECT_EQ(risposte().richieste()[0].tipo, KvaMessageDialog::TipoInformazione);
     const QString file = messaggio.section('\r', 1);
     EXPECT_TRUE(QFile::exists(file)) << messaggio.toStdString();
-    EXPECT_TRUE(testoPdfStampaReport(file).contains("Ordine 2 di Verdi"));
+    EXPECT_TRUE(testoPdf(file).contains("Ordine 2 di Verdi"));
 }
 
 TEST_F(StampaReportTest, ElencoArticoliDallaCartellaReport) {
@@ -230,7 +224,7 @@ TEST_F(StampaReportTest, ElencoArticoliDallaCartellaReport) {
     elenco.ImpostaDataset("frxAzienda", &md().queryAzienda);
     const QString uscita = pdf("elenco.pdf");
     elenco.EsportaPdf(uscita);
-    const QString testo = testoPdfStampaReport(uscita);
+    const QString testo = testoPdf(uscita);
     for (const char* atteso : {"Elenco articoli al", "Vite testa esagonale M6", "DADO-M8", "NR", "Numero articoli: 2", "Pagina 1 di 1"})
         EXPECT_TRUE(testo.contains(atteso)) << atteso << "\n" << testo.toStdString();
 

@@ -1,3 +1,4 @@
+#include "support/TestoPdf.h"
 #include "core/grid/RigheProva.h"
 #include "core/report/KvaReport.h"
 #include "core/report/TFormAnteprimaReport.h"
@@ -14,13 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace anteprima_prova {
-
-QString testoPdf(const QString& file) {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 RowSet righeElenco(int quante) {
     std::vector<QVariantList> righe;
@@ -84,7 +78,7 @@ TEST_F(AnteprimaReport, LaSeamEsportaIlPdfRispostoOChiude) {
     EXPECT_EQ(risposte().richieste().first().genere, "anteprima");
     EXPECT_EQ(risposte().richieste().first().titolo, "elenco_righe");
     ASSERT_TRUE(QFile::exists(pdf));
-    const QString testo = anteprima_prova::testoPdf(pdf);
+    const QString testo = testoPdf(pdf);
     EXPECT_TRUE(testo.contains("Articolo 80")) << testo.toStdString();
     EXPECT_TRUE(testo.contains("Pagina 2 di 2"));
 
@@ -140,7 +134,7 @@ TEST_F(AnteprimaReport, LaFinestraEsportaEStampa) {
     EXPECT_EQ(risposte().richieste().last().genere, "file_salva");
     EXPECT_EQ(risposte().richieste().last().titolo, "Esporta PDF");
     ASSERT_TRUE(QFile::exists(cartella.filePath("elenco.pdf")));
-    EXPECT_TRUE(anteprima_prova::testoPdf(cartella.filePath("elenco.pdf")).contains("Articolo 80"));
+    EXPECT_TRUE(testoPdf(cartella.filePath("elenco.pdf")).contains("Articolo 80"));
 
     risposte().push(cartella.filePath("elenco"));
     anteprima_prova::componente<QPushButton>(finestra, "btnEsportaExcel")->click();
@@ -154,7 +148,7 @@ TEST_F(AnteprimaReport, LaFinestraEsportaEStampa) {
     anteprima_prova::componente<QPushButton>(finestra, "btnStampa")->click();
     EXPECT_EQ(risposte().richieste().last().genere, "stampa");
     ASSERT_TRUE(QFile::exists(cartella.filePath("stampa.pdf")));
-    const QString stampato = anteprima_prova::testoPdf(cartella.filePath("stampa.pdf"));
+    const QString stampato = testoPdf(cartella.filePath("stampa.pdf"));
     EXPECT_TRUE(stampato.contains("R1 ")) << stampato.toStdString();
     EXPECT_TRUE(stampato.contains("Pagina 2 di 2"));
 

@@ -1,0 +1,326 @@
+#include "core/querybuilder/Interrogazioni.h"
+#include "db/Connection.h"
+#include "db/Errors.h"
+#include "db/Params.h"
+#include "db/TokenizzatoreSql.h"
+#include "shared_units/TReportStructure.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace interrogazioni {
+
+const QString MessaggioAggiornamenti = QStringLiteral("Errore: LA QUERY NON PUO' CONTENERE AGGIORNAMENTI AI DATI");
+
+namespace {
+
+// The statement's first word, upper-cased, past blanks and comments.
+QString interrogazioni_primaParola(const QString& sql) {
+    for (const sql::Token& t : sql::tokenizza(sql)) {
+        if (t.tipo == sql::TipoToken::Commento) continue;
+        const QStringView testo = QStringView(sql).mid(t.inizio, t.lunghezza).trimmed();
+        if (testo.isEmpty()) continue;
+        qsizetype n = 0;
+        while (n < testo.size() && sql::parteNome(testo[n])) ++n;
+        return testo.left(n).toString().toUpper();
+    }
+    return {};
+}
+
+// A read-only transaction guards the data, but a statement that ends or
+// rolls back the transaction itself would take the guard away (or, inside
+// the caller's unit of work, commit or drop the caller's pending writes).
+void interrogazioni_rifiutaControlloTransazione(const QString& sql) {
+    static const QStringList comandi = {"BEGIN", "START", "COMMIT", "END", "ROLLBACK", "ABORT",
+                                        "SAVEPOINT", "RELEASE", "PREPARE"};
+    if (comandi.contains(interrogazioni_primaParola(sql))) throw EKvaValidation(MessaggioAggiornamenti);
+}
+
+QVariant interrogazioni_testoONull(const QString& testo) {
+    return testo.isEmpty() ? QVariant() : QVariant(testo);
+}
+
+// A literal that the server reads the same whatever its
+// standard_conforming_strings: a plain '...' when the text holds no
+// backslash (the two settings agree there), otherwise an E'...' whose
+// backslashes are doubled, which every setting reads as escapes. The
+// script is run in one round trip, parsed whole before any statement runs,
+// so a SET at its head could not change how its own literals are read.
+QString interrogazioni_letterale(const QString& valore) {
+    if (!valore.contains(QLatin1Char('\\'))) return quotato(valore);
+    QString raddoppiato = valore;
+    raddoppiato.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    return QLatin1Char('E') + quotato(raddoppiato);
+}
+
+QString interrogazioni_letteraleONull(const QVariant& valore) {
+    return valore.isNull() ? QStringLiteral("NULL") : interrogazioni_letterale(valore.toString());
+}
+
+// The template goes into a bytea column, whose input reads "\\" as one
+// byte: the template's backslashes are doubled first, then the literal
+// keeps them through whatever reading of string escapes.
+QString interrogazioni_letteraleTemplate(const QString& report) {
+    QString raddoppiato = report;
+    raddoppiato.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    return interrogazioni_letterale(raddoppiato);
+}
+
+QString interrogazioni_nomeFileSicuro(const QString& valore) {
+    const qsizetype taglio = std::max(valore.lastIndexOf(QLatin1Char('/')), valore.lastIndexOf(QLatin1Char('\\')));
+    const QString nome = valore.mid(taglio + 1);
+    if (nome.isEmpty() || nome == QLatin1String(".") || nome == QLatin1String(".."))
+        throw EKvaError(QStringLiteral("Nome del template non valido: ") + valore);
+    return nome;
+}
+
+}  // namespace
+
+// ---- what a stored query may do ----
+
+bool contieneAggiornamenti(const QString& sql) {
+    const QString maiuscolo = sql.toUpper();
+    return maiuscolo.contains(QLatin1String("DELETE")) || maiuscolo.contains(QLatin1String("UPDATE")) ||
+           maiuscolo.contains(QLatin1String("INSERT"));
+}
+
+void controllaTesto(const QString& sql) {
+    if (contieneAggiornamenti(sql)) throw EKvaValidation(MessaggioAggiornamenti);
+}
+
+QStringList parametriDi(const QString& sql) {
+    return preparaSql(sql).nomi;
+}
+
+RowSet leggiSolaLettura(Connection& db, const QString& sql, const Params& params) {
+    interrogazioni_rifiutaControlloTransazione(sql);
+    if (db.inTransaction()) {
+        // Undoing the savepoint undoes the SET LOCAL too: the caller's unit
+        // of work goes on writable.
+        Savepoint sp(db);
+        db.exec("SET LOCAL transaction_read_only = on");
+        RowSet righe = db.query(SqlDinamico(sql), params);
+        sp.rollback();
+        return righe;
+    }
+    UnitOfWork uow(db);
+    db.exec("SET TRANSACTION READ ONLY");
+    RowSet righe = db.query(SqlDinamico(sql), params);
+    uow.rollback();
+    return righe;
+}
+
+// ---- stored queries ----
+
+std::optional<InterrogazioneSalvata> carica(Connection& db, const QString& nome) {
+    const RowSet r = db.query(
+        "SELECT sql_text,parameters_text,CAST(report AS text) AS report,codice_classe_querybuilder"
+        " FROM querybuilder_items"
+        " WHERE querybuilder_name = :querybuilder_name",
+        {{"querybuilder_name", nome}});
+    if (r.isEmpty()) return std::nullopt;
+    InterrogazioneSalvata q;
+    q.nome = nome;
+    q.classe = r.at(0, "codice_classe_querybuilder").asString();
+    q.sql = r.at(0, "sql_text").asString();
+    q.parametri = r.at(0, "parameters_text").asString();
+    q.report = TReportStructure::TestoDaBytea(r.at(0, "report").asString());
+    return q;
+}
+
+void salva(Connection& db, const InterrogazioneSalvata& q) {
+    const Params valori{{"querybuilder_name", q.nome},
+                        {"sql_text", q.sql},
+                        {"report", q.report.toUtf8()},
+                        {"parameters_text", q.parametri},
+                        {"classe", interrogazioni_testoONull(q.classe)},
+                        {"codice_classe_querybuilder", interrogazioni_testoONull(q.classe)}};
+    const RowSet esistente = db.query(
+        "SELECT querybuilder_name FROM querybuilder_items"
+        " WHERE querybuilder_name = :querybuilder_name",
+        {{"querybuilder_name", q.nome}});
+    if (esistente.isEmpty()) {
+        db.exec("INSERT INTO querybuilder_items(querybuilder_name,sql_text,report,parameters_text, codice_classe_querybuilder)"
+                " VALUES (:querybuilder_name,:sql_text,:report,:parameters_text,:classe)",
+                valori);
+        return;
+    }
+    const int toccate = db.exec(
+        "UPDATE querybuilder_items"
+        " SET sql_text=:sql_text,"
+        "  report=:report,"
+        "  parameters_text=:parameters_text,"
+        "  codice_classe_querybuilder=:codice_classe_querybuilder"
+        " WHERE querybuilder_name = :querybuilder_name",
+        valori);
+    if (toccate != 1) throw ERecordModificato(toccate);
+}
+
+void elimina(Connection& db, const QString& nome) {
+    const Params chiave{{"querybuilder_name", nome}};
+    db.exec("DELETE FROM querybuilder_links WHERE querybuilder_name = :querybuilder_name", chiave);
+    db.exec("DELETE FROM querybuilder_items WHERE querybuilder_name = :querybuilder_name", chiave);
+}
+
+RowSet elenco(Connection& db) {
+    return db.query(
+        "SELECT querybuilder_name,"
+        "  codice_classe_querybuilder,"
+        "  form_name"
+        " FROM querybuilder_items"
+        "  LEFT JOIN querybuilder_links USING (querybuilder_name)"
+        " ORDER BY querybuilder_name, form_name");
+}
+
+QStringList classi(Connection& db) {
+    const RowSet r = db.query(
+        "SELECT codice_classe_querybuilder"
+        " FROM querybuilder_items"
+        " WHERE codice_classe_querybuilder IS NOT NULL"
+        " GROUP BY codice_classe_querybuilder"
+        " ORDER BY codice_classe_querybuilder");
+    QStringList codici;
+    for (int i = 0; i < r.rowCount(); ++i) codici << r.at(i, "codice_classe_querybuilder").asString();
+    return codici;
+}
+
+RowSet collegamenti(Connection& db, const QString& nome) {
+    return db.query("SELECT * FROM querybuilder_links WHERE querybuilder_name = :querybuilder_name ORDER BY form_name",
+                    {{"querybuilder_name", nome}});
+}
+
+bool passaFiltro(const QString& nome, const QString& formName, const QString& classeRiga,
+                 const QString& testo, const QString& form, const QString& classe) {
+    if (!nome.contains(testo, Qt::CaseInsensitive)) return false;
+    if (!form.isEmpty() && !formName.contains(form, Qt::CaseInsensitive)) return false;
+    if (!classe.isEmpty() && classe != QLatin1String("Tutte") && classeRiga != classe) return false;
+    return true;
+}
+
+QString quotato(const QString& valore) {
+    QString interno = valore;
+    interno.replace(QLatin1String("'"), QLatin1String("''"));
+    return QLatin1Char('\'') + interno + QLatin1Char('\'');
+}
+
+QString scriptEsportazione(const InterrogazioneSalvata& q, const RowSet& collegamenti) {
+    const QString nome = interrogazioni_letterale(q.nome);
+    QStringList righe{
+        QStringLiteral("-- DELETE querybuilders"),
+        QStringLiteral("DELETE FROM querybuilder_links WHERE querybuilder_name = ") + nome + QLatin1Char(';'),
+        QStringLiteral("DELETE FROM querybuilder_items WHERE querybuilder_name = ") + nome + QLatin1Char(';'),
+        QString(),
+        QStringLiteral("-- INSERT DATA"),
+        QStringLiteral("INSERT INTO querybuilder_items "),
+        QStringLiteral("  (querybuilder_name, codice_classe_querybuilder, sql_text, parameters_text, report)"),
+        QStringLiteral("VALUES ("),
+        nome + QLatin1Char(','),
+        // salva keeps "no class" as NULL; the script keeps it so too.
+        interrogazioni_letteraleONull(interrogazioni_testoONull(q.classe)) + QLatin1Char(','),
+        interrogazioni_letterale(q.sql) + QLatin1Char(','),
+        interrogazioni_letterale(q.parametri) + QLatin1Char(','),
+        interrogazioni_letteraleTemplate(q.report) + QStringLiteral(");"),
+        QString(),
+    };
+    for (int i = 0; i < collegamenti.rowCount(); ++i) {
+        righe << QStringLiteral("INSERT INTO querybuilder_links (querybuilder_name, form_name,caption, filters_form_link)")
+              << QStringLiteral("VALUES (")
+              << interrogazioni_letteraleONull(collegamenti.value(i, "querybuilder_name")) + QLatin1Char(',')
+              << interrogazioni_letteraleONull(collegamenti.value(i, "form_name")) + QLatin1Char(',')
+              << interrogazioni_letteraleONull(collegamenti.value(i, "caption")) + QLatin1Char(',')
+              << interrogazioni_letteraleONull(collegamenti.value(i, "filters_form_link")) + QStringLiteral(");");
+    }
+    // Plain line feeds between statements: the texts inside the literals
+    // keep their own line ends whatever the file's.
+    return righe.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+// ---- export templates ----
+
+void aggiungiTemplate(Connection& db, const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) throw EKvaError(QStringLiteral("Impossibile leggere il file ") + file);
+    db.exec("INSERT INTO querybuilder_export_templates (nome_export, tipo_export, dati_export)"
+            " VALUES (:nome_export, 'xls_flx', :dati_export)",
+            {{"nome_export", QFileInfo(file).fileName()}, {"dati_export", f.readAll()}});
+}
+
+void salvaDatiTemplate(Connection& db, const QString& nome, const QString& tipo, const QByteArray& dati) {
+    const int toccate = db.exec(
+        "UPDATE querybuilder_export_templates"
+        " SET dati_export = :dati_export"
+        " WHERE nome_export = :nome_export AND COALESCE(tipo_export, '') = :tipo_export",
+        {{"dati_export", dati.isNull() ? QByteArray("") : dati}, {"nome_export", nome}, {"tipo_export", tipo.isNull() ? QString("") : tipo}});
+    if (toccate != 1) throw ERecordModificato(toccate);
+}
+
+void eliminaTemplate(Connection& db, const QString& nome, const QString& tipo) {
+    db.exec("DELETE FROM querybuilder_export_templates"
+            " WHERE nome_export = :nome_export AND COALESCE(tipo_export, '') = :tipo_export",
+            {{"nome_export", nome}, {"tipo_export", tipo.isNull() ? QString("") : tipo}});
+}
+
+QByteArray datiTemplate(Connection& db, const QString& nome) {
+    const RowSet r = db.query("SELECT dati_export FROM querybuilder_export_templates WHERE nome_export = :nome_export",
+                              {{"nome_export", nome}});
+    return r.isEmpty() ? QByteArray() : r.at(0, "dati_export").asBytes();
+}
+
+QString percorsoTemplate(Connection& db, const QString& valore, const QString& cartella) {
+    if (valore.startsWith(QLatin1String("file://"))) return valore.mid(7);
+    const RowSet r = db.query("SELECT dati_export FROM querybuilder_export_templates WHERE nome_export = :nome_export",
+                              {{"nome_export", valore}});
+    if (r.isEmpty()) throw EKvaError(QStringLiteral("Could not find template ") + valore);
+    const QString percorso = QDir(cartella).filePath(interrogazioni_nomeFileSicuro(valore));
+    QFile f(percorso);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(r.at(0, "dati_export").asBytes()) < 0)
+        throw EKvaError(QStringLiteral("Impossibile scrivere il file ") + percorso);
+    return percorso;
+}
+
+// ---- print spoolers and queue ----
+
+bool esistonoSpooler(Connection& db) {
+    return db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM lista_spooler)");
+}
+
+RowSet elencoSpooler(Connection& db) {
+    return db.query("SELECT id_spooler, driver_stampa, descrizione_spooler FROM lista_spooler ORDER BY id_spooler ASC");
+}
+
+namespace {
+
+// Two workstations computing MAX(id)+1 at the same moment would take the
+// same id: the insert first takes a lock that lasts until the caller's
+// transaction ends, so the second waits and then sees the first's row.
+int interrogazioni_accodaStampa(Connection& db, const QString& nomeQuery, const QString& descrizione, int idSpooler) {
+    db.query("SELECT pg_advisory_xact_lock(hashtext('lista_stampe'))");
+    return db.scalar<int>(
+        "INSERT INTO lista_stampe ("
+        "         id, querybuilder_name, parametri, id_spooler)"
+        "  VALUES((SELECT COALESCE(MAX(id),0)+1 FROM lista_stampe),"
+        "         :querybuilder_name, :parametri, :id_spooler)"
+        " RETURNING id",
+        {{"querybuilder_name", nomeQuery}, {"parametri", descrizione}, {"id_spooler", idSpooler}});
+}
+
+}  // namespace
+
+int inviaAlloSpooler(Connection& db, const QString& nomeQuery, const QString& descrizione, int idSpooler) {
+    try {
+        if (db.inTransaction()) {
+            Savepoint sp(db);
+            const int id = interrogazioni_accodaStampa(db, nomeQuery, descrizione, idSpooler);
+            sp.release();
+            return id;
+        }
+        UnitOfWork uow(db);
+        const int id = interrogazioni_accodaStampa(db, nomeQuery, descrizione, idSpooler);
+        uow.commit();
+        return id;
+    } catch (const EDatabaseError& e) {
+        throw EKvaError(e.messaggio());
+    }
+}
+
+}  // namespace interrogazioni
