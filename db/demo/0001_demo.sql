@@ -2,10 +2,13 @@
 -- the migrations).
 --
 -- Holds: the own company (subject, registered office, a bank, the
--- configuration row that names it), the company parameters (fiscal year
--- 2026) and the 2026 counters row, VAT codes with 22% in force, the display
--- settings, the kit-management switch and the database messages of the
--- production pick store. Roles and their utenti_software rows are created by
+-- configuration row that names it), the company parameters with the logo
+-- (fiscal year = the year the database is created) and that year's counters
+-- row, VAT codes with 22% in force, everyday units, payment methods and
+-- terms, goods-in and sales causal codes, the main stock warehouse, the
+-- display settings, the kit-management switch and the database messages of
+-- the production pick store. Fixed rows of the migrations (time units,
+-- system warehouses and causal codes) are not repeated here. Roles and their utenti_software rows are created by
 -- the administration tool, not here.
 
 -- Own company ---------------------------------------------------------------
@@ -43,14 +46,16 @@ INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key, value, commento)
 
 -- Company parameters and counters ------------------------------------------
 
+-- The logo is a small 24-bit bitmap, as the company window stores it.
 INSERT INTO parametri_aziendali
     (codice_soggetto, anno_esercizio, codice_regime_fiscale, soglia_qualificazione_fornitori,
-     gestione_nc, sn_creati_in_produzione, gestione_liste_prelievo)
+     gestione_nc, sn_creati_in_produzione, gestione_liste_prelievo, logo_azienda)
 VALUES
-    ('AZ0001', 2026, 'RF01', 0, false, false, false);
+    ('AZ0001', extract(year FROM current_date)::integer, 'RF01', 0, false, false, false,
+     decode('424db60100000000000036000000280000001000000008000000010018000000000080010000130b0000130b00000000000000000000a05a14a05a14a05a14a05a14a05a14c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8a05a14a05a14a05a14a05a14a05a14c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8a05a14a05a14a05a14a05a14a05a14c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8a05a14a05a14a05a14a05a14a05a14c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8a05a14a05a14a05a14a05a14a05a14c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8a05a14a05a14a05a14a05a14a05a14c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8a05a14a05a14a05a14a05a14a05a14c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8a05a14a05a14a05a14a05a14a05a14c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8', 'hex'));
 
--- All counters at 0: the first number of each is 2026 * 100000 + 1.
-INSERT INTO parametri_contatori (anno) VALUES (2026);
+-- All counters at 0: the first number of each is <year> * 100000 + 1.
+INSERT INTO parametri_contatori (anno) VALUES (extract(year FROM current_date)::integer);
 
 -- VAT codes: the current code is the newest in force, hence the dates --------
 
@@ -63,6 +68,51 @@ VALUES
     ('4',   'IVA 4%',                        4, true,  '1989-01-01', false, NULL, NULL, false),
     ('E15', 'Escluso art. 15 DPR 633/72',    0, true,  '1973-01-01', true,  NULL, 'N1', false),
     ('NI8', 'Non imponibile art. 8 DPR 633/72', 0, true, '1973-01-01', true, NULL, 'N3.1', false);
+
+-- Units, payment methods and terms, causal codes, warehouses ----------------
+
+INSERT INTO unita_misura (codice_unita_misura, nome_unita_misura, codice_grandezza, coefficiente_di_conversione,
+                          divisibile, unita_di_riferimento, flag_di_sistema, misura_di_riferimento) VALUES
+    ('KG', 'Chilogrammi', 'MASSA',      1,    true, true,  false, 'KG'),
+    ('G',  'Grammi',      'MASSA',      0.001, true, false, false, 'KG'),
+    ('M',  'Metri',       'LUNGHEZZA',  1,    true, true,  false, 'M'),
+    ('MM', 'Millimetri',  'LUNGHEZZA',  0.001, true, false, false, 'M'),
+    ('L',  'Litri',       'VOLUME',     1,    true, true,  false, 'L'),
+    ('MQ', 'Metri quadri', 'SUPERFICIE', 1,   true, true,  false, 'MQ')
+ON CONFLICT (codice_unita_misura) DO NOTHING;
+
+INSERT INTO modalita_pagamenti (codice_modalita_pagamento, descrizione_modalita_pagamento, spese_incasso,
+                                riferimento_nostra_banca) VALUES
+    ('RD', 'Rimessa diretta',     0,   false),
+    ('BB', 'Bonifico bancario',   0,   true),
+    ('RB', 'Ricevuta bancaria',   2.5, true)
+ON CONFLICT (codice_modalita_pagamento) DO NOTHING;
+
+INSERT INTO termini_pagamento (codice_termine_pagamento, attivo, numero_rate, giorni_partenza, giorni_fissi,
+                               giorni_cadenza, fine_mese) VALUES
+    ('VISTA FATTURA',   true, 1, 0,  0, 0,  false),
+    ('30 GG DF FM',     true, 1, 30, 0, 0,  true),
+    ('60 GG DF FM',     true, 1, 60, 0, 0,  true),
+    ('30-60 GG DF FM',  true, 2, 30, 0, 30, true)
+ON CONFLICT (codice_termine_pagamento) DO NOTHING;
+
+INSERT INTO causali (codice_causale, descrizione_causale, carico_scarico, attivo_passivo, contropartita,
+                     fatturabile, determina_consumo, carico_da_conto_lavoro, scarico_da_conto_lavoro,
+                     consegna_parte_di, flag_causale_sistema) VALUES
+    ('001', 'Carico da fornitore',       'C', 'P', false, true,  false, false, false, false, false),
+    ('002', 'Reso a fornitore',          'S', 'P', false, true,  false, false, false, false, false),
+    ('101', 'Vendita con DDT',           'S', 'A', false, true,  false, false, false, false, false),
+    ('102', 'Reso da cliente',           'C', 'A', false, true,  false, false, false, false, false),
+    ('201', 'Rettifica inventariale +',  'C', NULL, false, false, false, false, false, false, false),
+    ('202', 'Rettifica inventariale -',  'S', NULL, false, false, false, false, false, false, false)
+ON CONFLICT (codice_causale) DO NOTHING;
+
+INSERT INTO magazzini (codice_magazzino, nome_magazzino, magazzino_di_sistema, magazzino_stoccaggio,
+                       magazzino_conto_lavoro, magazzino_working_progress, magazzino_attesa_controllo,
+                       magazzino_zona_franca, magazzino_attesa_spedizione, magazzino_non_conformi,
+                       determina_giacenza, determina_disponibilita) VALUES
+    ('MAG01', 'Magazzino principale', false, true, false, false, false, false, false, false, true, true)
+ON CONFLICT (codice_magazzino) DO NOTHING;
 
 -- Settings ------------------------------------------------------------------
 

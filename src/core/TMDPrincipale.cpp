@@ -156,19 +156,7 @@ void TMDPrincipale::DB2AfterConnect() {
     UtenteConnesso = DB2.scalar<QString>("SELECT session_user");
     superUser_ = DB2.scalar<bool>("SELECT proprieta_amministrazione FROM utenti_software WHERE nome_utente = :nome_utente",
                                   {{"nome_utente", UtenteConnesso}});
-    queryAzienda = DB2.query(
-        "SELECT cf.*, ind.*, b.*, c.* FROM clienti_fornitori cf"
-        " JOIN clienti_fornitori_indirizzi ind ON ind.codice_soggetto = cf.codice_soggetto"
-        " LEFT JOIN banche_x_clienti_fornitori b ON b.codice_soggetto = cf.codice_soggetto"
-        " JOIN sys_config_kanvatra c ON cf.codice_soggetto = c.value"
-        " WHERE ind.flag_indirizzo_fiscale = true AND c.categoria = 'Azienda'"
-        " AND c.sub_categoria = '*' AND c.key = 'Codice'");
-    CodiceAzienda = queryAzienda.isEmpty() ? QString() : queryAzienda.at(0, "codice_soggetto").asString().trimmed();
-    queryLoghi = DB2.query(
-        "SELECT gestione_nc, md5(logo_azienda) AS md5_logo_azienda,"
-        " md5(logo_ente_certificatore) AS md5_logo_ente, anno_esercizio, sn_creati_in_produzione"
-        " FROM parametri_aziendali");
-    GestioneNC = !queryLoghi.isEmpty() && queryLoghi.at(0, "gestione_nc").asBoolean();
+    RiapriAzienda();
 
     const QString nDecimali = valoreImpostazione("NDecimali");
     NDecimali = nDecimali.isNull() ? 5 : nDecimali.trimmed().toInt();
@@ -189,6 +177,24 @@ void TMDPrincipale::DB2AfterConnect() {
     if (edizionePrincipale(NomeEseguibile)) aggiornaLoghi();
 }
 
+void TMDPrincipale::RiapriAzienda() {
+    queryAzienda = DB2.query(
+        "SELECT cf.*, ind.*, b.*, c.* FROM clienti_fornitori cf"
+        " JOIN clienti_fornitori_indirizzi ind ON ind.codice_soggetto = cf.codice_soggetto"
+        " LEFT JOIN banche_x_clienti_fornitori b ON b.codice_soggetto = cf.codice_soggetto"
+        " JOIN sys_config_kanvatra c ON cf.codice_soggetto = c.value"
+        " WHERE ind.flag_indirizzo_fiscale = true AND c.categoria = 'Azienda'"
+        " AND c.sub_categoria = '*' AND c.key = 'Codice'");
+    CodiceAzienda = queryAzienda.isEmpty() ? QString() : queryAzienda.at(0, "codice_soggetto").asString().trimmed();
+    queryLoghi = DB2.query(
+        "SELECT gestione_nc, md5(logo_azienda) AS md5_logo_azienda,"
+        " md5(logo_ente_certificatore) AS md5_logo_ente, anno_esercizio, sn_creati_in_produzione"
+        " FROM parametri_aziendali");
+    GestioneNC = !queryLoghi.isEmpty() && queryLoghi.at(0, "gestione_nc").asBoolean();
+}
+
+QString TMDPrincipale::CartellaImmagini() const { return PercorsoEseguibile + "../images/azienda/"; }
+
 // The configuration row "Impostazioni" / "*" / key, matched exactly; a null
 // text when there is no row.
 QString TMDPrincipale::valoreImpostazione(const QString& chiave) {
@@ -202,7 +208,7 @@ QString TMDPrincipale::valoreImpostazione(const QString& chiave) {
 
 void TMDPrincipale::aggiornaLoghi() {
     if (queryLoghi.isEmpty()) return;
-    const QString cartellaImmagini = QDir::current().filePath("../images/azienda/");
+    const QString cartellaImmagini = CartellaImmagini();
     if (QFile::exists(cartellaImmagini + "logo.md5")) {
         md5LogoAzienda_ = primaRigaFile(cartellaImmagini + "logo.md5");
         md5LogoEnte_ = primaRigaFile(cartellaImmagini + "logo_ente.md5");

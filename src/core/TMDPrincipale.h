@@ -63,6 +63,12 @@ public:
     // Runs after every successful connect (also when the connection was opened
     // directly on DB2, e.g. by tests, through ImpostaConnessione).
     void DB2AfterConnect();
+    // Reads the own company (queryAzienda, CodiceAzienda) and its parameters
+    // (queryLoghi, GestioneNC) again, as after a change of the company.
+    void RiapriAzienda();
+    // Where the company's logos are written for the documents: "../images/azienda/"
+    // beside the program's folder.
+    QString CartellaImmagini() const;
 
     // Units of work on DB2.
     void ZStartTransaction();

@@ -1,0 +1,129 @@
+#pragma once
+#include "core/TFormGestione.h"
+#include "masterdata/azienda/AnagraficaAzienda.h"
+#include <QString>
+#include <memory>
+
+class KvaGriglia;
+class LegameCampi;
+class ListaLookup;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class TFrameNavBarGriglia;
+class TFrameOrariAziendali;
+class TFrameParametriAziendali;
+class TFrameTabelleAzienda;
+
+// The own company: its registry row, addresses, contacts, banks and logos,
+// with the pages of parameters and counters, lookup tables and working
+// calendar. One window for the one company the configuration names; there
+// is no side registry, nothing to create or delete, only to save.
+//
+// The save is one unit of work over every page: the record (pointing the
+// configuration at its code), the profile links, the parameters, the logos,
+// the banks, the lookup tables, the addresses and contacts, the counters,
+// then the working week and holidays. Nothing is written when the focus
+// moves between pages: the toolbar's save is the only write.
+class TFormAnagraficaAzienda : public TFormGestione {
+    Q_OBJECT
+public:
+    explicit TFormAnagraficaAzienda(QWidget* owner = nullptr);
+    ~TFormAnagraficaAzienda() override;
+
+    void salvaDati() override;
+    void AggiornaDati() override;
+
+    DatiAzienda& Dati() { return dati_; }
+
+    // Where the logo files go after a save; <program>/../images/azienda by default.
+    void impostaCartellaImmagini(const QString& cartella) { cartellaImmagini_ = cartella; }
+    const QString& cartellaImmagini() const { return cartellaImmagini_; }
+
+    // What the buttons and bar entries do (tests call them).
+    void inserisciImmagine(const QString& colonna);
+    void cancellaImmagine(const QString& colonna);
+    void nuovoIndirizzo();
+    // False when the focused address is the registered office (refused with a message).
+    bool eliminaIndirizzo();
+    void nuovoContatto();
+    void nuovaBanca();
+    // Between the active banks and all of them.
+    void commutaBancheAttive();
+    // The Delete key on the regime.
+    void svuotaRegimeFiscale();
+
+    // Components (objectName in quotes where it differs).
+    QGroupBox* gbAnagrafica;                // "gbAnagrafica", title "Anagrafica"
+    QLineEdit* editCodiceAzienda;
+    QLineEdit* editRagioneSociale;
+    QLineEdit* editEmail;
+    QLineEdit* editSitoWeb;
+    QLineEdit* editPrefissoPiva;
+    QLineEdit* editPartitaIva;
+    QLineEdit* editCodiceFiscale;
+    QComboBox* comboRegimeFiscale;
+    QLineEdit* editPec;
+    QTabWidget* schede;                     // "pcAzienda"
+    QWidget* tsDatiAziendali;
+    QWidget* tsBanche;
+    KvaGriglia* gridIndirizzi;
+    TFrameNavBarGriglia* navBarIndirizzi;
+    QLineEdit* editTelefonoIndirizzo;
+    QLineEdit* editFaxIndirizzo;
+    QLineEdit* editCap;
+    QLineEdit* editIndirizzo;
+    QLineEdit* editStato;
+    QLineEdit* editCitta;
+    QLineEdit* editProvincia;
+    KvaGriglia* gridContatti;
+    TFrameNavBarGriglia* navBarContatti;
+    QLineEdit* editResponsabile;
+    QLineEdit* editMansione;
+    QLineEdit* editEmailContatto;
+    QLineEdit* editFaxContatto;
+    QLineEdit* editTelefonoContatto;
+    QLineEdit* editCellulare;
+    QLabel* imgLogoAzienda;
+    QLabel* imgLogoEnte;
+    QPushButton* btnInserisciLogoAzienda;
+    QPushButton* btnCancellaLogoAzienda;
+    QPushButton* btnInserisciLogoEnte;
+    QPushButton* btnCancellaLogoEnte;
+    KvaGriglia* gridBanche;
+    TFrameNavBarGriglia* navBarBanche;
+    QAction* nbiBancheAttive;               // "nbiAusiliario1" of the bank bar
+    TFrameTabelleAzienda* frameTabelle;
+    TFrameOrariAziendali* frameOrari;
+    TFrameParametriAziendali* frameParametri;
+
+protected:
+    void showEvent(QShowEvent* evento) override;
+
+private:
+    void creaTestata();
+    void creaPagine();
+    QWidget* creaDatiAziendali();
+    QWidget* creaBanche();
+    void creaParti();
+    void apri();
+    void mostraTutto();
+    void mostraIndirizzo();
+    void mostraContatto();
+    void mostraLoghi();
+    void applicaEdizione();
+    void riapriDatiModuloPrincipale();
+    gestione::ChiaviRecord chiavi() const;
+
+    DatiAzienda dati_;
+    LegameCampi* legami_;
+    LegameCampi* legamiParametri_;
+    LegameCampi* legamiIndirizzo_;
+    LegameCampi* legamiContatto_;
+    std::shared_ptr<ListaLookup> regimi_;
+    QString cartellaImmagini_;
+    bool dimensionata_ = false;
+};
