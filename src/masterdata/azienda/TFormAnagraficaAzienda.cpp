@@ -535,6 +535,12 @@ void TFormAnagraficaAzienda::nuovaBanca() {
 }
 
 void TFormAnagraficaAzienda::commutaBancheAttive() {
+    // Re-reading the list would drop what was typed in it.
+    if (dati_.banche.hasPendingUpdates()) {
+        KvaMessageDialog::MessaggioDlg("Salvare le modifiche alle banche prima di cambiare l'elenco",
+                                       KvaMessageDialog::TipoInformazione, KvaMessageDialog::Ok);
+        return;
+    }
     // The entry names what the next press shows.
     const bool attive = nbiBancheAttive->text() == QLatin1String("Banche");
     dati_.soloBancheAttive = attive;

@@ -391,6 +391,14 @@ TEST_F(AnagraficaAziendaTest, BancheAttiveOTutte) {
     f->nbiBancheAttive->trigger();
     EXPECT_EQ(f->Dati().banche.rowCount(), 1);
     EXPECT_EQ(f->nbiBancheAttive->text(), "Banche Attive");
+
+    // A bank being edited is not dropped by the switch.
+    f->Dati().banche.setValue(0, "nome_banca", "BANCA MODIFICATA");
+    risposte().azzera();
+    f->nbiBancheAttive->trigger();
+    EXPECT_EQ(f->nbiBancheAttive->text(), "Banche Attive");
+    EXPECT_EQ(f->Dati().banche.at(0, "nome_banca").asString(), "BANCA MODIFICATA");
+    EXPECT_EQ(messaggi(), QStringList{"Salvare le modifiche alle banche prima di cambiare l'elenco"});
 }
 
 TEST_F(AnagraficaAziendaTest, BarraPagineEdEdizioneControlloAccessi) {
