@@ -114,10 +114,7 @@ PaginaGestione& PaginaGestione::usaRowSet(RowSet* righe) {
     return *this;
 }
 
-Connection& PaginaGestione::db() const {
-    if (!MDPrincipale) throw EKvaError(QStringLiteral("Modulo dati non disponibile"));
-    return MDPrincipale->DB2;
-}
+Connection& PaginaGestione::db() const { return ConnessionePrincipale(); }
 
 void PaginaGestione::caricaPer(const ChiaviRecord& chiavi) {
     chiavi_ = chiavi;

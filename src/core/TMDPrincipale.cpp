@@ -14,6 +14,11 @@
 
 TMDPrincipale* MDPrincipale = nullptr;
 
+Connection& ConnessionePrincipale() {
+    if (!MDPrincipale) throw EKvaError("Modulo dati non disponibile");
+    return MDPrincipale->DB2;
+}
+
 const QString TMDPrincipale::FormatoDisplayPredefinito = QStringLiteral("€ #,##0.00######;-€ #,##0.00######");
 
 namespace {

@@ -135,3 +135,7 @@ private:
 
 // The one instance, created first at start-up.
 extern TMDPrincipale* MDPrincipale;
+
+// The program's connection (MDPrincipale->DB2); EKvaError "Modulo dati non
+// disponibile" when there is no data module.
+Connection& ConnessionePrincipale();

@@ -269,9 +269,13 @@ Savepoint::Savepoint(Connection& db) : db_(db) {
 
 Savepoint::~Savepoint() {
     // Runs while the failed statement's exception unwinds: a rollback that
-    // fails too (the connection is gone) must not end the program.
+    // fails too (the connection is gone) must not end the program; the
+    // statement's own error is the one the caller sees.
     if (!chiuso_) {
-        try { rollback(); } catch (...) {}
+        try {
+            rollback();
+        } catch (const EKvaError&) {
+        }
     }
 }
 

@@ -132,7 +132,10 @@ public:
         // A destructor may run while an exception unwinds: a failed rollback
         // (the connection is gone) must not end the program.
         if (!chiusa_ && db_.inTransaction()) {
-            try { db_.rollback(); } catch (...) {}
+            try {
+                db_.rollback();
+            } catch (const EKvaError&) {
+            }
         }
     }
     void commit() { db_.commit(); chiusa_ = true; }

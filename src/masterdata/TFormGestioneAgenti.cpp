@@ -25,11 +25,6 @@ using gestione::ChiaveProvvisoria;
 
 namespace {
 
-Connection& db() {
-    if (!MDPrincipale) throw EKvaError("Modulo dati non disponibile");
-    return MDPrincipale->DB2;
-}
-
 // The commercial category of an area: chosen from categorie_commerciali,
 // shown by its description, stored by its code.
 class DelegatoCategoria : public QStyledItemDelegate {
@@ -78,7 +73,8 @@ TFormGestioneAgenti::TFormGestioneAgenti(QWidget* owner) : TFormGestione(owner) 
     setObjectName("TFormGestioneAgenti");
     setWindowTitle("Agenti");
     // TestoSql takes the statement only as a literal written here.
-    categorie_.reset(new ListaLookup(db(), "SELECT * FROM categorie_commerciali ORDER BY descrizione",
+    categorie_.reset(new ListaLookup(ConnessionePrincipale(),
+                                     "SELECT * FROM categorie_commerciali ORDER BY descrizione",
                                      "codice_categoria_commerciale", "descrizione"));
     legami_ = new LegameCampi(this);
 
@@ -91,7 +87,7 @@ TFormGestioneAgenti::TFormGestioneAgenti(QWidget* owner) : TFormGestione(owner) 
     layout->addWidget(schedeDettagli, 1);
     creaRegistri();
 
-    agenti::caricaAgente(db(), dati_, QString());
+    agenti::caricaAgente(ConnessionePrincipale(), dati_, QString());
     mostraTestata();
     caricaDettagli(chiaviAgente(QString()));
     // Wide enough for every field at its data's width, and for the registries.
@@ -312,7 +308,7 @@ void TFormGestioneAgenti::mostraTestata() {
 }
 
 void TFormGestioneAgenti::mostraVuoto() {
-    agenti::caricaAgente(db(), dati_, QString());
+    agenti::caricaAgente(ConnessionePrincipale(), dati_, QString());
     mostraTestata();
     caricaDettagli(chiaviAgente(QString()));
     setWindowTitle("Agenti");
@@ -369,7 +365,7 @@ void TFormGestioneAgenti::ApriPerModifica(const ParametriGestione& Parametri) {
     if (!gestione::caricamentoAmmesso(Stato())) return;
     TFormGestione::ApriPerModifica(Parametri);
     const QString codice = Campo(Parametri.value(0)).asString();
-    agenti::caricaAgente(db(), dati_, codice);
+    agenti::caricaAgente(ConnessionePrincipale(), dati_, codice);
     mostraTestata();
     caricaDettagli(chiaviAgente(codice));
     SetDatiModificati(false);
@@ -385,7 +381,7 @@ bool TFormGestioneAgenti::actNuovoExecute() {
 
 void TFormGestioneAgenti::ApriPerInserimento(const ParametriGestione& Parametri) {
     TFormGestione::ApriPerInserimento(Parametri);
-    agenti::nuovoAgente(db(), dati_);
+    agenti::nuovoAgente(ConnessionePrincipale(), dati_);
     mostraTestata();
     nuoviDettagli(chiaviAgente(ChiaveProvvisoria));
     SetDatiModificati(false);

@@ -31,11 +31,6 @@ QString conEstensioneSql(const QString& file) {
     return file.isEmpty() || !QFileInfo(file).suffix().isEmpty() ? file : file + ".sql";
 }
 
-Connection& connessioneManager() {
-    if (!MDPrincipale) throw EKvaError(QStringLiteral("Modulo dati non disponibile"));
-    return MDPrincipale->DB2;
-}
-
 }  // namespace
 
 TFormReportManager::TFormReportManager(QWidget* owner) : TFormKanvatra(owner) {
@@ -110,7 +105,7 @@ void TFormReportManager::showEvent(QShowEvent* evento) {
 }
 
 void TFormReportManager::AggiornaListe() {
-    Connection& db = connessioneManager();
+    Connection& db = ConnessionePrincipale();
     grigliaStandard->modello()->sostituisci(reportManager::ListaStandard(db));
     grigliaPersonalizzati->modello()->sostituisci(reportManager::ListaPersonalizzati(db));
     grigliaLocali->modello()->sostituisci(reportManager::ListaLocali(MDPrincipale->GetCartellaReportLocali()));
@@ -136,7 +131,7 @@ void TFormReportManager::btnEditReportClick() {
     const int tipo = pcReports->currentIndex();
     const QString nome = nomeFocalizzato(tipo);
     if (nome.isEmpty()) return;
-    TReportStructure struttura(connessioneManager(), nome, tipo);
+    TReportStructure struttura(ConnessionePrincipale(), nome, tipo);
     if (TFormScegliMetodoEditReport::Scegli(struttura, this) != TFormScegliMetodoEditReport::EsitoEdita) return;
     report_.CaricaDaTesto(struttura.TestoCorpo());
     report_.ImpostaNome(nome);
@@ -148,7 +143,7 @@ void TFormReportManager::btnImportReportClick() {
     const QStringList file = ChiediFileApri(QStringLiteral("Import..."), FiltroReport);
     if (file.isEmpty()) return;
     if (!confermaManager(QStringLiteral("Import %1 Reports?").arg(file.size()))) return;
-    reportManager::Importa(connessioneManager(), file,
+    reportManager::Importa(ConnessionePrincipale(), file,
                            [](const QString& nome) { return confermaManager("Overwrite " + nome + "?"); });
     AggiornaListe();
 }
@@ -159,7 +154,7 @@ void TFormReportManager::brnExportAsScriptClick() {
     const QString destinazione =
         conEstensioneSql(ChiediFileSalva(QStringLiteral("Export as Script..."), FiltroScript, nome + ".sql"));
     if (destinazione.isEmpty()) return;
-    reportManager::ScriviScript(destinazione, reportManager::ScriptDaDatabase(connessioneManager(), nome));
+    reportManager::ScriviScript(destinazione, reportManager::ScriptDaDatabase(ConnessionePrincipale(), nome));
 }
 
 void TFormReportManager::cxButton1Click() {

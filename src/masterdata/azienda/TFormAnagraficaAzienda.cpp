@@ -27,21 +27,6 @@
 
 namespace {
 
-Connection& dbAzienda() {
-    if (!MDPrincipale) throw EKvaError("Modulo dati non disponibile");
-    return MDPrincipale->DB2;
-}
-
-ColonnaGriglia colonnaAzienda(const QString& campo, const QString& didascalia, int larghezza = -1,
-                              bool visibile = true) {
-    ColonnaGriglia c;
-    c.campo = campo;
-    c.didascalia = didascalia;
-    c.larghezza = larghezza;
-    c.visibile = visibile;
-    return c;
-}
-
 QVariant maiuscoloAzienda(const QVariant& v) { return v.isNull() ? v : QVariant(v.toString().toUpper()); }
 QVariant identicoAzienda(const QVariant& v) { return v; }
 
@@ -74,8 +59,9 @@ TFormAnagraficaAzienda::TFormAnagraficaAzienda(QWidget* owner) : TFormGestione(o
     legamiParametri_ = new LegameCampi(this);
     legamiIndirizzo_ = new LegameCampi(this);
     legamiContatto_ = new LegameCampi(this);
-    regimi_ = ListaLookup::crea(dbAzienda(), "SELECT codice_regime_fiscale, descrizione FROM fe_regimi_fiscali"
-                                            " ORDER BY codice_regime_fiscale",
+    regimi_ = ListaLookup::crea(ConnessionePrincipale(),
+                                "SELECT codice_regime_fiscale, descrizione FROM fe_regimi_fiscali"
+                                " ORDER BY codice_regime_fiscale",
                                 "codice_regime_fiscale", "descrizione");
 
     for (QAction* a : {actNuovo, actElimina, actStampa, actAnnulla}) a->setVisible(false);
@@ -213,7 +199,7 @@ QWidget* TFormAnagraficaAzienda::creaDatiAziendali() {
     auto* sedi = new QHBoxLayout(gbSedi);
     gridIndirizzi = new KvaGriglia(gbSedi, "gridIndirizzi");
     gridIndirizzi->impostaRowSet(&dati_.indirizzi);
-    gridIndirizzi->modello()->impostaColonne({colonnaAzienda("tipo_indirizzo", "Sede", 160)});
+    gridIndirizzi->modello()->impostaColonne({{.campo = "tipo_indirizzo", .didascalia = "Sede", .larghezza = 160}});
     navBarIndirizzi = new TFrameNavBarGriglia(gbSedi);
     navBarIndirizzi->setObjectName("navBarIndirizzi");
     navBarIndirizzi->ImpostaGriglia(gridIndirizzi);
@@ -264,7 +250,8 @@ QWidget* TFormAnagraficaAzienda::creaDatiAziendali() {
     auto* mansioni = new QHBoxLayout(gbMansioni);
     gridContatti = new KvaGriglia(gbMansioni, "gridContatti");
     gridContatti->impostaRowSet(&dati_.contatti);
-    gridContatti->modello()->impostaColonne({colonnaAzienda("settore_aziendale", "Settore Aziendale", 160)});
+    gridContatti->modello()->impostaColonne(
+        {{.campo = "settore_aziendale", .didascalia = "Settore Aziendale", .larghezza = 160}});
     navBarContatti = new TFrameNavBarGriglia(gbMansioni);
     navBarContatti->setObjectName("navBarContatti");
     navBarContatti->ImpostaGriglia(gridContatti);
@@ -350,16 +337,23 @@ QWidget* TFormAnagraficaAzienda::creaBanche() {
     gridBanche = new KvaGriglia(pagina, "gridBanche");
     gridBanche->impostaRowSet(&dati_.banche);
     gridBanche->modello()->impostaColonne(
-        {colonnaAzienda("obsoleta", "Obsoleta", 60), colonnaAzienda("nome_banca", "Banca", 160),
-         colonnaAzienda("nome_agenzia", "Agenzia", 120), colonnaAzienda("paese", "Paese ISO 3166", 60),
-         colonnaAzienda("check_digit", "Ck Digit", 50), colonnaAzienda("cin", "Cin", 40),
-         colonnaAzienda("abi", "Abi", 60), colonnaAzienda("cab", "Cab", 60),
-         colonnaAzienda("conto_corrente", "C/C", 120), colonnaAzienda("bic_swift", "Bic/Swift", 100),
-         colonnaAzienda("indirizzo", "Indirizzo", 160), colonnaAzienda("citta", "Città", 100),
-         colonnaAzienda("telefono", "Telefono", 90), colonnaAzienda("fax", "Fax", 90),
-         colonnaAzienda("codice_soggetto", "codice_soggetto", -1, false),
-         colonnaAzienda("default_cliente", "default_cliente", -1, false),
-         colonnaAzienda("default_fornitore", "default_fornitore", -1, false)});
+        {{.campo = "obsoleta", .didascalia = "Obsoleta", .larghezza = 60},
+         {.campo = "nome_banca", .didascalia = "Banca", .larghezza = 160},
+         {.campo = "nome_agenzia", .didascalia = "Agenzia", .larghezza = 120},
+         {.campo = "paese", .didascalia = "Paese ISO 3166", .larghezza = 60},
+         {.campo = "check_digit", .didascalia = "Ck Digit", .larghezza = 50},
+         {.campo = "cin", .didascalia = "Cin", .larghezza = 40},
+         {.campo = "abi", .didascalia = "Abi", .larghezza = 60},
+         {.campo = "cab", .didascalia = "Cab", .larghezza = 60},
+         {.campo = "conto_corrente", .didascalia = "C/C", .larghezza = 120},
+         {.campo = "bic_swift", .didascalia = "Bic/Swift", .larghezza = 100},
+         {.campo = "indirizzo", .didascalia = "Indirizzo", .larghezza = 160},
+         {.campo = "citta", .didascalia = "Città", .larghezza = 100},
+         {.campo = "telefono", .didascalia = "Telefono", .larghezza = 90},
+         {.campo = "fax", .didascalia = "Fax", .larghezza = 90},
+         {.campo = "codice_soggetto", .didascalia = "codice_soggetto", .visibile = false},
+         {.campo = "default_cliente", .didascalia = "default_cliente", .visibile = false},
+         {.campo = "default_fornitore", .didascalia = "default_fornitore", .visibile = false}});
     gridBanche->modello()->impostaNuovaRiga([this](RowSet&, int riga) { azienda::valoriNuovaBanca(dati_, riga); });
     connect(gridBanche->modello(), &KvaRowSetModel::datiModificati, this, [this] { ImpostaDatiModificati(); });
     // The parts of the IBAN and the BIC are kept in capitals, however typed.
@@ -417,7 +411,7 @@ void TFormAnagraficaAzienda::creaParti() {
 gestione::ChiaviRecord TFormAnagraficaAzienda::chiavi() const { return {{"codice_soggetto", dati_.codice()}}; }
 
 void TFormAnagraficaAzienda::apri() {
-    const bool trovata = azienda::carica(dbAzienda(), dati_);
+    const bool trovata = azienda::carica(ConnessionePrincipale(), dati_);
     const gestione::ChiaviRecord k = chiavi();
     frameParametri->caricaPer(k);
     frameTabelle->caricaPer(k);
@@ -496,7 +490,7 @@ void TFormAnagraficaAzienda::showEvent(QShowEvent* evento) {
 
 void TFormAnagraficaAzienda::nuovoIndirizzo() {
     const int riga = gridIndirizzi->modello()->aggiungiRiga();
-    azienda::valoriNuovoIndirizzo(dbAzienda(), dati_, riga);
+    azienda::valoriNuovoIndirizzo(ConnessionePrincipale(), dati_, riga);
     gridIndirizzi->modello()->rigaCambiata(riga);
     gridIndirizzi->impostaRigaCorrente(riga);
     mostraIndirizzo();
@@ -544,7 +538,7 @@ void TFormAnagraficaAzienda::commutaBancheAttive() {
     // The entry names what the next press shows.
     const bool attive = nbiBancheAttive->text() == QLatin1String("Banche");
     dati_.soloBancheAttive = attive;
-    gridBanche->modello()->sostituisci(azienda::leggiBanche(dbAzienda(), dati_.codice(), attive));
+    gridBanche->modello()->sostituisci(azienda::leggiBanche(ConnessionePrincipale(), dati_.codice(), attive));
     nbiBancheAttive->setText(attive ? "Banche Attive" : "Banche");
     ImpostaDatiModificati();
 }
@@ -575,7 +569,7 @@ void TFormAnagraficaAzienda::salvaDati() {
     for (LegameCampi* l : {legami_, legamiParametri_, legamiIndirizzo_, legamiContatto_}) l->confermaEditorAttivo();
     // A nameless contact stops the save before any bank number is drawn.
     azienda::validaContatti(dati_.contatti);
-    azienda::numeraBanche(dbAzienda(), dati_.banche);
+    azienda::numeraBanche(ConnessionePrincipale(), dati_.banche);
     gridBanche->modello()->rigaCambiata();
     TFormGestione::salvaDati();
     for (KvaGriglia* g : {gridIndirizzi, gridContatti, gridBanche}) g->modello()->rigaCambiata();

@@ -22,20 +22,6 @@
 
 namespace orari_pagina {
 
-Connection& db() {
-    if (!MDPrincipale) throw EKvaError("Modulo dati non disponibile");
-    return MDPrincipale->DB2;
-}
-
-ColonnaGriglia colonna(const QString& campo, const QString& didascalia, int larghezza, bool visibile = true) {
-    ColonnaGriglia c;
-    c.campo = campo;
-    c.didascalia = didascalia;
-    c.larghezza = larghezza;
-    c.visibile = visibile;
-    return c;
-}
-
 // A day category, chosen among the rows of the categories shown (pending
 // ones included), displayed by its name, stored by its id.
 class DelegatoCategoria : public QStyledItemDelegate {
@@ -164,10 +150,11 @@ void TFrameOrariAziendali::creaOrari() {
     gridFestivita->impostaRowSet(&dati_.festivita);
     auto categorie = [this] { return categorie_; };
 
-    gridSettimana->modello()->impostaColonne({orari_pagina::colonna("nome_giorno", "Giorno", 120),
-                                              orari_pagina::colonna("id_categoria", "Categoria", 150),
-                                              orari_pagina::colonna("ore_lavorative", "Ore Lavoro", 90),
-                                              orari_pagina::colonna("id_giorno", "id_giorno", -1, false)});
+    gridSettimana->modello()->impostaColonne(
+        {{.campo = "nome_giorno", .didascalia = "Giorno", .larghezza = 120},
+         {.campo = "id_categoria", .didascalia = "Categoria", .larghezza = 150},
+         {.campo = "ore_lavorative", .didascalia = "Ore Lavoro", .larghezza = 90},
+         {.campo = "id_giorno", .didascalia = "id_giorno", .visibile = false}});
     gridSettimana->vista()->setItemDelegateForColumn(1, new orari_pagina::DelegatoCategoria(categorie, gridSettimana));
     // id_giorno is hidden but is the row's identity: a new day takes the next one.
     gridSettimana->modello()->impostaNuovaRiga([](RowSet& righe, int riga) {
@@ -176,16 +163,18 @@ void TFrameOrariAziendali::creaOrari() {
         righe.setValue(riga, "id_giorno", massimo + 1);
     });
 
-    gridCategorie->modello()->impostaColonne({orari_pagina::colonna("id_categoria", "ID", 60),
-                                              orari_pagina::colonna("nome_categoria", "Nome", 150),
-                                              orari_pagina::colonna("colore_categoria", "Colore", 80)});
+    gridCategorie->modello()->impostaColonne(
+        {{.campo = "id_categoria", .didascalia = "ID", .larghezza = 60},
+         {.campo = "nome_categoria", .didascalia = "Nome", .larghezza = 150},
+         {.campo = "colore_categoria", .didascalia = "Colore", .larghezza = 80}});
     gridCategorie->vista()->setItemDelegateForColumn(2, new orari_pagina::DelegatoColore(gridCategorie));
 
-    gridFestivita->modello()->impostaColonne({orari_pagina::colonna("nome_festivita", "Festività", 150),
-                                              orari_pagina::colonna("giorno", "Giorno", 60),
-                                              orari_pagina::colonna("mese", "Mese", 60),
-                                              orari_pagina::colonna("id_categoria", "Categoria", 150),
-                                              orari_pagina::colonna("ore_lavorative", "Ore Lavoro", 90)});
+    gridFestivita->modello()->impostaColonne(
+        {{.campo = "nome_festivita", .didascalia = "Festività", .larghezza = 150},
+         {.campo = "giorno", .didascalia = "Giorno", .larghezza = 60},
+         {.campo = "mese", .didascalia = "Mese", .larghezza = 60},
+         {.campo = "id_categoria", .didascalia = "Categoria", .larghezza = 150},
+         {.campo = "ore_lavorative", .didascalia = "Ore Lavoro", .larghezza = 90}});
     gridFestivita->vista()->setItemDelegateForColumn(3, new orari_pagina::DelegatoCategoria(categorie, gridFestivita));
 }
 
@@ -240,7 +229,7 @@ void TFrameOrariAziendali::CaricaCalendari() {
         calendario->ImpostaMese(annoCalendario_, mese);
         calendario->ImpostaColore(Qt::white);
         calendario->AzzeraGiorni();
-        for (const orari::GiornoCalendario& g : orari::giorniDelMese(orari_pagina::db(), mese, annoCalendario_))
+        for (const orari::GiornoCalendario& g : orari::giorniDelMese(ConnessionePrincipale(), mese, annoCalendario_))
             calendario->ImpostaGiorno(g.giorno, g.stato, g.colore);
     }
 }
@@ -253,9 +242,9 @@ void TFrameOrariAziendali::impostaCategorie(RowSet* categorie) {
 
 void TFrameOrariAziendali::caricaPer(const gestione::ChiaviRecord&) {
     // The working time is the firm's, not the record's: the keys select nothing.
-    dati_.settimana = orari::leggiSettimana(orari_pagina::db());
-    dati_.festivita = orari::leggiFestivita(orari_pagina::db());
-    if (categorie_ == &dati_.categorie) dati_.categorie = orari::leggiCategorie(orari_pagina::db());
+    dati_.settimana = orari::leggiSettimana(ConnessionePrincipale());
+    dati_.festivita = orari::leggiFestivita(ConnessionePrincipale());
+    if (categorie_ == &dati_.categorie) dati_.categorie = orari::leggiCategorie(ConnessionePrincipale());
     mostraRighe();
 }
 

@@ -28,11 +28,6 @@ namespace tab_az = tabelle_azienda;
 
 namespace frame_tabelle {
 
-Connection& db() {
-    if (!MDPrincipale) throw EKvaError("Modulo dati non disponibile");
-    return MDPrincipale->DB2;
-}
-
 // A key typed in lower case is stored in upper case.
 class DelegatoMaiuscolo : public QStyledItemDelegate {
 public:
@@ -237,7 +232,7 @@ void TFrameTabelleAzienda::creaProfili() {
 void TFrameTabelleAzienda::caricaPer(const gestione::ChiaviRecord&) {
     // The tables belong to no company: the key is not used.
     const auto& t = tab_az::tabelle();
-    for (size_t i = 0; i < t.size(); ++i) righe_[i] = frame_tabelle::db().query(t[i].select);
+    for (size_t i = 0; i < t.size(); ++i) righe_[i] = ConnessionePrincipale().query(t[i].select);
     legami_.clear();
     aggiornaGriglie();
 }
@@ -245,7 +240,7 @@ void TFrameTabelleAzienda::caricaPer(const gestione::ChiaviRecord&) {
 void TFrameTabelleAzienda::ricarica() {
     const auto& t = tab_az::tabelle();
     for (size_t i = 0; i < t.size(); ++i)
-        if (t[i].ricaricabile) righe_[i] = frame_tabelle::db().query(t[i].select);
+        if (t[i].ricaricabile) righe_[i] = ConnessionePrincipale().query(t[i].select);
     for (auto& [codice, lista] : liste_) lista->ricarica();
     aggiornaGriglie();
 }
@@ -263,7 +258,7 @@ std::shared_ptr<ListaLookup> TFrameTabelleAzienda::lista(int tipo) {
     auto& l = liste_[tipo];
     if (!l) {
         const tab_az::DefinizioneLista d = tab_az::definizioneLista(tab_az::Lista(tipo));
-        l = std::make_shared<ListaLookup>(frame_tabelle::db(), d.sql, d.colonnaCodice, d.colonnaDescrizione);
+        l = std::make_shared<ListaLookup>(ConnessionePrincipale(), d.sql, d.colonnaCodice, d.colonnaDescrizione);
     }
     return l;
 }
@@ -331,7 +326,7 @@ void TFrameTabelleAzienda::nuovaRiga(RowSet& rs, int riga) {
     for (auto it = t.nuovaRiga.cbegin(); it != t.nuovaRiga.cend(); ++it) rs.setValue(riga, it.key(), it.value());
     if (!t.tipologieLavorazione()) return;
     try {
-        rs.setValue(riga, "tipologia_lavorazione", tab_az::nuovoCodiceLavorazione(frame_tabelle::db(), rs));
+        rs.setValue(riga, "tipologia_lavorazione", tab_az::nuovoCodiceLavorazione(ConnessionePrincipale(), rs));
     } catch (const EKvaError& e) {
         KvaMessageDialog::MessaggioDlg("Errore: " + QString::fromUtf8(e.what()), KvaMessageDialog::TipoErrore,
                                        KvaMessageDialog::Ok);
@@ -385,7 +380,8 @@ void TFrameTabelleAzienda::mostraLegami() {
         if (!codice.isNull()) {
             const int k = Campo(codice).asInteger();
             auto it = legami_.find(k);
-            if (it == legami_.end()) it = legami_.emplace(k, tab_az::leggiLegamiProfili(frame_tabelle::db(), k)).first;
+            if (it == legami_.end())
+                it = legami_.emplace(k, tab_az::leggiLegamiProfili(ConnessionePrincipale(), k)).first;
             legamiCorrenti_ = &it->second;
         }
     }
