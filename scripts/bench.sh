@@ -12,3 +12,6 @@ avvia_cluster_temporaneo kanvatra-bench 55434
 export QT_QPA_PLATFORM=offscreen
 build/bench_registro "$@"
 build/bench_report
+build/bench_registro_articoli
+build/bench_statistiche_clienti
+build/bench_giacenza_magazzino

@@ -5,6 +5,7 @@
 #include "db/Errors.h"
 #include <QAction>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -80,4 +81,14 @@ void TFormKanvatra::StampaReport(KvaReport* report, const QString& NomeReport, b
     if (!report) throw EKvaError("Nessun report da stampare: \"" + NomeReport + "\"");
     stampaReport::StampaOProgetta(*report, NomeReport, MostraPagina2, StampaDiretta,
                                   stampaReport::ErroreStampaDiretta::AlChiamante, this);
+}
+
+bool TFormKanvatra::dimensionaAllaPrimaApertura(double quota) {
+    if (dimensionata_) return false;
+    dimensionata_ = true;
+    if (const QScreen* schermo = screen()) {
+        const QSize area = schermo->size();
+        resize(int(area.width() * quota), int(area.height() * quota));
+    }
+    return true;
 }

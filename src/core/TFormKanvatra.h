@@ -65,9 +65,13 @@ protected:
     // How a menu entry or toolbar item is shown or hidden; a window that
     // derives its menu from more than one state (the main window) takes it over.
     virtual void impostaVisibilitaVoce(QAction* voce, bool visibile);
+    // Called from showEvent: on the window's first show only, it takes
+    // `quota` of the screen's width and height and true is returned.
+    bool dimensionaAllaPrimaApertura(double quota);
 
 private:
     void mostraControllo(QWidget* controllo, bool visibile);
 
     QList<TmanagedObject> componenti_;
+    bool dimensionata_ = false;
 };

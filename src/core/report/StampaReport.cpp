@@ -8,6 +8,7 @@
 #include "core/report/TFormDesignerReport.h"
 #include "db/Errors.h"
 #include "shared_units/TReportStructure.h"
+#include <QFile>
 
 namespace {
 
@@ -16,13 +17,28 @@ TMDPrincipale& moduloDatiStampa() {
     return *MDPrincipale;
 }
 
+// The template stored in the database; a report no table holds is the one
+// shipped with the program (the company's local folder first), so a new
+// installation prints before anyone has stored its reports. Found nowhere:
+// the empty report.
+QString testoModello(const TReportStructure& struttura, const QString& nomeReport) {
+    if (!struttura.Corpo.isEmpty()) return struttura.TestoCorpo();
+    const TMDPrincipale& md = moduloDatiStampa();
+    const QString file = KvaDBUtils::NomeReportDaFile(nomeReport) + QStringLiteral(".fr3");
+    for (const QString& cartella : {md.GetCartellaReportLocali(), md.GetCartellaReport()}) {
+        QFile modello(cartella + file);
+        if (modello.open(QIODevice::ReadOnly)) return QString::fromUtf8(modello.readAll());
+    }
+    return {};
+}
+
 }  // namespace
 
 namespace KvaDBUtils {
 
 void CaricaReport(KvaReport& report, const QString& nomeFile) {
     const TReportStructure struttura(moduloDatiStampa().DB2, NomeReportDaFile(nomeFile));
-    report.CaricaDaTesto(struttura.TestoCorpo());
+    report.CaricaDaTesto(testoModello(struttura, nomeFile));
 }
 
 QString GetPercorsoReport(const QString& nomeFile) {
@@ -46,7 +62,7 @@ void StampaOProgetta(KvaReport& report, const QString& nomeReport, bool mostraPa
                      ErroreStampaDiretta errore, QWidget* owner) {
     const QString nome = KvaDBUtils::NomeReportDaFile(nomeReport);
     TReportStructure struttura(moduloDatiStampa().DB2, nome);
-    report.CaricaDaTesto(struttura.TestoCorpo());
+    report.CaricaDaTesto(testoModello(struttura, nomeReport));
     // A template of one page has no second page to hide.
     if (!mostraPagina2 && report.NumeroPagine() > 1) report.ImpostaPaginaVisibile(1, false);
     // The designer shows the name too, so it is set for both ways.

@@ -1,11 +1,7 @@
 #include "masterdata/azienda/AnagraficaAzienda.h"
 #include "db/Errors.h"
-#include "shared_units/KvaDBUtils.h"
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
-#include <utility>
-#include <vector>
 
 QString DatiAzienda::codice() const {
     return azienda.rowCount() > 0 ? azienda.at(0, "codice_soggetto").asString() : QString();
@@ -50,28 +46,6 @@ RowSet leggiAzienda(Connection& db, const QString& codice) {
                     {{"codice_soggetto", codice}});
 }
 
-RowSet leggiIndirizzi(Connection& db, const QString& codice) {
-    return db.query("SELECT * FROM clienti_fornitori_indirizzi WHERE codice_soggetto=:codice_soggetto"
-                    " ORDER BY flag_indirizzo_fiscale DESC, seriale_indirizzi",
-                    {{"codice_soggetto", codice}});
-}
-
-RowSet leggiContatti(Connection& db, const QString& codice) {
-    return db.query("SELECT * FROM clienti_fornitori_contatti WHERE codice_soggetto=:codice_soggetto"
-                    " ORDER BY settore_aziendale, contatto",
-                    {{"codice_soggetto", codice}});
-}
-
-RowSet leggiBanche(Connection& db, const QString& codice, bool soloAttive) {
-    if (soloAttive)
-        return db.query("SELECT * FROM banche_x_clienti_fornitori WHERE codice_soggetto=:codice_soggetto"
-                        " AND NOT obsoleta ORDER BY id_banca",
-                        {{"codice_soggetto", codice}});
-    return db.query("SELECT * FROM banche_x_clienti_fornitori WHERE codice_soggetto=:codice_soggetto"
-                    " ORDER BY id_banca",
-                    {{"codice_soggetto", codice}});
-}
-
 bool carica(Connection& db, DatiAzienda& d) {
     const QString codice = codiceConfigurato(db);
     if (codice.isNull()) {
@@ -99,9 +73,7 @@ void nuovaAzienda(Connection& db, DatiAzienda& d) {
     d.banche = leggiBanche(db, QString(), true);
     d.indirizzi = leggiIndirizzi(db, QString());
     d.contatti = leggiContatti(db, QString());
-    const int sede = aggiungiIndirizzo(db, d);
-    d.indirizzi.setValue(sede, "tipo_indirizzo", QStringLiteral("SEDE LEGALE"));
-    d.indirizzi.setValue(sede, "flag_indirizzo_fiscale", true);
+    soggetti::aggiungiSedeLegale(db, d.indirizzi, d.codice());
 }
 
 int aggiungiIndirizzo(Connection& db, DatiAzienda& d) {
@@ -111,10 +83,7 @@ int aggiungiIndirizzo(Connection& db, DatiAzienda& d) {
 }
 
 void valoriNuovoIndirizzo(Connection& db, DatiAzienda& d, int riga) {
-    if (d.indirizzi.value(riga, "seriale_indirizzi").isNull())
-        d.indirizzi.setValue(riga, "seriale_indirizzi", KvaDBUtils::GetNextId(db, "clienti_fornitori_indirizzi", 0));
-    d.indirizzi.setValue(riga, "codice_soggetto", d.codice());
-    d.indirizzi.setValue(riga, "flag_indirizzo_fiscale", false);
+    soggetti::valoriNuovoIndirizzo(db, d.indirizzi, riga, d.codice());
 }
 
 int aggiungiContatto(DatiAzienda& d, const QVariant& serialeIndirizzo) {
@@ -124,9 +93,7 @@ int aggiungiContatto(DatiAzienda& d, const QVariant& serialeIndirizzo) {
 }
 
 void valoriNuovoContatto(DatiAzienda& d, int riga, const QVariant& serialeIndirizzo) {
-    if (d.contatti.value(riga, "seriale_indirizzi").isNull())
-        d.contatti.setValue(riga, "seriale_indirizzi", serialeIndirizzo);
-    d.contatti.setValue(riga, "codice_soggetto", d.codice());
+    soggetti::valoriNuovoContatto(d.contatti, riga, serialeIndirizzo, d.codice());
 }
 
 int aggiungiBanca(DatiAzienda& d) {
@@ -136,65 +103,12 @@ int aggiungiBanca(DatiAzienda& d) {
 }
 
 void valoriNuovaBanca(DatiAzienda& d, int riga) {
-    d.banche.setValue(riga, "codice_soggetto", d.codice());
-    d.banche.setValue(riga, "default_cliente", true);
-    d.banche.setValue(riga, "default_fornitore", false);
-    d.banche.setValue(riga, "obsoleta", false);
-}
-
-bool indirizzoEliminabile(const RowSet& indirizzi, int riga) {
-    return riga >= 0 && riga < indirizzi.rowCount() && !indirizzi.at(riga, "flag_indirizzo_fiscale").asBoolean();
-}
-
-void validaBanca(const RowSet& banche, int riga) {
-    if (anagraficaTestoVuoto(banche.value(riga, "abi"))) throw EKvaValidation("Errore: Inserire il codice ABI della banca");
-    if (anagraficaTestoVuoto(banche.value(riga, "cab"))) throw EKvaValidation("Errore: Inserire il codice CAB della banca");
-    if (!codiceBancaValido(banche.at(riga, "abi").asString())) throw EKvaValidation("Valore ABI errato");
-    if (!codiceBancaValido(banche.at(riga, "cab").asString())) throw EKvaValidation("Valore CAB errato");
-}
-
-void validaBanche(const RowSet& banche) {
-    for (int i = 0; i < banche.rowCount(); ++i)
-        if (banche.stato(i) != RowSet::Stato::Invariata) validaBanca(banche, i);
-}
-
-bool codiceBancaValido(const QString& valore) {
-    static const QRegularExpression cinqueCifre(QStringLiteral("^\\d{5}$"));
-    return valore.isEmpty() || cinqueCifre.match(valore).hasMatch();
-}
-
-void validaContatti(const RowSet& contatti) {
-    for (int i = 0; i < contatti.rowCount(); ++i)
-        if (anagraficaTestoVuoto(contatti.value(i, "contatto")))
-            throw EKvaValidation(QStringLiteral("Errore: Contatto non assegnato nella riga: ") + QString::number(i + 1) +
-                                 QStringLiteral(" dei contatti"));
+    soggetti::valoriNuovaBanca(d.banche, riga, d.codice(), soggetti::Ruolo::Cliente);
 }
 
 void validaTestata(const DatiAzienda& d, const QVariant& regimeFiscale) {
     if (d.codice().trimmed().isEmpty()) throw EKvaValidation("Errore: Codice Azienda Mancante");
     if (anagraficaTestoVuoto(regimeFiscale)) throw EKvaValidation("Errore: Inserire Regime Fiscale Valido");
-}
-
-QString senzaPrefisso(const QString& testo, const QString& prefisso) {
-    return testo.startsWith(prefisso, Qt::CaseSensitive) ? testo.mid(prefisso.size()) : testo;
-}
-
-bool partitaIvaValida(const QString& valore) {
-    static const QRegularExpression cifre(QStringLiteral("^\\d+$"));
-    return valore.isEmpty() || cifre.match(valore).hasMatch();
-}
-
-bool capValido(const QString& valore) {
-    static const QRegularExpression cinqueCifre(QStringLiteral("^\\d{5}$"));
-    return valore.isEmpty() || cinqueCifre.match(valore).hasMatch();
-}
-
-void numeraBanche(Connection& db, RowSet& banche) {
-    for (int i = 0; i < banche.rowCount(); ++i) {
-        if (banche.value(i, "id_banca").isNull())
-            banche.setValue(i, "id_banca", db.scalarValue("SELECT nextval('id_banca_seq')"));
-        if (banche.value(i, "riba_accredito_immediato").isNull()) banche.setValue(i, "riba_accredito_immediato", false);
-    }
 }
 
 UpdateSql sqlAzienda() {
@@ -208,24 +122,6 @@ UpdateSql sqlAzienda() {
             " descrizione_soggetto_iva = :descrizione_soggetto_iva, pec = :pec"
             " WHERE codice_soggetto = :OLD_codice_soggetto",
             "DELETE FROM clienti_fornitori WHERE codice_soggetto = :OLD_codice_soggetto"};
-}
-
-UpdateSql sqlBanche() {
-    return {"INSERT INTO banche_x_clienti_fornitori (codice_soggetto, default_cliente, default_fornitore,"
-            " conto_corrente, cin, abi, cab, paese, check_digit, bic_swift, nome_banca, nome_agenzia, indirizzo,"
-            " citta, telefono, fax, id_banca, riba_accredito_immediato, cap, provincia, obsoleta)"
-            " VALUES (:codice_soggetto, :default_cliente, :default_fornitore, :conto_corrente, :cin, :abi, :cab,"
-            " :paese, :check_digit, :bic_swift, :nome_banca, :nome_agenzia, :indirizzo, :citta, :telefono, :fax,"
-            " :id_banca, :riba_accredito_immediato, :cap, :provincia, coalesce(:obsoleta, false))",
-            "UPDATE banche_x_clienti_fornitori SET codice_soggetto = :codice_soggetto,"
-            " default_cliente = :default_cliente, default_fornitore = :default_fornitore,"
-            " conto_corrente = :conto_corrente, cin = :cin, abi = :abi, cab = :cab, paese = :paese,"
-            " check_digit = :check_digit, bic_swift = :bic_swift, nome_banca = :nome_banca,"
-            " nome_agenzia = :nome_agenzia, indirizzo = :indirizzo, citta = :citta, telefono = :telefono,"
-            " fax = :fax, id_banca = :id_banca, riba_accredito_immediato = :riba_accredito_immediato, cap = :cap,"
-            " provincia = :provincia, obsoleta = coalesce(:obsoleta, false)"
-            " WHERE id_banca = :OLD_id_banca",
-            "DELETE FROM banche_x_clienti_fornitori WHERE id_banca = :OLD_id_banca"};
 }
 
 gestione::ParteSalvataggio parteAzienda(DatiAzienda& d, std::function<QVariant()> regimeFiscale) {
@@ -251,98 +147,10 @@ gestione::ParteSalvataggio parteAzienda(DatiAzienda& d, std::function<QVariant()
     return p;
 }
 
-gestione::ParteSalvataggio parteBanche(DatiAzienda& d) {
-    DatiAzienda* dati = &d;
-    gestione::ParteSalvataggio p = gestione::parteRowSet("banche", &d.banche, sqlBanche());
-    p.valida = [dati] { validaBanche(dati->banche); };
-    // Rows changed in memory take the company's code; the codes they had come
-    // back when the save fails.
-    auto codiciPrima = std::make_shared<std::vector<std::pair<int, QVariant>>>();
-    auto scriviRighe = p.scrivi;
-    p.scrivi = [dati, codiciPrima, scriviRighe](UnitOfWork& uow, gestione::ChiaviRecord& chiavi) {
-        const QVariant codice = chiavi.value("codice_soggetto");
-        codiciPrima->clear();
-        for (int i = 0; i < dati->banche.rowCount(); ++i) {
-            if (dati->banche.stato(i) == RowSet::Stato::Invariata) continue;
-            const QVariant prima = dati->banche.value(i, "codice_soggetto");
-            if (Campo(prima).asString() == Campo(codice).asString()) continue;
-            codiciPrima->emplace_back(i, prima);
-            dati->banche.setValue(i, "codice_soggetto", codice);
-        }
-        scriviRighe(uow, chiavi);
-    };
-    p.ripristina = [dati, codiciPrima] {
-        for (const auto& [riga, codice] : *codiciPrima) dati->banche.setValue(riga, "codice_soggetto", codice);
-        codiciPrima->clear();
-    };
-    auto confermaRighe = p.conferma;
-    p.conferma = [codiciPrima, confermaRighe] {
-        codiciPrima->clear();
-        confermaRighe();
-    };
-    return p;
-}
+gestione::ParteSalvataggio parteBanche(DatiAzienda& d) { return soggetti::parteBanche(d.banche); }
 
 gestione::ParteSalvataggio parteIndirizziContatti(DatiAzienda& d) {
-    DatiAzienda* dati = &d;
-    auto codiceSalvato = std::make_shared<QVariant>();
-    gestione::ParteSalvataggio p;
-    p.nome = "indirizzi_contatti";
-    p.valida = [dati] { validaContatti(dati->contatti); };
-    p.scrivi = [dati, codiceSalvato](UnitOfWork& uow, gestione::ChiaviRecord& chiavi) {
-        Connection& db = uow.db();
-        *codiceSalvato = chiavi.value("codice_soggetto");
-        const Params codice{{"codice_soggetto", *codiceSalvato}};
-        db.exec("DELETE FROM clienti_fornitori_contatti WHERE codice_soggetto=:codice_soggetto", codice);
-        db.exec("DELETE FROM clienti_fornitori_indirizzi WHERE codice_soggetto=:codice_soggetto", codice);
-        const RowSet& ind = dati->indirizzi;
-        for (int i = 0; i < ind.rowCount(); ++i)
-            db.exec("INSERT INTO clienti_fornitori_indirizzi (codice_soggetto, seriale_indirizzi,"
-                    " flag_indirizzo_fiscale, telefono, fax, indirizzo, cap, citta, provincia, stato, tipo_indirizzo)"
-                    " VALUES (:codice_soggetto, :seriale_indirizzi, coalesce(:flag_indirizzo_fiscale, false),"
-                    " :telefono, :fax, :indirizzo, :cap, :citta, :provincia, :stato, :tipo_indirizzo)",
-                    {{"codice_soggetto", *codiceSalvato},
-                     {"seriale_indirizzi", ind.value(i, "seriale_indirizzi")},
-                     {"flag_indirizzo_fiscale", ind.value(i, "flag_indirizzo_fiscale")},
-                     {"telefono", ind.value(i, "telefono")},
-                     {"fax", ind.value(i, "fax")},
-                     {"indirizzo", ind.value(i, "indirizzo")},
-                     {"cap", ind.value(i, "cap")},
-                     {"citta", ind.value(i, "citta")},
-                     {"provincia", ind.value(i, "provincia")},
-                     {"stato", ind.value(i, "stato")},
-                     {"tipo_indirizzo", ind.value(i, "tipo_indirizzo")}});
-        const RowSet& con = dati->contatti;
-        for (int i = 0; i < con.rowCount(); ++i)
-            db.exec("INSERT INTO clienti_fornitori_contatti (codice_soggetto, contatto, seriale_indirizzi,"
-                    " telefono, fax, email, cellulare, mansione, settore_aziendale, contatto_x_invio_fatture)"
-                    " VALUES (:codice_soggetto, :contatto, :seriale_indirizzi, :telefono, :fax, :email,"
-                    " :cellulare, :mansione, :settore_aziendale, coalesce(:contatto_x_invio_fatture, false))",
-                    {{"codice_soggetto", *codiceSalvato},
-                     {"contatto", con.value(i, "contatto")},
-                     {"seriale_indirizzi", con.value(i, "seriale_indirizzi")},
-                     {"telefono", con.value(i, "telefono")},
-                     {"fax", con.value(i, "fax")},
-                     {"email", con.value(i, "email")},
-                     {"cellulare", con.value(i, "cellulare")},
-                     {"mansione", con.value(i, "mansione")},
-                     {"settore_aziendale", con.value(i, "settore_aziendale")},
-                     {"contatto_x_invio_fatture", con.value(i, "contatto_x_invio_fatture")}});
-    };
-    p.conferma = [dati, codiceSalvato] {
-        for (RowSet* righe : {&dati->indirizzi, &dati->contatti}) {
-            for (int i = 0; i < righe->rowCount(); ++i)
-                if (Campo(righe->value(i, "codice_soggetto")).asString() != Campo(*codiceSalvato).asString())
-                    righe->setValue(i, "codice_soggetto", *codiceSalvato);
-            righe->commitUpdates();
-        }
-    };
-    p.annulla = [dati] {
-        dati->indirizzi.cancelUpdates();
-        dati->contatti.cancelUpdates();
-    };
-    // Rewritten at every save: a renamed company takes them along.
-    return p;
+    return soggetti::parteIndirizziContatti(d.indirizzi, d.contatti);
 }
 
 gestione::ParteSalvataggio parteLoghi(RowSet* parametri, std::function<QString()> cartella) {
@@ -350,9 +158,11 @@ gestione::ParteSalvataggio parteLoghi(RowSet* parametri, std::function<QString()
     gestione::ParteSalvataggio p;
     p.nome = "loghi";
     p.scrivi = [parametri, scritti](UnitOfWork& uow, gestione::ChiaviRecord&) {
-        const QVariant logo = parametri->rowCount() > 0 ? anagraficaByteONull(parametri->value(0, "logo_azienda")) : QVariant();
-        const QVariant ente =
-            parametri->rowCount() > 0 ? anagraficaByteONull(parametri->value(0, "logo_ente_certificatore")) : QVariant();
+        const QVariant logo =
+            parametri->rowCount() > 0 ? anagraficaByteONull(parametri->value(0, "logo_azienda")) : QVariant();
+        const QVariant ente = parametri->rowCount() > 0
+                                  ? anagraficaByteONull(parametri->value(0, "logo_ente_certificatore"))
+                                  : QVariant();
         // The table holds the one company row.
         uow.db().exec("UPDATE parametri_aziendali"
                       " SET logo_azienda = :logo,"

@@ -2,6 +2,7 @@
 #include "core/Gestione.h"
 #include "db/Connection.h"
 #include "db/RowSet.h"
+#include "masterdata/soggetti/Soggetti.h"
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -41,14 +42,16 @@ bool carica(Connection& db, DatiAzienda& d);
 void nuovaAzienda(Connection& db, DatiAzienda& d);
 
 RowSet leggiAzienda(Connection& db, const QString& codice);
-RowSet leggiIndirizzi(Connection& db, const QString& codice);
-RowSet leggiContatti(Connection& db, const QString& codice);
-// `soloAttive`: the banks not obsolete ("NOT obsoleta"), otherwise all.
-RowSet leggiBanche(Connection& db, const QString& codice, bool soloAttive);
+// Sites, contacts and banks are read, checked and numbered as for every
+// subject.
+using soggetti::leggiIndirizzi;
+using soggetti::leggiContatti;
+using soggetti::leggiBanche;
 
 // New rows with the defaults of the window; each returns its index.
 // An address draws its serial from the counter "clienti_fornitori_indirizzi"
-// (year 0, never restarting); a contact belongs to the address given.
+// (year 0, never restarting); a contact belongs to the address given; a bank
+// is the company's as a customer's would be.
 int aggiungiIndirizzo(Connection& db, DatiAzienda& d);
 int aggiungiContatto(DatiAzienda& d, const QVariant& serialeIndirizzo);
 int aggiungiBanca(DatiAzienda& d);
@@ -57,39 +60,24 @@ void valoriNuovoIndirizzo(Connection& db, DatiAzienda& d, int riga);
 void valoriNuovoContatto(DatiAzienda& d, int riga, const QVariant& serialeIndirizzo);
 void valoriNuovaBanca(DatiAzienda& d, int riga);
 
-// The registered office cannot be deleted.
-bool indirizzoEliminabile(const RowSet& indirizzi, int riga);
-inline const QString MessaggioSedeLegale = QStringLiteral("Impossibile eliminare la sede legale");
-
-// A bank row may be stored: ABI present, then CAB present, then each of
-// five digits ("Valore ABI errato", "Valore CAB errato"); EKvaValidation.
-void validaBanca(const RowSet& banche, int riga);
-void validaBanche(const RowSet& banche);
-// ABI and CAB are five digits; an empty value is left to validaBanca.
-bool codiceBancaValido(const QString& valore);
-// The first contact without a name stops the save, naming its row (from 1).
-void validaContatti(const RowSet& contatti);
+using soggetti::indirizzoEliminabile;
+using soggetti::MessaggioSedeLegale;
+using soggetti::validaBanca;
+using soggetti::validaBanche;
+using soggetti::codiceBancaValido;
+using soggetti::validaContatti;
 // The code and the fiscal regime (a column of the parameters row) are required.
 void validaTestata(const DatiAzienda& d, const QVariant& regimeFiscale);
 
-// The text without a leading `prefisso` (exact case): "mailto:", "http://".
-QString senzaPrefisso(const QString& testo, const QString& prefisso);
-// VAT number: digits only; province "[a-zA-Z] [a-zA-Z]" as the mask shows it;
-// postal code five digits. An empty value is valid.
-bool partitaIvaValida(const QString& valore);
-bool capValido(const QString& valore);
-
-// The banks without id_banca take the next value of id_banca_seq, in list
-// order; an empty riba_accredito_immediato becomes false. Drawn outside the
-// save's unit of work: the numbers stay used when the save fails.
-void numeraBanche(Connection& db, RowSet& banche);
+using soggetti::senzaPrefisso;
+using soggetti::partitaIvaValida;
+using soggetti::capValido;
+using soggetti::numeraBanche;
 
 // The company row writes exactly its eleven columns, found by the code it was
 // read with (so a new code renames the company).
 UpdateSql sqlAzienda();
-// A bank is found by its number: a renamed company's banks follow the new
-// code in the database before they are written.
-UpdateSql sqlBanche();
+using soggetti::sqlBanche;
 
 // The parts of the company's save, each in the company's unit of work:
 // - the record: checks the code and the regime, points the configuration

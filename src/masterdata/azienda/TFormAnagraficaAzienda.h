@@ -1,6 +1,8 @@
 #pragma once
 #include "core/TFormGestione.h"
 #include "masterdata/azienda/AnagraficaAzienda.h"
+#include "masterdata/soggetti/TFrameBancheSoggetto.h"
+#include "masterdata/soggetti/TFrameIndirizziContatti.h"
 #include <QString>
 #include <memory>
 
@@ -46,13 +48,13 @@ public:
     // What the buttons and bar entries do (tests call them).
     void inserisciImmagine(const QString& colonna);
     void cancellaImmagine(const QString& colonna);
-    void nuovoIndirizzo();
+    void nuovoIndirizzo() { frameSedi->nuovoIndirizzo(); }
     // False when the focused address is the registered office (refused with a message).
-    bool eliminaIndirizzo();
-    void nuovoContatto();
-    void nuovaBanca();
-    // Between the active banks and all of them.
-    void commutaBancheAttive();
+    bool eliminaIndirizzo() { return frameSedi->eliminaIndirizzo(); }
+    void nuovoContatto() { frameSedi->nuovoContatto(); }
+    void nuovaBanca() { frameBanche->nuovaBanca(); }
+    // Between the active banks and all of them; marks the record modified.
+    void commutaBancheAttive() { frameBanche->commutaBancheAttive(); }
     // The Delete key on the regime.
     void svuotaRegimeFiscale();
 
@@ -70,32 +72,22 @@ public:
     QTabWidget* schede;                     // "pcAzienda"
     QWidget* tsDatiAziendali;
     QWidget* tsBanche;
+    TFrameIndirizziContatti* frameSedi;     // "frameIndirizziContatti"
+    TFrameBancheSoggetto* frameBanche;
+    // The parts of the frames the tests reach.
     KvaGriglia* gridIndirizzi;
-    TFrameNavBarGriglia* navBarIndirizzi;
-    QLineEdit* editTelefonoIndirizzo;
-    QLineEdit* editFaxIndirizzo;
-    QLineEdit* editCap;
-    QLineEdit* editIndirizzo;
-    QLineEdit* editStato;
-    QLineEdit* editCitta;
-    QLineEdit* editProvincia;
     KvaGriglia* gridContatti;
-    TFrameNavBarGriglia* navBarContatti;
     QLineEdit* editResponsabile;
-    QLineEdit* editMansione;
     QLineEdit* editEmailContatto;
-    QLineEdit* editFaxContatto;
-    QLineEdit* editTelefonoContatto;
-    QLineEdit* editCellulare;
+    KvaGriglia* gridBanche;
+    TFrameNavBarGriglia* navBarBanche;
+    QAction* nbiBancheAttive;               // "nbiAusiliario1" of the bank bar
     QLabel* imgLogoAzienda;
     QLabel* imgLogoEnte;
     QPushButton* btnInserisciLogoAzienda;
     QPushButton* btnCancellaLogoAzienda;
     QPushButton* btnInserisciLogoEnte;
     QPushButton* btnCancellaLogoEnte;
-    KvaGriglia* gridBanche;
-    TFrameNavBarGriglia* navBarBanche;
-    QAction* nbiBancheAttive;               // "nbiAusiliario1" of the bank bar
     TFrameTabelleAzienda* frameTabelle;
     TFrameOrariAziendali* frameOrari;
     TFrameParametriAziendali* frameParametri;
@@ -106,13 +98,13 @@ protected:
 private:
     void creaTestata();
     void creaPagine();
+    // The frames of the company's rows answer to this window.
+    OspiteFrameSoggetto ospiteFrame();
     QWidget* creaDatiAziendali();
     QWidget* creaBanche();
     void creaParti();
     void apri();
     void mostraTutto();
-    void mostraIndirizzo();
-    void mostraContatto();
     void mostraLoghi();
     void applicaEdizione();
     void riapriDatiModuloPrincipale();
@@ -121,9 +113,6 @@ private:
     DatiAzienda dati_;
     LegameCampi* legami_;
     LegameCampi* legamiParametri_;
-    LegameCampi* legamiIndirizzo_;
-    LegameCampi* legamiContatto_;
     std::shared_ptr<ListaLookup> regimi_;
     QString cartellaImmagini_;
-    bool dimensionata_ = false;
 };

@@ -93,7 +93,8 @@ TEST_F(StampaReportTest, AnteprimaDelReportMemorizzatoConMasterEDettaglio) {
         const qsizetype rondella = testo.indexOf("Riga RONDELLA quantita 3");
         const qsizetype verdi = testo.indexOf("Ordine 2 di Verdi");
         const qsizetype dado = testo.indexOf("Riga DADO-M8 quantita 7");
-        EXPECT_TRUE(rossi >= 0 && rossi < vite && vite < rondella && rondella < verdi && verdi < dado) << testo.toStdString();
+        EXPECT_TRUE(rossi >= 0 && rossi < vite && vite < rondella && rondella < verdi && verdi < dado)
+            << testo.toStdString();
         EXPECT_EQ(testo.contains("Condizioni generali di vendita"), c.condizioni) << c.mostraPagina2;
     }
 }
@@ -212,24 +213,25 @@ TEST_F(StampaReportTest, ElencoArticoliDallaCartellaReport) {
     const QString percorso = KvaDBUtils::GetPercorsoReport("elenco_articoli.fr3");
     EXPECT_EQ(percorso, md().GetCartellaReport() + "elenco_articoli.fr3");
 
-    db().exec("INSERT INTO unita_misura (codice_unita_misura, codice_grandezza) VALUES ('NR', 'NUMERO')");
-    db().exec("INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_unita_misura) VALUES"
-              " ('VITE-M6', 'Vite testa esagonale M6', 'NR'), ('DADO-M8', 'Dado M8 zincato', 'NR')");
+    db().exec("INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo) VALUES"
+              " ('VITE-M6', 'Vite testa esagonale M6', 'MP'), ('DADO-M8', 'Dado M8 zincato', 'MP')");
     const RowSet articoli = db().query("SELECT * FROM articoli ORDER BY codice_articolo");
-    QFile file(percorso);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // No report table holds it: the shipped template is read.
     KvaReport elenco;
-    elenco.CaricaDaTesto(QString::fromUtf8(file.readAll()));
+    KvaDBUtils::CaricaReport(elenco, "elenco_articoli.fr3");
     elenco.ImpostaDataset("frxDBArticoli", &articoli);
     elenco.ImpostaDataset("frxAzienda", &md().queryAzienda);
+    elenco.ImpostaVariabile("LogoAzienda", QByteArray());
     const QString uscita = pdf("elenco.pdf");
     elenco.EsportaPdf(uscita);
     const QString testo = testoPdf(uscita);
-    for (const char* atteso : {"Elenco articoli al", "Vite testa esagonale M6", "DADO-M8", "NR", "Numero articoli: 2", "Pagina 1 di 1"})
+    for (const char* atteso : {"Elenco articoli al", "Vite testa esagonale M6", "DADO-M8", "MP", "Numero articoli: 2",
+                             "Pagina 1 di 1"})
         EXPECT_TRUE(testo.contains(atteso)) << atteso << "\n" << testo.toStdString();
 
     // A copy in the company's local folder wins.
     QDir().mkpath(md().GetCartellaReportLocali());
     ASSERT_TRUE(QFile::copy(sorgente, md().GetCartellaReportLocali() + "elenco_articoli.fr3"));
-    EXPECT_EQ(KvaDBUtils::GetPercorsoReport("elenco_articoli.fr3"), md().GetCartellaReportLocali() + "elenco_articoli.fr3");
+    EXPECT_EQ(KvaDBUtils::GetPercorsoReport("elenco_articoli.fr3"),
+              md().GetCartellaReportLocali() + "elenco_articoli.fr3");
 }

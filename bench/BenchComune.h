@@ -1,0 +1,212 @@
+#pragma once
+// What the benchmark programs share: the server they are pointed at, a
+// database of their own for the run, the timing, the bare libpq reading they
+// are compared with and the table that prints both side by side.
+// Header only: CMake makes a program of every .cpp in this folder.
+#include "core/TFrameRegistroSpalla.h"
+#include "core/TMDPrincipale.h"
+#include "core/grid/KvaGriglia.h"
+#include "db/Amministrazione.h"
+#include "db/Connection.h"
+#include "db/Migrazioni.h"
+#include "db/Params.h"
+#include "db/TzMacroQuery.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <libpq-fe.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace banco {
+
+// Windows are drawn off screen unless the caller chose a platform; to be
+// called before the QApplication is made.
+inline void senzaSchermo() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The number in argv[indice], or `predefinito` when it is not given.
+inline int argomento(int argc, char** argv, int indice, int predefinito) {
+    return argc > indice ? std::atoi(argv[indice]) : predefinito;
+}
+
+// The server from PGHOST, PGPORT, PGUSER, PGPASSWORD, as scripts/bench.sh
+// exports them for its throw-away cluster.
+inline ParametriConnessione parametri(const QString& database) {
+    ParametriConnessione p;
+    p.host = qEnvironmentVariable("PGHOST", "localhost");
+    p.porta = qEnvironmentVariableIntValue("PGPORT") ? qEnvironmentVariableIntValue("PGPORT") : 5432;
+    p.utente = qEnvironmentVariable("PGUSER", "postgres");
+    p.password = qEnvironmentVariable("PGPASSWORD");
+    p.database = database;
+    return p;
+}
+
+inline double mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+inline double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// How long `f` took, in milliseconds.
+template <class F>
+double cronometra(F&& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return ms(t);
+}
+
+// Where the bare readings leave their sum, so the compiler keeps them.
+inline volatile long pozzo = 0;
+
+// Every value of a result looked at once, as a client showing it would, and
+// the result freed; a failed statement ends the run. Returns the rows.
+inline int leggiTutto(PGconn* conn, PGresult* r) {
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(conn));
+        std::exit(1);
+    }
+    long lunghezza = 0;
+    const int n = PQntuples(r), c = PQnfields(r);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < c; ++j) lunghezza += PQgetlength(r, i, j) + (PQgetvalue(r, i, j)[0] != 0);
+    PQclear(r);
+    pozzo = lunghezza;
+    return n;
+}
+
+// A bare fetch: the statement, every value looked at once, the result freed.
+inline double fetchLibpq(PGconn* conn, const QByteArray& sql, int* righe = nullptr) {
+    QElapsedTimer t;
+    t.start();
+    const int n = leggiTutto(conn, PQexec(conn, sql.constData()));
+    const double tempo = ms(t);
+    if (righe) *righe = n;
+    return tempo;
+}
+
+// The same, for an expanded macro query: its statement with the values bound.
+inline double fetchLibpq(PGconn* conn, const TzMacroQuery::Espansione& e, int* righe = nullptr) {
+    const SqlPreparato p = preparaSql(e.sql);
+    std::vector<QByteArray> testi;
+    for (const QString& nome : p.nomi) testi.push_back(e.parametri.valore(nome).toString().toUtf8());
+    std::vector<const char*> valori;
+    for (const QByteArray& t : testi) valori.push_back(t.constData());
+    const QByteArray sql = p.testo.toUtf8();
+    QElapsedTimer t;
+    t.start();
+    PGresult* r = PQexecParams(conn, sql.constData(), int(valori.size()), nullptr, valori.data(), nullptr, nullptr, 0);
+    const int n = leggiTutto(conn, r);
+    const double tempo = ms(t);
+    if (righe) *righe = n;
+    return tempo;
+}
+
+// The run's own database, made anew on the server and dropped at the end
+// (also when the run stops early with a return), and the program's data
+// module connected to it with its settings in a temporary folder.
+class DatabaseBench {
+public:
+    explicit DatabaseBench(const QString& nome) : nome_(nome) {
+        server_.connetti(parametri(QStringLiteral("postgres")));
+        amministrazione::eliminaDatabase(server_, nome_);
+        amministrazione::creaDatabase(server_, nome_);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, cartella_.path());
+        md_ = std::make_unique<TMDPrincipale>(nullptr, cartella_.path());
+        MDPrincipale = md_.get();
+        md_->DB2.connetti(parametri(nome_));
+    }
+    ~DatabaseBench() {
+        MDPrincipale = nullptr;
+        md_->DB2.disconnetti();
+        md_.reset();
+        amministrazione::eliminaDatabase(server_, nome_);
+    }
+    DatabaseBench(const DatabaseBench&) = delete;
+    DatabaseBench& operator=(const DatabaseBench&) = delete;
+
+    Connection& db() { return md_->DB2; }
+
+    // The program's own tables, as the migrations build them.
+    void creaSchema() {
+        db().exec("SET client_min_messages = warning");
+        migrazioni::applica(db(), migrazioni::cartellaMigrazioni());
+    }
+
+private:
+    QString nome_;
+    Connection server_;
+    QTemporaryDir cartella_;
+    std::unique_ptr<TMDPrincipale> md_;
+};
+
+struct Misura {
+    double prime = 0;   // until Apri returns with the first rows drawn
+    double tutte = 0;   // until the last row is in
+    int mostrate = 0;   // rows in the grid when Apri returned
+    int righe = 0;      // rows in the end
+};
+
+// A side registry opened as a window opens it: returns with the first rows
+// drawn, the rest read on the next turns of the event loop.
+inline Misura apriRegistro(TFrameRegistroSpalla* registro) {
+    bool finito = false;
+    QMetaObject::Connection c =
+        QObject::connect(registro, &TFrameRegistroSpalla::caricamentoCompletato, [&] { finito = true; });
+    QElapsedTimer t;
+    t.start();
+    registro->Apri();
+    Misura m;
+    m.prime = ms(t);
+    m.mostrate = registro->gridRegistro->vista()->model()->rowCount();
+    while (!finito) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    m.tutte = ms(t);
+    QObject::disconnect(c);
+    m.righe = registro->GetQueryRegistro().rowCount();
+    return m;
+}
+
+inline constexpr const char* ObiettivoPrimeRighe = "(obiettivo < 100 ms)";
+
+// "rapporto 1.23x", the measured time over the bare one, with the target
+// where the figure has one.
+inline std::string rapporto(double misurato, double nudo, bool conObiettivo = true) {
+    char testo[80];
+    std::snprintf(testo, sizeof testo, "rapporto %.2fx%s", nudo > 0 ? misurato / nudo : 0.0,
+                  conObiettivo ? " (obiettivo <= 2x)" : "");
+    return testo;
+}
+
+// The figures of a run in columns: what was measured and its time, beside
+// the bare reference and its time, then a note. The widths are each
+// program's own, so that its lines stay as they were.
+class TabellaFigure {
+public:
+    TabellaFigure(int larghezzaMisura, int larghezzaRiferimento, int larghezzaTempo = 10)
+        : misura_(larghezzaMisura), riferimento_(larghezzaRiferimento), tempo_(larghezzaTempo) {}
+
+    void intestazione(const char* misurato, const char* riferimento) const {
+        std::printf("  %-*s %*s   %-*s %*s\n", misura_, "misura", tempo_, misurato, riferimento_, riferimento, tempo_,
+                    "libpq");
+    }
+    void riga(const char* misura, double tempo, const char* riferimento, double nudo, const std::string& nota) const {
+        std::printf("  %-*s %8.1f ms   %-*s %8.1f ms   %s\n", misura_, misura, tempo, riferimento_, riferimento, nudo,
+                    nota.c_str());
+    }
+
+private:
+    int misura_;
+    int riferimento_;
+    int tempo_;
+};
+
+}  // namespace banco

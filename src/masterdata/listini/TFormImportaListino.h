@@ -1,0 +1,53 @@
+#pragma once
+#include "core/TFormGestione.h"
+#include "db/RowSet.h"
+
+class QEventLoop;
+class QLineEdit;
+class TFrameRegistroSpalla;
+
+// "Importa Listino": chooses the list whose prices replace those of the
+// destination the caller sets. Shown modally by Esegui, which answers Ok
+// when a list other than the destination was chosen and No when the window
+// was left; nothing here is saved.
+class TFormImportaListino : public TFormGestione {
+    Q_OBJECT
+public:
+    explicit TFormImportaListino(QWidget* owner = nullptr);
+
+    void ImpostaDestinazione(const QString& codice, int revisione);
+    // Shows the window and waits until it closes; KvaMessageDialog::EsitoOk or EsitoNo.
+    int Esegui();
+
+    void ApriPerModifica(const ParametriGestione& Parametri) override;
+    // The toolbar's "Importa Listino".
+    void Importa();
+
+    // The columns, search entries and order of every price-list registry.
+    static void ColonneRegistroListini(TFrameRegistroSpalla* r);
+
+    QString CodiceScelto() const;
+    int RevisioneScelta() const;
+    int Esito() const { return esito_; }
+
+    TFrameRegistroSpalla* frameRegistroListini;
+    QLineEdit* editCodiceListino;
+    QLineEdit* editRevisione;
+    QLineEdit* editDescrizione;
+    QLineEdit* editValiditaDal;
+    QLineEdit* editValiditaAl;
+    QLineEdit* editValuta;
+    QAction* actImportaListino;
+
+protected:
+    void closeEvent(QCloseEvent* evento) override;
+
+private:
+    void mostraTestata();
+
+    RowSet listino_;
+    QString codiceDestinazione_;
+    int revisioneDestinazione_ = -1;
+    int esito_;
+    QEventLoop* attesa_ = nullptr;
+};
