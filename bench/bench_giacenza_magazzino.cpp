@@ -14,39 +14,6 @@
 
 using namespace banco;
 
-namespace {
-
-// 10,000 articles with standard and last costs for revision 0; movements
-// spread over 20 warehouses (every article in each) and two years, a third of
-// them on one of 5,000 lots, one in ten in a production phase, one in twenty
-// without revision.
-void popola(Connection& db, int movimenti) {
-    db.exec("INSERT INTO magazzini (codice_magazzino, nome_magazzino)"
-            " SELECT 'W' || lpad(n::text, 2, '0'), 'Magazzino ' || n FROM generate_series(1, 20) n");
-    db.exec("INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo, quantita_minima)"
-            " SELECT 'ART' || lpad(n::text, 5, '0'), 'Articolo ' || n, CASE WHEN n % 3 = 0 THEN 'PR' ELSE 'MP' END,"
-            "        n % 10"
-            " FROM generate_series(1, 10000) n");
-    db.exec("INSERT INTO costi_x_articolo (codice_articolo, revisione_articolo, costo_standard_mp, costo_standard_mo,"
-            " costo_ultimo_mp)"
-            " SELECT 'ART' || lpad(n::text, 5, '0'), 0, (n % 100) * 0.25, 1.5, (n % 70) * 0.3"
-            " FROM generate_series(1, 10000) n");
-    db.exec("INSERT INTO lotti_materiale (id_lotto_materiale, codice_articolo)"
-            " SELECT n, 'ART' || lpad((n * 2 % 10000 + 1)::text, 5, '0') FROM generate_series(1, 5000) n");
-    db.exec("INSERT INTO movimenti_magazzino (codice_articolo, revisione_articolo, data_e_ora, codice_magazzino,"
-            " quantita_movimento, id_lotto_materiale, fase)"
-            " SELECT 'ART' || lpad((n % 10000 + 1)::text, 5, '0'), CASE WHEN n % 20 = 0 THEN NULL ELSE 0 END,"
-            "        timestamp '2023-01-01' + (n % 730) * interval '1 day' + (n % 1440) * interval '1 minute',"
-            "        'W' || lpad(((n / 10000 + n) % 20 + 1)::text, 2, '0'),"
-            "        CASE WHEN n % 4 = 0 THEN -(n % 5 + 1) ELSE n % 9 + 1 END,"
-            "        CASE WHEN n % 3 = 0 THEN n % 5000 + 1 END, CASE WHEN n % 10 = 0 THEN n % 40 + 10 END"
-            " FROM generate_series(1, :movimenti) n",
-            {{"movimenti", movimenti}});
-    db.exec("VACUUM ANALYZE");
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     senzaSchermo();
     QApplication app(argc, argv);
@@ -55,7 +22,7 @@ int main(int argc, char** argv) {
     DatabaseBench database(QStringLiteral("kva_bench_giacenza_magazzino"));
     Connection& db = database.db();
     database.creaSchema();
-    const double carico = cronometra([&] { popola(db, movimenti); });
+    const double carico = cronometra([&] { popolaMovimenti(db, movimenti); });
 
     const auto finestra = std::make_unique<TFormGestioneMagazzini>();
     finestra->resize(1400, 900);

@@ -2,13 +2,17 @@
 // statistics page's whole run (four document queries as macro queries, the
 // ordered articles, the period table, the grid and both charts) beside the
 // same five aggregates sent as plain statements through bare libpq, measured
-// in the same run.
+// in the same run; then the customer window's list of ordered articles
+// (the last order line of every article and customer) opened as the window
+// opens it, beside its own statement fetched bare.
 //
 // Needs a PostgreSQL server from PGHOST, PGPORT, PGUSER, PGPASSWORD (as
 // scripts/bench.sh starts one); creates and drops its own database.
 //     bench_statistiche_clienti [righe ordine] [ripetizioni]
 #include "BenchComune.h"
 #include "core/KvaEditData.h"
+#include "core/TFrameRegistroSpallaConFiltro.h"
+#include "masterdata/clienti/Clienti.h"
 #include "masterdata/clienti/TFrameStatisticheCliente.h"
 #include <QComboBox>
 
@@ -53,7 +57,8 @@ void popola(Connection& db, int righe) {
             "        CASE WHEN (n + k) % 3 = 0 THEN 10 ELSE 0 END, CASE WHEN (n + k) % 5 = 0 THEN 5 ELSE 0 END"
             " FROM generate_series(1, :ordini) n, generate_series(1, 5) k",
             {{"ordini", ordini}});
-    db.exec("ANALYZE");
+    // As autovacuum leaves a table at rest: statistics and visibility map.
+    db.exec("VACUUM ANALYZE");
 }
 
 // The totals by month of the documents `documenti` lists, one row each with its date and value.
@@ -110,6 +115,32 @@ double nudoLibpq(PGconn* conn, int* righeArticoli) {
     return ms(t);
 }
 
+struct FigureArticoliOrdinati {
+    Misura registro;
+    double nudoPagina = 0;
+    double nudoTutto = 0;
+    int righeNude = 0;
+};
+
+// The list of ordered articles, once, as the customer window opens it; then
+// its statement bare, first page and whole.
+FigureArticoliOrdinati articoliOrdinati(Connection& db) {
+    TFrameRegistroSpallaConFiltro registro(nullptr, QStringLiteral("frameRegistroArticoliOrdinati"));
+    registro.resize(600, 900);
+    registro.Inizializza(false);
+    registro.Applica(clienti::registroArticoliOrdinati());
+    registro.show();
+    QCoreApplication::processEvents();
+    FigureArticoliOrdinati f;
+    f.registro = apriRegistro(&registro);
+    TzMacroQuery intera = registro.MacroQuery();
+    intera.MacroByName("LIMIT").setValore(registro.ParametriCaricamento().limitePrimaPagina());
+    f.nudoPagina = fetchLibpq(db.handle(), registroSpalla::espansione(intera));
+    intera.MacroByName("LIMIT").setValore(" ");
+    f.nudoTutto = fetchLibpq(db.handle(), registroSpalla::espansione(intera), &f.righeNude);
+    return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,11 +180,23 @@ int main(int argc, char** argv) {
         tempiNudi.push_back(nudo);
     }
 
+    const FigureArticoliOrdinati ao = articoliOrdinati(db);
+    if (ao.registro.righe != ao.righeNude) {
+        std::fprintf(stderr, "articoli ordinati diversi: registro %d / nudo %d\n", ao.registro.righe, ao.righeNude);
+        return 1;
+    }
+
     const double p = mediana(tempiPagina), n = mediana(tempiNudi);
     std::printf("Statistica Generale per Mesi, 5 anni: %d righe ordine (caricate in %.0f ms), mediana di %d prove\n",
                 righe, carico, ripetizioni);
     const TabellaFigure tabella(34, 30);
     tabella.intestazione("pagina", "riferimento");
     tabella.riga("4 query documenti + articoli", p, "5 istruzioni senza macro", n, rapporto(p, n));
+    std::printf("Articoli ordinati (ultima riga per articolo e cliente): %d righe, una prova\n", ao.registro.righe);
+    tabella.intestazione("registro", "riferimento");
+    tabella.riga("prime righe mostrate", ao.registro.prime, "fetch prima pagina", ao.nudoPagina,
+                 ObiettivoPrimeRighe);
+    tabella.riga("caricamento completo", ao.registro.tutte, "stessa istruzione", ao.nudoTutto,
+                 rapporto(ao.registro.tutte, ao.nudoTutto));
     return 0;
 }

@@ -15,3 +15,4 @@ build/bench_report
 build/bench_registro_articoli
 build/bench_statistiche_clienti
 build/bench_giacenza_magazzino
+build/bench_magazzino_articolo

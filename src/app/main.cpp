@@ -12,6 +12,7 @@
 #include "core/forms/TFormProgress.h"
 #include "core/TMDKanvatraUpdate.h"
 #include "core/TMDPrincipale.h"
+#include "commesse/RegistrazioniCommesse.h"
 #include "masterdata/RegistrazioniAnagrafiche.h"
 #include "shared_units/ExceptLog.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     // its window is registered.
     registraFinestreCore();
     registraFinestreAnagrafiche();
+    registraFinestreCommesse();
 
     // Other windows may still be open (the article window belongs to the
     // application): the program ends with the main window all the same.

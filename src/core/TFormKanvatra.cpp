@@ -83,12 +83,14 @@ void TFormKanvatra::StampaReport(KvaReport* report, const QString& NomeReport, b
                                   stampaReport::ErroreStampaDiretta::AlChiamante, this);
 }
 
-bool TFormKanvatra::dimensionaAllaPrimaApertura(double quota) {
+bool TFormKanvatra::dimensionaAllaPrimaApertura(double quota) { return dimensionaAllaPrimaApertura(quota, quota); }
+
+bool TFormKanvatra::dimensionaAllaPrimaApertura(double quotaLarghezza, double quotaAltezza) {
     if (dimensionata_) return false;
     dimensionata_ = true;
     if (const QScreen* schermo = screen()) {
         const QSize area = schermo->size();
-        resize(int(area.width() * quota), int(area.height() * quota));
+        resize(int(area.width() * quotaLarghezza), int(area.height() * quotaAltezza));
     }
     return true;
 }

@@ -68,6 +68,8 @@ protected:
     // Called from showEvent: on the window's first show only, it takes
     // `quota` of the screen's width and height and true is returned.
     bool dimensionaAllaPrimaApertura(double quota);
+    // The same with a share of the width and one of the height.
+    bool dimensionaAllaPrimaApertura(double quotaLarghezza, double quotaAltezza);
 
 private:
     void mostraControllo(QWidget* controllo, bool visibile);

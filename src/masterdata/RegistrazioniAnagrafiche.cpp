@@ -4,6 +4,7 @@
 #include "masterdata/articoli/TFormArticoli.h"
 #include "masterdata/azienda/TFormAnagraficaAzienda.h"
 #include "masterdata/clienti/TFormClienti.h"
+#include "masterdata/fornitori/TFormFornitori.h"
 #include "masterdata/listini/TFormGestioneListini.h"
 #include "masterdata/magazzini/TFormGestioneMagazzini.h"
 
@@ -16,6 +17,8 @@ void registraFinestreAnagrafiche() {
         "TFormArticoli", [](QWidget* owner) { return new TFormArticoli(owner); }, Apertura::A);
     r.registraFinestra(
         "TFormClienti", [](QWidget* owner) { return new TFormClienti(owner); }, Apertura::A);
+    r.registraFinestra(
+        "TFormFornitori", [](QWidget* owner) { return new TFormFornitori(owner); }, Apertura::A);
     r.registraFinestra(
         "TFormGestioneListini", [](QWidget* owner) { return new TFormGestioneListini(owner); }, Apertura::A);
     r.registraFinestra(

@@ -56,14 +56,6 @@ private:
     std::shared_ptr<ListaLookup> categorie_;
 };
 
-ColonnaGriglia colonna(const QString& campo, const QString& didascalia, bool modificabile, int larghezza) {
-    ColonnaGriglia c;
-    c.campo = campo;
-    c.didascalia = didascalia;
-    c.modificabile = modificabile;
-    c.larghezza = larghezza;
-    return c;
-}
 
 QString codiceDi(const gestione::ChiaviRecord& chiavi) { return Campo(chiavi.value("codice_agente")).asString(); }
 
@@ -198,20 +190,26 @@ void TFormGestioneAgenti::creaPagine() {
 
     paginaClienti = new PaginaGestione(schedeDettagli, "clienti", "Clienti", "gridClienti", "navBarClienti");
     paginaClienti->usaRowSet(&dati_.clienti)
-        .colonne({colonna("codice_soggetto", "Codice Cliente", false, 100),
-                  colonna("nome_soggetto", "Nome Cliente", false, 250)})
-        .caricatore([codice](Connection& db, const gestione::ChiaviRecord& k) { return agenti::leggiClienti(db, codice(k)); })
+        .colonne({{.campo = "codice_soggetto", .didascalia = "Codice Cliente", .modificabile = false, .larghezza = 100},
+                  {.campo = "nome_soggetto", .didascalia = "Nome Cliente", .modificabile = false, .larghezza = 250}})
+        .caricatore(
+            [codice](Connection& db, const gestione::ChiaviRecord& k) { return agenti::leggiClienti(db, codice(k)); })
         .dopoCaricamento([this](RowSet&) { agenti::ricordaClientiLetti(dati_); })
         .scrittura([this](RowSet*) { return agenti::parteClienti(dati_); })
         .rilascio([this](const PayloadRegistro& p, int) { return rilascioClienti(p); });
 
     paginaAree = new PaginaGestione(schedeDettagli, "aree", "Aree Geografiche", "gridAree", "navBarAree");
     paginaAree->usaRowSet(&dati_.aree)
-        .colonne({colonna("codice_istat_comune", "Codice Istat Comune", false, 100),
-                  colonna("comune", "Comune", false, 150), colonna("provincia", "Provincia", false, 80),
-                  colonna("regione", "Regione", false, 120),
-                  colonna("codice_categoria_commerciale", "Categoria Commerciale", true, 180)})
-        .caricatore([codice](Connection& db, const gestione::ChiaviRecord& k) { return agenti::leggiAree(db, codice(k)); })
+        .colonne({{.campo = "codice_istat_comune",
+                   .didascalia = "Codice Istat Comune",
+                   .modificabile = false,
+                   .larghezza = 100},
+                  {.campo = "comune", .didascalia = "Comune", .modificabile = false, .larghezza = 150},
+                  {.campo = "provincia", .didascalia = "Provincia", .modificabile = false, .larghezza = 80},
+                  {.campo = "regione", .didascalia = "Regione", .modificabile = false, .larghezza = 120},
+                  {.campo = "codice_categoria_commerciale", .didascalia = "Categoria Commerciale", .larghezza = 180}})
+        .caricatore(
+            [codice](Connection& db, const gestione::ChiaviRecord& k) { return agenti::leggiAree(db, codice(k)); })
         .chiave("codice_agente", "codice_agente")
         .scrittura([this](RowSet*) { return agenti::parteAree(dati_); })
         .rilascio([this](const PayloadRegistro& p, int) { return rilascioAree(p); });
@@ -219,8 +217,8 @@ void TFormGestioneAgenti::creaPagine() {
     paginaProvvigioni =
         new PaginaGestione(schedeDettagli, "provvigioni", "Provvigioni", "gridProvvigioni", "navBarProvvigioni");
     paginaProvvigioni->usaRowSet(&dati_.provvigioni)
-        .colonne({colonna("fino_a_sconto", "Sconto [%] (fino alla percentuale)", true, 200),
-                  colonna("provvigione", "Provvigione [%]", true, 150)})
+        .colonne({{.campo = "fino_a_sconto", .didascalia = "Sconto [%] (fino alla percentuale)", .larghezza = 200},
+                  {.campo = "provvigione", .didascalia = "Provvigione [%]", .larghezza = 150}})
         .caricatore([codice](Connection& db, const gestione::ChiaviRecord& k) {
             return agenti::leggiProvvigioni(db, codice(k));
         })

@@ -258,8 +258,13 @@ bool EsisteDistintaArticolo(Connection& db, const QString& codice) {
                                 codice);
 }
 
-int creaRevisione(UnitOfWork& uow, const QString& codice, int revisione, const QVariant& magazzino) {
-    Connection& db = uow.db();
+int creaRevisione(UnitOfWork& uow, const QString& codice, int revisione, const QVariant& magazzino,
+                  bool* categorieCreate) {
+    return creaRevisione(uow.db(), codice, revisione, magazzino, categorieCreate);
+}
+
+int creaRevisione(Connection& db, const QString& codice, int revisione, const QVariant& magazzino,
+                  bool* categorieCreate) {
     const int id = db.scalar<int>("SELECT CAST(get_next_id('id_distinta',0) AS int4) AS newid");
     // The revision first: its work categories refer to it.
     db.exec("INSERT INTO distinta_base (id_distinta, codice_articolo, quantita_etichetta, data_ora_revisione,"
@@ -269,10 +274,21 @@ int creaRevisione(UnitOfWork& uow, const QString& codice, int revisione, const Q
              {"codice_articolo", codice},
              {"revisione_articolo", revisione},
              {"codice_magazzino", articoli_cpp::testoONull(Campo(magazzino).asString())}});
-    db.exec("INSERT INTO public.categorie_lavorazioni_x_distinta(id_distinta, tempo_standard, tipologia_lavorazione)"
-            " SELECT :id_distinta, 0, tipologia_lavorazione"
-            " FROM public.tipologia_lavorazione",
-            {{"id_distinta", id}});
+    // A failed statement would abort the whole transaction: the categories
+    // may fail on their own and the revision is created all the same.
+    Savepoint categorie(db);
+    try {
+        db.exec("INSERT INTO public.categorie_lavorazioni_x_distinta"
+                " (id_distinta, tempo_standard, tipologia_lavorazione)"
+                " SELECT :id_distinta, 0, tipologia_lavorazione"
+                " FROM public.tipologia_lavorazione",
+                {{"id_distinta", id}});
+        categorie.release();
+        if (categorieCreate) *categorieCreate = true;
+    } catch (const EDatabaseError&) {
+        categorie.rollback();
+        if (categorieCreate) *categorieCreate = false;
+    }
     return id;
 }
 

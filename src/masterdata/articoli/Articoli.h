@@ -87,8 +87,14 @@ bool EsisteDistintaArticolo(Connection& db, const QString& codice);
 // Creates revision `revisione` of the article in the caller's unit of work:
 // id from get_next_id('id_distinta', 0), label quantity 1, now, the
 // article's default warehouse, one work-category row (standard time 0) per
-// tipologia_lavorazione. Returns the new id_distinta.
-int creaRevisione(UnitOfWork& uow, const QString& codice, int revisione, const QVariant& magazzino);
+// tipologia_lavorazione. Returns the new id_distinta. The work categories
+// are written under a savepoint: when they fail the revision stays and
+// `categorieCreate` (when given) says so.
+int creaRevisione(UnitOfWork& uow, const QString& codice, int revisione, const QVariant& magazzino,
+                  bool* categorieCreate = nullptr);
+// The same in the transaction open on `db` (the caller's).
+int creaRevisione(Connection& db, const QString& codice, int revisione, const QVariant& magazzino,
+                  bool* categorieCreate = nullptr);
 
 // The article's own part of the window's save: the row written through
 // sqlArticolo(), confirmed after the commit.

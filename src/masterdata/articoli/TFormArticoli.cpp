@@ -18,7 +18,11 @@
 #include "db/Valori.h"
 #include "masterdata/articoli/Articoli.h"
 #include "masterdata/articoli/RegistroArticoli.h"
+#include "masterdata/articoli/RevisioniArticolo.h"
 #include "masterdata/articoli/TFrameAttributiArticolo.h"
+#include "masterdata/articoli/TFrameImpegniArticolo.h"
+#include "masterdata/articoli/TFrameMagazzinoArticolo.h"
+#include "masterdata/articoli/TFrameVenditeArticolo.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -193,7 +197,7 @@ void TFormArticoli::creaParti() {
         p.modificata = [] { return false; };
         return p;
     };
-    // The order of the writes; the pages of later issues replace their
+    // The order of the writes; pages added later replace their
     // placeholder by name, in place.
     s.aggiungi(articoli::parteArticolo(articolo_));
     s.aggiungi(segnaposto("costi"));
@@ -202,6 +206,7 @@ void TFormArticoli::creaParti() {
     s.aggiungi(attributi);
     for (const char* nome : {"marche", "fornitori", "prezzi_fornitori", "prezzi_vendita", "revisioni", "preformatura"})
         s.aggiungi(segnaposto(nome));
+    s.aggiungi(frameVendite->parteSalvataggio());
     s.aggiungi(parteRevisioneZero());
     s.aggiungi(segnaposto("distinta"));
     for (const char* nome : {"programmi", "attrezzature", "etichette"}) s.aggiungi(segnaposto(nome));
@@ -218,7 +223,12 @@ gestione::ParteSalvataggio TFormArticoli::parteRevisioneZero() {
     p.scrivi = [this](UnitOfWork& uow, gestione::ChiaviRecord& chiavi) {
         const QString codice = Campo(chiavi.value("codice_articolo")).asString();
         if (articoli::esisteRevisione(uow.db(), codice, 0)) return;
-        const int id = articoli::creaRevisione(uow, codice, 0, articolo_.value(0, "magazzino_destinazione"));
+        bool categorie = true;
+        const int id =
+            articoli::creaRevisione(uow, codice, 0, articolo_.value(0, "magazzino_destinazione"), &categorie);
+        if (!categorie)
+            KvaMessageDialog::MessaggioDlg(revisioni::TestoErroreCategorie, KvaMessageDialog::TipoErrore,
+                                           KvaMessageDialog::Ok);
         // The bill of materials and the pages after it write under this revision.
         chiavi.insert("revisione_articolo", 0);
         chiavi.insert("id_distinta", id);
@@ -296,6 +306,8 @@ void TFormArticoli::azzeraPagine() {
     ultimaPaginaCaricata_ = nullptr;
     distintaCaricata_ = false;
     frameAttributi->svuota();
+    frameVendite->chiudi();
+    frameMagazzino->Chiudi();
     presenteInDistinte_ = RowSet();
     gridPresenteInDistinte->modello()->aggiorna();
 }
@@ -332,6 +344,7 @@ void TFormArticoli::caricaPresenteInDistinte() {
 void TFormArticoli::creaDistintaBase() {
     QWidget* distinta = pagina("Distinta Base");
     auto* layout = new QVBoxLayout(distinta);
+    creaPaginaRevisione(distinta, layout);
     frameDistintaBase = aggiungiFrame("TFrameDistintaBase", distinta);
     if (!frameDistintaBase) return;
     frameDistintaBase->setObjectName("frameDistintaBase");
@@ -351,6 +364,27 @@ void TFormArticoli::creaPagineConContenuto() {
     creaDistintaBase();
     registraPaginaArticolo(pagina("Informazioni Anagrafiche"), Caricamento::UnaVolta, [this] {
         if (!Inserimento()) caricaPresenteInDistinte();
+    });
+    registraPaginaArticolo(pagina("Amministrazione/Vendite"), Caricamento::UnaVoltaStop, [this] {
+        if (articolo_.rowCount() > 0) frameVendite->apri(codiceArticolo());
+    });
+    registraPaginaArticolo(pagina("Magazzino"), Caricamento::UnaVoltaStop, [this] {
+        if (!Inserimento() && articolo_.rowCount() > 0)
+            frameMagazzino->Carica(codiceArticolo(), classeGeneraDistinta());
+    });
+    // Impegni Approvvigionamenti: read again each time the page comes to the front.
+    QWidget* impegni = pagina("Impegni Approvvigionamenti");
+    frameImpegni = new TFrameImpegniArticolo(impegni);
+    frameImpegni->setObjectName("FrameImpegniArticolo");
+    (new QVBoxLayout(impegni))->addWidget(frameImpegni);
+    // Its revision selector drives the stock page's figures, as that page's own does.
+    connect(frameImpegni, &TFrameImpegniArticolo::revisioneCambiata, this, [this] {
+        if (!frameMagazzino || !frameMagazzino->Caricato()) return;
+        eseguiProtetto([this] { frameMagazzino->RevisioneCambiata(); });
+    });
+    registraPaginaArticolo(impegni, Caricamento::OgniVolta, [this] {
+        if (Inserimento() || articolo_.rowCount() == 0) frameImpegni->Svuota();
+        else frameImpegni->Carica(codiceArticolo());
     });
     registraPaginaArticolo(pagina("Istruzioni di Controllo"), Caricamento::UnaVolta, {},
                            [this] { return checkSoggettoAControllo->isChecked(); });
@@ -406,6 +440,14 @@ bool TFormArticoli::rilascioProprietario(const PayloadRegistro& payload) {
     mostraDescrizioni();
     ImpostaDatiModificati();
     return true;
+}
+
+void TFormArticoli::CaricaRevisioniMagazzino() {
+    if (frameMagazzino->Caricato()) frameMagazzino->CaricaRevisioniMagazzino();
+}
+
+void TFormArticoli::CaricaGiacenzaMagazzini() {
+    if (frameMagazzino->Caricato()) frameMagazzino->CaricaGiacenzaMagazzini();
 }
 
 void TFormArticoli::tastoDigitato(QChar tasto) {
@@ -525,21 +567,25 @@ void TFormArticoli::mostraRevisioni() {
     comboRevisioni->clear();
     revisioneMassima_ = -1;
     const QString codice = codiceArticolo();
-    if (classeGeneraDistinta() && !codice.isEmpty()) {
-        const RowSet revisioni = ConnessionePrincipale().query(
-            "SELECT revisione_articolo FROM distinta_base WHERE codice_articolo = :codice_articolo"
-            " ORDER BY revisione_articolo DESC",
-            {{"codice_articolo", codice}});
-        for (int i = 0; i < revisioni.rowCount(); ++i) {
-            const int n = revisioni.at(i, "revisione_articolo").asInteger();
-            comboRevisioni->addItem(QString::number(n), n);
-        }
-        if (!revisioni.isEmpty()) revisioneMassima_ = revisioni.at(0, "revisione_articolo").asInteger();
+    const bool conDistinta = classeGeneraDistinta() && !codice.isEmpty();
+    // Edits of a revision's fields wait for the save: they are not read over.
+    const bool stessoArticolo = !revisioni_.isEmpty() && revisioni_.at(0, "codice_articolo").asString() == codice;
+    if (!conDistinta || !stessoArticolo || !revisioni_.hasPendingUpdates())
+        revisioni_ = conDistinta ? revisioni::leggiRevisioni(ConnessionePrincipale(), codice) : RowSet();
+    for (int i = 0; i < revisioni_.rowCount(); ++i) {
+        const int n = revisioni_.at(i, "revisione_articolo").asInteger();
+        comboRevisioni->addItem(QString::number(n), n);
     }
+    if (!revisioni_.isEmpty()) revisioneMassima_ = revisioni_.at(0, "revisione_articolo").asInteger();
     actNuovaRevisione->setText(Inserimento() ? "Crea Revisione" : comboRevisioni->count() > 0 ? "Nuova Revisione"
                                                                                                : "Crea Distinta");
     labelDiRevisione->setText(revisioneMassima_ >= 0 ? "di " + QString::number(revisioneMassima_) : QString());
     if (comboRevisioni->count() > 0) comboRevisioni->setCurrentIndex(0);
+    actNuovaRevisione->setVisible(classeGeneraDistinta());
+    // Importing needs the chooser of production and an article already saved.
+    actImportaDistintaBase->setVisible(classeGeneraDistinta() && !Inserimento() &&
+                                       registroFinestre().haFinestra("TFormImportDistinta"));
+    mostraRevisioneSelezionata();
 }
 
 void TFormArticoli::aggiornaCaption() {
@@ -730,6 +776,7 @@ void TFormArticoli::preparaRigaPerSalvataggio() {
 
 void TFormArticoli::salvaDati() {
     legami_->confermaEditorAttivo();
+    if (legamiRevisione_) legamiRevisione_->confermaEditorAttivo();
     controllaMoltiplicatore();
     preparaRigaPerSalvataggio();
     articoli::valida(articolo_, 0, classeGeneraSn());
@@ -812,6 +859,8 @@ void TFormArticoli::AnnullaModifiche() {
     mostraMoltiplicatore(2);
     if (frameAttributi->caricato()) frameAttributi->carica(ConnessionePrincipale(), codiceArticolo());
     caricamento_ = false;
+    mostraRevisioneSelezionata();
+    if (distintaCaricata_) caricaDistintaSelezionata(false);
     mostraDescrizioni();
     aggiornaVisibilitaPagine();
     frameAttributi->azzeraModificati();
@@ -827,12 +876,15 @@ void TFormArticoli::ApriTabelleCollegate() {
         l->ricarica();
     caricamento_ = era;
     contoPredefinito_ = articoli::contoPredefinito(ConnessionePrincipale());
+    // Built after the first reading, with the pages.
+    if (frameVendite) frameVendite->ricaricaListini(ConnessionePrincipale());
 }
 
 void TFormArticoli::AggiornaDati() {
     TFormGestione::AggiornaDati();
     ApriTabelleCollegate();
     frameAttributi->ricaricaCatalogo(ConnessionePrincipale());
+    frameMagazzino->CaricaElencoAttributi();
     mostraDescrizioni();
 }
 

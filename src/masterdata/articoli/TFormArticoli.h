@@ -11,6 +11,7 @@ class KvaGriglia;
 class KvaReport;
 class LegameCampi;
 class ListaLookup;
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -24,6 +25,9 @@ class QTextEdit;
 class QToolButton;
 class TFrameAllegati;
 class TFrameAttributiArticolo;
+class TFrameImpegniArticolo;
+class TFrameMagazzinoArticolo;
+class TFrameVenditeArticolo;
 class TFrameRegistroSpalla;
 struct PayloadRegistro;
 
@@ -76,6 +80,9 @@ public:
     bool rilascioProprietario(const PayloadRegistro& payload);
     // A typed character for the key sequence that shows "Mostra Movimenti".
     void tastoDigitato(QChar tasto);
+    // The stock page's revision selector and its per-warehouse stock (the revision operations refresh them).
+    void CaricaRevisioniMagazzino();
+    void CaricaGiacenzaMagazzini();
 
     // ---- pages ----
     // When a page's data are read: once per article, once per article and
@@ -90,6 +97,24 @@ public:
     // The page titled `titolo` (nullptr when none).
     QWidget* pagina(const QString& titolo) const;
     bool paginaVisibile(const QString& titolo) const;
+
+    // ---- revisions and the bill-of-materials page (TFormArticoliRevisioni.cpp) ----
+    // "Nuova Revisione" / "Crea Distinta" / "Crea Revisione": asks, saves the
+    // article, creates its next revision and shows where the previous one is used.
+    void NuovaRevisioneClick();
+    // Creates the next revision (a copy of the newest one after revision 0) and shows it.
+    void NuovaRevisioneArticolo();
+    bool EsisteDistintaArticolo(const QString& CodiceArticolo);
+    void EliminaRevisione();
+    void ImportaDistintaBase();
+    // The revision chosen in the header: its fields and its bill of materials are shown.
+    void RevisioneSelezionata();
+    // The tree's display mode: " 1° livello", "Ciclo di Lavoro", "Esploso (...)".
+    void VisualizzazioneCambiata();
+    // The where-used window of the selected revision.
+    void ControllaRevisioneSelezionata();
+    RowSet& Revisioni() { return revisioni_; }
+    int RevisioneMassima() const { return revisioneMassima_; }
 
     // ---- state ----
     RowSet& Articolo() { return articolo_; }
@@ -170,8 +195,18 @@ public:
     QTextEdit* editIstruzioniControllo;      // "richIstruzioniDiControllo"
     TFrameAllegati* frameAllegati = nullptr;           // none when not registered
     TFrameAttributiArticolo* frameAttributi;
+    TFrameImpegniArticolo* frameImpegni = nullptr;    // "FrameImpegniArticolo"
+    TFrameMagazzinoArticolo* frameMagazzino = nullptr;   // "FrameMagazzinoArticolo"
+    TFrameVenditeArticolo* frameVendite = nullptr;     // "FrameVenditeArticolo"
     QWidget* frameDistintaBase = nullptr;              // none when not registered
     QPushButton* btnMostraMovimenti;
+    // The BOM page's revision fields and buttons.
+    QLineEdit* editIdDistinta;
+    QTextEdit* editNoteRevisione;              // "richNoteRevisione"
+    QComboBox* comboVisualizzazione;           // "cbVisualizzazioneDistinta"
+    QPushButton* btnEliminaRevisione;
+    QPushButton* btnControlloRevisione;
+    TFrameAllegati* frameAllegatiDistinta = nullptr;   // none when not registered
 
     QAction* actNuovaRevisione;
     QAction* actImportaDistintaBase;
@@ -238,6 +273,14 @@ private:
     // A change of a look-up made by the user, not by a load.
     bool modificaUtente() const;
     gestione::ParteSalvataggio parteRevisioneZero();
+    // The BOM page's revision header (TFormArticoliRevisioni.cpp).
+    void creaPaginaRevisione(QWidget* pagina, QBoxLayout* layout);
+    gestione::ParteSalvataggio parteRevisioni();
+    void mostraRevisioneSelezionata();
+    void riposizionaSuUltimaRevisione();
+    void caricaDistintaSelezionata(bool solaLettura);
+    int revisioneSelezionata() const;
+    bool distintaModificata() const;
     gestione::ChiaviRecord chiaviArticolo() const;
     void descrizione(QComboBox* lookup, QLineEdit* box, std::shared_ptr<ListaLookup> lista, const QString& colonnaNome);
 
@@ -250,9 +293,12 @@ private:
     };
 
     RowSet articolo_;
+    RowSet revisioni_;
     RowSet presenteInDistinte_;
     TNoModFieldsList campiProtetti_;
     LegameCampi* legami_;
+    LegameCampi* legamiRevisione_ = nullptr;
+    int visualizzazione_ = 0;
     std::shared_ptr<ListaLookup> unita_;
     std::shared_ptr<ListaLookup> classi_;
     std::shared_ptr<ListaLookup> categorie_;

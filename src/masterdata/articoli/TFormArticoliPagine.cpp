@@ -10,7 +10,9 @@
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/RilascioRegistro.h"
 #include "masterdata/articoli/TFormArticoli.h"
+#include "masterdata/articoli/TFrameMagazzinoArticolo.h"
 #include "masterdata/articoli/TFrameAttributiArticolo.h"
+#include "masterdata/articoli/TFrameVenditeArticolo.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -304,9 +306,22 @@ void TFormArticoli::creaPagine() {
     layoutAttributi->addWidget(frameAttributi);
     frameAttributi->impostaCategoria([this] { return Campo(comboCategoria->currentData()).asString(); });
     frameAttributi->impostaCodiceArticolo([this] { return codiceArticolo(); });
-    // Magazzino: the button the key sequence shows; the page's content comes with its issue.
-    btnMostraMovimenti = new QPushButton("Mostra Movimenti", pagina("Magazzino"));
-    btnMostraMovimenti->setObjectName("btnMostraMovimenti");
+    // Amministrazione/Vendite: the fiscal group, bound to the article row, over the valid lists' prices.
+    QWidget* vendite = pagina("Amministrazione/Vendite");
+    auto* layoutVendite = new QVBoxLayout(vendite);
+    frameVendite = new TFrameVenditeArticolo(vendite);
+    layoutVendite->addWidget(frameVendite);
+    frameVendite->impostaAmministrazione(gbAmministrazione);
+    frameVendite->impostaCodiceArticolo([this] { return codiceArticolo(); });
+    frameVendite->ricaricaListini(ConnessionePrincipale());
+    connect(frameVendite, &TFrameVenditeArticolo::modificato, this, [this] { ImpostaDatiModificati(); });
+    // Magazzino: stock and movements; "Mostra Movimenti" is the button the key sequence shows.
+    QWidget* magazzino = pagina("Magazzino");
+    frameMagazzino = new TFrameMagazzinoArticolo(ConnessionePrincipale(), magazzino);
+    frameMagazzino->setObjectName("FrameMagazzinoArticolo");
+    (new QVBoxLayout(magazzino))->addWidget(frameMagazzino);
+    btnMostraMovimenti = frameMagazzino->btnMovimenti;
+    frameMagazzino->DopoRiallineamento = [this] { BloccaCampiMovimentati(); };
 }
 
 QWidget* TFormArticoli::creaInformazioniAnagrafiche() {
@@ -434,7 +449,7 @@ QWidget* TFormArticoli::creaInformazioniAnagrafiche() {
     comboConto = conto;
     editPercentualeIva->setReadOnly(true);
     Stili::applica(editPercentualeIva, "StileControlliReadOnly");
-    layout->addWidget(gbAmministrazione, 3, 1);
+    // The group lives on "Amministrazione/Vendite" (creaPagine moves it there).
 
     auto* gbNote = new QGroupBox("Note", pagina);
     auto* note = new QVBoxLayout(gbNote);

@@ -207,14 +207,6 @@ void valoriNuovoReportArticolo(Connection& db, RowSet& righe, int riga, const QS
     righe.setValue(riga, "codice_soggetto", codice);
 }
 
-bool aggiungiReportArticolo(Connection& db, DatiCliente& d, const QVariant& codiceArticolo) {
-    if (clienteTestoVuoto(codiceArticolo)) return false;
-    const int r = d.reportArticoli.appendRow();
-    d.reportArticoli.setValue(r, "codice_articolo", codiceArticolo);
-    valoriNuovoReportArticolo(db, d.reportArticoli, r, d.codice());
-    return true;
-}
-
 gestione::ParteSalvataggio parteCliente(DatiCliente& d) {
     DatiCliente* dati = &d;
     gestione::ParteSalvataggio p = gestione::parteRowSet("cliente", &d.cliente, sqlCliente());
@@ -255,6 +247,47 @@ void aggiungiParti(gestione::SalvataggioGestione& s, DatiCliente& d) {
     s.impostaChiave(
         "codice_soggetto", [dati] { return QVariant(dati->codice()); },
         [dati](UnitOfWork&) -> QVariant { return dati->codice(); });
+}
+
+// ---- ordered articles -------------------------------------------------------------
+
+DefinizioneRegistro registroArticoliOrdinati() {
+    DefinizioneRegistro d;
+    d.campi = FrammentoSql("codice_articolo, revisione_articolo, descrizione_articolo, codice_unita_misura,"
+                           " data_ordine, quantita, prezzo_unitario, sconto_1, sconto_2, sconto_3, sconto_4,"
+                           " codice_soggetto, id_ordine_cliente");
+    // Article by article: the first page reads only the lines of its first
+    // articles (through the index on the lines' article), and a search on
+    // the article's code or description narrows the articles before any
+    // line is read.
+    d.tabella = FrammentoSql(
+        "(SELECT a.codice_articolo, u.revisione_articolo, a.descrizione_articolo, a.codice_unita_misura,"
+        "        u.codice_soggetto, u.id_ordine_cliente, u.data_ordine, u.quantita, u.prezzo_unitario,"
+        "        u.sconto_1, u.sconto_2, u.sconto_3, u.sconto_4"
+        "   FROM articoli a CROSS JOIN LATERAL"
+        "        (SELECT DISTINCT ON (r.revisione_articolo, o.codice_soggetto)"
+        "                r.revisione_articolo, o.codice_soggetto, o.id_ordine_cliente, o.data_ordine, r.quantita,"
+        "                r.prezzo_unitario, r.sconto_1, r.sconto_2, r.sconto_3, r.sconto_4"
+        "           FROM ordini_clienti_righe r JOIN ordini_clienti o ON o.id_ordine_cliente = r.id_ordine_cliente"
+        "          WHERE r.codice_articolo = a.codice_articolo"
+        "          ORDER BY r.revisione_articolo, o.codice_soggetto, o.id_ordine_cliente DESC, r.numero_riga DESC)"
+        "        AS u) AS articoli_ordinati");
+    d.ordinamento = FrammentoSql("codice_articolo");
+    d.colonne = {{"codice_articolo", "Codice Articolo", true, true, 100},
+                 {"revisione_articolo", "Rev", false, true, 30},
+                 {"descrizione_articolo", "Descrizione Articolo", false, true, 120},
+                 {"codice_unita_misura", "codice_unita_misura", false, false, 100},
+                 {"data_ordine", "Data", false, true, 70},
+                 {"quantita", "Qta", false, true, 40},
+                 {"prezzo_unitario", "Prezzo", false, true, 50},
+                 {"sconto_1", "Sc1", false, true, 30},
+                 {"sconto_2", "Sc2", false, true, 30},
+                 {"sconto_3", "Sc3", false, false, 30},
+                 {"sconto_4", "Sc4", false, false, 30}};
+    d.filtri = {DefinizioneRegistro::filtro("Codice o Descrizione Articolo", "codice_articolo,descrizione_articolo"),
+                DefinizioneRegistro::filtro("Codice Articolo", "codice_articolo"),
+                DefinizioneRegistro::filtro("Descrizione Articolo", "descrizione_articolo")};
+    return d;
 }
 
 // ---- deleting ---------------------------------------------------------------------

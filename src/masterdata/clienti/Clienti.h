@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Gestione.h"
+#include "core/RegistroSpalla.h"
 #include "db/Connection.h"
 #include "db/Decimal.h"
 #include "db/RowSet.h"
@@ -86,8 +87,16 @@ UpdateSql sqlReportArticoli();
 // "articoli_x_cliente_id_articolo_x_cliente" (never restarting) and the
 // customer's code.
 void valoriNuovoReportArticolo(Connection& db, RowSet& righe, int riga, const QString& codice);
-// A dropped article becomes a new report row; false for an empty code.
-bool aggiungiReportArticolo(Connection& db, DatiCliente& d, const QVariant& codiceArticolo);
+
+// ---- ordered articles -------------------------------------------------------------
+
+// The list of ordered articles beside the window: the last order line of
+// every (article, revision, customer), whoever the customer, with the
+// order's date and the line's quantity, price and discounts; ordered by
+// article. The last line is the one of the greatest order number, and
+// within that order the greatest line number, so an article ordered twice
+// in one order is listed once. Lines without an article are left out.
+DefinizioneRegistro registroArticoliOrdinati();
 
 // The parts of the save, in this order in one unit of work: the customer
 // row (non_soggetto_iva taken from the chosen code's exemption flag, false

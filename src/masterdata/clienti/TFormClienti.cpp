@@ -4,15 +4,20 @@
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
 #include "core/ListaLookup.h"
+#include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
+#include "core/TFrameRegistroSpallaConFiltro.h"
 #include "core/TMDPrincipale.h"
+#include "core/allegati/TFrameAllegati.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/MimeRegistro.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Errors.h"
 #include "masterdata/soggetti/CampiSoggetto.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,8 +25,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #if __has_include("masterdata/clienti/TFrameStatisticheCliente.h")
 #include "masterdata/clienti/TFrameStatisticheCliente.h"
 #define KVA_STATISTICHE_CLIENTE 1
@@ -29,6 +37,43 @@
 
 namespace campi = soggetti::campi;
 using campi::campo;
+
+namespace {
+
+// The article of a report row, chosen among the articles it may name; the
+// cell shows the code. A code already stored that the list lacks stays
+// choosable, so opening the editor never changes it.
+class ClientiDelegatoArticolo : public QStyledItemDelegate {
+public:
+    ClientiDelegatoArticolo(std::shared_ptr<ListaLookup> lista, QObject* parent)
+        : QStyledItemDelegate(parent), lista_(std::move(lista)) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+        auto* c = new QComboBox(parent);
+        c->addItem(QString(), QVariant());
+        for (int i = 0; i < lista_->count(); ++i)
+            c->addItem(lista_->codice(i).toString() + QStringLiteral("  ") + lista_->descrizione(i), lista_->codice(i));
+        return c;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& indice) const override {
+        auto* c = static_cast<QComboBox*>(editor);
+        const QVariant codice = indice.data(KvaRowSetModel::RuoloValore);
+        int i = c->findData(codice);
+        if (i < 0 && !Campo(codice).asString().isEmpty()) {
+            c->addItem(Campo(codice).asString(), codice);
+            i = c->count() - 1;
+        }
+        c->setCurrentIndex(std::max(i, 0));
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* modello, const QModelIndex& indice) const override {
+        modello->setData(indice, static_cast<QComboBox*>(editor)->currentData(), Qt::EditRole);
+    }
+
+private:
+    std::shared_ptr<ListaLookup> lista_;
+};
+
+}  // namespace
 
 TFormClienti::TFormClienti(QWidget* owner) : TFormGestione(owner) {
     setObjectName("TFormClienti");
@@ -38,18 +83,15 @@ TFormClienti::TFormClienti(QWidget* owner) : TFormGestione(owner) {
     creaListe();
 
     auto* layout = new QVBoxLayout(AreaGestione());
-    cbSoloClientiAttivi = new QCheckBox("Solo Clienti Attivi", AreaGestione());
-    cbSoloClientiAttivi->setObjectName("cbSoloClientiAttivi");
-    cbSoloClientiAttivi->setChecked(true);
-    layout->addWidget(cbSoloClientiAttivi);
     creaTestata();
     layout->addWidget(gbAnagrafica);
     creaPagine();
     layout->addWidget(schede, 1);
     clienti::aggiungiParti(Salvataggio(), dati_);
     connect(legami_, &LegameCampi::modificato, this, [this] { ImpostaDatiModificati(); });
-    connect(cbSoloClientiAttivi, &QCheckBox::toggled, this, [this](bool v) { impostaSoloClientiAttivi(v); });
+    creaAllegati();
     creaRegistro();
+    creaArticoliOrdinati();
 
     mostraVuoto();
     schede->setCurrentIndex(0);
@@ -73,12 +115,8 @@ void TFormClienti::creaListe() {
                                    "SELECT codice_iva, descrizione_iva, iva, esenzione, data_esenzione FROM codici_iva"
                                    " WHERE codice_iva <> '20' ORDER BY codice_iva",
                                    "codice_iva", "descrizione_iva");
-    termini_ = ListaLookup::crea(db, "SELECT codice_termine_pagamento FROM termini_pagamento ORDER BY 1",
-                                 "codice_termine_pagamento", "codice_termine_pagamento");
-    modalita_ = ListaLookup::crea(db,
-                                  "SELECT codice_modalita_pagamento, descrizione_modalita_pagamento"
-                                  " FROM modalita_pagamenti ORDER BY codice_modalita_pagamento",
-                                  "codice_modalita_pagamento", "descrizione_modalita_pagamento");
+    termini_ = campi::listaTerminiPagamento(db);
+    modalita_ = campi::listaModalitaPagamento(db);
     agenti_ = ListaLookup::crea(db,
                                 "SELECT codice_agente, coalesce(cognome_agente, '') || ' ' || coalesce(nome_agente, '')"
                                 " AS nome FROM agenti ORDER BY cognome_agente, nome_agente",
@@ -98,6 +136,11 @@ void TFormClienti::creaListe() {
                                  "          FROM listini ORDER BY codice_listino, revisione_listino DESC) AS ultime"
                                  " ORDER BY listino_default DESC, codice_listino",
                                  "codice_listino", "codice_listino");
+    articoliReport_ = ListaLookup::crea(db,
+                                        "SELECT codice_articolo, descrizione_articolo FROM articoli"
+                                        " JOIN classi_articolo USING (codice_classe_articolo)"
+                                        " WHERE id_tipo_classe_articolo IN (0, 2, 7) ORDER BY codice_articolo",
+                                        "codice_articolo", "descrizione_articolo");
 }
 
 void TFormClienti::creaTestata() {
@@ -331,6 +374,11 @@ QWidget* TFormClienti::creaReportArticolo() {
         }
     });
     connect(gridReportArticoli->modello(), &KvaRowSetModel::datiModificati, this, [this] { ImpostaDatiModificati(); });
+    gridReportArticoli->vista()->setItemDelegateForColumn(
+        gridReportArticoli->modello()->colonnaDi("codice_articolo"),
+        new ClientiDelegatoArticolo(articoliReport_, gridReportArticoli));
+    gridReportArticoli->impostaGestoreRilascio(
+        [this](const PayloadRegistro& p, int) { return rilascioArticoliOrdinati(p); });
     navBarReportArticoli = new TFrameNavBarGriglia(pagina);
     navBarReportArticoli->setObjectName("navBarReportArticoli");
     navBarReportArticoli->ImpostaGriglia(gridReportArticoli);
@@ -355,6 +403,18 @@ QWidget* TFormClienti::creaStatistiche() {
 void TFormClienti::creaRegistro() {
     TFrameRegistroSpalla* r = frameRegistroClienti =
         aggiungiRegistro("Registro Clienti", "dockRegistroClienti", "frameRegistroClienti", Qt::LeftDockWidgetArea);
+    // The box sits above the list it filters.
+    auto* dock = findChild<QDockWidget*>("dockRegistroClienti");
+    auto* contenuto = new QWidget(dock);
+    auto* colonna = new QVBoxLayout(contenuto);
+    colonna->setContentsMargins(0, 0, 0, 0);
+    cbSoloClientiAttivi = new QCheckBox("Solo Clienti Attivi", contenuto);
+    cbSoloClientiAttivi->setObjectName("cbSoloClientiAttivi");
+    cbSoloClientiAttivi->setChecked(true);
+    connect(cbSoloClientiAttivi, &QCheckBox::toggled, this, [this](bool v) { impostaSoloClientiAttivi(v); });
+    colonna->addWidget(cbSoloClientiAttivi);
+    colonna->addWidget(r, 1);
+    dock->setWidget(contenuto);
     r->Inizializza(true);
     r->ImpostaCampi("DISTINCT ON (clienti_fornitori.codice_soggetto,clienti_fornitori.nome_soggetto) "
                     " clienti_fornitori.codice_soggetto,clienti_fornitori.nome_soggetto");
@@ -370,6 +430,46 @@ void TFormClienti::creaRegistro() {
     r->AggiungiFiltro("contatto", "Nome Contatto");
     AssociatedRegistroPrincipale = r;
     r->Apri();
+}
+
+void TFormClienti::creaArticoliOrdinati() {
+    dockArticoliOrdinati = new QDockWidget("Articoli Ordinati", this);
+    dockArticoliOrdinati->setObjectName("dockArticoliOrdinati");
+    dockArticoliOrdinati->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    auto* r = frameRegistroArticoliOrdinati =
+        new TFrameRegistroSpallaConFiltro(dockArticoliOrdinati, "frameRegistroArticoliOrdinati");
+    dockArticoliOrdinati->setWidget(r);
+    addDockWidget(Qt::RightDockWidgetArea, dockArticoliOrdinati);
+    if (dockAllegati) tabifyDockWidget(dockAllegati, dockArticoliOrdinati);
+    r->Inizializza(false);
+    r->Applica(clienti::registroArticoliOrdinati());
+    r->Apri();
+}
+
+void TFormClienti::creaAllegati() {
+    auto* dock = new QDockWidget("Allegati", this);
+    dock->setObjectName("dockAllegati");
+    frameAllegati = qobject_cast<TFrameAllegati*>(registroFinestre().creaFrame("TFrameAllegati", dock));
+    if (!frameAllegati) {
+        delete dock;
+        return;
+    }
+    dockAllegati = dock;
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    frameAllegati->setObjectName("frameAllegati");
+    frameAllegati->Inizializza("allegati_x_clienti", "codice_soggetto");
+    dock->setWidget(frameAllegati);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+}
+
+void TFormClienti::mostraAllegati(const QString& codice) {
+    if (!frameAllegati) return;
+    // Without a stored customer the links would go to the one shown before.
+    frameAllegati->setEnabled(!codice.isEmpty());
+    if (codice.isEmpty())
+        frameAllegati->griglia()->clear();
+    else
+        frameAllegati->CaricaAllegati(codice);
 }
 
 // ---- showing --------------------------------------------------------------------------------
@@ -391,9 +491,17 @@ void TFormClienti::mostraPosizioneIva() {
     const bool scelta = dati_.posizioneIva;
     const QSignalBlocker blocco(cbScegliPosizioneIva);
     cbScegliPosizioneIva->setChecked(scelta);
-    for (QWidget* w : std::initializer_list<QWidget*>{comboCodiceIva, editDataEsenzione, editInizioValidita,
-                                                      editFineValidita, editNDichiarazione, editProtocollo})
-        w->setEnabled(scelta);
+    comboCodiceIva->setEnabled(scelta);
+    const QString codice =
+        dati_.cliente.rowCount() > 0 ? dati_.cliente.at(0, "codice_esenzione").asString() : QString();
+    abilitaDichiarazione(scelta && clienti::leggiCodiceIva(ConnessionePrincipale(), codice).richiedePeriodo);
+}
+
+void TFormClienti::abilitaDichiarazione(bool abilita) {
+    // The declaration's fields matter only for a code that needs a period.
+    for (QWidget* w : std::initializer_list<QWidget*>{editDataEsenzione, editInizioValidita, editFineValidita,
+                                                      editNDichiarazione, editProtocollo})
+        w->setEnabled(abilita);
 }
 
 void TFormClienti::mostraListino() {
@@ -407,6 +515,7 @@ void TFormClienti::mostraVuoto() {
     clienti::carica(ConnessionePrincipale(), dati_, QString());
     mostraTutto();
     setWindowTitle("Clienti");
+    mostraAllegati(QString());
 #ifdef KVA_STATISTICHE_CLIENTE
     static_cast<TFrameStatisticheCliente*>(frameStatistiche)->impostaCliente(QString());
 #endif
@@ -416,6 +525,7 @@ void TFormClienti::showEvent(QShowEvent* evento) {
     TFormGestione::showEvent(evento);
     if (!dimensionaAllaPrimaApertura(0.95)) return;
     schede->setCurrentIndex(0);
+    ApplicaDiritti();
 }
 
 // ---- editing ---------------------------------------------------------------------------------
@@ -424,6 +534,22 @@ void TFormClienti::nuovoReportArticolo() {
     const int riga = gridReportArticoli->modello()->aggiungiRiga();
     gridReportArticoli->impostaRigaCorrente(riga);
     ImpostaDatiModificati();
+}
+
+bool TFormClienti::rilascioArticoliOrdinati(const PayloadRegistro& payload) {
+    if (payload.registro != frameRegistroArticoliOrdinati->objectName() || dati_.cliente.rowCount() == 0)
+        return false;
+    const int sorgente = frameRegistroArticoliOrdinati->RigaCorrente();
+    if (sorgente < 0) return false;
+    const QVariant articolo = frameRegistroArticoliOrdinati->GetQueryRegistro().value(sorgente, "codice_articolo");
+    if (Campo(articolo).asString().isEmpty()) return false;
+    // As a row added on the grid: the id from the counter and the customer's code.
+    KvaRowSetModel* modello = gridReportArticoli->modello();
+    const int riga = modello->aggiungiRiga();
+    modello->scrivi(riga, "codice_articolo", articolo);
+    gridReportArticoli->impostaRigaCorrente(riga);
+    ImpostaDatiModificati();
+    return true;
 }
 
 void TFormClienti::calcolaScontoTotale() {
@@ -445,11 +571,7 @@ void TFormClienti::scegliCodiceIva(const QVariant& codice) {
     clienti::scegliCodiceIva(ConnessionePrincipale(), dati_, codice);
     legami_->confermaEditorAttivo();
     legami_->carica();
-    // The declaration's fields matter only for a code that needs a period.
-    const bool periodo = clienti::leggiCodiceIva(ConnessionePrincipale(), Campo(codice).asString()).richiedePeriodo;
-    for (QWidget* w : std::initializer_list<QWidget*>{editDataEsenzione, editInizioValidita, editFineValidita,
-                                                      editNDichiarazione, editProtocollo})
-        w->setEnabled(periodo);
+    abilitaDichiarazione(clienti::leggiCodiceIva(ConnessionePrincipale(), Campo(codice).asString()).richiedePeriodo);
     ImpostaDatiModificati();
 }
 
@@ -476,6 +598,7 @@ void TFormClienti::ApriPerModifica(const ParametriGestione& Parametri) {
     const QString codice = Campo(Parametri.value(0)).asString();
     clienti::carica(ConnessionePrincipale(), dati_, codice);
     mostraTutto();
+    mostraAllegati(dati_.codice());
 #ifdef KVA_STATISTICHE_CLIENTE
     static_cast<TFrameStatisticheCliente*>(frameStatistiche)->impostaCliente(codice);
 #endif
@@ -489,6 +612,7 @@ bool TFormClienti::actNuovoExecute() {
     ApriPerInserimento({});
     clienti::nuovo(ConnessionePrincipale(), dati_);
     mostraTutto();
+    mostraAllegati(QString());
     schede->setCurrentIndex(0);
     setWindowTitle(clienti::DidascaliaNuovo);
     SetDatiModificati(false);
@@ -561,4 +685,5 @@ bool TFormClienti::actEliminaExecute() {
 void TFormClienti::AggiornaDati() {
     TFormGestione::AggiornaDati();
     legami_->ricaricaListe();
+    articoliReport_->ricarica();
 }

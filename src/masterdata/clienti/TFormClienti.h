@@ -12,14 +12,18 @@ class LegameCampi;
 class ListaLookup;
 class QCheckBox;
 class QComboBox;
+class QDockWidget;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class TFrameAllegati;
 class TFrameNavBarGriglia;
 class TFrameRegistroSpalla;
+class TFrameRegistroSpallaConFiltro;
+struct PayloadRegistro;
 
 // The customers: the subjects with the customer role, their sites and
 // contacts, bank accounts, VAT position and payment terms, agent, category,
@@ -62,6 +66,10 @@ public:
     void scegliCodiceIva(const QVariant& codice);
     void impostaPersonaFisica(bool persona);
     void impostaSoloClientiAttivi(bool soli);
+    // A row of the ordered articles dropped on the report grid: one report row
+    // for the article of the list's focused row. Refused (false) from any
+    // other source, on a group row or with no customer shown.
+    bool rilascioArticoliOrdinati(const PayloadRegistro& payload);
 
     // Components (objectName in quotes where it differs).
     TFrameRegistroSpalla* frameRegistroClienti;
@@ -123,6 +131,10 @@ public:
     KvaGriglia* gridReportArticoli;
     TFrameNavBarGriglia* navBarReportArticoli;
     QWidget* frameStatistiche;              // the statistics frame, when built
+    QDockWidget* dockArticoliOrdinati;
+    TFrameRegistroSpallaConFiltro* frameRegistroArticoliOrdinati;
+    QDockWidget* dockAllegati = nullptr;    // none while "TFrameAllegati" is not registered
+    TFrameAllegati* frameAllegati = nullptr;
 
 protected:
     void showEvent(QShowEvent* evento) override;
@@ -138,9 +150,14 @@ private:
     QWidget* creaReportArticolo();
     QWidget* creaStatistiche();
     void creaRegistro();
+    void creaArticoliOrdinati();
+    void creaAllegati();
+    // The attachments of the customer shown; none to work on without one.
+    void mostraAllegati(const QString& codice);
     void creaListe();
     void mostraTutto();
     void mostraPosizioneIva();
+    void abilitaDichiarazione(bool abilita);
     void mostraListino();
     void mostraVuoto();
     void avvisaListino();
@@ -155,4 +172,5 @@ private:
     std::shared_ptr<ListaLookup> categorie_;
     std::shared_ptr<ListaLookup> comuni_;
     std::shared_ptr<ListaLookup> listini_;
+    std::shared_ptr<ListaLookup> articoliReport_;
 };

@@ -1,6 +1,7 @@
 #include "masterdata/soggetti/CampiSoggetto.h"
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
+#include "core/ListaLookup.h"
 #include "masterdata/soggetti/Soggetti.h"
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -52,6 +53,18 @@ CampiPartitaIva partitaIva(QGridLayout* g, QWidget* parent, LegameCampi& legami,
     maschera(campi.prefisso, "[a-zA-Z]*");
     maschera(campi.numero, "\\d*", "valore Partita Iva errato");
     return campi;
+}
+
+std::shared_ptr<ListaLookup> listaTerminiPagamento(Connection& db) {
+    return ListaLookup::crea(db, "SELECT codice_termine_pagamento FROM termini_pagamento ORDER BY 1",
+                             "codice_termine_pagamento", "codice_termine_pagamento");
+}
+
+std::shared_ptr<ListaLookup> listaModalitaPagamento(Connection& db) {
+    return ListaLookup::crea(db,
+                             "SELECT codice_modalita_pagamento, descrizione_modalita_pagamento"
+                             " FROM modalita_pagamenti ORDER BY codice_modalita_pagamento",
+                             "codice_modalita_pagamento", "descrizione_modalita_pagamento");
 }
 
 }  // namespace soggetti::campi

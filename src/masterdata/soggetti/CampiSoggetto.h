@@ -4,9 +4,12 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
+class Connection;
 class Legame;
 class LegameCampi;
+class ListaLookup;
 class QCheckBox;
 class QLineEdit;
 
@@ -50,5 +53,10 @@ struct CampiPartitaIva {
     QLineEdit* numero;
 };
 CampiPartitaIva partitaIva(QGridLayout* g, QWidget* parent, LegameCampi& legami, int riga, int col);
+
+// The payment look-ups of a subject: the terms by their code, the methods
+// with their description.
+std::shared_ptr<ListaLookup> listaTerminiPagamento(Connection& db);
+std::shared_ptr<ListaLookup> listaModalitaPagamento(Connection& db);
 
 }  // namespace soggetti::campi

@@ -203,9 +203,11 @@ namespace {
 void soggettoInserisciIndirizzi(Connection& db, const RowSet& ind, const QVariant& codice) {
     for (int i = 0; i < ind.rowCount(); ++i)
         db.exec("INSERT INTO clienti_fornitori_indirizzi (codice_soggetto, seriale_indirizzi,"
-                " flag_indirizzo_fiscale, telefono, fax, indirizzo, cap, citta, provincia, stato, tipo_indirizzo)"
+                " flag_indirizzo_fiscale, telefono, fax, indirizzo, cap, citta, provincia, stato, tipo_indirizzo,"
+                " conto_corrente, cin)"
                 " VALUES (:codice_soggetto, :seriale_indirizzi, coalesce(:flag_indirizzo_fiscale, false),"
-                " :telefono, :fax, :indirizzo, :cap, :citta, :provincia, :stato, :tipo_indirizzo)",
+                " :telefono, :fax, :indirizzo, :cap, :citta, :provincia, :stato, :tipo_indirizzo,"
+                " :conto_corrente, :cin)",
                 {{"codice_soggetto", codice},
                  {"seriale_indirizzi", ind.value(i, "seriale_indirizzi")},
                  {"flag_indirizzo_fiscale", ind.value(i, "flag_indirizzo_fiscale")},
@@ -216,7 +218,10 @@ void soggettoInserisciIndirizzi(Connection& db, const RowSet& ind, const QVarian
                  {"citta", ind.value(i, "citta")},
                  {"provincia", ind.value(i, "provincia")},
                  {"stato", ind.value(i, "stato")},
-                 {"tipo_indirizzo", ind.value(i, "tipo_indirizzo")}});
+                 {"tipo_indirizzo", ind.value(i, "tipo_indirizzo")},
+                 // Not edited by any window: a site rewritten keeps what it had, a new one has none.
+                 {"conto_corrente", ind.value(i, "conto_corrente")},
+                 {"cin", ind.value(i, "cin")}});
 }
 
 void soggettoInserisciContatti(Connection& db, const RowSet& con, const QVariant& codice) {

@@ -84,7 +84,7 @@ void TFrameIndirizziContatti::creaContatti(const Opzioni& opzioni) {
     gridContatti = new KvaGriglia(gbContatti, "gridContatti");
     gridContatti->impostaRowSet(&contatti_);
     gridContatti->modello()->impostaColonne(
-        {{.campo = "settore_aziendale", .didascalia = "Settore Aziendale", .larghezza = 160}});
+        {{.campo = "settore_aziendale", .didascalia = opzioni.didascaliaSettore, .larghezza = 160}});
     navBarContatti = new TFrameNavBarGriglia(gbContatti);
     navBarContatti->setObjectName("navBarContatti");
     navBarContatti->ImpostaGriglia(gridContatti);

@@ -27,6 +27,8 @@ public:
         const char* nomeContatti = "gbContatti";
         // The field of the contact's name (contatto).
         QString etichettaContatto = QStringLiteral("Contatto");
+        // The contact list's one column (settore_aziendale).
+        QString didascaliaSettore = QStringLiteral("Settore Aziendale");
         const char* nomeEditContatto = "editContatto";
         // The contact's e-mail drops this prefix; room is left for it to be pasted.
         QString prefissoEmailContatto = QStringLiteral("mailTo:");

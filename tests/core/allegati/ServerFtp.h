@@ -1,6 +1,7 @@
 #pragma once
 #include "core/allegati/Ftp.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
@@ -49,8 +50,11 @@ public:
     }
 
 private:
+    // Python starts slowly on a busy machine: up to half a minute.
     bool attendiPorta() {
-        for (int i = 0; i < 100; ++i) {
+        QElapsedTimer attesa;
+        attesa.start();
+        while (attesa.elapsed() < 30000) {
             QTcpSocket s;
             s.connectToHost(QHostAddress::LocalHost, quint16(porta_));
             if (s.waitForConnected(100)) return true;

@@ -2,7 +2,12 @@
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
+#include "core/TFrameRegistroSpallaConFiltro.h"
 #include "core/TMDPrincipale.h"
+#include "core/allegati/RegistrazioniAllegati.h"
+#include "core/allegati/TFrameAllegati.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/MimeRegistro.h"
 #include "db/Errors.h"
 #include "masterdata/clienti/Clienti.h"
 #include "masterdata/RegistrazioniAnagrafiche.h"
@@ -11,7 +16,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLineEdit>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -73,6 +82,31 @@ protected:
         emit e->editingFinished();
     }
     qint64 conta(TestoSql sql) { return db().scalar<qint64>(sql); }
+
+    // Orders of two customers: C1 ordered ART1 in orders 1 and 2 (twice in
+    // order 2) and ART2 in both revisions; C2 ordered ART1 in order 3; order 2
+    // also has a line without article. ART9 was never ordered.
+    void ordiniArticoli() {
+        db().execScript(
+            "INSERT INTO classi_articolo (codice_classe_articolo, id_tipo_classe_articolo) VALUES"
+            "  ('XPF', 0), ('XMP', 2), ('XSRV', 5);"
+            "INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo) VALUES"
+            "  ('ART1', 'Vite', 'XPF'), ('ART2', 'Dado', 'XMP'), ('ART9', 'Mai ordinato', 'XPF'),"
+            "  ('SRV1', 'Servizio', 'XSRV');"
+            "INSERT INTO ordini_clienti (id_ordine_cliente, codice_soggetto, data_ordine) VALUES"
+            "  (1, 'C1', '2026-01-10'), (2, 'C1', '2026-02-10'), (3, 'C2', '2026-01-05');"
+            "INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, codice_articolo, revisione_articolo,"
+            "  quantita, prezzo_unitario, sconto_1, stato_riga) VALUES"
+            "  (1, 1, 'ART1', 0, 5, 10, 0, 1), (1, 2, 'ART2', 0, 1, 3, 0, 1),"
+            "  (2, 1, 'ART1', 0, 7, 11, 5, 1), (2, 2, NULL, NULL, 1, 1, 0, 1), (2, 3, 'ART1', 0, 9, 12, 10, 1),"
+            "  (2, 4, 'ART2', 1, 2, 4, 0, 1), (3, 1, 'ART1', 0, 4, 13, 0, 1);");
+    }
+
+    // The ordered articles with every row read.
+    static RowSet& articoliOrdinati(TFormClienti& f) {
+        f.frameRegistroArticoliOrdinati->CompletaCaricamento();
+        return f.frameRegistroArticoliOrdinati->GetQueryRegistro();
+    }
 };
 
 }  // namespace
@@ -235,4 +269,154 @@ TEST_F(TFormClientiTest, EliminazioneRifiutataMostraIlMessaggioDelCliente) {
 TEST_F(TFormClientiTest, RegistrataPerIlMenuPrincipale) {
     registraFinestreAnagrafiche();
     EXPECT_TRUE(registroFinestre().haFinestra("TFormClienti"));
+}
+
+TEST_F(TFormClientiTest, ArticoliOrdinatiUltimaRigaPerArticoloRevisioneECliente) {
+    ordiniArticoli();
+    auto f = finestra("C1");
+    TFrameRegistroSpallaConFiltro* r = f->frameRegistroArticoliOrdinati;
+    EXPECT_FALSE(r->Principale());
+    EXPECT_EQ(f->dockArticoliOrdinati->widget(), r);
+    EXPECT_EQ(f->dockWidgetArea(f->dockArticoliOrdinati), Qt::RightDockWidgetArea);
+
+    // Every customer, not only the one shown; by article.
+    const RowSet& rs = articoliOrdinati(*f);
+    QStringList righe;
+    for (int i = 0; i < rs.rowCount(); ++i)
+        righe << QStringList{rs.at(i, "codice_articolo").asString(), rs.at(i, "revisione_articolo").asString(),
+                             rs.at(i, "codice_soggetto").asString(),
+                             rs.value(i, "data_ordine").toDate().toString(Qt::ISODate),
+                             rs.at(i, "quantita").asString(), rs.at(i, "prezzo_unitario").asString(),
+                             rs.at(i, "sconto_1").asString(), rs.at(i, "descrizione_articolo").asString()}
+                     .join('|');
+    righe.sort();
+    EXPECT_EQ(righe, (QStringList{"ART1|0|C1|2026-02-10|9|12|10|Vite", "ART1|0|C2|2026-01-05|4|13|0|Vite",
+                                  "ART2|0|C1|2026-01-10|1|3|0|Dado", "ART2|1|C1|2026-02-10|2|4|0|Dado"}));
+    EXPECT_EQ(rs.at(0, "codice_articolo").asString(), "ART1");
+    EXPECT_EQ(rs.at(rs.rowCount() - 1, "codice_articolo").asString(), "ART2");
+
+    QStringList colonne, nascoste;
+    for (const TColumnRegistro& c : r->Colonne()) {
+        colonne << c.Didascalia + "=" + c.Campo + "/" + QString::number(c.Larghezza);
+        if (!c.Visibile) nascoste << c.Campo;
+    }
+    EXPECT_EQ(colonne, (QStringList{"Codice Articolo=codice_articolo/100", "Rev=revisione_articolo/30",
+                                    "Descrizione Articolo=descrizione_articolo/120",
+                                    "codice_unita_misura=codice_unita_misura/100", "Data=data_ordine/70",
+                                    "Qta=quantita/40", "Prezzo=prezzo_unitario/50", "Sc1=sconto_1/30",
+                                    "Sc2=sconto_2/30", "Sc3=sconto_3/30", "Sc4=sconto_4/30"}));
+    EXPECT_EQ(nascoste, (QStringList{"codice_unita_misura", "sconto_3", "sconto_4"}));
+    EXPECT_TRUE(r->Colonne().at(0).ChiavePrimaria);
+
+    QStringList filtri;
+    for (const TFiltroRegistro& filtro : r->Filtri()) filtri << filtro.Didascalia + "=" + filtro.Campi;
+    EXPECT_EQ(filtri, (QStringList{"Codice o Descrizione Articolo=codice_articolo,descrizione_articolo",
+                                   "Codice Articolo=codice_articolo", "Descrizione Articolo=descrizione_articolo"}));
+
+    // A filter row narrows the list by the article's description.
+    r->frameFiltroRegistroSpalla1->impostaFiltro(2, "Descrizione Articolo");
+    r->frameFiltroRegistroSpalla1->edFiltro->setCurrentText("dad");
+    r->ApplicaFiltri();
+    const RowSet& trovati = articoliOrdinati(*f);
+    ASSERT_EQ(trovati.rowCount(), 2);
+    EXPECT_EQ(trovati.at(0, "codice_articolo").asString(), "ART2");
+}
+
+TEST_F(TFormClientiTest, ArticoloOrdinatoTrascinatoDiventaRigaReportSalvataColCliente) {
+    ordiniArticoli();
+    auto f = finestra("C1");
+    TFrameRegistroSpallaConFiltro* r = f->frameRegistroArticoliOrdinati;
+    RowSet& rs = articoliOrdinati(*f);
+    ASSERT_TRUE(rs.locate("codice_articolo", QString("ART2")));
+    const int riga = rs.cursore();
+    r->gridRegistro->impostaRigaCorrente(riga);
+
+    // Only the list's own rows are taken.
+    PayloadRegistro altrove = mimeRegistro::daRowSet("frameRegistroClienti", rs, {"codice_articolo"}, {riga});
+    EXPECT_FALSE(f->gridReportArticoli->rilascia(altrove));
+    EXPECT_EQ(f->Dati().reportArticoli.rowCount(), 0);
+    EXPECT_FALSE(f->DatiModificati());
+
+    // The focused row's article, whatever row the payload carries.
+    ASSERT_TRUE(rs.locate("codice_articolo", QString("ART1")));
+    const int primo = rs.cursore();
+    EXPECT_TRUE(f->gridReportArticoli->rilascia(mimeRegistro::daRowSet(r->objectName(), rs, {"codice_articolo"},
+                                                                        {primo})));
+    const RowSet& report = f->Dati().reportArticoli;
+    ASSERT_EQ(report.rowCount(), 1);
+    EXPECT_EQ(report.at(0, "codice_articolo").asString(), "ART2");
+    EXPECT_FALSE(report.value(0, "id_articolo_x_cliente").isNull());
+    EXPECT_TRUE(f->DatiModificati());
+
+    f->actSalva->trigger();
+    EXPECT_EQ(messaggi(), QStringList{});
+    EXPECT_EQ(conta("SELECT count(*) FROM articoli_x_cliente WHERE codice_soggetto='C1' AND codice_articolo='ART2'"
+                    " AND id_articolo_x_cliente IS NOT NULL"),
+              1);
+}
+
+TEST_F(TFormClientiTest, ArticoliDelReportSoloDeiTipiDiClasseAmmessi) {
+    ordiniArticoli();
+    auto f = finestra("C1");
+    QTreeView* vista = f->gridReportArticoli->vista();
+    const int colonna = f->gridReportArticoli->modello()->colonnaDi("codice_articolo");
+    auto* delegato = qobject_cast<QStyledItemDelegate*>(vista->itemDelegateForColumn(colonna));
+    ASSERT_NE(delegato, nullptr);
+    std::unique_ptr<QWidget> editor(delegato->createEditor(vista, QStyleOptionViewItem(), QModelIndex()));
+    auto* combo = qobject_cast<QComboBox*>(editor.get());
+    ASSERT_NE(combo, nullptr);
+    QStringList codici;
+    for (int i = 0; i < combo->count(); ++i) codici << combo->itemData(i).toString();
+    EXPECT_EQ(codici, (QStringList{"", "ART1", "ART2", "ART9"}));
+}
+
+TEST_F(TFormClientiTest, AllegatiDelClienteSoloConIlFrameRegistrato) {
+    {
+        auto f = finestra("C1");
+        EXPECT_EQ(f->frameAllegati, nullptr);
+        EXPECT_EQ(f->findChild<QDockWidget*>("dockAllegati"), nullptr);
+    }
+    registraFrameAllegati();
+    db().execScript("INSERT INTO documentazione_file (id_file, nome_file) VALUES (1, 'contratto.pdf');"
+                    "INSERT INTO allegati_x_clienti (codice_soggetto, id_file) VALUES ('C1', 1);");
+    auto f = finestra("C1");
+    ASSERT_NE(f->frameAllegati, nullptr);
+    EXPECT_EQ(f->dockAllegati->widget(), f->frameAllegati);
+    ASSERT_EQ(f->frameAllegati->elenco().size(), 1);
+    EXPECT_EQ(f->frameAllegati->elenco()[0].nomeFile, "contratto.pdf");
+    EXPECT_TRUE(f->frameAllegati->isEnabled());
+
+    f->ApriPerModifica({QString("C2")});
+    EXPECT_TRUE(f->frameAllegati->elenco().isEmpty());
+
+    // A new customer has nothing to link documents to until it is saved.
+    ASSERT_TRUE(f->actNuovoExecute());
+    EXPECT_FALSE(f->frameAllegati->isEnabled());
+    scrivi(f->editCodiceCliente, "N1");
+    scrivi(f->editRagioneSociale, "Nuovo");
+    scegli(f->comboTerminiPagamento, "30GG");
+    scegli(f->comboModalitaPagamento, "BB");
+    f->actSalva->trigger();
+    EXPECT_EQ(messaggi(), QStringList{});
+    EXPECT_EQ(conta("SELECT count(*) FROM clienti_fornitori WHERE codice_soggetto='N1'"), 1);
+    EXPECT_TRUE(f->frameAllegati->isEnabled());
+}
+
+TEST_F(TFormClientiTest, DatiDellaDichiarazioneSoloPerCodiciConPeriodo) {
+    db().execScript("UPDATE clienti_fornitori SET codice_esenzione = 'P9' WHERE codice_soggetto = 'C1';"
+                    "UPDATE clienti_fornitori SET codice_esenzione = 'E8' WHERE codice_soggetto = 'C2';");
+    auto f = finestra("C1");
+    EXPECT_TRUE(f->cbScegliPosizioneIva->isChecked());
+    EXPECT_TRUE(f->comboCodiceIva->isEnabled());
+    EXPECT_TRUE(f->editInizioValidita->isEnabled());
+    EXPECT_TRUE(f->editProtocollo->isEnabled());
+
+    f->ApriPerModifica({QString("C2")});
+    EXPECT_TRUE(f->comboCodiceIva->isEnabled());
+    EXPECT_FALSE(f->editInizioValidita->isEnabled());
+    EXPECT_FALSE(f->editProtocollo->isEnabled());
+
+    f->cbScegliPosizioneIva->click();
+    EXPECT_FALSE(f->comboCodiceIva->isEnabled());
+    EXPECT_TRUE(f->Dati().cliente.value(0, "codice_esenzione").isNull());
 }
