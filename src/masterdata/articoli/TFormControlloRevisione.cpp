@@ -1,6 +1,4 @@
 #include "masterdata/articoli/TFormControlloRevisione.h"
-#include "core/RegistroFinestre.h"
-#include "core/TFormGestione.h"
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
 #include "masterdata/articoli/RevisioniArticolo.h"
@@ -10,16 +8,12 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QToolBar>
-#include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
 #include <memory>
 
 namespace {
-
-const QString ClasseArticoliControllo = QStringLiteral("TFormArticoli");
-const QString ClasseOrdiniControllo = QStringLiteral("TFormOrdiniCliente");
 
 QGroupBox* pannelloControllo(QWidget* parent, const char* nome, const QString& titolo) {
     auto* g = new QGroupBox(titolo, parent);
@@ -71,25 +65,12 @@ TFormControlloRevisione::TFormControlloRevisione(QWidget* owner) : TFormKanvatra
     gridOrdini->impostaSomma("id_ordine_cliente", TipoSomma::Conteggio);
     gridOrdini->mostraPiede(true);
 
-    actApriArticolo = new QAction("Apri Articolo", this);
-    actApriArticolo->setObjectName("actApriArticolo");
-    actApriOrdine = new QAction("Apri Ordine", this);
-    actApriOrdine->setObjectName("actApriOrdine");
-    pDistinte->layout()->addWidget(navigatore(gridDistinte, "navDistinte", actApriArticolo));
+    pDistinte->layout()->addWidget(navigatore(gridDistinte, "navDistinte"));
     pDistinte->layout()->addWidget(gridDistinte);
-    pOrdini->layout()->addWidget(navigatore(gridOrdini, "navOrdini", actApriOrdine));
+    pOrdini->layout()->addWidget(navigatore(gridOrdini, "navOrdini"));
     pOrdini->layout()->addWidget(gridOrdini);
     divisore->addWidget(pDistinte);
     divisore->addWidget(pOrdini);
-
-    // Windows of other subsystems are reached only once they are registered.
-    actApriArticolo->setVisible(registroFinestre().haFinestra(ClasseArticoliControllo));
-    actApriOrdine->setVisible(registroFinestre().haFinestra(ClasseOrdiniControllo));
-    connect(actApriArticolo, &QAction::triggered, this, [this] { ApriArticoloPadre(gridDistinte->rigaCorrente()); });
-    connect(actApriOrdine, &QAction::triggered, this, [this] { ApriOrdine(gridOrdini->rigaCorrente()); });
-    connect(gridDistinte->vista(), &QTreeView::doubleClicked, this,
-            [this] { ApriArticoloPadre(gridDistinte->rigaCorrente()); });
-    connect(gridOrdini->vista(), &QTreeView::doubleClicked, this, [this] { ApriOrdine(gridOrdini->rigaCorrente()); });
 
     actChiudi = new QAction("Chiudi", this);
     actChiudi->setObjectName("actChiudi");
@@ -106,7 +87,7 @@ TFormControlloRevisione::~TFormControlloRevisione() {
     gridOrdini->impostaRowSet(nullptr);
 }
 
-QToolBar* TFormControlloRevisione::navigatore(KvaGriglia* griglia, const QString& nome, QAction* apri) {
+QToolBar* TFormControlloRevisione::navigatore(KvaGriglia* griglia, const QString& nome) {
     // Browsing only: nothing can be inserted, edited or deleted.
     auto* barra = new QToolBar(this);
     barra->setObjectName(nome);
@@ -128,8 +109,6 @@ QToolBar* TFormControlloRevisione::navigatore(KvaGriglia* griglia, const QString
     voce("<", vai([](qsizetype p, qsizetype) { return std::max<qsizetype>(0, p - 1); }));
     voce(">", vai([](qsizetype p, qsizetype n) { return std::min(n - 1, p + 1); }));
     voce(">|", vai([](qsizetype, qsizetype n) { return n - 1; }));
-    barra->addSeparator();
-    barra->addAction(apri);
     return barra;
 }
 
@@ -138,20 +117,6 @@ void TFormControlloRevisione::Carica(const QString& CodiceArticolo, int Revision
     Connection& db = ConnessionePrincipale();
     gridDistinte->modello()->sostituisci(revisioni::distinteConRevisione(db, CodiceArticolo, Revisione));
     gridOrdini->modello()->sostituisci(revisioni::ordiniConRevisione(db, CodiceArticolo, Revisione));
-}
-
-void TFormControlloRevisione::ApriArticoloPadre(int riga) {
-    if (riga < 0 || riga >= distinte_.rowCount()) return;
-    const QVariant padre = distinte_.value(riga, "codice_articolo_padre");
-    if (auto* f = qobject_cast<TFormGestione*>(registroFinestre().apri(ClasseArticoliControllo, this)))
-        f->PosizionaSuRecord("codice_articolo", padre, 1);
-}
-
-void TFormControlloRevisione::ApriOrdine(int riga) {
-    if (riga < 0 || riga >= ordini_.rowCount()) return;
-    const QVariant ordine = ordini_.value(riga, "id_ordine_cliente");
-    if (auto* f = qobject_cast<TFormGestione*>(registroFinestre().apri(ClasseOrdiniControllo, this)))
-        f->PosizionaSuRecord("id_ordine_cliente", Campo(ordine).asInteger(), 0);
 }
 
 namespace ControlloRevisioniContenute {

@@ -8,9 +8,8 @@ class QAction;
 class QToolBar;
 
 // "Controllo Revisione": where an article revision is used, in the other
-// articles' bills of materials and in open customer-order rows. Two read-only
-// lists; a double click (or the list's button) opens the parent article or
-// the order in its own window, when that window is registered.
+// articles' bills of materials and in open customer-order rows: two
+// read-only lists.
 class TFormControlloRevisione : public TFormKanvatra {
     Q_OBJECT
 public:
@@ -22,19 +21,12 @@ public:
     const RowSet& Distinte() const { return distinte_; }
     const RowSet& Ordini() const { return ordini_; }
 
-    // The parent article of a BOM row / the order of an order row, opened in
-    // its window (nothing when that window is not registered).
-    void ApriArticoloPadre(int riga);
-    void ApriOrdine(int riga);
-
     KvaGriglia* gridDistinte;
     KvaGriglia* gridOrdini;
-    QAction* actApriArticolo;
-    QAction* actApriOrdine;
     QAction* actChiudi;
 
 private:
-    QToolBar* navigatore(KvaGriglia* griglia, const QString& nome, QAction* apri);
+    QToolBar* navigatore(KvaGriglia* griglia, const QString& nome);
 
     RowSet distinte_;
     RowSet ordini_;

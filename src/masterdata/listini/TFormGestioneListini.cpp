@@ -212,6 +212,11 @@ void TFormGestioneListini::creaArticoli(QWidget* parent) {
     dock->hide();
 }
 
+void TFormGestioneListini::showEvent(QShowEvent* evento) {
+    TFormGestione::showEvent(evento);
+    dimensionaAllaPrimaApertura(0.9, 0.8);
+}
+
 void TFormGestioneListini::creaRegistri() {
     TFrameRegistroSpalla* r = frameRegistroListini =
         aggiungiRegistro("Registro Listini", "dockRegistroListini", "frameRegistroListini", Qt::LeftDockWidgetArea);

@@ -92,6 +92,9 @@ public:
     QPushButton* btnApplicaFiltro;
     QPushButton* btnEsegui;
 
+protected:
+    void showEvent(QShowEvent* evento) override;
+
 private:
     void creaTestata(QWidget* parent);
     void creaArticoli(QWidget* parent);

@@ -237,22 +237,10 @@ TEST_F(RevisioniTest, ImportCreaLaPrimaRevisioneOSostituisceLaDistinta) {
 
 // ---- The where-used window ------------------------------------------------------------------------
 
-// A window of another subsystem standing in for the real one: what it was asked to show.
-class FinestraRegistrata : public TFormGestione {
-public:
-    using TFormGestione::TFormGestione;
-    void PosizionaSuRecord(const QString& Campo, const QVariant& Valore, int Indice) override {
-        chiamate << QString("%1|%2|%3|%4").arg(objectName(), Campo, Valore.toString()).arg(Indice);
-    }
-    static inline QStringList chiamate;
-};
-
 class ControlloRevisioneTest : public RevisioniTest {
 protected:
     void TearDown() override {
         chiudiControlli();
-        FinestraRegistrata::chiamate.clear();
-        registroFinestre().azzera();
         RevisioniTest::TearDown();
     }
     static int finestreAperte() {
@@ -260,13 +248,6 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<TFormControlloRevisione*>(w)) ++n;
         return n;
-    }
-    static void registra(const QString& classe) {
-        registroFinestre().registraFinestra(classe, [classe](QWidget* owner) {
-            auto* w = new FinestraRegistrata(owner);
-            w->setObjectName(classe);
-            return w;
-        });
     }
 };
 
@@ -302,30 +283,6 @@ TEST_F(ControlloRevisioneTest, SoloSeUsataNonLasciaFinestreSenzaUsiAperti) {
     ASSERT_TRUE(g);
     ASSERT_EQ(g->Distinte().rowCount(), 1);
     EXPECT_EQ(g->Distinte().at(0, "codice_articolo_padre").asString(), "PADRE");
-}
-
-TEST_F(ControlloRevisioneTest, ApreArticoloPadreEOrdineSoloSeRegistrati) {
-    revisione("VITE");
-    componente(revisione("PADRE"), 10, "VITE", "2", 0);
-    rigaOrdine("VITE", 0, 0);
-    auto* f = ControlloRevisioniContenute::ControllaRevisione("VITE", 0, true);
-    ASSERT_TRUE(f);
-    EXPECT_FALSE(f->actApriArticolo->isVisible());
-    EXPECT_FALSE(f->actApriOrdine->isVisible());
-    f->ApriArticoloPadre(0);
-    EXPECT_TRUE(FinestraRegistrata::chiamate.isEmpty());
-    f->close();
-
-    registra("TFormArticoli");
-    registra("TFormOrdiniCliente");
-    f = ControlloRevisioniContenute::ControllaRevisione("VITE", 0, true);
-    ASSERT_TRUE(f);
-    EXPECT_TRUE(f->actApriArticolo->isVisible());
-    f->gridDistinte->impostaRigaCorrente(0);
-    f->actApriArticolo->trigger();
-    f->ApriOrdine(0);
-    EXPECT_EQ(FinestraRegistrata::chiamate,
-              (QStringList{"TFormArticoli|codice_articolo|PADRE|1", "TFormOrdiniCliente|id_ordine_cliente|5|0"}));
 }
 
 // ---- The article window ---------------------------------------------------------------------------
