@@ -124,6 +124,16 @@ void TFrameAllegati::CaricaAllegati(const QString& chiave, const QString& chiave
     CaricaElenco();
 }
 
+void TFrameAllegati::MostraAllegatiDi(const QString& chiave) {
+    setEnabled(!chiave.isEmpty());
+    if (!chiave.isEmpty()) {
+        CaricaAllegati(chiave);
+        return;
+    }
+    elenco_.clear();
+    griglia_->clear();
+}
+
 void TFrameAllegati::CaricaElenco() {
     if (tabella_.tabella.isEmpty()) return;
     elenco_ = allegati::caricaElenco(MDPrincipale->DB2, tabella_, chiave_, MDPrincipale->UtenteConnesso);

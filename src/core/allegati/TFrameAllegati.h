@@ -26,6 +26,10 @@ public:
                      const QString& campoChiaveSecondaria = {});
     // An empty key leaves the list as it was.
     void CaricaAllegati(const QString& chiave, const QString& chiaveSecondaria = {});
+    // The host's record changed: its attachments; without a stored record (a
+    // new one being entered, or none), an empty list and the frame disabled,
+    // so nothing is linked to the record shown before.
+    void MostraAllegatiDi(const QString& chiave);
     void CaricaElenco();
 
     // The side bar shows these actions (objectNames), in this order.

@@ -462,16 +462,6 @@ void TFormClienti::creaAllegati() {
     addDockWidget(Qt::RightDockWidgetArea, dock);
 }
 
-void TFormClienti::mostraAllegati(const QString& codice) {
-    if (!frameAllegati) return;
-    // Without a stored customer the links would go to the one shown before.
-    frameAllegati->setEnabled(!codice.isEmpty());
-    if (codice.isEmpty())
-        frameAllegati->griglia()->clear();
-    else
-        frameAllegati->CaricaAllegati(codice);
-}
-
 // ---- showing --------------------------------------------------------------------------------
 
 void TFormClienti::mostraTutto() {
@@ -515,7 +505,7 @@ void TFormClienti::mostraVuoto() {
     clienti::carica(ConnessionePrincipale(), dati_, QString());
     mostraTutto();
     setWindowTitle("Clienti");
-    mostraAllegati(QString());
+    if (frameAllegati) frameAllegati->MostraAllegatiDi(QString());
 #ifdef KVA_STATISTICHE_CLIENTE
     static_cast<TFrameStatisticheCliente*>(frameStatistiche)->impostaCliente(QString());
 #endif
@@ -598,7 +588,7 @@ void TFormClienti::ApriPerModifica(const ParametriGestione& Parametri) {
     const QString codice = Campo(Parametri.value(0)).asString();
     clienti::carica(ConnessionePrincipale(), dati_, codice);
     mostraTutto();
-    mostraAllegati(dati_.codice());
+    if (frameAllegati) frameAllegati->MostraAllegatiDi(dati_.codice());
 #ifdef KVA_STATISTICHE_CLIENTE
     static_cast<TFrameStatisticheCliente*>(frameStatistiche)->impostaCliente(codice);
 #endif
@@ -612,7 +602,7 @@ bool TFormClienti::actNuovoExecute() {
     ApriPerInserimento({});
     clienti::nuovo(ConnessionePrincipale(), dati_);
     mostraTutto();
-    mostraAllegati(QString());
+    if (frameAllegati) frameAllegati->MostraAllegatiDi(QString());
     schede->setCurrentIndex(0);
     setWindowTitle(clienti::DidascaliaNuovo);
     SetDatiModificati(false);

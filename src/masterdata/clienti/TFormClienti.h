@@ -152,8 +152,6 @@ private:
     void creaRegistro();
     void creaArticoliOrdinati();
     void creaAllegati();
-    // The attachments of the customer shown; none to work on without one.
-    void mostraAllegati(const QString& codice);
     void creaListe();
     void mostraTutto();
     void mostraPosizioneIva();

@@ -251,6 +251,7 @@ void TFormFornitori::mostraTutto() {
 void TFormFornitori::mostraVuoto() {
     fornitori::carica(ConnessionePrincipale(), dati_, QString());
     mostraTutto();
+    if (frameAllegati) frameAllegati->MostraAllegatiDi(QString());
     setWindowTitle("Fornitori");
 }
 
@@ -288,7 +289,7 @@ void TFormFornitori::ApriPerModifica(const ParametriGestione& Parametri) {
     const QString codice = Campo(Parametri.value(0)).asString();
     fornitori::carica(ConnessionePrincipale(), dati_, codice);
     mostraTutto();
-    if (frameAllegati) frameAllegati->CaricaAllegati(codice);
+    if (frameAllegati) frameAllegati->MostraAllegatiDi(codice);
     setWindowTitle(fornitori::didascaliaCaricato(dati_));
     SetDatiModificati(false);
     SetStato(fgIniziale);
@@ -308,6 +309,7 @@ bool TFormFornitori::actNuovoExecute() {
     ApriPerInserimento({});
     fornitori::nuovo(ConnessionePrincipale(), dati_);
     mostraTutto();
+    if (frameAllegati) frameAllegati->MostraAllegatiDi(QString());
     schede->setCurrentIndex(0);
     setWindowTitle(fornitori::DidascaliaNuovo);
     SetDatiModificati(false);
