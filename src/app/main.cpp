@@ -14,6 +14,7 @@
 #include "core/TMDPrincipale.h"
 #include "commesse/RegistrazioniCommesse.h"
 #include "masterdata/RegistrazioniAnagrafiche.h"
+#include "risorse/RegistrazioniRisorse.h"
 #include "shared_units/ExceptLog.h"
 
 int main(int argc, char** argv) {
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     // its window is registered.
     registraFinestreCore();
     registraFinestreAnagrafiche();
+    registraFinestreRisorse();
     registraFinestreCommesse();
 
     // Other windows may still be open (the article window belongs to the

@@ -360,3 +360,12 @@ void TMDPrincipale::mostraErroreDatabase(const EDatabaseError& e) {
                                           KvaMessageDialog::Ok, true, mascheraSegreti(e.messaggio()));
     }
 }
+
+void eseguiGestito(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (...) {
+        if (!MDPrincipale) throw;
+        MDPrincipale->ApplicationException(std::current_exception());
+    }
+}

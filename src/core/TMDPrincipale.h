@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include "db/Connection.h"
 #include <QObject>
 #include <QString>
@@ -10,7 +11,7 @@ namespace ModuloPrincipale {
 inline bool DebugMemo = false;                    // INI "Debug Memo"
 inline QString StileKanvatra = "OFFICE11";        // INI "Kanvatra Style"; "FLAT" = flat look
 inline bool ChiudiPerVersioneErrata = true;       // INI "Close For Mismatch Version"
-inline const QString VersioneDBRichiesta = KVA_VERSIONE_DB_RICHIESTA;
+extern const QString VersioneDBRichiesta;    // the newest migration (generated source)
 inline bool ContabilitaAbilitata = false;         // configuration "Contabilita" / "Abilitata"
 inline QStringList UtentiDiSistema;               // INI "Utenti Di Sistema" (comma separated)
 inline const QString ChiaveProvvisoria = "999999999";   // key of a document never saved
@@ -135,6 +136,10 @@ private:
 
 // The one instance, created first at start-up.
 extern TMDPrincipale* MDPrincipale;
+
+// Runs a handler as an action runs: an error goes to the application-wide
+// handler (rethrown when there is no data module, as in tests without one).
+void eseguiGestito(const std::function<void()>& f);
 
 // The program's connection (MDPrincipale->DB2); EKvaError "Modulo dati non
 // disponibile" when there is no data module.

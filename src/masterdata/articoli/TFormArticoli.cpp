@@ -23,6 +23,8 @@
 #include "masterdata/articoli/TFrameImpegniArticolo.h"
 #include "masterdata/articoli/TFrameMagazzinoArticolo.h"
 #include "masterdata/articoli/TFrameVenditeArticolo.h"
+#include "masterdata/articoli/TFrameCostiArticolo.h"
+#include "masterdata/articoli/TFrameAcquistiArticolo.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -76,6 +78,7 @@ TFormArticoli::TFormArticoli(QWidget* owner) : TFormGestione(owner), report_(std
     layout->addWidget(tcArticoli, 1);
     creaParti();
     creaPagineConContenuto();
+    creaPagineProduzione();
     creaRegistri();
     collegaEventi();
 
@@ -200,12 +203,13 @@ void TFormArticoli::creaParti() {
     // The order of the writes; pages added later replace their
     // placeholder by name, in place.
     s.aggiungi(articoli::parteArticolo(articolo_));
-    s.aggiungi(segnaposto("costi"));
+    s.aggiungi(frameCosti->parteSalvataggio());
     gestione::ParteSalvataggio attributi = frameAttributi->parteSalvataggio();
     attributi.nome = "attributi";
     s.aggiungi(attributi);
     for (const char* nome : {"marche", "fornitori", "prezzi_fornitori", "prezzi_vendita", "revisioni", "preformatura"})
         s.aggiungi(segnaposto(nome));
+    for (const gestione::ParteSalvataggio& p : frameAcquisti->partiSalvataggio()) s.aggiungi(p);
     s.aggiungi(frameVendite->parteSalvataggio());
     s.aggiungi(parteRevisioneZero());
     s.aggiungi(segnaposto("distinta"));
@@ -307,7 +311,10 @@ void TFormArticoli::azzeraPagine() {
     distintaCaricata_ = false;
     frameAttributi->svuota();
     frameVendite->chiudi();
+    frameCosti->Chiudi();
+    frameAcquisti->chiudi();
     frameMagazzino->Chiudi();
+    chiudiPagineProduzione();
     presenteInDistinte_ = RowSet();
     gridPresenteInDistinte->modello()->aggiorna();
 }
@@ -360,6 +367,19 @@ void TFormArticoli::creaDistintaBase() {
     Salvataggio().aggiungi(parte);
 }
 
+void TFormArticoli::creaStampeCosti() {
+    auto offre = [this](const char* metodo) {
+        return frameDistintaBase && frameDistintaBase->metaObject()->indexOfMethod(metodo) >= 0;
+    };
+    actStampaEsplosoCosti->setVisible(offre("StampaEsplosoCosti()"));
+    actStampaCostiQuantitativi->setVisible(offre("StampaCostiPerQuantitativi()"));
+    connect(actStampaEsplosoCosti, &QAction::triggered, this,
+            [this] { eseguiProtetto([this] { frameCosti->StampaEsplosoCosti(frameDistintaBase); }); });
+    connect(actStampaCostiQuantitativi, &QAction::triggered, this, [this] {
+        eseguiProtetto([this] { QMetaObject::invokeMethod(frameDistintaBase, "StampaCostiPerQuantitativi"); });
+    });
+}
+
 void TFormArticoli::creaPagineConContenuto() {
     creaDistintaBase();
     registraPaginaArticolo(pagina("Informazioni Anagrafiche"), Caricamento::UnaVolta, [this] {
@@ -368,6 +388,14 @@ void TFormArticoli::creaPagineConContenuto() {
     registraPaginaArticolo(pagina("Amministrazione/Vendite"), Caricamento::UnaVoltaStop, [this] {
         if (articolo_.rowCount() > 0) frameVendite->apri(codiceArticolo());
     });
+    registraPaginaArticolo(pagina("Amministrazione/Acquisti"), Caricamento::UnaVoltaStop, [this] {
+        frameAcquisti->impostaUnitaConsumi(editDescrizioneUM->text());
+        if (articolo_.rowCount() > 0) frameAcquisti->apri(ConnessionePrincipale());
+    });
+    registraPaginaArticolo(pagina("Costi"), Caricamento::OgniVolta, [this] {
+        if (articolo_.rowCount() > 0) frameCosti->Attiva();
+    });
+    creaStampeCosti();
     registraPaginaArticolo(pagina("Magazzino"), Caricamento::UnaVoltaStop, [this] {
         if (!Inserimento() && articolo_.rowCount() > 0)
             frameMagazzino->Carica(codiceArticolo(), classeGeneraDistinta());
@@ -682,6 +710,8 @@ void TFormArticoli::ApriPerModifica(const ParametriGestione& Parametri) {
             f->SetStato(fgIniziale);
             f->SetDatiModificati(false);
             f->caricamento_ = false;
+            // A cost row the "Costi" page made while loading waits for the save.
+            if (f->frameCosti->Aperto() && f->frameCosti->Costi().hasPendingUpdates()) f->ImpostaDatiModificati();
         }
     } fine{this};
     articolo_ = articoli::leggiArticolo(ConnessionePrincipale(), codice);
@@ -795,6 +825,7 @@ void TFormArticoli::salvaDati() {
     frameAttributi->azzeraModificati();
     mostraRevisioni();
     aggiornaCaption();
+    if (frameCosti->Aperto()) frameCosti->ControlloCosti();
 }
 
 void TFormArticoli::DopoSalvataggio(const QVariant& chiave, bool) {
@@ -878,6 +909,7 @@ void TFormArticoli::ApriTabelleCollegate() {
     contoPredefinito_ = articoli::contoPredefinito(ConnessionePrincipale());
     // Built after the first reading, with the pages.
     if (frameVendite) frameVendite->ricaricaListini(ConnessionePrincipale());
+    if (frameAcquisti) frameAcquisti->ricaricaElenchi(ConnessionePrincipale());
 }
 
 void TFormArticoli::AggiornaDati() {
@@ -888,10 +920,11 @@ void TFormArticoli::AggiornaDati() {
     mostraDescrizioni();
 }
 
-void TFormArticoli::ApriSuFornitore(const QString& Campo, const QVariant& Valore, const QString&, int Indice) {
+void TFormArticoli::ApriSuFornitore(const QString& Campo, const QVariant& Valore, const QString& CodiceFornitore,
+                                    int Indice) {
     PosizionaSuRecord(Campo, Valore, Indice);
-    // Finding the supplier's row belongs to the purchasing page.
     if (QWidget* acquisti = pagina("Amministrazione/Acquisti"); acquisti && paginaVisibile("Amministrazione/Acquisti"))
         tcArticoli->setCurrentWidget(acquisti);
     CaricaPaginaAttiva();
+    frameAcquisti->PosizionaFornitore(CodiceFornitore);
 }

@@ -25,9 +25,16 @@ class QTextEdit;
 class QToolButton;
 class TFrameAllegati;
 class TFrameAttributiArticolo;
+class TFrameAttrezzatureArticolo;
+class TFrameEtichetteArticolo;
+class TFrameImmaginiArticolo;
+class TFramePreformaturaArticolo;
+class TFrameProgrammiArticolo;
 class TFrameImpegniArticolo;
 class TFrameMagazzinoArticolo;
 class TFrameVenditeArticolo;
+class TFrameCostiArticolo;
+class TFrameAcquistiArticolo;
 class TFrameRegistroSpalla;
 struct PayloadRegistro;
 
@@ -72,6 +79,8 @@ public:
     void ClonaArticolo();
     void StampaEtichettaArticolo();
     void StampaElencoArticoli();
+    // "Schede Lavorazione": the article with the phases, tools and programs of its revision.
+    void StampaSchedeLavorazione();
     // The selectors above the list changed: the list's fixed condition follows.
     void ImpostaFiltroRegistro();
     // "<TUTTI>" and every owner of the articles in the "Proprietario" selector.
@@ -198,7 +207,15 @@ public:
     TFrameImpegniArticolo* frameImpegni = nullptr;    // "FrameImpegniArticolo"
     TFrameMagazzinoArticolo* frameMagazzino = nullptr;   // "FrameMagazzinoArticolo"
     TFrameVenditeArticolo* frameVendite = nullptr;     // "FrameVenditeArticolo"
+    TFrameCostiArticolo* frameCosti = nullptr;         // "FrameCostiArticolo"
+    TFrameAcquistiArticolo* frameAcquisti = nullptr;   // "FrameAcquistiArticolo"
     QWidget* frameDistintaBase = nullptr;              // none when not registered
+    // Production data and small satellites (TFormArticoliProduzione.cpp).
+    TFrameProgrammiArticolo* frameProgrammi = nullptr;        // "FrameProgrammiArticolo"
+    TFrameAttrezzatureArticolo* frameAttrezzature = nullptr;  // "FrameAttrezzatureArticolo"
+    TFrameEtichetteArticolo* frameEtichette = nullptr;        // "FrameEtichetteArticolo"
+    TFrameImmaginiArticolo* frameImmagini = nullptr;          // "FrameImmaginiArticolo"
+    TFramePreformaturaArticolo* framePreformatura = nullptr;  // "FramePreformaturaArticolo"
     QPushButton* btnMostraMovimenti;
     // The BOM page's revision fields and buttons.
     QLineEdit* editIdDistinta;
@@ -247,6 +264,13 @@ private:
     void creaParti();
     void creaPagineConContenuto();
     void creaDistintaBase();
+    // The two cost prints of the "Stampa" menu, shown when the BOM frame offers them.
+    void creaStampeCosti();
+    // The pages of programs, tools, labels, images and preforming, their parts and loaders.
+    void creaPagineProduzione();
+    void registraPagineProduzione();
+    void chiudiPagineProduzione();
+    QVariant revisioneProduzione(const QVariant& senzaRevisioni) const;
     void collegaEventi();
 
     void mostraArticolo();

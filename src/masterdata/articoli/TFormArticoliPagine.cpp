@@ -13,6 +13,8 @@
 #include "masterdata/articoli/TFrameMagazzinoArticolo.h"
 #include "masterdata/articoli/TFrameAttributiArticolo.h"
 #include "masterdata/articoli/TFrameVenditeArticolo.h"
+#include "masterdata/articoli/TFrameCostiArticolo.h"
+#include "masterdata/articoli/TFrameAcquistiArticolo.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -315,6 +317,29 @@ void TFormArticoli::creaPagine() {
     frameVendite->impostaCodiceArticolo([this] { return codiceArticolo(); });
     frameVendite->ricaricaListini(ConnessionePrincipale());
     connect(frameVendite, &TFrameVenditeArticolo::modificato, this, [this] { ImpostaDatiModificati(); });
+    // Costi: the cost row (saved with the article) and the costs per quantity.
+    QWidget* costi = pagina("Costi");
+    frameCosti = new TFrameCostiArticolo(costi);
+    (new QVBoxLayout(costi))->addWidget(frameCosti);
+    frameCosti->impostaOspite({[this] { return codiceArticolo(); }, [this] { return classeGeneraDistinta(); },
+                               [this] { return revisioneSelezionata(); }, [this] { return DatiModificati(); },
+                               [this] { actSalvaExecute(); }, [this] { ImpostaDatiModificati(); }});
+    connect(frameCosti, &TFrameCostiArticolo::modificato, this, [this] { ImpostaDatiModificati(); });
+    // Amministrazione/Acquisti: brands, suppliers with their price breaks, history and consumption.
+    QWidget* acquisti = pagina("Amministrazione/Acquisti");
+    frameAcquisti = new TFrameAcquistiArticolo(acquisti);
+    (new QVBoxLayout(acquisti))->addWidget(frameAcquisti);
+    frameAcquisti->impostaArticolo({.codice = [this] { return codiceArticolo(); },
+                                    .descrizione =
+                                        [this] {
+                                            return articolo_.rowCount() > 0
+                                                       ? articolo_.at(0, "descrizione_articolo").asString()
+                                                       : QString();
+                                        },
+                                    .unitaMisura = [this] { return comboUnitaMisura->currentData(); },
+                                    .unitaMoltiplicatore = [this] { return comboUMAcquisto->currentData(); }});
+    frameAcquisti->ricaricaElenchi(ConnessionePrincipale());
+    connect(frameAcquisti, &TFrameAcquistiArticolo::modificato, this, [this] { ImpostaDatiModificati(); });
     // Magazzino: stock and movements; "Mostra Movimenti" is the button the key sequence shows.
     QWidget* magazzino = pagina("Magazzino");
     frameMagazzino = new TFrameMagazzinoArticolo(ConnessionePrincipale(), magazzino);

@@ -41,16 +41,6 @@ const QString FormatoGiacenzaPagina = QStringLiteral("#,###.00##");
 // $FFF2EA in the system's blue-green-red order.
 const QColor ColoreRiferimento{0xEA, 0xF2, 0xFF};
 
-// A handler run as an action runs: an error goes to the application's handler.
-void protettoMagazzino(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (...) {
-        if (!MDPrincipale) throw;
-        MDPrincipale->ApplicationException(std::current_exception());
-    }
-}
-
 // The hourglass while the block runs.
 struct CursoreAttesaMagazzino {
     CursoreAttesaMagazzino() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -500,7 +490,7 @@ void TFrameMagazzinoArticolo::creaGruppiRiferimento() {
 
 void TFrameMagazzinoArticolo::collegaEventi() {
     auto protetto = [this](void (TFrameMagazzinoArticolo::*metodo)()) {
-        return [this, metodo] { protettoMagazzino([this, metodo] { (this->*metodo)(); }); };
+        return [this, metodo] { eseguiGestito([this, metodo] { (this->*metodo)(); }); };
     };
     connect(btnMovimenti, &QPushButton::clicked, this, protetto(&TFrameMagazzinoArticolo::MostraMovimenti));
     connect(btnCalcolaUtilizzato, &QToolButton::clicked, this, protetto(&TFrameMagazzinoArticolo::CalcolaUtilizzato));
@@ -513,7 +503,7 @@ void TFrameMagazzinoArticolo::collegaEventi() {
     connect(cbRevisioniMagazzino, &QComboBox::currentIndexChanged, this,
             protetto(&TFrameMagazzinoArticolo::RevisioneCambiata));
     connect(gridMovimenti, &KvaGriglia::rigaCorrenteCambiata, this, [this] {
-        if (!riempimento_) protettoMagazzino([this] { MostraDettaglioRiferimento(); });
+        if (!riempimento_) eseguiGestito([this] { MostraDettaglioRiferimento(); });
     });
     connect(rbSelData, &QCheckBox::toggled, this, [this](bool v) { filtroDataCambiato(v); });
     connect(rbSelCaus, &QCheckBox::toggled, this, [this](bool v) { filtroCausaliCambiato(v); });

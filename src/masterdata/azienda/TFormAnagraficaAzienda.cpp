@@ -7,6 +7,7 @@
 #include "core/grid/KvaGriglia.h"
 #include "db/Errors.h"
 #include "masterdata/soggetti/CampiSoggetto.h"
+#include "masterdata/azienda/TFrameGestioneCosti.h"
 #include "masterdata/azienda/TFrameOrariAziendali.h"
 #include "masterdata/azienda/TFrameParametriAziendali.h"
 #include "masterdata/azienda/TFrameTabelleAzienda.h"
@@ -162,6 +163,9 @@ void TFormAnagraficaAzienda::creaPagine() {
     frameParametri = new TFrameParametriAziendali(schede);
     frameParametri->setObjectName("frameParametri");
     schede->addTab(frameParametri, "Parametri Aziendali");
+    frameGestioneCosti = new TFrameGestioneCosti(schede);
+    frameGestioneCosti->setObjectName("frameGestioneCosti");
+    schede->addTab(frameGestioneCosti, "Gestione Costi");
     if (RowSet* categorie = frameTabelle->categorieGiorni()) frameOrari->impostaCategorie(categorie);
     for (FrameGestione* f : std::initializer_list<FrameGestione*>{frameTabelle, frameOrari, frameParametri})
         f->impostaAvvisoModifica([this] { ImpostaDatiModificati(); });

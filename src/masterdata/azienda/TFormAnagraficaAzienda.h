@@ -15,15 +15,17 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class TFrameGestioneCosti;
 class TFrameNavBarGriglia;
 class TFrameOrariAziendali;
 class TFrameParametriAziendali;
 class TFrameTabelleAzienda;
 
 // The own company: its registry row, addresses, contacts, banks and logos,
-// with the pages of parameters and counters, lookup tables and working
-// calendar. One window for the one company the configuration names; there
-// is no side registry, nothing to create or delete, only to save.
+// with the pages of parameters and counters, lookup tables, working
+// calendar and costing runs. One window for the one company the
+// configuration names; there is no side registry, nothing to create or
+// delete, only to save.
 //
 // The save is one unit of work over every page: the record (pointing the
 // configuration at its code), the profile links, the parameters, the logos,
@@ -91,6 +93,7 @@ public:
     TFrameTabelleAzienda* frameTabelle;
     TFrameOrariAziendali* frameOrari;
     TFrameParametriAziendali* frameParametri;
+    TFrameGestioneCosti* frameGestioneCosti;
 
 protected:
     void showEvent(QShowEvent* evento) override;

@@ -29,15 +29,6 @@ RowSet leggiFornitore(Connection& db, const QString& codice) {
                     {{"codice_soggetto", codice}});
 }
 
-QList<int> anniValutazione(Connection& db, const QString& codice) {
-    const RowSet rs = db.query("SELECT distinct(anno) FROM qualita_valutazione_fornitori"
-                               " WHERE codice_soggetto=:codice_soggetto ORDER BY anno ASC",
-                               {{"codice_soggetto", codice}});
-    QList<int> anni;
-    for (int i = 0; i < rs.rowCount(); ++i) anni << int(rs.at(i, "anno").asInteger());
-    return anni;
-}
-
 void carica(Connection& db, DatiFornitore& d, const QString& codice) {
     d.fornitore = leggiFornitore(db, codice);
     if (d.fornitore.rowCount() > 0 && fornitoreTestoVuoto(d.fornitore.value(0, "prefisso_piva"))) {
@@ -48,8 +39,6 @@ void carica(Connection& db, DatiFornitore& d, const QString& codice) {
     d.banche = soggetti::leggiBanche(db, codice, false);
     d.indirizzi = soggetti::leggiIndirizzi(db, codice);
     d.contatti = soggetti::leggiContatti(db, codice);
-    const QList<int> anni = d.fornitore.rowCount() > 0 ? anniValutazione(db, codice) : QList<int>();
-    d.annoValutazione = anni.isEmpty() ? std::nullopt : std::optional<int>(anni.last());
 }
 
 void nuovo(Connection& db, DatiFornitore& d) {
@@ -58,7 +47,6 @@ void nuovo(Connection& db, DatiFornitore& d) {
     soggetti::valoriNuovoSoggetto(d.fornitore, r, soggetti::Ruolo::Fornitore);
     d.fornitore.setValue(r, "non_soggetto_iva", false);
     d.soloBancheAttive = false;
-    d.annoValutazione.reset();
     d.banche = soggetti::leggiBanche(db, QString(), false);
     d.indirizzi = soggetti::leggiIndirizzi(db, QString());
     d.contatti = soggetti::leggiContatti(db, QString());
@@ -84,19 +72,9 @@ Decimal punteggioValutazione(const RowSet& righe) {
     return somma;
 }
 
-RowSet leggiRigheValutazione(Connection& db, const QString& codice, int anno) {
-    return db.query("SELECT v.*, p.descrizione_parametro, p.punteggio_massimo, p.criterio_valutazione,"
-                    " p.parametro_obbligatorio, p.classe"
-                    " FROM qualita_valutazione_fornitori v"
-                    " JOIN fornitori_parametri_valutazione p USING (id_parametro_fornitore)"
-                    " WHERE v.codice_soggetto=:codice_soggetto AND v.anno=:anno"
-                    " ORDER BY v.id_parametro_fornitore",
-                    {{"codice_soggetto", codice}, {"anno", anno}});
-}
-
-Decimal valutazioneDaSalvare(Connection& db, const DatiFornitore& d) {
-    if (!d.annoValutazione) return Decimal(0);
-    return punteggioValutazione(leggiRigheValutazione(db, d.codiceLetto(), *d.annoValutazione));
+Decimal valutazioneDaSalvare(const DatiFornitore& d) {
+    if (!d.valutazione || d.valutazione->rowCount() == 0) return Decimal(0);
+    return punteggioValutazione(*d.valutazione);
 }
 
 // ---- registry ---------------------------------------------------------------------
@@ -167,11 +145,11 @@ gestione::ParteSalvataggio parteValutazione(DatiFornitore& d) {
     auto prima = std::make_shared<std::optional<QVariant>>();
     gestione::ParteSalvataggio p;
     p.nome = "valutazione";
-    p.scrivi = [dati, prima](UnitOfWork& uow, gestione::ChiaviRecord&) {
+    p.scrivi = [dati, prima](UnitOfWork&, gestione::ChiaviRecord&) {
         prima->reset();
         RowSet& f = dati->fornitore;
         if (f.rowCount() == 0) return;
-        const QVariant valore = QVariant::fromValue(valutazioneDaSalvare(uow.db(), *dati));
+        const QVariant valore = QVariant::fromValue(valutazioneDaSalvare(*dati));
         const QVariant attuale = f.value(0, "valutazione");
         if (!attuale.isNull() && valori::uguali(attuale, valore)) return;
         *prima = attuale;
@@ -214,6 +192,9 @@ void aggiungiParti(gestione::SalvataggioGestione& s, DatiFornitore& d) {
 soggetti::EsitoEliminazioneSoggetto elimina(Connection& db, const QString& codice) {
     UnitOfWork uow(db);
     db.exec("DELETE FROM qualita_valutazione_fornitori WHERE codice_soggetto=:codice_soggetto",
+            {{"codice_soggetto", codice}});
+    // Left behind, they would show under a new supplier given the same code.
+    db.exec("DELETE FROM qualita_fornitori_documentazione_qualificazione WHERE codice_soggetto=:codice_soggetto",
             {{"codice_soggetto", codice}});
     const auto esito = soggetti::elimina(db, codice, soggetti::Ruolo::Fornitore);
     uow.commit();

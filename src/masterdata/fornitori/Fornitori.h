@@ -19,9 +19,9 @@ struct DatiFornitore {
     RowSet contatti;    // contacts, rewritten whole at every save
     RowSet banche;      // every bank account, obsolete ones too (cached updates)
     bool soloBancheAttive = false;
-    // The evaluation year shown: the supplier's newest, none without any
-    // evaluation (and for a new supplier).
-    std::optional<int> annoValutazione;
+    // The rows of the evaluation the quality page shows (empty when it shows
+    // none): the supplier's score at a save is theirs.
+    const RowSet* valutazione = nullptr;
 
     // The code as typed in the header now.
     QString codice() const;
@@ -34,11 +34,8 @@ namespace fornitori {
 // ---- reading ----------------------------------------------------------------------
 
 RowSet leggiFornitore(Connection& db, const QString& codice);
-// The supplier's evaluation years, oldest first.
-QList<int> anniValutazione(Connection& db, const QString& codice);
-// The supplier with its sites, contacts and all its accounts; the newest
-// evaluation year is the one shown. An empty VAT prefix reads as "IT"
-// (written with the next save).
+// The supplier with its sites, contacts and all its accounts. An empty VAT
+// prefix reads as "IT" (written with the next save).
 void carica(Connection& db, DatiFornitore& d, const QString& codice);
 // A new supplier: the subject's defaults for the supplier role, the one
 // registered site and nothing else.
@@ -54,10 +51,8 @@ Decimal punteggioRiga(const QVariant& punteggio, const QVariant& ininfluente, co
 // The sum over rows with the columns punteggio, parametro_ininfluente,
 // parametro_obbligatorio and rispetto_parametro_obbligatorio.
 Decimal punteggioValutazione(const RowSet& righe);
-// The rows of one supplier and year with their parameter's mandatory flag.
-RowSet leggiRigheValutazione(Connection& db, const QString& codice, int anno);
-// The supplier's score at a save: that of the year shown, 0 when none is.
-Decimal valutazioneDaSalvare(Connection& db, const DatiFornitore& d);
+// The supplier's score at a save: that of the evaluation shown, 0 when none is.
+Decimal valutazioneDaSalvare(const DatiFornitore& d);
 
 // ---- registry ---------------------------------------------------------------------
 
@@ -95,7 +90,7 @@ inline const QStringList PartiSegnaposto{QStringLiteral("righe_valutazione"), QS
 
 // ---- deleting ---------------------------------------------------------------------
 
-// In its own unit of work: the supplier's evaluation rows, then
+// In its own unit of work: the supplier's evaluation rows and quality documents, then
 // soggetti::elimina for the supplier role (a subject that is also a customer
 // keeps its row, sites and contacts).
 soggetti::EsitoEliminazioneSoggetto elimina(Connection& db, const QString& codice);

@@ -10,6 +10,8 @@
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Errors.h"
+#include "masterdata/fornitori/TFrameArticoliFornitore.h"
+#include "masterdata/fornitori/TFrameQualitaFornitore.h"
 #include "masterdata/soggetti/CampiSoggetto.h"
 #include <QAction>
 #include <QCheckBox>
@@ -42,8 +44,12 @@ TFormFornitori::TFormFornitori(QWidget* owner) : TFormGestione(owner) {
     creaPagine();
     layout->addWidget(schede, 1);
     fornitori::aggiungiParti(Salvataggio(), dati_);
+    frameArticoli->aggiungiParti(Salvataggio());
+    frameQualita->aggiungiParti(Salvataggio());
+    dati_.valutazione = &frameQualita->valutazioneMostrata();
     connect(legami_, &LegameCampi::modificato, this, [this] { ImpostaDatiModificati(); });
     creaRegistro();
+    frameArticoli->creaRegistroArticoli(this);
     creaStampa();
     creaAllegati();
 
@@ -117,6 +123,11 @@ void TFormFornitori::creaPagine() {
     schede->addTab(tsSedi, "Sedi");
     tsAmministrazione = creaAmministrazione();
     schede->addTab(tsAmministrazione, "Amministrazione");
+    frameArticoli = new TFrameArticoliFornitore(ospiteFrame(), schede);
+    schede->addTab(frameArticoli, "Articoli per Fornitore");
+    frameQualita = new TFrameQualitaFornitore(ospiteFrame(), schede);
+    frameQualita->setObjectName("tsQualita");
+    schede->addTab(frameQualita, "Qualità");
 }
 
 QWidget* TFormFornitori::creaSedi() {
@@ -218,7 +229,8 @@ void TFormFornitori::creaStampa() {
     actSchedaFornitore->setObjectName("actSchedaFornitore");
     actVerbaleQualificazione = menuStampa->addAction("Verbale di Qualificazione");
     actVerbaleQualificazione->setObjectName("actVerbaleQualificazione");
-    actVerbaleQualificazione->setVisible(false);
+    connect(actVerbaleQualificazione, &QAction::triggered, this,
+            [this] { eseguiProtetto([this] { stampaVerbale(); }); });
     connect(actSchedaFornitore, &QAction::triggered, this, [this] { eseguiProtetto([this] { actStampaExecute(); }); });
     btnStampa->setMenu(menuStampa);
     btnStampa->setPopupMode(QToolButton::InstantPopup);
@@ -246,6 +258,8 @@ void TFormFornitori::mostraTutto() {
     legami_->carica();
     frameSedi->mostra();
     frameBanche->mostra();
+    frameArticoli->carica(dati_.codiceLetto());
+    frameQualita->caricaFornitore(dati_.codiceLetto());
 }
 
 void TFormFornitori::mostraVuoto() {
@@ -329,6 +343,7 @@ void TFormFornitori::salvaDati() {
     fornitori::valida(db, dati_);
     frameBanche->numera(db);
     TFormGestione::salvaDati();
+    frameQualita->dopoSalvataggio();
     frameSedi->righeCambiate();
     frameBanche->righeCambiate();
     setWindowTitle(fornitori::didascaliaSalvato(dati_));
@@ -343,6 +358,8 @@ void TFormFornitori::AnnullaModifiche() {
     TFormGestione::AnnullaModifiche();
     SetDatiModificati(false);
     SetStato(fgIniziale);
+    // The quality page shows the stored evaluation again (a new one is gone).
+    frameQualita->caricaFornitore(dati_.codiceLetto());
     // The supplier, its sites and contacts are read again with the focused row.
     ricaricaRegistro();
 }
@@ -373,6 +390,8 @@ bool TFormFornitori::actEliminaExecute() {
 void TFormFornitori::AggiornaDati() {
     TFormGestione::AggiornaDati();
     legami_->ricaricaListe();
+    frameArticoli->ricaricaListe();
+    frameQualita->ricaricaListe();
 }
 
 // ---- printing -------------------------------------------------------------------------------
@@ -393,11 +412,28 @@ void TFormFornitori::stampaScheda() {
     report_.ImpostaDataset("frxDBIndirizzi", &indirizziStampa_);
     report_.ImpostaDataset("frxDBContatti", &contattiStampa_);
     report_.ImpostaDataset("frxDBBanche", &dati_.banche);
+    report_.ImpostaVariabile("LogoAzienda", logoAzienda());
+    StampaReport(&report_, "scheda_fornitore.fr3", true, false);
+}
+
+QByteArray TFormFornitori::logoAzienda() {
     QByteArray logo;
     if (MDPrincipale) {
         QFile file(MDPrincipale->CartellaImmagini() + QStringLiteral("logo.bmp"));
         if (file.open(QIODevice::ReadOnly)) logo = file.readAll();
     }
-    report_.ImpostaVariabile("LogoAzienda", logo);
-    StampaReport(&report_, "scheda_fornitore.fr3", true, false);
+    return logo;
+}
+
+QString TFormFornitori::tipoQualificazione() const {
+    const RowSet& righe = frameRegistroFornitori->GetQueryRegistro();
+    const int riga = frameRegistroFornitori->GetVistaGriglia()->rigaCorrente();
+    if (riga < 0 || riga >= righe.rowCount() || righe.indexOf("tipo") < 0) return {};
+    return righe.at(riga, "tipo").asString();
+}
+
+void TFormFornitori::stampaVerbale() {
+    frameQualita->StampaVerbale(*this, tipoQualificazione(), dati_.codice() + QStringLiteral(" - ") +
+                                                                 editRagioneSociale->text(),
+                                logoAzienda());
 }

@@ -18,6 +18,8 @@ class QMenu;
 class QPlainTextEdit;
 class QTabWidget;
 class TFrameAllegati;
+class TFrameArticoliFornitore;
+class TFrameQualitaFornitore;
 class TFrameRegistroSpalla;
 
 // The suppliers: the subjects with the supplier role, their sites and
@@ -85,11 +87,13 @@ public:
     QLineEdit* editCitta;
     QLineEdit* editContatto;
     TFrameBancheSoggetto* frameBanche;      // "frameBanche"
+    TFrameArticoliFornitore* frameArticoli;  // the tab "Articoli per Fornitore"
+    TFrameQualitaFornitore* frameQualita;    // the tab "Qualità" ("tsQualita")
     QComboBox* comboTerminiPagamento;
     QComboBox* comboModalitaPagamento;
     QMenu* menuStampa;
     QAction* actSchedaFornitore;
-    QAction* actVerbaleQualificazione;      // with the quality tab; hidden until then
+    QAction* actVerbaleQualificazione;      // the quality tab's qualification report
     QDockWidget* dockAllegati;              // hidden while no attachments frame is registered
     TFrameAllegati* frameAllegati = nullptr;
 
@@ -112,6 +116,10 @@ private:
     void mostraVuoto();
     void ricaricaRegistro();
     void stampaScheda();
+    void stampaVerbale();
+    // The qualification text of the registry's focused row.
+    QString tipoQualificazione() const;
+    static QByteArray logoAzienda();
 
     DatiFornitore dati_;
     LegameCampi* legami_;

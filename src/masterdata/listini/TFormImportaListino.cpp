@@ -4,8 +4,6 @@
 #include "core/TMDPrincipale.h"
 #include "masterdata/listini/Listini.h"
 #include <QAction>
-#include <QCloseEvent>
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -14,7 +12,7 @@
 
 namespace Dlg = KvaMessageDialog;
 
-TFormImportaListino::TFormImportaListino(QWidget* owner) : TFormGestione(owner), esito_(Dlg::EsitoNo) {
+TFormImportaListino::TFormImportaListino(QWidget* owner) : TFormGestioneModale(owner) {
     setObjectName("TFormImportaListino");
     setWindowTitle("Importa Listino");
     // The caller reads the choice after the window closed.
@@ -68,23 +66,6 @@ void TFormImportaListino::ColonneRegistroListini(TFrameRegistroSpalla* r) {
 void TFormImportaListino::ImpostaDestinazione(const QString& codice, int revisione) {
     codiceDestinazione_ = codice;
     revisioneDestinazione_ = revisione;
-}
-
-int TFormImportaListino::Esegui() {
-    esito_ = Dlg::EsitoNo;
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    ApriDaRegistro();
-    QEventLoop attesa;
-    attesa_ = &attesa;
-    if (isVisible()) attesa.exec();
-    attesa_ = nullptr;
-    return esito_;
-}
-
-void TFormImportaListino::closeEvent(QCloseEvent* evento) {
-    TFormGestione::closeEvent(evento);
-    if (evento->isAccepted() && attesa_) attesa_->quit();
 }
 
 void TFormImportaListino::ApriPerModifica(const ParametriGestione& Parametri) {

@@ -1,8 +1,7 @@
 #pragma once
-#include "core/TFormGestione.h"
+#include "core/TFormGestioneModale.h"
 #include "db/RowSet.h"
 
-class QEventLoop;
 class QLineEdit;
 class TFrameRegistroSpalla;
 
@@ -10,14 +9,12 @@ class TFrameRegistroSpalla;
 // destination the caller sets. Shown modally by Esegui, which answers Ok
 // when a list other than the destination was chosen and No when the window
 // was left; nothing here is saved.
-class TFormImportaListino : public TFormGestione {
+class TFormImportaListino : public TFormGestioneModale {
     Q_OBJECT
 public:
     explicit TFormImportaListino(QWidget* owner = nullptr);
 
     void ImpostaDestinazione(const QString& codice, int revisione);
-    // Shows the window and waits until it closes; KvaMessageDialog::EsitoOk or EsitoNo.
-    int Esegui();
 
     void ApriPerModifica(const ParametriGestione& Parametri) override;
     // The toolbar's "Importa Listino".
@@ -28,7 +25,6 @@ public:
 
     QString CodiceScelto() const;
     int RevisioneScelta() const;
-    int Esito() const { return esito_; }
 
     TFrameRegistroSpalla* frameRegistroListini;
     QLineEdit* editCodiceListino;
@@ -39,15 +35,10 @@ public:
     QLineEdit* editValuta;
     QAction* actImportaListino;
 
-protected:
-    void closeEvent(QCloseEvent* evento) override;
-
 private:
     void mostraTestata();
 
     RowSet listino_;
     QString codiceDestinazione_;
     int revisioneDestinazione_ = -1;
-    int esito_;
-    QEventLoop* attesa_ = nullptr;
 };

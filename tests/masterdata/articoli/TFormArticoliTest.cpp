@@ -137,8 +137,9 @@ TEST_F(FinestraArticoliTest, PagineEBarraNellOrdineStabilito) {
         if (f->tcArticoli->isTabVisible(i)) visibili << f->tcArticoli->tabText(i);
     // Neither the inspection page (not subject to inspection) nor the bill of
     // materials (no frame registered, class without one).
-    EXPECT_EQ(visibili, (QStringList{"Informazioni Anagrafiche", "Amministrazione/Vendite", "Magazzino",
-                                     "Impegni Approvvigionamenti", "Attributi E Preformatura"}));
+    EXPECT_EQ(visibili, (QStringList{"Informazioni Anagrafiche", "Amministrazione/Vendite", "Amministrazione/Acquisti",
+                                     "Costi", "Magazzino", "Impegni Approvvigionamenti", "Attributi E Preformatura",
+                                     "Gestione Etichette", "Immagini Articolo"}));
     EXPECT_FALSE(azione("actStampa")->isVisible());
     EXPECT_FALSE(azione("actNuovaRevisione")->isVisible());
     QStringList stampe;

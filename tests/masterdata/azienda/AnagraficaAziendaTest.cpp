@@ -410,7 +410,8 @@ TEST_F(AnagraficaAziendaTest, BarraPagineEdEdizioneControlloAccessi) {
         for (QAction* a : {f->actNuovo, f->actElimina, f->actStampa, f->actAnnulla}) EXPECT_FALSE(a->isVisible());
         QStringList pagine;
         for (int i = 0; i < f->schede->count(); ++i) pagine << f->schede->tabText(i);
-        EXPECT_EQ(pagine, (QStringList{"Dati Aziendali", "Banche", "Tabelle", "Orari Aziendali", "Parametri Aziendali"}));
+        EXPECT_EQ(pagine, (QStringList{"Dati Aziendali", "Banche", "Tabelle", "Orari Aziendali", "Parametri Aziendali",
+                                       "Gestione Costi"}));
         EXPECT_EQ(f->schede->currentIndex(), 0);
     }
     const QString prima = md().NomeEseguibile;
@@ -418,7 +419,8 @@ TEST_F(AnagraficaAziendaTest, BarraPagineEdEdizioneControlloAccessi) {
     auto f = finestra();
     md().NomeEseguibile = prima;
     EXPECT_TRUE(f->schede->isTabVisible(0));
-    for (int i = 1; i < f->schede->count(); ++i) EXPECT_FALSE(f->schede->isTabVisible(i)) << i;
+    for (int i = 1; i < 5; ++i) EXPECT_FALSE(f->schede->isTabVisible(i)) << i;
+    EXPECT_TRUE(f->schede->isTabVisible(5));   // the costing runs stay
 }
 
 TEST_F(AnagraficaAziendaTest, AggiornaDatiConModificheChiedeDiSalvare) {

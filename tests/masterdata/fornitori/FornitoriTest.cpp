@@ -368,7 +368,7 @@ TEST_F(FornitoriTest, StampaDellaSchedaFornitore) {
     for (const char* atteso : {"Scheda Fornitore", "F1 - Alfa", "SEDE LEGALE", "Milano", "MAGAZZINO", "Rossi",
                                "ACQUISTI", "Coordinate bancarie", "Banca Uno", "Banca Vecchia", "56789"})
         EXPECT_TRUE(testo.contains(QString::fromUtf8(atteso))) << atteso << "\n" << testo.toStdString();
-    EXPECT_FALSE(f->actVerbaleQualificazione->isVisible());
+    EXPECT_TRUE(f->actVerbaleQualificazione->isVisible());
 }
 
 TEST_F(FornitoriTest, RegistrataPerIlMenuPrincipale) {

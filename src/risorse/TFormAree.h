@@ -1,0 +1,134 @@
+#pragma once
+#include "core/TFormGestione.h"
+#include "core/report/KvaReport.h"
+#include "db/RowSet.h"
+#include <QString>
+#include <memory>
+
+class KvaGriglia;
+class LegameCampi;
+class ListaLookup;
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QTabWidget;
+class TFrameNavBarGriglia;
+class TFrameRegistroSpalla;
+
+// One look-up of a header on row `riga` of `griglia`: its caption, the combo
+// (objectName `nomeCombo`) bound to `colonna`, whose list shows codes, and
+// beside it, over `ampiezzaNome` columns, a read-only box (`nomeBox`) with the
+// chosen record's `colonnaNome` (empty when nothing is chosen). The Delete
+// key empties the combo, which stores NULL.
+struct LookupConNome {
+    QComboBox* combo;
+    QLineEdit* nome;
+};
+LookupConNome aggiungiLookupConNome(QGridLayout* griglia, int riga, LegameCampi* legami, const QString& etichetta,
+                                    const char* nomeCombo, const char* nomeBox, const QString& colonna,
+                                    std::shared_ptr<ListaLookup> lista, const QString& colonnaNome,
+                                    int ampiezzaNome);
+
+// The areas of the plant: default warehouses, access-control settings, the
+// access rules of the area (only their switch can be changed here; the
+// wizard makes them), its terminals, activities and machines.
+//
+// Two layouts, fixed when the window is built: access control (rules,
+// terminals, "Crea Regola", the registry's capacity column) and production
+// (activities and machines). The ordinary constructor shows everything.
+class TFormAree : public TFormGestione {
+    Q_OBJECT
+public:
+    // The wizard that makes access rules, opened modally by "Crea Regola".
+    static const QString ClasseWizardRegole;   // "TFormWizardRegoleAccessi"
+
+    explicit TFormAree(QWidget* owner = nullptr);
+    // The window in one of its two layouts (true: access control).
+    static TFormAree* CreateConModalita(QWidget* owner, bool ModalitaAccessi);
+    ~TFormAree() override;
+
+    void ApriPerModifica(const ParametriGestione& Parametri) override;
+    void ApriPerInserimento(const ParametriGestione& Parametri) override;
+    void AnnullaModifiche() override;
+    void SetStato(TFormGestioneStato Value) override;
+    bool actNuovoExecute() override;
+    bool actEliminaExecute() override;
+    bool actStampaExecute() override;
+
+    // "Crea Regola" and "Dettaglio Area" (tests call them).
+    void actCreaRegolaExecute();
+    void StampaDettaglioArea();
+
+    RowSet& Area() { return area_; }
+    RowSet& Regole() { return regole_; }
+    RowSet& Terminali() { return terminali_; }
+    RowSet& Attivita() { return attivita_; }
+    RowSet& Risorse() { return risorse_; }
+    KvaReport& Report() { return report_; }
+
+    // Components (objectName in quotes where it differs).
+    TFrameRegistroSpalla* frameRegistroAree;
+    QGroupBox* gbArea;
+    QLineEdit* editCodiceArea;
+    QLineEdit* editNomeArea;
+    QComboBox* comboMagazzinoRiferimento;
+    QLineEdit* editNomeMagazzinoRiferimento;
+    QComboBox* comboMagazzinoNC;
+    QLineEdit* editNomeMagazzinoNC;
+    QComboBox* comboMagazzinoScarti;
+    QLineEdit* editNomeMagazzinoScarti;
+    QTabWidget* schedeDettagli;            // "pcDettagli"
+    QWidget* tabRegole;                    // "Regole di Accesso"
+    QWidget* tabTerminali;                 // "Terminali Associati"
+    QWidget* tabAttivita;                  // "Attivita x Area"
+    QWidget* tabRisorse;                   // "Risorse x Area"
+    QCheckBox* cbDaMonitorare;
+    QSpinBox* spinAntiPassBack;
+    QLabel* labelAntiPassBack;
+    QLineEdit* editCapacitaArea;
+    QLineEdit* editSogliaAttenzione;
+    KvaGriglia* gridRegole;
+    TFrameNavBarGriglia* navBarRegole;
+    KvaGriglia* gridTerminali;
+    KvaGriglia* gridAttivita;
+    KvaGriglia* gridRisorse;
+    QAction* actCreaRegola;
+    QAction* actDettaglioArea;
+
+protected:
+    void DopoSalvataggio(const QVariant& chiave, bool eraNuovo) override;
+
+private:
+    enum class Modalita { Completa, Accessi, Produzione };
+    TFormAree(QWidget* owner, Modalita modalita);
+
+    void creaTestata();
+    void creaImpostazioniAccessi(QWidget* pagina);
+    void creaSchede();
+    void creaRegistro();
+    void creaAzioni();
+    void applicaModalita();
+    void mostraArea();
+    void caricaListe(const QString& codice);
+    void mostraVuota();
+    void antiPassBackCambiato(int valore);
+    void preparaStampa();
+    QString didascalia() const;
+
+    Modalita modalita_;
+    RowSet area_;
+    RowSet regole_;
+    RowSet terminali_;
+    RowSet attivita_;
+    RowSet risorse_;
+    LegameCampi* legami_;
+    std::shared_ptr<ListaLookup> magazziniStoccaggio_;
+    std::shared_ptr<ListaLookup> magazziniNC_;
+    std::shared_ptr<ListaLookup> magazziniScarti_;
+    KvaReport report_;
+    bool caricamento_ = false;
+};
