@@ -24,7 +24,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QScreen>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
@@ -129,8 +129,12 @@ TFormAttivita::TFormAttivita(QWidget* owner) : TFormGestione(owner) {
     });
 
     mostraVuota();
-    if (QScreen* schermo = screen()) resize(schermo->availableSize() * 0.9);
     SetStato(fgIniziale);
+}
+
+void TFormAttivita::showEvent(QShowEvent* evento) {
+    TFormGestione::showEvent(evento);
+    dimensionaAllaPrimaApertura(0.9);
 }
 
 TFormAttivita::~TFormAttivita() {

@@ -97,6 +97,9 @@ public:
     TFrameNavBarGriglia* navBarProfili;
     KvaGriglia* gridOperatoriProfilo;
 
+protected:
+    void showEvent(QShowEvent* evento) override;
+
 private:
     void creaTestata();
     void creaProprieta();
