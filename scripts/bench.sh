@@ -16,3 +16,4 @@ build/bench_registro_articoli
 build/bench_statistiche_clienti
 build/bench_giacenza_magazzino
 build/bench_magazzino_articolo
+build/bench_giacenze

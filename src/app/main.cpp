@@ -15,6 +15,7 @@
 #include "commesse/RegistrazioniCommesse.h"
 #include "masterdata/RegistrazioniAnagrafiche.h"
 #include "risorse/RegistrazioniRisorse.h"
+#include "stock/RegistrazioniStock.h"
 #include "shared_units/ExceptLog.h"
 
 int main(int argc, char** argv) {
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     registraFinestreAnagrafiche();
     registraFinestreRisorse();
     registraFinestreCommesse();
+    registraFinestreStock();
 
     // Other windows may still be open (the article window belongs to the
     // application): the program ends with the main window all the same.

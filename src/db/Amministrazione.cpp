@@ -4,7 +4,6 @@
 namespace amministrazione {
 
 namespace {
-const QString GruppoUtenti = QStringLiteral("kanvatra_utenti");
 
 // DDL takes no parameters: the server itself quotes the names (format %I/%L),
 // so no text typed by anyone is pasted into a statement.
@@ -37,12 +36,12 @@ void eliminaDatabase(Connection& server, const QString& nome) {
 }
 
 void concediDiritti(Connection& db) {
-    if (!db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = :r)", {{"r", GruppoUtenti}}))
-        db.exec(ddl(db, "CREATE ROLE %I NOLOGIN", {GruppoUtenti}));
+    if (!esisteRuolo(db, GruppoUtentiProgramma))
+        db.exec(istruzioneRuolo(db, IstruzioneRuolo::Gruppo, GruppoUtentiProgramma));
     const RowSet schemi = db.query(
         "SELECT nspname FROM pg_namespace WHERE nspname !~ '^pg_' AND nspname <> 'information_schema'");
     for (int i = 0; i < schemi.rowCount(); ++i) {
-        const QVariantList a{schemi.value(i, 0), GruppoUtenti};
+        const QVariantList a{schemi.value(i, 0), GruppoUtentiProgramma};
         db.exec(ddl(db, "GRANT USAGE, CREATE ON SCHEMA %I TO %I", a));
         db.exec(ddl(db, "GRANT ALL ON ALL TABLES IN SCHEMA %I TO %I", a));
         db.exec(ddl(db, "GRANT ALL ON ALL SEQUENCES IN SCHEMA %I TO %I", a));
@@ -53,29 +52,79 @@ void concediDiritti(Connection& db) {
     }
 }
 
+namespace {
+
+// libpq's quoting of a name or a literal, in the connection's encoding.
+QString quotaConLibpq(Connection& db, const QString& testo, bool identificatore) {
+    if (!db.handle()) throw EKvaError("Connessione al database non aperta");
+    const QByteArray b = testo.toUtf8();
+    char* q = identificatore ? PQescapeIdentifier(db.handle(), b.constData(), size_t(b.size()))
+                             : PQescapeLiteral(db.handle(), b.constData(), size_t(b.size()));
+    if (!q) throw EKvaError("Nome non valido: " + QString::fromUtf8(PQerrorMessage(db.handle())).trimmed());
+    const QString r = QString::fromUtf8(q);
+    PQfreemem(q);
+    return r;
+}
+
+}  // namespace
+
+SqlDinamico istruzioneRuolo(Connection& db, IstruzioneRuolo tipo, const QString& nome, const QString& valore) {
+    if (nome.trimmed().isEmpty()) throw EKvaError("Nome utente obbligatorio");
+    const QString ruolo = quotaConLibpq(db, nome, true);
+    auto richiesto = [&valore] {
+        if (valore.isEmpty()) throw EKvaError("Istruzione sul ruolo incompleta");
+        return valore;
+    };
+    switch (tipo) {
+    case IstruzioneRuolo::Crea:
+        return SqlDinamico("CREATE ROLE " + ruolo + " LOGIN PASSWORD " + quotaConLibpq(db, richiesto(), false));
+    case IstruzioneRuolo::Rinomina:
+        return SqlDinamico("ALTER ROLE " + ruolo + " RENAME TO " + quotaConLibpq(db, richiesto(), true));
+    case IstruzioneRuolo::Password:
+        return SqlDinamico("ALTER ROLE " + ruolo + " PASSWORD " + quotaConLibpq(db, richiesto(), false));
+    case IstruzioneRuolo::Abilita: return SqlDinamico("ALTER ROLE " + ruolo + " LOGIN");
+    case IstruzioneRuolo::Disabilita: return SqlDinamico("ALTER ROLE " + ruolo + " NOLOGIN");
+    case IstruzioneRuolo::Aderisci:
+        return SqlDinamico("GRANT " + quotaConLibpq(db, richiesto(), true) + " TO " + ruolo);
+    case IstruzioneRuolo::Gruppo: return SqlDinamico("CREATE ROLE " + ruolo + " NOLOGIN");
+    }
+    throw EKvaError("Istruzione sul ruolo sconosciuta");
+}
+
+QString verificatorePassword(Connection& db, const QString& password) {
+    if (!db.handle()) throw EKvaError("Connessione al database non aperta");
+    char* verificatore = PQencryptPasswordConn(db.handle(), password.toUtf8().constData(), "", "scram-sha-256");
+    if (!verificatore)
+        throw EKvaError("Impossibile cifrare la password: " + QString::fromUtf8(PQerrorMessage(db.handle())));
+    const QString r = QString::fromLatin1(verificatore);
+    PQfreemem(verificatore);
+    return r;
+}
+
+bool esisteRuolo(Connection& db, const QString& nome) {
+    return db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = :r)", {{"r", nome}});
+}
+
 void creaUtente(Connection& server, Connection& db, const NuovoUtente& u) {
     if (u.nome.trimmed().isEmpty()) throw EKvaError("Nome utente obbligatorio");
-    char* verificatore = PQencryptPasswordConn(server.handle(), u.password.toUtf8().constData(),
-                                               u.nome.toUtf8().constData(), "scram-sha-256");
-    if (!verificatore)
-        throw EKvaError("Impossibile cifrare la password: " + QString::fromUtf8(PQerrorMessage(server.handle())));
-    const QString cifrata = QString::fromLatin1(verificatore);
-    PQfreemem(verificatore);
+    const QString cifrata = verificatorePassword(server, u.password);
 
     concediDiritti(db);
-    const bool esiste = server.scalar<bool>("SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = :r)",
-                                            {{"r", u.nome}});
-    server.exec(ddl(server, esiste ? "ALTER ROLE %I LOGIN PASSWORD %L" : "CREATE ROLE %I LOGIN PASSWORD %L",
-                    {u.nome, cifrata}));
-    server.exec(ddl(server, "GRANT %I TO %I", {GruppoUtenti, u.nome}));
+    if (esisteRuolo(server, u.nome)) {
+        server.exec(istruzioneRuolo(server, IstruzioneRuolo::Password, u.nome, cifrata));
+        server.exec(istruzioneRuolo(server, IstruzioneRuolo::Abilita, u.nome));
+    } else {
+        server.exec(istruzioneRuolo(server, IstruzioneRuolo::Crea, u.nome, cifrata));
+    }
+    server.exec(istruzioneRuolo(server, IstruzioneRuolo::Aderisci, u.nome, GruppoUtentiProgramma));
     db.exec("INSERT INTO utenti_software (nome_utente, nome_completo, livello, login_kanvatra_abilitato,"
-            " proprieta_amministrazione)"
-            " VALUES (:nome, :completo, :livello, true, :amministratore)"
+            " proprieta_amministrazione, password)"
+            " VALUES (:nome, :completo, :livello, true, :amministratore, :password)"
             " ON CONFLICT (nome_utente) DO UPDATE SET nome_completo = EXCLUDED.nome_completo,"
             " livello = EXCLUDED.livello, login_kanvatra_abilitato = true,"
-            " proprieta_amministrazione = EXCLUDED.proprieta_amministrazione",
+            " proprieta_amministrazione = EXCLUDED.proprieta_amministrazione, password = EXCLUDED.password",
             {{"nome", u.nome}, {"completo", u.nomeCompleto}, {"livello", u.livello},
-             {"amministratore", u.amministratore}});
+             {"amministratore", u.amministratore}, {"password", cifrata}});
 }
 
 }  // namespace amministrazione

@@ -19,10 +19,37 @@ struct NuovoUtente {
     int livello = 1;
     bool amministratore = false;
 };
+
+// The statements on login roles, built in this one place: the role's name
+// quoted by libpq (PQescapeIdentifier), a password only as the SCRAM
+// verifier of verificatorePassword quoted by PQescapeLiteral. `valore` is the
+// verifier (Crea, Password), the new name (Rinomina) or the group role the
+// role joins (Aderisci). The text carries "PASSWORD '...'", which the SQL
+// trace and the logs mask (Segreti).
+enum class IstruzioneRuolo {
+    Crea,         // CREATE ROLE nome LOGIN PASSWORD valore
+    Rinomina,     // ALTER ROLE nome RENAME TO valore
+    Password,     // ALTER ROLE nome PASSWORD valore
+    Abilita,      // ALTER ROLE nome LOGIN
+    Disabilita,   // ALTER ROLE nome NOLOGIN
+    Aderisci,     // GRANT valore TO nome
+    Gruppo,       // CREATE ROLE nome NOLOGIN: a group of roles
+};
+SqlDinamico istruzioneRuolo(Connection& db, IstruzioneRuolo tipo, const QString& nome, const QString& valore = {});
+
+// The salted SCRAM-SHA-256 verifier of a password, computed on the client
+// (libpq): the password itself never reaches the server or its logs.
+QString verificatorePassword(Connection& db, const QString& password);
+
+bool esisteRuolo(Connection& db, const QString& nome);
+
+// The group role that holds the rights on the program's tables.
+inline const QString GruppoUtentiProgramma = QStringLiteral("kanvatra_utenti");
+
 // Creates (or updates the password of) a login role, a member of the group
 // role "kanvatra_utenti" that holds the rights on the program's tables, and
 // its utenti_software row in `db`. The password travels only as a SCRAM
-// verifier computed here.
+// verifier computed here, which the row keeps as its password.
 void creaUtente(Connection& server, Connection& db, const NuovoUtente& utente);
 // Gives "kanvatra_utenti" every right on the schema's objects, now and for
 // the objects later migrations create.

@@ -229,4 +229,18 @@ DefinizioneRegistro registroRisorseTecnologiche() {
     return d;
 }
 
+DefinizioneRegistro registroClassiRisorse() {
+    DefinizioneRegistro d;
+    d.campi = FrammentoSql("codice_classe_risorsa,descrizione_classe_risorsa,codice_risorsa_default");
+    d.tabella = FrammentoSql("classi_risorse_tecnologiche");
+    d.ordinamento = FrammentoSql("codice_classe_risorsa");
+    d.colonne = {{"codice_classe_risorsa", "Codice", true, true, 110},
+                 {"descrizione_classe_risorsa", "Descrizione", false, true, 140},
+                 {"codice_risorsa_default", "Risorsa di Default", false, true, 130}};
+    d.filtri = {DefinizioneRegistro::filtro("Codice o Descrizione Classe Risorsa",
+                                            "codice_classe_risorsa,descrizione_classe_risorsa"),
+                DefinizioneRegistro::filtro("Risorsa Tecnologica Default", "codice_risorsa_default")};
+    return d;
+}
+
 }  // namespace classiRisorse

@@ -87,5 +87,7 @@ QString didascalia(const DatiClasse& d);
 
 // The machines' side registry, shared by the windows that drag machines.
 DefinizioneRegistro registroRisorseTecnologiche();
+// The classes' side registry, shared by the windows that drag classes.
+DefinizioneRegistro registroClassiRisorse();
 
 }  // namespace classiRisorse

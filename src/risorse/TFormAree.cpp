@@ -74,6 +74,24 @@ LookupConNome aggiungiLookupConNome(QGridLayout* griglia, int riga, LegameCampi*
     return {lookup, nome};
 }
 
+QComboBox* aggiungiSceltaSottoRegistro(TFrameRegistroSpalla* registro, const char* nome, const QString& etichetta,
+                                       const QStringList& voci) {
+    auto* dock = qobject_cast<QDockWidget*>(registro->parentWidget());
+    auto* contenitore = new QWidget(dock);
+    auto* v = new QVBoxLayout(contenitore);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(registro, 1);
+    auto* scelta = new QComboBox(contenitore);
+    scelta->setObjectName(nome);
+    scelta->addItems(voci);
+    auto* didascalia = new QLabel(etichetta, contenitore);
+    didascalia->setBuddy(scelta);
+    v->addWidget(didascalia);
+    v->addWidget(scelta);
+    if (dock) dock->setWidget(contenitore);
+    return scelta;
+}
+
 namespace {
 
 // The days of a rule, shown by name from the bit string of its weekday mask.

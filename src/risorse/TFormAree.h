@@ -3,6 +3,7 @@
 #include "core/report/KvaReport.h"
 #include "db/RowSet.h"
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class KvaGriglia;
@@ -32,6 +33,11 @@ LookupConNome aggiungiLookupConNome(QGridLayout* griglia, int riga, LegameCampi*
                                     const char* nomeCombo, const char* nomeBox, const QString& colonna,
                                     std::shared_ptr<ListaLookup> lista, const QString& colonnaNome,
                                     int ampiezzaNome);
+
+// A choice of fixed entries (objectName `nome`) below a side registry in its
+// dock, captioned `etichetta`: the registry's filter of a state or a kind.
+QComboBox* aggiungiSceltaSottoRegistro(TFrameRegistroSpalla* registro, const char* nome, const QString& etichetta,
+                                       const QStringList& voci);
 
 // The areas of the plant: default warehouses, access-control settings, the
 // access rules of the area (only their switch can be changed here; the

@@ -11,6 +11,7 @@
 #include "core/grid/MimeRegistro.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Errors.h"
+#include "risorse/ClassiRisorse.h"
 #include "risorse/TFormAree.h"
 #include "risorse/ValidatoreMaiuscolo.h"
 #include <QApplication>
@@ -326,20 +327,7 @@ void TFormAttivita::creaRegistri() {
     r->AggiungiFiltro("codice_attivita", "Codice Attivita");
     r->AggiungiFiltro("nome_attivita", "Descrizione Attivita");
     AssociatedRegistroPrincipale = r;
-    // "Tipologia" sits below the registry, in the same dock.
-    auto* dock = findChild<QDockWidget*>("dockRegistroAttivita");
-    auto* contenitore = new QWidget(dock);
-    auto* v = new QVBoxLayout(contenitore);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(r, 1);
-    cbTipologia = new QComboBox(contenitore);
-    cbTipologia->setObjectName("cbTipologia");
-    cbTipologia->addItems(attivita::tipologie());
-    auto* lTipologia = new QLabel("Tipologia", contenitore);
-    lTipologia->setBuddy(cbTipologia);
-    v->addWidget(lTipologia);
-    v->addWidget(cbTipologia);
-    dock->setWidget(contenitore);
+    cbTipologia = aggiungiSceltaSottoRegistro(r, "cbTipologia", "Tipologia", attivita::tipologie());
     connect(cbTipologia, &QComboBox::currentTextChanged, this,
             [this](const QString& t) { eseguiProtetto([this, t] { ApplicaTipologia(t); }); });
     r->Apri();
@@ -347,14 +335,7 @@ void TFormAttivita::creaRegistri() {
     r = frameRegistroClassi = aggiungiRegistro("Registro Classi Risorse Tecnologiche", "dockRegistroClassi",
                                                "frameRegistroClassi", Qt::RightDockWidgetArea);
     r->Inizializza(false);
-    r->ImpostaCampi("codice_classe_risorsa,descrizione_classe_risorsa,codice_risorsa_default");
-    r->ImpostaTabella("classi_risorse_tecnologiche");
-    r->ImpostaOrdinamento("codice_classe_risorsa");
-    r->AggiungiColonna("codice_classe_risorsa", "Codice", true, true, 110);
-    r->AggiungiColonna("descrizione_classe_risorsa", "Descrizione", false, true, 140);
-    r->AggiungiColonna("codice_risorsa_default", "Risorsa di Default", false, true, 130);
-    r->AggiungiFiltro("codice_classe_risorsa,descrizione_classe_risorsa", "Codice o Descrizione Classe Risorsa");
-    r->AggiungiFiltro("codice_risorsa_default", "Risorsa Tecnologica Default");
+    r->Applica(classiRisorse::registroClassiRisorse());
     r->Apri();
 
     r = frameRegistroProfili = aggiungiRegistro("Registro Profili Professionali", "dockRegistroProfili",

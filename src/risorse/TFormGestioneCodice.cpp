@@ -46,7 +46,7 @@ void TFormGestioneCodice::ApriPerInserimento(const ParametriGestione& Parametri)
     // A new record starts with empty pages.
     nuoviDettagli(chiaviCodice(QString()));
     setWindowTitle(titolo_);
-    schedePagine()->setCurrentIndex(0);
+    if (schedePagine()) schedePagine()->setCurrentIndex(0);
     // A hidden window has nothing to show; the blink would show it.
     if (isVisible()) KvaDBUtils::LampeggiaControllo(editCodice());
     SetDatiModificati(false);

@@ -35,7 +35,7 @@ protected:
     virtual QString didascaliaRecord() const = 0;
     virtual void eliminaSalvato() = 0;
     virtual void scartaModificheTestata() = 0;
-    // Where a new record starts: the page shown first and the code's editor.
+    // Where a new record starts: the page shown first (none: nullptr) and the code's editor.
     virtual QTabWidget* schedePagine() const = 0;
     virtual QWidget* editCodice() const = 0;
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Decimal.h"
 #include "db/RowSet.h"
+#include "shared_units/KvaDBUtilsProduzione.h"
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -31,7 +32,8 @@ QString GetVersioneDB(Connection& db);
 bool CheckAllineamentoSoftwareDatabase(Connection& db, const QString& versione);
 
 // Configuration, company and texts.
-QString GetValoreConfigurazione(Connection& db, const QString& chiave, const QString& categoria, const QString& sottoCategoria);
+QString GetValoreConfigurazione(Connection& db, const QString& chiave, const QString& categoria,
+                                const QString& sottoCategoria);
 QString GetMagazzinoPrelievi(Connection& db);
 int GetAnnoEsercizio(Connection& db);
 QString GetTestoMessaggio(Connection& db, const QString& codiceMessaggio);

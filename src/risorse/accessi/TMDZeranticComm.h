@@ -1,0 +1,32 @@
+#pragma once
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QTcpSocket;
+
+// The one TCP client that talks to the access terminals, one command at a
+// time. It blocks the calling (main) thread: connecting and each read of a
+// reply wait at most protocolloTerminali::TimeoutMs.
+class TMDZeranticComm : public QObject {
+    Q_OBJECT
+public:
+    explicit TMDZeranticComm(QObject* owner = nullptr);
+    ~TMDZeranticComm() override;
+
+    // Raises EKvaError with the socket's text when no connection is made in time.
+    void Connetti(const QString& host, int porta);
+    void Disconnetti();
+    bool Connesso() const;
+    // Writes the frame in one write and collects the reply by the reply rule
+    // (protocolloTerminali::RaccogliRisposta). A failed write raises
+    // EKvaError; a time-out, a closed connection or a read that grows too long
+    // ends the reply with what was gathered.
+    QByteArray InviaComando(const QByteArray& pacchetto);
+
+private:
+    QTcpSocket* IdTCPClientTA;
+};
+
+// The shared instance, created on first use and kept until the program ends.
+TMDZeranticComm& MDZeranticComm();
