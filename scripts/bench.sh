@@ -17,3 +17,7 @@ build/bench_statistiche_clienti
 build/bench_giacenza_magazzino
 build/bench_magazzino_articolo
 build/bench_giacenze
+build/bench_ordini_cliente
+build/bench_inventario
+build/bench_tracciabilita
+build/bench_distinta

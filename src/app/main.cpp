@@ -12,10 +12,12 @@
 #include "core/forms/TFormProgress.h"
 #include "core/TMDKanvatraUpdate.h"
 #include "core/TMDPrincipale.h"
-#include "commesse/RegistrazioniCommesse.h"
+#include "production/RegistrazioniProduzione.h"
 #include "masterdata/RegistrazioniAnagrafiche.h"
 #include "risorse/RegistrazioniRisorse.h"
 #include "stock/RegistrazioniStock.h"
+#include "sales/RegistrazioniVendite.h"
+#include "shipping/RegistrazioniSpedizioni.h"
 #include "shared_units/ExceptLog.h"
 
 int main(int argc, char** argv) {
@@ -37,8 +39,10 @@ int main(int argc, char** argv) {
     registraFinestreCore();
     registraFinestreAnagrafiche();
     registraFinestreRisorse();
-    registraFinestreCommesse();
+    registraFinestreProduzione();
     registraFinestreStock();
+    registraFinestreVendite();
+    registraFinestreSpedizioni();
 
     // Other windows may still be open (the article window belongs to the
     // application): the program ends with the main window all the same.

@@ -1,4 +1,5 @@
 #include "core/grid/Esportazione.h"
+#include "core/Dialoghi.h"
 #include "db/Errors.h"
 #include "db/RowSet.h"
 #include "db/Valori.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QSet>
@@ -263,15 +265,22 @@ TabellaEsportazione tabellaDaRowSet(const RowSet& righe) {
 }
 
 void stampa(QPrinter& stampante, const TabellaEsportazione& t, const QString& titolo) {
+    stampa(stampante, t, titolo, PiedeStampa{});
+}
+
+void stampa(QPrinter& stampante, const TabellaEsportazione& t, const QString& titolo, const PiedeStampa& piedeStampa) {
     QString html = QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"2\"><tr>");
     for (const auto& c : t.colonne) html += QStringLiteral("<th>") + c.intestazione.toHtmlEscaped() + QStringLiteral("</th>");
     html += QStringLiteral("</tr>");
-    for (const auto& riga : t.testi) {
+    for (size_t r = 0; r < t.testi.size(); ++r) {
+        const auto& riga = t.testi[r];
+        const int livello = r < t.livelli.size() ? t.livelli[r] : 0;
         html += QStringLiteral("<tr>");
         for (size_t c = 0; c < riga.size(); ++c) {
             const bool destra = c < t.colonne.size() && formati::numerico(t.colonne[c].tipo);
-            html += (destra ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>")) + riga[c].toHtmlEscaped() +
-                    QStringLiteral("</td>");
+            const QString rientro = c == 0 ? QStringLiteral("&nbsp;").repeated(4 * livello) : QString();
+            html += (destra ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>")) + rientro +
+                    riga[c].toHtmlEscaped() + QStringLiteral("</td>");
         }
         html += QStringLiteral("</tr>");
     }
@@ -317,11 +326,33 @@ void stampa(QPrinter& stampante, const TabellaEsportazione& t, const QString& ti
         p.restore();
         const QRectF piede(0, pagina.height() - altezzaPiede, pagina.width(), altezzaPiede);
         p.setFont(fontPiede);
-        p.drawText(piede, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("  Kanvatra2006"));
+        p.drawText(piede, Qt::AlignLeft | Qt::AlignVCenter, piedeStampa.sinistra);
         p.drawText(piede, Qt::AlignRight | Qt::AlignVCenter,
-                   QStringLiteral("%1 %2 di %3").arg(stampato).arg(n + 1).arg(pagine));
+                   QStringLiteral("%1 %2 %3 %4").arg(stampato).arg(n + 1).arg(piedeStampa.pagineDi).arg(pagine));
     }
     p.end();
+}
+
+void anteprima(QWidget* parent, const TabellaEsportazione& tabella, const QString& titolo, const PiedeStampa& piede) {
+    RichiestaDialogo richiesta;
+    richiesta.genere = QStringLiteral("anteprima");
+    richiesta.titolo = QStringLiteral("Report");
+    richiesta.testo = titolo;
+    if (const auto risposta = risposte().rispondi(richiesta, QString())) {
+        const QString pdf = risposta->toString();
+        if (pdf.isEmpty()) return;
+        QPrinter stampante(QPrinter::HighResolution);
+        stampante.setOutputFormat(QPrinter::PdfFormat);
+        stampante.setOutputFileName(pdf);
+        stampa(stampante, tabella, titolo, piede);
+        return;
+    }
+    QPrinter stampante(QPrinter::HighResolution);
+    QPrintPreviewDialog dialogo(&stampante, parent);
+    dialogo.setWindowTitle(QStringLiteral("Report"));
+    QObject::connect(&dialogo, &QPrintPreviewDialog::paintRequested, &dialogo,
+                     [&](QPrinter* p) { stampa(*p, tabella, titolo, piede); });
+    dialogo.exec();
 }
 
 }  // namespace esportazione

@@ -6,6 +6,7 @@
 #include <vector>
 
 class QPrinter;
+class QWidget;
 class RowSet;
 
 // What a grid shows, ready to be written out: the visible columns in their
@@ -20,6 +21,9 @@ struct TabellaEsportazione {
     std::vector<Colonna> colonne;
     std::vector<std::vector<QVariant>> valori;   // [row][column]
     std::vector<std::vector<QString>> testi;     // what each cell shows
+    // A tree's rows: each row's depth, printed as an indentation of its first
+    // cell. Empty for a flat table.
+    std::vector<int> livelli;
 };
 
 // One sheet of a workbook: its name (made valid by the writer) and its table.
@@ -70,5 +74,17 @@ TabellaEsportazione tabellaDaRowSet(const RowSet& righe);
 // time with "<page> di <pages>" at its right (Tahoma 8 bold), the rows in
 // Tahoma bold 11 px, columns fitted to the page width.
 void stampa(QPrinter& stampante, const TabellaEsportazione& tabella, const QString& titolo);
+// The same with the footer's left text and the word between page and pages
+// chosen by the caller ("  Kanvatra One", "of").
+struct PiedeStampa {
+    QString sinistra = QStringLiteral("  Kanvatra2006");
+    QString pagineDi = QStringLiteral("di");
+};
+void stampa(QPrinter& stampante, const TabellaEsportazione& tabella, const QString& titolo, const PiedeStampa& piede);
+// The print of a table as the grids offer it: the modal print preview
+// ("Report"), or, with the dialog seam on, request "anteprima" (testo =
+// the title) whose answer is the PDF file to write (empty: nothing).
+void anteprima(QWidget* parent, const TabellaEsportazione& tabella, const QString& titolo,
+               const PiedeStampa& piede = {});
 
 }  // namespace esportazione

@@ -8,8 +8,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -241,24 +239,5 @@ void TFrameNavBarGriglia::nbiEsportaCSVClick() {
 
 void TFrameNavBarGriglia::StampaGriglia() {
     if (!griglia_) return;
-    const TabellaEsportazione tabella = griglia_->tabellaEsportazione();
-    RichiestaDialogo richiesta;
-    richiesta.genere = QStringLiteral("anteprima");
-    richiesta.titolo = QStringLiteral("Report");
-    richiesta.testo = titoloStampa_;
-    if (const auto risposta = risposte().rispondi(richiesta, QString())) {
-        const QString pdf = risposta->toString();
-        if (pdf.isEmpty()) return;
-        QPrinter stampante(QPrinter::HighResolution);
-        stampante.setOutputFormat(QPrinter::PdfFormat);
-        stampante.setOutputFileName(pdf);
-        esportazione::stampa(stampante, tabella, titoloStampa_);
-        return;
-    }
-    QPrinter stampante(QPrinter::HighResolution);
-    QPrintPreviewDialog anteprima(&stampante, window());
-    anteprima.setWindowTitle(QStringLiteral("Report"));
-    connect(&anteprima, &QPrintPreviewDialog::paintRequested, this,
-            [&](QPrinter* p) { esportazione::stampa(*p, tabella, titoloStampa_); });
-    anteprima.exec();
+    esportazione::anteprima(window(), griglia_->tabellaEsportazione(), titoloStampa_);
 }

@@ -1,4 +1,4 @@
-#include "commesse/RegistrazioniCommesse.h"
+#include "production/RegistrazioniProduzione.h"
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroFinestre.h"
@@ -21,8 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace revisioni_test {
@@ -307,7 +306,7 @@ protected:
     void SetUp() override {
         RevisioniTest::SetUp();
         registraFinestreAnagrafiche();
-        registraFinestreCommesse();
+        registraFinestreProduzione();
     }
     void TearDown() override {
         delete f.data();
@@ -336,10 +335,18 @@ protected:
         return t;
     }
     QWidget* frame() { return f->frameDistintaBase; }
+    // "fase:codice" of every node, depth first.
     QStringList nodiAlbero() {
-        auto* albero = frame()->findChild<QTreeWidget*>("tlDistintaBase");
+        auto* albero = frame()->findChild<QTreeView*>("tlDistintaBase");
         QStringList n;
-        for (QTreeWidgetItemIterator it(albero); *it; ++it) n << (*it)->text(0);
+        std::function<void(const QModelIndex&)> visita = [&](const QModelIndex& p) {
+            for (int i = 0; i < albero->model()->rowCount(p); ++i) {
+                const QModelIndex c = albero->model()->index(i, 0, p);
+                n << c.data().toString() + ":" + c.siblingAtColumn(1).data().toString();
+                visita(c);
+            }
+        };
+        visita({});
         return n;
     }
 
@@ -367,7 +374,7 @@ TEST_F(RevisioniFinestraTest, NuovaRevisioneCopiaLUltimaAncheConLaZeroSelezionat
     EXPECT_EQ(f->labelDiRevisione->text(), "di 2");
     EXPECT_EQ(f->comboRevisioni->currentText(), "2");
     EXPECT_EQ(f->editIdDistinta->text().toInt(), id2);
-    EXPECT_EQ(nodiAlbero(), (QStringList{"PADRE", "10 - ", "VITE"}));
+    EXPECT_EQ(nodiAlbero(), (QStringList{":PADRE", "10:", "10:VITE"}));
     int controlli = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* c = qobject_cast<TFormControlloRevisione*>(w)) {
@@ -449,7 +456,7 @@ TEST_F(RevisioniFinestraTest, ImportSoloConLaSceltaRegistrataEPrimaRevisioneCrea
     ASSERT_GT(creata, 0);
     EXPECT_EQ(componenti(creata), "10:DADO=5");
     EXPECT_EQ(f->labelDiRevisione->text(), "di 0");
-    EXPECT_EQ(nodiAlbero(), (QStringList{"PADRE", "10 - ", "DADO"}));
+    EXPECT_EQ(nodiAlbero(), (QStringList{":PADRE", "10:", "10:DADO"}));
 
     // Onto its own BOM the server refuses: a plain message, nothing changed.
     SceltaDistintaFinta::idScelto = creata;
@@ -467,19 +474,20 @@ TEST_F(RevisioniFinestraTest, VisualizzazioniDellAlberoECampiDellaRevisioneSalva
     fase(id, 10, "Montaggio");
     componente(id, 10, "VITE", "3");
     apri("PADRE");
-    auto* albero = frame()->findChild<QTreeWidget*>("tlDistintaBase");
+    auto* albero = frame()->findChild<QTreeView*>("tlDistintaBase");
     ASSERT_TRUE(albero);
-    QTreeWidgetItem* fase10 = albero->topLevelItem(0)->child(0);
-    EXPECT_TRUE(fase10->isExpanded());
+    auto radice = [albero] { return albero->model()->index(0, 0); };
+    QModelIndex fase10 = albero->model()->index(0, 0, radice());
+    EXPECT_TRUE(albero->isExpanded(fase10));
     EXPECT_FALSE(frame()->property("IsReadOnly").toBool());
 
     f->comboVisualizzazione->setCurrentIndex(1);   // "Ciclo di Lavoro"
-    fase10 = albero->topLevelItem(0)->child(0);
-    EXPECT_TRUE(albero->topLevelItem(0)->isExpanded());
-    EXPECT_FALSE(fase10->isExpanded());
+    fase10 = albero->model()->index(0, 0, radice());
+    EXPECT_TRUE(albero->isExpanded(radice()));
+    EXPECT_FALSE(albero->isExpanded(fase10));
     f->comboVisualizzazione->setCurrentIndex(2);   // "Esploso"
     EXPECT_TRUE(frame()->property("IsReadOnly").toBool());
-    EXPECT_TRUE(albero->topLevelItem(0)->child(0)->isExpanded());
+    EXPECT_TRUE(albero->isExpanded(albero->model()->index(0, 0, radice())));
     f->comboVisualizzazione->setCurrentIndex(0);
     EXPECT_FALSE(frame()->property("IsReadOnly").toBool());
     EXPECT_TRUE(risposte().richieste().isEmpty());

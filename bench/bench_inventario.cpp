@@ -1,0 +1,147 @@
+// Physical inventory of the whole stock: 10,000 articles without serial
+// numbers, 3 lots each, in 5 warehouses, 1,000,000 movements (a tenth in a
+// production phase). Tag generation and the application of the inventory,
+// each beside the bare SQL of the same work sent through libpq in the same
+// run (rolled back).
+//
+// Needs a PostgreSQL server from PGHOST, PGPORT, PGUSER, PGPASSWORD (as
+// scripts/bench.sh starts one); creates and drops its own database.
+//     bench_inventario [movimenti] [ripetizioni]
+#include "BenchComune.h"
+#include "stock/inventario/Inventario.h"
+
+using namespace banco;
+
+namespace {
+
+const QString CodiceBench = QStringLiteral("INV_BENCH");
+
+void popolaInventario(Connection& db, int movimenti) {
+    db.exec("INSERT INTO classi_articolo (codice_classe_articolo, nome_classe_articolo, genera_sn)"
+            " VALUES ('MATB', 'Materiali', false)");
+    db.exec("INSERT INTO magazzini (codice_magazzino, nome_magazzino)"
+            " SELECT 'W' || n, 'Magazzino ' || n FROM generate_series(1, 5) n");
+    db.exec("INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo)"
+            " SELECT 'ART' || lpad(n::text, 5, '0'), 'Articolo ' || n, 'MATB' FROM generate_series(1, 10000) n");
+    db.exec("INSERT INTO lotti_materiale (id_lotto_materiale, codice_articolo)"
+            " SELECT n, 'ART' || lpad(((n - 1) / 3 + 1)::text, 5, '0') FROM generate_series(1, 30000) n");
+    db.exec("INSERT INTO movimenti_magazzino (codice_articolo, revisione_articolo, data_e_ora, codice_magazzino,"
+            " quantita_movimento, id_lotto_materiale, fase, codice_causale)"
+            " SELECT 'ART' || lpad((n % 10000 + 1)::text, 5, '0'), 0,"
+            "        timestamp '2025-01-01' + (n % 700) * interval '1 day',"
+            "        'W' || ((n / 30000) % 5 + 1), CASE WHEN n % 4 = 0 THEN -(n % 3 + 1) ELSE n % 7 + 1 END,"
+            "        (n % 10000) * 3 + (n / 10000) % 3 + 1, CASE WHEN n % 10 = 0 THEN 10 END, 'C'"
+            " FROM generate_series(1, :movimenti) n",
+            {{"movimenti", movimenti}});
+    db.exec("INSERT INTO inventario_anagrafica (codice_inventario, descrizione_inventario, data_inventario)"
+            " VALUES (:c, 'Banco', timestamp '2027-01-01')",
+            {{"c", CodiceBench}});
+    db.exec("INSERT INTO inventario_articoli SELECT :c, codice_articolo FROM articoli", {{"c", CodiceBench}});
+    db.exec("INSERT INTO inventario_magazzini SELECT :c, codice_magazzino FROM magazzini", {{"c", CodiceBench}});
+    db.exec("VACUUM ANALYZE");
+}
+
+// The generation's work as bare SQL: the header locked, the insert-select of
+// the tags (the serial-number insert finds nothing here), rolled back.
+const char* const GenerazioneNuda =
+    "BEGIN;"
+    "SELECT 1 FROM inventario_anagrafica WHERE codice_inventario = 'INV_BENCH' FOR UPDATE;"
+    "INSERT INTO inventario_dati (codice_inventario, id_cartellino, data_e_ora, codice_articolo,"
+    " revisione_articolo, id_lotto_materiale, fase, quantita_sistema, quantita_inventario, codice_magazzino, sn)"
+    " SELECT 'INV_BENCH', row_number() OVER (ORDER BY codice_magazzino, codice_articolo, revisione_articolo,"
+    "   id_lotto_materiale, sn), now(), codice_articolo, revisione_articolo, id_lotto_materiale, fase, q, 0,"
+    "   codice_magazzino, sn"
+    " FROM (SELECT codice_articolo, revisione_articolo, fase, id_lotto_materiale, sn, codice_magazzino,"
+    "         sum(quantita_movimento) AS q FROM ONLY movimenti_magazzino"
+    "       WHERE codice_magazzino IN (SELECT codice_magazzino FROM inventario_magazzini"
+    "                                  WHERE codice_inventario = 'INV_BENCH')"
+    "         AND codice_articolo IN (SELECT ia.codice_articolo FROM inventario_articoli ia"
+    "               JOIN articoli a ON a.codice_articolo = ia.codice_articolo"
+    "               LEFT JOIN classi_articolo c ON c.codice_classe_articolo = a.codice_classe_articolo"
+    "               WHERE ia.codice_inventario = 'INV_BENCH' AND NOT coalesce(c.genera_sn, false))"
+    "         AND fase IS NULL AND data_e_ora <= timestamp '2027-01-01'"
+    "       GROUP BY 1, 2, 3, 4, 5, 6 HAVING sum(quantita_movimento) <> 0) g;"
+    "ROLLBACK;";
+
+const char* const ApplicazioneNuda =
+    "BEGIN;"
+    "SELECT sospendi_trigger_movimenti();"
+    "INSERT INTO movimenti_magazzino (codice_articolo, data_e_ora, codice_causale, codice_magazzino,"
+    " id_lotto_materiale, revisione_articolo, quantita_movimento, codice_inventario)"
+    " SELECT * FROM get_movimenti_inventario_no_sn('INV_BENCH');"
+    "UPDATE inventario_anagrafica SET data_registrazione = now(), eseguito = true"
+    " WHERE codice_inventario = 'INV_BENCH';"
+    "ROLLBACK;";
+
+double nudo(PGconn* conn, const char* sql) {
+    QElapsedTimer t;
+    t.start();
+    PGresult* r = PQexec(conn, sql);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
+        std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(conn));
+        std::exit(1);
+    }
+    PQclear(r);
+    return ms(t);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    senzaSchermo();
+    QApplication app(argc, argv);
+    const int movimenti = argomento(argc, argv, 1, 1000000);
+    const int ripetizioni = argomento(argc, argv, 2, 5);
+    DatabaseBench database(QStringLiteral("kva_bench_inventario"));
+    Connection& db = database.db();
+    database.creaSchema();
+    const double carico = cronometra([&] { popolaInventario(db, movimenti); });
+    const ParametriConnessione p = parametri(QStringLiteral("kva_bench_inventario"));
+    const QByteArray dsn = QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5")
+                               .arg(p.host)
+                               .arg(p.porta)
+                               .arg(p.utente, p.password, p.database)
+                               .toUtf8();
+    PGconn* conn = PQconnectdb(dsn.constData());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(conn));
+        return 1;
+    }
+    const QDateTime data(QDate(2027, 1, 1), QTime(0, 0));
+    std::vector<double> generazione, generazioneNuda, applicazione, applicazioneNuda;
+    int cartellini = 0;
+    for (int i = 0; i < ripetizioni; ++i) {
+        generazioneNuda.push_back(nudo(conn, GenerazioneNuda));
+        generazione.push_back(cronometra([&] { cartellini = inventario::generaCartellini(db, CodiceBench, data); }));
+        if (i + 1 < ripetizioni)
+            db.exec("DELETE FROM inventario_dati WHERE codice_inventario = :c", {{"c", CodiceBench}});
+    }
+    // Counts differ from the system on two tags in three.
+    db.exec("UPDATE inventario_dati SET quantita_inventario = quantita_sistema + id_cartellino % 3 - 1"
+            " WHERE codice_inventario = :c",
+            {{"c", CodiceBench}});
+    db.exec("VACUUM ANALYZE inventario_dati");
+    const int righe = db.scalar<int>("SELECT count(*) FROM get_movimenti_inventario_no_sn(:c)", {{"c", CodiceBench}});
+    for (int i = 0; i < ripetizioni; ++i) {
+        applicazioneNuda.push_back(nudo(conn, ApplicazioneNuda));
+        applicazione.push_back(cronometra([&] { inventario::applica(db, CodiceBench); }));
+        inventario::annullaMovimenti(db, CodiceBench);
+    }
+    PQfinish(conn);
+
+    std::printf("Inventario: %d movimenti (caricati in %.0f ms), %d cartellini, %d righe applicate, mediana di %d\n",
+                movimenti, carico, cartellini, righe, ripetizioni);
+    auto nota = [](double misurato, double riferimento) {
+        char testo[96];
+        std::snprintf(testo, sizeof testo, "rapporto %.2fx (obiettivo < 5000 ms, <= 1.3x)",
+                      riferimento > 0 ? misurato / riferimento : 0.0);
+        return std::string(testo);
+    };
+    const TabellaFigure tabella(24, 24);
+    tabella.intestazione("programma", "stessa SQL");
+    const double g = mediana(generazione), gn = mediana(generazioneNuda);
+    const double a = mediana(applicazione), an = mediana(applicazioneNuda);
+    tabella.riga("generazione cartellini", g, "insert-select nudo", gn, nota(g, gn));
+    tabella.riga("applicazione", a, "insert-select nudo", an, nota(a, an));
+    return 0;
+}

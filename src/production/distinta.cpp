@@ -1,0 +1,683 @@
+#include "production/distinta.h"
+#include "db/Decimal.h"
+#include "db/Errors.h"
+#include "db/Sql.h"
+#include "db/Valori.h"
+#include "shared_units/Calcul.h"
+#include <QRegularExpression>
+#include <algorithm>
+#include <optional>
+
+namespace distinta {
+
+namespace {
+
+// Numbers read the way users type them: "." or "," as decimal separator.
+bool distintaNumero(const QString& testo, Decimal& out) {
+    QString t = testo.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return Decimal::tryParse(t, out);
+}
+
+bool distintaColonnaNumerica(const RowSet& albero, int colonna) {
+    const unsigned oid = albero.colonne()[size_t(colonna)].oid;
+    return oid == 1700 || oid == 700 || oid == 701;
+}
+
+// A value as the text element of an array parameter; null stays null.
+QVariant distintaTesto(const QVariant& v) {
+    if (valori::nullo(v)) return QVariant();
+    return Campo(v).asString();
+}
+
+QVariant distintaTestoONull(const QVariant& v) {
+    const QVariant t = distintaTesto(v);
+    return (t.isNull() || t.toString().trimmed().isEmpty()) ? QVariant() : t;
+}
+
+bool distintaDaScrivere(const RowSet& albero, int r) {
+    return albero.at(r, "livello").asInteger() < 2;
+}
+
+}  // namespace
+
+QString testoCiclo(const QString& articoloRilasciato, const QString& codiceDistinta) {
+    return QStringLiteral("Impossibile Assegnare l'articolo ") + articoloRilasciato +
+           QStringLiteral(" alla Distinta\r") + QStringLiteral("in quanto contiene tra i propri figli l'articolo ") +
+           codiceDistinta;
+}
+
+QString testoLavorazioniFase(int fase, bool interaFase) {
+    return QStringLiteral("Risultano lavorazioni alla fase %1 non è possibile eliminare %2")
+        .arg(fase)
+        .arg(interaFase ? QStringLiteral("la fase") : QStringLiteral("l'articolo"));
+}
+
+QString testoMagazzinoMancante(const QString& attivita, const QVariant& fase) {
+    return QStringLiteral("Impossibile Salvare: Specificare il magazzino di linea  per l'attivita ") + attivita +
+           QStringLiteral(" alla fase ") + Campo(fase).asString();
+}
+
+QString testoQuantitaMancante(const QString& articolo, const QVariant& fase) {
+    return QStringLiteral("Impossibile Salvare: Specificare la quantità per l'articolo ") + articolo +
+           QStringLiteral(" alla fase ") + Campo(fase).asString();
+}
+
+// ---- loading ----
+
+RowSet attributiDistinta(Connection& db) {
+    return db.query("SELECT d.codice_attributo,"
+                    "  coalesce(nullif(a.descrizione_attributo, ''), d.codice_attributo) AS descrizione"
+                    " FROM attributi_articoli_distinta_base d"
+                    "  LEFT JOIN attributi_articoli a ON a.codice_attributo = d.codice_attributo"
+                    " ORDER BY d.id_sequenza_attributo_distinta NULLS LAST, d.codice_attributo");
+}
+
+int idDistinta(Connection& db, const QString& codice, int revisione) {
+    return db.scalar<int>("SELECT id_distinta FROM distinta_base"
+                          " WHERE codice_articolo = :codice_articolo AND revisione_articolo = :revisione_articolo",
+                          {{"codice_articolo", codice}, {"revisione_articolo", revisione}});
+}
+
+bool esisteDistinta(Connection& db, int tipo, const QString& codice, int revisione) {
+    if (tipo == DistintaCommessa)
+        return db.query("SELECT fase FROM attivita_x_commessa WHERE codice_commessa = :codice_commessa LIMIT 1",
+                        {{"codice_commessa", codice}})
+                   .rowCount() > 0;
+    return idDistinta(db, codice, revisione) > 0;
+}
+
+RowSet caricaAlbero(Connection& db, int tipo, const QVariant& chiave, bool esploso, const QStringList& attributi) {
+    Params p{{"chiave", chiave}, {"esploso", esploso}};
+    for (int i = 0; i < attributi.size(); ++i) p.set(QStringLiteral("att%1").arg(i), attributi[i]);
+    return db.query(SqlDinamico(testoAlbero(tipo, attributi)), p);
+}
+
+QString testoAlbero(int tipo, const QStringList& attributi) {
+    const bool commessa = tipo == DistintaCommessa;
+    // One column per attribute: its code bound, its name a quoted identifier.
+    QString colonne, aggregati;
+    for (int i = 0; i < attributi.size(); ++i) {
+        const QString parametro = QStringLiteral("att%1").arg(i);
+        QString nome = PrefissoAttributo + attributi[i];
+        nome.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        aggregati += QStringLiteral(", coalesce(string_agg(v.valore_attributo, '')"
+                                    " FILTER (WHERE v.codice_attributo = :%1), '')::varchar(100) AS \"%2\"")
+                         .arg(parametro, nome);
+        colonne += QStringLiteral(", coalesce(att.\"%1\", ''::varchar(100)) AS \"%1\"").arg(nome);
+    }
+    const QString fasi = commessa ? QStringLiteral("attivita_x_commessa f ON t.tipo = '1' AND t.livello = 1"
+                                                   " AND f.codice_commessa = :chiave AND f.fase = t.fase")
+                                  : QStringLiteral("attivita_x_distinta_base f ON t.tipo = '1'"
+                                                   " AND f.id_distinta = t.id_distinta AND f.fase = t.fase");
+    const QString componenti =
+        commessa ? QStringLiteral("SELECT NULL::numeric AS costo_manipolazione_articolo")
+                 : QStringLiteral("SELECT c.costo_manipolazione_articolo FROM articoli_x_distinta_base c"
+                                  " WHERE t.tipo = '2' AND c.id_distinta = t.id_distinta AND c.fase = t.fase"
+                                  " AND c.codice_articolo = t.codice"
+                                  " AND coalesce(c.id_sequenza_articolo, 1) = coalesce(t.id_sequenza_articolo, 1)"
+                                  " AND coalesce(c.revisione_articolo, -1) = t.revisione LIMIT 1");
+    const QString valori = commessa ? QStringLiteral("attributi_articoli_commessa_valori v"
+                                                     " WHERE v.codice_commessa = :chiave")
+                                    : QStringLiteral("attributi_articoli_distinta_base_valori v"
+                                                     " WHERE v.id_distinta = :chiave");
+    const QString funzione = commessa ? QStringLiteral("bom_genera_albero_commessa(CAST(:chiave AS text)")
+                                      : QStringLiteral("bom_genera_albero_distinta(CAST(:chiave AS integer)");
+    return QStringLiteral(
+            "SELECT t.id, t.parent_id, t.id_distinta, t.fase, t.codice, t.revisione, t.revisione1,"
+            "  t.descrizione::varchar(100) AS descrizione, t.magazzino, t.codice_unita_misura, t.quantita,"
+            "  t.percentuale_uomo, t.classe_risorse, t.percentuale_sovrapposizione_fase_prec, t.tipo, t.livello,"
+            "  t.quantita_sfrido, t.quantita_minima_necessaria, t.note, t.istruzioni, t.id_sequenza_articolo,"
+            "  t.codice_articolo_preformato,"
+            "  coalesce(a.flag_attivita_non_rilevabile, false) AS flag_attivita_non_rilevabile,"
+            "  coalesce(a.flag_attivita_conto_lavoro, false) AS flag_attivita_conto_lavoro,"
+            "  f.flag_campionatura, get_tempo_convertito(f.tempo_di_setup, f.codice_attivita) AS tempo_di_setup,"
+            "  f.percentuale_uomo_setup, f.quantita_minima_lavorabile, f.quantita_minima_fase_successiva,"
+            "  coalesce(f.flag_prevede_allestimento, a.flag_prevede_allestimento, false) AS flag_prevede_allestimento,"
+            "  f.codice_classe_risorsa_allestimento, f.carico_massimo_rt_default,"
+            "  c.costo_manipolazione_articolo%1"
+            " FROM %2, NULL::integer, 0, 0, 0, :esploso) t"
+            "  LEFT JOIN attivita a ON t.tipo = '1' AND a.codice_attivita = t.codice"
+            "  LEFT JOIN %3"
+            "  LEFT JOIN LATERAL (%4) c ON true"
+            "  LEFT JOIN (SELECT v.fase, v.codice_articolo, coalesce(v.revisione_articolo, -1) AS revisione,"
+            "                    coalesce(v.id_sequenza_articolo, 1) AS sequenza%5"
+            "               FROM %6 GROUP BY 1, 2, 3, 4) att"
+            "    ON t.tipo = '2' AND t.livello = 1 AND att.fase = t.fase AND att.codice_articolo = t.codice"
+            "   AND att.revisione = t.revisione AND att.sequenza = coalesce(t.id_sequenza_articolo, 1)"
+            " ORDER BY t.fase NULLS FIRST, t.tipo, t.codice, t.revisione, t.id_sequenza_articolo")
+            .arg(colonne, funzione, fasi, componenti, aggregati, valori);
+}
+
+// ---- reading the tree ----
+
+int tipoNodo(const RowSet& albero, int riga) {
+    const QVariant v = albero.value(riga, "tipo");
+    return valori::nullo(v) ? -1 : Campo(v).asInteger();
+}
+
+QVariant faseDi(const RowSet& albero, int riga) { return albero.value(riga, "fase"); }
+
+int massimaFase(const RowSet& albero) {
+    int massima = 0;
+    for (int r = 0; r < albero.rowCount(); ++r)
+        if (tipoNodo(albero, r) == NodoFase && albero.at(r, "livello").asInteger() == 1)
+            massima = std::max(massima, albero.at(r, "fase").asInteger());
+    return massima;
+}
+
+int massimoId(const RowSet& albero) {
+    int massimo = 0;
+    for (int r = 0; r < albero.rowCount(); ++r) massimo = std::max(massimo, albero.at(r, "id").asInteger());
+    return massimo;
+}
+
+int rigaRadice(const RowSet& albero) {
+    for (int r = 0; r < albero.rowCount(); ++r)
+        if (albero.at(r, "parent_id").asInteger() == 0) return r;
+    return -1;
+}
+
+int rigaDiId(const RowSet& albero, int id) {
+    for (int r = 0; r < albero.rowCount(); ++r)
+        if (albero.at(r, "id").asInteger() == id) return r;
+    return -1;
+}
+
+int rigaFase(const RowSet& albero, int fase) {
+    for (int r = 0; r < albero.rowCount(); ++r)
+        if (tipoNodo(albero, r) == NodoFase && albero.at(r, "livello").asInteger() == 1 &&
+            albero.at(r, "fase").asInteger() == fase)
+            return r;
+    return -1;
+}
+
+int nodoFaseDi(const RowSet& albero, int riga) {
+    for (int r = riga; r >= 0;) {
+        const int tipo = tipoNodo(albero, r);
+        if (tipo == NodoFase && albero.at(r, "livello").asInteger() == 1) return r;
+        if (tipo == NodoRadice || albero.at(r, "parent_id").asInteger() == 0) return -1;
+        r = rigaDiId(albero, albero.at(r, "parent_id").asInteger());
+    }
+    return -1;
+}
+
+QList<int> elencoFasi(const RowSet& albero) {
+    QList<int> fasi;
+    for (int r = 0; r < albero.rowCount(); ++r) {
+        if (valori::nullo(albero.value(r, "fase")) || !distintaDaScrivere(albero, r)) continue;
+        const int f = albero.at(r, "fase").asInteger();
+        if (!fasi.contains(f)) fasi << f;
+    }
+    std::sort(fasi.begin(), fasi.end());
+    return fasi;
+}
+
+int prossimaSequenza(const RowSet& albero, const QString& codice, int fase) {
+    int ultima = 0;
+    for (int r = 0; r < albero.rowCount(); ++r)
+        if (tipoNodo(albero, r) == NodoArticolo && albero.at(r, "livello").asInteger() == 1 &&
+            albero.at(r, "codice").asString() == codice && albero.at(r, "fase").asInteger() == fase)
+            ultima = std::max(ultima, albero.at(r, "id_sequenza_articolo").asInteger());
+    return ultima + 1;
+}
+
+// ---- edits ----
+
+int aggiungiNodo(RowSet& albero, const NodoDistinta& n) {
+    const int id = massimoId(albero) + 1;
+    const int sequenza = n.tipo == NodoArticolo ? prossimaSequenza(albero, n.codice, n.fase) : 0;
+    const int r = albero.appendRow();
+    albero.setValue(r, "id", id);
+    albero.setValue(r, "parent_id", n.parentId);
+    albero.setValue(r, "codice", n.codice);
+    albero.setValue(r, "revisione", n.revisione);
+    if (n.tipo == NodoArticolo) albero.setValue(r, "id_sequenza_articolo", sequenza);
+    if (n.revisione >= 0) albero.setValue(r, "revisione1", n.revisione);
+    albero.setValue(r, "descrizione", n.descrizione.left(100));
+    albero.setValue(r, "magazzino", n.magazzino);
+    albero.setValue(r, "quantita", n.quantita);
+    albero.setValue(r, "percentuale_uomo", 100);
+    albero.setValue(r, "percentuale_sovrapposizione_fase_prec", 0);
+    albero.setValue(r, "codice_unita_misura", n.codiceUnitaMisura);
+    albero.setValue(r, "tipo", QString::number(n.tipo));
+    albero.setValue(r, "fase", n.fase);
+    albero.setValue(r, "id_distinta", n.idDistinta);
+    albero.setValue(r, "livello", n.livello);
+    albero.setValue(r, "classe_risorse", n.classeRisorse);
+    albero.setValue(r, "flag_attivita_non_rilevabile", n.nonRilevabile);
+    albero.setValue(r, "flag_attivita_conto_lavoro", n.contoLavoro);
+    albero.setValue(r, "flag_prevede_allestimento", n.prevedeAllestimento);
+    albero.setValue(r, "quantita_minima_lavorabile", 0);
+    albero.setValue(r, "quantita_minima_fase_successiva", 0);
+    albero.setValue(r, "flag_campionatura", false);
+    albero.setValue(r, "tempo_di_setup", 0);
+    for (int c = 0; c < albero.columnCount(); ++c)
+        if (albero.columnName(c).startsWith(PrefissoAttributo, Qt::CaseInsensitive)) albero.setValue(r, c, QString());
+    return r;
+}
+
+int rilasciaAttivita(RowSet& albero, const QVariantMap& a, int idDistintaNuoveRighe) {
+    const int radice = rigaRadice(albero);
+    if (radice < 0) throw EKvaValidation(TestoDistintaNonCreata);
+    NodoDistinta n;
+    n.tipo = NodoFase;
+    n.parentId = albero.at(radice, "id").asInteger();
+    n.idDistinta = idDistintaNuoveRighe;
+    n.fase = massimaFase(albero) + 10;
+    n.codice = Campo(a.value("codice_attivita")).asString();
+    n.descrizione = Campo(a.value("nome_attivita")).asString();
+    n.codiceUnitaMisura = a.value("codice_unita_misura");
+    n.magazzino = a.value("magazzino_di_riferimento");
+    n.classeRisorse = a.value("classe_risorsa_di_default");
+    n.contoLavoro = Campo(a.value("flag_attivita_conto_lavoro")).asBoolean();
+    n.nonRilevabile = Campo(a.value("flag_attivita_non_rilevabile")).asBoolean();
+    n.prevedeAllestimento = Campo(a.value("flag_prevede_allestimento")).asBoolean();
+    n.quantita = a.value("quantita_default_attivita");
+    return aggiungiNodo(albero, n);
+}
+
+int rilasciaArticolo(RowSet& albero, int bersaglio, const QVariantMap& a, int idDistintaNuoveRighe,
+                     const std::function<bool(const QString&, int)>& ciclo) {
+    const int radice = rigaRadice(albero);
+    if (radice < 0) throw EKvaValidation(TestoDistintaNonCreata);
+    const QString codice = Campo(a.value("codice_articolo")).asString();
+    const QVariant rev = a.value("revisione_articolo");
+    const int revisione = valori::nullo(rev) || Campo(rev).asString().isEmpty() ? -1 : Campo(rev).asInteger();
+    if (ciclo && ciclo(codice, revisione))
+        throw EKvaValidation(testoCiclo(codice, albero.at(radice, "codice").asString()));
+    const int fase = bersaglio < 0 ? -1 : nodoFaseDi(albero, bersaglio);
+    if (fase < 0) throw EKvaValidation(TestoSelezionareFase);
+    NodoDistinta n;
+    n.tipo = NodoArticolo;
+    n.parentId = albero.at(fase, "id").asInteger();
+    n.idDistinta = idDistintaNuoveRighe;
+    n.fase = albero.at(fase, "fase").asInteger();
+    n.codice = codice;
+    n.descrizione = Campo(a.value("descrizione_articolo")).asString();
+    n.revisione = revisione;
+    n.codiceUnitaMisura = a.value("codice_unita_misura");
+    n.quantita = 0;
+    return aggiungiNodo(albero, n);
+}
+
+void cambiaFase(RowSet& albero, int riga, const QVariant& nuovaFase) {
+    bool ok = false;
+    const int nuova = Campo(nuovaFase).asString().trimmed().toInt(&ok);
+    if (!ok || nuova == -1) throw EKvaValidation(TestoFaseNonValida);
+    const int tipo = tipoNodo(albero, riga);
+    if (tipo == NodoFase) rinumeraFase(albero, albero.at(riga, "fase").asInteger(), nuova);
+    else if (tipo == NodoArticolo) spostaArticoloInFase(albero, riga, nuova);
+    else throw EKvaValidation(TestoFaseNonValida);
+}
+
+void rinumeraFase(RowSet& albero, int vecchia, int nuova) {
+    if (nuova == vecchia) return;
+    if (elencoFasi(albero).contains(nuova)) throw EKvaValidation(TestoFaseNonValida);
+    for (int r = 0; r < albero.rowCount(); ++r)
+        if (distintaDaScrivere(albero, r) && !valori::nullo(albero.value(r, "fase")) &&
+            albero.at(r, "fase").asInteger() == vecchia)
+            albero.setValue(r, "fase", nuova);
+}
+
+void spostaArticoloInFase(RowSet& albero, int riga, int nuova) {
+    const int fase = rigaFase(albero, nuova);
+    if (fase < 0) throw EKvaValidation(TestoFaseNonValida);
+    if (albero.at(riga, "fase").asInteger() == nuova) return;
+    albero.setValue(riga, "id_sequenza_articolo",
+                    prossimaSequenza(albero, albero.at(riga, "codice").asString(), nuova));
+    albero.setValue(riga, "parent_id", albero.at(fase, "id").asInteger());
+    albero.setValue(riga, "fase", nuova);
+}
+
+void eliminaArticolo(RowSet& albero, int riga) {
+    if (valori::nullo(albero.value(riga, "fase"))) return;
+    albero.deleteRow(riga);
+}
+
+void eliminaFase(RowSet& albero, int fase) {
+    for (int r = albero.rowCount() - 1; r >= 0; --r)
+        if (distintaDaScrivere(albero, r) && !valori::nullo(albero.value(r, "fase")) &&
+            albero.at(r, "fase").asInteger() == fase && tipoNodo(albero, r) != NodoRadice)
+            albero.deleteRow(r);
+}
+
+// ---- row scripts ----
+
+QStringList scriptPrimaDiRegistrare(Connection& db) {
+    const RowSet r = db.query("SELECT function_body FROM kanvatra_custom_functions"
+                              " WHERE form_name = 'FrameDistintaBase' AND form_element = 'queryAlberoDistinta'"
+                              "   AND event_name = 'OnBeforePost' AND function_priority = 0");
+    QStringList corpi;
+    for (int i = 0; i < r.rowCount(); ++i) corpi << r.at(i, "function_body").asString();
+    return corpi;
+}
+
+void eseguiScriptSuRiga(RowSet& albero, int riga, const QString& script) {
+    QStringList righe;
+    for (int c = 0; c < albero.columnCount(); ++c) {
+        const QString valore = Campo(albero.value(riga, c)).asString();
+        // Binary fields stay out, and so do texts of several lines (rich
+        // text): a variable is one line, and half a text must not come back.
+        if (albero.colonne()[size_t(c)].oid == 17 || valore.contains(QLatin1Char('\n')) ||
+            valore.contains(QLatin1Char('\r')))
+            continue;
+        // Attribute values are numbers the user may have typed with a comma.
+        Decimal numero;
+        const bool attributo = albero.columnName(c).startsWith(PrefissoAttributo, Qt::CaseInsensitive);
+        righe << albero.columnName(c) + QLatin1Char('=') +
+                     (attributo && distintaNumero(valore, numero) ? numero.toString() : valore);
+    }
+    TCalcul calcolo;
+    calcolo.SetVariables(righe.join(QStringLiteral("\r\n")));
+    calcolo.Formula = script;
+    QString risultato;
+    // The result is not used; what the script assigned before an error stays.
+    calcolo.Calculate(risultato);
+    QString variabili;
+    calcolo.GetVariables(variabili);
+    for (const QString& linea : variabili.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
+        const qsizetype uguale = linea.indexOf(QLatin1Char('='));
+        if (uguale <= 0) continue;
+        const int c = albero.indexOf(linea.left(uguale).trimmed());
+        const QString valore = linea.mid(uguale + 1).trimmed();
+        if (c < 0 || valore.isEmpty()) continue;
+        if (!distintaColonnaNumerica(albero, c)) {
+            if (Campo(albero.value(riga, c)).asString() != valore) albero.setValue(riga, c, valore);
+            continue;
+        }
+        Decimal d;
+        if (!distintaNumero(valore, d))
+            throw EKvaError(QStringLiteral("'%1' non è un valore numerico valido").arg(valore));
+        if (valori::nullo(albero.value(riga, c)) || Campo(albero.value(riga, c)).asDecimal() != d)
+            albero.setValue(riga, c, QVariant::fromValue(d));
+    }
+}
+
+// ---- job orders ----
+
+EsitoVerifica verificaModificaCommessa(Connection& db, const QString& commessa, const QVariant& fase,
+                                       const QString& operazione, int tipoNodo, const QString& codice,
+                                       const QString& nomeCampo) {
+    const RowSet r = db.query("SELECT allowed, message FROM is_distinta_commessa_modificabile_a_fase("
+                              " :codice_commessa, CAST(:fase AS integer), :operation, CAST(:node_kind AS integer),"
+                              " :code, :nome_campo)",
+                              {{"codice_commessa", commessa},
+                               {"fase", fase},
+                               {"operation", operazione},
+                               {"node_kind", tipoNodo},
+                               {"code", codice},
+                               {"nome_campo", nomeCampo}});
+    if (r.isEmpty()) return {};
+    return {r.at(0, "allowed").asBoolean(), r.at(0, "message").asString()};
+}
+
+int lavorazioniAllaFase(Connection& db, const QString& commessa, int fase) {
+    const RowSet r = db.query("SELECT bl.fase, COUNT(la.id_lavorazione) AS numero_lavorazioni"
+                              " FROM bolle_di_lavoro bl"
+                              "  LEFT JOIN lavorazioni la ON la.codice_bolla_lavoro = bl.codice_bolla_lavoro"
+                              " WHERE bl.codice_commessa = :codice_commessa AND bl.fase = :fase"
+                              " GROUP BY bl.fase",
+                              {{"codice_commessa", commessa}, {"fase", fase}});
+    return r.isEmpty() ? 0 : r.at(0, "numero_lavorazioni").asInteger();
+}
+
+bool commessaHaBolle(Connection& db, const QString& commessa) {
+    return db.query("SELECT 1 FROM bolle_di_lavoro WHERE codice_commessa = :codice_commessa LIMIT 1",
+                    {{"codice_commessa", commessa}})
+               .rowCount() > 0;
+}
+
+// ---- saving ----
+
+namespace {
+
+// The rows to write, as parallel text arrays bound to one INSERT ... unnest.
+struct DistintaColonneSalvataggio {
+    QMap<QString, QVariantList> colonne;
+    void aggiungi(const QString& nome, const QVariant& v) { colonne[nome] << distintaTesto(v); }
+    Params parametri(Params p) const {
+        for (auto it = colonne.begin(); it != colonne.end(); ++it) p.set(it.key(), it.value());
+        return p;
+    }
+};
+
+struct DistintaRigheDaScrivere {
+    DistintaColonneSalvataggio fasi, componenti, attributi;
+    RigheSalvate salvate;
+};
+
+void distintaAggiungiFase(DistintaRigheDaScrivere& d, const RowSet& a, int r) {
+    auto& f = d.fasi;
+    f.aggiungi("fase", a.value(r, "fase"));
+    f.aggiungi("codice_attivita", a.value(r, "codice"));
+    f.aggiungi("descrizione_fase", a.value(r, "descrizione"));
+    f.aggiungi("codice_magazzino", a.value(r, "magazzino"));
+    f.aggiungi("quantita", a.value(r, "quantita"));
+    f.aggiungi("percentuale_uomo", a.value(r, "percentuale_uomo"));
+    f.aggiungi("sovrapposizione", a.value(r, "percentuale_sovrapposizione_fase_prec"));
+    f.aggiungi("istruzioni", a.value(r, "istruzioni"));
+    f.aggiungi("tempo_di_setup", a.value(r, "tempo_di_setup"));
+    f.aggiungi("flag_prevede_allestimento", a.value(r, "flag_prevede_allestimento"));
+    f.aggiungi("classe_allestimento", distintaTestoONull(a.value(r, "codice_classe_risorsa_allestimento")));
+    f.aggiungi("percentuale_uomo_setup", a.value(r, "percentuale_uomo_setup"));
+    f.aggiungi("minima_lavorabile", a.value(r, "quantita_minima_lavorabile"));
+    f.aggiungi("minima_successiva", a.value(r, "quantita_minima_fase_successiva"));
+    f.aggiungi("classe_risorsa", distintaTestoONull(a.value(r, "classe_risorse")));
+    f.aggiungi("flag_campionatura", a.value(r, "flag_campionatura"));
+    f.aggiungi("carico_massimo", a.value(r, "carico_massimo_rt_default"));
+    d.salvate.fasi << a.at(r, "fase").asInteger();
+}
+
+void distintaAggiungiComponente(DistintaRigheDaScrivere& d, const RowSet& a, int r) {
+    auto& c = d.componenti;
+    const int revisione = valori::nullo(a.value(r, "revisione")) ? -1 : a.at(r, "revisione").asInteger();
+    c.aggiungi("fase", a.value(r, "fase"));
+    c.aggiungi("revisione_articolo", revisione);
+    c.aggiungi("codice_articolo", a.value(r, "codice"));
+    c.aggiungi("note", a.value(r, "note"));
+    c.aggiungi("posizioni", a.value(r, "istruzioni"));
+    c.aggiungi("costo_manipolazione", a.value(r, "costo_manipolazione_articolo"));
+    c.aggiungi("quantita", a.value(r, "quantita"));
+    c.aggiungi("quantita_sfrido", a.value(r, "quantita_sfrido"));
+    c.aggiungi("id_sequenza_articolo", a.value(r, "id_sequenza_articolo"));
+    c.aggiungi("preformato", a.value(r, "codice_articolo_preformato"));
+    d.salvate.componenti.append({a.at(r, "fase").asInteger(), {a.at(r, "codice").asString(), revisione}});
+    for (int col = 0; col < a.columnCount(); ++col) {
+        const QString nome = a.columnName(col);
+        if (!nome.startsWith(PrefissoAttributo, Qt::CaseInsensitive)) continue;
+        const QString valore = Campo(a.value(r, col)).asString().trimmed();
+        if (valore.isEmpty()) continue;
+        Decimal numero;
+        if (!distintaNumero(valore, numero))
+            throw EKvaValidation(QStringLiteral("'%1' non è un valore numerico valido").arg(valore));
+        auto& t = d.attributi;
+        t.aggiungi("a_fase", a.value(r, "fase"));
+        t.aggiungi("a_codice", a.value(r, "codice"));
+        t.aggiungi("a_revisione", revisione);
+        t.aggiungi("a_sequenza", a.value(r, "id_sequenza_articolo"));
+        t.aggiungi("a_attributo", nome.mid(PrefissoAttributo.size()));
+        t.aggiungi("a_valore", numero.toString());
+    }
+}
+
+DistintaRigheDaScrivere distintaRaccogli(const RowSet& albero) {
+    DistintaRigheDaScrivere d;
+    for (int r = 0; r < albero.rowCount(); ++r) {
+        if (!distintaDaScrivere(albero, r)) continue;
+        const int tipo = tipoNodo(albero, r);
+        if (tipo == NodoFase) {
+            if (distintaTestoONull(albero.value(r, "magazzino")).isNull())
+                throw EKvaValidation(
+                    testoMagazzinoMancante(albero.at(r, "codice").asString(), albero.value(r, "fase")));
+            distintaAggiungiFase(d, albero, r);
+        } else if (tipo == NodoArticolo) {
+            const QVariant q = albero.value(r, "quantita");
+            if (valori::nullo(q) || Campo(q).asDecimal() == Decimal(0))
+                throw EKvaValidation(testoQuantitaMancante(albero.at(r, "codice").asString(), albero.value(r, "fase")));
+            distintaAggiungiComponente(d, albero, r);
+        }
+    }
+    return d;
+}
+
+// Phase time of the tree (activity's unit) in minutes.
+#define DISTINTA_MINUTI(x)                                                                                       \
+    "trim_scale(round(CAST(" x " AS numeric) * coalesce((SELECT nullif(u.coefficiente_di_conversione, 0)"      \
+    " FROM attivita t JOIN unita_misura u ON u.codice_unita_misura = t.codice_unita_misura"                    \
+    " WHERE t.codice_attivita = x.codice_attivita), 1), 9))"
+
+#define DISTINTA_FASI_DA_ARRAY                                                                                   \
+    " FROM unnest(CAST(:fase AS text[]), CAST(:codice_attivita AS text[]), CAST(:descrizione_fase AS text[]),"  \
+    "   CAST(:codice_magazzino AS text[]), CAST(:quantita AS text[]), CAST(:percentuale_uomo AS text[]),"       \
+    "   CAST(:sovrapposizione AS text[]), CAST(:istruzioni AS text[]), CAST(:tempo_di_setup AS text[]),"        \
+    "   CAST(:flag_prevede_allestimento AS text[]), CAST(:classe_allestimento AS text[]),"                      \
+    "   CAST(:percentuale_uomo_setup AS text[]), CAST(:minima_lavorabile AS text[]),"                           \
+    "   CAST(:minima_successiva AS text[]), CAST(:classe_risorsa AS text[]), CAST(:flag_campionatura AS text[]),"\
+    "   CAST(:carico_massimo AS text[]))"                                                                        \
+    "  AS x(fase, codice_attivita, descrizione_fase, codice_magazzino, quantita, percentuale_uomo,"             \
+    "       sovrapposizione, istruzioni, tempo_di_setup, flag_prevede_allestimento, classe_allestimento,"       \
+    "       percentuale_uomo_setup, minima_lavorabile, minima_successiva, classe_risorsa, flag_campionatura,"   \
+    "       carico_massimo)"
+
+#define DISTINTA_VALORI_FASE                                                                                     \
+    " x.fase::integer, x.codice_attivita, x.descrizione_fase, x.codice_magazzino,"                              \
+    DISTINTA_MINUTI("coalesce(x.quantita, '0')") ","                                                            \
+    " coalesce(x.percentuale_uomo::numeric, 100), coalesce(x.sovrapposizione::numeric, 0), x.istruzioni,"      \
+    DISTINTA_MINUTI("coalesce(x.tempo_di_setup, '0')") ","                                                      \
+    " coalesce(x.flag_prevede_allestimento::boolean, false), x.classe_allestimento,"                           \
+    " x.percentuale_uomo_setup::numeric::integer, coalesce(x.minima_lavorabile::numeric, 0),"                   \
+    " coalesce(x.minima_successiva::numeric, 0), x.classe_risorsa, coalesce(x.flag_campionatura::boolean, false),"\
+    " x.carico_massimo::numeric"
+
+#define DISTINTA_COLONNE_FASE                                                                                    \
+    " fase, codice_attivita, descrizione_fase, codice_magazzino, quantita, percentuale_uomo,"                   \
+    " percentuale_sovrapposizione_fase_precedente, istruzioni_attivita_x_distinta, tempo_di_setup,"             \
+    " flag_prevede_allestimento, codice_classe_risorsa_allestimento, percentuale_uomo_setup,"                   \
+    " quantita_minima_lavorabile, quantita_minima_fase_successiva, codice_classe_risorsa, flag_campionatura,"   \
+    " carico_massimo_rt_default"
+
+#define DISTINTA_COMPONENTI_DA_ARRAY                                                                             \
+    " FROM unnest(CAST(:fase AS text[]), CAST(:revisione_articolo AS text[]), CAST(:codice_articolo AS text[]),"\
+    "   CAST(:note AS text[]), CAST(:posizioni AS text[]), CAST(:costo_manipolazione AS text[]),"               \
+    "   CAST(:quantita AS text[]), CAST(:quantita_sfrido AS text[]), CAST(:id_sequenza_articolo AS text[]),"    \
+    "   CAST(:preformato AS text[]))"                                                                            \
+    "  AS x(fase, revisione_articolo, codice_articolo, note, posizioni, costo_manipolazione, quantita,"          \
+    "       quantita_sfrido, id_sequenza_articolo, preformato)"
+
+#define DISTINTA_ATTRIBUTI_DA_ARRAY                                                                              \
+    " FROM unnest(CAST(:a_fase AS text[]), CAST(:a_codice AS text[]), CAST(:a_revisione AS text[]),"            \
+    "   CAST(:a_sequenza AS text[]), CAST(:a_attributo AS text[]), CAST(:a_valore AS text[]))"                  \
+    "  AS x(fase, codice, revisione, sequenza, attributo, valore)"
+
+void distintaScriviDistinta(Connection& db, const DistintaRigheDaScrivere& d, int idDistinta) {
+    const Params chiave{{"id_distinta", idDistinta}};
+    if (!d.fasi.colonne.isEmpty())
+        db.exec("INSERT INTO attivita_x_distinta_base (id_distinta," DISTINTA_COLONNE_FASE ")"
+                " SELECT :id_distinta," DISTINTA_VALORI_FASE DISTINTA_FASI_DA_ARRAY,
+                d.fasi.parametri(chiave));
+    if (!d.componenti.colonne.isEmpty())
+        db.exec("INSERT INTO articoli_x_distinta_base (id_distinta, fase, revisione_articolo, codice_articolo, note,"
+                " posizioni, costo_manipolazione_articolo, quantita, quantita_sfrido, id_sequenza_articolo,"
+                " codice_articolo_preformato)"
+                " SELECT :id_distinta, x.fase::integer, x.revisione_articolo::integer, x.codice_articolo, x.note,"
+                "  x.posizioni, coalesce(x.costo_manipolazione::numeric, 0), x.quantita::numeric,"
+                "  coalesce(x.quantita_sfrido::numeric, 0), coalesce(x.id_sequenza_articolo::integer, 1),"
+                "  x.preformato" DISTINTA_COMPONENTI_DA_ARRAY,
+                d.componenti.parametri(chiave));
+    if (!d.attributi.colonne.isEmpty())
+        db.query("SELECT aggiorna_attributo_articolo_distinta_base(:id_distinta, x.fase::integer, x.codice,"
+                 " x.revisione::integer, x.sequenza::integer, x.attributo, x.valore::double precision)"
+                 DISTINTA_ATTRIBUTI_DA_ARRAY,
+                 d.attributi.parametri(chiave));
+}
+
+void distintaScriviCommessa(Connection& db, const DistintaRigheDaScrivere& d, const QString& commessa) {
+    const Params chiave{{"codice_commessa", commessa}};
+    if (!d.fasi.colonne.isEmpty())
+        db.exec("INSERT INTO attivita_x_commessa (codice_commessa," DISTINTA_COLONNE_FASE ")"
+                " SELECT :codice_commessa," DISTINTA_VALORI_FASE DISTINTA_FASI_DA_ARRAY,
+                d.fasi.parametri(chiave));
+    if (!d.componenti.colonne.isEmpty())
+        db.exec("INSERT INTO articoli_x_commessa (codice_commessa, fase, revisione_articolo, codice_articolo, note,"
+                " posizioni, quantita, quantita_sfrido, id_sequenza_articolo, codice_articolo_preformato)"
+                " SELECT :codice_commessa, x.fase::integer, x.revisione_articolo::integer, x.codice_articolo,"
+                "  x.note, x.posizioni, x.quantita::numeric, coalesce(x.quantita_sfrido::numeric, 0),"
+                "  coalesce(x.id_sequenza_articolo::integer, 1), x.preformato" DISTINTA_COMPONENTI_DA_ARRAY,
+                d.componenti.parametri(chiave));
+    if (!d.attributi.colonne.isEmpty())
+        db.query("SELECT aggiorna_attributo_articolo_distinta_commessa(:codice_commessa, x.fase::integer,"
+                 " x.codice, x.revisione::integer, x.sequenza::integer, x.attributo, x.valore::double precision)"
+                 DISTINTA_ATTRIBUTI_DA_ARRAY,
+                 d.attributi.parametri(chiave));
+}
+
+}  // namespace
+
+void validaAlbero(const RowSet& albero) { distintaRaccogli(albero); }
+
+RigheSalvate salvaDistintaArticolo(Connection& db, const RowSet& albero, int idDistinta) {
+    const DistintaRigheDaScrivere d = distintaRaccogli(albero);
+    std::optional<UnitOfWork> propria;
+    if (!db.inTransaction()) propria.emplace(db);
+    const Params chiave{{"id_distinta", idDistinta}};
+    // Programs, tools and attachments hang on the phases, whose deletion takes
+    // them: kept aside and put back on the phases that are there again. The
+    // tables live only inside this unit of work.
+    db.execScript("CREATE TEMPORARY TABLE tmp_programmi (LIKE programmi_macchina_x_prodotto) ON COMMIT DROP;"
+            "CREATE TEMPORARY TABLE tmp_attrezzature (LIKE attrezzature_x_prodotto) ON COMMIT DROP;"
+            "CREATE TEMPORARY TABLE tmp_allegati_x_fase (LIKE allegati_x_fase_distinta_base) ON COMMIT DROP");
+    db.exec("WITH p AS (INSERT INTO tmp_programmi"
+            "            SELECT * FROM programmi_macchina_x_prodotto WHERE id_distinta = :id_distinta),"
+            " a AS (INSERT INTO tmp_attrezzature"
+            "        SELECT * FROM attrezzature_x_prodotto WHERE id_distinta = :id_distinta)"
+            " INSERT INTO tmp_allegati_x_fase"
+            " SELECT * FROM allegati_x_fase_distinta_base WHERE id_distinta = :id_distinta",
+            chiave);
+    // The values are written again from the tree: a value the user emptied goes.
+    db.exec("DELETE FROM attributi_articoli_distinta_base_valori WHERE id_distinta = :id_distinta", chiave);
+    db.exec("DELETE FROM articoli_x_distinta_base WHERE id_distinta = :id_distinta", chiave);
+    db.exec("DELETE FROM attivita_x_distinta_base WHERE id_distinta = :id_distinta", chiave);
+    distintaScriviDistinta(db, d, idDistinta);
+    db.exec("WITH p AS (INSERT INTO programmi_macchina_x_prodotto SELECT t.* FROM tmp_programmi t"
+            "            WHERE EXISTS (SELECT 1 FROM attivita_x_distinta_base f"
+            "                           WHERE f.id_distinta = t.id_distinta AND f.fase = t.fase)),"
+            " a AS (INSERT INTO attrezzature_x_prodotto SELECT t.* FROM tmp_attrezzature t"
+            "        WHERE EXISTS (SELECT 1 FROM attivita_x_distinta_base f"
+            "                       WHERE f.id_distinta = t.id_distinta AND f.fase = t.fase))"
+            " INSERT INTO allegati_x_fase_distinta_base SELECT t.* FROM tmp_allegati_x_fase t"
+            " WHERE EXISTS (SELECT 1 FROM attivita_x_distinta_base f"
+            "                WHERE f.id_distinta = t.id_distinta AND f.fase = t.fase)");
+    db.exec("DROP TABLE tmp_programmi, tmp_attrezzature, tmp_allegati_x_fase");
+    if (propria) propria->commit();
+    return d.salvate;
+}
+
+RigheSalvate salvaDistintaCommessa(Connection& db, const RowSet& albero, const QString& commessa) {
+    const DistintaRigheDaScrivere d = distintaRaccogli(albero);
+    std::optional<UnitOfWork> propria;
+    if (!db.inTransaction()) propria.emplace(db);
+    const Params chiave{{"codice_commessa", commessa}};
+    db.exec("DELETE FROM attributi_articoli_commessa_valori WHERE codice_commessa = :codice_commessa", chiave);
+    db.exec("DELETE FROM articoli_x_commessa WHERE codice_commessa = :codice_commessa", chiave);
+    db.exec("DELETE FROM attivita_x_commessa WHERE codice_commessa = :codice_commessa", chiave);
+    distintaScriviCommessa(db, d, commessa);
+    if (propria) propria->commit();
+    return d.salvate;
+}
+
+void eliminaDistintaArticolo(Connection& db, const QString& codice, int revisione) {
+    const int id = idDistinta(db, codice, revisione);
+    if (id == 0) return;
+    const Params chiave{{"id_distinta", id}};
+    db.exec("DELETE FROM articoli_x_distinta_base WHERE id_distinta = :id_distinta", chiave);
+    db.exec("DELETE FROM attivita_x_distinta_base WHERE id_distinta = :id_distinta", chiave);
+    db.exec("DELETE FROM distinta_base WHERE id_distinta = :id_distinta", chiave);
+}
+
+int creaNuovaRevisione(Connection& db, const QString& codice) {
+    return db.scalar<int>("SELECT bom_crea_nuova_revisione_articolo(:codice_articolo)",
+                          {{"codice_articolo", codice}});
+}
+
+}  // namespace distinta

@@ -1,0 +1,869 @@
+#include "sales/ordini/OrdiniCliente.h"
+#include "core/grid/Formati.h"
+#include "db/Errors.h"
+#include "shared_units/KvaDBUtils.h"
+#include <QSet>
+
+using gestione::ChiaveProvvisoria;
+
+QVariant DatiOrdine::id() const { return testata.rowCount() > 0 ? testata.value(0, "id_ordine_cliente") : QVariant(); }
+
+QString DatiOrdine::codiceListino() const {
+    return testata.rowCount() > 0 ? testata.at(0, "codice_listino").asString() : QString();
+}
+
+QDate DatiOrdine::dataOrdine() const {
+    return testata.rowCount() > 0 ? testata.at(0, "data_ordine").asDate() : QDate();
+}
+
+namespace ordini {
+
+namespace {
+
+Decimal ordiniDec(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return Decimal();
+    if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()) return Decimal();
+    return Campo(v).asDecimal();
+}
+
+// v * p / 100, exact while the scale allows.
+Decimal ordiniPercento(const Decimal& v, const Decimal& p) {
+    const Decimal prodotto = v * p;
+    if (prodotto.scale() + 2 <= Decimal::MaxScale)
+        return Decimal::fromMantissa(prodotto.mantissa(), prodotto.scale() + 2);
+    return prodotto.divide(Decimal(100), Decimal::MaxScale, Decimal::Rounding::HalfEven);
+}
+
+bool ordiniNonZero(const QVariant& v) { return !ordiniDec(v).isZero(); }
+
+const QStringList& ordiniColonneModificabili() {
+    static const QStringList c = {"codice_articolo",        "revisione_articolo",       "descrizione_riga",
+                                  "quantita",               "prezzo_unitario",          "codice_unita_misura",
+                                  "data_consegna_prevista", "data_spedizione_prevista", "sconto_1",
+                                  "sconto_2",               "sconto_3",                 "sconto_4",
+                                  "percentuale_provvigioni"};
+    return c;
+}
+
+const QStringList& ordiniColonnePrezzo() {
+    static const QStringList c = {"prezzo_unitario", "sconto_1", "sconto_2", "sconto_3", "sconto_4"};
+    return c;
+}
+
+void ordiniRifiuta(const QString& messaggio) {
+    throw gestione::EValidazioneControllo(messaggio, QStringLiteral("dpPieDipagina"));
+}
+
+}  // namespace
+
+// ---- line states -------------------------------------------------------------------
+
+QString didascaliaPannelloRighe(int tipologia) {
+    switch (tipologia) {
+    case TipoDaEvadere: return QStringLiteral("Righe di Ordine da Evadere");
+    case TipoEvasi: return QStringLiteral("Righe di Ordine Evasi");
+    case TipoInRitardo: return QStringLiteral("Righe di Ordine in Ritardo");
+    default: return QStringLiteral("Righe di Ordine");
+    }
+}
+
+QString statoVisualizzato(const QVariant& statoRiga, const QVariant& dataConsegna, const QDateTime& adesso,
+                          bool vistaDettagli) {
+    if (!vistaDettagli) return QStringLiteral("100");
+    if (statoRiga.isNull()) return QString();
+    switch (Campo(statoRiga).asInteger()) {
+    case DaEvadere: {
+        const QDate data = Campo(dataConsegna).asDate();
+        // A date with no time is its midnight: a line due today is late all day.
+        const bool futura = data.isValid() && QDateTime(data, QTime(0, 0)) > adesso;
+        return futura ? QStringLiteral("10") : QStringLiteral("20");
+    }
+    case Evasa: return QStringLiteral("30");
+    case Annullata: return QStringLiteral("40");
+    case MostrataAnnullata: return QStringLiteral("44");
+    case Aperta: return QStringLiteral("50");
+    case Previsionale: return QStringLiteral("60");
+    default: return QString();
+    }
+}
+
+EsitoAzione azioneRiga(AzioneRiga azione, int stato, bool conDdt, bool fatturata) {
+    static const QString conDocumenti =
+        QStringLiteral("Operazione non riuscita:\resistono documenti di trasporto relativi alla riga di ordine!");
+    static const QString conEvasione =
+        QStringLiteral("Operazione non riuscita:\resistono documenti di evasione relativi alla riga di ordine!");
+    EsitoAzione e;
+    switch (azione) {
+    case AzioneRiga::Annulla:
+    case AzioneRiga::Previsionale:
+        if (stato == Evasa && conDdt)
+            e.messaggio = conDocumenti;
+        else
+            e.nuovoStato = azione == AzioneRiga::Annulla ? Annullata : Previsionale;
+        break;
+    case AzioneRiga::Riattiva:
+        if (stato == Annullata || stato == Previsionale)
+            e.nuovoStato = DaEvadere;
+        else if (stato == Evasa && (conDdt || fatturata))
+            e.messaggio = conEvasione;
+        else if (stato == Evasa)
+            e.nuovoStato = DaEvadere;
+        break;
+    case AzioneRiga::ConsideraEvaso:
+        if (stato != Evasa) {
+            e.nuovoStato = Evasa;
+            e.chiediConferma = true;
+        }
+        break;
+    }
+    return e;
+}
+
+void impostaStato(RowSet& righe, int riga, int stato, const QDateTime& adesso) {
+    righe.setValue(riga, "stato_riga", stato);
+    righe.setValue(riga, "data_operazione", adesso);
+}
+
+bool colonnaModificabile(const QString& campo, bool vistaDettagli, const QVariant& statoRiga,
+                         const QVariant& idFattura) {
+    if (!vistaDettagli || !ordiniColonneModificabili().contains(campo)) return false;
+    if (statoRiga.isNull() || Campo(statoRiga).asInteger() == DaEvadere) return true;
+    return idFattura.isNull() && ordiniColonnePrezzo().contains(campo);
+}
+
+// ---- money ------------------------------------------------------------------------
+
+Decimal subTotale(const QVariant& quantita, const QVariant& prezzo, const QVariant& s1, const QVariant& s2,
+                  const QVariant& s3, const QVariant& s4) {
+    Decimal v = ordiniDec(quantita) * ordiniDec(prezzo);
+    for (const QVariant* s : {&s1, &s2, &s3, &s4}) v = v - ordiniPercento(v, ordiniDec(*s));
+    return v.normalized();
+}
+
+Decimal subTotaleRiga(const RowSet& r, int i) {
+    return subTotale(r.value(i, "quantita"), r.value(i, "prezzo_unitario"), r.value(i, "sconto_1"),
+                     r.value(i, "sconto_2"), r.value(i, "sconto_3"), r.value(i, "sconto_4"));
+}
+
+QString testoNumero(const Decimal& v) {
+    return v.normalized().toString().replace(QLatin1Char('.'), formati::SeparatoreDecimali);
+}
+
+QString testoImporto(const Decimal& v) { return formati::formattaMaschera(v, QStringLiteral("#,###.00")); }
+
+QString scontoTotale(const QVariant& s1, const QVariant& s2, const QVariant& s3, const QVariant& s4) {
+    QString testo = ordiniNonZero(s1) ? testoNumero(ordiniDec(s1)) : QStringLiteral("0");
+    for (const QVariant* s : {&s2, &s3, &s4})
+        if (ordiniNonZero(*s)) testo += QLatin1Char('+') + testoNumero(ordiniDec(*s));
+    return testo;
+}
+
+bool scontiValidi(const QVariant& s1, const QVariant& s2, const QVariant& s3, const QVariant& s4) {
+    const int bit = (ordiniNonZero(s1) ? 1 : 0) | (ordiniNonZero(s2) ? 2 : 0) | (ordiniNonZero(s3) ? 4 : 0) |
+                    (ordiniNonZero(s4) ? 8 : 0);
+    return bit == 0 || bit == 1 || bit == 3 || bit == 7 || bit == 15;
+}
+
+int RigaQuantitaNonValida(const RowSet& r) {
+    for (int i = 0; i < r.rowCount(); ++i)
+        if (!r.at(i, "codice_articolo").asString().isEmpty() &&
+            (r.value(i, "quantita").isNull() || ordiniDec(r.value(i, "quantita")).sign() <= 0))
+            return i + 1;
+    return 0;
+}
+
+int RigaScontiNonValida(const RowSet& r) {
+    for (int i = 0; i < r.rowCount(); ++i)
+        if (!scontiValidi(r.value(i, "sconto_1"), r.value(i, "sconto_2"), r.value(i, "sconto_3"),
+                          r.value(i, "sconto_4")))
+            return i + 1;
+    return 0;
+}
+
+int RigaPrezzoNullo(const RowSet& r) {
+    for (int i = 0; i < r.rowCount(); ++i)
+        if (!r.at(i, "codice_articolo").asString().isEmpty() && ordiniDec(r.value(i, "prezzo_unitario")).sign() <= 0)
+            return i + 1;
+    return 0;
+}
+
+Decimal totaleOrdine(const RowSet& righe) {
+    Decimal t;
+    for (int i = 0; i < righe.rowCount(); ++i) t += subTotaleRiga(righe, i);
+    return t;
+}
+
+// ---- agreed conditions -----------------------------------------------------------
+
+PannelliCondizioni pannelliCondizioni(Connection& db, const QString& codiceTermine) {
+    RowSet t = db.query("SELECT coalesce(prevede_acconto, false) AS acconto, coalesce(prevede_qac, false) AS qac"
+                        "  FROM termini_pagamento WHERE codice_termine_pagamento = :codice",
+                        {{"codice", codiceTermine}});
+    if (t.isEmpty()) return {};
+    return {t.at(0, "acconto").asBoolean(), t.at(0, "qac").asBoolean()};
+}
+
+Condizioni condizioniDa(const RowSet& testata, const PannelliCondizioni& pannelli) {
+    Condizioni c;
+    c.pannelloAcconto = pannelli.acconto;
+    c.pannelloQac = pannelli.qac;
+    if (testata.isEmpty()) return c;
+    c.richiamoAcconto =
+        testata.value(0, "richiamo_acconto").isNull() ? 0 : testata.at(0, "richiamo_acconto").asInteger();
+    c.accontoPercentuale = ordiniDec(testata.value(0, "acconto_percentuale"));
+    c.accontoValore = ordiniDec(testata.value(0, "acconto_valore"));
+    c.qacPercentuale = ordiniDec(testata.value(0, "qac_percentuale"));
+    c.qacValore = ordiniDec(testata.value(0, "qac_valore"));
+    return c;
+}
+
+void controllaCondizioni(const Condizioni& c, const Decimal& t) {
+    const Decimal& p = c.accontoPercentuale;
+    const Decimal& v = c.accontoValore;
+    const Decimal& qp = c.qacPercentuale;
+    const Decimal& qv = c.qacValore;
+    if (c.pannelloAcconto) {
+        if (c.richiamoAcconto == 0)
+            ordiniRifiuta("Condizioni Concordate: E' necessario specificare il metodo di richiamo dell'acconto.");
+        if (!p.isZero() && !v.isZero())
+            ordiniRifiuta("I campi Percentuale e Valore non possono essere impostati entrambi. "
+                          "Impostare uno dei due a zero.");
+        if (p.isZero() && v.isZero())
+            ordiniRifiuta("I campi Percentuale e Valore non possono essere impostati entrambi a zero. "
+                          "Impostare uno dei due campi.");
+        if (p > Decimal(100) && v.isZero())
+            ordiniRifiuta("Il campo Acconto Percentuale eccede il 100%. Correggere il valore.");
+        if (v > t && p.isZero())
+            ordiniRifiuta("Il campo Acconto Valore eccede il totale ordine. Correggere il valore.");
+    }
+    if (!c.pannelloQac) return;
+    static const QString eccedeValore = QStringLiteral(
+        "Il campo Quota Alla Consegna Valore eccede il totale ordine (tolto l'acconto). Correggere il valore.");
+    if (!qp.isZero() && !qv.isZero())
+        ordiniRifiuta("I campi Percentuale e Valore non possono essere impostati entrambi. "
+                      "Impostare uno dei due a zero.");
+    if (qp.isZero() && qv.isZero()) ordiniRifiuta("Il campo Percentuale non può essere impostato a zero.");
+    if (qp > Decimal(100) - p && qv.isZero())
+        ordiniRifiuta("Il campo Quota Alla Consegna Percentuale eccede il totale ordine (tolto l'acconto). "
+                      "Correggere il valore.");
+    if (qv > t - ordiniPercento(t, p) && qp.isZero()) ordiniRifiuta(eccedeValore);
+    if (qv > t - v && qp.isZero()) ordiniRifiuta(eccedeValore);
+}
+
+QString noteCondizioni(const QString& note, const Condizioni& c, const Decimal& t) {
+    QString n = note;
+    if (c.pannelloAcconto) {
+        n = QStringLiteral("Acconto con richiamo ");
+        if (c.richiamoAcconto == 1) n += QStringLiteral("proporzionale ");
+        if (c.richiamoAcconto == 2) n += QStringLiteral("a saldo ");
+        n += QStringLiteral("stabilito in ");
+        if (c.accontoValore.sign() > 0) n += "valuta (€ " + testoImporto(c.accontoValore) + " + IVA). ";
+        if (c.accontoPercentuale.sign() > 0)
+            n += "percentuale: " + testoNumero(c.accontoPercentuale) + "% (corrispondente a € " +
+                 testoImporto(ordiniPercento(t, c.accontoPercentuale)) + ") + IVA. ";
+    }
+    if (!c.pannelloQac) return n;
+    if (!c.pannelloAcconto) {
+        // Every save writes the sentence again: the earlier one goes first.
+        const int prima = n.indexOf(QStringLiteral("\r\n") + InizioFraseQac);
+        if (prima >= 0) n.truncate(prima);
+    }
+    n += QStringLiteral("\r\n") + InizioFraseQac;
+    if (!c.pannelloAcconto) return n;
+    const QString qp = testoNumero(c.qacPercentuale);
+    if (c.accontoValore.sign() > 0)
+        n += qp + "% ( corrispondente a € " +
+             testoImporto(ordiniPercento(t - c.accontoValore, c.qacPercentuale)) + ") + IVA. ";
+    if (c.accontoPercentuale.sign() > 0)
+        n += qp + "% ( corrispondente a € " +
+             testoImporto(ordiniPercento(t - ordiniPercento(t, c.accontoPercentuale), c.qacPercentuale)) +
+             ") + IVA. ";
+    return n;
+}
+
+// ---- customer ---------------------------------------------------------------------
+
+Affidamento leggiAffidamento(Connection& db, const QString& codiceSoggetto) {
+    RowSet r = db.query("SELECT affidamento, partite_aperte, saldo_cliente, insoluti FROM clienti_fornitori"
+                        " WHERE codice_soggetto = :codice",
+                        {{"codice", codiceSoggetto}});
+    Affidamento a;
+    if (r.isEmpty()) return a;
+    a.affidamento = ordiniDec(r.value(0, "affidamento"));
+    a.partiteAperte = ordiniDec(r.value(0, "partite_aperte"));
+    a.saldoCliente = ordiniDec(r.value(0, "saldo_cliente"));
+    a.insoluti = ordiniDec(r.value(0, "insoluti"));
+    return a;
+}
+
+QString messaggioEsposizione(const Affidamento& a) {
+    const Decimal esposizione = a.partiteAperte + a.saldoCliente;
+    if (!(esposizione > a.affidamento)) return QString();
+    return "Il Cliente ha un'esposizione maggiore dell'affidamento!\r\nPartite Aperte € " +
+           testoNumero(a.partiteAperte) + " + Saldo Cliente € " + testoNumero(a.saldoCliente) + "\r\n" + " = " +
+           " Esposizione € " + testoNumero(esposizione) + "\r\n" + "Affidamento € " + testoNumero(a.affidamento) +
+           "\r\n";
+}
+
+QString messaggioInsoluti(const Affidamento& a) {
+    if (a.saldoCliente.sign() <= 0 || a.insoluti.sign() <= 0) return QString();
+    return "Il cliente ha insoluti aperti \r\n importo insoluti € " + testoNumero(a.insoluti);
+}
+
+RowSet indirizziSoggetto(Connection& db, const QString& codiceSoggetto) {
+    return db.query("SELECT codice_soggetto, seriale_indirizzi, indirizzo, cap, citta, provincia"
+                    "  FROM clienti_fornitori_indirizzi WHERE codice_soggetto = :codice"
+                    " ORDER BY coalesce(flag_indirizzo_fiscale, false) DESC, indirizzo",
+                    {{"codice", codiceSoggetto}});
+}
+
+std::array<Decimal, 4> scontiCliente(Connection& db, const QString& codiceSoggetto) {
+    RowSet r = db.query("SELECT sconto_1, sconto_2, sconto_3, sconto_4 FROM clienti_fornitori"
+                        " WHERE codice_soggetto = :codice",
+                        {{"codice", codiceSoggetto}});
+    std::array<Decimal, 4> s{};
+    if (r.isEmpty()) return s;
+    for (int i = 0; i < 4; ++i) s[size_t(i)] = ordiniDec(r.value(0, i));
+    return s;
+}
+
+namespace {
+
+QVariant ordiniDallaLista(const QString& valore, const QStringList& lista) {
+    for (const QString& v : lista)
+        if (v.compare(valore, Qt::CaseInsensitive) == 0) return v;
+    return QVariant();
+}
+
+}  // namespace
+
+void impostaCliente(Connection& db, DatiOrdine& d, const QString& codiceSoggetto, const QStringList& termini,
+                    const QStringList& modalita) {
+    RowSet c = db.query("SELECT c.nome_soggetto, c.codice_termine_pagamento, c.codice_modalita_pagamento,"
+                        "       c.codice_listino, c.codice_agente"
+                        "  FROM clienti_fornitori c WHERE c.codice_soggetto = :codice",
+                        {{"codice", codiceSoggetto}});
+    if (c.isEmpty() || d.testata.isEmpty()) return;
+    RowSet& t = d.testata;
+    t.setValue(0, "codice_soggetto", codiceSoggetto);
+    t.setValue(0, "nome_soggetto", c.value(0, "nome_soggetto"));
+    t.setValue(0, "termini_pagamento", ordiniDallaLista(c.at(0, "codice_termine_pagamento").asString(), termini));
+    t.setValue(0, "modalita_pagamento", ordiniDallaLista(c.at(0, "codice_modalita_pagamento").asString(), modalita));
+    t.setValue(0, "codice_listino", c.value(0, "codice_listino"));
+    t.setValue(0, "codice_agente", c.value(0, "codice_agente"));
+    RowSet indirizzi = indirizziSoggetto(db, codiceSoggetto);
+    t.setValue(0, "codice_soggetto_destinazione", codiceSoggetto);
+    t.setValue(0, "seriale_indirizzo_destinazione",
+               indirizzi.isEmpty() ? QVariant() : indirizzi.value(0, "seriale_indirizzi"));
+    d.ScontiCliente = scontiCliente(db, codiceSoggetto);
+}
+
+bool haRigheEvaseOAnnullate(Connection& db, const QVariant& idOrdine) {
+    return db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM ordini_clienti_righe"
+                           " WHERE id_ordine_cliente = :id AND stato_riga IN (1, 2))",
+                           {{"id", idOrdine}});
+}
+
+// ---- reading ----------------------------------------------------------------------
+
+UpdateSql sqlTestata() {
+    UpdateSql u;
+    u.insertSql =
+        "INSERT INTO ordini_clienti (id_ordine_cliente, data_ordine, data_consegna_prevista, codice_soggetto,"
+        " riferimento_cliente, referente, relatore_ordine, codice_causale, codice_agente, riferimento_agente,"
+        " descrizione, note, termini_pagamento, modalita_pagamento, esecuzione_trasporto, codice_vettore,"
+        " codice_soggetto_destinazione, seriale_indirizzo_destinazione, acconto_percentuale, acconto_valore,"
+        " qac_percentuale, qac_valore, richiamo_acconto, flag_ordine_cliente_confermato,"
+        " flag_vincolo_di_magazzino, scadenza, imballo_incluso, revisione_offerta)"
+        " VALUES (:id_ordine_cliente, :data_ordine, :data_consegna_prevista, :codice_soggetto,"
+        " :riferimento_cliente, :referente, :relatore_ordine, :codice_causale, :codice_agente,"
+        " :riferimento_agente, :descrizione, :note, :termini_pagamento, :modalita_pagamento,"
+        " :esecuzione_trasporto, :codice_vettore, :codice_soggetto_destinazione,"
+        " :seriale_indirizzo_destinazione, coalesce(:acconto_percentuale, 0), coalesce(:acconto_valore, 0),"
+        " coalesce(:qac_percentuale, 0), coalesce(:qac_valore, 0), :richiamo_acconto,"
+        " coalesce(:flag_ordine_cliente_confermato, true), coalesce(:flag_vincolo_di_magazzino, false),"
+        " :scadenza, coalesce(:imballo_incluso, false), :revisione_offerta)";
+    u.modifySql =
+        "UPDATE ordini_clienti SET data_ordine = :data_ordine, data_consegna_prevista = :data_consegna_prevista,"
+        " codice_soggetto = :codice_soggetto, riferimento_cliente = :riferimento_cliente, referente = :referente,"
+        " relatore_ordine = :relatore_ordine, codice_causale = :codice_causale, codice_agente = :codice_agente,"
+        " riferimento_agente = :riferimento_agente, descrizione = :descrizione, note = :note,"
+        " termini_pagamento = :termini_pagamento, modalita_pagamento = :modalita_pagamento,"
+        " esecuzione_trasporto = :esecuzione_trasporto, codice_vettore = :codice_vettore,"
+        " codice_soggetto_destinazione = :codice_soggetto_destinazione,"
+        " seriale_indirizzo_destinazione = :seriale_indirizzo_destinazione,"
+        " acconto_percentuale = coalesce(:acconto_percentuale, 0), acconto_valore = coalesce(:acconto_valore, 0),"
+        " qac_percentuale = coalesce(:qac_percentuale, 0), qac_valore = coalesce(:qac_valore, 0),"
+        " richiamo_acconto = :richiamo_acconto, flag_ordine_cliente_confermato = :flag_ordine_cliente_confermato,"
+        " flag_vincolo_di_magazzino = :flag_vincolo_di_magazzino"
+        " WHERE id_ordine_cliente = :OLD_id_ordine_cliente";
+    u.deleteSql = "DELETE FROM ordini_clienti WHERE id_ordine_cliente = :OLD_id_ordine_cliente";
+    return u;
+}
+
+UpdateSql sqlRighe() {
+    UpdateSql u;
+    u.insertSql =
+        "INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, rif_riga, codice_articolo,"
+        " revisione_articolo, descrizione_riga, codice_unita_misura, quantita, prezzo_unitario, sconto_1,"
+        " sconto_2, sconto_3, sconto_4, percentuale_provvigioni, data_consegna_prevista,"
+        " data_spedizione_prevista, stato_riga, data_inserimento, data_operazione, id_offerta,"
+        " revisione_offerta, riga_offerta, descrizione_aggiuntiva_fattura, numero_riga_dipendenza_evasione)"
+        " VALUES (:id_ordine_cliente, :numero_riga, :rif_riga, :codice_articolo, :revisione_articolo,"
+        " :descrizione_riga, :codice_unita_misura, :quantita, :prezzo_unitario, coalesce(:sconto_1, 0),"
+        " coalesce(:sconto_2, 0), coalesce(:sconto_3, 0), coalesce(:sconto_4, 0),"
+        " coalesce(:percentuale_provvigioni, 0), :data_consegna_prevista, :data_spedizione_prevista,"
+        " coalesce(:stato_riga, 0), coalesce(:data_inserimento, now()), :data_operazione, :id_offerta,"
+        " :revisione_offerta, :riga_offerta, :descrizione_aggiuntiva_fattura, :numero_riga_dipendenza_evasione)";
+    u.modifySql =
+        "UPDATE ordini_clienti_righe SET rif_riga = :rif_riga, codice_articolo = :codice_articolo,"
+        " revisione_articolo = :revisione_articolo, descrizione_riga = :descrizione_riga,"
+        " codice_unita_misura = :codice_unita_misura, quantita = :quantita, prezzo_unitario = :prezzo_unitario,"
+        " sconto_1 = coalesce(:sconto_1, 0), sconto_2 = coalesce(:sconto_2, 0), sconto_3 = coalesce(:sconto_3, 0),"
+        " sconto_4 = coalesce(:sconto_4, 0), percentuale_provvigioni = coalesce(:percentuale_provvigioni, 0),"
+        " data_consegna_prevista = :data_consegna_prevista, data_spedizione_prevista = :data_spedizione_prevista,"
+        " stato_riga = coalesce(:stato_riga, 0), data_operazione = :data_operazione, id_offerta = :id_offerta,"
+        " revisione_offerta = :revisione_offerta, riga_offerta = :riga_offerta,"
+        " descrizione_aggiuntiva_fattura = :descrizione_aggiuntiva_fattura,"
+        " numero_riga_dipendenza_evasione = :numero_riga_dipendenza_evasione"
+        " WHERE id_ordine_cliente = :OLD_id_ordine_cliente AND numero_riga = :OLD_numero_riga";
+    u.deleteSql = "DELETE FROM ordini_clienti_righe"
+                  " WHERE id_ordine_cliente = :OLD_id_ordine_cliente AND numero_riga = :OLD_numero_riga";
+    return u;
+}
+
+UpdateSql sqlAttributi() {
+    UpdateSql u;
+    u.insertSql = "INSERT INTO ordini_clienti_righe_attributi_valori (id_ordine_cliente, rif_riga,"
+                  " codice_attributo, valore_attributo)"
+                  " VALUES (:id_ordine_cliente, :rif_riga, :codice_attributo, :valore_attributo)";
+    u.modifySql = "UPDATE ordini_clienti_righe_attributi_valori SET rif_riga = :rif_riga,"
+                  " codice_attributo = :codice_attributo, valore_attributo = :valore_attributo"
+                  " WHERE id_ordine_cliente = :OLD_id_ordine_cliente AND rif_riga = :OLD_rif_riga"
+                  " AND codice_attributo = :OLD_codice_attributo";
+    u.deleteSql = "DELETE FROM ordini_clienti_righe_attributi_valori"
+                  " WHERE id_ordine_cliente = :OLD_id_ordine_cliente AND rif_riga = :OLD_rif_riga"
+                  " AND codice_attributo = :OLD_codice_attributo";
+    return u;
+}
+
+RowSet leggiTestata(Connection& db, const QVariant& idOrdine) {
+    return db.query(
+        "SELECT o.*, u.nome_completo AS nome_completo_relatore, c.nome_soggetto, c.codice_listino,"
+        "       c.non_soggetto_iva, c.codice_esenzione, c.data_inizio_esenzione, c.data_fine_esenzione,"
+        "       iv.data_esenzione AS esenzione_iva, m.descrizione_modalita_pagamento"
+        "  FROM ordini_clienti o"
+        "  LEFT JOIN clienti_fornitori c ON c.codice_soggetto = o.codice_soggetto"
+        "  LEFT JOIN utenti_software u ON u.nome_utente = o.relatore_ordine"
+        "  LEFT JOIN codici_iva iv ON iv.codice_iva = c.codice_esenzione"
+        "  LEFT JOIN modalita_pagamenti m ON m.codice_modalita_pagamento = o.modalita_pagamento"
+        " WHERE o.id_ordine_cliente = :id",
+        {{"id", idOrdine}});
+}
+
+// The columns of both views, in the same order; the standard view leaves the
+// per-line ones empty.
+RowSet leggiRighe(Connection& db, const QVariant& idOrdine, bool vistaDettagli, const QVariantList& stati) {
+#define ORDINI_RIGHE_SQL                                                                                          \
+    "SELECT r.id_ordine_cliente, r.numero_riga, r.rif_riga, r.codice_articolo, r.revisione_articolo,"          \
+    " r.descrizione_riga, r.codice_unita_misura, r.quantita, r.prezzo_unitario, r.sconto_1, r.sconto_2,"      \
+    " r.sconto_3, r.sconto_4, r.percentuale_provvigioni, r.data_consegna_prevista, r.data_spedizione_prevista," \
+    " r.stato_riga, r.data_inserimento, r.data_operazione, r.id_offerta, r.revisione_offerta, r.riga_offerta,"  \
+    " r.descrizione_aggiuntiva_fattura, r.numero_riga_dipendenza_evasione, r.id_ddt_uscita, r.riga_ddt_uscita," \
+    " r.id_fattura_vendita,"                                                                                 \
+    " (SELECT coalesce(sum(e.quantita), 0) FROM ordini_clienti_righe e"                                     \
+    "   WHERE e.id_ordine_cliente = r.id_ordine_cliente AND e.stato_riga = 1"                               \
+    "     AND e.codice_articolo IS NOT DISTINCT FROM r.codice_articolo"                                     \
+    "     AND e.descrizione_riga IS NOT DISTINCT FROM r.descrizione_riga"                                   \
+    "     AND e.prezzo_unitario IS NOT DISTINCT FROM r.prezzo_unitario"                                     \
+    "     AND e.data_consegna_prevista IS NOT DISTINCT FROM r.data_consegna_prevista) AS qta_evasa,"         \
+    " EXISTS (SELECT 1 FROM legami_pianificazione l WHERE l.id_ordine_cliente = r.id_ordine_cliente"         \
+    "   AND l.numero_riga = r.rif_riga AND l.id_ppp IS NOT NULL) AS pianificato,"                            \
+    " get_attributi_riga_ordine_stringa(r.id_ordine_cliente, r.rif_riga) AS attributi_riga,"                 \
+    " NULL::numeric AS sub_totale, NULL::text AS sconto_totale, NULL::text AS stato, NULL::boolean AS fatturata"\
+    " FROM ordini_clienti_righe r WHERE r.id_ordine_cliente = :id"
+    if (!vistaDettagli)
+        return db.query(
+            "WITH righe AS (" ORDINI_RIGHE_SQL " AND r.stato_riga NOT IN (2, 6))"
+            " SELECT id_ordine_cliente, NULL::integer AS numero_riga, rif_riga, codice_articolo, revisione_articolo,"
+            " descrizione_riga, codice_unita_misura, sum(quantita) AS quantita, prezzo_unitario, sconto_1,"
+            " sconto_2, sconto_3, sconto_4, percentuale_provvigioni, NULL::date AS data_consegna_prevista,"
+            " NULL::date AS data_spedizione_prevista, NULL::integer AS stato_riga,"
+            " NULL::timestamp AS data_inserimento, NULL::timestamp AS data_operazione, id_offerta,"
+            " revisione_offerta, riga_offerta, NULL::text AS descrizione_aggiuntiva_fattura,"
+            " numero_riga_dipendenza_evasione, NULL::integer AS id_ddt_uscita, NULL::integer AS riga_ddt_uscita,"
+            " NULL::integer AS id_fattura_vendita, qta_evasa, pianificato, attributi_riga, sub_totale, sconto_totale,"
+            " stato, fatturata"
+            " FROM righe GROUP BY id_ordine_cliente, rif_riga, codice_articolo, revisione_articolo,"
+            " descrizione_riga, codice_unita_misura, prezzo_unitario, sconto_1, sconto_2, sconto_3, sconto_4,"
+            " percentuale_provvigioni, id_offerta, revisione_offerta, riga_offerta,"
+            " numero_riga_dipendenza_evasione, qta_evasa, pianificato, attributi_riga, sub_totale, sconto_totale,"
+            " stato, fatturata ORDER BY rif_riga, codice_articolo",
+            {{"id", idOrdine}});
+    if (!stati.isEmpty())
+        return db.query(ORDINI_RIGHE_SQL " AND r.stato_riga = ANY(:stati)"
+                                         " ORDER BY r.rif_riga, r.codice_articolo, r.stato_riga,"
+                                         " r.data_consegna_prevista",
+                        {{"id", idOrdine}, {"stati", stati}});
+    return db.query(ORDINI_RIGHE_SQL " ORDER BY r.rif_riga, r.codice_articolo, r.stato_riga, r.data_consegna_prevista",
+                    {{"id", idOrdine}});
+#undef ORDINI_RIGHE_SQL
+}
+
+RowSet leggiAttributi(Connection& db, const QVariant& idOrdine) {
+    return db.query("SELECT id_ordine_cliente, rif_riga, codice_attributo, valore_attributo"
+                    "  FROM ordini_clienti_righe_attributi_valori WHERE id_ordine_cliente = :id"
+                    " ORDER BY rif_riga, codice_attributo",
+                    {{"id", idOrdine}});
+}
+
+QVariantList statiValidi(int tipologia) {
+    switch (tipologia) {
+    case TipoDaEvadere:
+    case TipoInRitardo: return {DaEvadere, Aperta};
+    case TipoEvasi: return {Evasa};
+    default: return {DaEvadere, Evasa, DaConfermare, MostrataAnnullata, Previsionale, Aperta};
+    }
+}
+
+void caricaRighe(Connection& db, DatiOrdine& d, bool vistaDettagli, const QVariantList& stati) {
+    d.vistaDettagli = vistaDettagli;
+    d.righe = leggiRighe(db, d.id(), vistaDettagli, stati);
+    d.UltimoNumeroRiga =
+        db.scalar<int>("SELECT coalesce(max(numero_riga), 0) FROM ordini_clienti_righe WHERE id_ordine_cliente = :id",
+                       {{"id", d.id()}});
+}
+
+void carica(Connection& db, DatiOrdine& d, const QVariant& idOrdine, bool vistaDettagli) {
+    d.testata = leggiTestata(db, idOrdine);
+    d.attributi = leggiAttributi(db, idOrdine);
+    caricaRighe(db, d, vistaDettagli);
+    d.ScontiCliente =
+        scontiCliente(db, d.testata.isEmpty() ? QString() : d.testata.at(0, "codice_soggetto").asString());
+}
+
+void nuovo(Connection& db, DatiOrdine& d, const QDate& oggi) {
+    d.testata = leggiTestata(db, ChiaveProvvisoria);
+    d.attributi = leggiAttributi(db, ChiaveProvvisoria);
+    const int r = d.testata.appendRow();
+    bool ok = false;
+    const int giorni =
+        KvaDBUtils::GetValoreConfigurazione(db, "GIORNI DATA CONSENGNA", "ORDINI CLIENTI", "NUOVO ORDINE").toInt(&ok);
+    d.testata.setValue(r, "id_ordine_cliente", ChiaveProvvisoria.toInt());
+    d.testata.setValue(r, "data_ordine", oggi);
+    d.testata.setValue(r, "data_consegna_prevista", oggi.addDays(ok ? giorni : 0));
+    d.testata.setValue(r, "flag_ordine_cliente_confermato", true);
+    d.testata.setValue(r, "flag_vincolo_di_magazzino", false);
+    d.testata.setValue(r, "imballo_incluso", false);
+    for (const char* c : {"acconto_percentuale", "acconto_valore", "qac_percentuale", "qac_valore"})
+        d.testata.setValue(r, c, QVariant::fromValue(Decimal()));
+    d.testata.setValue(r, "descrizione",
+                       KvaDBUtils::GetValoreConfigurazione(db, "INTESTAZIONE", "ORDINI CLIENTI", "CONFERMA ORDINE"));
+    d.ScontiCliente = {};
+    caricaRighe(db, d, true);
+}
+
+// ---- lines ------------------------------------------------------------------------
+
+int nuovaRiga(DatiOrdine& d, const QDateTime& adesso) {
+    const int r = d.righe.appendRow();
+    valoriNuovaRiga(d, r, adesso);
+    return r;
+}
+
+void valoriNuovaRiga(DatiOrdine& d, int r, const QDateTime& adesso) {
+    const QVariant consegna = d.testata.isEmpty() ? QVariant() : d.testata.value(0, "data_consegna_prevista");
+    d.righe.setValue(r, "id_ordine_cliente", d.id());
+    d.righe.setValue(r, "data_consegna_prevista", consegna);
+    d.righe.setValue(r, "data_spedizione_prevista", consegna);
+    d.righe.setValue(r, "data_inserimento", adesso);
+    d.righe.setValue(r, "stato_riga", int(DaEvadere));
+    d.righe.setValue(r, "pianificato", false);
+    for (int i = 0; i < 4; ++i)
+        d.righe.setValue(r, QStringLiteral("sconto_%1").arg(i + 1), QVariant::fromValue(d.ScontiCliente[size_t(i)]));
+}
+
+void postaRiga(DatiOrdine& d, int riga) {
+    RowSet& r = d.righe;
+    for (int i = 1; i <= 4; ++i) {
+        const QString c = QStringLiteral("sconto_%1").arg(i);
+        if (r.value(riga, c).isNull()) r.setValue(riga, c, QVariant::fromValue(Decimal()));
+    }
+    if (r.value(riga, "numero_riga").isNull()) r.setValue(riga, "numero_riga", ++d.UltimoNumeroRiga);
+    const QVariant numero = r.value(riga, "numero_riga");
+    for (int a = 0; a < d.attributi.rowCount(); ++a)
+        if (d.attributi.at(a, "rif_riga").asInteger() == 0) d.attributi.setValue(a, "rif_riga", numero);
+    if (r.value(riga, "rif_riga").isNull()) r.setValue(riga, "rif_riga", numero);
+}
+
+QVariantList revisioniArticolo(Connection& db, const QString& codiceArticolo) {
+    RowSet r = db.query("SELECT DISTINCT revisione_articolo FROM distinta_base WHERE codice_articolo = :a"
+                        " ORDER BY revisione_articolo DESC",
+                        {{"a", codiceArticolo}});
+    QVariantList v;
+    for (int i = 0; i < r.rowCount(); ++i) v << r.value(i, 0);
+    return v;
+}
+
+namespace {
+
+Decimal ordiniPrezzo(Connection& db, const DatiOrdine& d, const QString& articolo, const QVariant& revisione,
+                     const Decimal& quantita) {
+    const QString rev = revisione.isNull() ? QString() : Campo(revisione).asString();
+    return KvaDBUtils::GetPrezzoListino(db, d.codiceListino(), articolo, rev, quantita, d.dataOrdine());
+}
+
+void ordiniImpostaRevisione(Connection& db, DatiOrdine& d, int riga, const QString& articolo) {
+    const QVariantList rev = revisioniArticolo(db, articolo);
+    d.righe.setValue(riga, "revisione_articolo", rev.isEmpty() ? QVariant() : rev.first());
+}
+
+bool ordiniConDipendenza(Connection& db, const QString& articolo) {
+    if (articolo.isEmpty()) return false;
+    return db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM articoli WHERE codice_articolo = :a"
+                           " AND coalesce(articolo_con_dipendenza_in_ordine, false))",
+                           {{"a", articolo}});
+}
+
+}  // namespace
+
+int aggiungiArticolo(Connection& db, DatiOrdine& d, const QString& codiceArticolo, const QVariant& descrizione,
+                     const QVariant& unitaMisura, bool conDipendenza, const QDateTime& adesso) {
+    int candidata = 0;
+    for (int i = d.righe.rowCount() - 1; i >= 0; --i) {
+        if (!ordiniConDipendenza(db, d.righe.at(i, "codice_articolo").asString())) {
+            candidata = d.righe.value(i, "numero_riga").isNull() ? 0 : d.righe.at(i, "numero_riga").asInteger();
+            break;
+        }
+    }
+    const int r = nuovaRiga(d, adesso);
+    d.righe.setValue(r, "codice_articolo", codiceArticolo);
+    d.righe.setValue(r, "descrizione_riga", descrizione);
+    d.righe.setValue(r, "codice_unita_misura", unitaMisura);
+    if (conDipendenza && candidata >= 1) d.righe.setValue(r, "numero_riga_dipendenza_evasione", candidata);
+    ordiniImpostaRevisione(db, d, r, codiceArticolo);
+    d.righe.setValue(
+        r, "prezzo_unitario",
+        QVariant::fromValue(ordiniPrezzo(db, d, codiceArticolo, d.righe.value(r, "revisione_articolo"), Decimal(1))));
+    postaRiga(d, r);
+    return r;
+}
+
+void impostaArticolo(Connection& db, DatiOrdine& d, int riga, const QString& codiceArticolo) {
+    d.righe.setValue(riga, "codice_articolo", codiceArticolo);
+    ordiniImpostaRevisione(db, d, riga, codiceArticolo);
+    if (!d.righe.value(riga, "id_offerta").isNull()) return;
+    RowSet a = db.query("SELECT descrizione_articolo, codice_unita_misura FROM articoli WHERE codice_articolo = :a",
+                        {{"a", codiceArticolo}});
+    if (!a.isEmpty()) {
+        d.righe.setValue(riga, "descrizione_riga", a.value(0, "descrizione_articolo"));
+        d.righe.setValue(riga, "codice_unita_misura", a.value(0, "codice_unita_misura"));
+    }
+    for (int i = 0; i < 4; ++i)
+        d.righe.setValue(riga, QStringLiteral("sconto_%1").arg(i + 1), QVariant::fromValue(d.ScontiCliente[size_t(i)]));
+    d.righe.setValue(riga, "prezzo_unitario", QVariant::fromValue(ordiniPrezzo(
+                                                  db, d, codiceArticolo, d.righe.value(riga, "revisione_articolo"),
+                                                  Decimal(1))));
+}
+
+void impostaQuantita(Connection& db, DatiOrdine& d, int riga, const QVariant& quantita) {
+    RowSet& r = d.righe;
+    if (!r.value(riga, "id_offerta").isNull()) {
+        KvaDBUtils::DatiRigaOfferta o;
+        KvaDBUtils::GetPrezzoRigaOfferta(db, r.at(riga, "id_offerta").asInteger(),
+                                         r.at(riga, "revisione_offerta").asInteger(),
+                                         r.at(riga, "codice_articolo").asString(),
+                                         r.value(riga, "revisione_articolo").isNull()
+                                             ? -1
+                                             : r.at(riga, "revisione_articolo").asInteger(),
+                                         o);
+        if (o.Trovato) {
+            r.setValue(riga, "prezzo_unitario", QVariant::fromValue(o.PrezzoUnitario));
+            const Decimal sconti[] = {o.Sconto1, o.Sconto2, o.Sconto3, o.Sconto4};
+            for (int i = 0; i < 4; ++i)
+                r.setValue(riga, QStringLiteral("sconto_%1").arg(i + 1), QVariant::fromValue(sconti[i]));
+        }
+    } else {
+        // The break is looked up for a whole quantity; the quantity is kept as typed.
+        const Decimal intera = ordiniDec(quantita).roundHalfEven(0);
+        const Decimal p = ordiniPrezzo(db, d, r.at(riga, "codice_articolo").asString(),
+                                       r.value(riga, "revisione_articolo"), intera);
+        if (p.sign() > 0) r.setValue(riga, "prezzo_unitario", QVariant::fromValue(p));
+    }
+    r.setValue(riga, "quantita", quantita);
+}
+
+int applicaListino(Connection& db, DatiOrdine& d) {
+    RowSet somme = db.query("SELECT codice_articolo, sum(quantita) AS quantita FROM ordini_clienti_righe"
+                            " WHERE id_ordine_cliente = :id AND stato_riga <> 9 GROUP BY codice_articolo",
+                            {{"id", d.id()}});
+    QHash<QString, Decimal> perArticolo;
+    for (int i = 0; i < somme.rowCount(); ++i)
+        perArticolo.insert(somme.at(i, "codice_articolo").asString(), ordiniDec(somme.value(i, "quantita")));
+    int cambiate = 0;
+    for (int i = 0; i < d.righe.rowCount(); ++i) {
+        const QString articolo = d.righe.at(i, "codice_articolo").asString();
+        if (articolo.isEmpty() || d.righe.at(i, "stato_riga").asInteger() == Aperta ||
+            !d.righe.value(i, "id_fattura_vendita").isNull())
+            continue;
+        const Decimal p =
+            ordiniPrezzo(db, d, articolo, d.righe.value(i, "revisione_articolo"), perArticolo.value(articolo));
+        if (p.isZero()) continue;
+        d.righe.setValue(i, "prezzo_unitario", QVariant::fromValue(p));
+        ++cambiate;
+    }
+    return cambiate;
+}
+
+int aggiornaDateConsegna(DatiOrdine& d, const QDate& data) {
+    int n = 0;
+    for (int i = 0; i < d.righe.rowCount(); ++i) {
+        const int stato = d.righe.at(i, "stato_riga").asInteger();
+        if (d.righe.value(i, "stato_riga").isNull() || (stato != DaEvadere && stato != Aperta)) continue;
+        d.righe.setValue(i, "data_consegna_prevista", data);
+        d.righe.setValue(i, "data_spedizione_prevista", data);
+        ++n;
+    }
+    return n;
+}
+
+QList<int> righeDipendenti(const RowSet& righe, const QVariant& numeroRiga) {
+    QList<int> dipendenti;
+    if (numeroRiga.isNull()) return dipendenti;
+    const int numero = Campo(numeroRiga).asInteger();
+    for (int i = 0; i < righe.rowCount(); ++i)
+        if (!righe.value(i, "numero_riga_dipendenza_evasione").isNull() &&
+            righe.at(i, "numero_riga_dipendenza_evasione").asInteger() == numero)
+            dipendenti << i;
+    return dipendenti;
+}
+
+// ---- saving -----------------------------------------------------------------------
+
+QVariant assegnaNumeroOrdine(Connection& db, DatiOrdine& d) {
+    const QVariant numero = KvaDBUtils::GetNextId(db, "id_ordine_cliente", d.dataOrdine().year());
+    d.testata.setValue(0, "id_ordine_cliente", Campo(numero).asInteger());
+    return d.testata.value(0, "id_ordine_cliente");
+}
+
+void preparaSalvataggio(Connection& db, DatiOrdine& d, const Condizioni& c,
+                        const std::function<void()>& avvisoPrezzoNullo) {
+    if (d.testata.isEmpty()) throw EKvaValidation("Attenzione! Impossibile salvare l'Ordine senza righe");
+    const Decimal totale = totaleOrdine(d.righe);
+    controllaCondizioni(c, totale);
+    if (d.righe.isEmpty()) throw EKvaValidation("Attenzione! Impossibile salvare l'Ordine senza righe");
+    if (const int r = RigaQuantitaNonValida(d.righe))
+        throw EKvaValidation("Errore: Quantità per articolo non valida nella riga:" + QString::number(r));
+    if (const int r = RigaScontiNonValida(d.righe))
+        throw EKvaValidation("Errore: Sconti inseriti errati nella riga:" + QString::number(r));
+    if (RigaPrezzoNullo(d.righe) && avvisoPrezzoNullo) avvisoPrezzoNullo();
+    RowSet& t = d.testata;
+    if (t.at(0, "codice_causale").asString().isEmpty())
+        throw EKvaValidation("Attenzione! Inserire la causale per l'Ordine");
+    if (t.at(0, "termini_pagamento").asString().isEmpty())
+        throw EKvaValidation("Attenzione! Inserire i termini di pagamento per l'Ordine");
+    if (!t.value(0, "codice_agente").isNull() && t.at(0, "codice_agente").asString().isEmpty())
+        t.setValue(0, "codice_agente", QVariant());
+    if (t.value(0, "codice_soggetto_destinazione").isNull() || t.value(0, "seriale_indirizzo_destinazione").isNull()) {
+        RowSet indirizzi = indirizziSoggetto(db, t.at(0, "codice_soggetto").asString());
+        if (indirizzi.isEmpty()) throw EKvaValidation("Errore: inserire l'indirizzo di destinazione del cliente");
+        t.setValue(0, "codice_soggetto_destinazione", indirizzi.value(0, "codice_soggetto"));
+        t.setValue(0, "seriale_indirizzo_destinazione", indirizzi.value(0, "seriale_indirizzi"));
+    }
+    QString descrizione = t.at(0, "descrizione").asString();
+    if (descrizione.contains(QLatin1Char('<'))) {
+        t.setCursore(0);
+        KvaDBUtils::SostituisciCampiQuery(descrizione, t);
+        t.setValue(0, "descrizione", descrizione);
+    }
+    // Drawn outside the unit of work: a save that fails later keeps the
+    // number in the header and uses it on the retry.
+    if (gestione::eProvvisoria(d.id())) assegnaNumeroOrdine(db, d);
+    const QString note = noteCondizioni(t.at(0, "note").asString(), c, totale);
+    if (note != t.at(0, "note").asString()) t.setValue(0, "note", note);
+    for (const char* campo : {"acconto_percentuale", "acconto_valore", "qac_percentuale", "qac_valore"})
+        if (t.value(0, campo).isNull()) t.setValue(0, campo, QVariant::fromValue(Decimal()));
+}
+
+void aggiornaRigheDdt(Connection& db, const DatiOrdine& d, const QVariant& idOrdine) {
+    RowSet collegate = db.query("SELECT DISTINCT ordine_cliente_numero_riga FROM ddt_uscita_righe"
+                                " WHERE id_ordine_cliente = :id AND ordine_cliente_numero_riga IS NOT NULL",
+                                {{"id", idOrdine}});
+    QSet<int> numeri;
+    for (int i = 0; i < collegate.rowCount(); ++i) numeri.insert(Campo(collegate.value(i, 0)).asInteger());
+    const RowSet& r = d.righe;
+    for (int i = 0; i < r.rowCount() && !numeri.isEmpty(); ++i) {
+        if (r.value(i, "numero_riga").isNull() || !numeri.contains(r.at(i, "numero_riga").asInteger())) continue;
+        db.exec("UPDATE ddt_uscita_righe SET quantita = :quantita, prezzo_listino = :prezzo, sconto_1 = :s1,"
+                " sconto_2 = :s2, sconto_3 = :s3, sconto_4 = :s4"
+                " WHERE id_ordine_cliente = :id AND ordine_cliente_numero_riga = :numero",
+                {{"quantita", r.value(i, "quantita")},
+                 {"prezzo", r.value(i, "prezzo_unitario")},
+                 {"s1", r.value(i, "sconto_1")},
+                 {"s2", r.value(i, "sconto_2")},
+                 {"s3", r.value(i, "sconto_3")},
+                 {"s4", r.value(i, "sconto_4")},
+                 {"id", idOrdine},
+                 {"numero", r.value(i, "numero_riga")}});
+    }
+}
+
+void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdine& d) {
+    DatiOrdine* dati = &d;
+    s.aggiungi(gestione::parteRowSet("testata", &d.testata, sqlTestata()));
+    // The standard view shows grouped lines: they are never written.
+    gestione::ParteSalvataggio righe = gestione::parteRowSet("righe", &d.righe, sqlRighe());
+    auto scriviRighe = righe.scrivi;
+    righe.scrivi = [dati, scriviRighe](UnitOfWork& uow, gestione::ChiaviRecord& k) {
+        if (dati->vistaDettagli) scriviRighe(uow, k);
+    };
+    righe.modificata = [dati] { return dati->vistaDettagli && dati->righe.hasPendingUpdates(); };
+    s.aggiungi(righe);
+    s.aggiungi(gestione::parteRowSet("attributi", &d.attributi, sqlAttributi()));
+    gestione::ParteSalvataggio ddt;
+    ddt.nome = QStringLiteral("righe_ddt");
+    ddt.scrivi = [dati](UnitOfWork& uow, gestione::ChiaviRecord& k) {
+        if (dati->vistaDettagli) aggiornaRigheDdt(uow.db(), *dati, k.value("id_ordine_cliente"));
+    };
+    s.aggiungi(ddt);
+    s.impostaChiave(
+        "id_ordine_cliente", [dati] { return dati->id(); },
+        [dati](UnitOfWork& uow) { return assegnaNumeroOrdine(uow.db(), *dati); });
+}
+
+QVariant salva(Connection& db, DatiOrdine& d, const Condizioni& c) {
+    preparaSalvataggio(db, d, c);
+    gestione::SalvataggioGestione s;
+    impostaSalvataggio(s, d);
+    return s.salva(db);
+}
+
+// ---- deleting ---------------------------------------------------------------------
+
+bool haLegamiPianificazione(Connection& db, const QVariant& idOrdine) {
+    return db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM legami_pianificazione WHERE id_ordine_cliente = :id)",
+                           {{"id", idOrdine}});
+}
+
+void elimina(Connection& db, const QVariant& idOrdine) {
+    UnitOfWork uow(db);
+    const Params id{{"id", idOrdine}};
+    if (db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM ordini_clienti_righe"
+                        " WHERE id_ordine_cliente = :id AND stato_riga = 1)",
+                        id))
+        throw EKvaValidation("Impossibile eliminare ordine con righe evase");
+    // Only the offer lines this order took, by offer, revision and offer line.
+    db.exec("UPDATE offerte_clienti_righe o SET trasformata_in_ordine = false FROM ordini_clienti_righe r"
+            " WHERE r.id_ordine_cliente = :id AND r.id_offerta IS NOT NULL AND r.codice_articolo IS NOT NULL"
+            "   AND o.id_offerta = r.id_offerta AND o.revisione_offerta = r.revisione_offerta"
+            "   AND o.numero_riga = r.riga_offerta",
+            id);
+    db.exec("DELETE FROM legami_pianificazione WHERE id_ordine_cliente = :id", id);
+    db.exec("DELETE FROM picking_list_righe WHERE id_ordine_cliente = :id", id);
+    db.exec("DELETE FROM ordini_clienti_righe_attributi_valori WHERE id_ordine_cliente = :id", id);
+    db.exec("DELETE FROM ordini_clienti_righe WHERE id_ordine_cliente = :id", id);
+    db.exec("DELETE FROM ordini_clienti WHERE id_ordine_cliente = :id", id);
+    uow.commit();
+}
+
+}  // namespace ordini

@@ -1,0 +1,214 @@
+#pragma once
+#include "core/Gestione.h"
+#include "db/Connection.h"
+#include "db/Decimal.h"
+#include "db/RowSet.h"
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <functional>
+#include <optional>
+
+// The customer order as the order window edits it, and the rules that read,
+// price, check, number, write and delete it. No widget here.
+struct DatiOrdine {
+    RowSet testata;     // the ordini_clienti row with the customer's and lookups' read-only values
+    RowSet righe;       // the lines in the active view (cached updates in the detail view)
+    RowSet attributi;   // ordini_clienti_righe_attributi_valori of the order
+    bool vistaDettagli = true;
+    int UltimoNumeroRiga = 0;
+    std::array<Decimal, 4> ScontiCliente{};   // ScontoCliente1 .. ScontoCliente4
+
+    QVariant id() const;
+    QString codiceListino() const;
+    QDate dataOrdine() const;
+};
+
+namespace ordini {
+
+// ---- line states -------------------------------------------------------------------
+
+enum StatoRiga : int {
+    DaEvadere = 0,
+    Evasa = 1,
+    Annullata = 2,
+    DaConfermare = 3,
+    MostrataAnnullata = 4,
+    Previsionale = 6,
+    Aperta = 9,
+};
+
+// The registry filter `editTipologia`.
+enum Tipologia : int { TipoDaEvadere = 0, TipoEvasi = 1, TipoTutti = 2, TipoInRitardo = 3 };
+QString didascaliaPannelloRighe(int tipologia);
+
+// The display state `stato` of a line: "10", "20" (late: the delivery date,
+// midnight, is not after `adesso`), "30", "40", "44", "50", "60"; "100" for
+// every line of the standard view; empty for the other states.
+QString statoVisualizzato(const QVariant& statoRiga, const QVariant& dataConsegna, const QDateTime& adesso,
+                          bool vistaDettagli);
+
+// The line actions of the navigation bar.
+enum class AzioneRiga { Annulla, Previsionale, Riattiva, ConsideraEvaso };
+struct EsitoAzione {
+    std::optional<int> nuovoStato;   // empty: the line stays as it is
+    QString messaggio;               // refusal shown to the user (Conferma, Ok)
+    bool chiediConferma = false;     // "Considera Evaso" asks before it changes the line
+};
+EsitoAzione azioneRiga(AzioneRiga azione, int stato, bool conDdt, bool fatturata);
+inline const QString DomandaConsideraEvaso = QStringLiteral("Conseiderare la riga selezionata come già Evasa?");
+// Sets the state and data_operazione := now on row `riga`.
+void impostaStato(RowSet& righe, int riga, int stato, const QDateTime& adesso);
+
+// Whether a line column can be edited: the standard view edits nothing; a
+// line in state 0 edits every editable column, any other only its price and
+// discounts, and an invoiced one nothing.
+bool colonnaModificabile(const QString& campo, bool vistaDettagli, const QVariant& statoRiga,
+                         const QVariant& idFattura);
+
+// ---- money ------------------------------------------------------------------------
+
+// quantity x price, then each discount v := v - v * s / 100, exact.
+Decimal subTotale(const QVariant& quantita, const QVariant& prezzo, const QVariant& s1, const QVariant& s2,
+                  const QVariant& s3, const QVariant& s4);
+Decimal subTotaleRiga(const RowSet& righe, int riga);
+// "10+5", "0+5", "0".
+QString scontoTotale(const QVariant& s1, const QVariant& s2, const QVariant& s3, const QVariant& s4);
+// The non-zero discounts fill the first places without gaps (patterns 0, 1, 3, 7, 15).
+bool scontiValidi(const QVariant& s1, const QVariant& s2, const QVariant& s3, const QVariant& s4);
+// 1-based position of the first offending line, 0 when none.
+int RigaQuantitaNonValida(const RowSet& righe);
+int RigaScontiNonValida(const RowSet& righe);
+int RigaPrezzoNullo(const RowSet& righe);
+// The footer total T: the sum of the lines' sub-totals.
+Decimal totaleOrdine(const RowSet& righe);
+// A decimal as plain number text with the decimal comma, no thousands ("20", "12,5").
+QString testoNumero(const Decimal& v);
+// "#,###.00" with the program's separators ("1.234,50", "200,00").
+QString testoImporto(const Decimal& v);
+
+// ---- agreed conditions -----------------------------------------------------------
+
+struct Condizioni {
+    bool pannelloAcconto = false;   // pnl3 shown
+    bool pannelloQac = false;       // pnl5 shown
+    int richiamoAcconto = 0;        // 1 proporzionale, 2 a saldo
+    Decimal accontoPercentuale, accontoValore, qacPercentuale, qacValore;
+};
+struct PannelliCondizioni {
+    bool acconto = false;
+    bool qac = false;
+};
+// The panels the payment terms foresee; unknown terms hide both.
+PannelliCondizioni pannelliCondizioni(Connection& db, const QString& codiceTermine);
+// The condition fields of the header row (empty counts as 0), with the panels given.
+Condizioni condizioniDa(const RowSet& testata, const PannelliCondizioni& pannelli);
+// The checks of the save; the first failure raises EValidazioneControllo on
+// the conditions panel "dpPieDipagina".
+void controllaCondizioni(const Condizioni& c, const Decimal& totale);
+// The footer notes rewritten from the conditions. With only the on-delivery
+// panel, an earlier on-delivery sentence is replaced rather than repeated.
+QString noteCondizioni(const QString& note, const Condizioni& c, const Decimal& totale);
+inline const QString InizioFraseQac = QStringLiteral("Percentuale da corrispondere alla consegna: ");
+
+// ---- customer ---------------------------------------------------------------------
+
+struct Affidamento {
+    Decimal affidamento, partiteAperte, saldoCliente, insoluti;
+};
+Affidamento leggiAffidamento(Connection& db, const QString& codiceSoggetto);
+// The exposure warning (Attenzione) and the unpaid warning (Errore); empty when not due.
+QString messaggioEsposizione(const Affidamento& a);
+QString messaggioInsoluti(const Affidamento& a);
+
+// The customer's values the header takes (ImpostaCliente): terms and method
+// only when they are in the lists given (compared without regard to case),
+// price list, agent, destination = the customer and its fiscal address.
+void impostaCliente(Connection& db, DatiOrdine& d, const QString& codiceSoggetto, const QStringList& termini,
+                    const QStringList& modalita);
+std::array<Decimal, 4> scontiCliente(Connection& db, const QString& codiceSoggetto);
+// The addresses of a subject, the fiscal one first, then by `indirizzo`.
+RowSet indirizziSoggetto(Connection& db, const QString& codiceSoggetto);
+// True when a stored line of the order is fulfilled or cancelled (a customer drop is refused).
+bool haRigheEvaseOAnnullate(Connection& db, const QVariant& idOrdine);
+
+// ---- reading ----------------------------------------------------------------------
+
+UpdateSql sqlTestata();
+UpdateSql sqlRighe();
+UpdateSql sqlAttributi();
+RowSet leggiTestata(Connection& db, const QVariant& idOrdine);
+// The lines in the detail view (every line as stored) or the standard view
+// (grouped, read only, without states 2 and 6). `statiValidi` limits the
+// detail view to those states ("Mostra Valide"); empty: every line.
+RowSet leggiRighe(Connection& db, const QVariant& idOrdine, bool vistaDettagli, const QVariantList& statiValidi = {});
+RowSet leggiAttributi(Connection& db, const QVariant& idOrdine);
+// The states "Mostra Valide" keeps for a registry filter.
+QVariantList statiValidi(int tipologia);
+void carica(Connection& db, DatiOrdine& d, const QVariant& idOrdine, bool vistaDettagli);
+void caricaRighe(Connection& db, DatiOrdine& d, bool vistaDettagli, const QVariantList& statiValidi = {});
+
+// A new order: the placeholder id, today, delivery today + the configured
+// days, confirmed, the configured header text; no lines.
+void nuovo(Connection& db, DatiOrdine& d, const QDate& oggi);
+
+// ---- lines ------------------------------------------------------------------------
+
+// A new line with the defaults of the window (dates, insertion time, state
+// 0, the customer's discounts); returns its index.
+int nuovaRiga(DatiOrdine& d, const QDateTime& adesso);
+void valoriNuovaRiga(DatiOrdine& d, int riga, const QDateTime& adesso);
+// What posting a line does: empty discounts 0, a number and rif_riga for a new line.
+void postaRiga(DatiOrdine& d, int riga);
+// The revisions of an article, newest first.
+QVariantList revisioniArticolo(Connection& db, const QString& codiceArticolo);
+// AggiungiArticolo: a line for a registry's article, priced for quantity 1,
+// depending on the last line whose article is not itself flagged when the
+// article is flagged; returns its index.
+int aggiungiArticolo(Connection& db, DatiOrdine& d, const QString& codiceArticolo, const QVariant& descrizione,
+                     const QVariant& unitaMisura, bool conDipendenza, const QDateTime& adesso);
+// The typed quantity: the break is looked up with the quantity rounded to a
+// whole number; a price above zero replaces the line's; the quantity is kept as typed.
+void impostaQuantita(Connection& db, DatiOrdine& d, int riga, const QVariant& quantita);
+// The typed article code: article data, the customer's discounts, the price for 1.
+void impostaArticolo(Connection& db, DatiOrdine& d, int riga, const QString& codiceArticolo);
+// "Applica Listino": the lines not in state 9 and not invoiced are priced by
+// their article's quantity summed in the stored order (state 9 out); returns
+// the lines changed.
+int applicaListino(Connection& db, DatiOrdine& d);
+// New delivery date for the lines in state 0 or 9; returns the lines changed.
+int aggiornaDateConsegna(DatiOrdine& d, const QDate& data);
+// Marks line `riga` deleted (only state 0: else the message), with its
+// attribute rows; returns the numbers of the lines that depend on it.
+QList<int> righeDipendenti(const RowSet& righe, const QVariant& numeroRiga);
+
+// ---- saving -----------------------------------------------------------------------
+
+// Steps of the save before the unit of work, in order: no lines, quantity,
+// discounts, (a line without price: `avvisoPrezzoNullo`, the save goes on),
+// causal, terms, empty agent to NULL, default destination, placeholders of
+// the header text, the number drawn outside the transaction (kept for a
+// retry), the notes sentence. The conditions are checked first.
+void preparaSalvataggio(Connection& db, DatiOrdine& d, const Condizioni& c,
+                        const std::function<void()>& avvisoPrezzoNullo = {});
+// The number of a new order: get_next_id("id_ordine_cliente", year of data_ordine).
+QVariant assegnaNumeroOrdine(Connection& db, DatiOrdine& d);
+// The parts of the save in order: header, lines (detail view), attribute
+// rows, the delivery-note lines that fulfil the order's lines.
+void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdine& d);
+// preparaSalvataggio and the parts' save in one unit of work; the saved id.
+QVariant salva(Connection& db, DatiOrdine& d, const Condizioni& c);
+// Copies each line's quantity, price and discounts to the delivery-note lines of that order line.
+void aggiornaRigheDdt(Connection& db, const DatiOrdine& d, const QVariant& idOrdine);
+
+// ---- deleting ---------------------------------------------------------------------
+
+bool haLegamiPianificazione(Connection& db, const QVariant& idOrdine);
+// In one unit of work: offer lines released, planning links, picking lines,
+// attributes, lines, header. "Impossibile eliminare ordine con righe evase"
+// when a line is fulfilled; nothing is deleted then.
+void elimina(Connection& db, const QVariant& idOrdine);
+
+}  // namespace ordini

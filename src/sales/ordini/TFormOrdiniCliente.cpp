@@ -1,0 +1,979 @@
+#include "sales/ordini/TFormOrdiniCliente.h"
+#include "core/ControlliEdit.h"
+#include "core/KvaEditData.h"
+#include "core/KvaMessageDialog.h"
+#include "core/LegameCampi.h"
+#include "core/ListaLookup.h"
+#include "core/Stili.h"
+#include "core/TFrameRegistroSpalla.h"
+#include "core/TMDPrincipale.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/MimeRegistro.h"
+#include "core/grid/RilascioRegistro.h"
+#include "core/grid/TFrameNavBarGriglia.h"
+#include "core/RegistroSpalla.h"
+#include "core/grid/Formati.h"
+#include "core/grid/KvaRowSetModel.h"
+#include "db/Errors.h"
+#include "db/TzMacroQuery.h"
+#include "db/Valori.h"
+#include "shared_units/KvaDBUtils.h"
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace Dlg = KvaMessageDialog;
+using gestione::ChiaveProvvisoria;
+
+namespace {
+
+// A column the row set carries empty, shown from the other values of its row.
+class OrdiniDelegatoCalcolato : public QStyledItemDelegate {
+public:
+    OrdiniDelegatoCalcolato(std::function<QString(int)> testo, QObject* parent)
+        : QStyledItemDelegate(parent), testo_(std::move(testo)) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* opzione, const QModelIndex& indice) const override {
+        QStyledItemDelegate::initStyleOption(opzione, indice);
+        const QVariant riga = indice.data(KvaRowSetModel::RuoloRigaSorgente);
+        if (riga.isValid()) opzione->text = testo_(riga.toInt());
+    }
+
+private:
+    std::function<QString(int)> testo_;
+};
+
+QString ordiniStile(const char* nome) { return Stili::esisteCella(nome) ? QString(nome) : QString(); }
+
+}  // namespace
+
+TFormOrdiniCliente::TFormOrdiniCliente(QWidget* owner) : TFormGestione(owner) {
+    setObjectName("TFormOrdiniCliente");
+    setWindowTitle("Ordini Cliente");
+    Connection& db = ConnessionePrincipale();
+    causali_ = ListaLookup::crea(db,
+                                 "SELECT codice_causale, descrizione_causale FROM causali"
+                                 " WHERE carico_scarico = 'S' AND attivo_passivo = 'A' ORDER BY codice_causale",
+                                 "codice_causale", "descrizione_causale");
+    termini_ = ListaLookup::crea(db, "SELECT * FROM termini_pagamento ORDER BY codice_termine_pagamento",
+                                 "codice_termine_pagamento", "codice_termine_pagamento");
+    modalita_ = ListaLookup::crea(db, "SELECT * FROM modalita_pagamenti ORDER BY codice_modalita_pagamento",
+                                  "codice_modalita_pagamento", "descrizione_modalita_pagamento");
+    agenti_ = ListaLookup::crea(db,
+                                "SELECT codice_agente, coalesce(cognome_agente, '') || ' ' || coalesce(nome_agente, '')"
+                                " AS nome FROM agenti ORDER BY codice_agente",
+                                "codice_agente", "nome");
+    vettori_ = ListaLookup::crea(db, "SELECT codice_vettore, nome_vettore FROM vettori ORDER BY nome_vettore",
+                                 "codice_vettore", "nome_vettore");
+    utenti_ = ListaLookup::crea(db, "SELECT nome_utente, nome_completo FROM utenti_software ORDER BY nome_completo",
+                                "nome_utente", "nome_completo");
+    trasporto_ = ListaLookup::crea(db,
+                                   "SELECT v AS codice, v AS descrizione FROM (VALUES (''), ('Incluso'), ('Escluso'))"
+                                   " AS t(v)",
+                                   "codice", "descrizione");
+    legami_ = new LegameCampi(this);
+
+    auto* layout = new QVBoxLayout(AreaGestione());
+    auto* barraFiltro = new QHBoxLayout;
+    editTipologia = new QComboBox(AreaGestione());
+    editTipologia->setObjectName("editTipologia");
+    editTipologia->addItems({"Da Evadere", "Evasi", "Tutti", "In Ritardo"});
+    ImageAlarm = new QPushButton("⚠", AreaGestione());
+    ImageAlarm->setFlat(true);
+    ImageAlarm->setObjectName("ImageAlarm");
+    ImageAlarm->setToolTip("Presenza di ordini non \r\nevasi  nei tempi previsti");
+    barraFiltro->addWidget(new QLabel("Tipologia", AreaGestione()));
+    barraFiltro->addWidget(editTipologia);
+    barraFiltro->addWidget(ImageAlarm);
+    barraFiltro->addStretch(1);
+    layout->addLayout(barraFiltro);
+    creaTestata();
+    layout->addWidget(findChild<QGroupBox*>("dpIntestazione"));
+    creaRighe();
+    layout->addWidget(pcOrdine, 1);
+    creaCondizioni();
+
+    ordini::impostaSalvataggio(Salvataggio(), dati_);
+    creaRegistri();
+    connect(editTipologia, &QComboBox::activated, this,
+            [this](int i) { eseguiProtetto([=, this] { SelezionaTipologia(i); }); });
+    connect(ImageAlarm, &QPushButton::clicked, this,
+            [this] { eseguiProtetto([this] { SelezionaTipologia(ordini::TipoInRitardo); }); });
+
+    ordini::nuovo(db, dati_, QDate::currentDate());
+    dati_.testata.cancelUpdates();
+    mostraTestata();
+    mostraRighe();
+    ControllaRitardi();
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
+}
+
+TFormOrdiniCliente::~TFormOrdiniCliente() {
+    gridRighe->impostaRowSet(nullptr);
+    legami_->impostaRowSet(nullptr);
+}
+
+// ---- building --------------------------------------------------------------------------
+
+void TFormOrdiniCliente::creaTestata() {
+    auto* box = new QGroupBox("Intestazione Ordine", AreaGestione());
+    box->setObjectName("dpIntestazione");
+    auto* g = new QGridLayout(box);
+    int n = 0;
+    auto posa = [&](const QString& etichetta, QWidget* w, int larghezza = 1) {
+        auto* l = new QLabel(etichetta, box);
+        l->setBuddy(w);
+        g->addWidget(l, n / 3, (n % 3) * 2);
+        g->addWidget(w, n / 3, (n % 3) * 2 + 1, 1, larghezza);
+        n += larghezza == 1 ? 1 : 3;
+        return l;
+    };
+    auto linea = [&](const char* nome) {
+        auto* e = new QLineEdit(box);
+        e->setObjectName(nome);
+        return e;
+    };
+    auto combo = [&](const char* nome) {
+        auto* c = new QComboBox(box);
+        c->setObjectName(nome);
+        return c;
+    };
+    editCodiceCliente = linea("editCodiceCliente");
+    editRagSociale = linea("editRagSociale");
+    editRagSociale->setReadOnly(true);
+    editReferente = linea("editReferente");
+    editRelatoreOrdine = combo("editRelatoreOrdine");
+    editCausaliOrdini = combo("editCausaliOrdini");
+    editAgenti = combo("editAgenti");
+    editClienteDestinazione = linea("editClienteDestinazione");
+    labelIndirizzoDestinazione = new QLabel(box);
+    labelIndirizzoDestinazione->setObjectName("labelIndirizzoDestinazione");
+    editDataOrdine = new KvaEditData(box);
+    editDataOrdine->setObjectName("editDataOrdine");
+    editDataConsegna = new KvaEditData(box);
+    editDataConsegna->setObjectName("editDataConsegna");
+    editRiferimentoOrdineCliente = linea("editRiferimentoOrdineCliente");
+    editRiferimentoAgente = linea("editRiferimentoAgente");
+    ckOrdineConfermato = new QCheckBox("Ordine Confermato", box);
+    ckOrdineConfermato->setObjectName("ckOrdineConfermato");
+    ckVincoloDiMagazzino = new QCheckBox("Vincolo di magazzino", box);
+    ckVincoloDiMagazzino->setObjectName("ckVincoloDiMagazzino");
+    memoDescrizione = new QPlainTextEdit(box);
+    memoDescrizione->setObjectName("memoDescrizione");
+    memoDescrizione->setMaximumHeight(60);
+
+    legami_->testo(editCodiceCliente, "codice_soggetto", posa("Codice Cliente", editCodiceCliente))
+        .larghezzaCaratteri(12);
+    legami_->testo(editRagSociale, "nome_soggetto", posa("Ragione Sociale", editRagSociale));
+    legami_->testo(editReferente, "referente", posa("Referente Cli.", editReferente));
+    legami_->data(editDataOrdine, "data_ordine", posa("Data Ordine", editDataOrdine));
+    legami_->data(editDataConsegna, "data_consegna_prevista", posa("Data Consegna", editDataConsegna));
+    legami_->lookup(editRelatoreOrdine, "relatore_ordine", utenti_, posa("Relatore", editRelatoreOrdine));
+    legami_->lookup(editCausaliOrdini, "codice_causale", causali_, posa("Causale Ordine", editCausaliOrdini));
+    legami_->lookup(editAgenti, "codice_agente", agenti_, posa("Agente", editAgenti));
+    legami_->testo(editRiferimentoAgente, "riferimento_agente", posa("Rif. Agente", editRiferimentoAgente));
+    legami_->testo(editRiferimentoOrdineCliente, "riferimento_cliente",
+                   posa("Riferimento Cli.", editRiferimentoOrdineCliente));
+    legami_->testo(editClienteDestinazione, "codice_soggetto_destinazione",
+                   posa("Destinazione Merce", editClienteDestinazione));
+    posa("Indirizzo", labelIndirizzoDestinazione);
+    legami_->booleano(ckOrdineConfermato, "flag_ordine_cliente_confermato");
+    legami_->booleano(ckVincoloDiMagazzino, "flag_vincolo_di_magazzino");
+    g->addWidget(ckOrdineConfermato, n / 3 + 1, 0, 1, 2);
+    g->addWidget(ckVincoloDiMagazzino, n / 3 + 1, 2, 1, 2);
+    n = (n / 3 + 2) * 3;
+    legami_->testoLungo(memoDescrizione, "descrizione", posa("Intestazione", memoDescrizione, 5));
+
+    connect(legami_, &LegameCampi::modificato, this, [this] { ImpostaDatiModificati(); });
+    connect(editCodiceCliente, &QLineEdit::editingFinished, this, [this] {
+        const QString codice = editCodiceCliente->text().trimmed();
+        if (codice.isEmpty() || legami_->caricando()) return;
+        eseguiProtetto([=, this] {
+            ImpostaCliente(codice);
+            ControllaAffidamento(codice);
+        });
+    });
+    connect(editClienteDestinazione, &QLineEdit::editingFinished, this, [this] {
+        if (dati_.testata.isEmpty() || legami_->caricando()) return;
+        eseguiProtetto([this] {
+            RowSet ind = ordini::indirizziSoggetto(ConnessionePrincipale(), editClienteDestinazione->text().trimmed());
+            dati_.testata.setValue(0, "seriale_indirizzo_destinazione",
+                                   ind.isEmpty() ? QVariant() : ind.value(0, "seriale_indirizzi"));
+            mostraTestata();
+        });
+    });
+    auto dataConsegna = [this] { eseguiProtetto([this] { nuovaDataConsegna(); }); };
+    connect(editDataConsegna, &KvaEditData::dataScelta, this, dataConsegna);
+    if (auto* testo = editDataConsegna->findChild<QLineEdit*>())
+        connect(testo, &QLineEdit::editingFinished, this, dataConsegna);
+    const QStringList sorgenti = {"FrameRegistroSpallaClienti"};
+    new RilascioRegistro(editCodiceCliente, [this](const PayloadRegistro& p) { return rilascioCliente(p); }, sorgenti);
+    new RilascioRegistro(editRagSociale, [this](const PayloadRegistro& p) { return rilascioCliente(p); }, sorgenti);
+}
+
+void TFormOrdiniCliente::creaCondizioni() {
+    dpPieDipagina = new QDockWidget("Condizioni concordate con il cliente", this);
+    dpPieDipagina->setObjectName("dpPieDipagina");
+    auto* corpo = new QWidget(dpPieDipagina);
+    auto* f = new QFormLayout(corpo);
+    auto combo = [&](const char* nome, const QString& etichetta, const char* colonna,
+                     const std::shared_ptr<ListaLookup>& lista) {
+        auto* c = new QComboBox(corpo);
+        c->setObjectName(nome);
+        auto* l = new QLabel(etichetta, corpo);
+        f->addRow(l, c);
+        legami_->lookup(c, colonna, lista, l);
+        return c;
+    };
+    editTerminiPagamento = combo("editTerminiPagamento", "Termini Pagamento", "termini_pagamento", termini_);
+    editModalitaPagamento = combo("editModalitaPagamento", "Modalità Pagamento", "modalita_pagamento", modalita_);
+    editEsecuzioneTrasporto = combo("editEsecuzioneTrasporto", "Trasporto", "esecuzione_trasporto", trasporto_);
+    editCorriere = combo("editCorriere", "Corriere", "codice_vettore", vettori_);
+
+    pnl3 = new QGroupBox("Acconto", corpo);
+    pnl3->setObjectName("pnl3");
+    auto* fa = new QFormLayout(pnl3);
+    editAccontoPercentuale = new QLineEdit(pnl3);
+    editAccontoPercentuale->setObjectName("editAccontoPercentuale");
+    editAccontoValore = new QLineEdit(pnl3);
+    editAccontoValore->setObjectName("editAccontoValore");
+    rbRichiamoProporzionale = new QRadioButton("Proporzionale", pnl3);
+    rbRichiamoProporzionale->setObjectName("rbRichiamoProporzionale");
+    rbRichiamoASaldo = new QRadioButton("A saldo", pnl3);
+    rbRichiamoASaldo->setObjectName("rbRichiamoASaldo");
+    auto* richiamo = new QHBoxLayout;
+    richiamo->addWidget(rbRichiamoProporzionale);
+    richiamo->addWidget(rbRichiamoASaldo);
+    auto* l1 = new QLabel("Percentuale", pnl3);
+    auto* l2 = new QLabel("Valore", pnl3);
+    fa->addRow(l1, editAccontoPercentuale);
+    fa->addRow(l2, editAccontoValore);
+    fa->addRow("Richiamo acconto", richiamo);
+    legami_->decimale(editAccontoPercentuale, "acconto_percentuale", "0%", l1);
+    legami_->decimale(editAccontoValore, "acconto_valore", "#,##0.00", l2);
+    pnl5 = new QGroupBox("Cash On Delivery", corpo);
+    pnl5->setObjectName("pnl5");
+    auto* fq = new QFormLayout(pnl5);
+    editQACPercentuale = new QLineEdit(pnl5);
+    editQACPercentuale->setObjectName("editQACPercentuale");
+    auto* l3 = new QLabel("Percentuale", pnl5);
+    fq->addRow(l3, editQACPercentuale);
+    legami_->decimale(editQACPercentuale, "qac_percentuale", "0%", l3);
+    f->addRow(pnl3);
+    f->addRow(pnl5);
+    memoNote = new QPlainTextEdit(corpo);
+    memoNote->setObjectName("memoNote");
+    auto* ln = new QLabel("Note a piè di pagina", corpo);
+    f->addRow(ln, memoNote);
+    legami_->testoLungo(memoNote, "note", ln);
+    dpPieDipagina->setWidget(corpo);
+    addDockWidget(Qt::BottomDockWidgetArea, dpPieDipagina);
+
+    for (QRadioButton* rb : {rbRichiamoProporzionale, rbRichiamoASaldo})
+        connect(rb, &QRadioButton::clicked, this, [this] { richiamoCambiato(); });
+    connect(editTerminiPagamento, &QComboBox::activated, this, [this] {
+        if (!dati_.testata.isEmpty()) ImpostaPannelliCondizioni(dati_.testata.at(0, "termini_pagamento").asString());
+    });
+    connect(editQACPercentuale, &QLineEdit::editingFinished, this, [this] {
+        if (!dati_.testata.isEmpty() && !legami_->caricando())
+            dati_.testata.setValue(0, "qac_valore", QVariant::fromValue(Decimal()));
+    });
+}
+
+void TFormOrdiniCliente::creaRighe() {
+    pcOrdine = new QTabWidget(AreaGestione());
+    pcOrdine->setObjectName("pcOrdine");
+    dpCorpoOrdine = new QWidget(pcOrdine);
+    dpCorpoOrdine->setObjectName("dpCorpoOrdine");
+    pcOrdine->addTab(dpCorpoOrdine, "Righe Ordine");
+    auto* v = new QVBoxLayout(dpCorpoOrdine);
+    auto* barra = new QHBoxLayout;
+    labelCorpoOrdine = new QLabel(dpCorpoOrdine);
+    rbOrdineOriginale = new QRadioButton("Visualizzazione Standard", dpCorpoOrdine);
+    rbOrdineOriginale->setObjectName("rbOrdineOriginale");
+    rbTutteRighe = new QRadioButton("Visualizzazione Dettagli", dpCorpoOrdine);
+    rbTutteRighe->setObjectName("rbTutteRighe");
+    btnApplicaListino = new QPushButton("Applica Listino", dpCorpoOrdine);
+    btnApplicaListino->setObjectName("btnApplicaListino");
+    labelTotale = new QLabel(dpCorpoOrdine);
+    labelTotale->setObjectName("labelTotale");
+    for (QWidget* w : std::initializer_list<QWidget*>{labelCorpoOrdine, rbOrdineOriginale, rbTutteRighe,
+                                                      btnApplicaListino})
+        barra->addWidget(w);
+    barra->addStretch(1);
+    barra->addWidget(labelTotale);
+    v->addLayout(barra);
+    auto* riga = new QHBoxLayout;
+    gridRighe = new KvaGriglia(dpCorpoOrdine, "gridRigheDBTableView1");
+    FrameNavBarGrigliaRighe = new TFrameNavBarGriglia(dpCorpoOrdine);
+    FrameNavBarGrigliaRighe->setObjectName("FrameNavBarGrigliaRighe");
+    riga->addWidget(FrameNavBarGrigliaRighe);
+    riga->addWidget(gridRighe, 1);
+    v->addLayout(riga);
+
+    gridRighe->impostaRowSet(&dati_.righe);
+    std::vector<ColonnaGriglia> c = {
+        {.campo = "rif_riga", .didascalia = "Rif Riga", .modificabile = false, .larghezza = 50},
+        {.campo = "codice_articolo", .didascalia = "Codice Articolo", .larghezza = 110},
+        {.campo = "revisione_articolo", .didascalia = "Rev", .larghezza = 40},
+        {.campo = "descrizione_riga", .didascalia = "Descrizione Riga", .larghezza = 250},
+        {.campo = "quantita", .didascalia = "Qta", .larghezza = 60},
+        {.campo = "qta_evasa", .didascalia = "Qta Evasa", .modificabile = false, .larghezza = 60},
+        {.campo = "prezzo_unitario", .didascalia = "Prezzo Unitario", .larghezza = 90,
+         .formato = {.valuta = true}},
+        {.campo = "sconto_1", .didascalia = "Sc.1 [%]", .larghezza = 50},
+        {.campo = "sconto_2", .didascalia = "Sc.2 [%]", .larghezza = 50},
+        {.campo = "sconto_3", .didascalia = "Sc.3 [%]", .larghezza = 50},
+        {.campo = "sconto_4", .didascalia = "Sc.4 [%]", .larghezza = 50},
+        {.campo = "sub_totale", .didascalia = "Totale", .modificabile = false, .larghezza = 90},
+        {.campo = "id_offerta", .didascalia = "Offerta", .modificabile = false, .larghezza = 60},
+        {.campo = "codice_unita_misura", .didascalia = "UM", .larghezza = 40},
+        {.campo = "stato", .didascalia = "Stato", .modificabile = false, .larghezza = 45},
+        {.campo = "fatturata", .didascalia = "Fatt.", .modificabile = false, .larghezza = 40},
+        {.campo = "data_consegna_prevista", .didascalia = "Consegna Prevista", .larghezza = 90},
+        {.campo = "data_spedizione_prevista", .didascalia = "Spedizione Prevista", .larghezza = 90},
+        {.campo = "pianificato", .didascalia = "Pianif", .modificabile = false, .larghezza = 45},
+        {.campo = "attributi_riga", .didascalia = "Attributi", .modificabile = false, .visibile = false},
+    };
+    gridRighe->modello()->impostaColonne(c);
+    KvaRowSetModel* m = gridRighe->modello();
+    m->impostaModificabilita([this](int riga, int colonna) {
+        const QString campo = gridRighe->modello()->colonna(colonna).campo;
+        return ordini::colonnaModificabile(campo, dati_.vistaDettagli, dati_.righe.value(riga, "stato_riga"),
+                                           dati_.righe.value(riga, "id_fattura_vendita"));
+    });
+    m->impostaStileRiga([this](int riga) { return stileRiga(riga); });
+    m->impostaNuovaRiga([this](RowSet&, int riga) {
+        ordini::valoriNuovaRiga(dati_, riga, QDateTime::currentDateTime());
+        ordini::postaRiga(dati_, riga);
+    });
+    auto colonna = [m](const char* campo) { return m->colonnaDi(campo); };
+    auto* vista = gridRighe->vista();
+    vista->setItemDelegateForColumn(colonna("sub_totale"), new OrdiniDelegatoCalcolato([this](int r) {
+        return formati::formattaMaschera(ordini::subTotaleRiga(dati_.righe, r), formati::mascheraValuta());
+    }, vista));
+    vista->setItemDelegateForColumn(colonna("stato"), new OrdiniDelegatoCalcolato([this](int r) {
+        return ordini::statoVisualizzato(dati_.righe.value(r, "stato_riga"),
+                                         dati_.righe.value(r, "data_consegna_prevista"),
+                                         QDateTime::currentDateTime(), dati_.vistaDettagli);
+    }, vista));
+    vista->setItemDelegateForColumn(colonna("fatturata"), new OrdiniDelegatoCalcolato([this](int r) {
+        return dati_.vistaDettagli && !dati_.righe.value(r, "id_fattura_vendita").isNull() ? "✓" : "";
+    }, vista));
+    connect(m, &KvaRowSetModel::datiModificati, this, [this] {
+        ImpostaDatiModificati();
+        aggiornaTotale();
+    });
+    // Typed quantities and article codes are priced as they are entered.
+    connect(m, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& a, const QModelIndex&) {
+        KvaRowSetModel* mod = gridRighe->modello();
+        if (a.column() < 0 || a.column() >= mod->columnCount() || !dati_.vistaDettagli) return;
+        const QString campo = mod->colonna(a.column()).campo;
+        const int riga = a.row();
+        if (riga < 0 || riga >= dati_.righe.rowCount() || dati_.righe.stato(riga) == RowSet::Stato::Invariata) return;
+        static bool inCorso = false;
+        if (inCorso) return;
+        inCorso = true;
+        eseguiProtetto([&] {
+            if (campo == "quantita") quantitaDigitata(riga, dati_.righe.value(riga, "quantita"));
+            if (campo == "codice_articolo") articoloDigitato(riga, dati_.righe.at(riga, "codice_articolo").asString());
+        });
+        inCorso = false;
+    });
+    gridRighe->impostaGestoreRilascio([this](const PayloadRegistro& p, int) { return rilascioRighe(p); });
+    FrameNavBarGrigliaRighe->ImpostaGriglia(gridRighe);
+
+    auto* bar = FrameNavBarGrigliaRighe;
+    const std::pair<int, const char*> voci[] = {{0, "Mostra Valide"}, {1, "Annulla Riga"}, {2, "Riattiva Riga"},
+                                                {5, "Considera Evaso"}, {6, "Riga Previsionale"}};
+    for (const auto& [i, testo] : voci) {
+        bar->nbiAusiliario[size_t(i)]->setText(testo);
+        bar->nbiAusiliario[size_t(i)]->setVisible(true);
+    }
+    disconnect(bar->nbiElimina, &QAction::triggered, nullptr, nullptr);
+    connect(bar->nbiElimina, &QAction::triggered, this, [this] { eseguiProtetto([this] { eliminaRiga(); }); });
+    auto azione = [this, bar](int i, std::function<void()> f) {
+        connect(bar->nbiAusiliario[size_t(i)], &QAction::triggered, this, [this, f] { eseguiProtetto(f); });
+    };
+    azione(0, [this] { mostraValide(); });
+    azione(1, [this] { azioneRiga(ordini::AzioneRiga::Annulla); });
+    azione(2, [this] { azioneRiga(ordini::AzioneRiga::Riattiva); });
+    azione(5, [this] { azioneRiga(ordini::AzioneRiga::ConsideraEvaso); });
+    azione(6, [this] { azioneRiga(ordini::AzioneRiga::Previsionale); });
+    connect(rbOrdineOriginale, &QRadioButton::clicked, this, [this] { eseguiProtetto([this] { vistaStandard(); }); });
+    connect(rbTutteRighe, &QRadioButton::clicked, this, [this] { eseguiProtetto([this] { vistaDettagli(); }); });
+    connect(btnApplicaListino, &QPushButton::clicked, this, [this] { eseguiProtetto([this] { applicaListino(); }); });
+    rbOrdineOriginale->setChecked(true);
+    dati_.vistaDettagli = false;
+}
+
+void TFormOrdiniCliente::creaRegistri() {
+    creaRegistroOrdini();
+    TFrameRegistroSpalla* r = FrameRegistroSpallaArticoli = aggiungiRegistro(
+        "Registro Articoli", "dockRegistroArticoli", "FrameRegistroSpallaArticoli", Qt::RightDockWidgetArea);
+    r->Inizializza(false);
+    r->ImpostaCampi("codice_articolo, descrizione_articolo, proprietario_articolo, codice_classe_articolo,"
+                    " codice_iva, nome_classe_articolo, codice_unita_misura, prezzo_listino,"
+                    " articolo_con_dipendenza_in_ordine");
+    r->ImpostaTabella("articoli LEFT JOIN classi_articolo USING (codice_classe_articolo)");
+    r->ImpostaCondizioneFissa("NOT coalesce(articolo_obsoleto, false) AND id_tipo_classe_articolo IN (0, 2, 7)");
+    r->ImpostaOrdinamento("codice_articolo");
+    r->AggiungiColonna("codice_articolo", "Codice", true, true, 100);
+    r->AggiungiColonna("descrizione_articolo", "Descrizione", false, true, 250);
+    r->AggiungiColonna("proprietario_articolo", "Proprietario Articolo", false, false, 250);
+    r->AggiungiColonna("codice_classe_articolo", "Codice Classe Articolo", false, true, 100);
+    r->AggiungiColonna("codice_iva", "Cod.Iva", false, true, 70);
+    r->AggiungiFiltro("codice_articolo,descrizione_articolo", "Codice o Descrizione Articolo");
+    r->AggiungiFiltro("codice_articolo", "Codice Articolo");
+    r->AggiungiFiltro("descrizione_articolo", "Descrizione Articolo");
+    r->AggiungiFiltro("proprietario_articolo", "Proprietario Articolo");
+    r->AggiungiFiltro("codice_classe_articolo,nome_classe_articolo", "Codice o Descrizione Classe Articolo");
+    r->Apri();
+
+    r = FrameRegistroSpallaClienti = aggiungiRegistro("Registro Clienti", "dockRegistroClienti",
+                                                      "FrameRegistroSpallaClienti", Qt::RightDockWidgetArea);
+    r->Inizializza(false);
+    r->ImpostaCampi("codice_soggetto, nome_soggetto");
+    r->ImpostaTabella("clienti_fornitori");
+    r->ImpostaCondizioneFissa("cliente AND soggetto_attivo");
+    r->ImpostaOrdinamento("codice_soggetto");
+    r->AggiungiColonna("codice_soggetto", "Codice Cliente", true, true, 100);
+    r->AggiungiColonna("nome_soggetto", "Ragione Sociale", false, true, 130);
+    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Ragione Sociale");
+    r->AggiungiFiltro("codice_soggetto", "Codice Cliente");
+    r->AggiungiFiltro("nome_soggetto", "Ragione Sociale Cliente");
+    r->Apri();
+
+    r = FrameRegistroSpallaArticoliAcquistati =
+        aggiungiRegistro("Prodotti Acqustati", "dockProdottiAcquistati", "FrameRegistroSpallaArticoliAcquistati",
+                         Qt::RightDockWidgetArea);
+    r->Inizializza(false);
+    r->ImpostaCampi("r.codice_articolo, r.revisione_articolo, a.descrizione_articolo, r.codice_unita_misura,"
+                    " o.data_ordine, r.quantita, r.prezzo_unitario, r.sconto_1, r.sconto_2, r.sconto_3, r.sconto_4");
+    r->ImpostaTabella("ordini_clienti_righe r JOIN ordini_clienti o USING (id_ordine_cliente)"
+                      " JOIN articoli a ON a.codice_articolo = r.codice_articolo");
+    r->ImpostaCondizioneFissa("1 = 0");
+    r->ImpostaOrdinamento("r.codice_articolo");
+    r->AggiungiColonna("codice_articolo", "Codice Articolo", true, true, 100);
+    r->AggiungiColonna("revisione_articolo", "Rev", false, true, 30);
+    r->AggiungiColonna("descrizione_articolo", "Descrizione Articolo", false, true, 120);
+    r->AggiungiColonna("data_ordine", "Data", false, true, 70);
+    r->AggiungiColonna("quantita", "Qta", false, true, 40);
+    r->AggiungiColonna("prezzo_unitario", "Prezzo", false, true, 50);
+    r->AggiungiColonna("sconto_1", "Sc1", false, true, 30);
+    r->AggiungiColonna("sconto_2", "Sc2", false, true, 30);
+    r->AggiungiFiltro("r.codice_articolo,a.descrizione_articolo", "Codice o Descrizione Articolo");
+    r->AggiungiFiltro("r.codice_articolo", "Codice Articolo");
+    r->AggiungiFiltro("a.descrizione_articolo", "Descrizione Articolo");
+    r->Apri();
+
+    auto* articoli = findChild<QDockWidget*>("dockRegistroArticoli");
+    tabifyDockWidget(articoli, findChild<QDockWidget*>("dockRegistroClienti"));
+    tabifyDockWidget(articoli, findChild<QDockWidget*>("dockProdottiAcquistati"));
+    articoli->raise();
+}
+
+void TFormOrdiniCliente::creaRegistroOrdini() {
+    TFrameRegistroSpalla* r = frameRegistroOrdini =
+        aggiungiRegistro("Registro Ordini", "dockRegistroOrdini", "frameRegistroOrdini", Qt::LeftDockWidgetArea);
+    r->Inizializza(true);
+    r->ImpostaCampi("id_ordine_cliente, data_ordine AS data, nome_soggetto, riferimento_cliente, codice_soggetto");
+    r->ImpostaTabella("ordini_clienti JOIN clienti_fornitori USING (codice_soggetto)");
+    r->ImpostaOrdinamento("id_ordine_cliente DESC");
+    r->AggiungiColonna("id_ordine_cliente", "ID Ordine", true, true, 110);
+    r->AggiungiColonna("data", "Data", false, true, 100);
+    r->AggiungiColonna("nome_soggetto", "Nome Cliente", false, true, 200);
+    r->AggiungiColonna("riferimento_cliente", "Riferimento Cliente", false, false, 120);
+    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Nome Cliente");
+    r->AggiungiFiltro("codice_soggetto", "Codice Cliente");
+    r->AggiungiFiltro("nome_soggetto", "Nome Cliente");
+    r->AggiungiFiltro("riferimento_cliente", "Riferimento Cliente");
+    r->AggiungiFiltro("id_ordine_cliente", "ID Ordine Cliente");
+    r->AggiungiFiltro("ordini_clienti.referente", "Referente Cliente");
+    TFiltroRegistro articolo;
+    articolo.Didascalia = "Articolo Contenuto";
+    articolo.Espressioni << FrammentoSql("SELECT string_agg(l.codice_articolo, ' ') FROM ordini_clienti_righe l"
+                                         " WHERE l.id_ordine_cliente = ordini_clienti.id_ordine_cliente");
+    r->AggiungiFiltro(articolo);
+    r->AggiungiFiltro("data_ordine", "Data Ordine");
+    AssociatedRegistroPrincipale = r;
+    const bool daEvadere = ConnessionePrincipale().scalar<bool>(
+        "SELECT EXISTS (SELECT 1 FROM ordini_clienti_righe WHERE stato_riga IN (0, 9))");
+    tipologia_ = daEvadere ? ordini::TipoDaEvadere : ordini::TipoTutti;
+    editTipologia->setCurrentIndex(tipologia_);
+    SelezionaTipologia(tipologia_);
+}
+
+// ---- showing ----------------------------------------------------------------------------
+
+void TFormOrdiniCliente::SelezionaTipologia(int indice) {
+    static const SqlLetterale condizioni[] = {
+        "EXISTS (SELECT 1 FROM ordini_clienti_righe l WHERE l.id_ordine_cliente = ordini_clienti.id_ordine_cliente"
+        " AND l.stato_riga IN (0, 6, 9))",
+        "EXISTS (SELECT 1 FROM ordini_clienti_righe l WHERE l.id_ordine_cliente = ordini_clienti.id_ordine_cliente"
+        " AND l.stato_riga = 1)",
+        "EXISTS (SELECT 1 FROM ordini_clienti_righe l WHERE l.id_ordine_cliente = ordini_clienti.id_ordine_cliente)",
+        "EXISTS (SELECT 1 FROM ordini_clienti_righe l WHERE l.id_ordine_cliente = ordini_clienti.id_ordine_cliente"
+        " AND l.stato_riga = 0 AND l.data_consegna_prevista < current_date)"};
+    if (indice < 0 || indice > 3) return;
+    tipologia_ = indice;
+    editTipologia->setCurrentIndex(indice);
+    labelCorpoOrdine->setText(ordini::didascaliaPannelloRighe(indice));
+    frameRegistroOrdini->ImpostaCondizioneFissa(condizioni[indice]);
+    frameRegistroOrdini->Apri();
+}
+
+void TFormOrdiniCliente::ControllaRitardi() {
+    ImageAlarm->setVisible(ConnessionePrincipale().scalar<bool>(
+        "SELECT EXISTS (SELECT 1 FROM ordini_clienti_righe WHERE stato_riga = 0 AND data_consegna_prevista < now())"));
+}
+
+void TFormOrdiniCliente::mostraTestata() {
+    legami_->impostaRowSet(&dati_.testata);
+    legami_->carica();
+    const int richiamo = dati_.testata.isEmpty() || dati_.testata.value(0, "richiamo_acconto").isNull()
+                             ? 0
+                             : dati_.testata.at(0, "richiamo_acconto").asInteger();
+    rbRichiamoProporzionale->setAutoExclusive(false);
+    rbRichiamoASaldo->setAutoExclusive(false);
+    rbRichiamoProporzionale->setChecked(richiamo == 1);
+    rbRichiamoASaldo->setChecked(richiamo == 2);
+    rbRichiamoProporzionale->setAutoExclusive(true);
+    rbRichiamoASaldo->setAutoExclusive(true);
+    QString indirizzo;
+    if (!dati_.testata.isEmpty() && !dati_.testata.value(0, "seriale_indirizzo_destinazione").isNull()) {
+        RowSet a = ConnessionePrincipale().query(
+            "SELECT concat_ws(' ', indirizzo, cap, citta, provincia) FROM clienti_fornitori_indirizzi"
+            " WHERE seriale_indirizzi = :s",
+            {{"s", dati_.testata.value(0, "seriale_indirizzo_destinazione")}});
+        if (!a.isEmpty()) indirizzo = Campo(a.value(0, 0)).asString();
+    }
+    labelIndirizzoDestinazione->setText(indirizzo);
+    ImpostaPannelliCondizioni(dati_.testata.isEmpty() ? QString()
+                                                      : dati_.testata.at(0, "termini_pagamento").asString());
+}
+
+void TFormOrdiniCliente::mostraRighe() {
+    gridRighe->modello()->aggiorna();
+    const bool dettagli = dati_.vistaDettagli;
+    ImpostaRigheModificabili(dettagli);
+    for (QAction* a : {FrameNavBarGrigliaRighe->nbiAggiungi, FrameNavBarGrigliaRighe->nbiElimina})
+        a->setEnabled(dettagli);
+    for (QAction* a : FrameNavBarGrigliaRighe->nbiAusiliario)
+        if (a) a->setEnabled(dettagli);
+    KvaRowSetModel* m = gridRighe->modello();
+    for (const char* campo : {"rif_riga", "stato", "fatturata", "data_consegna_prevista", "data_spedizione_prevista"})
+        m->modificaColonna(m->colonnaDi(campo), [dettagli](ColonnaGriglia& c) { c.visibile = dettagli; });
+    m->modificaColonna(m->colonnaDi("qta_evasa"), [dettagli](ColonnaGriglia& c) { c.visibile = !dettagli; });
+    aggiornaTotale();
+}
+
+void TFormOrdiniCliente::aggiornaTotale() {
+    labelTotale->setText("Totale: " +
+                         formati::formattaMaschera(ordini::totaleOrdine(dati_.righe), "€ #,###.00##"));
+}
+
+QString TFormOrdiniCliente::stileRiga(int riga) const {
+    const QString stato = ordini::statoVisualizzato(dati_.righe.value(riga, "stato_riga"),
+                                                    dati_.righe.value(riga, "data_consegna_prevista"),
+                                                    QDateTime::currentDateTime(), dati_.vistaDettagli);
+    const QVariant dip = dati_.righe.value(riga, "numero_riga_dipendenza_evasione");
+    const bool dipendente = !dip.isNull() && Campo(dip).asInteger() > 0;
+    if (stato == "10") return ordiniStile(dipendente ? "cxStyleRigaDipendenteDaEvadere" : "cxStyleRigaDaEvadere");
+    if (stato == "20") return ordiniStile(dipendente ? "cxStyleRigaDipendenteDataScaduta" : "cxStyleRigaDataScaduta");
+    if (stato == "30") return ordiniStile(dipendente ? "cxStyleRigaDipendenteEvasa" : "cxStyleRigaEvasa");
+    if (stato == "40" || stato == "44") return ordiniStile("cxStyleRigaAnnullata");
+    if (stato == "60") return ordiniStile("cxStyleRigaPrevisionale");
+    if (stato == "100") return ordiniStile("cxStyleRigaStandard");
+    return QString();
+}
+
+void TFormOrdiniCliente::ImpostaRigheModificabili(bool Modificabili) {
+    gridRighe->modello()->impostaSolaLettura(!Modificabili);
+    btnApplicaListino->setVisible(Modificabili);
+    gridRighe->impostaGestoreRilascio(
+        Modificabili ? std::function<bool(const PayloadRegistro&, int)>(
+                           [this](const PayloadRegistro& p, int) { return rilascioRighe(p); })
+                     : std::function<bool(const PayloadRegistro&, int)>());
+}
+
+void TFormOrdiniCliente::ImpostaPannelliCondizioni(const QString& CodiceTerminePagamento) {
+    const ordini::PannelliCondizioni p = ordini::pannelliCondizioni(ConnessionePrincipale(), CodiceTerminePagamento);
+    pnl3->setVisible(p.acconto);
+    pnl5->setVisible(p.qac);
+}
+
+ordini::Condizioni TFormOrdiniCliente::condizioniCorrenti() const {
+    return ordini::condizioniDa(dati_.testata, {!pnl3->isHidden(), !pnl5->isHidden()});
+}
+
+void TFormOrdiniCliente::richiamoCambiato() {
+    if (dati_.testata.isEmpty()) return;
+    dati_.testata.setValue(0, "richiamo_acconto", rbRichiamoProporzionale->isChecked() ? 1 : 2);
+    ImpostaDatiModificati();
+}
+
+QStringList TFormOrdiniCliente::codiciLista(const std::shared_ptr<ListaLookup>& lista) const {
+    QStringList codici;
+    for (int i = 0; i < lista->count(); ++i) codici << Campo(lista->codice(i)).asString();
+    return codici;
+}
+
+// ---- customer --------------------------------------------------------------------------
+
+void TFormOrdiniCliente::ImpostaCliente(const QString& CodiceSoggetto) {
+    ordini::impostaCliente(ConnessionePrincipale(), dati_, CodiceSoggetto, codiciLista(termini_),
+                           codiciLista(modalita_));
+    mostraTestata();
+    filtraRegistriPerCliente();
+    ImpostaDatiModificati();
+}
+
+void TFormOrdiniCliente::ControllaAffidamento(const QString& CodiceSoggetto) {
+    try {
+        const ordini::Affidamento a = ordini::leggiAffidamento(ConnessionePrincipale(), CodiceSoggetto);
+        if (const QString m = ordini::messaggioEsposizione(a); !m.isEmpty())
+            Dlg::MessaggioDlg(m, Dlg::TipoAttenzione, Dlg::Ok);
+        if (const QString m = ordini::messaggioInsoluti(a); !m.isEmpty())
+            Dlg::MessaggioDlg(m, Dlg::TipoErrore, Dlg::Ok);
+    } catch (const std::exception& e) {
+        Dlg::MessaggioDlg("Errore! " + QString::fromUtf8(e.what()), Dlg::TipoAttenzione, Dlg::Ok);
+    }
+}
+
+void TFormOrdiniCliente::filtraRegistriPerCliente() {
+    const QString cliente = dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, "codice_soggetto").asString();
+    // Orders of the same customer one after the other keep the registries as they are.
+    if (cliente.isEmpty() || cliente == clienteFiltrato_) return;
+    clienteFiltrato_ = cliente;
+    const FrammentoSql codice = FrammentoSql::valore(cliente);
+    FrameRegistroSpallaArticoli->ImpostaCondizioneFissa(
+        FrammentoSql("NOT coalesce(articolo_obsoleto, false) AND (proprietario_articolo = ") + codice +
+        " OR proprietario_articolo = (SELECT codice_soggetto FROM parametri_aziendali LIMIT 1))");
+    FrameRegistroSpallaArticoli->RefreshFiltro();
+    FrameRegistroSpallaArticoliAcquistati->ImpostaCondizioneFissa(
+        FrammentoSql("o.codice_soggetto = ") + codice +
+        " AND o.id_ordine_cliente = (SELECT max(o2.id_ordine_cliente) FROM ordini_clienti o2"
+        " JOIN ordini_clienti_righe r2 USING (id_ordine_cliente) WHERE o2.codice_soggetto = o.codice_soggetto"
+        " AND r2.codice_articolo = r.codice_articolo"
+        " AND r2.revisione_articolo IS NOT DISTINCT FROM r.revisione_articolo)");
+    FrameRegistroSpallaArticoliAcquistati->RefreshFiltro();
+}
+
+bool TFormOrdiniCliente::rilascioCliente(const PayloadRegistro& payload) {
+    if (payload.registro != FrameRegistroSpallaClienti->objectName() || payload.isEmpty()) return false;
+    if (Stato() == fgIniziale && dati_.testata.isEmpty()) return false;
+    // The stored lines decide, whichever view is shown.
+    bool bloccate = ordini::haRigheEvaseOAnnullate(ConnessionePrincipale(), dati_.id());
+    for (int i = 0; i < dati_.righe.rowCount() && dati_.vistaDettagli; ++i) {
+        const int s = dati_.righe.at(i, "stato_riga").asInteger();
+        bloccate |= s == ordini::Evasa || s == ordini::Annullata;
+    }
+    if (bloccate) return false;
+    const QString codice = Campo(payload.valore(payload.righe.size() - 1, "codice_soggetto")).asString();
+    ImpostaCliente(codice);
+    ControllaAffidamento(codice);
+    return true;
+}
+
+// ---- lines ----------------------------------------------------------------------------
+
+bool TFormOrdiniCliente::rilascioRighe(const PayloadRegistro& payload) {
+    if (!dati_.vistaDettagli) return false;
+    Connection& db = ConnessionePrincipale();
+    const QDateTime adesso = QDateTime::currentDateTime();
+    if (payload.registro == FrameRegistroSpallaArticoli->objectName()) {
+        for (int i = 0; i < payload.righe.size(); ++i)
+            ordini::aggiungiArticolo(db, dati_, Campo(payload.valore(i, "codice_articolo")).asString(),
+                                     payload.valore(i, "descrizione_articolo"),
+                                     payload.valore(i, "codice_unita_misura"),
+                                     Campo(payload.valore(i, "articolo_con_dipendenza_in_ordine")).asBoolean(), adesso);
+    } else if (payload.registro == FrameRegistroSpallaArticoliAcquistati->objectName()) {
+        for (int i = 0; i < payload.righe.size(); ++i) {
+            const int r = ordini::nuovaRiga(dati_, adesso);
+            const QString articolo = Campo(payload.valore(i, "codice_articolo")).asString();
+            dati_.righe.setValue(r, "codice_articolo", articolo);
+            for (const char* c : {"codice_unita_misura", "prezzo_unitario", "sconto_1", "sconto_2"})
+                dati_.righe.setValue(r, c, payload.valore(i, c));
+            dati_.righe.setValue(r, "descrizione_riga", payload.valore(i, "descrizione_articolo"));
+            const QVariantList rev = ordini::revisioniArticolo(db, articolo);
+            dati_.righe.setValue(r, "revisione_articolo", rev.isEmpty() ? QVariant() : rev.first());
+            ordini::postaRiga(dati_, r);
+        }
+    } else {
+        return false;
+    }
+    gridRighe->modello()->aggiorna();
+    aggiornaTotale();
+    ImpostaDatiModificati();
+    return true;
+}
+
+void TFormOrdiniCliente::quantitaDigitata(int riga, const QVariant& quantita) {
+    ordini::impostaQuantita(ConnessionePrincipale(), dati_, riga, quantita);
+    gridRighe->modello()->rigaCambiata(riga);
+    aggiornaTotale();
+}
+
+void TFormOrdiniCliente::articoloDigitato(int riga, const QString& codice) {
+    ordini::impostaArticolo(ConnessionePrincipale(), dati_, riga, codice);
+    gridRighe->modello()->rigaCambiata(riga);
+    aggiornaTotale();
+}
+
+void TFormOrdiniCliente::azioneRiga(ordini::AzioneRiga azione) {
+    const int riga = gridRighe->rigaCorrente();
+    if (!dati_.vistaDettagli || riga < 0 || riga >= dati_.righe.rowCount()) return;
+    const ordini::EsitoAzione e =
+        ordini::azioneRiga(azione, dati_.righe.at(riga, "stato_riga").asInteger(),
+                           !dati_.righe.value(riga, "id_ddt_uscita").isNull(),
+                           !dati_.righe.value(riga, "id_fattura_vendita").isNull());
+    if (!e.messaggio.isEmpty()) {
+        Dlg::MessaggioDlg(e.messaggio, Dlg::TipoConferma, Dlg::Ok);
+        return;
+    }
+    if (!e.nuovoStato) return;
+    if (e.chiediConferma &&
+        Dlg::MessaggioDlg(ordini::DomandaConsideraEvaso, Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
+        return;
+    ordini::impostaStato(dati_.righe, riga, *e.nuovoStato, QDateTime::currentDateTime());
+    gridRighe->modello()->rigaCambiata(riga);
+    ImpostaDatiModificati();
+}
+
+void TFormOrdiniCliente::eliminaRiga() {
+    const int riga = gridRighe->rigaCorrente();
+    if (!dati_.vistaDettagli || riga < 0 || riga >= dati_.righe.rowCount()) return;
+    if (dati_.righe.at(riga, "stato_riga").asInteger() != ordini::DaEvadere) {
+        Dlg::MessaggioDlg("Errore: possono essere eliminate solo le righe ordine da evadere", Dlg::TipoConferma,
+                          Dlg::Ok);
+        return;
+    }
+    if (Dlg::MessaggioDlg("Eliminare la riga selezionata?", Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
+        return;
+    const bool memorizzata = dati_.righe.stato(riga) != RowSet::Stato::Inserita;
+    const QVariant numero = dati_.righe.value(riga, "numero_riga");
+    const QVariant rif = dati_.righe.value(riga, "rif_riga");
+    dati_.righe.deleteRow(riga);
+    if (memorizzata) {
+        for (int a = dati_.attributi.rowCount() - 1; a >= 0; --a)
+            if (valori::uguali(dati_.attributi.value(a, "rif_riga"), rif)) dati_.attributi.deleteRow(a);
+        QList<int> dipendenti = ordini::righeDipendenti(dati_.righe, numero);
+        if (!dipendenti.isEmpty() &&
+            Dlg::MessaggioDlg("Ci sono righe dipendenti da quella eliminata, eliminare anche le righe dipenditi?",
+                              Dlg::TipoInformazione, Dlg::Si | Dlg::No) == Dlg::EsitoSi)
+            for (int i = int(dipendenti.size()) - 1; i >= 0; --i) dati_.righe.deleteRow(dipendenti[i]);
+    }
+    gridRighe->modello()->aggiorna();
+    aggiornaTotale();
+    ImpostaDatiModificati();
+}
+
+void TFormOrdiniCliente::mostraValide() {
+    if (gestione::eProvvisoria(dati_.id())) return;
+    if (dati_.righe.hasPendingUpdates()) actSalvaExecute();
+    mostraValide_ = !mostraValide_;
+    ordini::caricaRighe(ConnessionePrincipale(), dati_, true,
+                        mostraValide_ ? ordini::statiValidi(tipologia_) : QVariantList());
+    FrameNavBarGrigliaRighe->nbiAusiliario[0]->setText(mostraValide_ ? "Mostra Tutte" : "Mostra Valide");
+    mostraRighe();
+}
+
+void TFormOrdiniCliente::applicaListino() {
+    if (DatiModificati()) {
+        if (Dlg::MessaggioDlg("L'ordine verrà salvato prima di Applicare il listino", Dlg::TipoConferma,
+                              Dlg::Ok | Dlg::Annulla) != Dlg::EsitoOk)
+            return;
+        salvaDati();
+    }
+    if (ordini::applicaListino(ConnessionePrincipale(), dati_) > 0) {
+        gridRighe->modello()->aggiorna();
+        aggiornaTotale();
+        ImpostaDatiModificati();
+    }
+}
+
+void TFormOrdiniCliente::vistaStandard() {
+    if (actSalva->isEnabled() && Dlg::MessaggioDlg("Salvare i dati modificati per l'ordine?", Dlg::TipoConferma,
+                                                   Dlg::Si | Dlg::No | Dlg::Annulla) == Dlg::EsitoSi)
+        salvaDati();
+    ordini::caricaRighe(ConnessionePrincipale(), dati_, false);
+    rbOrdineOriginale->setChecked(true);
+    mostraRighe();
+}
+
+void TFormOrdiniCliente::vistaDettagli() {
+    if (!gestione::eProvvisoria(dati_.id())) ordini::caricaRighe(ConnessionePrincipale(), dati_, true);
+    dati_.vistaDettagli = true;
+    rbTutteRighe->setChecked(true);
+    mostraRighe();
+}
+
+void TFormOrdiniCliente::nuovaDataConsegna() {
+    if (dati_.testata.isEmpty() || dati_.righe.isEmpty() || legami_->caricando()) return;
+    const QDate nuova = editDataConsegna->data();
+    const QVariant memorizzata = dati_.testata.oldValue(0, "data_consegna_prevista");
+    if (!nuova.isValid() || Campo(memorizzata).asDate() == nuova) return;
+    if (Dlg::MessaggioDlg("Aggiornare le Righe da Evadere con data Consegna " + nuova.toString("dd/MM/yyyy") + "?",
+                          Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
+        return;
+    if (ordini::aggiornaDateConsegna(dati_, nuova) > 0) {
+        gridRighe->modello()->aggiorna();
+        ImpostaDatiModificati();
+    }
+}
+
+// ---- the form protocol ------------------------------------------------------------------
+
+void TFormOrdiniCliente::CaricaOrdine(const QVariant& IdOrdine) {
+    dati_.testata = ordini::leggiTestata(ConnessionePrincipale(), IdOrdine);
+    dati_.attributi = ordini::leggiAttributi(ConnessionePrincipale(), IdOrdine);
+    dati_.ScontiCliente =
+        ordini::scontiCliente(ConnessionePrincipale(),
+                              dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, "codice_soggetto").asString());
+    mostraTestata();
+    setWindowTitle("Ordine Cliente " + Campo(IdOrdine).asString());
+}
+
+void TFormOrdiniCliente::CaricaRighe(const QVariant&) {
+    ordini::caricaRighe(ConnessionePrincipale(), dati_, rbTutteRighe->isChecked());
+    mostraValide_ = false;
+    FrameNavBarGrigliaRighe->nbiAusiliario[0]->setText("Mostra Valide");
+    mostraRighe();
+}
+
+void TFormOrdiniCliente::ApriPerModifica(const ParametriGestione& Parametri) {
+    if (!gestione::caricamentoAmmesso(Stato())) return;
+    TFormGestione::ApriPerModifica(Parametri);
+    const QVariant id = Parametri.value(0);
+    CaricaOrdine(id);
+    CaricaRighe(id);
+    filtraRegistriPerCliente();
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+}
+
+bool TFormOrdiniCliente::actNuovoExecute() {
+    if (!TFormGestione::actNuovoExecute()) return false;
+    ApriPerInserimento({ChiaveProvvisoria});
+    termini_->ricarica();
+    return true;
+}
+
+void TFormOrdiniCliente::ApriPerInserimento(const ParametriGestione& Parametri) {
+    TFormGestione::ApriPerInserimento(Parametri);
+    ordini::nuovo(ConnessionePrincipale(), dati_, QDate::currentDate());
+    mostraTestata();
+    rbTutteRighe->setChecked(true);
+    rbOrdineOriginale->setEnabled(false);
+    mostraRighe();
+    pcOrdine->setCurrentIndex(0);
+    setWindowTitle("Ordini Cliente");
+    if (isVisible()) KvaDBUtils::LampeggiaControllo(editCodiceCliente);
+    SetDatiModificati(false);
+    SetStato(fgAfterInsert);
+}
+
+void TFormOrdiniCliente::salvaDati() {
+    legami_->confermaEditorAttivo();
+    const bool eraNuovo = gestione::eProvvisoria(dati_.id());
+    try {
+        ordini::preparaSalvataggio(ConnessionePrincipale(), dati_, condizioniCorrenti(), [] {
+            Dlg::MessaggioDlg("Attenzione righe con prezzo nullo", Dlg::TipoInformazione, Dlg::Ok);
+        });
+    } catch (const gestione::EValidazioneControllo&) {
+        dpPieDipagina->setFloating(false);
+        dpPieDipagina->show();
+        dpPieDipagina->raise();
+        throw;
+    }
+    const QVariant id = Salvataggio().salva(ConnessionePrincipale());
+    ImpostaInserimento(false);
+    DopoSalvataggio(id, eraNuovo);
+    SetStato(fgIniziale);
+    SetDatiModificati(false);
+    rbOrdineOriginale->setEnabled(true);
+    setWindowTitle("Ordine Cliente: " + Campo(id).asString());
+    termini_->ricarica();
+    btnApplicaListino->setVisible(dati_.vistaDettagli);
+}
+
+void TFormOrdiniCliente::AnnullaModifiche() {
+    TFormGestione::AnnullaModifiche();
+    const QVariant id = dati_.id();
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    if (!gestione::eProvvisoria(id)) {
+        CaricaOrdine(id);
+        CaricaRighe(id);
+    } else {
+        RicaricaRecordCorrente();
+    }
+}
+
+void TFormOrdiniCliente::actAnnullaExecute() {
+    rbOrdineOriginale->setEnabled(true);
+    TFormGestione::actAnnullaExecute();
+}
+
+bool TFormOrdiniCliente::actEliminaExecute() {
+    const QVariant id = dati_.id();
+    if (id.isNull() || gestione::eProvvisoria(id)) return false;
+    if (Dlg::MessaggioDlg("Confermi Cancellazione Ordine?", Dlg::TipoConferma, Dlg::Si | Dlg::No | Dlg::Annulla) !=
+        Dlg::EsitoSi)
+        return false;
+    Connection& db = ConnessionePrincipale();
+    if (ordini::haLegamiPianificazione(db, id) &&
+        Dlg::MessaggioDlg("Eliminare ordine collegato a Commessa Pianificata?", Dlg::TipoAttenzione,
+                          Dlg::Si | Dlg::No) != Dlg::EsitoSi)
+        return false;
+    for (int i = 0; i < dati_.righe.rowCount() && dati_.vistaDettagli; ++i)
+        if (dati_.righe.at(i, "stato_riga").asInteger() == ordini::Evasa)
+            throw EKvaValidation("Impossibile eliminare ordine con righe evase");
+    ordini::elimina(db, id);
+    SetDatiModificati(false);
+    frameRegistroOrdini->RefreshFiltro();
+    if (frameRegistroOrdini->GetQueryRegistro().isEmpty()) {
+        ordini::nuovo(db, dati_, QDate::currentDate());
+        dati_.testata.cancelUpdates();
+        mostraTestata();
+        mostraRighe();
+        setWindowTitle("Ordini Cliente");
+    }
+    return true;
+}
+
+void TFormOrdiniCliente::SetStato(TFormGestioneStato Value) {
+    TFormGestione::SetStato(Value);
+    editTipologia->setEnabled(true);
+}
+
+void TFormOrdiniCliente::AggiornaDati() {
+    TFormGestione::AggiornaDati();
+    legami_->ricaricaListe();
+    ControllaRitardi();
+}
+
+void TFormOrdiniCliente::PosizionaSuRecord(const QString& Campo, const QVariant& Valore, int Indice) {
+    if (Indice >= 0 && Indice <= 2) SelezionaTipologia(Indice);
+    TFormGestione::PosizionaSuRecord(Campo, Valore, Indice);
+}

@@ -1,0 +1,137 @@
+#pragma once
+#include "core/TFormGestione.h"
+#include "sales/ordini/OrdiniCliente.h"
+#include <memory>
+
+class KvaEditData;
+class KvaGriglia;
+class LegameCampi;
+class ListaLookup;
+class QCheckBox;
+class QComboBox;
+class QDockWidget;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QWidget;
+class RilascioRegistro;
+class TFrameNavBarGriglia;
+class TFrameRegistroSpalla;
+struct PayloadRegistro;
+
+// "Ordini Cliente": the customer orders with their header, priced lines,
+// line states and agreed payment conditions. The rules live in
+// OrdiniCliente.h; the window wires widgets to them.
+class TFormOrdiniCliente : public TFormGestione {
+    Q_OBJECT
+public:
+    explicit TFormOrdiniCliente(QWidget* owner = nullptr);
+    ~TFormOrdiniCliente() override;
+
+    void ApriPerModifica(const ParametriGestione& Parametri) override;
+    void ApriPerInserimento(const ParametriGestione& Parametri) override;
+    void AnnullaModifiche() override;
+    void AggiornaDati() override;
+    void PosizionaSuRecord(const QString& Campo, const QVariant& Valore, int Indice = 0) override;
+    void SetStato(TFormGestioneStato Value) override;
+    bool actNuovoExecute() override;
+    bool actEliminaExecute() override;
+    void actAnnullaExecute() override;
+    void salvaDati() override;
+
+    void CaricaOrdine(const QVariant& IdOrdine);
+    void CaricaRighe(const QVariant& IdOrdine);
+    void ImpostaCliente(const QString& CodiceSoggetto);
+    void ControllaAffidamento(const QString& CodiceSoggetto);
+    void ImpostaPannelliCondizioni(const QString& CodiceTerminePagamento);
+    void ImpostaRigheModificabili(bool Modificabili);
+    void ControllaRitardi();
+    void SelezionaTipologia(int indice);
+
+    // Drops (tests call them).
+    bool rilascioCliente(const PayloadRegistro& payload);
+    bool rilascioRighe(const PayloadRegistro& payload);
+    // Line actions of the navigation bar on the focused line.
+    void azioneRiga(ordini::AzioneRiga azione);
+    void eliminaRiga();
+    void mostraValide();
+    void applicaListino();
+    void vistaStandard();
+    void vistaDettagli();
+    void nuovaDataConsegna();
+    // A typed quantity or article code on a line (the grid's validation).
+    void quantitaDigitata(int riga, const QVariant& quantita);
+    void articoloDigitato(int riga, const QString& codice);
+
+    DatiOrdine& Dati() { return dati_; }
+    bool vistaDettagliAttiva() const { return dati_.vistaDettagli; }
+
+    TFrameRegistroSpalla* frameRegistroOrdini;
+    TFrameRegistroSpalla* FrameRegistroSpallaClienti;
+    TFrameRegistroSpalla* FrameRegistroSpallaArticoli;
+    TFrameRegistroSpalla* FrameRegistroSpallaArticoliAcquistati;
+    QComboBox* editTipologia;
+    QPushButton* ImageAlarm;
+    QLineEdit* editCodiceCliente;
+    QLineEdit* editRagSociale;
+    QLineEdit* editReferente;
+    QComboBox* editRelatoreOrdine;
+    QComboBox* editCausaliOrdini;
+    QComboBox* editAgenti;
+    QLineEdit* editClienteDestinazione;
+    QLabel* labelIndirizzoDestinazione;
+    KvaEditData* editDataOrdine;
+    KvaEditData* editDataConsegna;
+    QLineEdit* editRiferimentoOrdineCliente;
+    QLineEdit* editRiferimentoAgente;
+    QCheckBox* ckOrdineConfermato;
+    QCheckBox* ckVincoloDiMagazzino;
+    QPlainTextEdit* memoDescrizione;
+    QPlainTextEdit* memoNote;
+    QComboBox* editTerminiPagamento;
+    QComboBox* editModalitaPagamento;
+    QComboBox* editEsecuzioneTrasporto;
+    QComboBox* editCorriere;
+    QWidget* pnl3;
+    QWidget* pnl5;
+    QLineEdit* editAccontoPercentuale;
+    QLineEdit* editAccontoValore;
+    QLineEdit* editQACPercentuale;
+    QRadioButton* rbRichiamoProporzionale;
+    QRadioButton* rbRichiamoASaldo;
+    QDockWidget* dpPieDipagina;
+    QTabWidget* pcOrdine;
+    QWidget* dpCorpoOrdine;
+    QLabel* labelCorpoOrdine;
+    QRadioButton* rbOrdineOriginale;
+    QRadioButton* rbTutteRighe;
+    QPushButton* btnApplicaListino;
+    QLabel* labelTotale;
+    KvaGriglia* gridRighe;
+    TFrameNavBarGriglia* FrameNavBarGrigliaRighe;
+
+private:
+    void creaTestata();
+    void creaCondizioni();
+    void creaRighe();
+    void creaRegistri();
+    void creaRegistroOrdini();
+    void mostraTestata();
+    void mostraRighe();
+    void aggiornaTotale();
+    void filtraRegistriPerCliente();
+    QString stileRiga(int riga) const;
+    ordini::Condizioni condizioniCorrenti() const;
+    QStringList codiciLista(const std::shared_ptr<ListaLookup>& lista) const;
+    void richiamoCambiato();
+
+    DatiOrdine dati_;
+    LegameCampi* legami_;
+    std::shared_ptr<ListaLookup> causali_, termini_, modalita_, agenti_, vettori_, utenti_, trasporto_;
+    int tipologia_ = ordini::TipoTutti;
+    bool mostraValide_ = false;
+    QString clienteFiltrato_;   // the customer the side registries are limited to
+};

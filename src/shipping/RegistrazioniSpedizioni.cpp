@@ -1,0 +1,38 @@
+#include "shipping/RegistrazioniSpedizioni.h"
+#include "core/RegistroFinestre.h"
+#include "core/DDTUscitaInterfacce.h"
+#include "shipping/ddt/TFormDDTUscita.h"
+#include "shipping/ddt/TFormOpzioniAvanzateDragDropArticolo.h"
+#include "stock/TFormMovimentiInterni.h"
+
+namespace {
+
+// The options dialog as the internal stock movements ask for it.
+TFormMovimentiInterni::OpzioniArticolo spedizioniOpzioniArticolo(QWidget* owner, const QString& codiceArticolo) {
+    TFormOpzioniAvanzateDragDropArticolo dialogo(owner);
+    TFormMovimentiInterni::OpzioniArticolo esito;
+    esito.ok = dialogo.ApriPerArticolo(codiceArticolo) == 1;
+    if (!esito.ok) return esito;
+    esito.esploso = dialogo.Esploso();
+    esito.quantita = dialogo.Quantita();
+    esito.primoLivello = dialogo.PrimoLivello();
+    return esito;
+}
+
+}  // namespace
+
+void registraFinestreSpedizioni() {
+    RegistroFinestre& r = registroFinestre();
+    // Created hidden; without its working table the window does not open.
+    r.registraFinestra(
+        ClasseDDTUscita,
+        [](QWidget* owner) -> QWidget* {
+            auto* f = new TFormDDTUscita(owner);
+            if (f->TabellaCreata()) return f;
+            delete f;
+            return nullptr;
+        },
+        Apertura::A);
+    r.registraServizio<TFormMovimentiInterni::FirmaOpzioniArticolo>(TFormMovimentiInterni::ServizioOpzioniArticolo,
+                                                                     spedizioniOpzioniArticolo);
+}

@@ -1,0 +1,420 @@
+#include "shipping/ddt/DDTUscita.h"
+#include "db/Connection.h"
+#include "db/Errors.h"
+#include "db/KvaUtilsPuri.h"
+#include "shared_units/KvaDBUtils.h"
+
+namespace ddt_uscita {
+
+// ---- causals -------------------------------------------------------------------------------
+
+RowSet leggiCausali(Connection& db) {
+    return db.query("SELECT codice_causale, descrizione_causale, attivo_passivo, fatturabile, consegna_parte_di,"
+                    " contropartita FROM causali"
+                    " WHERE carico_scarico = 'S' AND attivo_passivo IN ('A', 'P') ORDER BY codice_causale");
+}
+
+Causale causaleDa(const RowSet& causali, const QString& codice) {
+    Causale c;
+    for (int r = 0; r < causali.rowCount(); ++r) {
+        if (causali.at(r, "codice_causale").asString() != codice) continue;
+        c.codice = codice;
+        c.descrizione = causali.at(r, "descrizione_causale").asString();
+        c.attivoPassivo = causali.at(r, "attivo_passivo").asString();
+        c.fatturabile = causali.at(r, "fatturabile").asBoolean();
+        c.consegnaParteDi = causali.at(r, "consegna_parte_di").asBoolean();
+        c.contropartita = causali.at(r, "contropartita").asBoolean();
+    }
+    return c;
+}
+
+ImpostazioniSoggetti impostazioniSoggetti(const QString& attivoPassivo) {
+    if (attivoPassivo == "P")
+        return {"Fornitore", "TFormFornitori", "Fornitori", "fornitore = TRUE AND soggetto_attivo", true};
+    if (attivoPassivo == "A")
+        return {"Cliente", "TFormClienti", "Clienti", "cliente = TRUE AND soggetto_attivo", false};
+    return {"Cliente", "TFormClienti", "Clienti/Fornitori", "0=0 AND soggetto_attivo", false};
+}
+
+// ---- addressee and destination ---------------------------------------------------------------
+
+RowSet leggiIndirizzi(Connection& db, const QString& codiceSoggetto) {
+    return db.query(
+        "SELECT i.seriale_indirizzi, s.nome_soggetto, i.indirizzo, i.cap, i.citta, i.provincia, i.stato,"
+        " i.flag_indirizzo_fiscale"
+        " FROM clienti_fornitori_indirizzi i JOIN clienti_fornitori s ON s.codice_soggetto = i.codice_soggetto"
+        " WHERE i.codice_soggetto = :s"
+        " ORDER BY COALESCE(i.flag_indirizzo_fiscale, false) DESC, i.seriale_indirizzi",
+        {{"s", codiceSoggetto}});
+}
+
+Indirizzo indirizzoDa(const RowSet& indirizzi, int r) {
+    return {indirizzi.value(r, "seriale_indirizzi"),      indirizzi.at(r, "nome_soggetto").asString(),
+            indirizzi.at(r, "indirizzo").asString(),       indirizzi.at(r, "cap").asString(),
+            indirizzi.at(r, "citta").asString(),           indirizzi.at(r, "provincia").asString(),
+            indirizzi.at(r, "stato").asString()};
+}
+
+Intestatario leggiIntestatario(Connection& db, const QString& codice, bool fornitori) {
+    Intestatario i;
+    RowSet s = db.query("SELECT s.codice_soggetto, s.nome_soggetto, COALESCE(s.partita_iva, s.codice_fiscale) AS piva,"
+                        " s.codice_modalita_pagamento, s.codice_termine_pagamento, s.codice_listino,"
+                        " COALESCE(s.sconto_1, 0) AS sconto_1, COALESCE(s.sconto_2, 0) AS sconto_2,"
+                        " COALESCE(s.sconto_3, 0) AS sconto_3, COALESCE(s.sconto_4, 0) AS sconto_4,"
+                        " a.codice_agente, a.cognome_agente, a.nome_agente"
+                        " FROM clienti_fornitori s LEFT JOIN agenti a ON a.codice_agente = s.codice_agente"
+                        " WHERE upper(s.codice_soggetto) = upper(:c)"
+                        "   AND CASE WHEN :fornitori THEN s.fornitore ELSE s.cliente END",
+                        {{"c", codice}, {"fornitori", fornitori}});
+    if (s.isEmpty()) return i;
+    i.trovato = true;
+    i.codice = s.at(0, "codice_soggetto").asString();
+    i.nome = s.at(0, "nome_soggetto").asString();
+    i.partitaIva = s.at(0, "piva").asString();
+    i.modalitaPagamento = s.value(0, "codice_modalita_pagamento");
+    i.terminePagamento = s.value(0, "codice_termine_pagamento");
+    i.codiceListino = s.at(0, "codice_listino").asString();
+    for (int k = 0; k < 4; ++k) i.sconti[size_t(k)] = s.at(0, QString("sconto_%1").arg(k + 1)).asDecimal();
+    i.codiceAgente = s.value(0, "codice_agente");
+    if (!i.codiceAgente.isNull())
+        i.testoAgente = s.at(0, "cognome_agente").asString() + " " + s.at(0, "nome_agente").asString();
+    const RowSet indirizzi = leggiIndirizzi(db, i.codice);
+    if (!indirizzi.isEmpty()) i.primoIndirizzo = indirizzoDa(indirizzi, 0);
+    return i;
+}
+
+QString CodiceSoggettoIndirizzo(Connection& db, const QVariant& seriale) {
+    if (seriale.isNull()) return {};
+    return db.scalarValue("SELECT codice_soggetto FROM clienti_fornitori_indirizzi WHERE seriale_indirizzi = :s",
+                          {{"s", seriale}})
+        .toString();
+}
+
+QString nomeSoggetto(Connection& db, const QString& codice) {
+    return db.scalarValue("SELECT nome_soggetto FROM clienti_fornitori WHERE upper(codice_soggetto) = upper(:c)",
+                          {{"c", codice}})
+        .toString();
+}
+
+// ---- numbering ----------------------------------------------------------------------------
+
+int AssegnaNumeroDDT(Connection& db, RowSet& testata, const std::function<bool()>& continua) {
+    const QString anno = testata.at(0, "anno").asString();
+    try {
+        QString massimo = db.scalarValue("SELECT max(codice_bolla) FROM ddt_uscita WHERE anno = :anno",
+                                         {{"anno", anno}}).toString();
+        if (massimo.isEmpty()) massimo = anno + "00000";
+        const qint64 contatore =
+            db.scalarValue("SELECT id_ddt_uscita FROM parametri_contatori WHERE anno = :anno", {{"anno", anno.toInt()}})
+                .toLongLong();
+        const QString atteso = QString::number(contatore + anno.toLongLong() * 100000);
+        const int id = db.scalar<int>("SELECT nextval('id_ddt_uscita_seq')::integer");
+        testata.setValue(0, "id_ddt_uscita", id);
+        if (atteso != massimo && !continua())
+            throw EKvaError("Errore Assegnazione numero DDT:\r il valore da incrementare risulta:" + massimo);
+        testata.setValue(0, "codice_bolla", KvaDBUtils::GetNextIdDDTUscita(db, anno));
+        return id;
+    } catch (...) {
+        // A number drawn in the rolled-back save is handed out again by
+        // get_next_id: keeping it would collide with the retry.
+        testata.setValue(0, "id_ddt_uscita", ChiaveNuovo.toInt());
+        testata.setValue(0, "codice_bolla", ChiaveNuovo);
+        throw;
+    }
+}
+
+// ---- unlock and delete ---------------------------------------------------------------------
+
+void SbloccaDDT(Connection& db, int idDDT) {
+    const RowSet fatture = db.query("SELECT f.numero_fattura, count(*) AS n FROM fatture_vendita_righe r"
+                                    " JOIN fatture_vendita f ON f.id_fattura_vendita = r.id_fattura_vendita"
+                                    " WHERE r.id_ddt_uscita = :id GROUP BY f.numero_fattura",
+                                    {{"id", idDDT}});
+    for (int r = 0; r < fatture.rowCount(); ++r)
+        if (fatture.at(r, "n").asInteger() > 0)
+            throw EKvaError("Impossibile annullare/modificare il DDT perchè già fatturato con la fattura N°" +
+                            fatture.at(r, "numero_fattura").asString());
+    const RowSet annullate = db.query(
+        "SELECT o.id_ordine_cliente, count(*) AS n FROM ordini_clienti_righe o"
+        " WHERE o.stato_riga = 2 AND (o.id_ordine_cliente, o.rif_riga) IN"
+        "  (SELECT id_ordine_cliente, ordine_cliente_numero_riga FROM ddt_uscita_righe_in_corso)"
+        " GROUP BY o.id_ordine_cliente ORDER BY o.id_ordine_cliente");
+    for (int r = 0; r < annullate.rowCount(); ++r)
+        if (annullate.at(r, "n").asInteger() > 0)
+            throw EKvaError("Impossibile annullare/modificare il DDT:\rLa DDT è associata all' Ordine Cliente " +
+                            annullate.at(r, "id_ordine_cliente").asString() +
+                            " per il quale sono state succesivamente Annullate Righe" + "\r" +
+                            "Procedere prima al ripristino delle righe e poi riaprire la DDT");
+}
+
+void EliminaDDT(Connection& db, int idDDT, const AnnullaEffetti& annulla, std::optional<int> idVenditaDiretta) {
+    if (!annulla) throw EKvaError("Eliminazione DDT non disponibile");
+    UnitOfWork uow(db);
+    annulla(db, idDDT);
+    if (idVenditaDiretta)
+        db.exec("DELETE FROM movimenti_magazzino WHERE id_vendita_diretta = :v", {{"v", *idVenditaDiretta}});
+    db.exec("DELETE FROM ddt_uscita WHERE id_ddt_uscita = :id", {{"id", idDDT}});
+    db.query("SELECT compatta_righe_ordini()");
+    uow.commit();
+}
+
+// ---- rows --------------------------------------------------------------------------------
+
+std::optional<Decimal> totaleRiga(const QVariant& prezzo, const QVariant& quantita,
+                                  const std::array<QVariant, 4>& sconti) {
+    if (prezzo.isNull() || quantita.isNull()) return std::nullopt;
+    std::array<Decimal, 4> s{};
+    for (size_t k = 0; k < 4; ++k) s[k] = Campo(sconti[k]).isNull() ? Decimal(0) : Campo(sconti[k]).asDecimal();
+    const Decimal netto = KvaUtils::ApplyCascadeDiscounts(Campo(prezzo).asDecimal(), s[0], s[1], s[2], s[3]);
+    const Decimal q = RoundTo4Decimals(Campo(quantita).asDecimal());
+    return RoundTo2Decimals(RoundTo4Decimals(netto * q));
+}
+
+QString descrizioneStato(int stato) {
+    switch (stato) {
+    case StatoOk: return "OK";
+    case ArticoloNonCorrispondente: return "Articolo non Corrispondente";
+    case QuantitaSuperiore: return "Quantita in DDT Superiore";
+    case ArticoloNonInOrdine: return "Articolo non in Ordine";
+    case EsisteOrdinePerArticolo: return "Esiste Ordine Per Articolo";
+    default: return {};
+    }
+}
+
+int statoRiga(const QString& articolo, const QVariant& quantita, const QVariant& articoloOrdine,
+              const QVariant& quantitaOrdine, const std::function<bool()>& esisteOrdine) {
+    if (articolo.isEmpty()) return SenzaStato;
+    if (!articoloOrdine.isNull()) {
+        if (articoloOrdine.toString() != articolo) return ArticoloNonCorrispondente;
+        const Decimal q = Campo(quantita).isNull() ? Decimal(0) : Campo(quantita).asDecimal();
+        const Decimal qo = Campo(quantitaOrdine).isNull() ? Decimal(0) : Campo(quantitaOrdine).asDecimal();
+        return q > qo ? QuantitaSuperiore : StatoOk;
+    }
+    return esisteOrdine() ? EsisteOrdinePerArticolo : ArticoloNonInOrdine;
+}
+
+bool EsisteOrdineArticolo(Connection& db, const QString& soggetto, const QString& articolo, const QString& causale) {
+    return db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM ordini_clienti_righe r"
+                           " JOIN ordini_clienti o ON o.id_ordine_cliente = r.id_ordine_cliente"
+                           " WHERE o.codice_soggetto = :s AND r.codice_articolo = :a AND o.codice_causale = :c"
+                           "   AND r.stato_riga = 0)",
+                           {{"s", soggetto}, {"a", articolo}, {"c", causale}});
+}
+
+QString RiferimentoOrdine(Connection& db, int idOrdine, bool ordineCliente) {
+    const RowSet o = ordineCliente
+                         ? db.query("SELECT generato_da_ddt, riferimento_cliente AS riferimento, data_ordine"
+                                    " FROM ordini_clienti WHERE id_ordine_cliente = :id",
+                                    {{"id", idOrdine}})
+                         : db.query("SELECT false AS generato_da_ddt, rif_ordine AS riferimento, data_ordine"
+                                    " FROM ordini_fornitori WHERE id_ordine_fornitore = :id",
+                                    {{"id", idOrdine}});
+    if (o.isEmpty() || o.at(0, "generato_da_ddt").asBoolean()) return {};
+    const QString riferimento = o.at(0, "riferimento").asString();
+    QString testo = riferimento.isEmpty() ? "Rif. Ns Ordine " + QString::number(idOrdine)
+                                          : "Rif. Vs Ordine " + riferimento;
+    if (!testo.contains("del") && !testo.contains("DEL"))
+        testo += " del " + o.at(0, "data_ordine").asDate().toString("dd/MM/yyyy");
+    return testo;
+}
+
+RowSet listaRigheVuota() {
+    std::vector<RowSet::Colonna> c;
+    for (const char* nome :
+         {"id_ddt_uscita", "riga", "posizione_riga_aggiuntiva", "codice_articolo", "codice_unita_misura",
+          "revisione_articolo", "quantita", "prezzo_listino", "magazzino_provenienza", "descrizione_riga",
+          "id_ordine_cliente", "ordine_cliente_numero_riga", "id_ordine_fornitore", "ordine_fornitore_numero_riga",
+          "sconto_1", "sconto_2", "sconto_3", "sconto_4", "id_packing", "totale", "immagine_riga", "quantita_ordine",
+          "codice_articolo_ordine", "stato_errore", "generato_da_ddt", "tracciabile", "genera_sn"})
+        c.push_back(RowSet::Colonna{nome});
+    return RowSet(std::move(c));
+}
+
+namespace {
+
+RowSet ddtLeggiRigheInCorso(Connection& db, const OpzioniLista& o) {
+    return db.query(
+        "SELECT r.codice_articolo, r.revisione_articolo,"
+        "  CASE WHEN :usa_descrizione AND g.id_ordine_cliente IS NOT NULL THEN g.descrizione_riga"
+        "   ELSE r.descrizione_riga END AS descrizione_riga,"
+        "  r.id_ordine_cliente, r.ordine_cliente_numero_riga, r.id_ordine_fornitore, r.ordine_fornitore_numero_riga,"
+        "  COALESCE(o.generato_da_ddt, false) AS generato_da_ddt, r.prezzo_listino, r.sconto_1, r.sconto_2,"
+        "  r.sconto_3, r.sconto_4, r.magazzino_provenienza, r.codice_unita_misura,"
+        "  COALESCE(c.tracciabile, false) AS tracciabile, COALESCE(c.genera_sn, false) AS genera_sn,"
+        "  r.posizione_riga_aggiuntiva, sum(r.quantita) AS quantita, g.quantita AS quantita_ordine,"
+        "  g.codice_articolo AS codice_articolo_ordine,"
+        "  CASE WHEN COALESCE(r.posizione_riga_aggiuntiva, 0) = 0 THEN 1 ELSE 0 END AS immagine_riga"
+        " FROM ddt_uscita_righe_in_corso r"
+        " JOIN articoli a ON a.codice_articolo = r.codice_articolo"
+        " LEFT JOIN classi_articolo c ON c.codice_classe_articolo = a.codice_classe_articolo"
+        " LEFT JOIN ordini_clienti o ON o.id_ordine_cliente = r.id_ordine_cliente"
+        // The order row, unless another note fulfilled it.
+        " LEFT JOIN ordini_clienti_righe_raggruppate g ON g.id_ordine_cliente = r.id_ordine_cliente"
+        "  AND g.numero_riga = r.ordine_cliente_numero_riga AND (g.id_ddt_uscita IS NULL OR g.id_ddt_uscita = :id)"
+        " WHERE (r.id_ddt_uscita IS NULL OR r.id_ddt_uscita = :id)"
+        " GROUP BY r.codice_articolo, r.revisione_articolo, 3, r.id_ordine_cliente, r.ordine_cliente_numero_riga,"
+        "  r.id_ordine_fornitore, r.ordine_fornitore_numero_riga, o.generato_da_ddt, r.prezzo_listino, r.sconto_1,"
+        "  r.sconto_2, r.sconto_3, r.sconto_4, r.magazzino_provenienza, r.codice_unita_misura, c.tracciabile,"
+        "  c.genera_sn, r.posizione_riga_aggiuntiva, g.id_ordine_cliente, g.quantita, g.codice_articolo,"
+        "  g.descrizione_riga"
+        " ORDER BY (r.id_ordine_cliente IS NOT NULL AND NOT COALESCE(o.generato_da_ddt, false)),"
+        "  r.id_ordine_cliente, r.ordine_cliente_numero_riga, r.posizione_riga_aggiuntiva, r.codice_articolo",
+        {{"usa_descrizione", o.usaDescrizioneOrdine}, {"id", o.idDDT}});
+}
+
+void ddtCopiaRiga(const RowSet& da, int r, RowSet& a, int riga) {
+    for (int c = 0; c < da.columnCount(); ++c)
+        if (a.indexOf(da.columnName(c)) >= 0) a.setValue(riga, da.columnName(c), da.value(r, c));
+}
+
+int ddtIntero(const QVariant& v) { return v.isNull() ? 0 : Campo(v).asInteger(); }
+
+}  // namespace
+
+RowSet CaricaRigheInCorso(Connection& db, const OpzioniLista& o) {
+    const RowSet lette = ddtLeggiRigheInCorso(db, o);
+    RowSet righe = listaRigheVuota();
+    int ultimoOrdine = 0;
+    int numero = 0;
+    for (int r = 0; r < lette.rowCount(); ++r) {
+        const int cliente = ddtIntero(lette.value(r, "id_ordine_cliente"));
+        const int fornitore = ddtIntero(lette.value(r, "id_ordine_fornitore"));
+        const bool nuovoOrdine = cliente != 0 ? cliente != ultimoOrdine : (fornitore != 0 && fornitore != ultimoOrdine);
+        if (nuovoOrdine) {
+            const QString testo = RiferimentoOrdine(db, cliente != 0 ? cliente : fornitore, cliente != 0);
+            if (!testo.isEmpty()) {
+                const int d = righe.appendRow();
+                righe.setValue(d, "riga", ++numero);
+                righe.setValue(d, "descrizione_riga", testo);
+                righe.setValue(d, "id_ordine_cliente", cliente);
+                righe.setValue(d, "id_ordine_fornitore", fornitore);
+                if (o.causaleAttiva) righe.setValue(d, "stato_errore", int(SenzaStato));
+            }
+            ultimoOrdine = o.causaleAttiva ? cliente : fornitore;
+        }
+        const int riga = righe.appendRow();
+        ddtCopiaRiga(lette, r, righe, riga);
+        righe.setValue(riga, "riga", ++numero);
+        CalcolaRiga(db, righe, riga, o);
+    }
+    righe.commitUpdates();
+    return righe;
+}
+
+void CalcolaRiga(Connection& db, RowSet& righe, int riga, const OpzioniLista& o) {
+    const std::array<QVariant, 4> sconti{righe.value(riga, "sconto_1"), righe.value(riga, "sconto_2"),
+                                         righe.value(riga, "sconto_3"), righe.value(riga, "sconto_4")};
+    const auto totale = totaleRiga(righe.value(riga, "prezzo_listino"), righe.value(riga, "quantita"), sconti);
+    righe.setValue(riga, "totale", totale ? QVariant::fromValue(*totale) : QVariant());
+    if (!o.causaleAttiva) {
+        righe.setValue(riga, "stato_errore", QVariant());
+        return;
+    }
+    const QString articolo = righe.at(riga, "codice_articolo").asString();
+    righe.setValue(riga, "stato_errore",
+                   statoRiga(articolo, righe.value(riga, "quantita"), righe.value(riga, "codice_articolo_ordine"),
+                             righe.value(riga, "quantita_ordine"),
+                             [&] { return EsisteOrdineArticolo(db, o.soggetto, articolo, o.causale); }));
+}
+
+// ---- articles and prices -----------------------------------------------------------------
+
+DatiArticolo leggiArticolo(Connection& db, const QString& codice) {
+    const RowSet a = db.query("SELECT a.codice_articolo, a.descrizione_articolo, a.codice_unita_misura,"
+                              " a.magazzino_destinazione, COALESCE(c.tracciabile, false) AS tracciabile,"
+                              " COALESCE(c.genera_sn, false) AS genera_sn,"
+                              " COALESCE(c.genera_distinta, false) AS genera_distinta"
+                              " FROM articoli a LEFT JOIN classi_articolo c"
+                              "  ON c.codice_classe_articolo = a.codice_classe_articolo"
+                              " WHERE a.codice_articolo = :c",
+                              {{"c", codice}});
+    DatiArticolo d;
+    if (a.isEmpty()) return d;
+    d.trovato = true;
+    d.codice = a.at(0, "codice_articolo").asString();
+    d.descrizione = a.at(0, "descrizione_articolo").asString();
+    d.unita = a.at(0, "codice_unita_misura").asString();
+    d.magazzino = a.at(0, "magazzino_destinazione").asString();
+    d.tracciabile = a.at(0, "tracciabile").asBoolean();
+    d.generaSn = a.at(0, "genera_sn").asBoolean();
+    d.generaDistinta = a.at(0, "genera_distinta").asBoolean();
+    return d;
+}
+
+QStringList CaricaRevisioni(Connection& db, const QString& codice) {
+    const RowSet r = db.query("SELECT revisione_articolo FROM distinta_base WHERE codice_articolo = :c"
+                              " ORDER BY revisione_articolo DESC",
+                              {{"c", codice}});
+    if (r.isEmpty()) return {};
+    if (r.rowCount() == 1 && leggiArticolo(db, codice).generaDistinta) return {"0"};
+    QStringList scelte;
+    for (int i = 0; i < r.rowCount(); ++i) scelte << r.at(i, "revisione_articolo").asString();
+    return scelte;
+}
+
+RowSet revisioniDistinta(Connection& db, const QString& codice) {
+    return db.query("SELECT id_distinta, codice_articolo, revisione_articolo FROM distinta_base"
+                    " WHERE codice_articolo = :c ORDER BY revisione_articolo DESC, id_distinta DESC",
+                    {{"c", codice}});
+}
+
+RowSet EsplosoPrimoLivello(Connection& db, const QVariant& idDistinta, const Decimal& quantita) {
+    return db.query("SELECT x.codice_articolo, x.revisione_articolo, a.descrizione_articolo, a.codice_unita_misura,"
+                    " x.quantita * :q AS quantita"
+                    " FROM articoli_x_distinta_base x JOIN articoli a ON a.codice_articolo = x.codice_articolo"
+                    " WHERE x.id_distinta = :d ORDER BY x.fase, x.id_sequenza_articolo, x.codice_articolo",
+                    {{"q", QVariant::fromValue(quantita)}, {"d", idDistinta}});
+}
+
+Decimal prezzoArticolo(Connection& db, const QString& soggetto, const QString& articolo, const QVariant& revisione,
+                       const Decimal& quantita, const QDate& data) {
+    const QString listino =
+        db.scalarValue("SELECT codice_listino FROM clienti_fornitori WHERE codice_soggetto = :s", {{"s", soggetto}})
+            .toString();
+    return KvaDBUtils::GetPrezzoListino(db, listino, articolo, revisione.isNull() ? QString() : revisione.toString(),
+                                        quantita, data);
+}
+
+// ---- order links -------------------------------------------------------------------------
+
+std::optional<RigaOrdine> primaRigaOrdineAperta(Connection& db, const QString& soggetto, const QString& articolo) {
+    const RowSet r = db.query("SELECT r.id_ordine_cliente, r.numero_riga FROM ordini_clienti_righe r"
+                              " JOIN ordini_clienti o ON o.id_ordine_cliente = r.id_ordine_cliente"
+                              " WHERE o.codice_soggetto = :s AND r.codice_articolo = :a AND r.stato_riga = 0"
+                              " ORDER BY r.id_ordine_cliente, r.numero_riga LIMIT 1",
+                              {{"s", soggetto}, {"a", articolo}});
+    if (r.isEmpty()) return std::nullopt;
+    return RigaOrdine{r.at(0, "id_ordine_cliente").asInteger(), r.at(0, "numero_riga").asInteger()};
+}
+
+bool PagamentiCompatibili(Connection& db, int idOrdine) {
+    return db.scalar<bool>(
+        "SELECT NOT EXISTS (SELECT 1 FROM ordini_clienti n, ordini_clienti l"
+        " WHERE n.id_ordine_cliente = :id"
+        "   AND l.id_ordine_cliente IN (SELECT id_ordine_cliente FROM ddt_uscita_righe_in_corso"
+        "                                WHERE id_ordine_cliente IS NOT NULL)"
+        "   AND (n.modalita_pagamento IS DISTINCT FROM l.modalita_pagamento"
+        "        OR n.termini_pagamento IS DISTINCT FROM l.termini_pagamento))",
+        {{"id", idOrdine}});
+}
+
+void aggiornaArticoloOrdine(Connection& db, int idOrdine, int numeroRiga, const QString& articolo) {
+    db.exec("UPDATE ordini_clienti_righe SET codice_articolo = :a WHERE id_ordine_cliente = :o AND numero_riga = :r",
+            {{"a", articolo}, {"o", idOrdine}, {"r", numeroRiga}});
+}
+
+void aggiornaQuantitaOrdine(Connection& db, int idOrdine, int numeroRiga, const Decimal& quantita) {
+    db.exec("UPDATE ordini_clienti_righe SET quantita = :q WHERE id_ordine_cliente = :o AND numero_riga = :r",
+            {{"q", QVariant::fromValue(quantita)}, {"o", idOrdine}, {"r", numeroRiga}});
+}
+
+RowSet ordiniParteDi(Connection& db, const QString& soggetto) {
+    return db.query("SELECT r.id_ordine_cliente, r.numero_riga, r.codice_articolo, r.descrizione_riga, r.quantita,"
+                    " r.data_consegna_prevista FROM ordini_clienti_righe r"
+                    " JOIN ordini_clienti o ON o.id_ordine_cliente = r.id_ordine_cliente"
+                    " WHERE r.stato_riga = 0 AND (:s = '' OR o.codice_soggetto = :s)"
+                    " ORDER BY r.id_ordine_cliente, r.numero_riga",
+                    {{"s", soggetto}});
+}
+
+}  // namespace ddt_uscita

@@ -1,0 +1,177 @@
+#pragma once
+#include "db/Decimal.h"
+#include "db/RowSet.h"
+#include <QDate>
+#include <QString>
+#include <array>
+#include <functional>
+#include <optional>
+
+class Connection;
+
+// The rules of the outgoing delivery note that need no widget: causals,
+// addressees, numbering, unlock and delete checks, row totals and states,
+// the rows shown from the working table and the order look-ups.
+namespace ddt_uscita {
+
+inline const QString ChiaveNuovo = QStringLiteral("999999999");
+
+// ---- causals -------------------------------------------------------------------------------
+
+struct Causale {
+    QString codice;
+    QString descrizione;
+    QString attivoPassivo;   // "A" sale to a customer, "P" to a supplier
+    bool fatturabile = false;
+    bool consegnaParteDi = false;
+    bool contropartita = false;
+    bool attiva() const { return attivoPassivo == "A"; }
+    bool passiva() const { return attivoPassivo == "P"; }
+};
+// The unloading causals a note may use ('S', 'A' or 'P'), by code.
+RowSet leggiCausali(Connection& db);
+Causale causaleDa(const RowSet& causali, const QString& codice);
+
+// The addressee side: label, window of the short-cut button, side list caption and condition.
+struct ImpostazioniSoggetti {
+    QString etichetta;         // "Cliente" / "Fornitore"
+    QString finestra;          // "TFormClienti" / "TFormFornitori"
+    QString titoloRegistro;    // "Clienti" / "Fornitori" / "Clienti/Fornitori"
+    QString condizione;        // fixed condition of the side list (a fragment of this code)
+    bool fornitori = false;    // addressees are suppliers
+};
+ImpostazioniSoggetti impostazioniSoggetti(const QString& attivoPassivo);
+
+// ---- addressee and destination ---------------------------------------------------------------
+
+struct Indirizzo {
+    QVariant seriale;
+    QString nome, indirizzo, cap, citta, provincia, stato;
+};
+struct Intestatario {
+    bool trovato = false;
+    QString codice, nome;
+    QString partitaIva;            // the VAT number, or the fiscal code without one
+    QVariant modalitaPagamento, terminePagamento;
+    QVariant codiceAgente;         // null when the subject has no agent `agenti` knows
+    QString testoAgente;           // surname, blank, name
+    QString codiceListino;
+    std::array<Decimal, 4> sconti{};
+    std::optional<Indirizzo> primoIndirizzo;   // fiscal address first
+};
+// The subject among customers (`fornitori` false) or suppliers, the code
+// matched without regard to case.
+Intestatario leggiIntestatario(Connection& db, const QString& codice, bool fornitori);
+// The addresses of a subject, fiscal address first.
+RowSet leggiIndirizzi(Connection& db, const QString& codiceSoggetto);
+Indirizzo indirizzoDa(const RowSet& indirizzi, int riga);
+// The owner of an address serial; empty when none.
+QString CodiceSoggettoIndirizzo(Connection& db, const QVariant& seriale);
+QString nomeSoggetto(Connection& db, const QString& codice);
+
+// ---- numbering ----------------------------------------------------------------------------
+
+// The header (a one-row set with id_ddt_uscita, codice_bolla, anno) gets its
+// key from id_ddt_uscita_seq and its number from the counter "id_ddt_uscita"
+// of its year, inside the caller's unit of work. When the year's highest
+// number is not the counter's last number, `continua` is asked; false fails
+// with "Errore Assegnazione numero DDT:...". On any failure both key and
+// number go back to "999999999" and the error passes on.
+int AssegnaNumeroDDT(Connection& db, RowSet& testata, const std::function<bool()>& continua);
+inline const QString DomandaNumeroDDT = QStringLiteral(
+    "Attenzione numero il DDT generato non corrisponde\r\n al progressivo per l'anno in corso. Vuoi continuare?");
+
+// ---- unlock and delete ---------------------------------------------------------------------
+
+// Throws EKvaError when the note may not be unlocked: invoiced, or linked to
+// order rows cancelled afterwards (read from the working table).
+void SbloccaDDT(Connection& db, int idDDT);
+
+// The effects of a stored note undone inside the delete's unit of work
+// (packings, serials, movements, stored rows, orders).
+using AnnullaEffetti = std::function<void(Connection& db, int idDDT)>;
+// Deletes the note in one unit of work: its effects, the movements of the
+// direct sale that owns it (when given), the header, then compatta_righe_ordini().
+void EliminaDDT(Connection& db, int idDDT, const AnnullaEffetti& annulla, std::optional<int> idVenditaDiretta = {});
+inline const QString ErroreEliminazione = QStringLiteral("Impossibile Eliminare la DDT a causa dell'errore:\r\n");
+
+// ---- rows --------------------------------------------------------------------------------
+
+// The total of a row: the price after the four cascaded discounts (each step
+// four decimals, ties to even) times the quantity, four decimals, then two
+// decimals half away from zero. Empty without price or quantity.
+std::optional<Decimal> totaleRiga(const QVariant& prezzo, const QVariant& quantita,
+                                  const std::array<QVariant, 4>& sconti);
+
+enum StatoRiga : int {
+    SenzaStato = -1,
+    StatoOk = 0,
+    ArticoloNonCorrispondente = 1,
+    QuantitaSuperiore = 2,
+    ArticoloNonInOrdine = 3,
+    EsisteOrdinePerArticolo = 4,
+};
+QString descrizioneStato(int stato);
+// The state of a row under an active causal. `articoloOrdine` null: no linked order row.
+int statoRiga(const QString& articolo, const QVariant& quantita, const QVariant& articoloOrdine,
+              const QVariant& quantitaOrdine, const std::function<bool()>& esisteOrdine);
+// An open row (stato_riga 0) of an order of the addressee for the article under the causal.
+bool EsisteOrdineArticolo(Connection& db, const QString& soggetto, const QString& articolo, const QString& causale);
+
+// "Rif. Vs Ordine <ref>" or "Rif. Ns Ordine <id>", with " del dd/mm/yyyy"
+// unless the text already holds "del"/"DEL"; empty for an order generated by a note.
+QString RiferimentoOrdine(Connection& db, int idOrdine, bool ordineCliente);
+
+// The columns of the in-memory row list, in order.
+RowSet listaRigheVuota();
+// The rows of the working table as the user sees them: grouped, with the
+// linked order row, an order description line in front of each order's rows,
+// "riga" the line's position as shown, totals and states computed.
+struct OpzioniLista {
+    int idDDT = 999999999;
+    bool causaleAttiva = false;
+    QString soggetto, causale;
+    bool usaDescrizioneOrdine = false;
+};
+RowSet CaricaRigheInCorso(Connection& db, const OpzioniLista& opzioni);
+// Total and state of one row of the list (after any change of it).
+void CalcolaRiga(Connection& db, RowSet& righe, int riga, const OpzioniLista& opzioni);
+
+// ---- articles and prices -----------------------------------------------------------------
+
+struct DatiArticolo {
+    bool trovato = false;
+    QString codice, descrizione, unita, magazzino;
+    bool tracciabile = false, generaSn = false, generaDistinta = false;
+};
+DatiArticolo leggiArticolo(Connection& db, const QString& codice);
+// The revision choices of an article's BOMs, highest first: one BOM of a
+// class with genera_distinta gives the single choice "0".
+QStringList CaricaRevisioni(Connection& db, const QString& codice);
+// The BOM revisions of an article (id_distinta, codice_articolo, revisione_articolo), newest first.
+RowSet revisioniDistinta(Connection& db, const QString& codice);
+// The direct components of a BOM revision with their quantity times `quantita`, exactly.
+RowSet EsplosoPrimoLivello(Connection& db, const QVariant& idDistinta, const Decimal& quantita);
+// The addressee's list price (0 when none).
+Decimal prezzoArticolo(Connection& db, const QString& soggetto, const QString& articolo, const QVariant& revisione,
+                       const Decimal& quantita, const QDate& data);
+
+// ---- order links -------------------------------------------------------------------------
+
+struct RigaOrdine {
+    int idOrdine = 0;
+    int numeroRiga = 0;
+};
+// The first open order row of the addressee with that article.
+std::optional<RigaOrdine> primaRigaOrdineAperta(Connection& db, const QString& soggetto, const QString& articolo);
+// The order's payment method and terms equal those of every order linked in the working table.
+bool PagamentiCompatibili(Connection& db, int idOrdine);
+inline const QString ErrorePagamenti = QStringLiteral(
+    "Impossibile Associare l'ordine:\r\nModalità o Termini di Pagamento non Compatibili\r\nCon uno degli ordini in "
+    "DDT");
+void aggiornaArticoloOrdine(Connection& db, int idOrdine, int numeroRiga, const QString& articolo);
+void aggiornaQuantitaOrdine(Connection& db, int idOrdine, int numeroRiga, const Decimal& quantita);
+// The open order rows of the "Consegna parte di" list; all subjects when `soggetto` is empty.
+RowSet ordiniParteDi(Connection& db, const QString& soggetto);
+
+}  // namespace ddt_uscita

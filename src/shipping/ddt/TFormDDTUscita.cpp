@@ -1,0 +1,1501 @@
+#include "shipping/ddt/TFormDDTUscita.h"
+#include "core/KvaEditData.h"
+#include "core/KvaMessageDialog.h"
+#include "core/LegameCampi.h"
+#include "core/RegistroFinestre.h"
+#include "core/Stili.h"
+#include "core/TFrameRegistroSpalla.h"
+#include "core/TMDPrincipale.h"
+#include "core/forms/TFormOpzioniDaScegliere.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/MimeRegistro.h"
+#include "core/grid/RilascioRegistro.h"
+#include "core/grid/TFrameNavBarGriglia.h"
+#include "db/Connection.h"
+#include "db/Errors.h"
+#include "db/Valori.h"
+#include "shared_units/KvaDBUtils.h"
+#include "shipping/ddt/TFormOpzioniAvanzateDragDropArticolo.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDockWidget>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace Dlg = KvaMessageDialog;
+namespace du = ddt_uscita;
+
+const QString TFormDDTUscita::ServizioSalvaDDT = QStringLiteral("TFormDDTUscita.SalvaDDT");
+const QString TFormDDTUscita::ServizioAnnullaEffetti = QStringLiteral("TFormDDTUscita.AnnullaEffettiDDT");
+
+namespace {
+
+const QString DDTTitolo = QStringLiteral("DDT Uscita");
+const QString DDTMessaggioTabella = QStringLiteral(
+    "Attenzione: Ci sono altre form aperte per DDT Uscita,\r\nè possibile creare una sola DDT Uscita alla Volta");
+
+QLineEdit* ddtEdit(QWidget* parent, const char* nome, bool solaLettura = false) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(nome);
+    e->setReadOnly(solaLettura);
+    return e;
+}
+
+QComboBox* ddtCombo(QWidget* parent, const char* nome, bool modificabile = false) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(nome);
+    c->setEditable(modificabile);
+    return c;
+}
+
+// A combo of codes (data) with a description beside each.
+void ddtRiempi(QComboBox* c, const RowSet& righe, const QString& codice, const QString& descrizione) {
+    const QSignalBlocker blocco(c);
+    const QVariant prima = c->currentData();
+    c->clear();
+    c->addItem(QString(), QVariant());
+    for (int r = 0; r < righe.rowCount(); ++r) {
+        const QString cod = righe.at(r, codice).asString();
+        const QString des = descrizione.isEmpty() ? QString() : righe.at(r, descrizione).asString();
+        c->addItem(des.isEmpty() ? cod : cod + " - " + des, cod);
+    }
+    c->setCurrentIndex(std::max(0, c->findData(prima)));
+}
+
+void ddtSeleziona(QComboBox* c, const QVariant& codice) {
+    const QSignalBlocker blocco(c);
+    const int i = codice.isNull() ? 0 : c->findData(codice.toString());
+    if (i >= 0) c->setCurrentIndex(i);
+    else if (c->isEditable()) c->setEditText(codice.toString());
+    else c->setCurrentIndex(0);
+}
+
+ColonnaGriglia ddtColonna(const QString& campo, const QString& didascalia, int larghezza, bool modificabile = true,
+                          bool visibile = true) {
+    ColonnaGriglia c;
+    c.campo = campo;
+    c.didascalia = didascalia;
+    c.larghezza = larghezza;
+    c.modificabile = modificabile;
+    c.visibile = visibile;
+    static const QStringList decimali{"quantita", "prezzo_listino", "sconto_1", "sconto_2", "sconto_3",
+                                      "sconto_4", "totale", "quantita_ordine"};
+    static const QStringList interi{"riga", "revisione_articolo", "stato_errore", "immagine_riga",
+                                    "id_ordine_cliente", "ordine_cliente_numero_riga", "id_ordine_fornitore",
+                                    "numero_riga"};
+    if (decimali.contains(campo)) c.tipo = TipoDato::Decimale;
+    else if (interi.contains(campo)) c.tipo = TipoDato::Intero;
+    else if (campo == "tracciabile" || campo == "genera_sn") c.tipo = TipoDato::Booleano;
+    return c;
+}
+
+int ddtfIntero(const QVariant& v) { return v.isNull() ? 0 : Campo(v).asInteger(); }
+
+QStringList ddtColonneModificabili() {
+    return {"codice_articolo", "revisione_articolo", "descrizione_riga", "quantita", "prezzo_listino",
+            "sconto_1",        "sconto_2",           "sconto_3",         "sconto_4", "magazzino_provenienza"};
+}
+
+}  // namespace
+
+// ---- creation ---------------------------------------------------------------------------
+
+TFormDDTUscita::TFormDDTUscita(QWidget* owner)
+    : TFormGestione(owner), db_(ConnessionePrincipale()), lavoro_(db_), righe_(du::listaRigheVuota()) {
+    setObjectName("TFormDDTUscita");
+    setWindowTitle(DDTTitolo);
+    legami_ = new LegameCampi(this);
+    actSalva->setText("&Conferma");
+    actElimina->setText("&Elimina DDT");
+    actStampa->setVisible(false);
+    actSbloccaDDT = new QAction("Sblocca DDT Evaso", this);
+    actSbloccaDDT->setObjectName("actSbloccaDDT");
+    barraGestione->addAction(actSbloccaDDT);
+    connect(actSbloccaDDT, &QAction::triggered, this, [this] { eseguiProtetto([this] { SbloccaDDT(); }); });
+
+    auto* layout = new QVBoxLayout(AreaGestione());
+    auto* alto = new QHBoxLayout;
+    creaTestata(AreaGestione());
+    creaDestinazione(AreaGestione());
+    alto->addWidget(findChild<QGroupBox*>("pnlTestata"), 3);
+    alto->addWidget(findChild<QGroupBox*>("gbDestinatario"), 2);
+    layout->addLayout(alto);
+    creaRighe(AreaGestione());
+    layout->addWidget(findChild<QGroupBox*>("gbCorpoDDT"), 1);
+    creaPiede(AreaGestione());
+    layout->addWidget(findChild<QGroupBox*>("pnlPiede"));
+    connect(legami_, &LegameCampi::modificato, this, [this] { ImpostaDatiModificati(); });
+
+    creaTabellaRigheInCorso();
+    if (!tabellaCreata_) return;
+    AggiornaTabelleRiferimento();
+    creaRegistri();
+    ImpostaBloccata(true);
+    apriTestata(-1);
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+}
+
+TFormDDTUscita::~TFormDDTUscita() {
+    legami_->impostaRowSet(nullptr);
+    gridRighe->impostaRowSet(nullptr);
+    if (gridOrdiniParteDi) gridOrdiniParteDi->impostaRowSet(nullptr);
+}
+
+void TFormDDTUscita::creaTabellaRigheInCorso() {
+    try {
+        lavoro_.crea();
+        tabellaCreata_ = true;
+    } catch (const EDatabaseError&) {
+        tabellaCreata_ = false;
+        Dlg::MessaggioDlg(DDTMessaggioTabella, Dlg::TipoInformazione, Dlg::Ok);
+    }
+}
+
+void TFormDDTUscita::creaTestata(QWidget* area) {
+    auto* gb = new QGroupBox("Testata DDT", area);
+    gb->setObjectName("pnlTestata");
+    auto* g = new QGridLayout(gb);
+    editCausale = ddtCombo(gb, "editCausale");
+    labelDescrizioneCausale = new QLabel(gb);
+    labelDescrizioneCausale->setObjectName("labelDescrizioneCausale");
+    editNumeroDDT = ddtEdit(gb, "editNumeroDDT", true);
+    editDataDDT = new KvaEditData(gb);
+    editDataDDT->setObjectName("editDataDDT");
+    editAnno = ddtEdit(gb, "editAnno");
+    labelIntestatario = new QLabel("Cliente", gb);
+    labelIntestatario->setObjectName("labelIntestatario");
+    editIntestatario = ddtEdit(gb, "editIntestatario");
+    btnApriIntestatario = new QToolButton(gb);
+    btnApriIntestatario->setObjectName("btnApriIntestatario");
+    btnApriIntestatario->setText("...");
+    editNomeIntestatario = ddtEdit(gb, "editNomeIntestatario");
+    editPartitaIva = ddtEdit(gb, "editPartitaIva");
+    editIndirizzoIntestatario = ddtCombo(gb, "editIndirizzoIntestatario");
+    editCapIntestatario = ddtEdit(gb, "editCapIntestatario");
+    editCittaIntestatario = ddtEdit(gb, "editCittaIntestatario");
+    editProvinciaIntestatario = ddtEdit(gb, "editProvinciaIntestatario");
+    editStatoIntestatario = ddtEdit(gb, "editStatoIntestatario");
+    editTerminiPagamento = ddtCombo(gb, "editTerminiPagamento");
+    editModalitaPagamento = ddtCombo(gb, "editModalitaPagamento");
+    editAgente = ddtEdit(gb, "editAgente", true);
+    labelMagazzinoDestinazione = new QLabel("Mag. Destinazione", gb);
+    labelMagazzinoDestinazione->setObjectName("labelMagazzinoDestinazione");
+    editMagazzinoDestinazione = ddtCombo(gb, "editMagazzinoDestinazione");
+    labelNomeMagazzino = new QLabel(gb);
+    labelNomeMagazzino->setObjectName("labelNomeMagazzino");
+
+    int r = 0;
+    auto riga = [&](const QString& etichetta, QWidget* w, int colonna = 0, int span = 1) {
+        auto* l = new QLabel(etichetta, gb);
+        l->setBuddy(w);
+        g->addWidget(l, r, colonna);
+        g->addWidget(w, r, colonna + 1, 1, span);
+        return l;
+    };
+    riga("Causale", editCausale);
+    g->addWidget(labelDescrizioneCausale, r, 2, 1, 2);
+    ++r;
+    riga("Numero DDT", editNumeroDDT);
+    riga("Data DDT", editDataDDT, 2);
+    ++r;
+    riga("Anno", editAnno);
+    ++r;
+    g->addWidget(labelIntestatario, r, 0);
+    auto* codice = new QHBoxLayout;
+    codice->addWidget(editIntestatario, 1);
+    codice->addWidget(btnApriIntestatario);
+    g->addLayout(codice, r, 1);
+    riga("Ragione Sociale", editNomeIntestatario, 2);
+    ++r;
+    riga("P. IVA o Cod Fiscale", editPartitaIva);
+    riga("Indirizzo", editIndirizzoIntestatario, 2);
+    ++r;
+    riga("CAP", editCapIntestatario);
+    riga("Città", editCittaIntestatario, 2);
+    ++r;
+    riga("Provincia", editProvinciaIntestatario);
+    riga("Stato", editStatoIntestatario, 2);
+    ++r;
+    riga("Termini Pagamento", editTerminiPagamento);
+    riga("Modalità", editModalitaPagamento, 2);
+    ++r;
+    riga("Agente", editAgente);
+    ++r;
+    g->addWidget(labelMagazzinoDestinazione, r, 0);
+    g->addWidget(editMagazzinoDestinazione, r, 1);
+    g->addWidget(labelNomeMagazzino, r, 2, 1, 2);
+
+    legami_->testo(editNumeroDDT, "codice_bolla");
+    legami_->data(editDataDDT, "data_bolla");
+    legami_->testo(editAnno, "anno").lunghezzaMassima(4);
+    legami_->testo(editNomeIntestatario, "nome_intestatario").lunghezzaMassima(50);
+    legami_->testo(editPartitaIva, "partita_iva");
+    legami_->testo(editCapIntestatario, "cap_intestatario");
+    legami_->testo(editCittaIntestatario, "citta_intestatario").lunghezzaMassima(30);
+    legami_->testo(editProvinciaIntestatario, "provincia_intestatario");
+    legami_->testo(editStatoIntestatario, "stato_intestatario");
+
+    connect(editCausale, &QComboBox::currentIndexChanged, this, [this] {
+        eseguiProtetto([this] {
+            scriviTestata("codice_causale", editCausale->currentData());
+            ApplicaCausale();
+        });
+    });
+    connect(editIntestatario, &QLineEdit::editingFinished, this, [this] {
+        if (editIntestatario->text() == testata_.at(0, "codice_soggetto").asString()) return;
+        eseguiProtetto([this] { ImpostaIntestatario(editIntestatario->text()); });
+    });
+    connect(editNomeIntestatario, &QLineEdit::editingFinished, this, [this] {
+        eseguiProtetto([this] {
+            const QString codice = db_.scalarValue("SELECT codice_soggetto FROM clienti_fornitori"
+                                                   " WHERE upper(nome_soggetto) = upper(:n) ORDER BY 1 LIMIT 1",
+                                                   {{"n", editNomeIntestatario->text()}})
+                                       .toString();
+            if (codice.isEmpty() || codice == testata_.at(0, "codice_soggetto").asString()) return;
+            ImpostaIntestatario(codice);
+        });
+    });
+    connect(editIndirizzoIntestatario, &QComboBox::activated, this, [this](int i) {
+        eseguiProtetto([this, i] {
+            if (i < 0 || i >= indirizziIntestatario_.rowCount()) return;
+            copiaIndirizzo(du::indirizzoDa(indirizziIntestatario_, i), "intestatario", false);
+            mostraTestata();
+            ImpostaDatiModificati();
+            caricaIndirizziDestinazione(testata_.at(0, "codice_soggetto").asString());
+        });
+    });
+    connect(editTerminiPagamento, &QComboBox::activated, this,
+            [this] { scriviTestata("codice_termine_pagamento", editTerminiPagamento->currentData()); });
+    connect(editModalitaPagamento, &QComboBox::activated, this,
+            [this] { scriviTestata("codice_modalita_pagamento", editModalitaPagamento->currentData()); });
+    connect(editMagazzinoDestinazione, &QComboBox::activated, this, [this] {
+        scriviTestata("magazzino_destinazione", editMagazzinoDestinazione->currentData());
+        mostraCaratteristicheCausale();
+    });
+    connect(btnApriIntestatario, &QToolButton::clicked, this,
+            [this] { eseguiProtetto([this] { ApriIntestatario(); }); });
+    new RilascioRegistro(editIntestatario, [this](const PayloadRegistro& p) { return rilascioSoggetto(p, false); });
+}
+
+void TFormDDTUscita::creaDestinazione(QWidget* area) {
+    auto* gb = new QGroupBox("Destinatario DDT", area);
+    gb->setObjectName("gbDestinatario");
+    auto* g = new QGridLayout(gb);
+    gbSceltaDestinazione = new QGroupBox("Destinazione", gb);
+    gbSceltaDestinazione->setObjectName("gbSceltaDestinazione");
+    auto* s = new QHBoxLayout(gbSceltaDestinazione);
+    rbUgualeIntestatario = new QRadioButton("Uguale all' Intestatario", gbSceltaDestinazione);
+    rbUgualeIntestatario->setObjectName("rbUgualeIntestatario");
+    rbDiversaIntestatario = new QRadioButton("Diversa dall' Intestatario", gbSceltaDestinazione);
+    rbDiversaIntestatario->setObjectName("rbDiversaIntestatario");
+    s->addWidget(rbUgualeIntestatario);
+    s->addWidget(rbDiversaIntestatario);
+    rbUgualeIntestatario->setChecked(true);
+    ckAltriDestinatari = new QCheckBox("Altri Destinatari", gb);
+    ckAltriDestinatari->setObjectName("ckAltriDestinatari");
+    editDestinatario = ddtEdit(gb, "editDestinatario");
+    editNomeDestinatario = ddtEdit(gb, "editNomeDestinatario");
+    editIndirizzoDestinazione = ddtCombo(gb, "editIndirizzoDestinazione");
+    editAltroDestinatario = ddtEdit(gb, "editAltroDestinatario");
+    editAltroDestinatario->setVisible(false);
+    editCapDestinatario = ddtEdit(gb, "editCapDestinatario");
+    editCittaDestinatario = ddtEdit(gb, "editCittaDestinatario");
+    editProvinciaDestinatario = ddtEdit(gb, "editProvinciaDestinatario");
+    editStatoDestinatario = ddtEdit(gb, "editStatoDestinatario");
+    g->addWidget(gbSceltaDestinazione, 0, 0, 1, 2);
+    g->addWidget(ckAltriDestinatari, 1, 1);
+    int r = 2;
+    for (auto [etichetta, w] : std::initializer_list<std::pair<const char*, QWidget*>>{
+             {"Codice", editDestinatario},
+             {"Nome", editNomeDestinatario},
+             {"Indirizzo", editIndirizzoDestinazione},
+             {"Altro Indirizzo", editAltroDestinatario},
+             {"CAP", editCapDestinatario},
+             {"Città", editCittaDestinatario},
+             {"Provincia", editProvinciaDestinatario},
+             {"Stato", editStatoDestinatario}}) {
+        auto* l = new QLabel(etichetta, gb);
+        l->setBuddy(w);
+        g->addWidget(l, r, 0);
+        g->addWidget(w, r++, 1);
+    }
+    legami_->testo(editNomeDestinatario, "nome_destinatario").lunghezzaMassima(50);
+    legami_->testo(editAltroDestinatario, "indirizzo_destinatario").lunghezzaMassima(50);
+    legami_->testo(editCapDestinatario, "cap_destinatario");
+    legami_->testo(editCittaDestinatario, "citta_destinatario").lunghezzaMassima(30);
+    legami_->testo(editProvinciaDestinatario, "provincia_destinatario");
+    legami_->testo(editStatoDestinatario, "stato_destinatario");
+
+    connect(rbUgualeIntestatario, &QRadioButton::clicked, this,
+            [this] { eseguiProtetto([this] { SceltaDestinazione(false); }); });
+    connect(rbDiversaIntestatario, &QRadioButton::clicked, this,
+            [this] { eseguiProtetto([this] { SceltaDestinazione(true); }); });
+    connect(ckAltriDestinatari, &QCheckBox::clicked, this, [this](bool v) { AltriDestinatari(v); });
+    connect(editDestinatario, &QLineEdit::editingFinished, this,
+            [this] { eseguiProtetto([this] { ImpostaDestinatario(editDestinatario->text()); }); });
+    connect(editIndirizzoDestinazione, &QComboBox::activated, this, [this](int i) {
+        if (i < 0 || i >= indirizziDestinazione_.rowCount()) return;
+        copiaIndirizzo(du::indirizzoDa(indirizziDestinazione_, i), "destinatario", true);
+        mostraTestata();
+        ImpostaDatiModificati();
+    });
+    new RilascioRegistro(editDestinatario, [this](const PayloadRegistro& p) { return rilascioSoggetto(p, true); });
+}
+
+void TFormDDTUscita::creaRighe(QWidget* area) {
+    auto* gb = new QGroupBox("Corpo DDT", area);
+    gb->setObjectName("gbCorpoDDT");
+    auto* l = new QVBoxLayout(gb);
+    auto* opzioni = new QHBoxLayout;
+    ckRichiediOpzioniAvanzate = new QCheckBox("Richiedi Opzioni Avanzate", gb);
+    ckRichiediOpzioniAvanzate->setObjectName("ckRichiediOpzioniAvanzate");
+    ckMostraDatiEvasione = new QCheckBox("Mostra dati evasione Ordine", gb);
+    ckMostraDatiEvasione->setObjectName("ckMostraDatiEvasione");
+    opzioni->addWidget(ckRichiediOpzioniAvanzate);
+    opzioni->addWidget(ckMostraDatiEvasione);
+    opzioni->addStretch();
+    l->addLayout(opzioni);
+    auto* corpo = new QHBoxLayout;
+    gridRighe = new KvaGriglia(gb, "gridRigheDDT");
+    gridRighe->impostaRowSet(&righe_);
+    std::vector<ColonnaGriglia> colonne{
+        ddtColonna("riga", "Riga", 40, false),
+        ddtColonna("stato_errore", "Stato", 40, false),
+        ddtColonna("immagine_riga", "Origine", 40, false),
+        ddtColonna("codice_articolo", "Codice Articolo", 120),
+        ddtColonna("revisione_articolo", "Rev.", 40),
+        ddtColonna("descrizione_riga", "Descrizione", 260),
+        ddtColonna("quantita", "Quantità", 80),
+        ddtColonna("codice_unita_misura", "U.M.", 40, false),
+        ddtColonna("prezzo_listino", "Prezzo", 80),
+        ddtColonna("sconto_1", "Sc1 [%]", 50),
+        ddtColonna("sconto_2", "Sc2 [%]", 50),
+        ddtColonna("sconto_3", "Sc3 [%]", 50),
+        ddtColonna("sconto_4", "Sc4 [%]", 50),
+        ddtColonna("totale", "Totale", 90, false),
+        ddtColonna("magazzino_provenienza", "Magazzino Prov.", 90),
+        ddtColonna("id_ordine_cliente", "Ordine Cliente", 80, false, false),
+        ddtColonna("ordine_cliente_numero_riga", "Rg Ord", 50, false, false),
+        ddtColonna("codice_articolo_ordine", "Articolo Ordine", 110, false, false),
+        ddtColonna("quantita_ordine", "Qta Ord", 70, false, false),
+        ddtColonna("id_ordine_fornitore", "Ordine Fornitore", 80, false, false),
+        ddtColonna("tracciabile", "Tracc", 40, false),
+        ddtColonna("genera_sn", "SN", 40, false)};
+    colonne[6].formato.maschera = ",0.####";
+    colonne[13].somma = TipoSomma::Somma;
+    colonne[13].formato.maschera = "€ #,###.00";
+    gridRighe->modello()->impostaColonne(std::move(colonne));
+    gridRighe->mostraPiede(true);
+    gridRighe->modello()->impostaModificabilita([this](int riga, int colonna) {
+        if (bloccata_ || riga < 0 || riga >= righe_.rowCount()) return false;
+        if (righe_.at(riga, "immagine_riga").asInteger() == 1) return false;
+        const QString campo = gridRighe->modello()->colonna(colonna).campo;
+        return ddtColonneModificabili().contains(campo);
+    });
+    gridRighe->modello()->impostaStileCella([this](int riga, int colonna) {
+        if (gridRighe->modello()->colonna(colonna).campo == "magazzino_provenienza" &&
+            righe_.at(riga, "magazzino_provenienza").asString().isEmpty() &&
+            !righe_.at(riga, "codice_articolo").asString().isEmpty())
+            return QStringLiteral("cxStyleRigaDataScaduta");
+        return QString();
+    });
+    connect(gridRighe->modello(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& da, const QModelIndex& a) {
+                if (caricando_ || da.row() != a.row()) return;
+                const int riga = da.row();
+                eseguiProtetto([this, riga] { rigaToccata(riga); });
+            });
+    connect(gridRighe->vista(), &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
+        const int riga = gridRighe->rigaSorgente(i);
+        if (gridRighe->modello()->colonna(i.column()).campo == "stato_errore")
+            eseguiProtetto([this, riga] { RisolviStatoRiga(riga); });
+    });
+    connect(gridRighe, &KvaGriglia::rigaCorrenteCambiata, this, [this] { AggiornaModificabilitaRighe(); });
+    gridRighe->impostaGestoreRilascio([this](const PayloadRegistro& p, int) { return RilascioArticoli(p); });
+    corpo->addWidget(gridRighe, 1);
+
+    navBarRighe = new TFrameNavBarGriglia(gb);
+    navBarRighe->setObjectName("navBarRighe");
+    navBarRighe->ImpostaGriglia(gridRighe);
+    disconnect(navBarRighe->nbiAggiungi, &QAction::triggered, nullptr, nullptr);
+    disconnect(navBarRighe->nbiElimina, &QAction::triggered, nullptr, nullptr);
+    connect(navBarRighe->nbiAggiungi, &QAction::triggered, this, [this] {
+        eseguiProtetto([this] {
+            if (!bloccata_) gridRighe->impostaRigaCorrente(AggiungiRiga());
+        });
+    });
+    connect(navBarRighe->nbiElimina, &QAction::triggered, this,
+            [this] { eseguiProtetto([this] { EliminaRiga(gridRighe->rigaCorrente()); }); });
+    nbiEliminaLink = navBarRighe->nbiAusiliario[0];
+    nbiEliminaLink->setText("Elimina Link");
+    nbiEliminaLink->setVisible(false);
+    connect(nbiEliminaLink, &QAction::triggered, this,
+            [this] { eseguiProtetto([this] { EliminaLink(gridRighe->rigaCorrente()); }); });
+    nbiApriRiferimento = navBarRighe->nbiAusiliario[1];
+    nbiApriRiferimento->setText("Apri Articolo / Ordine");
+    connect(nbiApriRiferimento, &QAction::triggered, this,
+            [this] { eseguiProtetto([this] { ApriRiferimentoRiga(gridRighe->rigaCorrente()); }); });
+    corpo->addWidget(navBarRighe);
+    l->addLayout(corpo);
+    connect(ckMostraDatiEvasione, &QCheckBox::toggled, this, [this](bool v) {
+        for (const char* campo : {"id_ordine_cliente", "codice_articolo_ordine", "quantita_ordine",
+                                  "ordine_cliente_numero_riga"}) {
+            const int c = gridRighe->modello()->colonnaDi(campo);
+            if (c >= 0)
+                gridRighe->modello()->modificaColonna(
+                    c, [v, this, campo](ColonnaGriglia& col) {
+                        col.visibile = v || (causale_.consegnaParteDi && QString(campo) == "id_ordine_cliente");
+                    });
+        }
+    });
+}
+
+void TFormDDTUscita::creaPiede(QWidget* area) {
+    auto* gb = new QGroupBox("Piè di Pagina DDT", area);
+    gb->setObjectName("pnlPiede");
+    auto* g = new QGridLayout(gb);
+    editVettore1 = ddtCombo(gb, "editVettore1");
+    editVettore2 = ddtCombo(gb, "editVettore2");
+    labelVettore1 = new QLabel(gb);
+    labelVettore1->setObjectName("labelVettore1");
+    labelVettore2 = new QLabel(gb);
+    labelVettore2->setObjectName("labelVettore2");
+    editPorto = ddtCombo(gb, "editPorto");
+    editPorto->addItem(QString(), QVariant());
+    for (const char* p : {"-", "ASSEGNATO", "FRANCO"}) editPorto->addItem(p, QString(p));
+    editTrasporto = ddtCombo(gb, "editTrasporto");
+    editTrasporto->addItem(QString(), QVariant());
+    for (const char* t : {"-", "MITTENTE", "DESTINATARIO", "VETTORE"}) editTrasporto->addItem(t, QString(t));
+    editAspettoBeni = ddtCombo(gb, "editAspettoBeni", true);
+    for (const char* a : {"A vista", "Bancali", "Buste", "Buste + vista", "Cartoni", "Casse", "Contenitore metallico",
+                          "Contenitore metallico + Pallet", "Euro pallet", "Pallet", "Scatole"})
+        editAspettoBeni->addItem(a, QString(a));
+    editAspettoBeni->setCurrentIndex(-1);
+    editNumeroColli = ddtEdit(gb, "editNumeroColli");
+    editPeso = ddtEdit(gb, "editPeso");
+    editNote = new QPlainTextEdit(gb);
+    editNote->setObjectName("editNote");
+    editNote->setMaximumHeight(60);
+    ckInserisciDataOra = new QCheckBox("Inserisci Data e Ora", gb);
+    ckInserisciDataOra->setObjectName("ckInserisciDataOra");
+    editDataOra = new QDateTimeEdit(gb);
+    editDataOra->setObjectName("editDataOra");
+    editDataOra->setEnabled(false);
+    g->addWidget(new QLabel("Vettore 1", gb), 0, 0);
+    g->addWidget(editVettore1, 0, 1);
+    g->addWidget(labelVettore1, 0, 2);
+    g->addWidget(new QLabel("Vettore 2", gb), 1, 0);
+    g->addWidget(editVettore2, 1, 1);
+    g->addWidget(labelVettore2, 1, 2);
+    g->addWidget(new QLabel("Porto", gb), 0, 3);
+    g->addWidget(editPorto, 0, 4);
+    g->addWidget(new QLabel("Trasporto a cura del", gb), 1, 3);
+    g->addWidget(editTrasporto, 1, 4);
+    g->addWidget(new QLabel("Aspetto Beni", gb), 2, 0);
+    g->addWidget(editAspettoBeni, 2, 1);
+    g->addWidget(new QLabel("N. Colli", gb), 2, 3);
+    g->addWidget(editNumeroColli, 2, 4);
+    g->addWidget(new QLabel("Peso", gb), 3, 3);
+    g->addWidget(editPeso, 3, 4);
+    g->addWidget(ckInserisciDataOra, 3, 0);
+    g->addWidget(editDataOra, 3, 1);
+    g->addWidget(new QLabel("Note", gb), 0, 5);
+    g->addWidget(editNote, 0, 6, 4, 1);
+    legami_->testo(editNumeroColli, "numero_colli");
+    legami_->decimale(editPeso, "peso", "0.###");
+    legami_->testoLungo(editNote, "note");
+    connect(editVettore1, &QComboBox::activated, this, [this] {
+        scriviTestata("codice_vettore1", editVettore1->currentData());
+        mostraVettore(editVettore1, labelVettore1);
+    });
+    connect(editVettore2, &QComboBox::activated, this, [this] {
+        scriviTestata("codice_vettore2", editVettore2->currentData());
+        mostraVettore(editVettore2, labelVettore2);
+    });
+    connect(editPorto, &QComboBox::activated, this,
+            [this] { scriviTestata("codice_trasporto", editPorto->currentData()); });
+    connect(editTrasporto, &QComboBox::activated, this,
+            [this] { scriviTestata("esecuzione_trasporto", editTrasporto->currentData()); });
+    connect(editAspettoBeni, &QComboBox::currentTextChanged, this, [this](const QString& t) {
+        if (!caricando_) scriviTestata("aspetto_beni", t.isEmpty() ? QVariant() : QVariant(t.left(50)));
+    });
+    connect(ckInserisciDataOra, &QCheckBox::toggled, editDataOra, &QWidget::setEnabled);
+}
+
+void TFormDDTUscita::creaRegistri() {
+    TFrameRegistroSpalla* r = frameRegistroDDT =
+        aggiungiRegistro("Registro DDT Uscita", "dockRegistroDDT", "frameRegistroDDT", Qt::LeftDockWidgetArea);
+    r->Inizializza(true);
+    r->ImpostaCampi("DISTINCT ON (codice_bolla, id_ddt_uscita) id_ddt_uscita,codice_bolla,codice_causale,"
+                    "codice_soggetto,nome_soggetto,data_bolla,anno, codice_articolo");
+    r->ImpostaTabella("(SELECT d.id_ddt_uscita, d.codice_bolla, d.codice_causale, d.codice_soggetto,"
+                      " s.nome_soggetto, d.data_bolla, d.anno, r.codice_articolo, o.riferimento_cliente"
+                      " FROM ddt_uscita d JOIN clienti_fornitori s ON s.codice_soggetto = d.codice_soggetto"
+                      " LEFT JOIN ddt_uscita_righe r ON r.id_ddt_uscita = d.id_ddt_uscita"
+                      " LEFT JOIN ordini_clienti o ON o.id_ordine_cliente = r.id_ordine_cliente) ddt");
+    r->AggiungiColonna("id_ddt_uscita", "Id DDT Uscita", true, false, 110);
+    r->AggiungiColonna("codice_bolla", "Numero Bolla", false, true, 110);
+    r->AggiungiColonna("nome_soggetto", "Ragione Sociale", false, true, 130);
+    r->AggiungiColonna("data_bolla", "Data", false, true, 115);
+    r->AggiungiFiltro("codice_bolla,codice_soggetto", "Codice Bolla o Codice Fornitore/Cliente");
+    r->AggiungiFiltro("codice_soggetto", "Codice Fornitore/Cliente");
+    r->AggiungiFiltro("nome_soggetto", "Nome Cliente/Fornitore");
+    r->AggiungiFiltro("codice_articolo", "Articolo Contenuto in DDT");
+    r->AggiungiFiltro("codice_causale", "Codice Causale");
+    r->AggiungiFiltro("riferimento_cliente", "Riferimento Ordine");
+    r->ImpostaOrdinamento("codice_bolla DESC, id_ddt_uscita");
+    AssociatedRegistroPrincipale = r;
+    r->Apri();
+
+    r = frameRegistroSoggetti =
+        aggiungiRegistro("Clienti", "dockRegistroSoggetti", "frameRegistroSoggetti", Qt::RightDockWidgetArea);
+    r->Inizializza(false);
+    r->ImpostaCampi("codice_soggetto,nome_soggetto");
+    r->ImpostaTabella("clienti_fornitori");
+    r->ImpostaCondizioneFissa("cliente = TRUE AND soggetto_attivo");
+    r->ImpostaOrdinamento("codice_soggetto");
+    r->AggiungiColonna("codice_soggetto", "Codice Soggetto", true, true, 100);
+    r->AggiungiColonna("nome_soggetto", "Ragione Sociale", false, true, 200);
+    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice soggetto o Ragione Sociale");
+    r->Apri();
+
+    r = frameRegistroArticoli = aggiungiRegistro("Registro Articoli", "dockRegistroArticoli", "frameRegistroArticoli",
+                                                 Qt::RightDockWidgetArea);
+    r->Inizializza(false);
+    r->ImpostaCampi("DISTINCT codice_articolo,descrizione_articolo,codice_unita_misura,magazzino_destinazione");
+    r->ImpostaTabella("articoli JOIN classi_articolo USING (codice_classe_articolo)");
+    r->ImpostaCondizioneFissa("bene_materiale=true AND id_tipo_classe_articolo in (0,2,7)");
+    r->ImpostaOrdinamento("codice_articolo");
+    r->AggiungiColonna("codice_articolo", "Articolo", true, true, 100);
+    r->AggiungiColonna("descrizione_articolo", "Descrizione", false, true, 130);
+    r->AggiungiFiltro("codice_articolo,descrizione_articolo", "Codice o Descrizione");
+    r->AggiungiFiltroLookup("codice_classe_articolo", "codice_classe_articolo,nome_classe_articolo",
+                            "Classe Articolo", "classi_articolo", "Classe");
+    r->ImpostaSelezioneMultipla(true);
+    r->Apri();
+    tabifyDockWidget(findChild<QDockWidget*>("dockRegistroSoggetti"), findChild<QDockWidget*>("dockRegistroArticoli"));
+
+    auto* dock = new QDockWidget("Ordini Clienti per 'Consegna parte di'", this);
+    dock->setObjectName("dockOrdiniParteDi");
+    auto* contenuto = new QWidget(dock);
+    auto* l = new QVBoxLayout(contenuto);
+    gridOrdiniParteDi = new KvaGriglia(contenuto, "gridOrdiniParteDi");
+    gridOrdiniParteDi->impostaRowSet(&ordiniParteDi_);
+    gridOrdiniParteDi->modello()->impostaSolaLettura(true);
+    gridOrdiniParteDi->modello()->impostaColonne(
+        {ddtColonna("id_ordine_cliente", "Ordine", 70, false), ddtColonna("numero_riga", "Riga", 40, false),
+         ddtColonna("codice_articolo", "Articolo", 100, false),
+         ddtColonna("descrizione_riga", "Descrizione", 180, false), ddtColonna("quantita", "Quantità", 70, false),
+         ddtColonna("data_consegna_prevista", "Data Prevista", 90, false)});
+    btnAssociaOrdine = new QPushButton("Associa Ordine", contenuto);
+    btnAssociaOrdine->setObjectName("btnAssociaOrdine");
+    l->addWidget(gridOrdiniParteDi);
+    l->addWidget(btnAssociaOrdine);
+    dock->setWidget(contenuto);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    dock->setVisible(false);
+    connect(btnAssociaOrdine, &QPushButton::clicked, this, [this] {
+        eseguiProtetto([this] { AssociaOrdineParteDi(gridOrdiniParteDi->rigaCorrente(), gridRighe->rigaCorrente()); });
+    });
+}
+
+void TFormDDTUscita::AggiornaTabelleRiferimento() {
+    causali_ = du::leggiCausali(db_);
+    ddtRiempi(editCausale, causali_, "codice_causale", QString());
+    ddtRiempi(editVettore1, db_.query("SELECT codice_vettore, nome_vettore FROM vettori ORDER BY nome_vettore"),
+              "codice_vettore", "nome_vettore");
+    ddtRiempi(editVettore2, db_.query("SELECT codice_vettore, nome_vettore FROM vettori ORDER BY nome_vettore"),
+              "codice_vettore", "nome_vettore");
+    ddtRiempi(editMagazzinoDestinazione,
+              db_.query("SELECT codice_magazzino, nome_magazzino FROM magazzini WHERE magazzino_stoccaggio"
+                        " OR magazzino_conto_lavoro OR magazzino_conto_deposito ORDER BY codice_magazzino"),
+              "codice_magazzino", QString());
+    ddtRiempi(editModalitaPagamento,
+              db_.query("SELECT codice_modalita_pagamento, descrizione_modalita_pagamento FROM modalita_pagamenti"
+                        " ORDER BY codice_modalita_pagamento"),
+              "codice_modalita_pagamento", "descrizione_modalita_pagamento");
+    ddtRiempi(editTerminiPagamento,
+              db_.query("SELECT codice_termine_pagamento FROM termini_pagamento ORDER BY codice_termine_pagamento"),
+              "codice_termine_pagamento", QString());
+}
+
+void TFormDDTUscita::showEvent(QShowEvent* evento) {
+    TFormGestione::showEvent(evento);
+    if (!primaVolta_) return;
+    primaVolta_ = false;
+    if (QScreen* s = screen()) resize(s->availableSize() * 0.9);
+    editDataOra->setDateTime(QDateTime::currentDateTime());
+}
+
+// ---- header row --------------------------------------------------------------------------
+
+void TFormDDTUscita::apriTestata(int id) {
+    testata_ = db_.query("SELECT d.*, NOT COALESCE(d.da_evadere, false) AS bloccata, c.fatturabile"
+                         " FROM ddt_uscita d LEFT JOIN causali c ON c.codice_causale = d.codice_causale"
+                         " WHERE d.id_ddt_uscita = :id",
+                         {{"id", id}});
+    if (testata_.isEmpty()) testata_.appendRow();
+    mostraTestata();
+}
+
+void TFormDDTUscita::mostraTestata() {
+    caricando_ = true;
+    legami_->impostaRowSet(&testata_);
+    legami_->carica();
+    editIntestatario->setText(testata_.at(0, "codice_soggetto").asString());
+    ddtSeleziona(editCausale, testata_.value(0, "codice_causale"));
+    ddtSeleziona(editTerminiPagamento, testata_.value(0, "codice_termine_pagamento"));
+    ddtSeleziona(editModalitaPagamento, testata_.value(0, "codice_modalita_pagamento"));
+    ddtSeleziona(editMagazzinoDestinazione, testata_.value(0, "magazzino_destinazione"));
+    ddtSeleziona(editVettore1, testata_.value(0, "codice_vettore1"));
+    ddtSeleziona(editVettore2, testata_.value(0, "codice_vettore2"));
+    ddtSeleziona(editPorto, testata_.value(0, "codice_trasporto"));
+    ddtSeleziona(editTrasporto, testata_.value(0, "esecuzione_trasporto"));
+    ddtSeleziona(editAspettoBeni, testata_.value(0, "aspetto_beni"));
+    mostraVettore(editVettore1, labelVettore1);
+    mostraVettore(editVettore2, labelVettore2);
+    caricando_ = false;
+}
+
+void TFormDDTUscita::scriviTestata(const QString& campo, const QVariant& valore) {
+    if (caricando_ || testata_.isEmpty()) return;
+    testata_.setValue(0, campo, valore);
+    caricando_ = true;
+    legami_->carica();
+    caricando_ = false;
+    ImpostaDatiModificati();
+}
+
+void TFormDDTUscita::ImpostaCampoTestata(const QString& campo, const QVariant& valore) {
+    testata_.setValue(0, campo, valore);
+    mostraTestata();
+    if (campo.compare("codice_causale", Qt::CaseInsensitive) == 0) ApplicaCausale();
+}
+
+void TFormDDTUscita::mostraVettore(QComboBox* combo, QLabel* etichetta) {
+    const QVariant codice = combo->currentData();
+    if (codice.isNull()) {
+        etichetta->clear();
+        return;
+    }
+    const RowSet v =
+        db_.query("SELECT nome_vettore, indirizzo FROM vettori WHERE codice_vettore = :c", {{"c", codice}});
+    etichetta->setText(v.isEmpty() ? QString() : v.at(0, "nome_vettore").asString() + " - " +
+                                                     v.at(0, "indirizzo").asString());
+}
+
+// ---- causal ---------------------------------------------------------------------------------
+
+void TFormDDTUscita::ApplicaCausale(const QString& codiceCausale) {
+    ddtSeleziona(editCausale, codiceCausale);
+    if (testata_.at(0, "codice_causale").asString() != codiceCausale) {
+        testata_.setValue(0, "codice_causale", codiceCausale);
+        ImpostaDatiModificati();
+    }
+    ApplicaCausale();
+}
+
+void TFormDDTUscita::ApplicaCausale() {
+    causale_ = du::causaleDa(causali_, editCausale->currentData().toString());
+    labelDescrizioneCausale->setText(causale_.descrizione);
+    if (!testata_.isEmpty()) testata_.setValue(0, "fatturabile", causale_.fatturabile);
+    const int c = gridRighe->modello()->colonnaDi("id_ordine_cliente");
+    const bool parteDi = causale_.consegnaParteDi;
+    if (c >= 0)
+        gridRighe->modello()->modificaColonna(
+            c, [this, parteDi](ColonnaGriglia& col) { col.visibile = parteDi || ckMostraDatiEvasione->isChecked(); });
+    nbiEliminaLink->setVisible(parteDi);
+    if (auto* d = findChild<QDockWidget*>("dockOrdiniParteDi")) d->setVisible(parteDi);
+    if (parteDi) {
+        ordiniParteDi_ = du::ordiniParteDi(db_, QString());
+        gridOrdiniParteDi->modello()->aggiorna();
+    } else {
+        ordiniParteDi_ = RowSet();
+        gridOrdiniParteDi->modello()->aggiorna();
+    }
+    ImpostaFiltroIntestatari();
+    ImpostaMagazzinoDestinazione();
+    ImpostaRegistroSoggetti();
+    if (!bloccata_) {
+        findChild<QGroupBox*>("pnlTestata")->setEnabled(true);
+        editIntestatario->setEnabled(true);
+    }
+}
+
+void TFormDDTUscita::ImpostaFiltroIntestatari() {
+    const du::ImpostazioniSoggetti i = du::impostazioniSoggetti(causale_.attivoPassivo);
+    labelIntestatario->setText(i.etichetta);
+    btnApriIntestatario->setVisible(registroFinestre().haFinestra(i.finestra));
+}
+
+void TFormDDTUscita::ImpostaMagazzinoDestinazione() {
+    labelMagazzinoDestinazione->setVisible(causale_.contropartita);
+    editMagazzinoDestinazione->setVisible(causale_.contropartita);
+    labelNomeMagazzino->setVisible(causale_.contropartita);
+    mostraCaratteristicheCausale();
+}
+
+void TFormDDTUscita::mostraCaratteristicheCausale() {
+    const QVariant mag = editMagazzinoDestinazione->currentData();
+    labelNomeMagazzino->setText(
+        mag.isNull() ? QString()
+                     : db_.scalarValue("SELECT nome_magazzino FROM magazzini WHERE codice_magazzino = :m", {{"m", mag}})
+                           .toString());
+}
+
+void TFormDDTUscita::ImpostaRegistroSoggetti() {
+    const du::ImpostazioniSoggetti s = du::impostazioniSoggetti(causale_.attivoPassivo);
+    if (auto* d = findChild<QDockWidget*>("dockRegistroSoggetti")) d->setWindowTitle(s.titoloRegistro);
+    // The conditions are fixed fragments of this code, chosen by the causal.
+    if (causale_.passiva()) frameRegistroSoggetti->ImpostaCondizioneFissa("fornitore = TRUE AND soggetto_attivo");
+    else if (causale_.attiva()) frameRegistroSoggetti->ImpostaCondizioneFissa("cliente = TRUE AND soggetto_attivo");
+    else frameRegistroSoggetti->ImpostaCondizioneFissa("0=0 AND soggetto_attivo");
+    frameRegistroSoggetti->Apri();
+}
+
+void TFormDDTUscita::CaricaOrdiniParteDi() {
+    if (!causale_.consegnaParteDi) return;
+    ordiniParteDi_ = du::ordiniParteDi(db_, editIntestatario->text());
+    gridOrdiniParteDi->modello()->aggiorna();
+}
+
+// ---- addressee and destination ---------------------------------------------------------------
+
+void TFormDDTUscita::ImpostaIntestatario(const QString& codiceSoggetto) {
+    const bool abilitato = !codiceSoggetto.isEmpty() && codiceSoggetto != " ";
+    editIndirizzoIntestatario->setEnabled(abilitato);
+    if (!abilitato) return;
+    const du::Intestatario s = du::leggiIntestatario(db_, codiceSoggetto, causale_.passiva());
+    if (!s.trovato) {
+        scriviTestata("nome_intestatario", QVariant());
+        return;
+    }
+    editIntestatario->setText(s.codice);
+    testata_.setValue(0, "codice_soggetto", s.codice);
+    testata_.setValue(0, "nome_intestatario", s.nome.left(50));
+    testata_.setValue(0, "partita_iva", s.partitaIva.isEmpty() ? QVariant() : QVariant(s.partitaIva));
+    testata_.setValue(0, "codice_modalita_pagamento", s.modalitaPagamento);
+    testata_.setValue(0, "codice_termine_pagamento", s.terminePagamento);
+    // A subject without an agent leaves none of the previous subject's.
+    testata_.setValue(0, "codice_agente", s.codiceAgente);
+    editAgente->setText(s.testoAgente);
+    caricaIndirizziIntestatario(s.codice);
+    if (s.primoIndirizzo) {
+        const du::Indirizzo& a = *s.primoIndirizzo;
+        copiaIndirizzo(a, "intestatario", false);
+        if (testata_.value(0, "nome_destinatario").isNull()) {
+            testata_.setValue(0, "nome_destinatario", a.nome.left(50));
+            copiaIndirizzo(a, "destinatario", true);
+        }
+    }
+    mostraTestata();
+    SceltaDestinazione(rbDiversaIntestatario->isChecked());
+    CaricaOrdiniParteDi();
+    ImpostaDatiModificati();
+}
+
+void TFormDDTUscita::copiaIndirizzo(const du::Indirizzo& a, const QString& lato, bool conSeriale) {
+    testata_.setValue(0, "indirizzo_" + lato, a.indirizzo.left(50));
+    testata_.setValue(0, "cap_" + lato, a.cap);
+    testata_.setValue(0, "citta_" + lato, a.citta.left(30));
+    testata_.setValue(0, "provincia_" + lato, a.provincia);
+    testata_.setValue(0, "stato_" + lato, a.stato);
+    if (conSeriale) testata_.setValue(0, "seriale_indirizzo_destinazione", a.seriale);
+}
+
+void TFormDDTUscita::RicaricaIntestatario() { ImpostaIntestatario(editIntestatario->text()); }
+
+void TFormDDTUscita::caricaIndirizziIntestatario(const QString& codice) {
+    indirizziIntestatario_ = du::leggiIndirizzi(db_, codice);
+    const QSignalBlocker blocco(editIndirizzoIntestatario);
+    editIndirizzoIntestatario->clear();
+    for (int r = 0; r < indirizziIntestatario_.rowCount(); ++r)
+        editIndirizzoIntestatario->addItem(indirizziIntestatario_.at(r, "indirizzo").asString());
+    editIndirizzoIntestatario->setCurrentIndex(
+        editIndirizzoIntestatario->findText(testata_.at(0, "indirizzo_intestatario").asString()));
+}
+
+void TFormDDTUscita::caricaIndirizziDestinazione(const QString& codice) {
+    indirizziDestinazione_ = du::leggiIndirizzi(db_, codice);
+    const QSignalBlocker blocco(editIndirizzoDestinazione);
+    editIndirizzoDestinazione->clear();
+    int corrente = -1;
+    const QVariant seriale = testata_.value(0, "seriale_indirizzo_destinazione");
+    for (int r = 0; r < indirizziDestinazione_.rowCount(); ++r) {
+        editIndirizzoDestinazione->addItem(indirizziDestinazione_.at(r, "indirizzo").asString());
+        if (!seriale.isNull() && indirizziDestinazione_.at(r, "seriale_indirizzi").asInteger() == seriale.toInt())
+            corrente = r;
+        if (seriale.isNull() && corrente < 0 && indirizziDestinazione_.at(r, "flag_indirizzo_fiscale").asBoolean())
+            corrente = r;
+    }
+    editIndirizzoDestinazione->setCurrentIndex(corrente);
+}
+
+void TFormDDTUscita::SceltaDestinazione(bool diversa) {
+    {
+        const QSignalBlocker a(rbUgualeIntestatario), b(rbDiversaIntestatario);
+        (diversa ? rbDiversaIntestatario : rbUgualeIntestatario)->setChecked(true);
+    }
+    const QString soggetto = testata_.at(0, "codice_soggetto").asString();
+    if (!diversa) {
+        caricaIndirizziDestinazione(soggetto);
+        editDestinatario->setText(soggetto);
+        for (const char* c : {"nome", "indirizzo", "cap", "citta", "provincia", "stato"})
+            testata_.setValue(0, QString(c) + "_destinatario",
+                              c == QString("nome") ? testata_.value(0, "nome_intestatario")
+                                                   : testata_.value(0, QString(c) + "_intestatario"));
+        QVariant seriale;
+        if (!soggetto.isEmpty()) {
+            const int i = editIndirizzoIntestatario->currentIndex();
+            if (i >= 0 && i < indirizziIntestatario_.rowCount())
+                seriale = indirizziIntestatario_.value(i, "seriale_indirizzi");
+        }
+        testata_.setValue(0, "seriale_indirizzo_destinazione", seriale);
+        editDestinatario->setEnabled(false);
+        ckAltriDestinatari->setEnabled(false);
+        editIndirizzoDestinazione->setEnabled(true);
+    } else {
+        editDestinatario->setEnabled(true);
+        editIndirizzoDestinazione->setEnabled(true);
+        editDestinatario->clear();
+        for (const char* c : {"nome_destinatario", "indirizzo_destinatario", "cap_destinatario",
+                              "citta_destinatario", "provincia_destinatario", "stato_destinatario",
+                              "seriale_indirizzo_destinazione"})
+            testata_.setValue(0, c, QVariant());
+        ckAltriDestinatari->setEnabled(true);
+    }
+    mostraTestata();
+    ImpostaDatiModificati();
+}
+
+void TFormDDTUscita::ImpostaDestinazioneDiversa(bool diversa) {
+    const QSignalBlocker a(rbUgualeIntestatario), b(rbDiversaIntestatario);
+    (diversa ? rbDiversaIntestatario : rbUgualeIntestatario)->setChecked(true);
+}
+
+void TFormDDTUscita::ImpostaDestinatario(const QString& codiceSoggetto) {
+    editAltroDestinatario->setVisible(ckAltriDestinatari->isChecked());
+    editIndirizzoDestinazione->setEnabled(!codiceSoggetto.isEmpty());
+    if (codiceSoggetto.isEmpty()) {
+        scriviTestata("nome_destinatario", QVariant());
+        return;
+    }
+    editDestinatario->setText(codiceSoggetto);
+    testata_.setValue(0, "nome_destinatario", du::nomeSoggetto(db_, codiceSoggetto).left(50));
+    caricaIndirizziDestinazione(codiceSoggetto);
+    if (!indirizziDestinazione_.isEmpty()) {
+        copiaIndirizzo(du::indirizzoDa(indirizziDestinazione_, 0), "destinatario", true);
+        editIndirizzoDestinazione->setCurrentIndex(0);
+    }
+    mostraTestata();
+    ImpostaDatiModificati();
+}
+
+void TFormDDTUscita::AltriDestinatari(bool altri) {
+    editDestinatario->setEnabled(!altri);
+    editIndirizzoDestinazione->setVisible(!altri);
+    editAltroDestinatario->setVisible(altri);
+    for (QLineEdit* e : {editNomeDestinatario, editCapDestinatario, editCittaDestinatario, editProvinciaDestinatario,
+                         editStatoDestinatario}) {
+        e->setReadOnly(!altri);
+        e->setProperty("stile", altri ? "StileControlli" : "StileControlliReadOnly");
+    }
+}
+
+bool TFormDDTUscita::rilascioSoggetto(const PayloadRegistro& payload, bool destinazione) {
+    if (payload.registro != frameRegistroSoggetti->objectName() || payload.isEmpty()) return false;
+    const QString codice = payload.valore(0, "codice_soggetto").toString();
+    eseguiProtetto([&] {
+        if (destinazione) ImpostaDestinatario(codice);
+        else ImpostaIntestatario(codice);
+    });
+    return true;
+}
+
+// ---- lifecycle -------------------------------------------------------------------------------
+
+void TFormDDTUscita::SetStato(TFormGestioneStato Value) {
+    TFormGestione::SetStato(Value);
+    bool abilita = Value != fgIniziale || (frameRegistroDDT && !frameRegistroDDT->GetQueryRegistro().isEmpty());
+    for (const char* nome : {"pnlTestata", "pnlPiede", "gbDestinatario"})
+        if (auto* w = findChild<QGroupBox*>(nome)) w->setEnabled(abilita && !bloccata_);
+    aggiornaVisibilitaAzioni();
+}
+
+void TFormDDTUscita::aggiornaVisibilitaAzioni() {
+    const RegistroFinestre& r = registroFinestre();
+    actSalva->setVisible(r.haServizio(ServizioSalvaDDT));
+    actSalva->setEnabled(!bloccata_);
+    const bool daEvadere = !testata_.isEmpty() && testata_.at(0, "da_evadere").asBoolean();
+    actElimina->setVisible(r.haServizio(ServizioAnnullaEffetti) && (daEvadere || !bloccata_) &&
+                           idDDT_ != du::ChiaveNuovo.toInt());
+    actElimina->setEnabled(actElimina->isVisible());
+    actAnnulla->setVisible(!bloccata_);
+    actNuovo->setEnabled(bloccata_);
+    nbiApriRiferimento->setVisible(r.haFinestra("TFormArticoli") || r.haFinestra("TFormOrdiniCliente"));
+}
+
+bool TFormDDTUscita::actNuovoExecute() {
+    if (!TFormGestione::actNuovoExecute()) return false;
+    if (auto* d = findChild<QDockWidget*>("dockRegistroDDT")) d->setFloating(false);
+    ApriPerInserimento({du::ChiaveNuovo});
+    return true;
+}
+
+void TFormDDTUscita::NuovoDDT() { ApriPerInserimento({du::ChiaveNuovo}); }
+
+void TFormDDTUscita::ApriPerInserimento(const ParametriGestione& Parametri) {
+    TFormGestione::ApriPerInserimento(Parametri);
+    const QVariant parametro = Parametri.isEmpty() ? QVariant(du::ChiaveNuovo) : Parametri.first();
+    idDDT_ = parametro.toInt();
+    ultimaRiga_ = 0;
+    testata_ = db_.query("SELECT d.*, NOT COALESCE(d.da_evadere, false) AS bloccata, c.fatturabile"
+                         " FROM ddt_uscita d LEFT JOIN causali c ON c.codice_causale = d.codice_causale"
+                         " WHERE false");
+    testata_.appendRow();
+    testata_.setValue(0, "id_ddt_uscita", parametro.toInt());
+    testata_.setValue(0, "codice_bolla", parametro.toString());
+    testata_.setValue(0, "data_bolla", QDate::currentDate());
+    testata_.setValue(0, "anno", QString::number(KvaDBUtils::GetAnnoEsercizio(db_)));
+    testata_.setValue(0, "da_evadere", true);
+    editAgente->clear();
+    editDestinatario->clear();
+    causale_ = {};
+    mostraTestata();
+    ApplicaCausale();
+    SceltaDestinazione(false);
+    {
+        const QSignalBlocker b(ckAltriDestinatari);
+        ckAltriDestinatari->setChecked(false);
+    }
+    AltriDestinatari(false);
+    editCausale->setEnabled(true);
+    actSbloccaDDT->setVisible(false);
+    setWindowTitle("DDT Uscita: Nuovo Documento");
+    SetDatiModificati(false);
+    ImpostaBloccata(false);
+    lavoro_.svuota();
+    CaricaRigheInCorso();
+    SetStato(fgAfterInsert);
+    AggiornaModificabilitaRighe();
+}
+
+void TFormDDTUscita::ApriPerModifica(const ParametriGestione& Parametri) {
+    if (Stato() == fgInactive || Stato() == fgAfterInsert || Parametri.isEmpty()) return;
+    TFormGestione::ApriPerModifica(Parametri);
+    idDDT_ = Parametri.first().toInt();
+    apriTestata(idDDT_);
+    ApplicaCausale();
+    setWindowTitle("DDT Uscita n°:" + testata_.at(0, "codice_bolla").asString());
+    lavoro_.caricaDaDDT(idDDT_);
+    CaricaRigheInCorso();
+    ultimaRiga_ = db_.scalar<int>("SELECT COALESCE(max(riga), 0) FROM ddt_uscita_righe WHERE id_ddt_uscita = :id",
+                                  {{"id", idDDT_}});
+    const QString soggetto = testata_.at(0, "codice_soggetto").asString();
+    caricaIndirizziIntestatario(soggetto);
+    const QVariant seriale = testata_.value(0, "seriale_indirizzo_destinazione");
+    const QString destinatario = seriale.isNull() ? soggetto : du::CodiceSoggettoIndirizzo(db_, seriale);
+    {
+        const QSignalBlocker b(ckAltriDestinatari);
+        ckAltriDestinatari->setChecked(seriale.isNull());
+    }
+    editAltroDestinatario->setVisible(seriale.isNull());
+    editIndirizzoDestinazione->setVisible(!seriale.isNull());
+    caricaIndirizziDestinazione(destinatario);
+    editDestinatario->setText(destinatario);
+    const bool diversa = testata_.at(0, "nome_destinatario").asString() !=
+                             testata_.at(0, "nome_intestatario").asString() ||
+                         testata_.at(0, "indirizzo_destinatario").asString() !=
+                             testata_.at(0, "indirizzo_intestatario").asString();
+    ImpostaDestinazioneDiversa(diversa);
+    {
+        const QSignalBlocker b(ckAltriDestinatari);
+        ckAltriDestinatari->setChecked(diversa);
+    }
+    const bool daEvadere = testata_.at(0, "da_evadere").asBoolean();
+    actSbloccaDDT->setVisible(!daEvadere);
+    if (bloccata_) setWindowTitle("DDT Uscita n°:" + testata_.at(0, "codice_bolla").asString() + " Sola Lettura");
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    AggiornaModificabilitaRighe();
+}
+
+void TFormDDTUscita::PosizionaSuRecord(const QString& Campo, const QVariant& Valore, int) {
+    show();
+    TFormGestione::PosizionaSuRecord(Campo, Valore);
+}
+
+void TFormDDTUscita::ImpostaBloccata(bool Bloccata) {
+    bloccata_ = Bloccata;
+    if (!testata_.isEmpty()) testata_.setValue(0, "bloccata", Bloccata);
+    if (frameRegistroDDT) frameRegistroDDT->Abilita(Bloccata);
+    for (QWidget* w : std::initializer_list<QWidget*>{editVettore1, editVettore2, editPorto, editTrasporto,
+                                                       editAspettoBeni, editNumeroColli, editPeso, editNote,
+                                                       ckInserisciDataOra})
+        w->setEnabled(!Bloccata);
+    for (const char* nome : {"pnlTestata", "pnlPiede", "gbDestinatario"})
+        if (auto* w = findChild<QGroupBox*>(nome)) w->setEnabled(!Bloccata);
+    legami_->impostaSolaLettura(Bloccata);
+    gridRighe->setProperty("stile", Bloccata ? "StileControlliReadOnly" : "StileControlli");
+    const QString numero = testata_.isEmpty() ? QString() : testata_.at(0, "codice_bolla").asString();
+    if (idDDT_ != du::ChiaveNuovo.toInt())
+        setWindowTitle("DDT Uscita n°:" + numero + (Bloccata ? " Sola Lettura" : ""));
+    aggiornaVisibilitaAzioni();
+    AggiornaModificabilitaRighe();
+}
+
+void TFormDDTUscita::SbloccaDDT() {
+    du::SbloccaDDT(db_, idDDT_);
+    ImpostaBloccata(false);
+    actSbloccaDDT->setVisible(false);
+    aggiornaVisibilitaAzioni();
+    AggiornaModificabilitaRighe();
+    editDestinatario->setEnabled(rbDiversaIntestatario->isChecked() && !ckAltriDestinatari->isChecked());
+}
+
+void TFormDDTUscita::salvaDati() {
+    auto salva = registroFinestre().servizio<FirmaSalvaDDT>(ServizioSalvaDDT);
+    if (!salva) throw EKvaError("Il salvataggio del DDT non è ancora disponibile");
+    legami_->confermaEditorAttivo();
+    const bool nuovo = idDDT_ == du::ChiaveNuovo.toInt();
+    {
+        UnitOfWork uow(db_);
+        if (nuovo)
+            du::AssegnaNumeroDDT(db_, testata_, [] {
+                return Dlg::MessaggioDlg(du::DomandaNumeroDDT, Dlg::TipoAttenzione, Dlg::Si | Dlg::No) == Dlg::EsitoSi;
+            });
+        try {
+            salva(uow, testata_);
+            uow.commit();
+        } catch (...) {
+            if (nuovo) {
+                testata_.setValue(0, "id_ddt_uscita", du::ChiaveNuovo.toInt());
+                testata_.setValue(0, "codice_bolla", du::ChiaveNuovo);
+            }
+            throw;
+        }
+    }
+    idDDT_ = testata_.at(0, "id_ddt_uscita").asInteger();
+    testata_.setValue(0, "da_evadere", false);
+    testata_.commitUpdates();
+    ImpostaBloccata(true);
+    actSbloccaDDT->setVisible(true);
+    SetDatiModificati(false);
+    ImpostaInserimento(false);
+    SetStato(fgIniziale);
+    const QString numero = testata_.at(0, "codice_bolla").asString();
+    frameRegistroDDT->RicaricaEPosiziona("id_ddt_uscita", idDDT_);
+    setWindowTitle("DDT Uscita: " + numero);
+    if (auto* proprietario = dynamic_cast<IProprietarioDDT*>(parent())) proprietario->AggiornaDopoDDT(idDDT_);
+}
+
+void TFormDDTUscita::AnnullaModifiche() {
+    TFormGestione::AnnullaModifiche();
+    testata_.cancelUpdates();
+    ImpostaBloccata(true);
+    actSbloccaDDT->setVisible(true);
+    if (frameRegistroDDT->RigaCorrente() < 0 && !testata_.isEmpty()) {
+        frameRegistroDDT->RicaricaEPosiziona("id_ddt_uscita", testata_.value(0, "id_ddt_uscita"));
+        frameRegistroDDT->RefreshFiltro();
+    }
+    if (!testata_.isEmpty()) {
+        const QVariant seriale = testata_.value(0, "seriale_indirizzo_destinazione");
+        const QString soggetto =
+            seriale.isNull() ? testata_.at(0, "codice_soggetto").asString() : du::CodiceSoggettoIndirizzo(db_, seriale);
+        caricaIndirizziDestinazione(soggetto);
+        editDestinatario->setText(soggetto);
+    }
+    mostraTestata();
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+}
+
+void TFormDDTUscita::AggiornaDati() {
+    TFormGestione::AggiornaDati();
+    AggiornaTabelleRiferimento();
+}
+
+bool TFormDDTUscita::actEliminaExecute() {
+    const QString testo = "Eliminare DDT N°" + testata_.at(0, "codice_bolla").asString() + "?";
+    if (Dlg::MessaggioDlg(testo, Dlg::TipoConferma, Dlg::Si | Dlg::Annulla) != Dlg::EsitoSi) return false;
+    eliminaDDT();
+    return true;
+}
+
+void TFormDDTUscita::eliminaDDT() {
+    auto annulla = registroFinestre().servizio<FirmaAnnullaEffetti>(ServizioAnnullaEffetti);
+    try {
+        du::EliminaDDT(db_, idDDT_, annulla);
+        SetDatiModificati(false);
+    } catch (const std::exception& e) {
+        const auto* k = dynamic_cast<const EKvaError*>(&e);
+        Dlg::MessaggioDlg(du::ErroreEliminazione + (k ? k->messaggio() : QString::fromUtf8(e.what())),
+                          Dlg::TipoInformazione, Dlg::Ok);
+    }
+    SetStato(fgIniziale);
+    frameRegistroDDT->RefreshFiltro();
+    frameRegistroDDT->Abilita(true);
+}
+
+void TFormDDTUscita::closeEvent(QCloseEvent* evento) {
+    // Refused before the save question: its "No" would cancel and lock the
+    // note, so the refusal would never be reached.
+    if (!bloccata_ && Stato() == fgInEdit) {
+        Dlg::MessaggioDlg("Impossibile chiudere una DDT In Fase di Modifica\r\nSalva o Elimina la DDT",
+                          Dlg::TipoErrore, Dlg::Ok);
+        evento->ignore();
+        return;
+    }
+    TFormGestione::closeEvent(evento);
+}
+
+// ---- rows --------------------------------------------------------------------------------
+
+du::OpzioniLista TFormDDTUscita::opzioniLista() const {
+    du::OpzioniLista o;
+    o.idDDT = idDDT_;
+    o.causaleAttiva = causale_.attiva();
+    o.soggetto = testata_.isEmpty() ? QString() : testata_.at(0, "codice_soggetto").asString();
+    o.causale = causale_.codice;
+    if (MDPrincipale) {
+        const QString v = MDPrincipale->LeggiConfigurazione("DDT_USCITA", "USA DESCRIZIONE ORDINE").trimmed();
+        o.usaDescrizioneOrdine = v.compare("true", Qt::CaseInsensitive) == 0;
+    }
+    return o;
+}
+
+void TFormDDTUscita::CaricaRigheInCorso() {
+    caricando_ = true;
+    gridRighe->modello()->sostituisci(du::CaricaRigheInCorso(db_, opzioniLista()));
+    fotografaRighe();
+    caricando_ = false;
+    AggiornaModificabilitaRighe();
+    aggiornaVisibilitaAzioni();
+}
+
+void TFormDDTUscita::InserisciRigaInCorso(const QVariantMap& valori) { lavoro_.inserisci(valori); }
+
+int TFormDDTUscita::NuovaPosizioneRiga() { return lavoro_.prossimaPosizione(); }
+
+int TFormDDTUscita::AggiungiRiga() {
+    const int posizione = lavoro_.aggiungiPosizione();
+    caricando_ = true;
+    const int riga = righe_.appendRow();
+    righe_.setValue(riga, "posizione_riga_aggiuntiva", posizione);
+    righe_.setValue(riga, "riga", riga + 1);
+    righe_.setValue(riga, "immagine_riga", 0);
+    gridRighe->modello()->aggiorna();
+    fotografaRighe();
+    caricando_ = false;
+    ImpostaDatiModificati();
+    return riga;
+}
+
+void TFormDDTUscita::fotografaRighe() {
+    noti_.clear();
+    for (int r = 0; r < righe_.rowCount(); ++r)
+        noti_.push_back({righe_.value(r, "codice_articolo"), righe_.value(r, "quantita")});
+}
+
+// The grid reports a whole row as changed: the article and the quantity as
+// last seen tell which of the two the user typed.
+void TFormDDTUscita::rigaToccata(int riga) {
+    if (riga < 0 || riga >= righe_.rowCount()) return;
+    if (size_t(riga) >= noti_.size()) noti_.resize(size_t(riga) + 1);
+    const auto& [articolo, quantita] = noti_[size_t(riga)];
+    QString campo;
+    if (!valori::uguali(righe_.value(riga, "codice_articolo"), articolo)) campo = "codice_articolo";
+    else if (!valori::uguali(righe_.value(riga, "quantita"), quantita)) campo = "quantita";
+    cellaModificata(riga, campo);
+    noti_[size_t(riga)] = {righe_.value(riga, "codice_articolo"), righe_.value(riga, "quantita")};
+}
+
+void TFormDDTUscita::cellaModificata(int riga, const QString& campo) {
+    if (riga < 0 || riga >= righe_.rowCount()) return;
+    caricando_ = true;
+    struct Fine {
+        bool& f;
+        ~Fine() { f = false; }
+    } fine{caricando_};
+    if (campo == "codice_articolo") {
+        const QString articolo = righe_.at(riga, "codice_articolo").asString();
+        if (!articolo.isEmpty()) AggiungiArticolo(riga, articolo, -1, Decimal(1));
+    } else if (campo == "quantita") {
+        quantitaDigitata(riga);
+    }
+    registraRiga(riga);
+}
+
+void TFormDDTUscita::quantitaDigitata(int riga) {
+    const QVariant q = righe_.value(riga, "quantita");
+    const Decimal quantita = q.isNull() ? Decimal(0) : Campo(q).asDecimal();
+    const Decimal prezzo = du::prezzoArticolo(db_, testata_.at(0, "codice_soggetto").asString(),
+                                              righe_.at(riga, "codice_articolo").asString(),
+                                              righe_.value(riga, "revisione_articolo"), quantita,
+                                              testata_.at(0, "data_bolla").asDate());
+    if (prezzo > Decimal(0)) righe_.setValue(riga, "prezzo_listino", QVariant::fromValue(prezzo));
+}
+
+void TFormDDTUscita::registraRiga(int riga) {
+    const int posizione = righe_.at(riga, "posizione_riga_aggiuntiva").isNull()
+                              ? 0
+                              : righe_.at(riga, "posizione_riga_aggiuntiva").asInteger();
+    if (posizione > 0) {
+        auto nullo = [](const QVariant& v) { return v.isNull() || v.toString().isEmpty() ? QVariant() : v; };
+        RigheDDTInCorso::ValoriRiga v;
+        v.descrizione = righe_.value(riga, "descrizione_riga");
+        v.quantita = righe_.value(riga, "quantita");
+        v.codiceArticolo = nullo(righe_.value(riga, "codice_articolo"));
+        v.revisione = nullo(righe_.value(riga, "revisione_articolo"));
+        v.unita = righe_.value(riga, "codice_unita_misura");
+        v.prezzo = righe_.value(riga, "prezzo_listino");
+        v.magazzino = righe_.value(riga, "magazzino_provenienza");
+        for (int k = 0; k < 4; ++k) v.sconto[k] = righe_.value(riga, QString("sconto_%1").arg(k + 1));
+        RigheDDTInCorso::LinkOrdine f;
+        if (ddtfIntero(righe_.value(riga, "id_ordine_cliente")) != 0) {
+            f.idOrdineCliente = righe_.value(riga, "id_ordine_cliente");
+            f.rigaOrdineCliente = righe_.value(riga, "ordine_cliente_numero_riga");
+        }
+        if (ddtfIntero(righe_.value(riga, "id_ordine_fornitore")) != 0) {
+            f.idOrdineFornitore = righe_.value(riga, "id_ordine_fornitore");
+            f.rigaOrdineFornitore = righe_.value(riga, "ordine_fornitore_numero_riga");
+        }
+        lavoro_.aggiornaPosizione(posizione, v, f);
+        ImpostaDatiModificati();
+    }
+    ricalcola(riga);
+}
+
+void TFormDDTUscita::ricalcola(int riga) {
+    du::CalcolaRiga(db_, righe_, riga, opzioniLista());
+    if (size_t(riga) < noti_.size())
+        noti_[size_t(riga)] = {righe_.value(riga, "codice_articolo"), righe_.value(riga, "quantita")};
+    gridRighe->modello()->rigaCambiata(riga);
+}
+
+void TFormDDTUscita::AggiungiArticolo(int riga, const QString& articolo, int revisione, const Decimal& quantita) {
+    const du::DatiArticolo a = du::leggiArticolo(db_, articolo);
+    if (!a.trovato) throw EKvaError("Articolo inesistente: " + articolo);
+    righe_.setValue(riga, "codice_articolo", a.codice);
+    righe_.setValue(riga, "descrizione_riga", a.descrizione);
+    righe_.setValue(riga, "codice_unita_misura", a.unita);
+    righe_.setValue(riga, "magazzino_provenienza", a.magazzino.isEmpty() ? QVariant() : QVariant(a.magazzino));
+    if (righe_.value(riga, "quantita").isNull()) righe_.setValue(riga, "quantita", QVariant::fromValue(quantita));
+    righe_.setValue(riga, "tracciabile", a.tracciabile);
+    righe_.setValue(riga, "genera_sn", a.generaSn);
+    const QStringList revisioni = du::CaricaRevisioni(db_, a.codice);
+    QVariant rev = revisioni.isEmpty() ? QVariant() : QVariant(revisioni.first().toInt());
+    if (revisione >= 0) rev = revisione;
+    righe_.setValue(riga, "revisione_articolo", rev);
+    const du::Intestatario s =
+        du::leggiIntestatario(db_, testata_.at(0, "codice_soggetto").asString(), causale_.passiva());
+    for (int k = 0; k < 4; ++k)
+        righe_.setValue(riga, QString("sconto_%1").arg(k + 1), QVariant::fromValue(s.sconti[size_t(k)]));
+    righe_.setValue(riga, "prezzo_listino",
+                    QVariant::fromValue(du::prezzoArticolo(db_, s.codice, a.codice, rev, Decimal(1),
+                                                           testata_.at(0, "data_bolla").asDate())));
+}
+
+void TFormDDTUscita::AggiungiArticoloTrascinato(const QString& articolo) {
+    auto presente = [&] {
+        for (int r = 0; r < righe_.rowCount(); ++r)
+            if (righe_.at(r, "codice_articolo").asString() == articolo &&
+                ddtfIntero(righe_.value(r, "id_ordine_cliente")) == 0)
+                return true;
+        return false;
+    };
+    auto aggiungi = [&](const QString& codice, int revisione, const Decimal& quantita) {
+        const int riga = AggiungiRiga();
+        caricando_ = true;
+        righe_.setValue(riga, "quantita", QVariant::fromValue(quantita));
+        AggiungiArticolo(riga, codice, revisione, quantita);
+        registraRiga(riga);
+        caricando_ = false;
+    };
+    if (ckRichiediOpzioniAvanzate->isChecked()) {
+        TFormOpzioniAvanzateDragDropArticolo dialogo(this);
+        if (dialogo.ApriPerArticolo(articolo) != 1) return;
+        if (dialogo.Esploso()) {
+            const RowSet& e = dialogo.PrimoLivello();
+            for (int r = 0; r < e.rowCount(); ++r)
+                aggiungi(e.at(r, "codice_articolo").asString(),
+                         e.value(r, "revisione_articolo").isNull() ? -1 : e.at(r, "revisione_articolo").asInteger(),
+                         e.at(r, "quantita").asDecimal());
+        } else if (!presente()) {
+            bool ok = false;
+            const int rev = dialogo.Revisione().toInt(&ok);
+            aggiungi(articolo, ok ? rev : -1, dialogo.Quantita());
+        }
+        return;
+    }
+    if (!presente()) aggiungi(articolo, -1, Decimal(1));
+}
+
+bool TFormDDTUscita::RilascioArticoli(const PayloadRegistro& payload) {
+    if (bloccata_ || payload.registro != frameRegistroArticoli->objectName()) return false;
+    eseguiProtetto([&] {
+        for (int r = 0; r < payload.righe.size(); ++r)
+            AggiungiArticoloTrascinato(payload.valore(r, "codice_articolo").toString());
+        CaricaRigheInCorso();
+    });
+    return true;
+}
+
+void TFormDDTUscita::RisolviStatoRiga(int riga) {
+    if (bloccata_ || riga < 0 || riga >= righe_.rowCount()) return;
+    const QVariant stato = righe_.value(riga, "stato_errore");
+    if (stato.isNull() || stato.toInt() == du::StatoOk || stato.toInt() == du::SenzaStato) return;
+    const int idOrdine = ddtfIntero(righe_.value(riga, "id_ordine_cliente"));
+    const int rigaOrdine = ddtfIntero(righe_.value(riga, "ordine_cliente_numero_riga"));
+    const QString articolo = righe_.at(riga, "codice_articolo").asString();
+    caricando_ = true;
+    struct Fine {
+        bool& f;
+        ~Fine() { f = false; }
+    } fine{caricando_};
+    switch (stato.toInt()) {
+    case du::ArticoloNonCorrispondente: {
+        const int scelta = SceltaOpzione("Articolo non Corrispondente all'Ordine",
+                                         "Aggiorna Ordine con il Nuovo Articolo;"
+                                         "Sostituisci l'articolo in DDT con quello in Ordine");
+        if (scelta == 0) {
+            du::aggiornaArticoloOrdine(db_, idOrdine, rigaOrdine, articolo);
+            righe_.setValue(riga, "codice_articolo_ordine", articolo);
+        } else if (scelta == 1) {
+            righe_.setValue(riga, "codice_articolo", righe_.value(riga, "codice_articolo_ordine"));
+            registraRiga(riga);
+        }
+        break;
+    }
+    case du::QuantitaSuperiore: {
+        const int scelta = SceltaOpzione("La Quantità è susperiore all'ordine",
+                                         "Aggiorna l'Ordine con la quantità in DDT;"
+                                         "Aggiorna la Quantita in DDT con quella in Ordine");
+        if (scelta == 0) {
+            du::aggiornaQuantitaOrdine(db_, idOrdine, rigaOrdine, righe_.at(riga, "quantita").asDecimal());
+            righe_.setValue(riga, "quantita_ordine", righe_.value(riga, "quantita"));
+        } else if (scelta == 1) {
+            righe_.setValue(riga, "quantita", righe_.value(riga, "quantita_ordine"));
+            registraRiga(riga);
+        }
+        break;
+    }
+    case du::ArticoloNonInOrdine:
+        Dlg::MessaggioDlg("Non esiste nessun oridne per questo Articolo\r"
+                          "L'ordine cliente verrà generato automaticamente dalla DDT",
+                          Dlg::TipoInformazione, Dlg::Ok);
+        return;
+    case du::EsisteOrdinePerArticolo: {
+        const int scelta = SceltaOpzione("Esiste un ordine per l'articolo",
+                                         "Associa l'ordine Cliente all'articolo della DDT;"
+                                         "Lascia l'articolo non associato e generane uno da DDT");
+        if (scelta != 0) return;
+        const auto ordine = du::primaRigaOrdineAperta(db_, testata_.at(0, "codice_soggetto").asString(), articolo);
+        if (!ordine) return;
+        if (!du::PagamentiCompatibili(db_, ordine->idOrdine)) {
+            Dlg::MessaggioDlg(du::ErrorePagamenti, Dlg::TipoErrore, Dlg::Ok);
+            return;
+        }
+        lavoro_.associaOrdineArticolo(articolo, ordine->idOrdine, ordine->numeroRiga);
+        fine.f = false;
+        CaricaRigheInCorso();
+        ImpostaDatiModificati();
+        return;
+    }
+    default:
+        Dlg::MessaggioDlg("errore codice " + stato.toString() + " non gestito", Dlg::TipoInformazione, Dlg::Ok);
+        return;
+    }
+    ricalcola(riga);
+}
+
+void TFormDDTUscita::EliminaRiga(int riga) {
+    if (bloccata_ || riga < 0 || riga >= righe_.rowCount()) return;
+    if (righe_.at(riga, "immagine_riga").asInteger() == 1) {
+        Dlg::MessaggioDlg("Impossibile eliminare articoli Provenienti da una Packing", Dlg::TipoErrore, Dlg::Ok);
+        return;
+    }
+    if (Dlg::MessaggioDlg("Eliminare la riga Selezionata?", Dlg::TipoConferma, Dlg::Ok | Dlg::Annulla) !=
+        Dlg::EsitoOk)
+        return;
+    const QVariant posizione = righe_.value(riga, "posizione_riga_aggiuntiva");
+    if (!posizione.isNull() && posizione.toInt() > 0) lavoro_.eliminaPosizione(posizione.toInt());
+    else lavoro_.eliminaArticoloSenzaPacking(righe_.at(riga, "codice_articolo").asString());
+    caricando_ = true;
+    gridRighe->modello()->eliminaRiga(riga);
+    fotografaRighe();
+    caricando_ = false;
+    ImpostaDatiModificati();
+}
+
+void TFormDDTUscita::AssociaOrdineParteDi(int rigaOrdine, int riga) {
+    if (!causale_.consegnaParteDi || ordiniParteDi_.isEmpty() || rigaOrdine < 0 || riga < 0 ||
+        riga >= righe_.rowCount())
+        return;
+    const QVariant ordine = ordiniParteDi_.value(rigaOrdine, "id_ordine_cliente");
+    const QVariant numero = ordiniParteDi_.value(rigaOrdine, "numero_riga");
+    caricando_ = true;
+    righe_.setValue(riga, "id_ordine_cliente", ordine);
+    righe_.setValue(riga, "ordine_cliente_numero_riga", numero);
+    caricando_ = false;
+    // Kept in the working table too, so the link survives the next rebuild and reaches the save.
+    const QVariant posizione = righe_.value(riga, "posizione_riga_aggiuntiva");
+    if (!posizione.isNull() && posizione.toInt() > 0) lavoro_.impostaOrdineCliente(posizione.toInt(), ordine, numero);
+    gridRighe->modello()->rigaCambiata(riga);
+    ImpostaDatiModificati();
+}
+
+void TFormDDTUscita::EliminaLink(int riga) {
+    if (!causale_.consegnaParteDi || riga < 0 || riga >= righe_.rowCount()) return;
+    caricando_ = true;
+    righe_.setValue(riga, "id_ordine_cliente", QVariant());
+    righe_.setValue(riga, "ordine_cliente_numero_riga", QVariant());
+    caricando_ = false;
+    const QVariant posizione = righe_.value(riga, "posizione_riga_aggiuntiva");
+    if (!posizione.isNull() && posizione.toInt() > 0)
+        lavoro_.impostaOrdineCliente(posizione.toInt(), QVariant(), QVariant());
+    gridRighe->modello()->rigaCambiata(riga);
+    ImpostaDatiModificati();
+}
+
+void TFormDDTUscita::AggiornaModificabilitaRighe() {
+    gridRighe->modello()->impostaSolaLettura(bloccata_);
+    editIntestatario->setReadOnly(bloccata_);
+    editDestinatario->setReadOnly(bloccata_);
+    navBarRighe->nbiAggiungi->setEnabled(!bloccata_);
+    navBarRighe->nbiElimina->setEnabled(!bloccata_);
+}
+
+void TFormDDTUscita::apriFinestraSu(const QString& classe, const QString& campo, const QVariant& valore) {
+    QWidget* w = registroFinestre().apri(classe, this, Apertura::S);
+    if (auto* g = qobject_cast<TFormGestione*>(w)) g->PosizionaSuRecord(campo, valore, 1);
+}
+
+void TFormDDTUscita::ApriIntestatario() {
+    const QString codice = testata_.isEmpty() ? QString() : testata_.at(0, "codice_soggetto").asString();
+    if (codice.isEmpty()) return;
+    apriFinestraSu(du::impostazioniSoggetti(causale_.attivoPassivo).finestra, "codice_soggetto", codice);
+}
+
+void TFormDDTUscita::ApriRiferimentoRiga(int riga) {
+    if (riga < 0 || riga >= righe_.rowCount()) return;
+    const QString articolo = righe_.at(riga, "codice_articolo").asString();
+    if (!articolo.isEmpty()) apriFinestraSu("TFormArticoli", "codice_articolo", articolo);
+    else if (ddtfIntero(righe_.value(riga, "id_ordine_cliente")) != 0)
+        apriFinestraSu("TFormOrdiniCliente", "id_ordine_cliente", righe_.value(riga, "id_ordine_cliente"));
+}

@@ -1,0 +1,216 @@
+#pragma once
+#include "core/DDTUscitaInterfacce.h"
+#include "core/TFormGestione.h"
+#include "db/RowSet.h"
+#include "shipping/ddt/DDTUscita.h"
+#include "shipping/ddt/RigheDDTInCorso.h"
+#include <functional>
+#include <utility>
+#include <vector>
+
+class KvaEditData;
+class KvaGriglia;
+class LegameCampi;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QDateTimeEdit;
+class QPushButton;
+class QToolButton;
+class TFrameNavBarGriglia;
+struct PayloadRegistro;
+class UnitOfWork;
+
+// "DDT Uscita": the outgoing delivery note. The rows being edited live in the
+// per-connection working table (RigheDDTInCorso) and are shown from it
+// (ddt_uscita::CaricaRigheInCorso); the header is one row of ddt_uscita.
+// Created hidden: the main window's action and PosizionaSuRecord show it, and
+// the windows that pre-fill a new note (IPrecompilazioneDDT) show it when done.
+class TFormDDTUscita : public TFormGestione, public IPrecompilazioneDDT {
+    Q_OBJECT
+public:
+    explicit TFormDDTUscita(QWidget* owner = nullptr);
+    ~TFormDDTUscita() override;
+
+    // Services the later parts of the note register (until then "&Conferma"
+    // and "&Elimina DDT" stay hidden): the save writes rows, movements and
+    // orders in the unit of work the window opened, after the numbering;
+    // the undo removes what a stored note wrote (ddt_uscita::AnnullaEffetti).
+    static const QString ServizioSalvaDDT;        // "TFormDDTUscita.SalvaDDT"
+    using FirmaSalvaDDT = void(UnitOfWork& uow, RowSet& testata);
+    static const QString ServizioAnnullaEffetti;  // "TFormDDTUscita.AnnullaEffettiDDT"
+    using FirmaAnnullaEffetti = void(Connection& db, int idDDT);
+
+    // False when the working table could not be created: the window must not open.
+    bool TabellaCreata() const { return tabellaCreata_; }
+
+    // ---- TFormGestione ----
+    void SetStato(TFormGestioneStato Value) override;
+    void ApriPerModifica(const ParametriGestione& Parametri) override;
+    void ApriPerInserimento(const ParametriGestione& Parametri) override;
+    void salvaDati() override;
+    void AnnullaModifiche() override;
+    void AggiornaDati() override;
+    void PosizionaSuRecord(const QString& Campo, const QVariant& Valore, int Indice = 0) override;
+    bool actNuovoExecute() override;
+    bool actEliminaExecute() override;
+
+    // ---- IPrecompilazioneDDT ----
+    void NuovoDDT() override;
+    void ImpostaCampoTestata(const QString& campo, const QVariant& valore) override;
+    void ImpostaDestinazioneDiversa(bool diversa) override;
+    void ApplicaCausale(const QString& codiceCausale) override;
+    void ImpostaIntestatario(const QString& codiceSoggetto) override;
+    void RicaricaIntestatario() override;
+    void InserisciRigaInCorso(const QVariantMap& valori) override;
+    int NuovaPosizioneRiga() override;
+    void CaricaRigheInCorso() override;
+
+    // ---- header ----
+    void ApplicaCausale();   // the causal on which editCausale stands
+    void ImpostaFiltroIntestatari();
+    void ImpostaMagazzinoDestinazione();
+    void ImpostaRegistroSoggetti();
+    void CaricaOrdiniParteDi();
+    void ImpostaDestinatario(const QString& codiceSoggetto);
+    void SceltaDestinazione(bool diversa);
+    void AltriDestinatari(bool altri);
+    void ImpostaBloccata(bool Bloccata);
+    void SbloccaDDT();
+    const RowSet& Testata() const { return testata_; }
+    bool Bloccata() const { return bloccata_; }
+    int IdDDT() const { return idDDT_; }
+    int UltimaRiga() const { return ultimaRiga_; }
+    const ddt_uscita::Causale& Causale() const { return causale_; }
+
+    // ---- rows ----
+    RowSet& Righe() { return righe_; }
+    RigheDDTInCorso& Lavoro() { return lavoro_; }
+    int AggiungiRiga();                 // an empty typed-in row; returns its index
+    void AggiungiArticolo(int riga, const QString& articolo, int revisione, const Decimal& quantita);
+    void AggiungiArticoloTrascinato(const QString& articolo);
+    bool RilascioArticoli(const PayloadRegistro& payload);
+    void RisolviStatoRiga(int riga);
+    void EliminaRiga(int riga);
+    void AssociaOrdineParteDi(int rigaOrdine, int riga);
+    void EliminaLink(int riga);
+    void AggiornaModificabilitaRighe();
+    // The short-cut buttons: the addressee's customer or supplier window, and
+    // the article (or, on an order line, the customer order) of a row.
+    void ApriIntestatario();
+    void ApriRiferimentoRiga(int riga);
+
+    // Components.
+    QComboBox* editCausale;
+    QLabel* labelDescrizioneCausale;
+    QLineEdit* editNumeroDDT;
+    KvaEditData* editDataDDT;
+    QLineEdit* editAnno;
+    QLabel* labelIntestatario;
+    QLineEdit* editIntestatario;
+    QToolButton* btnApriIntestatario;
+    QLineEdit* editNomeIntestatario;
+    QLineEdit* editPartitaIva;
+    QComboBox* editIndirizzoIntestatario;
+    QLineEdit* editCapIntestatario;
+    QLineEdit* editCittaIntestatario;
+    QLineEdit* editProvinciaIntestatario;
+    QLineEdit* editStatoIntestatario;
+    QComboBox* editTerminiPagamento;
+    QComboBox* editModalitaPagamento;
+    QLineEdit* editAgente;
+    QLabel* labelMagazzinoDestinazione;
+    QComboBox* editMagazzinoDestinazione;
+    QLabel* labelNomeMagazzino;
+    QGroupBox* gbSceltaDestinazione;
+    QRadioButton* rbUgualeIntestatario;
+    QRadioButton* rbDiversaIntestatario;
+    QCheckBox* ckAltriDestinatari;
+    QLineEdit* editDestinatario;
+    QLineEdit* editNomeDestinatario;
+    QComboBox* editIndirizzoDestinazione;
+    QLineEdit* editAltroDestinatario;
+    QLineEdit* editCapDestinatario;
+    QLineEdit* editCittaDestinatario;
+    QLineEdit* editProvinciaDestinatario;
+    QLineEdit* editStatoDestinatario;
+    KvaGriglia* gridRighe;
+    TFrameNavBarGriglia* navBarRighe;
+    QAction* nbiEliminaLink;
+    QAction* nbiApriRiferimento;
+    QCheckBox* ckRichiediOpzioniAvanzate;
+    QCheckBox* ckMostraDatiEvasione;
+    KvaGriglia* gridOrdiniParteDi = nullptr;
+    QPushButton* btnAssociaOrdine = nullptr;
+    QComboBox* editVettore1;
+    QComboBox* editVettore2;
+    QLabel* labelVettore1;
+    QLabel* labelVettore2;
+    QComboBox* editPorto;
+    QComboBox* editTrasporto;
+    QComboBox* editAspettoBeni;
+    QLineEdit* editNumeroColli;
+    QLineEdit* editPeso;
+    QPlainTextEdit* editNote;
+    QCheckBox* ckInserisciDataOra;
+    QDateTimeEdit* editDataOra;
+    QAction* actSbloccaDDT;
+    TFrameRegistroSpalla* frameRegistroDDT = nullptr;
+    TFrameRegistroSpalla* frameRegistroSoggetti = nullptr;
+    TFrameRegistroSpalla* frameRegistroArticoli = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* evento) override;
+    void showEvent(QShowEvent* evento) override;
+
+private:
+    void creaTestata(QWidget* area);
+    void creaDestinazione(QWidget* area);
+    void creaRighe(QWidget* area);
+    void creaPiede(QWidget* area);
+    void creaRegistri();
+    void creaTabellaRigheInCorso();
+    void AggiornaTabelleRiferimento();
+    void apriTestata(int id);
+    void mostraTestata();
+    void scriviTestata(const QString& campo, const QVariant& valore);
+    // The address into the header's columns of one side ("intestatario", "destinatario").
+    void copiaIndirizzo(const ddt_uscita::Indirizzo& a, const QString& lato, bool conSeriale);
+    void caricaIndirizziIntestatario(const QString& codice);
+    void caricaIndirizziDestinazione(const QString& codice);
+    void mostraCaratteristicheCausale();
+    void fotografaRighe();
+    void rigaToccata(int riga);
+    void cellaModificata(int riga, const QString& campo);
+    void registraRiga(int riga);
+    void quantitaDigitata(int riga);
+    void ricalcola(int riga);
+    ddt_uscita::OpzioniLista opzioniLista() const;
+    void mostraVettore(QComboBox* combo, QLabel* etichetta);
+    void aggiornaVisibilitaAzioni();
+    bool rilascioSoggetto(const PayloadRegistro& payload, bool destinazione);
+    void eliminaDDT();
+    void apriFinestraSu(const QString& classe, const QString& campo, const QVariant& valore);
+
+    Connection& db_;
+    RigheDDTInCorso lavoro_;
+    LegameCampi* legami_;
+    RowSet testata_;
+    RowSet causali_;
+    RowSet righe_;
+    RowSet indirizziIntestatario_;
+    RowSet indirizziDestinazione_;
+    RowSet ordiniParteDi_;
+    ddt_uscita::Causale causale_;
+    int idDDT_ = 999999999;
+    int ultimaRiga_ = 0;
+    bool tabellaCreata_ = false;
+    bool bloccata_ = true;
+    bool caricando_ = false;
+    bool primaVolta_ = true;
+    std::vector<std::pair<QVariant, QVariant>> noti_;   // article and quantity of each row as last seen
+};

@@ -1,0 +1,115 @@
+#pragma once
+#include "db/Decimal.h"
+#include "db/RowSet.h"
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+class Connection;
+
+// Direct material discharge documents (acq_custom.gestione_scarichi and its
+// rows): the money rules, the checks, the save with its "452" movements and
+// customer-order updates, the two deletes and the confirmation. No widget.
+// Functions that write run on the caller's unit of work unless they say so.
+namespace scarichi {
+
+inline const QString ErrorePagato = QStringLiteral("Errore: Inserire il corrispettivo pagato");
+inline const QString ErroreNessunaRiga = QStringLiteral("Errore: Inserire gli articoli relativi allo scarico");
+inline const QString ErroreLotto = QStringLiteral("Errore: Inserire il lotto materiale");
+inline const QString ErroreSerial = QStringLiteral("Errore: Inserire il serial number");
+inline const QString ErroreMagazzino = QStringLiteral("Errore: Inserire il codice magazzino nella riga ");
+inline const QString CausaleScarico = QStringLiteral("452");
+// customer-order line states of the schema
+inline constexpr int RigaOrdineAperta = 0;
+inline constexpr int RigaOrdineEvasa = 1;
+
+// ---- money ----
+
+// The row total: quantity and unit price to four decimals, their product to
+// four, the four cascaded discounts, two decimals half away from zero. Null
+// when the row has no unit price. Null quantity or discounts count as 0.
+QVariant totaleRiga(const QVariant& quantita, const QVariant& prezzo, const QVariant& s1, const QVariant& s2,
+                    const QVariant& s3, const QVariant& s4);
+// The same on a row of the rows' row set.
+QVariant totaleRiga(const RowSet& righe, int riga);
+// S: the sum of the row totals (rows without a total add nothing).
+Decimal sommaRighe(const RowSet& righe);
+// The discounts and surcharges on the total: RoundTo2Decimals(p × S / 100) + a.
+Decimal scontiMaggiorazioni(const Decimal& somma, const Decimal& percentuale, const Decimal& importo);
+// The document total: S when p and a are both 0, else S + RoundTo2Decimals(S × p / 100) + a.
+Decimal totaleDocumento(const Decimal& somma, const Decimal& percentuale, const Decimal& importo);
+// The receipt's discount text: the leading non-zero discounts in their
+// shortest form joined by "+", stopping at the first zero ("10+5").
+QString componiSconti(const QVariant& s1, const QVariant& s2, const QVariant& s3, const QVariant& s4);
+// A value of a money or percentage column as a Decimal, 0 when null.
+Decimal decimale(const QVariant& v);
+
+// ---- reading ----
+
+// The header of one document (every column); no row when it is not stored.
+RowSet leggiTestata(Connection& db, int id);
+// A new header: id "999999999", the year, now, no movements, not checked,
+// no discounts on the total.
+RowSet testataNuova(Connection& db, int anno);
+// The rows of a document by row number, with the computed columns
+// tot_sconto (empty) and totale_imponibile_riga (null until computed).
+RowSet leggiRighe(Connection& db, int id);
+int numeroRigaMassimo(const RowSet& righe);
+// The default price list valid on `giorno`, first and last day included:
+// code and description; empty when none.
+std::pair<QString, QString> listinoDefault(Connection& db, const QDate& giorno);
+// Receipts and payment on: the first configuration row of category "Ricevute_Fiscali" says "true".
+bool ricevuteAttive(Connection& db);
+// The article as a row takes it: descrizione_articolo, codice_unita_misura,
+// magazzino_destinazione and costo_standard_mp (costi_x_articolo of the
+// revision, -1 without one). No row when the article does not exist.
+RowSet leggiArticolo(Connection& db, const QString& codice, const QVariant& revisione);
+// The article's bill-of-materials revisions, highest first.
+QList<int> revisioniArticolo(Connection& db, const QString& codice);
+// The open lines of an order by line number, as document rows take them.
+RowSet righeOrdineAperte(Connection& db, int idOrdine);
+
+// ---- writing ----
+
+// The save's checks, in the Part's order; each raises EKvaValidation.
+void valida(Connection& db, const RowSet& righe, bool pagata, const QVariant& corrispettivoPagato);
+
+// The header values the totals give.
+struct Totali {
+    Decimal somma;              // S, imponibile1
+    Decimal scontiMaggiorazioni;
+    Decimal totale;
+};
+Totali calcolaTotali(const RowSet& testata, const RowSet& righe);
+
+// The whole save inside the caller's unit of work: number, header totals,
+// movements (the old header's rows and header deleted, one "452" row per
+// document row under a new header), customer-order lines fulfilled or split,
+// then header and rows. Returns the document number. Memory is left with the
+// pending updates: commitUpdates() after the commit.
+int salva(Connection& db, RowSet& testata, RowSet& righe);
+
+// A customer-order line delivered by `consegnata` (d) of its quantity (q):
+// d >= q fulfils it; d < q leaves q - d open and adds a fulfilled line of d
+// numbered highest + 1. Returns the line the document row names afterwards.
+int aggiornaRigaOrdine(Connection& db, int idOrdine, int numeroRiga, const Decimal& consegnata);
+
+// "E&limina Scarico", in its own unit of work: movements and their header,
+// the linked order lines reopened and merged, the document deleted.
+void eliminaScarico(Connection& db, int id);
+// "Elimina Documento", in its own unit of work: the orders all of whose
+// lines are on this document, then the document; the movements stay.
+void eliminaDocumento(Connection& db, int id);
+// "Scarica", in its own unit of work: the header checked.
+void conferma(Connection& db, RowSet& testata);
+
+// The statements of the header (an update finds the row only where every
+// column is still as read) and of the rows (by key).
+const UpdateSql& updateTestata();
+const UpdateSql& updateRighe();
+
+// The receipt's totals of one document: totale_ivato, sconto1, sconto2 and
+// totale_imponibile_scontato.
+RowSet totaliRicevuta(Connection& db, int id);
+
+}  // namespace scarichi

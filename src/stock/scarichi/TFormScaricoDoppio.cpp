@@ -1,0 +1,817 @@
+#include "stock/scarichi/TFormScaricoDoppio.h"
+#include "core/KvaMessageDialog.h"
+#include "core/RegistroFinestre.h"
+#include "core/TFrameRegistroSpalla.h"
+#include "core/TMDPrincipale.h"
+#include "core/grid/Formati.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/MimeRegistro.h"
+#include "core/grid/TFrameNavBarGriglia.h"
+#include "core/report/StampaReport.h"
+#include "core/report/TFormAnteprimaReport.h"
+#include "db/Errors.h"
+#include "shared_units/KvaDBUtils.h"
+#include "shared_units/TReportStructure.h"
+#include "stock/scarichi/Scarichi.h"
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QShortcut>
+#include <QStyledItemDelegate>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace Dlg = KvaMessageDialog;
+
+const QString TFormScaricoDoppio::ClasseArticoli = QStringLiteral("TFormArticoli");
+
+namespace {
+
+const QString ScarichiCampoApri = QStringLiteral("apri");
+const QString ScarichiFormatoPiede = QStringLiteral("€ #,###.00");
+
+// The cell button of the article: a small arrow button filling the cell.
+class DelegatoApriScarichi : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        QStyleOptionToolButton pulsante;
+        pulsante.rect = option.rect.adjusted(1, 1, -1, -1);
+        pulsante.arrowType = Qt::RightArrow;
+        pulsante.features = QStyleOptionToolButton::Arrow;
+        pulsante.state = QStyle::State_Enabled | QStyle::State_Raised;
+        QApplication::style()->drawComplexControl(QStyle::CC_ToolButton, &pulsante, painter);
+    }
+};
+
+ColonnaGriglia colonnaScarichi(const QString& campo, const QString& didascalia, int larghezza, bool modificabile,
+                               TipoDato tipo = TipoDato::Testo) {
+    ColonnaGriglia c;
+    c.campo = campo;
+    c.didascalia = didascalia;
+    c.larghezza = larghezza;
+    c.modificabile = modificabile;
+    c.tipo = tipo;
+    return c;
+}
+
+QLineEdit* editScarichi(QWidget* parent, const char* nome, bool solaLettura) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(nome);
+    e->setReadOnly(solaLettura);
+    return e;
+}
+
+QString testoImporto(const QVariant& v) {
+    return v.isNull() || !v.isValid() ? QString() : formati::formattaMaschera(scarichi::decimale(v), "#,##0.00");
+}
+
+// An amount typed in a header field: empty is 0, text that is no number is refused.
+Decimal leggiImportoScarichi(const QString& testo) {
+    Decimal d;
+    if (testo.trimmed().isEmpty()) return d;
+    if (!formati::leggiNumero(testo, d))
+        throw EKvaValidation("'" + testo + QString::fromUtf8("' non è un numero valido"));
+    return d;
+}
+
+}  // namespace
+
+TFormScaricoDoppio::TFormScaricoDoppio(QWidget* owner) : TFormGestione(owner) {
+    setObjectName("TFormScaricoDoppio");
+    setWindowTitle("Scarico Materiali");
+    Connection& db = ConnessionePrincipale();
+    testata_ = scarichi::leggiTestata(db, -1);
+    righe_ = scarichi::leggiRighe(db, -1);
+    auto* layout = new QVBoxLayout(AreaGestione());
+    creaTestata();
+    creaRighe();
+    layout->addWidget(findChild<QGroupBox*>("gbTestata"));
+    auto* riga = new QHBoxLayout;
+    riga->addWidget(gridRigheVenditaDiretta, 1);
+    riga->addWidget(navBarRighe);
+    layout->addLayout(riga, 1);
+    creaAzioni();
+    creaRegistri();
+    const auto listino = scarichi::listinoDefault(db, QDate::currentDate());
+    codiceListino_ = listino.first;
+    editListino->setText(listino.first);
+    editDescrizioneListino->setText(listino.second);
+    if (codiceListino_.isEmpty())
+        Dlg::MessaggioDlg(QString::fromUtf8("Attenzione non è presente nessun listino di default valido"),
+                          Dlg::TipoAttenzione, Dlg::Ok);
+    ricevute_ = scarichi::ricevuteAttive(db);
+    applicaRicevute();
+    ImpostaSolaLettura(true);
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+}
+
+TFormScaricoDoppio::~TFormScaricoDoppio() { gridRigheVenditaDiretta->impostaRowSet(nullptr); }
+
+void TFormScaricoDoppio::showEvent(QShowEvent* evento) {
+    TFormGestione::showEvent(evento);
+    dimensionaAllaPrimaApertura(0.9);
+}
+
+// ---- building ------------------------------------------------------------------------------
+
+void TFormScaricoDoppio::creaTestata() {
+    auto* gb = new QGroupBox("Documento", AreaGestione());
+    gb->setObjectName("gbTestata");
+    auto* g = new QGridLayout(gb);
+    editIdScarico = editScarichi(gb, "editIdScarico", true);
+    editDataDocumento = editScarichi(gb, "editDataDocumento", true);
+    editAnno = editScarichi(gb, "editAnno", true);
+    editRiferimento = editScarichi(gb, "editRiferimento", false);
+    editRiferimento->setMaxLength(100);
+    editListino = editScarichi(gb, "editListino", true);
+    editDescrizioneListino = editScarichi(gb, "editDescrizioneListino", true);
+    editTotaleDocumento = editScarichi(gb, "editTotaleDocumento", true);
+    editPercentSconto = editScarichi(gb, "editPercentSconto", false);
+    editScontoValuta = editScarichi(gb, "editScontoValuta", false);
+    const QList<std::pair<QString, QWidget*>> campi = {
+        {"ID Scarico", editIdScarico},          {"Data Documento", editDataDocumento},
+        {"Anno", editAnno},                     {"Riferimento", editRiferimento},
+        {"Listino", editListino},               {"", editDescrizioneListino},
+        {"Sconto/Maggiorazione %", editPercentSconto}, {"Sconto/Maggiorazione", editScontoValuta},
+        {"Totale Documento", editTotaleDocumento}};
+    for (int i = 0; i < campi.size(); ++i) {
+        g->addWidget(new QLabel(campi[i].first, gb), i / 3, (i % 3) * 2);
+        g->addWidget(campi[i].second, i / 3, (i % 3) * 2 + 1);
+    }
+    gbTipologiaPagamento = new QGroupBox("Tipologia Pagamento", gb);
+    gbTipologiaPagamento->setObjectName("gbTipologiaPagamento");
+    auto* p = new QHBoxLayout(gbTipologiaPagamento);
+    rbPagata = new QRadioButton("Pagata", gbTipologiaPagamento);
+    rbPagata->setObjectName("rbPagata");
+    rbNonPagata = new QRadioButton("Non Pagata", gbTipologiaPagamento);
+    rbNonPagata->setObjectName("rbNonPagata");
+    p->addWidget(rbPagata);
+    p->addWidget(rbNonPagata);
+    lblCorrispettivoPagato = new QLabel("Corrispettivo Pagato", gb);
+    lblCorrispettivoPagato->setObjectName("lblCorrispettivoPagato");
+    editCorrispettivoPagato = editScarichi(gb, "editCorrispettivoPagato", true);
+    g->addWidget(gbTipologiaPagamento, 3, 0, 1, 2);
+    g->addWidget(lblCorrispettivoPagato, 3, 2);
+    g->addWidget(editCorrispettivoPagato, 3, 3);
+
+    connect(editRiferimento, &QLineEdit::textEdited, this, [this](const QString& t) {
+        scriviIntestazione("note", t);
+        ImpostaDatiModificati();
+    });
+    connect(editPercentSconto, &QLineEdit::editingFinished, this, [this] {
+        if (editPercentSconto->isModified()) eseguiProtetto([this] { ImpostaPercentuale(editPercentSconto->text()); });
+        editPercentSconto->setModified(false);
+    });
+    connect(editScontoValuta, &QLineEdit::editingFinished, this, [this] {
+        if (editScontoValuta->isModified()) eseguiProtetto([this] { ImpostaImporto(editScontoValuta->text()); });
+        editScontoValuta->setModified(false);
+    });
+    connect(editCorrispettivoPagato, &QLineEdit::editingFinished, this, [this] {
+        if (!editCorrispettivoPagato->isModified()) return;
+        editCorrispettivoPagato->setModified(false);
+        eseguiProtetto([this] {
+            const QString t = editCorrispettivoPagato->text();
+            scriviIntestazione("corrispettivo_pagato",
+                               t.trimmed().isEmpty() ? QVariant() : QVariant::fromValue(leggiImportoScarichi(t)));
+            ImpostaDatiModificati();
+        });
+    });
+    connect(rbPagata, &QRadioButton::clicked, this, [this] { eseguiProtetto([this] { Pagata(); }); });
+    connect(rbNonPagata, &QRadioButton::clicked, this, [this] { eseguiProtetto([this] { NonPagata(); }); });
+    auto* ctrlP = new QShortcut(QKeySequence("Ctrl+P"), this);
+    connect(ctrlP, &QShortcut::activated, this, [this] { editPercentSconto->setFocus(); });
+}
+
+void TFormScaricoDoppio::creaRighe() {
+    gridRigheVenditaDiretta = new KvaGriglia(AreaGestione(), "gridRigheVenditaDiretta");
+    ColonnaGriglia totale = colonnaScarichi("totale_imponibile_riga", "Totale Riga", 90, false, TipoDato::Decimale);
+    totale.somma = TipoSomma::Somma;
+    totale.formato.maschera = ScarichiFormatoPiede;
+    ColonnaGriglia quantita = colonnaScarichi("quantita", QString::fromUtf8("Quantità"), 80, true, TipoDato::Decimale);
+    quantita.formato.maschera = "#,##0.####";
+    gridRigheVenditaDiretta->modello()->impostaColonne(
+        {colonnaScarichi("numero_riga", "Riga", 40, false, TipoDato::Intero),
+         colonnaScarichi("codice_articolo", "Cod. Articolo", 120, true),
+         colonnaScarichi(ScarichiCampoApri, "", 24, false),
+         colonnaScarichi("revisione_articolo", "Rev", 40, true, TipoDato::Intero),
+         colonnaScarichi("descrizione_riga", "Descrizione", 220, true),
+         colonnaScarichi("codice_unita_misura", "UM", 40, false), quantita,
+         colonnaScarichi("prezzo_unitario", "Costo Unitario", 90, true, TipoDato::Decimale),
+         colonnaScarichi("sconto_1", "Sc.1 [%]", 60, true, TipoDato::Decimale),
+         colonnaScarichi("sconto_2", "Sc.2 [%]", 60, true, TipoDato::Decimale),
+         colonnaScarichi("sconto_3", "Sc.3 [%]", 60, true, TipoDato::Decimale),
+         colonnaScarichi("sconto_4", "Sc.4 [%]", 60, true, TipoDato::Decimale), totale,
+         colonnaScarichi("codice_magazzino", "Magazzino Provenienza", 90, true),
+         colonnaScarichi("id_lotto_materiale", "ID Lotto", 70, true, TipoDato::Intero),
+         colonnaScarichi("sn", "Sn", 60, true, TipoDato::Intero),
+         colonnaScarichi("id_ordine_cliente", "Ordine Cliente", 80, false, TipoDato::Intero),
+         colonnaScarichi("numero_riga_ordine", "Riga Ordine", 60, false, TipoDato::Intero)});
+    gridRigheVenditaDiretta->impostaRowSet(&righe_);
+    gridRigheVenditaDiretta->mostraPiede(true);
+    gridRigheVenditaDiretta->impostaGestoreRilascio([this](const PayloadRegistro& p, int) {
+        if (p.registro == "FrameRegistroSpallaOrdini") return AggiungiRigheOrdine(p);
+        return AggiungiArticolo(p);
+    });
+    connect(gridRigheVenditaDiretta->modello(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& da, const QModelIndex& a) { cellaModificata(da, a); });
+    QTreeView* vista = gridRigheVenditaDiretta->vista();
+    vista->installEventFilter(this);
+    const int apri = gridRigheVenditaDiretta->modello()->colonnaDi(ScarichiCampoApri);
+    vista->setItemDelegateForColumn(apri, new DelegatoApriScarichi(gridRigheVenditaDiretta));
+    connect(vista, &QTreeView::clicked, this, [this](const QModelIndex& indice) {
+        if (gridRigheVenditaDiretta->modello()->colonna(indice.column()).campo != ScarichiCampoApri) return;
+        const int r = gridRigheVenditaDiretta->rigaSorgente(indice);
+        eseguiProtetto([this, r] { ApriArticolo(r); });
+    });
+    navBarRighe = new TFrameNavBarGriglia(AreaGestione());
+    navBarRighe->setObjectName("FrameNavBarGriglia1");
+    navBarRighe->ImpostaGriglia(gridRigheVenditaDiretta);
+    navBarRighe->ImpostaTitoloStampa("Scarico Materiali");
+    disconnect(navBarRighe->nbiAggiungi, &QAction::triggered, nullptr, nullptr);
+    disconnect(navBarRighe->nbiElimina, &QAction::triggered, nullptr, nullptr);
+    connect(navBarRighe->nbiAggiungi, &QAction::triggered, this,
+            [this] { eseguiProtetto([this] { AggiungiRiga(); }); });
+    connect(navBarRighe->nbiElimina, &QAction::triggered, this, [this] { eseguiProtetto([this] { EliminaRiga(); }); });
+}
+
+void TFormScaricoDoppio::creaAzioni() {
+    actElimina->setText("E&limina Scarico");
+    auto azione = [this](const QString& testo, const char* nome, const std::function<void()>& f) {
+        auto* a = new QAction(testo, this);
+        a->setObjectName(nome);
+        barraGestione->addAction(a);
+        connect(a, &QAction::triggered, this, [this, f] { eseguiProtetto(f); });
+        return a;
+    };
+    actModifica = azione("Modifica", "actModifica", [this] { Modifica(); });
+    btnControllata = azione("Scarica", "btnControllata", [this] { Scarica(); });
+    btnEliminaDocumento = azione("Elimina Documento", "btnEliminaDocumento", [this] { EliminaDocumento(); });
+    btnStampaRicevuta = azione("Stampa Scarico", "btnStampaRicevuta", [this] { StampaRicevuta(); });
+    actModifica->setEnabled(false);
+    btnControllata->setVisible(false);
+}
+
+void TFormScaricoDoppio::creaRegistri() {
+    TFrameRegistroSpalla* r = FrameRegistroSpallaPrincipale = aggiungiRegistro(
+        "Registro Vendita Diretta", "dpRegistroVenditaDiretta", "FrameRegistroSpallaPrincipale",
+        Qt::LeftDockWidgetArea);
+    r->Inizializza(true);
+    r->ImpostaCampi("id_gestione_scarichi,data_ora_vendita,note");
+    r->ImpostaTabella("acq_custom.gestione_scarichi ");
+    r->ImpostaCondizioneFissa("0=0");
+    r->ImpostaOrdinamento("data_ora_vendita DESC,id_gestione_scarichi DESC");
+    r->AggiungiColonna("id_gestione_scarichi", "ID Scarico", true, true, 50);
+    r->AggiungiColonna("data_ora_vendita", "Data/Ora", false, true, 100);
+    r->AggiungiFiltro("data_ora_vendita", "Data e Ora");
+    r->AggiungiFiltro("note", "Note");
+    AssociatedRegistroPrincipale = r;
+    // "Tipologia" above the registry.
+    if (auto* dock = findChild<QDockWidget*>("dpRegistroVenditaDiretta")) {
+        auto* contenitore = new QWidget(dock);
+        auto* v = new QVBoxLayout(contenitore);
+        v->setContentsMargins(0, 0, 0, 0);
+        cbTipologia = new QComboBox(contenitore);
+        cbTipologia->setObjectName("cbTipologia");
+        cbTipologia->addItems({"Da Confermare", "Confermati", "Tutti gli scarichi"});
+        cbTipologia->setCurrentIndex(2);
+        v->addWidget(cbTipologia);
+        v->addWidget(r, 1);
+        dock->setWidget(contenitore);
+    }
+    connect(cbTipologia, &QComboBox::currentIndexChanged, this,
+            [this](int i) { eseguiProtetto([this, i] { tipologiaCambiata(i); }); });
+    r->Apri();
+
+    TFrameRegistroSpalla* a = FrameRegistroSpallaArticoli = aggiungiRegistro(
+        "Registro Articoli", "dpRegistroArticoli", "FrameRegistroSpallaArticoli", Qt::RightDockWidgetArea);
+    a->Inizializza(false);
+    a->ImpostaCampi("codice_articolo,descrizione_articolo,codice_unita_misura,costo_standard_mp,"
+                    "magazzino_destinazione,codice_classe_articolo");
+    a->ImpostaTabella("articoli JOIN classi_articolo USING (codice_classe_articolo)"
+                      " LEFT JOIN (SELECT codice_articolo, costo_standard_mp FROM costi_x_articolo"
+                      " WHERE revisione_articolo = -1) costi USING (codice_articolo)");
+    a->ImpostaCondizioneFissa("id_tipo_classe_articolo in (0,2,7)");
+    a->ImpostaOrdinamento("codice_articolo");
+    a->AggiungiColonna("codice_articolo", "Codice", true, true, 100);
+    a->AggiungiColonna("descrizione_articolo", "Descrizione", false, true, 250);
+    a->AggiungiColonna("codice_unita_misura", "UM", false, true, 70);
+    a->AggiungiColonna("magazzino_destinazione", "Magazzino", false, true, 100);
+    a->AggiungiColonna("codice_classe_articolo", "Codice Classe Articolo", false, true, 100);
+    a->AggiungiColonna("costo_standard_mp", "Costo MP", false, false, 80);
+    a->AggiungiFiltro("codice_articolo,descrizione_articolo", "Codice o Descrizione Articolo");
+    a->AggiungiFiltro("codice_articolo", "Codice Articolo");
+    a->AggiungiFiltro("descrizione_articolo", "Descrizione Articolo");
+    a->AggiungiFiltro("codice_classe_articolo,nome_classe_articolo", "Codice o Descrizione Classe Articolo");
+    a->Apri();
+
+    TFrameRegistroSpalla* o = FrameRegistroSpallaOrdini = aggiungiRegistro(
+        "Registo Ordini", "dpRegistroOrdini", "FrameRegistroSpallaOrdini", Qt::RightDockWidgetArea);
+    o->Inizializza(false);
+    o->ImpostaCampi("distinct ON(id_ordine_cliente) id_ordine_cliente,data_ordine,codice_soggetto,nome_soggetto");
+    o->ImpostaTabella("ordini_clienti JOIN ordini_clienti_righe USING(id_ordine_cliente) JOIN clienti_fornitori"
+                      " USING(codice_soggetto)");
+    o->ImpostaCondizioneFissa("stato_riga = 0");
+    o->ImpostaOrdinamento("id_ordine_cliente");
+    o->AggiungiColonna("id_ordine_cliente", "ID Ordine", true, true, 80);
+    o->AggiungiColonna("data_ordine", "Data Ordine", false, true, 75);
+    o->AggiungiColonna("nome_soggetto", "Cliente", false, true, 100);
+    o->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Descrizione Cliente");
+    o->AggiungiFiltro("id_ordine_cliente", "ID Ordine Cliente");
+    o->Apri();
+    for (const char* nome : {"dpRegistroArticoli", "dpRegistroOrdini"})
+        if (auto* d = findChild<QDockWidget*>(nome)) d->hide();
+}
+
+void TFormScaricoDoppio::applicaRicevute() {
+    btnStampaRicevuta->setVisible(ricevute_);
+    btnStampaRicevuta->setEnabled(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{gbTipologiaPagamento, rbPagata, rbNonPagata,
+                                                      editCorrispettivoPagato, lblCorrispettivoPagato})
+        w->setVisible(ricevute_);
+}
+
+void TFormScaricoDoppio::tipologiaCambiata(int indice) {
+    static const QList<FrammentoSql> condizioni = {FrammentoSql("not controllata"), FrammentoSql("controllata"),
+                                                   FrammentoSql("0=0")};
+    FrameRegistroSpallaPrincipale->ImpostaCondizioneFissa(condizioni.value(indice, FrammentoSql("0=0")));
+    FrameRegistroSpallaPrincipale->RefreshFiltro();
+}
+
+// ---- state ----------------------------------------------------------------------------------
+
+void TFormScaricoDoppio::SetStato(TFormGestioneStato Value) {
+    TFormGestione::SetStato(Value);
+    if (Value == fgIniziale && AssociatedRegistroPrincipale &&
+        AssociatedRegistroPrincipale->GetQueryRegistro().isEmpty() && testata_.rowCount() > 0 &&
+        testata_.at(0, "id_gestione_scarichi").asInteger() != 999999999) {
+        testata_ = scarichi::leggiTestata(ConnessionePrincipale(), -1);
+        caricaRighe(-1);
+        mostraTestata();
+    }
+}
+
+void TFormScaricoDoppio::ImpostaSolaLettura(bool Valore) {
+    solaLettura_ = Valore;
+    rbPagata->setEnabled(!Valore);
+    rbNonPagata->setEnabled(!Valore);
+    editCorrispettivoPagato->setReadOnly(Valore || !rbPagata->isChecked());
+    editPercentSconto->setReadOnly(Valore);
+    editScontoValuta->setReadOnly(Valore);
+    editRiferimento->setReadOnly(Valore);
+    gridRigheVenditaDiretta->modello()->impostaSolaLettura(Valore);
+    gridRigheVenditaDiretta->modello()->impostaStileRiga(
+        [Valore](int) { return Valore ? QStringLiteral("cxStyleBorderRisorsaUmana") : QString(); });
+    gridRigheVenditaDiretta->modello()->rigaCambiata();
+}
+
+int TFormScaricoDoppio::idCorrente() const {
+    return testata_.isEmpty() ? -1 : testata_.at(0, "id_gestione_scarichi").asInteger();
+}
+
+void TFormScaricoDoppio::scriviIntestazione(const char* colonna, const QVariant& valore) {
+    if (testata_.isEmpty()) return;
+    testata_.setValue(0, colonna, valore);
+}
+
+void TFormScaricoDoppio::mostraTestata() {
+    const bool c = !testata_.isEmpty();
+    editIdScarico->setText(c ? testata_.at(0, "id_gestione_scarichi").asString() : QString());
+    editDataDocumento->setText(c ? testata_.at(0, "data_ora_vendita").asDateTime().toString("dd/MM/yyyy HH:mm")
+                                 : QString());
+    editAnno->setText(c ? testata_.at(0, "anno").asString() : QString());
+    editRiferimento->setText(c ? testata_.at(0, "note").asString() : QString());
+    editPercentSconto->setText(c ? formati::formattaMaschera(
+                                       scarichi::decimale(testata_.value(0, "sc_maggior_percentuale_su_totale")), "0")
+                                 : QString());
+    editScontoValuta->setText(c ? testoImporto(testata_.value(0, "sc_maggior_valuta_su_totale")) : QString());
+    editCorrispettivoPagato->setText(c ? testoImporto(testata_.value(0, "corrispettivo_pagato")) : QString());
+}
+
+void TFormScaricoDoppio::caricaRighe(int id) {
+    righe_ = scarichi::leggiRighe(ConnessionePrincipale(), id);
+    for (int r = 0; r < righe_.rowCount(); ++r)
+        righe_.setValue(r, "totale_imponibile_riga", scarichi::totaleRiga(righe_, r));
+    gridRigheVenditaDiretta->modello()->aggiorna();
+    rigaMassima_ = scarichi::numeroRigaMassimo(righe_);
+}
+
+// ---- opening --------------------------------------------------------------------------------
+
+void TFormScaricoDoppio::ApriPerModifica(const ParametriGestione& Parametri) {
+    if (Stato() != fgIniziale && Stato() != fgInEdit) return;
+    if (Parametri.isEmpty()) return;
+    const int id = Campo(Parametri.value(0)).asInteger();
+    ImpostaSolaLettura(true);
+    testata_ = scarichi::leggiTestata(ConnessionePrincipale(), id);
+    caricaRighe(id);
+    mostraTestata();
+    btnControllata->setVisible(!testata_.isEmpty() && !testata_.at(0, "controllata").asBoolean());
+    // The stored discounts first; the rule below once the rows are summed.
+    totale_ = testata_.isEmpty() ? Decimal()
+                                 : scarichi::decimale(testata_.value(0, "totale_sconti_maggiorazioni")) +
+                                       scarichi::sommaRighe(righe_);
+    CalcolaTotale();
+    actModifica->setEnabled(!testata_.isEmpty());
+    btnStampaRicevuta->setEnabled(!testata_.isEmpty());
+    {
+        const QSignalBlocker b1(rbPagata), b2(rbNonPagata);
+        const bool pagata = !testata_.isEmpty() && !testata_.at(0, "corrispettivo_pagato").isNull();
+        rbPagata->setChecked(pagata);
+        rbNonPagata->setChecked(!pagata);
+    }
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+}
+
+void TFormScaricoDoppio::ApriPerInserimento(const ParametriGestione& Parametri) {
+    TFormGestione::ApriPerInserimento(Parametri);
+    Connection& db = ConnessionePrincipale();
+    ImpostaSolaLettura(false);
+    {
+        const QSignalBlocker b(cbTipologia);
+        cbTipologia->setCurrentIndex(2);
+    }
+    testata_ = scarichi::testataNuova(db, KvaDBUtils::GetAnnoEsercizio(db));
+    caricaRighe(-1);
+    mostraTestata();
+    {
+        // Neither choice on a new document.
+        rbPagata->setAutoExclusive(false);
+        rbNonPagata->setAutoExclusive(false);
+        rbPagata->setChecked(false);
+        rbNonPagata->setChecked(false);
+        rbPagata->setAutoExclusive(true);
+        rbNonPagata->setAutoExclusive(true);
+    }
+    editCorrispettivoPagato->setReadOnly(true);
+    btnStampaRicevuta->setEnabled(false);
+    btnControllata->setVisible(false);
+    somma_ = Decimal();
+    totale_ = Decimal();
+    editTotaleDocumento->clear();
+    rigaMassima_ = 0;
+    SetDatiModificati(false);
+    SetStato(fgAfterInsert);
+}
+
+bool TFormScaricoDoppio::actNuovoExecute() {
+    if (!TFormGestione::actNuovoExecute()) return false;
+    ApriPerInserimento({QVariant(ModuloPrincipale::ChiaveProvvisoria)});
+    actModifica->setEnabled(false);
+    return true;
+}
+
+void TFormScaricoDoppio::Modifica() {
+    if (testata_.isEmpty()) return;
+    ImpostaSolaLettura(false);
+    scriviIntestazione("controllata", false);
+    ImpostaDatiModificati();
+}
+
+// ---- rows -----------------------------------------------------------------------------------
+
+int TFormScaricoDoppio::nuovaRiga() {
+    const int r = righe_.appendRow();
+    righe_.setValue(r, "id_gestione_scarichi", testata_.value(0, "id_gestione_scarichi"));
+    righe_.setValue(r, "numero_riga", ++rigaMassima_);
+    for (const char* s : {"sconto_1", "sconto_2", "sconto_3", "sconto_4"})
+        righe_.setValue(r, s, QVariant::fromValue(Decimal()));
+    return r;
+}
+
+void TFormScaricoDoppio::dopoPost(int riga) {
+    if (riga >= 0 && riga < righe_.rowCount()) {
+        for (const char* s : {"sconto_1", "sconto_2", "sconto_3", "sconto_4"})
+            if (righe_.value(riga, s).isNull()) righe_.setValue(riga, s, QVariant::fromValue(Decimal()));
+        righe_.setValue(riga, "totale_imponibile_riga", scarichi::totaleRiga(righe_, riga));
+    }
+    gridRigheVenditaDiretta->modello()->aggiorna();
+    CalcolaTotale();
+}
+
+void TFormScaricoDoppio::impostaRevisione(int riga) {
+    const QList<int> revisioni =
+        scarichi::revisioniArticolo(ConnessionePrincipale(), righe_.at(riga, "codice_articolo").asString());
+    righe_.setValue(riga, "revisione_articolo", revisioni.isEmpty() ? QVariant() : QVariant(revisioni.first()));
+}
+
+bool TFormScaricoDoppio::AggiungiArticolo(const PayloadRegistro& payload) {
+    if (solaLettura_ || payload.isEmpty() || payload.registro != "FrameRegistroSpallaArticoli") return false;
+    const QScopedValueRollback<bool> blocco(inAggiornamento_, true);
+    const int r = nuovaRiga();
+    righe_.setValue(r, "codice_articolo", payload.valore(0, "codice_articolo"));
+    righe_.setValue(r, "descrizione_riga", payload.valore(0, "descrizione_articolo"));
+    righe_.setValue(r, "codice_unita_misura", payload.valore(0, "codice_unita_misura"));
+    righe_.setValue(r, "codice_magazzino", payload.valore(0, "magazzino_destinazione"));
+    impostaRevisione(r);
+    const RowSet articolo =
+        scarichi::leggiArticolo(ConnessionePrincipale(), payload.valore(0, "codice_articolo").toString(),
+                                righe_.value(r, "revisione_articolo"));
+    righe_.setValue(r, "prezzo_unitario", articolo.isEmpty() ? QVariant() : articolo.value(0, "costo_standard_mp"));
+    righe_.setValue(r, "quantita", QVariant::fromValue(Decimal(1)));
+    AggiornaPrezzo(r);
+    dopoPost(r);
+    ImpostaDatiModificati();
+    return true;
+}
+
+bool TFormScaricoDoppio::AggiungiRigheOrdine(const PayloadRegistro& payload) {
+    if (solaLettura_ || payload.isEmpty() || payload.registro != "FrameRegistroSpallaOrdini") return false;
+    const QScopedValueRollback<bool> blocco(inAggiornamento_, true);
+    const int ordine = Campo(payload.chiave(0)).asInteger();
+    const RowSet aperte = scarichi::righeOrdineAperte(ConnessionePrincipale(), ordine);
+    for (int i = 0; i < aperte.rowCount(); ++i) {
+        const int r = nuovaRiga();
+        for (const char* c : {"codice_articolo", "descrizione_riga", "codice_unita_misura", "prezzo_unitario",
+                              "sconto_1", "sconto_2", "sconto_3", "sconto_4", "quantita"})
+            righe_.setValue(r, c, aperte.value(i, c));
+        righe_.setValue(r, "id_ordine_cliente", ordine);
+        righe_.setValue(r, "numero_riga_ordine", aperte.value(i, "numero_riga"));
+        righe_.setValue(r, "codice_magazzino", aperte.value(i, "magazzino_destinazione"));
+        impostaRevisione(r);
+        dopoPost(r);
+    }
+    ImpostaDatiModificati();
+    return true;
+}
+
+void TFormScaricoDoppio::AggiungiRiga() {
+    if (solaLettura_ || testata_.isEmpty()) return;
+    const QScopedValueRollback<bool> blocco(inAggiornamento_, true);
+    const int r = nuovaRiga();
+    dopoPost(r);
+    gridRigheVenditaDiretta->impostaRigaCorrente(r);
+    ImpostaDatiModificati();
+}
+
+void TFormScaricoDoppio::EliminaRiga() {
+    if (solaLettura_) return;
+    const int r = gridRigheVenditaDiretta->rigaCorrente();
+    if (r < 0 || r >= righe_.rowCount()) return;
+    if (Dlg::MessaggioDlg("Eliminare la riga selezionata?", Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
+        return;
+    righe_.deleteRow(r);
+    dopoPost(-1);
+    ImpostaDatiModificati();
+}
+
+void TFormScaricoDoppio::cellaModificata(const QModelIndex& da, const QModelIndex& a) {
+    if (inAggiornamento_ || !da.isValid()) return;
+    const QScopedValueRollback<bool> blocco(inAggiornamento_, true);
+    for (int riga = da.row(); riga <= a.row(); ++riga) {
+        for (int c = da.column(); c <= a.column(); ++c) {
+            const QString campo = gridRigheVenditaDiretta->modello()->colonna(c).campo;
+            if (campo == "codice_articolo") {
+                const QString codice = righe_.at(riga, "codice_articolo").asString();
+                eseguiProtetto([this, riga, codice] { ArticoloDigitato(riga, codice); });
+            } else if (campo == "quantita") {
+                eseguiProtetto([this, riga] { QuantitaDigitata(riga); });
+            }
+        }
+        dopoPost(riga);
+    }
+    ImpostaDatiModificati();
+}
+
+void TFormScaricoDoppio::ArticoloDigitato(int riga, const QString& codice) {
+    const QString maiuscolo = codice.trimmed().toUpper();
+    righe_.setValue(riga, "codice_articolo", maiuscolo.isEmpty() ? QVariant() : QVariant(maiuscolo));
+    if (maiuscolo.isEmpty()) return;
+    Connection& db = ConnessionePrincipale();
+    if (scarichi::leggiArticolo(db, maiuscolo, {}).isEmpty())
+        throw EKvaValidation("Errore: Articolo " + maiuscolo + " inesistente");
+    impostaRevisione(riga);
+    const RowSet articolo = scarichi::leggiArticolo(db, maiuscolo, righe_.value(riga, "revisione_articolo"));
+    righe_.setValue(riga, "descrizione_riga", articolo.value(0, "descrizione_articolo"));
+    righe_.setValue(riga, "codice_unita_misura", articolo.value(0, "codice_unita_misura"));
+    righe_.setValue(riga, "prezzo_unitario", articolo.value(0, "costo_standard_mp"));
+    righe_.setValue(riga, "codice_magazzino", articolo.value(0, "magazzino_destinazione"));
+    righe_.setValue(riga, "quantita", QVariant::fromValue(Decimal(1)));
+    AggiornaPrezzo(riga);
+}
+
+void TFormScaricoDoppio::QuantitaDigitata(int riga) { AggiornaPrezzo(riga); }
+
+void TFormScaricoDoppio::AggiornaPrezzo(int riga) {
+    const QVariant revisione = righe_.value(riga, "revisione_articolo");
+    const Decimal prezzo = KvaDBUtils::GetPrezzoListino(
+        ConnessionePrincipale(), codiceListino_, righe_.at(riga, "codice_articolo").asString(),
+        revisione.isNull() ? QStringLiteral("-1") : Campo(revisione).asString(),
+        scarichi::decimale(righe_.value(riga, "quantita")), testata_.at(0, "data_ora_vendita").asDate());
+    righe_.setValue(riga, "prezzo_unitario", QVariant::fromValue(prezzo));
+}
+
+void TFormScaricoDoppio::ApriArticolo(int riga) {
+    if (riga < 0 || riga >= righe_.rowCount() || righe_.at(riga, "codice_articolo").isNull()) return;
+    QWidget* finestra = registroFinestre().apri(ClasseArticoli, this);
+    if (auto* f = qobject_cast<TFormGestione*>(finestra))
+        f->PosizionaSuRecord("codice_articolo", righe_.value(riga, "codice_articolo"), 1);
+}
+
+bool TFormScaricoDoppio::eventFilter(QObject* oggetto, QEvent* evento) {
+    if (gridRigheVenditaDiretta && oggetto == gridRigheVenditaDiretta->vista() && evento->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Insert) {
+        eseguiProtetto([this] { AggiungiRiga(); });
+        if (!solaLettura_) {
+            const int r = gridRigheVenditaDiretta->rigaCorrente();
+            const int c = gridRigheVenditaDiretta->modello()->colonnaDi("codice_articolo");
+            gridRigheVenditaDiretta->vista()->setCurrentIndex(gridRigheVenditaDiretta->indiceVista(r, c));
+        }
+        return true;
+    }
+    return TFormGestione::eventFilter(oggetto, evento);
+}
+
+// ---- totals and payment ---------------------------------------------------------------------
+
+void TFormScaricoDoppio::CalcolaTotale() {
+    somma_ = scarichi::sommaRighe(righe_);
+    if (testata_.isEmpty()) {
+        totale_ = Decimal();
+        editTotaleDocumento->clear();
+        return;
+    }
+    totale_ =
+        scarichi::totaleDocumento(somma_, scarichi::decimale(testata_.value(0, "sc_maggior_percentuale_su_totale")),
+                                  scarichi::decimale(testata_.value(0, "sc_maggior_valuta_su_totale")));
+    editTotaleDocumento->setText(formati::formattaMaschera(totale_, formati::mascheraValuta()));
+}
+
+void TFormScaricoDoppio::ImpostaPercentuale(const QString& testo) {
+    if (solaLettura_ || testata_.isEmpty()) return;
+    const Decimal p = leggiImportoScarichi(testo);
+    scriviIntestazione("sc_maggior_valuta_su_totale", QVariant::fromValue(Decimal()));
+    scriviIntestazione("sc_maggior_percentuale_su_totale", QVariant::fromValue(p));
+    editScontoValuta->setText(testoImporto(QVariant::fromValue(Decimal())));
+    CalcolaTotale();
+    ImpostaDatiModificati();
+}
+
+void TFormScaricoDoppio::ImpostaImporto(const QString& testo) {
+    if (solaLettura_ || testata_.isEmpty()) return;
+    scriviIntestazione("sc_maggior_valuta_su_totale", QVariant::fromValue(leggiImportoScarichi(testo)));
+    CalcolaTotale();
+    ImpostaDatiModificati();
+}
+
+void TFormScaricoDoppio::Pagata() {
+    rbPagata->setChecked(true);
+    editCorrispettivoPagato->setReadOnly(solaLettura_);
+    editCorrispettivoPagato->setFocusPolicy(Qt::StrongFocus);
+    if (!editTotaleDocumento->text().isEmpty()) {
+        scriviIntestazione("corrispettivo_pagato", QVariant::fromValue(totale_));
+        editCorrispettivoPagato->setText(testoImporto(QVariant::fromValue(totale_)));
+    }
+    ImpostaDatiModificati();
+}
+
+void TFormScaricoDoppio::NonPagata() {
+    rbNonPagata->setChecked(true);
+    scriviIntestazione("corrispettivo_pagato", QVariant());
+    editCorrispettivoPagato->clear();
+    editCorrispettivoPagato->setReadOnly(true);
+    editCorrispettivoPagato->setFocusPolicy(Qt::NoFocus);
+    ImpostaDatiModificati();
+}
+
+// ---- save, cancel, deletes ------------------------------------------------------------------
+
+void TFormScaricoDoppio::salvaDati() {
+    if (testata_.isEmpty()) return;
+    Connection& db = ConnessionePrincipale();
+    scarichi::valida(db, righe_, rbPagata->isChecked(), testata_.value(0, "corrispettivo_pagato"));
+    // A failed save leaves memory as it was before it: the save writes
+    // numbers and order links into the row sets as it goes.
+    const RowSet testataPrima = testata_;
+    const RowSet righePrima = righe_;
+    int id = 0;
+    try {
+        UnitOfWork uow(db);
+        id = scarichi::salva(db, testata_, righe_);
+        uow.commit();
+    } catch (...) {
+        testata_ = testataPrima;
+        righe_ = righePrima;
+        gridRigheVenditaDiretta->modello()->aggiorna();
+        throw;
+    }
+    testata_.commitUpdates();
+    righe_.commitUpdates();
+    SetDatiModificati(false);
+    ImpostaSolaLettura(true);
+    SetStato(fgIniziale);
+    FrameRegistroSpallaPrincipale->RicaricaEPosiziona("id_gestione_scarichi", id);
+}
+
+void TFormScaricoDoppio::AnnullaModifiche() {
+    TFormGestione::AnnullaModifiche();
+    testata_.cancelUpdates();
+    righe_.cancelUpdates();
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+}
+
+void TFormScaricoDoppio::actAnnullaExecute() {
+    TFormGestione::actAnnullaExecute();
+    RicaricaRecordCorrente();
+    if (FrameRegistroSpallaPrincipale->GetQueryRegistro().isEmpty()) {
+        testata_ = scarichi::leggiTestata(ConnessionePrincipale(), -1);
+        caricaRighe(-1);
+        mostraTestata();
+        CalcolaTotale();
+    }
+}
+
+bool TFormScaricoDoppio::actEliminaExecute() {
+    if (testata_.isEmpty() || idCorrente() == 999999999) return false;
+    if (!TFormGestione::actEliminaExecute()) return false;
+    scarichi::eliminaScarico(ConnessionePrincipale(), idCorrente());
+    FrameRegistroSpallaPrincipale->RicaricaEPosiziona("id_gestione_scarichi", QVariant());
+    return true;
+}
+
+void TFormScaricoDoppio::Scarica() {
+    if (actSalva->isEnabled()) {
+        Dlg::MessaggioDlg("Effettuare Salvataggio Modifiche", Dlg::TipoInformazione, Dlg::Ok);
+        return;
+    }
+    if (testata_.isEmpty()) return;
+    scarichi::conferma(ConnessionePrincipale(), testata_);
+    testata_.commitUpdates();
+    btnControllata->setVisible(false);
+    FrameRegistroSpallaPrincipale->RicaricaEPosiziona("id_gestione_scarichi", idCorrente());
+}
+
+void TFormScaricoDoppio::EliminaDocumento() {
+    if (testata_.isEmpty() || idCorrente() == 999999999) return;
+    if (Dlg::MessaggioDlg("Confermi Cancellazione Ordine?", Dlg::TipoConferma, Dlg::Si | Dlg::No | Dlg::Annulla) !=
+        Dlg::EsitoSi)
+        return;
+    scarichi::eliminaDocumento(ConnessionePrincipale(), idCorrente());
+    FrameRegistroSpallaPrincipale->RicaricaEPosiziona("id_gestione_scarichi", QVariant());
+    Dlg::MessaggioDlg("Cancellazione Effettuata", Dlg::TipoInformazione, Dlg::Ok);
+}
+
+// ---- receipt --------------------------------------------------------------------------------
+
+void TFormScaricoDoppio::StampaRicevuta() {
+    if (testata_.isEmpty()) return;
+    SetStato(fgInEdit);
+    // A receipt of data that did not save would show a document that is not
+    // stored: the print stops with the save's error.
+    if (!eseguiProtetto([this] { Salva(); })) return;
+    preparaStampa();
+    const TReportStructure modello(ConnessionePrincipale(), "scarico_materiale");
+    if (modello.Corpo.isEmpty()) KvaDBUtils::GetPercorsoReport("scarico_materiale.fr3");
+    KvaDBUtils::CaricaReport(report_, "scarico_materiale.fr3");
+    report_.ImpostaNome("scarico_materiale");
+    const QString cartella = MDPrincipale ? MDPrincipale->CartellaImmagini() : QString();
+    for (const auto& [nome, file] : {std::pair{"Picture1", "logo.bmp"}, std::pair{"Picture2", "Logo_ente.bmp"}})
+        if (report_.EsisteOggetto(nome)) report_.ImpostaImmagineOggetto(nome, QImage(cartella + file));
+    TFormAnteprimaReport::Mostra(report_, this);
+}
+
+void TFormScaricoDoppio::preparaStampa() {
+    Connection& db = ConnessionePrincipale();
+    const int id = idCorrente();
+    QString ultimo;
+    for (int r = 0; r < righe_.rowCount(); ++r) {
+        ultimo = scarichi::componiSconti(righe_.value(r, "sconto_1"), righe_.value(r, "sconto_2"),
+                                         righe_.value(r, "sconto_3"), righe_.value(r, "sconto_4"));
+        righe_.setValue(r, "tot_sconto", ultimo);
+    }
+    const Decimal calcolo = scarichi::scontiMaggiorazioni(
+        somma_, scarichi::decimale(testata_.value(0, "sc_maggior_percentuale_su_totale")),
+        scarichi::decimale(testata_.value(0, "sc_maggior_valuta_su_totale")));
+    stampaTestata_ = db.query("SELECT *, CAST(:calcolo AS numeric) AS calcolo_totale_sconti_magg"
+                              " FROM acq_custom.gestione_scarichi WHERE id_gestione_scarichi = :id",
+                              {{"id", id}, {"calcolo", QVariant::fromValue(calcolo)}});
+    stampaTotali_ = scarichi::totaliRicevuta(db, id);
+    report_.ImpostaDataset("DBDatasetVenditaDiretta", &stampaTestata_);
+    report_.ImpostaDataset("DBDatasetVenditaDirettaRighe", &righe_);
+    report_.ImpostaDataset("DBDatasetCalcoloIva", &stampaTotali_);
+    if (MDPrincipale) {
+        report_.ImpostaDataset("frxAzienda", &MDPrincipale->queryAzienda);
+        report_.ImpostaDataset("frxLoghi", &MDPrincipale->queryLoghi);
+    }
+    const QVariant pagato = testata_.value(0, "corrispettivo_pagato");
+    const Decimal nonPagato = pagato.isNull() ? totale_ : totale_ - scarichi::decimale(pagato);
+    report_.ImpostaVariabile("somma_sconti", ultimo);
+    report_.ImpostaVariabile("totale_documento", QVariant::fromValue(totale_));
+    report_.ImpostaVariabile("totale_senza_sconti", QVariant::fromValue(somma_));
+    report_.ImpostaVariabile("corrispettivo_non_pagato", QVariant::fromValue(nonPagato));
+    report_.ImpostaVariabile("totale_imponibile_ricevuta", 0);
+}

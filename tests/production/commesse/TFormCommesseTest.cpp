@@ -1,0 +1,354 @@
+#include "core/Dialoghi.h"
+#include "core/FrameGestione.h"
+#include "core/KvaMessageDialog.h"
+#include "core/RegistroFinestre.h"
+#include "core/TFrameRegistroSpalla.h"
+#include "core/grid/MimeRegistro.h"
+#include "db/Errors.h"
+#include "production/RegistrazioniProduzione.h"
+#include "production/commesse/CommesseTestComune.h"
+#include "production/commesse/FrameLavorazioni.h"
+#include "production/commesse/TFormCommesse.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+namespace Dlg = KvaMessageDialog;
+
+// The BOM frame as the window sees it, recording what it is asked.
+class DistintaRegistrata : public QWidget, public FrameGestione {
+    Q_OBJECT
+    Q_PROPERTY(bool DistintaModificata READ modificato)
+public:
+    explicit DistintaRegistrata(QWidget* parent) : QWidget(parent) {}
+    Q_INVOKABLE void ImpostaDistinta(int tipo, const QString& codice, int revisione) {
+        chiamate << QString("Imposta %1 %2 %3").arg(tipo).arg(codice).arg(revisione);
+    }
+    Q_INVOKABLE void CaricaDistinta(const QString& codice, int revisione, bool solaLettura) {
+        chiamate << QString("Carica %1 %2 %3").arg(codice).arg(revisione).arg(solaLettura);
+    }
+    void caricaPer(const gestione::ChiaviRecord&) override {}
+    bool modificato() const override { return false; }
+    gestione::ParteSalvataggio parteSalvataggio() override { return {}; }
+    static inline QStringList chiamate;
+signals:
+    void faseEliminata(int fase);
+};
+
+// The shop-floor work frame; SalvaBolle fails when asked to.
+class LavorazioniRegistrate : public QWidget, public FrameLavorazioni {
+    Q_OBJECT
+public:
+    explicit LavorazioniRegistrate(QWidget* parent) : QWidget(parent) {}
+    void Inizializza() override {}
+    void CaricaLavorazioni(bool perBolla, const QString& codice) override {
+        chiamate << QString("Carica %1 %2").arg(perBolla).arg(codice);
+    }
+    void AggiornaBolle() override { chiamate << "AggiornaBolle"; }
+    void SalvaBolle() override {
+        chiamate << "SalvaBolle";
+        if (guasto) throw EKvaValidation("Lavorazione non valida");
+    }
+    void AggiornaDopoAvanzamento() override { proponiChiusura(); }
+    QString AreaScelta() const override { return {}; }
+    bool TutteLeAttivita() const override { return true; }
+    void ImpostaAltezzaPannelloLavorazioni(int) override {}
+    static inline QStringList chiamate;
+    static inline bool guasto = false;
+};
+
+namespace {
+
+class FinestraCommesseTest : public CommesseDbTest {
+protected:
+    void SetUp() override {
+        CommesseDbTest::SetUp();
+        DistintaRegistrata::chiamate.clear();
+        LavorazioniRegistrate::chiamate.clear();
+        LavorazioniRegistrate::guasto = false;
+        registraFinestreProduzione();
+        registroFinestre().registraFrame("TFrameDistintaBase", [](QWidget* p) { return new DistintaRegistrata(p); });
+        registroFinestre().registraFrame("TFrameLavorazioni", [](QWidget* p) { return new LavorazioniRegistrate(p); });
+    }
+    void TearDown() override {
+        delete f.data();
+        registroFinestre().azzera();
+        CommesseDbTest::TearDown();
+    }
+    void apri() {
+        f = qobject_cast<TFormCommesse*>(registroFinestre().apri("TFormCommesse", nullptr));
+        ASSERT_TRUE(f);
+        f->frameRegistroCommesse->CompletaCaricamento();
+    }
+    void vaiA(const QString& codice) {
+        f->cbFiltroStatoCommesse->setCurrentIndex(0);
+        f->frameRegistroCommesse->CompletaCaricamento();
+        f->PosizionaSuRecord("codice_commessa", codice);
+        ASSERT_EQ(f->edCodiceCommessa->text(), codice);
+    }
+    QString ultimo() const {
+        return risposte().richieste().isEmpty() ? QString() : risposte().richieste().last().testo;
+    }
+    int ultimoTipo() const { return risposte().richieste().isEmpty() ? -9 : risposte().richieste().last().tipo; }
+    PayloadRegistro articolo(const QString& codice, const QVariant& revisione) const {
+        PayloadRegistro p;
+        p.registro = f->frameRegistroArticoli->objectName();
+        p.campiChiave = {"codice_articolo", "revisione_articolo"};
+        RigaRegistro r;
+        r.chiave = {codice, revisione};
+        r.valori = {{"codice_articolo", codice}, {"revisione_articolo", revisione}, {"descrizione_articolo", "Assieme"},
+                    {"magazzino_destinazione", "WP03"}, {"note", "Note ASS"}, {"genera_sn", false}};
+        p.righe << r;
+        return p;
+    }
+    // The new job order gets its total and dates.
+    void completa(const char* quantita = "10") {
+        RowSet& c = f->Commessa();
+        c.setValue(0, "quantita_totale", QVariant::fromValue(Decimal(quantita)));
+        c.setValue(0, "data_avvio_previsto", QDateTime(QDate(2026, 3, 2), QTime()));
+        c.setValue(0, "data_chiusura_prevista", QDateTime(QDate(2026, 3, 20), QTime()));
+    }
+
+    QPointer<TFormCommesse> f;
+};
+
+TEST_F(FinestraCommesseTest, NuovaCommessaNumeroCategorieDistintaERitentativo) {
+    apri();
+    f->actNuovo->trigger();
+    EXPECT_EQ(f->labelFiltro->text(), "Commessa n°");
+    // An article without revision is refused.
+    risposte().azzera();
+    f->rilascioArticolo(articolo("ASS", QVariant()));
+    EXPECT_EQ(ultimo(), "Impossibile assegnare un Articolo\rsenza Distinta Base");
+    ASSERT_TRUE(f->rilascioArticolo(articolo("ASS", 0)));
+    EXPECT_TRUE(f->DatiModificati());
+    risposte().azzera();
+    f->actSalva->trigger();
+    EXPECT_EQ(ultimo(), "Inserire quantità commessa");
+    EXPECT_EQ(conta("SELECT count(*) FROM categorie_lavorazioni_x_commessa", ""), 0);
+
+    completa();
+    EXPECT_EQ(f->Commessa().at(0, "note_commessa").asString(), "Note ASS");
+    // The first save fails inside its unit of work (a refused row): number and categories stay.
+    db().execScript("CREATE FUNCTION rifiuta() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                    " RAISE EXCEPTION 'rifiutata'; END $$;"
+                    "CREATE TRIGGER rifiuta BEFORE INSERT ON commesse FOR EACH ROW EXECUTE FUNCTION rifiuta();");
+    risposte().azzera();
+    f->actSalva->trigger();
+    EXPECT_TRUE(f->DatiModificati());
+    const QString numero = f->Commessa().at(0, "codice_commessa").asString();
+    EXPECT_EQ(numero, QString::number(QDate::currentDate().year() * 100000 + 1));
+    EXPECT_EQ(conta("SELECT count(*) FROM categorie_lavorazioni_x_commessa WHERE codice_commessa = :c", numero), 2);
+    EXPECT_EQ(conta("SELECT count(*) FROM commesse WHERE codice_commessa = :c", numero), 0);
+
+    db().exec("DROP TRIGGER rifiuta ON commesse");
+    risposte().azzera();
+    f->actSalva->trigger();
+    EXPECT_TRUE(risposte().richieste().isEmpty()) << ultimo().toStdString();
+    EXPECT_EQ(f->edCodiceCommessa->text(), numero);
+    EXPECT_EQ(conta("SELECT count(*) FROM categorie_lavorazioni_x_commessa WHERE codice_commessa = :c"
+                    " AND tempo_standard = 0 AND NOT chiusa", numero),
+              2);
+    // The revision's BOM was copied though the BOM page was never shown.
+    EXPECT_EQ(conta("SELECT count(*) FROM attivita_x_commessa WHERE codice_commessa = :c", numero), 2);
+    EXPECT_EQ(conta("SELECT count(*) FROM articoli_x_commessa WHERE codice_commessa = :c", numero), 2);
+    EXPECT_EQ(db().scalar<int>("SELECT get_next_id('id_commessa', :a)", {{"a", QDate::currentDate().year()}}) % 100000,
+              2);
+    EXPECT_EQ(f->Stato(), fgIniziale);
+    EXPECT_TRUE(f->edQuantitaTotale->isReadOnly());
+}
+
+TEST_F(FinestraCommesseTest, LancioAnnullamentoEModificaQuantita) {
+    creaCommessa("C1");
+    apri();
+    vaiA("C1");
+    EXPECT_EQ(f->btnCreaStaccati->text(), "Crea Staccati");
+    risposte().push(Dlg::Si);
+    f->btnCreaStaccati->trigger();
+    EXPECT_EQ(risposte().richieste().first().testo, "Creare gli Staccati per la Commessa n° C1?");
+    EXPECT_EQ(conta("SELECT count(*) FROM bolle_di_lavoro WHERE codice_commessa = :c", "C1"), 3);
+    EXPECT_TRUE(db().scalar<bool>("SELECT commessa_confermata FROM commesse WHERE codice_commessa = 'C1'"));
+    EXPECT_EQ(f->btnCreaStaccati->text(), "Annulla Staccati");
+    EXPECT_FALSE(f->DatiModificati());
+    EXPECT_FALSE(f->edLottoMateriale->text().isEmpty());
+    // The ticket grid joins by phase: three tickets, the phase-0 one without activity.
+    EXPECT_EQ(f->Bolle().rowCount(), 3);
+
+    // "Modifica Quantità": a text that is no number, then 12.
+    risposte().azzera();
+    risposte().push(QString("dodici"));
+    f->btnModificaQuantita->trigger();
+    EXPECT_EQ(ultimo(), "'dodici' non è un valore numerico valido");
+    risposte().push(QString("12"));
+    f->btnModificaQuantita->trigger();
+    EXPECT_EQ(db().scalar<Decimal>("SELECT quantita_movimento FROM movimenti_magazzino WHERE codice_commessa = 'C1'"
+                                   " AND fase = 0"),
+              Decimal(12));
+    EXPECT_EQ(db().scalar<Decimal>("SELECT quantita_totale FROM commesse WHERE codice_commessa = 'C1'"), Decimal(12));
+    EXPECT_EQ(db().scalar<Decimal>("SELECT quantita_lotto FROM lotti_materiale WHERE codice_commessa = 'C1'"),
+              Decimal(12));
+
+    // A save that fails after the server call leaves every quantity as it was.
+    for (int i = 0; i < f->pcCommessa->count(); ++i)
+        if (f->pcCommessa->tabText(i) == "Lavorazioni di Produzione") f->pcCommessa->setCurrentIndex(i);
+    ASSERT_TRUE(f->findChild<QWidget*>("frameLavorazioniProduzioneESetup"));
+    LavorazioniRegistrate::guasto = true;
+    risposte().azzera();
+    risposte().push(QString("15"));
+    f->btnModificaQuantita->trigger();
+    EXPECT_EQ(ultimo(), "Lavorazione non valida");
+    EXPECT_EQ(db().scalar<Decimal>("SELECT quantita_totale FROM commesse WHERE codice_commessa = 'C1'"), Decimal(12));
+    EXPECT_EQ(db().scalar<Decimal>("SELECT quantita_lotto FROM lotti_materiale WHERE codice_commessa = 'C1'"),
+              Decimal(12));
+    EXPECT_EQ(db().scalar<Decimal>("SELECT quantita_movimento FROM movimenti_magazzino WHERE codice_commessa = 'C1'"),
+              Decimal(12));
+    EXPECT_EQ(f->Commessa().at(0, "quantita_totale").asDecimal(), Decimal(12));
+    LavorazioniRegistrate::guasto = false;
+
+    // Undo refused while work is in progress.
+    registraLavorazione("C1", 10, true);
+    risposte().azzera();
+    f->btnCreaStaccati->trigger();
+    EXPECT_EQ(ultimo(), "Impossibile Eliminare Staccati: Chiudere prima le lavorazioni in Corso");
+    EXPECT_EQ(ultimoTipo(), Dlg::TipoErrore);
+    EXPECT_EQ(conta("SELECT count(*) FROM bolle_di_lavoro WHERE codice_commessa = :c", "C1"), 3);
+    db().exec("DELETE FROM lavorazioni_in_corso");
+    risposte().azzera();
+    risposte().push(Dlg::Ok);
+    f->btnCreaStaccati->trigger();
+    EXPECT_EQ(ultimo(), "Attenzione! Esistono Lavorazioni Per la Commessa\rEliminare comunque gli Staccati?");
+    EXPECT_EQ(conta("SELECT count(*) FROM bolle_di_lavoro WHERE codice_commessa = :c", "C1"), 0);
+    EXPECT_EQ(f->btnCreaStaccati->text(), "Crea Staccati");
+}
+
+TEST_F(FinestraCommesseTest, FaseEliminataInDistintaTogliLoStaccatoDallaLista) {
+    creaCommessa("C1");
+    apri();
+    vaiA("C1");
+    risposte().push(Dlg::Si);
+    f->btnCreaStaccati->trigger();
+    ASSERT_EQ(f->Bolle().rowCount(), 3);
+    for (int i = 0; i < f->pcCommessa->count(); ++i)
+        if (f->pcCommessa->tabText(i) == "Distinta Base") f->pcCommessa->setCurrentIndex(i);
+    auto* distinta = f->findChild<DistintaRegistrata*>();
+    ASSERT_TRUE(distinta);
+    emit distinta->faseEliminata(20);
+    ASSERT_EQ(f->Bolle().rowCount(), 2);
+    for (int r = 0; r < f->Bolle().rowCount(); ++r) EXPECT_NE(f->Bolle().at(r, "fase").asInteger(), 20);
+}
+
+TEST_F(FinestraCommesseTest, ChiusuraRiaperturaContabilizzataECosti) {
+    creaCommessa("C1", "ASS", 10, 8);
+    apri();
+    vaiA("C1");
+    risposte().azzera();
+    f->ckContabilizzata->click();
+    EXPECT_EQ(ultimo(), "Impossibile dichiarare contabilizzata una Commessa non chiusa");
+    EXPECT_FALSE(f->ckContabilizzata->isChecked());
+    risposte().azzera();
+    f->btnPrevisionale->trigger();
+    EXPECT_EQ(ultimo(), "Impossibile valorizzare commessa non chiusa");
+
+    risposte().azzera();
+    risposte().push(Dlg::No);
+    f->btnChiudi->trigger();
+    ASSERT_EQ(risposte().richieste().size(), 1);
+    EXPECT_TRUE(ultimo().startsWith("Attenzione! La commessa non ha raggiunto la quantità totale"));
+    EXPECT_EQ(ultimoTipo(), Dlg::TipoAttenzione);
+    EXPECT_FALSE(db().scalar<bool>("SELECT chiusa FROM commesse WHERE codice_commessa = 'C1'"));
+    risposte().push(Dlg::Si);
+    f->btnChiudi->trigger();
+    EXPECT_TRUE(db().scalar<bool>("SELECT chiusa FROM commesse WHERE codice_commessa = 'C1'"));
+    EXPECT_TRUE(f->ckChiusa->isChecked());
+
+    // Nothing recorded: the tree stays empty and the run is rolled back.
+    risposte().azzera();
+    f->btnPrevisionale->trigger();
+    EXPECT_EQ(ultimo(), "Valorizzazione non riuscita, controllare lavorazioni commessa");
+    EXPECT_EQ(conta("SELECT count(*) FROM valorizzazione_attivita_x_commessa WHERE codice_commessa = :c", "C1"), 0);
+
+    // Reopening clears the close.
+    risposte().azzera();
+    f->ApriPerModifica({"C1"});
+    EXPECT_EQ(f->btnChiudi->text(), "Apri Commessa");
+    risposte().push(Dlg::Si);
+    f->btnChiudi->trigger();
+    EXPECT_EQ(ultimo(), "Confermi l'apertura della Commessa C1 ?");
+    EXPECT_FALSE(db().scalar<bool>("SELECT chiusa FROM commesse WHERE codice_commessa = 'C1'"));
+    EXPECT_TRUE(db().scalarValue("SELECT data_chiusura FROM commesse WHERE codice_commessa = 'C1'").isNull());
+
+    // Recording brings the produced quantity to the total: the window offers to close.
+    db().exec("UPDATE commesse SET quantita_prodotta = 10 WHERE codice_commessa = 'C1'");
+    risposte().azzera();
+    risposte().push(Dlg::Si);
+    f->ProponiChiusuraCommessa();
+    EXPECT_EQ(ultimo(), "La Commessa ha Raggiunto la quantità Totale, Chiudere?");
+    EXPECT_TRUE(db().scalar<bool>("SELECT chiusa FROM commesse WHERE codice_commessa = 'C1'"));
+}
+
+TEST_F(FinestraCommesseTest, EliminazioneSecondoConfigurazioneEPianificazione) {
+    creaCommessa("C1");
+    creaCommessa("FIGLIA", "SUB", 5);
+    db().execScript("INSERT INTO legami_pianificazione (id_ppp, codice_commessa, livello_legame) VALUES"
+                    " (5, 'C1', 0), (5, 'FIGLIA', 1);"
+                    "INSERT INTO movimenti_magazzino (codice_articolo, codice_magazzino, quantita_movimento, fase,"
+                    " codice_commessa) VALUES ('VITE', 'WP03', -4, 10, 'C1');");
+    apri();
+    vaiA("C1");
+    // Without the configuration row the deletion stops at the conversion.
+    risposte().azzera();
+    risposte().push(Dlg::Si);
+    f->actElimina->trigger();
+    EXPECT_EQ(ultimo(), "'' non è un valore booleano valido");
+    EXPECT_EQ(conta("SELECT count(*) FROM commesse WHERE codice_commessa = :c", "C1"), 1);
+
+    db().exec("INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key, value)"
+              " VALUES ('CONTROLLI', 'ELIMINA_COMMESSA', 'ELIMINA_MOVIMENTI_MAGAZZINO', 'false')");
+    risposte().azzera();
+    risposte().push(Dlg::Si);
+    f->actElimina->trigger();
+    EXPECT_EQ(ultimo(), "Impossiblie Eliminare la Commessa, sono stati effettuati movimenti di produzione");
+    EXPECT_EQ(conta("SELECT count(*) FROM commesse WHERE codice_commessa = :c", "C1"), 1);
+
+    vaiA("FIGLIA");
+    risposte().azzera();
+    risposte().push(Dlg::Si);
+    risposte().push(Dlg::No);
+    f->actElimina->trigger();
+    EXPECT_EQ(ultimo(), "Eliminare?\rCommessa Figlia di Pianificazione");
+    EXPECT_EQ(ultimoTipo(), Dlg::TipoAttenzione);
+    EXPECT_EQ(conta("SELECT count(*) FROM commesse WHERE codice_commessa = :c", "FIGLIA"), 1);
+    EXPECT_EQ(conta("SELECT count(*) FROM attivita_x_commessa WHERE codice_commessa = :c", "FIGLIA"), 1);
+    risposte().push(Dlg::Si);
+    risposte().push(Dlg::Si);
+    f->actElimina->trigger();
+    EXPECT_EQ(conta("SELECT count(*) FROM commesse WHERE codice_commessa = :c", "FIGLIA"), 0);
+    EXPECT_EQ(conta("SELECT count(*) FROM legami_pianificazione WHERE codice_commessa = 'C1'", ""), 1);
+}
+
+TEST_F(FinestraCommesseTest, FiltroStatoSoloCodiciSenzaChiocciola) {
+    creaCommessa("C1");
+    creaCommessa("C2");
+    db().exec("INSERT INTO articoli (codice_articolo, codice_classe_articolo) VALUES ('X@1', 'SL')");
+    db().exec("INSERT INTO commesse (codice_commessa, codice_articolo, quantita_totale) VALUES ('C3', 'X@1', 1)");
+    apri();
+    db().exec("INSERT INTO bolle_di_lavoro (codice_bolla_lavoro, codice_commessa, fase) VALUES ('B1', 'C2', 0)");
+    f->cbFiltroStatoCommesse->setCurrentIndex(3);   // DA CONFERMARE
+    f->frameRegistroCommesse->CompletaCaricamento();
+    const RowSet& r = f->frameRegistroCommesse->GetQueryRegistro();
+    QStringList codici;
+    for (int i = 0; i < r.rowCount(); ++i) codici << r.at(i, "codice_commessa").asString();
+    EXPECT_EQ(codici, QStringList{"C1"});
+    // Another window opens it on "APERTE" (index 1): C2 has a ticket.
+    f->PosizionaSuRecord("codice_commessa", "C2", 1);
+    EXPECT_EQ(f->cbFiltroStatoCommesse->currentText(), "APERTE");
+    EXPECT_EQ(f->edCodiceCommessa->text(), "C2");
+}
+
+}  // namespace
+
+#include "TFormCommesseTest.moc"

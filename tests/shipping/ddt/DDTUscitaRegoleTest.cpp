@@ -1,0 +1,183 @@
+#include "db/Errors.h"
+#include "shipping/ddt/DDTUscita.h"
+#include "shipping/ddt/DDTUscitaTestComune.h"
+#include "shipping/ddt/RigheDDTInCorso.h"
+#include <gtest/gtest.h>
+
+namespace du = ddt_uscita;
+
+TEST(DDTUscitaTotali, ScontiACascataPerQuantita) {
+    struct Caso {
+        const char* prezzo;
+        std::array<const char*, 4> sconti;
+        const char* quantita;
+        const char* atteso;   // nullptr: no total
+    };
+    const Caso casi[] = {
+        {"100.00", {"10", "5", "0", "0"}, "3", "256.50"},
+        // 1.0001 at 50 % is 0.50005, which goes to 0.5000 (ties to even).
+        {"1.0001", {"50", "0", "0", "0"}, "10000", "5000.00"},
+        {"10", {"0", "0", "0", "0"}, "0.33335", "3.33"},   // the quantity taken with four decimals
+        {"2.675", {"0", "0", "0", "0"}, "1", "2.68"},      // two decimals half away from zero
+        {nullptr, {"0", "0", "0", "0"}, "3", nullptr},
+        {"5", {"0", "0", "0", "0"}, nullptr, nullptr},
+    };
+    for (const Caso& c : casi) {
+        auto v = [](const char* t) { return t ? QVariant::fromValue(Decimal(t)) : QVariant(); };
+        const auto totale = du::totaleRiga(v(c.prezzo), v(c.quantita),
+                                           {v(c.sconti[0]), v(c.sconti[1]), v(c.sconti[2]), v(c.sconti[3])});
+        if (!c.atteso) {
+            EXPECT_FALSE(totale.has_value()) << (c.prezzo ? c.prezzo : "-");
+        } else {
+            ASSERT_TRUE(totale.has_value()) << c.prezzo;
+            EXPECT_EQ(totale->toString(2), c.atteso) << c.prezzo;
+        }
+    }
+}
+
+TEST(DDTUscitaStati, StatoRigaDaOrdineCollegato) {
+    auto mai = [] { return false; };
+    auto sempre = [] { return true; };
+    EXPECT_EQ(du::statoRiga("", 1, {}, {}, mai), du::SenzaStato);
+    EXPECT_EQ(du::statoRiga("A", 5, "A", 5, mai), du::StatoOk);
+    EXPECT_EQ(du::statoRiga("A", 6, "A", 5, mai), du::QuantitaSuperiore);
+    EXPECT_EQ(du::statoRiga("B", 1, "A", 5, mai), du::ArticoloNonCorrispondente);
+    EXPECT_EQ(du::statoRiga("A", 1, {}, {}, sempre), du::EsisteOrdinePerArticolo);
+    EXPECT_EQ(du::statoRiga("A", 1, {}, {}, mai), du::ArticoloNonInOrdine);
+    EXPECT_EQ(du::descrizioneStato(du::QuantitaSuperiore), "Quantita in DDT Superiore");
+}
+
+class DDTRegoleTest : public DDTTest {
+protected:
+    RowSet testataNuova(const QString& anno) {
+        RowSet t = db().query("SELECT id_ddt_uscita, codice_bolla, anno FROM ddt_uscita WHERE false");
+        t.appendRow();
+        t.setValue(0, "id_ddt_uscita", 999999999);
+        t.setValue(0, "codice_bolla", "999999999");
+        t.setValue(0, "anno", anno);
+        return t;
+    }
+    void ddtSalvata(int id, const QString& numero, const QString& anno) {
+        db().exec("INSERT INTO ddt_uscita (id_ddt_uscita, codice_bolla, anno, codice_soggetto, da_evadere)"
+                  " VALUES (:id, :n, :a, 'C1', false)",
+                  {{"id", id}, {"n", numero}, {"a", anno}});
+    }
+};
+
+TEST_F(DDTRegoleTest, NumeroDelPrimoDDTDellAnnoSenzaDomanda) {
+    RowSet t = testataNuova("2031");
+    int domande = 0;
+    UnitOfWork uow(db());
+    const int id = du::AssegnaNumeroDDT(db(), t, [&] { return ++domande, false; });
+    uow.commit();
+    EXPECT_EQ(domande, 0);
+    EXPECT_EQ(t.at(0, "id_ddt_uscita").asInteger(), id);
+    EXPECT_EQ(t.at(0, "codice_bolla").asString(), "203100001");
+}
+
+TEST_F(DDTRegoleTest, NumerazioneDiscordanteRifiutataRiportaTestataANuovo) {
+    // The counter says 1 was given, but the highest stored number is 5.
+    ddtSalvata(1, "203100005", "2031");
+    db().exec("INSERT INTO parametri_contatori (anno, id_ddt_uscita) VALUES (2031, 1)");
+    RowSet t = testataNuova("2031");
+    {
+        UnitOfWork uow(db());
+        try {
+            du::AssegnaNumeroDDT(db(), t, [] { return false; });
+            ADD_FAILURE() << "numerazione accettata";
+        } catch (const EKvaError& e) {
+            EXPECT_EQ(e.messaggio(), "Errore Assegnazione numero DDT:\r il valore da incrementare risulta:203100005");
+        }
+    }
+    EXPECT_EQ(t.at(0, "id_ddt_uscita").asString(), "999999999");
+    EXPECT_EQ(t.at(0, "codice_bolla").asString(), "999999999");
+    // "Si" goes on with the counter's next number.
+    UnitOfWork uow(db());
+    du::AssegnaNumeroDDT(db(), t, [] { return true; });
+    EXPECT_EQ(t.at(0, "codice_bolla").asString(), "203100002");
+}
+
+TEST_F(DDTRegoleTest, SbloccoRifiutatoSeFatturatoOOrdineConRigheAnnullate) {
+    ddtSalvata(10, "203100001", "2031");
+    db().execScript("INSERT INTO fatture_vendita (id_fattura_vendita, numero_fattura, anno, codice_soggetto)"
+                    "  VALUES (900, 77, 2031, 'C1');"
+                    "INSERT INTO fatture_vendita_righe (id_fattura_vendita, numero_riga, id_ddt_uscita)"
+                    "  VALUES (900, 1, 10);");
+    RigheDDTInCorso lavoro(db());
+    lavoro.crea();
+    try {
+        du::SbloccaDDT(db(), 10);
+        ADD_FAILURE() << "sbloccato";
+    } catch (const EKvaError& e) {
+        EXPECT_EQ(e.messaggio(), "Impossibile annullare/modificare il DDT perchè già fatturato con la fattura N°77");
+    }
+    db().exec("DELETE FROM fatture_vendita_righe");
+    ordine(300, QString(), QDate(2031, 1, 2), {{"A", 5}});
+    db().exec("UPDATE ordini_clienti_righe SET stato_riga = 2");
+    lavoro.inserisci({{"id_ordine_cliente", 300}, {"ordine_cliente_numero_riga", 1}, {"codice_articolo", "A"}});
+    try {
+        du::SbloccaDDT(db(), 10);
+        ADD_FAILURE() << "sbloccato";
+    } catch (const EKvaError& e) {
+        EXPECT_TRUE(e.messaggio().startsWith("Impossibile annullare/modificare il DDT:\rLa DDT è associata all' "
+                                             "Ordine Cliente 300 per il quale"))
+            << e.messaggio().toStdString();
+    }
+    db().exec("UPDATE ordini_clienti_righe SET stato_riga = 0");
+    EXPECT_NO_THROW(du::SbloccaDDT(db(), 10));
+}
+
+TEST_F(DDTRegoleTest, EliminaInUnaSolaUnitaDiLavoro) {
+    ddtSalvata(10, "203100001", "2031");
+    ddtSalvata(11, "203100002", "2031");
+    QList<int> annullati;
+    du::EliminaDDT(db(), 10, [&](Connection&, int id) { annullati << id; });
+    EXPECT_EQ(annullati, QList<int>{10});
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_uscita"), 1);
+    // A failing undo leaves the note and everything the undo wrote as they were.
+    auto fallisce = [](Connection& c, int id) {
+        c.exec("UPDATE ddt_uscita SET note = 'toccata' WHERE id_ddt_uscita = :id", {{"id", id}});
+        throw EKvaError("annullamento fallito");
+    };
+    EXPECT_THROW(du::EliminaDDT(db(), 11, fallisce), EKvaError);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_uscita WHERE note IS NULL"), 1);
+    EXPECT_FALSE(db().inTransaction());
+}
+
+TEST_F(DDTRegoleTest, RiferimentoOrdine) {
+    ordine(500, "ABC", QDate(2025, 3, 5), {{"A", 1}});
+    ordine(501, "ABC del 01/02", QDate(2025, 3, 5), {{"A", 1}});
+    ordine(502, QString(), QDate(2025, 3, 6), {{"A", 1}});
+    ordine(503, "X", QDate(2025, 3, 6), {{"A", 1}});
+    db().exec("UPDATE ordini_clienti SET generato_da_ddt = true WHERE id_ordine_cliente = 503");
+    EXPECT_EQ(du::RiferimentoOrdine(db(), 500, true), "Rif. Vs Ordine ABC del 05/03/2025");
+    EXPECT_EQ(du::RiferimentoOrdine(db(), 501, true), "Rif. Vs Ordine ABC del 01/02");
+    EXPECT_EQ(du::RiferimentoOrdine(db(), 502, true), "Rif. Ns Ordine 502 del 06/03/2025");
+    EXPECT_EQ(du::RiferimentoOrdine(db(), 503, true), "");
+}
+
+TEST_F(DDTRegoleTest, IntestatarioSenzaPartitaIvaPrendeIlCodiceFiscale) {
+    const du::Intestatario c2 = du::leggiIntestatario(db(), "c2", false);
+    ASSERT_TRUE(c2.trovato);
+    EXPECT_EQ(c2.partitaIva, "BTABTA80A01H501Z");
+    EXPECT_TRUE(c2.codiceAgente.isNull());
+    const du::Intestatario c1 = du::leggiIntestatario(db(), "C1", false);
+    EXPECT_EQ(c1.partitaIva, "01234567890");
+    EXPECT_EQ(c1.testoAgente, "Rossi Mario");
+    // A supplier is no addressee of an active note, and the other way round.
+    EXPECT_FALSE(du::leggiIntestatario(db(), "F1", false).trovato);
+    EXPECT_TRUE(du::leggiIntestatario(db(), "F1", true).trovato);
+}
+
+TEST_F(DDTRegoleTest, EsplosoPrimoLivelloMoltiplicaEsattamente) {
+    db().execScript("INSERT INTO distinta_base (id_distinta, codice_articolo, revisione_articolo) VALUES (80, 'K', 0);"
+                    "INSERT INTO articoli_x_distinta_base (id_distinta, fase, codice_articolo, quantita)"
+                    "  VALUES (80, 10, 'A', 2), (80, 10, 'B', 0.5);");
+    const RowSet e = du::EsplosoPrimoLivello(db(), 80, Decimal(3));
+    ASSERT_EQ(e.rowCount(), 2);
+    EXPECT_EQ(e.at(0, "codice_articolo").asString(), "A");
+    EXPECT_EQ(e.at(0, "quantita").asDecimal(), Decimal(6));
+    EXPECT_EQ(e.at(1, "quantita").asDecimal(), Decimal("1.5"));
+    EXPECT_EQ(du::CaricaRevisioni(db(), "K"), QStringList{"0"});
+    EXPECT_TRUE(du::EsplosoPrimoLivello(db(), QVariant(), Decimal(3)).isEmpty());
+}

@@ -1,0 +1,449 @@
+#include "core/DDTUscitaInterfacce.h"
+#include "core/Dialoghi.h"
+#include "core/KvaMessageDialog.h"
+#include "core/RegistroFinestre.h"
+#include "core/TFrameRegistroSpalla.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/KvaRowSetModel.h"
+#include "core/grid/MimeRegistro.h"
+#include "db/Connection.h"
+#include "shipping/RegistrazioniSpedizioni.h"
+#include "shipping/ddt/DDTUscitaTestComune.h"
+#include "shipping/ddt/TFormDDTUscita.h"
+#include "shipping/ddt/TFormOpzioniAvanzateDragDropArticolo.h"
+#include "support/FinestraModale.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace Dlg = KvaMessageDialog;
+namespace du = ddt_uscita;
+
+namespace {
+
+// The window that opened a note and hears about its saves.
+class ProprietarioDDT : public QWidget, public IProprietarioDDT {
+public:
+    QList<int> salvati;
+    void AggiornaDopoDDT(int idDDT) override { salvati << idDDT; }
+};
+
+class FinestraDDTTest : public DDTTest {
+protected:
+    void SetUp() override {
+        DDTTest::SetUp();
+        db().execScript("INSERT INTO termini_pagamento (codice_termine_pagamento) VALUES ('30GG'), ('60GG');");
+        registraFinestreCore();
+        registraFinestreSpedizioni();
+    }
+    void TearDown() override {
+        delete f.data();
+        registroFinestre().azzera();
+        DDTTest::TearDown();
+    }
+
+    void apri(QWidget* owner = nullptr) {
+        f = qobject_cast<TFormDDTUscita*>(registroFinestre().apri(ClasseDDTUscita, owner));
+        ASSERT_TRUE(f);
+    }
+    void nuovo(const QString& causale, const QString& cliente) {
+        if (!f) apri();
+        f->actNuovo->trigger();
+        ASSERT_EQ(f->Stato(), fgAfterInsert);
+        f->ApplicaCausale(causale);
+        f->ImpostaIntestatario(cliente);
+    }
+    int colonna(const char* campo) const { return f->gridRighe->modello()->colonnaDi(campo); }
+    bool digita(int riga, const char* campo, const QVariant& valore) {
+        return f->gridRighe->modello()->impostaValore(riga, colonna(campo), valore);
+    }
+    int rigaDi(const QString& articolo, int daRiga = 0) {
+        for (int r = daRiga; r < f->Righe().rowCount(); ++r)
+            if (f->Righe().at(r, "codice_articolo").asString() == articolo) return r;
+        return -1;
+    }
+    void rigaInCorso(const QString& articolo, int quantita, QVariant ordine = {}, QVariant numeroRiga = {}) {
+        f->InserisciRigaInCorso({{"codice_articolo", articolo},
+                                 {"quantita", quantita},
+                                 {"id_ordine_cliente", ordine},
+                                 {"ordine_cliente_numero_riga", numeroRiga},
+                                 {"posizione_riga_aggiuntiva", f->NuovaPosizioneRiga()}});
+    }
+    QString ultimoMessaggio() const {
+        return risposte().richieste().isEmpty() ? QString() : risposte().richieste().last().testo;
+    }
+    void ddtSalvata(int id, const QString& numero) {
+        db().exec("INSERT INTO ddt_uscita (id_ddt_uscita, codice_bolla, anno, data_bolla, codice_soggetto,"
+                  " nome_intestatario, codice_causale, da_evadere) VALUES (:id, :n, '2031', '2031-02-01', 'C1',"
+                  " 'Alfa Srl', 'VEN', false)",
+                  {{"id", id}, {"n", numero}});
+        db().exec("INSERT INTO ddt_uscita_righe (id_ddt_uscita, riga, codice_articolo, quantita, prezzo_listino,"
+                  " posizione_riga_aggiuntiva) VALUES (:id, 1, 'A', 2, 10, 1)",
+                  {{"id", id}});
+    }
+
+    QPointer<TFormDDTUscita> f;
+};
+
+}  // namespace
+
+TEST_F(FinestraDDTTest, AperturaCreaLaTabellaDiLavoroUnaSolaFinestra) {
+    apri();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(f->Lavoro().esiste());
+    EXPECT_FALSE(RigheDDTInCorso(*altraConnessione()).esiste());
+    risposte().azzera();
+    EXPECT_EQ(registroFinestre().apri(ClasseDDTUscita, nullptr), nullptr);
+    EXPECT_EQ(ultimoMessaggio(), "Attenzione!\rForm già aperta");
+    // A window made by the factory alone stays hidden until a caller shows it.
+    delete f.data();
+    QWidget* nascosta = registroFinestre().crea(ClasseDDTUscita, nullptr);
+    ASSERT_TRUE(nascosta);
+    EXPECT_FALSE(nascosta->isVisible());
+    delete nascosta;
+}
+
+TEST_F(FinestraDDTTest, SenzaTabellaDiLavoroLaFinestraNonSiApre) {
+    db().execScript("CREATE FUNCTION blocca_tabelle() RETURNS event_trigger LANGUAGE plpgsql AS $$"
+                    " BEGIN RAISE EXCEPTION 'bloccata'; END $$;"
+                    "CREATE EVENT TRIGGER blocca_tabelle ON ddl_command_start WHEN TAG IN ('CREATE TABLE')"
+                    " EXECUTE FUNCTION blocca_tabelle();");
+    EXPECT_EQ(registroFinestre().apri(ClasseDDTUscita, nullptr), nullptr);
+    EXPECT_EQ(ultimoMessaggio(), "Attenzione: Ci sono altre form aperte per DDT Uscita,\r\n"
+                                 "è possibile creare una sola DDT Uscita alla Volta");
+    EXPECT_TRUE(registroFinestre().aperte(ClasseDDTUscita).isEmpty());
+    db().exec("DROP EVENT TRIGGER blocca_tabelle");
+}
+
+TEST_F(FinestraDDTTest, ArticoloDigitatoPrezzatoDalListinoDelCliente) {
+    nuovo("VEN", "C1");
+    const int r = f->AggiungiRiga();
+    ASSERT_TRUE(digita(r, "codice_articolo", "A"));
+    EXPECT_EQ(f->Righe().at(r, "quantita").asDecimal(), Decimal(1));
+    EXPECT_EQ(f->Righe().at(r, "prezzo_listino").asDecimal(), Decimal(10));
+    EXPECT_EQ(f->Righe().at(r, "sconto_1").asDecimal(), Decimal(10));
+    EXPECT_EQ(f->Righe().at(r, "sconto_2").asDecimal(), Decimal(5));
+    EXPECT_EQ(f->Righe().at(r, "totale").asDecimal(), Decimal("8.55"));
+    const int posizione = f->Righe().at(r, "posizione_riga_aggiuntiva").asInteger();
+    EXPECT_EQ(posizione, 1);
+    auto lavoro = [&] {
+        return db().scalar<QString>("SELECT codice_articolo || ' ' || quantita || ' ' || prezzo_listino || ' '"
+                                    " || sconto_1 || ' ' || sconto_2 FROM ddt_uscita_righe_in_corso"
+                                    " WHERE posizione_riga_aggiuntiva = :p",
+                                    {{"p", posizione}});
+    };
+    EXPECT_EQ(lavoro(), "A 1.0000 10.0000 10.0 5.0");
+    ASSERT_TRUE(digita(r, "quantita", "10"));
+    EXPECT_EQ(f->Righe().at(r, "prezzo_listino").asDecimal(), Decimal(8));
+    // No break at or below 0.5: the price stays.
+    ASSERT_TRUE(digita(r, "quantita", "0,5"));
+    EXPECT_EQ(f->Righe().at(r, "prezzo_listino").asDecimal(), Decimal(8));
+    EXPECT_EQ(lavoro(), "A 0.5000 8.0000 10.0 5.0");
+    // A second typed row takes the next position.
+    EXPECT_EQ(f->Righe().at(f->AggiungiRiga(), "posizione_riga_aggiuntiva").asInteger(), 2);
+    EXPECT_TRUE(f->DatiModificati());
+}
+
+TEST_F(FinestraDDTTest, StatiDelleRigheSottoCausaleAttiva) {
+    ordine(100, QString(), QDate(2031, 1, 10), {{"A", 5}}, "VEN", "30GG");
+    ordine(99, QString(), QDate(2031, 1, 9), {{"A", 2}}, "VEN", "60GG");
+    nuovo("VEN", "C1");
+    rigaInCorso("A", 6, 100, 1);
+    rigaInCorso("B", 1, 100, 1);
+    rigaInCorso("A", 1);
+    rigaInCorso("B", 2);
+    f->CaricaRigheInCorso();
+    const RowSet& righe = f->Righe();
+    auto stato = [&](const QString& articolo, int quantita) {
+        for (int r = 0; r < righe.rowCount(); ++r)
+            if (righe.at(r, "codice_articolo").asString() == articolo &&
+                righe.at(r, "quantita").asDecimal() == Decimal(quantita))
+                return du::descrizioneStato(righe.at(r, "stato_errore").asInteger());
+        return QString("-");
+    };
+    EXPECT_EQ(stato("A", 6), "Quantita in DDT Superiore");
+    EXPECT_EQ(stato("B", 1), "Articolo non Corrispondente");
+    EXPECT_EQ(stato("A", 1), "Esiste Ordine Per Articolo");
+    EXPECT_EQ(stato("B", 2), "Articolo non in Ordine");
+
+    // The first open row of A belongs to order 99, whose terms differ from order 100's.
+    int libera = -1;
+    for (int r = 0; r < righe.rowCount(); ++r)
+        if (righe.at(r, "stato_errore").asInteger() == du::EsisteOrdinePerArticolo) libera = r;
+    risposte().push(0);
+    f->RisolviStatoRiga(libera);
+    EXPECT_EQ(ultimoMessaggio(), "Impossibile Associare l'ordine:\r\nModalità o Termini di Pagamento non "
+                                 "Compatibili\r\nCon uno degli ordini in DDT");
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_uscita_righe_in_corso WHERE id_ordine_cliente = 99"), 0);
+
+    // "Aggiorna l'Ordine con la quantità in DDT" writes the order at once.
+    int superiore = -1;
+    for (int r = 0; r < righe.rowCount(); ++r)
+        if (righe.at(r, "stato_errore").asInteger() == du::QuantitaSuperiore) superiore = r;
+    risposte().push(0);
+    f->RisolviStatoRiga(superiore);
+    EXPECT_EQ(righe.at(superiore, "stato_errore").asInteger(), du::StatoOk);
+    EXPECT_EQ(db().scalar<QString>("SELECT quantita::text FROM ordini_clienti_righe WHERE id_ordine_cliente = 100"),
+              "6.0000");
+
+    // A passive causal shows no state.
+    f->ApplicaCausale("CLV");
+    f->CaricaRigheInCorso();
+    for (int r = 0; r < f->Righe().rowCount(); ++r) EXPECT_TRUE(f->Righe().value(r, "stato_errore").isNull()) << r;
+}
+
+TEST_F(FinestraDDTTest, CausalePassivaFornitoriEMagazzinoDestinazione) {
+    nuovo("VEN", "C1");
+    EXPECT_EQ(f->labelIntestatario->text(), "Cliente");
+    EXPECT_TRUE(f->labelMagazzinoDestinazione->isHidden());
+    EXPECT_EQ(f->Testata().at(0, "codice_agente").asString(), "AG1");
+    EXPECT_EQ(f->editAgente->text(), "Rossi Mario");
+    // A new addressee without agent leaves none of the previous one's.
+    f->ImpostaIntestatario("C2");
+    EXPECT_TRUE(f->Testata().value(0, "codice_agente").isNull());
+    EXPECT_EQ(f->Testata().at(0, "partita_iva").asString(), "BTABTA80A01H501Z");
+
+    f->ApplicaCausale("CLV");
+    EXPECT_EQ(f->labelIntestatario->text(), "Fornitore");
+    EXPECT_EQ(f->findChild<QDockWidget*>("dockRegistroSoggetti")->windowTitle(), "Fornitori");
+    EXPECT_FALSE(f->labelMagazzinoDestinazione->isHidden());
+    EXPECT_EQ(f->labelMagazzinoDestinazione->text(), "Mag. Destinazione");
+    f->ImpostaIntestatario("F1");
+    EXPECT_EQ(f->Testata().at(0, "nome_intestatario").asString(), "Fornitore Uno");
+    EXPECT_EQ(f->Testata().at(0, "partita_iva").asString(), "FRNFRN80A01H501Z");
+    EXPECT_EQ(f->Testata().at(0, "indirizzo_intestatario").asString(), "Via Terzi 3");
+    // Customers are no addressees of a passive note.
+    f->ImpostaIntestatario("C1");
+    EXPECT_TRUE(f->Testata().value(0, "nome_intestatario").isNull());
+}
+
+TEST_F(FinestraDDTTest, RigheDiOrdineDopoIlRiferimentoEPackingNonEliminabili) {
+    ordine(500, "ABC", QDate(2025, 3, 5), {{"A", 5}, {"B", 3}});
+    nuovo("VEN", "C1");
+    rigaInCorso("B", 1);
+    rigaInCorso("A", 2, 500, 1);
+    rigaInCorso("B", 3, 500, 2);
+    f->InserisciRigaInCorso({{"codice_articolo", "A"}, {"quantita", 4}, {"id_packing", 7},
+                             {"posizione_riga_aggiuntiva", 0}});
+    f->InserisciRigaInCorso({{"codice_articolo", "A"}, {"quantita", 1}, {"id_packing", 8},
+                             {"posizione_riga_aggiuntiva", 0}});
+    f->InserisciRigaInCorso({{"codice_articolo", "NONESISTE"}, {"posizione_riga_aggiuntiva", 9}});
+    f->CaricaRigheInCorso();
+    const RowSet& righe = f->Righe();
+    QStringList viste;
+    for (int r = 0; r < righe.rowCount(); ++r)
+        viste << righe.at(r, "riga").asString() + " " + righe.at(r, "codice_articolo").asString() + " " +
+                     righe.at(r, "descrizione_riga").asString().left(33) + " " + righe.at(r, "quantita").asString();
+    // Rows without order first (the two packing rows of A make one line), then the order's line and rows.
+    EXPECT_EQ(viste.join(" | ").toStdString(),
+              "1 A  5.0000 | 2 B  1.0000 | 3  Rif. Vs Ordine ABC del 05/03/2025  | 4 A  2.0000 | 5 B  3.0000");
+    const int packing = rigaDi("A");
+    ASSERT_EQ(righe.at(packing, "immagine_riga").asInteger(), 1);
+    f->EliminaRiga(packing);
+    EXPECT_EQ(ultimoMessaggio(), "Impossibile eliminare articoli Provenienti da una Packing");
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_uscita_righe_in_corso WHERE id_packing IS NOT NULL"), 2);
+    risposte().push(Dlg::Ok);
+    f->EliminaRiga(rigaDi("B"));
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_uscita_righe_in_corso WHERE posizione_riga_aggiuntiva = 1"),
+              0);
+}
+
+TEST_F(FinestraDDTTest, ConsegnaParteDiScriveIlLegameAncheNellaTabellaDiLavoro) {
+    ordine(700, QString(), QDate(2031, 1, 1), {{"A", 5}}, "PAR");
+    nuovo("PAR", "C1");
+    const int r = f->AggiungiRiga();
+    ASSERT_TRUE(digita(r, "codice_articolo", "A"));
+    ASSERT_EQ(f->gridOrdiniParteDi->rowSet()->rowCount(), 1);
+    f->AssociaOrdineParteDi(0, r);
+    EXPECT_EQ(db().scalar<int>("SELECT id_ordine_cliente FROM ddt_uscita_righe_in_corso"), 700);
+    f->CaricaRigheInCorso();
+    EXPECT_EQ(f->Righe().at(rigaDi("A"), "id_ordine_cliente").asInteger(), 700);
+    f->EliminaLink(rigaDi("A"));
+    EXPECT_TRUE(db().scalarValue("SELECT id_ordine_cliente FROM ddt_uscita_righe_in_corso").isNull());
+}
+
+TEST_F(FinestraDDTTest, DDTSalvatoSolaLetturaSbloccoEChiusura) {
+    ddtSalvata(40, "203100001");
+    ddtSalvata(41, "203100002");
+    db().execScript("INSERT INTO fatture_vendita (id_fattura_vendita, numero_fattura, anno, codice_soggetto)"
+                    "  VALUES (900, 77, 2031, 'C1');"
+                    "INSERT INTO fatture_vendita_righe (id_fattura_vendita, numero_riga, id_ddt_uscita)"
+                    "  VALUES (900, 1, 40);");
+    f = qobject_cast<TFormDDTUscita*>(registroFinestre().crea(ClasseDDTUscita, nullptr));
+    ASSERT_TRUE(f);
+    f->PosizionaSuRecord("id_ddt_uscita", 40);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->windowTitle(), "DDT Uscita n°:203100001 Sola Lettura");
+    EXPECT_TRUE(f->Bloccata());
+    ASSERT_EQ(f->Righe().rowCount(), 1);
+    EXPECT_FALSE(f->gridRighe->modello()->cellaModificabile(0, colonna("quantita")));
+    EXPECT_TRUE(f->actSbloccaDDT->isVisible());
+
+    f->actSbloccaDDT->trigger();
+    EXPECT_EQ(ultimoMessaggio(), "Impossibile annullare/modificare il DDT perchè già fatturato con la fattura N°77");
+    EXPECT_TRUE(f->Bloccata());
+
+    f->PosizionaSuRecord("id_ddt_uscita", 41);
+    f->actSbloccaDDT->trigger();
+    ASSERT_FALSE(f->Bloccata());
+    EXPECT_TRUE(f->gridRighe->modello()->cellaModificabile(0, colonna("quantita")));
+    ASSERT_TRUE(digita(0, "quantita", "3"));
+    EXPECT_EQ(f->Stato(), fgInEdit);
+    risposte().azzera();
+    EXPECT_FALSE(f->close());
+    EXPECT_EQ(ultimoMessaggio(), "Impossibile chiudere una DDT In Fase di Modifica\r\nSalva o Elimina la DDT");
+    // "Annulla" locks it again; then it closes.
+    f->actAnnulla->trigger();
+    EXPECT_TRUE(f->Bloccata());
+    EXPECT_TRUE(f->close());
+}
+
+TEST_F(FinestraDDTTest, NumerazioneDiscordanteAlSalvataggio) {
+    QList<int> scritti;
+    registroFinestre().registraServizio<TFormDDTUscita::FirmaSalvaDDT>(
+        TFormDDTUscita::ServizioSalvaDDT, [&](UnitOfWork& uow, RowSet& t) {
+            scritti << t.at(0, "id_ddt_uscita").asInteger();
+            uow.db().exec("INSERT INTO ddt_uscita (id_ddt_uscita, codice_bolla, anno, codice_soggetto, da_evadere)"
+                          " VALUES (:id, :n, :a, :s, false)",
+                          {{"id", t.value(0, "id_ddt_uscita")}, {"n", t.value(0, "codice_bolla")},
+                           {"a", t.value(0, "anno")}, {"s", t.value(0, "codice_soggetto")}});
+        });
+    db().execScript("INSERT INTO ddt_uscita (id_ddt_uscita, codice_bolla, anno, codice_soggetto, da_evadere)"
+                    "  VALUES (1, '203100005', '2031', 'C1', false);"
+                    "INSERT INTO parametri_contatori (anno, id_ddt_uscita) VALUES (2031, 1);");
+    ProprietarioDDT proprietario;
+    apri(&proprietario);
+    nuovo("VEN", "C1");
+    f->ImpostaCampoTestata("anno", "2031");
+    EXPECT_TRUE(f->actSalva->isVisible());
+    EXPECT_EQ(f->actSalva->text(), "&Conferma");
+    risposte().push(Dlg::No);
+    f->actSalva->trigger();
+    EXPECT_EQ(ultimoMessaggio(), "Errore Assegnazione numero DDT:\r il valore da incrementare risulta:203100005");
+    EXPECT_EQ(f->Testata().at(0, "id_ddt_uscita").asString(), "999999999");
+    EXPECT_EQ(f->Testata().at(0, "codice_bolla").asString(), "999999999");
+    EXPECT_TRUE(scritti.isEmpty());
+    EXPECT_FALSE(db().inTransaction());
+
+    risposte().push(Dlg::Si);
+    f->actSalva->trigger();
+    ASSERT_EQ(scritti.size(), 1);
+    EXPECT_EQ(f->Testata().at(0, "codice_bolla").asString(), "203100002");
+    EXPECT_TRUE(f->Bloccata());
+    EXPECT_EQ(proprietario.salvati, QList<int>{scritti.first()});
+}
+
+TEST_F(FinestraDDTTest, SenzaSalvataggioEAnnullamentoIPulsantiRestanoNascosti) {
+    ddtSalvata(40, "203100001");
+    apri();
+    EXPECT_FALSE(f->actSalva->isVisible());
+    EXPECT_FALSE(f->actElimina->isVisible());
+    EXPECT_FALSE(f->actStampa->isVisible());
+    QList<int> annullati;
+    registroFinestre().registraServizio<TFormDDTUscita::FirmaAnnullaEffetti>(
+        TFormDDTUscita::ServizioAnnullaEffetti, [&](Connection&, int id) { annullati << id; });
+    f->PosizionaSuRecord("id_ddt_uscita", 40);
+    f->actSbloccaDDT->trigger();
+    ASSERT_TRUE(f->actElimina->isVisible());
+    risposte().push(Dlg::Si);
+    f->actElimina->trigger();
+    EXPECT_EQ(annullati, QList<int>{40});
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_uscita"), 0);
+}
+
+TEST_F(FinestraDDTTest, OpzioniAvanzateInserisconoLEsplosoDelPrimoLivello) {
+    db().execScript("INSERT INTO distinta_base (id_distinta, codice_articolo, revisione_articolo) VALUES (80, 'K', 0);"
+                    "INSERT INTO articoli_x_distinta_base (id_distinta, fase, codice_articolo, quantita)"
+                    "  VALUES (80, 10, 'A', 2), (80, 10, 'B', 0.5);");
+    nuovo("VEN", "C1");
+    f->ckRichiediOpzioniAvanzate->setChecked(true);
+    PayloadRegistro p;
+    p.registro = f->frameRegistroArticoli->objectName();
+    p.campiChiave = {"codice_articolo"};
+    p.righe << RigaRegistro{{"K"}, {{"codice_articolo", "K"}}};
+    conFinestraModale<TFormOpzioniAvanzateDragDropArticolo>(
+        [&] { EXPECT_TRUE(f->gridRighe->rilascia(p)); },
+        [](TFormOpzioniAvanzateDragDropArticolo* d) {
+            EXPECT_TRUE(d->rbEsplosoPrimoLivello->isEnabled());
+            EXPECT_EQ(d->cbRevisione->currentText(), "0");
+            d->editQuantita->setText("3");
+            d->rbEsplosoPrimoLivello->setChecked(true);
+            d->btnOK->click();
+        });
+    ASSERT_GE(rigaDi("A"), 0);
+    ASSERT_GE(rigaDi("B"), 0);
+    EXPECT_EQ(f->Righe().at(rigaDi("A"), "quantita").asDecimal(), Decimal(6));
+    EXPECT_EQ(f->Righe().at(rigaDi("B"), "quantita").asDecimal(), Decimal("1.5"));
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(posizione_riga_aggiuntiva::text, ',' ORDER BY 1)"
+                                   " FROM ddt_uscita_righe_in_corso"),
+              "1,2");
+}
+
+TEST_F(FinestraDDTTest, ClasseSenzaDistintaOffreSoloLArticoloPadre) {
+    apri();
+    TFormOpzioniAvanzateDragDropArticolo d(f);
+    d.CaricaArticolo("A");
+    EXPECT_FALSE(d.rbEsplosoPrimoLivello->isEnabled());
+    EXPECT_FALSE(d.cbRevisione->isEnabled());
+    EXPECT_TRUE(d.rbArticoloPadre->isChecked());
+    d.editQuantita->setText("2,5");
+    d.btnOKClick();
+    EXPECT_FALSE(d.Esploso());
+    EXPECT_EQ(d.Quantita(), Decimal("2.5"));
+    EXPECT_TRUE(d.PrimoLivello().isEmpty());
+    // The internal stock movements find it through the registry.
+    EXPECT_TRUE(registroFinestre().haServizio("TFormOpzioniAvanzateDragDropArticolo.ApriPerArticolo"));
+}
+
+namespace {
+
+// A window of another subsystem, recording where it was asked to stand.
+class FinestraRegistrata : public TFormGestione {
+public:
+    static inline QStringList posizionamenti;
+    using TFormGestione::TFormGestione;
+    void PosizionaSuRecord(const QString& Campo, const QVariant& Valore, int) override {
+        posizionamenti << objectName() + " " + Campo + "=" + Valore.toString();
+    }
+};
+
+void registraFinestraRegistrata(const QString& classe) {
+    registroFinestre().registraFinestra(classe, [classe](QWidget* owner) {
+        auto* w = new FinestraRegistrata(owner);
+        w->setObjectName(classe);
+        return w;
+    });
+}
+
+}  // namespace
+
+TEST_F(FinestraDDTTest, ScorciatoieVersoLeFinestreRegistrate) {
+    ordine(500, "ABC", QDate(2025, 3, 5), {{"A", 5}});
+    nuovo("VEN", "C1");
+    EXPECT_TRUE(f->btnApriIntestatario->isHidden());
+    EXPECT_FALSE(f->nbiApriRiferimento->isVisible());
+    registraFinestraRegistrata("TFormClienti");
+    registraFinestraRegistrata("TFormArticoli");
+    registraFinestraRegistrata("TFormOrdiniCliente");
+    FinestraRegistrata::posizionamenti.clear();
+    f->ApplicaCausale("VEN");
+    EXPECT_FALSE(f->btnApriIntestatario->isHidden());
+    f->btnApriIntestatario->click();
+    rigaInCorso("A", 2, 500, 1);
+    f->CaricaRigheInCorso();
+    EXPECT_TRUE(f->nbiApriRiferimento->isVisible());
+    f->ApriRiferimentoRiga(0);   // the order's line
+    f->ApriRiferimentoRiga(1);
+    EXPECT_EQ(FinestraRegistrata::posizionamenti,
+              (QStringList{"TFormClienti codice_soggetto=C1", "TFormOrdiniCliente id_ordine_cliente=500",
+                           "TFormArticoli codice_articolo=A"}));
+}

@@ -1,0 +1,331 @@
+// Physical inventory rules against the database: tag generation, the server
+// functions, tags by hand, the device import, applying and undoing.
+#include "InventarioTestComune.h"
+#include "db/Errors.h"
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace inv = inventario;
+
+namespace {
+
+class InventarioTest : public InventarioDbTest {
+protected:
+    // id: article/warehouse/lot/system/phase/sn of every tag of INV1, in number order.
+    QStringList tags(const QString& codice = "INV1") {
+        const RowSet rs = db().query(
+            "SELECT id_cartellino || ':' || codice_articolo || '/' || codice_magazzino || '/' ||"
+            " coalesce(id_lotto_materiale::text, '-') || '/' || trim_scale(quantita_sistema)::text || '/' ||"
+            " coalesce(fase::text, '-') || '/' || coalesce(sn::text, '-') AS t"
+            " FROM inventario_dati WHERE codice_inventario = :c ORDER BY id_cartellino",
+            {{"c", codice}});
+        QStringList r;
+        for (int i = 0; i < rs.rowCount(); ++i) r << rs.at(i, "t").asString();
+        return r;
+    }
+    QStringList movimentiInventario(const QString& codice = "INV1") {
+        const RowSet rs = db().query(
+            "SELECT codice_articolo || '/' || codice_magazzino || '/' || coalesce(id_lotto_materiale::text, '-')"
+            " || '/' || coalesce(fase::text, '-') || '/' || trim_scale(quantita_movimento)::text || '/' ||"
+            " codice_causale || '/' || to_char(data_e_ora, 'DD/MM/YYYY HH24:MI') AS t"
+            " FROM movimenti_magazzino WHERE codice_inventario = :c ORDER BY id_movimento_magazzino",
+            {{"c", codice}});
+        QStringList r;
+        for (int i = 0; i < rs.rowCount(); ++i) r << rs.at(i, "t").asString();
+        return r;
+    }
+};
+
+TEST_F(InventarioTest, GenerazioneDaGiacenzaAllaData) {
+    movimento("A1", "M1", "5", 10);
+    movimento("A1", "M1", "-2", 11);
+    movimento("A2", "M2", "3", {}, "2027-03-15 10:00:00");   // stamped at the date: counted
+    movimento("A2", "M2", "4", {}, "2027-03-15 10:00:01");   // after it: not
+    movimento("A2", "M1", "6", {}, "2027-03-01 08:00:00", 5);   // material in process
+    movimento("A1", "M9", "8", 10);                             // warehouse not chosen
+    movimento("A1", "M2", "2", 12);
+    movimento("A1", "M2", "-2", 12);                            // nothing left: no tag
+    serial(1, 2);
+    serial(2, 3, true);   // finished: no tag
+    EXPECT_EQ(inv::generaCartellini(db(), "INV1", dataInventario()), 4);
+    EXPECT_EQ(tags(), QStringList({"1:A1/M1/10/5/-/-", "2:A1/M1/11/-2/-/-", "3:A2/M2/-/3/-/-",
+                                   "4:S1/M1/30/1/2/1"}));
+    EXPECT_EQ(valore("SELECT fase_inventario::text FROM inventario_dati WHERE sn = 1"), "2");
+    EXPECT_EQ(inv::cartelliniSerial(db(), "INV1").rowCount(), 1);
+
+    // A second inventory numbers from 1 too; a second generation is refused.
+    db().execScript("INSERT INTO inventario_anagrafica (codice_inventario) VALUES ('INV2');"
+                    "INSERT INTO inventario_articoli VALUES ('INV2', 'A2');"
+                    "INSERT INTO inventario_magazzini VALUES ('INV2', 'M2');");
+    inv::generaCartellini(db(), "INV2", dataInventario());
+    EXPECT_EQ(tags("INV2"), QStringList({"1:A2/M2/-/3/-/-"}));
+    try {
+        inv::generaCartellini(db(), "INV1", dataInventario());
+        FAIL();
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), inv::MsgCartelliniEsistenti);
+    }
+    EXPECT_EQ(tags().size(), 4);
+}
+
+TEST_F(InventarioTest, MovimentiSenzaSnDalServer) {
+    movimento("A1", "M1", "5", 10);
+    movimento("A1", "M1", "4", 11);
+    movimento("A2", "M1", "3");
+    inv::generaCartellini(db(), "INV1", dataInventario());
+    // Lot 10 counted 7, lot 11 counted as it stands, A2 has no tag any more,
+    // and a hand tag of lot 12 in M9 (outside the selection) counts 2.
+    db().execScript("UPDATE inventario_dati SET quantita_inventario = 7 WHERE id_lotto_materiale = 10;"
+                    "UPDATE inventario_dati SET quantita_inventario = 4 WHERE id_lotto_materiale = 11;"
+                    "DELETE FROM inventario_dati WHERE codice_articolo = 'A2';"
+                    "INSERT INTO inventario_dati (codice_inventario, id_cartellino, codice_articolo,"
+                    "  codice_magazzino, id_lotto_materiale, quantita_inventario) VALUES ('INV1', 9, 'A1', 'M9',"
+                    "  12, 2);");
+    movimento("A1", "M9", "1", 12);
+    const RowSet rs = db().query("SELECT codice_articolo || '/' || codice_magazzino || '/' ||"
+                                 " coalesce(id_lotto_materiale::text, '-') || '/' ||"
+                                 " trim_scale(quantita_movimento)::text || '/' || codice_causale || '/' ||"
+                                 " codice_inventario AS t FROM get_movimenti_inventario_no_sn('INV1')"
+                                 " ORDER BY 1");
+    QStringList righe;
+    for (int i = 0; i < rs.rowCount(); ++i) righe << rs.at(i, "t").asString();
+    EXPECT_EQ(righe, QStringList({"A1/M1/10/2/999/INV1", "A1/M9/12/1/999/INV1", "A2/M1/-/-3/999/INV1"}));
+    EXPECT_EQ(valore("SELECT to_char(min(data_e_ora), 'DD/MM/YYYY HH24:MI')"
+                     " FROM get_movimenti_inventario_no_sn('INV1')"),
+              "15/03/2027 10:00");
+    // The summary compares the same quantities.
+    const RowSet r = inv::riepilogo(db(), "INV1");
+    QStringList riepilogo;
+    for (int i = 0; i < r.rowCount(); ++i)
+        riepilogo << r.at(i, "codice_articolo").asString() + "/" + r.at(i, "id_cartellino").asString() + "/" +
+                         r.at(i, "quantita_inventario").asDecimal().normalized().toString() + "/" +
+                         r.at(i, "quantita_sistema").asDecimal().normalized().toString() + "/" +
+                         r.at(i, "differenza").asDecimal().normalized().toString();
+    EXPECT_EQ(riepilogo, QStringList({"A1/1/7/5/2", "A1/2/4/4/0", "A2//0/3/-3", "A1/9/2/1/1"}));
+}
+
+TEST_F(InventarioTest, LottoDaInventarioSenzaMovimento) {
+    const int id = db().scalar<int>("SELECT public.articolo_crea_lotto_da_inventario('A1', 4, 'INV1')");
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(valore("SELECT codice_articolo || '/' || trim_scale(quantita_lotto)::text FROM lotti_materiale"
+                     " WHERE id_lotto_materiale = :id",
+                     {{"id", id}}),
+              "A1/4");
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_magazzino"), 0);
+    EXPECT_THROW(db().scalar<int>("SELECT public.articolo_crea_lotto_da_inventario('XX', 4, 'INV1')"),
+                 EDatabaseError);
+}
+
+TEST_F(InventarioTest, CartelliniAManoNumeratiEAggiunte) {
+    inv::NuovoCartellino c{"INV1", "A1", {}, "M1", "5", {}, false};
+    EXPECT_EQ(inv::salvaNuovoCartellino(db(), c).idCartellino, 1);
+    c.generaLotto = true;
+    c.quantita = "2,5";
+    const inv::CartellinoScritto s = inv::salvaNuovoCartellino(db(), c);
+    EXPECT_EQ(s.idCartellino, 2);
+    EXPECT_FALSE(s.lotto.isNull());
+    EXPECT_EQ(valore("SELECT id_lotto_materiale::text FROM inventario_dati WHERE id_cartellino = 2"),
+              s.lotto.toString());
+    EXPECT_EQ(inv::cartellinoEsistente(db(), "INV1", "A1", "M1", {}), 1);
+    EXPECT_EQ(inv::cartellinoEsistente(db(), "INV1", "A1", "M2", {}), 0);
+    for (auto [qta, mag, msg] : {std::tuple{"", "M1", inv::MsgQtaMancante}, {"3", "", inv::MsgMagazzinoMancante}}) {
+        c.quantita = qta;
+        c.codiceMagazzino = mag;
+        try {
+            inv::salvaNuovoCartellino(db(), c);
+            FAIL() << qta;
+        } catch (const EKvaValidation& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), msg);
+        }
+    }
+    // Adding 3 to a tag read at 5 writes 8 and keeps the system quantity.
+    db().exec("UPDATE inventario_dati SET quantita_sistema = 4 WHERE id_cartellino = 1");
+    inv::aggiungiQuantita(db(), "INV1", 1, "3", "M1", {}, {});
+    EXPECT_EQ(quantita(1), "8");
+    EXPECT_EQ(valore("SELECT trim_scale(quantita_sistema)::text FROM inventario_dati WHERE id_cartellino = 1"), "4");
+    EXPECT_EQ(inv::prossimoCartellino(db(), "INV1"), 3);
+}
+
+TEST_F(InventarioTest, ImportazioneDalDispositivo) {
+    movimento("A1", "M1", "5", 10);
+    serial(1, 2);
+    db().execScript("INSERT INTO sn (codice_articolo, sn, fase, revisione_articolo) VALUES ('S1', 7, 1, 2);");
+    movimento("S1", "M9", "1", 44, "2027-03-01 08:00:00", {}, 7);   // outside the selection: no tag
+    inv::generaCartellini(db(), "INV1", dataInventario());
+    ASSERT_EQ(tags().size(), 2);   // 1: A1, 2: serial 1
+    db().execScript(
+        "INSERT INTO acq.cartellini_inventario_rilevati (codice_inventario, id_cartellino_inventario, quantita)"
+        "  VALUES ('INV1', 1, 3), ('INV1', 1, 6), ('INV2', 1, 99);"
+        "INSERT INTO acq.sn_inventario_rilevati (codice_inventario, sn, fase, codice_magazzino, quantita) VALUES"
+        "  ('INV1', 'ABCD1', 4, 'M2', 1),"       // tag 2 found at phase 4 in M2
+        "  ('INV1', 'ABCD7', 3, 'M1', 1),"       // no tag: a new one, number 3
+        "  ('INV1', 'ABCD8', NULL, 'M1', 1),"    // no phase: ignored
+        "  ('INV1', 'ZZZZ1', 2, 'M1', 1);");     // no article: skipped
+    const inv::EsitoImportazione e = inv::importaRilevazioni(db(), "INV1");
+    EXPECT_EQ(quantita(1), "6") << "the later reading wins";
+    EXPECT_EQ(valore("SELECT fase_inventario || '/' || codice_magazzino FROM inventario_dati WHERE id_cartellino = 2"),
+              "4/M2");
+    EXPECT_EQ(valore("SELECT sn || '/' || fase || '/' || fase_inventario || '/' || revisione_articolo || '/' ||"
+                     " id_lotto_materiale || '/' || trim_scale(quantita_sistema)::text ||"
+                     " to_char(data_e_ora, ' DD/MM/YYYY') FROM inventario_dati WHERE id_cartellino = 3"),
+              "7/3/3/2/44/0 15/03/2027");
+    EXPECT_EQ(e.serialNuovi, 1);
+    EXPECT_EQ(e.serialSaltati, 1);
+    EXPECT_EQ(valore("SELECT string_agg(sn || '=' || importato, ',' ORDER BY id_rilevazione)"
+                     " FROM acq.sn_inventario_rilevati"),
+              "ABCD1=true,ABCD7=true,ABCD8=false,ZZZZ1=false");
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM acq.cartellini_inventario_rilevati WHERE importato"), 2);
+    // Imported readings are not read again: a new import changes nothing.
+    db().exec("UPDATE inventario_dati SET quantita_inventario = 1 WHERE id_cartellino = 1");
+    inv::importaRilevazioni(db(), "INV1");
+    EXPECT_EQ(quantita(1), "1");
+    EXPECT_EQ(tags().size(), 3);
+}
+
+TEST_F(InventarioTest, ApplicaEAnnullaComeUtenteDelProgramma) {
+    movimento("A1", "M1", "5", 10);
+    serial(1, 2);
+    serial(2, 3);
+    inv::generaCartellini(db(), "INV1", dataInventario());
+    db().execScript("UPDATE inventario_dati SET quantita_inventario = 7 WHERE codice_articolo = 'A1';"
+                    "UPDATE inventario_dati SET fase_inventario = 4 WHERE sn = 1;"
+                    // A recording trigger that follows the program's switch.
+                    "CREATE TABLE log_trigger (id bigint);"
+                    "GRANT ALL ON log_trigger TO kanvatra_utenti;"
+                    "CREATE FUNCTION registra_movimento() RETURNS trigger LANGUAGE plpgsql AS $$"
+                    " BEGIN IF trigger_movimenti_sospesi() THEN RETURN NEW; END IF;"
+                    " INSERT INTO log_trigger VALUES (NEW.id_movimento_magazzino); RETURN NEW; END $$;"
+                    "CREATE TRIGGER tr_registra AFTER INSERT ON movimenti_magazzino"
+                    "  FOR EACH ROW EXECUTE FUNCTION registra_movimento();");
+    const int prima = db().scalar<int>("SELECT count(*) FROM log_trigger");
+    auto utente = connessioneUtente();
+    ASSERT_FALSE(utente->scalar<bool>("SELECT rolsuper FROM pg_roles WHERE rolname = current_user"));
+
+    // While the application waits on a lock of sn held elsewhere, a third
+    // session writes a movement without waiting for it.
+    auto blocco = altraConnessione();
+    blocco->startTransaction();
+    blocco->exec("LOCK TABLE sn IN EXCLUSIVE MODE");
+    std::exception_ptr errore;
+    std::thread t([&] {
+        try {
+            inv::applica(*utente, "INV1");
+        } catch (...) {
+            errore = std::current_exception();
+        }
+    });
+    auto terza = altraConnessione();
+    ASSERT_TRUE([&] {
+        for (int i = 0; i < 100; ++i) {
+            if (terza->scalar<int>("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation"
+                                   " WHERE c.relname = 'sn' AND NOT l.granted") > 0)
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }());
+    terza->exec("SET lock_timeout = '2s'");
+    QElapsedTimer cronometro;
+    cronometro.start();
+    terza->exec("INSERT INTO movimenti_magazzino (codice_articolo, codice_magazzino, quantita_movimento, data_e_ora)"
+                " VALUES ('A2', 'M2', 1, '2027-04-01')");
+    EXPECT_LT(cronometro.elapsed(), 1500);
+    blocco->rollback();
+    t.join();
+    if (errore) std::rethrow_exception(errore);
+
+    EXPECT_EQ(movimentiInventario(),
+              QStringList({"A1/M1/10/-/2/999/15/03/2027 10:00", "S1/M1/30/2/-1/999/15/03/2027 10:00",
+                           "S1/M1/30/4/1/999/15/03/2027 10:00"}));
+    EXPECT_EQ(valore("SELECT string_agg(sn || '@' || fase, ',' ORDER BY sn) FROM sn"), "1@4,2@3");
+    EXPECT_TRUE(db().scalar<bool>("SELECT eseguito AND data_registrazione IS NOT NULL FROM inventario_anagrafica"
+                                  " WHERE codice_inventario = 'INV1'"));
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM log_trigger"), prima + 1) << "only the third session's row";
+    movimento("A2", "M1", "1", {}, "2027-04-01 08:00:00");   // after the inventory's date
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM log_trigger"), prima + 2) << "the triggers are on again";
+    try {
+        inv::applica(*utente, "INV1");
+        FAIL();
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), inv::MsgGiaEseguito);
+    }
+
+    // Undo: only this inventory's rows; the serial goes back to phase 2.
+    db().exec("INSERT INTO movimenti_magazzino (codice_articolo, codice_magazzino, quantita_movimento,"
+              " codice_inventario, data_e_ora) VALUES ('A2', 'M1', 1, 'ALTRO', '2027-04-01')");
+    inv::annullaMovimenti(*utente, "INV1");
+    EXPECT_TRUE(movimentiInventario().isEmpty());
+    EXPECT_EQ(movimentiInventario("ALTRO").size(), 1);
+    EXPECT_EQ(valore("SELECT string_agg(sn || '@' || fase, ',' ORDER BY sn) FROM sn"), "1@2,2@3");
+    EXPECT_FALSE(db().scalar<bool>("SELECT eseguito OR data_registrazione IS NOT NULL FROM inventario_anagrafica"
+                                   " WHERE codice_inventario = 'INV1'"));
+    inv::applica(*utente, "INV1");
+    EXPECT_EQ(movimentiInventario().size(), 3) << "applied again, written anew";
+}
+
+TEST_F(InventarioTest, AnnullaNonRiportaUnSerialSpostatoDaAltri) {
+    serial(1, 2);
+    inv::generaCartellini(db(), "INV1", dataInventario());
+    db().exec("UPDATE inventario_dati SET fase_inventario = 4 WHERE sn = 1");
+    inv::applica(db(), "INV1");
+    db().exec("UPDATE sn SET fase = 6 WHERE sn = 1");   // moved on by production since
+    inv::annullaMovimenti(db(), "INV1");
+    EXPECT_EQ(valore("SELECT fase::text FROM sn WHERE sn = 1"), "6");
+}
+
+TEST_F(InventarioTest, UnGuastoNelPassoSerialNonLasciaNulla) {
+    movimento("A1", "M1", "5", 10);
+    serial(1, 2);
+    inv::generaCartellini(db(), "INV1", dataInventario());
+    db().execScript("UPDATE inventario_dati SET quantita_inventario = 7 WHERE codice_articolo = 'A1';"
+                    "UPDATE inventario_dati SET fase_inventario = 4 WHERE sn = 1;"
+                    "CREATE FUNCTION guasto() RETURNS trigger LANGUAGE plpgsql AS $$"
+                    " BEGIN RAISE EXCEPTION 'guasto simulato'; END $$;"
+                    "CREATE TRIGGER tr_guasto BEFORE UPDATE ON sn FOR EACH ROW EXECUTE FUNCTION guasto();");
+    EXPECT_THROW(inv::applica(db(), "INV1"), EDatabaseError);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_magazzino WHERE codice_inventario IS NOT NULL"), 0);
+    EXPECT_EQ(valore("SELECT fase::text FROM sn WHERE sn = 1"), "2");
+    EXPECT_FALSE(db().scalar<bool>("SELECT coalesce(eseguito, false) FROM inventario_anagrafica"
+                                   " WHERE codice_inventario = 'INV1'"));
+    EXPECT_FALSE(db().scalar<bool>("SELECT trigger_movimenti_sospesi()")) << "the switch ended with the rollback";
+}
+
+TEST_F(InventarioTest, DefinizioneDelWizard) {
+    db().execScript(
+        "INSERT INTO categorie_merceologiche (codice_categoria_articolo, nome_categoria_articolo) VALUES"
+        "  ('CAT1', 'Viteria');"
+        "INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto) VALUES ('F1', 'Fornitore');"
+        "UPDATE articoli SET codice_categoria_articolo = 'CAT1', proprietario_articolo = 'F1' WHERE codice_articolo = "
+        "'A1';");
+    inv::CriteriArticoli c{{"MAT", "SER"}, {"CAT1"}, true, {"F1"}, false};
+    auto codici = [&] { return inv::codiciSelezionati(inv::articoliSelezionati(db(), c), "codice_articolo"); };
+    EXPECT_EQ(codici(), QStringList({"A1"})) << "articles without owner never match a partial inventory";
+    c.senzaProprietario = true;   // complete inventory
+    EXPECT_EQ(codici(), QStringList({"A1", "A2", "S1"}));
+    c.senzaCategoria = false;
+    EXPECT_EQ(codici(), QStringList({"A1"}));
+    c.categorie.clear();
+    EXPECT_TRUE(codici().isEmpty());
+    c.classi.clear();
+    c.senzaCategoria = true;
+    EXPECT_TRUE(codici().isEmpty()) << "no class chosen lists nothing";
+
+    inv::Definizione d{"INV_NUOVO", "Nuovo", {"MAT"}, {"CAT1"}, {"F1"}, {"A1", "A2"}, {"M1"}};
+    inv::creaInventario(db(), d);
+    EXPECT_EQ(valore("SELECT (SELECT count(*) FROM inventario_articoli WHERE codice_inventario = 'INV_NUOVO') || '/' ||"
+                     " (SELECT count(*) FROM inventario_magazzini WHERE codice_inventario = 'INV_NUOVO') || '/' ||"
+                     " (SELECT count(*) FROM inventario_proprietari WHERE codice_inventario = 'INV_NUOVO')"),
+              "2/1/1");
+    EXPECT_THROW(inv::creaInventario(db(), d), EKvaValidation);
+    d.codice = "INV_ALTRO";
+    db().execScript("CREATE FUNCTION guasto() RETURNS trigger LANGUAGE plpgsql AS $$"
+                    " BEGIN RAISE EXCEPTION 'guasto simulato'; END $$;"
+                    "CREATE TRIGGER tr_guasto BEFORE INSERT ON inventario_magazzini"
+                    "  FOR EACH ROW EXECUTE FUNCTION guasto();");
+    EXPECT_THROW(inv::creaInventario(db(), d), EDatabaseError) << "a fault in the warehouse rows";
+    EXPECT_FALSE(inv::esisteInventario(db(), "INV_ALTRO"));
+}
+
+}  // namespace
