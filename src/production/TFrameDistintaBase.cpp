@@ -106,6 +106,7 @@ TFrameDistintaBase::TFrameDistintaBase(QWidget* owner) : QWidget(owner) {
     tlDistintaBase->viewport()->setAcceptDrops(true);
     tlDistintaBase->setDropIndicatorShown(true);
     tlDistintaBase->viewport()->installEventFilter(this);
+    creaLookup();
     layoutCentro->addWidget(tlDistintaBase, 3);
     creaSupplementi(centro);
     layoutCentro->addWidget(frameCategorie, 1);
@@ -462,13 +463,10 @@ void TFrameDistintaBase::mostraDettaglio() {
         istruzioniAttivita = ConnessionePrincipale().scalar<QString>(
             "SELECT istruzioni_attivita FROM attivita WHERE codice_attivita = :codice_attivita",
             {{"codice_attivita", valore("codice")}});
-        labelDettaglio->setText(QStringLiteral("Fase %1 - %2\r%3\rTempo Setup: %4")
-                                    .arg(valore("fase"), valore("codice"), valore("descrizione"),
-                                         valore("tempo_di_setup")));
+        labelDettaglio->setText(testoDettaglioFase(riga));
     } else if (tipo == distinta::NodoArticolo) {
         actElimina->setText("&Elimina Articolo");
-        labelDettaglio->setText(QStringLiteral("Articolo %1 Rev. %2\r%3")
-                                    .arg(valore("codice"), valore("revisione1"), valore("descrizione")));
+        labelDettaglio->setText(testoDettaglioArticolo(riga));
     } else {
         actElimina->setText("&Elimina");
         labelDettaglio->setText(valore("descrizione"));

@@ -126,6 +126,12 @@ private:
     void creaRegistri(QWidget* contenitore);
     void creaDettagli(QWidget* contenitore);
     void creaSupplementi(QWidget* sottoAlbero);
+    // Combo editors of the "Magazzino Di Linea" and "Classe Risorse" cells
+    // (TFrameDistintaBaseDettaglio.cpp).
+    void creaLookup();
+    // The side panel's detail of a phase or component row.
+    QString testoDettaglioFase(int riga) const;
+    QString testoDettaglioArticolo(int riga) const;
     void impostaSolaLetturaSupplementi(bool v);
     supplementiDistinta::ChiaveDistinta chiave() const;
     supplementiDistinta::NodoDistinta nodo(int riga) const;

@@ -680,4 +680,108 @@ int creaNuovaRevisione(Connection& db, const QString& codice) {
                           {{"codice_articolo", codice}});
 }
 
+// ---- detail side panel ----
+
+RowSet classiAmmesse(Connection& db, const QString& attivita) {
+    return db.query("SELECT c.codice_classe_risorsa, c.descrizione_classe_risorsa, c.codice_risorsa_default,"
+                    " r.tempo_battuta"
+                    " FROM attivita_x_classi_risorse_tecnologiche x"
+                    " JOIN classi_risorse_tecnologiche c ON c.codice_classe_risorsa = x.codice_classe_risorsa"
+                    " LEFT JOIN risorse_tecnologiche r ON r.codice_risorsa_tecnologica = c.codice_risorsa_default"
+                    " WHERE x.codice_attivita = :codice_attivita ORDER BY c.codice_classe_risorsa",
+                    {{"codice_attivita", attivita}});
+}
+
+RowSet profiliAmmessi(Connection& db, const QString& attivita) {
+    return db.query("SELECT p.codice_profilo_professionale, p.descrizione_profilo, o.codice_operatore,"
+                    " o.cognome_operatore, o.nome_operatore"
+                    " FROM attivita_x_profili_professionali x"
+                    " JOIN profili_professionali p ON p.codice_profilo_professionale = x.codice_profilo_professionale"
+                    " LEFT JOIN (operatori_x_profili_professionali op"
+                    "   JOIN operatori o ON o.id_operatore = op.id_operatore)"
+                    "   ON op.codice_profilo_professionale = p.codice_profilo_professionale"
+                    "   AND op.data_termine IS NULL"
+                    " WHERE x.codice_attivita = :codice_attivita"
+                    " ORDER BY p.codice_profilo_professionale, o.cognome_operatore, o.nome_operatore",
+                    {{"codice_attivita", attivita}});
+}
+
+RowSet dettaglioArticolo(Connection& db, const QString& codice, int revisione) {
+    return db.query("SELECT a.descrizione_articolo, a.codice_classe_articolo, k.nome_classe_articolo,"
+                    " COALESCE(k.genera_distinta, false) AS genera_distinta,"
+                    " c.costo_standard_mp, c.costo_standard_mo, c.costo_standard_oh_fisso,"
+                    " c.costo_standard_oh_variabile, c.costo_standard_cl, c.costo_previsionale_standard_mp,"
+                    " (SELECT COALESCE(SUM(m.quantita_movimento), 0) FROM movimenti_magazzino m"
+                    "   WHERE m.codice_articolo = a.codice_articolo) AS giacenza"
+                    " FROM articoli a"
+                    " LEFT JOIN classi_articolo k ON k.codice_classe_articolo = a.codice_classe_articolo"
+                    " LEFT JOIN costi_x_articolo c ON c.codice_articolo = a.codice_articolo"
+                    "   AND c.revisione_articolo = :revisione_articolo"
+                    " WHERE a.codice_articolo = :codice_articolo",
+                    {{"codice_articolo", codice}, {"revisione_articolo", revisione}});
+}
+
+RowSet magazziniDiLinea(Connection& db) {
+    return db.query("SELECT codice_magazzino, nome_magazzino FROM magazzini"
+                    " WHERE NOT COALESCE(magazzino_attesa_controllo, false)"
+                    " AND NOT COALESCE(magazzino_zona_franca, false)"
+                    " AND (COALESCE(magazzino_working_progress, false) OR COALESCE(magazzino_stoccaggio, false))"
+                    " ORDER BY codice_magazzino");
+}
+
+int iconaNodo(const RowSet& albero, int riga) {
+    if (albero.at(riga, "livello").asInteger() <= 0) return -1;
+    auto vero = [&](const char* campo) {
+        return !valori::nullo(albero.value(riga, campo)) && albero.at(riga, campo).asBoolean();
+    };
+    const int tipo = tipoNodo(albero, riga);
+    if (tipo == NodoFase) {
+        if (vero("flag_attivita_non_rilevabile")) return IconaNonRilevabile;
+        if (vero("flag_campionatura")) return IconaSaltabile;
+        if (vero("flag_attivita_conto_lavoro")) return IconaContoLavoro;
+        return IconaFase;
+    }
+    if (tipo != NodoArticolo) return -1;
+    const QVariant rev = albero.value(riga, "revisione");
+    return valori::nullo(rev) || Campo(rev).asInteger() < 0 ? IconaAcquistato : IconaProdotto;
+}
+
+QString testoDettaglioFase(const RowSet& classi, const RowSet& profili) {
+    QStringList righe{QStringLiteral("Classi Risorse Abilitate:")};
+    for (int i = 0; i < classi.rowCount(); ++i)
+        righe << QStringLiteral("  %1 - %2 (Risorsa Default: %3, Tempo Battuta: %4)")
+                     .arg(classi.at(i, "codice_classe_risorsa").asString(),
+                          classi.at(i, "descrizione_classe_risorsa").asString(),
+                          classi.at(i, "codice_risorsa_default").asString(), classi.at(i, "tempo_battuta").asString());
+    righe << QStringLiteral("Profili Professionali Abilitati:");
+    QString profilo;
+    for (int i = 0; i < profili.rowCount(); ++i) {
+        const QString codice = profili.at(i, "codice_profilo_professionale").asString();
+        if (codice != profilo) {
+            profilo = codice;
+            righe << QStringLiteral("  %1 - %2").arg(codice, profili.at(i, "descrizione_profilo").asString());
+        }
+        if (!profili.at(i, "codice_operatore").isNull())
+            righe << QStringLiteral("    %1 %2 %3")
+                         .arg(profili.at(i, "codice_operatore").asString(),
+                              profili.at(i, "cognome_operatore").asString(),
+                              profili.at(i, "nome_operatore").asString());
+    }
+    return righe.join(QLatin1Char('\r'));
+}
+
+QString testoDettaglioArticolo(const RowSet& articolo) {
+    if (articolo.isEmpty()) return {};
+    auto v = [&](const char* campo) { return articolo.at(0, campo).asString(); };
+    QStringList righe{QStringLiteral("Classe: %1 - %2").arg(v("codice_classe_articolo"), v("nome_classe_articolo")),
+                      QStringLiteral("Costo Std MP: %1").arg(v("costo_standard_mp")),
+                      QStringLiteral("Costo Std MO: %1").arg(v("costo_standard_mo")),
+                      QStringLiteral("Costo Std OH Fisso: %1").arg(v("costo_standard_oh_fisso")),
+                      QStringLiteral("Costo Std OH Variabile: %1").arg(v("costo_standard_oh_variabile")),
+                      QStringLiteral("Costo Std CL: %1").arg(v("costo_standard_cl")),
+                      QStringLiteral("Costo Prev. Std MP: %1").arg(v("costo_previsionale_standard_mp")),
+                      QStringLiteral("Giacenza Totale: %1").arg(v("giacenza"))};
+    return righe.join(QLatin1Char('\r'));
+}
+
 }  // namespace distinta

@@ -153,4 +153,35 @@ RigheSalvate salvaDistintaCommessa(Connection& db, const RowSet& albero, const Q
 void eliminaDistintaArticolo(Connection& db, const QString& codice, int revisione);
 int creaNuovaRevisione(Connection& db, const QString& codice);
 
+// ---- detail side panel ----
+
+// Machine classes allowed for an activity: codice_classe_risorsa,
+// descrizione_classe_risorsa, codice_risorsa_default, tempo_battuta (of the
+// default machine), ordered by class.
+RowSet classiAmmesse(Connection& db, const QString& attivita);
+// Professional profiles allowed for an activity, one row per profile and
+// current operator (data_termine null): codice_profilo_professionale,
+// descrizione_profilo, codice_operatore, cognome_operatore, nome_operatore
+// (operator columns null for a profile nobody holds).
+RowSet profiliAmmessi(Connection& db, const QString& attivita);
+// The component's article: descrizione_articolo, codice_classe_articolo,
+// descrizione_classe, genera_distinta, the costs of the revision (costi_x_articolo)
+// and giacenza = the sum of all its movements (0 when none). Empty when the
+// article does not exist.
+RowSet dettaglioArticolo(Connection& db, const QString& codice, int revisione);
+// The line warehouses a phase may use ("Magazzino Di Linea"): working-progress
+// or storage warehouses that are neither quality-hold nor free-zone ones;
+// codice_magazzino, nome_magazzino ordered by code.
+RowSet magazziniDiLinea(Connection& db);
+// The node icon of a row (index in the BOM element images), -1 for the root
+// (livello 0): a phase is non-recordable (10), else skippable (11), else
+// subcontracted (12), else plain (4); a component without revision is bought
+// (3), else made (5).
+enum IconaNodo { IconaAcquistato = 3, IconaFase = 4, IconaProdotto = 5, IconaNonRilevabile = 10,
+                 IconaSaltabile = 11, IconaContoLavoro = 12 };
+int iconaNodo(const RowSet& albero, int riga);
+// The side panel's texts ("\r" separated lines).
+QString testoDettaglioFase(const RowSet& classi, const RowSet& profili);
+QString testoDettaglioArticolo(const RowSet& articolo);
+
 }  // namespace distinta

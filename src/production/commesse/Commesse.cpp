@@ -264,6 +264,27 @@ DefinizioneRegistro registroArticoli() {
     return d;
 }
 
+namespace {
+bool commesseRigaHaCampo(const RowSet& righe, int riga, const QString& campo) {
+    return riga >= 0 && riga < righe.rowCount() && righe.indexOf(campo) >= 0;
+}
+}  // namespace
+
+QString stileRigaCommessa(const RowSet& righe, int riga) {
+    if (!commesseRigaHaCampo(righe, riga, "livello_legame")) return QString();
+    return righe.at(riga, "livello_legame").asInteger() == 0 ? QStringLiteral("cxStyleRigaStandard")
+                                                             : QStringLiteral("cxStyleDistintaArticoliFigli");
+}
+
+QString stileRigaArticolo(const RowSet& righe, int riga) {
+    if (!commesseRigaHaCampo(righe, riga, "id_distinta")) return QString();
+    return righe.at(riga, "id_distinta").isNull() ? QStringLiteral("cxStyleRigaDisabilitata") : QString();
+}
+
+QString stileEscludiConsuntivo(bool escluso) {
+    return escluso ? QStringLiteral("StileControlliBlinked") : QStringLiteral("StileCheckBox");
+}
+
 // ---- article ----
 
 QString controllaArticolo(Connection& db, const QString& codiceArticolo, const QVariant& revisione, int& tipo) {

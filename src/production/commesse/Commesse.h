@@ -74,6 +74,13 @@ FrammentoSql condizioneStato(int indice, bool soloPrincipali);
 DefinizioneRegistro registroCommesse();
 // "Registro Articoli".
 DefinizioneRegistro registroArticoli();
+// Row styles of the two registries: a job order of a planning's lower level
+// is drawn as a child, an article revision without a BOM id as disabled. A
+// row or field the list lacks (a configured statement) gets the view's own.
+QString stileRigaCommessa(const RowSet& righe, int riga);
+QString stileRigaArticolo(const RowSet& righe, int riga);
+// The style of "Escludi Commessa dal Consuntivo": it blinks while ticked.
+QString stileEscludiConsuntivo(bool escluso);
 
 // ---- article ----
 

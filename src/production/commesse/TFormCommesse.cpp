@@ -7,8 +7,10 @@
 #include "core/LegameCampi.h"
 #include "core/ListaLookup.h"
 #include "core/RegistroFinestre.h"
+#include "core/Stili.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
+#include "core/allegati/TFrameAllegati.h"
 #include "core/forms/TKvaInputBoxForm.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
@@ -307,6 +309,7 @@ QWidget* TFormCommesse::creaCosti() {
     ckEscludiConsuntivo = new QCheckBox("Escludi Commessa dal Consuntivo", p);
     ckEscludiConsuntivo->setObjectName("ckEscludiConsuntivo");
     legami_->booleano(ckEscludiConsuntivo, "rilevazione_tempi_non_significativa");
+    connect(ckEscludiConsuntivo, &QCheckBox::toggled, this, [this] { aggiornaStileEscludi(); });
     auto* ricalcola = new QToolButton(p);
     ricalcola->setObjectName("btnPrevisionale");
     ricalcola->setDefaultAction(btnPrevisionale = new QAction("Ricalcola Costi Commessa", this));
@@ -421,6 +424,9 @@ void TFormCommesse::creaRegistri() {
     r->Inizializza(true);
     r->ApplicaConfigurazione("FormCommesse", commesse::registroCommesse());
     AssociatedRegistroPrincipale = r;
+    RowSet* righeCommesse = &r->GetQueryRegistro();
+    r->GetVistaGriglia()->modello()->impostaStileRiga(
+        [righeCommesse](int riga) { return commesse::stileRigaCommessa(*righeCommesse, riga); });
     r->Apri();
     connect(cbFiltroStatoCommesse, &QComboBox::currentIndexChanged, this,
             [this](int i) { eseguiProtetto([this, i] { ImpostaFiltroStato(i); }); });
@@ -431,6 +437,9 @@ void TFormCommesse::creaRegistri() {
                                                  "FrameRegistroSpallaArticoli", Qt::RightDockWidgetArea);
     r->Inizializza(false);
     r->Applica(commesse::registroArticoli());
+    RowSet* righeArticoli = &r->GetQueryRegistro();
+    r->GetVistaGriglia()->modello()->impostaStileRiga(
+        [righeArticoli](int riga) { return commesse::stileRigaArticolo(*righeArticoli, riga); });
     r->Apri();
 
     if (registroFinestre().haFrame("TFrameImpegniApprovvigionamenti")) {
@@ -441,6 +450,32 @@ void TFormCommesse::creaRegistri() {
         addDockWidget(Qt::RightDockWidgetArea, dock);
         tabifyDockWidget(findChild<QDockWidget*>("dpRegistroArticoli"), dock);
     }
+    creaAllegati();
+}
+
+void TFormCommesse::creaAllegati() {
+    auto* dock = new QDockWidget("Allegati", this);
+    dock->setObjectName("dpAllegati");
+    frameAllegati = qobject_cast<TFrameAllegati*>(registroFinestre().creaFrame("TFrameAllegati", dock));
+    if (!frameAllegati) {
+        delete dock;
+        return;
+    }
+    dockAllegati = dock;
+    frameAllegati->setObjectName("frameAllegati");
+    frameAllegati->Inizializza("allegati_x_commessa", "codice_commessa");
+    dock->setWidget(frameAllegati);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    tabifyDockWidget(findChild<QDockWidget*>("dpRegistroArticoli"), dock);
+}
+
+// An empty code (no job order, or a new one not saved yet) leaves nothing to link documents to.
+void TFormCommesse::mostraAllegati(const QString& codice) {
+    if (frameAllegati) frameAllegati->MostraAllegatiDi(codice);
+}
+
+void TFormCommesse::aggiornaStileEscludi() {
+    Stili::applica(ckEscludiConsuntivo, commesse::stileEscludiConsuntivo(ckEscludiConsuntivo->isChecked()));
 }
 
 QWidget* TFormCommesse::pagina(const QString& titolo) const {
@@ -469,6 +504,7 @@ void TFormCommesse::mostraRecord() {
     legami_->impostaRowSet(&commessa_);
     legami_->carica();
     aggiornaMagazzino();
+    aggiornaStileEscludi();
 }
 
 void TFormCommesse::mostraVuoto() {
@@ -477,6 +513,7 @@ void TFormCommesse::mostraVuoto() {
     gridBolle->modello()->aggiorna();
     mostraRecord();
     labelFiltro->setText(commesse::etichettaNumero(true, false));
+    mostraAllegati(QString());
 }
 
 void TFormCommesse::mostraNumero() {
@@ -679,6 +716,7 @@ void TFormCommesse::ApriPerModifica(const ParametriGestione& Parametri) {
     if (frameImpegni_ && !commessa_.isEmpty())
         commesseInvoca(frameImpegni_, "ImpostaArticolo", Q_ARG(QString, commessa_.at(0, "codice_articolo").asString()),
                        Q_ARG(QString, commessa_.at(0, "revisione_articolo").asString()));
+    mostraAllegati(codice);
     MostraDatiLottoMateriale();
     necessitaDistinta_ = false;
     SetDatiModificati(false);
@@ -710,6 +748,7 @@ void TFormCommesse::ApriPerInserimento(const ParametriGestione& Parametri) {
     mostraPagina("Distinta Base", false);
     mostraPagina("Lavorazioni di Produzione", false);
     mostraPagina("Lavorazioni di Commessa", false);
+    mostraAllegati(QString());
     MostraDatiLottoMateriale();
     necessitaDistinta_ = true;
     if (frameDistinta_) {
@@ -784,6 +823,7 @@ void TFormCommesse::applicaSalvataggio(const std::optional<Decimal>& nuovaQuanti
         const bool eraNuova = Stato() == fgAfterInsert || Inserimento();
         commessa_ = commesse::leggiCommessa(db, codice);
         mostraRecord();
+        mostraAllegati(codice);   // a new one got its revision's attachments
         setWindowTitle("Commessa di Produzione n°:" + codice);
         aggiornaStatoLancio();
         mostraPagina("Distinta Base", true);

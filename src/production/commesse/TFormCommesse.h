@@ -13,6 +13,7 @@ class LegameCampi;
 class ListaLookup;
 class QCheckBox;
 class QComboBox;
+class QDockWidget;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -21,6 +22,7 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QTreeWidget;
+class TFrameAllegati;
 class TFrameRegistroSpalla;
 struct PayloadRegistro;
 
@@ -73,6 +75,8 @@ public:
     // Components (objectName in quotes where it differs).
     TFrameRegistroSpalla* frameRegistroCommesse;   // "FrameRegistroSpallaCommesse"
     TFrameRegistroSpalla* frameRegistroArticoli;   // "FrameRegistroSpallaArticoli"
+    QDockWidget* dockAllegati = nullptr;            // none while "TFrameAllegati" is not registered
+    TFrameAllegati* frameAllegati = nullptr;
     QComboBox* cbFiltroStatoCommesse;
     QCheckBox* ckSoloPrincipali;
     QLabel* labelFiltro;
@@ -125,6 +129,9 @@ private:
     QWidget* creaRiepilogo();
     QWidget* creaCosti();
     void creaRegistri();
+    void creaAllegati();
+    void mostraAllegati(const QString& codice);
+    void aggiornaStileEscludi();
     void creaBarra();
     QWidget* pagina(const QString& titolo) const;
     void mostraPagina(const QString& titolo, bool visibile);

@@ -3,6 +3,7 @@
 #include "db/Errors.h"
 #include "shared_units/KvaDBUtils.h"
 #include <QSet>
+#include <algorithm>
 
 using gestione::ChiaveProvvisoria;
 
@@ -314,6 +315,12 @@ RowSet indirizziSoggetto(Connection& db, const QString& codiceSoggetto) {
     return db.query("SELECT codice_soggetto, seriale_indirizzi, indirizzo, cap, citta, provincia"
                     "  FROM clienti_fornitori_indirizzi WHERE codice_soggetto = :codice"
                     " ORDER BY coalesce(flag_indirizzo_fiscale, false) DESC, indirizzo",
+                    {{"codice", codiceSoggetto}});
+}
+
+RowSet contattiCliente(Connection& db, const QString& codiceSoggetto) {
+    return db.query("SELECT DISTINCT ON (contatto) contatto, telefono FROM clienti_fornitori_contatti"
+                    " WHERE codice_soggetto = :codice ORDER BY contatto, seriale_indirizzi NULLS FIRST",
                     {{"codice", codiceSoggetto}});
 }
 
@@ -736,6 +743,38 @@ QList<int> righeDipendenti(const RowSet& righe, const QVariant& numeroRiga) {
             righe.at(i, "numero_riga_dipendenza_evasione").asInteger() == numero)
             dipendenti << i;
     return dipendenti;
+}
+
+QList<QPair<int, QString>> righeScelteDipendenza(const RowSet& righe, const QVariant& numeroEscluso) {
+    QList<QPair<int, QString>> scelte;
+    const int escluso = numeroEscluso.isNull() ? -1 : Campo(numeroEscluso).asInteger();
+    for (int i = 0; i < righe.rowCount(); ++i) {
+        if (righe.value(i, "numero_riga").isNull()) continue;
+        const int numero = righe.at(i, "numero_riga").asInteger();
+        if (numero == escluso) continue;
+        scelte.append({numero, QString::number(numero) + " - " + righe.at(i, "codice_articolo").asString() + " " +
+                                   righe.at(i, "descrizione_riga").asString()});
+    }
+    std::sort(scelte.begin(), scelte.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return scelte;
+}
+
+QString testoRigaDipendenza(const RowSet& righe, const QVariant& numeroRiga) {
+    if (numeroRiga.isNull()) return {};
+    const int numero = Campo(numeroRiga).asInteger();
+    for (int i = 0; i < righe.rowCount(); ++i) {
+        if (righe.value(i, "numero_riga").isNull() || righe.at(i, "numero_riga").asInteger() != numero) continue;
+        const QVariant q = righe.value(i, "quantita");
+        return righe.at(i, "codice_articolo").asString() + "\n" + righe.at(i, "descrizione_riga").asString() + "\n" +
+               (q.isNull() ? QString() : testoNumero(ordiniDec(q)));
+    }
+    return {};
+}
+
+bool dipendenzaModificabile(const DatiOrdine& d, int riga) {
+    if (!d.vistaDettagli || riga < 0 || riga >= d.righe.rowCount()) return false;
+    const QVariant stato = d.righe.value(riga, "stato_riga");
+    return stato.isNull() || Campo(stato).asInteger() == DaEvadere;
 }
 
 // ---- saving -----------------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <QList>
+#include <QPair>
 
 // The customer order as the order window edits it, and the rules that read,
 // price, check, number, write and delete it. No widget here.
@@ -131,6 +133,8 @@ void impostaCliente(Connection& db, DatiOrdine& d, const QString& codiceSoggetto
 std::array<Decimal, 4> scontiCliente(Connection& db, const QString& codiceSoggetto);
 // The addresses of a subject, the fiscal one first, then by `indirizzo`.
 RowSet indirizziSoggetto(Connection& db, const QString& codiceSoggetto);
+// The customer's contacts (`contatto`, `telefono`), by contatto, each once.
+RowSet contattiCliente(Connection& db, const QString& codiceSoggetto);
 // True when a stored line of the order is fulfilled or cancelled (a customer drop is refused).
 bool haRigheEvaseOAnnullate(Connection& db, const QVariant& idOrdine);
 
@@ -183,6 +187,14 @@ int aggiornaDateConsegna(DatiOrdine& d, const QDate& data);
 // Marks line `riga` deleted (only state 0: else the message), with its
 // attribute rows; returns the numbers of the lines that depend on it.
 QList<int> righeDipendenti(const RowSet& righe, const QVariant& numeroRiga);
+// "Dipende da riga": the lines a line can depend on, as (numero_riga, shown
+// text) by numero_riga, without the line itself (a line depending on itself
+// would never be fulfilled); the label of the chosen line: its article code,
+// text and quantity, one per line, empty when no line has that number.
+QList<QPair<int, QString>> righeScelteDipendenza(const RowSet& righe, const QVariant& numeroEscluso);
+QString testoRigaDipendenza(const RowSet& righe, const QVariant& numeroRiga);
+// Whether the "Dipende da riga" box and choice may be used on line `riga`: state 0, detail view.
+bool dipendenzaModificabile(const DatiOrdine& d, int riga);
 
 // ---- saving -----------------------------------------------------------------------
 

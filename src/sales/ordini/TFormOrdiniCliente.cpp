@@ -22,12 +22,14 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDockWidget>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStringListModel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -161,10 +163,17 @@ void TFormOrdiniCliente::creaTestata() {
     editRagSociale = linea("editRagSociale");
     editRagSociale->setReadOnly(true);
     editReferente = linea("editReferente");
+    editReferente->setCompleter(new QCompleter(new QStringListModel(editReferente), editReferente));
+    editReferente->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    editReferente->completer()->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    editTelRef = new QLabel(box);
+    editTelRef->setObjectName("editTelRef");
     editRelatoreOrdine = combo("editRelatoreOrdine");
     editCausaliOrdini = combo("editCausaliOrdini");
     editAgenti = combo("editAgenti");
     editClienteDestinazione = linea("editClienteDestinazione");
+    editIndirizzoDestinazione = combo("editIndirizzoDestinazione");
+    editIndirizzoDestinazione->setMinimumContentsLength(30);
     labelIndirizzoDestinazione = new QLabel(box);
     labelIndirizzoDestinazione->setObjectName("labelIndirizzoDestinazione");
     editDataOrdine = new KvaEditData(box);
@@ -185,6 +194,7 @@ void TFormOrdiniCliente::creaTestata() {
         .larghezzaCaratteri(12);
     legami_->testo(editRagSociale, "nome_soggetto", posa("Ragione Sociale", editRagSociale));
     legami_->testo(editReferente, "referente", posa("Referente Cli.", editReferente));
+    posa("Tel. Referente", editTelRef);
     legami_->data(editDataOrdine, "data_ordine", posa("Data Ordine", editDataOrdine));
     legami_->data(editDataConsegna, "data_consegna_prevista", posa("Data Consegna", editDataConsegna));
     legami_->lookup(editRelatoreOrdine, "relatore_ordine", utenti_, posa("Relatore", editRelatoreOrdine));
@@ -195,7 +205,8 @@ void TFormOrdiniCliente::creaTestata() {
                    posa("Riferimento Cli.", editRiferimentoOrdineCliente));
     legami_->testo(editClienteDestinazione, "codice_soggetto_destinazione",
                    posa("Destinazione Merce", editClienteDestinazione));
-    posa("Indirizzo", labelIndirizzoDestinazione);
+    posa("Indirizzo", editIndirizzoDestinazione);
+    posa("CAP Città Prov.", labelIndirizzoDestinazione);
     legami_->booleano(ckOrdineConfermato, "flag_ordine_cliente_confermato");
     legami_->booleano(ckVincoloDiMagazzino, "flag_vincolo_di_magazzino");
     g->addWidget(ckOrdineConfermato, n / 3 + 1, 0, 1, 2);
@@ -221,6 +232,9 @@ void TFormOrdiniCliente::creaTestata() {
             mostraTestata();
         });
     });
+    connect(editReferente, &QLineEdit::textChanged, this, [this] { mostraTelefonoReferente(); });
+    connect(editIndirizzoDestinazione, &QComboBox::activated, this,
+            [this] { eseguiProtetto([this] { indirizzoDestinazioneScelto(); }); });
     auto dataConsegna = [this] { eseguiProtetto([this] { nuovaDataConsegna(); }); };
     connect(editDataConsegna, &KvaEditData::dataScelta, this, dataConsegna);
     if (auto* testo = editDataConsegna->findChild<QLineEdit*>())
@@ -329,6 +343,7 @@ void TFormOrdiniCliente::creaRighe() {
     riga->addWidget(FrameNavBarGrigliaRighe);
     riga->addWidget(gridRighe, 1);
     v->addLayout(riga);
+    creaOpzioniEvasione(v);
 
     gridRighe->impostaRowSet(&dati_.righe);
     std::vector<ColonnaGriglia> c = {
@@ -424,6 +439,70 @@ void TFormOrdiniCliente::creaRighe() {
     connect(btnApplicaListino, &QPushButton::clicked, this, [this] { eseguiProtetto([this] { applicaListino(); }); });
     rbOrdineOriginale->setChecked(true);
     dati_.vistaDettagli = false;
+}
+
+void TFormOrdiniCliente::creaOpzioniEvasione(QLayout* layout) {
+    auto* box = new QGroupBox("Opzioni di evasione", dpCorpoOrdine);
+    pnlOpzioniEvasione = box;
+    box->setObjectName("pnlOpzioniEvasione");
+    auto* h = new QHBoxLayout(box);
+    ckDipendenzaInEvazione = new QCheckBox("Dipende da riga", box);
+    ckDipendenzaInEvazione->setObjectName("ckDipendenzaInEvazione");
+    CBRigaDipendenza = new QComboBox(box);
+    CBRigaDipendenza->setObjectName("CBRigaDipendenza");
+    CBRigaDipendenza->setMinimumWidth(250);
+    labelRigaDipendenza = new QLabel(box);
+    labelRigaDipendenza->setObjectName("labelRigaDipendenza");
+    h->addWidget(ckDipendenzaInEvazione);
+    h->addWidget(CBRigaDipendenza);
+    h->addWidget(labelRigaDipendenza, 1);
+    layout->addWidget(box);
+    // clicked, not toggled: showing a line's state must not run the handler.
+    connect(ckDipendenzaInEvazione, &QCheckBox::clicked, this,
+            [this](bool b) { eseguiProtetto([=, this] { dipendenzaSpuntata(b); }); });
+    connect(CBRigaDipendenza, &QComboBox::activated, this, [this] { eseguiProtetto([this] { dipendenzaScelta(); }); });
+    connect(gridRighe, &KvaGriglia::rigaCorrenteCambiata, this, [this](int r) { mostraDipendenza(r); });
+}
+
+void TFormOrdiniCliente::mostraDipendenza(int riga) {
+    const bool valida = riga >= 0 && riga < dati_.righe.rowCount();
+    const QVariant dip = valida ? dati_.righe.value(riga, "numero_riga_dipendenza_evasione") : QVariant();
+    const bool spuntata = !dip.isNull() && Campo(dip).asInteger() > 0;
+    const bool modificabile = ordini::dipendenzaModificabile(dati_, riga);
+    const QSignalBlocker b1(ckDipendenzaInEvazione), b2(CBRigaDipendenza);
+    ckDipendenzaInEvazione->setChecked(spuntata);
+    ckDipendenzaInEvazione->setEnabled(modificabile);
+    CBRigaDipendenza->clear();
+    if (valida)
+        for (const auto& [numero, testo] :
+             ordini::righeScelteDipendenza(dati_.righe, dati_.righe.value(riga, "numero_riga")))
+            CBRigaDipendenza->addItem(testo, numero);
+    CBRigaDipendenza->setCurrentIndex(spuntata ? CBRigaDipendenza->findData(Campo(dip).asInteger()) : -1);
+    CBRigaDipendenza->setEnabled(modificabile && spuntata);
+    labelRigaDipendenza->setText(spuntata ? ordini::testoRigaDipendenza(dati_.righe, dip) : QString());
+}
+
+void TFormOrdiniCliente::dipendenzaSpuntata(bool spuntata) {
+    const int riga = gridRighe->rigaCorrente();
+    if (!ordini::dipendenzaModificabile(dati_, riga)) return;
+    CBRigaDipendenza->setEnabled(spuntata);
+    if (!spuntata) {
+        dati_.righe.setValue(riga, "numero_riga_dipendenza_evasione", QVariant());
+        gridRighe->modello()->rigaCambiata(riga);
+        labelRigaDipendenza->clear();
+    }
+    ImpostaDatiModificati();
+}
+
+void TFormOrdiniCliente::dipendenzaScelta() {
+    const int riga = gridRighe->rigaCorrente();
+    if (!ckDipendenzaInEvazione->isChecked() || !ordini::dipendenzaModificabile(dati_, riga)) return;
+    const QVariant numero = CBRigaDipendenza->currentData();
+    if (!numero.isValid()) return;
+    dati_.righe.setValue(riga, "numero_riga_dipendenza_evasione", numero);
+    gridRighe->modello()->rigaCambiata(riga);
+    labelRigaDipendenza->setText(ordini::testoRigaDipendenza(dati_.righe, numero));
+    ImpostaDatiModificati();
 }
 
 void TFormOrdiniCliente::creaRegistri() {
@@ -559,17 +638,63 @@ void TFormOrdiniCliente::mostraTestata() {
     rbRichiamoASaldo->setChecked(richiamo == 2);
     rbRichiamoProporzionale->setAutoExclusive(true);
     rbRichiamoASaldo->setAutoExclusive(true);
-    QString indirizzo;
-    if (!dati_.testata.isEmpty() && !dati_.testata.value(0, "seriale_indirizzo_destinazione").isNull()) {
-        RowSet a = ConnessionePrincipale().query(
-            "SELECT concat_ws(' ', indirizzo, cap, citta, provincia) FROM clienti_fornitori_indirizzi"
-            " WHERE seriale_indirizzi = :s",
-            {{"s", dati_.testata.value(0, "seriale_indirizzo_destinazione")}});
-        if (!a.isEmpty()) indirizzo = Campo(a.value(0, 0)).asString();
-    }
-    labelIndirizzoDestinazione->setText(indirizzo);
+    mostraDestinazione();
+    caricaReferenti();
     ImpostaPannelliCondizioni(dati_.testata.isEmpty() ? QString()
                                                       : dati_.testata.at(0, "termini_pagamento").asString());
+}
+
+void TFormOrdiniCliente::caricaReferenti() {
+    const QString cliente = dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, "codice_soggetto").asString();
+    if (cliente != clienteReferenti_ || cliente.isEmpty()) {
+        clienteReferenti_ = cliente;
+        referenti_ = cliente.isEmpty() ? RowSet() : ordini::contattiCliente(ConnessionePrincipale(), cliente);
+        QStringList nomi;
+        for (int i = 0; i < referenti_.rowCount(); ++i) nomi << referenti_.at(i, "contatto").asString();
+        static_cast<QStringListModel*>(editReferente->completer()->model())->setStringList(nomi);
+    }
+    mostraTelefonoReferente();
+}
+
+void TFormOrdiniCliente::mostraTelefonoReferente() {
+    QString telefono;
+    const QString nome = editReferente->text().trimmed();
+    for (int i = 0; i < referenti_.rowCount() && !nome.isEmpty(); ++i)
+        if (referenti_.at(i, "contatto").asString().compare(nome, Qt::CaseInsensitive) == 0)
+            telefono = referenti_.at(i, "telefono").asString();
+    editTelRef->setText(telefono);
+}
+
+// The destination subject's addresses, fiscal first, with the stored one selected.
+void TFormOrdiniCliente::mostraDestinazione() {
+    const QSignalBlocker blocco(editIndirizzoDestinazione);
+    editIndirizzoDestinazione->clear();
+    labelIndirizzoDestinazione->clear();
+    const QString soggetto =
+        dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, "codice_soggetto_destinazione").asString();
+    indirizziDestinazione_ =
+        soggetto.isEmpty() ? RowSet() : ordini::indirizziSoggetto(ConnessionePrincipale(), soggetto);
+    for (int i = 0; i < indirizziDestinazione_.rowCount(); ++i)
+        editIndirizzoDestinazione->addItem(indirizziDestinazione_.at(i, "indirizzo").asString(),
+                                           indirizziDestinazione_.at(i, "seriale_indirizzi").asInteger());
+    const QVariant seriale =
+        dati_.testata.isEmpty() ? QVariant() : dati_.testata.value(0, "seriale_indirizzo_destinazione");
+    const int i = seriale.isNull() ? -1 : editIndirizzoDestinazione->findData(Campo(seriale).asInteger());
+    editIndirizzoDestinazione->setCurrentIndex(i);
+    if (i >= 0)
+        labelIndirizzoDestinazione->setText(QStringList{indirizziDestinazione_.at(i, "cap").asString(),
+                                                        indirizziDestinazione_.at(i, "citta").asString(),
+                                                        indirizziDestinazione_.at(i, "provincia").asString()}
+                                                .join(' ')
+                                                .simplified());
+}
+
+void TFormOrdiniCliente::indirizzoDestinazioneScelto() {
+    const int i = editIndirizzoDestinazione->currentIndex();
+    if (dati_.testata.isEmpty() || i < 0 || i >= indirizziDestinazione_.rowCount()) return;
+    dati_.testata.setValue(0, "seriale_indirizzo_destinazione", indirizziDestinazione_.value(i, "seriale_indirizzi"));
+    mostraDestinazione();
+    ImpostaDatiModificati();
 }
 
 void TFormOrdiniCliente::mostraRighe() {
@@ -584,6 +709,8 @@ void TFormOrdiniCliente::mostraRighe() {
     for (const char* campo : {"rif_riga", "stato", "fatturata", "data_consegna_prevista", "data_spedizione_prevista"})
         m->modificaColonna(m->colonnaDi(campo), [dettagli](ColonnaGriglia& c) { c.visibile = dettagli; });
     m->modificaColonna(m->colonnaDi("qta_evasa"), [dettagli](ColonnaGriglia& c) { c.visibile = !dettagli; });
+    pnlOpzioniEvasione->setVisible(dettagli);
+    mostraDipendenza(gridRighe->rigaCorrente());
     aggiornaTotale();
 }
 
@@ -814,8 +941,12 @@ void TFormOrdiniCliente::applicaListino() {
 
 void TFormOrdiniCliente::vistaStandard() {
     if (actSalva->isEnabled() && Dlg::MessaggioDlg("Salvare i dati modificati per l'ordine?", Dlg::TipoConferma,
-                                                   Dlg::Si | Dlg::No | Dlg::Annulla) == Dlg::EsitoSi)
+                                                   Dlg::Si | Dlg::No | Dlg::Annulla) == Dlg::EsitoSi) {
+        // A refused save keeps the detail view with its unsaved lines.
+        const QSignalBlocker blocco(rbTutteRighe);
+        rbTutteRighe->setChecked(true);
         salvaDati();
+    }
     ordini::caricaRighe(ConnessionePrincipale(), dati_, false);
     rbOrdineOriginale->setChecked(true);
     mostraRighe();
@@ -970,6 +1101,9 @@ void TFormOrdiniCliente::SetStato(TFormGestioneStato Value) {
 void TFormOrdiniCliente::AggiornaDati() {
     TFormGestione::AggiornaDati();
     legami_->ricaricaListe();
+    clienteReferenti_.clear();   // the contacts and addresses are read again
+    caricaReferenti();
+    mostraDestinazione();
     ControllaRitardi();
 }
 

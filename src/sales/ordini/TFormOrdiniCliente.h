@@ -11,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QDockWidget;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -77,12 +78,14 @@ public:
     QPushButton* ImageAlarm;
     QLineEdit* editCodiceCliente;
     QLineEdit* editRagSociale;
-    QLineEdit* editReferente;
+    QLineEdit* editReferente;   // free text; the customer's contacts are offered
+    QLabel* editTelRef;
     QComboBox* editRelatoreOrdine;
     QComboBox* editCausaliOrdini;
     QComboBox* editAgenti;
     QLineEdit* editClienteDestinazione;
-    QLabel* labelIndirizzoDestinazione;
+    QComboBox* editIndirizzoDestinazione;
+    QLabel* labelIndirizzoDestinazione;   // CAP, city and province of the chosen address
     KvaEditData* editDataOrdine;
     KvaEditData* editDataConsegna;
     QLineEdit* editRiferimentoOrdineCliente;
@@ -110,6 +113,10 @@ public:
     QRadioButton* rbTutteRighe;
     QPushButton* btnApplicaListino;
     QLabel* labelTotale;
+    QWidget* pnlOpzioniEvasione;
+    QCheckBox* ckDipendenzaInEvazione;
+    QComboBox* CBRigaDipendenza;
+    QLabel* labelRigaDipendenza;
     KvaGriglia* gridRighe;
     TFrameNavBarGriglia* FrameNavBarGrigliaRighe;
 
@@ -121,17 +128,28 @@ private:
     void creaRegistroOrdini();
     void mostraTestata();
     void mostraRighe();
+    void mostraDestinazione();
+    void caricaReferenti();
+    void mostraTelefonoReferente();
+    void indirizzoDestinazioneScelto();
     void aggiornaTotale();
     void filtraRegistriPerCliente();
     QString stileRiga(int riga) const;
     ordini::Condizioni condizioniCorrenti() const;
     QStringList codiciLista(const std::shared_ptr<ListaLookup>& lista) const;
     void richiamoCambiato();
+    void creaOpzioniEvasione(QLayout* layout);
+    void mostraDipendenza(int riga);
+    void dipendenzaSpuntata(bool spuntata);
+    void dipendenzaScelta();
 
     DatiOrdine dati_;
     LegameCampi* legami_;
     std::shared_ptr<ListaLookup> causali_, termini_, modalita_, agenti_, vettori_, utenti_, trasporto_;
     int tipologia_ = ordini::TipoTutti;
     bool mostraValide_ = false;
+    RowSet referenti_;               // the customer's contacts offered by editReferente
+    QString clienteReferenti_;       // the customer referenti_ was read for
+    RowSet indirizziDestinazione_;   // the destination subject's addresses in editIndirizzoDestinazione
     QString clienteFiltrato_;   // the customer the side registries are limited to
 };

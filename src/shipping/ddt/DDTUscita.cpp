@@ -412,9 +412,40 @@ RowSet ordiniParteDi(Connection& db, const QString& soggetto) {
     return db.query("SELECT r.id_ordine_cliente, r.numero_riga, r.codice_articolo, r.descrizione_riga, r.quantita,"
                     " r.data_consegna_prevista FROM ordini_clienti_righe r"
                     " JOIN ordini_clienti o ON o.id_ordine_cliente = r.id_ordine_cliente"
-                    " WHERE r.stato_riga = 0 AND (:s = '' OR o.codice_soggetto = :s)"
+                    " WHERE r.stato_riga = 0 AND (COALESCE(:s, '') = '' OR o.codice_soggetto = :s)"
                     " ORDER BY r.id_ordine_cliente, r.numero_riga",
                     {{"s", soggetto}});
+}
+
+Decimal decimaleOZero(const QVariant& v) {
+    if (Campo(v).isNull()) return 0;
+    if (v.metaType().id() == QMetaType::QString && v.toString().trimmed().isEmpty()) return 0;
+    return Campo(v).asDecimal();
+}
+
+ScontoTotale scontoVenditaDiretta(Connection& db, int idDDT) {
+    const RowSet v = db.query("SELECT sc_maggior_percentuale_su_totale, sc_maggior_valuta_su_totale"
+                              " FROM vendita_diretta WHERE id_ddt_uscita = :id ORDER BY id_vendita_diretta LIMIT 1",
+                              {{"id", idDDT}});
+    if (v.isEmpty()) return {};
+    return {decimaleOZero(v.value(0, CampoScontoPercentuale)), decimaleOZero(v.value(0, CampoScontoValuta))};
+}
+
+RowSet soggettiPacking(Connection& db, const QString& soggetto, const QString& causale) {
+    return db.query("SELECT p.codice_soggetto, s.nome_soggetto, p.precarico_causale, false AS inserito"
+                    " FROM packing p JOIN clienti_fornitori s ON s.codice_soggetto = p.codice_soggetto"
+                    " WHERE p.id_ddt_uscita IS NULL AND (COALESCE(:s, '') = '' OR p.codice_soggetto = :s)"
+                    " AND (COALESCE(:c, '') = '' OR p.precarico_causale = :c)"
+                    " GROUP BY p.codice_soggetto, s.nome_soggetto, p.precarico_causale"
+                    " ORDER BY p.codice_soggetto, p.precarico_causale",
+                    {{"s", soggetto}, {"c", causale}});
+}
+
+RowSet listaPacking(Connection& db, const QString& soggetto, const QString& causale) {
+    return db.query("SELECT id_packing, data_ora_creazione, false AS inserito, id_raggruppamento_packing"
+                    " FROM packing WHERE id_ddt_uscita IS NULL AND codice_soggetto = :s"
+                    " AND precarico_causale IS NOT DISTINCT FROM :c ORDER BY id_packing",
+                    {{"s", soggetto}, {"c", causale.isEmpty() ? QVariant() : QVariant(causale)}});
 }
 
 }  // namespace ddt_uscita

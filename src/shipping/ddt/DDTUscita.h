@@ -174,4 +174,23 @@ void aggiornaQuantitaOrdine(Connection& db, int idOrdine, int numeroRiga, const 
 // The open order rows of the "Consegna parte di" list; all subjects when `soggetto` is empty.
 RowSet ordiniParteDi(Connection& db, const QString& soggetto);
 
+// The discount (negative) or surcharge on the total a direct sale hands to its note;
+// shown in the footer and passed on to the immediate invoice, never stored with the note.
+inline const QString CampoScontoPercentuale = QStringLiteral("sc_maggior_percentuale_su_totale");
+inline const QString CampoScontoValuta = QStringLiteral("sc_maggior_valuta_su_totale");
+struct ScontoTotale {
+    Decimal percentuale;
+    Decimal valuta;
+};
+// Null or empty counts as zero.
+Decimal decimaleOZero(const QVariant& v);
+// That of the direct sale the note was made from; zero without one.
+ScontoTotale scontoVenditaDiretta(Connection& db, int idDDT);
+
+// Subjects with packings not shipped yet, one line per subject and packing causal,
+// with "inserito" false; an empty subject or causal does not restrict.
+RowSet soggettiPacking(Connection& db, const QString& soggetto, const QString& causale);
+// The packings not shipped yet of one subject under one causal, in id order.
+RowSet listaPacking(Connection& db, const QString& soggetto, const QString& causale);
+
 }  // namespace ddt_uscita

@@ -25,12 +25,14 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -43,6 +45,22 @@ const QString TFormDDTUscita::ServizioSalvaDDT = QStringLiteral("TFormDDTUscita.
 const QString TFormDDTUscita::ServizioAnnullaEffetti = QStringLiteral("TFormDDTUscita.AnnullaEffettiDDT");
 
 namespace {
+
+// Calls back on a plain Tab; the call-back says whether it took the key.
+class DDTFiltroTab : public QObject {
+public:
+    DDTFiltroTab(QObject* parent, std::function<bool()> tab) : QObject(parent), tab_(std::move(tab)) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() == Qt::Key_Tab && k->modifiers() == Qt::NoModifier && tab_()) return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<bool()> tab_;
+};
 
 const QString DDTTitolo = QStringLiteral("DDT Uscita");
 const QString DDTMessaggioTabella = QStringLiteral(
@@ -257,8 +275,11 @@ void TFormDDTUscita::creaTestata(QWidget* area) {
         });
     });
     connect(editIntestatario, &QLineEdit::editingFinished, this, [this] {
+        if (MDPrincipale && !testata_.isEmpty())
+            MDPrincipale->ScriviLog(0, "TFormDDTUscita", "editIntestatarioPropertiesCLoseUp",
+                                    "Scelto :" + testata_.at(0, "indirizzo_intestatario").asString());
         if (editIntestatario->text() == testata_.at(0, "codice_soggetto").asString()) return;
-        eseguiProtetto([this] { ImpostaIntestatario(editIntestatario->text()); });
+        eseguiProtetto([this] { intestatarioScelto(editIntestatario->text()); });
     });
     connect(editNomeIntestatario, &QLineEdit::editingFinished, this, [this] {
         eseguiProtetto([this] {
@@ -267,7 +288,7 @@ void TFormDDTUscita::creaTestata(QWidget* area) {
                                                    {{"n", editNomeIntestatario->text()}})
                                        .toString();
             if (codice.isEmpty() || codice == testata_.at(0, "codice_soggetto").asString()) return;
-            ImpostaIntestatario(codice);
+            intestatarioScelto(codice);
         });
     });
     connect(editIndirizzoIntestatario, &QComboBox::activated, this, [this](int i) {
@@ -373,6 +394,7 @@ void TFormDDTUscita::creaRighe(QWidget* area) {
     auto* corpo = new QHBoxLayout;
     gridRighe = new KvaGriglia(gb, "gridRigheDDT");
     gridRighe->impostaRowSet(&righe_);
+    gridRighe->vista()->installEventFilter(new DDTFiltroTab(gridRighe, [this] { return tabSuUltimaRiga(); }));
     std::vector<ColonnaGriglia> colonne{
         ddtColonna("riga", "Riga", 40, false),
         ddtColonna("stato_errore", "Stato", 40, false),
@@ -491,6 +513,8 @@ void TFormDDTUscita::creaPiede(QWidget* area) {
     editNote = new QPlainTextEdit(gb);
     editNote->setObjectName("editNote");
     editNote->setMaximumHeight(60);
+    editScontoPercentuale = ddtEdit(gb, "editScontoPercentuale", true);
+    editScontoValuta = ddtEdit(gb, "editScontoValuta", true);
     ckInserisciDataOra = new QCheckBox("Inserisci Data e Ora", gb);
     ckInserisciDataOra->setObjectName("ckInserisciDataOra");
     editDataOra = new QDateTimeEdit(gb);
@@ -514,6 +538,10 @@ void TFormDDTUscita::creaPiede(QWidget* area) {
     g->addWidget(editPeso, 3, 4);
     g->addWidget(ckInserisciDataOra, 3, 0);
     g->addWidget(editDataOra, 3, 1);
+    g->addWidget(new QLabel("%Sconto/Maggiorazione", gb), 4, 0);
+    g->addWidget(editScontoPercentuale, 4, 1);
+    g->addWidget(new QLabel("Sconto/Maggiorazione", gb), 4, 3);
+    g->addWidget(editScontoValuta, 4, 4);
     g->addWidget(new QLabel("Note", gb), 0, 5);
     g->addWidget(editNote, 0, 6, 4, 1);
     legami_->testo(editNumeroColli, "numero_colli");
@@ -590,28 +618,60 @@ void TFormDDTUscita::creaRegistri() {
     r->Apri();
     tabifyDockWidget(findChild<QDockWidget*>("dockRegistroSoggetti"), findChild<QDockWidget*>("dockRegistroArticoli"));
 
-    auto* dock = new QDockWidget("Ordini Clienti per 'Consegna parte di'", this);
-    dock->setObjectName("dockOrdiniParteDi");
-    auto* contenuto = new QWidget(dock);
-    auto* l = new QVBoxLayout(contenuto);
-    gridOrdiniParteDi = new KvaGriglia(contenuto, "gridOrdiniParteDi");
-    gridOrdiniParteDi->impostaRowSet(&ordiniParteDi_);
-    gridOrdiniParteDi->modello()->impostaSolaLettura(true);
+    btnAssociaOrdine = creaDockGriglia("Ordini Clienti per 'Consegna parte di'", "dockOrdiniParteDi",
+                                       gridOrdiniParteDi, "gridOrdiniParteDi", &ordiniParteDi_, "Associa Ordine",
+                                       Qt::RightDockWidgetArea);
+    btnAssociaOrdine->setObjectName("btnAssociaOrdine");
     gridOrdiniParteDi->modello()->impostaColonne(
         {ddtColonna("id_ordine_cliente", "Ordine", 70, false), ddtColonna("numero_riga", "Riga", 40, false),
          ddtColonna("codice_articolo", "Articolo", 100, false),
          ddtColonna("descrizione_riga", "Descrizione", 180, false), ddtColonna("quantita", "Quantità", 70, false),
          ddtColonna("data_consegna_prevista", "Data Prevista", 90, false)});
-    btnAssociaOrdine = new QPushButton("Associa Ordine", contenuto);
-    btnAssociaOrdine->setObjectName("btnAssociaOrdine");
-    l->addWidget(gridOrdiniParteDi);
-    l->addWidget(btnAssociaOrdine);
-    dock->setWidget(contenuto);
-    addDockWidget(Qt::RightDockWidgetArea, dock);
-    dock->setVisible(false);
     connect(btnAssociaOrdine, &QPushButton::clicked, this, [this] {
         eseguiProtetto([this] { AssociaOrdineParteDi(gridOrdiniParteDi->rigaCorrente(), gridRighe->rigaCorrente()); });
     });
+    creaPannelloTabellaLavoro();
+}
+
+// A hidden side panel: a read-only grid over the row set and one button below it.
+QPushButton* TFormDDTUscita::creaDockGriglia(const QString& titolo, const char* nomeDock, KvaGriglia*& griglia,
+                                             const char* nomeGriglia, RowSet* righe, const QString& pulsante,
+                                             Qt::DockWidgetArea area) {
+    auto* dock = new QDockWidget(titolo, this);
+    dock->setObjectName(nomeDock);
+    auto* contenuto = new QWidget(dock);
+    auto* l = new QVBoxLayout(contenuto);
+    griglia = new KvaGriglia(contenuto, nomeGriglia);
+    griglia->impostaRowSet(righe);
+    griglia->modello()->impostaSolaLettura(true);
+    auto* btn = new QPushButton(pulsante, contenuto);
+    l->addWidget(griglia);
+    l->addWidget(btn);
+    dock->setWidget(contenuto);
+    addDockWidget(area, dock);
+    dock->setVisible(false);
+    return btn;
+}
+
+void TFormDDTUscita::creaPannelloTabellaLavoro() {
+    auto* refresh = creaDockGriglia("Tabella di lavoro", "dockTabellaLavoro", gridTabellaLavoro, "gridTabellaLavoro",
+                                    &tabellaLavoro_, "Refresh", Qt::BottomDockWidgetArea);
+    refresh->setObjectName("btnRefreshTabellaLavoro");
+    connect(refresh, &QPushButton::clicked, this, [this] { eseguiProtetto([this] { AggiornaTabellaLavoro(); }); });
+    for (const QKeySequence& tasti : {QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::CTRL | Qt::Key_F1)})
+        connect(new QShortcut(tasti, this), &QShortcut::activated, this,
+                [this] { eseguiProtetto([this] { MostraTabellaLavoro(); }); });
+}
+
+void TFormDDTUscita::MostraTabellaLavoro() {
+    AggiornaTabellaLavoro();
+    if (auto* d = findChild<QDockWidget*>("dockTabellaLavoro")) d->setVisible(true);
+}
+
+void TFormDDTUscita::AggiornaTabellaLavoro() {
+    tabellaLavoro_ = lavoro_.esiste() ? lavoro_.elenca() : RowSet();
+    gridTabellaLavoro->modello()->colonneAutomatiche();
+    gridTabellaLavoro->modello()->aggiorna();
 }
 
 void TFormDDTUscita::AggiornaTabelleRiferimento() {
@@ -682,9 +742,22 @@ void TFormDDTUscita::scriviTestata(const QString& campo, const QVariant& valore)
 }
 
 void TFormDDTUscita::ImpostaCampoTestata(const QString& campo, const QVariant& valore) {
+    // The adjustments on total are the direct sale's, held by the window only.
+    if (campo.compare(du::CampoScontoPercentuale, Qt::CaseInsensitive) == 0 ||
+        campo.compare(du::CampoScontoValuta, Qt::CaseInsensitive) == 0) {
+        const bool percentuale = campo.compare(du::CampoScontoPercentuale, Qt::CaseInsensitive) == 0;
+        (percentuale ? scontoTotale_.percentuale : scontoTotale_.valuta) = du::decimaleOZero(valore);
+        mostraScontoTotale();
+        return;
+    }
     testata_.setValue(0, campo, valore);
     mostraTestata();
     if (campo.compare("codice_causale", Qt::CaseInsensitive) == 0) ApplicaCausale();
+}
+
+void TFormDDTUscita::mostraScontoTotale() {
+    editScontoPercentuale->setText(scontoTotale_.percentuale.toString(2));
+    editScontoValuta->setText(scontoTotale_.valuta.toString(2));
 }
 
 void TFormDDTUscita::mostraVettore(QComboBox* combo, QLabel* etichetta) {
@@ -818,7 +891,36 @@ void TFormDDTUscita::copiaIndirizzo(const du::Indirizzo& a, const QString& lato,
     if (conSeriale) testata_.setValue(0, "seriale_indirizzo_destinazione", a.seriale);
 }
 
-void TFormDDTUscita::RicaricaIntestatario() { ImpostaIntestatario(editIntestatario->text()); }
+void TFormDDTUscita::RicaricaIntestatario() { intestatarioScelto(editIntestatario->text()); }
+
+void TFormDDTUscita::intestatarioScelto(const QString& codice) {
+    ImpostaIntestatario(codice);
+    CaricaPackingSoggetto(codice);
+}
+
+void TFormDDTUscita::AggiornaListePacking() {
+    if (!causale_.fatturabile) {
+        soggettiPacking_ = RowSet();
+        listaPacking_ = RowSet();
+        return;
+    }
+    soggettiPacking_ = du::soggettiPacking(db_, testata_.at(0, "codice_soggetto").asString(), QString());
+    listaPacking_ = du::listaPacking(db_, testata_.at(0, "codice_soggetto").asString(), causale_.codice);
+}
+
+void TFormDDTUscita::CaricaPackingSoggetto(const QString& codiceSoggetto) {
+    soggettiPacking_ = du::soggettiPacking(db_, codiceSoggetto, QString());
+    apriListaPacking();
+    CaricaOrdiniParteDi();
+}
+
+// The packing list follows the subject list's first line.
+void TFormDDTUscita::apriListaPacking() {
+    listaPacking_ = soggettiPacking_.isEmpty()
+                        ? RowSet()
+                        : du::listaPacking(db_, soggettiPacking_.at(0, "codice_soggetto").asString(),
+                                           soggettiPacking_.at(0, "precarico_causale").asString());
+}
 
 void TFormDDTUscita::caricaIndirizziIntestatario(const QString& codice) {
     indirizziIntestatario_ = du::leggiIndirizzi(db_, codice);
@@ -922,7 +1024,7 @@ bool TFormDDTUscita::rilascioSoggetto(const PayloadRegistro& payload, bool desti
     const QString codice = payload.valore(0, "codice_soggetto").toString();
     eseguiProtetto([&] {
         if (destinazione) ImpostaDestinatario(codice);
-        else ImpostaIntestatario(codice);
+        else intestatarioScelto(codice);
     });
     return true;
 }
@@ -973,6 +1075,8 @@ void TFormDDTUscita::ApriPerInserimento(const ParametriGestione& Parametri) {
     testata_.setValue(0, "data_bolla", QDate::currentDate());
     testata_.setValue(0, "anno", QString::number(KvaDBUtils::GetAnnoEsercizio(db_)));
     testata_.setValue(0, "da_evadere", true);
+    scontoTotale_ = {};
+    mostraScontoTotale();
     editAgente->clear();
     editDestinatario->clear();
     causale_ = {};
@@ -1030,6 +1134,9 @@ void TFormDDTUscita::ApriPerModifica(const ParametriGestione& Parametri) {
     const bool daEvadere = testata_.at(0, "da_evadere").asBoolean();
     actSbloccaDDT->setVisible(!daEvadere);
     if (bloccata_) setWindowTitle("DDT Uscita n°:" + testata_.at(0, "codice_bolla").asString() + " Sola Lettura");
+    scontoTotale_ = du::scontoVenditaDiretta(db_, idDDT_);
+    mostraScontoTotale();
+    AggiornaListePacking();
     SetDatiModificati(false);
     SetStato(fgIniziale);
     AggiornaModificabilitaRighe();
@@ -1107,6 +1214,11 @@ void TFormDDTUscita::salvaDati() {
 void TFormDDTUscita::AnnullaModifiche() {
     TFormGestione::AnnullaModifiche();
     testata_.cancelUpdates();
+    // A new note never saved leaves no header row behind: show an empty one.
+    if (testata_.isEmpty()) {
+        testata_.appendRow();
+        testata_.commitUpdates();
+    }
     ImpostaBloccata(true);
     actSbloccaDDT->setVisible(true);
     if (frameRegistroDDT->RigaCorrente() < 0 && !testata_.isEmpty()) {
@@ -1191,6 +1303,13 @@ void TFormDDTUscita::CaricaRigheInCorso() {
 void TFormDDTUscita::InserisciRigaInCorso(const QVariantMap& valori) { lavoro_.inserisci(valori); }
 
 int TFormDDTUscita::NuovaPosizioneRiga() { return lavoro_.prossimaPosizione(); }
+
+// Tab on the last row appends an empty row and moves onto it.
+bool TFormDDTUscita::tabSuUltimaRiga() {
+    if (bloccata_ || righe_.rowCount() == 0 || gridRighe->rigaCorrente() != righe_.rowCount() - 1) return false;
+    gridRighe->impostaRigaCorrente(AggiungiRiga());
+    return true;
+}
 
 int TFormDDTUscita::AggiungiRiga() {
     const int posizione = lavoro_.aggiungiPosizione();

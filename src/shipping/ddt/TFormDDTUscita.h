@@ -76,6 +76,11 @@ public:
     void ImpostaMagazzinoDestinazione();
     void ImpostaRegistroSoggetti();
     void CaricaOrdiniParteDi();
+    // The ready-packing lists: the addressee's under an invoiceable causal, else closed.
+    void AggiornaListePacking();
+    void CaricaPackingSoggetto(const QString& codiceSoggetto);
+    const RowSet& SoggettiPacking() const { return soggettiPacking_; }
+    const RowSet& ListaPacking() const { return listaPacking_; }
     void ImpostaDestinatario(const QString& codiceSoggetto);
     void SceltaDestinazione(bool diversa);
     void AltriDestinatari(bool altri);
@@ -86,6 +91,7 @@ public:
     int IdDDT() const { return idDDT_; }
     int UltimaRiga() const { return ultimaRiga_; }
     const ddt_uscita::Causale& Causale() const { return causale_; }
+    const ddt_uscita::ScontoTotale& ScontoTotale() const { return scontoTotale_; }
 
     // ---- rows ----
     RowSet& Righe() { return righe_; }
@@ -103,6 +109,9 @@ public:
     // the article (or, on an order line, the customer order) of a row.
     void ApriIntestatario();
     void ApriRiferimentoRiga(int riga);
+    // Ctrl+P / Ctrl+F1: the working table as the database holds it.
+    void MostraTabellaLavoro();
+    void AggiornaTabellaLavoro();
 
     // Components.
     QComboBox* editCausale;
@@ -145,6 +154,7 @@ public:
     QCheckBox* ckRichiediOpzioniAvanzate;
     QCheckBox* ckMostraDatiEvasione;
     KvaGriglia* gridOrdiniParteDi = nullptr;
+    KvaGriglia* gridTabellaLavoro = nullptr;
     QPushButton* btnAssociaOrdine = nullptr;
     QComboBox* editVettore1;
     QComboBox* editVettore2;
@@ -156,6 +166,8 @@ public:
     QLineEdit* editNumeroColli;
     QLineEdit* editPeso;
     QPlainTextEdit* editNote;
+    QLineEdit* editScontoPercentuale;
+    QLineEdit* editScontoValuta;
     QCheckBox* ckInserisciDataOra;
     QDateTimeEdit* editDataOra;
     QAction* actSbloccaDDT;
@@ -194,6 +206,14 @@ private:
     void aggiornaVisibilitaAzioni();
     bool rilascioSoggetto(const PayloadRegistro& payload, bool destinazione);
     void eliminaDDT();
+    void apriListaPacking();
+    bool tabSuUltimaRiga();
+    void mostraScontoTotale();
+    void creaPannelloTabellaLavoro();
+    QPushButton* creaDockGriglia(const QString& titolo, const char* nomeDock, KvaGriglia*& griglia,
+                                 const char* nomeGriglia, RowSet* righe, const QString& pulsante,
+                                 Qt::DockWidgetArea area);
+    void intestatarioScelto(const QString& codice);
     void apriFinestraSu(const QString& classe, const QString& campo, const QVariant& valore);
 
     Connection& db_;
@@ -205,6 +225,10 @@ private:
     RowSet indirizziIntestatario_;
     RowSet indirizziDestinazione_;
     RowSet ordiniParteDi_;
+    ddt_uscita::ScontoTotale scontoTotale_;
+    RowSet tabellaLavoro_;
+    RowSet soggettiPacking_;
+    RowSet listaPacking_;
     ddt_uscita::Causale causale_;
     int idDDT_ = 999999999;
     int ultimaRiga_ = 0;

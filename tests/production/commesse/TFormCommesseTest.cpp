@@ -2,7 +2,12 @@
 #include "core/FrameGestione.h"
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroFinestre.h"
+#include "core/Stili.h"
 #include "core/TFrameRegistroSpalla.h"
+#include "core/allegati/RegistrazioniAllegati.h"
+#include "core/allegati/TFrameAllegati.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/KvaRowSetModel.h"
 #include "core/grid/MimeRegistro.h"
 #include "db/Errors.h"
 #include "production/RegistrazioniProduzione.h"
@@ -12,6 +17,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -347,6 +353,57 @@ TEST_F(FinestraCommesseTest, FiltroStatoSoloCodiciSenzaChiocciola) {
     f->PosizionaSuRecord("codice_commessa", "C2", 1);
     EXPECT_EQ(f->cbFiltroStatoCommesse->currentText(), "APERTE");
     EXPECT_EQ(f->edCodiceCommessa->text(), "C2");
+}
+
+TEST_F(FinestraCommesseTest, AllegatiDellaCommessaSoloConIlFrameRegistrato) {
+    creaCommessa("C1");
+    creaCommessa("C2");
+    apri();
+    EXPECT_EQ(f->frameAllegati, nullptr);
+    EXPECT_EQ(f->findChild<QDockWidget*>("dpAllegati"), nullptr);
+    delete f.data();
+
+    registraFrameAllegati();
+    db().execScript("INSERT INTO documentazione_file (id_file, nome_file) VALUES (1, 'disegno.pdf');"
+                    "INSERT INTO allegati_x_commessa (codice_commessa, id_file) VALUES ('C1', 1);");
+    apri();
+    ASSERT_NE(f->frameAllegati, nullptr);
+    EXPECT_EQ(f->dockAllegati->widget(), f->frameAllegati);
+    vaiA("C1");
+    ASSERT_EQ(f->frameAllegati->elenco().size(), 1);
+    EXPECT_EQ(f->frameAllegati->elenco()[0].nomeFile, "disegno.pdf");
+    EXPECT_TRUE(f->frameAllegati->isEnabled());
+    vaiA("C2");
+    EXPECT_TRUE(f->frameAllegati->elenco().isEmpty());
+    // A new job order has nothing to link documents to until it is saved.
+    ASSERT_TRUE(f->actNuovoExecute());
+    EXPECT_FALSE(f->frameAllegati->isEnabled());
+}
+
+TEST_F(FinestraCommesseTest, RigheDiLivelloInferioreComeFiglieEConsuntivoEsclusoLampeggiante) {
+    creaCommessa("C1");
+    creaCommessa("C2");
+    db().exec("INSERT INTO legami_pianificazione (id_ppp, codice_commessa, livello_legame) VALUES (7, 'C2', 1)");
+    db().exec("UPDATE commesse SET rilevazione_tempi_non_significativa = true WHERE codice_commessa = 'C2'");
+    apri();
+    vaiA("C1");
+    const RowSet& righe = f->frameRegistroCommesse->GetQueryRegistro();
+    KvaRowSetModel* modello = f->frameRegistroCommesse->GetVistaGriglia()->modello();
+    QMap<QString, QStringList> stili;
+    for (int i = 0; i < righe.rowCount(); ++i)
+        stili[righe.at(i, "codice_commessa").asString()] = modello->stiliCella(i, 0);
+    EXPECT_TRUE(stili.value("C1").contains("cxStyleRigaStandard")) << stili.value("C1").join(",").toStdString();
+    EXPECT_TRUE(stili.value("C2").contains("cxStyleDistintaArticoliFigli"))
+        << stili.value("C2").join(",").toStdString();
+
+    auto stile = [this] { return f->ckEscludiConsuntivo->property(Stili::ProprietaStile).toString(); };
+    EXPECT_EQ(stile(), "StileCheckBox");
+    f->ckEscludiConsuntivo->setChecked(true);
+    EXPECT_EQ(stile(), "StileControlliBlinked");
+    f->ckEscludiConsuntivo->setChecked(false);
+    EXPECT_EQ(stile(), "StileCheckBox");
+    vaiA("C2");
+    EXPECT_EQ(stile(), "StileControlliBlinked");
 }
 
 }  // namespace

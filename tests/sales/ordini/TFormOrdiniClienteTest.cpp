@@ -9,8 +9,11 @@
 #include "sales/ordini/TFormOrdiniCliente.h"
 #include "support/DbTest.h"
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDockWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -147,6 +150,111 @@ TEST_F(FormOrdiniTest, AzioniDiRigaEModificabilita) {
     f.gridRighe->impostaRigaCorrente(0);
     f.FrameNavBarGrigliaRighe->nbiAusiliario[2]->trigger();   // "Riattiva Riga": nothing
     EXPECT_EQ(f.Dati().righe.at(0, "stato_riga").asInteger(), 3);
+}
+
+TEST_F(FormOrdiniTest, DipendeDaRigaScelta_SalvataEToltaSoloSuRigheDaEvadere) {
+    TFormOrdiniCliente f;
+    nuovoOrdine(f);
+    ASSERT_TRUE(f.rilascioRighe(articolo(f, "A1")));
+    f.quantitaDigitata(1, 3);
+    f.gridRighe->impostaRigaCorrente(1);
+    EXPECT_TRUE(f.ckDipendenzaInEvazione->isEnabled());
+    EXPECT_FALSE(f.CBRigaDipendenza->isEnabled());
+    ASSERT_EQ(f.CBRigaDipendenza->count(), 1);   // the line itself is not offered
+    const int prima = f.CBRigaDipendenza->itemData(0).toInt();
+    f.ckDipendenzaInEvazione->click();
+    EXPECT_TRUE(f.CBRigaDipendenza->isEnabled());
+    f.CBRigaDipendenza->setCurrentIndex(0);
+    emit f.CBRigaDipendenza->activated(0);
+    EXPECT_EQ(f.labelRigaDipendenza->text(), "A1\nVite M6\n2");
+    f.actSalva->trigger();
+    EXPECT_EQ(f.Stato(), fgIniziale) << ultimoMessaggio().toStdString();
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_clienti_righe WHERE numero_riga_dipendenza_evasione = "
+                               ":n",
+                               {{"n", prima}}),
+              1);
+
+    f.ApriPerModifica({f.Dati().id()});
+    f.rbTutteRighe->click();
+    const int dipendente = f.Dati().righe.at(0, "numero_riga_dipendenza_evasione").isNull() ? 1 : 0;
+    f.gridRighe->impostaRigaCorrente(dipendente);
+    EXPECT_TRUE(f.ckDipendenzaInEvazione->isChecked());
+    f.ckDipendenzaInEvazione->click();
+    EXPECT_TRUE(f.DatiModificati());
+    EXPECT_TRUE(f.labelRigaDipendenza->text().isEmpty());
+    f.actSalva->trigger();
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_clienti_righe WHERE numero_riga_dipendenza_evasione"
+                               " IS NOT NULL"),
+              0);
+
+    db().exec("UPDATE ordini_clienti_righe SET stato_riga = 3");
+    f.ApriPerModifica({f.Dati().id()});
+    f.rbTutteRighe->click();
+    f.gridRighe->impostaRigaCorrente(0);
+    EXPECT_FALSE(f.ckDipendenzaInEvazione->isEnabled());
+    f.rbOrdineOriginale->click();
+    EXPECT_TRUE(f.pnlOpzioniEvasione->isHidden());
+}
+
+TEST_F(FormOrdiniTest, IndirizzoDiDestinazioneSceltoTraQuelliDelSoggetto) {
+    db().exec("INSERT INTO clienti_fornitori_indirizzi (codice_soggetto, seriale_indirizzi, flag_indirizzo_fiscale,"
+              " indirizzo, cap, citta, provincia) VALUES ('C1', 15, false, 'Magazzino', '20100', 'Milano', 'MI')");
+    TFormOrdiniCliente f;
+    nuovoOrdine(f);
+    ASSERT_EQ(f.editIndirizzoDestinazione->count(), 2);
+    EXPECT_EQ(f.editIndirizzoDestinazione->currentText(), "Sede");   // the fiscal address first
+    f.editIndirizzoDestinazione->setCurrentIndex(1);
+    emit f.editIndirizzoDestinazione->activated(1);
+    EXPECT_EQ(f.labelIndirizzoDestinazione->text(), "20100 Milano MI");
+    f.actSalva->trigger();
+    EXPECT_EQ(f.Stato(), fgIniziale) << ultimoMessaggio().toStdString();
+    EXPECT_EQ(db().scalar<int>("SELECT seriale_indirizzo_destinazione FROM ordini_clienti"), 15);
+    f.ApriPerModifica({f.Dati().id()});
+    EXPECT_EQ(f.editIndirizzoDestinazione->currentText(), "Magazzino");
+}
+
+TEST_F(FormOrdiniTest, ReferentiDelClienteOffertiConTelefono) {
+    db().exec("INSERT INTO clienti_fornitori_contatti (codice_soggetto, contatto, telefono) VALUES"
+              " ('C1', 'Rossi', '02 123'), ('C1', 'Bianchi', NULL), ('C2', 'Verdi', '06 9')");
+    TFormOrdiniCliente f;
+    nuovoOrdine(f);
+    QAbstractItemModel* m = f.editReferente->completer()->model();
+    ASSERT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(m->index(0, 0).data().toString(), "Bianchi");
+    f.editReferente->setText("rossi");
+    EXPECT_EQ(f.editTelRef->text(), "02 123");
+    f.editReferente->setText("Verdi");   // another customer's contact: free text, no telephone
+    EXPECT_TRUE(f.editTelRef->text().isEmpty());
+}
+
+TEST_F(FormOrdiniTest, VistaStandardChiedeDiSalvare) {
+    TFormOrdiniCliente f;
+    nuovoOrdine(f);
+    f.actSalva->trigger();
+    f.ApriPerModifica({f.Dati().id()});
+    f.rbTutteRighe->click();
+    KvaRowSetModel* m = f.gridRighe->modello();
+    auto quantita = [&](int q) { m->setData(m->index(0, m->colonnaDi("quantita")), q, Qt::EditRole); };
+    quantita(5);
+    risposte().push(Dlg::No);
+    f.rbOrdineOriginale->click();
+    EXPECT_EQ(ultimoMessaggio(), "Salvare i dati modificati per l'ordine?");
+    EXPECT_FALSE(f.vistaDettagliAttiva());
+    EXPECT_EQ(db().scalar<int>("SELECT quantita::int FROM ordini_clienti_righe"), 2);
+
+    f.rbTutteRighe->click();
+    quantita(0);   // refused by the save: the detail view stays
+    risposte().push(Dlg::Si);
+    f.rbOrdineOriginale->click();
+    EXPECT_TRUE(f.vistaDettagliAttiva());
+    EXPECT_TRUE(f.rbTutteRighe->isChecked());
+    EXPECT_TRUE(ultimoMessaggio().startsWith("Errore: Quantità per articolo non valida nella riga:"));
+
+    quantita(4);
+    risposte().push(Dlg::Si);
+    f.rbOrdineOriginale->click();
+    EXPECT_FALSE(f.vistaDettagliAttiva());
+    EXPECT_EQ(db().scalar<int>("SELECT quantita::int FROM ordini_clienti_righe"), 4);
 }
 
 TEST_F(FormOrdiniTest, EliminaConLegamiDiPianificazioneChiedeEPoiTogliTutto) {

@@ -259,7 +259,11 @@ TEST_F(FinestraDDTTest, RigheDiOrdineDopoIlRiferimentoEPackingNonEliminabili) {
 
 TEST_F(FinestraDDTTest, ConsegnaParteDiScriveIlLegameAncheNellaTabellaDiLavoro) {
     ordine(700, QString(), QDate(2031, 1, 1), {{"A", 5}}, "PAR");
-    nuovo("PAR", "C1");
+    apri();
+    f->actNuovo->trigger();
+    f->ApplicaCausale("PAR");   // before an addressee: the open rows of every subject
+    EXPECT_EQ(f->gridOrdiniParteDi->rowSet()->rowCount(), 1);
+    f->ImpostaIntestatario("C1");
     const int r = f->AggiungiRiga();
     ASSERT_TRUE(digita(r, "codice_articolo", "A"));
     ASSERT_EQ(f->gridOrdiniParteDi->rowSet()->rowCount(), 1);
@@ -305,6 +309,14 @@ TEST_F(FinestraDDTTest, DDTSalvatoSolaLetturaSbloccoEChiusura) {
     f->actAnnulla->trigger();
     EXPECT_TRUE(f->Bloccata());
     EXPECT_TRUE(f->close());
+}
+
+TEST_F(FinestraDDTTest, AnnullaUnaNuovaDDTMaiSalvata) {
+    nuovo("VEN", "C1");
+    f->actAnnulla->trigger();
+    EXPECT_EQ(f->Stato(), fgIniziale);
+    EXPECT_TRUE(f->editIntestatario->text().isEmpty());
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_uscita"), 0);
 }
 
 TEST_F(FinestraDDTTest, NumerazioneDiscordanteAlSalvataggio) {
@@ -446,4 +458,103 @@ TEST_F(FinestraDDTTest, ScorciatoieVersoLeFinestreRegistrate) {
     EXPECT_EQ(FinestraRegistrata::posizionamenti,
               (QStringList{"TFormClienti codice_soggetto=C1", "TFormOrdiniCliente id_ordine_cliente=500",
                            "TFormArticoli codice_articolo=A"}));
+}
+
+TEST_F(FinestraDDTTest, ListeDellePackingPronteDellIntestatario) {
+    ddtSalvata(40, "203100001");
+    db().execScript("INSERT INTO packing (id_packing, codice_soggetto, precarico_causale, id_ddt_uscita) VALUES"
+                    "  (1, 'C1', 'VEN', NULL), (2, 'C1', 'VEN', 40), (3, 'C2', 'VEN', NULL), (4, 'C1', 'PAR', NULL),"
+                    "  (5, 'C1', 'VEN', NULL);");
+    const auto idPacking = [](const RowSet& rs) {
+        QList<int> id;
+        for (int r = 0; r < rs.rowCount(); ++r) id << rs.at(r, "id_packing").asInteger();
+        return id;
+    };
+    // A stored note of an invoiceable causal: the addressee's unshipped packings of that causal.
+    apri();
+    f->PosizionaSuRecord("id_ddt_uscita", 40);
+    EXPECT_EQ(idPacking(f->ListaPacking()), (QList<int>{1, 5}));
+    EXPECT_EQ(f->SoggettiPacking().rowCount(), 2);
+    db().exec("UPDATE ddt_uscita SET codice_causale = 'CLV' WHERE id_ddt_uscita = 40");
+    f->PosizionaSuRecord("id_ddt_uscita", 40);
+    EXPECT_TRUE(f->SoggettiPacking().isEmpty());
+    EXPECT_TRUE(f->ListaPacking().isEmpty());
+
+    // Choosing the addressee: its subject lines (by causal), the packings of the first line.
+    nuovo("VEN", "C1");
+    f->editIntestatario->setText("C2");
+    emit f->editIntestatario->editingFinished();
+    ASSERT_EQ(f->SoggettiPacking().rowCount(), 1) << ultimoMessaggio().toStdString();
+    EXPECT_EQ(f->SoggettiPacking().at(0, "nome_soggetto").asString(), "Beta");
+    EXPECT_EQ(idPacking(f->ListaPacking()), QList<int>{3});
+    f->editIntestatario->setText("C1");
+    f->RicaricaIntestatario();
+    ASSERT_EQ(f->SoggettiPacking().rowCount(), 2);
+    EXPECT_EQ(f->SoggettiPacking().at(0, "precarico_causale").asString(), "PAR");
+    EXPECT_FALSE(f->SoggettiPacking().at(0, "inserito").asBoolean());
+    EXPECT_EQ(idPacking(f->ListaPacking()), QList<int>{4});
+}
+
+TEST_F(FinestraDDTTest, TabSullUltimaRigaAggiungeUnaRiga) {
+    ddtSalvata(40, "203100001");
+    apri();
+    f->PosizionaSuRecord("id_ddt_uscita", 40);
+    ASSERT_TRUE(f->Bloccata());
+    f->gridRighe->impostaRigaCorrente(f->Righe().rowCount() - 1);
+    QTest::keyClick(f->gridRighe->vista(), Qt::Key_Tab);
+    EXPECT_EQ(f->Righe().rowCount(), 1);
+
+    nuovo("VEN", "C1");
+    f->AggiungiRiga();
+    f->gridRighe->impostaRigaCorrente(0);
+    QTest::keyClick(f->gridRighe->vista(), Qt::Key_Tab);
+    ASSERT_EQ(f->Righe().rowCount(), 2);
+    EXPECT_EQ(f->gridRighe->rigaCorrente(), 1);
+    EXPECT_GT(f->Righe().at(1, "posizione_riga_aggiuntiva").asInteger(),
+              f->Righe().at(0, "posizione_riga_aggiuntiva").asInteger());
+    f->gridRighe->impostaRigaCorrente(0);
+    QTest::keyClick(f->gridRighe->vista(), Qt::Key_Tab);
+    EXPECT_EQ(f->Righe().rowCount(), 2);
+}
+
+TEST_F(FinestraDDTTest, ScontoSulTotaleDellaVenditaDiretta) {
+    // A stored note shows the adjustment of the sale it was made from.
+    ddtSalvata(40, "203100001");
+    ddtSalvata(41, "203100002");
+    db().exec("INSERT INTO vendita_diretta (id_ddt_uscita, sc_maggior_percentuale_su_totale,"
+              " sc_maggior_valuta_su_totale) VALUES (40, 5, -7.25)");
+    apri();
+    f->PosizionaSuRecord("id_ddt_uscita", 40);
+    EXPECT_EQ(f->ScontoTotale().percentuale, Decimal(5));
+    EXPECT_EQ(f->editScontoValuta->text(), "-7.25");
+    f->PosizionaSuRecord("id_ddt_uscita", 41);
+    EXPECT_EQ(f->ScontoTotale().valuta, Decimal(0));
+    f->PosizionaSuRecord("id_ddt_uscita", 40);
+
+    // A direct sale passes them into a new note, which starts from zero.
+    nuovo("VEN", "C1");
+    EXPECT_EQ(f->ScontoTotale().valuta, Decimal(0));
+    f->ImpostaCampoTestata(du::CampoScontoPercentuale, -2.5);
+    f->ImpostaCampoTestata(du::CampoScontoValuta, QVariant());
+    EXPECT_EQ(f->ScontoTotale().percentuale, Decimal("-2.5"));
+    EXPECT_EQ(f->ScontoTotale().valuta, Decimal(0));
+    EXPECT_EQ(f->editScontoPercentuale->text(), "-2.50");
+    EXPECT_TRUE(f->editScontoPercentuale->isReadOnly());
+    f->ImpostaCampoTestata(du::CampoScontoValuta, "-12.3");
+    EXPECT_EQ(f->editScontoValuta->text(), "-12.30");
+}
+
+TEST_F(FinestraDDTTest, PannelloDellaTabellaDiLavoro) {
+    nuovo("VEN", "C1");
+    auto* dock = f->findChild<QDockWidget*>("dockTabellaLavoro");
+    ASSERT_TRUE(dock);
+    EXPECT_FALSE(dock->isVisibleTo(f));
+    rigaInCorso("A", 2);
+    f->MostraTabellaLavoro();
+    EXPECT_TRUE(dock->isVisibleTo(f));
+    ASSERT_EQ(f->gridTabellaLavoro->rowSet()->rowCount(), 1);
+    EXPECT_EQ(f->gridTabellaLavoro->modello()->columnCount(), 19);
+    rigaInCorso("B", 1);
+    f->findChild<QPushButton*>("btnRefreshTabellaLavoro")->click();
+    EXPECT_EQ(f->gridTabellaLavoro->rowSet()->rowCount(), 2);
 }

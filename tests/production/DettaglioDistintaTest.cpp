@@ -1,0 +1,183 @@
+#include "DistintaFixture.h"
+#include "production/ModelloDistinta.h"
+#include "production/RegistrazioniProduzione.h"
+#include "production/TFrameDistintaBase.h"
+#include "core/RegistroFinestre.h"
+#include <QAbstractItemDelegate>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QThread>
+#include <QTreeView>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// MONT allows two machine classes (one with a default machine) and two
+// profiles: SALD held by Rossi (current) and Bianchi (ended), COLL by nobody.
+// VITE has costs for revision -1 and three movements.
+class DettaglioDistintaTest : public DistintaDbTest {
+protected:
+    void SetUp() override {
+        DistintaDbTest::SetUp();
+        db().execScript(
+            "INSERT INTO risorse_tecnologiche (codice_risorsa_tecnologica, descrizione_risorsa_tecnologica,"
+            "  tempo_battuta) VALUES ('PRESSA1', 'Pressa 1', 12.5);"
+            "INSERT INTO classi_risorse_tecnologiche (codice_classe_risorsa, descrizione_classe_risorsa,"
+            "  codice_risorsa_default) VALUES ('PRE', 'Presse', 'PRESSA1'), ('BAN', 'Banchi', NULL),"
+            "  ('ALT', 'Altro', NULL);"
+            "INSERT INTO attivita_x_classi_risorse_tecnologiche (codice_attivita, codice_classe_risorsa) VALUES"
+            "  ('MONT', 'PRE'), ('MONT', 'BAN'), ('TAGL', 'ALT');"
+            "INSERT INTO profili_professionali (codice_profilo_professionale, descrizione_profilo) VALUES"
+            "  ('SALD', 'Saldatore'), ('COLL', 'Collaudatore'), ('MAG', 'Magazziniere');"
+            "INSERT INTO attivita_x_profili_professionali (codice_attivita, codice_profilo_professionale) VALUES"
+            "  ('MONT', 'SALD'), ('MONT', 'COLL'), ('TAGL', 'MAG');"
+            "INSERT INTO operatori (id_operatore, codice_operatore, cognome_operatore, nome_operatore) VALUES"
+            "  (1, 'OP1', 'Rossi', 'Mario'), (2, 'OP2', 'Bianchi', 'Luca');"
+            "INSERT INTO operatori_x_profili_professionali (id_operatore, codice_profilo_professionale,"
+            "  data_inizio, data_termine) VALUES (1, 'SALD', '2020-01-01', NULL),"
+            "  (2, 'SALD', '2020-01-01', '2021-01-01');"
+            "INSERT INTO costi_x_articolo (codice_articolo, revisione_articolo, costo_standard_mp,"
+            "  costo_standard_mo) VALUES ('VITE', -1, 0.25, 0.05), ('VITE', 3, 9, 9);"
+            "INSERT INTO movimenti_magazzino (codice_articolo, codice_magazzino, quantita_movimento) VALUES"
+            "  ('VITE', 'AI00', 100), ('VITE', 'AI00', -30), ('DADO', 'AI00', 7);");
+    }
+};
+
+TEST_F(DettaglioDistintaTest, ClassiEProfiliAmmessiDellAttivita) {
+    const RowSet classi = distinta::classiAmmesse(db(), "MONT");
+    ASSERT_EQ(classi.rowCount(), 2);
+    EXPECT_EQ(classi.at(0, "codice_classe_risorsa").asString(), "BAN");
+    EXPECT_TRUE(classi.at(0, "tempo_battuta").isNull());
+    EXPECT_EQ(classi.at(1, "codice_risorsa_default").asString(), "PRESSA1");
+    EXPECT_DOUBLE_EQ(classi.at(1, "tempo_battuta").asFloat(), 12.5);
+
+    // Only current holders; a profile nobody holds is still listed.
+    const RowSet profili = distinta::profiliAmmessi(db(), "MONT");
+    ASSERT_EQ(profili.rowCount(), 2);
+    EXPECT_EQ(profili.at(0, "codice_profilo_professionale").asString(), "COLL");
+    EXPECT_TRUE(profili.at(0, "codice_operatore").isNull());
+    EXPECT_EQ(profili.at(1, "cognome_operatore").asString(), "Rossi");
+
+    const QString testo = distinta::testoDettaglioFase(classi, profili);
+    EXPECT_TRUE(testo.contains("PRE - Presse (Risorsa Default: PRESSA1, Tempo Battuta: 12.5)")) << testo.toStdString();
+    EXPECT_TRUE(testo.contains("COLL - Collaudatore")) << testo.toStdString();
+    EXPECT_TRUE(testo.contains("OP1 Rossi Mario")) << testo.toStdString();
+    EXPECT_FALSE(testo.contains("Bianchi")) << testo.toStdString();
+    EXPECT_FALSE(testo.contains("ALT")) << testo.toStdString();
+}
+
+TEST_F(DettaglioDistintaTest, ArticoloCostiDellaRevisioneEGiacenzaTotale) {
+    const RowSet vite = distinta::dettaglioArticolo(db(), "VITE", -1);
+    ASSERT_EQ(vite.rowCount(), 1);
+    EXPECT_EQ(vite.at(0, "codice_classe_articolo").asString(), "MP");
+    EXPECT_DOUBLE_EQ(vite.at(0, "costo_standard_mp").asFloat(), 0.25);
+    EXPECT_DOUBLE_EQ(vite.at(0, "giacenza").asFloat(), 70);
+    const QString testo = distinta::testoDettaglioArticolo(vite);
+    EXPECT_TRUE(testo.contains("Giacenza Totale: 70")) << testo.toStdString();
+    EXPECT_TRUE(testo.contains("Costo Std MP: 0.25")) << testo.toStdString();
+
+    // No movements and no costs: stock 0, cost fields empty; unknown article: nothing.
+    const RowSet sub = distinta::dettaglioArticolo(db(), "SUB", 0);
+    ASSERT_EQ(sub.rowCount(), 1);
+    EXPECT_DOUBLE_EQ(sub.at(0, "giacenza").asFloat(), 0);
+    EXPECT_TRUE(sub.at(0, "costo_standard_mp").isNull());
+    EXPECT_TRUE(distinta::testoDettaglioArticolo(distinta::dettaglioArticolo(db(), "NESSUNO", 0)).isEmpty());
+}
+
+TEST_F(DettaglioDistintaTest, IlPannelloSegueIlNodoFocalizzato) {
+    registraFinestreProduzione();
+    std::unique_ptr<QWidget> w(registroFinestre().creaFrame("TFrameDistintaBase", nullptr));
+    auto* f = qobject_cast<TFrameDistintaBase*>(w.get());
+    ASSERT_TRUE(f);
+    f->ImpostaDistinta(0, "PADRE", 0);
+    f->CaricaDistinta("PADRE", 0, false);
+    auto attendi = [&](const QString& atteso) {
+        QElapsedTimer t;
+        t.start();
+        while (!f->labelDettaglio->text().contains(atteso) && t.elapsed() < 3000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        return f->labelDettaglio->text();
+    };
+    f->ImpostaRigaCorrente(riga(f->Righe(), 10, "MONT"));
+    QString testo = attendi("Rossi");
+    EXPECT_TRUE(testo.contains("PRESSA1")) << testo.toStdString();
+    EXPECT_TRUE(testo.contains("Rossi")) << testo.toStdString();
+    f->ImpostaRigaCorrente(riga(f->Righe(), 10, "VITE"));
+    testo = attendi("Giacenza Totale");
+    EXPECT_TRUE(testo.contains("Giacenza Totale: 70")) << testo.toStdString();
+    EXPECT_FALSE(testo.contains("Rossi")) << testo.toStdString();
+    w.reset();
+    registroFinestre().azzera();
+}
+
+TEST_F(DettaglioDistintaTest, CelleLookupMagazzinoEClasseRisorse) {
+    db().execScript("INSERT INTO magazzini (codice_magazzino, nome_magazzino, magazzino_stoccaggio,"
+                    "  magazzino_working_progress, magazzino_attesa_controllo, magazzino_zona_franca) VALUES"
+                    "  ('ZWIP', 'Linea', false, true, false, false), ('ZCQ', 'Controllo', true, false, true, false),"
+                    "  ('ZFR', 'Franca', true, false, false, true), ('ZNO', 'Altro', false, false, false, false);");
+    QStringList codici;
+    const RowSet m = distinta::magazziniDiLinea(db());
+    for (int i = 0; i < m.rowCount(); ++i) codici << m.at(i, "codice_magazzino").asString();
+    EXPECT_TRUE(codici.contains("ZWIP"));
+    for (const char* escluso : {"ZCQ", "ZFR", "ZNO", "AI00"}) EXPECT_FALSE(codici.contains(escluso)) << escluso;
+    EXPECT_EQ(codici, [&] { auto c = codici; c.sort(); return c; }());
+
+    registraFinestreProduzione();
+    std::unique_ptr<QWidget> w(registroFinestre().creaFrame("TFrameDistintaBase", nullptr));
+    auto* f = qobject_cast<TFrameDistintaBase*>(w.get());
+    ASSERT_TRUE(f);
+    f->ImpostaDistinta(0, "PADRE", 0);
+    f->CaricaDistinta("PADRE", 0, false);
+    ModelloDistinta* mod = f->Modello();
+    QAbstractItemDelegate* d = f->tlDistintaBase->itemDelegate();
+    const int fase = riga(f->Righe(), 10, "MONT");
+    auto scegli = [&](const QString& campo, const QString& codice) {
+        const QModelIndex i = mod->indiceDi(fase, mod->colonnaDi(campo));
+        std::unique_ptr<QWidget> e(d->createEditor(f->tlDistintaBase->viewport(), {}, i));
+        auto* combo = qobject_cast<QComboBox*>(e.get());
+        if (!combo) return QStringList{"nessun combo"};
+        d->setEditorData(combo, i);
+        QStringList voci;
+        for (int k = 0; k < combo->count(); ++k) voci << combo->itemText(k);
+        combo->setCurrentIndex(combo->findData(codice));
+        d->setModelData(combo, mod, i);
+        return voci;
+    };
+    const QStringList classi = scegli("classe_risorse", "PRE");
+    EXPECT_EQ(classi, (QStringList{"", "BAN - Banchi", "PRE - Presse - PRESSA1"}));
+    EXPECT_EQ(f->Righe().at(fase, "classe_risorse").asString(), "PRE");
+    EXPECT_TRUE(scegli("magazzino", "ZWIP").contains("ZWIP - Linea"));
+    EXPECT_EQ(f->Righe().at(fase, "magazzino").asString(), "ZWIP");
+    EXPECT_TRUE(f->DistintaModificata());
+    w.reset();
+    registroFinestre().azzera();
+}
+
+TEST_F(DettaglioDistintaTest, IconaDelNodo) {
+    RowSet a = albero();
+    const int fase = riga(a, 10, "MONT");
+    const int vite = riga(a, 10, "VITE");
+    for (int r = 0; r < a.rowCount(); ++r) {
+        if (a.at(r, "livello").asInteger() == 0) {
+            EXPECT_EQ(distinta::iconaNodo(a, r), -1);
+        }
+    }
+    EXPECT_EQ(distinta::iconaNodo(a, vite), distinta::IconaAcquistato);
+    a.setValue(vite, "revisione", 0);
+    EXPECT_EQ(distinta::iconaNodo(a, vite), distinta::IconaProdotto);
+    // Flags set one after the other: the first in the order wins.
+    EXPECT_EQ(distinta::iconaNodo(a, fase), distinta::IconaFase);
+    a.setValue(fase, "flag_attivita_conto_lavoro", true);
+    EXPECT_EQ(distinta::iconaNodo(a, fase), distinta::IconaContoLavoro);
+    a.setValue(fase, "flag_campionatura", true);
+    EXPECT_EQ(distinta::iconaNodo(a, fase), distinta::IconaSaltabile);
+    a.setValue(fase, "flag_attivita_non_rilevabile", true);
+    EXPECT_EQ(distinta::iconaNodo(a, fase), distinta::IconaNonRilevabile);
+}
+
+}  // namespace
