@@ -13,12 +13,15 @@
 #include "db/TzMacroQuery.h"
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <libpq-fe.h>
 #include <memory>
 #include <string>
@@ -63,6 +66,29 @@ double cronometra(F&& f) {
     t.start();
     f();
     return ms(t);
+}
+
+// The reference of the report benchmarks: `n` lines of text (`riga(i)`)
+// drawn bare with QPainter on an A4 QPdfWriter, 5 mm apart; milliseconds.
+inline double righeNudePdf(int n, const std::function<QString(int)>& riga, const QString& file, double punti) {
+    return cronometra([&] {
+        QPdfWriter pdf(file);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        QPainter p(&pdf);
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPointSizeF(punti);
+        p.setFont(f);
+        const double perMm = pdf.logicalDpiY() / 25.4;
+        double y = 10;
+        for (int r = 0; r < n; ++r) {
+            if (y > 270) {
+                pdf.newPage();
+                y = 10;
+            }
+            p.drawText(QPointF(10 * perMm, y * perMm), riga(r));
+            y += 5;
+        }
+    });
 }
 
 // Where the bare readings leave their sum, so the compiler keeps them.

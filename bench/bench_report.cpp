@@ -3,13 +3,12 @@
 // drawn as bare text lines with QPainter on a QPdfWriter in the same run.
 // No database needed: the rows are built in memory.
 //     QT_QPA_PLATFORM=offscreen bench_report [righe] [ripetizioni]
+#include "BenchComune.h"
 #include "core/report/KvaReport.h"
 #include "db/Decimal.h"
 #include "db/RowSet.h"
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -63,12 +62,8 @@ RowSet righeFattura(int n) {
     return rs;
 }
 
-double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
-
-double mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using banco::mediana;
+using banco::ms;
 
 double motore(const RowSet& righe, const QString& file) {
     QElapsedTimer t;
@@ -82,30 +77,15 @@ double motore(const RowSet& righe, const QString& file) {
     return ms(t);
 }
 
-// The same rows as plain lines of text, 5 mm apart, as few calls as it takes.
+// The same rows as plain lines of text, 5 mm apart.
 double diretto(const RowSet& righe, const QString& file) {
-    QElapsedTimer t;
-    t.start();
-    QPdfWriter pdf(file);
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    QPainter p(&pdf);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPointSizeF(10);
-    p.setFont(f);
-    const double perMm = pdf.logicalDpiY() / 25.4;
-    double y = 10;
-    for (int r = 0; r < righe.rowCount(); ++r) {
-        if (y > 270) {
-            pdf.newPage();
-            y = 10;
-        }
-        QString riga;
-        for (int c = 0; c < righe.columnCount(); ++c) riga += Campo(righe.value(r, c)).asString() + QStringLiteral("  ");
-        p.drawText(QPointF(10 * perMm, y * perMm), riga);
-        y += 5;
-    }
-    p.end();
-    return ms(t);
+    const auto riga = [&](int r) {
+        QString testo;
+        for (int c = 0; c < righe.columnCount(); ++c)
+            testo += Campo(righe.value(r, c)).asString() + QStringLiteral("  ");
+        return testo;
+    };
+    return banco::righeNudePdf(righe.rowCount(), riga, file, 10);
 }
 
 }  // namespace

@@ -21,3 +21,4 @@ build/bench_ordini_cliente
 build/bench_inventario
 build/bench_tracciabilita
 build/bench_distinta
+build/bench_fattura

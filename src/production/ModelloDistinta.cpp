@@ -1,10 +1,8 @@
 #include "production/ModelloDistinta.h"
 #include "production/distinta.h"
 #include "db/Decimal.h"
+#include "core/Stili.h"
 #include "db/Valori.h"
-#include <QBrush>
-#include <QFont>
-#include <QPalette>
 
 namespace {
 
@@ -124,18 +122,30 @@ QVariant ModelloDistinta::data(const QModelIndex& index, int role) const {
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     case Qt::FontRole:
-        if (distinta::tipoNodo(*righe_, riga) == distinta::NodoRadice || distinta::tipoNodo(*righe_, riga) == 1) {
-            QFont f;
-            f.setBold(true);
-            return f;
-        }
-        return {};
     case Qt::ForegroundRole:
-        // Rows of sub-BOMs in an exploded tree are shown but not the BOM's own.
-        if (righe_->at(riga, "livello").asInteger() >= 2) return QBrush(Qt::gray);
-        return {};
+    case Qt::BackgroundRole: {
+        const QString stile = stileRiga(riga);
+        return stile.isEmpty() ? QVariant() : Stili::ruolo(stile, role);
+    }
     default: return {};
     }
+}
+
+int ModelloDistinta::profondita(int riga) const {
+    int livello = 0;
+    for (int r = riga; r >= 0 && r < int(padre_.size()) && padre_[size_t(r)] >= 0; r = padre_[size_t(r)]) ++livello;
+    return livello;
+}
+
+QString ModelloDistinta::stileRiga(int riga) const {
+    if (!righe_ || riga < 0 || riga >= righe_->rowCount()) return {};
+    const int tipo = distinta::tipoNodo(*righe_, riga);
+    if (tipo == distinta::NodoRadice && valori::nullo(righe_->value(riga, "fase")))
+        return QStringLiteral("cxStyleDistintaRoot");
+    if (tipo == distinta::NodoFase) return QStringLiteral("cxStyleDistintaAttivita");
+    if (tipo != distinta::NodoArticolo) return {};
+    return profondita(riga) <= 2 ? QStringLiteral("cxStyleDistintaArticoliFigli")
+                                 : QStringLiteral("cxStyleRigaDisabilitata");
 }
 
 QVariant ModelloDistinta::headerData(int section, Qt::Orientation orientation, int role) const {

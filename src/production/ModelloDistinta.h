@@ -37,6 +37,13 @@ public:
     int colonnaDi(const QString& campo) const;         // -1 when not shown
     const std::vector<Colonna>& colonne() const { return colonne_; }
     bool modificabile(int riga, const QString& campo) const;
+    // The row's depth in the tree: 0 the root, 1 a phase, 2 a component,
+    // deeper the rows of sub-BOMs in an exploded tree.
+    int profondita(int riga) const;
+    // The named cell style of a row (Stili): the root cxStyleDistintaRoot,
+    // phases cxStyleDistintaAttivita, components down to depth 2
+    // cxStyleDistintaArticoliFigli, deeper rows cxStyleRigaDisabilitata.
+    QString stileRiga(int riga) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;

@@ -196,6 +196,7 @@ void TFrameDistintaBase::creaDettagli(QWidget* contenitore) {
     labelDettaglio->setWordWrap(true);
     labelDettaglio->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     l->addWidget(labelDettaglio);
+    creaCostiMateriePrime(dettaglio, l);
     btnAssegnaInDistinta = new QPushButton("Assegna in Distinta", dettaglio);
     btnAssegnaInDistinta->setObjectName("btnAssegnaInDistinta");
     btnStampaEtichetta = new QPushButton("Stampa Etichetta", dettaglio);
@@ -229,6 +230,7 @@ void TFrameDistintaBase::creaDettagli(QWidget* contenitore) {
     edNoteArticolo = frameDistintaEditor(istruzioni, li, "edNoteArticolo", "Note", false);
     edPosizioniArticolo = frameDistintaEditor(istruzioni, li, "edPosizioniArticolo", "Posizioni", false);
     schede->addTab(istruzioni, "Istruzioni e Allegati");
+    schede->addTab(creaProfili(schede), "Profili Professionali Abilitati");
     connect(edIstruzioniFase, &QTextEdit::textChanged, this, [this] { testoCambiato(edIstruzioniFase, "istruzioni"); });
     connect(edNoteArticolo, &QTextEdit::textChanged, this, [this] { testoCambiato(edNoteArticolo, "note"); });
     connect(edPosizioniArticolo, &QTextEdit::textChanged, this,
@@ -463,13 +465,13 @@ void TFrameDistintaBase::mostraDettaglio() {
         istruzioniAttivita = ConnessionePrincipale().scalar<QString>(
             "SELECT istruzioni_attivita FROM attivita WHERE codice_attivita = :codice_attivita",
             {{"codice_attivita", valore("codice")}});
-        labelDettaglio->setText(testoDettaglioFase(riga));
+        mostraDettaglioFase(riga);
     } else if (tipo == distinta::NodoArticolo) {
         actElimina->setText("&Elimina Articolo");
-        labelDettaglio->setText(testoDettaglioArticolo(riga));
+        mostraDettaglioArticolo(riga);
     } else {
         actElimina->setText("&Elimina");
-        labelDettaglio->setText(valore("descrizione"));
+        svuotaDettaglio(valore("descrizione"));
     }
     const bool modificabile = riga >= 0 && !solaLettura_ && albero_.at(riga, "livello").asInteger() < 2;
     const supplementiDistinta::NodoDistinta n = nodo(riga);

@@ -10,15 +10,19 @@
 #include <functional>
 
 class Connection;
+class LegameCampi;
 class ModelloDistinta;
 class QAction;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
 class QTextEdit;
 class QTimer;
 class QTreeView;
+class QTreeWidget;
 class QPushButton;
+class QVBoxLayout;
 class TFrameAlternativiDistinta;
 class TFrameCategorieLavoroDistinta;
 class TFrameDatiProcessoDistinta;
@@ -101,6 +105,13 @@ public:
     QTextEdit* edNoteArticolo;
     QTextEdit* edPosizioniArticolo;
     QLabel* labelDettaglio;
+    // Raw-material costs of the component's article revision, written at once by "Salva".
+    QGroupBox* gbCostiMateriePrime;
+    QLineEdit* editCostoStdMP;
+    QLineEdit* editCostoPrevMP;
+    QPushButton* btnSalvaCostiMP;
+    // The profiles allowed for the phase's activity, each over its current operators.
+    QTreeWidget* tlProfiliProfessionali;
     QPushButton* btnAssegnaInDistinta;
     QPushButton* btnStampaEtichetta;
     QPushButton* btnRiallineaGiacenza;
@@ -129,9 +140,15 @@ private:
     // Combo editors of the "Magazzino Di Linea" and "Classe Risorse" cells
     // (TFrameDistintaBaseDettaglio.cpp).
     void creaLookup();
-    // The side panel's detail of a phase or component row.
-    QString testoDettaglioFase(int riga) const;
-    QString testoDettaglioArticolo(int riga) const;
+    // The side panel's detail of a phase or component row
+    // (TFrameDistintaBaseDettaglio.cpp).
+    void creaCostiMateriePrime(QWidget* parent, QVBoxLayout* layout);
+    QWidget* creaProfili(QWidget* parent);
+    void mostraDettaglioFase(int riga);
+    void mostraDettaglioArticolo(int riga);
+    void svuotaDettaglio(const QString& testo);
+    void mostraProfili(const RowSet& profili);
+    void salvaCostiMateriePrime();
     void impostaSolaLetturaSupplementi(bool v);
     supplementiDistinta::ChiaveDistinta chiave() const;
     supplementiDistinta::NodoDistinta nodo(int riga) const;
@@ -172,4 +189,9 @@ private:
     ModelloDistinta* modello_;
     QTimer* timerDettaglio_;
     int rigaDettaglio_ = -1;
+    // The article shown in the detail (its costs are what "Salva" writes).
+    RowSet articoloDettaglio_;
+    QString codiceDettaglio_;
+    int revisioneDettaglio_ = -1;
+    LegameCampi* legamiCosti_;
 };

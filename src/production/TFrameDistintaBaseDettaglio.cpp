@@ -2,10 +2,23 @@
 #include "production/ModelloDistinta.h"
 #include "production/TFrameDistintaBase.h"
 #include "production/distinta.h"
+#include "core/KvaMessageDialog.h"
+#include "core/LegameCampi.h"
+#include "core/Stili.h"
 #include "core/TMDPrincipale.h"
+#include "core/grid/Formati.h"
+#include "db/Errors.h"
 #include "db/Valori.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -94,7 +107,69 @@ void TFrameDistintaBase::creaLookup() {
     tlDistintaBase->setItemDelegate(new DettaglioDelegatoLookup(modello_, tlDistintaBase));
 }
 
-QString TFrameDistintaBase::testoDettaglioFase(int riga) const {
+// ---- the side panel's detail ---------------------------------------------------------------------
+
+void TFrameDistintaBase::creaCostiMateriePrime(QWidget* parent, QVBoxLayout* layout) {
+    gbCostiMateriePrime = new QGroupBox("Costi Materie Prime", parent);
+    gbCostiMateriePrime->setObjectName("gbCostiMateriePrime");
+    auto* f = new QFormLayout(gbCostiMateriePrime);
+    editCostoStdMP = new QLineEdit(gbCostiMateriePrime);
+    editCostoStdMP->setObjectName("editCostoStdMP");
+    editCostoPrevMP = new QLineEdit(gbCostiMateriePrime);
+    editCostoPrevMP->setObjectName("editCostoPrevMP");
+    btnSalvaCostiMP = new QPushButton("Salva", gbCostiMateriePrime);
+    btnSalvaCostiMP->setObjectName("btnSalvaCostiMP");
+    auto* etichettaStd = new QLabel("Costo Std. MP", gbCostiMateriePrime);
+    auto* etichettaPrev = new QLabel("Costo Prev. MP", gbCostiMateriePrime);
+    auto* riga = new QHBoxLayout;
+    riga->addWidget(editCostoPrevMP);
+    riga->addWidget(btnSalvaCostiMP);
+    f->addRow(etichettaStd, editCostoStdMP);
+    f->addRow(etichettaPrev, riga);
+    legamiCosti_ = new LegameCampi(this);
+    legamiCosti_->decimale(editCostoStdMP, "costo_standard_mp", formati::mascheraValuta(), etichettaStd);
+    legamiCosti_->decimale(editCostoPrevMP, "costo_previsionale_standard_mp", formati::mascheraValuta(),
+                           etichettaPrev);
+    gbCostiMateriePrime->setVisible(false);
+    layout->addWidget(gbCostiMateriePrime);
+    connect(btnSalvaCostiMP, &QPushButton::clicked, this, [this] { salvaCostiMateriePrime(); });
+}
+
+QWidget* TFrameDistintaBase::creaProfili(QWidget* parent) {
+    tlProfiliProfessionali = new QTreeWidget(parent);
+    tlProfiliProfessionali->setObjectName("gbProfiliProfessionali");
+    tlProfiliProfessionali->setHeaderLabels({"Profilo / Operatore", "Descrizione"});
+    tlProfiliProfessionali->setRootIsDecorated(true);
+    return tlProfiliProfessionali;
+}
+
+void TFrameDistintaBase::mostraProfili(const RowSet& profili) {
+    tlProfiliProfessionali->clear();
+    QTreeWidgetItem* profilo = nullptr;
+    for (int i = 0; i < profili.rowCount(); ++i) {
+        const QString codice = profili.at(i, "codice_profilo_professionale").asString();
+        if (!profilo || profilo->text(0) != codice)
+            profilo = new QTreeWidgetItem(tlProfiliProfessionali,
+                                          {codice, profili.at(i, "descrizione_profilo").asString()});
+        if (profili.at(i, "codice_operatore").isNull()) continue;
+        new QTreeWidgetItem(profilo, {profili.at(i, "codice_operatore").asString(),
+                                      profili.at(i, "cognome_operatore").asString() + QLatin1Char(' ') +
+                                          profili.at(i, "nome_operatore").asString()});
+    }
+    tlProfiliProfessionali->expandAll();
+}
+
+void TFrameDistintaBase::svuotaDettaglio(const QString& testo) {
+    labelDettaglio->setText(testo);
+    gbCostiMateriePrime->setVisible(false);
+    articoloDettaglio_ = RowSet();
+    legamiCosti_->impostaRowSet(nullptr);
+    legamiCosti_->carica();
+    mostraProfili(RowSet());
+}
+
+void TFrameDistintaBase::mostraDettaglioFase(int riga) {
+    svuotaDettaglio({});
     Connection& db = ConnessionePrincipale();
     auto valore = [&](const char* campo) { return albero_.at(riga, campo).asString(); };
     QString testo = QStringLiteral("Fase %1 - %2\r%3\rTempo Setup: %4")
@@ -107,17 +182,44 @@ QString TFrameDistintaBase::testoDettaglioFase(int riga) const {
     if (!costi.isEmpty())
         testo += QStringLiteral("\rCosti Montaggio Complessivi: %1 - Tempo: %2")
                      .arg(costi.at(0, "costo").asString(), costi.at(0, "tempo").asString());
-    return testo + QLatin1Char('\r') +
-           distinta::testoDettaglioFase(distinta::classiAmmesse(db, valore("codice")),
-                                        distinta::profiliAmmessi(db, valore("codice")));
+    labelDettaglio->setText(testo + QLatin1Char('\r') +
+                            distinta::testoDettaglioFase(distinta::classiAmmesse(db, valore("codice"))));
+    mostraProfili(distinta::profiliAmmessi(db, valore("codice")));
 }
 
-QString TFrameDistintaBase::testoDettaglioArticolo(int riga) const {
+void TFrameDistintaBase::mostraDettaglioArticolo(int riga) {
     const QVariant rev = albero_.value(riga, "revisione");
-    const int revisione = valori::nullo(rev) ? -1 : Campo(rev).asInteger();
-    const RowSet articolo =
-        distinta::dettaglioArticolo(ConnessionePrincipale(), albero_.at(riga, "codice").asString(), revisione);
-    return QStringLiteral("Articolo %1 Rev. %2\r%3\r%4")
-        .arg(albero_.at(riga, "codice").asString(), albero_.at(riga, "revisione1").asString(),
-             albero_.at(riga, "descrizione").asString(), distinta::testoDettaglioArticolo(articolo));
+    codiceDettaglio_ = albero_.at(riga, "codice").asString();
+    revisioneDettaglio_ = valori::nullo(rev) ? -1 : Campo(rev).asInteger();
+    mostraProfili(RowSet());
+    articoloDettaglio_ = distinta::dettaglioArticolo(ConnessionePrincipale(), codiceDettaglio_, revisioneDettaglio_);
+    labelDettaglio->setText(QStringLiteral("Articolo %1 Rev. %2\r%3\r%4")
+                                .arg(codiceDettaglio_, albero_.at(riga, "revisione1").asString(),
+                                     albero_.at(riga, "descrizione").asString(),
+                                     distinta::testoDettaglioArticolo(articoloDettaglio_)));
+    const bool esiste = !articoloDettaglio_.isEmpty();
+    gbCostiMateriePrime->setVisible(esiste);
+    legamiCosti_->impostaRowSet(esiste ? &articoloDettaglio_ : nullptr);
+    legamiCosti_->carica();
+    // The raw-material cost of an article that has its own BOM comes from that BOM.
+    const bool generaDistinta = esiste && articoloDettaglio_.at(0, "genera_distinta").asBoolean();
+    const bool modificabile = esiste && !generaDistinta && !solaLettura_ && !isReadOnly_;
+    legamiCosti_->impostaSolaLettura(!modificabile);
+    for (QLineEdit* e : {editCostoStdMP, editCostoPrevMP})
+        Stili::applica(e, modificabile ? "StileControlli" : "StileControlliReadOnly");
+    btnSalvaCostiMP->setEnabled(modificabile);
+}
+
+void TFrameDistintaBase::salvaCostiMateriePrime() {
+    if (articoloDettaglio_.isEmpty() || !btnSalvaCostiMP->isEnabled()) return;
+    if (!legamiCosti_->confermaEditorAttivo()) return;
+    try {
+        supplementiDistinta::SalvaCostiMateriePrime(ConnessionePrincipale(), codiceDettaglio_, revisioneDettaglio_,
+                                                    articoloDettaglio_.value(0, "costo_previsionale_standard_mp"),
+                                                    articoloDettaglio_.value(0, "costo_standard_mp"));
+    } catch (const EKvaError& e) {
+        KvaMessageDialog::MessaggioDlg(e.messaggio(), KvaMessageDialog::TipoErrore, KvaMessageDialog::Ok);
+        return;
+    }
+    articoloDettaglio_.commitUpdates();
 }

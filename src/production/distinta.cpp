@@ -746,27 +746,13 @@ int iconaNodo(const RowSet& albero, int riga) {
     return valori::nullo(rev) || Campo(rev).asInteger() < 0 ? IconaAcquistato : IconaProdotto;
 }
 
-QString testoDettaglioFase(const RowSet& classi, const RowSet& profili) {
+QString testoDettaglioFase(const RowSet& classi) {
     QStringList righe{QStringLiteral("Classi Risorse Abilitate:")};
     for (int i = 0; i < classi.rowCount(); ++i)
         righe << QStringLiteral("  %1 - %2 (Risorsa Default: %3, Tempo Battuta: %4)")
                      .arg(classi.at(i, "codice_classe_risorsa").asString(),
                           classi.at(i, "descrizione_classe_risorsa").asString(),
                           classi.at(i, "codice_risorsa_default").asString(), classi.at(i, "tempo_battuta").asString());
-    righe << QStringLiteral("Profili Professionali Abilitati:");
-    QString profilo;
-    for (int i = 0; i < profili.rowCount(); ++i) {
-        const QString codice = profili.at(i, "codice_profilo_professionale").asString();
-        if (codice != profilo) {
-            profilo = codice;
-            righe << QStringLiteral("  %1 - %2").arg(codice, profili.at(i, "descrizione_profilo").asString());
-        }
-        if (!profili.at(i, "codice_operatore").isNull())
-            righe << QStringLiteral("    %1 %2 %3")
-                         .arg(profili.at(i, "codice_operatore").asString(),
-                              profili.at(i, "cognome_operatore").asString(),
-                              profili.at(i, "nome_operatore").asString());
-    }
     return righe.join(QLatin1Char('\r'));
 }
 
@@ -774,12 +760,10 @@ QString testoDettaglioArticolo(const RowSet& articolo) {
     if (articolo.isEmpty()) return {};
     auto v = [&](const char* campo) { return articolo.at(0, campo).asString(); };
     QStringList righe{QStringLiteral("Classe: %1 - %2").arg(v("codice_classe_articolo"), v("nome_classe_articolo")),
-                      QStringLiteral("Costo Std MP: %1").arg(v("costo_standard_mp")),
                       QStringLiteral("Costo Std MO: %1").arg(v("costo_standard_mo")),
                       QStringLiteral("Costo Std OH Fisso: %1").arg(v("costo_standard_oh_fisso")),
                       QStringLiteral("Costo Std OH Variabile: %1").arg(v("costo_standard_oh_variabile")),
                       QStringLiteral("Costo Std CL: %1").arg(v("costo_standard_cl")),
-                      QStringLiteral("Costo Prev. Std MP: %1").arg(v("costo_previsionale_standard_mp")),
                       QStringLiteral("Giacenza Totale: %1").arg(v("giacenza"))};
     return righe.join(QLatin1Char('\r'));
 }

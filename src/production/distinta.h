@@ -180,8 +180,10 @@ RowSet magazziniDiLinea(Connection& db);
 enum IconaNodo { IconaAcquistato = 3, IconaFase = 4, IconaProdotto = 5, IconaNonRilevabile = 10,
                  IconaSaltabile = 11, IconaContoLavoro = 12 };
 int iconaNodo(const RowSet& albero, int riga);
-// The side panel's texts ("\r" separated lines).
-QString testoDettaglioFase(const RowSet& classi, const RowSet& profili);
+// The side panel's texts ("\r" separated lines): the machine classes allowed
+// for a phase; a component's class, costs other than the raw-material ones
+// (those are edited beside the text) and total stock.
+QString testoDettaglioFase(const RowSet& classi);
 QString testoDettaglioArticolo(const RowSet& articolo);
 
 }  // namespace distinta

@@ -9,6 +9,7 @@
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "risorse/Aree.h"
+#include "risorse/accessi/TFormWizardRegoleAccessi.h"
 #include "core/ControlliEdit.h"
 #include "db/Valori.h"
 #include "shared_units/KvaDBUtils.h"
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeView>
@@ -93,15 +93,6 @@ QComboBox* aggiungiSceltaSottoRegistro(TFrameRegistroSpalla* registro, const cha
 }
 
 namespace {
-
-// The days of a rule, shown by name from the bit string of its weekday mask.
-class DelegatoGiorniAree : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant& valore, const QLocale&) const override {
-        return KvaDBUtils::GiorniSettimanaDaBit(valore.toString());
-    }
-};
 
 ColonnaGriglia colonnaAree(const QString& campo, const QString& didascalia, int larghezza = 100,
                            bool modificabile = false) {
@@ -287,8 +278,7 @@ void TFormAree::creaSchede() {
         colonnaAree("al", "Al", 80),
         colonnaAree("bws", "Giorni Della Settimana", 180),
     });
-    gridRegole->vista()->setItemDelegateForColumn(gridRegole->modello()->colonnaDi("bws"),
-                                                  new DelegatoGiorniAree(gridRegole));
+    mostraGiorniSettimana(gridRegole, "bws");
     navBarRegole = new TFrameNavBarGriglia(tabRegole);
     navBarRegole->setObjectName("navBarRegole");
     navBarRegole->ImpostaGriglia(gridRegole);

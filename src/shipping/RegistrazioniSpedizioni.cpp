@@ -1,8 +1,10 @@
 #include "shipping/RegistrazioniSpedizioni.h"
 #include "core/RegistroFinestre.h"
 #include "core/DDTUscitaInterfacce.h"
+#include "shipping/ddt/SalvataggioDDT.h"
 #include "shipping/ddt/TFormDDTUscita.h"
 #include "shipping/ddt/TFormOpzioniAvanzateDragDropArticolo.h"
+#include "shipping/packing/TFormGestionePacking.h"
 #include "stock/TFormMovimentiInterni.h"
 
 namespace {
@@ -32,6 +34,14 @@ void registraFinestreSpedizioni() {
             delete f;
             return nullptr;
         },
+        Apertura::A);
+    r.registraServizio<TFormDDTUscita::FirmaControllaDDT>(TFormDDTUscita::ServizioControllaDDT,
+                                                          salvataggio_ddt::Controlla);
+    r.registraServizio<TFormDDTUscita::FirmaSalvaDDT>(TFormDDTUscita::ServizioSalvaDDT, salvataggio_ddt::Salva);
+    r.registraServizio<TFormDDTUscita::FirmaAnnullaEffetti>(TFormDDTUscita::ServizioAnnullaEffetti,
+                                                            salvataggio_ddt::AnnullaEffettiDDT);
+    r.registraFinestra(
+        "TFormGestionePacking", [](QWidget* owner) -> QWidget* { return new TFormGestionePacking(owner); },
         Apertura::A);
     r.registraServizio<TFormMovimentiInterni::FirmaOpzioniArticolo>(TFormMovimentiInterni::ServizioOpzioniArticolo,
                                                                      spedizioniOpzioniArticolo);

@@ -7,6 +7,8 @@
 #include "stock/sezionatura/TFormSezionaturaMateriali.h"
 #include "stock/lotti/TFormGestioneLotti.h"
 #include "stock/tracciabilita/TFormTracciabilita.h"
+#include "stock/sn/TFormGestioneSN.h"
+#include "stock/sn/TFormGestioneStampeKanvatra.h"
 
 void registraFinestreStock() {
     RegistroFinestre& r = registroFinestre();
@@ -23,4 +25,7 @@ void registraFinestreStock() {
     r.registraFinestra("TFormGestioneLotti", [](QWidget* owner) { return new TFormGestioneLotti(owner); }, Apertura::S);
     r.registraFinestra("TFormTracciabilita", [](QWidget* owner) { return new TFormTracciabilita(owner); }, Apertura::S);
     r.registraFinestra("TFormInventario", [](QWidget* owner) { return new TFormInventario(owner); }, Apertura::A);
+    r.registraFinestra("TFormGestioneSN", [](QWidget* owner) { return new TFormGestioneSN(owner); }, Apertura::S);
+    r.registraFinestra("TFormGestioneStampeKanvatra",
+                       [](QWidget* owner) { return new TFormGestioneStampeKanvatra(owner); }, Apertura::M);
 }

@@ -53,6 +53,8 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         md().PercorsoEseguibile = cartellaProgramma() + "/";
+        // Only the rows of the test: the migrations ship default values too.
+        db().exec("DELETE FROM sys_config_kanvatra");
         riga("Azienda", "*", "logo", "logo.png");
         riga("Azienda", "*", "colore", "blu");
         riga("Configurazione_FTP", "*", "psw", "segretissima");

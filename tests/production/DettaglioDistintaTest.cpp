@@ -3,15 +3,23 @@
 #include "production/RegistrazioniProduzione.h"
 #include "production/TFrameDistintaBase.h"
 #include "core/RegistroFinestre.h"
+#include "core/Stili.h"
 #include <QAbstractItemDelegate>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QThread>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -44,6 +52,46 @@ protected:
             "INSERT INTO movimenti_magazzino (codice_articolo, codice_magazzino, quantita_movimento) VALUES"
             "  ('VITE', 'AI00', 100), ('VITE', 'AI00', -30), ('DADO', 'AI00', 7);");
     }
+    void TearDown() override {
+        frames_.clear();
+        registroFinestre().azzera();
+        DistintaDbTest::TearDown();
+    }
+    // A frame over the article's revision 0, through the window registry.
+    TFrameDistintaBase* frameDi(const QString& articolo, bool esploso) {
+        registraFinestreProduzione();
+        frames_.emplace_back(registroFinestre().creaFrame("TFrameDistintaBase", nullptr));
+        auto* f = qobject_cast<TFrameDistintaBase*>(frames_.back().get());
+        if (!f) return nullptr;
+        f->ImpostaDistinta(0, articolo, 0);
+        f->CaricaDistinta(articolo, 0, esploso);
+        return f;
+    }
+    TFrameDistintaBase* frame(const QString& articolo, bool esploso = false) { return frameDi(articolo, esploso); }
+    // The detail's text once the settled focus has loaded it.
+    static QString attendi(TFrameDistintaBase& f, const QString& atteso) {
+        QElapsedTimer t;
+        t.start();
+        while (!f.labelDettaglio->text().contains(atteso) && t.elapsed() < 3000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        return f.labelDettaglio->text();
+    }
+    // "code description" of the profiles, "profile/code name" of their operators.
+    static QStringList profili(const TFrameDistintaBase& f) {
+        QStringList voci;
+        for (int i = 0; i < f.tlProfiliProfessionali->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* p = f.tlProfiliProfessionali->topLevelItem(i);
+            voci << p->text(0) + " " + p->text(1);
+            for (int k = 0; k < p->childCount(); ++k)
+                voci << p->text(0) + "/" + p->child(k)->text(0) + " " + p->child(k)->text(1);
+        }
+        return voci;
+    }
+
+private:
+    std::vector<std::unique_ptr<QWidget>> frames_;
 };
 
 TEST_F(DettaglioDistintaTest, ClassiEProfiliAmmessiDellAttivita) {
@@ -61,12 +109,13 @@ TEST_F(DettaglioDistintaTest, ClassiEProfiliAmmessiDellAttivita) {
     EXPECT_TRUE(profili.at(0, "codice_operatore").isNull());
     EXPECT_EQ(profili.at(1, "cognome_operatore").asString(), "Rossi");
 
-    const QString testo = distinta::testoDettaglioFase(classi, profili);
+    EXPECT_FALSE(profili.at(1, "cognome_operatore").asString() == "Bianchi");
+
+    const QString testo = distinta::testoDettaglioFase(classi);
     EXPECT_TRUE(testo.contains("PRE - Presse (Risorsa Default: PRESSA1, Tempo Battuta: 12.5)")) << testo.toStdString();
-    EXPECT_TRUE(testo.contains("COLL - Collaudatore")) << testo.toStdString();
-    EXPECT_TRUE(testo.contains("OP1 Rossi Mario")) << testo.toStdString();
-    EXPECT_FALSE(testo.contains("Bianchi")) << testo.toStdString();
     EXPECT_FALSE(testo.contains("ALT")) << testo.toStdString();
+    // The profiles have a group of their own.
+    EXPECT_FALSE(testo.contains("Profili")) << testo.toStdString();
 }
 
 TEST_F(DettaglioDistintaTest, ArticoloCostiDellaRevisioneEGiacenzaTotale) {
@@ -77,7 +126,9 @@ TEST_F(DettaglioDistintaTest, ArticoloCostiDellaRevisioneEGiacenzaTotale) {
     EXPECT_DOUBLE_EQ(vite.at(0, "giacenza").asFloat(), 70);
     const QString testo = distinta::testoDettaglioArticolo(vite);
     EXPECT_TRUE(testo.contains("Giacenza Totale: 70")) << testo.toStdString();
-    EXPECT_TRUE(testo.contains("Costo Std MP: 0.25")) << testo.toStdString();
+    EXPECT_TRUE(testo.contains("Costo Std MO: 0.05")) << testo.toStdString();
+    // The raw-material costs are edited beside the text, not repeated in it.
+    EXPECT_FALSE(testo.contains("Costo Std MP") || testo.contains("Prev")) << testo.toStdString();
 
     // No movements and no costs: stock 0, cost fields empty; unknown article: nothing.
     const RowSet sub = distinta::dettaglioArticolo(db(), "SUB", 0);
@@ -88,31 +139,105 @@ TEST_F(DettaglioDistintaTest, ArticoloCostiDellaRevisioneEGiacenzaTotale) {
 }
 
 TEST_F(DettaglioDistintaTest, IlPannelloSegueIlNodoFocalizzato) {
-    registraFinestreProduzione();
-    std::unique_ptr<QWidget> w(registroFinestre().creaFrame("TFrameDistintaBase", nullptr));
-    auto* f = qobject_cast<TFrameDistintaBase*>(w.get());
-    ASSERT_TRUE(f);
-    f->ImpostaDistinta(0, "PADRE", 0);
-    f->CaricaDistinta("PADRE", 0, false);
-    auto attendi = [&](const QString& atteso) {
-        QElapsedTimer t;
-        t.start();
-        while (!f->labelDettaglio->text().contains(atteso) && t.elapsed() < 3000) {
-            QCoreApplication::processEvents();
-            QThread::msleep(10);
-        }
-        return f->labelDettaglio->text();
-    };
+    auto f = frame("PADRE");
     f->ImpostaRigaCorrente(riga(f->Righe(), 10, "MONT"));
-    QString testo = attendi("Rossi");
+    QString testo = attendi(*f, "PRESSA1");
     EXPECT_TRUE(testo.contains("PRESSA1")) << testo.toStdString();
-    EXPECT_TRUE(testo.contains("Rossi")) << testo.toStdString();
+    // Profiles and their current operators in their own group.
+    EXPECT_EQ(profili(*f), (QStringList{"COLL Collaudatore", "SALD Saldatore", "SALD/OP1 Rossi Mario"}));
+    EXPECT_FALSE(f->gbCostiMateriePrime->isVisibleTo(f));
     f->ImpostaRigaCorrente(riga(f->Righe(), 10, "VITE"));
-    testo = attendi("Giacenza Totale");
+    testo = attendi(*f, "Giacenza Totale");
     EXPECT_TRUE(testo.contains("Giacenza Totale: 70")) << testo.toStdString();
-    EXPECT_FALSE(testo.contains("Rossi")) << testo.toStdString();
-    w.reset();
-    registroFinestre().azzera();
+    EXPECT_TRUE(profili(*f).isEmpty());
+    EXPECT_TRUE(f->gbCostiMateriePrime->isVisibleTo(f));
+}
+
+// "Salva" of the raw-material costs writes at once the article revision's row
+// (updated, or inserted with lotto_economico 1), outside the BOM: the frame
+// stays clean. A text that is not a number writes nothing.
+TEST_F(DettaglioDistintaTest, SalvaCostiMateriePrimeDelDettaglio) {
+    db().exec("INSERT INTO articoli_x_distinta_base (id_distinta, fase, codice_articolo, revisione_articolo,"
+              "  quantita, id_sequenza_articolo) VALUES (100, 10, 'DADO', -1, 2, 1)");
+    auto f = frame("PADRE");
+    auto costo = [&](const char* articolo, const char* colonna) {
+        const RowSet r = db().query("SELECT * FROM costi_x_articolo"
+                                    " WHERE codice_articolo = :a AND revisione_articolo = -1",
+                                    {{"a", articolo}});
+        return r.isEmpty() ? QString("nessuna riga") : r.at(0, colonna).asString();
+    };
+    auto scrivi = [&](QLineEdit* e, const QString& testo) {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, testo);
+    };
+    f->ImpostaRigaCorrente(riga(f->Righe(), 10, "VITE"));
+    attendi(*f, "Vite M6");
+    EXPECT_TRUE(f->btnSalvaCostiMP->isEnabled());
+    EXPECT_FALSE(f->editCostoStdMP->isReadOnly());
+    EXPECT_EQ(f->editCostoStdMP->property(Stili::ProprietaStile).toString(), "StileControlli");
+    scrivi(f->editCostoPrevMP, "1,5");
+    f->btnSalvaCostiMP->click();
+    EXPECT_EQ(costo("VITE", "costo_previsionale_standard_mp"), "1.5");
+    EXPECT_EQ(costo("VITE", "costo_standard_mp"), "0.25");
+    EXPECT_EQ(costo("VITE", "costo_standard_mo"), "0.05");
+    EXPECT_FALSE(f->DistintaModificata());
+
+    f->ImpostaRigaCorrente(riga(f->Righe(), 10, "DADO"));
+    attendi(*f, "Dado M6");
+    scrivi(f->editCostoStdMP, "abc");
+    f->btnSalvaCostiMP->click();
+    EXPECT_EQ(costo("DADO", "lotto_economico"), "nessuna riga");
+    scrivi(f->editCostoStdMP, "2,75");
+    f->btnSalvaCostiMP->click();
+    EXPECT_EQ(costo("DADO", "costo_standard_mp"), "2.75");
+    EXPECT_EQ(costo("DADO", "lotto_economico"), "1");
+    EXPECT_EQ(costo("DADO", "costo_previsionale_standard_mp"), "");
+}
+
+// A component whose class generates a BOM shows its raw-material costs read
+// only (they come from its own BOM); so does the read-only exploded view.
+TEST_F(DettaglioDistintaTest, CostiMateriePrimeDiClasseConDistintaInSolaLettura) {
+    auto f = frame("SUB");
+    f->ImpostaRigaCorrente(riga(f->Righe(), 10, "PADRE"));
+    attendi(*f, "Assieme");
+    EXPECT_TRUE(f->gbCostiMateriePrime->isVisibleTo(f));
+    for (QLineEdit* e : {f->editCostoStdMP, f->editCostoPrevMP}) {
+        EXPECT_TRUE(e->isReadOnly());
+        EXPECT_EQ(e->property(Stili::ProprietaStile).toString(), "StileControlliReadOnly");
+    }
+    EXPECT_FALSE(f->btnSalvaCostiMP->isEnabled());
+
+    auto g = frame("PADRE", true);
+    g->ImpostaRigaCorrente(riga(g->Righe(), 10, "VITE"));
+    attendi(*g, "Vite M6");
+    EXPECT_TRUE(g->editCostoPrevMP->isReadOnly());
+    EXPECT_FALSE(g->btnSalvaCostiMP->isEnabled());
+}
+
+// The rows take the named styles: root, phases, components of the BOM, and the
+// deeper rows of an exploded tree as disabled.
+TEST_F(DettaglioDistintaTest, StiliDelleRigheDellAlbero) {
+    auto f = frame("SUB", true);
+    const ModelloDistinta* m = f->Modello();
+    const RowSet& a = f->Righe();
+    QStringList stili;
+    for (int r = 0; r < a.rowCount(); ++r)
+        stili << QString::number(m->profondita(r)) + ":" + a.at(r, "codice").asString() + ":" + m->stileRiga(r);
+    stili.sort();
+    EXPECT_EQ(stili, (QStringList{"0:SUB:cxStyleDistintaRoot", "1:TAGL:cxStyleDistintaAttivita",
+                                  "2:PADRE:cxStyleDistintaArticoliFigli", "3:MONT:cxStyleDistintaAttivita",
+                                  "4:VITE:cxStyleRigaDisabilitata"}))
+        << stili.join(" | ").toStdString();
+    const int fase = riga(a, 10, "TAGL");
+    EXPECT_TRUE(m->data(m->indiceDi(fase), Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(m->data(m->indiceDi(riga(a, 10, "PADRE")), Qt::FontRole).value<QFont>().bold());
+    int vite = -1;
+    for (int r = 0; r < a.rowCount(); ++r)
+        if (a.at(r, "codice").asString() == "VITE") vite = r;
+    ASSERT_GE(vite, 0);
+    EXPECT_EQ(m->data(m->indiceDi(vite), Qt::BackgroundRole),
+              Stili::ruolo("cxStyleRigaDisabilitata", Qt::BackgroundRole));
 }
 
 TEST_F(DettaglioDistintaTest, CelleLookupMagazzinoEClasseRisorse) {

@@ -93,6 +93,6 @@ QString testoCommesseRevisione(int revisione);
 // back after OK: Qt properties by these names.
 inline constexpr char ProprietaCodiceDestinazione[] = "CodiceArticoloDestinazione";
 inline constexpr char ProprietaRevisioneDestinazione[] = "RevisioneDestinazione";
-inline constexpr char ProprietaIdDistintaScelta[] = "IdDistinta";
+inline constexpr char ProprietaIdDistintaScelta[] = "IdDistintaScelta";
 
 }  // namespace revisioni

@@ -128,8 +128,16 @@ QString salva(Connection& db, RowSet& commessa, RowSet& bolle, const PassiSalvat
         db.exec("SELECT modifica_quantita_commessa(:codice_commessa, :quantita)",
                 {{"codice_commessa", codice}, {"quantita", QVariant::fromValue(*passi.nuovaQuantita)}});
     }
+    if (passi.aggiornaFlagCosti) {
+        traccia(passi, "->AggiornaFlagCostiCommesseIDPPP C=", codice);
+        passi.aggiornaFlagCosti(codice);
+    }
     traccia(passi, "ApplyUpdates1 C=", codice);
     commessa.applyUpdates(db, sqlCommessa());
+    if (passi.salvaLegami) {
+        traccia(passi, "ApplyUpdates2 C=", codice);
+        passi.salvaLegami(codice);
+    }
     traccia(passi, "ApplyUpdates3 C=", codice);
     bolle.applyUpdates(db, sqlBolle());
     if (passi.necessitaDistinta) {

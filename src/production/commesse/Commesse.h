@@ -55,6 +55,10 @@ struct PassiSalvataggio {
     std::function<void(UnitOfWork&, const QString& codice)> salvaDistinta;
     std::function<void(const QString& codice)> caricaDistinta;   // after the BOM copy
     std::function<void()> salvaBolleFrame;
+    // The planning links: the flag propagation runs before the record is
+    // written, the links right after it (the code already final).
+    std::function<void(const QString& codice)> aggiornaFlagCosti;
+    std::function<void(const QString& codice)> salvaLegami;
     Traccia traccia;
 };
 // Writes the record (its number already drawn), the ticket dates, the BOM and,

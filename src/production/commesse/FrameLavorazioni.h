@@ -34,6 +34,9 @@ public:
     virtual QString AreaScelta() const = 0;
     // The option "Tutte le Attività" (rbTutteLeAttivita).
     virtual bool TutteLeAttivita() const = 0;
+    // The area the prints are bound to: the chosen one, or empty for all
+    // (when "Tutte le Attività" is chosen or no area is).
+    QString AreaStampa() const { return TutteLeAttivita() ? QString() : AreaScelta(); }
     // The height of its upper panel (PanelLavorazioni).
     virtual void ImpostaAltezzaPannelloLavorazioni(int altezza) = 0;
 

@@ -21,11 +21,16 @@
 #include "production/commesse/ChiusuraCommessa.h"
 #include "production/commesse/Commesse.h"
 #include "production/commesse/FrameLavorazioni.h"
+#include "production/commesse/MenuStampaCommessa.h"
+#include "production/commesse/LegamiCommessa.h"
 #include "production/commesse/Staccati.h"
+#include "production/commesse/TFrameSerialiCommessa.h"
+#include "production/commesse/TFrameRigheOrdineAssociate.h"
 #include "shared_units/KvaDBUtilsProduzione.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDialog>
 #include <QDockWidget>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -84,7 +89,9 @@ TFormCommesse::TFormCommesse(QWidget* owner) : TFormGestione(owner) {
     creaPagine();
     layout->addWidget(pcCommessa, 1);
     creaBarra();
+    creaMenuStampa();
     creaRegistri();
+    creaLegamiOrdini();
     actStampa->setVisible(false);   // the prints come with their own part
     connect(legami_, &LegameCampi::modificato, this, [this] { ImpostaDatiModificati(); });
 
@@ -371,6 +378,7 @@ void TFormCommesse::creaPagine() {
                  registroFinestre().haFrame("TFrameGraficoAvanzamentoTipologieCommesse"));
     mostraPagina("Lavorazioni di Commessa", false);
     mostraPagina("Lavorazioni di Produzione", false);
+    creaPannelloSeriali();
     connect(pcCommessa, &QTabWidget::currentChanged, this, [this] {
         if (pcCommessa->currentWidget() != ultimaPagina_) eseguiProtetto([this] { AggiornaPannelloAttivo(); });
     });
@@ -542,6 +550,7 @@ void TFormCommesse::aggiornaStatoLancio() {
     // The article is locked once tickets exist.
     cxGroupArticolo->setProperty("bloccato", lanciata);
     setStatoBottoneCreaStaccati();
+    menuStampa->AggiornaStato(lanciata && !gestione::eProvvisoria(codice));
 }
 
 void TFormCommesse::MostraDatiLottoMateriale() {
@@ -630,6 +639,8 @@ void TFormCommesse::AggiornaPannelloAttivo() {
         }
     } else if (titolo == "Riepilogo Commessa") {
         caricaRiepilogo();
+    } else if (titolo == "Gestione Serial Numbers") {
+        frameSerialiCommessa->CaricaListaSN();
     } else if (titolo == "Costi Commessa") {
         caricaAlberoCosti(chiusura::leggiAlberoCosti(ConnessionePrincipale(), codice));
     } else if (titolo == "Avanzamento Produzione Commessa") {
@@ -718,6 +729,8 @@ void TFormCommesse::ApriPerModifica(const ParametriGestione& Parametri) {
                        Q_ARG(QString, commessa_.at(0, "revisione_articolo").asString()));
     mostraAllegati(codice);
     MostraDatiLottoMateriale();
+    caricaLegamiOrdini(false);
+    aggiornaPannelloSeriali();
     necessitaDistinta_ = false;
     SetDatiModificati(false);
     setWindowTitle("Commessa di Produzione n°:" + codice);
@@ -750,6 +763,9 @@ void TFormCommesse::ApriPerInserimento(const ParametriGestione& Parametri) {
     mostraPagina("Lavorazioni di Commessa", false);
     mostraAllegati(QString());
     MostraDatiLottoMateriale();
+    caricaLegamiOrdini(true);
+    mostraPagina("Gestione Serial Numbers", false);
+    menuStampa->AggiornaStato(false);
     necessitaDistinta_ = true;
     if (frameDistinta_) {
         commesseInvoca(frameDistinta_, "ImpostaDistinta", Q_ARG(int, 1), Q_ARG(QString, ChiaveProvvisoria),
@@ -811,9 +827,11 @@ void TFormCommesse::applicaSalvataggio(const std::optional<Decimal>& nuovaQuanti
         }
         if (auto* f = dynamic_cast<FrameLavorazioni*>(frameLavorazioniProduzione_.data()))
             passi.salvaBolleFrame = [f] { f->SalvaBolle(); };
+        passiLegamiOrdini(passi);
         const QString codice = commesse::salva(db, commessa_, bolle_, passi);
         commessa_.commitUpdates();
         bolle_.commitUpdates();
+        dopoSalvataggioLegamiOrdini();
         if (auto* f = dynamic_cast<FrameGestione*>(frameDistinta_.data()); f && passi.salvaDistinta) {
             gestione::ParteSalvataggio parte = f->parteSalvataggio();
             if (parte.conferma) parte.conferma();
@@ -847,6 +865,7 @@ void TFormCommesse::AnnullaModifiche() {
     TFormGestione::AnnullaModifiche();
     commessa_.cancelUpdates();
     bolle_.cancelUpdates();
+    frameRigheOrdineAssociate->RigheAssociate().cancelUpdates();
     codiceNuovo_.clear();
     edQuantitaTotale->setReadOnly(true);
     if (frameDistinta_ && !gestione::eProvvisoria(codice)) {
@@ -951,6 +970,7 @@ bool TFormCommesse::rilascioArticolo(const PayloadRegistro& payload) {
         {"genera_sn", "genera_sn"}};
     for (const auto& [colonna, campo] : copie) commessa_.setValue(0, colonna, payload.valore(0, campo));
     mostraRecord();
+    frameRigheOrdineAssociate->CaricaOrdiniAperti(articolo);
     commesseInvoca(frameAvanzamento_, "NascondiDettaglio");
     labelFiltro->setText(commesse::etichettaNumero(gestione::eProvvisoria(codice),
                                                    payload.valore(0, "genera_sn").toBool()));
@@ -1173,4 +1193,117 @@ void TFormCommesse::btnMostraAvanzamentoClick() {
     f->show();
     // The job order goes as a value; the production-status window binds it.
     f->ApriConParametri({commessa_.at(0, "codice_articolo").asString(), CodiceCommessa()});
+}
+
+// ---- customer-order links ------------------------------------------------------------------
+
+void TFormCommesse::creaLegamiOrdini() {
+    frameRigheOrdineAssociate = new TFrameRigheOrdineAssociate(lblIDPPP->parentWidget());
+    auto* g = static_cast<QGridLayout*>(lblIDPPP->parentWidget()->layout());
+    g->addWidget(new QLabel("Righe Ordine Cliente Associate", lblIDPPP->parentWidget()), 7, 0, 1, 5);
+    g->addWidget(frameRigheOrdineAssociate, 8, 0, 1, 5);
+    g->setRowStretch(8, 1);
+    lblIDPPP->setVisible(true);
+    frameRigheOrdineAssociate->impostaCommessa([this] {
+        TFrameRigheOrdineAssociate::Commessa c;
+        if (commessa_.isEmpty() || Stato() == fgInactive) return c;
+        c.codice = CodiceCommessa();
+        c.quantitaTotale = commessa_.at(0, "quantita_totale").asDecimal();
+        c.chiusa = commessa_.at(0, "chiusa").asBoolean();
+        return c;
+    });
+    connect(frameRigheOrdineAssociate, &TFrameRigheOrdineAssociate::modificato, this,
+            [this] { ImpostaDatiModificati(); });
+    auto* dock = new QDockWidget("Registro Ordini Cliente", this);
+    dock->setObjectName("dpRegistroOrdiniCliente");
+    dock->setWidget(frameRigheOrdineAssociate->creaPannelloOrdiniAperti(dock));
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    tabifyDockWidget(findChild<QDockWidget*>("dpRegistroArticoli"), dock);
+    btnAggiungiOrdine->setVisible(registroFinestre().haFinestra("TFormCreaOrdiniDaCommessa"));
+    connect(btnAggiungiOrdine, &QAction::triggered, this,
+            [this] { eseguiProtetto([this] { btnAggiungiOrdineClick(); }); });
+}
+
+void TFormCommesse::caricaLegamiOrdini(bool nuova) {
+    const QString articolo = commessa_.isEmpty() ? QString() : commessa_.at(0, "codice_articolo").asString();
+    frameRigheOrdineAssociate->Carica(nuova ? ChiaveProvvisoria : CodiceCommessa(), articolo, nuova, lblIDPPP);
+}
+
+void TFormCommesse::passiLegamiOrdini(commesse::PassiSalvataggio& passi) {
+    const bool escludi = commessa_.at(0, "rilevazione_tempi_non_significativa").asBoolean();
+    if (escludi != escludiLetto_) {
+        passi.aggiornaFlagCosti = [escludi](const QString& codice) {
+            legamiCommessa::AggiornaFlagCostiCommesseIDPPP(ConnessionePrincipale(), codice, escludi);
+        };
+    }
+    RowSet* righe = &frameRigheOrdineAssociate->RigheAssociate();
+    passi.salvaLegami = [righe](const QString& codice) {
+        legamiCommessa::salvaRigheAssociate(ConnessionePrincipale(), *righe, codice);
+    };
+}
+
+void TFormCommesse::dopoSalvataggioLegamiOrdini() {
+    frameRigheOrdineAssociate->RigheAssociate().commitUpdates();
+    escludiLetto_ = commessa_.at(0, "rilevazione_tempi_non_significativa").asBoolean();
+    ScriviLog("salvaDati", "->ReimpostaSequenzaIDPPP C=" + CodiceCommessa());
+    legamiCommessa::ReimpostaSequenzaIDPPP(ConnessionePrincipale());
+    caricaLegamiOrdini(false);
+}
+
+void TFormCommesse::btnAggiungiOrdineClick() {
+    if (commessa_.isEmpty() || !registroFinestre().haFinestra("TFormCreaOrdiniDaCommessa")) return;
+    // The dialog reads the job order from the database: it must be saved first.
+    if (DatiModificati() || gestione::eProvvisoria(CodiceCommessa())) {
+        if (Dlg::MessaggioDlg("Salvare le Modifiche effettuate?", Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
+            return;
+        Salva();
+    }
+    QPointer<QWidget> finestra = registroFinestre().crea("TFormCreaOrdiniDaCommessa", this);
+    auto* dialogo = qobject_cast<QDialog*>(finestra.data());
+    if (dialogo) {
+        dialogo->setProperty("IdPPP", frameRigheOrdineAssociate->IdPPP());
+        QMetaObject::invokeMethod(dialogo, "ApriPerInserimento", Qt::DirectConnection,
+                                  Q_ARG(QVariantList, QVariantList{CodiceCommessa()}));
+        if (dialogo->exec() == QDialog::Accepted) caricaLegamiOrdini(false);
+    }
+    delete finestra.data();
+}
+
+// ---- serial numbers and prints ------------------------------------------------------------
+
+void TFormCommesse::creaPannelloSeriali() {
+    frameSerialiCommessa = new TFrameSerialiCommessa;
+    frameSerialiCommessa->ImpostaEsecuzione([this](const std::function<void()>& f) { eseguiProtetto(f); });
+    pcCommessa->addTab(frameSerialiCommessa, "Gestione Serial Numbers");
+    mostraPagina("Gestione Serial Numbers", false);
+    connect(frameSerialiCommessa, &TFrameSerialiCommessa::revisioneCommessaCambiata, this, [this] {
+        if (DatiModificati() || commessa_.isEmpty()) return;
+        commessa_ = commesse::leggiCommessa(ConnessionePrincipale(), CodiceCommessa());
+        mostraRecord();
+    });
+}
+
+void TFormCommesse::aggiornaPannelloSeriali() {
+    const bool serializzata = !commessa_.isEmpty() && commessa_.at(0, "genera_sn").asBoolean();
+    mostraPagina("Gestione Serial Numbers", serializzata);
+    frameSerialiCommessa->ImpostaSerializzata(serializzata);
+    frameSerialiCommessa->ImpostaCommessa(&commessa_);
+}
+
+void TFormCommesse::creaMenuStampa() {
+    MenuStampaCommessa::Contesto c;
+    c.commessa = [this] { return &commessa_; };
+    c.area = [this] {
+        auto* f = dynamic_cast<FrameLavorazioni*>(frameLavorazioniProduzione_.data());
+        return f ? f->AreaStampa() : QString();
+    };
+    c.stampaDistinta = [this] {
+        if (!frameDistinta_) CreaFrameDistinta();
+        commesseInvoca(frameDistinta_, "StampaDistinta", Q_ARG(bool, false));
+    };
+    c.idLotto = [this] { return lotto_.isEmpty() ? 0 : lotto_.at(0, "id_lotto_materiale").asInteger(); };
+    // The planning of the focused order link (else the job order's provisional one).
+    c.idPpp = [this] { return frameRigheOrdineAssociate ? int(frameRigheOrdineAssociate->IdPPPSelezionato()) : 0; };
+    c.esegui = [this](const std::function<void()>& f) { eseguiProtetto(f); };
+    menuStampa = new MenuStampaCommessa(this, barraCommessa, std::move(c));
 }

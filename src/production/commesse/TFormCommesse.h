@@ -7,6 +7,8 @@
 #include <optional>
 
 class FrameLavorazioni;
+class MenuStampaCommessa;
+class TFrameSerialiCommessa;
 class KvaEditData;
 class KvaGriglia;
 class LegameCampi;
@@ -23,8 +25,12 @@ class QTimer;
 class QToolBar;
 class QTreeWidget;
 class TFrameAllegati;
+class TFrameRigheOrdineAssociate;
 class TFrameRegistroSpalla;
 struct PayloadRegistro;
+namespace commesse {
+struct PassiSalvataggio;
+}
 
 // "Commesse di Produzione": the production job order (header, its own bill of
 // materials through the BOM frame, tickets and lot, closing, costs). Rules
@@ -58,6 +64,7 @@ public:
     void btnCreaDistintaClick();
     void btnPrevisionaleClick();
     void btnMostraAvanzamentoClick();
+    void btnAggiungiOrdineClick();
     void ckContabilizzataClick();
     void btnLottoAziendaleClick();
     void ChiudiCommessa();
@@ -121,6 +128,9 @@ public:
     QAction* btnAggiungiOrdine;
     QAction* btnModificaQuantita;
     QAction* btnPrevisionale;
+    TFrameSerialiCommessa* frameSerialiCommessa = nullptr;   // the panel "Gestione Serial Numbers"
+    MenuStampaCommessa* menuStampa = nullptr;                 // the toolbar menu "Stampa"
+    TFrameRigheOrdineAssociate* frameRigheOrdineAssociate = nullptr;   // "Righe Ordine Cliente Associate"
 
 private:
     void creaTestata(QWidget* area);
@@ -133,6 +143,10 @@ private:
     void mostraAllegati(const QString& codice);
     void aggiornaStileEscludi();
     void creaBarra();
+    // The serial panel and the print menu (their own classes; these only hook them in).
+    void creaPannelloSeriali();
+    void creaMenuStampa();
+    void aggiornaPannelloSeriali();
     QWidget* pagina(const QString& titolo) const;
     void mostraPagina(const QString& titolo, bool visibile);
 
@@ -157,6 +171,11 @@ private:
     void modificaQuantita(const Decimal& quantita);
     void mostraNumero();
     void applicaSalvataggio(const std::optional<Decimal>& nuovaQuantita);
+    // The customer-order links (Righe Ordine Cliente Associate, Registro Ordini Cliente).
+    void creaLegamiOrdini();
+    void caricaLegamiOrdini(bool nuova);
+    void passiLegamiOrdini(commesse::PassiSalvataggio& passi);
+    void dopoSalvataggioLegamiOrdini();
 
     RowSet commessa_;
     RowSet bolle_;

@@ -3,6 +3,7 @@
 #include "db/Errors.h"
 #include "shared_units/KvaDBUtils.h"
 #include <QSet>
+#include <QTextDocument>
 #include <algorithm>
 
 using gestione::ChiaveProvvisoria;
@@ -785,6 +786,42 @@ QVariant assegnaNumeroOrdine(Connection& db, DatiOrdine& d) {
     return d.testata.value(0, "id_ordine_cliente");
 }
 
+namespace {
+
+// The memos hold rich text (HTML) as the editor writes it, or RTF from older data.
+bool ordiniTestoRicco(const QString& testo) {
+    const QString t = testo.trimmed();
+    return t.startsWith(QLatin1String("{\\rtf")) || Qt::mightBeRichText(t);
+}
+
+// Plain text with CR LF line breaks.
+QString ordiniTestoSemplice(Connection& db, const QString& testo) {
+    QString semplice;
+    if (testo.trimmed().startsWith(QLatin1String("{\\rtf"))) {
+        semplice = db.scalar<QString>("SELECT rtf2text(:testo)", {{"testo", testo}});
+    } else {
+        QTextDocument documento;
+        documento.setHtml(testo);
+        semplice = documento.toPlainText();
+    }
+    semplice.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return semplice.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+}
+
+// "<column>" placeholders of the header text: in rich text the typed angle
+// brackets are escaped, and the value put in is escaped the same way.
+void ordiniSostituisciSegnaposto(QString& testo, const RowSet& t) {
+    if (!Qt::mightBeRichText(testo)) {
+        KvaDBUtils::SostituisciCampiQuery(testo, t);
+        return;
+    }
+    for (int c = 0; c < t.columnCount(); ++c)
+        testo.replace(QLatin1String("&lt;") + t.columnName(c) + QLatin1String("&gt;"),
+                      Campo(t.value(0, c)).asString().toHtmlEscaped(), Qt::CaseSensitive);
+}
+
+}  // namespace
+
 void preparaSalvataggio(Connection& db, DatiOrdine& d, const Condizioni& c,
                         const std::function<void()>& avvisoPrezzoNullo) {
     if (d.testata.isEmpty()) throw EKvaValidation("Attenzione! Impossibile salvare l'Ordine senza righe");
@@ -812,13 +849,18 @@ void preparaSalvataggio(Connection& db, DatiOrdine& d, const Condizioni& c,
     QString descrizione = t.at(0, "descrizione").asString();
     if (descrizione.contains(QLatin1Char('<'))) {
         t.setCursore(0);
-        KvaDBUtils::SostituisciCampiQuery(descrizione, t);
-        t.setValue(0, "descrizione", descrizione);
+        ordiniSostituisciSegnaposto(descrizione, t);
+        if (descrizione != t.at(0, "descrizione").asString()) t.setValue(0, "descrizione", descrizione);
     }
     // Drawn outside the unit of work: a save that fails later keeps the
     // number in the header and uses it on the retry.
     if (gestione::eProvvisoria(d.id())) assegnaNumeroOrdine(db, d);
-    const QString note = noteCondizioni(t.at(0, "note").asString(), c, totale);
+    QString testoNote = t.at(0, "note").asString();
+    // The on-delivery sentence alone is added to the notes' text: formatted
+    // notes are read as plain text first, so the sentence is not lost in markup.
+    if (c.pannelloQac && !c.pannelloAcconto && ordiniTestoRicco(testoNote))
+        testoNote = ordiniTestoSemplice(db, testoNote);
+    const QString note = noteCondizioni(testoNote, c, totale);
     if (note != t.at(0, "note").asString()) t.setValue(0, "note", note);
     for (const char* campo : {"acconto_percentuale", "acconto_valore", "qac_percentuale", "qac_valore"})
         if (t.value(0, campo).isNull()) t.setValue(0, campo, QVariant::fromValue(Decimal()));

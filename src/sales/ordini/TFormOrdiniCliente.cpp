@@ -31,12 +31,13 @@
 #include <QLabel>
 #include <QStringListModel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -186,12 +187,18 @@ void TFormOrdiniCliente::creaTestata() {
     ckOrdineConfermato->setObjectName("ckOrdineConfermato");
     ckVincoloDiMagazzino = new QCheckBox("Vincolo di magazzino", box);
     ckVincoloDiMagazzino->setObjectName("ckVincoloDiMagazzino");
-    memoDescrizione = new QPlainTextEdit(box);
-    memoDescrizione->setObjectName("memoDescrizione");
+    memoDescrizione = creaMemo(box, "memoDescrizione", "descrizione");
     memoDescrizione->setMaximumHeight(60);
-
-    legami_->testo(editCodiceCliente, "codice_soggetto", posa("Codice Cliente", editCodiceCliente))
-        .larghezzaCaratteri(12);
+    auto* cliente = new QWidget(box);
+    auto* lc = new QHBoxLayout(cliente);
+    lc->setContentsMargins(0, 0, 0, 0);
+    editTelDitta = new QLabel(cliente);
+    editTelDitta->setObjectName("editTelDitta");
+    lc->addWidget(editCodiceCliente);
+    lc->addWidget(editTelDitta, 1);
+    QLabel* etichettaCliente = posa("Codice Cliente", cliente);
+    etichettaCliente->setBuddy(editCodiceCliente);
+    legami_->testo(editCodiceCliente, "codice_soggetto", etichettaCliente).larghezzaCaratteri(12);
     legami_->testo(editRagSociale, "nome_soggetto", posa("Ragione Sociale", editRagSociale));
     legami_->testo(editReferente, "referente", posa("Referente Cli.", editReferente));
     posa("Tel. Referente", editTelRef);
@@ -212,7 +219,7 @@ void TFormOrdiniCliente::creaTestata() {
     g->addWidget(ckOrdineConfermato, n / 3 + 1, 0, 1, 2);
     g->addWidget(ckVincoloDiMagazzino, n / 3 + 1, 2, 1, 2);
     n = (n / 3 + 2) * 3;
-    legami_->testoLungo(memoDescrizione, "descrizione", posa("Intestazione", memoDescrizione, 5));
+    posa("Intestazione", memoDescrizione, 5);
 
     connect(legami_, &LegameCampi::modificato, this, [this] { ImpostaDatiModificati(); });
     connect(editCodiceCliente, &QLineEdit::editingFinished, this, [this] {
@@ -294,11 +301,8 @@ void TFormOrdiniCliente::creaCondizioni() {
     legami_->decimale(editQACPercentuale, "qac_percentuale", "0%", l3);
     f->addRow(pnl3);
     f->addRow(pnl5);
-    memoNote = new QPlainTextEdit(corpo);
-    memoNote->setObjectName("memoNote");
-    auto* ln = new QLabel("Note a piè di pagina", corpo);
-    f->addRow(ln, memoNote);
-    legami_->testoLungo(memoNote, "note", ln);
+    memoNote = creaMemo(corpo, "memoNote", "note");
+    f->addRow(new QLabel("Note a piè di pagina", corpo), memoNote);
     dpPieDipagina->setWidget(corpo);
     addDockWidget(Qt::BottomDockWidgetArea, dpPieDipagina);
 
@@ -626,9 +630,38 @@ void TFormOrdiniCliente::ControllaRitardi() {
         "SELECT EXISTS (SELECT 1 FROM ordini_clienti_righe WHERE stato_riga = 0 AND data_consegna_prevista < now())"));
 }
 
+QTextEdit* TFormOrdiniCliente::creaMemo(QWidget* parent, const char* nome, const char* colonna) {
+    auto* memo = new QTextEdit(parent);
+    memo->setObjectName(nome);
+    CollegaRichEdit(memo);
+    connect(memo, &QTextEdit::textChanged, this, [this, memo, colonna] {
+        if (dati_.testata.isEmpty() || legami_->caricando()) return;
+        // An emptied memo stores nothing, not the markup of an empty page.
+        const bool vuoto = memo->toPlainText().trimmed().isEmpty();
+        dati_.testata.setValue(0, colonna, vuoto ? QVariant() : QVariant(memo->toHtml()));
+        ImpostaDatiModificati();
+    });
+    return memo;
+}
+
+void TFormOrdiniCliente::mostraMemo(QTextEdit* memo, const char* colonna) {
+    const QString testo = dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, colonna).asString();
+    const QSignalBlocker blocco(memo);
+    // Older orders hold RTF: shown as its text; it is stored as rich text once edited.
+    if (testo.trimmed().startsWith(QLatin1String("{\\rtf")))
+        memo->setPlainText(
+            ConnessionePrincipale().scalar<QString>("SELECT rtf2text(:testo)", {{"testo", testo}}));
+    else if (Qt::mightBeRichText(testo))
+        memo->setHtml(testo);
+    else
+        memo->setPlainText(testo);
+}
+
 void TFormOrdiniCliente::mostraTestata() {
     legami_->impostaRowSet(&dati_.testata);
     legami_->carica();
+    mostraMemo(memoDescrizione, "descrizione");
+    mostraMemo(memoNote, "note");
     const int richiamo = dati_.testata.isEmpty() || dati_.testata.value(0, "richiamo_acconto").isNull()
                              ? 0
                              : dati_.testata.at(0, "richiamo_acconto").asInteger();
@@ -652,6 +685,12 @@ void TFormOrdiniCliente::caricaReferenti() {
         QStringList nomi;
         for (int i = 0; i < referenti_.rowCount(); ++i) nomi << referenti_.at(i, "contatto").asString();
         static_cast<QStringListModel*>(editReferente->completer()->model())->setStringList(nomi);
+        editTelDitta->setText(cliente.isEmpty() ? QString()
+                                                : ConnessionePrincipale().scalar<QString>(
+                                                      "SELECT telefono FROM clienti_fornitori_indirizzi"
+                                                      " WHERE codice_soggetto = :codice AND flag_indirizzo_fiscale"
+                                                      " ORDER BY seriale_indirizzi LIMIT 1",
+                                                      {{"codice", cliente}}));
     }
     mostraTelefonoReferente();
 }

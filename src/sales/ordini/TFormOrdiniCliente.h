@@ -13,10 +13,10 @@ class QDockWidget;
 class QLabel;
 class QLayout;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QTextEdit;
 class QWidget;
 class RilascioRegistro;
 class TFrameNavBarGriglia;
@@ -77,6 +77,7 @@ public:
     QComboBox* editTipologia;
     QPushButton* ImageAlarm;
     QLineEdit* editCodiceCliente;
+    QLabel* editTelDitta;       // the customer's telephone (its fiscal address)
     QLineEdit* editRagSociale;
     QLineEdit* editReferente;   // free text; the customer's contacts are offered
     QLabel* editTelRef;
@@ -92,8 +93,8 @@ public:
     QLineEdit* editRiferimentoAgente;
     QCheckBox* ckOrdineConfermato;
     QCheckBox* ckVincoloDiMagazzino;
-    QPlainTextEdit* memoDescrizione;
-    QPlainTextEdit* memoNote;
+    QTextEdit* memoDescrizione;   // rich text, with the formatting bar
+    QTextEdit* memoNote;
     QComboBox* editTerminiPagamento;
     QComboBox* editModalitaPagamento;
     QComboBox* editEsecuzioneTrasporto;
@@ -131,6 +132,9 @@ private:
     void mostraDestinazione();
     void caricaReferenti();
     void mostraTelefonoReferente();
+    // The rich-text memos and their columns (the bindings have no rich text).
+    QTextEdit* creaMemo(QWidget* parent, const char* nome, const char* colonna);
+    void mostraMemo(QTextEdit* memo, const char* colonna);
     void indirizzoDestinazioneScelto();
     void aggiornaTotale();
     void filtraRegistriPerCliente();

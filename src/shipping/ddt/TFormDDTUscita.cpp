@@ -15,7 +15,9 @@
 #include "db/Errors.h"
 #include "db/Valori.h"
 #include "shared_units/KvaDBUtils.h"
+#include "shipping/ddt/PackingDDT.h"
 #include "shipping/ddt/TFormOpzioniAvanzateDragDropArticolo.h"
+#include "shipping/packing/TFormPackingInDDT.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -42,6 +44,7 @@ namespace Dlg = KvaMessageDialog;
 namespace du = ddt_uscita;
 
 const QString TFormDDTUscita::ServizioSalvaDDT = QStringLiteral("TFormDDTUscita.SalvaDDT");
+const QString TFormDDTUscita::ServizioControllaDDT = QStringLiteral("TFormDDTUscita.ControllaDDT");
 const QString TFormDDTUscita::ServizioAnnullaEffetti = QStringLiteral("TFormDDTUscita.AnnullaEffettiDDT");
 
 namespace {
@@ -144,6 +147,11 @@ TFormDDTUscita::TFormDDTUscita(QWidget* owner)
     actSbloccaDDT->setObjectName("actSbloccaDDT");
     barraGestione->addAction(actSbloccaDDT);
     connect(actSbloccaDDT, &QAction::triggered, this, [this] { eseguiProtetto([this] { SbloccaDDT(); }); });
+    actPackingAssociate = new QAction("Packing Associate", this);
+    actPackingAssociate->setObjectName("actPackingAssociate");
+    barraGestione->addAction(actPackingAssociate);
+    connect(actPackingAssociate, &QAction::triggered, this,
+            [this] { eseguiProtetto([this] { TFormPackingInDDT::ApriPerDDT(this, idDDT_); }); });
 
     auto* layout = new QVBoxLayout(AreaGestione());
     auto* alto = new QHBoxLayout;
@@ -1176,27 +1184,37 @@ void TFormDDTUscita::SbloccaDDT() {
 }
 
 void TFormDDTUscita::salvaDati() {
+    {
+        UnitOfWork uow(db_);
+        SalvaDDT(uow);
+        uow.commit();
+    }
+    ConcludiSalvataggio();
+}
+
+void TFormDDTUscita::SalvaDDT(UnitOfWork& uow) {
     auto salva = registroFinestre().servizio<FirmaSalvaDDT>(ServizioSalvaDDT);
     if (!salva) throw EKvaError("Il salvataggio del DDT non è ancora disponibile");
     legami_->confermaEditorAttivo();
+    auto controlla = registroFinestre().servizio<FirmaControllaDDT>(ServizioControllaDDT);
+    const bool scollega = controlla ? controlla(db_, testata_) : false;
     const bool nuovo = idDDT_ == du::ChiaveNuovo.toInt();
-    {
-        UnitOfWork uow(db_);
-        if (nuovo)
-            du::AssegnaNumeroDDT(db_, testata_, [] {
-                return Dlg::MessaggioDlg(du::DomandaNumeroDDT, Dlg::TipoAttenzione, Dlg::Si | Dlg::No) == Dlg::EsitoSi;
-            });
-        try {
-            salva(uow, testata_);
-            uow.commit();
-        } catch (...) {
-            if (nuovo) {
-                testata_.setValue(0, "id_ddt_uscita", du::ChiaveNuovo.toInt());
-                testata_.setValue(0, "codice_bolla", du::ChiaveNuovo);
-            }
-            throw;
+    if (nuovo)
+        du::AssegnaNumeroDDT(db_, testata_, [] {
+            return Dlg::MessaggioDlg(du::DomandaNumeroDDT, Dlg::TipoAttenzione, Dlg::Si | Dlg::No) == Dlg::EsitoSi;
+        });
+    try {
+        salva(uow, testata_, scollega);
+    } catch (...) {
+        if (nuovo) {
+            testata_.setValue(0, "id_ddt_uscita", du::ChiaveNuovo.toInt());
+            testata_.setValue(0, "codice_bolla", du::ChiaveNuovo);
         }
+        throw;
     }
+}
+
+void TFormDDTUscita::ConcludiSalvataggio() {
     idDDT_ = testata_.at(0, "id_ddt_uscita").asInteger();
     testata_.setValue(0, "da_evadere", false);
     testata_.commitUpdates();
@@ -1617,4 +1635,76 @@ void TFormDDTUscita::ApriRiferimentoRiga(int riga) {
     if (!articolo.isEmpty()) apriFinestraSu("TFormArticoli", "codice_articolo", articolo);
     else if (ddtfIntero(righe_.value(riga, "id_ordine_cliente")) != 0)
         apriFinestraSu("TFormOrdiniCliente", "id_ordine_cliente", righe_.value(riga, "id_ordine_cliente"));
+}
+
+// ---- ready packings ---------------------------------------------------------------------
+
+bool TFormDDTUscita::VerificaPacking(int idPacking) {
+    // A note without causal takes the packing's right after: its side decides the comparison.
+    const bool attiva =
+        causale_.codice.isEmpty() ? packing_ddt::CausalePackingAttiva(db_, idPacking) : causale_.attiva();
+    const QString errore = packing_ddt::VerificaPacking(db_, idPacking, attiva);
+    if (errore.isEmpty()) return true;
+    Dlg::MessaggioDlg(errore, Dlg::TipoErrore, Dlg::Ok);
+    return false;
+}
+
+void TFormDDTUscita::AggiungiPacking(int idPacking) {
+    const QVariant ddt = idDDT_ == du::ChiaveNuovo.toInt() ? QVariant() : QVariant(idDDT_);
+    packing_ddt::AggiungiPacking(db_, lavoro_, idPacking, ddt);
+    CaricaRigheInCorso();
+}
+
+// A packing already among the working rows is refused too, also after the lists were reopened.
+void TFormDDTUscita::AggiungiPackingTrascinata(const QList<int>& righeLista) {
+    for (int riga : righeLista) {
+        if (riga < 0 || riga >= listaPacking_.rowCount()) continue;
+        const int id = listaPacking_.at(riga, "id_packing").asInteger();
+        if (listaPacking_.at(riga, "inserito").asBoolean() || packing_ddt::PackingInLavoro(db_, id)) {
+            Dlg::MessaggioDlg("Attenzione packing già inserita", Dlg::TipoInformazione, Dlg::Ok);
+            continue;
+        }
+        if (!VerificaPacking(id)) continue;
+        const RowSet p = db_.query("SELECT codice_soggetto, precarico_causale FROM packing WHERE id_packing = :p",
+                                   {{"p", id}});
+        if (testata_.at(0, "codice_causale").asString().isEmpty() && !p.isEmpty()) {
+            ImpostaCampoTestata("codice_causale", p.value(0, "precarico_causale"));
+            ImpostaCampoTestata("codice_soggetto", p.value(0, "codice_soggetto"));
+            ApplicaCausale(p.at(0, "precarico_causale").asString());
+            ImpostaIntestatario(p.at(0, "codice_soggetto").asString());
+        }
+        for (int s = 0; s < soggettiPacking_.rowCount() && !p.isEmpty(); ++s)
+            if (soggettiPacking_.at(s, "codice_soggetto").asString() == p.at(0, "codice_soggetto").asString())
+                soggettiPacking_.setValue(s, "inserito", true);
+        for (int l = 0; l < listaPacking_.rowCount(); ++l)
+            if (listaPacking_.at(l, "id_packing").asInteger() == id) listaPacking_.setValue(l, "inserito", true);
+        AggiungiPacking(id);
+    }
+}
+
+void TFormDDTUscita::AggiungiSoggettoPacking(const QList<int>& righeSoggetti) {
+    QList<std::pair<QString, QString>> soggetti;
+    for (int riga : righeSoggetti) {
+        if (riga < 0 || riga >= soggettiPacking_.rowCount()) continue;
+        if (soggettiPacking_.at(riga, "inserito").asBoolean()) {
+            Dlg::MessaggioDlg("Attenzione packing già inserite", Dlg::TipoInformazione, Dlg::Ok);
+            continue;
+        }
+        soggetti << std::pair{soggettiPacking_.at(riga, "codice_soggetto").asString(),
+                              soggettiPacking_.at(riga, "precarico_causale").asString()};
+    }
+    for (const auto& [soggetto, causale] : soggetti) {
+        ImpostaCampoTestata("codice_causale", causale);
+        ImpostaCampoTestata("codice_soggetto", soggetto);
+        ApplicaCausale(causale);
+        ImpostaIntestatario(soggetto);
+        soggettiPacking_ = du::soggettiPacking(db_, soggetto, causale);
+        if (!soggettiPacking_.isEmpty()) soggettiPacking_.setValue(0, "inserito", true);
+        listaPacking_ = du::listaPacking(db_, soggetto, causale);
+        for (int l = 0; l < listaPacking_.rowCount(); ++l) {
+            const int id = listaPacking_.at(l, "id_packing").asInteger();
+            listaPacking_.setValue(l, "inserito", true);
+            if (!packing_ddt::PackingInLavoro(db_, id)) AggiungiPacking(id);
+        }
+    }
 }

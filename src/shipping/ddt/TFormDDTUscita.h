@@ -41,7 +41,11 @@ public:
     // orders in the unit of work the window opened, after the numbering;
     // the undo removes what a stored note wrote (ddt_uscita::AnnullaEffetti).
     static const QString ServizioSalvaDDT;        // "TFormDDTUscita.SalvaDDT"
-    using FirmaSalvaDDT = void(UnitOfWork& uow, RowSet& testata);
+    using FirmaSalvaDDT = void(UnitOfWork& uow, RowSet& testata, bool scollegaOrdini);
+    // The checks before anything is written; true when the user chose to
+    // unlink the rows from orders of another causal.
+    static const QString ServizioControllaDDT;    // "TFormDDTUscita.ControllaDDT"
+    using FirmaControllaDDT = bool(Connection& db, RowSet& testata);
     static const QString ServizioAnnullaEffetti;  // "TFormDDTUscita.AnnullaEffettiDDT"
     using FirmaAnnullaEffetti = void(Connection& db, int idDDT);
 
@@ -53,6 +57,10 @@ public:
     void ApriPerModifica(const ParametriGestione& Parametri) override;
     void ApriPerInserimento(const ParametriGestione& Parametri) override;
     void salvaDati() override;
+    // The save inside a unit of work the caller commits ("Packing in DDT"
+    // unlinks its packings in the same one), then ConcludiSalvataggio after the commit.
+    void SalvaDDT(UnitOfWork& uow);
+    void ConcludiSalvataggio();
     void AnnullaModifiche() override;
     void AggiornaDati() override;
     void PosizionaSuRecord(const QString& Campo, const QVariant& Valore, int Indice = 0) override;
@@ -81,6 +89,11 @@ public:
     void CaricaPackingSoggetto(const QString& codiceSoggetto);
     const RowSet& SoggettiPacking() const { return soggettiPacking_; }
     const RowSet& ListaPacking() const { return listaPacking_; }
+    // Drops of the ready-packing lists (rows of ListaPacking / SoggettiPacking).
+    void AggiungiPackingTrascinata(const QList<int>& righeLista);
+    void AggiungiSoggettoPacking(const QList<int>& righeSoggetti);
+    bool VerificaPacking(int idPacking);
+    void AggiungiPacking(int idPacking);
     void ImpostaDestinatario(const QString& codiceSoggetto);
     void SceltaDestinazione(bool diversa);
     void AltriDestinatari(bool altri);
@@ -171,6 +184,7 @@ public:
     QCheckBox* ckInserisciDataOra;
     QDateTimeEdit* editDataOra;
     QAction* actSbloccaDDT;
+    QAction* actPackingAssociate;   // "Packing in DDT" on this note
     TFrameRegistroSpalla* frameRegistroDDT = nullptr;
     TFrameRegistroSpalla* frameRegistroSoggetti = nullptr;
     TFrameRegistroSpalla* frameRegistroArticoli = nullptr;

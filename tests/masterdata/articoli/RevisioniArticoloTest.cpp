@@ -436,6 +436,7 @@ TEST_F(RevisioniFinestraTest, ImportSoloConLaSceltaRegistrataEPrimaRevisioneCrea
     const int sorgente = revisione("ALTRO");
     fase(sorgente, 10, "Taglio");
     componente(sorgente, 10, "DADO", "5");
+    registroFinestre().rimuovi("TFormImportDistinta");
     apri("PADRE");
     EXPECT_FALSE(azione("actImportaDistintaBase")->isVisible());
 

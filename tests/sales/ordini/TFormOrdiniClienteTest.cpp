@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
 namespace Dlg = KvaMessageDialog;
@@ -294,6 +295,84 @@ TEST_F(FormOrdiniTest, RegistriFiltratiPerClienteConCodiceLegato) {
     ASSERT_EQ(articoli->GetQueryRegistro().rowCount(), 1);
     EXPECT_EQ(articoli->GetQueryRegistro().at(0, "codice_articolo").asString(), "PROPRIO");
     EXPECT_EQ(f.Dati().testata.at(0, "seriale_indirizzo_destinazione").asInteger(), 14);
+}
+
+// The customer's telephone (fiscal address) beside the code: empty on a new
+// order, filled when the customer is chosen and when an order is loaded.
+TEST_F(FormOrdiniTest, TelefonoDelClienteAccantoAlCodice) {
+    db().execScript("UPDATE clienti_fornitori_indirizzi SET telefono = '0521 111' WHERE codice_soggetto = 'C1';"
+                    "INSERT INTO clienti_fornitori_indirizzi (codice_soggetto, seriale_indirizzi,"
+                    "  flag_indirizzo_fiscale, indirizzo, telefono) VALUES ('C1', 1, false, 'Magazzino', '0521 999');");
+    TFormOrdiniCliente f;
+    f.actNuovo->trigger();
+    EXPECT_EQ(f.editTelDitta->text(), "");
+    nuovoOrdine(f);
+    EXPECT_EQ(f.editTelDitta->text(), "0521 111");
+    f.actSalva->trigger();
+    ASSERT_EQ(f.Stato(), fgIniziale) << ultimoMessaggio().toStdString();
+    const QVariant id = f.Dati().id();
+    f.actNuovo->trigger();
+    EXPECT_EQ(f.editTelDitta->text(), "");
+    f.actAnnulla->trigger();
+    f.ApriPerModifica({id});
+    EXPECT_EQ(f.editTelDitta->text(), "0521 111");
+}
+
+// The memos keep their formatting; a "<column>" typed in the formatted header
+// text is still replaced, with the value escaped as rich text.
+TEST_F(FormOrdiniTest, MemoInTestoFormattatoConSegnaposto) {
+    db().exec("UPDATE clienti_fornitori SET nome_soggetto = 'Alfa & <Co>' WHERE codice_soggetto = 'C1'");
+    TFormOrdiniCliente f;
+    nuovoOrdine(f);
+    f.memoDescrizione->setHtml("<b>Spett.</b> &lt;nome_soggetto&gt;");
+    f.memoNote->setHtml("Nota <i>importante</i>");
+    EXPECT_TRUE(f.DatiModificati());
+    f.actSalva->trigger();
+    ASSERT_EQ(f.Stato(), fgIniziale) << ultimoMessaggio().toStdString();
+    const QString descrizione = db().scalar<QString>("SELECT descrizione FROM ordini_clienti");
+    EXPECT_TRUE(descrizione.contains("font-weight")) << descrizione.toStdString();
+    EXPECT_EQ(db().scalar<QString>("SELECT rtf2text(descrizione) FROM ordini_clienti"), "Spett. Alfa & <Co>");
+    EXPECT_TRUE(db().scalar<QString>("SELECT note FROM ordini_clienti").contains("font-style:italic"));
+    EXPECT_EQ(f.memoDescrizione->toPlainText(), "Spett. Alfa & <Co>");
+    EXPECT_EQ(f.memoNote->toPlainText(), "Nota importante");
+    // An emptied memo stores nothing.
+    f.memoNote->clear();
+    f.actSalva->trigger();
+    EXPECT_TRUE(db().scalar<QString>("SELECT coalesce(note, 'NULL') FROM ordini_clienti") == "NULL");
+}
+
+// Older orders hold RTF: shown as its text, stored unchanged until edited.
+TEST_F(FormOrdiniTest, MemoRtfMostratoComeTesto) {
+    TFormOrdiniCliente f;
+    nuovoOrdine(f);
+    f.actSalva->trigger();
+    const QVariant id = f.Dati().id();
+    const QString rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Tahoma;}}\\f0 Consegna al piano\\par}";
+    db().exec("UPDATE ordini_clienti SET note = :rtf", {{"rtf", rtf}});
+    f.ApriPerModifica({id});
+    EXPECT_EQ(f.memoNote->toPlainText(), "Consegna al piano");
+    EXPECT_FALSE(f.DatiModificati());
+    EXPECT_EQ(f.Dati().testata.at(0, "note").asString(), rtf);
+}
+
+// With only the on-delivery panel, formatted notes are read as text and the
+// sentence is added once, also over two saves.
+TEST_F(FormOrdiniTest, FraseConsegnaSuNoteFormattate) {
+    db().exec("INSERT INTO termini_pagamento (codice_termine_pagamento, prevede_qac) VALUES ('QAC', true)");
+    TFormOrdiniCliente f;
+    nuovoOrdine(f);
+    f.Dati().testata.setValue(0, "termini_pagamento", "QAC");
+    f.ImpostaPannelliCondizioni("QAC");
+    f.Dati().testata.setValue(0, "qac_percentuale", 50);
+    f.memoNote->setHtml("<p>Riga <b>uno</b></p><p>Riga due</p>");
+    f.actSalva->trigger();
+    ASSERT_EQ(f.Stato(), fgIniziale) << ultimoMessaggio().toStdString();
+    const QString attesa = "Riga uno\r\nRiga due\r\nPercentuale da corrispondere alla consegna: ";
+    EXPECT_EQ(db().scalar<QString>("SELECT note FROM ordini_clienti"), attesa);
+    f.Dati().testata.setValue(0, "riferimento_cliente", "R2");
+    f.ImpostaDatiModificati();
+    f.actSalva->trigger();
+    EXPECT_EQ(db().scalar<QString>("SELECT note FROM ordini_clienti"), attesa);
 }
 
 }  // namespace

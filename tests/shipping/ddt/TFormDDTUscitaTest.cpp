@@ -322,7 +322,7 @@ TEST_F(FinestraDDTTest, AnnullaUnaNuovaDDTMaiSalvata) {
 TEST_F(FinestraDDTTest, NumerazioneDiscordanteAlSalvataggio) {
     QList<int> scritti;
     registroFinestre().registraServizio<TFormDDTUscita::FirmaSalvaDDT>(
-        TFormDDTUscita::ServizioSalvaDDT, [&](UnitOfWork& uow, RowSet& t) {
+        TFormDDTUscita::ServizioSalvaDDT, [&](UnitOfWork& uow, RowSet& t, bool) {
             scritti << t.at(0, "id_ddt_uscita").asInteger();
             uow.db().exec("INSERT INTO ddt_uscita (id_ddt_uscita, codice_bolla, anno, codice_soggetto, da_evadere)"
                           " VALUES (:id, :n, :a, :s, false)",
@@ -355,6 +355,9 @@ TEST_F(FinestraDDTTest, NumerazioneDiscordanteAlSalvataggio) {
 }
 
 TEST_F(FinestraDDTTest, SenzaSalvataggioEAnnullamentoIPulsantiRestanoNascosti) {
+    for (const QString& s : {TFormDDTUscita::ServizioSalvaDDT, TFormDDTUscita::ServizioControllaDDT,
+                             TFormDDTUscita::ServizioAnnullaEffetti})
+        registroFinestre().rimuovi(s);
     ddtSalvata(40, "203100001");
     apri();
     EXPECT_FALSE(f->actSalva->isVisible());

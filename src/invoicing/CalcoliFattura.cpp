@@ -1,0 +1,266 @@
+#include "invoicing/CalcoliFattura.h"
+#include "db/Connection.h"
+#include "db/KvaUtilsPuri.h"
+#include "db/RowSet.h"
+#include <algorithm>
+
+namespace fatture {
+
+namespace {
+
+using Arrotondamento = Decimal::Rounding;
+
+// A code missing from codici_iva (the save refuses such rows) counts as exempt
+// at rate 0, as the stamp-duty row does.
+CodiceIva codiceOEsente(const TabellaCodiciIva& codici, const QString& codice) {
+    if (const CodiceIva* c = codici.trova(codice)) return *c;
+    return CodiceIva{codice, Decimal(0), true};
+}
+
+Decimal percentualeDi(const Decimal& importo, const Decimal& percentuale, int decimali, Arrotondamento modo) {
+    return (importo * percentuale).divide(Decimal(100), decimali, modo);
+}
+
+// x / 100, exact.
+Decimal centesimi(const Decimal& x) {
+    return x.divide(Decimal(100), std::min(x.scale() + 2, Decimal::MaxScale), Arrotondamento::HalfEven);
+}
+
+// The taxable part of a VAT-inclusive amount, two decimals.
+Decimal scorporo(const Decimal& lordo, const Decimal& aliquota) {
+    return (lordo * Decimal(100)).divide(Decimal(100) + aliquota, 2);
+}
+
+struct SlotLavoro {
+    Decimal importo;
+    QString codice;
+};
+
+// The editor's summary and the printed one differ in a few steps, on purpose.
+enum class Copia { Editor, Stampa };
+
+// Slots 1..n in code order; the expenses go with the first row of the current
+// code (or the first row at all for an exempt customer); the editor gives
+// expenses no row took a slot of their own.
+std::vector<SlotLavoro> riempiSlot(const DatiRiepilogo& d, const Decimal& spese, Copia copia) {
+    std::vector<const RigaImporto*> ordinate;
+    for (const RigaImporto& r : d.righe) ordinate.push_back(&r);
+    std::stable_sort(ordinate.begin(), ordinate.end(),
+                     [](const RigaImporto* a, const RigaImporto* b) { return a->iva < b->iva; });
+    std::vector<SlotLavoro> slot(1);
+    QString precedente = ordinate.empty() ? QString() : ordinate.front()->iva;
+    bool spesePiazzate = false;
+    for (const RigaImporto* r : ordinate) {
+        const std::optional<Decimal> totale = TotaleRiga(*r);
+        if (!totale) continue;
+        if (r->iva != precedente && (!precedente.isEmpty() || copia == Copia::Stampa)) slot.emplace_back();
+        SlotLavoro& s = slot.back();
+        if ((r->iva == d.codiceIvaCorrente || d.clienteEsente) && !spesePiazzate) {
+            s.importo += spese;
+            spesePiazzate = true;
+        }
+        s.codice = r->iva;
+        precedente = r->iva;
+        s.importo += *totale;
+    }
+    const bool conSpese = d.speseTrasporto > 0 || d.speseImballo > 0 || d.speseIncasso > 0;
+    if (copia == Copia::Editor && conSpese && !spesePiazzate && !d.clienteEsente)
+        slot.push_back({spese, d.codiceIvaCorrente});
+    return slot;
+}
+
+void scriviTestata(Riepilogo& esito, const std::vector<SlotLavoro>& slot) {
+    for (size_t i = 0; i < slot.size(); ++i) {
+        if (i >= esito.testata.size()) {
+            if (!slot[i].codice.isEmpty()) esito.codiciInEccesso = true;
+            continue;
+        }
+        const bool scritto = i == 0 ? slot[i].importo >= 0 : slot[i].importo > 0;
+        if (scritto) esito.testata[i] = {slot[i].importo, slot[i].codice, true};
+    }
+}
+
+// One summary row per slot with a code; true when the expenses have a row.
+bool righeDaSlot(Riepilogo& esito, const std::vector<SlotLavoro>& slot, const DatiRiepilogo& d,
+                 const TabellaCodiciIva& codici) {
+    bool spesePresenti = false;
+    for (const SlotLavoro& s : slot) {
+        if (s.codice.isEmpty()) continue;
+        const CodiceIva* c = codici.trova(s.codice);
+        RigaRiepilogo riga{s.importo, s.codice, Decimal(0), std::nullopt, {}};
+        if (c) {
+            riga.percentuale = c->aliquota;
+            riga.descrizione = c->descrizione;
+        }
+        if (!d.clienteEsente && c && !c->esenzione)
+            riga.imposta = percentualeDi(s.importo, c->aliquota, 4, Arrotondamento::HalfEven);
+        else if (c)
+            riga.iva = c->codice;
+        esito.righe.push_back(riga);
+        if (s.codice == d.codiceIvaCorrente || d.clienteEsente) spesePresenti = true;
+    }
+    return spesePresenti;
+}
+
+// The row of expenses that no slot took, under the code in force.
+RigaRiepilogo rigaSpese(const Decimal& spese, const QString& codice, const Decimal& imposta,
+                        const TabellaCodiciIva& codici) {
+    const CodiceIva* c = codici.trova(codice);
+    return {spese, codice, imposta, c ? std::optional<Decimal>(c->aliquota) : std::nullopt,
+            c ? c->descrizione : QString()};
+}
+
+void aggiungiBolli(Riepilogo& esito, const Decimal& bolli) {
+    if (!(bolli > 0)) return;
+    for (RigaRiepilogo& r : esito.righe)
+        if (r.iva == CodiceIvaBolli) {
+            r.imponibile += bolli;
+            return;
+        }
+    esito.righe.push_back({bolli, CodiceIvaBolli, Decimal(0), std::nullopt, {}});
+}
+
+// The discounts on total, row by row; the pass runs also at 0 % and 0. The
+// amount is shared in proportion to `base` (the editor: the rows' total).
+void applicaScontiSuTotale(Riepilogo& esito, const DatiRiepilogo& d, const TabellaCodiciIva& codici,
+                           const Decimal& spese, const Decimal& base) {
+    const auto netto = [&](const Decimal& lordo) {
+        const Decimal p = percentualeDi(lordo, d.scontoPercentuale, 4, Arrotondamento::HalfEven);
+        const Decimal v = base.isZero() ? Decimal(0)
+                                        : (d.scontoValuta * lordo).divide(base, 4, Arrotondamento::HalfEven);
+        return RoundTo2Decimals(lordo - p) - v;
+    };
+    for (RigaRiepilogo& r : esito.righe) {
+        const CodiceIva c = codiceOEsente(codici, r.iva);
+        if (d.clienteEsente) {
+            r.imponibile = netto(r.imponibile - spese) + spese;
+            r.imposta = Decimal(0);
+        } else if (r.iva != d.codiceIvaCorrente) {
+            const Decimal n = netto(c.esenzione ? r.imponibile : r.imponibile + r.imposta);
+            r.imponibile = c.esenzione ? n : scorporo(n, c.aliquota);
+            r.imposta =
+                c.esenzione ? Decimal(0) : percentualeDi(r.imponibile, c.aliquota, 2, Arrotondamento::HalfAwayFromZero);
+        } else {
+            const Decimal lordo = centesimi((r.imponibile - spese) * (Decimal(100) + c.aliquota));
+            r.imponibile = scorporo(netto(lordo), c.aliquota) + spese;
+            r.imposta = percentualeDi(r.imponibile, c.aliquota, 2, Arrotondamento::HalfAwayFromZero);
+        }
+        esito.totaleImponibile += r.imponibile;
+    }
+}
+
+}  // namespace
+
+TabellaCodiciIva TabellaCodiciIva::carica(Connection& db) {
+    TabellaCodiciIva t;
+    const RowSet r = db.query("SELECT codice_iva, coalesce(iva, 0) AS iva, coalesce(esenzione, false) AS esenzione,"
+                              " descrizione_iva FROM codici_iva");
+    for (int i = 0; i < r.rowCount(); ++i)
+        t.aggiungi({r.at(i, "codice_iva").asString(), r.at(i, "iva").asDecimal(), r.at(i, "esenzione").asBoolean(),
+                    r.at(i, "descrizione_iva").asString()});
+    return t;
+}
+
+void TabellaCodiciIva::aggiungi(const CodiceIva& codice) { codici_.insert(codice.codice.toUpper(), codice); }
+
+const CodiceIva* TabellaCodiciIva::trova(const QString& codice) const {
+    const auto it = codici_.constFind(codice.toUpper());
+    return it == codici_.constEnd() ? nullptr : &*it;
+}
+
+bool ClienteEsente(const EsenzioneCliente& e, const QDate& dataFattura) {
+    if (!e.nonSoggettoIva) return false;
+    if (!e.esenzioneDatata) return true;
+    if (!e.inizio.isValid() || !e.fine.isValid()) return false;
+    return dataFattura > e.inizio && dataFattura < e.fine;
+}
+
+bool ClienteConCodiceEsenzione(const EsenzioneCliente& e) {
+    return !e.nonSoggettoIva && !e.codiceEsenzione.trimmed().isEmpty();
+}
+
+std::optional<Decimal> TotaleRiga(const RigaImporto& riga) {
+    if (!riga.prezzo) return std::nullopt;
+    const Decimal lordo =
+        riga.prezzo->roundHalfEven(4).multiply(riga.quantita.roundHalfEven(4), 4, Arrotondamento::HalfEven);
+    const auto& s = riga.sconti;
+    return RoundTo2Decimals(KvaUtils::ApplyCascadeDiscounts(lordo, s[0], s[1], s[2], s[3]));
+}
+
+Decimal ImpostaRiga(const Decimal& totale, const QString& iva, const TabellaCodiciIva& codici, bool clienteEsente) {
+    const CodiceIva* c = iva.isEmpty() ? nullptr : codici.trova(iva);
+    if (clienteEsente || !c || c->esenzione) return Decimal(0);
+    return percentualeDi(totale, c->aliquota, 2, Arrotondamento::HalfAwayFromZero);
+}
+
+RigaImporto RigaImportoDa(const RowSet& righe, int r) {
+    RigaImporto riga;
+    if (!righe.value(r, "prezzo").isNull()) riga.prezzo = righe.at(r, "prezzo").asDecimal();
+    riga.quantita = righe.at(r, "quantita").asDecimal();
+    for (int s = 0; s < 4; ++s) riga.sconti[size_t(s)] = righe.at(r, QString("sconto_%1").arg(s + 1)).asDecimal();
+    riga.iva = righe.at(r, "iva").asString();
+    return riga;
+}
+
+DatiRiepilogo DatiRiepilogoDa(const RowSet& testata, const RowSet& righe) {
+    DatiRiepilogo d;
+    for (int r = 0; r < righe.rowCount(); ++r) d.righe.push_back(RigaImportoDa(righe, r));
+    d.speseTrasporto = testata.at(0, "spese_trasporto").asDecimal();
+    d.speseImballo = testata.at(0, "spese_imballo").asDecimal();
+    d.speseIncasso = testata.at(0, "spese_incasso").asDecimal();
+    d.speseBolli = testata.at(0, "spese_bolli").asDecimal();
+    d.scontoPercentuale = testata.at(0, "sc_maggior_percentuale_su_totale").asDecimal();
+    d.scontoValuta = testata.at(0, "sc_maggior_valuta_su_totale").asDecimal();
+    return d;
+}
+
+Riepilogo CalcolaRiepilogoIva(const DatiRiepilogo& d, const TabellaCodiciIva& codici) {
+    Riepilogo esito;
+    for (const RigaImporto& r : d.righe)
+        if (const auto t = TotaleRiga(r)) esito.totaleRighe += *t;
+    const Decimal spese = d.speseTrasporto + d.speseImballo + d.speseIncasso;
+    const std::vector<SlotLavoro> slot = riempiSlot(d, spese, Copia::Editor);
+    scriviTestata(esito, slot);
+    const bool spesePresenti = righeDaSlot(esito, slot, d, codici);
+    const bool conSpese = d.speseTrasporto > 0 || d.speseImballo > 0 || d.speseIncasso > 0;
+    if (conSpese && !spesePresenti) {
+        esito.righe.push_back(rigaSpese(spese, d.codiceIvaCorrente, Decimal(0), codici));
+    }
+    aggiungiBolli(esito, d.speseBolli);
+    applicaScontiSuTotale(esito, d, codici, spese, esito.totaleRighe);
+    for (RigaRiepilogo& r : esito.righe) {
+        r.imposta = RoundTo2Decimals(r.imposta);
+        esito.totaleImposta += r.imposta;
+    }
+    return esito;
+}
+
+std::vector<RigaRiepilogo> CalcolaRiepilogoIvaStampa(const DatiRiepilogoStampa& dati, const TabellaCodiciIva& codici) {
+    const DatiRiepilogo& d = dati.fattura;
+    const Decimal spese = d.speseTrasporto + d.speseImballo + d.speseIncasso;
+    Riepilogo esito;
+    const bool spesePresenti = righeDaSlot(esito, riempiSlot(d, spese, Copia::Stampa), d, codici);
+    const bool conSpese = d.speseTrasporto > 0 || d.speseImballo > 0 || d.speseIncasso > 0;
+    if (conSpese && !spesePresenti) {
+        const Decimal imposta = percentualeDi(spese, dati.aliquotaIvaCorrente, 4, Arrotondamento::HalfEven);
+        esito.righe.push_back(rigaSpese(spese, d.codiceIvaCorrente, imposta, codici));
+    }
+    aggiungiBolli(esito, d.speseBolli);
+    applicaScontiSuTotale(esito, d, codici, spese, dati.totaleIvato);
+    return esito.righe;
+}
+
+QString TestoSconti(const std::array<Decimal, 4>& sconti) {
+    QStringList parti;
+    for (const Decimal& s : sconti) {
+        if (s.isZero()) break;
+        parti << s.normalized().toString();
+    }
+    return parti.join('+');
+}
+
+Decimal TotaleScontoMaggiorazione(const Decimal& percentuale, const Decimal& valuta, const Decimal& totaleRighe) {
+    return RoundTo2Decimals(centesimi(percentuale * totaleRighe)) + valuta;
+}
+
+}  // namespace fatture

@@ -1,0 +1,130 @@
+#pragma once
+#include "db/Decimal.h"
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <array>
+#include <optional>
+#include <vector>
+
+class Connection;
+class RowSet;
+
+// The money of a sales invoice as the editor computes it: row amounts, the
+// customer's VAT exemption, the VAT summary with the discounts on total.
+// No widget and no database here but the VAT-code loader.
+namespace fatture {
+
+struct CodiceIva {
+    QString codice;      // as stored
+    Decimal aliquota;    // percent
+    bool esenzione = false;
+    QString descrizione{};
+};
+
+// The VAT codes, looked up ignoring case.
+class TabellaCodiciIva {
+public:
+    static TabellaCodiciIva carica(Connection& db);
+    void aggiungi(const CodiceIva& codice);
+    const CodiceIva* trova(const QString& codice) const;
+
+private:
+    QHash<QString, CodiceIva> codici_;   // key: code in upper case
+};
+
+// The customer's exemption data at the invoice date.
+struct EsenzioneCliente {
+    bool nonSoggettoIva = false;
+    QString codiceEsenzione;
+    bool esenzioneDatata = false;     // the exemption code holds only inside a period
+    QDate inizio, fine;               // the customer's period
+};
+
+// Not subject to VAT at the date. A dated exemption needs both bounds and holds
+// strictly between them; with a bound missing the customer is not exempt.
+bool ClienteEsente(const EsenzioneCliente& e, const QDate& dataFattura);
+// Subject to VAT but with an exemption code (a declaration of intent).
+bool ClienteConCodiceEsenzione(const EsenzioneCliente& e);
+
+struct RigaImporto {
+    std::optional<Decimal> prezzo;    // none: the row has no amount
+    Decimal quantita;
+    std::array<Decimal, 4> sconti{};
+    QString iva;                      // the row's VAT code
+};
+
+// Price × quantity (both taken to four decimals, product to four, ties to
+// even), the cascaded discounts, then two decimals. None without a price.
+std::optional<Decimal> TotaleRiga(const RigaImporto& riga);
+// The row's tax: two decimals, 0 for an exempt customer, an exempt code or no code.
+Decimal ImpostaRiga(const Decimal& totale, const QString& iva, const TabellaCodiciIva& codici, bool clienteEsente);
+
+struct DatiRiepilogo {
+    std::vector<RigaImporto> righe;
+    Decimal speseTrasporto, speseImballo, speseIncasso, speseBolli;
+    Decimal scontoPercentuale;        // sc_maggior_percentuale_su_totale: positive is a discount
+    Decimal scontoValuta;             // sc_maggior_valuta_su_totale: positive is a discount
+    QString codiceIvaCorrente;        // the standard code in force at the invoice date
+    bool clienteEsente = false;
+};
+
+struct RigaRiepilogo {
+    Decimal imponibile;
+    QString iva;
+    Decimal imposta;
+    std::optional<Decimal> percentuale;   // none for a stamp-duty row appended without a code row
+    QString descrizione{};                // the code's description (the printed summary shows it)
+};
+
+struct Riepilogo {
+    // The header slots imponibile1..4 / iva1..4: a slot is written when `scritto`
+    // (the first at 0 or more, the others above 0).
+    struct Slot {
+        Decimal imponibile;
+        QString iva;
+        bool scritto = false;
+    };
+    std::array<Slot, 4> testata;
+    // More VAT codes than the four header slots: the invoice cannot be saved.
+    bool codiciInEccesso = false;
+    std::vector<RigaRiepilogo> righe;
+    Decimal totaleRighe, totaleImponibile, totaleImposta;
+
+    // "Totale Fattura".
+    Decimal totale() const { return RoundTo2Decimals(totaleImponibile + totaleImposta); }
+};
+
+inline const QString CodiceIvaBolli = QStringLiteral("E15");
+
+// A row's amounts from rows with the working rows' columns (prezzo, quantita,
+// sconto_1..sconto_4, iva); NULL reads as 0, a NULL price as no price.
+RigaImporto RigaImportoDa(const RowSet& righe, int riga);
+// The summary's input from an invoice header row (expenses, discounts on
+// total) and rows of those columns; the code in force and the customer's
+// exemption are the caller's.
+DatiRiepilogo DatiRiepilogoDa(const RowSet& testata, const RowSet& righe);
+
+// The editor's VAT summary: slots per code in code order, expenses with the
+// current code, stamp duty under "E15", the discounts on total spread over the codes.
+Riepilogo CalcolaRiepilogoIva(const DatiRiepilogo& dati, const TabellaCodiciIva& codici);
+
+// The printed invoice's own summary of a stored invoice. It differs from the
+// editor's on purpose: the code in force is the one at login, a row of another
+// code always opens a slot, expenses no slot took get a row of their own, and
+// the amount on total is shared over `totaleIvato` (the rows' discounted
+// VAT-inclusive total). Adjustments keep the stored sign: positive is a discount.
+struct DatiRiepilogoStampa {
+    DatiRiepilogo fattura;               // codiceIvaCorrente: the code in force at login
+    Decimal aliquotaIvaCorrente;         // its rate
+    Decimal totaleIvato;
+};
+std::vector<RigaRiepilogo> CalcolaRiepilogoIvaStampa(const DatiRiepilogoStampa& dati, const TabellaCodiciIva& codici);
+
+// The printed discount text: the discounts in order up to the first zero, joined by "+".
+QString TestoSconti(const std::array<Decimal, 4>& sconti);
+
+// Shown, not stored: the percentage of the rows' total plus the amount.
+Decimal TotaleScontoMaggiorazione(const Decimal& percentuale, const Decimal& valuta, const Decimal& totaleRighe);
+
+}  // namespace fatture

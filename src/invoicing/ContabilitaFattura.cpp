@@ -1,0 +1,139 @@
+#include "invoicing/ContabilitaFattura.h"
+#include "db/Connection.h"
+#include "db/RowSet.h"
+#include "shared_units/KvaDBUtils.h"
+#include <QSet>
+
+namespace fatture {
+
+namespace {
+
+// The account of a key of the invoice configuration; empty when the key is missing.
+QString contoConfigurato(Connection& db, const QString& chiave) {
+    return db.scalar<QString>(
+        "SELECT coalesce((SELECT value FROM sys_config_kanvatra WHERE categoria = 'FATTURE CLIENTI'"
+        " AND sub_categoria = 'CODICI CONTO' AND key = :chiave), '')",
+        {{"chiave", chiave}});
+}
+
+QString chiaveScadenza(const QDate& data, const Decimal& importo) {
+    return data.toString(Qt::ISODate) + '|' + importo.normalized().toString();
+}
+
+QSet<QString> scadenzeEffettuate(Connection& db, int idFattura) {
+    QSet<QString> esito;
+    const RowSet r = db.query("SELECT data_movimento, dare FROM movimenti_contabili WHERE id_fattura_vendita = :id"
+                              " AND codice_conto = 'XX.Inc_Prev' AND coalesce(dare, 0) <> 0 AND effettuato",
+                              {{"id", idFattura}});
+    for (int i = 0; i < r.rowCount(); ++i)
+        esito.insert(chiaveScadenza(r.at(i, "data_movimento").asDate(), r.at(i, "dare").asDecimal()));
+    return esito;
+}
+
+// One credit line on the account of a configuration key.
+void inserisciRiga(Connection& db, int idMovimento, const DatiContabili& d, const QString& chiave,
+                   const Decimal& avere, const QString& tipoConto) {
+    db.exec("INSERT INTO movimenti_contabili (id_movimento_contabile, data_movimento, dare, avere, codice_conto,"
+            " tipo_conto, id_fattura_vendita) VALUES (:mov, :data, 0, :avere, :conto, :tipo, :id)",
+            {{"mov", idMovimento},
+             {"data", d.dataFattura},
+             {"avere", QVariant::fromValue(avere)},
+             {"conto", contoConfigurato(db, chiave)},
+             {"tipo", tipoConto},
+             {"id", d.idFattura}});
+}
+
+void scriviCreditoEScadenze(Connection& db, int idMovimento, const DatiContabili& d, const QSet<QString>& effettuate) {
+    db.exec("INSERT INTO movimenti_contabili (id_movimento_contabile, data_movimento, dare, avere, codice_conto,"
+            " tipo_conto, codice_cliente, descrizione_movimento, id_fattura_vendita)"
+            " VALUES (:mov, :data, :dare, 0, :conto, 'P', :cliente, :descrizione, :id)",
+            {{"mov", idMovimento},
+             {"data", d.dataFattura},
+             {"dare", QVariant::fromValue(d.totale)},
+             {"conto", contoConfigurato(db, QStringLiteral("Crediti vs Clienti"))},
+             {"cliente", d.codiceCliente},
+             {"descrizione", "Fattura nr: " + d.numeroFattura + " del " + d.dataFattura.toString("dd/MM/yyyy")},
+             {"id", d.idFattura}});
+    for (const Scadenza& s : d.scadenze)
+        db.exec("INSERT INTO movimenti_contabili (id_movimento_contabile, data_movimento, dare, avere, codice_conto,"
+                " tipo_conto, codice_cliente, id_fattura_vendita, id_banca, effettuato)"
+                " VALUES (:mov, :data, :dare, 0, 'XX.Inc_Prev', 'E', :cliente, :id, :banca, :effettuato)",
+                {{"mov", idMovimento},
+                 {"data", s.data},
+                 {"dare", QVariant::fromValue(s.importo)},
+                 {"cliente", d.codiceCliente},
+                 {"id", d.idFattura},
+                 {"banca", s.idBanca},
+                 {"effettuato", effettuate.contains(chiaveScadenza(s.data, s.importo))}});
+}
+
+void scriviRicavi(Connection& db, int idMovimento, const DatiContabili& d) {
+    switch (d.tipo) {
+    case TipoFattura::Acconto:
+        return inserisciRiga(db, idMovimento, d, "Fattura Acconto", d.imponibile, "P");
+    case TipoFattura::Interessi:
+        return inserisciRiga(db, idMovimento, d, "Fattura Interessi", d.imponibile, "E");
+    case TipoFattura::Ordinaria:
+        break;
+    }
+    // One revenue line per account of the rows' articles.
+    db.exec("INSERT INTO movimenti_contabili (id_movimento_contabile, data_movimento, dare, avere, codice_conto,"
+            " tipo_conto, id_fattura_vendita)"
+            " SELECT :mov, :data, 0, sum(get_prezzo_scontato(r.quantita * r.prezzo_unitario, r.sconto_1, r.sconto_2,"
+            " r.sconto_3, r.sconto_4)), a.codice_conto, 'E', :id"
+            "   FROM fatture_vendita_righe r JOIN articoli a ON a.codice_articolo = r.codice_articolo"
+            "  WHERE r.id_fattura_vendita = :id AND r.prezzo_unitario IS NOT NULL"
+            "  GROUP BY a.codice_conto ORDER BY a.codice_conto",
+            {{"mov", idMovimento}, {"data", d.dataFattura}, {"id", d.idFattura}});
+}
+
+void scriviSpeseEIva(Connection& db, int idMovimento, const DatiContabili& d) {
+    if (!d.speseIncasso.isZero()) inserisciRiga(db, idMovimento, d, "Spese Incasso", d.speseIncasso, "E");
+    if (!d.speseTrasporto.isZero() || !d.speseImballo.isZero())
+        inserisciRiga(db, idMovimento, d, "Spese Trasporto", d.speseTrasporto + d.speseImballo, "E");
+    if (!d.clienteEsente && !d.iva.isZero()) inserisciRiga(db, idMovimento, d, "Iva", d.iva, "P");
+}
+
+}  // namespace
+
+void ScriviMovimentiContabili(Connection& db, const DatiContabili& d) {
+    const QSet<QString> effettuate = scadenzeEffettuate(db, d.idFattura);
+    const int idMovimento = KvaDBUtils::GetNextIdMovimentoContabile(db);
+    // The recorded collections are kept in place rather than deleted and written
+    // again: same values, and the rows keep their ids.
+    db.exec("DELETE FROM movimenti_contabili WHERE id_fattura_vendita = :id AND NOT coalesce("
+            "(codice_conto IN ('XX.Inc_Prev', '05.01') AND coalesce(avere, 0) <> 0)"
+            " OR (codice_conto IN ('08.01', '8.30') AND coalesce(dare, 0) <> 0), false)",
+            {{"id", d.idFattura}});
+    db.exec(
+        "UPDATE movimenti_contabili SET dare = coalesce(dare, 0), avere = coalesce(avere, 0),"
+        " codice_modalita_pagamento = nullif(codice_modalita_pagamento, ''),"
+        " codice_cliente = nullif(codice_cliente, ''),"
+        " id_banca = CASE WHEN id_banca < 1 THEN NULL ELSE id_banca END"
+        " WHERE id_fattura_vendita = :id AND ((codice_conto IN ('XX.Inc_Prev', '05.01') AND coalesce(avere, 0) <> 0)"
+        " OR (codice_conto IN ('08.01', '8.30') AND coalesce(dare, 0) <> 0))",
+        {{"id", d.idFattura}});
+    scriviCreditoEScadenze(db, idMovimento, d, effettuate);
+    scriviRicavi(db, idMovimento, d);
+    scriviSpeseEIva(db, idMovimento, d);
+}
+
+std::vector<Scadenza> LeggiScadenze(Connection& db, int idFattura) {
+    const RowSet r = db.query("SELECT data_movimento, dare, id_banca FROM movimenti_contabili"
+                              " WHERE id_fattura_vendita = :id AND codice_conto = 'XX.Inc_Prev'"
+                              " AND coalesce(dare, 0) <> 0 ORDER BY data_movimento, id_riga_movimento_contabile",
+                              {{"id", idFattura}});
+    std::vector<Scadenza> esito;
+    for (int i = 0; i < r.rowCount(); ++i)
+        esito.push_back({r.at(i, "data_movimento").asDate(), r.at(i, "dare").asDecimal(), r.value(i, "id_banca")});
+    return esito;
+}
+
+RowSet LeggiIncassi(Connection& db, int idFattura) {
+    return db.query("SELECT data_movimento, avere, descrizione_movimento FROM movimenti_contabili"
+                    " WHERE id_fattura_vendita = :id AND codice_conto = 'XX.Inc_Prev' AND coalesce(avere, 0) <> 0"
+                    " ORDER BY data_movimento",
+                    {{"id", idFattura}});
+}
+
+}  // namespace fatture

@@ -1,0 +1,316 @@
+#include "invoicing/SalvataggioFattura.h"
+#include "core/Gestione.h"
+#include "db/Connection.h"
+#include "db/Errors.h"
+#include "invoicing/ContabilitaFattura.h"
+
+namespace fatture {
+
+namespace {
+
+// NULL reads as 0.
+Decimal decimaleFattura(const QVariant& v) { return Campo(v).asDecimal(); }
+
+bool vuoto(const QVariant& v) { return v.isNull() || v.toString().trimmed().isEmpty(); }
+
+UpdateSql sqlTestataFattura() {
+    UpdateSql u;
+    u.insertSql =
+        "INSERT INTO fatture_vendita (id_fattura_vendita, numero_fattura, anno, data_fattura, codice_soggetto, "
+        "contatto,"
+        " codice_modalita_pagamento, descrizione_pagamento, codice_termine_pagamento, id_banca, id_banca_riscossione,"
+        " imponibile, iva, totale, imponibile1, imponibile2, imponibile3, imponibile4, iva1, iva2, iva3, iva4,"
+        " percentuale_iva1, percentuale_iva2, percentuale_iva3, percentuale_iva4, importo_iva1, importo_iva2,"
+        " importo_iva3, importo_iva4, spese_incasso, spese_trasporto, spese_imballo, spese_bolli,"
+        " sc_maggior_percentuale_su_totale, sc_maggior_valuta_su_totale, fattura_incassata, immediata,"
+        " trasporto_a_cura_del, causale_trasporto, codice_vettore, aspetto_beni, porto, numero_colli,"
+        " peso_in_chilogrammi, fattura_acconto, rif_ordine_x_anticipo, fattura_interessi, rif_fattura_x_interessi,"
+        " invio_email, data_invio_email, blocco_scadenze, esigibilita_iva, riferimento_normativo_esigibilita_iva)"
+        " VALUES (:id_fattura_vendita, :numero_fattura, :anno, :data_fattura, :codice_soggetto, :contatto,"
+        " :codice_modalita_pagamento, :descrizione_pagamento, :codice_termine_pagamento, :id_banca,"
+        " :id_banca_riscossione, :imponibile, :iva, :totale, :imponibile1, :imponibile2, :imponibile3, :imponibile4,"
+        " :iva1, :iva2, :iva3, :iva4, :percentuale_iva1, :percentuale_iva2, :percentuale_iva3, :percentuale_iva4,"
+        " :importo_iva1, :importo_iva2, :importo_iva3, :importo_iva4, coalesce(:spese_incasso, 0),"
+        " coalesce(:spese_trasporto, 0), coalesce(:spese_imballo, 0), coalesce(:spese_bolli, 0),"
+        " :sc_maggior_percentuale_su_totale, :sc_maggior_valuta_su_totale, coalesce(:fattura_incassata, false),"
+        " coalesce(:immediata, false), :trasporto_a_cura_del, :causale_trasporto, :codice_vettore, :aspetto_beni,"
+        " :porto, :numero_colli, :peso_in_chilogrammi, :fattura_acconto, :rif_ordine_x_anticipo, :fattura_interessi,"
+        " :rif_fattura_x_interessi, coalesce(:invio_email, false), :data_invio_email,"
+        " coalesce(:blocco_scadenze, false), :esigibilita_iva, :riferimento_normativo_esigibilita_iva)";
+    u.modifySql =
+        "UPDATE fatture_vendita SET anno = :anno, data_fattura = :data_fattura, codice_soggetto = :codice_soggetto,"
+        " contatto = :contatto, codice_modalita_pagamento = :codice_modalita_pagamento,"
+        " descrizione_pagamento = :descrizione_pagamento, codice_termine_pagamento = :codice_termine_pagamento,"
+        " id_banca = :id_banca, id_banca_riscossione = :id_banca_riscossione, imponibile = :imponibile, iva = :iva,"
+        " totale = :totale, imponibile1 = :imponibile1, imponibile2 = :imponibile2, imponibile3 = :imponibile3,"
+        " imponibile4 = :imponibile4, iva1 = :iva1, iva2 = :iva2, iva3 = :iva3, iva4 = :iva4,"
+        " percentuale_iva1 = :percentuale_iva1, percentuale_iva2 = :percentuale_iva2,"
+        " percentuale_iva3 = :percentuale_iva3, percentuale_iva4 = :percentuale_iva4,"
+        " importo_iva1 = :importo_iva1, importo_iva2 = :importo_iva2, importo_iva3 = :importo_iva3,"
+        " importo_iva4 = :importo_iva4, spese_incasso = coalesce(:spese_incasso, 0),"
+        " spese_trasporto = coalesce(:spese_trasporto, 0), spese_imballo = coalesce(:spese_imballo, 0),"
+        " spese_bolli = coalesce(:spese_bolli, 0), sc_maggior_percentuale_su_totale = "
+        ":sc_maggior_percentuale_su_totale,"
+        " sc_maggior_valuta_su_totale = :sc_maggior_valuta_su_totale, immediata = coalesce(:immediata, false),"
+        " trasporto_a_cura_del = :trasporto_a_cura_del, causale_trasporto = :causale_trasporto,"
+        " codice_vettore = :codice_vettore, aspetto_beni = :aspetto_beni, porto = :porto,"
+        " numero_colli = :numero_colli, peso_in_chilogrammi = :peso_in_chilogrammi,"
+        " fattura_acconto = :fattura_acconto, rif_ordine_x_anticipo = :rif_ordine_x_anticipo,"
+        " fattura_interessi = :fattura_interessi, rif_fattura_x_interessi = :rif_fattura_x_interessi,"
+        " invio_email = coalesce(:invio_email, false), data_invio_email = :data_invio_email,"
+        " blocco_scadenze = coalesce(:blocco_scadenze, false), esigibilita_iva = :esigibilita_iva,"
+        " riferimento_normativo_esigibilita_iva = :riferimento_normativo_esigibilita_iva"
+        " WHERE id_fattura_vendita = :OLD_id_fattura_vendita";
+    return u;
+}
+
+// The order rows an ordinary row bills: same order row, same month of
+// operation, delivered, free or already this invoice's, of the row's DDT.
+void collegaRigheOrdine(Connection& db, const RowSet& r, int i, const QVariant& id) {
+    if (decimaleFattura(r.value(i, "id_ordine_cliente")).isZero()) return;
+    db.exec(
+        "UPDATE ordini_clienti_righe SET id_fattura_vendita = :id, prezzo_unitario = round(:prezzo, 4)"
+        " WHERE id_ordine_cliente = :ordine AND rif_riga = :rif AND stato_riga = 1"
+        "   AND date_trunc('month', data_operazione) IS NOT DISTINCT FROM date_trunc('month', CAST(:data AS timestamp))"
+        "   AND (id_fattura_vendita IS NULL OR id_fattura_vendita = :id)"
+        "   AND (coalesce(CAST(:ddt AS integer), 0) = 0 OR id_ddt_uscita = :ddt)",
+        {{"id", id},
+         {"prezzo", r.value(i, "prezzo")},
+         {"ordine", r.value(i, "id_ordine_cliente")},
+         {"rif", r.value(i, "numero_riga_ordine")},
+         {"data", r.value(i, "data_operazione")},
+         {"ddt", r.value(i, "id_ddt_uscita")}});
+}
+
+// The rows' values as arrays, one per column, for one statement.
+struct ColonneRighe {
+    QVariantList numero, quantita, prezzo, s1, s2, s3, s4, iva, um, ordine, rif, descrizione, articolo, revisione,
+        ddt, acconto, dataAcconto;
+
+    void aggiungi(const RowSet& r, int i, bool immediata) {
+        const bool conPrezzo = !r.value(i, "prezzo").isNull();
+        const bool conOrdine = !decimaleFattura(r.value(i, "id_ordine_cliente")).isZero();
+        const bool conAcconto = !decimaleFattura(r.value(i, "numero_fattura_acconto")).isZero();
+        const QString codiceIva = r.at(i, "iva").asString().trimmed();
+        numero << i + 1;
+        quantita << r.value(i, "quantita");
+        prezzo << (conPrezzo ? r.value(i, "prezzo") : QVariant());
+        QVariantList* sconti[] = {&s1, &s2, &s3, &s4};
+        for (int k = 0; k < 4; ++k)
+            *sconti[k] << QVariant::fromValue(conPrezzo ? decimaleFattura(r.value(i, QString("sconto_%1").arg(k + 1)))
+                                                        : Decimal(0));
+        iva << (conPrezzo ? QVariant(codiceIva.isEmpty() ? QStringLiteral("0") : codiceIva) : QVariant());
+        um << r.value(i, "codice_unita_misura");
+        ordine << (conOrdine ? r.value(i, "id_ordine_cliente") : QVariant());
+        rif << (conOrdine ? r.value(i, "numero_riga_ordine") : QVariant());
+        descrizione << r.value(i, "descrizione_riga");
+        articolo << (vuoto(r.value(i, "codice_articolo")) ? QVariant() : r.value(i, "codice_articolo"));
+        revisione << r.value(i, "revisione_articolo");
+        ddt << (vuoto(r.value(i, "codice_bolla")) ? QVariant()
+                                                  : r.value(i, immediata ? "id_ddt_uscita" : "ddt_corrente"));
+        acconto << (conAcconto ? r.value(i, "numero_fattura_acconto") : QVariant(0));
+        dataAcconto << (conAcconto ? r.value(i, "data_fattura_acconto") : QVariant());
+    }
+};
+
+// Every row in one statement: an invoice of a thousand rows is one round trip.
+void inserisciRighe(Connection& db, const ColonneRighe& c, const QVariant& id) {
+    db.exec("INSERT INTO fatture_vendita_righe (id_fattura_vendita, numero_riga, quantita, prezzo_unitario,"
+            " sconto_1, sconto_2, sconto_3, sconto_4, codice_iva, codice_unita_misura, id_ordine_cliente,"
+            " rif_riga_ordine, descrizione_riga, codice_articolo, revisione_articolo, id_ddt_uscita,"
+            " numero_fattura_acconto, data_fattura_acconto)"
+            " SELECT :id, r.numero, round(r.quantita, 4), round(r.prezzo, 4), round(r.s1, 4), round(r.s2, 4),"
+            " round(r.s3, 4), round(r.s4, 4), r.iva, r.um, r.ordine, r.rif, r.descrizione, r.articolo, r.revisione,"
+            " r.ddt, r.acconto, r.data_acconto"
+            " FROM unnest(CAST(:numero AS integer[]), CAST(:quantita AS numeric[]), CAST(:prezzo AS numeric[]),"
+            " CAST(:s1 AS numeric[]), CAST(:s2 AS numeric[]), CAST(:s3 AS numeric[]), CAST(:s4 AS numeric[]),"
+            " CAST(:iva AS text[]), CAST(:um AS text[]), CAST(:ordine AS integer[]), CAST(:rif AS integer[]),"
+            " CAST(:descrizione AS text[]), CAST(:articolo AS text[]), CAST(:revisione AS integer[]),"
+            " CAST(:ddt AS integer[]), CAST(:acconto AS integer[]), CAST(:data_acconto AS date[]))"
+            " AS r(numero, quantita, prezzo, s1, s2, s3, s4, iva, um, ordine, rif, descrizione, articolo, revisione,"
+            " ddt, acconto, data_acconto)",
+            {{"id", id},
+             {"numero", c.numero},
+             {"quantita", c.quantita},
+             {"prezzo", c.prezzo},
+             {"s1", c.s1},
+             {"s2", c.s2},
+             {"s3", c.s3},
+             {"s4", c.s4},
+             {"iva", c.iva},
+             {"um", c.um},
+             {"ordine", c.ordine},
+             {"rif", c.rif},
+             {"descrizione", c.descrizione},
+             {"articolo", c.articolo},
+             {"revisione", c.revisione},
+             {"ddt", c.ddt},
+             {"acconto", c.acconto},
+             {"data_acconto", c.dataAcconto}});
+}
+
+void salvaRigheFattura(Connection& db, const DatiFattura& d, const QVariant& id) {
+    const Params chiave{{"id", id}};
+    db.exec("DELETE FROM fatture_vendita_righe WHERE id_fattura_vendita = :id", chiave);
+    db.exec("UPDATE ordini_clienti_righe SET id_fattura_vendita = NULL, stato_riga = 1 WHERE id_fattura_vendita = :id",
+            chiave);
+    const bool immediata = d.testata.at(0, "immediata").asBoolean();
+    if (d.immediataNuova)
+        db.exec("UPDATE ordini_clienti_righe o SET id_fattura_vendita = :id FROM ddt_uscita_righe_in_corso t"
+                " WHERE o.id_ordine_cliente = t.id_ordine_cliente AND o.numero_riga = t.ordine_cliente_numero_riga"
+                "   AND o.stato_riga = 1 AND (o.id_fattura_vendita IS NULL OR o.id_fattura_vendita = :id)",
+                chiave);
+    ColonneRighe colonne;
+    for (int i = 0; i < d.righe.rowCount(); ++i) {
+        if (!immediata) collegaRigheOrdine(db, d.righe, i, id);
+        colonne.aggiungi(d.righe, i, immediata);
+    }
+    if (!colonne.numero.isEmpty()) inserisciRighe(db, colonne, id);
+}
+
+void scriviContabilita(Connection& db, const DatiFattura& d, const QVariant& id) {
+    const RowSet& t = d.testata;
+    DatiContabili c;
+    c.idFattura = id.toInt();
+    c.codiceCliente = t.at(0, "codice_soggetto").asString();
+    c.numeroFattura = t.at(0, "numero_fattura").asString();
+    c.dataFattura = t.at(0, "data_fattura").asDate();
+    c.totale = decimaleFattura(t.value(0, "totale"));
+    c.imponibile = decimaleFattura(t.value(0, "imponibile"));
+    c.iva = decimaleFattura(t.value(0, "iva"));
+    c.speseIncasso = decimaleFattura(t.value(0, "spese_incasso"));
+    c.speseTrasporto = decimaleFattura(t.value(0, "spese_trasporto"));
+    c.speseImballo = decimaleFattura(t.value(0, "spese_imballo"));
+    c.tipo = d.tipo;
+    c.clienteEsente = d.clienteEsente;
+    c.scadenze = d.scadenze;
+    ScriviMovimentiContabili(db, c);
+}
+
+QVariant nuovaChiaveFattura(Connection& db, RowSet& testata) {
+    const QVariant id = db.scalarValue("SELECT nextval('id_fattura_vendita_seq')");
+    const QString contatore = db.scalar<QString>("SELECT CAST(get_next_id('id_fattura_vendita', :anno) AS text)",
+                                                 {{"anno", testata.value(0, "anno")}});
+    testata.setValue(0, "numero_fattura", NumeroDaContatore(contatore));
+    return id;
+}
+
+}  // namespace
+
+QVariant DatiFattura::id() const { return testata.isEmpty() ? QVariant() : testata.value(0, "id_fattura_vendita"); }
+
+bool DatiFattura::nuova() const { return gestione::eProvvisoria(id()); }
+
+RowSet CaricaRigheFattura(Connection& db, const QVariant& idFattura) {
+    return db.query(
+        "SELECT r.numero_riga, r.id_fattura_vendita, r.descrizione_riga, r.quantita, r.prezzo_unitario AS prezzo,"
+        " r.codice_unita_misura, r.codice_conto, nullif(btrim(r.codice_iva), '') AS iva, r.id_ordine_cliente,"
+        " o.data_ordine, r.codice_articolo, r.revisione_articolo, 1 AS stato_riga, r.riga_ddt_uscita AS riga_ddt,"
+        " r.id_ddt_uscita, d.codice_bolla, d.data_bolla, r.rif_riga_ordine AS numero_riga_ordine,"
+        " (SELECT date_trunc('month', min(oc.data_operazione)) FROM ordini_clienti_righe oc"
+        "   WHERE oc.id_ordine_cliente = r.id_ordine_cliente AND oc.rif_riga = r.rif_riga_ordine"
+        "     AND oc.id_fattura_vendita = r.id_fattura_vendita) AS data_operazione,"
+        " r.descrizione_aggiuntiva_fattura, CAST(NULL AS integer) AS numero_riga2, ci.esenzione,"
+        " CAST(NULL AS integer) AS numero_blocco, r.id_ordine_cliente AS ordine_corrente,"
+        " r.id_ddt_uscita AS ddt_corrente, r.sconto_1, r.sconto_2, r.sconto_3, r.sconto_4,"
+        " r.numero_fattura_acconto, r.data_fattura_acconto,"
+        " coalesce(r.numero_fattura_acconto, 0) <> 0 AS richiamo_acconto, ia.iva AS percentuale_iva"
+        " FROM fatture_vendita_righe r"
+        " LEFT JOIN articoli a ON a.codice_articolo = r.codice_articolo"
+        " LEFT JOIN codici_iva ia ON ia.codice_iva = a.codice_iva"
+        " LEFT JOIN codici_iva ci ON ci.codice_iva = r.codice_iva"
+        " LEFT JOIN ordini_clienti o ON o.id_ordine_cliente = r.id_ordine_cliente"
+        " LEFT JOIN ddt_uscita d ON d.id_ddt_uscita = r.id_ddt_uscita"
+        " WHERE r.id_fattura_vendita = :id ORDER BY r.numero_riga",
+        {{"id", idFattura}});
+}
+
+DatiRiepilogo DatiRiepilogoDi(const DatiFattura& d) {
+    DatiRiepilogo r = DatiRiepilogoDa(d.testata, d.righe);
+    r.codiceIvaCorrente = d.codiceIvaCorrente;
+    r.clienteEsente = d.clienteEsente;
+    return r;
+}
+
+QStringList VerificaFattura(const DatiFattura& d, const TabellaCodiciIva& codici) {
+    QStringList avvisi;
+    for (int i = 0; i < d.righe.rowCount(); ++i) {
+        if (d.righe.value(i, "quantita").isNull()) continue;
+        const QString iva = d.righe.at(i, "iva").asString().trimmed();
+        if (iva.isEmpty()) throw EKvaValidation(ErroreIvaMancante);
+        if (!codici.trova(iva)) throw EKvaValidation("Errore: Codice iva " + iva + " inesistente");
+        if (decimaleFattura(d.righe.value(i, "prezzo")).isZero()) avvisi << AvvisoSenzaPrezzo;
+    }
+    const RowSet& t = d.testata;
+    const std::pair<const char*, const char*> obbligatori[] = {
+        {"codice_soggetto", "Errore: Inserire il codice del cliente"},
+        {"contatto", "Errore: Inserire referente per il cliente"},
+        {"codice_termine_pagamento", "Errore: Inserire i termini di pagamento"},
+        {"codice_modalita_pagamento", "Errore: Inserire le modalità di pagamento"}};
+    for (const auto& [campo, messaggio] : obbligatori)
+        if (vuoto(t.value(0, campo))) throw EKvaValidation(QString::fromUtf8(messaggio));
+    const Riepilogo r = CalcolaRiepilogoIva(DatiRiepilogoDi(d), codici);
+    if (r.codiciInEccesso || r.righe.size() > 4)
+        throw EKvaValidation("Errore: il riepilogo iva della fattura supera le quattro righe (bolli compresi)");
+    return avvisi;
+}
+
+void ScriviTotaliTestata(DatiFattura& d, const Riepilogo& riepilogo) {
+    RowSet& t = d.testata;
+    for (int i = 0; i < 4; ++i) {
+        const QString n = QString::number(i + 1);
+        const Riepilogo::Slot& slot = riepilogo.testata[size_t(i)];
+        if (i > 0 || slot.scritto) {
+            t.setValue(0, "imponibile" + n, slot.scritto ? QVariant::fromValue(slot.imponibile) : QVariant());
+            t.setValue(0, "iva" + n, slot.scritto ? QVariant(slot.iva) : QVariant());
+        }
+        const bool conRiga = size_t(i) < riepilogo.righe.size();
+        const RigaRiepilogo riga = conRiga ? riepilogo.righe[size_t(i)] : RigaRiepilogo{};
+        t.setValue(0, "percentuale_iva" + n, QVariant::fromValue(riga.percentuale.value_or(Decimal(0))));
+        t.setValue(0, "importo_iva" + n, QVariant::fromValue(conRiga ? riga.imposta : Decimal(0)));
+    }
+    t.setValue(0, "totale", QVariant::fromValue(riepilogo.totale()));
+    t.setValue(0, "iva", QVariant::fromValue(riepilogo.totaleImposta));
+    t.setValue(0, "imponibile", QVariant::fromValue(riepilogo.totaleImponibile));
+    for (const char* sconto : {"sc_maggior_percentuale_su_totale", "sc_maggior_valuta_su_totale"})
+        if (t.value(0, sconto).isNull()) t.setValue(0, sconto, 0);
+    if (vuoto(t.value(0, "contatto"))) t.setValue(0, "contatto", QVariant());
+    t.setValue(0, "fattura_acconto", d.tipo == TipoFattura::Acconto);
+    t.setValue(0, "fattura_interessi", d.tipo == TipoFattura::Interessi);
+    if (d.tipo == TipoFattura::Interessi && !d.idFatturaInteressi.isNull())
+        t.setValue(0, "rif_fattura_x_interessi", d.idFatturaInteressi);
+}
+
+QVariant SalvaFattura(Connection& db, DatiFattura& d, const TabellaCodiciIva& codici) {
+    VerificaFattura(d, codici);
+    ScriviTotaliTestata(d, CalcolaRiepilogoIva(DatiRiepilogoDi(d), codici));
+    DatiFattura* dati = &d;
+    gestione::SalvataggioGestione s;
+    s.aggiungi(gestione::parteRowSet("testata", &d.testata, sqlTestataFattura()));
+    gestione::ParteSalvataggio righe;
+    righe.nome = QStringLiteral("righe");
+    righe.scrivi = [dati](UnitOfWork& uow, gestione::ChiaviRecord& k) {
+        salvaRigheFattura(uow.db(), *dati, k.value("id_fattura_vendita"));
+        scriviContabilita(uow.db(), *dati, k.value("id_fattura_vendita"));
+    };
+    s.aggiungi(righe);
+    s.impostaChiave(
+        "id_fattura_vendita", [dati] { return dati->id(); },
+        [dati](UnitOfWork& uow) { return nuovaChiaveFattura(uow.db(), dati->testata); });
+    return s.salva(db);
+}
+
+void VerificaDatiFiscaliCliente(const QVariant& prefissoPiva, const QVariant& partitaIva,
+                                const QVariant& codiceFiscale, bool personaFisica) {
+    const QString prefisso = prefissoPiva.toString();
+    if (prefisso.isEmpty() || prefisso.size() > 2)
+        throw EKvaValidation("Errore: Prefisso partita iva cliente mancante o errato");
+    if (partitaIva.toString().isEmpty() && !personaFisica)
+        throw EKvaValidation("Errore: Partita iva cliente mancante o errato");
+    if (codiceFiscale.toString().isEmpty() && personaFisica)
+        throw EKvaValidation("Errore: Codice fiscale cliente mancante o errato");
+}
+
+int NumeroDaContatore(const QString& testo) { return testo.mid(4, 9).toInt(); }
+
+}  // namespace fatture

@@ -1,0 +1,64 @@
+#pragma once
+#include "db/RowSet.h"
+#include "invoicing/CalcoliFattura.h"
+#include "invoicing/ScadenzeFattura.h"
+#include <QStringList>
+#include <QVariant>
+#include <vector>
+
+class Connection;
+
+// A sales invoice as the editor holds it, and its save: checks, numbering,
+// header with the VAT summary, rows, order-row links and ledger rows in one
+// unit of work. No widget here.
+namespace fatture {
+
+struct DatiFattura {
+    RowSet testata;                  // the fatture_vendita row; key "999999999" while new
+    RowSet righe;                    // the working rows (CaricaRigheFattura), in block and row order
+    std::vector<Scadenza> scadenze;
+    TipoFattura tipo = TipoFattura::Ordinaria;
+    bool clienteEsente = false;
+    QString codiceIvaCorrente;       // the code in force at the invoice date
+    QVariant idFatturaInteressi;     // an interest invoice: the invoice it charges
+    // An immediate invoice saved for the first time takes the order rows of
+    // the delivery note's working table (ddt_uscita_righe_in_corso).
+    bool immediataNuova = false;
+
+    QVariant id() const;
+    bool nuova() const;
+};
+
+inline const QString ErroreIvaMancante = QStringLiteral("Errore: Inserire la percentuale iva");
+inline const QString AvvisoSenzaPrezzo = QStringLiteral("Attenzione sono presenti articoli senza prezzo");
+
+// The stored rows of an invoice as working rows (article rate, DDT code and
+// date, order row as numero_riga_ordine, operation month); a new invoice's
+// placeholder key gives the empty working rows.
+RowSet CaricaRigheFattura(Connection& db, const QVariant& idFattura);
+
+// The summary's input from the header and the working rows.
+DatiRiepilogo DatiRiepilogoDi(const DatiFattura& d);
+
+// The checks before anything is written; raises EKvaValidation with the
+// first failure. Returns one warning per priced row without a price.
+QStringList VerificaFattura(const DatiFattura& d, const TabellaCodiciIva& codici);
+
+// Totals, summary slots, rates and taxes, kind flags and defaults into the header row (in memory).
+void ScriviTotaliTestata(DatiFattura& d, const Riepilogo& riepilogo);
+
+// The whole save; returns the invoice's id. On failure nothing is stored and
+// the header keeps its placeholder key.
+QVariant SalvaFattura(Connection& db, DatiFattura& d, const TabellaCodiciIva& codici);
+
+// The customer's tax data an invoice needs, checked in this order: VAT
+// prefix (one or two characters), VAT number unless a natural person, fiscal
+// code of a natural person. Raises EKvaValidation with the first failure.
+void VerificaDatiFiscaliCliente(const QVariant& prefissoPiva, const QVariant& partitaIva,
+                                const QVariant& codiceFiscale, bool personaFisica);
+
+// The number within the year from the counter's text: the year, then the
+// progressive ("202500017" -> 17).
+int NumeroDaContatore(const QString& testo);
+
+}  // namespace fatture

@@ -1,0 +1,117 @@
+#include "shipping/packing/TFormPackingInDDT.h"
+#include "core/KvaMessageDialog.h"
+#include "core/grid/TFrameNavBarGriglia.h"
+#include "core/TMDPrincipale.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/KvaRowSetModel.h"
+#include "db/Connection.h"
+#include "shipping/ddt/TFormDDTUscita.h"
+#include "shipping/packing/PackingInDDT.h"
+#include <QAction>
+#include <QHBoxLayout>
+
+namespace Dlg = KvaMessageDialog;
+
+namespace {
+
+ColonnaGriglia pddtColonna(const QString& campo, const QString& didascalia, int larghezza, bool visibile = true) {
+    ColonnaGriglia c;
+    c.campo = campo;
+    c.didascalia = didascalia;
+    c.larghezza = larghezza;
+    c.modificabile = false;
+    c.visibile = visibile;
+    return c;
+}
+
+}  // namespace
+
+TFormPackingInDDT::TFormPackingInDDT(QWidget* owner) : TFormGestione(owner) {
+    setObjectName("FormPackingInDDT");
+    setWindowTitle("Packing in DDT");
+    auto* l = new QHBoxLayout(AreaGestione());
+    gridRighe = new KvaGriglia(AreaGestione(), "gridRighe");
+    gridRighe->impostaRowSet(&righe_);
+    gridRighe->modello()->impostaColonne({pddtColonna("id_packing", "ID Packing", 80),
+                                          pddtColonna("codice_articolo", "Codice Articolo", 130),
+                                          pddtColonna("descrizione_articolo", "Descrizione", 260),
+                                          pddtColonna("id_ddt_uscita", "ID DDT", 60, false),
+                                          pddtColonna("quantita_prelevata", "Quantita", 80),
+                                          pddtColonna("id_lotto_materiale", "Lotto Materiale", 90),
+                                          pddtColonna("codice_lotto_fornitore", "Lotto Fornitore", 110),
+                                          pddtColonna("sn", "Seriale", 70),
+                                          pddtColonna("custom_sn", "Seriale Custom", 110)});
+    l->addWidget(gridRighe, 1);
+    navBarRighe = new TFrameNavBarGriglia(AreaGestione());
+    navBarRighe->setObjectName("FrameNavBarGrigliaRighe");
+    navBarRighe->ImpostaGriglia(gridRighe);
+    for (QAction* a : {navBarRighe->nbiAggiungi, navBarRighe->nbiStampa, navBarRighe->nbiEsportaCSV,
+                       navBarRighe->nbiEsportaXLS, navBarRighe->nbiAdatta})
+        a->setVisible(false);
+    disconnect(navBarRighe->nbiElimina, &QAction::triggered, nullptr, nullptr);
+    connect(navBarRighe->nbiElimina, &QAction::triggered, this,
+            [this] { eseguiProtetto([this] { EliminaPackingCorrente(); }); });
+    l->addWidget(navBarRighe);
+    actNuovo->setVisible(false);
+    actElimina->setVisible(false);
+    actStampa->setVisible(false);
+    resize(900, 420);
+}
+
+TFormPackingInDDT::~TFormPackingInDDT() { gridRighe->impostaRowSet(nullptr); }
+
+TFormPackingInDDT* TFormPackingInDDT::ApriPerDDT(TFormDDTUscita* formDDT, int idDDT) {
+    auto* f = new TFormPackingInDDT(formDDT);
+    f->setAttribute(Qt::WA_DeleteOnClose);
+    f->SetStato(fgIniziale);
+    f->ImpostaFormDDT(formDDT);
+    f->ApriPerModifica({idDDT});
+    f->show();
+    return f;
+}
+
+void TFormPackingInDDT::ApriPerModifica(const ParametriGestione& Parametri) {
+    if (!gestione::caricamentoAmmesso(Stato())) return;
+    TFormGestione::ApriPerModifica(Parametri);
+    idDDT_ = Parametri.value(0).toInt();
+    gridRighe->modello()->sostituisci(packing_in_ddt::leggiRighe(ConnessionePrincipale(), idDDT_));
+    SetDatiModificati(false);
+}
+
+void TFormPackingInDDT::EliminaPackingCorrente() {
+    const int riga = gridRighe->rigaCorrente();
+    if (riga < 0 || riga >= righe_.rowCount()) return;
+    if (Dlg::MessaggioDlg(packing_in_ddt::DomandaElimina, Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
+        return;
+    packingTolte_ << righe_.at(riga, "id_packing").asInteger();
+    gridRighe->modello()->eliminaRiga(riga);
+    SetDatiModificati(true);
+}
+
+void TFormPackingInDDT::actSalvaExecute() {
+    eseguiProtetto([this] { salvaPacking(); });
+}
+
+// A failure anywhere rolls back the unlinking with the note's save, the
+// working table included: the note's window shows its rows again as they are.
+void TFormPackingInDDT::salvaPacking() {
+    if (!packingTolte_.isEmpty()) {
+        if (!formDDT_) throw EKvaError("La finestra del DDT non è più aperta");
+        Connection& db = ConnessionePrincipale();
+        try {
+            UnitOfWork uow(db);
+            for (int id : packingTolte_) packing_in_ddt::TogliPackingDaDDT(db, id);
+            formDDT_->SbloccaDDT();
+            formDDT_->SalvaDDT(uow);
+            uow.commit();
+        } catch (...) {
+            formDDT_->CaricaRigheInCorso();
+            throw;
+        }
+        formDDT_->ConcludiSalvataggio();
+        formDDT_->SetDatiModificati(false);
+        packingTolte_.clear();
+    }
+    SetDatiModificati(false);
+    close();
+}

@@ -1,0 +1,181 @@
+#include "invoicing/SalvataggioFattura.h"
+#include "core/Gestione.h"
+#include "db/Errors.h"
+#include "support/DbTest.h"
+
+using namespace fatture;
+
+namespace {
+
+// Customer C1, terms and mode, VAT 22 and 10, order 5 with two delivered rows
+// of March 2025; the 2025 invoice counter at 16.
+class SalvataggioFatturaTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        db().execScript(SqlDinamico(
+            "INSERT INTO codici_iva (codice_iva, descrizione_iva, iva) VALUES ('22', 'Iva 22', 22), ('10', 'Iva 10', "
+            "10);"
+            "INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto, cliente) VALUES ('C1', 'Rossi', true);"
+            "INSERT INTO termini_pagamento (codice_termine_pagamento, numero_rate) VALUES ('T30', 1);"
+            "INSERT INTO modalita_pagamenti (codice_modalita_pagamento) VALUES ('RB');"
+            "INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo, codice_conto)"
+            "  VALUES ('A1', 'Vite', 'MP', '20.01'), ('A2', 'Dado', 'MP', '20.10');"
+            "INSERT INTO ordini_clienti (id_ordine_cliente, codice_soggetto) VALUES (5, 'C1');"
+            "INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, rif_riga, stato_riga, data_operazione,"
+            "  prezzo_unitario) VALUES (5, 1, 1, 1, '2025-03-05', 9), (5, 2, 2, 1, '2025-03-06', 9);"
+            "INSERT INTO parametri_contatori (anno, id_fattura_vendita) VALUES (2025, 16)"
+            "  ON CONFLICT (anno) DO UPDATE SET id_fattura_vendita = 16;"));
+    }
+
+    DatiFattura nuova() {
+        DatiFattura d;
+        d.testata = db().query("SELECT * FROM fatture_vendita WHERE id_fattura_vendita = :id",
+                               {{"id", gestione::ChiaveProvvisoria.toInt()}});
+        d.testata.appendRow();
+        const std::pair<const char*, QVariant> valori[] = {
+            {"id_fattura_vendita", gestione::ChiaveProvvisoria.toInt()}, {"anno", 2025},
+            {"data_fattura", QDate(2025, 3, 31)}, {"codice_soggetto", "C1"}, {"contatto", "Ufficio"},
+            {"codice_termine_pagamento", "T30"}, {"codice_modalita_pagamento", "RB"}};
+        for (const auto& [campo, valore] : valori) d.testata.setValue(0, campo, valore);
+        d.righe = CaricaRigheFattura(db(), gestione::ChiaveProvvisoria.toInt());
+        d.codiceIvaCorrente = "22";
+        return d;
+    }
+
+    DatiFattura caricata(const QVariant& id) {
+        DatiFattura d;
+        d.testata = db().query("SELECT * FROM fatture_vendita WHERE id_fattura_vendita = :id", {{"id", id}});
+        d.righe = CaricaRigheFattura(db(), id);
+        d.codiceIvaCorrente = "22";
+        return d;
+    }
+
+    static void riga(DatiFattura& d, const char* articolo, const char* quantita, const char* prezzo, const char* iva,
+                     int rigaOrdine = 0) {
+        const int r = d.righe.appendRow();
+        d.righe.setValue(r, "codice_articolo", articolo);
+        d.righe.setValue(r, "descrizione_riga", articolo);
+        d.righe.setValue(r, "quantita", QVariant::fromValue(Decimal(quantita)));
+        d.righe.setValue(r, "prezzo", QVariant::fromValue(Decimal(prezzo)));
+        d.righe.setValue(r, "iva", iva);
+        if (rigaOrdine) {
+            d.righe.setValue(r, "id_ordine_cliente", 5);
+            d.righe.setValue(r, "numero_riga_ordine", rigaOrdine);
+            d.righe.setValue(r, "data_operazione", QDate(2025, 3, 1));
+        }
+    }
+
+    int fatture() { return db().scalar<int>("SELECT count(*) FROM fatture_vendita"); }
+    QString collegamenti() {
+        return db().scalar<QString>("SELECT string_agg(numero_riga || ':' || coalesce(id_fattura_vendita::text, '-')"
+                                    " || ':' || prezzo_unitario::text, ',' ORDER BY numero_riga)"
+                                    " FROM ordini_clienti_righe");
+    }
+};
+
+}  // namespace
+
+TEST_F(SalvataggioFatturaTest, NuovaFatturaNumeroTotaliRigheEOrdini) {
+    const TabellaCodiciIva codici = TabellaCodiciIva::carica(db());
+    DatiFattura d = nuova();
+    riga(d, "A1", "2", "50", "22", 1);
+    riga(d, "A2", "1", "20", "10", 2);
+    const QVariant id = SalvaFattura(db(), d, codici);
+    EXPECT_EQ(d.id(), id);
+    const RowSet t = db().query("SELECT * FROM fatture_vendita WHERE id_fattura_vendita = :id", {{"id", id}});
+    ASSERT_EQ(t.rowCount(), 1);
+    EXPECT_EQ(t.at(0, "numero_fattura").asInteger(), 17);
+    EXPECT_EQ(t.at(0, "totale").asDecimal(), Decimal("144.00"));   // 100 + 22 + 20 + 2
+    EXPECT_EQ(t.at(0, "iva1").asString(), "10");
+    EXPECT_EQ(t.at(0, "iva2").asString(), "22");
+    EXPECT_EQ(t.at(0, "importo_iva2").asDecimal(), Decimal("22.00"));
+    EXPECT_FALSE(t.at(0, "fattura_acconto").asBoolean());
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM fatture_vendita_righe WHERE id_fattura_vendita = :id",
+                               {{"id", id}}),
+              2);
+    EXPECT_EQ(collegamenti(), QString("1:%1:50.0000,2:%1:20.0000").arg(id.toInt()));
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_contabili WHERE codice_conto = '05.01'"), 1);
+
+    // Saved again with the second row gone: its order row is released, the
+    // spare slot emptied with rate and tax 0.
+    DatiFattura r = caricata(id);
+    ASSERT_EQ(r.righe.rowCount(), 2);
+    r.righe.deleteRow(1);
+    r.righe.setValue(0, "prezzo", QVariant::fromValue(Decimal("55")));
+    r.testata.setValue(0, "spese_bolli", 0);   // a change, so the header is written
+    SalvaFattura(db(), r, codici);
+    const RowSet dopo = db().query("SELECT * FROM fatture_vendita WHERE id_fattura_vendita = :id", {{"id", id}});
+    EXPECT_EQ(dopo.at(0, "iva1").asString(), "22");
+    EXPECT_TRUE(dopo.at(0, "iva2").isNull());
+    EXPECT_TRUE(dopo.at(0, "imponibile2").isNull());
+    EXPECT_EQ(dopo.at(0, "importo_iva2").asDecimal(), Decimal(0));
+    EXPECT_EQ(dopo.at(0, "percentuale_iva2").asDecimal(), Decimal(0));
+    EXPECT_EQ(collegamenti(), QString("1:%1:55.0000,2:-:20.0000").arg(id.toInt()));
+}
+
+TEST_F(SalvataggioFatturaTest, ControlliPrimaDiScrivere) {
+    const TabellaCodiciIva codici = TabellaCodiciIva::carica(db());
+    DatiFattura d = nuova();
+    riga(d, "A1", "2", "50", "");
+    try {
+        SalvaFattura(db(), d, codici);
+        ADD_FAILURE() << "salvata senza iva";
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), ErroreIvaMancante);
+    }
+    d.righe.setValue(0, "iva", "99");
+    EXPECT_THROW(SalvaFattura(db(), d, codici), EKvaValidation);   // a code missing from codici_iva
+    d.righe.setValue(0, "iva", "22");
+    d.testata.setValue(0, "contatto", QVariant());
+    EXPECT_THROW(SalvaFattura(db(), d, codici), EKvaValidation);
+    EXPECT_EQ(fatture(), 0);
+    EXPECT_EQ(db().scalar<int>("SELECT id_fattura_vendita FROM parametri_contatori WHERE anno = 2025"), 16);
+    d.testata.setValue(0, "contatto", "Ufficio");
+    d.righe.setValue(0, "prezzo", QVariant::fromValue(Decimal(0)));
+    EXPECT_EQ(VerificaFattura(d, codici), QStringList{AvvisoSenzaPrezzo});
+}
+
+TEST_F(SalvataggioFatturaTest, ErroreNelleRegistrazioniNonLasciaNulla) {
+    const TabellaCodiciIva codici = TabellaCodiciIva::carica(db());
+    db().execScript(SqlDinamico(
+        "CREATE FUNCTION test_rifiuta() RETURNS trigger LANGUAGE plpgsql AS $$"
+        " BEGIN RAISE EXCEPTION 'registrazione rifiutata'; END $$;"
+        "CREATE TRIGGER test_rifiuta BEFORE INSERT ON movimenti_contabili"
+        "  FOR EACH ROW EXECUTE FUNCTION test_rifiuta();"));
+    DatiFattura d = nuova();
+    riga(d, "A1", "1", "10", "22", 1);
+    EXPECT_THROW(SalvaFattura(db(), d, codici), EDatabaseError);
+    EXPECT_EQ(fatture(), 0);
+    EXPECT_EQ(collegamenti(), "1:-:9,2:-:9");
+    EXPECT_TRUE(d.nuova());
+    db().exec("DROP TRIGGER test_rifiuta ON movimenti_contabili");
+    const QVariant id = SalvaFattura(db(), d, codici);
+    EXPECT_EQ(db().scalar<int>("SELECT numero_fattura FROM fatture_vendita WHERE id_fattura_vendita = :id",
+                               {{"id", id}}),
+              17);
+    EXPECT_EQ(NumeroDaContatore("202500017"), 17);
+}
+
+TEST(DatiFiscaliCliente, PrefissoPartitaIvaECodiceFiscale) {
+    struct Caso {
+        const char *prefisso, *piva, *cf;
+        bool personaFisica;
+        const char* errore;   // empty: accepted
+    };
+    for (const Caso& c :
+         {Caso{"ITA", "01234567890", "", false, "Errore: Prefisso partita iva cliente mancante o errato"},
+          Caso{"", "01234567890", "", false, "Errore: Prefisso partita iva cliente mancante o errato"},
+          Caso{"IT", "", "RSSMRA80A01H501U", true, ""},
+          Caso{"IT", "", "RSSMRA80A01H501U", false, "Errore: Partita iva cliente mancante o errato"},
+          Caso{"IT", "01234567890", "", true, "Errore: Codice fiscale cliente mancante o errato"},
+          Caso{"IT", "01234567890", "", false, ""}}) {
+        QString errore;
+        try {
+            VerificaDatiFiscaliCliente(c.prefisso, c.piva, c.cf, c.personaFisica);
+        } catch (const EKvaValidation& e) {
+            errore = e.messaggio();
+        }
+        EXPECT_EQ(errore, QString::fromUtf8(c.errore)) << c.prefisso << "/" << c.piva;
+    }
+}

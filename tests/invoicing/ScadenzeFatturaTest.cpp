@@ -1,0 +1,90 @@
+#include "invoicing/ScadenzeFattura.h"
+#include <gtest/gtest.h>
+
+using namespace fatture;
+
+namespace {
+
+DatiScadenze fattura(const TerminiPagamento& t, const char* totale = "1000.00") {
+    DatiScadenze d;
+    d.dataFattura = QDate(2026, 3, 15);
+    d.totaleFattura = Decimal(totale);
+    d.termini = t;
+    d.oggi = QDate(2026, 12, 17);
+    return d;
+}
+
+TerminiPagamento termini(int partenza, bool fineMese, int fissi, int rate, int cadenza) {
+    return TerminiPagamento{partenza, fineMese, fissi, rate, cadenza, false};
+}
+
+}  // namespace
+
+TEST(ScadenzeFattura, RateDaiTermini) {
+    struct Caso {
+        const char* nome;
+        TerminiPagamento termini;
+        std::vector<std::pair<QDate, const char*>> attese;
+    };
+    const std::vector<Caso> casi{
+        {"fine mese",
+         termini(30, true, 0, 3, 30),
+         {{QDate(2026, 4, 30), "333.33"}, {QDate(2026, 5, 31), "333.33"}, {QDate(2026, 6, 30), "333.34"}}},
+        {"fine mese giorni fissi",
+         termini(30, true, 10, 3, 30),
+         {{QDate(2026, 5, 10), "333.33"}, {QDate(2026, 6, 10), "333.33"}, {QDate(2026, 7, 10), "333.34"}}},
+        {"data fattura",
+         termini(30, false, 5, 3, 30),
+         {{QDate(2026, 4, 19), "333.33"}, {QDate(2026, 5, 24), "333.33"}, {QDate(2026, 6, 28), "333.34"}}},
+        {"rimessa diretta", termini(0, false, 0, 1, 0), {{QDate(2026, 3, 15), "1000.00"}}},
+        {"nessuna rata", termini(30, true, 0, 0, 0), {}},
+    };
+    for (const Caso& c : casi) {
+        const auto s = CalcolaScadenze(fattura(c.termini));
+        ASSERT_TRUE(s.has_value()) << c.nome;
+        ASSERT_EQ(s->size(), c.attese.size()) << c.nome;
+        for (size_t i = 0; i < c.attese.size(); ++i) {
+            EXPECT_EQ((*s)[i].data, c.attese[i].first) << c.nome << " " << i;
+            EXPECT_EQ((*s)[i].importo, Decimal(c.attese[i].second)) << c.nome << " " << i;
+        }
+    }
+}
+
+TEST(ScadenzeFattura, QuotaAllaConsegnaDegliOrdini) {
+    TerminiPagamento t = termini(30, true, 0, 2, 30);
+    t.prevedeQac = true;
+    DatiScadenze d = fattura(t, "1110.00");
+    RigaScadenze r;
+    r.idOrdineCliente = 7;
+    r.quantita = Decimal(5);
+    r.prezzo = Decimal(100);
+    r.iva = "22";
+    d.righe = {r};
+    r.idOrdineCliente = 0;   // a row of no order counts for nothing
+    d.righe.push_back(r);
+    d.qacPercentuale.insert(7, Decimal(30));
+    const auto s = CalcolaScadenze(d);
+    ASSERT_TRUE(s.has_value());
+    ASSERT_EQ(s->size(), 3U);
+    EXPECT_EQ((*s)[0].data, d.dataFattura);
+    EXPECT_EQ((*s)[0].importo, Decimal("183.00"));
+    EXPECT_EQ((*s)[1].importo + (*s)[2].importo, Decimal("927.00"));
+}
+
+TEST(ScadenzeFattura, AccontoInteressiEBlocchi) {
+    DatiScadenze d = fattura(termini(60, true, 0, 3, 30), "250.00");
+    d.tipo = TipoFattura::Acconto;
+    const auto acconto = CalcolaScadenze(d);
+    ASSERT_TRUE(acconto.has_value());
+    ASSERT_EQ(acconto->size(), 1U);
+    EXPECT_EQ(acconto->front().data, d.oggi);
+    EXPECT_EQ(acconto->front().importo, Decimal("250.00"));
+    d.tipo = TipoFattura::Interessi;
+    EXPECT_FALSE(CalcolaScadenze(d).has_value());
+    d.tipo = TipoFattura::Ordinaria;
+    d.scadenzeBloccate = true;
+    EXPECT_FALSE(CalcolaScadenze(d).has_value());
+    d.scadenzeBloccate = false;
+    d.termini.reset();
+    EXPECT_FALSE(CalcolaScadenze(d).has_value());
+}

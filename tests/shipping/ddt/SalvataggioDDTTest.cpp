@@ -1,0 +1,485 @@
+#include "core/Dialoghi.h"
+#include "db/Connection.h"
+#include "shipping/ddt/DDTUscitaTestComune.h"
+#include "shipping/ddt/MovimentiSpedizione.h"
+#include "shipping/ddt/RigheDDTInCorso.h"
+#include "shipping/ddt/SalvataggioDDT.h"
+#include <QThread>
+#include <atomic>
+#include <thread>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace sd = salvataggio_ddt;
+
+namespace {
+
+// A note of C1 saved through the save steps as the window runs them, on the
+// test's working table. Order 5 (VEN) has rows 1 A 5, 2 B 5, 3 A 10.
+class SalvataggioDDTTest : public DDTTest {
+protected:
+    void SetUp() override {
+        DDTTest::SetUp();
+        db().execScript(
+            "INSERT INTO magazzini (codice_magazzino, nome_magazzino) VALUES ('AS00', 'Packing')"
+            "  ON CONFLICT DO NOTHING;"
+            "UPDATE parametri_aziendali SET anno_esercizio = 2031;"
+            "INSERT INTO parametri_aziendali (codice_soggetto, anno_esercizio) SELECT 'AZ', 2031"
+            "  WHERE NOT EXISTS (SELECT 1 FROM parametri_aziendali);"
+            "INSERT INTO parametri_contatori (anno, id_ordine_cliente) VALUES (2031, 0)"
+            "  ON CONFLICT (anno) DO UPDATE SET id_ordine_cliente = 0;");
+        ordine(5, "R5", QDate(2031, 3, 1), {{"A", 5}, {"B", 5}, {"A", 10}});
+        lavoro_ = std::make_unique<RigheDDTInCorso>(db());
+        lavoro_->crea();
+    }
+
+    RowSet testata(int id, const QString& causale = "VEN", const QDate& data = QDate(2031, 3, 10)) {
+        RowSet t = db().query("SELECT d.*, true AS bloccata FROM ddt_uscita d WHERE false");
+        t.appendRow();
+        t.setValue(0, "id_ddt_uscita", id);
+        t.setValue(0, "codice_bolla", QString::number(203100000 + id));
+        t.setValue(0, "anno", "2031");
+        t.setValue(0, "data_bolla", data);
+        t.setValue(0, "codice_soggetto", "C1");
+        t.setValue(0, "codice_causale", causale);
+        t.setValue(0, "magazzino_destinazione", causale == "CLV" ? QVariant("MCL") : QVariant());
+        return t;
+    }
+    void riga(const QString& articolo, int quantita, QVariant ordine = {}, QVariant numero = {},
+              QVariant packing = {}) {
+        lavoro_->inserisci({{"codice_articolo", articolo},
+                            {"quantita", quantita},
+                            {"prezzo_listino", 5},
+                            {"magazzino_provenienza", "MA"},
+                            {"descrizione_riga", articolo},
+                            {"sconto_1", 10},
+                            {"id_ordine_cliente", ordine},
+                            {"ordine_cliente_numero_riga", numero},
+                            {"id_packing", packing},
+                            {"posizione_riga_aggiuntiva", packing.isNull() ? lavoro_->prossimaPosizione() : 0}});
+    }
+    // Checks, then the save in one unit of work, as the window runs them.
+    void salva(RowSet& t, Connection* c = nullptr) {
+        Connection& d = c ? *c : db();
+        const bool scollega = sd::Controlla(d, t);
+        UnitOfWork uow(d);
+        sd::Salva(uow, t, scollega);
+        uow.commit();
+    }
+    // The window reloads the stored note after a save.
+    void ricarica(int id) { lavoro_->caricaDaDDT(id); }
+
+    // "numero:quantita:stato:ddt/riga" for each row of an order.
+    QString righeOrdine(int id) {
+        const RowSet r = db().query("SELECT numero_riga, quantita, stato_riga, id_ddt_uscita, riga_ddt_uscita,"
+                                    " rif_riga FROM ordini_clienti_righe WHERE id_ordine_cliente = :id"
+                                    " ORDER BY numero_riga",
+                                    {{"id", id}});
+        QStringList s;
+        for (int i = 0; i < r.rowCount(); ++i)
+            s << QString("%1:%2:%3:%4/%5")
+                     .arg(r.at(i, "numero_riga").asString(), r.at(i, "quantita").asDecimal().toString(0),
+                          r.at(i, "stato_riga").asString(), r.at(i, "id_ddt_uscita").asString(),
+                          r.at(i, "riga_ddt_uscita").asString());
+        return s.join(" ");
+    }
+    QString righeDDT(int id) {
+        const RowSet r = db().query("SELECT riga, codice_articolo, quantita, id_ordine_cliente,"
+                                    " ordine_cliente_numero_riga FROM ddt_uscita_righe WHERE id_ddt_uscita = :id"
+                                    " ORDER BY riga",
+                                    {{"id", id}});
+        QStringList s;
+        for (int i = 0; i < r.rowCount(); ++i)
+            s << QString("%1:%2:%3>%4/%5")
+                     .arg(r.at(i, "riga").asString(), r.at(i, "codice_articolo").asString(),
+                          r.at(i, "quantita").asDecimal().toString(0), r.at(i, "id_ordine_cliente").asString(),
+                          r.at(i, "ordine_cliente_numero_riga").asString());
+        return s.join(" ");
+    }
+    // "magazzino:quantita:causale" of the note's movements, by warehouse and quantity.
+    QString movimenti(int id) {
+        const RowSet r = db().query("SELECT codice_magazzino, quantita_movimento, codice_causale FROM"
+                                    " movimenti_magazzino WHERE id_ddt_uscita = :id"
+                                    " ORDER BY codice_magazzino, quantita_movimento",
+                                    {{"id", id}});
+        QStringList s;
+        for (int i = 0; i < r.rowCount(); ++i)
+            s << r.at(i, "codice_magazzino").asString() + ":" + r.at(i, "quantita_movimento").asDecimal().toString(0) +
+                     ":" + r.at(i, "codice_causale").asString();
+        return s.join(" ");
+    }
+    int generato() {
+        return db().scalar<int>("SELECT min(id_ordine_cliente) FROM ordini_clienti WHERE generato_da_ddt");
+    }
+    int conta(const char* sql) { return db().scalar<int>(SqlDinamico(sql)); }
+
+    std::unique_ptr<RigheDDTInCorso> lavoro_;
+};
+
+}  // namespace
+
+// An over-delivery is refused by the row state under an active causal: it
+// reaches the order under a passive one (after "Evadi le righe con la causale del DDT").
+TEST_F(SalvataggioDDTTest, EvasioneDellaRigaOrdineSecondoLaQuantita) {
+    struct Caso { int quantita; const char* causale; const char* ordine; const char* ddt; const char* sconto;
+                  const char* movimenti; };
+    for (const Caso& caso :
+         {Caso{10, "VEN", "1:5:0:/ 2:5:0:/ 3:10:1:1/1", "1:A:10>5/3", "10", "MA:-10:VEN"},
+          Caso{4, "VEN", "1:5:0:/ 2:5:0:/ 3:6:0:/ 4:4:1:1/1", "1:A:4>5/4", "0", "MA:-4:VEN"},
+          Caso{12, "CLV", "1:5:0:/ 2:5:0:/ 3:12:1:1/1", "1:A:12>5/3", "10", "MA:-12:CLV MCL:12:CLV"}}) {
+        SCOPED_TRACE(caso.quantita);
+        db().exec("DELETE FROM ordini_clienti");
+        db().exec("DELETE FROM movimenti_magazzino");
+        db().exec("DELETE FROM ddt_uscita");
+        ordine(5, "R5", QDate(2031, 3, 1), {{"A", 5}, {"B", 5}, {"A", 10}});
+        lavoro_->svuota();
+        RowSet t = testata(1, caso.causale);
+        riga("A", caso.quantita, 5, 3);
+        if (QString(caso.causale) == "CLV") risposte().push(2);
+        salva(t);
+        EXPECT_EQ(righeOrdine(5), caso.ordine);
+        EXPECT_EQ(righeDDT(1), caso.ddt);
+        const RowSet r = db().query("SELECT codice_magazzino, sconto_1 FROM ordini_clienti_righe"
+                                    " WHERE id_ddt_uscita = 1");
+        ASSERT_EQ(r.rowCount(), 1);
+        EXPECT_EQ(r.at(0, "codice_magazzino").asString(), "MA");
+        EXPECT_EQ(r.at(0, "sconto_1").asDecimal().toString(0), caso.sconto);
+        EXPECT_EQ(movimenti(1), caso.movimenti);
+    }
+    // Over the order row under the active causal: the row state stops the save.
+    lavoro_->svuota();
+    RowSet t = testata(2);
+    riga("A", 20, 5, 1);
+    try {
+        sd::Controlla(db(), t);
+        FAIL();
+    } catch (const EKvaError& e) {
+        EXPECT_EQ(e.messaggio(), "Operazione fallita: Controllare Lo Stato della Riga n°2");
+    }
+}
+
+TEST_F(SalvataggioDDTTest, SalvareDueVolteLasciaTuttoComeDopoIlPrimo) {
+    RowSet t = testata(1);
+    riga("A", 4, 5, 3);
+    riga("B", 3);
+    salva(t);
+    const int idGenerato = generato();
+    const QString ordine = righeOrdine(5), righeGenerato = righeOrdine(idGenerato), ddt = righeDDT(1);
+    const QString mov = movimenti(1);
+    EXPECT_EQ(ordine, "1:5:0:/ 2:5:0:/ 3:6:0:/ 4:4:1:1/1");
+    EXPECT_EQ(righeGenerato, "1:3:1:1/2");
+    for (int volta = 0; volta < 2; ++volta) {
+        ricarica(1);
+        salva(t);
+        EXPECT_EQ(righeOrdine(5), ordine);
+        EXPECT_EQ(generato(), idGenerato);
+        EXPECT_EQ(righeOrdine(idGenerato), righeGenerato);
+        EXPECT_EQ(righeDDT(1), ddt);
+        EXPECT_EQ(movimenti(1), mov);
+    }
+    EXPECT_EQ(conta("SELECT count(*) FROM ordini_clienti WHERE generato_da_ddt"), 1);
+    EXPECT_EQ(conta("SELECT count(DISTINCT id_evasione) FROM ddt_uscita"), 1);
+}
+
+TEST_F(SalvataggioDDTTest, ContropartitaSpostaVersoIlMagazzinoDiDestinazione) {
+    RowSet t = testata(1, "CLV");
+    riga("A", 5);
+    salva(t);
+    EXPECT_EQ(movimenti(1), "MA:-5:CLV MCL:5:CLV");
+    // A passive causal touches no order.
+    EXPECT_EQ(conta("SELECT count(*) FROM ordini_clienti"), 1);
+    EXPECT_EQ(conta("SELECT count(DISTINCT id_movimento_interno) FROM movimenti_magazzino"), 1);
+}
+
+TEST_F(SalvataggioDDTTest, PackingEsconoDaAS00EISerialiRisultanoConsegnati) {
+    db().execScript(
+        "INSERT INTO packing (id_packing, codice_soggetto) VALUES (70, 'C1'), (71, 'C1');"
+        "INSERT INTO packing_righe (id_packing, codice_articolo, revisione_articolo, sn, quantita_prelevata)"
+        "  VALUES (70, 'A', -1, 1, 1), (70, 'A', -1, 2, 1), (71, 'B', 0, NULL, 4);"
+        "INSERT INTO sn (codice_articolo, sn, id_packing) VALUES ('A', 1, 70), ('A', 2, 70);");
+    RowSet t = testata(1);
+    riga("A", 1, {}, {}, 70);
+    riga("A", 1, {}, {}, 70);
+    riga("B", 4, {}, {}, 71);
+    riga("B", 2);
+    salva(t);
+    EXPECT_EQ(movimenti(1), "AS00:-4:VEN AS00:-1:VEN AS00:-1:VEN MA:-2:VEN");
+    EXPECT_EQ(conta("SELECT count(DISTINCT id_movimento_interno) FROM movimenti_magazzino"), 3);
+    EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino WHERE id_packing = 70 AND revisione_articolo IS NULL"),
+              2);
+    EXPECT_EQ(conta("SELECT count(*) FROM packing WHERE id_ddt_uscita = 1 AND data_ora_consegna IS NOT NULL"), 2);
+    EXPECT_EQ(conta("SELECT count(*) FROM sn WHERE consegnato"), 2);
+
+    ricarica(1);
+    salva(t);
+    EXPECT_EQ(movimenti(1), "AS00:-4:VEN AS00:-1:VEN AS00:-1:VEN MA:-2:VEN");
+    EXPECT_EQ(conta("SELECT count(*) FROM sn WHERE consegnato"), 2);
+
+    // The undo releases the packings and their serials.
+    {
+        UnitOfWork uow(db());
+        sd::AnnullaEffettiDDT(db(), 1);
+        uow.commit();
+    }
+    EXPECT_EQ(conta("SELECT count(*) FROM packing WHERE id_ddt_uscita IS NOT NULL"), 0);
+    EXPECT_EQ(conta("SELECT count(*) FROM sn WHERE consegnato"), 0);
+    EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino"), 0);
+}
+
+TEST_F(SalvataggioDDTTest, OrdiniGeneratiPerMeseEUnNumeroPerSalvataggio) {
+    RowSet marzo1 = testata(1);
+    riga("A", 2);
+    salva(marzo1);
+    const int primo = generato();
+    EXPECT_EQ(db().scalar<QString>("SELECT descrizione FROM ordini_clienti WHERE generato_da_ddt"),
+              "Ordine creato da DDT di uscita");
+
+    lavoro_->svuota();
+    RowSet marzo2 = testata(2, "VEN", QDate(2031, 3, 25));
+    riga("B", 3);
+    salva(marzo2);
+    EXPECT_EQ(righeOrdine(primo), "1:2:1:1/1 2:3:1:2/1");
+
+    lavoro_->svuota();
+    RowSet aprile = testata(3, "VEN", QDate(2031, 4, 2));
+    riga("A", 1);
+    salva(aprile);
+    EXPECT_EQ(conta("SELECT count(*) FROM ordini_clienti WHERE generato_da_ddt"), 2);
+    // Every active-causal save reserved its own number, used or not.
+    EXPECT_EQ(db().scalar<int>("SELECT id_ordine_cliente FROM parametri_contatori WHERE anno = 2031"), 3);
+
+    lavoro_->svuota();
+    RowSet conOrdine = testata(4);
+    riga("A", 5, 5, 1);
+    salva(conOrdine);
+    EXPECT_EQ(db().scalar<int>("SELECT id_ordine_cliente FROM parametri_contatori WHERE anno = 2031"), 4);
+
+    // Undoing the April note deletes the order it alone filled, and only that one.
+    UnitOfWork uow(db());
+    sd::AnnullaEffettiDDT(db(), 3);
+    uow.commit();
+    EXPECT_EQ(conta("SELECT count(*) FROM ordini_clienti WHERE generato_da_ddt"), 1);
+}
+
+TEST_F(SalvataggioDDTTest, ControlliPrimaDiScrivere) {
+    db().exec("UPDATE articoli SET tracciabile = true WHERE codice_articolo = 'B'");
+    RowSet t = testata(1);
+    riga("A", 1);
+    riga("B", 1);
+    try {
+        sd::Controlla(db(), t);
+        FAIL();
+    } catch (const EKvaError& e) {
+        EXPECT_EQ(e.messaggio(), "Impossibile Scaricare Materiale Tracciabile senza Packing:\r\nArticolo: B");
+    }
+    struct Caso { const char* campo; QVariant valore; const char* testo; };
+    for (const Caso& caso : {Caso{"codice_causale", QVariant(), "Operazione Fallita:Indicare la causale del Documento"},
+                             Caso{"codice_soggetto", "", "Operazione Fallita:Indicare il Fornitore o Cliente"},
+                             Caso{"anno", "", "Operazione Fallita:Indicare l'anno di esercizio"}}) {
+        RowSet x = testata(1);
+        x.setValue(0, caso.campo, caso.valore);
+        try {
+            sd::Controlla(db(), x);
+            ADD_FAILURE() << caso.campo;
+        } catch (const EKvaError& e) {
+            EXPECT_EQ(e.messaggio(), caso.testo);
+        }
+    }
+    lavoro_->svuota();
+    riga("A", 0);
+    try {
+        sd::Controlla(db(), t);
+        FAIL();
+    } catch (const EKvaError& e) {
+        EXPECT_EQ(e.messaggio(), "Operazione fallita: Inserire una quantità valida nella riga n°1");
+    }
+    EXPECT_EQ(conta("SELECT count(*) FROM ddt_uscita"), 0);
+}
+
+TEST_F(SalvataggioDDTTest, CausaleDiversaScollegataConQuantitaEccessivaNonScriveNulla) {
+    db().exec("UPDATE ordini_clienti SET codice_causale = 'PAR'");
+    // Under a passive causal the rows carry no state, so 12 reaches the save.
+    RowSet t = testata(1, "CLV");
+    riga("A", 12, 5, 3);
+    for (auto [risposta, testo] : {std::pair<QVariant, const char*>{QVariant(),
+                                                                    "Operazione Annullata, correggere Causale "
+                                                                    "del DDT"},
+                                   {0, "Errore: Causale diversa da Ordine collegato, effettuare modifica"}}) {
+        risposte().push(risposta);
+        try {
+            sd::Controlla(db(), t);
+            ADD_FAILURE();
+        } catch (const EKvaError& e) {
+            EXPECT_EQ(e.messaggio(), testo);
+        }
+    }
+    risposte().push(1);
+    try {
+        salva(t);
+        FAIL();
+    } catch (const EKvaError& e) {
+        EXPECT_EQ(e.messaggio(), sd::ErroreEvasione);
+    }
+    EXPECT_EQ(righeOrdine(5), "1:5:0:/ 2:5:0:/ 3:10:0:/");
+    EXPECT_EQ(conta("SELECT count(*) FROM ddt_uscita"), 0);
+    EXPECT_EQ(conta("SELECT count(*) FROM ordini_clienti"), 1);
+
+    // Of 4 it goes: the order row keeps 6, a cancelled copy names the note,
+    // the stored row has no link.
+    lavoro_->svuota();
+    riga("A", 4, 5, 3);
+    risposte().push(1);
+    salva(t);
+    EXPECT_EQ(righeOrdine(5), "1:5:0:/ 2:5:0:/ 3:6:0:/ 4:4:2:/");
+    EXPECT_EQ(db().scalar<QString>("SELECT descrizione_aggiuntiva_fattura FROM ordini_clienti_righe"
+                                   " WHERE stato_riga = 2"),
+              "ANNULLATA DA DDT 203100001 del 10/03/2031 CAUSALE CLV Conto lavoro");
+    EXPECT_EQ(righeDDT(1), "1:A:4>/");
+    EXPECT_EQ(movimenti(1), "MA:-4:CLV MCL:4:CLV");
+}
+
+TEST_F(SalvataggioDDTTest, UnMovimentoCheFallisceNonLasciaNullaERiprovaNumera) {
+    db().execScript("INSERT INTO packing (id_packing, codice_soggetto) VALUES (70, 'C1');"
+                    "INSERT INTO packing_righe (id_packing, codice_articolo, sn, quantita_prelevata)"
+                    "  VALUES (70, 'A', 1, 1);"
+                    "INSERT INTO sn (codice_articolo, sn, id_packing) VALUES ('A', 1, 70);"
+                    "CREATE FUNCTION rifiuta_b() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                    "  IF trigger_movimenti_sospesi() THEN RETURN NEW; END IF;"
+                    "  IF NEW.codice_articolo = 'B' THEN RAISE EXCEPTION 'movimento rifiutato'; END IF;"
+                    "  RETURN NEW; END $$;"
+                    "CREATE TRIGGER rifiuta_b BEFORE INSERT ON movimenti_magazzino"
+                    "  FOR EACH ROW EXECUTE FUNCTION rifiuta_b();");
+    RowSet t = testata(1);
+    riga("A", 1, {}, {}, 70);
+    riga("A", 4, 5, 3);
+    riga("B", 1);
+    EXPECT_THROW(salva(t), EDatabaseError);
+    EXPECT_EQ(conta("SELECT count(*) FROM ddt_uscita"), 0);
+    EXPECT_EQ(conta("SELECT count(*) FROM ddt_uscita_righe"), 0);
+    EXPECT_EQ(righeOrdine(5), "1:5:0:/ 2:5:0:/ 3:10:0:/");
+    EXPECT_EQ(conta("SELECT count(*) FROM packing WHERE id_ddt_uscita IS NOT NULL"), 0);
+    EXPECT_EQ(conta("SELECT count(*) FROM sn WHERE consegnato"), 0);
+    EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino"), 0);
+    EXPECT_EQ(conta("SELECT count(*) FROM ddt_uscita_righe_in_corso WHERE id_ddt_uscita IS NOT NULL"), 0);
+    db().exec("DROP TRIGGER rifiuta_b ON movimenti_magazzino");
+    salva(t);
+    EXPECT_EQ(righeDDT(1), QString("1:A:1>%1/1 2:A:4>5/4 3:B:1>%1/2").arg(generato()));
+}
+
+TEST_F(SalvataggioDDTTest, ITriggerDeiMovimentiScattanoEUnAltraSessioneNonAspetta) {
+    db().execScript("CREATE TABLE traccia_trigger (id bigint);"
+                    "CREATE FUNCTION traccia_movimenti() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                    "  IF trigger_movimenti_sospesi() THEN RETURN NEW; END IF;"
+                    "  INSERT INTO traccia_trigger VALUES (NEW.id_movimento_magazzino); RETURN NEW; END $$;"
+                    "CREATE TRIGGER traccia_movimenti AFTER INSERT ON movimenti_magazzino"
+                    "  FOR EACH ROW EXECUTE FUNCTION traccia_movimenti();"
+                    "INSERT INTO packing (id_packing, codice_soggetto) VALUES (70, 'C1');"
+                    "INSERT INTO packing_righe (id_packing, codice_articolo, sn, quantita_prelevata)"
+                    "  VALUES (70, 'A', 1, 1);"
+                    "INSERT INTO sn (codice_articolo, sn, id_packing) VALUES ('A', 1, 70);");
+    RowSet t = testata(1);
+    riga("A", 1, {}, {}, 70);
+    riga("B", 2);
+    const bool scollega = sd::Controlla(db(), t);
+    UnitOfWork uow(db());
+    sd::Salva(uow, t, scollega);
+    // The save is open: another session writes a movement without waiting.
+    auto altra = altraConnessione();
+    altra->exec("SET lock_timeout = '2s'");
+    altra->exec("INSERT INTO movimenti_magazzino (codice_articolo, codice_magazzino, quantita_movimento)"
+                " VALUES ('B', 'MA', 1)");
+    EXPECT_FALSE(db().scalar<bool>("SELECT trigger_movimenti_sospesi()"));
+    uow.commit();
+    EXPECT_EQ(conta("SELECT count(*) FROM traccia_trigger"), 3);
+}
+
+TEST_F(SalvataggioDDTTest, DueSessioniSullaStessaRigaOrdineNonLaDividonoDueVolte) {
+    auto altra = altraConnessione();
+    RigheDDTInCorso lavoroAltro(*altra);
+    lavoroAltro.crea();
+    lavoroAltro.inserisci({{"codice_articolo", "A"}, {"quantita", 3}, {"magazzino_provenienza", "MA"},
+                           {"id_ordine_cliente", 5}, {"ordine_cliente_numero_riga", 3},
+                           {"posizione_riga_aggiuntiva", 1}});
+    RowSet t = testata(1);
+    riga("A", 4, 5, 3);
+    salva(t);  // first session: row 3 keeps 6, row 4 of 4
+    RowSet t2 = testata(2);
+    UnitOfWork primo(db());
+    db().query("SELECT 1 FROM ordini_clienti WHERE id_ordine_cliente = 5 FOR UPDATE");
+    std::atomic<bool> finito = false;
+    std::string errore;
+    std::thread secondo([&] {
+        try {
+            const bool scollega = sd::Controlla(*altra, t2);
+            UnitOfWork uow(*altra);
+            sd::Salva(uow, t2, scollega);
+            uow.commit();
+        } catch (const std::exception& e) {
+            errore = e.what();
+        }
+        finito = true;
+    });
+    QThread::msleep(300);
+    EXPECT_FALSE(finito.load());   // waits for the order's header row
+    primo.rollback();
+    secondo.join();
+    EXPECT_EQ(errore, "");
+    EXPECT_EQ(righeOrdine(5), "1:5:0:/ 2:5:0:/ 3:3:0:/ 4:4:1:1/1 5:3:1:2/1");
+}
+
+TEST_F(SalvataggioDDTTest, UnRuoloDelGruppoSalva) {
+    const QString ruolo = "r_" + nomeDatabase();
+    db().exec(SqlDinamico(QString("CREATE ROLE %1 NOLOGIN IN ROLE kanvatra_utenti").arg(ruolo)));
+    lavoro_.reset();
+    db().exec("DROP TABLE ddt_uscita_righe_in_corso");
+    db().exec(SqlDinamico(QString("SET ROLE %1").arg(ruolo)));
+    lavoro_ = std::make_unique<RigheDDTInCorso>(db());
+    lavoro_->crea();
+    db().execScript("INSERT INTO packing (id_packing, codice_soggetto) VALUES (70, 'C1');"
+                    "INSERT INTO packing_righe (id_packing, codice_articolo, sn, quantita_prelevata)"
+                    "  VALUES (70, 'A', 1, 1);"
+                    "INSERT INTO sn (codice_articolo, sn, id_packing) VALUES ('A', 1, 70);");
+    RowSet t = testata(1);
+    riga("A", 1, {}, {}, 70);
+    riga("A", 4, 5, 3);
+    salva(t);
+    ricarica(1);
+    salva(t);
+    EXPECT_EQ(db().scalar<QString>("SELECT nome_utente FROM ddt_uscita"), ruolo);
+    EXPECT_EQ(righeOrdine(5), "1:5:0:/ 2:5:0:/ 3:6:0:/ 4:4:1:1/2");
+    db().exec("DROP TABLE ddt_uscita_righe_in_corso");
+    db().exec("RESET ROLE");
+    db().exec(SqlDinamico(QString("DROP OWNED BY %1").arg(ruolo)));
+    db().exec(SqlDinamico(QString("DROP ROLE %1").arg(ruolo)));
+}
+
+TEST_F(SalvataggioDDTTest, VerificaEvasioneOrdineDelDatabase) {
+    RowSet t = testata(1);
+    riga("A", 4, 5, 3);
+    salva(t);
+    const int id = db().scalar<int>("SELECT id_evasione FROM ddt_uscita WHERE id_ddt_uscita = 1");
+    auto verifica = [&] { return db().scalar<bool>("SELECT check_evasione_ordine_cliente(:id)", {{"id", id}}); };
+    EXPECT_TRUE(verifica());
+    EXPECT_FALSE(db().scalar<bool>("SELECT check_evasione_ordine_cliente(-5)"));
+    struct Caso { const char* guasto; const char* ripara; };
+    for (const Caso& caso :
+         {Caso{"UPDATE ordini_clienti_righe SET stato_riga = 0 WHERE numero_riga = 4",
+               "UPDATE ordini_clienti_righe SET stato_riga = 1 WHERE numero_riga = 4"},
+          {"UPDATE ordini_clienti_righe SET riga_ddt_uscita = 7 WHERE numero_riga = 4",
+           "UPDATE ordini_clienti_righe SET riga_ddt_uscita = 1 WHERE numero_riga = 4"},
+          {"UPDATE ordini_clienti_righe SET quantita = -1 WHERE numero_riga = 1",
+           "UPDATE ordini_clienti_righe SET quantita = 5 WHERE numero_riga = 1"}}) {
+        db().exec(SqlDinamico(caso.guasto));
+        EXPECT_FALSE(verifica()) << caso.guasto;
+        db().exec(SqlDinamico(caso.ripara));
+        EXPECT_TRUE(verifica());
+    }
+}
+
+TEST_F(SalvataggioDDTTest, CompattazioneTieneSeparateLeRevisioni) {
+    db().execScript("INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, rif_riga, codice_articolo,"
+                    " revisione_articolo, quantita, prezzo_unitario, stato_riga) VALUES"
+                    " (5, 4, 3, 'A', 1, 2, 5, 0), (5, 5, 3, 'A', NULL, 3, 5, 0), (5, 6, 3, 'A', 1, 1, 5, 0);"
+                    "SELECT compatta_righe_ordini();");
+    EXPECT_EQ(righeOrdine(5), "1:5:0:/ 2:5:0:/ 3:13:0:/ 4:3:0:/");
+}
