@@ -2,11 +2,13 @@
 #include "core/TMDPrincipale.h"
 #include "core/report/StampaReport.h"
 #include "db/Connection.h"
+#include "db/KvaUtilsPuri.h"
 #include "shared_units/KvaDBUtils.h"
 #include "shared_units/TReportStructure.h"
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 
 namespace {
 
@@ -34,6 +36,12 @@ RowSet leggiBanca(Connection& db, const QVariant& idBanca, bool soloNostra) {
                     " WHERE id_banca = :banca AND (NOT :solo_nostra"
                     " OR codice_soggetto IN (SELECT codice_soggetto FROM parametri_aziendali))",
                     {{"banca", idBanca}, {"solo_nostra", soloNostra}});
+}
+
+// A line's net: quantity × the price after its cascaded discounts.
+Decimal nettoScontato(const RigaImporto& riga) {
+    const auto& s = riga.sconti;
+    return KvaUtils::ApplyCascadeDiscounts(*riga.prezzo, s[0], s[1], s[2], s[3]) * riga.quantita;
 }
 
 QString dataMostrata(const QVariant& v) { return v.toDate().toString(QStringLiteral("dd/MM/yyyy")); }
@@ -83,8 +91,7 @@ void TMDStampaFatture::leggiFattura(int idFattura) {
         "   WHERE oc.id_ordine_cliente = r.id_ordine_cliente AND oc.rif_riga = r.rif_riga_ordine"
         "     AND oc.id_fattura_vendita = r.id_fattura_vendita) AS data_operazione,"
         " r.descrizione_aggiuntiva_fattura, CAST(NULL AS numeric) AS totale, CAST(NULL AS numeric) AS totale_iva,"
-        " get_prezzo_scontato(r.prezzo_unitario, r.sconto_1, r.sconto_2, r.sconto_3, r.sconto_4) * r.quantita"
-        "   * (1 + coalesce(ia.iva, 0) / 100) AS totale_ivato"
+        " CAST(NULL AS numeric) AS totale_ivato"
         " FROM fatture_vendita_righe r"
         " LEFT JOIN articoli a ON a.codice_articolo = r.codice_articolo"
         " LEFT JOIN codici_iva ia ON ia.codice_iva = a.codice_iva"
@@ -113,8 +120,16 @@ void TMDStampaFatture::leggiFattura(int idFattura) {
                                    {{"termine", testata_.value(0, "codice_termine_pagamento")}});
     banca_ = leggiBanca(db_, testata_.value(0, "id_banca"), false);
     nostraBanca_ = leggiBanca(db_, testata_.value(0, "id_banca"), true);
+    // The discounted net with the article's rate, per line and in all (the same
+    // cascade as the server's get_prezzo_scontato).
     totaleIvato_ = Decimal(0);
-    for (int r = 0; r < righe_.rowCount(); ++r) totaleIvato_ += decimale(righe_.value(r, "totale_ivato"));
+    for (int r = 0; r < righe_.rowCount(); ++r) {
+        const RigaImporto riga = fatture::RigaImportoDa(righe_, r);
+        if (!riga.prezzo) continue;
+        const Decimal ivato = nettoScontato(riga) * (Decimal(100) + decimale(righe_.value(r, "percentuale_iva")));
+        righe_.setValue(r, "totale_ivato", valoreDecimale(ivato.divide(Decimal(100), 10)));
+        totaleIvato_ += decimale(righe_.value(r, "totale_ivato"));
+    }
     const bool conCliente = !cliente_.isEmpty();
     const fatture::EsenzioneCliente e{
         conCliente && cliente_.at(0, "non_soggetto_iva").asBoolean(),
@@ -150,22 +165,22 @@ void TMDStampaFatture::preparaRiepilogo() {
 // The adjustments on total per VAT code, as taxable amounts: the share of the
 // percentage and of the amount (in proportion to the VAT-inclusive total).
 void TMDStampaFatture::calcolaScontiSuTotale() {
-    const RowSet perCodice = db_.query(
-        "SELECT coalesce(ci.iva, 0) AS aliquota,"
-        " round(sum(get_prezzo_scontato(r.prezzo_unitario, r.sconto_1, r.sconto_2, r.sconto_3, r.sconto_4)"
-        "   * r.quantita) * (1 + coalesce(ci.iva, 0) / 100), 2) AS totale_ivato"
-        " FROM fatture_vendita_righe r LEFT JOIN codici_iva ci ON upper(ci.codice_iva) = upper(r.codice_iva)"
-        " WHERE r.id_fattura_vendita = :id AND r.prezzo_unitario IS NOT NULL GROUP BY r.codice_iva, ci.iva",
-        {{"id", testata_.value(0, "id_fattura_vendita")}});
+    // Per VAT code of the lines: the discounted net, then with the code's rate to two decimals.
+    QMap<QString, Decimal> nettoPerCodice;
+    for (int r = 0; r < righe_.rowCount(); ++r) {
+        const RigaImporto riga = fatture::RigaImportoDa(righe_, r);
+        if (riga.prezzo) nettoPerCodice[riga.iva.toUpper()] += nettoScontato(riga);
+    }
     const Decimal percentuale = decimale(testata_.value(0, "sc_maggior_percentuale_su_totale"));
     const Decimal valuta = decimale(testata_.value(0, "sc_maggior_valuta_su_totale"));
     const auto scorporata = [](const Decimal& x, const Decimal& aliquota) {
         return (x * Decimal(100)).divide(Decimal(100) + aliquota, 4, Decimal::Rounding::HalfEven);
     };
     scontoImponibile_ = Decimal(0);
-    for (int r = 0; r < perCodice.rowCount(); ++r) {
-        const Decimal aliquota = perCodice.at(r, "aliquota").asDecimal();
-        const Decimal ivato = decimale(perCodice.value(r, "totale_ivato"));
+    for (auto it = nettoPerCodice.cbegin(); it != nettoPerCodice.cend(); ++it) {
+        const fatture::CodiceIva* codice = codici_.trova(it.key());
+        const Decimal aliquota = codice ? codice->aliquota : Decimal(0);
+        const Decimal ivato = RoundTo2Decimals(it.value() + (it.value() * aliquota).divide(Decimal(100), 10));
         const Decimal sconto1 = (ivato * percentuale).divide(Decimal(100), 4, Decimal::Rounding::HalfEven);
         scontoImponibile_ += scorporata(sconto1, aliquota);
         if (!totaleIvato_.isZero())

@@ -13,7 +13,6 @@
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
-#include "db/Decimal.h"
 #include "db/Errors.h"
 #include "db/Valori.h"
 #include "shared_units/KvaDBUtilsProduzione.h"
@@ -196,6 +195,7 @@ void TFrameDistintaBase::creaDettagli(QWidget* contenitore) {
     labelDettaglio->setWordWrap(true);
     labelDettaglio->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     l->addWidget(labelDettaglio);
+    creaCampiDettaglio(dettaglio, l);
     creaCostiMateriePrime(dettaglio, l);
     btnAssegnaInDistinta = new QPushButton("Assegna in Distinta", dettaglio);
     btnAssegnaInDistinta->setObjectName("btnAssegnaInDistinta");
@@ -437,6 +437,7 @@ void TFrameDistintaBase::SetIsReadOnly(bool v) {
     impostaSolaLetturaSupplementi(v || solaLettura_);
     for (const char* nome : {"gbDettaglio", "gbIstruzioni"})
         if (auto* w = pcDettagli->findChild<QWidget*>(nome)) pcDettagli->setTabVisible(pcDettagli->indexOf(w), !v);
+    mostraCampiDettaglio(RigaCorrente());
 }
 
 // ---- focus and the side panel -------------------------------------------------------------------
@@ -488,6 +489,7 @@ void TFrameDistintaBase::mostraDettaglio() {
     edIstruzioniFase->setReadOnly(!(modificabile && tipo == distinta::NodoFase));
     edNoteArticolo->setReadOnly(!(modificabile && tipo == distinta::NodoArticolo));
     edPosizioniArticolo->setReadOnly(!(modificabile && tipo == distinta::NodoArticolo));
+    mostraCampiDettaglio(riga);
 }
 
 void TFrameDistintaBase::testoCambiato(QTextEdit* editor, const char* campo) {
@@ -575,11 +577,9 @@ bool TFrameDistintaBase::ModificaCella(int riga, const QString& campo, const QVa
     if (riga < 0 || riga >= albero_.rowCount() || !modello_->modificabile(riga, campo)) return false;
     QVariant nuovo = valore;
     if (campo != "fase" && frameDistintaColonnaNumerica(albero_, campo)) {
-        const QString testo = Campo(valore).asString().trimmed().replace(',', '.');
-        Decimal d;
-        if (testo.isEmpty()) nuovo = QVariant();
-        else if (Decimal::tryParse(testo, d)) nuovo = QVariant::fromValue(d);
-        else return false;
+        const std::optional<QVariant> numero = distinta::valoreNumerico(valore);
+        if (!numero) return false;
+        nuovo = *numero;
     }
     if (campo != "fase" && valori::uguali(albero_.value(riga, campo), nuovo)) return false;
     if (campo == "fase" && Campo(valore).asString().trimmed() == albero_.at(riga, "fase").asString()) return false;

@@ -84,6 +84,9 @@ public:
     bool RilasciaSuAlbero(const PayloadRegistro& payload, int rigaBersaglio);
     // A value typed in a tree cell (field name of the row). False when refused.
     bool ModificaCella(int riga, const QString& campo, const QVariant& valore);
+    // A value entered in a side-panel field of the focused row (field name of
+    // the row). False when refused or unchanged.
+    bool ModificaCampoDettaglio(const QString& campo, const QVariant& valore);
     // "&Elimina" on the focused row.
     void EliminaNodoCorrente();
     // The row with the focus (-1 none) and focusing a row.
@@ -105,6 +108,8 @@ public:
     QTextEdit* edNoteArticolo;
     QTextEdit* edPosizioniArticolo;
     QLabel* labelDettaglio;
+    QGroupBox* gbCampiFase;
+    QGroupBox* gbCampiArticolo;
     // Raw-material costs of the component's article revision, written at once by "Salva".
     QGroupBox* gbCostiMateriePrime;
     QLineEdit* editCostoStdMP;
@@ -143,6 +148,10 @@ private:
     // The side panel's detail of a phase or component row
     // (TFrameDistintaBaseDettaglio.cpp).
     void creaCostiMateriePrime(QWidget* parent, QVBoxLayout* layout);
+    // The editable fields of the focused phase (gbCampiFase) or component (gbCampiArticolo).
+    void creaCampiDettaglio(QWidget* parent, QVBoxLayout* layout);
+    void mostraCampiDettaglio(int riga);
+    bool campoDettaglioModificabile(int riga, const QString& campo) const;
     QWidget* creaProfili(QWidget* parent);
     void mostraDettaglioFase(int riga);
     void mostraDettaglioArticolo(int riga);

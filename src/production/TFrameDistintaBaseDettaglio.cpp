@@ -10,6 +10,7 @@
 #include "db/Errors.h"
 #include "db/Valori.h"
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -100,6 +102,59 @@ private:
 
     ModelloDistinta* modello_;
 };
+
+// The side-panel fields: the row's field each one edits.
+struct DettaglioCampo {
+    const char* campo;
+    const char* titolo;
+    const char* nome;
+};
+
+const DettaglioCampo DettaglioNumeriFase[] = {
+    {"quantita", "Q.tà", "editQuantitaFase"},
+    {"percentuale_uomo", "% Uomo", "editPercentualeUomo"},
+    {"tempo_di_setup", "Tempo Setup", "editTempoSetup"},
+    {"quantita_minima_lavorabile", "Qtà Min Lavorabile", "editQtaMinLavorabile"},
+    {"percentuale_uomo_setup", "% Uomo Setup", "editPercentualeUomoSetup"},
+    {"quantita_minima_fase_successiva", "Min x Fase Succ", "editMinFaseSucc"},
+    {"carico_massimo_rt_default", "Carico Massimo RT", "editCaricoMassimoRT"},
+};
+const DettaglioCampo DettaglioNumeriArticolo[] = {
+    {"quantita_sfrido", "Qta Sfrido", "editQtaSfrido"},
+    {"costo_manipolazione_articolo", "Costo Montaggio", "editCostoMontaggio"},
+};
+const char* const DettaglioProprietaCampo = "campoDistinta";
+const QString DettaglioClasseAllestimento = QStringLiteral("codice_classe_risorsa_allestimento");
+
+bool dettaglioCampoNumerico(const QString& campo) {
+    for (const auto& c : DettaglioNumeriFase)
+        if (campo == QLatin1String(c.campo)) return true;
+    for (const auto& c : DettaglioNumeriArticolo)
+        if (campo == QLatin1String(c.campo)) return true;
+    return false;
+}
+
+bool dettaglioCampoDiFase(const QString& campo) {
+    return campo != QLatin1String("quantita_sfrido") && campo != QLatin1String("costo_manipolazione_articolo");
+}
+
+QLineEdit* dettaglioCampoNumero(QGroupBox* gruppo, QFormLayout* f, const DettaglioCampo& c) {
+    auto* e = new QLineEdit(gruppo);
+    e->setObjectName(c.nome);
+    e->setProperty(DettaglioProprietaCampo, QString::fromLatin1(c.campo));
+    e->setAlignment(Qt::AlignRight);
+    f->addRow(QString::fromUtf8(c.titolo), e);
+    return e;
+}
+
+QCheckBox* dettaglioCampoFlag(QGroupBox* gruppo, QFormLayout* f, const char* campo, const char* titolo,
+                              const char* nome) {
+    auto* c = new QCheckBox(QString::fromUtf8(titolo), gruppo);
+    c->setObjectName(nome);
+    c->setProperty(DettaglioProprietaCampo, QString::fromLatin1(campo));
+    f->addRow(c);
+    return c;
+}
 
 }  // namespace
 
@@ -222,4 +277,128 @@ void TFrameDistintaBase::salvaCostiMateriePrime() {
         return;
     }
     articoloDettaglio_.commitUpdates();
+}
+
+// ---- the side panel's editable fields ------------------------------------------------------------
+
+void TFrameDistintaBase::creaCampiDettaglio(QWidget* parent, QVBoxLayout* layout) {
+    gbCampiFase = new QGroupBox("Fase", parent);
+    gbCampiFase->setObjectName("gbCampiFase");
+    auto* ff = new QFormLayout(gbCampiFase);
+    QList<QLineEdit*> numeri;
+    for (const auto& c : DettaglioNumeriFase) numeri << dettaglioCampoNumero(gbCampiFase, ff, c);
+    QList<QCheckBox*> flag{
+        dettaglioCampoFlag(gbCampiFase, ff, "flag_campionatura", "Fase Saltabile", "cbFaseSaltabile"),
+        dettaglioCampoFlag(gbCampiFase, ff, "flag_prevede_allestimento", "Prevede Allestimento",
+                           "cbPrevedeAllestimento")};
+    auto* classe = new QComboBox(gbCampiFase);
+    classe->setObjectName("cbClasseAllestimento");
+    classe->setProperty(DettaglioProprietaCampo, DettaglioClasseAllestimento);
+    ff->addRow("Classi Ris. Tecnologiche Allestimento", classe);
+    gbCampiArticolo = new QGroupBox("Articolo", parent);
+    gbCampiArticolo->setObjectName("gbCampiArticolo");
+    auto* fa = new QFormLayout(gbCampiArticolo);
+    for (const auto& c : DettaglioNumeriArticolo) numeri << dettaglioCampoNumero(gbCampiArticolo, fa, c);
+    for (QGroupBox* g : {gbCampiFase, gbCampiArticolo}) {
+        g->setVisible(false);
+        layout->addWidget(g);
+    }
+    for (QLineEdit* e : numeri)
+        connect(e, &QLineEdit::editingFinished, this, [this, e] {
+            // Once per typed value: an error dialog taking the focus finishes the editing again.
+            if (!e->isModified()) return;
+            e->setModified(false);
+            // A refused or unchanged value shows the row's value again.
+            if (!ModificaCampoDettaglio(e->property(DettaglioProprietaCampo).toString(), e->text()))
+                mostraCampiDettaglio(RigaCorrente());
+        });
+    for (QCheckBox* c : flag)
+        connect(c, &QCheckBox::clicked, this, [this, c](bool v) {
+            if (!ModificaCampoDettaglio(c->property(DettaglioProprietaCampo).toString(), v))
+                mostraCampiDettaglio(RigaCorrente());
+        });
+    connect(classe, &QComboBox::activated, this, [this, classe] {
+        if (!ModificaCampoDettaglio(DettaglioClasseAllestimento, classe->currentData()))
+            mostraCampiDettaglio(RigaCorrente());
+    });
+    // A tree cell edit of the quantity or "% Uomo" shows in the fields too.
+    connect(modello_, &QAbstractItemModel::dataChanged, this, [this] {
+        if (!caricando_ && (!gbCampiFase->isHidden() || !gbCampiArticolo->isHidden()))
+            mostraCampiDettaglio(RigaCorrente());
+    });
+}
+
+bool TFrameDistintaBase::campoDettaglioModificabile(int riga, const QString& campo) const {
+    if (riga < 0 || solaLettura_ || isReadOnly_ || albero_.at(riga, "livello").asInteger() >= 2) return false;
+    const int tipo = distinta::tipoNodo(albero_, riga);
+    if (tipo == distinta::NodoFase) return dettaglioCampoDiFase(campo);
+    // A job order's components keep no assembly cost.
+    if (campo == QLatin1String("costo_manipolazione_articolo")) return tipo_ == distinta::DistintaArticolo;
+    return tipo == distinta::NodoArticolo && !dettaglioCampoDiFase(campo);
+}
+
+void TFrameDistintaBase::mostraCampiDettaglio(int riga) {
+    const int tipo = riga < 0 ? -1 : distinta::tipoNodo(albero_, riga);
+    gbCampiFase->setVisible(tipo == distinta::NodoFase);
+    gbCampiArticolo->setVisible(tipo == distinta::NodoArticolo);
+    QGroupBox* gruppo = tipo == distinta::NodoFase ? gbCampiFase : tipo == distinta::NodoArticolo ? gbCampiArticolo
+                                                                                                 : nullptr;
+    if (!gruppo) return;
+    auto* classe = gruppo->findChild<QComboBox*>("cbClasseAllestimento");
+    if (classe) {
+        const QSignalBlocker blocco(classe);
+        classe->clear();
+        classe->addItem(QString(), QVariant());
+        const RowSet classi = distinta::classiRisorse(ConnessionePrincipale());
+        for (int i = 0; i < classi.rowCount(); ++i)
+            classe->addItem(classi.at(i, "codice_classe_risorsa").asString() + QStringLiteral(" - ") +
+                                classi.at(i, "descrizione_classe_risorsa").asString(),
+                            classi.at(i, "codice_classe_risorsa").asString());
+    }
+    for (QWidget* w : gruppo->findChildren<QWidget*>()) {
+        const QString campo = w->property(DettaglioProprietaCampo).toString();
+        if (campo.isEmpty()) continue;
+        const QSignalBlocker blocco(w);
+        const QVariant valore = albero_.value(riga, campo);
+        const bool modificabile = campoDettaglioModificabile(riga, campo);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            e->setText(valori::nullo(valore) ? QString() : Campo(valore).asString());
+            e->setReadOnly(!modificabile);
+            Stili::applica(e, modificabile ? "StileControlli" : "StileControlliReadOnly");
+        } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
+            c->setChecked(!valori::nullo(valore) && Campo(valore).asBoolean());
+            c->setEnabled(modificabile);
+        } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+            cb->setCurrentIndex(std::max(0, cb->findData(Campo(valore).asString())));
+            cb->setEnabled(modificabile);
+        }
+    }
+}
+
+bool TFrameDistintaBase::ModificaCampoDettaglio(const QString& campo, const QVariant& valore) {
+    const int riga = RigaCorrente();
+    if (!campoDettaglioModificabile(riga, campo)) return false;
+    QVariant nuovo = valore;
+    if (dettaglioCampoNumerico(campo)) {
+        const std::optional<QVariant> numero = distinta::valoreNumerico(valore);
+        if (!numero) {
+            KvaMessageDialog::MessaggioDlg(QStringLiteral("'%1' non è un valore numerico valido")
+                                               .arg(Campo(valore).asString().trimmed()),
+                                           KvaMessageDialog::TipoErrore, KvaMessageDialog::Ok);
+            return false;
+        }
+        nuovo = *numero;
+    } else if (campo == DettaglioClasseAllestimento && Campo(valore).asString().isEmpty()) {
+        nuovo = QVariant();
+    }
+    if (valori::uguali(albero_.value(riga, campo), nuovo)) return false;
+    const bool fatto = applica("UPDATE", riga, distinta::tipoNodo(albero_, riga), campo, [&] {
+        albero_.setValue(riga, campo, nuovo);
+        return riga;
+    });
+    if (!fatto) return false;
+    const QModelIndex i = modello_->indiceDi(riga);
+    // The fields follow through the model's dataChanged.
+    emit modello_->dataChanged(i, i.siblingAtColumn(modello_->columnCount() - 1));
+    return true;
 }

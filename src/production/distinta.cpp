@@ -729,6 +729,19 @@ RowSet magazziniDiLinea(Connection& db) {
                     " ORDER BY codice_magazzino");
 }
 
+RowSet classiRisorse(Connection& db) {
+    return db.query("SELECT codice_classe_risorsa, descrizione_classe_risorsa FROM classi_risorse_tecnologiche"
+                    " ORDER BY codice_classe_risorsa");
+}
+
+std::optional<QVariant> valoreNumerico(const QVariant& testo) {
+    const QString t = Campo(testo).asString().trimmed();
+    if (t.isEmpty()) return QVariant();
+    Decimal d;
+    if (!distintaNumero(t, d)) return std::nullopt;
+    return QVariant::fromValue(d);
+}
+
 int iconaNodo(const RowSet& albero, int riga) {
     if (albero.at(riga, "livello").asInteger() <= 0) return -1;
     auto vero = [&](const char* campo) {

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 // The rules of the bill-of-materials editor without widgets: loading the
 // tree rows, the edits the user makes on them (drops, phase renumbering,
@@ -173,6 +174,12 @@ RowSet dettaglioArticolo(Connection& db, const QString& codice, int revisione);
 // or storage warehouses that are neither quality-hold nor free-zone ones;
 // codice_magazzino, nome_magazzino ordered by code.
 RowSet magazziniDiLinea(Connection& db);
+// Every machine class ("Classi Ris. Tecnologiche Allestimento"):
+// codice_classe_risorsa, descrizione_classe_risorsa ordered by code.
+RowSet classiRisorse(Connection& db);
+// A number typed in a cell or field ("," or "." as separator): a Decimal,
+// null for an empty text, no value when the text is not a number.
+std::optional<QVariant> valoreNumerico(const QVariant& testo);
 // The node icon of a row (index in the BOM element images), -1 for the root
 // (livello 0): a phase is non-recordable (10), else skippable (11), else
 // subcontracted (12), else plain (4); a component without revision is bought

@@ -91,3 +91,14 @@ TEST_F(StampaFattureTest, UnaFatturaInAnteprima) {
     EXPECT_EQ(risposte().richieste().last().genere, "anteprima");
     EXPECT_TRUE(testoPdf(pdf).contains("Fattura Differita"));
 }
+
+TEST_F(StampaFattureTest, ScontoSulTotaleNelRiepilogoStampato) {
+    db().exec("UPDATE fatture_vendita SET sc_maggior_percentuale_su_totale = 10 WHERE id_fattura_vendita = 1");
+    TMDStampaFatture stampa(db());
+    ASSERT_TRUE(stampa.Prepara(1));
+    // 108.602 net at 22 %: 132.49 with VAT, 10 % of it 13.249, without VAT 10.8598.
+    EXPECT_EQ(stampa.ScontoImponibile(), Decimal("10.8598"));
+    ASSERT_EQ(stampa.Contabilita().rowCount(), 1);
+    EXPECT_EQ(stampa.Contabilita().at(0, "imponibile").asDecimal(), Decimal("97.74"));
+    EXPECT_EQ(stampa.Contabilita().at(0, "imposta").asDecimal(), Decimal("21.50"));
+}

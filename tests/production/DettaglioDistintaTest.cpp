@@ -2,9 +2,11 @@
 #include "production/ModelloDistinta.h"
 #include "production/RegistrazioniProduzione.h"
 #include "production/TFrameDistintaBase.h"
+#include "core/Dialoghi.h"
 #include "core/RegistroFinestre.h"
 #include "core/Stili.h"
 #include <QAbstractItemDelegate>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -306,3 +308,94 @@ TEST_F(DettaglioDistintaTest, IconaDelNodo) {
 }
 
 }  // namespace
+
+// The side-panel fields of a phase and of a component change the focused row
+// through the frame's change path and the BOM's save writes them; a text that
+// is not a number is refused with a message and leaves the row as it was.
+TEST_F(DettaglioDistintaTest, CampiModificabiliDelPannelloSalvati) {
+    auto f = frame("PADRE");
+    f->ImpostaRigaCorrente(riga(f->Righe(), 10, "MONT"));
+    attendi(*f, "PRESSA1");
+    EXPECT_TRUE(f->gbCampiFase->isVisibleTo(f));
+    EXPECT_FALSE(f->gbCampiArticolo->isVisibleTo(f));
+    auto* classe = f->findChild<QComboBox*>("cbClasseAllestimento");
+    ASSERT_NE(classe, nullptr);
+    // Any machine class, by code, after the empty choice.
+    ASSERT_EQ(classe->count(), 4);
+    EXPECT_EQ(classe->itemData(1).toString(), "ALT");
+    EXPECT_EQ(classe->itemData(3).toString(), "PRE");
+
+    // Typed in a field: taken when the editing finishes.
+    auto* minima = f->findChild<QLineEdit*>("editQtaMinLavorabile");
+    ASSERT_NE(minima, nullptr);
+    minima->setFocus();
+    minima->selectAll();
+    QTest::keyClicks(minima, "2,5");
+    QTest::keyClick(minima, Qt::Key_Return);
+    EXPECT_TRUE(f->DistintaModificata());
+    const int fase = riga(f->Righe(), 10, "MONT");
+    EXPECT_EQ(f->Righe().at(fase, "quantita_minima_lavorabile").asString(), "2.5");
+    f->findChild<QCheckBox*>("cbFaseSaltabile")->click();
+    classe->setCurrentIndex(classe->findData("BAN"));
+    emit classe->activated(classe->currentIndex());
+    EXPECT_TRUE(f->ModificaCampoDettaglio("carico_massimo_rt_default", "80"));
+    EXPECT_TRUE(f->ModificaCampoDettaglio("percentuale_uomo_setup", "50"));
+    EXPECT_TRUE(f->ModificaCampoDettaglio("quantita_minima_fase_successiva", "3"));
+    // Nothing changed: nothing to do.
+    EXPECT_FALSE(f->ModificaCampoDettaglio("carico_massimo_rt_default", "80,0"));
+
+    risposte().azzera();
+    EXPECT_FALSE(f->ModificaCampoDettaglio("quantita_minima_lavorabile", "due"));
+    ASSERT_EQ(risposte().richieste().size(), 1);
+    EXPECT_EQ(risposte().richieste()[0].testo, "'due' non è un valore numerico valido");
+    EXPECT_EQ(f->Righe().at(fase, "quantita_minima_lavorabile").asString(), "2.5");
+    // A phase field is not a component's, and the reverse.
+    EXPECT_FALSE(f->ModificaCampoDettaglio("quantita_sfrido", "1"));
+
+    f->ImpostaRigaCorrente(riga(f->Righe(), 10, "VITE"));
+    attendi(*f, "Vite M6");
+    EXPECT_TRUE(f->gbCampiArticolo->isVisibleTo(f));
+    EXPECT_FALSE(f->gbCampiFase->isVisibleTo(f));
+    EXPECT_FALSE(f->ModificaCampoDettaglio("carico_massimo_rt_default", "1"));
+    EXPECT_TRUE(f->ModificaCampoDettaglio("quantita_sfrido", "0,5"));
+    EXPECT_TRUE(f->ModificaCampoDettaglio("costo_manipolazione_articolo", "1.25"));
+    EXPECT_EQ(f->findChild<QLineEdit*>("editQtaSfrido")->text(), "0.5");
+
+    f->SalvaDistinta();
+    EXPECT_FALSE(f->DistintaModificata());
+    const RowSet fasi = db().query("SELECT * FROM attivita_x_distinta_base WHERE id_distinta = 100 AND fase = 10");
+    ASSERT_EQ(fasi.rowCount(), 1);
+    EXPECT_EQ(fasi.at(0, "quantita_minima_lavorabile").asString(), "2.5");
+    EXPECT_TRUE(fasi.at(0, "flag_campionatura").asBoolean());
+    EXPECT_EQ(fasi.at(0, "codice_classe_risorsa_allestimento").asString(), "BAN");
+    EXPECT_EQ(fasi.at(0, "carico_massimo_rt_default").asString(), "80");
+    EXPECT_EQ(fasi.at(0, "percentuale_uomo_setup").asInteger(), 50);
+    EXPECT_EQ(fasi.at(0, "quantita_minima_fase_successiva").asString(), "3");
+    const RowSet vite = db().query("SELECT * FROM articoli_x_distinta_base WHERE id_distinta = 100"
+                                   " AND codice_articolo = 'VITE'");
+    ASSERT_EQ(vite.rowCount(), 1);
+    EXPECT_EQ(vite.at(0, "quantita_sfrido").asString(), "0.5");
+    EXPECT_EQ(vite.at(0, "costo_manipolazione_articolo").asString(), "1.25");
+}
+
+// The fields are read only in the exploded view, and a job order's components
+// have no assembly cost to edit.
+TEST_F(DettaglioDistintaTest, CampiDelPannelloInSolaLettura) {
+    auto f = frame("PADRE", true);
+    f->ImpostaRigaCorrente(riga(f->Righe(), 10, "MONT"));
+    attendi(*f, "PRESSA1");
+    EXPECT_TRUE(f->findChild<QLineEdit*>("editTempoSetup")->isReadOnly());
+    EXPECT_FALSE(f->findChild<QCheckBox*>("cbPrevedeAllestimento")->isEnabled());
+    EXPECT_FALSE(f->ModificaCampoDettaglio("tempo_di_setup", "5"));
+    EXPECT_FALSE(f->DistintaModificata());
+
+    db().query("SELECT bom_crea_distinta_per_commessa_da_articolo('C1', 'PADRE', 0)");
+    auto c = frame("PADRE");
+    c->ImpostaDistinta(1, "C1", 0);
+    c->CaricaDistinta("C1", 0, false);
+    c->ImpostaRigaCorrente(riga(c->Righe(), 10, "VITE"));
+    attendi(*c, "Vite M6");
+    EXPECT_TRUE(c->findChild<QLineEdit*>("editCostoMontaggio")->isReadOnly());
+    EXPECT_FALSE(c->findChild<QLineEdit*>("editQtaSfrido")->isReadOnly());
+    EXPECT_FALSE(c->ModificaCampoDettaglio("costo_manipolazione_articolo", "2"));
+}

@@ -35,6 +35,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -456,7 +457,8 @@ void TFormDDTUscita::creaRighe(QWidget* area) {
             eseguiProtetto([this, riga] { RisolviStatoRiga(riga); });
     });
     connect(gridRighe, &KvaGriglia::rigaCorrenteCambiata, this, [this] { AggiornaModificabilitaRighe(); });
-    gridRighe->impostaGestoreRilascio([this](const PayloadRegistro& p, int) { return RilascioArticoli(p); });
+    gridRighe->impostaGestoreRilascio(
+        [this](const PayloadRegistro& p, int) { return rilascioPacking(p) || RilascioArticoli(p); });
     corpo->addWidget(gridRighe, 1);
 
     navBarRighe = new TFrameNavBarGriglia(gb);
@@ -639,6 +641,109 @@ void TFormDDTUscita::creaRegistri() {
         eseguiProtetto([this] { AssociaOrdineParteDi(gridOrdiniParteDi->rigaCorrente(), gridRighe->rigaCorrente()); });
     });
     creaPannelloTabellaLavoro();
+    creaPannelloPacking();
+}
+
+// "Paking Pronte": the subjects with ready packings over the packings of the focused subject and causal,
+// each packing with its articles; lines of either list are dragged onto the rows.
+void TFormDDTUscita::creaPannelloPacking() {
+    auto* dock = new QDockWidget("Paking Pronte", this);
+    dock->setObjectName("dockPackingPronte");
+    auto* divisore = new QSplitter(Qt::Vertical, dock);
+    auto* gbSoggetti = new QGroupBox("Soggetti con spedizioni pronte", divisore);
+    gridSoggettiPacking = new KvaGriglia(gbSoggetti, "gridSoggettiPacking");
+    (new QVBoxLayout(gbSoggetti))->addWidget(gridSoggettiPacking);
+    auto* gbLista = new QGroupBox("Elenco Packing ", divisore);
+    gridListaPacking = new KvaGriglia(gbLista, "gridListaPacking");
+    (new QVBoxLayout(gbLista))->addWidget(gridListaPacking);
+    gridSoggettiPacking->impostaRowSet(&soggettiPacking_);
+    gridSoggettiPacking->modello()->impostaColonne({ddtColonna("codice_soggetto", "Codice", 80, false),
+                                                    ddtColonna("nome_soggetto", "Ragione Sociale", 160, false),
+                                                    ddtColonna("precarico_causale", "Causale", 60, false)});
+    gridListaPacking->impostaRowSet(&listaPacking_);
+    gridListaPacking->modello()->impostaColonne({ddtColonna("id_packing", "ID Packing", 70, false),
+                                                 ddtColonna("data_ora_creazione", "Data Creazione", 120, false),
+                                                 ddtColonna("id_raggruppamento_packing", "ID Gruppo", 70, false)});
+    for (auto [griglia, righe] :
+         {std::pair{gridSoggettiPacking, &soggettiPacking_}, std::pair{gridListaPacking, &listaPacking_}}) {
+        griglia->modello()->impostaSolaLettura(true);
+        griglia->impostaSelezioneMultipla(true);
+        griglia->modello()->impostaStileRiga([righe](int riga) {
+            const bool inserita = riga >= 0 && riga < righe->rowCount() && righe->at(riga, "inserito").asBoolean();
+            return QString(inserita ? "cxStyleRigaSelezionata" : "cxStyleRigaEvasa");
+        });
+    }
+    gridSoggettiPacking->impostaTrascinamento("gridSoggettiPacking", {"codice_soggetto", "precarico_causale"});
+    gridListaPacking->impostaTrascinamento("gridListaPacking", {"id_packing"});
+    creaDettaglioPacking();
+    connect(gridSoggettiPacking, &KvaGriglia::rigaCorrenteCambiata, this,
+            [this](int riga) { eseguiProtetto([this, riga] { soggettoPackingFocalizzato(riga); }); });
+    dock->setWidget(divisore);
+    addDockWidget(Qt::LeftDockWidgetArea, dock);
+}
+
+// The articles of the focused packing, summed per article and revision.
+void TFormDDTUscita::creaDettaglioPacking() {
+    gridListaPacking->impostaDettaglio([this](int riga) {
+        return db_.query("SELECT r.codice_articolo, a.descrizione_articolo, r.revisione_articolo,"
+                         " sum(r.quantita_prelevata) AS qta FROM packing_righe r"
+                         " LEFT JOIN articoli a ON a.codice_articolo = r.codice_articolo"
+                         " WHERE r.id_packing = :p GROUP BY r.codice_articolo, a.descrizione_articolo,"
+                         " r.revisione_articolo ORDER BY r.codice_articolo, r.revisione_articolo",
+                         {{"p", listaPacking_.value(riga, "id_packing")}});
+    });
+    gridListaPacking->dettaglio()->modello()->impostaSolaLettura(true);
+    gridListaPacking->dettaglio()->modello()->impostaColonne(
+        {ddtColonna("codice_articolo", "Codice Articolo", 100, false),
+         ddtColonna("descrizione_articolo", "Descrizione", 160, false),
+         ddtColonna("revisione_articolo", "Rev.", 40, false), ddtColonna("qta", "Quantità", 70, false)});
+}
+
+// The grids show the lists again (new lists or new inserted marks); the focus they get meanwhile
+// must not reopen the packing list, which would drop its marks.
+void TFormDDTUscita::aggiornaGrigliePacking(bool soloLista) {
+    if (!gridSoggettiPacking) return;
+    aggiornandoPacking_ = true;
+    struct Fine {
+        bool& f;
+        ~Fine() { f = false; }
+    } fine{aggiornandoPacking_};
+    if (!soloLista) gridSoggettiPacking->modello()->aggiorna();
+    gridListaPacking->modello()->aggiorna();
+}
+
+void TFormDDTUscita::soggettoPackingFocalizzato(int riga) {
+    if (aggiornandoPacking_ || riga < 0 || riga >= soggettiPacking_.rowCount()) return;
+    listaPacking_ = du::listaPacking(db_, soggettiPacking_.at(riga, "codice_soggetto").asString(),
+                                     soggettiPacking_.at(riga, "precarico_causale").asString());
+    aggiornaGrigliePacking(true);
+}
+
+// Lines of the ready-packing lists dropped on the rows; false for any other payload.
+bool TFormDDTUscita::rilascioPacking(const PayloadRegistro& payload) {
+    const bool lista = payload.registro == "gridListaPacking";
+    if (!lista && payload.registro != "gridSoggettiPacking") return false;
+    if (bloccata_) return true;
+    QList<int> righe;
+    const RowSet& elenco = lista ? listaPacking_ : soggettiPacking_;
+    for (int p = 0; p < payload.righe.size(); ++p)
+        for (int r = 0; r < elenco.rowCount(); ++r) {
+            const bool uguale = lista ? elenco.value(r, "id_packing") == payload.valore(p, "id_packing")
+                                      : elenco.at(r, "codice_soggetto").asString() ==
+                                                payload.valore(p, "codice_soggetto").toString() &&
+                                            elenco.at(r, "precarico_causale").asString() ==
+                                                payload.valore(p, "precarico_causale").toString();
+            if (uguale) {
+                righe << r;
+                break;
+            }
+        }
+    eseguiProtetto([&] {
+        if (lista) AggiungiPackingTrascinata(righe);
+        else AggiungiSoggettoPacking(righe);
+        CaricaRigheInCorso();
+    });
+    return true;
 }
 
 // A hidden side panel: a read-only grid over the row set and one button below it.
@@ -910,10 +1015,11 @@ void TFormDDTUscita::AggiornaListePacking() {
     if (!causale_.fatturabile) {
         soggettiPacking_ = RowSet();
         listaPacking_ = RowSet();
-        return;
+    } else {
+        soggettiPacking_ = du::soggettiPacking(db_, testata_.at(0, "codice_soggetto").asString(), QString());
+        listaPacking_ = du::listaPacking(db_, testata_.at(0, "codice_soggetto").asString(), causale_.codice);
     }
-    soggettiPacking_ = du::soggettiPacking(db_, testata_.at(0, "codice_soggetto").asString(), QString());
-    listaPacking_ = du::listaPacking(db_, testata_.at(0, "codice_soggetto").asString(), causale_.codice);
+    aggiornaGrigliePacking();
 }
 
 void TFormDDTUscita::CaricaPackingSoggetto(const QString& codiceSoggetto) {
@@ -928,6 +1034,7 @@ void TFormDDTUscita::apriListaPacking() {
                         ? RowSet()
                         : du::listaPacking(db_, soggettiPacking_.at(0, "codice_soggetto").asString(),
                                            soggettiPacking_.at(0, "precarico_causale").asString());
+    aggiornaGrigliePacking();
 }
 
 void TFormDDTUscita::caricaIndirizziIntestatario(const QString& codice) {
@@ -1678,6 +1785,7 @@ void TFormDDTUscita::AggiungiPackingTrascinata(const QList<int>& righeLista) {
                 soggettiPacking_.setValue(s, "inserito", true);
         for (int l = 0; l < listaPacking_.rowCount(); ++l)
             if (listaPacking_.at(l, "id_packing").asInteger() == id) listaPacking_.setValue(l, "inserito", true);
+        aggiornaGrigliePacking();
         AggiungiPacking(id);
     }
 }
@@ -1706,5 +1814,6 @@ void TFormDDTUscita::AggiungiSoggettoPacking(const QList<int>& righeSoggetti) {
             listaPacking_.setValue(l, "inserito", true);
             if (!packing_ddt::PackingInLavoro(db_, id)) AggiungiPacking(id);
         }
+        aggiornaGrigliePacking();
     }
 }

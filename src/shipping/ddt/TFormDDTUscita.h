@@ -168,6 +168,9 @@ public:
     QCheckBox* ckMostraDatiEvasione;
     KvaGriglia* gridOrdiniParteDi = nullptr;
     KvaGriglia* gridTabellaLavoro = nullptr;
+    // "Paking Pronte": drag sources onto gridRighe (the list's detail: articles of the focused packing).
+    KvaGriglia* gridSoggettiPacking = nullptr;
+    KvaGriglia* gridListaPacking = nullptr;
     QPushButton* btnAssociaOrdine = nullptr;
     QComboBox* editVettore1;
     QComboBox* editVettore2;
@@ -221,6 +224,11 @@ private:
     bool rilascioSoggetto(const PayloadRegistro& payload, bool destinazione);
     void eliminaDDT();
     void apriListaPacking();
+    void creaPannelloPacking();
+    void creaDettaglioPacking();
+    void aggiornaGrigliePacking(bool soloLista = false);
+    void soggettoPackingFocalizzato(int riga);
+    bool rilascioPacking(const PayloadRegistro& payload);
     bool tabSuUltimaRiga();
     void mostraScontoTotale();
     void creaPannelloTabellaLavoro();
@@ -250,5 +258,6 @@ private:
     bool bloccata_ = true;
     bool caricando_ = false;
     bool primaVolta_ = true;
+    bool aggiornandoPacking_ = false;
     std::vector<std::pair<QVariant, QVariant>> noti_;   // article and quantity of each row as last seen
 };

@@ -561,3 +561,63 @@ TEST_F(FinestraDDTTest, PannelloDellaTabellaDiLavoro) {
     f->findChild<QPushButton*>("btnRefreshTabellaLavoro")->click();
     EXPECT_EQ(f->gridTabellaLavoro->rowSet()->rowCount(), 2);
 }
+
+TEST_F(FinestraDDTTest, PannelloPackingPronteTrascinatoSulleRighe) {
+    ordine(15, QString(), QDate(2026, 3, 1), {{"A", 10}});
+    db().execScript("INSERT INTO packing (id_packing, codice_soggetto, precarico_causale) VALUES"
+                    "  (3, 'C1', 'VEN'), (4, 'C1', 'VEN'), (5, 'C1', 'PAR');"
+                    "INSERT INTO packing_righe (id_packing, codice_articolo, quantita_prelevata, id_ordine_cliente,"
+                    "  riga_ordine_cliente) VALUES (3, 'A', 3, 15, 1), (3, 'A', 1, 15, 1), (4, 'A', 2, 15, 1),"
+                    "  (5, 'A', 1, 15, 1);");
+    nuovo("VEN", "C1");
+    f->CaricaPackingSoggetto("C1");
+    KvaGriglia* soggetti = f->gridSoggettiPacking;
+    KvaGriglia* lista = f->gridListaPacking;
+    const auto didascalie = [](KvaGriglia* g) {
+        QStringList d;
+        for (int c = 0; c < g->modello()->columnCount(); ++c)
+            d << g->modello()->headerData(c, Qt::Horizontal).toString();
+        return d;
+    };
+    EXPECT_EQ(didascalie(soggetti), (QStringList{"Codice", "Ragione Sociale", "Causale"}));
+    EXPECT_EQ(didascalie(lista), (QStringList{"ID Packing", "Data Creazione", "ID Gruppo"}));
+    // Subject lines PAR then VEN; the list follows the focused one.
+    ASSERT_EQ(soggetti->modello()->rowCount(), 2);
+    ASSERT_EQ(lista->modello()->rowCount(), 1);
+    soggetti->impostaRigaCorrente(1);
+    ASSERT_EQ(lista->modello()->rowCount(), 2);
+    EXPECT_EQ(f->ListaPacking().at(0, "id_packing").asInteger(), 3);
+    const RowSet* articoli = lista->rowSetDettaglio(0);
+    ASSERT_TRUE(articoli && articoli->rowCount() == 1);
+    EXPECT_EQ(articoli->at(0, "qta").asString(), "4");
+
+    // A packing line dragged onto the rows: its rows arrive, its line is drawn as inserted.
+    lista->impostaRigaCorrente(0);
+    const PayloadRegistro packing = lista->payloadSelezione();
+    ASSERT_EQ(packing.righe.size(), 1);
+    EXPECT_TRUE(f->gridRighe->rilascia(packing));
+    const auto righeDellaPacking = [this](int id) {
+        return db().scalar<int>("SELECT count(*) FROM ddt_uscita_righe_in_corso WHERE id_packing = :p", {{"p", id}});
+    };
+    EXPECT_EQ(righeDellaPacking(3), 1) << ultimoMessaggio().toStdString();
+    EXPECT_TRUE(f->ListaPacking().at(0, "inserito").asBoolean());
+    EXPECT_NE(lista->modello()->data(lista->modello()->index(0, 0), Qt::ForegroundRole),
+              lista->modello()->data(lista->modello()->index(1, 0), Qt::ForegroundRole));
+    risposte().azzera();
+    f->gridRighe->rilascia(packing);
+    EXPECT_EQ(ultimoMessaggio(), "Attenzione packing già inserita");
+
+    // The subject line (lists reopened, marks gone): its other packing once; the locked note takes no drop.
+    f->CaricaPackingSoggetto("C1");
+    soggetti->impostaRigaCorrente(1);
+    EXPECT_TRUE(f->gridRighe->rilascia(soggetti->payloadSelezione()));
+    EXPECT_EQ(righeDellaPacking(3), 1);
+    EXPECT_EQ(righeDellaPacking(4), 1);
+    EXPECT_EQ(lista->modello()->rowCount(), 2);
+    EXPECT_TRUE(f->ListaPacking().at(1, "inserito").asBoolean());
+    f->ImpostaBloccata(true);
+    f->CaricaPackingSoggetto("C1");
+    soggetti->impostaRigaCorrente(0);
+    EXPECT_TRUE(f->gridRighe->rilascia(soggetti->payloadSelezione()));
+    EXPECT_EQ(righeDellaPacking(5), 0);
+}
