@@ -116,7 +116,7 @@ QStringList rilascioOrdineFornitore(Connection& db, RowSet& righe, int idOrdine,
 int aggiungiArticolo(Connection& db, RowSet& righe, const QString& codice);
 // Fills an article typed on a row (description, warehouse, quantity 1 when empty, newest revision).
 void articoloDigitato(Connection& db, RowSet& righe, int riga, const QString& codice);
-// A serial typed on a row: its lot and number; raises the Part's message when unknown.
+// A serial typed on a row: its lot and number; raises the window's message when unknown.
 void serialeDigitato(Connection& db, const CausalePacking& causale, RowSet& righe, int riga, int sn);
 // "Associa Ordine alle righe per lo stesso Articolo".
 void associaOrdineArticolo(RowSet& righe, int riga);

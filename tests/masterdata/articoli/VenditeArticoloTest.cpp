@@ -215,9 +215,10 @@ TEST_F(VenditeArticoloFinestra, RigaNuovaSenzaRevisioneValePerOgniRevisioneNelPr
     EXPECT_TRUE(risposte().richieste().isEmpty()) << ultimoMessaggio().toStdString();
     EXPECT_FALSE(f->DatiModificati());
     EXPECT_EQ(salvati("L2", "ART1"), (QStringList{"-1:1=5", "-1:10=4.5"}));
+    // L2 holds on the server's current day only, which near midnight is not the client's.
+    const QDate oggi = db().scalarValue("SELECT current_date").toDate();
     for (const char* revisione : {"", "-1", "0", "3"})
-        EXPECT_EQ(KvaDBUtils::GetPrezzoListino(db(), "L2", "ART1", revisione, Decimal(12), QDate::currentDate()),
-                  Decimal("4.5"))
+        EXPECT_EQ(KvaDBUtils::GetPrezzoListino(db(), "L2", "ART1", revisione, Decimal(12), oggi), Decimal("4.5"))
             << revisione;
 }
 
