@@ -18,6 +18,7 @@
 #include "stock/RegistrazioniStock.h"
 #include "sales/RegistrazioniVendite.h"
 #include "shipping/RegistrazioniSpedizioni.h"
+#include "invoicing/RegistrazioniFatturazione.h"
 #include "shared_units/ExceptLog.h"
 
 int main(int argc, char** argv) {
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     registraFinestreStock();
     registraFinestreVendite();
     registraFinestreSpedizioni();
+    registraFinestreFatturazione();
 
     // Other windows may still be open (the article window belongs to the
     // application): the program ends with the main window all the same.

@@ -5,6 +5,7 @@
 #include "shipping/ddt/TFormDDTUscita.h"
 #include "shipping/ddt/TFormOpzioniAvanzateDragDropArticolo.h"
 #include "shipping/packing/TFormGestionePacking.h"
+#include "shipping/picking/TFormGestionePickingList.h"
 #include "stock/TFormMovimentiInterni.h"
 
 namespace {
@@ -42,6 +43,9 @@ void registraFinestreSpedizioni() {
                                                             salvataggio_ddt::AnnullaEffettiDDT);
     r.registraFinestra(
         "TFormGestionePacking", [](QWidget* owner) -> QWidget* { return new TFormGestionePacking(owner); },
+        Apertura::A);
+    r.registraFinestra(
+        "TFormGestionePickingList", [](QWidget* owner) -> QWidget* { return new TFormGestionePickingList(owner); },
         Apertura::A);
     r.registraServizio<TFormMovimentiInterni::FirmaOpzioniArticolo>(TFormMovimentiInterni::ServizioOpzioniArticolo,
                                                                      spedizioniOpzioniArticolo);

@@ -11,8 +11,10 @@
 #include "core/grid/MimeRegistro.h"
 #include "core/grid/RilascioRegistro.h"
 #include "core/grid/TFrameNavBarGriglia.h"
+#include "core/RegistroFinestre.h"
 #include "core/RegistroSpalla.h"
 #include "core/grid/Formati.h"
+#include "core/grid/DelegatoCalcolato.h"
 #include "core/grid/KvaRowSetModel.h"
 #include "db/Errors.h"
 #include "db/TzMacroQuery.h"
@@ -34,7 +36,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -45,23 +46,6 @@ namespace Dlg = KvaMessageDialog;
 using gestione::ChiaveProvvisoria;
 
 namespace {
-
-// A column the row set carries empty, shown from the other values of its row.
-class OrdiniDelegatoCalcolato : public QStyledItemDelegate {
-public:
-    OrdiniDelegatoCalcolato(std::function<QString(int)> testo, QObject* parent)
-        : QStyledItemDelegate(parent), testo_(std::move(testo)) {}
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* opzione, const QModelIndex& indice) const override {
-        QStyledItemDelegate::initStyleOption(opzione, indice);
-        const QVariant riga = indice.data(KvaRowSetModel::RuoloRigaSorgente);
-        if (riga.isValid()) opzione->text = testo_(riga.toInt());
-    }
-
-private:
-    std::function<QString(int)> testo_;
-};
 
 QString ordiniStile(const char* nome) { return Stili::esisteCella(nome) ? QString(nome) : QString(); }
 
@@ -115,6 +99,11 @@ TFormOrdiniCliente::TFormOrdiniCliente(QWidget* owner) : TFormGestione(owner) {
 
     ordini::impostaSalvataggio(Salvataggio(), dati_);
     creaRegistri();
+    btnEvasioneOrdini = new QAction("Evasione Ordini", this);
+    btnEvasioneOrdini->setObjectName("btnEvasioneOrdini");
+    btnEvasioneOrdini->setVisible(registroFinestre().haFinestra(ClasseEvasioneOrdini));
+    barraGestione->insertAction(actEsci, btnEvasioneOrdini);
+    connect(btnEvasioneOrdini, &QAction::triggered, this, [this] { eseguiProtetto([this] { ApriEvasioneOrdini(); }); });
     connect(editTipologia, &QComboBox::activated, this,
             [this](int i) { eseguiProtetto([=, this] { SelezionaTipologia(i); }); });
     connect(ImageAlarm, &QPushButton::clicked, this,
@@ -387,15 +376,15 @@ void TFormOrdiniCliente::creaRighe() {
     });
     auto colonna = [m](const char* campo) { return m->colonnaDi(campo); };
     auto* vista = gridRighe->vista();
-    vista->setItemDelegateForColumn(colonna("sub_totale"), new OrdiniDelegatoCalcolato([this](int r) {
+    vista->setItemDelegateForColumn(colonna("sub_totale"), new DelegatoCalcolato([this](int r) {
         return formati::formattaMaschera(ordini::subTotaleRiga(dati_.righe, r), formati::mascheraValuta());
     }, vista));
-    vista->setItemDelegateForColumn(colonna("stato"), new OrdiniDelegatoCalcolato([this](int r) {
+    vista->setItemDelegateForColumn(colonna("stato"), new DelegatoCalcolato([this](int r) {
         return ordini::statoVisualizzato(dati_.righe.value(r, "stato_riga"),
                                          dati_.righe.value(r, "data_consegna_prevista"),
                                          QDateTime::currentDateTime(), dati_.vistaDettagli);
     }, vista));
-    vista->setItemDelegateForColumn(colonna("fatturata"), new OrdiniDelegatoCalcolato([this](int r) {
+    vista->setItemDelegateForColumn(colonna("fatturata"), new DelegatoCalcolato([this](int r) {
         return dati_.vistaDettagli && !dati_.righe.value(r, "id_fattura_vendita").isNull() ? "✓" : "";
     }, vista));
     connect(m, &KvaRowSetModel::datiModificati, this, [this] {
@@ -1149,4 +1138,16 @@ void TFormOrdiniCliente::AggiornaDati() {
 void TFormOrdiniCliente::PosizionaSuRecord(const QString& Campo, const QVariant& Valore, int Indice) {
     if (Indice >= 0 && Indice <= 2) SelezionaTipologia(Indice);
     TFormGestione::PosizionaSuRecord(Campo, Valore, Indice);
+}
+
+// The fulfilment workbench on this order's customer (a window of another part
+// of the program, driven through its invokable entry point).
+void TFormOrdiniCliente::ApriEvasioneOrdini() {
+    QWidget* w = registroFinestre().crea(ClasseEvasioneOrdini, this);
+    if (!w) return;
+    const RowSet& t = dati_.testata;
+    const QString codice = t.isEmpty() ? QString() : t.at(0, "codice_soggetto").asString();
+    const QString nome = t.isEmpty() ? QString() : t.at(0, "nome_soggetto").asString();
+    w->show();
+    QMetaObject::invokeMethod(w, "ApriPerCliente", Qt::DirectConnection, Q_ARG(QString, codice), Q_ARG(QString, nome));
 }

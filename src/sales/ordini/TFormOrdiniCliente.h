@@ -58,6 +58,10 @@ public:
     // Line actions of the navigation bar on the focused line.
     void azioneRiga(ordini::AzioneRiga azione);
     void eliminaRiga();
+    // "Evasione Ordini": the fulfilment workbench (opened by name) on the order's customer.
+    static inline const QString ClasseEvasioneOrdini = QStringLiteral("TFormEvasioniOrdiniCliente");
+    void ApriEvasioneOrdini();
+    QAction* btnEvasioneOrdini = nullptr;
     void mostraValide();
     void applicaListino();
     void vistaStandard();

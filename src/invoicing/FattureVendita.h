@@ -1,0 +1,75 @@
+#pragma once
+#include "db/RowSet.h"
+#include "invoicing/CalcoliFattura.h"
+#include "invoicing/ScadenzeFattura.h"
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <optional>
+#include <vector>
+
+class Connection;
+
+// What the sales invoice window reads and decides around the invoice it
+// shows: the customer and its exemption, the heading text, the banks and
+// contacts offered, the preview number, the due dates' input, the summary as
+// shown, row numbering and the delete. No widget here.
+namespace fatture {
+
+// The invoice's header row as stored; empty (with its columns) when none has the id.
+RowSet LeggiTestataFattura(Connection& db, const QVariant& idFattura);
+// A new invoice's header row under the placeholder key: number preview, year,
+// today's date, expenses 0, not collected, not immediate, no customer.
+RowSet NuovaTestataFattura(Connection& db, int anno, int numeroAnteprima, const QDateTime& adesso);
+// The number a new invoice of the year would take: the counter plus one.
+int NumeroAnteprima(Connection& db, int anno);
+
+// The customer with its fiscal address, tax data and exemption.
+RowSet LeggiClienteFattura(Connection& db, const QString& codice);
+EsenzioneCliente EsenzioneDi(const RowSet& cliente);
+// The heading memo of a loaded invoice: code, name, address, postcode, town,
+// province, country.
+QString IntestazioneFatturaCaricata(const RowSet& cliente);
+// The heading memo when the customer is chosen: name, address, postcode, town, province.
+QString IntestazioneCliente(const RowSet& cliente);
+
+// The banks offered as "Banca Appoggio": the own company's when the payment
+// mode refers to them, else the customer's (not obsolete, by name).
+RowSet BancheAzienda(Connection& db);
+RowSet BancheCliente(Connection& db, const QString& codiceCliente);
+bool RiferimentoNostraBanca(Connection& db, const QVariant& codiceModalita);
+// The customer's contacts to whom invoices go.
+RowSet ContattiFatture(Connection& db, const QString& codiceCliente);
+// The newest electronic-invoice creation of the invoice: data_ora_creazione, datitrasmissione_progressivoinvio.
+RowSet UltimaCreazioneFE(Connection& db, const QVariant& idFattura);
+
+// The collection expenses of the terms: instalments × the amount per instalment.
+Decimal SpeseIncassoPerRate(Connection& db, const QVariant& codiceTermine, const Decimal& perRata);
+// The payment mode's collection expenses per instalment.
+Decimal SpeseIncassoModalita(Connection& db, const QVariant& codiceModalita);
+
+// The due dates' input from the invoice on screen: its terms (none when not
+// chosen or not found), the orders' on-delivery shares, the rows.
+DatiScadenze DatiScadenzeFattura(Connection& db, const RowSet& testata, const RowSet& righe, TipoFattura tipo,
+                                 const Decimal& totale, const QDate& oggi);
+
+// The due dates as the window's grid holds them (data_movimento, dare, id_banca) and back.
+RowSet RigheScadenze(Connection& db, const std::vector<Scadenza>& scadenze);
+std::vector<Scadenza> ScadenzeDa(const RowSet& righe);
+// The VAT summary as shown: imponibile, iva, imposta, percentuale_iva.
+RowSet RigheRiepilogo(const Riepilogo& riepilogo);
+
+// numero_riga 1..n in the rows' order.
+void RinumeraRighe(RowSet& righe);
+// A row appended by the grid: its number, the invoice, delivered, no discounts.
+void ValoriNuovaRiga(RowSet& righe, int riga, const QVariant& idFattura);
+
+// Deletes the invoice in one unit of work (elimina_fattura_vendita: ledger
+// rows, order links, header and rows); a refusal of the server rolls back and
+// goes on to the caller.
+void EliminaFattura(Connection& db, const QVariant& idFattura);
+
+// The kind from the stored flags.
+TipoFattura TipoDi(const RowSet& testata);
+
+}  // namespace fatture

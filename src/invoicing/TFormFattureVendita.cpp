@@ -1,0 +1,954 @@
+#include "invoicing/TFormFattureVendita.h"
+#include "core/ControlliEdit.h"
+#include "core/KvaEditData.h"
+#include "core/KvaMessageDialog.h"
+#include "core/LegameCampi.h"
+#include "core/ListaLookup.h"
+#include "core/RegistroFinestre.h"
+#include "core/TFrameRegistroSpalla.h"
+#include "core/TMDPrincipale.h"
+#include "core/controlli/TbtnShortCut.h"
+#include "core/grid/Formati.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/DelegatoCalcolato.h"
+#include "core/grid/KvaRowSetModel.h"
+#include "core/grid/TFrameNavBarGriglia.h"
+#include "db/Errors.h"
+#include "db/Valori.h"
+#include "invoicing/ContabilitaFattura.h"
+#include "invoicing/FattureVendita.h"
+#include "invoicing/StampaFatture.h"
+#include "shared_units/KvaDBUtils.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QSplitter>
+#include <QStringListModel>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace Dlg = KvaMessageDialog;
+using gestione::ChiaveProvvisoria;
+
+namespace {
+
+QString fattureVenditaImporto(const Decimal& d) { return formati::formattaMaschera(d, "#,##0.00"); }
+
+constexpr const char* FattureVenditaSpese[] = {"spese_incasso",   "spese_trasporto",
+                                               "spese_imballo",   "spese_bolli",
+                                               "sc_maggior_percentuale_su_totale", "sc_maggior_valuta_su_totale"};
+
+}  // namespace
+
+TFormFattureVendita::TFormFattureVendita(QWidget* owner) : TFormGestione(owner) {
+    setObjectName("TFormFattureVendita");
+    setWindowTitle("Fatture Vendita");
+    Connection& c = db();
+    codici_ = fatture::TabellaCodiciIva::carica(c);
+    termini_ = ListaLookup::crea(c, "SELECT * FROM termini_pagamento ORDER BY codice_termine_pagamento",
+                                 "codice_termine_pagamento", "codice_termine_pagamento");
+    modalita_ = ListaLookup::crea(c,
+                                  "SELECT codice_modalita_pagamento, coalesce(descrizione_modalita_pagamento,"
+                                  " codice_modalita_pagamento) AS descrizione, spese_incasso FROM modalita_pagamenti"
+                                  " ORDER BY codice_modalita_pagamento",
+                                  "codice_modalita_pagamento", "descrizione");
+    nostreBanche_ = ListaLookup::crea(c,
+                                      "SELECT id_banca, coalesce(nome_banca, '') || coalesce(' - ' || nome_agenzia,"
+                                      " '') AS banca FROM banche_x_clienti_fornitori"
+                                      " WHERE codice_soggetto IN (SELECT codice_soggetto FROM parametri_aziendali)"
+                                      " AND NOT coalesce(obsoleta, false) ORDER BY nome_banca, id_banca",
+                                      "id_banca", "banca");
+    esigibilita_ = ListaLookup::crea(c, "SELECT * FROM fe_esigibilita_iva ORDER BY codice_esigibilita",
+                                     "codice_esigibilita", "descrizione");
+    vettori_ = ListaLookup::crea(c, "SELECT codice_vettore, nome_vettore FROM vettori ORDER BY nome_vettore",
+                                 "codice_vettore", "nome_vettore");
+    clienti_ =
+        ListaLookup::crea(c,
+                          "SELECT codice_soggetto, coalesce(nome_soggetto, '') || ' (' || codice_soggetto || ')'"
+                          " AS nome FROM clienti_fornitori WHERE cliente ORDER BY nome_soggetto, codice_soggetto",
+                          "codice_soggetto", "nome");
+    curaTrasporto_ = ListaLookup::crea(c,
+                                       "SELECT v AS codice, v AS descrizione FROM (VALUES ('Mittente'),"
+                                       " ('Destinatario'), ('Vettore')) AS t(v)",
+                                       "codice", "descrizione");
+    causaliTrasporto_ = ListaLookup::crea(c, "SELECT 'Vendita' AS codice, 'Vendita' AS descrizione", "codice",
+                                          "descrizione");
+    aspettoBeni_ = ListaLookup::crea(c,
+                                     "SELECT v AS codice, v AS descrizione FROM (VALUES ('Pallet'), ('Cartoni'),"
+                                     " ('Buste'), ('Scatole'), ('A vista')) AS t(v)",
+                                     "codice", "descrizione");
+    porto_ = ListaLookup::crea(c,
+                               "SELECT v AS codice, v AS descrizione FROM (VALUES ('Franco'), ('Assegnato')) AS t(v)",
+                               "codice", "descrizione");
+    legami_ = new LegameCampi(this);
+
+    actModifica = new QAction("&Modifica", this);
+    actModifica->setObjectName("actModifica");
+    barraGestione->insertAction(actElimina, actModifica);
+    connect(actModifica, &QAction::triggered, this, [this] { eseguiProtetto([this] { actModificaExecute(); }); });
+
+    auto* layout = new QVBoxLayout(AreaGestione());
+    auto* barra = new QHBoxLayout;
+    editTipologia = new QComboBox(AreaGestione());
+    editTipologia->setObjectName("editTipologia");
+    editTipologia->addItems({"Incassate", "Da Incassare", "Tutte"});
+    labelUltimaCreazioneFE = new QLabel(AreaGestione());
+    labelUltimaCreazioneFE->setObjectName("labelUltimaCreazioneFE");
+    labelProgressivoInvio = new QLabel(AreaGestione());
+    labelProgressivoInvio->setObjectName("labelProgressivoInvio");
+    barra->addWidget(new QLabel("Tipologia", AreaGestione()));
+    barra->addWidget(editTipologia);
+    barra->addStretch(1);
+    barra->addWidget(new QLabel("Ultima Creazione FE", AreaGestione()));
+    barra->addWidget(labelUltimaCreazioneFE);
+    barra->addWidget(labelProgressivoInvio);
+    layout->addLayout(barra);
+    creaTestata();
+    layout->addWidget(findChild<QGroupBox*>("dpIntestazione"));
+    creaRighe();
+    layout->addWidget(pcFattura, 1);
+    creaTotali();
+    layout->addWidget(findChild<QWidget*>("pnlTotali"));
+    collegaCampi();
+    creaRegistro();
+    connect(editTipologia, &QComboBox::activated, this,
+            [this](int i) { eseguiProtetto([=, this] { SelezionaTipologia(i); }); });
+
+    svuota();
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
+}
+
+TFormFattureVendita::~TFormFattureVendita() {
+    for (KvaGriglia* g : {gridRighe, gridRiepilogoIva, gridScadenze, gridIncassi}) g->impostaRowSet(nullptr);
+    legami_->impostaRowSet(nullptr);
+}
+
+Connection& TFormFattureVendita::db() const { return ConnessionePrincipale(); }
+
+QVariant TFormFattureVendita::idFattura() const { return dati_.id(); }
+
+QString TFormFattureVendita::codiceCliente() const {
+    return conTestata() ? dati_.testata.at(0, "codice_soggetto").asString() : QString();
+}
+
+QString TFormFattureVendita::codiceIvaCorrente() const {
+    const QDate data = conTestata() ? dati_.testata.at(0, "data_fattura").asDate() : QDate::currentDate();
+    return KvaDBUtils::GetCodiceIvaAllaData(db(), QDateTime(data, QTime(0, 0)),
+                                            MDPrincipale ? MDPrincipale->CodiceIvaCorrente : QString());
+}
+
+// ---- building --------------------------------------------------------------------------
+
+void TFormFattureVendita::creaTestata() {
+    auto* box = new QGroupBox("Intestazione Fattura", AreaGestione());
+    box->setObjectName("dpIntestazione");
+    auto* h = new QHBoxLayout(box);
+    auto* campi = new QWidget(box);
+    auto* g = new QGridLayout(campi);
+    g->setContentsMargins(0, 0, 0, 0);
+    int n = 0;
+    auto posa = [&](const QString& etichetta, QWidget* w) {
+        auto* l = new QLabel(etichetta, campi);
+        l->setBuddy(w);
+        g->addWidget(l, n / 4, (n % 4) * 2);
+        g->addWidget(w, n / 4, (n % 4) * 2 + 1);
+        ++n;
+        return l;
+    };
+    auto linea = [&](const char* nome) {
+        auto* e = new QLineEdit(campi);
+        e->setObjectName(nome);
+        return e;
+    };
+    auto combo = [&](const char* nome) {
+        auto* c = new QComboBox(campi);
+        c->setObjectName(nome);
+        return c;
+    };
+    editAnno = linea("editAnno");
+    legami_->decimale(editAnno, "anno", "0", posa("Anno", editAnno)).larghezzaCaratteri(6);
+    editDataFattura = new KvaEditData(campi);
+    editDataFattura->setObjectName("editDataFattura");
+    legami_->data(editDataFattura, "data_fattura", posa("Data Fattura", editDataFattura));
+    auto* cliente = new QWidget(campi);
+    auto* lc = new QHBoxLayout(cliente);
+    lc->setContentsMargins(0, 0, 0, 0);
+    editCliente = combo("editCliente");
+    editCliente->setMinimumContentsLength(30);
+    lc->addWidget(editCliente, 1);
+    posa("Cliente", cliente)->setBuddy(editCliente);
+    btnShortCutCliente = new TbtnShortCut(cliente, editCliente, [this](TbtnShortCut*) {
+        eseguiProtetto([this] { apriCliente(); });
+    });
+    btnShortCutCliente->setObjectName("btnShortCutCliente");
+    btnShortCutCliente->setVisible(registroFinestre().haFinestra("TFormClienti"));
+    editContatto = linea("editContatto");
+    editContatto->setCompleter(new QCompleter(new QStringListModel(editContatto), editContatto));
+    editContatto->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    editContatto->completer()->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    legami_->testo(editContatto, "contatto", posa("Contatto", editContatto)).lunghezzaMassima(50);
+    creaPagamenti(box);
+    for (QWidget* w : {static_cast<QWidget*>(editTerminiPagamento), static_cast<QWidget*>(editModalitaPagamento),
+                       static_cast<QWidget*>(editBancaAppoggio), static_cast<QWidget*>(editBancaRiscossione)})
+        posa(w->property("etichetta").toString(), w);
+    legami_->lookup(editTerminiPagamento, "codice_termine_pagamento", termini_);
+    legami_->lookup(editModalitaPagamento, "codice_modalita_pagamento", modalita_);
+    legami_->lookup(editBancaRiscossione, "id_banca_riscossione", nostreBanche_);
+    const std::pair<QLineEdit**, const char*> spese[] = {
+        {&editSpeseIncasso, "Spese Incasso"},        {&editSpeseTrasporto, "Spese Trasporto"},
+        {&editSpeseImballo, "Spese Imballo"},        {&editSpeseBolli, "Spese Bolli"},
+        {&editScontoPercentuale, "%Sconto"},         {&editScontoValuta, "Sconti/Magg"}};
+    const char* nomi[] = {"editSpeseIncasso", "editSpeseTrasporto", "editSpeseImballo",
+                          "editSpeseBolli",   "editScontoPercentuale", "editScontoValuta"};
+    for (size_t i = 0; i < std::size(spese); ++i) {
+        *spese[i].first = linea(nomi[i]);
+        legami_->decimale(*spese[i].first, FattureVenditaSpese[i], i == 4 ? "0.00" : "#,##0.00",
+                          posa(spese[i].second, *spese[i].first))
+            .larghezzaCaratteri(10)
+            .bloccato([this] {
+                return dati_.tipo == fatture::TipoFattura::Ordinaria
+                           ? QString()
+                           : QStringLiteral("Spese e sconti si modificano solo nelle fatture ordinarie");
+            });
+    }
+    labelTotaleScontoMagg = new QLabel(campi);
+    labelTotaleScontoMagg->setObjectName("labelTotaleScontoMagg");
+    posa("Totale Sconto/Magg", labelTotaleScontoMagg);
+    ckScadenzeBloccate = new QCheckBox("Scadenze Bloccate", campi);
+    ckScadenzeBloccate->setObjectName("ckScadenzeBloccate");
+    legami_->booleano(ckScadenzeBloccate, "blocco_scadenze");
+    g->addWidget(ckScadenzeBloccate, n / 4, (n % 4) * 2, 1, 2);
+    ++n;
+    ckFatturaImmediata = new QCheckBox("Fattura Immediata", campi);
+    ckFatturaImmediata->setObjectName("ckFatturaImmediata");
+    legami_->booleano(ckFatturaImmediata, "immediata");
+    g->addWidget(ckFatturaImmediata, n / 4, (n % 4) * 2, 1, 2);
+    ++n;
+    editEsigibilitaIva = combo("editEsigibilitaIva");
+    legami_->lookup(editEsigibilitaIva, "esigibilita_iva", esigibilita_, posa("Esigibilità IVA", editEsigibilitaIva));
+    editRiferimentoEsigibilita = linea("editRiferimentoEsigibilita");
+    legami_->testo(editRiferimentoEsigibilita, "riferimento_normativo_esigibilita_iva",
+                   posa("Riferimenti", editRiferimentoEsigibilita))
+        .lunghezzaMassima(100);
+    // The deposit invoice's order: shown for a stored deposit invoice only.
+    auto* ordine = new QWidget(campi);
+    ordine->setObjectName("pnlOrdineAcconto");
+    auto* lo = new QHBoxLayout(ordine);
+    lo->setContentsMargins(0, 0, 0, 0);
+    editOrdineAcconto = linea("editOrdineAcconto");
+    editOrdineAcconto->setReadOnly(true);
+    lo->addWidget(editOrdineAcconto, 1);
+    btnShortCutOrdine = new TbtnShortCut(ordine, editOrdineAcconto, [this](TbtnShortCut*) {
+        eseguiProtetto([this] { apriOrdine(); });
+    });
+    btnShortCutOrdine->setObjectName("btnShortCutOrdine");
+    btnShortCutOrdine->setVisible(registroFinestre().haFinestra("TFormOrdiniCliente"));
+    posa("Ordine Acconto", ordine)->setObjectName("labelOrdineAcconto");
+    h->addWidget(campi, 3);
+    memoIntestazione = new QPlainTextEdit(box);
+    memoIntestazione->setObjectName("memoIntestazione");
+    memoIntestazione->setReadOnly(true);
+    memoIntestazione->setMaximumHeight(110);
+    h->addWidget(memoIntestazione, 1, Qt::AlignTop);
+}
+
+void TFormFattureVendita::creaPagamenti(QGroupBox* box) {
+    auto combo = [&](const char* nome, const char* etichetta) {
+        auto* c = new QComboBox(box);
+        c->setObjectName(nome);
+        c->setProperty("etichetta", QString::fromUtf8(etichetta));
+        return c;
+    };
+    editTerminiPagamento = combo("editTerminiPagamento", "Termini Pagamento");
+    editModalitaPagamento = combo("editModalitaPagamento", "Modalità Pagamento");
+    editBancaAppoggio = combo("editBancaAppoggio", "Banca Appoggio");
+    editBancaRiscossione = combo("editBancaRiscossione", "Banca Riscossione");
+    for (QComboBox* c : {editBancaAppoggio, editBancaRiscossione}) c->setMinimumContentsLength(25);
+}
+
+void TFormFattureVendita::creaTrasporto() {
+    auto* pagina = new QWidget(pcFattura);
+    pagina->setObjectName("tsTrasporto");
+    auto* v = new QVBoxLayout(pagina);
+    gbTrasporto = new QGroupBox("Dati Trasporto Fattura Immediata", pagina);
+    gbTrasporto->setObjectName("gbTrasporto");
+    auto* f = new QFormLayout(gbTrasporto);
+    auto combo = [&](const char* nome, const QString& etichetta, const char* colonna,
+                     const std::shared_ptr<ListaLookup>& lista) {
+        auto* c = new QComboBox(gbTrasporto);
+        c->setObjectName(nome);
+        auto* l = new QLabel(etichetta, gbTrasporto);
+        f->addRow(l, c);
+        legami_->lookup(c, colonna, lista, l);
+    };
+    combo("editTrasportoACura", "Trasporto a cura del", "trasporto_a_cura_del", curaTrasporto_);
+    combo("editCausaleTrasporto", "Causale Trasporto", "causale_trasporto", causaliTrasporto_);
+    combo("editVettore", "Vettore", "codice_vettore", vettori_);
+    combo("editAspettoBeni", "Aspetto Beni", "aspetto_beni", aspettoBeni_);
+    combo("editPorto", "Porto", "porto", porto_);
+    for (const auto& [nome, etichetta, colonna] :
+         {std::tuple{"editNumeroColli", "Numero Colli", "numero_colli"},
+          std::tuple{"editPeso", "Peso (Kg)", "peso_in_chilogrammi"}}) {
+        auto* e = new QLineEdit(gbTrasporto);
+        e->setObjectName(nome);
+        auto* l = new QLabel(etichetta, gbTrasporto);
+        f->addRow(l, e);
+        legami_->decimale(e, colonna, "0", l).larghezzaCaratteri(8);
+    }
+    v->addWidget(gbTrasporto);
+    v->addStretch(1);
+    pcFattura->addTab(pagina, "Dati Trasporto");
+}
+
+void TFormFattureVendita::creaRighe() {
+    pcFattura = new QTabWidget(AreaGestione());
+    pcFattura->setObjectName("pcFattura");
+    auto* pagina = new QWidget(pcFattura);
+    pagina->setObjectName("tsRighe");
+    auto* h = new QHBoxLayout(pagina);
+    gridRighe = new KvaGriglia(pagina, "gridRigheFatturaDBTableView1");
+    FrameNavBarGrigliaRighe = new TFrameNavBarGriglia(pagina);
+    FrameNavBarGrigliaRighe->setObjectName("FrameNavBarGrigliaRighe");
+    h->addWidget(FrameNavBarGrigliaRighe);
+    h->addWidget(gridRighe, 1);
+    pcFattura->addTab(pagina, "Righe Fattura");
+
+    gridRighe->impostaRowSet(&dati_.righe);
+    const FormatoColonna prezzo{.valuta = true};
+    std::vector<ColonnaGriglia> c = {
+        {.campo = "numero_riga", .didascalia = "N.", .modificabile = false, .larghezza = 40},
+        {.campo = "codice_articolo", .didascalia = "Codice Articolo", .larghezza = 110},
+        {.campo = "revisione_articolo", .didascalia = "Rev", .larghezza = 40},
+        {.campo = "descrizione_riga", .didascalia = "Descrizione", .larghezza = 260},
+        {.campo = "codice_unita_misura", .didascalia = "UM", .larghezza = 40},
+        {.campo = "quantita", .didascalia = "Quantità", .larghezza = 70},
+        {.campo = "prezzo", .didascalia = "Prezzo", .larghezza = 90, .formato = prezzo},
+        {.campo = "sconto_1", .didascalia = "Sc.1", .larghezza = 45},
+        {.campo = "sconto_2", .didascalia = "Sc.2", .larghezza = 45},
+        {.campo = "sconto_3", .didascalia = "Sc.3", .larghezza = 45},
+        {.campo = "sconto_4", .didascalia = "Sc.4", .larghezza = 45},
+        {.campo = "iva", .didascalia = "Cod. Iva", .larghezza = 60},
+        {.campo = "totale", .didascalia = "Totale", .modificabile = false, .larghezza = 90},
+        {.campo = "totale_iva", .didascalia = "Imposta", .modificabile = false, .larghezza = 80},
+        {.campo = "codice_bolla", .didascalia = "DDT", .modificabile = false, .larghezza = 70},
+        {.campo = "data_bolla", .didascalia = "Data DDT", .modificabile = false, .larghezza = 80},
+        {.campo = "id_ordine_cliente", .didascalia = "Ordine", .modificabile = false, .larghezza = 70},
+        {.campo = "numero_riga_ordine", .didascalia = "Riga Ord.", .modificabile = false, .larghezza = 60},
+    };
+    KvaRowSetModel* m = gridRighe->modello();
+    m->impostaColonne(c);
+    m->impostaNuovaRiga([this](RowSet& righe, int riga) { fatture::ValoriNuovaRiga(righe, riga, idFattura()); });
+    auto* vista = gridRighe->vista();
+    vista->setItemDelegateForColumn(m->colonnaDi("totale"), new DelegatoCalcolato([this](int r) {
+        return testoRiga(r, "totale");
+    }, vista));
+    vista->setItemDelegateForColumn(m->colonnaDi("totale_iva"), new DelegatoCalcolato([this](int r) {
+        return testoRiga(r, "totale_iva");
+    }, vista));
+    connect(m, &KvaRowSetModel::datiModificati, this, [this] { eseguiProtetto([this] { rigaModificata(); }); });
+    FrameNavBarGrigliaRighe->ImpostaGriglia(gridRighe);
+    FrameNavBarGrigliaRighe->ImpostaTitoloStampa("Righe Fattura");
+    creaContabilita();
+    creaTrasporto();
+}
+
+void TFormFattureVendita::creaContabilita() {
+    auto* pagina = new QWidget(pcFattura);
+    pagina->setObjectName("tsContabilita");
+    auto* h = new QHBoxLayout(pagina);
+    auto* split = new QSplitter(Qt::Horizontal, pagina);
+    h->addWidget(split);
+    gridRiepilogoIva = new KvaGriglia(split, "gridContabilitaDBTableView1");
+    gridRiepilogoIva->impostaRowSet(&riepilogo_);
+    gridRiepilogoIva->modello()->impostaColonne({
+        {.campo = "imponibile", .didascalia = "Imponibile", .modificabile = false, .larghezza = 90,
+         .formato = {.decimali = 2}},
+        {.campo = "iva", .didascalia = "Cod. Iva", .modificabile = false, .larghezza = 60},
+        {.campo = "percentuale_iva", .didascalia = "% Iva", .modificabile = false, .larghezza = 50},
+        {.campo = "imposta", .didascalia = "Imposta", .modificabile = false, .larghezza = 90,
+         .formato = {.decimali = 2}},
+    });
+    gridRiepilogoIva->modello()->impostaSolaLettura(true);
+    split->addWidget(gridRiepilogoIva);
+
+    auto* scadenze = new QWidget(split);
+    auto* hs = new QHBoxLayout(scadenze);
+    hs->setContentsMargins(0, 0, 0, 0);
+    FrameNavBarGrigliaScadenze = new TFrameNavBarGriglia(scadenze);
+    FrameNavBarGrigliaScadenze->setObjectName("FrameNavBarGrigliaScadenze");
+    gridScadenze = new KvaGriglia(scadenze, "gridScadenzeDBTableView1");
+    hs->addWidget(FrameNavBarGrigliaScadenze);
+    hs->addWidget(gridScadenze, 1);
+    gridScadenze->impostaRowSet(&scadenze_);
+    gridScadenze->modello()->impostaColonne({
+        {.campo = "data_movimento", .didascalia = "Data Scadenza", .larghezza = 90},
+        {.campo = "dare", .didascalia = "Importo Scadenza", .larghezza = 100, .formato = {.decimali = 2}},
+        {.campo = "id_banca", .didascalia = "Banca Riscossione", .larghezza = 160},
+    });
+    auto* vista = gridScadenze->vista();
+    vista->setItemDelegateForColumn(2, new DelegatoCalcolato([this](int r) {
+        const QVariant banca = scadenze_.value(r, "id_banca");
+        return banca.isNull() ? QString() : nostreBanche_->descrizioneDi(banca);
+    }, vista));
+    connect(gridScadenze->modello(), &KvaRowSetModel::datiModificati, this, [this] { scadenzeModificate(); });
+    FrameNavBarGrigliaScadenze->ImpostaGriglia(gridScadenze);
+    split->addWidget(scadenze);
+
+    gridIncassi = new KvaGriglia(split, "gridIncassiDBTableView1");
+    gridIncassi->impostaRowSet(&incassi_);
+    gridIncassi->modello()->impostaColonne({
+        {.campo = "data_movimento", .didascalia = "Data Incasso", .modificabile = false, .larghezza = 90},
+        {.campo = "avere", .didascalia = "Importo", .modificabile = false, .larghezza = 90,
+         .formato = {.decimali = 2}},
+        {.campo = "descrizione_movimento", .didascalia = "Descrizione", .modificabile = false, .larghezza = 200},
+    });
+    gridIncassi->modello()->impostaSolaLettura(true);
+    gridIncassi->setVisible(ModuloPrincipale::ContabilitaAbilitata);
+    split->addWidget(gridIncassi);
+    pcFattura->addTab(pagina, "Contabilità e Scadenze");
+}
+
+void TFormFattureVendita::creaTotali() {
+    auto* pannello = new QWidget(AreaGestione());
+    pannello->setObjectName("pnlTotali");
+    auto* h = new QHBoxLayout(pannello);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto etichetta = [&](const char* nome) {
+        auto* l = new QLabel(pannello);
+        l->setObjectName(nome);
+        h->addWidget(l);
+        return l;
+    };
+    labelTotaleRighe = etichetta("labelTotaleRighe");
+    labelTotaleImponibile = etichetta("labelTotaleImponibile");
+    labelTotaleImposta = etichetta("labelTotaleImposta");
+    h->addStretch(1);
+    h->addWidget(new QLabel("Totale Fattura", pannello));
+    editTotaleFattura = new QLineEdit(pannello);
+    editTotaleFattura->setObjectName("editTotaleFattura");
+    editTotaleFattura->setReadOnly(true);
+    editTotaleFattura->setAlignment(Qt::AlignRight);
+    editTotaleFattura->setMaximumWidth(140);
+    h->addWidget(editTotaleFattura);
+}
+
+void TFormFattureVendita::collegaCampi() {
+    connect(legami_, &LegameCampi::modificato, this, [this] {
+        if (!caricamento_) ImpostaDatiModificati();
+    });
+    auto protetto = [this](std::function<void()> f) {
+        return [this, f] {
+            if (!caricamento_ && !legami_->caricando()) eseguiProtetto(f);
+        };
+    };
+    connect(editDataFattura, &KvaEditData::editingFinished, this, protetto([this] { DataFatturaConvalidata(); }));
+    connect(editDataFattura, &KvaEditData::dataScelta, this, protetto([this] { DataFatturaConvalidata(); }));
+    connect(editTerminiPagamento, &QComboBox::activated, this, protetto([this] { TerminiOBancaConvalidati(); }));
+    connect(editBancaRiscossione, &QComboBox::activated, this, protetto([this] { TerminiOBancaConvalidati(); }));
+    connect(editModalitaPagamento, &QComboBox::activated, this, protetto([this] { riempiBancheAppoggio(); }));
+    connect(editCliente, &QComboBox::activated, this, protetto([this] { clienteScelto(); }));
+    connect(editBancaAppoggio, &QComboBox::activated, this, protetto([this] { bancaAppoggioScelta(); }));
+    const std::pair<QLineEdit*, const char*> spese[] = {
+        {editSpeseIncasso, FattureVenditaSpese[0]},      {editSpeseTrasporto, FattureVenditaSpese[1]},
+        {editSpeseImballo, FattureVenditaSpese[2]},      {editSpeseBolli, FattureVenditaSpese[3]},
+        {editScontoPercentuale, FattureVenditaSpese[4]}, {editScontoValuta, FattureVenditaSpese[5]}};
+    for (const auto& [edit, colonna] : spese) {
+        const QString c = QString::fromLatin1(colonna);
+        connect(edit, &QLineEdit::editingFinished, this, protetto([this, c] { SpesaOScontoConvalidato(c); }));
+    }
+}
+
+void TFormFattureVendita::creaRegistro() {
+    TFrameRegistroSpalla* r = FrameRegistroSpallaFatture = aggiungiRegistro(
+        "Registro Fatture Vendita", "dockRegistroFatture", "FrameRegistroSpallaFatture", Qt::LeftDockWidgetArea);
+    r->Inizializza(true);
+    r->ImpostaCampi("id_fattura_vendita, numero_fattura, data_fattura, codice_soggetto, nome_soggetto,"
+                    " fattura_acconto, fattura_interessi, imponibile, totale");
+    r->ImpostaTabella("fatture_vendita JOIN clienti_fornitori USING (codice_soggetto)");
+    r->ImpostaOrdinamento("data_fattura DESC, anno DESC, numero_fattura DESC");
+    r->AggiungiColonna("id_fattura_vendita", "ID Fattura", true, false, 90);
+    r->AggiungiColonna("numero_fattura", "N.Fatt.", false, true, 70);
+    r->AggiungiColonna("data_fattura", "Data Fattura", false, true, 90);
+    r->AggiungiColonna("codice_soggetto", "Codice Cliente", false, true, 130);
+    r->AggiungiColonna("fattura_acconto", "Acc.", false, true, 50);
+    r->AggiungiColonna("fattura_interessi", "Int.", false, true, 50);
+    r->AggiungiFiltro("codice_soggetto", "Codice Cliente");
+    r->AggiungiFiltro("nome_soggetto", "Nome Cliente");
+    r->AggiungiFiltro("data_fattura", "Data Fattura");
+    r->AggiungiFiltro("numero_fattura", "Numero Fattura");
+    AssociatedRegistroPrincipale = r;
+    SelezionaTipologia(2);
+}
+
+// ---- showing ------------------------------------------------------------------------------
+
+void TFormFattureVendita::SelezionaTipologia(int indice) {
+    static const SqlLetterale condizioni[] = {"fattura_incassata = true", "fattura_incassata = false", "0 = 0"};
+    if (indice < 0 || indice > 2) return;
+    tipologia_ = indice;
+    editTipologia->setCurrentIndex(indice);
+    FrameRegistroSpallaFatture->ImpostaCondizioneFissa(condizioni[indice]);
+    FrameRegistroSpallaFatture->Apri();
+}
+
+void TFormFattureVendita::svuota() {
+    dati_ = fatture::DatiFattura{};
+    dati_.righe = fatture::CaricaRigheFattura(db(), ChiaveProvvisoria.toInt());
+    scadenze_ = fatture::RigheScadenze(db(), {});
+    riepilogo_ = fatture::RigheRiepilogo({});
+    incassi_ = RowSet();
+    banche_ = RowSet();
+    totaleRighe_ = totaleImponibile_ = totaleImposta_ = totaleFattura_ = Decimal(0);
+    clienteEsente_ = clienteConCodiceEsenzione_ = false;
+    for (KvaGriglia* g : {gridRighe, gridRiepilogoIva, gridScadenze, gridIncassi}) g->modello()->aggiorna();
+    mostraTestata();
+    riempiBancheAppoggio();
+    mostraFE(QVariant());
+    memoIntestazione->clear();
+    mostraTotali();
+    ImpostaSolaLettura(true);
+    actModifica->setEnabled(false);
+    setWindowTitle("Fatture Vendita");
+}
+
+void TFormFattureVendita::mostraTestata() {
+    legami_->impostaRowSet(&dati_.testata);
+    legami_->carica();
+    if (editCliente->count() != clienti_->count()) riempiClienti();
+    else mostraCliente();
+    const bool acconto = conTestata() && dati_.tipo == fatture::TipoFattura::Acconto;
+    editOrdineAcconto->setText(acconto ? dati_.testata.at(0, "rif_ordine_x_anticipo").asString() : QString());
+    for (const char* nome : {"pnlOrdineAcconto", "labelOrdineAcconto"})
+        if (auto* w = findChild<QWidget*>(nome)) w->setVisible(acconto);
+}
+
+void TFormFattureVendita::riempiClienti() {
+    const QSignalBlocker blocco(editCliente);
+    editCliente->clear();
+    for (int i = 0; i < clienti_->count(); ++i) editCliente->addItem(clienti_->descrizione(i), clienti_->codice(i));
+    mostraCliente();
+}
+
+void TFormFattureVendita::mostraCliente() {
+    const QSignalBlocker blocco(editCliente);
+    const QString codice = codiceCliente();
+    editCliente->setCurrentIndex(codice.isEmpty() ? -1 : editCliente->findData(codice));
+}
+
+void TFormFattureVendita::riempiBancheAppoggio() {
+    const bool nostra = conTestata() && fatture::RiferimentoNostraBanca(db(), dati_.testata.value(0,
+                                                                         "codice_modalita_pagamento"));
+    const QString cliente = codiceCliente();
+    banche_ = nostra ? fatture::BancheAzienda(db())
+                     : (cliente.isEmpty() ? RowSet() : fatture::BancheCliente(db(), cliente));
+    const QSignalBlocker blocco(editBancaAppoggio);
+    editBancaAppoggio->clear();
+    for (int i = 0; i < banche_.rowCount(); ++i)
+        editBancaAppoggio->addItem(banche_.at(i, "banca").asString(), banche_.at(i, "id_banca").asInteger());
+    const QVariant banca = conTestata() ? dati_.testata.value(0, "id_banca") : QVariant();
+    editBancaAppoggio->setCurrentIndex(banca.isNull() ? -1 : editBancaAppoggio->findData(Campo(banca).asInteger()));
+}
+
+void TFormFattureVendita::caricaContatti(const QString& codice) {
+    contatti_ = codice.isEmpty() ? RowSet() : fatture::ContattiFatture(db(), codice);
+    QStringList nomi;
+    for (int i = 0; i < contatti_.rowCount(); ++i) nomi << contatti_.at(i, "contatto").asString();
+    static_cast<QStringListModel*>(editContatto->completer()->model())->setStringList(nomi);
+}
+
+void TFormFattureVendita::mostraFE(const QVariant& id) {
+    const RowSet fe = id.isNull() ? RowSet() : fatture::UltimaCreazioneFE(db(), id);
+    labelUltimaCreazioneFE->setText(
+        fe.isEmpty() ? QString() : fe.at(0, "data_ora_creazione").asDateTime().toString("dd/MM/yyyy hh:mm"));
+    labelProgressivoInvio->setText(fe.isEmpty() ? QString() : fe.at(0, "datitrasmissione_progressivoinvio").asString());
+}
+
+QString TFormFattureVendita::testoRiga(int riga, const QString& campo) const {
+    if (riga < 0 || riga >= dati_.righe.rowCount()) return {};
+    const fatture::RigaImporto importo = fatture::RigaImportoDa(dati_.righe, riga);
+    const auto totale = fatture::TotaleRiga(importo);
+    if (!totale) return {};
+    if (campo == "totale") return fattureVenditaImporto(*totale);
+    return fattureVenditaImporto(fatture::ImpostaRiga(*totale, importo.iva.trimmed(), codici_, clienteEsente_));
+}
+
+void TFormFattureVendita::mostraTotali() {
+    labelTotaleRighe->setText("Totale Righe: " + fattureVenditaImporto(totaleRighe_));
+    labelTotaleImponibile->setText("Totale Imponibile: " + fattureVenditaImporto(totaleImponibile_));
+    labelTotaleImposta->setText("Totale Imposta: " + fattureVenditaImporto(totaleImposta_));
+    editTotaleFattura->setText(fattureVenditaImporto(totaleFattura_));
+    const Decimal sconto =
+        conTestata() ? fatture::TotaleScontoMaggiorazione(
+                           dati_.testata.at(0, "sc_maggior_percentuale_su_totale").asDecimal(),
+                           dati_.testata.at(0, "sc_maggior_valuta_su_totale").asDecimal(), totaleRighe_)
+                     : Decimal(0);
+    labelTotaleScontoMagg->setText(fattureVenditaImporto(sconto));
+}
+
+// ---- read only and editing -------------------------------------------------------------
+
+void TFormFattureVendita::ImpostaSolaLettura(bool SolaLettura) {
+    solaLettura_ = SolaLettura;
+    legami_->impostaSolaLettura(SolaLettura);
+    legami_->aggiornaBlocchi();
+    editCliente->setEnabled(!SolaLettura);
+    editBancaAppoggio->setEnabled(!SolaLettura);
+    for (KvaGriglia* g : {gridRighe, gridScadenze}) g->modello()->impostaSolaLettura(SolaLettura);
+    for (TFrameNavBarGriglia* b : {FrameNavBarGrigliaRighe, FrameNavBarGrigliaScadenze}) {
+        b->nbiAggiungi->setVisible(!SolaLettura);
+        b->nbiElimina->setVisible(!SolaLettura);
+    }
+}
+
+void TFormFattureVendita::actModificaExecute() {
+    if (!conTestata() || nuovaFattura_) return;
+    actAnnulla->setEnabled(true);
+    ImpostaSolaLettura(false);
+    actNuovo->setEnabled(false);
+    actModifica->setEnabled(false);
+}
+
+void TFormFattureVendita::RinumeraRighe() {
+    fatture::RinumeraRighe(dati_.righe);
+    gridRighe->modello()->rigaCambiata();
+}
+
+void TFormFattureVendita::rigaModificata() {
+    if (caricamento_) return;
+    ImpostaDatiModificati();
+    RinumeraRighe();
+    CalcolaRiepilogoIva();
+}
+
+void TFormFattureVendita::scadenzeModificate() {
+    if (!caricamento_) ImpostaDatiModificati();
+}
+
+// ---- customer -----------------------------------------------------------------------------
+
+void TFormFattureVendita::ImpostaCliente(const QString& CodiceCliente) {
+    const RowSet c = fatture::LeggiClienteFattura(db(), CodiceCliente);
+    if (c.isEmpty()) throw EKvaValidation("Errore: Cliente " + CodiceCliente + " inesistente");
+    fatture::VerificaDatiFiscaliCliente(c.value(0, "prefisso_piva"), c.value(0, "partita_iva"),
+                                        c.value(0, "codice_fiscale"), c.at(0, "persona_fisica").asBoolean());
+    if (!conTestata()) return;
+    memoIntestazione->setPlainText(fatture::IntestazioneCliente(c));
+    const QVariant modalita = c.value(0, "codice_modalita_pagamento");
+    if (!modalita.isNull() && modalita_->indiceDi(modalita) >= 0)
+        dati_.testata.setValue(0, "codice_modalita_pagamento", modalita);
+    dati_.testata.setValue(0, "codice_soggetto", CodiceCliente);
+    caricaContatti(CodiceCliente);
+    dati_.testata.setValue(0, "contatto", contatti_.isEmpty() ? QString("") : contatti_.at(0, "contatto").asString());
+    legami_->carica();
+    mostraCliente();
+    riempiBancheAppoggio();
+    ImpostaDatiModificati();
+}
+
+void TFormFattureVendita::clienteScelto() {
+    const QString codice = editCliente->currentData().toString();
+    if (!conTestata() || codice.isEmpty() || codice == codiceCliente()) return;
+    // A refused customer is not applied: the combo shows the invoice's again.
+    auto ripristina = qScopeGuard([this] { mostraCliente(); });
+    ImpostaCliente(codice);
+    CaricaEsenzioniCliente();
+    CalcolaRiepilogoIva();
+    RicalcolaTotale();
+}
+
+void TFormFattureVendita::CaricaEsenzioniCliente() {
+    const QString codice = codiceCliente();
+    const RowSet c = codice.isEmpty() ? RowSet() : fatture::LeggiClienteFattura(db(), codice);
+    const fatture::EsenzioneCliente e = fatture::EsenzioneDi(c);
+    clienteEsente_ = fatture::ClienteEsente(e, conTestata() ? dati_.testata.at(0, "data_fattura").asDate() : QDate());
+    clienteConCodiceEsenzione_ = fatture::ClienteConCodiceEsenzione(e);
+}
+
+void TFormFattureVendita::bancaAppoggioScelta() {
+    if (!conTestata()) return;
+    const QVariant banca = editBancaAppoggio->currentData();
+    dati_.testata.setValue(0, "id_banca", banca.isValid() ? banca : QVariant());
+    ImpostaDatiModificati();
+}
+
+void TFormFattureVendita::apriCliente() {
+    const QString codice = codiceCliente();
+    if (codice.isEmpty()) return;
+    if (auto* f = qobject_cast<TFormGestione*>(registroFinestre().apri("TFormClienti", this)))
+        f->PosizionaSuRecord("codice_soggetto", codice, 1);
+}
+
+void TFormFattureVendita::apriOrdine() {
+    const QString ordine = editOrdineAcconto->text().trimmed();
+    if (ordine.isEmpty()) return;
+    if (auto* f = qobject_cast<TFormGestione*>(registroFinestre().apri("TFormOrdiniCliente", this)))
+        f->PosizionaSuRecord("id_ordine_cliente", ordine.toInt(), 2);
+}
+
+// ---- totals, summary and due dates -------------------------------------------------------
+
+std::array<Decimal, 6> TFormFattureVendita::valoriSpese() const {
+    std::array<Decimal, 6> v{};
+    for (size_t i = 0; i < v.size() && conTestata(); ++i)
+        v[i] = dati_.testata.at(0, FattureVenditaSpese[i]).asDecimal();
+    return v;
+}
+
+void TFormFattureVendita::CalcolaRiepilogoIva() {
+    if (!conTestata()) return;
+    dati_.codiceIvaCorrente = codiceIvaCorrente();
+    dati_.clienteEsente = clienteEsente_;
+    const fatture::Riepilogo r = fatture::CalcolaRiepilogoIva(fatture::DatiRiepilogoDi(dati_), codici_);
+    riepilogo_ = fatture::RigheRiepilogo(r);
+    gridRiepilogoIva->modello()->aggiorna();
+    totaleRighe_ = r.totaleRighe;
+    totaleImponibile_ = r.totaleImponibile;
+    totaleImposta_ = r.totaleImposta;
+    speseMostrate_ = valoriSpese();
+    AggiornaTotale();
+}
+
+void TFormFattureVendita::AggiornaTotale() {
+    const Decimal totale = RoundTo2Decimals(totaleImponibile_ + totaleImposta_);
+    const bool cambiato = !(totale == totaleFattura_);
+    totaleFattura_ = totale;
+    mostraTotali();
+    if (cambiato && !caricamento_ && !solaLettura_ && conTestata() && dati_.righe.rowCount() > 0 &&
+        !dati_.testata.at(0, "blocco_scadenze").asBoolean())
+        CalcolaScadenze();
+}
+
+void TFormFattureVendita::RicalcolaTotale() {
+    if (conTestata() && dati_.righe.rowCount() > 0) AggiornaTotale();
+}
+
+void TFormFattureVendita::CalcolaScadenze() {
+    if (!conTestata()) return;
+    const auto nuove = fatture::CalcolaScadenze(fatture::DatiScadenzeFattura(
+        db(), dati_.testata, dati_.righe, dati_.tipo, totaleFattura_, QDate::currentDate()));
+    if (!nuove) return;
+    scadenze_ = fatture::RigheScadenze(db(), *nuove);
+    gridScadenze->modello()->aggiorna();
+}
+
+void TFormFattureVendita::ricalcolaDopoSpese() {
+    CalcolaRiepilogoIva();
+    RicalcolaTotale();
+}
+
+void TFormFattureVendita::DataFatturaConvalidata() {
+    if (!conTestata() || caricamento_) return;
+    const QDate data = dati_.testata.at(0, "data_fattura").asDate();
+    if (data == dataMostrata_) return;
+    dataMostrata_ = data;
+    CalcolaScadenze();
+    // The exemption and the code in force depend on the date: the summary follows.
+    CaricaEsenzioniCliente();
+    ricalcolaDopoSpese();
+}
+
+void TFormFattureVendita::TerminiOBancaConvalidati() {
+    if (!conTestata() || caricamento_ || solaLettura_) return;
+    const QVariant modalita = dati_.testata.value(0, "codice_modalita_pagamento");
+    if (dati_.tipo == fatture::TipoFattura::Ordinaria && !Campo(modalita).asString().isEmpty()) {
+        dati_.testata.setValue(0, "spese_incasso",
+                               QVariant::fromValue(fatture::SpeseIncassoPerRate(
+                                   db(), dati_.testata.value(0, "codice_termine_pagamento"),
+                                   fatture::SpeseIncassoModalita(db(), modalita))));
+        legami_->carica();
+        ricalcolaDopoSpese();
+    }
+    if (dati_.righe.rowCount() > 0 && !dati_.testata.at(0, "blocco_scadenze").asBoolean()) CalcolaScadenze();
+}
+
+void TFormFattureVendita::SpesaOScontoConvalidato(const QString& colonna) {
+    if (!conTestata() || caricamento_ || solaLettura_) return;
+    if (valoriSpese() == speseMostrate_) return;
+    const QVariant modalita = dati_.testata.value(0, "codice_modalita_pagamento");
+    const QVariant termine = dati_.testata.value(0, "codice_termine_pagamento");
+    // The collection expenses are typed per instalment.
+    if (colonna == QLatin1String("spese_incasso") && !Campo(modalita).asString().isEmpty() &&
+        !Campo(termine).asString().isEmpty()) {
+        dati_.testata.setValue(0, "spese_incasso",
+                               QVariant::fromValue(fatture::SpeseIncassoPerRate(
+                                   db(), termine, dati_.testata.at(0, "spese_incasso").asDecimal())));
+        legami_->carica();
+    }
+    ricalcolaDopoSpese();
+}
+
+// ---- the form protocol ---------------------------------------------------------------------
+
+void TFormFattureVendita::caricaFattura(const QVariant& id) {
+    caricamento_ = true;
+    auto fine = qScopeGuard([this] { caricamento_ = false; });
+    dati_ = fatture::DatiFattura{};
+    dati_.testata = fatture::LeggiTestataFattura(db(), id);
+    if (!conTestata()) {
+        svuota();
+        return;
+    }
+    dati_.tipo = fatture::TipoDi(dati_.testata);
+    nuovaFattura_ = false;
+    ImpostaSolaLettura(true);
+    riempiBancheAppoggio();
+    mostraFE(id);
+    mostraTestata();
+    const QString cliente = codiceCliente();
+    memoIntestazione->setPlainText(
+        cliente.isEmpty() ? QString()
+                          : fatture::IntestazioneFatturaCaricata(fatture::LeggiClienteFattura(db(), cliente)));
+    setWindowTitle("Fattura Vendita n." + dati_.testata.at(0, "numero_fattura").asString());
+    caricaContatti(cliente);
+    CaricaEsenzioniCliente();
+    dati_.righe = fatture::CaricaRigheFattura(db(), id);
+    gridRighe->modello()->aggiorna();
+    dataMostrata_ = dati_.testata.at(0, "data_fattura").asDate();
+    CalcolaRiepilogoIva();
+    RicalcolaTotale();
+    scadenze_ = fatture::RigheScadenze(db(), fatture::LeggiScadenze(db(), Campo(id).asInteger()));
+    gridScadenze->modello()->aggiorna();
+    incassi_ = ModuloPrincipale::ContabilitaAbilitata ? fatture::LeggiIncassi(db(), Campo(id).asInteger()) : RowSet();
+    gridIncassi->modello()->aggiorna();
+}
+
+void TFormFattureVendita::ApriPerModifica(const ParametriGestione& Parametri) {
+    if (!gestione::caricamentoAmmesso(Stato())) return;
+    TFormGestione::ApriPerModifica(Parametri);
+    caricaFattura(Parametri.value(0));
+    actSalva->setVisible(true);
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    actModifica->setEnabled(conTestata());
+}
+
+bool TFormFattureVendita::actNuovoExecute() {
+    if (!TFormGestione::actNuovoExecute()) return false;
+    ApriPerInserimento({ChiaveProvvisoria});
+    return true;
+}
+
+void TFormFattureVendita::ApriPerInserimento(const ParametriGestione& Parametri) {
+    TFormGestione::ApriPerInserimento(Parametri);
+    caricamento_ = true;
+    auto fine = qScopeGuard([this] { caricamento_ = false; });
+    // Without a fiscal year configured the invoice is numbered in the current year.
+    const int esercizio = KvaDBUtils::GetAnnoEsercizio(db());
+    const int anno = esercizio > 0 ? esercizio : QDate::currentDate().year();
+    const int numero = fatture::NumeroAnteprima(db(), anno);
+    dati_ = fatture::DatiFattura{};
+    dati_.testata = fatture::NuovaTestataFattura(db(), anno, numero, QDateTime::currentDateTime());
+    dati_.righe = fatture::CaricaRigheFattura(db(), ChiaveProvvisoria.toInt());
+    nuovaFattura_ = true;
+    clienteEsente_ = clienteConCodiceEsenzione_ = false;
+    scadenze_ = fatture::RigheScadenze(db(), {});
+    riepilogo_ = fatture::RigheRiepilogo({});
+    incassi_ = RowSet();
+    caricaContatti(QString());
+    totaleRighe_ = totaleImponibile_ = totaleImposta_ = totaleFattura_ = Decimal(0);
+    speseMostrate_ = valoriSpese();
+    dataMostrata_ = dati_.testata.at(0, "data_fattura").asDate();
+    for (KvaGriglia* g : {gridRighe, gridRiepilogoIva, gridScadenze, gridIncassi}) g->modello()->aggiorna();
+    mostraFE(QVariant());
+    mostraTestata();
+    riempiBancheAppoggio();
+    memoIntestazione->clear();
+    mostraTotali();
+    ImpostaSolaLettura(false);
+    setWindowTitle("Fattura Vendita n." + QString::number(numero));
+    pcFattura->setCurrentIndex(0);
+    actModifica->setEnabled(false);
+    caricamento_ = false;
+    if (isVisible()) KvaDBUtils::LampeggiaControllo(editCliente);
+    SetDatiModificati(false);
+    SetStato(fgAfterInsert);
+}
+
+void TFormFattureVendita::salvaDati() {
+    legami_->confermaEditorAttivo();
+    if (!conTestata()) return;
+    dati_.scadenze = fatture::ScadenzeDa(scadenze_);
+    dati_.clienteEsente = clienteEsente_;
+    dati_.codiceIvaCorrente = codiceIvaCorrente();
+    for (const QString& avviso : fatture::VerificaFattura(dati_, codici_))
+        Dlg::MessaggioDlg(avviso, Dlg::TipoAttenzione, Dlg::Ok);
+    const QVariant id = fatture::SalvaFattura(db(), dati_, codici_);
+    nuovaFattura_ = false;
+    SetDatiModificati(false);
+    ImpostaInserimento(false);
+    SetStato(fgIniziale);
+    if (FrameRegistroSpallaFatture) {
+        FrameRegistroSpallaFatture->Abilita(true);
+        FrameRegistroSpallaFatture->RicaricaEPosiziona("id_fattura_vendita", id);
+    }
+    // The registry's "Tipologia" may leave the invoice out: it is shown all the same.
+    if (!valori::uguali(idFattura(), id)) ApriPerModifica({id});
+}
+
+void TFormFattureVendita::AnnullaModifiche() {
+    TFormGestione::AnnullaModifiche();
+    nuovaFattura_ = false;
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    svuota();
+    RicaricaRecordCorrente();
+    actNuovo->setEnabled(true);
+}
+
+void TFormFattureVendita::actAnnullaExecute() {
+    TFormGestione::actAnnullaExecute();
+    actModifica->setEnabled(conTestata());
+}
+
+bool TFormFattureVendita::actEliminaExecute() {
+    const QVariant id = idFattura();
+    if (!conTestata() || nuovaFattura_ || gestione::eProvvisoria(id)) return false;
+    if (!TFormGestione::actEliminaExecute()) return false;
+    fatture::EliminaFattura(db(), id);
+    SetDatiModificati(false);
+    svuota();
+    FrameRegistroSpallaFatture->RefreshFiltro();
+    RicaricaRecordCorrente();
+    SetStato(fgIniziale);
+    return true;
+}
+
+bool TFormFattureVendita::actStampaExecute() {
+    if (!TFormGestione::actStampaExecute()) return false;
+    const QVariant id = idFattura();
+    if (!conTestata() || gestione::eProvvisoria(id)) return false;
+    TMDStampaFatture stampa(db());
+    stampa.StampaFatture(this, Campo(id).asInteger(), Campo(id).asInteger());
+    return true;
+}
+
+void TFormFattureVendita::SetStato(TFormGestioneStato Value) {
+    TFormGestione::SetStato(Value);
+    const bool conRighe =
+        FrameRegistroSpallaFatture && !FrameRegistroSpallaFatture->GetQueryRegistro().isEmpty();
+    actStampa->setEnabled(Value != fgIniziale || conRighe);
+    editTipologia->setEnabled(Value == fgIniziale);
+}
+
+void TFormFattureVendita::AggiornaDati() {
+    TFormGestione::AggiornaDati();
+    codici_ = fatture::TabellaCodiciIva::carica(db());
+    legami_->ricaricaListe();
+    clienti_->ricarica();
+    riempiClienti();
+    riempiBancheAppoggio();
+}

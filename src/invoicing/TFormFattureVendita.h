@@ -1,0 +1,166 @@
+#pragma once
+#include "core/TFormGestione.h"
+#include "invoicing/CalcoliFattura.h"
+#include "invoicing/SalvataggioFattura.h"
+#include <memory>
+
+class KvaEditData;
+class KvaGriglia;
+class LegameCampi;
+class ListaLookup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTabWidget;
+class TbtnShortCut;
+class TFrameNavBarGriglia;
+class TFrameRegistroSpalla;
+
+// "Fatture Vendita": one sales invoice with its rows, VAT summary, due dates
+// and totals; saved with its ledger rows and order links, deleted, printed.
+// The money, the save and the print are the modules beside it
+// (CalcoliFattura, ScadenzeFattura, SalvataggioFattura, StampaFatture,
+// FattureVendita); the window wires the widgets to them. A stored invoice
+// opens read only; "&Modifica" makes it editable.
+class TFormFattureVendita : public TFormGestione {
+    Q_OBJECT
+public:
+    explicit TFormFattureVendita(QWidget* owner = nullptr);
+    ~TFormFattureVendita() override;
+
+    void ApriPerModifica(const ParametriGestione& Parametri) override;
+    void ApriPerInserimento(const ParametriGestione& Parametri) override;
+    void salvaDati() override;
+    void AnnullaModifiche() override;
+    void SetStato(TFormGestioneStato Value) override;
+    void AggiornaDati() override;
+    bool actNuovoExecute() override;
+    bool actEliminaExecute() override;
+    bool actStampaExecute() override;
+    void actAnnullaExecute() override;
+    void actModificaExecute();
+
+    // The customer's tax data are checked (EKvaValidation with the first
+    // fault, nothing applied); then heading, payment mode, banks and contact.
+    void ImpostaCliente(const QString& CodiceCliente);
+    void ImpostaSolaLettura(bool SolaLettura);
+    void RinumeraRighe();
+    void CaricaEsenzioniCliente();
+    void CalcolaRiepilogoIva();
+    void AggiornaTotale();
+    void RicalcolaTotale();
+    void CalcolaScadenze();
+    // Tipologia: 0 "Incassate", 1 "Da Incassare", 2 "Tutte".
+    void SelezionaTipologia(int indice);
+
+    // The header fields' change rules, as the widgets call them (tests too).
+    void DataFatturaConvalidata();
+    void TerminiOBancaConvalidati();
+    void SpesaOScontoConvalidato(const QString& colonna);
+
+    fatture::DatiFattura& Dati() { return dati_; }
+    RowSet& Scadenze() { return scadenze_; }
+    const RowSet& RiepilogoIva() const { return riepilogo_; }
+    const RowSet& Incassi() const { return incassi_; }
+    bool NuovaFattura() const { return nuovaFattura_; }
+    bool SolaLettura() const { return solaLettura_; }
+    bool ClienteEsente() const { return clienteEsente_; }
+    bool ClienteConCodiceEsenzione() const { return clienteConCodiceEsenzione_; }
+    Decimal TotaleRighe() const { return totaleRighe_; }
+    Decimal TotaleImponibile() const { return totaleImponibile_; }
+    Decimal TotaleImposta() const { return totaleImposta_; }
+    Decimal TotaleFattura() const { return totaleFattura_; }
+
+    QAction* actModifica = nullptr;
+    TFrameRegistroSpalla* FrameRegistroSpallaFatture = nullptr;
+    QComboBox* editTipologia = nullptr;
+    QLineEdit* editAnno = nullptr;
+    KvaEditData* editDataFattura = nullptr;
+    QComboBox* editCliente = nullptr;
+    TbtnShortCut* btnShortCutCliente = nullptr;
+    QLineEdit* editContatto = nullptr;
+    QComboBox* editTerminiPagamento = nullptr;
+    QComboBox* editModalitaPagamento = nullptr;
+    QComboBox* editBancaAppoggio = nullptr;
+    QComboBox* editBancaRiscossione = nullptr;
+    QLineEdit* editOrdineAcconto = nullptr;
+    TbtnShortCut* btnShortCutOrdine = nullptr;
+    QLineEdit* editSpeseIncasso = nullptr;
+    QLineEdit* editSpeseTrasporto = nullptr;
+    QLineEdit* editSpeseImballo = nullptr;
+    QLineEdit* editSpeseBolli = nullptr;
+    QLineEdit* editScontoPercentuale = nullptr;
+    QLineEdit* editScontoValuta = nullptr;
+    QLabel* labelTotaleScontoMagg = nullptr;
+    QCheckBox* ckScadenzeBloccate = nullptr;
+    QComboBox* editEsigibilitaIva = nullptr;
+    QLineEdit* editRiferimentoEsigibilita = nullptr;
+    QLabel* labelUltimaCreazioneFE = nullptr;
+    QLabel* labelProgressivoInvio = nullptr;
+    QPlainTextEdit* memoIntestazione = nullptr;
+    QCheckBox* ckFatturaImmediata = nullptr;
+    QGroupBox* gbTrasporto = nullptr;
+    QTabWidget* pcFattura = nullptr;
+    KvaGriglia* gridRighe = nullptr;
+    TFrameNavBarGriglia* FrameNavBarGrigliaRighe = nullptr;
+    KvaGriglia* gridRiepilogoIva = nullptr;
+    KvaGriglia* gridScadenze = nullptr;
+    TFrameNavBarGriglia* FrameNavBarGrigliaScadenze = nullptr;
+    KvaGriglia* gridIncassi = nullptr;
+    QLabel* labelTotaleRighe = nullptr;
+    QLabel* labelTotaleImponibile = nullptr;
+    QLabel* labelTotaleImposta = nullptr;
+    QLineEdit* editTotaleFattura = nullptr;
+
+private:
+    void creaTestata();
+    void creaPagamenti(QGroupBox* box);
+    void creaTrasporto();
+    void creaRighe();
+    void creaContabilita();
+    void creaTotali();
+    void creaRegistro();
+    void collegaCampi();
+    Connection& db() const;
+    QVariant idFattura() const;
+    bool conTestata() const { return !dati_.testata.isEmpty(); }
+    QString codiceCliente() const;
+    QString codiceIvaCorrente() const;
+    void svuota();
+    void caricaFattura(const QVariant& id);
+    void mostraTestata();
+    void mostraCliente();
+    void riempiBancheAppoggio();
+    void riempiClienti();
+    void caricaContatti(const QString& codice);
+    void mostraFE(const QVariant& id);
+    void rigaModificata();
+    void mostraTotali();
+    void clienteScelto();
+    void bancaAppoggioScelta();
+    void apriCliente();
+    void apriOrdine();
+    void ricalcolaDopoSpese();
+    void scadenzeModificate();
+    QString testoRiga(int riga, const QString& campo) const;
+    std::array<Decimal, 6> valoriSpese() const;
+
+    fatture::DatiFattura dati_;
+    fatture::TabellaCodiciIva codici_;
+    RowSet scadenze_, riepilogo_, incassi_, banche_, contatti_;
+    LegameCampi* legami_;
+    std::shared_ptr<ListaLookup> termini_, modalita_, nostreBanche_, esigibilita_, vettori_, clienti_;
+    std::shared_ptr<ListaLookup> curaTrasporto_, causaliTrasporto_, aspettoBeni_, porto_;
+    bool nuovaFattura_ = false;
+    bool solaLettura_ = true;
+    bool clienteEsente_ = false;
+    bool clienteConCodiceEsenzione_ = false;
+    bool caricamento_ = false;   // a load or cancel is running: no triggers
+    int tipologia_ = 2;
+    Decimal totaleRighe_, totaleImponibile_, totaleImposta_, totaleFattura_;
+    std::array<Decimal, 6> speseMostrate_{};   // the expenses and discounts the summary last read
+    QDate dataMostrata_;                       // the date the due dates last read
+};

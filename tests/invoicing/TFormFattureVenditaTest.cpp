@@ -1,0 +1,370 @@
+#include "core/Dialoghi.h"
+#include "core/KvaMessageDialog.h"
+#include "core/RegistroFinestre.h"
+#include "core/TFrameRegistroSpalla.h"
+#include "core/TMDPrincipale.h"
+#include "core/controlli/TbtnShortCut.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/KvaRowSetModel.h"
+#include "core/grid/TFrameNavBarGriglia.h"
+#include "db/Errors.h"
+#include "invoicing/RegistrazioniFatturazione.h"
+#include "invoicing/TFormFattureVendita.h"
+#include "support/DbTest.h"
+#include "support/TestoPdf.h"
+#include <QFile>
+#include <QScopeGuard>
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+namespace Dlg = KvaMessageDialog;
+
+namespace {
+
+// The customer window as the invoice's shortcut opens it.
+class ClientiRegistrati : public TFormGestione {
+public:
+    using TFormGestione::TFormGestione;
+    void PosizionaSuRecord(const QString& Campo, const QVariant& Valore, int Indice) override {
+        chiamate << QString("%1|%2").arg(Campo, Valore.toString()).append("|" + QString::number(Indice));
+    }
+    static inline QStringList chiamate;
+};
+
+// Fiscal year 2026 with the invoice counter at 16; VAT 22 (in force) and 10;
+// C1 a company with a contact for invoices and payment mode RB; C2 with a
+// three-letter VAT prefix; C3 a natural person with a fiscal code only; C4 a
+// company without VAT number; terms T30 (end of month, 30 days, one
+// instalment); order 5 of C1 with two delivered rows.
+class FormFattureTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        md().CodiceIvaCorrente = "22";
+        ClientiRegistrati::chiamate.clear();
+        db().execScript(SqlDinamico(
+            "INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto, cliente) VALUES ('AZ', 'Noi Spa', false);"
+            "INSERT INTO parametri_aziendali (codice_soggetto, anno_esercizio) VALUES ('AZ', 2026);"
+            "INSERT INTO parametri_contatori (anno, id_fattura_vendita) VALUES (2026, 16)"
+            "  ON CONFLICT (anno) DO UPDATE SET id_fattura_vendita = 16;"
+            "INSERT INTO codici_iva (codice_iva, descrizione_iva, iva, in_vigore, data_vigore) VALUES"
+            "  ('22', 'Iva 22', 22, true, '2013-10-01'), ('10', 'Iva 10', 10, false, NULL);"
+            "INSERT INTO modalita_pagamenti (codice_modalita_pagamento, descrizione_modalita_pagamento)"
+            "  VALUES ('RB', 'Ricevuta bancaria');"
+            "INSERT INTO termini_pagamento (codice_termine_pagamento, giorni_partenza, fine_mese, numero_rate)"
+            "  VALUES ('T30', 30, true, 1);"
+            "INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto, cliente, prefisso_piva, partita_iva,"
+            "  codice_fiscale, persona_fisica, codice_modalita_pagamento) VALUES"
+            "  ('C1', 'Rossi Srl', true, 'IT', '01234567890', NULL, false, 'RB'),"
+            "  ('C2', 'Estero Ltd', true, 'ITA', '01234567890', NULL, false, NULL),"
+            "  ('C3', 'Mario Bianchi', true, 'IT', NULL, 'BNCMRA80A01H501U', true, NULL),"
+            "  ('C4', 'Verdi Snc', true, 'IT', '', 'VRDSNC80A01H501U', false, NULL);"
+            "INSERT INTO clienti_fornitori_indirizzi (codice_soggetto, seriale_indirizzi, flag_indirizzo_fiscale,"
+            "  indirizzo, cap, citta, provincia) VALUES ('C1', 31, true, 'Via Roma 1', '20100', 'Milano', 'MI');"
+            "INSERT INTO clienti_fornitori_contatti (codice_soggetto, contatto, contatto_x_invio_fatture)"
+            "  VALUES ('C1', 'Amministrazione', true), ('C1', 'Magazzino', false);"
+            "INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo, codice_iva)"
+            "  VALUES ('A1', 'Vite', 'MP', '22');"
+            "INSERT INTO ordini_clienti (id_ordine_cliente, codice_soggetto) VALUES (5, 'C1');"
+            "INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, rif_riga, stato_riga, data_operazione,"
+            "  prezzo_unitario) VALUES (5, 1, 1, 1, '2026-03-05', 9), (5, 2, 2, 1, '2026-03-06', 9);"));
+        registraFinestreFatturazione();
+        f = qobject_cast<TFormFattureVendita*>(registroFinestre().apri("TFormFattureVendita", nullptr));
+        ASSERT_TRUE(f);
+    }
+    void TearDown() override {
+        if (f) {
+            f->SetDatiModificati(false);
+            delete f.data();
+        }
+        registroFinestre().azzera();
+        DbTest::TearDown();
+    }
+
+    QString ultimoMessaggio() const {
+        return risposte().richieste().isEmpty() ? QString() : risposte().richieste().last().testo;
+    }
+    // A row typed in the grid after "Aggiungi".
+    void digitaRiga(const QString& quantita, const QString& prezzo, const QString& iva, const QString& sconto = {}) {
+        KvaRowSetModel* m = f->gridRighe->modello();
+        f->FrameNavBarGrigliaRighe->nbiAggiungi->trigger();
+        const int r = f->gridRighe->rigaCorrente();
+        ASSERT_GE(r, 0);
+        ASSERT_TRUE(m->impostaValore(r, m->colonnaDi("descrizione_riga"), "Vite"));
+        ASSERT_TRUE(m->impostaValore(r, m->colonnaDi("quantita"), quantita));
+        ASSERT_TRUE(m->impostaValore(r, m->colonnaDi("prezzo"), prezzo));
+        ASSERT_TRUE(m->impostaValore(r, m->colonnaDi("iva"), iva));
+        if (!sconto.isEmpty()) {
+            ASSERT_TRUE(m->impostaValore(r, m->colonnaDi("sconto_1"), sconto));
+        }
+    }
+    // A new invoice for C1 dated 15/03/2026 under terms T30.
+    void nuovaFattura() {
+        f->actNuovo->trigger();
+        ASSERT_EQ(f->Stato(), fgAfterInsert);
+        f->ImpostaCliente("C1");
+        f->Dati().testata.setValue(0, "data_fattura", QDate(2026, 3, 15));
+        f->Dati().testata.setValue(0, "codice_termine_pagamento", "T30");
+        f->DataFatturaConvalidata();
+    }
+    // Saves a new invoice of two rows linked to order 5; returns its id.
+    QVariant fatturaSalvata() {
+        nuovaFattura();
+        digitaRiga("2", "50", "22");
+        digitaRiga("1", "20", "10");
+        RowSet& r = f->Dati().righe;
+        for (int i = 0; i < 2; ++i) {
+            r.setValue(i, "id_ordine_cliente", 5);
+            r.setValue(i, "numero_riga_ordine", i + 1);
+            r.setValue(i, "data_operazione", QDate(2026, 3, 1));
+        }
+        f->actSalva->trigger();
+        return f->Dati().id();
+    }
+    QString collegamenti() {
+        return db().scalar<QString>("SELECT string_agg(numero_riga || ':' || coalesce(id_fattura_vendita::text, '-'),"
+                                    " ',' ORDER BY numero_riga) FROM ordini_clienti_righe");
+    }
+    QString riepilogo() const {
+        QStringList righe;
+        const RowSet& r = f->RiepilogoIva();
+        for (int i = 0; i < r.rowCount(); ++i)
+            righe << r.at(i, "iva").asString() + "=" + r.at(i, "imponibile").asDecimal().toString() + "/" +
+                         r.at(i, "imposta").asDecimal().toString();
+        return righe.join(';');
+    }
+
+    QPointer<TFormFattureVendita> f;
+};
+
+}  // namespace
+
+TEST_F(FormFattureTest, ClienteControllaDatiFiscaliPrimaDiApplicarsi) {
+    f->actNuovo->trigger();
+    struct Caso {
+        const char* cliente;
+        const char* errore;   // empty: applied
+    };
+    for (const Caso& c : {Caso{"C2", "Errore: Prefisso partita iva cliente mancante o errato"},
+                          Caso{"C4", "Errore: Partita iva cliente mancante o errato"}, Caso{"C3", ""}}) {
+        QString errore;
+        try {
+            f->ImpostaCliente(c.cliente);
+        } catch (const EKvaValidation& e) {
+            errore = e.messaggio();
+        }
+        EXPECT_EQ(errore, QString::fromUtf8(c.errore)) << c.cliente;
+    }
+    EXPECT_EQ(f->Dati().testata.at(0, "codice_soggetto").asString(), "C3");
+
+    // Chosen in the combo: a refused customer leaves the invoice's in place.
+    f->editCliente->setCurrentIndex(f->editCliente->findData("C1"));
+    emit f->editCliente->activated(f->editCliente->currentIndex());
+    EXPECT_EQ(f->Dati().testata.at(0, "codice_soggetto").asString(), "C1");
+    EXPECT_EQ(f->Dati().testata.at(0, "contatto").asString(), "Amministrazione");
+    EXPECT_EQ(f->Dati().testata.at(0, "codice_modalita_pagamento").asString(), "RB");
+    EXPECT_EQ(f->memoIntestazione->toPlainText(), "Rossi Srl\nVia Roma 1\n20100 Milano MI");
+    f->editCliente->setCurrentIndex(f->editCliente->findData("C2"));
+    emit f->editCliente->activated(f->editCliente->currentIndex());
+    EXPECT_EQ(ultimoMessaggio(), "Errore: Prefisso partita iva cliente mancante o errato");
+    EXPECT_EQ(f->Dati().testata.at(0, "codice_soggetto").asString(), "C1");
+    EXPECT_EQ(f->editCliente->currentData().toString(), "C1");
+}
+
+TEST_F(FormFattureTest, RiepilogoDopoRigheDigitateNellaGriglia) {
+    nuovaFattura();
+    EXPECT_TRUE(f->windowTitle().startsWith("Fattura Vendita n.17"));
+    digitaRiga("1", "100", "22");
+    EXPECT_EQ(f->Stato(), fgInEdit);
+    EXPECT_EQ(riepilogo(), "22=100.00/22.00");
+    EXPECT_EQ(f->TotaleFattura(), Decimal("122.00"));
+    // "%Sconto" 10 typed and left: 90.00 at 22, total 109.80.
+    f->editScontoPercentuale->setFocus();
+    f->editScontoPercentuale->setText("10");
+    emit f->editScontoPercentuale->returnPressed();
+    emit f->editScontoPercentuale->editingFinished();
+    EXPECT_EQ(riepilogo(), "22=90.00/19.80");
+    EXPECT_EQ(f->TotaleFattura(), Decimal("109.80"));
+    // A second code and "Sconti/Magg" 15.00 on 100.00 at 22 and 50.00 at 10.
+    f->Dati().testata.setValue(0, "sc_maggior_percentuale_su_totale", QVariant::fromValue(Decimal(0)));
+    f->Dati().testata.setValue(0, "sc_maggior_valuta_su_totale", QVariant::fromValue(Decimal(15)));
+    f->SpesaOScontoConvalidato("sc_maggior_valuta_su_totale");
+    digitaRiga("1", "50", "10");
+    EXPECT_EQ(riepilogo(), "10=45.00/4.50;22=90.00/19.80");
+    EXPECT_EQ(f->TotaleFattura(), Decimal("159.30"));
+    // The total moved: one due date at the end of April for the whole of it.
+    ASSERT_EQ(f->Scadenze().rowCount(), 1);
+    EXPECT_EQ(f->Scadenze().at(0, "data_movimento").asDate(), QDate(2026, 4, 30));
+    EXPECT_EQ(f->Scadenze().at(0, "dare").asDecimal(), Decimal("159.30"));
+    // A deleted row renumbers the rest.
+    f->gridRighe->impostaRigaCorrente(0);
+    risposte().push(Dlg::Si);
+    f->FrameNavBarGrigliaRighe->nbiElimina->trigger();
+    ASSERT_EQ(f->Dati().righe.rowCount(), 1);
+    EXPECT_EQ(f->Dati().righe.at(0, "numero_riga").asInteger(), 1);
+    EXPECT_EQ(riepilogo(), "10=35.00/3.50");
+}
+
+TEST_F(FormFattureTest, SpeseIncassoPerRataDaTerminiEModalita) {
+    db().exec("UPDATE modalita_pagamenti SET spese_incasso = 2");
+    db().exec("INSERT INTO termini_pagamento (codice_termine_pagamento, numero_rate, giorni_cadenza)"
+              " VALUES ('T3R', 3, 30)");
+    f->AggiornaDati();
+    nuovaFattura();
+    digitaRiga("1", "100", "22");
+    // Terms chosen: the mode's 2.00 per instalment, three instalments.
+    f->editTerminiPagamento->setCurrentIndex(f->editTerminiPagamento->findText("T3R"));
+    emit f->editTerminiPagamento->activated(f->editTerminiPagamento->currentIndex());
+    EXPECT_EQ(f->Dati().testata.at(0, "spese_incasso").asDecimal(), Decimal(6));
+    EXPECT_EQ(riepilogo(), "22=106.00/23.32");
+    ASSERT_EQ(f->Scadenze().rowCount(), 3);
+    // Typed by hand: the amount is per instalment too.
+    f->editSpeseIncasso->setFocus();
+    f->editSpeseIncasso->setText("1,5");
+    emit f->editSpeseIncasso->returnPressed();
+    emit f->editSpeseIncasso->editingFinished();
+    EXPECT_EQ(f->Dati().testata.at(0, "spese_incasso").asDecimal(), Decimal("4.5"));
+    EXPECT_EQ(f->TotaleFattura(), Decimal("127.49"));   // 104.50 + 22.99
+}
+
+TEST_F(FormFattureTest, SalvataggioERicaricaInSolaLettura) {
+    nuovaFattura();
+    digitaRiga("2", "50", "");
+    f->actSalva->trigger();
+    EXPECT_EQ(ultimoMessaggio(), "Errore: Inserire la percentuale iva");
+    EXPECT_TRUE(f->DatiModificati());
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM fatture_vendita"), 0);
+    KvaRowSetModel* m = f->gridRighe->modello();
+    ASSERT_TRUE(m->impostaValore(0, m->colonnaDi("iva"), "22"));
+    f->actSalva->trigger();
+    ASSERT_FALSE(f->DatiModificati()) << ultimoMessaggio().toStdString();
+    const QVariant id = f->Dati().id();
+    EXPECT_FALSE(gestione::eProvvisoria(id));
+    EXPECT_EQ(f->Stato(), fgIniziale);
+    EXPECT_TRUE(f->SolaLettura());
+    EXPECT_FALSE(f->NuovaFattura());
+    EXPECT_TRUE(f->gridRighe->modello()->solaLettura());
+    EXPECT_FALSE(f->FrameNavBarGrigliaRighe->nbiAggiungi->isVisible());
+    EXPECT_EQ(f->windowTitle(), "Fattura Vendita n.17");
+    const RowSet t = db().query("SELECT * FROM fatture_vendita WHERE id_fattura_vendita = :id", {{"id", id}});
+    ASSERT_EQ(t.rowCount(), 1);
+    EXPECT_EQ(t.at(0, "numero_fattura").asInteger(), 17);
+    EXPECT_EQ(t.at(0, "totale").asDecimal(), Decimal("122.00"));
+    EXPECT_EQ(t.at(0, "contatto").asString(), "Amministrazione");
+    // Read back: rows, summary and the due date from the ledger.
+    ASSERT_EQ(f->Dati().righe.rowCount(), 1);
+    EXPECT_EQ(riepilogo(), "22=100.00/22.00");
+    ASSERT_EQ(f->Scadenze().rowCount(), 1);
+    EXPECT_EQ(f->Scadenze().at(0, "data_movimento").asDate(), QDate(2026, 4, 30));
+    EXPECT_EQ(f->FrameRegistroSpallaFatture->GetQueryRegistro().rowCount(), 1);
+    f->SelezionaTipologia(0);   // "Incassate"
+    EXPECT_EQ(f->FrameRegistroSpallaFatture->GetQueryRegistro().rowCount(), 0);
+    f->SelezionaTipologia(1);   // "Da Incassare"
+    EXPECT_EQ(f->FrameRegistroSpallaFatture->GetQueryRegistro().rowCount(), 1);
+
+    // "&Modifica", a changed price, saved again under the same number.
+    f->actModifica->trigger();
+    EXPECT_FALSE(f->SolaLettura());
+    EXPECT_FALSE(f->actNuovo->isEnabled());
+    ASSERT_TRUE(m->impostaValore(0, m->colonnaDi("prezzo"), "60"));
+    f->actSalva->trigger();
+    EXPECT_FALSE(f->DatiModificati()) << ultimoMessaggio().toStdString();
+    EXPECT_EQ(db().scalar<QString>("SELECT numero_fattura || '/' || totale FROM fatture_vendita"), "17/146.40");
+}
+
+TEST_F(FormFattureTest, EliminaLiberaLeRigheOrdineORifiuta) {
+    const QVariant id = fatturaSalvata();
+    ASSERT_FALSE(f->DatiModificati()) << ultimoMessaggio().toStdString();
+    EXPECT_EQ(collegamenti(), QString("1:%1,2:%1").arg(id.toInt()));
+
+    db().exec("INSERT INTO note_accredito_addebito_vendita (nota_accredito, id_fattura_vendita) VALUES (true, :id)",
+              {{"id", id}});
+    risposte().push(Dlg::Si);
+    f->actElimina->trigger();
+    EXPECT_TRUE(ultimoMessaggio().startsWith("Impossibile eliminare: per la fattura sono state emesse note"))
+        << ultimoMessaggio().toStdString();
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM fatture_vendita"), 1);
+    EXPECT_EQ(collegamenti(), QString("1:%1,2:%1").arg(id.toInt()));
+
+    db().exec("DELETE FROM note_accredito_addebito_vendita");
+    risposte().push(Dlg::Si);
+    f->actElimina->trigger();
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM fatture_vendita"), 0);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_contabili"), 0);
+    EXPECT_EQ(collegamenti(), "1:-,2:-");
+    EXPECT_TRUE(f->Dati().testata.isEmpty());
+}
+
+TEST_F(FormFattureTest, AnnullaRicaricaLaFatturaMemorizzata) {
+    const QVariant id = fatturaSalvata();
+    ASSERT_FALSE(f->DatiModificati()) << ultimoMessaggio().toStdString();
+    f->actModifica->trigger();
+    KvaRowSetModel* m = f->gridRighe->modello();
+    ASSERT_TRUE(m->impostaValore(0, m->colonnaDi("quantita"), "7"));
+    EXPECT_TRUE(f->DatiModificati());
+    f->actAnnulla->trigger();
+    EXPECT_FALSE(f->DatiModificati());
+    EXPECT_TRUE(f->SolaLettura());
+    EXPECT_TRUE(f->actModifica->isEnabled());
+    EXPECT_EQ(f->Dati().id(), id);
+    EXPECT_EQ(f->Dati().righe.at(0, "quantita").asDecimal(), Decimal(2));
+
+    // A new invoice cancelled: back to the invoice focused in the registry.
+    f->actNuovo->trigger();
+    EXPECT_TRUE(f->NuovaFattura());
+    f->actAnnulla->trigger();
+    EXPECT_FALSE(f->NuovaFattura());
+    EXPECT_EQ(f->Dati().id(), id);
+    EXPECT_EQ(f->Stato(), fgIniziale);
+}
+
+TEST_F(FormFattureTest, CaricamentoIgnoratoDuranteUnaNuovaFatturaEScorciatoia) {
+    const QVariant id = fatturaSalvata();
+    ASSERT_FALSE(f->DatiModificati()) << ultimoMessaggio().toStdString();
+    f->actNuovo->trigger();
+    f->ApriPerModifica({id});
+    EXPECT_TRUE(f->NuovaFattura());
+    EXPECT_TRUE(gestione::eProvvisoria(f->Dati().id()));
+    EXPECT_EQ(f->Stato(), fgAfterInsert);
+    f->actAnnulla->trigger();
+
+    // With the ledger enabled the recorded collections are shown beside the due dates.
+    db().exec("INSERT INTO movimenti_contabili (id_movimento_contabile, data_movimento, dare, avere, codice_conto,"
+              " id_fattura_vendita, descrizione_movimento) VALUES (900, '2026-04-02', 0, 50, 'XX.Inc_Prev', :id,"
+              " 'Bonifico')",
+              {{"id", id}});
+    ModuloPrincipale::ContabilitaAbilitata = true;
+    auto ripristina = qScopeGuard([] { ModuloPrincipale::ContabilitaAbilitata = false; });
+    registroFinestre().registraFinestra("TFormClienti", [](QWidget* owner) { return new ClientiRegistrati(owner); });
+    TFormFattureVendita g;
+    g.ApriPerModifica({id});
+    EXPECT_FALSE(g.gridIncassi->isHidden());
+    EXPECT_TRUE(f->gridIncassi->isHidden());   // made before the ledger was enabled
+    ASSERT_EQ(g.Incassi().rowCount(), 1);
+    EXPECT_EQ(g.Incassi().at(0, "descrizione_movimento").asString(), "Bonifico");
+    EXPECT_TRUE(g.btnShortCutCliente->isVisibleTo(&g));
+    g.btnShortCutCliente->click();
+    EXPECT_EQ(ClientiRegistrati::chiamate, QStringList{"codice_soggetto|C1|1"});
+}
+
+TEST_F(FormFattureTest, StampaDellaFatturaMostrata) {
+    QFile modello(QStringLiteral(KVA_MIGRATIONS_DIR) + "/../../reports/fatture_vendita.fr3");
+    ASSERT_TRUE(modello.open(QIODevice::ReadOnly));
+    db().exec("INSERT INTO report_standard (report_name, report_body) VALUES ('fatture_vendita', :corpo)",
+              {{"corpo", modello.readAll()}});
+    EXPECT_FALSE(f->actStampa->isEnabled());   // no invoice in the registry
+    fatturaSalvata();
+    ASSERT_FALSE(f->DatiModificati()) << ultimoMessaggio().toStdString();
+    EXPECT_TRUE(f->actStampa->isEnabled());
+    const QString pdf = cartellaTemporanea() + "/fattura.pdf";
+    risposte().push(pdf);
+    f->actStampa->trigger();
+    ASSERT_EQ(risposte().richieste().last().genere, "anteprima");
+    const QString testo = testoPdf(pdf);
+    EXPECT_TRUE(testo.contains("Rossi Srl")) << testo.toStdString();
+    EXPECT_TRUE(testo.contains("Vite")) << testo.toStdString();
+}
