@@ -56,7 +56,9 @@ public:
     // message has been shown). Errors of the window's creation or opening reach
     // the caller.
     QWidget* apri(const QString& classe, QWidget* owner, Apertura apertura = Apertura::Predefinita);
-    // The open windows created by the registry under that name (not closed, not destroyed).
+    // The open windows created by the registry under that name (not closed, not destroyed). Only shown
+    // windows count: a closed one stays alive, hidden, until its deferred delete, and a window created
+    // hidden is shown by the same call that created it.
     QList<QWidget*> aperte(const QString& classe) const;
 
     // ---- frames embedded in other windows ----

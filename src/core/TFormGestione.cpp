@@ -228,6 +228,19 @@ int TFormGestione::ChiediConferma(int Operazione) {
     return MessaggioDlg(testoConferma(Operazione, windowTitle(), marcatoreMostrato()), TipoConferma, Si | No | Annulla);
 }
 
+bool TFormGestione::ModificheApplicate() {
+    if (!DatiModificati()) return true;
+    using namespace KvaMessageDialog;
+    if (MessaggioDlg(QStringLiteral("Applicare le modifiche?"), TipoConferma, Si | Annulla) != EsitoSi) return false;
+    Salva();
+    return !DatiModificati();
+}
+
+void TFormGestione::nascondiStampa() {
+    actStampa->setVisible(false);
+    btnStampa->setVisible(false);
+}
+
 void TFormGestione::ImpostaDatiModificati() {
     // Nothing the form does while it is being set up is a change of the user.
     if (stato_ == fgInactive) return;
@@ -603,7 +616,9 @@ bool TFormGestione::clickAiuto(QWidget* controllo, QEvent* evento) {
 
 void TFormGestione::CollegaRichEdit(QTextEdit* Edit) { barraTesto_->CollegaRichEdit(Edit); }
 
-void TFormGestione::CollegaRichEditComponenti(QObject* Componente) { barraTesto_->CollegaRichEditComponenti(Componente); }
+void TFormGestione::CollegaRichEditComponenti(QObject* Componente) {
+    barraTesto_->CollegaRichEditComponenti(Componente);
+}
 
 void TFormGestione::CollegaBarraTesto(QTextEdit* Edit) { barraTesto_->CollegaBarraTesto(Edit); }
 

@@ -211,6 +211,14 @@ protected:
     // application's handler; false when one was raised.
     bool eseguiProtetto(const std::function<void()>& f);
 
+    // Before an action that works on the stored record: with unsaved changes,
+    // "Applicare le modifiche?" (Si / Annulla) and, on Si, the save. False when
+    // the user stops there or the record is still unsaved; save errors reach
+    // the caller.
+    bool ModificheApplicate();
+    // For a form with nothing to print: "Stampa" hidden on the bar.
+    void nascondiStampa();
+
 private:
     void creaBarra();
     void applicaPulsanti(const gestione::PulsantiGestione& p);

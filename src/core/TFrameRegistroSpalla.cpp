@@ -159,12 +159,8 @@ void TFrameRegistroSpalla::AggiungiColonna(const QString& Campo, const QString& 
 }
 
 void TFrameRegistroSpalla::AggiungiColonna(const TColumnRegistro& colonna) {
-    ColonnaGriglia c;
-    c.campo = colonna.Campo.trimmed();
-    c.didascalia = colonna.Didascalia;
-    c.modificabile = false;
-    c.visibile = colonna.Visibile;
-    c.larghezza = colonna.Larghezza;
+    ColonnaGriglia c =
+        colonnaGriglia(colonna.Campo.trimmed(), colonna.Didascalia, colonna.Larghezza, {.visibile = colonna.Visibile});
     if (colonna.ChiavePrimaria)
         c.stile = principale_ ? QStringLiteral("cxStyleChiavePrimariaRegistroPrincipale")
                               : QStringLiteral("cxStyleChiavePrimariaRegistroSecondario");

@@ -1,5 +1,6 @@
 #include "invoicing/StampaFatture.h"
 #include "core/TMDPrincipale.h"
+#include "core/report/LogoReport.h"
 #include "core/report/StampaReport.h"
 #include "db/Connection.h"
 #include "db/KvaUtilsPuri.h"
@@ -7,7 +8,6 @@
 #include "shared_units/TReportStructure.h"
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QMap>
 
 namespace {
@@ -59,6 +59,7 @@ bool TMDStampaFatture::Prepara(int idFattura) {
     calcolaScontiSuTotale();
     preparaRigheStampa();
     impostaVariabili();
+    logoReport::ImpostaLoghiDocumento(report_);
     report_.ImpostaDataset("frxDBDatasetFattura", &testata_);
     report_.ImpostaDataset("frxDBDatasetRigheFattura", &righe_);
     report_.ImpostaDataset("frxDBDatasetClienti", &cliente_);
@@ -258,9 +259,6 @@ void TMDStampaFatture::caricaModello() {
     if (TReportStructure(db_, NomeSenzaEstensione).Corpo.isEmpty()) KvaDBUtils::GetPercorsoReport(NomeReport);
     KvaDBUtils::CaricaReport(report_, NomeReport);
     report_.ImpostaNome(NomeSenzaEstensione);
-    const QString cartella = MDPrincipale ? MDPrincipale->CartellaImmagini() : QString();
-    for (const auto& [nome, file] : {std::pair{"Picture1", "logo.bmp"}, std::pair{"Picture2", "Logo_ente.bmp"}})
-        if (report_.EsisteOggetto(nome)) report_.ImpostaImmagineOggetto(nome, QImage(cartella + file));
 }
 
 namespace {

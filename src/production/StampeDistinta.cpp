@@ -4,9 +4,9 @@
 #include "core/TFormKanvatra.h"
 #include "core/TMDPrincipale.h"
 #include "core/report/KvaReport.h"
+#include "core/report/LogoReport.h"
 #include "db/Errors.h"
 #include <QDialog>
-#include <QFile>
 #include <QPointer>
 #include <QWidget>
 
@@ -296,10 +296,7 @@ void stampa(QWidget* frame, const QString& nomeReport, const datiStampa::Dataset
     TFormKanvatra* form = formDiStampa(frame);
     KvaReport report;
     for (const auto& [nome, righe] : dati) report.ImpostaDataset(nome, &righe);
-    QByteArray logo;
-    QFile file(MDPrincipale->CartellaImmagini() + QStringLiteral("logo.bmp"));
-    if (file.open(QIODevice::ReadOnly)) logo = file.readAll();
-    report.ImpostaVariabile(QStringLiteral("LogoAzienda"), logo);
+    logoReport::ImpostaVariabileLogo(report);
     form->StampaReport(&report, nomeReport, true, false);
 }
 

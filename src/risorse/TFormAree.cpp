@@ -94,16 +94,6 @@ QComboBox* aggiungiSceltaSottoRegistro(TFrameRegistroSpalla* registro, const cha
 
 namespace {
 
-ColonnaGriglia colonnaAree(const QString& campo, const QString& didascalia, int larghezza = 100,
-                           bool modificabile = false) {
-    ColonnaGriglia c;
-    c.campo = campo;
-    c.didascalia = didascalia;
-    c.modificabile = modificabile;
-    c.larghezza = larghezza;
-    return c;
-}
-
 KvaGriglia* grigliaSolaLetturaAree(QWidget* pagina, const char* nome, RowSet* righe,
                                    std::vector<ColonnaGriglia> colonne) {
     auto* g = new KvaGriglia(pagina, nome);
@@ -266,17 +256,17 @@ void TFormAree::creaSchede() {
     gridRegole = new KvaGriglia(tabRegole, "gridRegole");
     gridRegole->impostaRowSet(&regole_);
     gridRegole->modello()->impostaColonne({
-        colonnaAree("id_gruppo_accessi", "Gruppo Accessi", 90),
-        colonnaAree("id_tipo_gruppi_accessi", "Tipo Gruppo Accessi", 90),
-        colonnaAree("id_regola_accessi", "Regola N°", 70),
-        colonnaAree("attiva", "Regola Attiva", 80, true),
-        colonnaAree("qualsiasi_orario", "Qualsiasi Orario", 80),
-        colonnaAree("dalle_ore", "Dalle Ore", 70),
-        colonnaAree("alle_ore", "Alle Ore", 70),
-        colonnaAree("qualsiasi_periodo", "Qualsiasi Periodo", 80),
-        colonnaAree("dal", "Dal", 80),
-        colonnaAree("al", "Al", 80),
-        colonnaAree("bws", "Giorni Della Settimana", 180),
+        colonnaGriglia("id_gruppo_accessi", "Gruppo Accessi", 90),
+        colonnaGriglia("id_tipo_gruppi_accessi", "Tipo Gruppo Accessi", 90),
+        colonnaGriglia("id_regola_accessi", "Regola N°", 70),
+        colonnaGriglia("attiva", "Regola Attiva", 80, {.modificabile = true}),
+        colonnaGriglia("qualsiasi_orario", "Qualsiasi Orario", 80),
+        colonnaGriglia("dalle_ore", "Dalle Ore", 70),
+        colonnaGriglia("alle_ore", "Alle Ore", 70),
+        colonnaGriglia("qualsiasi_periodo", "Qualsiasi Periodo", 80),
+        colonnaGriglia("dal", "Dal", 80),
+        colonnaGriglia("al", "Al", 80),
+        colonnaGriglia("bws", "Giorni Della Settimana", 180),
     });
     mostraGiorniSettimana(gridRegole, "bws");
     navBarRegole = new TFrameNavBarGriglia(tabRegole);
@@ -292,26 +282,26 @@ void TFormAree::creaSchede() {
         if (!caricamento_) ImpostaDatiModificati();
     });
 
-    gridTerminali = grigliaSolaLetturaAree(tabTerminali, "gridTerminali", &terminali_,
-                                           {colonnaAree("numero_terminale", "Numero Terminale", 90),
-                                            colonnaAree("descrizione_terminale", "Descrizione", 160),
-                                            colonnaAree("indirizzo_ip", "Indirizzo IP", 110),
-                                            colonnaAree("versione_firmware_corrente", "Ver. Firmware", 90),
-                                            colonnaAree("versione_regole_accessi", "Ver. Regole Accessi", 90),
-                                            colonnaAree("modello_terminale", "Modello Terminale", 110),
-                                            colonnaAree("descrizione_natura_terminale", "Natura Terminale", 110),
-                                            colonnaAree("descrizione_tipo_terminale_accessi", "Tipo Terminale Accessi",
-                                                        130),
-                                            colonnaAree("blocca_se_buffer_pieno", "Blocca Se Buffer Pieno", 90)});
+    gridTerminali =
+        grigliaSolaLetturaAree(tabTerminali, "gridTerminali", &terminali_,
+                               {colonnaGriglia("numero_terminale", "Numero Terminale", 90),
+                                colonnaGriglia("descrizione_terminale", "Descrizione", 160),
+                                colonnaGriglia("indirizzo_ip", "Indirizzo IP", 110),
+                                colonnaGriglia("versione_firmware_corrente", "Ver. Firmware", 90),
+                                colonnaGriglia("versione_regole_accessi", "Ver. Regole Accessi", 90),
+                                colonnaGriglia("modello_terminale", "Modello Terminale", 110),
+                                colonnaGriglia("descrizione_natura_terminale", "Natura Terminale", 110),
+                                colonnaGriglia("descrizione_tipo_terminale_accessi", "Tipo Terminale Accessi", 130),
+                                colonnaGriglia("blocca_se_buffer_pieno", "Blocca Se Buffer Pieno", 90)});
     tabTerminali->layout()->addWidget(gridTerminali);
     gridAttivita = grigliaSolaLetturaAree(tabAttivita, "gridAttivita", &attivita_,
-                                          {colonnaAree("codice_attivita", "Codice Attività", 110),
-                                           colonnaAree("nome_attivita", "Nome Attività", 250)});
+                                          {colonnaGriglia("codice_attivita", "Codice Attività", 110),
+                                           colonnaGriglia("nome_attivita", "Nome Attività", 250)});
     tabAttivita->layout()->addWidget(gridAttivita);
-    gridRisorse = grigliaSolaLetturaAree(tabRisorse, "gridRisorse", &risorse_,
-                                         {colonnaAree("codice_risorsa_tecnologica", "Codice Risorsa Tecnologica", 150),
-                                          colonnaAree("descrizione_risorsa_tecnologica",
-                                                      "Descrizione Risorsa Tecnologica", 250)});
+    gridRisorse = grigliaSolaLetturaAree(
+        tabRisorse, "gridRisorse", &risorse_,
+        {colonnaGriglia("codice_risorsa_tecnologica", "Codice Risorsa Tecnologica", 150),
+         colonnaGriglia("descrizione_risorsa_tecnologica", "Descrizione Risorsa Tecnologica", 250)});
     tabRisorse->layout()->addWidget(gridRisorse);
 }
 

@@ -58,17 +58,6 @@ public:
     }
 };
 
-ColonnaGriglia colonnaAttivita(const QString& campo, const QString& didascalia, int larghezza,
-                               bool visibile = true) {
-    ColonnaGriglia c;
-    c.campo = campo;
-    c.didascalia = didascalia;
-    c.modificabile = false;
-    c.visibile = visibile;
-    c.larghezza = larghezza;
-    return c;
-}
-
 KvaGriglia* grigliaAttivita(QWidget* parent, const char* nome, RowSet* righe, std::vector<ColonnaGriglia> colonne) {
     auto* g = new KvaGriglia(parent, nome);
     g->impostaRowSet(righe);
@@ -253,10 +242,10 @@ void TFormAttivita::creaSchede() {
     auto* h = new QHBoxLayout(alto);
     h->setContentsMargins(0, 0, 0, 0);
     gridClassi = grigliaAttivita(alto, "gridClassi", &dati_.classi,
-                                 {colonnaAttivita("codice_classe_risorsa", "Codice Classe", 110),
-                                  colonnaAttivita(CampoApriAttivita, " ", 24, classiApribili),
-                                  colonnaAttivita("descrizione_classe_risorsa", "Descrizione", 200),
-                                  colonnaAttivita("codice_risorsa_default", "Codice Risorsa di Default", 150)});
+                                 {colonnaGriglia("codice_classe_risorsa", "Codice Classe", 110),
+                                  colonnaGriglia(CampoApriAttivita, " ", 24, {.visibile = classiApribili}),
+                                  colonnaGriglia("descrizione_classe_risorsa", "Descrizione", 200),
+                                  colonnaGriglia("codice_risorsa_default", "Codice Risorsa di Default", 150)});
     navBarClassi = new TFrameNavBarGriglia(alto);
     navBarClassi->setObjectName("navBarClassi");
     navBarClassi->ImpostaGriglia(gridClassi);
@@ -266,9 +255,9 @@ void TFormAttivita::creaSchede() {
     auto* basso = new QGroupBox("Risorse Tecnologiche Appartenenti Alla Classe", paginaClassi);
     (new QVBoxLayout(basso))->addWidget(
         gridRisorseClasse = grigliaAttivita(basso, "gridRisorseClasse", &risorseClasse_,
-                                            {colonnaAttivita("codice_risorsa_tecnologica", "Codice Risorsa", 130),
-                                             colonnaAttivita(CampoApriAttivita, " ", 24, risorseApribili),
-                                             colonnaAttivita("descrizione_risorsa_tecnologica", "Descrizione", 250)}));
+                                            {colonnaGriglia("codice_risorsa_tecnologica", "Codice Risorsa", 130),
+                                             colonnaGriglia(CampoApriAttivita, " ", 24, {.visibile = risorseApribili}),
+                                             colonnaGriglia("descrizione_risorsa_tecnologica", "Descrizione", 250)}));
     gridRisorseClasse->modello()->impostaSolaLettura(true);
     schedeDettagli->addTab(paginaClassi, "Classi Risorse Tecnologiche Abilitate");
     collegaPulsanteAttivita(this, gridClassi, [this](int r) { eseguiProtetto([this, r] { ApriClasse(r); }); });
@@ -280,10 +269,10 @@ void TFormAttivita::creaSchede() {
     auto* hp = new QHBoxLayout(altoP);
     hp->setContentsMargins(0, 0, 0, 0);
     gridProfili = grigliaAttivita(altoP, "gridProfili", &dati_.profili,
-                                  {colonnaAttivita("codice_profilo_professionale", "Codice", 100),
-                                   colonnaAttivita("descrizione_profilo", "Descrizione", 200),
-                                   colonnaAttivita("mansioni_assegnate", "Mansioni Assegnate", 200),
-                                   colonnaAttivita("comportamento_richiesto", "Comportamento Richiesto", 200)});
+                                  {colonnaGriglia("codice_profilo_professionale", "Codice", 100),
+                                   colonnaGriglia("descrizione_profilo", "Descrizione", 200),
+                                   colonnaGriglia("mansioni_assegnate", "Mansioni Assegnate", 200),
+                                   colonnaGriglia("comportamento_richiesto", "Comportamento Richiesto", 200)});
     navBarProfili = new TFrameNavBarGriglia(altoP);
     navBarProfili->setObjectName("navBarProfili");
     navBarProfili->ImpostaGriglia(gridProfili);
@@ -294,11 +283,11 @@ void TFormAttivita::creaSchede() {
     (new QVBoxLayout(bassoP))
         ->addWidget(gridOperatoriProfilo =
                         grigliaAttivita(bassoP, "gridOperatoriProfilo", &operatoriProfilo_,
-                                        {colonnaAttivita("id_operatore", "Id Operatore", 90),
-                                         colonnaAttivita("nome_operatore", "Nome", 130),
-                                         colonnaAttivita("cognome_operatore", "Cognome", 130),
-                                         colonnaAttivita("mansioni_x_operatore", "Mansioni Specifiche", 200),
-                                         colonnaAttivita("note", "Note", 200)}));
+                                        {colonnaGriglia("id_operatore", "Id Operatore", 90),
+                                         colonnaGriglia("nome_operatore", "Nome", 130),
+                                         colonnaGriglia("cognome_operatore", "Cognome", 130),
+                                         colonnaGriglia("mansioni_x_operatore", "Mansioni Specifiche", 200),
+                                         colonnaGriglia("note", "Note", 200)}));
     gridOperatoriProfilo->modello()->impostaSolaLettura(true);
     schedeDettagli->addTab(paginaProfili, "Profili Professionali Abilitati");
     schedeDettagli->setCurrentIndex(0);

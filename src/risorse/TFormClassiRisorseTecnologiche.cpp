@@ -45,13 +45,9 @@ TFormClassiRisorseTecnologiche::TFormClassiRisorseTecnologiche(QWidget* owner)
     creaPagine();
     layout->addWidget(schedeDettagli, 1);
     creaRegistri();
-    // Nothing of a class is printed.
-    actStampa->setVisible(false);
-    btnStampa->setVisible(false);
+    nascondiStampa();
 
-    mostraVuoto();
-    resize(sizeHint().expandedTo(size()));
-    SetStato(fgIniziale);
+    avviaSenzaRecord();
 }
 
 TFormClassiRisorseTecnologiche::~TFormClassiRisorseTecnologiche() {

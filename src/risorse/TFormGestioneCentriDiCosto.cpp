@@ -38,9 +38,7 @@ TFormGestioneCentriDiCosto::TFormGestioneCentriDiCosto(QWidget* owner)
     layout->addWidget(schedeDettagli, 1);
     creaRegistri();
 
-    mostraVuoto();
-    resize(sizeHint().expandedTo(size()));
-    SetStato(fgIniziale);
+    avviaSenzaRecord();
 }
 
 TFormGestioneCentriDiCosto::~TFormGestioneCentriDiCosto() {

@@ -15,6 +15,12 @@ void TFormGestioneCodice::mostraVuoto() {
     setWindowTitle(titolo_);
 }
 
+void TFormGestioneCodice::avviaSenzaRecord() {
+    mostraVuoto();
+    resize(sizeHint().expandedTo(size()));
+    SetStato(fgIniziale);
+}
+
 void TFormGestioneCodice::riposiziona(const QString& codice) {
     TFrameRegistroSpalla* r = AssociatedRegistroPrincipale;
     if (r) r->RicaricaEPosiziona(campoChiave_, codice);

@@ -42,6 +42,8 @@ protected:
     gestione::ChiaviRecord chiaviCodice(const QString& codice) const { return {{campoChiave_, codice}}; }
     // No record: an empty header and empty pages.
     void mostraVuoto();
+    // The end of a derived constructor: no record, the window sized to its content, at rest.
+    void avviaSenzaRecord();
 
 private:
     // The registry on the stored code (the first record when it is gone).

@@ -34,17 +34,6 @@ namespace {
 
 const QString TitoloMovInterni = QStringLiteral("Movimenti Interni");
 
-ColonnaGriglia colonnaMovInterni(const QString& campo, const QString& didascalia, int larghezza,
-                                 TipoSomma somma = TipoSomma::Nessuna) {
-    ColonnaGriglia c;
-    c.campo = campo;
-    c.didascalia = didascalia;
-    c.modificabile = false;
-    c.larghezza = larghezza;
-    c.somma = somma;
-    return c;
-}
-
 QLineEdit* editMovInterni(QWidget* parent, const char* nome, bool sola = false) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(nome);
@@ -232,15 +221,15 @@ void TFormMovimentiInterni::creaRighe() {
     gridMovimentiInterni = new KvaGriglia(AreaGestione(), "gridMovimentiInterni");
     gridMovimentiInterni->modello()->impostaSolaLettura(true);
     gridMovimentiInterni->modello()->impostaColonne(
-        {colonnaMovInterni("controllo", "Ctr", 40),
-         colonnaMovInterni("codice_articolo", "Codice Articolo", 120, TipoSomma::Conteggio),
-         colonnaMovInterni("revisione_articolo", "Rev", 40),
-         colonnaMovInterni("descrizione_articolo", "Descrizione", 200),
-         colonnaMovInterni("codice_unita_misura", "UM", 40),
-         colonnaMovInterni("quantita_movimento", QString::fromUtf8("Quantità Movimento"), 100, TipoSomma::Somma),
-         colonnaMovInterni("id_lotto_materiale", "Id Lotto", 70), colonnaMovInterni("sn", "SN", 60),
-         colonnaMovInterni("codice_magazzino", "Dal Magazzino", 90),
-         colonnaMovInterni("magazzino_destinazione", "Al Magazzino", 90)});
+        {colonnaGriglia("controllo", "Ctr", 40),
+         colonnaGriglia("codice_articolo", "Codice Articolo", 120, {.somma = TipoSomma::Conteggio}),
+         colonnaGriglia("revisione_articolo", "Rev", 40), colonnaGriglia("descrizione_articolo", "Descrizione", 200),
+         colonnaGriglia("codice_unita_misura", "UM", 40),
+         colonnaGriglia("quantita_movimento", QString::fromUtf8("Quantità Movimento"), 100,
+                        {.somma = TipoSomma::Somma}),
+         colonnaGriglia("id_lotto_materiale", "Id Lotto", 70), colonnaGriglia("sn", "SN", 60),
+         colonnaGriglia("codice_magazzino", "Dal Magazzino", 90),
+         colonnaGriglia("magazzino_destinazione", "Al Magazzino", 90)});
     gridMovimentiInterni->impostaRowSet(&righe_);
     gridMovimentiInterni->mostraPiede(true);
     gridMovimentiInterni->impostaGestoreRilascio(
@@ -336,7 +325,7 @@ void TFormMovimentiInterni::creaCalcolatore() {
     gridGiacenze = new KvaGriglia(w, "gridGiacenze");
     gridGiacenze->modello()->impostaSolaLettura(true);
     gridGiacenze->modello()->impostaColonne(
-        {colonnaMovInterni("codice_magazzino", "Cod. Magazzino", 90), colonnaMovInterni("giacenza", "Giacenza", 90)});
+        {colonnaGriglia("codice_magazzino", "Cod. Magazzino", 90), colonnaGriglia("giacenza", "Giacenza", 90)});
     gridGiacenze->impostaRowSet(&giacenze_);
     g->addWidget(gridGiacenze, 4, 0, 1, 2);
     dock->setWidget(w);

@@ -2,8 +2,10 @@
 #include "support/DbTest.h"
 #include "core/Dialoghi.h"
 #include "support/TestoPdf.h"
+#include "core/report/LogoReport.h"
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 namespace {
 
@@ -90,6 +92,25 @@ TEST_F(StampaFattureTest, UnaFatturaInAnteprima) {
     ASSERT_FALSE(risposte().richieste().isEmpty());
     EXPECT_EQ(risposte().richieste().last().genere, "anteprima");
     EXPECT_TRUE(testoPdf(pdf).contains("Fattura Differita"));
+}
+
+// The two logos the company window writes into the images folder head the invoice.
+TEST_F(StampaFattureTest, LoghiDellAziendaEDellEnte) {
+    ASSERT_TRUE(QDir().mkpath(md().CartellaImmagini()));
+    const std::pair<QString, QSize> loghi[] = {{logoReport::FileLogoAzienda, {37, 23}},
+                                               {logoReport::FileLogoEnte, {21, 13}}};
+    for (const auto& [file, misura] : loghi) {
+        QFile logo(md().CartellaImmagini() + file);
+        ASSERT_TRUE(logo.open(QIODevice::WriteOnly));
+        QImage(misura, QImage::Format_RGB32).save(&logo, "BMP");
+    }
+    const QString pdf = cartellaTemporanea() + "/loghi.pdf";
+    risposte().push(pdf);
+    TMDStampaFatture stampa(db());
+    stampa.StampaFatture(nullptr, 1, 1);
+    QStringList immagini = immaginiPdf(pdf);
+    immagini.sort();
+    EXPECT_EQ(immagini, QStringList({"21x13", "37x23"}));
 }
 
 TEST_F(StampaFattureTest, ScontoSulTotaleNelRiepilogoStampato) {

@@ -2,6 +2,18 @@
 #include "core/Stili.h"
 #include "db/Errors.h"
 
+ColonnaGriglia colonnaGriglia(const QString& campo, const QString& didascalia, int larghezza,
+                              const OpzioniColonna& opzioni) {
+    return {.campo = campo,
+            .didascalia = didascalia,
+            .modificabile = opzioni.modificabile,
+            .visibile = opzioni.visibile,
+            .larghezza = larghezza,
+            .tipo = opzioni.tipo,
+            .formato = opzioni.formato,
+            .somma = opzioni.somma};
+}
+
 KvaRowSetModel::KvaRowSetModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 // ---- row set and columns --------------------------------------------------
@@ -179,7 +191,8 @@ QStringList KvaRowSetModel::stiliCella(int riga, int colonna) const {
     if (stileRiga_) aggiungi(stileRiga_(riga));
     aggiungi(colonne_.at(size_t(colonna)).stile);
     if (righeAlternate_)
-        aggiungi(riga % 2 == 0 ? QStringLiteral("cxStyleRigaPariStandard") : QStringLiteral("cxStyleRigaDispariStandard"));
+        aggiungi(riga % 2 == 0 ? QStringLiteral("cxStyleRigaPariStandard")
+                               : QStringLiteral("cxStyleRigaDispariStandard"));
     return nomi;
 }
 

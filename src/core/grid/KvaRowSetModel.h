@@ -21,6 +21,20 @@ struct ColonnaGriglia {
     bool casella = true;               // booleans shown as check boxes
 };
 
+// What a column built by colonnaGriglia sets beyond field, caption and width.
+// Read-only by default, unlike a bare ColonnaGriglia: most grids only show.
+struct OpzioniColonna {
+    bool modificabile = false;
+    bool visibile = true;
+    std::optional<TipoDato> tipo{};
+    FormatoColonna formato{};
+    TipoSomma somma = TipoSomma::Nessuna;
+};
+
+// A grid column: colonnaGriglia("codice", "Codice", 80, {.visibile = false}).
+ColonnaGriglia colonnaGriglia(const QString& campo, const QString& didascalia, int larghezza = -1,
+                              const OpzioniColonna& opzioni = {});
+
 // A grid's view of a RowSet, the cached-update row set every form edits. The
 // row set is not owned: the form keeps it, edits made here are its pending
 // updates (RowSet::setValue, appendRow, deleteRow), and the form writes them

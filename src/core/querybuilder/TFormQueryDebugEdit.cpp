@@ -2,12 +2,12 @@
 #include "core/KvaMessageDialog.h"
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/PulsanteCella.h"
 #include "core/querybuilder/Interrogazioni.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/Valori.h"
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -71,11 +71,7 @@ protected:
         QStyleOptionViewItem testo = option;
         testo.rect.setRight(option.rect.right() - LarghezzaPulsante);
         QStyledItemDelegate::paint(p, testo, i);
-        QStyleOptionButton pulsante;
-        pulsante.rect = rettangoloPulsante(option.rect);
-        pulsante.text = QStringLiteral("…");
-        pulsante.state = QStyle::State_Enabled | QStyle::State_Raised;
-        QApplication::style()->drawControl(QStyle::CE_PushButton, &pulsante, p);
+        pulsanteCella::Disegna(p, rettangoloPulsante(option.rect), QStringLiteral("…"));
     }
 
     bool editorEvent(QEvent* e, QAbstractItemModel* m, const QStyleOptionViewItem& o, const QModelIndex& i) override {
@@ -115,7 +111,8 @@ protected:
             return;
         }
         Decimal d;
-        if (auto* riga = qobject_cast<QLineEdit*>(editor); riga && aspetto_.virgola && formati::comeDecimal(valore, d)) {
+        if (auto* riga = qobject_cast<QLineEdit*>(editor);
+            riga && aspetto_.virgola && formati::comeDecimal(valore, d)) {
             riga->setText(formati::formattaMaschera(d, MascheraModificaVirgola));
             return;
         }

@@ -2,8 +2,8 @@
 #include "core/TFormKanvatra.h"
 #include "core/TMDPrincipale.h"
 #include "core/report/KvaReport.h"
+#include "core/report/LogoReport.h"
 #include "db/Errors.h"
-#include <QFile>
 
 namespace registroArticoliInterno {
 
@@ -118,19 +118,11 @@ bool etichettaVisibile(const QString& nome, const QString& classe, const QString
     return nome.contains(testo, Qt::CaseInsensitive) && (indiceClasse <= 0 || classe == classeScelta);
 }
 
-QByteArray logoAzienda() {
-    QFile file(registroArticoliInterno::moduloDatiArticoli().CartellaImmagini() + QStringLiteral("logo.bmp"));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
-
 void stampaElenco(TFormKanvatra* form, KvaReport& report, RowSet& lista) {
     if (!form) throw EKvaError(QStringLiteral("Nessuna finestra per la stampa dell'elenco articoli"));
     report.ImpostaDataset(QStringLiteral("frxDBArticoli"), &lista);
     registroArticoliInterno::datiAziendaArticoli(report);
-    // A variable, not a picture override: the print loads the template again,
-    // which drops the overrides but keeps datasets and variables.
-    report.ImpostaVariabile(VariabileLogo, logoAzienda());
+    logoReport::ImpostaVariabileLogo(report);
     form->StampaReport(&report, QStringLiteral("elenco_articoli.fr3"), false, true);
 }
 

@@ -65,8 +65,4 @@ void stampaElenco(TFormKanvatra* form, KvaReport& report, RowSet& lista);
 // frxDBEtichettaArticolo; page two hidden, printed directly.
 void stampaEtichetta(TFormKanvatra* form, KvaReport& report, RowSet& articolo);
 
-// The bytes of the company logo for the list's picture; empty when missing.
-QByteArray logoAzienda();
-inline const QString VariabileLogo = QStringLiteral("LogoAzienda");
-
 }  // namespace registroArticoli

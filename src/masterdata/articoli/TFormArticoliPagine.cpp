@@ -6,6 +6,7 @@
 #include "core/RegistroFinestre.h"
 #include "core/Stili.h"
 #include "core/TMDPrincipale.h"
+#include "core/allegati/PannelloAllegati.h"
 #include "core/allegati/TFrameAllegati.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/RilascioRegistro.h"
@@ -295,12 +296,8 @@ void TFormArticoli::creaPagine() {
     // The attachments frame writes at once; without one the page stays hidden.
     QWidget* allegati = pagina("Allegati");
     auto* layoutAllegati = new QVBoxLayout(allegati);
-    frameAllegati = qobject_cast<TFrameAllegati*>(registroFinestre().creaFrame("TFrameAllegati", allegati));
-    if (frameAllegati) {
-        frameAllegati->setObjectName("frameAllegati");
-        frameAllegati->Inizializza("allegati_x_articoli", "codice_articolo");
-        layoutAllegati->addWidget(frameAllegati);
-    }
+    frameAllegati = pannelloAllegati::CreaFrame(allegati, "allegati_x_articoli", "codice_articolo");
+    if (frameAllegati) layoutAllegati->addWidget(frameAllegati);
     QWidget* attributi = pagina("Attributi E Preformatura");
     auto* layoutAttributi = new QVBoxLayout(attributi);
     frameAttributi = new TFrameAttributiArticolo(attributi);

@@ -9,6 +9,7 @@
 #include "core/RegistroFinestre.h"
 #include "core/Stili.h"
 #include "core/TMDPrincipale.h"
+#include "core/allegati/PannelloAllegati.h"
 #include "core/allegati/TFrameAllegati.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
@@ -120,10 +121,9 @@ void TFormArticoli::creaPaginaRevisione(QWidget* pagina, QBoxLayout* layout) {
     g->setColumnStretch(5, 1);
     layout->addWidget(gruppo);
 
-    frameAllegatiDistinta = qobject_cast<TFrameAllegati*>(registroFinestre().creaFrame("TFrameAllegati", pagina));
+    frameAllegatiDistinta =
+        pannelloAllegati::CreaFrame(pagina, "allegati_x_distinta_base", "id_distinta", "frameAllegatiDistinta");
     if (frameAllegatiDistinta) {
-        frameAllegatiDistinta->setObjectName("frameAllegatiDistinta");
-        frameAllegatiDistinta->Inizializza("allegati_x_distinta_base", "id_distinta");
         frameAllegatiDistinta->setMaximumHeight(150);
         layout->addWidget(frameAllegatiDistinta);
     }

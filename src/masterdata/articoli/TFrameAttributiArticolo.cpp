@@ -84,15 +84,6 @@ public:
     static constexpr int LunghezzaValore = 1024;
 };
 
-ColonnaGriglia colonnaAttributi(const char* campo, const char* didascalia, bool modificabile, int larghezza) {
-    ColonnaGriglia c;
-    c.campo = QString::fromLatin1(campo);
-    c.didascalia = QString::fromUtf8(didascalia);
-    c.modificabile = modificabile;
-    c.larghezza = larghezza;
-    return c;
-}
-
 }  // namespace frame_attributi_articolo
 
 using namespace frame_attributi_articolo;
@@ -106,10 +97,10 @@ TFrameAttributiArticolo::TFrameAttributiArticolo(QWidget* parent)
     gridAttributi = new KvaGriglia(this, QStringLiteral("gridAttributi"));
     gridAttributi->impostaRowSet(&attributi_);
     KvaRowSetModel* m = gridAttributi->modello();
-    m->impostaColonne({colonnaAttributi("codice_attributo", "Attributo", true, 90),
-                       colonnaAttributi("descrizione_attributo", "Descrizione", false, 220),
-                       colonnaAttributi("codice_unita_misura", "U.M.", false, 50),
-                       colonnaAttributi("valore", "Valore", true, 260)});
+    m->impostaColonne({colonnaGriglia("codice_attributo", "Attributo", 90, {.modificabile = true}),
+                       colonnaGriglia("descrizione_attributo", "Descrizione", 220),
+                       colonnaGriglia("codice_unita_misura", "U.M.", 50),
+                       colonnaGriglia("valore", "Valore", 260, {.modificabile = true})});
     m->impostaNuovaRiga([this](RowSet& rs, int riga) {
         if (codiceArticolo_) rs.setValue(riga, "codice_articolo", codiceArticolo_());
     });

@@ -71,20 +71,16 @@ void TFrameCostiQuantitaArticolo::creaGriglia() {
     FormatoColonna costo;
     costo.decimali = MDPrincipale ? MDPrincipale->NDecimali : 5;
     costo.maschera = MDPrincipale ? MDPrincipale->FormatoDisplay : QString();
-    auto colonnaCosto = [&](const char* campo, const char* didascalia, bool modificabile = false) {
-        return ColonnaGriglia{.campo = campo, .didascalia = didascalia, .modificabile = modificabile,
-                              .larghezza = 110, .formato = costo};
-    };
-    ColonnaGriglia unitario = colonnaCosto("costo_unitario", "Costo Unitario");
+    ColonnaGriglia unitario = colonnaGriglia("costo_unitario", "Costo Unitario", 110, {.formato = costo});
     unitario.stile = QStringLiteral("cxStyleColonnaReadOnly");
     gridCostiXQuantita->modello()->impostaColonne(
         {{.campo = "quantita", .didascalia = "Quantita", .larghezza = 80, .stile = "cxStyleColonnaEditabile"},
-         colonnaCosto("costo_mp", "Costo MP"),
+         colonnaGriglia("costo_mp", "Costo MP", 110, {.formato = costo}),
          {.campo = "ricarico_materiali", .didascalia = "Markup Materiali", .larghezza = 90},
-         colonnaCosto("costo_mo", "Costo MO + OH"),
+         colonnaGriglia("costo_mo", "Costo MO + OH", 110, {.formato = costo}),
          {.campo = "ricarico_manodopera", .didascalia = "Markup MO", .larghezza = 80},
-         colonnaCosto("costo_manipolazione", "Costo Montaggio"), unitario,
-         colonnaCosto("costo_produzione", "Costo Produzione")});
+         colonnaGriglia("costo_manipolazione", "Costo Montaggio", 110, {.formato = costo}), unitario,
+         colonnaGriglia("costo_produzione", "Costo Produzione", 110, {.formato = costo})});
     gridCostiXQuantita->modello()->impostaStileRiga([this](int riga) { return stileRiga(riga); });
     connect(gridCostiXQuantita->modello(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& da, const QModelIndex&) {

@@ -5,6 +5,7 @@
 #include "core/TMDPrincipale.h"
 #include "core/controlli/TFrameIntervalloTemporale.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/PulsanteCella.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "masterdata/articoli/ImpegniArticolo.h"
 #include "masterdata/articoli/MagazzinoArticolo.h"
@@ -45,11 +46,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index);
         if (!conPulsante_(griglia_->rigaSorgente(index))) return;
-        QStyleOptionButton pulsante;
-        pulsante.rect = QRect(option.rect.right() - 20, option.rect.top() + 1, 20, option.rect.height() - 2);
-        pulsante.text = QStringLiteral("...");
-        pulsante.state = QStyle::State_Enabled | QStyle::State_Raised;
-        QApplication::style()->drawControl(QStyle::CE_PushButton, &pulsante, painter);
+        pulsanteCella::Disegna(painter,
+                               QRect(option.rect.right() - 20, option.rect.top() + 1, 20, option.rect.height() - 2));
     }
 
 private:

@@ -50,8 +50,8 @@ struct CursoreAttesaMagazzino {
 };
 
 ColonnaGriglia colonnaGiacenzaPagina() {
-    return {.campo = "giacenza", .didascalia = "Giacenza", .modificabile = false, .larghezza = 90,
-            .formato = {.maschera = FormatoGiacenzaPagina}, .somma = TipoSomma::Somma};
+    return colonnaGriglia("giacenza", "Giacenza", 90,
+                          {.formato = {.maschera = FormatoGiacenzaPagina}, .somma = TipoSomma::Somma});
 }
 
 KvaGriglia* grigliaPaginaMagazzino(QWidget* parent, const char* nome, RowSet* righe) {

@@ -1,4 +1,5 @@
 #include "masterdata/azienda/AnagraficaAzienda.h"
+#include "core/report/LogoReport.h"
 #include "db/Errors.h"
 #include <QDir>
 #include <QFile>
@@ -181,8 +182,8 @@ gestione::ParteSalvataggio parteLoghi(RowSet* parametri, std::function<QString()
 bool scriviFileLoghi(const QString& cartella, const QByteArray& logo, const QByteArray& logoEnte) {
     if (cartella.isEmpty() || !QDir().mkpath(cartella)) return false;
     const QDir dir(cartella);
-    const bool a = anagraficaScriviFile(dir.filePath("logo.bmp"), logo);
-    const bool b = anagraficaScriviFile(dir.filePath("logo_ente.bmp"), logoEnte);
+    const bool a = anagraficaScriviFile(dir.filePath(logoReport::FileLogoAzienda), logo);
+    const bool b = anagraficaScriviFile(dir.filePath(logoReport::FileLogoEnte), logoEnte);
     return a && b;
 }
 

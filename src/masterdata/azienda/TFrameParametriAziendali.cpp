@@ -20,11 +20,7 @@ namespace frameParametri {
 
 std::vector<ColonnaGriglia> colonneContatori() {
     auto intero = [](const char* campo, const char* didascalia) {
-        ColonnaGriglia c;
-        c.campo = QString::fromLatin1(campo);
-        c.didascalia = QString::fromUtf8(didascalia);
-        c.tipo = TipoDato::Intero;
-        return c;
+        return colonnaGriglia(campo, didascalia, -1, {.modificabile = true, .tipo = TipoDato::Intero});
     };
     std::vector<ColonnaGriglia> colonne{
         intero("anno", "Anno"),

@@ -272,11 +272,8 @@ void TFrameTabelleAzienda::costruisciColonne(int indice) {
     }
     std::vector<ColonnaGriglia> colonne;
     for (const auto& c : t.colonne) {
-        ColonnaGriglia g;
-        g.campo = c.campo;
-        g.didascalia = c.didascalia;
-        g.modificabile = c.modificabile;
-        g.larghezza = c.larghezza > 0 ? c.larghezza : -1;
+        ColonnaGriglia g = colonnaGriglia(c.campo, c.didascalia, c.larghezza > 0 ? c.larghezza : -1,
+                                          {.modificabile = c.modificabile});
         if (c.chiave) g.stile = "cxStyleChiavePrimariaRegistroPrincipale";
         else if (c.solaLettura) g.stile = "cxStyleColonnaReadOnly";
         colonne.push_back(g);

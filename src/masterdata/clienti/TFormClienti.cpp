@@ -8,6 +8,7 @@
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TFrameRegistroSpallaConFiltro.h"
 #include "core/TMDPrincipale.h"
+#include "core/allegati/PannelloAllegati.h"
 #include "core/allegati/TFrameAllegati.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
@@ -447,19 +448,9 @@ void TFormClienti::creaArticoliOrdinati() {
 }
 
 void TFormClienti::creaAllegati() {
-    auto* dock = new QDockWidget("Allegati", this);
-    dock->setObjectName("dockAllegati");
-    frameAllegati = qobject_cast<TFrameAllegati*>(registroFinestre().creaFrame("TFrameAllegati", dock));
-    if (!frameAllegati) {
-        delete dock;
-        return;
-    }
-    dockAllegati = dock;
-    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    frameAllegati->setObjectName("frameAllegati");
-    frameAllegati->Inizializza("allegati_x_clienti", "codice_soggetto");
-    dock->setWidget(frameAllegati);
-    addDockWidget(Qt::RightDockWidgetArea, dock);
+    dockAllegati =
+        pannelloAllegati::CreaDock(this, "dockAllegati", "allegati_x_clienti", "codice_soggetto", frameAllegati);
+    if (dockAllegati) dockAllegati->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
 }
 
 // ---- showing --------------------------------------------------------------------------------

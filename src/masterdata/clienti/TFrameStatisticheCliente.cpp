@@ -35,25 +35,19 @@ constexpr std::array<SerieGrafico, statistiche::NumeroDocumenti> Serie{{
     {"Totale Ordini", "Val. Ordini", "#80699B"},
 }};
 
-ColonnaGriglia colonna(const char* campo, const char* didascalia, int larghezza) {
-    ColonnaGriglia c;
-    c.campo = QString::fromLatin1(campo);
-    c.didascalia = QString::fromUtf8(didascalia);
-    c.modificabile = false;
-    c.larghezza = larghezza;
-    return c;
-}
-
 std::vector<ColonnaGriglia> colonneArticoli() {
-    ColonnaGriglia valore = colonna("valore", "Valore", 100);
+    ColonnaGriglia valore = colonnaGriglia("valore", "Valore", 100);
     valore.tipo = TipoDato::Decimale;
     valore.formato.valuta = true;   // the data module's FormatoDisplay
     valore.formato.decimali = MDPrincipale ? MDPrincipale->NDecimali : 5;
-    ColonnaGriglia quantita = colonna("quantita", "Quantità", 70);
+    ColonnaGriglia quantita = colonnaGriglia("quantita", "Quantità", 70);
     quantita.tipo = TipoDato::Decimale;
-    return {colonna("codice_articolo", "Codice Articolo", 120), colonna("revisione_articolo", "Rev.", 35),
-            colonna("descrizione_riga", "Descrizione Articolo", 250), colonna("codice_unita_misura", "UM", 40),
-            quantita, valore};
+    return {colonnaGriglia("codice_articolo", "Codice Articolo", 120),
+            colonnaGriglia("revisione_articolo", "Rev.", 35),
+            colonnaGriglia("descrizione_riga", "Descrizione Articolo", 250),
+            colonnaGriglia("codice_unita_misura", "UM", 40),
+            quantita,
+            valore};
 }
 
 double valoreSerie(const statistiche::Periodo& p, size_t k, bool valori) {

@@ -6,9 +6,11 @@
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
+#include "core/allegati/PannelloAllegati.h"
 #include "core/allegati/TFrameAllegati.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/TFrameNavBarGriglia.h"
+#include "core/report/LogoReport.h"
 #include "db/Errors.h"
 #include "masterdata/fornitori/TFrameArticoliFornitore.h"
 #include "masterdata/fornitori/TFrameQualitaFornitore.h"
@@ -17,7 +19,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -237,18 +238,9 @@ void TFormFornitori::creaStampa() {
 }
 
 void TFormFornitori::creaAllegati() {
-    dockAllegati = new QDockWidget("Allegati", this);
-    dockAllegati->setObjectName("dockAllegati");
-    addDockWidget(Qt::RightDockWidgetArea, dockAllegati);
-    // The attachments frame writes at once; without one the panel stays hidden.
-    frameAllegati = qobject_cast<TFrameAllegati*>(registroFinestre().creaFrame("TFrameAllegati", dockAllegati));
-    if (!frameAllegati) {
-        dockAllegati->hide();
-        return;
-    }
-    frameAllegati->setObjectName("frameAllegati");
-    frameAllegati->Inizializza("allegati_x_fornitori", "codice_soggetto");
-    dockAllegati->setWidget(frameAllegati);
+    // The attachments frame writes at once.
+    dockAllegati =
+        pannelloAllegati::CreaDock(this, "dockAllegati", "allegati_x_fornitori", "codice_soggetto", frameAllegati);
 }
 
 // ---- showing --------------------------------------------------------------------------------
@@ -412,17 +404,8 @@ void TFormFornitori::stampaScheda() {
     report_.ImpostaDataset("frxDBIndirizzi", &indirizziStampa_);
     report_.ImpostaDataset("frxDBContatti", &contattiStampa_);
     report_.ImpostaDataset("frxDBBanche", &dati_.banche);
-    report_.ImpostaVariabile("LogoAzienda", logoAzienda());
+    logoReport::ImpostaVariabileLogo(report_);
     StampaReport(&report_, "scheda_fornitore.fr3", true, false);
-}
-
-QByteArray TFormFornitori::logoAzienda() {
-    QByteArray logo;
-    if (MDPrincipale) {
-        QFile file(MDPrincipale->CartellaImmagini() + QStringLiteral("logo.bmp"));
-        if (file.open(QIODevice::ReadOnly)) logo = file.readAll();
-    }
-    return logo;
 }
 
 QString TFormFornitori::tipoQualificazione() const {
@@ -435,5 +418,5 @@ QString TFormFornitori::tipoQualificazione() const {
 void TFormFornitori::stampaVerbale() {
     frameQualita->StampaVerbale(*this, tipoQualificazione(), dati_.codice() + QStringLiteral(" - ") +
                                                                  editRagioneSociale->text(),
-                                logoAzienda());
+                                logoReport::LeggiLogo());
 }

@@ -94,7 +94,7 @@ public:
     QMenu* menuStampa;
     QAction* actSchedaFornitore;
     QAction* actVerbaleQualificazione;      // the quality tab's qualification report
-    QDockWidget* dockAllegati;              // hidden while no attachments frame is registered
+    QDockWidget* dockAllegati = nullptr;    // none while "TFrameAllegati" is not registered
     TFrameAllegati* frameAllegati = nullptr;
 
 protected:
@@ -119,7 +119,6 @@ private:
     void stampaVerbale();
     // The qualification text of the registry's focused row.
     QString tipoQualificazione() const;
-    static QByteArray logoAzienda();
 
     DatiFornitore dati_;
     LegameCampi* legami_;

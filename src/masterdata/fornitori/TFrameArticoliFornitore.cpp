@@ -88,17 +88,6 @@ private:
     std::function<void(int, const QString&)> scelta_;
 };
 
-ColonnaGriglia colonnaArticoli(const char* campo, const char* didascalia, bool modificabile, int larghezza,
-                               bool visibile = true) {
-    ColonnaGriglia c;
-    c.campo = QString::fromLatin1(campo);
-    c.didascalia = QString::fromUtf8(didascalia);
-    c.modificabile = modificabile;
-    c.larghezza = larghezza;
-    c.visibile = visibile;
-    return c;
-}
-
 // Shows only the rows the test lets through (a local filter over the row set).
 void mostraSoloRighe(KvaGriglia* griglia, const std::function<bool(int)>& visibile) {
     const RowSet* rs = griglia->rowSet();
@@ -204,13 +193,13 @@ QWidget* TFrameArticoliFornitore::creaElenco() {
     gridArticoliFornitore = new KvaGriglia(pannello, QStringLiteral("gridArticoliFornitore"));
     gridArticoliFornitore->impostaRowSet(&articoli_);
     gridArticoliFornitore->modello()->impostaColonne(
-        {colonnaArticoli("codice_articolo", "Codice Articolo", true, 110),
-         colonnaArticoli("descrizione_articolo", "Descrizione", false, 200),
-         colonnaArticoli("codice_marca", "Marca", true, 60),
-         colonnaArticoli("nome_marca", "Nome Marca", false, 100),
-         colonnaArticoli("codice_costruttore", "Part Number Costruttore", false, 120),
-         colonnaArticoli("codice_articolo_fornitore", "Codice Articolo Fornitore", true, 120),
-         colonnaArticoli("descrizione_articolo_fornitore", "Descrizione del Fornitore", true, 200)});
+        {colonnaGriglia("codice_articolo", "Codice Articolo", 110, {.modificabile = true}),
+         colonnaGriglia("descrizione_articolo", "Descrizione", 200),
+         colonnaGriglia("codice_marca", "Marca", 60, {.modificabile = true}),
+         colonnaGriglia("nome_marca", "Nome Marca", 100),
+         colonnaGriglia("codice_costruttore", "Part Number Costruttore", 120),
+         colonnaGriglia("codice_articolo_fornitore", "Codice Articolo Fornitore", 120, {.modificabile = true}),
+         colonnaGriglia("descrizione_articolo_fornitore", "Descrizione del Fornitore", 200, {.modificabile = true})});
     gridArticoliFornitore->impostaGestoreRilascio(
         [this](const PayloadRegistro& p, int) { return rilascioArticoli(p); });
     collegaModifiche(gridArticoliFornitore);
@@ -293,13 +282,13 @@ QWidget* TFrameArticoliFornitore::creaListino() {
     auto* l = new QHBoxLayout(nbgListino);
     gridListinoFornitore = new KvaGriglia(nbgListino, QStringLiteral("gridListinoFornitore"));
     gridListinoFornitore->impostaRowSet(&prezzi_);
-    ColonnaGriglia prezzo = colonnaArticoli("prezzo_fornitore", "Prezzo Listino", true, 100);
+    ColonnaGriglia prezzo = colonnaGriglia("prezzo_fornitore", "Prezzo Listino", 100, {.modificabile = true});
     prezzo.formato.decimali = MDPrincipale ? MDPrincipale->NDecimali : 5;
     prezzo.formato.valuta = true;
     gridListinoFornitore->modello()->impostaColonne(
-        {colonnaArticoli("quantita_da", "Quantità Minima", true, 90), prezzo,
-         colonnaArticoli("sconto_fornitore", "Sconto [%]", true, 70),
-         colonnaArticoli("data_inserimento", "Data", true, 90)});
+        {colonnaGriglia("quantita_da", "Quantità Minima", 90, {.modificabile = true}), prezzo,
+         colonnaGriglia("sconto_fornitore", "Sconto [%]", 70, {.modificabile = true}),
+         colonnaGriglia("data_inserimento", "Data", 90, {.modificabile = true})});
     collegaModifiche(gridListinoFornitore);
     seguiRighe(gridListinoFornitore, [this] { mostraPrezzi(); });
     FrameNavBarListinoFornitore = new TFrameNavBarGriglia(nbgListino);
@@ -338,16 +327,16 @@ QWidget* TFrameArticoliFornitore::creaStoricoAcquisti() {
     l->addLayout(comandi);
     gridStoricoAcquisti = new KvaGriglia(nbgStoricoAcquisti, QStringLiteral("gridStoricoAcquisti"));
     gridStoricoAcquisti->impostaRowSet(&storicoAcquisti_);
-    ColonnaGriglia prezzo = colonnaArticoli("prezzo_unitario", "Prezzo Unitario", false, 90);
+    ColonnaGriglia prezzo = colonnaGriglia("prezzo_unitario", "Prezzo Unitario", 90);
     prezzo.formato.decimali = MDPrincipale ? MDPrincipale->NDecimali : 5;
     prezzo.formato.valuta = true;
-    ColonnaGriglia costo = colonnaArticoli("costo", "Costo", false, 90);
+    ColonnaGriglia costo = colonnaGriglia("costo", "Costo", 90);
     costo.formato.valuta = true;
     gridStoricoAcquisti->modello()->impostaColonne(
-        {colonnaArticoli("data_ricevimento", "Data", false, 90), colonnaArticoli("quantita", "Quantità", false, 70),
-         colonnaArticoli("id_ddt_ingresso", "DDT Ingresso", false, 80), prezzo,
-         colonnaArticoli("sconto1", "Sc", false, 40), colonnaArticoli("data_bolla", "Data Bolla", false, 90),
-         colonnaArticoli("anno", "anno", false, 50), costo});
+        {colonnaGriglia("data_ricevimento", "Data", 90), colonnaGriglia("quantita", "Quantità", 70),
+         colonnaGriglia("id_ddt_ingresso", "DDT Ingresso", 80), prezzo,
+         colonnaGriglia("sconto1", "Sc", 40), colonnaGriglia("data_bolla", "Data Bolla", 90),
+         colonnaGriglia("anno", "anno", 50), costo});
     gridStoricoAcquisti->modello()->impostaSolaLettura(true);
     l->addWidget(gridStoricoAcquisti, 1);
     connect(ckSoloArticoloAcquisti, &QCheckBox::toggled, btnGraficoAcquisti, &QPushButton::setEnabled);
@@ -380,15 +369,15 @@ QWidget* TFrameArticoliFornitore::creaStoricoOrdini() {
     l->addLayout(comandi);
     gridStoricoOrdini = new KvaGriglia(nbgStoricoOrdini, QStringLiteral("gridStoricoOrdini"));
     gridStoricoOrdini->impostaRowSet(&storicoOrdini_);
-    ColonnaGriglia prezzo = colonnaArticoli("prezzo_unitario", "Prezzo", false, 90);
+    ColonnaGriglia prezzo = colonnaGriglia("prezzo_unitario", "Prezzo", 90);
     prezzo.formato.decimali = MDPrincipale ? MDPrincipale->NDecimali : 5;
     prezzo.formato.valuta = true;
-    ColonnaGriglia costo = colonnaArticoli("costo", "Costo", false, 90);
+    ColonnaGriglia costo = colonnaGriglia("costo", "Costo", 90);
     costo.formato.valuta = true;
     gridStoricoOrdini->modello()->impostaColonne(
-        {colonnaArticoli("data_ordine", "Data", false, 90),
-         colonnaArticoli("id_ordine_fornitore", "ID Ordine", false, 80), colonnaArticoli("quantita", "Qta", false, 70),
-         prezzo, colonnaArticoli("sconto1", "Sconto", false, 50), costo});
+        {colonnaGriglia("data_ordine", "Data", 90),
+         colonnaGriglia("id_ordine_fornitore", "ID Ordine", 80), colonnaGriglia("quantita", "Qta", 70),
+         prezzo, colonnaGriglia("sconto1", "Sconto", 50), costo});
     gridStoricoOrdini->modello()->impostaSolaLettura(true);
     l->addWidget(gridStoricoOrdini, 1);
     connect(btnMostraStoricoOrdini, &QPushButton::clicked, this,

@@ -27,41 +27,41 @@ namespace Dlg = KvaMessageDialog;
 
 namespace qualita_pagina {
 
-ColonnaGriglia colonna(const char* campo, const char* didascalia, int larghezza, bool modificabile = false) {
-    ColonnaGriglia c;
-    c.campo = QString::fromLatin1(campo);
-    c.didascalia = QString::fromUtf8(didascalia);
-    c.modificabile = modificabile;
-    c.larghezza = larghezza;
-    return c;
-}
-
 std::vector<ColonnaGriglia> colonneValutazione() {
-    return {colonna("id_parametro_fornitore", "Parametro N°", 70),
-            colonna("descrizione_parametro", "Descrizione", 220),
-            colonna("parametro_ininfluente", "Parametro Ininfluente", 80, true),
-            colonna("parametro_obbligatorio", "Obbligatorio", 70),
-            colonna("rispetto_parametro_obbligatorio", "Presente", 60, true),
-            colonna("punteggio_massimo", "Punteggio Massimo", 80),
-            colonna("punteggio", "Punteggio Ottenuto", 80, true)};
+    return {colonnaGriglia("id_parametro_fornitore", "Parametro N°", 70),
+            colonnaGriglia("descrizione_parametro", "Descrizione", 220),
+            colonnaGriglia("parametro_ininfluente", "Parametro Ininfluente", 80, {.modificabile = true}),
+            colonnaGriglia("parametro_obbligatorio", "Obbligatorio", 70),
+            colonnaGriglia("rispetto_parametro_obbligatorio", "Presente", 60, {.modificabile = true}),
+            colonnaGriglia("punteggio_massimo", "Punteggio Massimo", 80),
+            colonnaGriglia("punteggio", "Punteggio Ottenuto", 80, {.modificabile = true})};
 }
 
 std::vector<ColonnaGriglia> colonneNonConformita() {
-    ColonnaGriglia costi = colonna("totale_costi", "Totale Costi", 90);
+    ColonnaGriglia costi = colonnaGriglia("totale_costi", "Totale Costi", 90);
     costi.formato.valuta = true;
-    return {colonna("id_rnc", "RNC", 60), colonna("data_rilevazione", "Rilevazione", 80),
-            colonna("descrizione_nc", "NC", 180), colonna("codice_articolo", "Articolo", 110),
-            colonna("revisione_articolo", "Rev.", 35), colonna("quantita", "Qtà", 60),
-            colonna("id_ddt_ingresso", "DDT N°", 70), colonna("chiusa", "Chiusa", 50),
-            colonna("id_ordine_fornitore", "Ordine N°", 70), colonna("valutazione", "Valutazione", 100), costi};
+    return {colonnaGriglia("id_rnc", "RNC", 60),
+            colonnaGriglia("data_rilevazione", "Rilevazione", 80),
+            colonnaGriglia("descrizione_nc", "NC", 180),
+            colonnaGriglia("codice_articolo", "Articolo", 110),
+            colonnaGriglia("revisione_articolo", "Rev.", 35),
+            colonnaGriglia("quantita", "Qtà", 60),
+            colonnaGriglia("id_ddt_ingresso", "DDT N°", 70),
+            colonnaGriglia("chiusa", "Chiusa", 50),
+            colonnaGriglia("id_ordine_fornitore", "Ordine N°", 70),
+            colonnaGriglia("valutazione", "Valutazione", 100),
+            costi};
 }
 
 std::vector<ColonnaGriglia> colonneDocumenti() {
-    ColonnaGriglia id = colonna("id_documento", "Id", 40);
+    ColonnaGriglia id = colonnaGriglia("id_documento", "Id", 40);
     id.visibile = false;
-    return {id, colonna("tipo_documento", "Tipo Documento", 120, true),
-            colonna("descrizione_documento", "Documento", 200, true), colonna("numero_documento", "N°", 60, true),
-            colonna("scadenza", "Scadenza", 80, true), colonna("note", "Note", 200, true)};
+    return {id,
+            colonnaGriglia("tipo_documento", "Tipo Documento", 120, {.modificabile = true}),
+            colonnaGriglia("descrizione_documento", "Documento", 200, {.modificabile = true}),
+            colonnaGriglia("numero_documento", "N°", 60, {.modificabile = true}),
+            colonnaGriglia("scadenza", "Scadenza", 80, {.modificabile = true}),
+            colonnaGriglia("note", "Note", 200, {.modificabile = true})};
 }
 
 KvaGriglia* griglia(QWidget* parent, const char* nome, RowSet* righe, std::vector<ColonnaGriglia> colonne,
@@ -197,8 +197,8 @@ QWidget* TFrameQualitaFornitore::creaTestata() {
 
 QWidget* TFrameQualitaFornitore::creaTrend() {
     gridTrend = qp::griglia(this, "gridTrendAnnuale", &dati_.trend,
-                            {qp::colonna("anno", "Anno", 50), qp::colonna("punteggio", "Punteggio", 70),
-                             qp::colonna("numero_rnc", "N° di RNC", 70)},
+                            {colonnaGriglia("anno", "Anno", 50), colonnaGriglia("punteggio", "Punteggio", 70),
+                             colonnaGriglia("numero_rnc", "N° di RNC", 70)},
                             true);
     connect(gridTrend, &KvaGriglia::rigaCorrenteCambiata, this, [this](int riga) {
         // Only the user's focus: reading the trend moves the current row too.

@@ -7,13 +7,13 @@
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/PulsanteCella.h"
 #include "core/grid/TFrameNavBarGriglia.h"
+#include "core/report/LogoReport.h"
 #include "db/Errors.h"
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -43,27 +43,13 @@ class DelegatoLinkMagazzino : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        QStyleOptionButton pulsante;
-        pulsante.rect = option.rect.adjusted(1, 1, -1, -1);
-        pulsante.text = QStringLiteral("...");
-        pulsante.state = QStyle::State_Enabled | QStyle::State_Raised;
-        QApplication::style()->drawControl(QStyle::CE_PushButton, &pulsante, painter);
+        pulsanteCella::Disegna(painter, option.rect.adjusted(1, 1, -1, -1));
     }
 };
 
-ColonnaGriglia colonnaMagazzino(const QString& campo, const QString& didascalia, int larghezza, bool visibile = true) {
-    ColonnaGriglia c;
-    c.campo = campo;
-    c.didascalia = didascalia;
-    c.modificabile = false;
-    c.visibile = visibile;
-    c.larghezza = larghezza;
-    return c;
-}
-
 // A cost column in the data module's decimals and display format.
 ColonnaGriglia colonnaCostoMagazzino(const QString& campo, const QString& didascalia) {
-    ColonnaGriglia c = colonnaMagazzino(campo, didascalia, 110);
+    ColonnaGriglia c = colonnaGriglia(campo, didascalia, 110);
     if (MDPrincipale) {
         c.formato.decimali = MDPrincipale->NDecimali;
         c.formato.maschera = MDPrincipale->FormatoDisplay;
@@ -111,12 +97,6 @@ bool tastoDiModificaMagazzino(const QKeyEvent* e, bool casella) {
         return true;
     if (e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete) return true;
     return !e->text().isEmpty() && e->text().at(0).isPrint() && !(e->modifiers() & Qt::ControlModifier);
-}
-
-QByteArray fileLogoMagazzino(const QString& nome) {
-    if (!MDPrincipale) return {};
-    QFile file(MDPrincipale->CartellaImmagini() + nome);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -274,37 +254,37 @@ void TFormGestioneMagazzini::creaGiacenza() {
     gridGiacenza->impostaRowSet(&giacenza_);
     gridGiacenza->modello()->impostaSolaLettura(true);
     gridGiacenza->modello()->impostaColonne({
-        colonnaMagazzino("codice_articolo", "Codice Articolo", 130),
-        colonnaMagazzino(CampoLink, " ", 28, registroFinestre().haFinestra(ClasseArticoli)),
-        colonnaMagazzino("revisione_articolo", "Rev.", 40),
-        colonnaMagazzino("descrizione_articolo", "Descrizione Articolo", 220),
-        colonnaMagazzino("codice_unita_misura", "UM", 40),
-        colonnaMagazzino("giacenza", "Giacenza", 90),
-        colonnaMagazzino("quantita_minima", "Quantità Minima", 90),
+        colonnaGriglia("codice_articolo", "Codice Articolo", 130),
+        colonnaGriglia(CampoLink, " ", 28, {.visibile = registroFinestre().haFinestra(ClasseArticoli)}),
+        colonnaGriglia("revisione_articolo", "Rev.", 40),
+        colonnaGriglia("descrizione_articolo", "Descrizione Articolo", 220),
+        colonnaGriglia("codice_unita_misura", "UM", 40),
+        colonnaGriglia("giacenza", "Giacenza", 90),
+        colonnaGriglia("quantita_minima", "Quantità Minima", 90),
         colonnaCostoMagazzino("costo_std_unitario", "Costo Unitario Std"),
         colonnaCostoMagazzino("valore_magazzino", "Valore Magazzino"),
-        colonnaMagazzino("fase", "Fase", 50, false),
-        colonnaMagazzino("codice_classe_articolo", "Classe", 80),
-        colonnaMagazzino("codice_magazzino", "Magazzino", 80),
-        colonnaMagazzino("proprietario_articolo", "Proprietario Articolo", 110),
-        colonnaMagazzino("locazione", "Locazione", 90),
-        colonnaMagazzino("codice_articolo_equivalente", "Codice Articolo Equivalente", 130),
-        colonnaMagazzino("codice_etichetta", "Codice Etichetta", 100),
-        colonnaMagazzino("id_lotto_materiale", "Lotto Ingresso", 90),
-        colonnaMagazzino("codice_categoria_articolo", "Categoria", 80, false),
-        colonnaMagazzino("magazzino_destinazione", "Magazzino Destinazione", 80, false),
-        colonnaMagazzino("caratteristica", "Caratteristica", 80, false),
-        colonnaMagazzino("tipo_etichetta_ingresso", "Tipo Etichetta Ingresso", 80, false),
-        colonnaMagazzino("costo_standard_mp", "Costo Std MP", 80, false),
-        colonnaMagazzino("costo_standard_oh_fisso", "Costo Std OH Fisso", 80, false),
-        colonnaMagazzino("costo_standard_oh_variabile", "Costo Std OH Variabile", 80, false),
-        colonnaMagazzino("costo_standard_mo", "Costo Std MO", 80, false),
-        colonnaMagazzino("costo_standard_cl", "Costo Std CL", 80, false),
-        colonnaMagazzino("costo_ultimo_mp", "Costo Ultimo MP", 80, false),
-        colonnaMagazzino("costo_ultimo_oh_fisso", "Costo Ultimo OH Fisso", 80, false),
-        colonnaMagazzino("costo_ultimo_oh_variabile", "Costo Ultimo OH Variabile", 80, false),
-        colonnaMagazzino("costo_ultimo_mo", "Costo Ultimo MO", 80, false),
-        colonnaMagazzino("costo_ultimo_cl", "Costo Ultimo CL", 80, false),
+        colonnaGriglia("fase", "Fase", 50, {.visibile = false}),
+        colonnaGriglia("codice_classe_articolo", "Classe", 80),
+        colonnaGriglia("codice_magazzino", "Magazzino", 80),
+        colonnaGriglia("proprietario_articolo", "Proprietario Articolo", 110),
+        colonnaGriglia("locazione", "Locazione", 90),
+        colonnaGriglia("codice_articolo_equivalente", "Codice Articolo Equivalente", 130),
+        colonnaGriglia("codice_etichetta", "Codice Etichetta", 100),
+        colonnaGriglia("id_lotto_materiale", "Lotto Ingresso", 90),
+        colonnaGriglia("codice_categoria_articolo", "Categoria", 80, {.visibile = false}),
+        colonnaGriglia("magazzino_destinazione", "Magazzino Destinazione", 80, {.visibile = false}),
+        colonnaGriglia("caratteristica", "Caratteristica", 80, {.visibile = false}),
+        colonnaGriglia("tipo_etichetta_ingresso", "Tipo Etichetta Ingresso", 80, {.visibile = false}),
+        colonnaGriglia("costo_standard_mp", "Costo Std MP", 80, {.visibile = false}),
+        colonnaGriglia("costo_standard_oh_fisso", "Costo Std OH Fisso", 80, {.visibile = false}),
+        colonnaGriglia("costo_standard_oh_variabile", "Costo Std OH Variabile", 80, {.visibile = false}),
+        colonnaGriglia("costo_standard_mo", "Costo Std MO", 80, {.visibile = false}),
+        colonnaGriglia("costo_standard_cl", "Costo Std CL", 80, {.visibile = false}),
+        colonnaGriglia("costo_ultimo_mp", "Costo Ultimo MP", 80, {.visibile = false}),
+        colonnaGriglia("costo_ultimo_oh_fisso", "Costo Ultimo OH Fisso", 80, {.visibile = false}),
+        colonnaGriglia("costo_ultimo_oh_variabile", "Costo Ultimo OH Variabile", 80, {.visibile = false}),
+        colonnaGriglia("costo_ultimo_mo", "Costo Ultimo MO", 80, {.visibile = false}),
+        colonnaGriglia("costo_ultimo_cl", "Costo Ultimo CL", 80, {.visibile = false}),
     });
     const int link = gridGiacenza->modello()->colonnaDi(CampoLink);
     gridGiacenza->vista()->setItemDelegateForColumn(link, new DelegatoLinkMagazzino(gridGiacenza));
@@ -577,8 +557,8 @@ bool TFormGestioneMagazzini::actStampaExecute() {
     if (!TFormGestione::actStampaExecute()) return false;
     report_.ImpostaDataset("frxDBGiacenza", &giacenza_);
     if (MDPrincipale) report_.ImpostaDataset("frxAzienda", &MDPrincipale->queryAzienda);
-    report_.ImpostaVariabile("LogoAzienda", fileLogoMagazzino("logo.bmp"));
-    report_.ImpostaVariabile("LogoEnte", fileLogoMagazzino("logo_ente.bmp"));
+    logoReport::ImpostaVariabileLogo(report_);
+    logoReport::ImpostaVariabileLogo(report_, logoReport::VariabileLogoEnte, logoReport::FileLogoEnte);
     report_.ImpostaVariabile("proprietario", testiStampa_.proprietario);
     report_.ImpostaVariabile("classe", testiStampa_.classe);
     report_.ImpostaVariabile("categoria", testiStampa_.categoria);

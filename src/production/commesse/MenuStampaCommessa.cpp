@@ -4,13 +4,13 @@
 #include "core/TFormKanvatra.h"
 #include "core/TMDPrincipale.h"
 #include "core/report/KvaReport.h"
+#include "core/report/LogoReport.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "production/commesse/ChiusuraCommessa.h"
 #include "production/commesse/StampaBolleIDPPP.h"
 #include "production/commesse/StampeCommessa.h"
 #include <QAction>
-#include <QFile>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -65,14 +65,6 @@ QString MenuStampaCommessa::codiceCommessa() const {
     return c && !c->isEmpty() ? c->at(0, "codice_commessa").asString() : QString();
 }
 
-// The templates' logo pictures show the variable LogoAzienda (empty without the file).
-void MenuStampaCommessa::caricaLogo(KvaReport& report) {
-    QByteArray logo;
-    QFile file(MDPrincipale->CartellaImmagini() + QStringLiteral("logo.bmp"));
-    if (file.open(QIODevice::ReadOnly)) logo = file.readAll();
-    report.ImpostaVariabile(QStringLiteral("LogoAzienda"), logo);
-}
-
 // The tickets of the planning of the focused order link.
 void MenuStampaCommessa::StampaLegamiPianificazione() {
     const int idPpp = contesto_.idPpp ? contesto_.idPpp() : 0;
@@ -98,7 +90,7 @@ void MenuStampaCommessa::StampaStaccati() {
         report.ImpostaDataset("frxdbRigheOrdineAssociate", &ordini);
         for (const auto& [variabile, valore] : stampeCommessa::variabiliStaccati(ordini))
             report.ImpostaVariabile(variabile, valore);
-        caricaLogo(report);
+        logoReport::ImpostaVariabileLogo(report);
         form_->StampaReport(&report, nome, true, false);
     };
     const bool serializzata = commessa->at(0, "genera_sn").asBoolean();
@@ -128,7 +120,7 @@ void MenuStampaCommessa::StampaDatiCommessa() {
     report.ImpostaDataset("frxDBPickingCard", &picking);
     report.ImpostaDataset("frxdbRisorseManutenzione", &risorse);
     report.ImpostaDataset("frxDBStaccati", &staccati);
-    caricaLogo(report);
+    logoReport::ImpostaVariabileLogo(report);
     form_->StampaReport(&report, "gestione_commessa_produzione.fr3", true, false);
 }
 

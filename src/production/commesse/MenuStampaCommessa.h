@@ -48,7 +48,6 @@ public:
 
 private:
     QAction* voce(const char* nome, const QString& testo, void (MenuStampaCommessa::*f)());
-    static void caricaLogo(KvaReport& report);
     QString codiceCommessa() const;
 
     TFormKanvatra* form_;

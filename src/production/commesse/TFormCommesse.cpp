@@ -10,6 +10,7 @@
 #include "core/Stili.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
+#include "core/allegati/PannelloAllegati.h"
 #include "core/allegati/TFrameAllegati.h"
 #include "core/forms/TKvaInputBoxForm.h"
 #include "core/grid/KvaGriglia.h"
@@ -462,19 +463,9 @@ void TFormCommesse::creaRegistri() {
 }
 
 void TFormCommesse::creaAllegati() {
-    auto* dock = new QDockWidget("Allegati", this);
-    dock->setObjectName("dpAllegati");
-    frameAllegati = qobject_cast<TFrameAllegati*>(registroFinestre().creaFrame("TFrameAllegati", dock));
-    if (!frameAllegati) {
-        delete dock;
-        return;
-    }
-    dockAllegati = dock;
-    frameAllegati->setObjectName("frameAllegati");
-    frameAllegati->Inizializza("allegati_x_commessa", "codice_commessa");
-    dock->setWidget(frameAllegati);
-    addDockWidget(Qt::RightDockWidgetArea, dock);
-    tabifyDockWidget(findChild<QDockWidget*>("dpRegistroArticoli"), dock);
+    dockAllegati =
+        pannelloAllegati::CreaDock(this, "dpAllegati", "allegati_x_commessa", "codice_commessa", frameAllegati);
+    if (dockAllegati) tabifyDockWidget(findChild<QDockWidget*>("dpRegistroArticoli"), dockAllegati);
 }
 
 // An empty code (no job order, or a new one not saved yet) leaves nothing to link documents to.

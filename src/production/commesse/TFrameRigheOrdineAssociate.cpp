@@ -15,10 +15,6 @@
 
 namespace {
 
-ColonnaGriglia colonnaLegami(const char* campo, const char* didascalia, int larghezza) {
-    return {.campo = campo, .didascalia = didascalia, .modificabile = false, .larghezza = larghezza};
-}
-
 }  // namespace
 
 TFrameRigheOrdineAssociate::TFrameRigheOrdineAssociate(QWidget* parent) : QWidget(parent) {
@@ -27,18 +23,18 @@ TFrameRigheOrdineAssociate::TFrameRigheOrdineAssociate(QWidget* parent) : QWidge
     h->setContentsMargins(0, 0, 0, 0);
     gridRigheAssociate = new KvaGriglia(this, "cxGridRigheAssociate");
     gridRigheAssociate->modello()->impostaColonne(
-        {colonnaLegami("id_ppp", "ID PPP", 60), colonnaLegami("numero_riga", "Riga n°", 50),
-         colonnaLegami("codice_soggetto", "Cliente", 80), colonnaLegami("nome_soggetto", "Nome Cliente", 150),
-         colonnaLegami("id_ordine_cliente", "Ordine n°", 80),
-         colonnaLegami("riferimento_cliente", "Riferimento Cliente", 110),
-         colonnaLegami("codice_articolo", "Codice Articolo", 100), colonnaLegami("quantita", "Q.tà Ordine", 70),
-         colonnaLegami("quantita_evasa", "Qta Evasa", 70), colonnaLegami("codice_unita_misura", "U.M.", 40),
-         colonnaLegami("descrizione_articolo", "Descrizione Articolo", 160),
-         colonnaLegami("descrizione_riga", "Descrizione Riga", 160),
-         colonnaLegami("data_consegna_prevista", "Data Consegna", 90),
-         colonnaLegami("quantita_legame_diretto", "Qta Legame", 70),
-         colonnaLegami("codice_unita_misura_diretto", "U.M.", 40),
-         colonnaLegami("livello_legame_diretto", "Livello", 50)});
+        {colonnaGriglia("id_ppp", "ID PPP", 60), colonnaGriglia("numero_riga", "Riga n°", 50),
+         colonnaGriglia("codice_soggetto", "Cliente", 80), colonnaGriglia("nome_soggetto", "Nome Cliente", 150),
+         colonnaGriglia("id_ordine_cliente", "Ordine n°", 80),
+         colonnaGriglia("riferimento_cliente", "Riferimento Cliente", 110),
+         colonnaGriglia("codice_articolo", "Codice Articolo", 100), colonnaGriglia("quantita", "Q.tà Ordine", 70),
+         colonnaGriglia("quantita_evasa", "Qta Evasa", 70), colonnaGriglia("codice_unita_misura", "U.M.", 40),
+         colonnaGriglia("descrizione_articolo", "Descrizione Articolo", 160),
+         colonnaGriglia("descrizione_riga", "Descrizione Riga", 160),
+         colonnaGriglia("data_consegna_prevista", "Data Consegna", 90),
+         colonnaGriglia("quantita_legame_diretto", "Qta Legame", 70),
+         colonnaGriglia("codice_unita_misura_diretto", "U.M.", 40),
+         colonnaGriglia("livello_legame_diretto", "Livello", 50)});
     associate_ = legamiCommessa::leggiRigheAssociate(ConnessionePrincipale(), QString());
     gridRigheAssociate->impostaRowSet(&associate_);
     gridRigheAssociate->impostaGestoreRilascio(
@@ -69,13 +65,13 @@ QWidget* TFrameRigheOrdineAssociate::creaPannelloOrdiniAperti(QWidget* parent) {
     if (gridOrdiniAperti) return gridOrdiniAperti;
     gridOrdiniAperti = new KvaGriglia(parent, "cxGridOrdiniClienteAperti");
     gridOrdiniAperti->modello()->impostaColonne(
-        {colonnaLegami("id_ordine_cliente", "N. Ordine", 70), colonnaLegami("numero_riga", "Riga", 40),
-         colonnaLegami("codice_soggetto", "Codice Cliente", 80), colonnaLegami("codice_articolo", "Articolo", 90),
-         colonnaLegami("revisione_articolo", "Rev.", 40),
-         colonnaLegami("descrizione_articolo", "Descrizione", 150), colonnaLegami("codice_unita_misura", "U.M.", 40),
-         colonnaLegami("quantita", "Quantità", 70), colonnaLegami("riferimento_cliente", "Rif. Cliente", 90),
-         colonnaLegami("rif_riga", "Rif. Riga", 50), colonnaLegami("pianificato", "Pian.", 40),
-         colonnaLegami("data_consegna_prevista", "Consegna", 80)});
+        {colonnaGriglia("id_ordine_cliente", "N. Ordine", 70), colonnaGriglia("numero_riga", "Riga", 40),
+         colonnaGriglia("codice_soggetto", "Codice Cliente", 80), colonnaGriglia("codice_articolo", "Articolo", 90),
+         colonnaGriglia("revisione_articolo", "Rev.", 40),
+         colonnaGriglia("descrizione_articolo", "Descrizione", 150), colonnaGriglia("codice_unita_misura", "U.M.", 40),
+         colonnaGriglia("quantita", "Quantità", 70), colonnaGriglia("riferimento_cliente", "Rif. Cliente", 90),
+         colonnaGriglia("rif_riga", "Rif. Riga", 50), colonnaGriglia("pianificato", "Pian.", 40),
+         colonnaGriglia("data_consegna_prevista", "Consegna", 80)});
     gridOrdiniAperti->modello()->impostaSolaLettura(true);
     aperte_ = legamiCommessa::leggiRigheOrdiniAperti(ConnessionePrincipale(), QString());
     gridOrdiniAperti->impostaRowSet(&aperte_);

@@ -19,12 +19,6 @@ namespace Dlg = KvaMessageDialog;
 
 namespace {
 
-ColonnaGriglia colonnaAttivitaDistinta(const char* campo, const char* didascalia, int larghezza,
-                                       bool modificabile = false) {
-    return {.campo = campo, .didascalia = QString::fromUtf8(didascalia), .modificabile = modificabile,
-            .larghezza = larghezza};
-}
-
 }  // namespace
 
 TFramePaginaAttivitaDistinta::TFramePaginaAttivitaDistinta(QWidget* parent) : PaginaUtilita(parent) {
@@ -44,15 +38,15 @@ TFramePaginaAttivitaDistinta::TFramePaginaAttivitaDistinta(QWidget* parent) : Pa
     v->addLayout(pulsanti);
     gridDistinteAttivita = griglia(
         this, "gridDistinteAttivita", &mdDistinteAttivita_,
-        {colonnaAttivitaDistinta("selezionato", "Sel", 40, true), colonnaAttivitaDistinta("stato", "Stato", 40),
-         colonnaAttivitaDistinta("codice_articolo", "Codice Articolo", 120),
-         colonnaAttivitaDistinta("descrizione_articolo", "Descrizione Articolo", 200),
-         colonnaAttivitaDistinta("revisione_articolo", "Rev", 40), colonnaAttivitaDistinta("fase", "Fase", 50),
-         colonnaAttivitaDistinta("quantita", "Qtà", 70), colonnaAttivitaDistinta("new_quantita", "New Qtà", 70, true),
-         colonnaAttivitaDistinta("percentuale_uomo", "% Uomo", 70),
-         colonnaAttivitaDistinta("new_percentale_uomo", "New % Uomo", 80, true),
-         colonnaAttivitaDistinta("percentuale_sovrapposizione_fase_precedente", "% Fase Prec.", 80),
-         colonnaAttivitaDistinta("new_sovrapposizione", "New % Fase Prec.", 100, true)});
+        {colonnaGriglia("selezionato", "Sel", 40, {.modificabile = true}), colonnaGriglia("stato", "Stato", 40),
+         colonnaGriglia("codice_articolo", "Codice Articolo", 120),
+         colonnaGriglia("descrizione_articolo", "Descrizione Articolo", 200),
+         colonnaGriglia("revisione_articolo", "Rev", 40), colonnaGriglia("fase", "Fase", 50),
+         colonnaGriglia("quantita", "Qtà", 70), colonnaGriglia("new_quantita", "New Qtà", 70, {.modificabile = true}),
+         colonnaGriglia("percentuale_uomo", "% Uomo", 70),
+         colonnaGriglia("new_percentale_uomo", "New % Uomo", 80, {.modificabile = true}),
+         colonnaGriglia("percentuale_sovrapposizione_fase_precedente", "% Fase Prec.", 80),
+         colonnaGriglia("new_sovrapposizione", "New % Fase Prec.", 100, {.modificabile = true})});
     v->addWidget(gridDistinteAttivita, 1);
     v->addWidget(creaRegolazioni());
     collega(P2btnVisualizzaDistinteAttivita, [this] { visualizzaDistinte(); });

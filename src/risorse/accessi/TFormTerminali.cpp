@@ -201,18 +201,18 @@ void TFormTerminali::creaRegole() {
     gridRegole->impostaRowSet(&regole_);
     gridRegole->modello()->impostaSolaLettura(true);
     gridRegole->modello()->impostaColonne({
-        colonnaRegola("id_gruppo_accessi", "Gruppo N°", 70),
-        colonnaRegola("descrizione_gruppo_accessi", "Descrizione", 150),
-        colonnaRegola("id_regola_accessi", "Regola N°", 70),
-        colonnaRegola("codice_area", "Area", 80),
-        colonnaRegola("qualsiasi_orario", "Qualsiari Orario", 80),
-        colonnaRegola("dalle_ore", "Dalle Ore", 70),
-        colonnaRegola("alle_ore", "Alle Ore", 70),
-        colonnaRegola("qualsiasi_periodo", "Qualsiasi Periodo", 80),
-        colonnaRegola("dal", "Dal", 80),
-        colonnaRegola("al", "Al", 80),
-        colonnaRegola("bws", "Giorni Settimana", 180),
-        colonnaRegola("id_tipo_gruppi_accessi", "id_tipo_gruppi_accessi", 80),
+        colonnaGriglia("id_gruppo_accessi", "Gruppo N°", 70),
+        colonnaGriglia("descrizione_gruppo_accessi", "Descrizione", 150),
+        colonnaGriglia("id_regola_accessi", "Regola N°", 70),
+        colonnaGriglia("codice_area", "Area", 80),
+        colonnaGriglia("qualsiasi_orario", "Qualsiari Orario", 80),
+        colonnaGriglia("dalle_ore", "Dalle Ore", 70),
+        colonnaGriglia("alle_ore", "Alle Ore", 70),
+        colonnaGriglia("qualsiasi_periodo", "Qualsiasi Periodo", 80),
+        colonnaGriglia("dal", "Dal", 80),
+        colonnaGriglia("al", "Al", 80),
+        colonnaGriglia("bws", "Giorni Settimana", 180),
+        colonnaGriglia("id_tipo_gruppi_accessi", "id_tipo_gruppi_accessi", 80),
     });
     mostraGiorniSettimana(gridRegole, "bws");
     l->addWidget(gridRegole);
@@ -366,15 +366,6 @@ bool TFormTerminali::actEliminaExecute() {
 
 // ---- commands ------------------------------------------------------------------------------
 
-bool TFormTerminali::modificheApplicate() {
-    if (!DatiModificati()) return true;
-    namespace Dlg = KvaMessageDialog;
-    if (Dlg::MessaggioDlg("Applicare le modifiche?", Dlg::TipoConferma, Dlg::Si | Dlg::Annulla) != Dlg::EsitoSi)
-        return false;
-    Salva();
-    return !DatiModificati();
-}
-
 int TFormTerminali::eseguiConDialogo(int numero, int id, const QString& param1, const QString& param2,
                                      bool autoConferma) {
     TFormConfermaProgrammazioneTerminaleAccessi dialogo(this, &ConnessionePrincipale());
@@ -386,24 +377,24 @@ int TFormTerminali::comando(int id, const QString& param1, bool autoConferma) {
 }
 
 void TFormTerminali::Programma() {
-    if (!modificheApplicate()) return;
+    if (!ModificheApplicate()) return;
     comando(terminali::ComandoProgramma, QString(), true);
 }
 
 void TFormTerminali::Sirene() {
-    if (!modificheApplicate()) return;
+    if (!ModificheApplicate()) return;
     comando(terminali::ComandoSirene, QString(), true);
 }
 
 void TFormTerminali::Testo() {
-    if (!modificheApplicate()) return;
+    if (!ModificheApplicate()) return;
     const QString testo = KvaInputBox("Testo: ", "Testo da Inviare", QString(), false);
     if (testo == KvaInputBoxUnit::Annullato || testo.isEmpty()) return;
     comando(terminali::ComandoTesto, testo, true);
 }
 
 void TFormTerminali::CambiaNumeroTerminale() {
-    if (terminale_.rowCount() == 0 || !modificheApplicate()) return;
+    if (terminale_.rowCount() == 0 || !ModificheApplicate()) return;
     const QString attuale = terminali::numero(terminale_);
     const QString risposta = KvaInputBox("Cambia Numero terminale", "Nuovo Numero", attuale, false);
     if (risposta == KvaInputBoxUnit::Annullato) return;

@@ -94,9 +94,6 @@ private:
     void aggiornaRiquadri();
     void numeroModificabile(bool modificabile);
     void ricaricaListe();
-    // "Applicare le modifiche?" when there are unsaved changes: false when
-    // the user stops there.
-    bool modificheApplicate();
     int comando(int id, const QString& param1, bool autoConferma);
     int eseguiConDialogo(int numero, int id, const QString& param1, const QString& param2, bool autoConferma);
     void preparaStampa();

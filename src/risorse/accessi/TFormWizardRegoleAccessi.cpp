@@ -27,15 +27,6 @@ QString DelegatoGiorniSettimana::displayText(const QVariant& valore, const QLoca
     return KvaDBUtils::GiorniSettimanaDaBit(valore.toString());
 }
 
-ColonnaGriglia colonnaRegola(const QString& campo, const QString& didascalia, int larghezza, bool modificabile) {
-    ColonnaGriglia c;
-    c.campo = campo;
-    c.didascalia = didascalia;
-    c.modificabile = modificabile;
-    c.larghezza = larghezza;
-    return c;
-}
-
 void mostraGiorniSettimana(KvaGriglia* griglia, const QString& campo) {
     griglia->vista()->setItemDelegateForColumn(griglia->modello()->colonnaDi(campo),
                                                new DelegatoGiorniSettimana(griglia));
@@ -244,17 +235,17 @@ QWidget* TFormWizardRegoleAccessi::creaPaginaRiepilogo() {
     gridRiepilogo = new KvaGriglia(p, "gridRiepilogo");
     gridRiepilogo->impostaRowSet(&riepilogo_);
     gridRiepilogo->modello()->impostaColonne({
-        colonnaRegola("id_regola_accessi", "N. Regola", 70),
-        colonnaRegola("attiva", "Attiva", 60, true),
-        colonnaRegola("descrizione_gruppo_accessi", "Gruppo Accessi", 140),
-        colonnaRegola("nome_area", "Area", 140),
-        colonnaRegola("qualsiasi_periodo", "Qualsiasi Periodo", 80),
-        colonnaRegola("dal", "Dal", 80),
-        colonnaRegola("al", "Al", 80),
-        colonnaRegola("qualsiasi_orario", "Qualsiasi Ora", 80),
-        colonnaRegola("dalle_ore", "Dalle Ore", 70),
-        colonnaRegola("alle_ore", "Alle Ore", 70),
-        colonnaRegola("ggbit", "GG della Settimana", 200),
+        colonnaGriglia("id_regola_accessi", "N. Regola", 70),
+        colonnaGriglia("attiva", "Attiva", 60, {.modificabile = true}),
+        colonnaGriglia("descrizione_gruppo_accessi", "Gruppo Accessi", 140),
+        colonnaGriglia("nome_area", "Area", 140),
+        colonnaGriglia("qualsiasi_periodo", "Qualsiasi Periodo", 80),
+        colonnaGriglia("dal", "Dal", 80),
+        colonnaGriglia("al", "Al", 80),
+        colonnaGriglia("qualsiasi_orario", "Qualsiasi Ora", 80),
+        colonnaGriglia("dalle_ore", "Dalle Ore", 70),
+        colonnaGriglia("alle_ore", "Alle Ore", 70),
+        colonnaGriglia("ggbit", "GG della Settimana", 200),
     });
     mostraGiorniSettimana(gridRiepilogo, "ggbit");
     l->addWidget(gridRiepilogo);

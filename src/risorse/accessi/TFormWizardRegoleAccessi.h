@@ -24,9 +24,6 @@ public:
     QString displayText(const QVariant& valore, const QLocale& locale) const override;
 };
 
-// A column of a grid of access rules (read only unless said otherwise).
-ColonnaGriglia colonnaRegola(const QString& campo, const QString& didascalia, int larghezza,
-                             bool modificabile = false);
 // Shows the weekday bits of `campo` as day names.
 void mostraGiorniSettimana(KvaGriglia* griglia, const QString& campo);
 

@@ -19,42 +19,33 @@
 
 namespace {
 
-ColonnaGriglia acquisizioneColonna(const char* campo, const char* didascalia, int larghezza, bool modificabile = true) {
-    ColonnaGriglia c;
-    c.campo = QString::fromLatin1(campo);
-    c.didascalia = QString::fromUtf8(didascalia);
-    c.larghezza = larghezza;
-    c.modificabile = modificabile;
-    return c;
-}
-
 std::vector<ColonnaGriglia> acquisizioneColonneTags() {
-    ColonnaGriglia ultimo = acquisizioneColonna("ultimo_valore", "Ultimo Valore", 100, false);
+    ColonnaGriglia ultimo = colonnaGriglia("ultimo_valore", "Ultimo Valore", 100);
     ultimo.formato.maschera = QStringLiteral("0.0000");
     // The last values are the service's: the program shows them and never writes them.
-    return {acquisizioneColonna("nome_acquisizione", "Nome Acquisizione", 160),
-            acquisizioneColonna("tipo_acquisizione", "Tipo Acquisizione", 120),
-            acquisizioneColonna("id_sorgente", "Id Sorgente", 80),
-            acquisizioneColonna("ip_sorgente", "Ip Sorgente", 110),
-            acquisizioneColonna("locazione_sorgente", "Locazione Sorgente", 110),
-            acquisizioneColonna("dimensione_word", "Dimensione Word", 100),
-            acquisizioneColonna("unita_misura", "Unita Misura", 80),
-            acquisizioneColonna("allarme", "Allarme", 60),
-            acquisizioneColonna("risorsa_tecnologica", "Risorsa Tecnologica", 130),
-            acquisizioneColonna("nome_procedura", "Nome Procedura", 150),
-            acquisizioneColonna("visibile", "Visibile", 60),
+    return {colonnaGriglia("nome_acquisizione", "Nome Acquisizione", 160, {.modificabile = true}),
+            colonnaGriglia("tipo_acquisizione", "Tipo Acquisizione", 120, {.modificabile = true}),
+            colonnaGriglia("id_sorgente", "Id Sorgente", 80, {.modificabile = true}),
+            colonnaGriglia("ip_sorgente", "Ip Sorgente", 110, {.modificabile = true}),
+            colonnaGriglia("locazione_sorgente", "Locazione Sorgente", 110, {.modificabile = true}),
+            colonnaGriglia("dimensione_word", "Dimensione Word", 100, {.modificabile = true}),
+            colonnaGriglia("unita_misura", "Unita Misura", 80, {.modificabile = true}),
+            colonnaGriglia("allarme", "Allarme", 60, {.modificabile = true}),
+            colonnaGriglia("risorsa_tecnologica", "Risorsa Tecnologica", 130, {.modificabile = true}),
+            colonnaGriglia("nome_procedura", "Nome Procedura", 150, {.modificabile = true}),
+            colonnaGriglia("visibile", "Visibile", 60, {.modificabile = true}),
             ultimo,
-            acquisizioneColonna("ultimo_valore_stringa", "Ultimo Valore (Str)", 130, false),
-            acquisizioneColonna("data_ora_ultimo_valore", "Data Ora Ultimo Valore", 140, false)};
+            colonnaGriglia("ultimo_valore_stringa", "Ultimo Valore (Str)", 130),
+            colonnaGriglia("data_ora_ultimo_valore", "Data Ora Ultimo Valore", 140)};
 }
 
 std::vector<ColonnaGriglia> acquisizioneColonneComandi() {
-    ColonnaGriglia risorsa = acquisizioneColonna("codice_risorsa_tecnologica", "Risorsa Tecnologica", 100, false);
+    ColonnaGriglia risorsa = colonnaGriglia("codice_risorsa_tecnologica", "Risorsa Tecnologica", 100);
     risorsa.visibile = false;
-    return {acquisizioneColonna("codice_comando", "Codice Comando", 120),
-            acquisizioneColonna("descrizione_comando", "Descrizione Comando", 220),
-            acquisizioneColonna("valore_comando_default", "Valore Comando Default", 150),
-            acquisizioneColonna("invio_diretto", "Invio Diretto", 80), risorsa};
+    return {colonnaGriglia("codice_comando", "Codice Comando", 120, {.modificabile = true}),
+            colonnaGriglia("descrizione_comando", "Descrizione Comando", 220, {.modificabile = true}),
+            colonnaGriglia("valore_comando_default", "Valore Comando Default", 150, {.modificabile = true}),
+            colonnaGriglia("invio_diretto", "Invio Diretto", 80, {.modificabile = true}), risorsa};
 }
 
 }  // namespace
@@ -136,8 +127,8 @@ void TFormConfigurazioneAcquisizione::creaComandi() {
     gridRisorse = new KvaGriglia(gbComandi, "gridRisorse");
     gridRisorse->impostaRowSet(&risorse_);
     gridRisorse->modello()->impostaColonne(
-        {acquisizioneColonna("codice_risorsa_tecnologica", "Codice Risorsa", 120, false),
-         acquisizioneColonna("descrizione_risorsa_tecnologica", "Descrizione Risorsa", 220, false)});
+        {colonnaGriglia("codice_risorsa_tecnologica", "Codice Risorsa", 120),
+         colonnaGriglia("descrizione_risorsa_tecnologica", "Descrizione Risorsa", 220)});
     gridRisorse->modello()->impostaSolaLettura(true);
     connect(gridRisorse, &KvaGriglia::rigaCorrenteCambiata, this,
             [this] { eseguiProtetto([this] { mostraComandi(); }); });

@@ -6,10 +6,12 @@
 #include "core/Stili.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
+#include "core/allegati/PannelloAllegati.h"
 #include "core/allegati/TFrameAllegati.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
 #include "core/grid/TFrameNavBarGriglia.h"
+#include "core/report/LogoReport.h"
 #include "risorse/ClassiRisorse.h"
 #include "risorse/TFormAree.h"
 #include "risorse/ValidatoreMaiuscolo.h"
@@ -18,7 +20,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -34,16 +35,6 @@ namespace rt = risorseTecnologiche;
 namespace {
 
 const QString CampoChiaveMacchina = QStringLiteral("codice_risorsa_tecnologica");
-
-// The company logo the list prints in its header; empty when there is none.
-QByteArray logoAzienda() {
-    QByteArray logo;
-    if (MDPrincipale) {
-        QFile file(MDPrincipale->CartellaImmagini() + QStringLiteral("logo.bmp"));
-        if (file.open(QIODevice::ReadOnly)) logo = file.readAll();
-    }
-    return logo;
-}
 
 }  // namespace
 
@@ -92,9 +83,7 @@ TFormRisorseTecnologiche::TFormRisorseTecnologiche(QWidget* owner)
     rt::impostaChiave(Salvataggio(), dati_);
     connect(legami_, &LegameCampi::modificato, this, [this] { modificato(); });
 
-    mostraVuoto();
-    resize(sizeHint().expandedTo(size()));
-    SetStato(fgIniziale);
+    avviaSenzaRecord();
 }
 
 TFormRisorseTecnologiche::~TFormRisorseTecnologiche() {
@@ -239,18 +228,11 @@ void TFormRisorseTecnologiche::creaRegistri() {
 }
 
 void TFormRisorseTecnologiche::creaAllegati() {
-    dockAllegati = new QDockWidget("Allegati", this);
-    dockAllegati->setObjectName("dockAllegati");
-    frameAllegati = qobject_cast<TFrameAllegati*>(registroFinestre().creaFrame("TFrameAllegati", dockAllegati));
-    if (frameAllegati) {
-        frameAllegati->setObjectName("frameAllegati");
-        frameAllegati->Inizializza("allegati_x_risorse_tecnologiche", CampoChiaveMacchina);
-        dockAllegati->setWidget(frameAllegati);
-    }
-    addDockWidget(Qt::RightDockWidgetArea, dockAllegati);
+    dockAllegati = pannelloAllegati::CreaDock(this, "dockAllegati", "allegati_x_risorse_tecnologiche",
+                                              CampoChiaveMacchina, frameAllegati);
+    if (!dockAllegati) return;
     tabifyDockWidget(findChild<QDockWidget*>("dockRegistroClassi"), dockAllegati);
     findChild<QDockWidget*>("dockRegistroClassi")->raise();
-    dockAllegati->setVisible(frameAllegati != nullptr);
 }
 
 void TFormRisorseTecnologiche::creaStampa() {
@@ -394,7 +376,7 @@ bool TFormRisorseTecnologiche::actStampaExecute() {
     const int riga = r->RigaCorrente();
     datasetStampa_ = rt::datasetStampa(r->GetQueryRegistro());
     report_.ImpostaDataset("frxDBElencoRisorseTecnologiche", &datasetStampa_);
-    report_.ImpostaVariabile("LogoAzienda", logoAzienda());
+    logoReport::ImpostaVariabileLogo(report_);
     StampaReport(&report_, "elenco_risorse_tecnologiche.fr3", true, false);
     if (riga >= 0) r->FocalizzaRiga(riga);
     return true;

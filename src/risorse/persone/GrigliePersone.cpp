@@ -7,15 +7,6 @@
 
 namespace grigliePersone {
 
-ColonnaGriglia colonna(const QString& campo, const QString& didascalia, int larghezza, bool modificabile) {
-    ColonnaGriglia c;
-    c.campo = campo;
-    c.didascalia = didascalia;
-    c.modificabile = modificabile;
-    c.larghezza = larghezza;
-    return c;
-}
-
 QWidget* conBarra(QWidget* parent, KvaGriglia*& griglia, TFrameNavBarGriglia*& barra, const char* nomeGriglia,
                   const char* nomeBarra, RowSet* righe, std::vector<ColonnaGriglia> colonne,
                   const QString& titoloStampa) {

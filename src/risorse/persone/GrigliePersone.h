@@ -12,8 +12,6 @@ class TFrameNavBarGriglia;
 // and drop, so the bar's "Aggiungi" starts hidden).
 namespace grigliePersone {
 
-ColonnaGriglia colonna(const QString& campo, const QString& didascalia, int larghezza, bool modificabile = false);
-
 // The grid `nomeGriglia` and its bar `nomeBarra`, inside a new widget of `parent`.
 QWidget* conBarra(QWidget* parent, KvaGriglia*& griglia, TFrameNavBarGriglia*& barra, const char* nomeGriglia,
                   const char* nomeBarra, RowSet* righe, std::vector<ColonnaGriglia> colonne,

@@ -8,6 +8,7 @@
 #include "core/Stili.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
+#include "core/allegati/PannelloAllegati.h"
 #include "core/allegati/TFrameAllegati.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/TFrameNavBarGriglia.h"
@@ -37,7 +38,6 @@
 
 namespace {
 
-using grigliePersone::colonna;
 using grigliePersone::conBarra;
 
 // A read-only list.
@@ -320,10 +320,10 @@ void TFormOperatori::creaSchede() {
     auto* profili = new QSplitter(Qt::Vertical, schedeDettagli);
     profili->setObjectName("tabProfili");
     profili->addWidget(conBarra(profili, gridProfili, navBarProfili, "gridProfili", "navBarProfili", &dati_.profili,
-                                {colonna("codice_profilo_professionale", "Profilo Professionale", 130),
-                                 colonna("descrizione_profilo", "Descrizione Profilo", 220),
-                                 colonna("data_inizio", "Data Preso Incarico", 120, true),
-                                 colonna("data_termine", "Data Fine Incarico", 120, true)},
+                                {colonnaGriglia("codice_profilo_professionale", "Profilo Professionale", 130),
+                                 colonnaGriglia("descrizione_profilo", "Descrizione Profilo", 220),
+                                 colonnaGriglia("data_inizio", "Data Preso Incarico", 120, {.modificabile = true}),
+                                 colonnaGriglia("data_termine", "Data Fine Incarico", 120, {.modificabile = true})},
                                 "Profili Professionali"));
     auto* mansioni = new QWidget(profili);
     auto* hm = new QHBoxLayout(mansioni);
@@ -349,14 +349,14 @@ void TFormOperatori::creaSchede() {
     schedeDettagli->addTab(profili, "Profili Professionali");
 
     gridAttivita = grigliaOperatori(schedeDettagli, "gridAttivita", &attivita_,
-                                    {colonna("codice_attivita", "Attività", 100),
-                                     colonna("nome_attivita", "Descrizione Attività", 300)});
+                                    {colonnaGriglia("codice_attivita", "Attività", 100),
+                                     colonnaGriglia("nome_attivita", "Descrizione Attività", 300)});
     schedeDettagli->addTab(gridAttivita, "Attività Abilitate");
     schedeDettagli->addTab(conBarra(schedeDettagli, gridFormazione, navBarFormazione, "gridFormazione",
                                     "navBarFormazione", &dati_.formazione,
-                                    {colonna("descrizione_corso", "Descrizione Formazione", 300),
-                                     colonna("anno", "Anno", 70), colonna("ore_totali", "Ore Totali", 80),
-                                     colonna("effettuato", "Eseguito", 80, true)},
+                                    {colonnaGriglia("descrizione_corso", "Descrizione Formazione", 300),
+                                     colonnaGriglia("anno", "Anno", 70), colonnaGriglia("ore_totali", "Ore Totali", 80),
+                                     colonnaGriglia("effettuato", "Eseguito", 80, {.modificabile = true})},
                                     "Formazione"),
                            "Formazione");
 
@@ -370,32 +370,22 @@ void TFormOperatori::creaSchede() {
     });
     schedeDettagli->addTab(editNote, "Note");
 
-    schedeDettagli->addTab(conBarra(schedeDettagli, gridGruppi, navBarGruppi, "gridGruppi", "navBarGruppi",
-                                    &dati_.gruppi,
-                                    {colonna("id_gruppo_accessi", "Gruppo", 80),
-                                     colonna("descrizione_gruppo_accessi", "Descrizione", 200),
-                                     colonna("data_ora_assegnazione", "Data Assegnazione", 150, true),
-                                     colonna("data_ora_revoca", "Data Revoca", 150, true),
-                                     colonna("gruppo_principale", "Gruppo Principale", 110, true)},
-                                    "Gruppi Assegnati"),
-                           "Gruppi Assegnati");
+    schedeDettagli->addTab(
+        conBarra(schedeDettagli, gridGruppi, navBarGruppi, "gridGruppi", "navBarGruppi", &dati_.gruppi,
+                 {colonnaGriglia("id_gruppo_accessi", "Gruppo", 80),
+                  colonnaGriglia("descrizione_gruppo_accessi", "Descrizione", 200),
+                  colonnaGriglia("data_ora_assegnazione", "Data Assegnazione", 150, {.modificabile = true}),
+                  colonnaGriglia("data_ora_revoca", "Data Revoca", 150, {.modificabile = true}),
+                  colonnaGriglia("gruppo_principale", "Gruppo Principale", 110, {.modificabile = true})},
+                 "Gruppi Assegnati"),
+        "Gruppi Assegnati");
     gridStoricoCard = grigliaOperatori(schedeDettagli, "gridStoricoCard", &storicoCard_,
-                                       {colonna("id_carta_chip", "ID Card", 100),
-                                        colonna("data_ora_assegnazione", "Data Assegnazione", 150),
-                                        colonna("data_ora_revoca", "Data Revoca", 150)});
+                                       {colonnaGriglia("id_carta_chip", "ID Card", 100),
+                                        colonnaGriglia("data_ora_assegnazione", "Data Assegnazione", 150),
+                                        colonnaGriglia("data_ora_revoca", "Data Revoca", 150)});
     schedeDettagli->addTab(gridStoricoCard, "Storico Card Assegnate");
 
-    auto* allegati = new QWidget(schedeDettagli);
-    auto* va = new QVBoxLayout(allegati);
-    frameAllegati = qobject_cast<TFrameAllegati*>(registroFinestre().creaFrame("TFrameAllegati", allegati));
-    if (frameAllegati) {
-        frameAllegati->setObjectName("frameAllegati");
-        frameAllegati->Inizializza("allegati_x_operatori", "id_operatore");
-        va->addWidget(frameAllegati);
-        schedeDettagli->addTab(allegati, "Allegati");
-    } else {
-        delete allegati;
-    }
+    frameAllegati = pannelloAllegati::CreaPagina(schedeDettagli, "allegati_x_operatori", "id_operatore");
     schedeDettagli->setCurrentIndex(0);
 
     for (KvaGriglia* g : {gridProfili, gridFormazione, gridGruppi})

@@ -163,7 +163,6 @@ private:
     void mostraProfiloFocalizzato();
     void caricaLetture();
     void nuovoVuoto();
-    bool applicaModifichePrima();
     void comandoCard(int terminale, int comando, const QString& p1, const QString& p2, bool bloccata);
     void assegnaFoto(const QByteArray& jpeg);
     void stampaElenco(const QString& report);

@@ -41,16 +41,6 @@ void TFormOperatori::SetParametriProgrammazione(QString& Param1, QString& Param2
     Param2 = operatori::gruppiProgrammazione(dati_.gruppi);
 }
 
-// With unsaved changes the person is saved first, or nothing is sent.
-bool TFormOperatori::applicaModifichePrima() {
-    if (!DatiModificati()) return true;
-    const int esito = Dlg::MessaggioDlg(operatori::MessaggioApplicaModifiche, Dlg::TipoConferma,
-                                        Dlg::Si | Dlg::Annulla);
-    if (esito != Dlg::EsitoSi) return false;
-    Salva();
-    return !DatiModificati();
-}
-
 void TFormOperatori::comandoCard(int terminale, int comando, const QString& p1, const QString& p2, bool bloccata) {
     if (esecutore_(terminale, comando, p1, p2, true) != QDialog::Accepted) return;
     if (dati_.operatore.rowCount() == 0) return;
@@ -63,17 +53,17 @@ void TFormOperatori::comandoCard(int terminale, int comando, const QString& p1, 
 }
 
 void TFormOperatori::BloccaCard() {
-    if (!applicaModifichePrima()) return;
+    if (!ModificheApplicate()) return;
     comandoCard(1, 14, editIdCard->text(), "1", true);
 }
 
 void TFormOperatori::SbloccaCard() {
-    if (!applicaModifichePrima()) return;
+    if (!ModificheApplicate()) return;
     comandoCard(1, 14, editIdCard->text(), "3", false);
 }
 
 void TFormOperatori::ProgrammaCard() {
-    if (!applicaModifichePrima()) return;
+    if (!ModificheApplicate()) return;
     QString p1, p2;
     SetParametriProgrammazione(p1, p2);
     comandoCard(operatori::terminaleProgrammazione(ConnessionePrincipale()), 31, p1, p2, true);

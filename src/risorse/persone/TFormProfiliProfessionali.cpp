@@ -6,6 +6,7 @@
 #include "core/Stili.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
+#include "core/allegati/PannelloAllegati.h"
 #include "core/allegati/TFrameAllegati.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/TFrameNavBarGriglia.h"
@@ -33,7 +34,6 @@ namespace Dlg = KvaMessageDialog;
 using gestione::ChiaveProvvisoria;
 
 namespace {
-using grigliePersone::colonna;
 using grigliePersone::conBarra;
 }  // namespace
 
@@ -127,38 +127,29 @@ void TFormProfiliProfessionali::creaSchede() {
     schedeDettagli->setObjectName("pcDettagli");
     schedeDettagli->addTab(conBarra(schedeDettagli, gridAttivita, navBarAttivita, "gridAttivita",
                                          "navBarAttivita", &dati_.attivita,
-                                         {colonna("codice_attivita", "Attività", 90),
-                                          colonna("nome_attivita", "Descrizione Attività", 200),
-                                          colonna("istruzioni_attivita", "Istruzioni Attività", 200),
-                                          colonna("note_attivita", "Note", 200)},
+                                         {colonnaGriglia("codice_attivita", "Attività", 90),
+                                          colonnaGriglia("nome_attivita", "Descrizione Attività", 200),
+                                          colonnaGriglia("istruzioni_attivita", "Istruzioni Attività", 200),
+                                          colonnaGriglia("note_attivita", "Note", 200)},
                                          "Attività Abilitate"),
                            "Attività Produttive Abilitate");
     schedeDettagli->addTab(conBarra(schedeDettagli, gridTipologie, navBarTipologie, "gridTipologie",
                                          "navBarTipologie", &dati_.tipologie,
-                                         {colonna("tipologia_lavorazione", "Attività Di Commessa", 130),
-                                          colonna("nome_tipologia", "Nome Attività", 250)},
+                                         {colonnaGriglia("tipologia_lavorazione", "Attività Di Commessa", 130),
+                                          colonnaGriglia("nome_tipologia", "Nome Attività", 250)},
                                          "Attività Commessa Abilitate"),
                            "Attività Commessa Abilitate");
     schedeDettagli->addTab(creaPaginaOperatori(), "Operatori Appartenenti al Profilo");
     schedeDettagli->addTab(creaPaginaGruppi(), "Gruppi Utenti Associati al Profilo");
     schedeDettagli->addTab(conBarra(schedeDettagli, gridUtenti, navBarUtenti, "gridUtenti", "navBarUtenti",
                                          &dati_.utenti,
-                                         {colonna("nome_utente", "Nome Utente", 150),
-                                          colonna("nome_completo", "Nome e Cognome", 220),
-                                          colonna("validita_mostrata", "Validità", 110)},
+                                         {colonnaGriglia("nome_utente", "Nome Utente", 150),
+                                          colonnaGriglia("nome_completo", "Nome e Cognome", 220),
+                                          colonnaGriglia("validita_mostrata", "Validità", 110)},
                                          "Utenti Software Associati Al Profilo"),
                            "Utenti Software Associati al Profilo");
-    auto* allegati = new QWidget(schedeDettagli);
-    auto* va = new QVBoxLayout(allegati);
-    frameAllegati = qobject_cast<TFrameAllegati*>(registroFinestre().creaFrame("TFrameAllegati", allegati));
-    if (frameAllegati) {
-        frameAllegati->setObjectName("frameAllegati");
-        frameAllegati->Inizializza("allegati_x_profili_professionali", "codice_profilo_professionale");
-        va->addWidget(frameAllegati);
-        schedeDettagli->addTab(allegati, "Allegati");
-    } else {
-        delete allegati;
-    }
+    frameAllegati = pannelloAllegati::CreaPagina(schedeDettagli, "allegati_x_profili_professionali",
+                                                 "codice_profilo_professionale");
     schedeDettagli->setCurrentIndex(0);
 
     for (KvaGriglia* g : {gridAttivita, gridTipologie, gridOperatori, gridGruppi, gridUtenti})
@@ -182,11 +173,11 @@ QWidget* TFormProfiliProfessionali::creaPaginaOperatori() {
     v->addWidget(cbMostraNonInServizio);
     v->addWidget(conBarra(alto, gridOperatori, navBarOperatori, "gridOperatori", "navBarOperatori",
                                &dati_.operatori,
-                               {colonna("codice_operatore", "Matricola", 100),
-                                colonna("nome_operatore", "Nome", 150),
-                                colonna("cognome_operatore", "Cognome", 150),
-                                colonna("data_inizio", "Data Inizio Abilitazione", 140, true),
-                                colonna("data_termine", "Data Fine Abilitazione", 140, true)},
+                               {colonnaGriglia("codice_operatore", "Matricola", 100),
+                                colonnaGriglia("nome_operatore", "Nome", 150),
+                                colonnaGriglia("cognome_operatore", "Cognome", 150),
+                                colonnaGriglia("data_inizio", "Data Inizio Abilitazione", 140, {.modificabile = true}),
+                                colonnaGriglia("data_termine", "Data Fine Abilitazione", 140, {.modificabile = true})},
                                "Operatori Apparteneti Al Profilo"),
                  1);
     auto* basso = new QWidget(pagina);
@@ -222,7 +213,7 @@ QWidget* TFormProfiliProfessionali::creaPaginaGruppi() {
     auto* v = new QVBoxLayout(pagina);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(conBarra(pagina, gridGruppi, navBarGruppi, "gridGruppi", "navBarGruppi", &dati_.gruppi,
-                               {colonna("groname", "Gruppo Utenti", 200)},
+                               {colonnaGriglia("groname", "Gruppo Utenti", 200)},
                                "Gruppi Utenti Associati al Profilo"),
                  1);
     navBarGruppi->nbiAggiungi->setVisible(true);

@@ -6,6 +6,7 @@
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/TFrameNavBarGriglia.h"
+#include "core/report/LogoReport.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/Valori.h"
@@ -15,7 +16,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -66,13 +66,6 @@ std::vector<ColonnaGriglia> sospensioniColonne() {
             {.campo = "determina_efficienza", .didascalia = "Determina Efficienza", .larghezza = 130},
             {.campo = "assegnazione_multipostazione", .didascalia = "Assegnazione Multipostazione", .larghezza = 170},
             {.campo = "codice_a_barre", .visibile = false}};
-}
-
-// The company logo the data module keeps in the program's images folder.
-QByteArray sospensioniLogo() {
-    if (!MDPrincipale) return {};
-    QFile file(MDPrincipale->CartellaImmagini() + QStringLiteral("logo.bmp"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -300,7 +293,7 @@ void TFormAnagraficaSospensioni::preparaStampa() {
     report_.ImpostaDataset("frxdsSospensioniAreaColonne", &stampaDueColonne_);
     report_.ImpostaVariabile("chiusura", sospensioni::CodiceChiusura);
     report_.ImpostaVariabile("annulla", sospensioni::CodiceAnnulla);
-    report_.ImpostaVariabile("LogoAzienda", sospensioniLogo());
+    logoReport::ImpostaVariabileLogo(report_);
 }
 
 bool TFormAnagraficaSospensioni::actStampaExecute() {

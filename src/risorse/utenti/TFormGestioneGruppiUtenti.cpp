@@ -40,9 +40,7 @@ TFormGestioneGruppiUtenti::TFormGestioneGruppiUtenti(QWidget* owner) : TFormGest
     creaPagine();
     layout->addWidget(schedeDettagli, 1);
     creaRegistri();
-    // Nothing of a group is printed.
-    actStampa->setVisible(false);
-    btnStampa->setVisible(false);
+    nascondiStampa();
 
     mostraVuoto();
     setWindowTitle("Gestione Gruppi Utenti");

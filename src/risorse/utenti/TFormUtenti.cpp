@@ -46,13 +46,9 @@ TFormUtenti::TFormUtenti(QWidget* owner)
     creaPagine();
     layout->addWidget(schedeDettagli, 1);
     creaRegistri();
-    // Nothing of a user is printed.
-    actStampa->setVisible(false);
-    btnStampa->setVisible(false);
+    nascondiStampa();
 
-    mostraVuoto();
-    resize(sizeHint().expandedTo(size()));
-    SetStato(fgIniziale);
+    avviaSenzaRecord();
 }
 
 TFormUtenti::~TFormUtenti() {

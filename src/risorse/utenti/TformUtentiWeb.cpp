@@ -38,13 +38,9 @@ TformUtentiWeb::TformUtentiWeb(QWidget* owner) : TFormGestioneCodice(owner, "nom
     frameRegistroUtentiWeb->Applica(utentiWeb::registroUtentiWeb());
     AssociatedRegistroPrincipale = frameRegistroUtentiWeb;
     frameRegistroUtentiWeb->Apri();
-    // Nothing of a web account is printed.
-    actStampa->setVisible(false);
-    btnStampa->setVisible(false);
+    nascondiStampa();
 
-    mostraVuoto();
-    resize(sizeHint().expandedTo(size()));
-    SetStato(fgIniziale);
+    avviaSenzaRecord();
 }
 
 TformUtentiWeb::~TformUtentiWeb() { legami_->impostaRowSet(nullptr); }

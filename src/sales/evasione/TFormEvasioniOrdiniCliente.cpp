@@ -42,31 +42,21 @@ const QString EvasioneFormAperta = QStringLiteral("Attenzione! Form gia aperta")
 const QString EvasioneClassePicking = QStringLiteral("TFormGestionePickingList");
 const QString EvasioneClasseOrdini = QStringLiteral("TFormOrdiniCliente");
 
-ColonnaGriglia evasioneColonna(const QString& campo, const QString& didascalia, int larghezza,
-                               bool modificabile = false) {
-    ColonnaGriglia c;
-    c.campo = campo;
-    c.didascalia = didascalia;
-    c.larghezza = larghezza;
-    c.modificabile = modificabile;
-    return c;
-}
-
 // The columns of an order row in every list.
 std::vector<ColonnaGriglia> evasioneColonneRiga() {
-    return {evasioneColonna("id_ordine_cliente", "Ordine", 70),
-            evasioneColonna("numero_riga", "Riga", 40),
-            evasioneColonna("data_consegna", "Data Consegna", 85),
-            evasioneColonna("codice_soggetto", "Codice Cliente", 90),
-            evasioneColonna("nome_soggetto", "Ragione Sociale", 160),
-            evasioneColonna("riferimento_cliente", "Riferimento Cliente", 110),
-            evasioneColonna("codice_articolo", "Codice Articolo", 110),
-            evasioneColonna("revisione_articolo", "Rev", 35),
-            evasioneColonna("descrizione_articolo", "Descrizione", 200),
-            evasioneColonna("codice_unita_misura", "UM", 35),
-            evasioneColonna("quantita", "Quantità", 70),
-            evasioneColonna("quantita_da_prelevare", "Q.tà in Picking", 80),
-            evasioneColonna("inserito", "In Evasione", 60)};
+    return {colonnaGriglia("id_ordine_cliente", "Ordine", 70),
+            colonnaGriglia("numero_riga", "Riga", 40),
+            colonnaGriglia("data_consegna", "Data Consegna", 85),
+            colonnaGriglia("codice_soggetto", "Codice Cliente", 90),
+            colonnaGriglia("nome_soggetto", "Ragione Sociale", 160),
+            colonnaGriglia("riferimento_cliente", "Riferimento Cliente", 110),
+            colonnaGriglia("codice_articolo", "Codice Articolo", 110),
+            colonnaGriglia("revisione_articolo", "Rev", 35),
+            colonnaGriglia("descrizione_articolo", "Descrizione", 200),
+            colonnaGriglia("codice_unita_misura", "UM", 35),
+            colonnaGriglia("quantita", "Quantità", 70),
+            colonnaGriglia("quantita_da_prelevare", "Q.tà in Picking", 80),
+            colonnaGriglia("inserito", "In Evasione", 60)};
 }
 
 std::vector<ColonnaGriglia> evasioneConAggiunte(std::vector<ColonnaGriglia> base,
@@ -303,20 +293,20 @@ void TFormEvasioniOrdiniCliente::creaElenchi(QWidget* area) {
 }
 
 void TFormEvasioniOrdiniCliente::colonneElenchi() {
-    const auto inserito = evasioneColonna("inserito", "In Evasione", 60);
+    const auto inserito = colonnaGriglia("inserito", "In Evasione", 60);
     Griglia(TipoElenco::Piatto)->modello()->impostaColonne(evasioneConAggiunte(
-        evasioneColonneRiga(), {evasioneColonna("numero_riga_dipendenza_evasione", "Dipendenza", 70)}));
+        evasioneColonneRiga(), {colonnaGriglia("numero_riga_dipendenza_evasione", "Dipendenza", 70)}));
     Griglia(TipoElenco::GruppoClienti)
         ->modello()
-        ->impostaColonne({evasioneColonna("codice_soggetto", "Codice Cliente", 100),
-                          evasioneColonna("nome_soggetto", "Ragione Sociale", 200),
-                          evasioneColonna("destinazione", "Destinazione", 200), inserito});
+        ->impostaColonne({colonnaGriglia("codice_soggetto", "Codice Cliente", 100),
+                          colonnaGriglia("nome_soggetto", "Ragione Sociale", 200),
+                          colonnaGriglia("destinazione", "Destinazione", 200), inserito});
     KvaRowSetModel* clienti = Griglia(TipoElenco::DettaglioClienti)->modello();
     clienti->impostaColonne(evasioneConAggiunte(
         evasioneColonneRiga(),
-        {evasioneColonna("quantita_in_as", "Quantità in AS", 80), evasioneColonna("id_picking_list", "ID Picking", 70),
-         evasioneColonna("giacenza", "Giacenza", 70), evasioneColonna("data_disponibilita", "Disponibilita", 85),
-         evasioneColonna("evadibilita", "Evadibilità", 60)}));
+        {colonnaGriglia("quantita_in_as", "Quantità in AS", 80), colonnaGriglia("id_picking_list", "ID Picking", 70),
+         colonnaGriglia("giacenza", "Giacenza", 70), colonnaGriglia("data_disponibilita", "Disponibilita", 85),
+         colonnaGriglia("evadibilita", "Evadibilità", 60)}));
     clienti->impostaStileCella([clienti](int riga, int colonna) {
         if (colonna != clienti->colonnaDi("evadibilita")) return QString();
         return Campo(clienti->rowSet()->value(riga, "evadibilita")).asInteger() == 2
@@ -325,14 +315,14 @@ void TFormEvasioniOrdiniCliente::colonneElenchi() {
     });
     Griglia(TipoElenco::GruppoArticoli)
         ->modello()
-        ->impostaColonne({evasioneColonna("codice_articolo", "Codice Articolo", 120),
-                          evasioneColonna("descrizione_articolo", "Descrizione Articolo", 250), inserito});
+        ->impostaColonne({colonnaGriglia("codice_articolo", "Codice Articolo", 120),
+                          colonnaGriglia("descrizione_articolo", "Descrizione Articolo", 250), inserito});
     Griglia(TipoElenco::DettaglioArticoli)
         ->modello()
-        ->impostaColonne(evasioneConAggiunte(evasioneColonneRiga(), {evasioneColonna("giacenza", "Giacenza", 70)}));
+        ->impostaColonne(evasioneConAggiunte(evasioneColonneRiga(), {colonnaGriglia("giacenza", "Giacenza", 70)}));
     Griglia(TipoElenco::GruppoPeriodo)
         ->modello()
-        ->impostaColonne({evasioneColonna("data_consegna", "Data Consegna", 100), inserito});
+        ->impostaColonne({colonnaGriglia("data_consegna", "Data Consegna", 100), inserito});
     Griglia(TipoElenco::DettaglioPeriodo)->modello()->impostaColonne(evasioneColonneRiga());
 }
 
@@ -352,17 +342,18 @@ void TFormEvasioniOrdiniCliente::creaLavoro(QWidget* area) {
     connect(navBarEvasione->nbiElimina, &QAction::triggered, this,
             [this] { eseguiProtetto([this] { EliminaRigaEvasione(); }); });
     gridEvasione->modello()->impostaColonne(
-        {evasioneColonna("id_ordine_cliente", "Ordine", 70), evasioneColonna("numero_riga", "Riga", 40),
-         evasioneColonna("data_consegna_prevista", "Data Consegna", 85),
-         evasioneColonna("codice_soggetto", "Codice Cliente", 90), evasioneColonna("nome_soggetto", "Cliente", 160),
-         evasioneColonna("codice_articolo", "Codice Articolo", 110), evasioneColonna("revisione_articolo", "Rev", 35),
-         evasioneColonna("descrizione_riga", "Descrizione", 200), evasioneColonna("codice_unita_misura", "UM", 35),
-         evasioneColonna("quantita", "Quantità", 70), evasioneColonna("qta_evasa", "Qta in Evasione", 90, true),
-         evasioneColonna("magazzino_prelievo", "Magazzino Prelievo", 90, true),
-         evasioneColonna("precarico_causale", "Pre. Causale", 70), evasioneColonna("giacenza", "Giacenza", 70),
-         evasioneColonna("picking_list", "Picking", 60), evasioneColonna("data_operazione", "Data Evasione", 85),
-         evasioneColonna("codice_bolla", "Codice DDT", 80),
-         evasioneColonna("id_fattura_vendita", "Fattura", 60), evasioneColonna("data_fattura", "Data Fattura", 85)});
+        {colonnaGriglia("id_ordine_cliente", "Ordine", 70), colonnaGriglia("numero_riga", "Riga", 40),
+         colonnaGriglia("data_consegna_prevista", "Data Consegna", 85),
+         colonnaGriglia("codice_soggetto", "Codice Cliente", 90), colonnaGriglia("nome_soggetto", "Cliente", 160),
+         colonnaGriglia("codice_articolo", "Codice Articolo", 110), colonnaGriglia("revisione_articolo", "Rev", 35),
+         colonnaGriglia("descrizione_riga", "Descrizione", 200), colonnaGriglia("codice_unita_misura", "UM", 35),
+         colonnaGriglia("quantita", "Quantità", 70),
+         colonnaGriglia("qta_evasa", "Qta in Evasione", 90, {.modificabile = true}),
+         colonnaGriglia("magazzino_prelievo", "Magazzino Prelievo", 90, {.modificabile = true}),
+         colonnaGriglia("precarico_causale", "Pre. Causale", 70), colonnaGriglia("giacenza", "Giacenza", 70),
+         colonnaGriglia("picking_list", "Picking", 60), colonnaGriglia("data_operazione", "Data Evasione", 85),
+         colonnaGriglia("codice_bolla", "Codice DDT", 80), colonnaGriglia("id_fattura_vendita", "Fattura", 60),
+         colonnaGriglia("data_fattura", "Data Fattura", 85)});
     gridEvasione->modello()->impostaModificabilita([this](int, int) { return rilascioAttivo_; });
     gridEvasione->impostaGestoreRilascio([this](const PayloadRegistro& p, int) { return RilascioEvasione(p); });
     connect(gridEvasione, &KvaGriglia::rigaCorrenteCambiata, this,

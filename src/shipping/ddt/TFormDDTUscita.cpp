@@ -106,23 +106,19 @@ void ddtSeleziona(QComboBox* c, const QVariant& codice) {
     else c->setCurrentIndex(0);
 }
 
-ColonnaGriglia ddtColonna(const QString& campo, const QString& didascalia, int larghezza, bool modificabile = true,
-                          bool visibile = true) {
-    ColonnaGriglia c;
-    c.campo = campo;
-    c.didascalia = didascalia;
-    c.larghezza = larghezza;
-    c.modificabile = modificabile;
-    c.visibile = visibile;
+// The columns with their type set by field name.
+std::vector<ColonnaGriglia> ddtConTipi(std::vector<ColonnaGriglia> colonne) {
     static const QStringList decimali{"quantita", "prezzo_listino", "sconto_1", "sconto_2", "sconto_3",
                                       "sconto_4", "totale", "quantita_ordine"};
     static const QStringList interi{"riga", "revisione_articolo", "stato_errore", "immagine_riga",
                                     "id_ordine_cliente", "ordine_cliente_numero_riga", "id_ordine_fornitore",
                                     "numero_riga"};
-    if (decimali.contains(campo)) c.tipo = TipoDato::Decimale;
-    else if (interi.contains(campo)) c.tipo = TipoDato::Intero;
-    else if (campo == "tracciabile" || campo == "genera_sn") c.tipo = TipoDato::Booleano;
-    return c;
+    for (ColonnaGriglia& c : colonne) {
+        if (decimali.contains(c.campo)) c.tipo = TipoDato::Decimale;
+        else if (interi.contains(c.campo)) c.tipo = TipoDato::Intero;
+        else if (c.campo == "tracciabile" || c.campo == "genera_sn") c.tipo = TipoDato::Booleano;
+    }
+    return colonne;
 }
 
 int ddtfIntero(const QVariant& v) { return v.isNull() ? 0 : Campo(v).asInteger(); }
@@ -405,32 +401,32 @@ void TFormDDTUscita::creaRighe(QWidget* area) {
     gridRighe->impostaRowSet(&righe_);
     gridRighe->vista()->installEventFilter(new DDTFiltroTab(gridRighe, [this] { return tabSuUltimaRiga(); }));
     std::vector<ColonnaGriglia> colonne{
-        ddtColonna("riga", "Riga", 40, false),
-        ddtColonna("stato_errore", "Stato", 40, false),
-        ddtColonna("immagine_riga", "Origine", 40, false),
-        ddtColonna("codice_articolo", "Codice Articolo", 120),
-        ddtColonna("revisione_articolo", "Rev.", 40),
-        ddtColonna("descrizione_riga", "Descrizione", 260),
-        ddtColonna("quantita", "Quantità", 80),
-        ddtColonna("codice_unita_misura", "U.M.", 40, false),
-        ddtColonna("prezzo_listino", "Prezzo", 80),
-        ddtColonna("sconto_1", "Sc1 [%]", 50),
-        ddtColonna("sconto_2", "Sc2 [%]", 50),
-        ddtColonna("sconto_3", "Sc3 [%]", 50),
-        ddtColonna("sconto_4", "Sc4 [%]", 50),
-        ddtColonna("totale", "Totale", 90, false),
-        ddtColonna("magazzino_provenienza", "Magazzino Prov.", 90),
-        ddtColonna("id_ordine_cliente", "Ordine Cliente", 80, false, false),
-        ddtColonna("ordine_cliente_numero_riga", "Rg Ord", 50, false, false),
-        ddtColonna("codice_articolo_ordine", "Articolo Ordine", 110, false, false),
-        ddtColonna("quantita_ordine", "Qta Ord", 70, false, false),
-        ddtColonna("id_ordine_fornitore", "Ordine Fornitore", 80, false, false),
-        ddtColonna("tracciabile", "Tracc", 40, false),
-        ddtColonna("genera_sn", "SN", 40, false)};
+        colonnaGriglia("riga", "Riga", 40),
+        colonnaGriglia("stato_errore", "Stato", 40),
+        colonnaGriglia("immagine_riga", "Origine", 40),
+        colonnaGriglia("codice_articolo", "Codice Articolo", 120, {.modificabile = true}),
+        colonnaGriglia("revisione_articolo", "Rev.", 40, {.modificabile = true}),
+        colonnaGriglia("descrizione_riga", "Descrizione", 260, {.modificabile = true}),
+        colonnaGriglia("quantita", "Quantità", 80, {.modificabile = true}),
+        colonnaGriglia("codice_unita_misura", "U.M.", 40),
+        colonnaGriglia("prezzo_listino", "Prezzo", 80, {.modificabile = true}),
+        colonnaGriglia("sconto_1", "Sc1 [%]", 50, {.modificabile = true}),
+        colonnaGriglia("sconto_2", "Sc2 [%]", 50, {.modificabile = true}),
+        colonnaGriglia("sconto_3", "Sc3 [%]", 50, {.modificabile = true}),
+        colonnaGriglia("sconto_4", "Sc4 [%]", 50, {.modificabile = true}),
+        colonnaGriglia("totale", "Totale", 90),
+        colonnaGriglia("magazzino_provenienza", "Magazzino Prov.", 90, {.modificabile = true}),
+        colonnaGriglia("id_ordine_cliente", "Ordine Cliente", 80, {.visibile = false}),
+        colonnaGriglia("ordine_cliente_numero_riga", "Rg Ord", 50, {.visibile = false}),
+        colonnaGriglia("codice_articolo_ordine", "Articolo Ordine", 110, {.visibile = false}),
+        colonnaGriglia("quantita_ordine", "Qta Ord", 70, {.visibile = false}),
+        colonnaGriglia("id_ordine_fornitore", "Ordine Fornitore", 80, {.visibile = false}),
+        colonnaGriglia("tracciabile", "Tracc", 40),
+        colonnaGriglia("genera_sn", "SN", 40)};
     colonne[6].formato.maschera = ",0.####";
     colonne[13].somma = TipoSomma::Somma;
     colonne[13].formato.maschera = "€ #,###.00";
-    gridRighe->modello()->impostaColonne(std::move(colonne));
+    gridRighe->modello()->impostaColonne(ddtConTipi(std::move(colonne)));
     gridRighe->mostraPiede(true);
     gridRighe->modello()->impostaModificabilita([this](int riga, int colonna) {
         if (bloccata_ || riga < 0 || riga >= righe_.rowCount()) return false;
@@ -632,11 +628,11 @@ void TFormDDTUscita::creaRegistri() {
                                        gridOrdiniParteDi, "gridOrdiniParteDi", &ordiniParteDi_, "Associa Ordine",
                                        Qt::RightDockWidgetArea);
     btnAssociaOrdine->setObjectName("btnAssociaOrdine");
-    gridOrdiniParteDi->modello()->impostaColonne(
-        {ddtColonna("id_ordine_cliente", "Ordine", 70, false), ddtColonna("numero_riga", "Riga", 40, false),
-         ddtColonna("codice_articolo", "Articolo", 100, false),
-         ddtColonna("descrizione_riga", "Descrizione", 180, false), ddtColonna("quantita", "Quantità", 70, false),
-         ddtColonna("data_consegna_prevista", "Data Prevista", 90, false)});
+    gridOrdiniParteDi->modello()->impostaColonne(ddtConTipi(
+        {colonnaGriglia("id_ordine_cliente", "Ordine", 70), colonnaGriglia("numero_riga", "Riga", 40),
+         colonnaGriglia("codice_articolo", "Articolo", 100),
+         colonnaGriglia("descrizione_riga", "Descrizione", 180), colonnaGriglia("quantita", "Quantità", 70),
+         colonnaGriglia("data_consegna_prevista", "Data Prevista", 90)}));
     connect(btnAssociaOrdine, &QPushButton::clicked, this, [this] {
         eseguiProtetto([this] { AssociaOrdineParteDi(gridOrdiniParteDi->rigaCorrente(), gridRighe->rigaCorrente()); });
     });
@@ -657,13 +653,13 @@ void TFormDDTUscita::creaPannelloPacking() {
     gridListaPacking = new KvaGriglia(gbLista, "gridListaPacking");
     (new QVBoxLayout(gbLista))->addWidget(gridListaPacking);
     gridSoggettiPacking->impostaRowSet(&soggettiPacking_);
-    gridSoggettiPacking->modello()->impostaColonne({ddtColonna("codice_soggetto", "Codice", 80, false),
-                                                    ddtColonna("nome_soggetto", "Ragione Sociale", 160, false),
-                                                    ddtColonna("precarico_causale", "Causale", 60, false)});
+    gridSoggettiPacking->modello()->impostaColonne({colonnaGriglia("codice_soggetto", "Codice", 80),
+                                                    colonnaGriglia("nome_soggetto", "Ragione Sociale", 160),
+                                                    colonnaGriglia("precarico_causale", "Causale", 60)});
     gridListaPacking->impostaRowSet(&listaPacking_);
-    gridListaPacking->modello()->impostaColonne({ddtColonna("id_packing", "ID Packing", 70, false),
-                                                 ddtColonna("data_ora_creazione", "Data Creazione", 120, false),
-                                                 ddtColonna("id_raggruppamento_packing", "ID Gruppo", 70, false)});
+    gridListaPacking->modello()->impostaColonne({colonnaGriglia("id_packing", "ID Packing", 70),
+                                                 colonnaGriglia("data_ora_creazione", "Data Creazione", 120),
+                                                 colonnaGriglia("id_raggruppamento_packing", "ID Gruppo", 70)});
     for (auto [griglia, righe] :
          {std::pair{gridSoggettiPacking, &soggettiPacking_}, std::pair{gridListaPacking, &listaPacking_}}) {
         griglia->modello()->impostaSolaLettura(true);
@@ -693,10 +689,10 @@ void TFormDDTUscita::creaDettaglioPacking() {
                          {{"p", listaPacking_.value(riga, "id_packing")}});
     });
     gridListaPacking->dettaglio()->modello()->impostaSolaLettura(true);
-    gridListaPacking->dettaglio()->modello()->impostaColonne(
-        {ddtColonna("codice_articolo", "Codice Articolo", 100, false),
-         ddtColonna("descrizione_articolo", "Descrizione", 160, false),
-         ddtColonna("revisione_articolo", "Rev.", 40, false), ddtColonna("qta", "Quantità", 70, false)});
+    gridListaPacking->dettaglio()->modello()->impostaColonne(ddtConTipi(
+        {colonnaGriglia("codice_articolo", "Codice Articolo", 100),
+         colonnaGriglia("descrizione_articolo", "Descrizione", 160),
+         colonnaGriglia("revisione_articolo", "Rev.", 40), colonnaGriglia("qta", "Quantità", 70)}));
 }
 
 // The grids show the lists again (new lists or new inserted marks); the focus they get meanwhile

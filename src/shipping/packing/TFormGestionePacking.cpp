@@ -8,6 +8,7 @@
 #include "core/grid/MimeRegistro.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "core/report/KvaReport.h"
+#include "core/report/LogoReport.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include <QAction>
@@ -17,7 +18,6 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -39,17 +39,6 @@ const QString RegistroOrdiniClientiPacking = QStringLiteral("gridOrdiniClienti")
 const QString RegistroOrdiniFornitoriPacking = QStringLiteral("gridOrdiniFornitori");
 const QString RegistroSerialiPacking = QStringLiteral("gridSeriali");
 const QString RegistroLottiPacking = QStringLiteral("gridLotti");
-
-ColonnaGriglia packingColonna(const QString& campo, const QString& didascalia, int larghezza, bool modificabile = false,
-                              bool visibile = true) {
-    ColonnaGriglia c;
-    c.campo = campo;
-    c.didascalia = didascalia;
-    c.larghezza = larghezza;
-    c.modificabile = modificabile;
-    c.visibile = visibile;
-    return c;
-}
 
 // A subject line of the registry dropped onto the code or the name.
 class PackingFiltroSoggetto : public QObject {
@@ -199,22 +188,23 @@ void TFormGestionePacking::creaRighe(QWidget* area) {
     navBarRighe->ImpostaGriglia(gridRighePacking);
     l->addWidget(navBarRighe);
     gridRighePacking->modello()->impostaColonne(
-        {packingColonna("codice_articolo", "Codice Articolo", 120, true),
-         packingColonna("revisione_articolo", "Rev", 40, true),
-         packingColonna("descrizione_articolo", "Descrizione Articolo", 220),
-         packingColonna("id_lotto_materiale", "ID Lotto", 70, true),
-         packingColonna("codice_lotto_fornitore", "Lotto Fornitore", 100),
-         packingColonna("magazzino_provenienza", "Magazzino Provenienza", 90, true),
-         packingColonna("id_picking_list", "ID Picking", 70),
-         packingColonna("id_ordine_cliente", "Ordine Cliente", 80, true),
-         packingColonna("riferimento_cliente", "Riferimento Cliente", 110),
-         packingColonna("riga_ordine_cliente", "Riga", 40, true),
-         packingColonna("id_ordine_fornitore", "Ordine Fornitore", 80, true, false),
-         packingColonna("riga_ordine_fornitore", "Riga", 40, true, false),
-         packingColonna("rif_ordine", "Riferimento Fornitore", 110, false, false),
-         packingColonna("sn", "Sn", 60, true), packingColonna("custom_sn", "Custom Sn", 90, false, false),
-         packingColonna("quantita_prelevata", "Q.tà", 60, true),
-         packingColonna("id_packing", "id_packing", 60, false, false)});
+        {colonnaGriglia("codice_articolo", "Codice Articolo", 120, {.modificabile = true}),
+         colonnaGriglia("revisione_articolo", "Rev", 40, {.modificabile = true}),
+         colonnaGriglia("descrizione_articolo", "Descrizione Articolo", 220),
+         colonnaGriglia("id_lotto_materiale", "ID Lotto", 70, {.modificabile = true}),
+         colonnaGriglia("codice_lotto_fornitore", "Lotto Fornitore", 100),
+         colonnaGriglia("magazzino_provenienza", "Magazzino Provenienza", 90, {.modificabile = true}),
+         colonnaGriglia("id_picking_list", "ID Picking", 70),
+         colonnaGriglia("id_ordine_cliente", "Ordine Cliente", 80, {.modificabile = true}),
+         colonnaGriglia("riferimento_cliente", "Riferimento Cliente", 110),
+         colonnaGriglia("riga_ordine_cliente", "Riga", 40, {.modificabile = true}),
+         colonnaGriglia("id_ordine_fornitore", "Ordine Fornitore", 80, {.modificabile = true, .visibile = false}),
+         colonnaGriglia("riga_ordine_fornitore", "Riga", 40, {.modificabile = true, .visibile = false}),
+         colonnaGriglia("rif_ordine", "Riferimento Fornitore", 110, {.visibile = false}),
+         colonnaGriglia("sn", "Sn", 60, {.modificabile = true}),
+         colonnaGriglia("custom_sn", "Custom Sn", 90, {.visibile = false}),
+         colonnaGriglia("quantita_prelevata", "Q.tà", 60, {.modificabile = true}),
+         colonnaGriglia("id_packing", "id_packing", 60, {.visibile = false})});
     gridRighePacking->impostaSomma("sn", TipoSomma::Conteggio);
     gridRighePacking->impostaSomma("quantita_prelevata", TipoSomma::Somma);
     gridRighePacking->mostraPiede(true);
@@ -634,9 +624,8 @@ bool TFormGestionePacking::actStampaExecute() {
     report.ImpostaDataset("frxDBDatasetPackingStampa", &dati);
     if (MDPrincipale) {
         report.ImpostaDataset("frxAzienda", &MDPrincipale->queryAzienda);
-        QFile logo(MDPrincipale->CartellaImmagini() + QStringLiteral("logo.bmp"));
-        report.ImpostaVariabile("LogoAzienda", logo.open(QIODevice::ReadOnly) ? logo.readAll() : QByteArray());
     }
+    logoReport::ImpostaVariabileLogo(report);
     StampaReport(&report, "packing.fr3", true, false);
     return true;
 }

@@ -14,16 +14,6 @@ namespace Dlg = KvaMessageDialog;
 
 namespace {
 
-ColonnaGriglia pddtColonna(const QString& campo, const QString& didascalia, int larghezza, bool visibile = true) {
-    ColonnaGriglia c;
-    c.campo = campo;
-    c.didascalia = didascalia;
-    c.larghezza = larghezza;
-    c.modificabile = false;
-    c.visibile = visibile;
-    return c;
-}
-
 }  // namespace
 
 TFormPackingInDDT::TFormPackingInDDT(QWidget* owner) : TFormGestione(owner) {
@@ -32,15 +22,15 @@ TFormPackingInDDT::TFormPackingInDDT(QWidget* owner) : TFormGestione(owner) {
     auto* l = new QHBoxLayout(AreaGestione());
     gridRighe = new KvaGriglia(AreaGestione(), "gridRighe");
     gridRighe->impostaRowSet(&righe_);
-    gridRighe->modello()->impostaColonne({pddtColonna("id_packing", "ID Packing", 80),
-                                          pddtColonna("codice_articolo", "Codice Articolo", 130),
-                                          pddtColonna("descrizione_articolo", "Descrizione", 260),
-                                          pddtColonna("id_ddt_uscita", "ID DDT", 60, false),
-                                          pddtColonna("quantita_prelevata", "Quantita", 80),
-                                          pddtColonna("id_lotto_materiale", "Lotto Materiale", 90),
-                                          pddtColonna("codice_lotto_fornitore", "Lotto Fornitore", 110),
-                                          pddtColonna("sn", "Seriale", 70),
-                                          pddtColonna("custom_sn", "Seriale Custom", 110)});
+    gridRighe->modello()->impostaColonne({colonnaGriglia("id_packing", "ID Packing", 80),
+                                          colonnaGriglia("codice_articolo", "Codice Articolo", 130),
+                                          colonnaGriglia("descrizione_articolo", "Descrizione", 260),
+                                          colonnaGriglia("id_ddt_uscita", "ID DDT", 60, {.visibile = false}),
+                                          colonnaGriglia("quantita_prelevata", "Quantita", 80),
+                                          colonnaGriglia("id_lotto_materiale", "Lotto Materiale", 90),
+                                          colonnaGriglia("codice_lotto_fornitore", "Lotto Fornitore", 110),
+                                          colonnaGriglia("sn", "Seriale", 70),
+                                          colonnaGriglia("custom_sn", "Seriale Custom", 110)});
     l->addWidget(gridRighe, 1);
     navBarRighe = new TFrameNavBarGriglia(AreaGestione());
     navBarRighe->setObjectName("FrameNavBarGrigliaRighe");

@@ -8,6 +8,7 @@
 #include "core/grid/KvaRowSetModel.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "core/report/KvaReport.h"
+#include "core/report/LogoReport.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "shipping/picking/LetturePicking.h"
@@ -23,7 +24,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -40,16 +40,6 @@ namespace Dlg = KvaMessageDialog;
 namespace {
 
 const QString PickingStileEsterno = QStringLiteral("cxStyleRigaWarning");
-
-ColonnaGriglia pickingColonna(const QString& campo, const QString& didascalia, int larghezza, bool visibile = true) {
-    ColonnaGriglia c;
-    c.campo = campo;
-    c.didascalia = didascalia;
-    c.larghezza = larghezza;
-    c.modificabile = false;
-    c.visibile = visibile;
-    return c;
-}
 
 QLineEdit* pickingCampo(QGridLayout* g, QWidget* padre, const QString& etichetta, const char* nome, int riga,
                         int colonna, bool solaLettura = true) {
@@ -140,9 +130,9 @@ QWidget* TFormGestionePickingList::creaTestata(QWidget* area) {
     gridOrdiniPicking = new KvaGriglia(gb, "gridOrdiniPicking");
     gridOrdiniPicking->impostaRowSet(&ordini_);
     gridOrdiniPicking->modello()->impostaSolaLettura(true);
-    gridOrdiniPicking->modello()->impostaColonne({pickingColonna("id_ordine_cliente", "Id Ordine Cliente", 90),
-                                                  pickingColonna("riferimento_cliente", "Riferimento", 140),
-                                                  pickingColonna("data_ordine", "Data", 80)});
+    gridOrdiniPicking->modello()->impostaColonne({colonnaGriglia("id_ordine_cliente", "Id Ordine Cliente", 90),
+                                                  colonnaGriglia("riferimento_cliente", "Riferimento", 140),
+                                                  colonnaGriglia("data_ordine", "Data", 80)});
     gridOrdiniPicking->setMaximumHeight(130);
     g->addWidget(gridOrdiniPicking, 0, 4, 5, 1);
     g->setColumnStretch(3, 1);
@@ -160,16 +150,16 @@ QWidget* TFormGestionePickingList::creaRighe(QWidget* area) {
     gridRighePickingList->impostaRowSet(&righe_);
     gridRighePickingList->modello()->impostaSolaLettura(true);
     gridRighePickingList->modello()->impostaColonne(
-        {pickingColonna("codice_articolo", "Codice Articolo", 110),
-         pickingColonna("descrizione_articolo", "Descrizione Articolo", 200),
-         pickingColonna("quantita_da_prelevare", "Q.tà da Prelevare", 80),
-         pickingColonna("quantita_prelevata", "Qtà Prelevata", 80),
-         pickingColonna("revisione_articolo", "Rev.", 40),
-         pickingColonna("id_ordine_cliente", "Id Ordine Cliente", 70, false),
-         pickingColonna("codice_soggetto", "Codice Soggetto", 80, false),
-         pickingColonna("nome_soggetto", "Ragione Sociale", 120, false),
-         pickingColonna("precarico_causale", "Causale", 60, false),
-         pickingColonna("tracciabile", "Tracciabile", 50, false), pickingColonna("esterno", "Esterno", 50, false)});
+        {colonnaGriglia("codice_articolo", "Codice Articolo", 110),
+         colonnaGriglia("descrizione_articolo", "Descrizione Articolo", 200),
+         colonnaGriglia("quantita_da_prelevare", "Q.tà da Prelevare", 80),
+         colonnaGriglia("quantita_prelevata", "Qtà Prelevata", 80), colonnaGriglia("revisione_articolo", "Rev.", 40),
+         colonnaGriglia("id_ordine_cliente", "Id Ordine Cliente", 70, {.visibile = false}),
+         colonnaGriglia("codice_soggetto", "Codice Soggetto", 80, {.visibile = false}),
+         colonnaGriglia("nome_soggetto", "Ragione Sociale", 120, {.visibile = false}),
+         colonnaGriglia("precarico_causale", "Causale", 60, {.visibile = false}),
+         colonnaGriglia("tracciabile", "Tracciabile", 50, {.visibile = false}),
+         colonnaGriglia("esterno", "Esterno", 50, {.visibile = false})});
     gridRighePickingList->modello()->impostaStileRiga([this](int r) {
         return r < righe_.rowCount() && righe_.at(r, "esterno").asBoolean() ? PickingStileEsterno : QString();
     });
@@ -208,15 +198,15 @@ QWidget* TFormGestionePickingList::creaPacking(QWidget* area) {
     gridElencoLotti = new KvaGriglia(gb, "gridElencoLotti");
     gridElencoLotti->impostaRowSet(&prelievi_);
     gridElencoLotti->modello()->impostaSolaLettura(true);
-    ColonnaGriglia quantita = pickingColonna("quantita_da_prelevare", "Quantità", 70);
+    ColonnaGriglia quantita = colonnaGriglia("quantita_da_prelevare", "Quantità", 70);
     quantita.somma = TipoSomma::Somma;
     gridElencoLotti->modello()->impostaColonne(
-        {pickingColonna("id_packing", "ID Packing", 170),
-         pickingColonna("articolo_packing", "Codice Articolo", 120, false),
-         pickingColonna("codice_articolo", "Codice Articolo", 110), pickingColonna("revisione_articolo", "Rev.", 40),
-         pickingColonna("sn", "SN", 60), pickingColonna("id_lotto_materiale", "Lotto Materiale", 80), quantita,
-         pickingColonna("codice_magazzino", "Codice Magazzino", 80),
-         pickingColonna("data_ora_prelievo", "Data ora Prelievo", 120)});
+        {colonnaGriglia("id_packing", "ID Packing", 170),
+         colonnaGriglia("articolo_packing", "Codice Articolo", 120, {.visibile = false}),
+         colonnaGriglia("codice_articolo", "Codice Articolo", 110), colonnaGriglia("revisione_articolo", "Rev.", 40),
+         colonnaGriglia("sn", "SN", 60), colonnaGriglia("id_lotto_materiale", "Lotto Materiale", 80), quantita,
+         colonnaGriglia("codice_magazzino", "Codice Magazzino", 80),
+         colonnaGriglia("data_ora_prelievo", "Data ora Prelievo", 120)});
     gridElencoLotti->raggruppa({"id_packing", "articolo_packing"});
     l->addWidget(gridElencoLotti, 1);
     auto* bar = FrameNavBarGrigliaElencoLotti = new TFrameNavBarGriglia(gb);
@@ -701,10 +691,7 @@ bool TFormGestionePickingList::actStampaExecute() {
     report.ImpostaDataset("frxDBPicking", &testata_);
     report.ImpostaDataset("frxDBPickingRighe", &righe_);
     report.ImpostaDataset("frxDBOrdiniPicking", &ordini_);
-    if (MDPrincipale) {
-        const QImage logo(MDPrincipale->CartellaImmagini() + QStringLiteral("logo.bmp"));
-        if (!logo.isNull()) report.ImpostaImmagineOggetto("Picture1", logo);
-    }
+    logoReport::ImpostaVariabileLogo(report);
     StampaReport(&report, "picking_list.fr3", true, false);
     return true;
 }

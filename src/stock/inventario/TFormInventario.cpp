@@ -6,6 +6,7 @@
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/TFrameNavBarGriglia.h"
+#include "core/report/LogoReport.h"
 #include "core/report/StampaReport.h"
 #include "core/report/TFormAnteprimaReport.h"
 #include "db/Errors.h"
@@ -16,11 +17,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateTimeEdit>
-#include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -42,18 +41,6 @@ namespace {
 
 // The date field shows no date at its minimum.
 const QDateTime InventarioNessunaData(QDate(2000, 1, 1), QTime(0, 0));
-
-ColonnaGriglia colonnaInventario(const QString& campo, const QString& didascalia, int larghezza,
-                                 bool visibile = true, TipoSomma somma = TipoSomma::Nessuna) {
-    ColonnaGriglia c;
-    c.campo = campo;
-    c.didascalia = didascalia;
-    c.modificabile = false;
-    c.visibile = visibile;
-    c.larghezza = larghezza;
-    c.somma = somma;
-    return c;
-}
 
 struct VoceStampaInventario {
     const char* voce;
@@ -154,14 +141,14 @@ void TFormInventario::creaSchede() {
     gridCartellini = new KvaGriglia(pcCartellini, "gridCartellini");
     gridCartellini->modello()->impostaSolaLettura(true);
     gridCartellini->modello()->impostaColonne(
-        {colonnaInventario("codice_inventario", "Cod. Inventario", 90, false),
-         colonnaInventario("id_cartellino", "Cartellino", 70, true, TipoSomma::Conteggio),
-         colonnaInventario("codice_articolo", "Cod. Articolo", 120), colonnaInventario("revisione_articolo", "Rev", 40),
-         colonnaInventario("descrizione_articolo", "Descrizione", 220),
-         colonnaInventario("codice_magazzino", "Magazzino", 80),
-         colonnaInventario("id_lotto_materiale", "Lotto", 70),
-         colonnaInventario("quantita_sistema", "Qta.Sistema", 80, false),
-         colonnaInventario("quantita_inventario", "Qta.Inv.", 80, true, TipoSomma::Somma)});
+        {colonnaGriglia("codice_inventario", "Cod. Inventario", 90, {.visibile = false}),
+         colonnaGriglia("id_cartellino", "Cartellino", 70, {.somma = TipoSomma::Conteggio}),
+         colonnaGriglia("codice_articolo", "Cod. Articolo", 120), colonnaGriglia("revisione_articolo", "Rev", 40),
+         colonnaGriglia("descrizione_articolo", "Descrizione", 220),
+         colonnaGriglia("codice_magazzino", "Magazzino", 80),
+         colonnaGriglia("id_lotto_materiale", "Lotto", 70),
+         colonnaGriglia("quantita_sistema", "Qta.Sistema", 80, {.visibile = false}),
+         colonnaGriglia("quantita_inventario", "Qta.Inv.", 80, {.somma = TipoSomma::Somma})});
     gridCartellini->impostaRowSet(&cartellini_);
     gridCartellini->modello()->impostaStileRiga([this](int r) {
         const Campo q = cartellini_.at(r, "quantita_inventario");
@@ -169,14 +156,14 @@ void TFormInventario::creaSchede() {
     });
     gridSerial = new KvaGriglia(pcCartellini, "gridSerial");
     gridSerial->modello()->impostaColonne(
-        {colonnaInventario("codice_inventario", "Cod. Inventario", 90),
-         colonnaInventario("data_e_ora", "Data", 110),
-         colonnaInventario("id_cartellino", "Cartellino", 70, true, TipoSomma::Conteggio),
-         colonnaInventario("codice_articolo", "Cod. Articolo", 110), colonnaInventario("revisione_articolo", "Rev", 40),
-         colonnaInventario("descrizione_articolo", "Descrizione", 180),
-         colonnaInventario("codice_magazzino", "Magazzino", 80), colonnaInventario("fase", "Fase", 50),
-         colonnaInventario("id_lotto_materiale", "Lotto", 60), colonnaInventario("sn", "SN", 60),
-         colonnaInventario("fase_inventario", "Fase Inv.", 60)});
+        {colonnaGriglia("codice_inventario", "Cod. Inventario", 90),
+         colonnaGriglia("data_e_ora", "Data", 110),
+         colonnaGriglia("id_cartellino", "Cartellino", 70, {.somma = TipoSomma::Conteggio}),
+         colonnaGriglia("codice_articolo", "Cod. Articolo", 110), colonnaGriglia("revisione_articolo", "Rev", 40),
+         colonnaGriglia("descrizione_articolo", "Descrizione", 180),
+         colonnaGriglia("codice_magazzino", "Magazzino", 80), colonnaGriglia("fase", "Fase", 50),
+         colonnaGriglia("id_lotto_materiale", "Lotto", 60), colonnaGriglia("sn", "SN", 60),
+         colonnaGriglia("fase_inventario", "Fase Inv.", 60)});
     gridSerial->impostaRowSet(&serial_);
     gridSerial->modello()->impostaStileRiga([this](int r) {
         return serial_.value(r, "fase") != serial_.value(r, "fase_inventario")
@@ -581,9 +568,7 @@ void TFormInventario::anteprima(const QString& modello, bool conLogo) {
     }
     KvaDBUtils::CaricaReport(report_, modello);
     report_.ImpostaNome(KvaDBUtils::NomeReportDaFile(modello));
-    const QString logo = MDPrincipale ? MDPrincipale->PercorsoEseguibile + "../images/azienda/logo.bmp" : QString();
-    if (report_.EsisteOggetto("Picture1") && QFile::exists(logo))
-        report_.ImpostaImmagineOggetto("Picture1", QImage(logo));
+    logoReport::ImpostaImmagineLogo(report_, "Picture1");
     TFormAnteprimaReport::Mostra(report_, this);
 }
 

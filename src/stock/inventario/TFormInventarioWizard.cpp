@@ -26,16 +26,6 @@ namespace {
 const char* const TitoliWizardInventario[] = {"Inventario", "Classi Articolo", "Categorie Merceologiche",
                                               "Proprietario", "Articoli", "Magazzino", "Fine Inventario"};
 
-ColonnaGriglia colonnaWizardInventario(const QString& campo, const QString& didascalia, bool modificabile,
-                                       int larghezza) {
-    ColonnaGriglia c;
-    c.campo = campo;
-    c.didascalia = didascalia;
-    c.modificabile = modificabile;
-    c.larghezza = larghezza;
-    return c;
-}
-
 }  // namespace
 
 TFormInventarioWizard::TFormInventarioWizard(QWidget* owner) : QDialog(owner) {
@@ -140,9 +130,9 @@ QWidget* TFormInventarioWizard::creaPaginaLista(Pagina p, const QString& codice,
     auto* g = griglie_[p] = new KvaGriglia(w, QStringLiteral("grid") + TitoliWizardInventario[p]);
     // On the classes page only the choice is editable.
     const bool altriModificabili = p != PaginaClassi;
-    g->modello()->impostaColonne({colonnaWizardInventario("checked", didascaliaSelezione, true, 80),
-                                  colonnaWizardInventario(codice, didascaliaCodice, altriModificabili, 160),
-                                  colonnaWizardInventario(nome, didascaliaNome, altriModificabili, 260)});
+    g->modello()->impostaColonne({colonnaGriglia("checked", didascaliaSelezione, 80, {.modificabile = true}),
+                                  colonnaGriglia(codice, didascaliaCodice, 160, {.modificabile = altriModificabili}),
+                                  colonnaGriglia(nome, didascaliaNome, 260, {.modificabile = altriModificabili})});
     g->impostaRowSet(&liste_[p]);
     v->addWidget(g, 1);
     if (p == PaginaCategorie) {

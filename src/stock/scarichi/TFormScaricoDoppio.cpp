@@ -7,6 +7,7 @@
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
 #include "core/grid/TFrameNavBarGriglia.h"
+#include "core/report/LogoReport.h"
 #include "core/report/StampaReport.h"
 #include "core/report/TFormAnteprimaReport.h"
 #include "db/Errors.h"
@@ -54,17 +55,6 @@ public:
         QApplication::style()->drawComplexControl(QStyle::CC_ToolButton, &pulsante, painter);
     }
 };
-
-ColonnaGriglia colonnaScarichi(const QString& campo, const QString& didascalia, int larghezza, bool modificabile,
-                               TipoDato tipo = TipoDato::Testo) {
-    ColonnaGriglia c;
-    c.campo = campo;
-    c.didascalia = didascalia;
-    c.larghezza = larghezza;
-    c.modificabile = modificabile;
-    c.tipo = tipo;
-    return c;
-}
 
 QLineEdit* editScarichi(QWidget* parent, const char* nome, bool solaLettura) {
     auto* e = new QLineEdit(parent);
@@ -197,28 +187,30 @@ void TFormScaricoDoppio::creaTestata() {
 
 void TFormScaricoDoppio::creaRighe() {
     gridRigheVenditaDiretta = new KvaGriglia(AreaGestione(), "gridRigheVenditaDiretta");
-    ColonnaGriglia totale = colonnaScarichi("totale_imponibile_riga", "Totale Riga", 90, false, TipoDato::Decimale);
+    ColonnaGriglia totale = colonnaGriglia("totale_imponibile_riga", "Totale Riga", 90, {.tipo = TipoDato::Decimale});
     totale.somma = TipoSomma::Somma;
     totale.formato.maschera = ScarichiFormatoPiede;
-    ColonnaGriglia quantita = colonnaScarichi("quantita", QString::fromUtf8("Quantità"), 80, true, TipoDato::Decimale);
+    ColonnaGriglia quantita = colonnaGriglia("quantita", QString::fromUtf8("Quantità"), 80,
+                                             {.modificabile = true, .tipo = TipoDato::Decimale});
     quantita.formato.maschera = "#,##0.####";
     gridRigheVenditaDiretta->modello()->impostaColonne(
-        {colonnaScarichi("numero_riga", "Riga", 40, false, TipoDato::Intero),
-         colonnaScarichi("codice_articolo", "Cod. Articolo", 120, true),
-         colonnaScarichi(ScarichiCampoApri, "", 24, false),
-         colonnaScarichi("revisione_articolo", "Rev", 40, true, TipoDato::Intero),
-         colonnaScarichi("descrizione_riga", "Descrizione", 220, true),
-         colonnaScarichi("codice_unita_misura", "UM", 40, false), quantita,
-         colonnaScarichi("prezzo_unitario", "Costo Unitario", 90, true, TipoDato::Decimale),
-         colonnaScarichi("sconto_1", "Sc.1 [%]", 60, true, TipoDato::Decimale),
-         colonnaScarichi("sconto_2", "Sc.2 [%]", 60, true, TipoDato::Decimale),
-         colonnaScarichi("sconto_3", "Sc.3 [%]", 60, true, TipoDato::Decimale),
-         colonnaScarichi("sconto_4", "Sc.4 [%]", 60, true, TipoDato::Decimale), totale,
-         colonnaScarichi("codice_magazzino", "Magazzino Provenienza", 90, true),
-         colonnaScarichi("id_lotto_materiale", "ID Lotto", 70, true, TipoDato::Intero),
-         colonnaScarichi("sn", "Sn", 60, true, TipoDato::Intero),
-         colonnaScarichi("id_ordine_cliente", "Ordine Cliente", 80, false, TipoDato::Intero),
-         colonnaScarichi("numero_riga_ordine", "Riga Ordine", 60, false, TipoDato::Intero)});
+        {colonnaGriglia("numero_riga", "Riga", 40, {.tipo = TipoDato::Intero}),
+         colonnaGriglia("codice_articolo", "Cod. Articolo", 120, {.modificabile = true, .tipo = TipoDato::Testo}),
+         colonnaGriglia(ScarichiCampoApri, "", 24, {.tipo = TipoDato::Testo}),
+         colonnaGriglia("revisione_articolo", "Rev", 40, {.modificabile = true, .tipo = TipoDato::Intero}),
+         colonnaGriglia("descrizione_riga", "Descrizione", 220, {.modificabile = true, .tipo = TipoDato::Testo}),
+         colonnaGriglia("codice_unita_misura", "UM", 40, {.tipo = TipoDato::Testo}), quantita,
+         colonnaGriglia("prezzo_unitario", "Costo Unitario", 90, {.modificabile = true, .tipo = TipoDato::Decimale}),
+         colonnaGriglia("sconto_1", "Sc.1 [%]", 60, {.modificabile = true, .tipo = TipoDato::Decimale}),
+         colonnaGriglia("sconto_2", "Sc.2 [%]", 60, {.modificabile = true, .tipo = TipoDato::Decimale}),
+         colonnaGriglia("sconto_3", "Sc.3 [%]", 60, {.modificabile = true, .tipo = TipoDato::Decimale}),
+         colonnaGriglia("sconto_4", "Sc.4 [%]", 60, {.modificabile = true, .tipo = TipoDato::Decimale}), totale,
+         colonnaGriglia("codice_magazzino", "Magazzino Provenienza", 90,
+                        {.modificabile = true, .tipo = TipoDato::Testo}),
+         colonnaGriglia("id_lotto_materiale", "ID Lotto", 70, {.modificabile = true, .tipo = TipoDato::Intero}),
+         colonnaGriglia("sn", "Sn", 60, {.modificabile = true, .tipo = TipoDato::Intero}),
+         colonnaGriglia("id_ordine_cliente", "Ordine Cliente", 80, {.tipo = TipoDato::Intero}),
+         colonnaGriglia("numero_riga_ordine", "Riga Ordine", 60, {.tipo = TipoDato::Intero})});
     gridRigheVenditaDiretta->impostaRowSet(&righe_);
     gridRigheVenditaDiretta->mostraPiede(true);
     gridRigheVenditaDiretta->impostaGestoreRilascio([this](const PayloadRegistro& p, int) {
@@ -778,9 +770,7 @@ void TFormScaricoDoppio::StampaRicevuta() {
     if (modello.Corpo.isEmpty()) KvaDBUtils::GetPercorsoReport("scarico_materiale.fr3");
     KvaDBUtils::CaricaReport(report_, "scarico_materiale.fr3");
     report_.ImpostaNome("scarico_materiale");
-    const QString cartella = MDPrincipale ? MDPrincipale->CartellaImmagini() : QString();
-    for (const auto& [nome, file] : {std::pair{"Picture1", "logo.bmp"}, std::pair{"Picture2", "Logo_ente.bmp"}})
-        if (report_.EsisteOggetto(nome)) report_.ImpostaImmagineOggetto(nome, QImage(cartella + file));
+    logoReport::ImpostaLoghiDocumento(report_);
     TFormAnteprimaReport::Mostra(report_, this);
 }
 

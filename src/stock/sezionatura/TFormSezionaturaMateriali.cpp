@@ -43,15 +43,6 @@ QLineEdit* campoSezionatura(QWidget* parent, const char* nome) {
     return e;
 }
 
-ColonnaGriglia colonnaSezionatura(const QString& campo, const QString& didascalia, int larghezza) {
-    ColonnaGriglia c;
-    c.campo = campo;
-    c.didascalia = didascalia;
-    c.modificabile = false;
-    c.larghezza = larghezza;
-    return c;
-}
-
 RowSet figliVuoti() {
     return RowSet({{"codice_articolo", SezionaturaOidTesto},
                    {"descrizione_articolo", SezionaturaOidTesto},
@@ -156,10 +147,10 @@ void TFormSezionaturaMateriali::creaFigli() {
     gridArticoliEquivalenti = new KvaGriglia(AreaGestione(), "gridArticoliEquivalenti");
     gridArticoliEquivalenti->modello()->impostaSolaLettura(true);
     gridArticoliEquivalenti->modello()->impostaColonne(
-        {colonnaSezionatura("codice_articolo", "Cod.Art.", 120),
-         colonnaSezionatura("descrizione_articolo", "Descrizione", 250),
-         colonnaSezionatura("unita_misura", "U.M.", 50),
-         colonnaSezionatura("quantita", QString::fromUtf8("Quantità"), 90)});
+        {colonnaGriglia("codice_articolo", "Cod.Art.", 120),
+         colonnaGriglia("descrizione_articolo", "Descrizione", 250),
+         colonnaGriglia("unita_misura", "U.M.", 50),
+         colonnaGriglia("quantita", QString::fromUtf8("Quantità"), 90)});
     gridArticoliEquivalenti->impostaRowSet(&figli_);
     gridArticoliEquivalenti->impostaGestoreRilascio(
         [this](const PayloadRegistro& p, int) { return AggiungiFiglio(p); });

@@ -95,7 +95,8 @@ TEST(ModelloRowSet, StiliPerNome) {
         return rs.value(r, "evasa").toBool() ? QString() : QStringLiteral("cxStyleRigaDaEvadere");
     });
     m.impostaStileCella([&](int r, int c) {
-        if (c == 3 && Campo(rs.value(r, "importo")).asDecimal() > Decimal(1000)) return QStringLiteral("cxStyleRigaWarning");
+        if (c == 3 && Campo(rs.value(r, "importo")).asDecimal() > Decimal(1000))
+            return QStringLiteral("cxStyleRigaWarning");
         if (c == 0) return QStringLiteral("cxStileCheNonEsiste");
         return QString();
     });
@@ -188,9 +189,10 @@ TEST_F(DbTest, GrigliaModificaRigheLetteDalServer) {
 
     {
         UnitOfWork uow(db());
-        rs.applyUpdates(db(), {"INSERT INTO righe_prova (id, nome, importo, consegna) VALUES (:id, :nome, :importo, :consegna)",
-                               "UPDATE righe_prova SET nome = :nome, importo = :importo, consegna = :consegna WHERE id = :OLD_id",
-                               "DELETE FROM righe_prova WHERE id = :OLD_id"});
+        rs.applyUpdates(
+            db(), {"INSERT INTO righe_prova (id, nome, importo, consegna) VALUES (:id, :nome, :importo, :consegna)",
+                   "UPDATE righe_prova SET nome = :nome, importo = :importo, consegna = :consegna WHERE id = :OLD_id",
+                   "DELETE FROM righe_prova WHERE id = :OLD_id"});
         uow.commit();
     }
     rs.commitUpdates();
@@ -202,4 +204,33 @@ TEST_F(DbTest, GrigliaModificaRigheLetteDalServer) {
     EXPECT_EQ(letto.value(0, "consegna").toDate(), QDate(2024, 4, 15));
     EXPECT_EQ(letto.value(1, "id").toInt(), 3);
     EXPECT_EQ(letto.value(1, "importo").toString(), "1000.125");
+}
+
+TEST(ModelloRowSet, ColonnaGrigliaDiSolaLetturaSalvoOpzioni) {
+    const ColonnaGriglia base = colonnaGriglia("importo", "Importo", 90);
+    EXPECT_EQ(base.campo, "importo");
+    EXPECT_EQ(base.didascalia, "Importo");
+    EXPECT_EQ(base.larghezza, 90);
+    EXPECT_FALSE(base.modificabile);
+    EXPECT_TRUE(base.visibile);
+    EXPECT_FALSE(base.tipo.has_value());
+    EXPECT_EQ(base.somma, TipoSomma::Nessuna);
+    EXPECT_EQ(colonnaGriglia("importo", "Importo").larghezza, -1);
+
+    const ColonnaGriglia scelta = colonnaGriglia(
+        "importo", "Importo", 90,
+        {.modificabile = true, .visibile = false, .tipo = TipoDato::Decimale, .formato = {.decimali = 2},
+         .somma = TipoSomma::Somma});
+    EXPECT_TRUE(scelta.modificabile);
+    EXPECT_FALSE(scelta.visibile);
+    EXPECT_EQ(scelta.tipo, TipoDato::Decimale);
+    EXPECT_EQ(scelta.formato.decimali, 2);
+    EXPECT_EQ(scelta.somma, TipoSomma::Somma);
+
+    RowSet rs = prova::righeOrdine();
+    KvaRowSetModel m;
+    m.impostaRowSet(&rs);
+    m.impostaColonne({base, colonnaGriglia("importo", "Importo", 90, {.modificabile = true})});
+    EXPECT_FALSE(m.flags(m.index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m.flags(m.index(0, 1)) & Qt::ItemIsEditable);
 }

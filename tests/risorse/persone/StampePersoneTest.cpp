@@ -14,8 +14,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrinterInfo>
-#include <QProcess>
-#include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -101,20 +99,6 @@ protected:
         profili->PosizionaSuRecord("codice_profilo_professionale", "P1");
         ASSERT_EQ(profili->editCodice->text(), "P1");
     }
-    // The sizes in pixels of the pictures in the PDF, as "WxH".
-    static QStringList immaginiPdf(const QString& pdf) {
-        QProcess p;
-        p.start("pdfimages", {"-list", pdf});
-        if (!p.waitForFinished(30000)) return {};
-        QStringList dimensioni;
-        const QStringList righe = QString::fromUtf8(p.readAllStandardOutput()).split('\n').mid(2);
-        for (const QString& riga : righe) {
-            const QStringList campi = riga.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
-            if (campi.size() > 4) dimensioni << campi[3] + "x" + campi[4];
-        }
-        return dimensioni;
-    }
-
     QPointer<TFormOperatori> operatori;
     QPointer<TFormProfiliProfessionali> profili;
 };

@@ -11,7 +11,9 @@
 #include "support/TestoPdf.h"
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -238,6 +240,12 @@ TEST_F(FinestraPickingListTest, StampaPicking) {
     ASSERT_TRUE(modello.open(QIODevice::ReadOnly));
     db().exec("INSERT INTO report_standard (report_name, report_body) VALUES ('picking_list', :corpo)",
               {{"corpo", modello.readAll()}});
+    // The company logo the data module keeps in its images folder heads the list.
+    ASSERT_TRUE(QDir().mkpath(md().CartellaImmagini()));
+    QFile logo(md().CartellaImmagini() + "logo.bmp");
+    ASSERT_TRUE(logo.open(QIODevice::WriteOnly));
+    QImage(37, 23, QImage::Format_RGB32).save(&logo, "BMP");
+    logo.close();
     preleva("K", "2");
     apri();
     const QString pdf = cartellaTemporanea() + "/picking.pdf";
@@ -248,4 +256,5 @@ TEST_F(FinestraPickingListTest, StampaPicking) {
     const QString testo = testoPdf(pdf);
     for (const char* atteso : {"Picking List n° 1", "Alfa Srl", "RIF12", "RIF20", "Dado", "Kit (Esterno)"})
         EXPECT_TRUE(testo.contains(QString::fromUtf8(atteso))) << atteso << "\n" << testo.toStdString();
+    EXPECT_EQ(immaginiPdf(pdf), QStringList{"37x23"});
 }
