@@ -232,7 +232,16 @@ DatiRiepilogo DatiRiepilogoDi(const DatiFattura& d) {
     return r;
 }
 
-QStringList VerificaFattura(const DatiFattura& d, const TabellaCodiciIva& codici) {
+namespace {
+
+// The summary has four header slots: a fifth code (stamp duty included) cannot be stored.
+void verificaRiepilogoFattura(const Riepilogo& r) {
+    if (r.codiciInEccesso || r.righe.size() > 4)
+        throw EKvaValidation("Errore: il riepilogo iva della fattura supera le quattro righe (bolli compresi)");
+}
+
+// The checks of the rows and header; the warnings to show.
+QStringList verificaDatiFattura(const DatiFattura& d, const TabellaCodiciIva& codici) {
     QStringList avvisi;
     for (int i = 0; i < d.righe.rowCount(); ++i) {
         if (d.righe.value(i, "quantita").isNull()) continue;
@@ -249,9 +258,14 @@ QStringList VerificaFattura(const DatiFattura& d, const TabellaCodiciIva& codici
         {"codice_modalita_pagamento", "Errore: Inserire le modalità di pagamento"}};
     for (const auto& [campo, messaggio] : obbligatori)
         if (vuoto(t.value(0, campo))) throw EKvaValidation(QString::fromUtf8(messaggio));
-    const Riepilogo r = CalcolaRiepilogoIva(DatiRiepilogoDi(d), codici);
-    if (r.codiciInEccesso || r.righe.size() > 4)
-        throw EKvaValidation("Errore: il riepilogo iva della fattura supera le quattro righe (bolli compresi)");
+    return avvisi;
+}
+
+}  // namespace
+
+QStringList VerificaFattura(const DatiFattura& d, const TabellaCodiciIva& codici) {
+    const QStringList avvisi = verificaDatiFattura(d, codici);
+    verificaRiepilogoFattura(CalcolaRiepilogoIva(DatiRiepilogoDi(d), codici));
     return avvisi;
 }
 
@@ -282,8 +296,10 @@ void ScriviTotaliTestata(DatiFattura& d, const Riepilogo& riepilogo) {
 }
 
 QVariant SalvaFattura(Connection& db, DatiFattura& d, const TabellaCodiciIva& codici) {
-    VerificaFattura(d, codici);
-    ScriviTotaliTestata(d, CalcolaRiepilogoIva(DatiRiepilogoDi(d), codici));
+    verificaDatiFattura(d, codici);
+    const Riepilogo riepilogo = CalcolaRiepilogoIva(DatiRiepilogoDi(d), codici);
+    verificaRiepilogoFattura(riepilogo);
+    ScriviTotaliTestata(d, riepilogo);
     DatiFattura* dati = &d;
     gestione::SalvataggioGestione s;
     s.aggiungi(gestione::parteRowSet("testata", &d.testata, sqlTestataFattura()));

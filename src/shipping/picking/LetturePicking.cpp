@@ -185,13 +185,15 @@ int CreaPacking(Connection& db, int idPicking, std::optional<int> idOrdineRigaFo
     return id;
 }
 
-bool PackingSpedita(Connection& db, int idPacking) {
-    return db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM packing WHERE id_packing = :packing"
-                           " AND id_ddt_uscita IS NOT NULL)"
-                           " OR EXISTS (SELECT 1 FROM movimenti_magazzino WHERE id_packing = :packing"
-                           " AND id_ddt_uscita IS NOT NULL)",
-                           {{"packing", idPacking}});
+bool PackingSpedite(Connection& db, const QVariantList& packing) {
+    if (packing.isEmpty()) return false;
+    return db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM packing k WHERE k.id_packing = ANY(CAST(:p AS integer[]))"
+                           " AND (k.id_ddt_uscita IS NOT NULL OR EXISTS (SELECT 1 FROM movimenti_magazzino m"
+                           " WHERE m.id_packing = k.id_packing AND m.id_ddt_uscita IS NOT NULL)))",
+                           {{"p", packing}});
 }
+
+bool PackingSpedita(Connection& db, int idPacking) { return PackingSpedite(db, {idPacking}); }
 
 void EliminaPacking(Connection& db, int idPacking) {
     UnitOfWork uow(db);

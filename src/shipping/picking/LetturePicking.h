@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Decimal.h"
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <optional>
 
@@ -27,6 +28,8 @@ int CreaPacking(Connection& db, int idPicking, std::optional<int> idOrdineRigaFo
 
 // True when the packing has gone on an outgoing DDT (its own or one of its movements').
 bool PackingSpedita(Connection& db, int idPacking);
+// True when any of these packings has.
+bool PackingSpedite(Connection& db, const QVariantList& packing);
 
 // One unit of work: the packing's movements, its picks' link, its rows and the packing.
 // A shipped packing is refused with "La Packing " + id + " è stata spedita".

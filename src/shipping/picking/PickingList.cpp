@@ -1,4 +1,5 @@
 #include "shipping/picking/PickingList.h"
+#include "shipping/picking/LetturePicking.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include <QSet>
@@ -50,15 +51,6 @@ QVariantList pickingInteri(const RowSet& righe, const QString& campo) {
         }
     }
     return out;
-}
-
-// A packing counts as delivered when it, or one of its movements, has an outgoing DDT.
-bool pickingPackingConsegnate(Connection& db, const QVariantList& packing) {
-    if (packing.isEmpty()) return false;
-    return db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM packing k WHERE k.id_packing = ANY(CAST(:p AS integer[]))"
-                           " AND (k.id_ddt_uscita IS NOT NULL OR EXISTS (SELECT 1 FROM movimenti_magazzino m"
-                           " WHERE m.id_packing = k.id_packing AND m.id_ddt_uscita IS NOT NULL)))",
-                           {{"p", packing}});
 }
 
 // The movement of one pick on one side of its packing's "800" pair: out of the
@@ -120,7 +112,7 @@ void pickingEliminaPrelievi(Connection& db, int idPicking, const QVariant& artic
     UnitOfWork uow(db);
     const RowSet prelievi = pickingPrelieviScelti(db, idPicking, articolo, revisione, dataOra);
     const QVariantList packing = pickingInteri(prelievi, "id_packing");
-    if (pickingPackingConsegnate(db, packing)) throw EKvaValidation(ErroreConsegnaPrelievi);
+    if (PackingSpedite(db, packing)) throw EKvaValidation(ErroreConsegnaPrelievi);
     QStringList righe;
     for (int r = 0; r < prelievi.rowCount(); ++r) {
         righe << prelievi.at(r, "riga").asString();
@@ -327,7 +319,7 @@ void EliminaPicking(Connection& db, int idPicking) {
                  " WHERE id_picking_list = :id AND id_packing IS NOT NULL",
                  id),
         "id_packing");
-    if (pickingPackingConsegnate(db, packing)) throw EKvaValidation(ErroreConsegnaPicking);
+    if (PackingSpedite(db, packing)) throw EKvaValidation(ErroreConsegnaPicking);
     const Params p{{"p", packing}};
     db.exec("DELETE FROM movimenti_magazzino WHERE id_packing = ANY(CAST(:p AS integer[]))", p);
     db.exec("UPDATE prelievi_x_picking_list SET id_packing = NULL WHERE id_picking_list = :id", id);
