@@ -134,11 +134,16 @@ void SbloccaDDT(Connection& db, int idDDT) {
         if (fatture.at(r, "n").asInteger() > 0)
             throw EKvaError("Impossibile annullare/modificare il DDT perchè già fatturato con la fattura N°" +
                             fatture.at(r, "numero_fattura").asString());
+    // Cancelled lines of the order rows the note ships (split rows share
+    // their first row's rif_riga), and the lines its own unlink cancelled.
     const RowSet annullate = db.query(
         "SELECT o.id_ordine_cliente, count(*) AS n FROM ordini_clienti_righe o"
-        " WHERE o.stato_riga = 2 AND (o.id_ordine_cliente, o.rif_riga) IN"
-        "  (SELECT id_ordine_cliente, ordine_cliente_numero_riga FROM ddt_uscita_righe_in_corso)"
-        " GROUP BY o.id_ordine_cliente ORDER BY o.id_ordine_cliente");
+        " WHERE o.stato_riga = 2 AND (o.id_ddt_uscita_annullamento = :id OR (o.id_ordine_cliente, o.rif_riga) IN"
+        "  (SELECT l.id_ordine_cliente, l.rif_riga FROM ddt_uscita_righe_in_corso w"
+        "   JOIN ordini_clienti_righe l ON l.id_ordine_cliente = w.id_ordine_cliente"
+        "    AND l.numero_riga = w.ordine_cliente_numero_riga))"
+        " GROUP BY o.id_ordine_cliente ORDER BY o.id_ordine_cliente",
+        {{"id", idDDT}});
     for (int r = 0; r < annullate.rowCount(); ++r)
         if (annullate.at(r, "n").asInteger() > 0)
             throw EKvaError("Impossibile annullare/modificare il DDT:\rLa DDT è associata all' Ordine Cliente " +
@@ -241,7 +246,7 @@ RowSet ddtLeggiRigheInCorso(Connection& db, const OpzioniLista& o) {
         "  COALESCE(o.generato_da_ddt, false) AS generato_da_ddt, r.prezzo_listino, r.sconto_1, r.sconto_2,"
         "  r.sconto_3, r.sconto_4, r.magazzino_provenienza, r.codice_unita_misura,"
         "  COALESCE(c.tracciabile, false) AS tracciabile, COALESCE(c.genera_sn, false) AS genera_sn,"
-        "  r.posizione_riga_aggiuntiva, sum(r.quantita) AS quantita, g.quantita AS quantita_ordine,"
+        "  r.posizione_riga_aggiuntiva, sum(r.quantita) AS quantita, g.quantita + x.aperta AS quantita_ordine,"
         "  g.codice_articolo AS codice_articolo_ordine,"
         "  CASE WHEN COALESCE(r.posizione_riga_aggiuntiva, 0) = 0 THEN 1 ELSE 0 END AS immagine_riga"
         " FROM ddt_uscita_righe_in_corso r"
@@ -251,11 +256,23 @@ RowSet ddtLeggiRigheInCorso(Connection& db, const OpzioniLista& o) {
         // The order row, unless another note fulfilled it.
         " LEFT JOIN ordini_clienti_righe_raggruppate g ON g.id_ordine_cliente = r.id_ordine_cliente"
         "  AND g.numero_riga = r.ordine_cliente_numero_riga AND (g.id_ddt_uscita IS NULL OR g.id_ddt_uscita = :id)"
+        // The open rows the save folds into it: a stored note may raise its
+        // row up to what is still open of the same order row.
+        " LEFT JOIN LATERAL (SELECT COALESCE(sum(s.quantita), 0) AS aperta FROM ordini_clienti_righe l"
+        "  JOIN ordini_clienti_righe s ON s.id_ordine_cliente = l.id_ordine_cliente"
+        "   AND s.numero_riga <> l.numero_riga AND s.stato_riga = 0"
+        "   AND s.rif_riga IS NOT DISTINCT FROM l.rif_riga AND s.codice_articolo IS NOT DISTINCT FROM l.codice_articolo"
+        "   AND s.revisione_articolo IS NOT DISTINCT FROM l.revisione_articolo"
+        "   AND s.prezzo_unitario IS NOT DISTINCT FROM l.prezzo_unitario"
+        "   AND s.sconto_1 IS NOT DISTINCT FROM l.sconto_1 AND s.sconto_2 IS NOT DISTINCT FROM l.sconto_2"
+        "   AND s.sconto_3 IS NOT DISTINCT FROM l.sconto_3 AND s.sconto_4 IS NOT DISTINCT FROM l.sconto_4"
+        "  WHERE l.id_ordine_cliente = g.id_ordine_cliente AND l.numero_riga = g.numero_riga"
+        "   AND (l.stato_riga = 0 OR l.id_ddt_uscita = :id)) x ON true"
         " WHERE (r.id_ddt_uscita IS NULL OR r.id_ddt_uscita = :id)"
         " GROUP BY r.codice_articolo, r.revisione_articolo, 3, r.id_ordine_cliente, r.ordine_cliente_numero_riga,"
         "  r.id_ordine_fornitore, r.ordine_fornitore_numero_riga, o.generato_da_ddt, r.prezzo_listino, r.sconto_1,"
         "  r.sconto_2, r.sconto_3, r.sconto_4, r.magazzino_provenienza, r.codice_unita_misura, c.tracciabile,"
-        "  c.genera_sn, r.posizione_riga_aggiuntiva, g.id_ordine_cliente, g.quantita, g.codice_articolo,"
+        "  c.genera_sn, r.posizione_riga_aggiuntiva, g.id_ordine_cliente, g.quantita, x.aperta, g.codice_articolo,"
         "  g.descrizione_riga"
         " ORDER BY (r.id_ordine_cliente IS NOT NULL AND NOT COALESCE(o.generato_da_ddt, false)),"
         "  r.id_ordine_cliente, r.ordine_cliente_numero_riga, r.posizione_riga_aggiuntiva, r.codice_articolo",

@@ -1,5 +1,6 @@
 #include "shipping/ddt/MovimentiSpedizione.h"
 #include "db/Connection.h"
+#include "db/Errors.h"
 #include "shared_units/KvaDBUtils.h"
 #include "stock/Movimenti.h"
 
@@ -64,10 +65,19 @@ void ScriviMovimenti(Connection& db, const DatiDDT& ddt) {
     }
 }
 
+QString MagazzinoAttesaSpedizione(Connection& db) {
+    const QVariant flaggato = db.scalarValue("SELECT codice_magazzino FROM magazzini WHERE magazzino_attesa_spedizione"
+                                             " ORDER BY codice_magazzino LIMIT 1");
+    return flaggato.isNull() ? QStringLiteral("AS00") : flaggato.toString();
+}
+
 void ScaricaPacking(Connection& db, const DatiDDT& ddt, int idPacking) {
     const QVariant spedita =
         db.scalarValue("SELECT id_ddt_uscita FROM packing WHERE id_packing = :id FOR UPDATE", {{"id", idPacking}});
-    if (!spedita.isNull()) return;
+    if (!spedita.isNull()) {
+        if (spedita.toInt() == ddt.idDDT) return;
+        throw EKvaError(PackingGiaInserita + ": " + QString::number(idPacking));
+    }
     const int testata = KvaDBUtils::GetNextIdMovimento(db);
     db.exec(SqlDinamico(QStringLiteral(
                 "INSERT INTO movimenti_magazzino (codice_articolo, data_e_ora, codice_causale, codice_magazzino,"
@@ -79,7 +89,7 @@ void ScaricaPacking(Connection& db, const DatiDDT& ddt, int idPacking) {
                         .arg(movspedDataOra)),
             {{"data", ddt.dataBolla},
              {"causale", ddt.codiceCausale},
-             {"magazzino", MagazzinoPacking},
+             {"magazzino", MagazzinoAttesaSpedizione(db)},
              {"testata", testata},
              {"ddt", ddt.idDDT},
              {"soggetto", ddt.codiceSoggetto},

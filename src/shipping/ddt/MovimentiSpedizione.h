@@ -8,11 +8,16 @@ class Connection;
 
 // The stock movements of an outgoing delivery note: one row out of the source
 // warehouse per working row (and one into the destination under a transfer
-// causal), the goods of each shipped packing out of "AS00", and their undo.
-// Everything runs in the caller's unit of work.
+// causal), the goods of each shipped packing out of the warehouse awaiting
+// shipment, and their undo. Everything runs in the caller's unit of work.
 namespace movimenti_spedizione {
 
-inline const QString MagazzinoPacking = QStringLiteral("AS00");
+inline const QString PackingGiaInserita = QStringLiteral("Attenzione packing già inserita");
+
+// Where packed goods wait for their delivery note: the warehouse flagged
+// `magazzino_attesa_spedizione` (the first by code), "AS00" when none is.
+// Every writer of packings and the note's unload use this one.
+QString MagazzinoAttesaSpedizione(Connection& db);
 
 // What every movement of one save shares.
 struct DatiDDT {
@@ -38,9 +43,10 @@ void InserisciMovimento(Connection& db, const DatiDDT& ddt, const Movimento& m);
 
 // Every movement of the note from the working table ddt_uscita_righe_in_corso.
 void ScriviMovimenti(Connection& db, const DatiDDT& ddt);
-// The goods of one packing out of "AS00" under a header of their own; the
-// packing gets the note and the delivery time, its serials become delivered.
-// A packing already shipped is left alone.
+// The goods of one packing out of the awaiting-shipment warehouse under a
+// header of their own; the packing gets the note and the delivery time, its
+// serials become delivered. A packing this note ships already is left alone;
+// one shipped by another note refuses the save.
 void ScaricaPacking(Connection& db, const DatiDDT& ddt, int idPacking);
 
 // Undo: the packings of the note are released, their serials are no longer

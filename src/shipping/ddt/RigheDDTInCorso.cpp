@@ -128,7 +128,7 @@ void RigheDDTInCorso::caricaDaDDT(int idDDT) {
              " sconto_1, posizione_riga_aggiuntiva, sconto_2, sconto_3, sconto_4)"
              " SELECT r.id_ddt_uscita, r.riga, r.codice_articolo, r.codice_unita_misura, r.revisione_articolo,"
              "  r.quantita, r.prezzo_listino, r.magazzino_provenienza, r.descrizione_riga, r.id_ordine_cliente,"
-             "  r.id_ordine_fornitore, oc.rif_riga, ofr.rif_riga, r.sconto_1, r.posizione_riga_aggiuntiva,"
+             "  r.id_ordine_fornitore, oc.numero_riga, ofr.rif_riga, r.sconto_1, r.posizione_riga_aggiuntiva,"
              "  r.sconto_2, r.sconto_3, r.sconto_4"
              " FROM ddt_uscita_righe r"
              " LEFT JOIN ordini_clienti_righe oc ON oc.id_ordine_cliente = r.id_ordine_cliente"

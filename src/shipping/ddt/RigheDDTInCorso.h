@@ -55,7 +55,9 @@ public:
     // Links every row of the article without order to that order row.
     int associaOrdineArticolo(const QString& codiceArticolo, int idOrdine, int numeroRiga);
 
-    // Refills the table with the stored rows and packing rows of a note.
+    // Refills the table with the stored rows and packing rows of a note. A
+    // stored row keeps the order row it fulfilled (its own split row, which
+    // the next save folds back when the rest is still open).
     void caricaDaDDT(int idDDT);
 
 private:

@@ -176,6 +176,17 @@ bool Controlla(Connection& db, RowSet& testata) {
 
 // ---- steps ---------------------------------------------------------------------------------
 
+void ControllaPackingSpedite(Contesto& c) {
+    const RowSet spedite = c.db.query(
+        "SELECT id_packing, id_ddt_uscita FROM packing WHERE id_packing IN"
+        " (SELECT id_packing FROM ddt_uscita_righe_in_corso) ORDER BY id_packing FOR UPDATE");
+    for (int r = 0; r < spedite.rowCount(); ++r) {
+        const QVariant ddt = spedite.value(r, "id_ddt_uscita");
+        if (!ddt.isNull() && ddt.toInt() != c.idDDT)
+            throw EKvaError(movimenti_spedizione::PackingGiaInserita + ": " + spedite.at(r, "id_packing").asString());
+    }
+}
+
 void StornaRigheOrdine(Contesto& c) {
     const RowSet righe = c.db.query(
         "SELECT w.id_ordine_cliente, w.ordine_cliente_numero_riga, w.magazzino_provenienza, w.quantita"
@@ -199,6 +210,7 @@ void StornaRigheOrdine(Contesto& c) {
                                 {"stato_riga", 2},
                                 {"data_operazione", c.dataBolla},
                                 {"descrizione_aggiuntiva_fattura", testo},
+                                {"id_ddt_uscita_annullamento", c.idDDT},
                                 {"id_ddt_uscita", QVariant()},
                                 {"riga_ddt_uscita", QVariant()},
                                 {"codice_magazzino", QVariant()}});
@@ -400,7 +412,8 @@ void salvddtDividiRigaOrdine(Contesto& c, const RowSet& righe, int r) {
                             {"data_operazione", c.dataBolla},
                             {"id_ddt_uscita", c.idDDT},
                             {"riga_ddt_uscita", i},
-                            {"codice_magazzino", righe.value(r, "magazzino_provenienza")}});
+                            {"codice_magazzino", righe.value(r, "magazzino_provenienza")},
+                            {"id_ddt_uscita_annullamento", QVariant()}});
     salvddtCollegaRigaDDT(c.db, c.idDDT, i, ordine, m + 1);
 }
 
@@ -410,20 +423,30 @@ void EvadiOrdini(Contesto& c) {
     const RowSet righe = c.db.query("SELECT * FROM ddt_uscita_righe WHERE id_ddt_uscita = :ddt"
                                     " AND COALESCE(codice_articolo, '') <> '' ORDER BY riga",
                                     {{"ddt", c.idDDT}});
+    // Several rows of the note on one order row fulfil it by their sum: each
+    // but the last takes its own split row, the last closes what is left (or
+    // splits too when the sum stays below the order).
+    QHash<std::pair<int, int>, int> ultimaSullaRiga;
+    for (int r = 0; r < righe.rowCount(); ++r)
+        if (!righe.value(r, "id_ordine_cliente").isNull())
+            ultimaSullaRiga[{righe.at(r, "id_ordine_cliente").asInteger(),
+                             righe.at(r, "ordine_cliente_numero_riga").asInteger()}] = r;
     for (int r = 0; r < righe.rowCount(); ++r) {
         if (righe.value(r, "id_ordine_cliente").isNull()) {
             if (c.causale.attiva()) salvddtAggiungiRigaOrdine(c, righe, r, salvddtOrdineGenerato(c), 0);
             continue;
         }
+        const std::pair<int, int> rigaOrdine{righe.at(r, "id_ordine_cliente").asInteger(),
+                                             righe.at(r, "ordine_cliente_numero_riga").asInteger()};
         const RowSet ordine = c.db.query("SELECT quantita, stato_riga, id_ddt_uscita FROM ordini_clienti_righe"
                                          " WHERE id_ordine_cliente = :o AND numero_riga = :n",
-                                         {{"o", righe.value(r, "id_ordine_cliente")},
-                                          {"n", righe.value(r, "ordine_cliente_numero_riga")}});
+                                         {{"o", rigaOrdine.first}, {"n", rigaOrdine.second}});
         if (ordine.isEmpty()) continue;
         // A row another note fulfilled in the meantime is not taken over.
         const QVariant altra = ordine.value(0, "id_ddt_uscita");
         if (!altra.isNull() && altra.toInt() != c.idDDT) throw EKvaError(ErroreEvasione);
-        if (righe.at(r, "quantita").asDecimal() >= ordine.at(0, "quantita").asDecimal())
+        const bool ultima = ultimaSullaRiga.value(rigaOrdine) == r;
+        if (ultima && righe.at(r, "quantita").asDecimal() >= ordine.at(0, "quantita").asDecimal())
             salvddtEvadiRigaOrdine(c, righe, r);
         else
             salvddtDividiRigaOrdine(c, righe, r);
@@ -438,6 +461,7 @@ void VerificaEvasioneOrdine(Contesto& c) {
 void Salva(UnitOfWork& uow, RowSet& testata, bool scollegaOrdini) {
     Connection& db = uow.db();
     Contesto c = contestoDa(db, testata, scollegaOrdini);
+    ControllaPackingSpedite(c);
     c.idEvasione = db.scalar<int>("SELECT nextval('id_evasione_seq')::integer");
     if (c.scollegaOrdini) {
         salvddtBloccaOrdini(db, c.idDDT);
@@ -492,6 +516,13 @@ void salvddtAnnulla(Connection& db, int idDDT, QVariantList* svuotati) {
 
 }  // namespace
 
-void AnnullaEffettiDDT(Connection& db, int idDDT) { salvddtAnnulla(db, idDDT, nullptr); }
+void AnnullaEffettiDDT(Connection& db, int idDDT) {
+    salvddtAnnulla(db, idDDT, nullptr);
+    // Lines the note's unlink cancelled are open again; the compaction that
+    // follows the delete merges them back into the line they came from.
+    db.exec("UPDATE ordini_clienti_righe SET stato_riga = 0, id_ddt_uscita_annullamento = NULL"
+            " WHERE id_ddt_uscita_annullamento = :ddt AND stato_riga = 2",
+            {{"ddt", idDDT}});
+}
 
 }  // namespace salvataggio_ddt

@@ -55,6 +55,9 @@ inline const QString ErroreEvasione = QStringLiteral(
 
 // ---- steps of the unit of work -------------------------------------------------------------
 
+// Locks the packings of the working table; one another note ships already
+// refuses the save.
+void ControllaPackingSpedite(Contesto& c);
 void StornaRigheOrdine(Contesto& c);
 void RiservaNumeroOrdine(Contesto& c);
 void ScriviTestata(Contesto& c);
@@ -67,7 +70,7 @@ void VerificaEvasioneOrdine(Contesto& c);
 void Salva(UnitOfWork& uow, RowSet& testata, bool scollegaOrdini);
 
 // What a stored note wrote, undone: packings, serials, movements, stored
-// rows, order fulfilment.
+// rows, order fulfilment; the order lines its unlink cancelled are open again.
 void AnnullaEffettiDDT(Connection& db, int idDDT);
 
 }  // namespace salvataggio_ddt

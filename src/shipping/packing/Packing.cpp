@@ -1,6 +1,7 @@
 #include "shipping/packing/Packing.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "shipping/ddt/MovimentiSpedizione.h"
 #include "stock/Movimenti.h"
 #include <QSet>
 
@@ -212,6 +213,7 @@ void scriviMovimenti(Connection& db, const RowSet& testata, const RowSet& righe)
     const int id = testata.at(0, "id_packing").asInteger();
     db.exec("DELETE FROM movimenti_magazzino WHERE id_packing = :p AND codice_causale = :c",
             {{"p", id}, {"c", CausaleTrasferimento}});
+    const QString attesa = movimenti_spedizione::MagazzinoAttesaSpedizione(db);
     for (int r = 0; r < righe.rowCount(); ++r) {
         movimenti::RigaMovimento m;
         m.codiceArticolo = righe.at(r, "codice_articolo").asString();
@@ -228,7 +230,7 @@ void scriviMovimenti(Connection& db, const RowSet& testata, const RowSet& righe)
         m.codiceMagazzino = righe.at(r, "magazzino_provenienza").asString();
         m.quantita = Decimal(0) - q;
         const qint64 uscita = movimenti::inserisciMovimento(db, m);
-        m.codiceMagazzino = MagazzinoSpedizione;
+        m.codiceMagazzino = attesa;
         m.quantita = q;
         const qint64 entrata = movimenti::inserisciMovimento(db, m);
         db.exec("UPDATE movimenti_magazzino SET id_packing = :p WHERE id_movimento_magazzino IN (:u, :e)",

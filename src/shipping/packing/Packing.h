@@ -10,13 +10,12 @@
 class Connection;
 
 // Packings: goods made ready for one subject, moved at each save from their
-// source warehouses into the shipping warehouse "AS00" (causal "996"), with
+// source warehouses into the warehouse awaiting shipment (causal "996"), with
 // their serial numbers linked to the packing. The rows are addressed by their
 // own key id_riga_packing, so two equal rows are edited apart.
 namespace packing {
 
 inline constexpr int NuovoId = 999999999;
-inline const QString MagazzinoSpedizione = QStringLiteral("AS00");
 inline const QString CausaleTrasferimento = QStringLiteral("996");
 
 // The packing's causal: its side and what it does to stock.
@@ -53,7 +52,8 @@ void valida(Connection& db, const RowSet& testata, const RowSet& righe);
 void SganciaSeriali(Connection& db, int idPacking);
 // Serials of the stored rows join this packing unless a higher-numbered one holds them.
 void AgganciaSeriali(Connection& db, int idPacking);
-// Replaces the packing's "996" movements: a pair per row out of its source warehouse into "AS00".
+// Replaces the packing's "996" movements: a pair per row out of its source warehouse into the
+// warehouse awaiting shipment.
 void scriviMovimenti(Connection& db, const RowSet& testata, const RowSet& righe);
 // Checks, then one unit of work: number (id_packing_seq for a new packing), serials
 // unlinked, header and rows written, serials linked, movements. Returns the number;

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "shared_units/KvaDBUtils.h"
+#include "shipping/ddt/MovimentiSpedizione.h"
 
 #include <QFile>
 #include <QLocale>
@@ -143,14 +144,6 @@ bool packingHaMerceDaMuovere(Connection& db, int idPacking) {
                            {{"packing", idPacking}});
 }
 
-QString packingMagazzinoAttesa(Connection& db) {
-    const RowSet r = db.query("SELECT codice_magazzino FROM magazzini WHERE magazzino_attesa_spedizione"
-                              " ORDER BY codice_magazzino LIMIT 1");
-    if (r.isEmpty())
-        throw EKvaError(QStringLiteral("Errore: non è definito un magazzino di attesa spedizione"));
-    return r.at(0, "codice_magazzino").asString();
-}
-
 }  // namespace
 
 int CreaPacking(Connection& db, int idPicking, std::optional<int> idOrdineRigaFocalizzata,
@@ -177,7 +170,7 @@ int CreaPacking(Connection& db, int idPicking, std::optional<int> idOrdineRigaFo
             " WHERE p.id_packing = :packing ORDER BY p.data_ora_prelievo, p.codice_articolo",
             {{"packing", id}});
     if (packingHaMerceDaMuovere(db, id)) {
-        const QString attesa = packingMagazzinoAttesa(db);
+        const QString attesa = movimenti_spedizione::MagazzinoAttesaSpedizione(db);
         packingScriviMovimenti(db, id, attesa, true);
         packingScriviMovimenti(db, id, attesa, false);
     }

@@ -98,9 +98,9 @@ TEST_F(RigheInCorsoTest, CaricaDaDDTRigheDigitateEPacking) {
                                 " posizione_riga_aggiuntiva, prezzo_listino::text, descrizione_riga"
                                 " FROM ddt_uscita_righe_in_corso ORDER BY codice_articolo");
     ASSERT_EQ(r.rowCount(), 2);
-    // The typed row: its order row number is the linked line's rif_riga.
+    // The typed row keeps the line it fulfilled, not that line's first row (rif_riga 7).
     EXPECT_EQ(r.at(0, "codice_articolo").asString(), "A");
-    EXPECT_EQ(r.at(0, "ordine_cliente_numero_riga").asInteger(), 7);
+    EXPECT_EQ(r.at(0, "ordine_cliente_numero_riga").asInteger(), 1);
     // The packing row: price and description of the order line, no position.
     EXPECT_EQ(r.at(1, "id_packing").asInteger(), 70);
     EXPECT_EQ(r.at(1, "posizione_riga_aggiuntiva").asInteger(), 0);

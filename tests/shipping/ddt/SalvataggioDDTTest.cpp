@@ -1,9 +1,11 @@
 #include "core/Dialoghi.h"
 #include "db/Connection.h"
+#include "shipping/ddt/DDTUscita.h"
 #include "shipping/ddt/DDTUscitaTestComune.h"
 #include "shipping/ddt/MovimentiSpedizione.h"
 #include "shipping/ddt/RigheDDTInCorso.h"
 #include "shipping/ddt/SalvataggioDDT.h"
+#include "shipping/packing/Packing.h"
 #include <QThread>
 #include <atomic>
 #include <thread>
@@ -46,11 +48,11 @@ protected:
         return t;
     }
     void riga(const QString& articolo, int quantita, QVariant ordine = {}, QVariant numero = {},
-              QVariant packing = {}) {
+              QVariant packing = {}, const QString& magazzino = "MA") {
         lavoro_->inserisci({{"codice_articolo", articolo},
                             {"quantita", quantita},
                             {"prezzo_listino", 5},
-                            {"magazzino_provenienza", "MA"},
+                            {"magazzino_provenienza", magazzino},
                             {"descrizione_riga", articolo},
                             {"sconto_1", 10},
                             {"id_ordine_cliente", ordine},
@@ -482,4 +484,166 @@ TEST_F(SalvataggioDDTTest, CompattazioneTieneSeparateLeRevisioni) {
                     " (5, 4, 3, 'A', 1, 2, 5, 0), (5, 5, 3, 'A', NULL, 3, 5, 0), (5, 6, 3, 'A', 1, 1, 5, 0);"
                     "SELECT compatta_righe_ordini();");
     EXPECT_EQ(righeOrdine(5), "1:5:0:/ 2:5:0:/ 3:13:0:/ 4:3:0:/");
+}
+
+// Two stations dropped the same ready packing: the second save waits for the
+// first on the packing's row, then is refused whole.
+TEST_F(SalvataggioDDTTest, UnaPackingGiaSpeditaDaUnAltraDDTRifiutaIlSalvataggio) {
+    db().execScript("INSERT INTO packing (id_packing, codice_soggetto) VALUES (70, 'C1');"
+                    "INSERT INTO packing_righe (id_packing, codice_articolo, quantita_prelevata, id_ordine_cliente,"
+                    "  riga_ordine_cliente) VALUES (70, 'A', 4, 5, 3);");
+    auto altra = altraConnessione();
+    RigheDDTInCorso lavoroAltro(*altra);
+    lavoroAltro.crea();
+    lavoroAltro.inserisci({{"codice_articolo", "A"}, {"quantita", 4}, {"magazzino_provenienza", "MA"},
+                           {"id_ordine_cliente", 5}, {"ordine_cliente_numero_riga", 3}, {"id_packing", 70},
+                           {"posizione_riga_aggiuntiva", 0}});
+    riga("A", 4, 5, 3, 70);
+    RowSet t1 = testata(1), t2 = testata(2);
+    const bool scollega = sd::Controlla(db(), t1);
+    UnitOfWork primo(db());
+    sd::Salva(primo, t1, scollega);
+    const int pidAltra = altra->scalar<int>("SELECT pg_backend_pid()");
+    std::string errore;
+    std::thread secondo([&] {
+        try {
+            salva(t2, altra.get());
+        } catch (const std::exception& e) {
+            errore = e.what();
+        }
+    });
+    // The second save waits on the packing's row until the first commits.
+    bool inAttesa = false;
+    for (int i = 0; i < 500 && !inAttesa; ++i) {
+        inAttesa = db().scalar<bool>("SELECT cardinality(pg_blocking_pids(:pid)) > 0", {{"pid", pidAltra}});
+        if (!inAttesa) QThread::msleep(20);
+    }
+    EXPECT_TRUE(inAttesa);
+    primo.commit();
+    secondo.join();
+    EXPECT_EQ(QString::fromStdString(errore), "Attenzione packing già inserita: 70");
+    EXPECT_EQ(conta("SELECT count(*) FROM ddt_uscita"), 1);
+    EXPECT_EQ(righeDDT(1), "1:A:4>5/4");
+    EXPECT_EQ(conta("SELECT count(*) FROM ddt_uscita_righe"), 1);
+    EXPECT_EQ(conta("SELECT count(DISTINCT id_movimento_interno) FROM movimenti_magazzino WHERE id_packing = 70"), 1);
+    EXPECT_EQ(righeOrdine(5), "1:5:0:/ 2:5:0:/ 3:6:0:/ 4:4:1:1/1");
+    EXPECT_EQ(conta("SELECT count(*) FROM ordini_clienti"), 1);
+}
+
+// Rows of one note on one order row fulfil it by their sum, in any order,
+// and a second save leaves the same result.
+TEST_F(SalvataggioDDTTest, PiuRigheSullaStessaRigaOrdineLaEvadonoPerSomma) {
+    db().exec("INSERT INTO magazzini (codice_magazzino, nome_magazzino, magazzino_stoccaggio) VALUES ('MB', 'B', true)");
+    struct Caso { QList<std::pair<QString, int>> righe; int evaso, aperto; };
+    for (const Caso& caso : {Caso{{{"MA", 10}, {"MB", 2}}, 12, 0}, Caso{{{"MB", 2}, {"MA", 10}}, 12, 0},
+                             Caso{{{"MA", 3}, {"MB", 2}}, 5, 5}, Caso{{{"MB", 2}, {"MA", 3}}, 5, 5}}) {
+        SCOPED_TRACE(QString("%1 %2").arg(caso.righe[0].first).arg(caso.righe[0].second).toStdString());
+        db().execScript("DELETE FROM ordini_clienti; DELETE FROM movimenti_magazzino; DELETE FROM ddt_uscita;");
+        ordine(5, "R5", QDate(2031, 3, 1), {{"A", 5}, {"B", 5}, {"A", 10}});
+        lavoro_->svuota();
+        for (const auto& [magazzino, q] : caso.righe) riga("A", q, 5, 3, {}, magazzino);
+        RowSet t = testata(1);
+        for (int volta = 0; volta < 2; ++volta) {
+            if (volta == 1) ricarica(1);
+            salva(t);
+            EXPECT_EQ(conta("SELECT COALESCE(sum(quantita), 0)::int FROM ordini_clienti_righe"
+                            " WHERE rif_riga = 3 AND stato_riga = 1 AND id_ddt_uscita = 1"),
+                      caso.evaso);
+            EXPECT_EQ(conta("SELECT COALESCE(sum(quantita), 0)::int FROM ordini_clienti_righe"
+                            " WHERE rif_riga = 3 AND stato_riga = 0"),
+                      caso.aperto);
+            EXPECT_EQ(conta("SELECT -sum(quantita_movimento)::int FROM movimenti_magazzino"), caso.evaso);
+        }
+    }
+}
+
+// A stored partial note: confirmed again unchanged after another note
+// fulfilled the rest, or raised within what the order row still holds.
+TEST_F(SalvataggioDDTTest, DDTParzialeRisalvataOAumentata) {
+    RowSet t1 = testata(1);
+    riga("A", 4, 5, 3);
+    salva(t1);
+    lavoro_->svuota();
+    RowSet t2 = testata(2);
+    riga("A", 6, 5, 3);
+    salva(t2);
+    const QString dopoLeDue = righeOrdine(5);
+    EXPECT_EQ(dopoLeDue, "1:5:0:/ 2:5:0:/ 3:6:1:2/1 4:4:1:1/1");
+    ricarica(1);
+    ddt_uscita::SbloccaDDT(db(), 1);
+    salva(t1);
+    EXPECT_EQ(righeOrdine(5), dopoLeDue);
+    EXPECT_EQ(righeDDT(1), "1:A:4>5/4");
+    EXPECT_EQ(movimenti(1), "MA:-4:VEN");
+    EXPECT_EQ(movimenti(2), "MA:-6:VEN");
+
+    // Alone on the order row: 4 -> 8 of 10 is taken, 4 -> 11 is over the order.
+    struct Caso { int quantita; const char* ordine; const char* movimenti; const char* errore; };
+    for (const Caso& caso : {Caso{8, "1:5:0:/ 2:5:0:/ 3:2:0:/ 4:8:1:1/1", "MA:-8:VEN", ""},
+                             Caso{11, "1:5:0:/ 2:5:0:/ 3:6:0:/ 4:4:1:1/1", "MA:-4:VEN",
+                                  "Operazione fallita: Controllare Lo Stato della Riga n°2"}}) {
+        SCOPED_TRACE(caso.quantita);
+        db().execScript("DELETE FROM ordini_clienti; DELETE FROM movimenti_magazzino; DELETE FROM ddt_uscita;");
+        ordine(5, "R5", QDate(2031, 3, 1), {{"A", 5}, {"B", 5}, {"A", 10}});
+        lavoro_->svuota();
+        riga("A", 4, 5, 3);
+        RowSet t = testata(1);
+        salva(t);
+        ricarica(1);
+        ddt_uscita::SbloccaDDT(db(), 1);
+        db().exec("UPDATE ddt_uscita_righe_in_corso SET quantita = :q", {{"q", caso.quantita}});
+        QString errore;
+        try {
+            salva(t);
+        } catch (const EKvaError& e) {
+            errore = e.messaggio();
+        }
+        EXPECT_EQ(errore, caso.errore);
+        EXPECT_EQ(righeOrdine(5), caso.ordine);
+        EXPECT_EQ(movimenti(1), caso.movimenti);
+    }
+}
+
+// After "Continua e togli il collegamento con l'Ordine" the note still knows the
+// order lines it cancelled: unlocking asks for them back first, deleting the
+// note gives them back.
+TEST_F(SalvataggioDDTTest, DDTScollegataChiedeIlRipristinoEEliminataLoRestituisce) {
+    db().exec("UPDATE ordini_clienti SET codice_causale = 'PAR'");
+    RowSet t = testata(1);
+    riga("A", 4, 5, 3);
+    risposte().push(1);
+    salva(t);
+    EXPECT_EQ(righeOrdine(5), "1:5:0:/ 2:5:0:/ 3:6:0:/ 4:4:2:/");
+    ricarica(1);
+    try {
+        ddt_uscita::SbloccaDDT(db(), 1);
+        FAIL();
+    } catch (const EKvaError& e) {
+        EXPECT_EQ(e.messaggio(), "Impossibile annullare/modificare il DDT:\rLa DDT è associata all' Ordine Cliente 5"
+                                 " per il quale sono state succesivamente Annullate Righe\r"
+                                 "Procedere prima al ripristino delle righe e poi riaprire la DDT");
+    }
+    ddt_uscita::EliminaDDT(db(), 1, sd::AnnullaEffettiDDT);
+    EXPECT_EQ(righeOrdine(5), "1:5:0:/ 2:5:0:/ 3:10:0:/");
+    EXPECT_EQ(conta("SELECT count(*) FROM ordini_clienti"), 1);
+    EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino"), 0);
+}
+
+// Packed goods wait in the warehouse flagged as awaiting shipment, and the
+// note takes them out of that same warehouse.
+TEST_F(SalvataggioDDTTest, LaPackingEsceDalMagazzinoDiAttesaInCuiEEntrata) {
+    db().execScript("UPDATE magazzini SET magazzino_attesa_spedizione = false;"
+                    "INSERT INTO magazzini (codice_magazzino, nome_magazzino, magazzino_attesa_spedizione)"
+                    "  VALUES ('SP1', 'Spedizioni', true);");
+    RowSet testataPacking = packing::nuovaTestata(db());
+    RowSet righePacking = packing::leggiRighe(db(), packing::NuovoId);
+    testataPacking.setValue(0, "codice_soggetto", "C1");
+    testataPacking.setValue(0, "precarico_causale", "VEN");
+    righePacking.setValue(packing::aggiungiArticolo(db(), righePacking, "A"), "quantita_prelevata", 3);
+    const int id = packing::salva(db(), testataPacking, righePacking, true);
+    riga("A", 3, {}, {}, id);
+    RowSet t = testata(1);
+    salva(t);
+    EXPECT_EQ(movimenti(1), "SP1:-3:VEN");
+    EXPECT_EQ(conta("SELECT sum(quantita_movimento)::int FROM movimenti_magazzino WHERE codice_magazzino = 'SP1'"), 0);
 }

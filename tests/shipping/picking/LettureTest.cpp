@@ -127,12 +127,27 @@ TEST_F(LettureTest, PrelievoDelSoloLottoImpaccatoComeArticoloDelLotto) {
               2);
 }
 
+// With no warehouse flagged as awaiting shipment the goods wait in "AS00",
+// where the packing window and the delivery note look for them too.
+TEST_F(LettureTest, SenzaMagazzinoDiAttesaFlaggatoLaPackingVaInAS00) {
+    db().exec("UPDATE magazzini SET magazzino_attesa_spedizione = false");
+    leggi("ARART01", "1");
+    const int id = creaPacking();
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_magazzino WHERE id_packing = :p"
+                               " AND codice_magazzino = 'AS00' AND quantita_movimento > 0",
+                               {{"p", id}}),
+              1);
+}
+
 TEST_F(LettureTest, CreaPackingFallitaNonLasciaNulla) {
     leggi("ARART01", "1");
     EXPECT_THROW(picking::CreaPacking(db(), 1, std::nullopt, "C1"), EKvaError);   // an "Esterno" row
     EXPECT_THROW(picking::CreaPacking(db(), 1, 99, "C1"), EKvaError);
-    db().exec("UPDATE magazzini SET magazzino_attesa_spedizione = false");
-    EXPECT_THROW(creaPacking(), EKvaError);
+    db().execScript("CREATE FUNCTION rifiuta_movimenti() RETURNS trigger LANGUAGE plpgsql AS $$"
+                    " BEGIN RAISE EXCEPTION 'movimento rifiutato'; END $$;"
+                    "CREATE TRIGGER rifiuta_movimenti BEFORE INSERT ON movimenti_magazzino"
+                    "  FOR EACH ROW EXECUTE FUNCTION rifiuta_movimenti();");
+    EXPECT_THROW(creaPacking(), EDatabaseError);
     EXPECT_FALSE(db().inTransaction());
     EXPECT_EQ(conta("SELECT count(*) FROM packing"), 0);
     EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino"), 0);
