@@ -36,13 +36,10 @@ struct SlotLavoro {
     QString codice;
 };
 
-// The editor's summary and the printed one differ in a few steps, on purpose.
-enum class Copia { Editor, Stampa };
-
 // Slots 1..n in code order; the expenses go with the first row of the current
-// code (or the first row at all for an exempt customer); the editor gives
-// expenses no row took a slot of their own.
-std::vector<SlotLavoro> riempiSlot(const DatiRiepilogo& d, const Decimal& spese, Copia copia) {
+// code (or the first row at all for an exempt customer), or take a slot of
+// their own when no row took them.
+std::vector<SlotLavoro> riempiSlot(const DatiRiepilogo& d, const Decimal& spese) {
     std::vector<const RigaImporto*> ordinate;
     for (const RigaImporto& r : d.righe) ordinate.push_back(&r);
     std::stable_sort(ordinate.begin(), ordinate.end(),
@@ -53,7 +50,7 @@ std::vector<SlotLavoro> riempiSlot(const DatiRiepilogo& d, const Decimal& spese,
     for (const RigaImporto* r : ordinate) {
         const std::optional<Decimal> totale = TotaleRiga(*r);
         if (!totale) continue;
-        if (r->iva != precedente && (!precedente.isEmpty() || copia == Copia::Stampa)) slot.emplace_back();
+        if (r->iva != precedente && !precedente.isEmpty()) slot.emplace_back();
         SlotLavoro& s = slot.back();
         if ((r->iva == d.codiceIvaCorrente || d.clienteEsente) && !spesePiazzate) {
             s.importo += spese;
@@ -64,7 +61,7 @@ std::vector<SlotLavoro> riempiSlot(const DatiRiepilogo& d, const Decimal& spese,
         s.importo += *totale;
     }
     const bool conSpese = d.speseTrasporto > 0 || d.speseImballo > 0 || d.speseIncasso > 0;
-    if (copia == Copia::Editor && conSpese && !spesePiazzate && !d.clienteEsente)
+    if (conSpese && !spesePiazzate && !d.clienteEsente)
         slot.push_back({spese, d.codiceIvaCorrente});
     return slot;
 }
@@ -103,10 +100,9 @@ bool righeDaSlot(Riepilogo& esito, const std::vector<SlotLavoro>& slot, const Da
 }
 
 // The row of expenses that no slot took, under the code in force.
-RigaRiepilogo rigaSpese(const Decimal& spese, const QString& codice, const Decimal& imposta,
-                        const TabellaCodiciIva& codici) {
+RigaRiepilogo rigaSpese(const Decimal& spese, const QString& codice, const TabellaCodiciIva& codici) {
     const CodiceIva* c = codici.trova(codice);
-    return {spese, codice, imposta, c ? std::optional<Decimal>(c->aliquota) : std::nullopt,
+    return {spese, codice, Decimal(0), c ? std::optional<Decimal>(c->aliquota) : std::nullopt,
             c ? c->descrizione : QString()};
 }
 
@@ -121,9 +117,10 @@ void aggiungiBolli(Riepilogo& esito, const Decimal& bolli) {
 }
 
 // The discounts on total, row by row; the pass runs also at 0 % and 0. The
-// amount is shared in proportion to `base` (the editor: the rows' total).
+// amount is shared in proportion to the rows' total.
 void applicaScontiSuTotale(Riepilogo& esito, const DatiRiepilogo& d, const TabellaCodiciIva& codici,
-                           const Decimal& spese, const Decimal& base) {
+                           const Decimal& spese) {
+    const Decimal& base = esito.totaleRighe;
     const auto netto = [&](const Decimal& lordo) {
         const Decimal p = percentualeDi(lordo, d.scontoPercentuale, 4, Arrotondamento::HalfEven);
         const Decimal v = base.isZero() ? Decimal(0)
@@ -219,35 +216,22 @@ Riepilogo CalcolaRiepilogoIva(const DatiRiepilogo& d, const TabellaCodiciIva& co
     for (const RigaImporto& r : d.righe)
         if (const auto t = TotaleRiga(r)) esito.totaleRighe += *t;
     const Decimal spese = d.speseTrasporto + d.speseImballo + d.speseIncasso;
-    const std::vector<SlotLavoro> slot = riempiSlot(d, spese, Copia::Editor);
+    const std::vector<SlotLavoro> slot = riempiSlot(d, spese);
     scriviTestata(esito, slot);
     const bool spesePresenti = righeDaSlot(esito, slot, d, codici);
     const bool conSpese = d.speseTrasporto > 0 || d.speseImballo > 0 || d.speseIncasso > 0;
     if (conSpese && !spesePresenti) {
-        esito.righe.push_back(rigaSpese(spese, d.codiceIvaCorrente, Decimal(0), codici));
+        esito.righe.push_back(rigaSpese(spese, d.codiceIvaCorrente, codici));
     }
     aggiungiBolli(esito, d.speseBolli);
-    applicaScontiSuTotale(esito, d, codici, spese, esito.totaleRighe);
+    applicaScontiSuTotale(esito, d, codici, spese);
     for (RigaRiepilogo& r : esito.righe) {
         r.imposta = RoundTo2Decimals(r.imposta);
         esito.totaleImposta += r.imposta;
     }
+    esito.totaleSconti = esito.totaleRighe + spese + (d.speseBolli > 0 ? d.speseBolli : Decimal(0)) -
+                         esito.totaleImponibile;
     return esito;
-}
-
-std::vector<RigaRiepilogo> CalcolaRiepilogoIvaStampa(const DatiRiepilogoStampa& dati, const TabellaCodiciIva& codici) {
-    const DatiRiepilogo& d = dati.fattura;
-    const Decimal spese = d.speseTrasporto + d.speseImballo + d.speseIncasso;
-    Riepilogo esito;
-    const bool spesePresenti = righeDaSlot(esito, riempiSlot(d, spese, Copia::Stampa), d, codici);
-    const bool conSpese = d.speseTrasporto > 0 || d.speseImballo > 0 || d.speseIncasso > 0;
-    if (conSpese && !spesePresenti) {
-        const Decimal imposta = percentualeDi(spese, dati.aliquotaIvaCorrente, 4, Arrotondamento::HalfEven);
-        esito.righe.push_back(rigaSpese(spese, d.codiceIvaCorrente, imposta, codici));
-    }
-    aggiungiBolli(esito, d.speseBolli);
-    applicaScontiSuTotale(esito, d, codici, spese, dati.totaleIvato);
-    return esito.righe;
 }
 
 QString TestoSconti(const std::array<Decimal, 4>& sconti) {

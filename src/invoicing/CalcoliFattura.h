@@ -10,8 +10,9 @@
 class Connection;
 class RowSet;
 
-// The money of a sales invoice as the editor computes it: row amounts, the
-// customer's VAT exemption, the VAT summary with the discounts on total.
+// The money of a sales invoice as the editor, the save and the print compute
+// it: row amounts, the customer's VAT exemption, the VAT summary with the
+// discounts on total.
 // No widget and no database here but the VAT-code loader.
 namespace fatture {
 
@@ -90,6 +91,9 @@ struct Riepilogo {
     bool codiciInEccesso = false;
     std::vector<RigaRiepilogo> righe;
     Decimal totaleRighe, totaleImponibile, totaleImposta;
+    // The discounts on total as a taxable amount (positive lowers the invoice):
+    // the rows' total, expenses and stamp duty less the taxable amounts.
+    Decimal totaleSconti;
 
     // "Totale Fattura".
     Decimal totale() const { return RoundTo2Decimals(totaleImponibile + totaleImposta); }
@@ -105,21 +109,10 @@ RigaImporto RigaImportoDa(const RowSet& righe, int riga);
 // exemption are the caller's.
 DatiRiepilogo DatiRiepilogoDa(const RowSet& testata, const RowSet& righe);
 
-// The editor's VAT summary: slots per code in code order, expenses with the
-// current code, stamp duty under "E15", the discounts on total spread over the codes.
+// The VAT summary of the editor, the save and the print: slots per code in
+// code order, expenses with the current code, stamp duty under "E15", the
+// discounts on total spread over the codes.
 Riepilogo CalcolaRiepilogoIva(const DatiRiepilogo& dati, const TabellaCodiciIva& codici);
-
-// The printed invoice's own summary of a stored invoice. It differs from the
-// editor's on purpose: the code in force is the one at login, a row of another
-// code always opens a slot, expenses no slot took get a row of their own, and
-// the amount on total is shared over `totaleIvato` (the rows' discounted
-// VAT-inclusive total). Adjustments keep the stored sign: positive is a discount.
-struct DatiRiepilogoStampa {
-    DatiRiepilogo fattura;               // codiceIvaCorrente: the code in force at login
-    Decimal aliquotaIvaCorrente;         // its rate
-    Decimal totaleIvato;
-};
-std::vector<RigaRiepilogo> CalcolaRiepilogoIvaStampa(const DatiRiepilogoStampa& dati, const TabellaCodiciIva& codici);
 
 // The printed discount text: the discounts in order up to the first zero, joined by "+".
 QString TestoSconti(const std::array<Decimal, 4>& sconti);

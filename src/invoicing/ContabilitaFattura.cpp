@@ -1,8 +1,11 @@
 #include "invoicing/ContabilitaFattura.h"
 #include "db/Connection.h"
 #include "db/RowSet.h"
+#include "invoicing/CalcoliFattura.h"
 #include "shared_units/KvaDBUtils.h"
+#include <QMap>
 #include <QSet>
+#include <iterator>
 
 namespace fatture {
 
@@ -30,17 +33,67 @@ QSet<QString> scadenzeEffettuate(Connection& db, int idFattura) {
     return esito;
 }
 
-// One credit line on the account of a configuration key.
-void inserisciRiga(Connection& db, int idMovimento, const DatiContabili& d, const QString& chiave,
-                   const Decimal& avere, const QString& tipoConto) {
+// One credit line of the invoice date; a null account stays null.
+void inserisciAvere(Connection& db, int idMovimento, const DatiContabili& d, const QVariant& conto,
+                    const Decimal& avere, const QString& tipoConto) {
     db.exec("INSERT INTO movimenti_contabili (id_movimento_contabile, data_movimento, dare, avere, codice_conto,"
             " tipo_conto, id_fattura_vendita) VALUES (:mov, :data, 0, :avere, :conto, :tipo, :id)",
             {{"mov", idMovimento},
              {"data", d.dataFattura},
              {"avere", QVariant::fromValue(avere)},
-             {"conto", contoConfigurato(db, chiave)},
+             {"conto", conto},
              {"tipo", tipoConto},
              {"id", d.idFattura}});
+}
+
+// One credit line on the account of a configuration key.
+void inserisciRiga(Connection& db, int idMovimento, const DatiContabili& d, const QString& chiave,
+                   const Decimal& avere, const QString& tipoConto) {
+    inserisciAvere(db, idMovimento, d, contoConfigurato(db, chiave), avere, tipoConto);
+}
+
+Decimal ivaRegistrata(const DatiContabili& d) { return d.clienteEsente ? Decimal(0) : d.iva; }
+
+// As the VAT summary takes it: only a positive stamp duty is charged.
+Decimal bolliAddebitati(const DatiContabili& d) { return d.speseBolli > 0 ? d.speseBolli : Decimal(0); }
+
+// What the receivable leaves to revenue: the discounts on total are in it.
+Decimal ricaviNetti(const DatiContabili& d) {
+    return d.totale - ivaRegistrata(d) - d.speseIncasso - d.speseTrasporto - d.speseImballo - bolliAddebitati(d);
+}
+
+// The rows' amounts (the summary's row rule) per revenue account: the
+// article's, else the row's own; rows with neither make a line without account.
+QMap<QString, Decimal> merciPerConto(Connection& db, int idFattura) {
+    const RowSet r = db.query(
+        "SELECT coalesce(a.codice_conto, r.codice_conto, '') AS conto, r.prezzo_unitario AS prezzo, r.quantita,"
+        " r.sconto_1, r.sconto_2, r.sconto_3, r.sconto_4, r.codice_iva AS iva"
+        " FROM fatture_vendita_righe r LEFT JOIN articoli a ON a.codice_articolo = r.codice_articolo"
+        " WHERE r.id_fattura_vendita = :id AND r.prezzo_unitario IS NOT NULL ORDER BY r.numero_riga",
+        {{"id", idFattura}});
+    QMap<QString, Decimal> esito;
+    for (int i = 0; i < r.rowCount(); ++i)
+        esito[r.at(i, "conto").asString()] += *TotaleRiga(RigaImportoDa(r, i));
+    return esito;
+}
+
+// The net revenue over the accounts in proportion to their goods, two
+// decimals each; the last account takes what rounding left.
+QMap<QString, Decimal> ripartisciRicavi(const QMap<QString, Decimal>& merci, const Decimal& ricavi) {
+    Decimal totaleMerci;
+    for (const Decimal& m : merci) totaleMerci += m;
+    QMap<QString, Decimal> esito;
+    Decimal assegnati;
+    for (auto it = merci.cbegin(); it != merci.cend(); ++it) {
+        if (std::next(it) == merci.cend()) {
+            esito.insert(it.key(), ricavi - assegnati);
+            break;
+        }
+        const Decimal quota = totaleMerci.isZero() ? Decimal(0) : (ricavi * it.value()).divide(totaleMerci, 2);
+        esito.insert(it.key(), quota);
+        assegnati += quota;
+    }
+    return esito;
 }
 
 void scriviCreditoEScadenze(Connection& db, int idMovimento, const DatiContabili& d, const QSet<QString>& effettuate) {
@@ -70,28 +123,26 @@ void scriviCreditoEScadenze(Connection& db, int idMovimento, const DatiContabili
 void scriviRicavi(Connection& db, int idMovimento, const DatiContabili& d) {
     switch (d.tipo) {
     case TipoFattura::Acconto:
-        return inserisciRiga(db, idMovimento, d, "Fattura Acconto", d.imponibile, "P");
+        return inserisciRiga(db, idMovimento, d, "Fattura Acconto", ricaviNetti(d), "P");
     case TipoFattura::Interessi:
-        return inserisciRiga(db, idMovimento, d, "Fattura Interessi", d.imponibile, "E");
+        return inserisciRiga(db, idMovimento, d, "Fattura Interessi", ricaviNetti(d), "E");
     case TipoFattura::Ordinaria:
         break;
     }
-    // One revenue line per account of the rows' articles.
-    db.exec("INSERT INTO movimenti_contabili (id_movimento_contabile, data_movimento, dare, avere, codice_conto,"
-            " tipo_conto, id_fattura_vendita)"
-            " SELECT :mov, :data, 0, sum(get_prezzo_scontato(r.quantita * r.prezzo_unitario, r.sconto_1, r.sconto_2,"
-            " r.sconto_3, r.sconto_4)), a.codice_conto, 'E', :id"
-            "   FROM fatture_vendita_righe r JOIN articoli a ON a.codice_articolo = r.codice_articolo"
-            "  WHERE r.id_fattura_vendita = :id AND r.prezzo_unitario IS NOT NULL"
-            "  GROUP BY a.codice_conto ORDER BY a.codice_conto",
-            {{"mov", idMovimento}, {"data", d.dataFattura}, {"id", d.idFattura}});
+    QMap<QString, Decimal> merci = merciPerConto(db, d.idFattura);
+    // Revenue with no goods (the discount share of stamp duty alone) still needs its line.
+    if (merci.isEmpty() && !ricaviNetti(d).isZero()) merci.insert(QString(), Decimal(0));
+    const QMap<QString, Decimal> ricavi = ripartisciRicavi(merci, ricaviNetti(d));
+    for (auto it = ricavi.cbegin(); it != ricavi.cend(); ++it)
+        inserisciAvere(db, idMovimento, d, it.key().isEmpty() ? QVariant() : QVariant(it.key()), it.value(), "E");
 }
 
 void scriviSpeseEIva(Connection& db, int idMovimento, const DatiContabili& d) {
     if (!d.speseIncasso.isZero()) inserisciRiga(db, idMovimento, d, "Spese Incasso", d.speseIncasso, "E");
     if (!d.speseTrasporto.isZero() || !d.speseImballo.isZero())
         inserisciRiga(db, idMovimento, d, "Spese Trasporto", d.speseTrasporto + d.speseImballo, "E");
-    if (!d.clienteEsente && !d.iva.isZero()) inserisciRiga(db, idMovimento, d, "Iva", d.iva, "P");
+    if (!bolliAddebitati(d).isZero()) inserisciRiga(db, idMovimento, d, "Spese Bolli", d.speseBolli, "E");
+    if (!ivaRegistrata(d).isZero()) inserisciRiga(db, idMovimento, d, "Iva", d.iva, "P");
 }
 
 }  // namespace

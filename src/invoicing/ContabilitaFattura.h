@@ -18,17 +18,20 @@ struct DatiContabili {
     QString codiceCliente;
     QString numeroFattura;   // as shown: "17"
     QDate dataFattura;
-    Decimal totale, imponibile, iva;
-    Decimal speseIncasso, speseTrasporto, speseImballo;
+    Decimal totale, iva;
+    Decimal speseIncasso, speseTrasporto, speseImballo, speseBolli;
     TipoFattura tipo = TipoFattura::Ordinaria;
     bool clienteEsente = false;
     std::vector<Scadenza> scadenze;
 };
 
 // Rewrites the invoice's lines under a new movement number: receivable, one
-// expected collection per due date, revenue, expenses, VAT. Recorded
-// collections stay as they are (with their own movement number); a due date
-// written again with the same date and amount keeps its commission mark.
+// expected collection per due date, revenue, expenses, stamp duty, VAT.
+// Revenue is what the total leaves after VAT, expenses and stamp duty (the
+// discounts on total taken off it), so the receivable balances the other
+// lines; the expected collections are memo lines. Recorded collections stay as
+// they are (with their own movement number); a due date written again with
+// the same date and amount keeps its commission mark.
 void ScriviMovimentiContabili(Connection& db, const DatiContabili& d);
 
 // The due dates stored for the invoice, in date order.

@@ -1,6 +1,8 @@
 #include "invoicing/FattureVendita.h"
 #include "core/Gestione.h"
+#include "core/TMDPrincipale.h"
 #include "db/Connection.h"
+#include "shared_units/KvaDBUtils.h"
 
 namespace fatture {
 
@@ -35,6 +37,11 @@ int NumeroAnteprima(Connection& db, int anno) {
     return db.scalar<int>("SELECT coalesce((SELECT id_fattura_vendita FROM parametri_contatori WHERE anno = :anno),"
                           " 0) + 1",
                           {{"anno", anno}});
+}
+
+QString CodiceIvaCorrenteAlla(Connection& db, const QDate& dataFattura) {
+    return KvaDBUtils::GetCodiceIvaAllaData(db, QDateTime(dataFattura, QTime(0, 0)),
+                                            MDPrincipale ? MDPrincipale->CodiceIvaCorrente : QString());
 }
 
 RowSet LeggiClienteFattura(Connection& db, const QString& codice) {

@@ -24,6 +24,10 @@ RowSet NuovaTestataFattura(Connection& db, int anno, int numeroAnteprima, const 
 // The number a new invoice of the year would take: the counter plus one.
 int NumeroAnteprima(Connection& db, int anno);
 
+// The standard VAT code in force at the invoice date, which takes the
+// expenses; the code in force at login when no dated code is found.
+QString CodiceIvaCorrenteAlla(Connection& db, const QDate& dataFattura);
+
 // The customer with its fiscal address, tax data and exemption.
 RowSet LeggiClienteFattura(Connection& db, const QString& codice);
 EsenzioneCliente EsenzioneDi(const RowSet& cliente);

@@ -176,11 +176,11 @@ void scriviContabilita(Connection& db, const DatiFattura& d, const QVariant& id)
     c.numeroFattura = t.at(0, "numero_fattura").asString();
     c.dataFattura = t.at(0, "data_fattura").asDate();
     c.totale = decimaleFattura(t.value(0, "totale"));
-    c.imponibile = decimaleFattura(t.value(0, "imponibile"));
     c.iva = decimaleFattura(t.value(0, "iva"));
     c.speseIncasso = decimaleFattura(t.value(0, "spese_incasso"));
     c.speseTrasporto = decimaleFattura(t.value(0, "spese_trasporto"));
     c.speseImballo = decimaleFattura(t.value(0, "spese_imballo"));
+    c.speseBolli = decimaleFattura(t.value(0, "spese_bolli"));
     c.tipo = d.tipo;
     c.clienteEsente = d.clienteEsente;
     c.scadenze = d.scadenze;

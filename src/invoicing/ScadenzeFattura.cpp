@@ -14,7 +14,8 @@ Decimal aliquotaDaCodice(const QString& codice) {
 }
 
 // The share of the orders due on delivery: per order its percentage of the
-// VAT-inclusive value of its rows on this invoice.
+// VAT-inclusive value of its rows on this invoice, in cents, so that the
+// instalments taking the rest add up to the invoice total.
 Decimal quotaAllaConsegna(const DatiScadenze& d) {
     QList<int> ordini;
     for (const RigaScadenze& r : d.righe)
@@ -31,7 +32,7 @@ Decimal quotaAllaConsegna(const DatiScadenze& d) {
         }
         qac += (d.qacPercentuale.value(idOrdine) * lordo).divide(Decimal(100), 6, Decimal::Rounding::HalfEven);
     }
-    return qac.roundHalfEven(4);
+    return RoundTo2Decimals(qac);
 }
 
 std::vector<Scadenza> rate(const TerminiPagamento& t, const QDate& dataFattura, const Decimal& daDividere) {

@@ -3,21 +3,17 @@
 #include "core/report/LogoReport.h"
 #include "core/report/StampaReport.h"
 #include "db/Connection.h"
-#include "db/KvaUtilsPuri.h"
+#include "invoicing/FattureVendita.h"
 #include "shared_units/KvaDBUtils.h"
 #include "shared_units/TReportStructure.h"
 #include <QDir>
 #include <QFile>
-#include <QMap>
 
 namespace {
 
 using fatture::RigaImporto;
 
 const QString NomeSenzaEstensione = QStringLiteral("fatture_vendita");
-
-// NULL reads as 0.
-Decimal decimale(const QVariant& v) { return Campo(v).asDecimal(); }
 
 QVariant valoreDecimale(const Decimal& d) { return QVariant::fromValue(d); }
 
@@ -38,12 +34,6 @@ RowSet leggiBanca(Connection& db, const QVariant& idBanca, bool soloNostra) {
                     {{"banca", idBanca}, {"solo_nostra", soloNostra}});
 }
 
-// A line's net: quantity × the price after its cascaded discounts.
-Decimal nettoScontato(const RigaImporto& riga) {
-    const auto& s = riga.sconti;
-    return KvaUtils::ApplyCascadeDiscounts(*riga.prezzo, s[0], s[1], s[2], s[3]) * riga.quantita;
-}
-
 QString dataMostrata(const QVariant& v) { return v.toDate().toString(QStringLiteral("dd/MM/yyyy")); }
 
 }  // namespace
@@ -56,7 +46,6 @@ bool TMDStampaFatture::Prepara(int idFattura) {
     leggiFattura(idFattura);
     if (testata_.isEmpty()) return false;
     preparaRiepilogo();
-    calcolaScontiSuTotale();
     preparaRigheStampa();
     impostaVariabili();
     logoReport::ImpostaLoghiDocumento(report_);
@@ -84,15 +73,14 @@ void TMDStampaFatture::leggiFattura(int idFattura) {
     if (testata_.isEmpty()) return;
     righe_ = db_.query(
         "SELECT r.id_fattura_vendita, r.numero_riga, r.descrizione_riga, r.quantita, r.prezzo_unitario AS prezzo,"
-        " r.codice_unita_misura, r.codice_conto, r.codice_iva AS iva, ia.iva AS percentuale_iva,"
+        " r.codice_unita_misura, r.codice_conto, nullif(btrim(r.codice_iva), '') AS iva, ia.iva AS percentuale_iva,"
         " r.sconto_1, r.sconto_2, r.sconto_3, r.sconto_4, CAST(NULL AS text) AS sconto, r.id_ordine_cliente,"
         " o.data_ordine, r.codice_articolo, r.revisione_articolo, 1 AS stato_riga, r.riga_ddt_uscita AS riga_ddt,"
         " r.id_ddt_uscita, d.codice_bolla, d.data_bolla, r.rif_riga_ordine,"
         " (SELECT CAST(date_trunc('month', min(oc.data_operazione)) AS date) FROM ordini_clienti_righe oc"
         "   WHERE oc.id_ordine_cliente = r.id_ordine_cliente AND oc.rif_riga = r.rif_riga_ordine"
         "     AND oc.id_fattura_vendita = r.id_fattura_vendita) AS data_operazione,"
-        " r.descrizione_aggiuntiva_fattura, CAST(NULL AS numeric) AS totale, CAST(NULL AS numeric) AS totale_iva,"
-        " CAST(NULL AS numeric) AS totale_ivato"
+        " r.descrizione_aggiuntiva_fattura, CAST(NULL AS numeric) AS totale, CAST(NULL AS numeric) AS totale_iva"
         " FROM fatture_vendita_righe r"
         " LEFT JOIN articoli a ON a.codice_articolo = r.codice_articolo"
         " LEFT JOIN codici_iva ia ON ia.codice_iva = a.codice_iva"
@@ -102,14 +90,15 @@ void TMDStampaFatture::leggiFattura(int idFattura) {
         id);
     cliente_ = db_.query(
         "SELECT c.codice_soggetto, c.nome_soggetto, i.indirizzo, i.cap, i.citta, i.provincia, i.stato,"
-        " c.prefisso_piva, c.partita_iva, c.codice_fiscale, c.non_soggetto_iva, c.descrizione_soggetto_iva,"
-        " c.n_dichiarazione, c.data_dichiarazione, c.codice_modalita_pagamento, c.codice_termine_pagamento,"
-        " c.codice_esenzione, c.data_esenzione, ci.data_esenzione AS flag_data_esenzione, c.data_inizio_esenzione,"
+        " c.prefisso_piva, c.partita_iva, c.codice_fiscale, coalesce(c.non_soggetto_iva, false) AS non_soggetto_iva,"
+        " c.descrizione_soggetto_iva, c.n_dichiarazione, c.data_dichiarazione, c.codice_modalita_pagamento,"
+        " c.codice_termine_pagamento, c.codice_esenzione, c.data_esenzione,"
+        " coalesce(ci.data_esenzione, false) AS flag_data_esenzione, c.data_inizio_esenzione,"
         " c.data_fine_esenzione, ci.descrizione_iva, c.protocollo_dichiarazione_iva"
         " FROM clienti_fornitori c"
         " LEFT JOIN LATERAL (SELECT * FROM clienti_fornitori_indirizzi x WHERE x.codice_soggetto = c.codice_soggetto"
         "   AND x.flag_indirizzo_fiscale ORDER BY x.seriale_indirizzi LIMIT 1) i ON true"
-        " LEFT JOIN codici_iva ci ON ci.codice_iva = c.codice_esenzione"
+        " LEFT JOIN codici_iva ci ON upper(ci.codice_iva) = upper(btrim(c.codice_esenzione))"
         " WHERE c.codice_soggetto = :cliente",
         {{"cliente", testata_.value(0, "codice_soggetto")}});
     scadenze_ = db_.query("SELECT id_scadenza, data_movimento, dare FROM scadenze WHERE id_fattura_vendita = :id"
@@ -121,72 +110,24 @@ void TMDStampaFatture::leggiFattura(int idFattura) {
                                    {{"termine", testata_.value(0, "codice_termine_pagamento")}});
     banca_ = leggiBanca(db_, testata_.value(0, "id_banca"), false);
     nostraBanca_ = leggiBanca(db_, testata_.value(0, "id_banca"), true);
-    // The discounted net with the article's rate, per line and in all (the same
-    // cascade as the server's get_prezzo_scontato).
-    totaleIvato_ = Decimal(0);
-    for (int r = 0; r < righe_.rowCount(); ++r) {
-        const RigaImporto riga = fatture::RigaImportoDa(righe_, r);
-        if (!riga.prezzo) continue;
-        const Decimal ivato = nettoScontato(riga) * (Decimal(100) + decimale(righe_.value(r, "percentuale_iva")));
-        righe_.setValue(r, "totale_ivato", valoreDecimale(ivato.divide(Decimal(100), 10)));
-        totaleIvato_ += decimale(righe_.value(r, "totale_ivato"));
-    }
-    const bool conCliente = !cliente_.isEmpty();
-    const fatture::EsenzioneCliente e{
-        conCliente && cliente_.at(0, "non_soggetto_iva").asBoolean(),
-        conCliente ? cliente_.at(0, "codice_esenzione").asString() : QString(),
-        conCliente && cliente_.at(0, "flag_data_esenzione").asBoolean(),
-        conCliente ? cliente_.at(0, "data_inizio_esenzione").asDate() : QDate(),
-        conCliente ? cliente_.at(0, "data_fine_esenzione").asDate() : QDate()};
-    esente_ = fatture::ClienteEsente(e, testata_.at(0, "data_fattura").asDate());
+    esente_ = fatture::ClienteEsente(fatture::EsenzioneDi(cliente_), testata_.at(0, "data_fattura").asDate());
 }
 
+// The summary the editor stored, worked out again by the same rule: the
+// printed VAT rows, goods and discounts agree with the stored totals.
 void TMDStampaFatture::preparaRiepilogo() {
-    fatture::DatiRiepilogoStampa dati;
-    fatture::DatiRiepilogo& d = dati.fattura;
-    d = fatture::DatiRiepilogoDa(testata_, righe_);
+    fatture::DatiRiepilogo d = fatture::DatiRiepilogoDa(testata_, righe_);
     d.clienteEsente = esente_;
-    // The code in force at login, as the printed invoices always took it.
-    d.codiceIvaCorrente = MDPrincipale ? MDPrincipale->CodiceIvaCorrente : QString();
-    dati.aliquotaIvaCorrente = MDPrincipale ? MDPrincipale->AliquotaIvaCorrente : Decimal(0);
-    dati.totaleIvato = totaleIvato_;
+    d.codiceIvaCorrente = fatture::CodiceIvaCorrenteAlla(db_, testata_.at(0, "data_fattura").asDate());
+    riepilogo_ = fatture::CalcolaRiepilogoIva(d, codici_);
     contabilita_ = righeContabilitaVuote();
-    impostaTotale_ = Decimal(0);
-    for (const fatture::RigaRiepilogo& riga : fatture::CalcolaRiepilogoIvaStampa(dati, codici_)) {
+    for (const fatture::RigaRiepilogo& riga : riepilogo_.righe) {
         const int r = contabilita_.appendRow();
         contabilita_.setValue(r, "imponibile", valoreDecimale(riga.imponibile));
         contabilita_.setValue(r, "iva", riga.iva);
         contabilita_.setValue(r, "imposta", valoreDecimale(riga.imposta));
         contabilita_.setValue(r, "descrizione_iva", riga.descrizione);
         if (riga.percentuale) contabilita_.setValue(r, "percentuale_iva", valoreDecimale(*riga.percentuale));
-        impostaTotale_ += riga.imposta;
-    }
-}
-
-// The adjustments on total per VAT code, as taxable amounts: the share of the
-// percentage and of the amount (in proportion to the VAT-inclusive total).
-void TMDStampaFatture::calcolaScontiSuTotale() {
-    // Per VAT code of the lines: the discounted net, then with the code's rate to two decimals.
-    QMap<QString, Decimal> nettoPerCodice;
-    for (int r = 0; r < righe_.rowCount(); ++r) {
-        const RigaImporto riga = fatture::RigaImportoDa(righe_, r);
-        if (riga.prezzo) nettoPerCodice[riga.iva.toUpper()] += nettoScontato(riga);
-    }
-    const Decimal percentuale = decimale(testata_.value(0, "sc_maggior_percentuale_su_totale"));
-    const Decimal valuta = decimale(testata_.value(0, "sc_maggior_valuta_su_totale"));
-    const auto scorporata = [](const Decimal& x, const Decimal& aliquota) {
-        return (x * Decimal(100)).divide(Decimal(100) + aliquota, 4, Decimal::Rounding::HalfEven);
-    };
-    scontoImponibile_ = Decimal(0);
-    for (auto it = nettoPerCodice.cbegin(); it != nettoPerCodice.cend(); ++it) {
-        const fatture::CodiceIva* codice = codici_.trova(it.key());
-        const Decimal aliquota = codice ? codice->aliquota : Decimal(0);
-        const Decimal ivato = RoundTo2Decimals(it.value() + (it.value() * aliquota).divide(Decimal(100), 10));
-        const Decimal sconto1 = (ivato * percentuale).divide(Decimal(100), 4, Decimal::Rounding::HalfEven);
-        scontoImponibile_ += scorporata(sconto1, aliquota);
-        if (!totaleIvato_.isZero())
-            scontoImponibile_ +=
-                scorporata((valuta * ivato).divide(totaleIvato_, 4, Decimal::Rounding::HalfEven), aliquota);
     }
 }
 
@@ -226,16 +167,13 @@ void TMDStampaFatture::preparaRigheStampa() {
 void TMDStampaFatture::impostaVariabili() {
     if (testoAggiuntivo_.isEmpty())
         testoAggiuntivo_ = KvaDBUtils::GetValoreConfigurazione(db_, "TESTO AGGIUNTIVO", "FATTURE CLIENTI", "REPORT");
-    const Decimal imponibile = decimale(testata_.value(0, "imponibile"));
-    const Decimal spese = decimale(testata_.value(0, "spese_trasporto")) +
-                          decimale(testata_.value(0, "spese_imballo")) + decimale(testata_.value(0, "spese_incasso"));
     report_.ImpostaVariabile("TESTO_AGGIUNTIVO", testoAggiuntivo_);
-    // A positive adjustment is a discount: the goods were worth it more.
-    report_.ImpostaVariabile("totale_merce", valoreDecimale(imponibile - spese + scontoImponibile_));
+    // Goods less discounts (positive lowers the invoice) plus expenses and stamp duty make the taxable amount.
+    report_.ImpostaVariabile("totale_merce", valoreDecimale(riepilogo_.totaleRighe));
     report_.ImpostaVariabile("totale_iva", testata_.value(0, "iva"));
     report_.ImpostaVariabile("totale_imponibile", testata_.value(0, "imponibile"));
-    report_.ImpostaVariabile("imponibile_sconto", valoreDecimale(scontoImponibile_));
-    report_.ImpostaVariabile("importo_iva", valoreDecimale(impostaTotale_));
+    report_.ImpostaVariabile("imponibile_sconto", valoreDecimale(riepilogo_.totaleSconti));
+    report_.ImpostaVariabile("importo_iva", valoreDecimale(riepilogo_.totaleImposta));
     report_.ImpostaVariabile("tipo_fattura", testata_.at(0, "immediata").asBoolean() ? "Fattura" : "Fattura Differita");
     const bool nostra = testata_.at(0, "riferimento_nostra_banca").asBoolean();
     const RowSet& ns = nostraBanca_;

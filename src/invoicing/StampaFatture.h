@@ -8,10 +8,11 @@
 class Connection;
 class QWidget;
 
-// The printed sales invoice: reads a stored invoice, works out the printed
-// summary, the discount texts and the declaration-of-intent line, and prints
-// the stored report "fatture_vendita.fr3" as a preview, on the default
-// printer or into a PDF. Writes nothing. One object per job.
+// The printed sales invoice: reads a stored invoice, works out its VAT
+// summary by the editor's rule (CalcolaRiepilogoIva), the discount texts and
+// the declaration-of-intent line, and prints the stored report
+// "fatture_vendita.fr3" as a preview, on the default printer or into a PDF.
+// Writes nothing. One object per job.
 //
 // Datasets: frxDBDatasetFattura, frxDBDatasetRigheFattura, frxDBDatasetClienti,
 // frxDBDatasetScadenze, frxDBDatasetContabilita, frxDBDatasetBanche (the
@@ -41,14 +42,13 @@ public:
     const RowSet& RigheStampa() const { return righe_; }
     const RowSet& Contabilita() const { return contabilita_; }
     bool Esente() const { return esente_; }
-    Decimal ScontoImponibile() const { return scontoImponibile_; }
+    const fatture::Riepilogo& Riepilogo() const { return riepilogo_; }
 
     static inline const QString NomeReport = QStringLiteral("fatture_vendita.fr3");
 
 private:
     void leggiFattura(int idFattura);
     void preparaRiepilogo();
-    void calcolaScontiSuTotale();
     void preparaRigheStampa();
     void impostaVariabili();
     void caricaModello();
@@ -62,6 +62,6 @@ private:
     QVariant minIdScadenza_;
     bool prevedeQac_ = false;
     bool esente_ = false;
-    Decimal totaleIvato_, scontoImponibile_, impostaTotale_;
+    fatture::Riepilogo riepilogo_;
     QString testoAggiuntivo_;
 };

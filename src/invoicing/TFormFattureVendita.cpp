@@ -147,8 +147,7 @@ QString TFormFattureVendita::codiceCliente() const {
 
 QString TFormFattureVendita::codiceIvaCorrente() const {
     const QDate data = conTestata() ? dati_.testata.at(0, "data_fattura").asDate() : QDate::currentDate();
-    return KvaDBUtils::GetCodiceIvaAllaData(db(), QDateTime(data, QTime(0, 0)),
-                                            MDPrincipale ? MDPrincipale->CodiceIvaCorrente : QString());
+    return fatture::CodiceIvaCorrenteAlla(db(), data);
 }
 
 // ---- building --------------------------------------------------------------------------

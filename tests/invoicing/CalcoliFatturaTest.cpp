@@ -74,54 +74,73 @@ TEST(CalcoliFattura, RiepilogoIvaCasiTipici) {
         DatiRiepilogo dati;
         std::vector<AttesaRiga> righe;
         const char* totale;
+        const char* sconti;   // the discounts on total as a taxable amount
     };
     std::vector<Caso> casi;
     {
         DatiRiepilogo d = dati({riga("100", "22")});
         d.scontoPercentuale = dc("10");
-        casi.push_back({"10% su 100 al 22", d, {{"90.00", "22", "19.80"}}, "109.80"});
+        casi.push_back({"10% su 100 al 22", d, {{"90.00", "22", "19.80"}}, "109.80", "10.00"});
     }
     {
         DatiRiepilogo d = dati({riga("100", "22"), riga("50", "10")});
         d.scontoValuta = dc("15");
-        casi.push_back({"sconti/magg 15", d, {{"45.00", "10", "4.50"}, {"90.00", "22", "19.80"}}, "159.30"});
+        casi.push_back({"sconti/magg 15", d, {{"45.00", "10", "4.50"}, {"90.00", "22", "19.80"}}, "159.30", "15.00"});
     }
     {
         DatiRiepilogo d = dati({riga("100", "22"), riga("50", "10")});
         d.speseTrasporto = dc("10");
-        casi.push_back({"trasporto nel 22", d, {{"50.00", "10", "5.00"}, {"110.00", "22", "24.20"}}, "189.20"});
+        casi.push_back({"trasporto nel 22", d, {{"50.00", "10", "5.00"}, {"110.00", "22", "24.20"}}, "189.20", "0"});
     }
     {
         DatiRiepilogo d = dati({riga("50", "10")});
         d.speseImballo = dc("5");
-        casi.push_back({"imballo apre il 22", d, {{"50.00", "10", "5.00"}, {"5.00", "22", "1.10"}}, "61.10"});
+        casi.push_back({"imballo apre il 22", d, {{"50.00", "10", "5.00"}, {"5.00", "22", "1.10"}}, "61.10", "0"});
     }
     {
         DatiRiepilogo d = dati({riga("100", "22")});
         d.speseBolli = dc("2");
-        casi.push_back({"bolli", d, {{"100.00", "22", "22.00"}, {"2", "E15", "0"}}, "124.00"});
+        casi.push_back({"bolli", d, {{"100.00", "22", "22.00"}, {"2", "E15", "0"}}, "124.00", "0"});
     }
     {
         DatiRiepilogo d = dati({riga("100", "22"), riga("30", "10")});
         d.clienteEsente = true;
         d.speseTrasporto = dc("10");
-        casi.push_back({"cliente esente", d, {{"40.00", "10", "0"}, {"100.00", "22", "0"}}, "140.00"});
+        casi.push_back({"cliente esente", d, {{"40.00", "10", "0"}, {"100.00", "22", "0"}}, "140.00", "0"});
     }
     {
         DatiRiepilogo d = dati({});
         d.clienteEsente = true;
         d.speseTrasporto = dc("10");
-        casi.push_back({"esente senza righe", d, {{"10.00", "22", "0"}}, "10.00"});
+        casi.push_back({"esente senza righe", d, {{"10.00", "22", "0"}}, "10.00", "0"});
     }
     {
         DatiRiepilogo d = dati({riga("100", "22")});
         d.scontoValuta = dc("-10");   // a negative amount is a surcharge
-        casi.push_back({"maggiorazione", d, {{"110.00", "22", "24.20"}}, "134.20"});
+        casi.push_back({"maggiorazione", d, {{"110.00", "22", "24.20"}}, "134.20", "-10.00"});
+    }
+    {
+        DatiRiepilogo d = dati({riga("100", "22")});
+        d.scontoValuta = dc("15");   // a taxable amount: its tax goes with it
+        casi.push_back({"sconti/magg 15 su 100 al 22", d, {{"85.00", "22", "18.70"}}, "103.70", "15.00"});
+    }
+    {
+        DatiRiepilogo d = dati({riga("100", "22"), riga("20", "E15")});
+        d.clienteEsente = true;
+        d.speseBolli = dc("2");
+        d.scontoPercentuale = dc("10");   // the stamp-duty row takes its share too
+        casi.push_back({"esente con bolli", d, {{"90.00", "22", "0"}, {"19.80", "E15", "0"}}, "109.80", "12.20"});
+    }
+    {
+        // A row without code joins the slot of the next code.
+        DatiRiepilogo d = dati({riga("10", ""), riga("100", "22")});
+        casi.push_back({"riga senza codice", d, {{"110.00", "22", "24.20"}}, "134.20", "0"});
     }
     for (const Caso& c : casi) {
         const Riepilogo r = CalcolaRiepilogoIva(c.dati, codici);
         verificaRighe(r, c.righe, c.nome);
         EXPECT_EQ(r.totale(), dc(c.totale)) << c.nome << ": " << r.totale().toString().toStdString();
+        EXPECT_EQ(r.totaleSconti, dc(c.sconti)) << c.nome << ": " << r.totaleSconti.toString().toStdString();
         EXPECT_FALSE(r.codiciInEccesso) << c.nome;
     }
 }
@@ -173,42 +192,6 @@ TEST(CalcoliFattura, EsenzioneDelClienteAllaData) {
     EXPECT_FALSE(ClienteConCodiceEsenzione({true, "DI01", false, {}, {}}));
     EXPECT_FALSE(ClienteConCodiceEsenzione({false, "  ", false, {}, {}}));
     EXPECT_EQ(TotaleScontoMaggiorazione(dc("10"), dc("5"), dc("123.45")), dc("17.35"));
-}
-
-TEST(CalcoliFattura, RiepilogoDellaStampa) {
-    const TabellaCodiciIva codici = codiciFattura();
-    const auto stampa = [&](DatiRiepilogo d, const char* totaleIvato) {
-        return CalcolaRiepilogoIvaStampa({std::move(d), Decimal(22), dc(totaleIvato)}, codici);
-    };
-    const auto verifica = [](const std::vector<RigaRiepilogo>& righe, const std::vector<AttesaRiga>& attese,
-                             const char* caso) {
-        Riepilogo r;
-        r.righe = righe;
-        verificaRighe(r, attese, caso);
-    };
-    {
-        // A row without code opens its own slot, which gives no VAT row (the editor merges it into the next code).
-        DatiRiepilogo d = dati({riga("10", ""), riga("100", "22")});
-        verifica(stampa(d, "132"), {{"100.00", "22", "22.00"}}, "senza codice");
-        verificaRighe(CalcolaRiepilogoIva(d, codici), {{"110.00", "22", "24.20"}}, "editor senza codice");
-    }
-    {
-        DatiRiepilogo d = dati({riga("50", "10")});
-        d.speseTrasporto = dc("10");
-        verifica(stampa(d, "55"), {{"50.00", "10", "5.00"}, {"10.00", "22", "2.20"}}, "spese senza riga del 22");
-    }
-    {
-        DatiRiepilogo d = dati({riga("100", "22"), riga("50", "10")});
-        d.scontoValuta = dc("15");   // shared over the VAT-inclusive total 177
-        verifica(stampa(d, "177"), {{"45.76", "10", "4.58"}, {"91.53", "22", "20.14"}}, "sconto in valuta");
-    }
-    {
-        DatiRiepilogo d = dati({riga("100", "22"), riga("20", "E15")});
-        d.clienteEsente = true;
-        d.speseBolli = dc("2");
-        d.scontoPercentuale = dc("10");
-        verifica(stampa(d, "120"), {{"90.00", "22", "0"}, {"19.80", "E15", "0"}}, "esente con bolli");
-    }
 }
 
 TEST(CalcoliFattura, TestoScontiStampato) {

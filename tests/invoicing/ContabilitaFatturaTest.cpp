@@ -32,11 +32,10 @@ protected:
         d.codiceCliente = "C1";
         d.numeroFattura = "17";
         d.dataFattura = QDate(2026, 3, 15);
-        d.imponibile = Decimal("130.00");
-        d.iva = Decimal("28.60");
-        d.totale = Decimal("158.60");
+        d.iva = Decimal("29.70");   // 22 % of 130.00 of goods and 5.00 of packing
+        d.totale = Decimal("164.70");
         d.speseImballo = Decimal("5.00");
-        d.scadenze = {{QDate(2026, 4, 30), Decimal("79.30"), {}}, {QDate(2026, 5, 31), Decimal("79.30"), 3}};
+        d.scadenze = {{QDate(2026, 4, 30), Decimal("82.35"), {}}, {QDate(2026, 5, 31), Decimal("82.35"), 3}};
         return d;
     }
 
@@ -57,8 +56,8 @@ protected:
 
 TEST_F(ContabilitaFatturaTest, RigheDellaFatturaOrdinaria) {
     ScriviMovimentiContabili(db(), dati());
-    EXPECT_EQ(righe(), QStringList({"05.01 P 158.6 0", "15.01 P 0 28.6", "20.01 E 0 100", "20.10 E 0 30",
-                                    "31.01 E 0 5", "XX.Inc_Prev E 79.3 0", "XX.Inc_Prev E 79.3 0"}));
+    EXPECT_EQ(righe(), QStringList({"05.01 P 164.7 0", "15.01 P 0 29.7", "20.01 E 0 100", "20.10 E 0 30",
+                                    "31.01 E 0 5", "XX.Inc_Prev E 82.35 0", "XX.Inc_Prev E 82.35 0"}));
     EXPECT_EQ(
         db().scalar<QString>("SELECT descrizione_movimento FROM movimenti_contabili WHERE codice_conto = '05.01'"),
         "Fattura nr: 17 del 15/03/2026");
@@ -74,13 +73,17 @@ TEST_F(ContabilitaFatturaTest, AccontoInteressiEsenteESenzaConfigurazione) {
     DatiContabili d = dati();
     d.tipo = TipoFattura::Acconto;
     d.clienteEsente = true;
+    d.iva = Decimal(0);
+    d.totale = Decimal("130.00");
     d.speseImballo = Decimal(0);
     d.scadenze.clear();
     ScriviMovimentiContabili(db(), d);
     // The deposit account is not configured: an empty account code, as the editor always wrote.
-    EXPECT_EQ(righe(), QStringList({" P 0 130", "05.01 P 158.6 0"}));
+    EXPECT_EQ(righe(), QStringList({" P 0 130", "05.01 P 130 0"}));
     d.tipo = TipoFattura::Interessi;
     d.clienteEsente = false;
+    d.iva = Decimal("28.60");
+    d.totale = Decimal("158.60");
     ScriviMovimentiContabili(db(), d);
     EXPECT_EQ(righe(), QStringList({" E 0 130", " P 0 28.6", "05.01 P 158.6 0"}));
 }
@@ -89,10 +92,10 @@ TEST_F(ContabilitaFatturaTest, RisalvataggioTieneIncassiEScadenzeLiquidate) {
     ScriviMovimentiContabili(db(), dati());
     db().exec("INSERT INTO movimenti_contabili (id_movimento_contabile, data_movimento, dare, avere, codice_conto,"
               " tipo_conto, descrizione_movimento, id_fattura_vendita, codice_modalita_pagamento, id_banca)"
-              " VALUES (900, '2026-04-30', 0, 79.30, 'XX.Inc_Prev', 'E', 'Incasso', 1, '', 0)");
+              " VALUES (900, '2026-04-30', 0, 82.35, 'XX.Inc_Prev', 'E', 'Incasso', 1, '', 0)");
     db().exec("UPDATE movimenti_contabili SET effettuato = true WHERE codice_conto = 'XX.Inc_Prev' AND dare <> 0");
     DatiContabili d = dati();
-    d.scadenze[1].importo = Decimal("79.31");   // the second due date changes, the first does not
+    d.scadenze[1].importo = Decimal("82.36");   // the second due date changes, the first does not
     ScriviMovimentiContabili(db(), d);
     const RowSet incasso = db().query("SELECT id_movimento_contabile, codice_modalita_pagamento, id_banca"
                                       " FROM movimenti_contabili WHERE avere <> 0 AND codice_conto = 'XX.Inc_Prev'");

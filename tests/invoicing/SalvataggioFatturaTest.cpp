@@ -14,8 +14,8 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         db().execScript(SqlDinamico(
-            "INSERT INTO codici_iva (codice_iva, descrizione_iva, iva) VALUES ('22', 'Iva 22', 22), ('10', 'Iva 10', "
-            "10);"
+            "INSERT INTO codici_iva (codice_iva, descrizione_iva, iva, esenzione) VALUES ('22', 'Iva 22', 22, false),"
+            "  ('10', 'Iva 10', 10, false), ('N41', 'Non imponibile', 0, true);"
             "INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto, cliente) VALUES ('C1', 'Rossi', true);"
             "INSERT INTO termini_pagamento (codice_termine_pagamento, numero_rate) VALUES ('T30', 1);"
             "INSERT INTO modalita_pagamenti (codice_modalita_pagamento) VALUES ('RB');"
@@ -112,6 +112,90 @@ TEST_F(SalvataggioFatturaTest, NuovaFatturaNumeroTotaliRigheEOrdini) {
     EXPECT_EQ(dopo.at(0, "importo_iva2").asDecimal(), Decimal(0));
     EXPECT_EQ(dopo.at(0, "percentuale_iva2").asDecimal(), Decimal(0));
     EXPECT_EQ(collegamenti(), QString("1:%1:55.0000,2:-:20.0000").arg(id.toInt()));
+}
+
+// The ledger rows of a saved invoice balance: the receivable is revenue
+// (discounts on total taken off it) plus expenses, stamp duty and VAT. The
+// expected collections on XX.Inc_Prev are memo lines and stay out of the sum.
+TEST_F(SalvataggioFatturaTest, RegistrazioniInPareggio) {
+    const TabellaCodiciIva codici = TabellaCodiciIva::carica(db());
+    struct Riga {
+        const char *articolo, *quantita, *prezzo, *iva;
+    };
+    struct Caso {
+        const char* nome;
+        std::vector<Riga> righe;
+        std::vector<std::pair<const char*, const char*>> testata;
+        bool clienteEsente;
+        TipoFattura tipo;
+        QStringList attese;   // "conto tipo dare avere" in account order, no account first
+    };
+    const std::vector<Caso> casi{
+        {"sconto 10% e bolli",
+         {{"A1", "1", "100", "22"}},
+         {{"sc_maggior_percentuale_su_totale", "10"}, {"spese_bolli", "2"}},
+         false,
+         TipoFattura::Ordinaria,
+         {"05.01 P 111.6 0", "15.01 P 0 19.8", "20.01 E 0 89.8", "31.14 E 0 2"}},
+        {"due conti, sconti/magg e spese",
+         {{"A1", "2", "50", "22"}, {"A2", "1", "20", "10"}},
+         {{"sc_maggior_valuta_su_totale", "15"}, {"spese_trasporto", "10"}, {"spese_incasso", "3"}},
+         false,
+         TipoFattura::Ordinaria,
+         {"05.01 P 141.86 0", "15.01 P 0 23.86", "20.01 E 0 87.5", "20.10 E 0 17.5", "31.01 E 0 10",
+          "31.13 E 0 3"}},
+        {"imponibile esente a quattro decimali",
+         {{"A1", "1", "100", "22"}, {"A2", "1", "30", "N41"}},
+         {{"sc_maggior_valuta_su_totale", "10"}},
+         false,
+         TipoFattura::Ordinaria,
+         {"05.01 P 140.31 0", "15.01 P 0 20.31", "20.01 E 0 92.31", "20.10 E 0 27.69"}},
+        {"riga senza articolo",
+         {{"", "1", "50", "22"}, {"A1", "1", "100", "22"}},
+         {},
+         false,
+         TipoFattura::Ordinaria,
+         {" E 0 50", "05.01 P 183 0", "15.01 P 0 33", "20.01 E 0 100"}},
+        {"cliente esente",
+         {{"A1", "1", "100", "22"}},
+         {{"sc_maggior_percentuale_su_totale", "10"}, {"spese_trasporto", "10"}},
+         true,
+         TipoFattura::Ordinaria,
+         {"05.01 P 100 0", "20.01 E 0 90", "31.01 E 0 10"}},
+        {"acconto con bolli",
+         {{"", "1", "100", "22"}},
+         {{"spese_bolli", "2"}},
+         false,
+         TipoFattura::Acconto,
+         {" P 0 100", "05.01 P 124 0", "15.01 P 0 22", "31.14 E 0 2"}},
+    };
+    for (const Caso& c : casi) {
+        DatiFattura d = nuova();
+        for (const Riga& r : c.righe) riga(d, r.articolo, r.quantita, r.prezzo, r.iva);
+        for (const auto& [campo, valore] : c.testata)
+            d.testata.setValue(0, campo, QVariant::fromValue(Decimal(valore)));
+        d.clienteEsente = c.clienteEsente;
+        d.tipo = c.tipo;
+        const QVariant id = SalvaFattura(db(), d, codici);
+        const RowSet r = db().query("SELECT coalesce(codice_conto, '') AS conto, tipo_conto, dare, avere"
+                                    " FROM movimenti_contabili WHERE id_fattura_vendita = :id"
+                                    " AND codice_conto IS DISTINCT FROM 'XX.Inc_Prev' ORDER BY 1",
+                                    {{"id", id}});
+        QStringList righe;
+        Decimal dare, avere;
+        for (int i = 0; i < r.rowCount(); ++i) {
+            righe << r.at(i, "conto").asString() + " " + r.at(i, "tipo_conto").asString() + " " +
+                         r.at(i, "dare").asDecimal().normalized().toString() + " " +
+                         r.at(i, "avere").asDecimal().normalized().toString();
+            dare += r.at(i, "dare").asDecimal();
+            avere += r.at(i, "avere").asDecimal();
+        }
+        EXPECT_EQ(righe.join(" | ").toStdString(), c.attese.join(" | ").toStdString()) << c.nome;
+        EXPECT_EQ(dare.toString().toStdString(), avere.toString().toStdString()) << c.nome;
+        EXPECT_EQ(dare, db().scalar<Decimal>("SELECT totale FROM fatture_vendita WHERE id_fattura_vendita = :id",
+                                             {{"id", id}}))
+            << c.nome;
+    }
 }
 
 TEST_F(SalvataggioFatturaTest, ControlliPrimaDiScrivere) {

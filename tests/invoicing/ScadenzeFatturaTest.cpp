@@ -50,25 +50,40 @@ TEST(ScadenzeFattura, RateDaiTermini) {
     }
 }
 
+// The on-delivery share is in cents and the instalments take the rest: the
+// due dates add up to the invoice total.
 TEST(ScadenzeFattura, QuotaAllaConsegnaDegliOrdini) {
-    TerminiPagamento t = termini(30, true, 0, 2, 30);
-    t.prevedeQac = true;
-    DatiScadenze d = fattura(t, "1110.00");
-    RigaScadenze r;
-    r.idOrdineCliente = 7;
-    r.quantita = Decimal(5);
-    r.prezzo = Decimal(100);
-    r.iva = "22";
-    d.righe = {r};
-    r.idOrdineCliente = 0;   // a row of no order counts for nothing
-    d.righe.push_back(r);
-    d.qacPercentuale.insert(7, Decimal(30));
-    const auto s = CalcolaScadenze(d);
-    ASSERT_TRUE(s.has_value());
-    ASSERT_EQ(s->size(), 3U);
-    EXPECT_EQ((*s)[0].data, d.dataFattura);
-    EXPECT_EQ((*s)[0].importo, Decimal("183.00"));
-    EXPECT_EQ((*s)[1].importo + (*s)[2].importo, Decimal("927.00"));
+    struct Caso {
+        const char *prezzo, *quantita, *totale;
+        int rate;
+        std::vector<const char*> attese;   // the on-delivery share first
+    };
+    for (const Caso& c : {Caso{"100", "5", "1110.00", 2, {"183.00", "463.50", "463.50"}},
+                          Caso{"333.33", "1", "406.66", 1, {"122.00", "284.66"}},
+                          Caso{"333.33", "1", "406.66", 3, {"122.00", "94.89", "94.89", "94.88"}}}) {
+        TerminiPagamento t = termini(30, true, 0, c.rate, 30);
+        t.prevedeQac = true;
+        DatiScadenze d = fattura(t, c.totale);
+        RigaScadenze r;
+        r.idOrdineCliente = 7;
+        r.quantita = Decimal(c.quantita);
+        r.prezzo = Decimal(c.prezzo);
+        r.iva = "22";
+        d.righe = {r};
+        r.idOrdineCliente = 0;   // a row of no order counts for nothing
+        d.righe.push_back(r);
+        d.qacPercentuale.insert(7, Decimal(30));
+        const auto s = CalcolaScadenze(d);
+        ASSERT_TRUE(s.has_value()) << c.totale;
+        ASSERT_EQ(s->size(), c.attese.size()) << c.totale;
+        EXPECT_EQ((*s)[0].data, d.dataFattura);
+        Decimal somma;
+        for (size_t i = 0; i < s->size(); ++i) {
+            EXPECT_EQ((*s)[i].importo, Decimal(c.attese[i])) << c.totale << " " << i;
+            somma += (*s)[i].importo;
+        }
+        EXPECT_EQ(somma, Decimal(c.totale));
+    }
 }
 
 TEST(ScadenzeFattura, AccontoInteressiEBlocchi) {

@@ -2,10 +2,14 @@
 #include "support/DbTest.h"
 #include "core/Dialoghi.h"
 #include "support/TestoPdf.h"
+#include "core/Gestione.h"
 #include "core/report/LogoReport.h"
+#include "invoicing/FattureVendita.h"
+#include "invoicing/SalvataggioFattura.h"
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 
 namespace {
 
@@ -23,7 +27,8 @@ protected:
         md().AliquotaIvaCorrente = Decimal(22);
         db().execScript(SqlDinamico(
             "INSERT INTO codici_iva (codice_iva, descrizione_iva, iva, esenzione, data_esenzione) VALUES"
-            "  ('22', 'Iva 22%', 22, false, false), ('N41', 'Non imponibile art. 8', 0, true, true);"
+            "  ('22', 'Iva 22%', 22, false, false), ('10', 'Iva 10%', 10, false, false),"
+            "  ('N41', 'Non imponibile art. 8', 0, true, true), ('E15', 'Bolli', 0, true, false);"
             "INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto, cliente) VALUES ('C1', 'Rossi Srl', true);"
             "INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto, cliente, non_soggetto_iva,"
             "  codice_esenzione, data_esenzione, data_inizio_esenzione, data_fine_esenzione, n_dichiarazione)"
@@ -42,6 +47,39 @@ protected:
             "  VALUES (2, true);"));
     }
 };
+
+// An invoice of C1 dated 15/03/2026 saved as the editor saves it; returns its id.
+QVariant fatturaSalvata(Connection& db, const std::vector<std::pair<const char*, const char*>>& righe,
+                        const std::vector<std::pair<const char*, const char*>>& testata) {
+    fatture::DatiFattura d;
+    d.testata = fatture::NuovaTestataFattura(db, 2026, 1, QDateTime(QDate(2026, 3, 15), QTime(9, 0)));
+    for (const auto& [campo, valore] : {std::pair<const char*, QVariant>{"codice_soggetto", "C1"},
+                                        {"contatto", "Ufficio"},
+                                        {"codice_termine_pagamento", "T30"},
+                                        {"codice_modalita_pagamento", "RB"}})
+        d.testata.setValue(0, campo, valore);
+    for (const auto& [campo, valore] : testata) d.testata.setValue(0, campo, QVariant::fromValue(Decimal(valore)));
+    d.righe = fatture::CaricaRigheFattura(db, gestione::ChiaveProvvisoria.toInt());
+    for (const auto& [prezzo, iva] : righe) {
+        const int r = d.righe.appendRow();
+        d.righe.setValue(r, "descrizione_riga", "Vite");
+        d.righe.setValue(r, "quantita", QVariant::fromValue(Decimal(1)));
+        d.righe.setValue(r, "prezzo", QVariant::fromValue(Decimal(prezzo)));
+        d.righe.setValue(r, "iva", iva);
+    }
+    d.codiceIvaCorrente = fatture::CodiceIvaCorrenteAlla(db, QDate(2026, 3, 15));
+    return fatture::SalvaFattura(db, d, fatture::TabellaCodiciIva::carica(db));
+}
+
+// The amount printed right of a label of the totals, as text ("1.234,50").
+QString importoDopo(const QString& testo, const QString& etichetta) {
+    const QRegularExpression re("(?:^|\\s)" + QRegularExpression::escape(etichetta) +
+                                "\\s+(?:€\\s*)?(-?[\\d.]+,\\d\\d)\\b");
+    QString ultimo;
+    for (const QString& riga : testo.split('\n'))
+        if (const QRegularExpressionMatch m = re.match(riga); m.hasMatch()) ultimo = m.captured(1);
+    return ultimo;
+}
 
 }  // namespace
 
@@ -117,9 +155,75 @@ TEST_F(StampaFattureTest, ScontoSulTotaleNelRiepilogoStampato) {
     db().exec("UPDATE fatture_vendita SET sc_maggior_percentuale_su_totale = 10 WHERE id_fattura_vendita = 1");
     TMDStampaFatture stampa(db());
     ASSERT_TRUE(stampa.Prepara(1));
-    // 108.602 net at 22 %: 132.49 with VAT, 10 % of it 13.249, without VAT 10.8598.
-    EXPECT_EQ(stampa.ScontoImponibile(), Decimal("10.8598"));
+    // 108.60 of goods, 97.74 taxable after the 10 %.
+    EXPECT_EQ(stampa.Riepilogo().totaleSconti, Decimal("10.86"));
     ASSERT_EQ(stampa.Contabilita().rowCount(), 1);
     EXPECT_EQ(stampa.Contabilita().at(0, "imponibile").asDecimal(), Decimal("97.74"));
     EXPECT_EQ(stampa.Contabilita().at(0, "imposta").asDecimal(), Decimal("21.50"));
+}
+
+// The printed invoice shows the totals stored by the editor's save: VAT rows,
+// goods and discounts on total (a taxable amount) come from the same summary.
+TEST_F(StampaFattureTest, StampaConcordaConLaFatturaSalvata) {
+    db().execScript(SqlDinamico(
+        "INSERT INTO termini_pagamento (codice_termine_pagamento, numero_rate) VALUES ('T30', 1);"
+        "INSERT INTO modalita_pagamenti (codice_modalita_pagamento) VALUES ('RB');"
+        "INSERT INTO parametri_contatori (anno, id_fattura_vendita) VALUES (2026, 20)"
+        "  ON CONFLICT (anno) DO UPDATE SET id_fattura_vendita = 20;"
+        "SELECT setval('id_fattura_vendita_seq', 10);"));
+    struct Caso {
+        const char* nome;
+        std::vector<std::pair<const char*, const char*>> righe, testata;
+        QStringList righeIva;   // "imponibile codice imposta" as printed
+        const char *imponibile, *iva, *totale, *merce, *sconti;
+    };
+    const std::vector<Caso> casi{
+        {"sconti/magg 15",
+         {{"100", "22"}},
+         {{"sc_maggior_valuta_su_totale", "15"}},
+         {"85,00 22 18,70"},
+         "85,00", "18,70", "103,70", "100,00", "15,00"},
+        {"due codici, trasporto e sconti/magg",
+         {{"100", "22"}, {"50", "10"}},
+         {{"sc_maggior_valuta_su_totale", "15"}, {"spese_trasporto", "10"}},
+         {"45,00 10 4,50", "100,00 22 22,00"},
+         "145,00", "26,50", "171,50", "150,00", "15,00"},
+        {"sconto 10% e bolli",
+         {{"100", "22"}},
+         {{"sc_maggior_percentuale_su_totale", "10"}, {"spese_bolli", "2"}},
+         {"90,00 22 19,80", "1,80 E15 0,00"},
+         "91,80", "19,80", "111,60", "100,00", "10,20"},
+    };
+    for (const Caso& c : casi) {
+        const QVariant id = fatturaSalvata(db(), c.righe, c.testata);
+        const RowSet t = db().query("SELECT numero_fattura, imponibile, iva, totale FROM fatture_vendita"
+                                    " WHERE id_fattura_vendita = :id",
+                                    {{"id", id}});
+        ASSERT_EQ(t.rowCount(), 1) << c.nome;
+        TMDStampaFatture stampa(db());
+        stampa.EsportaFatturaPdf(id.toInt(), id.toInt());
+        const QString testo =
+            testoPdf(QDir::temp().filePath(QString("Fatt_%1_2026.pdf").arg(t.at(0, "numero_fattura").asInteger())));
+        QStringList righeIva;
+        for (const QString& riga : testo.split('\n')) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(R"(^\s*(-?[\d.]+,\d\d)\s+(\S+)\s+.*?\s(-?[\d.]+,\d\d)\s*$)").match(riga);
+            if (m.hasMatch()) righeIva << m.captured(1) + " " + m.captured(2) + " " + m.captured(3);
+        }
+        EXPECT_EQ(righeIva.join(" | ").toStdString(), c.righeIva.join(" | ").toStdString())
+            << c.nome << "\n" << testo.toStdString();
+        const std::pair<const char*, const char*> totali[] = {{"Imponibile", c.imponibile},
+                                                              {"Iva", c.iva},
+                                                              {"Totale Fattura", c.totale},
+                                                              {"Totale merce", c.merce},
+                                                              {"Sconti/Maggiorazioni", c.sconti}};
+        for (const auto& [etichetta, valore] : totali)
+            EXPECT_EQ(importoDopo(testo, etichetta).toStdString(), valore)
+                << c.nome << ": " << etichetta << "\n" << testo.toStdString();
+        // ... and the stored invoice reads the same.
+        for (const auto& [colonna, valore] :
+             {std::pair{"imponibile", c.imponibile}, {"iva", c.iva}, {"totale", c.totale}})
+            EXPECT_EQ(t.at(0, colonna).asDecimal().toString(2).replace('.', ',').toStdString(), valore)
+                << c.nome << ": " << colonna;
+    }
 }
