@@ -124,7 +124,7 @@ CREATE TRIGGER tr_commesse_allinea_categorie_del AFTER DELETE ON commesse
 -- order as a whole). Codes come from the yearly counter "id_bolla_lavoro"
 -- (nine digits) or, for provisional tickets of the planning simulation,
 -- "id_bolla_lavoro_pro". quantita is the phase's standard time per piece in
--- the activity's unit (seconds for maintenance tickets).
+-- minutes, as the job order's phase holds it.
 -- Deleting a job order that still has tickets is refused: the tickets go
 -- first (elimina_commessa, elimina_staccati_commessa, planning cancellation).
 CREATE TABLE bolle_di_lavoro (
@@ -358,7 +358,7 @@ CREATE TRIGGER tr_articoli_x_distinta_base_elimina_alternativi AFTER DELETE ON a
 -- The job order's own copy of its bill of materials
 -- ---------------------------------------------------------------------------
 
--- Phases; quantita and tempo_di_setup are stored in seconds (the save
+-- Phases; quantita and tempo_di_setup are stored in minutes (the save
 -- multiplies the tree values by the activity unit's coefficient).
 CREATE TABLE attivita_x_commessa (
     codice_commessa                             text    NOT NULL,

@@ -239,8 +239,8 @@ Dataset DatiCostiPerQuantitativi(Connection& db, const ChiaveStampa& chiave) {
     Dataset d;
     if (chiave.tipo != 0) return d;
     d["frxDBStampaDistinta"] = fasiArticoloStampa(db, chiave);
-    // R = labour rate x share of the set-up + both overheads; quantita and
-    // tempo_di_setup are read as seconds, as the print has always done.
+    // R = labour rate x share of the set-up + both overheads, an hourly rate;
+    // quantita and tempo_di_setup are minutes, tempo_lavoro too.
     d["frxDBCostiXQuantitativi"] = db.query(
         "WITH fasi AS ("
         "  SELECT f.quantita, f.tempo_di_setup,"
@@ -255,9 +255,9 @@ Dataset DatiCostiPerQuantitativi(Connection& db, const ChiaveStampa& chiave) {
         "  WHERE d.codice_articolo = :codice AND d.revisione_articolo = :revisione),"
         " calcolo AS ("
         "  SELECT l.quantita, l.markup_mp, l.markup_mo,"
-        "    round(coalesce(sum(coalesce(f.quantita, 0) / 3600 * f.tariffa), 0), 10) AS costo_mo,"
-        "    coalesce(sum(coalesce(f.quantita, 0) / 60), 0) * l.quantita AS tempo_lavoro,"
-        "    round(coalesce(sum(coalesce(f.tempo_di_setup, 0) / 3600 * f.tariffa / l.quantita), 0), 10) AS costo_setup"
+        "    round(coalesce(sum(coalesce(f.quantita, 0) / 60 * f.tariffa), 0), 10) AS costo_mo,"
+        "    coalesce(sum(coalesce(f.quantita, 0)), 0) * l.quantita AS tempo_lavoro,"
+        "    round(coalesce(sum(coalesce(f.tempo_di_setup, 0) / 60 * f.tariffa / l.quantita), 0), 10) AS costo_setup"
         "  FROM lotti_x_calcolo_costi_articolo l"
         "   LEFT JOIN fasi f ON true"
         "  WHERE l.codice_articolo = :codice AND l.quantita > 0"

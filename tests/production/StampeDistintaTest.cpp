@@ -182,22 +182,22 @@ TEST_F(StampeDistintaTest, CostiPerQuantitativiSegnaIlLottoEconomico) {
     const auto dati = datiStampa::DatiCostiPerQuantitativi(db(), {0, "ASS", 1});
     const RowSet& r = dati.at("frxDBCostiXQuantitativi");
     ASSERT_EQ(r.rowCount(), 2);
-    // rate R = 36; work 120 "seconds" + 7 of the subcontracted phase (its activity has no machine)
-    // costo_mo = 120/3600*36 = 1.2; setup = 30/3600*36/Q
+    // rate R = 36 an hour; work 120 minutes + 7 of the subcontracted phase (its activity has no machine)
+    // costo_mo = 120/60*36 = 72, as the exploded-costs print; setup = 30/60*36/Q
     EXPECT_EQ(r.at(0, "quantita").asDecimal(), Decimal("10"));
-    EXPECT_EQ(r.at(0, "costo_mo").asDecimal(), Decimal("1.2"));
-    EXPECT_EQ(r.at(0, "costo_setup").asDecimal(), Decimal("0.03"));
-    EXPECT_EQ(r.at(0, "tempo_lavoro").asDecimal(), Decimal("21.1666666667"));   // (120 + 7) / 60 x 10
+    EXPECT_EQ(r.at(0, "costo_mo").asDecimal(), Decimal("72"));
+    EXPECT_EQ(r.at(0, "costo_setup").asDecimal(), Decimal("1.8"));
+    EXPECT_EQ(r.at(0, "tempo_lavoro").asDecimal(), Decimal("1270"));   // (120 + 7) minutes x 10
     EXPECT_FALSE(r.at(0, "lotto_ecomico").asBoolean());
     EXPECT_TRUE(r.at(1, "lotto_ecomico").asBoolean());
-    // Q 50: (0.006 + 1.2) x 1.2 = 1.4472; MP 10 x 1.1 = 11
-    EXPECT_EQ(r.at(1, "costo_mo_mu").asDecimal(), Decimal("1.4472"));
+    // Q 50: (0.36 + 72) x 1.2 = 86.832; MP 10 x 1.1 = 11
+    EXPECT_EQ(r.at(1, "costo_mo_mu").asDecimal(), Decimal("86.832"));
     EXPECT_EQ(r.at(1, "costo_standard_mp_mu").asDecimal(), Decimal("11"));
-    EXPECT_EQ(r.at(1, "costo").asDecimal(), Decimal("12.4472"));
+    EXPECT_EQ(r.at(1, "costo").asDecimal(), Decimal("97.832"));
     const QString testo =
         stampaInPdf([](QWidget* f) { stampeDistinta::StampaCostiPerQuantitativi(f, {0, "ASS", 1}); });
     EXPECT_TRUE(testo.contains("lotto economico")) << testo.toStdString();
-    EXPECT_TRUE(testo.contains("12,4472")) << testo.toStdString();
+    EXPECT_TRUE(testo.contains("97,8320")) << testo.toStdString();
 }
 
 TEST_F(StampeDistintaTest, EtichettaSoloDallaFinestraArticoli) {

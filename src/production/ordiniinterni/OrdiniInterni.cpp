@@ -359,7 +359,7 @@ namespace {
     "   axc.istruzioni_attivita_x_distinta, b.codice_bolla_lavoro, b.data_inizio_prevista, b.data_fine_prevista,"    \
     "   b.codice_risorsa_tecnologica_associata AS codice_risorsa_tecnologica, cr.codice_classe_risorsa,"             \
     "   cr.descrizione_classe_risorsa, c.quantita_totale,"                                                           \
-    "   axc.quantita * c.quantita_totale / 3600 AS tempo_attivita,"                                                  \
+    "   axc.quantita * c.quantita_totale / 60 AS tempo_attivita,"                                                    \
     "   p.codice_commessa_padre, p.codice_articolo_padre, p.quantita_totale_commessa_padre,"                         \
     "   p.codice_unita_misura_padre, p.descrizione_articolo_padre, dm.valore AS diametro, comm.id_ppp"               \
     "  FROM comm JOIN commesse c ON c.codice_commessa = comm.codice_commessa"                                        \
@@ -431,7 +431,7 @@ DatiStampaStaccati datiStampaRaggruppata(Connection& db, const QVariant& idOrdin
           }()}});
     d.classi = db.query(
         "SELECT cr.codice_classe_risorsa, cr.descrizione_classe_risorsa,"
-        " sum(axc.quantita * c.quantita_totale / 3600) AS ore"
+        " sum(axc.quantita * c.quantita_totale / 60) AS ore"
         " FROM bolle_di_lavoro b JOIN commesse c ON c.codice_commessa = b.codice_commessa"
         " LEFT JOIN attivita_x_commessa axc ON axc.codice_commessa = b.codice_commessa"
         "      AND axc.codice_attivita = b.codice_attivita AND axc.fase = b.fase"

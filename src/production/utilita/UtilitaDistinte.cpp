@@ -289,25 +289,24 @@ RowSet classiSerializzate(Connection& db) {
 
 GiacenzaRevisione verificaGiacenze(Connection& db, const QString& codiceArticolo) {
     try {
-        const RowSet revisioni = db.query("SELECT revisione_articolo FROM distinta_base"
-                                          " WHERE codice_articolo=:codice_articolo ORDER BY revisione_articolo",
-                                          {{"codice_articolo", codiceArticolo}});
-        for (int r = 0; r < revisioni.rowCount(); ++r) {
-            const int revisione = revisioni.at(r, "revisione_articolo").asInteger();
-            const Decimal giacenza = Campo(db.scalarValue("SELECT get_giacenza_articolo(:codice_articolo, :rev)",
-                                                          {{"codice_articolo", codiceArticolo}, {"rev", revisione}}))
-                                         .asDecimal();
-            if (!giacenza.isZero()) return {false, revisione, giacenza};
-        }
+        const RowSet r = db.query("SELECT revisione_articolo, giacenza"
+                                  " FROM get_giacenza_articolo_per_revisione(:codice_articolo)"
+                                  " WHERE giacenza <> 0 ORDER BY revisione_articolo NULLS LAST LIMIT 1",
+                                  {{"codice_articolo", codiceArticolo}});
+        GiacenzaRevisione g;
+        if (r.rowCount() == 0) return g;
+        g.zero = false;
+        if (!r.at(0, "revisione_articolo").isNull()) g.revisione = r.at(0, "revisione_articolo").asInteger();
+        g.giacenza = r.at(0, "giacenza").asDecimal();
+        return g;
     } catch (const EKvaError& e) {
         throw EKvaError("Errore verifica articolo " + e.messaggio());
     }
-    return {};
 }
 
 QString testoGiacenza(const GiacenzaRevisione& g) {
     return "Articolo con giacenza " + g.giacenza.normalized().toString() + " alla revisione " +
-           QString::number(g.revisione) + "\n\r" +
+           (g.revisione ? QString::number(*g.revisione) : QString()) + "\n\r" +
            "Eseguire un inventario per portare a zero la giacenza prima di procedere";
 }
 

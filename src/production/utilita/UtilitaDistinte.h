@@ -3,6 +3,7 @@
 #include "db/RowSet.h"
 #include <QDate>
 #include <QString>
+#include <optional>
 
 class Connection;
 
@@ -92,10 +93,11 @@ RowSet candidatiSerializzazione(Connection& db);
 RowSet classiSerializzate(Connection& db);
 struct GiacenzaRevisione {
     bool zero = true;
-    int revisione = 0;
+    std::optional<int> revisione;   // none: stock booked without a revision
     Decimal giacenza;
 };
-// The first BOM revision whose stock is not 0 (zero true when none).
+// The first revision whose stock is not 0, whether it has a BOM or not, and
+// last the stock without revision (zero true when there is none).
 GiacenzaRevisione verificaGiacenze(Connection& db, const QString& codiceArticolo);
 QString testoGiacenza(const GiacenzaRevisione& g);
 QString notaTracciabilita(bool tracciabile);

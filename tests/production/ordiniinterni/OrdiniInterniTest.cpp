@@ -335,9 +335,13 @@ TEST_F(OrdiniInterniTest, StampaPdfConTotaleLavoroPrevisto) {
     ASSERT_TRUE(modello.open(QIODevice::ReadOnly));
     db().exec("INSERT INTO report_standard (report_name, report_body) VALUES ('staccati_raggruppati_jvq', :corpo)",
               {{"corpo", modello.readAll()}});
-    // 540 + 360 seconds per piece, 10 pieces: 2.5 hours.
-    db().execScript("UPDATE attivita_x_commessa SET quantita = 540 WHERE codice_commessa = 'C1' AND fase = 10;"
-                    "UPDATE attivita_x_commessa SET quantita = 360 WHERE codice_commessa = 'C1' AND fase = 20;");
+    // 9 + 6 minutes per piece, 10 pieces: 2.5 hours.
+    db().execScript("UPDATE attivita_x_commessa SET quantita = 9 WHERE codice_commessa = 'C1' AND fase = 10;"
+                    "UPDATE attivita_x_commessa SET quantita = 6 WHERE codice_commessa = 'C1' AND fase = 20;");
+    const RowSet ore = datiStampaRaggruppata(db(), 1, SelezioneStaccati::Taglio, classiTaglio(db())).classi;
+    Decimal totaleOre;
+    for (int i = 0; i < ore.rowCount(); ++i) totaleOre = totaleOre + ore.at(i, "ore").asDecimal();
+    EXPECT_EQ(totaleOre, Decimal("2.5"));
     apri();
     QTemporaryDir dir;
     const QString pdf = dir.filePath("staccati.pdf");

@@ -201,10 +201,10 @@ protected:
             "INSERT INTO movimenti_magazzino (codice_articolo, revisione_articolo, codice_magazzino,"
             "  quantita_movimento) VALUES ('P1', 1, 'M1', 5), ('P1', 1, 'M1', -2), ('P1', 0, 'AI00', 7);");
     }
-    void trasforma(const char* classe = "SN") {
+    void trasforma(const char* classe = "SN", const char* articolo = "P1") {
         UnitOfWork uow(db());
         db().exec("SELECT trasforma_articolo_non_serializzato_in_serializzato(:a, :c, 'mario', 6)",
-                  {{"a", "P1"}, {"c", classe}});
+                  {{"a", articolo}, {"c", classe}});
         uow.commit();
     }
 };
@@ -249,4 +249,41 @@ TEST_F(SerializzazioneDbTest, LaFunzioneRifiutaSenzaScrivereEPoiConverte) {
               "6,6");
     EXPECT_EQ(db().scalar<QString>("SELECT coalesce(current_setting('kanvatra.conversione_serializzato', true), '')"),
               "");
+}
+
+// Stock is stock whatever its revision: booked without one, at a revision that
+// has no BOM, or hidden in a total that cancels out across revisions.
+TEST_F(SerializzazioneDbTest, GiacenzaDiOgniRevisioneBloccaLaConversione) {
+    struct Movimento {
+        QVariant revisione;
+        int quantita;
+    };
+    struct Caso {
+        std::vector<Movimento> movimenti;
+        const char* messaggio;
+    };
+    const Caso casi[] = {
+        {{{QVariant(), 5}}, "Articolo con giacenza 5 alla revisione "},
+        {{{2, 4}}, "Articolo con giacenza 4 alla revisione 2"},
+        {{{0, -5}, {QVariant(), 5}}, "Articolo con giacenza -5 alla revisione 0"},
+    };
+    for (const Caso& c : casi) {
+        db().exec("DELETE FROM movimenti_magazzino WHERE codice_articolo = 'P2'");
+        for (const Movimento& m : c.movimenti)
+            db().exec("INSERT INTO movimenti_magazzino (codice_articolo, revisione_articolo, codice_magazzino,"
+                      " quantita_movimento) VALUES ('P2', CAST(:r AS integer), 'M1', :q)",
+                      {{"r", m.revisione}, {"q", m.quantita}});
+        const ut::GiacenzaRevisione g = ut::verificaGiacenze(db(), "P2");
+        EXPECT_FALSE(g.zero) << c.messaggio;
+        EXPECT_EQ(ut::testoGiacenza(g), QString(c.messaggio) + "\n\r" +
+                                            "Eseguire un inventario per portare a zero la giacenza prima di procedere");
+        try {
+            trasforma("SN", "P2");
+            ADD_FAILURE() << c.messaggio;
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.campi().primario, c.messaggio);
+        }
+        EXPECT_EQ(db().scalar<QString>("SELECT codice_classe_articolo FROM articoli WHERE codice_articolo = 'P2'"),
+                  "SL");
+    }
 }
