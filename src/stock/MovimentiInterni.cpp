@@ -96,12 +96,19 @@ void scriviRigaMovInterni(Connection& db, const Testata& t, const RowSet& righe,
 }
 
 // A stored header another session deleted meanwhile: nothing may look saved.
-// The lock also keeps two saves of one movement from interleaving.
-void bloccaTestataMovInterni(Connection& db, int idMovimento) {
-    const RowSet r = db.query("SELECT id_movimento_interno FROM movimenti_interni"
+// The lock also keeps two saves, or a save and a delete, of one movement from
+// interleaving. Returns the header's row version.
+QString bloccaTestataMovInterni(Connection& db, int idMovimento) {
+    const RowSet r = db.query("SELECT CAST(xmin AS text) AS versione FROM movimenti_interni"
                               " WHERE id_movimento_interno = :id FOR UPDATE",
                               {{"id", idMovimento}});
     if (r.isEmpty()) throw ERecordModificato(0);
+    return r.at(0, "versione").asString();
+}
+
+QString versioneTestataMovInterni(Connection& db, int idMovimento) {
+    return db.scalar<QString>("SELECT CAST(xmin AS text) FROM movimenti_interni WHERE id_movimento_interno = :id",
+                              {{"id", idMovimento}});
 }
 
 }  // namespace
@@ -236,15 +243,17 @@ int salva(Connection& db, Testata& testata, RowSet& righe) {
         movimenti::aggiornaTestata(db, t.idMovimento, t.dataEOra, t.note, true);
     }
     for (int r = 0; r < righe.rowCount(); ++r) scriviRigaMovInterni(db, t, righe, r, r + 1);
+    t.versione = versioneTestataMovInterni(db, t.idMovimento);
     uow.commit();
     t.salvata = true;
     testata = t;
     return t.idMovimento;
 }
 
-int elimina(Connection& db, int idMovimento) {
+int elimina(Connection& db, const Testata& testata) {
     UnitOfWork uow(db);
-    movimenti::eliminaTestata(db, idMovimento);
+    if (bloccaTestataMovInterni(db, testata.idMovimento) != testata.versione) throw ERecordModificato(0);
+    movimenti::eliminaTestata(db, testata.idMovimento);
     const QVariant ultimo =
         db.scalarValue("SELECT max(id_movimento_interno) FROM movimenti_interni WHERE movimento_manuale = true");
     uow.commit();
@@ -254,10 +263,12 @@ int elimina(Connection& db, int idMovimento) {
 Movimento carica(Connection& db, int idMovimento) {
     Movimento m;
     m.righe = righeVuote();
-    const RowSet testata = db.query("SELECT data_e_ora, note FROM movimenti_interni WHERE id_movimento_interno = :id",
+    const RowSet testata = db.query("SELECT data_e_ora, note, CAST(xmin AS text) AS versione FROM movimenti_interni"
+                                    " WHERE id_movimento_interno = :id",
                                     {{"id", idMovimento}});
     m.testata.idMovimento = idMovimento;
     m.testata.salvata = !testata.isEmpty();
+    if (m.testata.salvata) m.testata.versione = testata.at(0, "versione").asString();
     const RowSet mov = db.query(
         "SELECT m.codice_articolo, m.revisione_articolo, m.data_e_ora, m.codice_causale, m.codice_magazzino,"
         " m.quantita_movimento, m.id_movimento_interno, m.codice_commessa, m.id_lotto_materiale, m.sn,"

@@ -33,6 +33,7 @@ struct Testata {
     QVariant idOperatore;         // null when none is chosen
     QDateTime dataEOra;
     QString note;
+    QString versione;             // the stored header's row version as read (xmin)
 };
 
 // What stands in the row-entry fields when "&Inserisci" is pressed.
@@ -92,9 +93,11 @@ bool controllaMagazzini(RowSet& righe, TipoCausale tipo);
 // with `salvata` on, only after the commit).
 int salva(Connection& db, Testata& testata, RowSet& righe);
 
-// Deletes the header and its rows in one unit of work; returns the highest
-// remaining manual header id (0 when none is left).
-int elimina(Connection& db, int idMovimento);
+// Deletes the header and its rows in one unit of work, the header locked
+// first: ERecordModificato when another session deleted it or saved it again
+// since `testata` was read. Returns the highest remaining manual header id
+// (0 when none is left).
+int elimina(Connection& db, const Testata& testata);
 
 // A stored movement read back: the header and its window rows (a transfer
 // pair becomes one row with both warehouses).

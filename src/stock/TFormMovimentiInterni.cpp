@@ -483,7 +483,7 @@ bool TFormMovimentiInterni::actEliminaExecute() {
     }
     int ultimo = 0;
     try {
-        ultimo = mi::elimina(ConnessionePrincipale(), testata_.idMovimento);
+        ultimo = mi::elimina(ConnessionePrincipale(), testata_);
     } catch (const EKvaError& e) {
         Dlg::MessaggioDlg("Impossibile Eliminare i movimenti a causa dell'errore:\r\n" + e.messaggio(),
                           Dlg::TipoInformazione, Dlg::Ok);

@@ -174,6 +174,24 @@ TEST_F(FinestraMovimentiInterniTest, EliminaPortaSullUltimoManualeRimasto) {
     EXPECT_EQ(movimenti(), "A:1@1");
 }
 
+// The movement on screen was saved again by another station: "&Elimina" tells
+// why it deletes nothing.
+TEST_F(FinestraMovimentiInterniTest, EliminaDiUnMovimentoRisalvatoAltroveNonCancella) {
+    apri();
+    nuovo("CA");
+    entra("ART", "1", "A");
+    f->actSalva->trigger();
+    const int id = f->Testata().idMovimento;
+    altraConnessione()->exec("UPDATE movimenti_interni SET note = 'altra' WHERE id_movimento_interno = :id",
+                             {{"id", id}});
+    risposte().push(Dlg::Si);
+    f->actElimina->trigger();
+    EXPECT_EQ(ultimoMessaggio(), QString::fromUtf8("Impossibile Eliminare i movimenti a causa dell'errore:\r\n"
+                                                   "Il record è stato modificato o eliminato da un altro utente"));
+    EXPECT_EQ(f->Testata().idMovimento, id);
+    EXPECT_EQ(movimenti(), "A:1@1");
+}
+
 TEST_F(FinestraMovimentiInterniTest, OpzioniAvanzateEsplodonoIlPrimoLivello) {
     QStringList chiesti;
     registroFinestre().registraServizio<TFormMovimentiInterni::FirmaOpzioniArticolo>(

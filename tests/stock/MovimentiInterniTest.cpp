@@ -2,7 +2,9 @@
 #include "stock/MovimentiInterni.h"
 #include "support/DbTest.h"
 #include "stock/MovimentiInterniTestComune.h"
+#include "stock/SessioneInAttesa.h"
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace mi = movimenti_interni;
 
@@ -236,21 +238,95 @@ TEST_F(MovimentiInterniTest, EliminaPortaSullUltimoManuale) {
         mi::Testata t = testata("CA");
         RowSet righe = mi::righeVuote();
         aggiungi(righe, t, voce("ART", "1", "A"));
-        return mi::salva(db(), t, righe);
+        mi::salva(db(), t, righe);
+        return t;
     };
-    const int primo = salvaUno();
-    const int secondo = salvaUno();
-    const int terzo = salvaUno();
+    const mi::Testata primo = salvaUno();
+    const mi::Testata secondo = salvaUno();
+    const mi::Testata terzo = salvaUno();
     const int automatico = db().scalar<int>("SELECT get_next_id_movimento()");   // not manual
-    ASSERT_GT(automatico, terzo);
+    ASSERT_GT(automatico, terzo.idMovimento);
 
-    EXPECT_EQ(mi::elimina(db(), terzo), secondo);
-    EXPECT_EQ(movimenti(terzo), "");
+    EXPECT_EQ(mi::elimina(db(), terzo), secondo.idMovimento);
+    EXPECT_EQ(movimenti(terzo.idMovimento), "");
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_interni WHERE id_movimento_interno = :id",
-                               {{"id", terzo}}),
+                               {{"id", terzo.idMovimento}}),
               0);
-    EXPECT_EQ(mi::elimina(db(), secondo), primo);
+    EXPECT_EQ(mi::elimina(db(), secondo), primo.idMovimento);
     EXPECT_EQ(mi::elimina(db(), primo), 0);
+}
+
+// The window still shows the movement as it read it; another station has
+// since deleted it, or saved it again.
+TEST_F(MovimentiInterniTest, EliminaRifiutataSeLaTestataNonEQuellaLetta) {
+    struct Caso { const char* nome; SqlLetterale altraStazione; };
+    for (const Caso& c :
+         {Caso{"eliminata", "DELETE FROM movimenti_interni WHERE id_movimento_interno = :id"},
+          Caso{"risalvata", "UPDATE movimenti_interni SET note = 'altra' WHERE id_movimento_interno = :id"}}) {
+        mi::Testata t = testata("CA");
+        RowSet righe = mi::righeVuote();
+        aggiungi(righe, t, voce("ART", "3", "A"));
+        mi::salva(db(), t, righe);
+        altraConnessione()->exec(c.altraStazione, {{"id", t.idMovimento}});
+        EXPECT_THROW(mi::elimina(db(), t), ERecordModificato) << c.nome;
+        EXPECT_EQ(movimenti(t.idMovimento), "A:3@1") << c.nome;
+        EXPECT_FALSE(db().inTransaction());
+    }
+}
+
+// "&Elimina" while another station saves the same movement again with +7: the
+// delete waits for that save and then refuses, so the +7 keeps its header.
+TEST_F(MovimentiInterniTest, EliminaContemporaneaAUnRisalvataggio) {
+    mi::Testata t = testata("CA");
+    RowSet righe = mi::righeVuote();
+    aggiungi(righe, t, voce("ART", "3", "A"));
+    const int id = mi::salva(db(), t, righe);
+
+    auto stazione = altraConnessione();
+    mi::Movimento risalvato = mi::carica(*stazione, id);
+    risalvato.righe.setValue(0, "quantita_movimento", QVariant::fromValue(Decimal(7)));
+    // The re-save stops after writing its +7, before its commit, while the
+    // semaphore is held.
+    auto semaforo = altraConnessione();
+    semaforo->exec("SELECT pg_advisory_lock(4901)");
+    db().execScript("CREATE FUNCTION attendi_semaforo() RETURNS trigger LANGUAGE plpgsql AS $$"
+                    " BEGIN PERFORM pg_advisory_xact_lock(4901); RETURN NEW; END $$;"
+                    "CREATE TRIGGER tr_semaforo AFTER INSERT ON movimenti_magazzino"
+                    "  FOR EACH ROW EXECUTE FUNCTION attendi_semaforo();");
+    const int pidStazione = stazione->scalar<int>("SELECT pg_backend_pid()");
+    const int pidFinestra = db().scalar<int>("SELECT pg_backend_pid()");
+    std::exception_ptr erroreSalva, erroreElimina;
+    std::thread salvataggio([&] {
+        try {
+            mi::salva(*stazione, risalvato.testata, risalvato.righe);
+        } catch (...) {
+            erroreSalva = std::current_exception();
+        }
+    });
+    std::thread eliminazione;
+    bool finestraInAttesa = false;
+    if (sessioneInAttesa(*semaforo, pidStazione)) {
+        eliminazione = std::thread([&] {
+            try {
+                mi::elimina(db(), t);
+            } catch (...) {
+                erroreElimina = std::current_exception();
+            }
+        });
+        finestraInAttesa = sessioneInAttesa(*semaforo, pidFinestra);
+    }
+    semaforo->exec("SELECT pg_advisory_unlock(4901)");
+    salvataggio.join();
+    if (eliminazione.joinable()) eliminazione.join();
+    ASSERT_TRUE(finestraInAttesa);
+    if (erroreSalva) std::rethrow_exception(erroreSalva);
+    ASSERT_TRUE(erroreElimina) << "eliminato insieme al risalvataggio";
+    EXPECT_THROW(std::rethrow_exception(erroreElimina), ERecordModificato);
+
+    EXPECT_EQ(movimenti(id), "A:7@1");
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_magazzino m WHERE NOT EXISTS (SELECT 1"
+                               " FROM movimenti_interni i WHERE i.id_movimento_interno = m.id_movimento_interno)"),
+              0);
 }
 
 // The program's logins only belong to its group: they own none of the tables.
@@ -264,7 +340,7 @@ TEST_F(MovimentiInterniTest, SalvaEdEliminaConUnRuoloDelGruppo) {
     const int id = mi::salva(db(), t, righe);
     EXPECT_EQ(movimenti(id), "A:-5@1 B:5@1");
     EXPECT_EQ(mi::salva(db(), t, righe), id);
-    EXPECT_EQ(mi::elimina(db(), id), 0);
+    EXPECT_EQ(mi::elimina(db(), t), 0);
     db().exec("RESET ROLE");
     db().exec(SqlDinamico(QString("DROP ROLE %1").arg(ruolo)));
     EXPECT_EQ(contaTestate(), 0);

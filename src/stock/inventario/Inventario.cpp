@@ -118,6 +118,51 @@ constexpr SqlLetterale SqlSerialFase =
     "   AND d.fase_inventario IS NOT NULL AND d.fase <> d.fase_inventario"
     "   AND sn.codice_articolo = d.codice_articolo AND sn.sn = d.sn";
 
+// The inventory and every other one that covers an article in a warehouse it
+// covers (the articles by the warehouses of a selection, or a count tag),
+// locked in code order: applications of two such inventories run one after
+// the other, the second counting the first's rows, and never wait on each
+// other in a circle. Tested inventory by inventory, so that one sharing the
+// selection is found at its first common article.
+constexpr SqlLetterale SqlInventariSovrapposti =
+    "SELECT h.codice_inventario, h.data_inventario, to_char(h.data_inventario, 'DD/MM/YYYY HH24:MI') AS data_testo,"
+    " coalesce(h.eseguito, false) AS eseguito"
+    " FROM inventario_anagrafica h"
+    " WHERE h.codice_inventario = :codice"
+    "  OR (EXISTS (SELECT 1 FROM inventario_magazzini x JOIN inventario_magazzini y USING (codice_magazzino)"
+    "              WHERE x.codice_inventario = :codice AND y.codice_inventario = h.codice_inventario)"
+    "      AND EXISTS (SELECT 1 FROM inventario_articoli x JOIN inventario_articoli y USING (codice_articolo)"
+    "                  WHERE x.codice_inventario = :codice AND y.codice_inventario = h.codice_inventario))"
+    "  OR EXISTS (SELECT 1 FROM inventario_dati d WHERE d.codice_inventario = h.codice_inventario"
+    "              AND ((EXISTS (SELECT 1 FROM inventario_articoli a WHERE a.codice_inventario = :codice"
+    "                             AND a.codice_articolo = d.codice_articolo)"
+    "                    AND EXISTS (SELECT 1 FROM inventario_magazzini m WHERE m.codice_inventario = :codice"
+    "                                AND m.codice_magazzino = d.codice_magazzino))"
+    "                   OR EXISTS (SELECT 1 FROM inventario_dati t WHERE t.codice_inventario = :codice"
+    "                              AND t.codice_articolo = d.codice_articolo"
+    "                              AND t.codice_magazzino = d.codice_magazzino)))"
+    "  OR EXISTS (SELECT 1 FROM inventario_dati t WHERE t.codice_inventario = :codice"
+    "              AND EXISTS (SELECT 1 FROM inventario_articoli a WHERE a.codice_inventario = h.codice_inventario"
+    "                          AND a.codice_articolo = t.codice_articolo)"
+    "              AND EXISTS (SELECT 1 FROM inventario_magazzini m WHERE m.codice_inventario = h.codice_inventario"
+    "                          AND m.codice_magazzino = t.codice_magazzino))"
+    " ORDER BY h.codice_inventario FOR UPDATE OF h";
+
+// An applied inventory dated after `data` among `sovrapposti` set the stock
+// of its combinations at its date: applied now, an older count would be
+// added to it.
+void rifiutaSeSuccessivoApplicato(const RowSet& sovrapposti, const QDateTime& data) {
+    int primo = -1;
+    for (int r = 0; r < sovrapposti.rowCount(); ++r) {
+        const QDateTime quando = sovrapposti.at(r, "data_inventario").asDateTime();
+        if (!sovrapposti.at(r, "eseguito").asBoolean() || !(quando > data)) continue;
+        if (primo < 0 || quando < sovrapposti.at(primo, "data_inventario").asDateTime()) primo = r;
+    }
+    if (primo >= 0)
+        throw EKvaValidation(MsgSuccessivoApplicato.arg(sovrapposti.at(primo, "codice_inventario").asString(),
+                                                        sovrapposti.at(primo, "data_testo").asString()));
+}
+
 QVariant inventarioIntero(const QVariant& v) {
     if (Campo(v).isNull() || v.toString().trimmed().isEmpty()) return {};
     return Campo(v).asInteger();
@@ -485,9 +530,12 @@ EsitoImportazione importaRilevazioni(Connection& db, const QString& codice) {
 
 void applica(Connection& db, const QString& codice) {
     UnitOfWork uow(db);
+    // Before its own header alone: the locks go in code order.
+    const RowSet sovrapposti = db.query(SqlInventariSovrapposti, {{"codice", codice}});
     const Testata t = bloccaTestataInventario(db, codice);
     if (t.eseguito) throw EKvaValidation(MsgGiaEseguito);
     if (!t.dataInventario.isValid()) throw EKvaValidation(MsgDataValidita);
+    rifiutaSeSuccessivoApplicato(sovrapposti, t.dataInventario);
     movimenti::sospendiTrigger(db);
     db.exec("INSERT INTO movimenti_magazzino (codice_articolo, data_e_ora, codice_causale, codice_magazzino,"
             " id_lotto_materiale, revisione_articolo, quantita_movimento, codice_inventario)"

@@ -28,6 +28,9 @@ inline const QString MsgInventarioMancante = QStringLiteral("Inventario non trov
 inline const QString MsgGiaEseguito = QStringLiteral("Inventario gia' eseguito, annulla i movimenti");
 inline const QString MsgDataValidita = QString::fromUtf8("Inserire la Data ed Ora di Validità dell'inventario");
 inline const QString MsgImpossibileApplicare = QStringLiteral("Impossibile Applicare l'Inventario\r");
+inline const QString MsgSuccessivoApplicato =
+    QString::fromUtf8("L'inventario %1 del %2, successivo a questo, è già applicato sugli stessi articoli e"
+                      " magazzini: annullare prima i suoi movimenti");
 inline const QString MsgQtaMancante = QStringLiteral("Attenzione! Inserire la Qta rilevata...");
 inline const QString MsgMagazzinoMancante = QStringLiteral("Attenzione! Inserire il  magazzino...");
 inline const QString CausaleInventario = QStringLiteral("999");
@@ -161,8 +164,11 @@ EsitoImportazione importaRilevazioni(Connection& db, const QString& codice);
 // One unit of work, with the movement triggers suspended for it: the rows
 // of get_movimenti_inventario_no_sn, the serial numbers counted at another
 // phase (out of the old phase, into the counted one, sn.fase moved), the
-// header marked applied. Refuses an applied inventory (MsgGiaEseguito) or
-// one without date (MsgDataValidita).
+// header marked applied. Refuses an applied inventory (MsgGiaEseguito), one
+// without date (MsgDataValidita) and one older than an applied inventory
+// covering an article in a warehouse it covers (MsgSuccessivoApplicato).
+// The headers of every inventory covering what it covers stay locked until
+// the end, so two such applications run one after the other.
 void applica(Connection& db, const QString& codice);
 // One unit of work, triggers on: the serial numbers the application moved
 // and that still sit at the counted phase go back, the inventory's

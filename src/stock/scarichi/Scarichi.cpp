@@ -271,12 +271,17 @@ int aggiornaRigaOrdine(Connection& db, int idOrdine, int numeroRiga, const Decim
 
 // ---- deletes and confirmation ---------------------------------------------------------------
 
-void eliminaScarico(Connection& db, int id) {
+void eliminaScarico(Connection& db, const RowSet& testata) {
+    const int id = Campo(testata.oldValue(0, "id_gestione_scarichi")).asInteger();
+    const int letto = Campo(testata.oldValue(0, "id_movimento_interno")).asInteger();
     UnitOfWork uow(db);
-    const int movimento = db.scalar<int>(
-        "SELECT coalesce(id_movimento_interno, 0) FROM acq_custom.gestione_scarichi WHERE id_gestione_scarichi = :id",
-        {{"id", id}});
-    if (movimento > 0) movimenti::eliminaTestata(db, movimento);
+    // Every save of the document draws a new movement header: another header
+    // than the one read means a save since, whose movements this window never saw.
+    const RowSet attuale = db.query("SELECT coalesce(id_movimento_interno, 0) AS movimento"
+                                    " FROM acq_custom.gestione_scarichi WHERE id_gestione_scarichi = :id FOR UPDATE",
+                                    {{"id", id}});
+    if (attuale.isEmpty() || attuale.at(0, "movimento").asInteger() != letto) throw ERecordModificato(0);
+    if (letto > 0) movimenti::eliminaTestata(db, letto);
     db.exec("UPDATE ordini_clienti_righe o SET stato_riga = :aperta, data_operazione = NULL"
             " FROM acq_custom.gestione_scarichi_righe s"
             " WHERE s.id_gestione_scarichi = :id AND o.id_ordine_cliente = s.id_ordine_cliente"

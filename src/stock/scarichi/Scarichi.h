@@ -94,9 +94,11 @@ int salva(Connection& db, RowSet& testata, RowSet& righe);
 // numbered highest + 1. Returns the line the document row names afterwards.
 int aggiornaRigaOrdine(Connection& db, int idOrdine, int numeroRiga, const Decimal& consegnata);
 
-// "E&limina Scarico", in its own unit of work: movements and their header,
-// the linked order lines reopened and merged, the document deleted.
-void eliminaScarico(Connection& db, int id);
+// "E&limina Scarico" of the document as read in `testata`, in its own unit
+// of work: the document's row locked first (ERecordModificato when it is
+// gone or was saved again since), then movements and their header, the
+// linked order lines reopened and merged, the document deleted.
+void eliminaScarico(Connection& db, const RowSet& testata);
 // "Elimina Documento", in its own unit of work: the orders all of whose
 // lines are on this document, then the document; the movements stay.
 void eliminaDocumento(Connection& db, int id);

@@ -730,7 +730,7 @@ void TFormScaricoDoppio::actAnnullaExecute() {
 bool TFormScaricoDoppio::actEliminaExecute() {
     if (testata_.isEmpty() || idCorrente() == 999999999) return false;
     if (!TFormGestione::actEliminaExecute()) return false;
-    scarichi::eliminaScarico(ConnessionePrincipale(), idCorrente());
+    scarichi::eliminaScarico(ConnessionePrincipale(), testata_);
     FrameRegistroSpallaPrincipale->RicaricaEPosiziona("id_gestione_scarichi", QVariant());
     return true;
 }

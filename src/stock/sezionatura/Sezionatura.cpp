@@ -109,6 +109,33 @@ void movimentoSezionatura(Connection& db, const QString& articolo, const QString
              {"lotto", idLotto}});
 }
 
+// The children's shares of the stock G: G × Cc / Cp each, rounded to
+// `decimali`, the last one what is left of the rounded total G × ΣCc / Cp, so
+// that the children get exactly what the parent gives them. A share never
+// exceeds what is left (shares rounded up could overrun the total before the
+// last child, which would then get less than nothing).
+QList<Decimal> quoteSezionatura(const Decimal& giacenza, const Decimal& caratteristicaPadre,
+                                const QList<Decimal>& caratteristicheFigli, int decimali) {
+    if (caratteristicheFigli.isEmpty()) return {};
+    Decimal somma;
+    for (const Decimal& c : caratteristicheFigli) somma += c;
+    Decimal totale = (giacenza * somma).divide(caratteristicaPadre, decimali);
+    // A stock with more decimals than the shares: rounded up, the total would exceed it.
+    if (totale.abs() > giacenza.abs()) totale = giacenza;
+    QList<Decimal> quote;
+    Decimal assegnato;
+    for (qsizetype i = 0; i < caratteristicheFigli.size(); ++i) {
+        const Decimal resto = totale - assegnato;
+        Decimal quota = i == caratteristicheFigli.size() - 1
+                            ? resto
+                            : (giacenza * caratteristicheFigli[i]).divide(caratteristicaPadre, decimali);
+        if (quota.abs() > resto.abs()) quota = resto;
+        quote << quota;
+        assegnato += quota;
+    }
+    return quote;
+}
+
 }  // namespace
 
 bool verificaCaratteristiche(Connection& db, const QString& articoloPadre, const QStringList& figli) {
@@ -128,12 +155,15 @@ EsitoSezionatura seziona(Connection& db, int idLotto, const QStringList& figli, 
     const PadreSezionatura padre = leggiPadreSezionatura(db, idLotto);
     if (padre.esaurito) throw EKvaValidation(MsgEsaurito);
     db.exec("UPDATE lotti_materiale SET esaurito = true WHERE id_lotto_materiale = :lotto", {{"lotto", idLotto}});
+    QList<Decimal> caratteristiche;
+    for (const QString& figlio : figli) caratteristiche << caratteristicaSezionatura(db, figlio);
+    const QList<Decimal> quote = quoteSezionatura(padre.giacenza, padre.caratteristica, caratteristiche, decimali);
     EsitoSezionatura esito;
     esito.idMovimento = movimenti::nuovaTestata(db);
-    for (const QString& figlio : figli) {
+    for (qsizetype i = 0; i < figli.size(); ++i) {
+        const QString& figlio = figli[i];
+        const Decimal& quantita = quote[i];
         const int nuovo = db.scalar<int>("SELECT CAST(nextval('id_lotto_materiale_seq') AS integer)");
-        const Decimal quantita =
-            (padre.giacenza * caratteristicaSezionatura(db, figlio)).divide(padre.caratteristica, decimali);
         db.exec("INSERT INTO lotti_materiale (id_lotto_materiale, codice_articolo, data_e_ora_creazione,"
                 " id_ddt_ingresso, quantita_lotto, codice_lotto_fornitore, esaurito, id_lotto_ingresso_padre)"
                 " VALUES (:lotto, :articolo, now(), :ddt, :quantita, :fornitore, false, :padre)",

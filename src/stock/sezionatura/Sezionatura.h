@@ -65,10 +65,11 @@ bool verificaCaratteristiche(Connection& db, const QString& articoloPadre, const
 
 // The sectioning, in its own unit of work: the parent exhausted, one lot per
 // child (ids from id_lotto_materiale_seq) with G × Cc / Cp of the stock G read
-// in the database, rounded to `decimali`, and the "800" movements under one
-// header (+ per child, − G for the parent). Refused before any write: no lot,
-// capacity exceeded, a parent characteristic of 0 or none with children, an
-// exhausted parent.
+// in the database, rounded to `decimali`, the last child taking what is left
+// of G × ΣCc / Cp rounded, so the shares add up to it exactly; and the "800"
+// movements under one header (+ per child, − G for the parent). Refused
+// before any write: no lot, capacity exceeded, a parent characteristic of 0
+// or none with children, an exhausted parent.
 struct EsitoSezionatura {
     QList<int> lottiFigli;
     int idMovimento = 0;

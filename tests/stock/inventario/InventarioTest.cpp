@@ -1,6 +1,7 @@
 // Physical inventory rules against the database: tag generation, the server
 // functions, tags by hand, the device import, applying and undoing.
 #include "InventarioTestComune.h"
+#include "stock/SessioneInAttesa.h"
 #include "db/Errors.h"
 #include <QElapsedTimer>
 #include <QThread>
@@ -35,6 +36,32 @@ protected:
         QStringList r;
         for (int i = 0; i < rs.rowCount(); ++i) r << rs.at(i, "t").asString();
         return r;
+    }
+    // A header dated `data` (text of a timestamp) over `articoli` in `magazzini`.
+    void nuovoInventario(const QString& codice, const char* data, const QStringList& articoli,
+                         const QStringList& magazzini) {
+        db().exec("INSERT INTO inventario_anagrafica (codice_inventario, data_inventario)"
+                  " VALUES (:c, CAST(:d AS timestamp))",
+                  {{"c", codice}, {"d", data}});
+        db().exec("INSERT INTO inventario_articoli SELECT :c, unnest(CAST(:a AS text[]))",
+                  {{"c", codice}, {"a", articoli}});
+        db().exec("INSERT INTO inventario_magazzini SELECT :c, unnest(CAST(:m AS text[]))",
+                  {{"c", codice}, {"m", magazzini}});
+    }
+    // Stock of A1 in M1 at a moment.
+    Decimal giacenzaA1(const char* al) {
+        return db().scalar<Decimal>("SELECT coalesce(sum(quantita_movimento), 0) FROM movimenti_magazzino"
+                                    " WHERE codice_articolo = 'A1' AND codice_magazzino = 'M1' AND fase IS NULL"
+                                    " AND data_e_ora <= CAST(:al AS timestamp)",
+                                    {{"al", al}});
+    }
+    // A1 +4 in M1 on 01/03; INV1 (15/03) and MAR31 (31/03, A1 in M1) both count 2 of it.
+    void dueConteggiDiA1() {
+        movimento("A1", "M1", "4");
+        nuovoInventario("MAR31", "2027-03-31 10:00:00", {"A1"}, {"M1"});
+        inv::generaCartellini(db(), "INV1", dataInventario());
+        inv::generaCartellini(db(), "MAR31", QDateTime(QDate(2027, 3, 31), QTime(10, 0), db().fusoOrario()));
+        db().exec("UPDATE inventario_dati SET quantita_inventario = 2 WHERE codice_articolo = 'A1'");
     }
 };
 
@@ -263,6 +290,133 @@ TEST_F(InventarioTest, ApplicaEAnnullaComeUtenteDelProgramma) {
                                    " WHERE codice_inventario = 'INV1'"));
     inv::applica(*utente, "INV1");
     EXPECT_EQ(movimentiInventario().size(), 3) << "applied again, written anew";
+}
+
+// An older count applied after a newer one would count again what the newer
+// already set right: refused until the newer one is undone.
+TEST_F(InventarioTest, InventarioPrecedenteNonSiApplicaDopoUnoSuccessivo) {
+    dueConteggiDiA1();
+    inv::applica(db(), "MAR31");
+    EXPECT_EQ(giacenzaA1("2027-03-31 10:00:00"), Decimal(2));
+    try {
+        inv::applica(db(), "INV1");
+        ADD_FAILURE() << "applicato";
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), QString::fromUtf8("L'inventario MAR31 del 31/03/2027 10:00, successivo a questo,"
+                                                   " è già applicato sugli stessi articoli e magazzini: annullare"
+                                                   " prima i suoi movimenti"));
+    }
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(giacenzaA1("2027-03-31 10:00:00"), Decimal(2));
+    EXPECT_TRUE(movimentiInventario("INV1").isEmpty());
+    EXPECT_FALSE(inv::leggiTestata(db(), "INV1").eseguito);
+
+    // With the newer one undone the older goes first; the newer, applied
+    // again, counts its rows.
+    inv::annullaMovimenti(db(), "MAR31");
+    inv::applica(db(), "INV1");
+    inv::applica(db(), "MAR31");
+    EXPECT_EQ(giacenzaA1("2027-03-15 10:00:00"), Decimal(2));
+    EXPECT_EQ(giacenzaA1("2027-03-31 10:00:00"), Decimal(2));
+}
+
+// Which other inventory stops INV1 (15/03: A1, A2, S1 in M1 and M2): one
+// applied, dated after it, covering an article in a warehouse that INV1
+// covers, by its selection or by a count tag.
+TEST_F(InventarioTest, FermaSoloUnSuccessivoApplicatoSullaStessaCoppia) {
+    db().exec("INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo) VALUES"
+              " ('A3', 'Rondella', 'MAT')");
+    struct Caso {
+        const char* nome;
+        QStringList articoli, magazzini;
+        QStringList cartellino, cartellinoInv1;   // article, warehouse
+        const char* data;
+        bool applicato, ferma;
+    };
+    const QList<Caso> casi = {
+        {"stessa coppia", {"A1"}, {"M1"}, {}, {}, "2027-03-31 10:00:00", true, true},
+        {"altro magazzino", {"A1"}, {"M9"}, {}, {}, "2027-03-31 10:00:00", true, false},
+        {"altro articolo", {"A3"}, {"M1"}, {}, {}, "2027-03-31 10:00:00", true, false},
+        {"suo cartellino", {"A3"}, {"M1"}, {"A2", "M2"}, {}, "2027-03-31 10:00:00", true, true},
+        {"cartellino di INV1", {"A3"}, {"M9"}, {}, {"A3", "M9"}, "2027-03-31 10:00:00", true, true},
+        {"due cartellini", {"A3"}, {"M1"}, {"A1", "M9"}, {"A1", "M9"}, "2027-03-31 10:00:00", true, true},
+        {"non applicato", {"A1"}, {"M1"}, {}, {}, "2027-03-31 10:00:00", false, false},
+        {"precedente", {"A1"}, {"M1"}, {}, {}, "2027-03-01 10:00:00", true, false},
+        {"stessa data", {"A1"}, {"M1"}, {}, {}, "2027-03-15 10:00:00", true, false},
+    };
+    auto cartellino = [&](const QString& codice, const QStringList& c) {
+        if (c.isEmpty()) return;
+        db().exec("INSERT INTO inventario_dati (codice_inventario, id_cartellino, codice_articolo, codice_magazzino)"
+                  " VALUES (:c, 99, :a, :m)",
+                  {{"c", codice}, {"a", c[0]}, {"m", c[1]}});
+    };
+    for (const Caso& c : casi) {
+        inv::annullaMovimenti(db(), "INV1");
+        db().exec("DELETE FROM inventario_anagrafica WHERE codice_inventario = 'ALTRO'");
+        db().exec("DELETE FROM inventario_dati WHERE codice_inventario = 'INV1'");
+        nuovoInventario("ALTRO", c.data, c.articoli, c.magazzini);
+        db().exec("UPDATE inventario_anagrafica SET eseguito = :e WHERE codice_inventario = 'ALTRO'",
+                  {{"e", c.applicato}});
+        cartellino("ALTRO", c.cartellino);
+        cartellino("INV1", c.cartellinoInv1);
+        bool fermato = false;
+        try {
+            inv::applica(db(), "INV1");
+        } catch (const EKvaValidation& e) {
+            fermato = true;
+            EXPECT_TRUE(e.messaggio().startsWith("L'inventario ALTRO del ")) << c.nome;
+        }
+        EXPECT_EQ(fermato, c.ferma) << c.nome;
+    }
+}
+
+// Two stations apply the two inventories at once: the second waits for the
+// first; the older is then refused, the newer counts the older's rows.
+TEST_F(InventarioTest, DueApplicazioniContemporaneeSiAttendono) {
+    dueConteggiDiA1();
+    struct Caso { const char* primo; const char* secondo; bool secondoRifiutato; };
+    for (const Caso& c : {Caso{"MAR31", "INV1", true}, Caso{"INV1", "MAR31", false}}) {
+        SCOPED_TRACE(c.primo);
+        inv::annullaMovimenti(db(), "MAR31");
+        inv::annullaMovimenti(db(), "INV1");
+        // The first application stops at its first movement while the table is held.
+        auto blocco = altraConnessione();
+        blocco->startTransaction();
+        blocco->exec("LOCK TABLE movimenti_magazzino IN SHARE MODE");
+        auto stazione = altraConnessione();
+        const int pidStazione = stazione->scalar<int>("SELECT pg_backend_pid()");
+        const int pidFinestra = db().scalar<int>("SELECT pg_backend_pid()");
+        std::exception_ptr errorePrimo, erroreSecondo;
+        std::thread primo([&] {
+            try {
+                inv::applica(*stazione, c.primo);
+            } catch (...) {
+                errorePrimo = std::current_exception();
+            }
+        });
+        std::thread secondo;
+        bool secondoInAttesa = false;
+        if (sessioneInAttesa(*blocco, pidStazione)) {
+            secondo = std::thread([&] {
+                try {
+                    inv::applica(db(), c.secondo);
+                } catch (...) {
+                    erroreSecondo = std::current_exception();
+                }
+            });
+            secondoInAttesa = sessioneInAttesa(*blocco, pidFinestra);
+        }
+        blocco->rollback();
+        primo.join();
+        if (secondo.joinable()) secondo.join();
+        ASSERT_TRUE(secondoInAttesa);
+        if (errorePrimo) std::rethrow_exception(errorePrimo);
+        EXPECT_EQ(bool(erroreSecondo), c.secondoRifiutato);
+        if (erroreSecondo && c.secondoRifiutato) {
+            EXPECT_THROW(std::rethrow_exception(erroreSecondo), EKvaValidation);
+        }
+        EXPECT_EQ(giacenzaA1("2027-03-31 10:00:00"), Decimal(2));
+    }
 }
 
 TEST_F(InventarioTest, AnnullaNonRiportaUnSerialSpostatoDaAltri) {

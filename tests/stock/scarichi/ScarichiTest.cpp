@@ -1,8 +1,10 @@
 #include "db/Errors.h"
 #include "db/KvaUtilsPuri.h"
 #include "stock/scarichi/Scarichi.h"
+#include "stock/SessioneInAttesa.h"
 #include "support/DbTest.h"
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -234,7 +236,7 @@ TEST_F(ScarichiTest, SalvataggioNumeraMovimentaEdEvadeGliOrdini) {
     EXPECT_EQ(righeOrdine(), "1:6:0 2:4:1");
 
     // "E&limina Scarico": no movements, one open line of 10 again.
-    scarichi::eliminaScarico(db(), id);
+    scarichi::eliminaScarico(db(), testata);
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_magazzino"), 0);
     EXPECT_EQ(righeOrdine(), "1:10:0");
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM acq_custom.gestione_scarichi"), 0);
@@ -285,6 +287,68 @@ TEST_F(ScarichiTest, TestataCambiataNelFrattempoFermaIlSalvataggio) {
     EXPECT_THROW(salva(), ERecordModificato);
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_interni"), 1);
     EXPECT_EQ(db().scalar<QString>("SELECT note FROM acq_custom.gestione_scarichi"), "altro utente");
+}
+
+// "E&limina Scarico" while another station saves the document again with
+// 4 in place of 1: the delete waits for that save and then refuses, so the
+// new -4 keeps its movement header and its document.
+TEST_F(ScarichiTest, EliminaScaricoContemporaneaAUnRisalvataggio) {
+    documento({{"A1", "1", "1"}});
+    const int id = salva();
+    testata = scarichi::leggiTestata(db(), id);
+
+    auto stazione = altraConnessione();
+    RowSet testataAltra = scarichi::leggiTestata(*stazione, id);
+    RowSet righeAltra = scarichi::leggiRighe(*stazione, id);
+    righeAltra.setValue(0, "quantita", QVariant::fromValue(Decimal(4)));
+    UnitOfWork risalvataggio(*stazione);
+    scarichi::salva(*stazione, testataAltra, righeAltra);
+
+    const int pidFinestra = db().scalar<int>("SELECT pg_backend_pid()");
+    std::exception_ptr errore;
+    std::thread eliminazione([&] {
+        try {
+            scarichi::eliminaScarico(db(), testata);
+        } catch (...) {
+            errore = std::current_exception();
+        }
+    });
+    auto osservatore = altraConnessione();
+    const bool inAttesa = sessioneInAttesa(*osservatore, pidFinestra);
+    risalvataggio.commit();
+    eliminazione.join();
+    ASSERT_TRUE(inAttesa);
+    ASSERT_TRUE(errore) << "eliminato insieme al risalvataggio";
+    EXPECT_THROW(std::rethrow_exception(errore), ERecordModificato);
+
+    EXPECT_EQ(db().scalar<Decimal>("SELECT sum(quantita_movimento) FROM movimenti_magazzino"), Decimal(-4));
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_magazzino m WHERE NOT EXISTS (SELECT 1"
+                               " FROM movimenti_interni i"
+                               " JOIN acq_custom.gestione_scarichi s USING (id_movimento_interno)"
+                               " WHERE i.id_movimento_interno = m.id_movimento_interno)"),
+              0);
+    // Read again, the document goes with its movements.
+    testata = scarichi::leggiTestata(db(), id);
+    scarichi::eliminaScarico(db(), testata);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_magazzino"), 0);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_interni"), 0);
+}
+
+// The document the window read is gone, or was saved again elsewhere under a
+// new movement header: nothing is deleted.
+TEST_F(ScarichiTest, EliminaScaricoRifiutataSeLaTestataNonEQuellaLetta) {
+    struct Caso { const char* nome; SqlLetterale altraStazione; int documenti; };
+    for (const Caso& c : {Caso{"eliminato", "DELETE FROM acq_custom.gestione_scarichi", 0},
+                          Caso{"nuovi movimenti", "UPDATE acq_custom.gestione_scarichi"
+                                                  " SET id_movimento_interno = get_next_id_movimento()", 1}}) {
+        db().execScript("DELETE FROM acq_custom.gestione_scarichi; DELETE FROM movimenti_magazzino;");
+        documento({{"A1", "1", "1"}});
+        salva();
+        altraConnessione()->exec(c.altraStazione);
+        EXPECT_THROW(scarichi::eliminaScarico(db(), testata), ERecordModificato) << c.nome;
+        EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_magazzino"), 1) << c.nome;
+        EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM acq_custom.gestione_scarichi"), c.documenti) << c.nome;
+    }
 }
 
 TEST_F(ScarichiTest, TotaliDellaRicevuta) {

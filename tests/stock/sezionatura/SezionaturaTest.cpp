@@ -206,6 +206,45 @@ TEST_F(SezionaturaTest, QuotaArrotondataAiDecimaliDellaQuantita) {
     EXPECT_EQ(movimenti(e.idMovimento), "P2000:3.667:800:MP1 BARRA:-11:800:MP1");
 }
 
+// Shares rounded one by one would add up to more than the parent gave: the
+// last child takes what the rounded total leaves.
+TEST_F(SezionaturaTest, QuoteDeiFigliSommanoEsattamenteAlPrelievo) {
+    struct Caso { QStringList figli; int decimali; const char* movimenti; const char* totale; };
+    const QList<Caso> casi = {
+        {{"P1000", "P1000", "P1000"}, 2, "P1000:0.67:800:MP1 P1000:0.67:800:MP1 P1000:0.66:800:MP1 B3000:-2:800:MP1",
+         "2"},
+        {{"P1000", "P1000", "P1000"}, 5,
+         "P1000:0.66667:800:MP1 P1000:0.66667:800:MP1 P1000:0.66666:800:MP1 B3000:-2:800:MP1", "2"},
+        // 2 × 2000 / 3000 = 1.333...: the third not taken is not booked.
+        {{"P1000", "P1000"}, 2, "P1000:0.67:800:MP1 P1000:0.66:800:MP1 B3000:-2:800:MP1", "1.33"},
+        // 2 × 2001 / 3000 = 1.334: the second share is held to what is left, none goes below zero.
+        {{"P1000", "P1000", "P1"}, 2, "P1000:0.67:800:MP1 P1000:0.66:800:MP1 P1:0:800:MP1 B3000:-2:800:MP1",
+         "1.33"},
+    };
+    db().exec("INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo,"
+              " codice_unita_misura, magazzino_destinazione, caratteristica, codice_categoria_omogenea)"
+              " VALUES ('B3000', 'Barra 3 m', 'MP', 'PZ', 'MP1', 3000, 'BAR')");
+    int lotto = 50;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.movimenti);
+        ++lotto;
+        db().exec("INSERT INTO lotti_materiale (id_lotto_materiale, codice_articolo, quantita_lotto, id_ddt_ingresso)"
+                  " VALUES (:lotto, 'B3000', 2, 5)",
+                  {{"lotto", lotto}});
+        db().exec("INSERT INTO movimenti_magazzino (codice_articolo, codice_magazzino, quantita_movimento,"
+                  " id_lotto_materiale, codice_causale) VALUES ('B3000', 'MP1', 2, :lotto, '800')",
+                  {{"lotto", lotto}});
+        const sz::EsitoSezionatura e = sz::seziona(db(), lotto, c.figli, c.decimali);
+        EXPECT_EQ(movimenti(e.idMovimento), c.movimenti);
+        EXPECT_EQ(db().scalar<Decimal>("SELECT sum(quantita_lotto) FROM lotti_materiale"
+                                       " WHERE id_lotto_materiale = ANY(:figli)",
+                                       {{"figli", QVariantList(e.lottiFigli.begin(), e.lottiFigli.end())}})
+                      .normalized()
+                      .toString(),
+                  c.totale);
+    }
+}
+
 TEST_F(SezionaturaTest, ProtocolloABytes) {
     sz::BufferRichieste b;
     EXPECT_TRUE(b.aggiungi(QByteArray("\x02LT4", 4)).isEmpty());
