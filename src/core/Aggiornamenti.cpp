@@ -1,4 +1,5 @@
 #include "core/Aggiornamenti.h"
+#include "db/Amministrazione.h"
 #include "db/Connection.h"
 #include "db/KvaUtilsPuri.h"
 #include "db/Migrazioni.h"
@@ -96,6 +97,7 @@ QStringList PartiScript(const QString& testo) {
 
 void EseguiScript(Connection& db, const QString& testo, const QString& versione) {
     UnitOfWork uow(db);
+    amministrazione::agisciComeProprietario(db);
     for (const QString& parte : PartiScript(testo)) db.execScript(SqlDinamico(parte));
     if (migrazioni::versioneCorrente(db) != versione)
         throw EKvaError(QStringLiteral("Lo script della versione %1 non registra la versione in db_info").arg(versione));

@@ -51,8 +51,10 @@ void VerificaDigest(const QByteArray& dati, const QByteArray& rispostaDigest, co
 
 // The statements of a script, cut at the lines that hold only "GO".
 QStringList PartiScript(const QString& testo);
-// Runs a downloaded script in one transaction: every statement or none. The
-// script must record `versione` in db_info, as every migration does.
+// Runs a downloaded script in one transaction: every statement or none, as
+// the schema's owner like a migration (a session that may not act as the
+// owner is refused before anything runs). The script must record
+// `versione` in db_info, as every migration does.
 void EseguiScript(Connection& db, const QString& testo, const QString& versione);
 
 // ---- the upgrade lock (table db_update_info) --------------------------------

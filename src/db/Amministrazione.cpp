@@ -35,21 +35,21 @@ void eliminaDatabase(Connection& server, const QString& nome) {
     server.exec(ddl(server, "DROP DATABASE IF EXISTS %I WITH (FORCE)", {nome}));
 }
 
-void concediDiritti(Connection& db) {
-    if (!esisteRuolo(db, GruppoUtentiProgramma))
-        db.exec(istruzioneRuolo(db, IstruzioneRuolo::Gruppo, GruppoUtentiProgramma));
-    const RowSet schemi = db.query(
-        "SELECT nspname FROM pg_namespace WHERE nspname !~ '^pg_' AND nspname <> 'information_schema'");
-    for (int i = 0; i < schemi.rowCount(); ++i) {
-        const QVariantList a{schemi.value(i, 0), GruppoUtentiProgramma};
-        db.exec(ddl(db, "GRANT USAGE, CREATE ON SCHEMA %I TO %I", a));
-        db.exec(ddl(db, "GRANT ALL ON ALL TABLES IN SCHEMA %I TO %I", a));
-        db.exec(ddl(db, "GRANT ALL ON ALL SEQUENCES IN SCHEMA %I TO %I", a));
-        db.exec(ddl(db, "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA %I TO %I", a));
-        db.exec(ddl(db, "ALTER DEFAULT PRIVILEGES IN SCHEMA %I GRANT ALL ON TABLES TO %I", a));
-        db.exec(ddl(db, "ALTER DEFAULT PRIVILEGES IN SCHEMA %I GRANT ALL ON SEQUENCES TO %I", a));
-        db.exec(ddl(db, "ALTER DEFAULT PRIVILEGES IN SCHEMA %I GRANT EXECUTE ON FUNCTIONS TO %I", a));
-    }
+void concediDiritti(Connection& db) { db.exec("SELECT concedi_diritti_utenti()"); }
+
+void agisciComeProprietario(Connection& db) {
+    if (!db.inTransaction()) throw EKvaError("Operazione come proprietario dello schema fuori da una transazione");
+    const bool suo = db.scalar<bool>(
+        "SELECT EXISTS (SELECT 1 FROM pg_class c JOIN pg_roles r ON r.oid = c.relowner"
+        " WHERE c.oid = to_regclass('public.db_info') AND r.rolname = :proprietario)",
+        {{"proprietario", RuoloProprietario}});
+    if (!suo) return;
+    if (!db.scalar<bool>("SELECT pg_has_role(session_user, :proprietario, 'MEMBER')",
+                         {{"proprietario", RuoloProprietario}}))
+        throw EKvaError(QStringLiteral("L'utente %1 non può modificare lo schema del database: i suoi oggetti "
+                                       "appartengono al ruolo %2, che solo un amministratore del server assume")
+                            .arg(db.scalar<QString>("SELECT session_user"), RuoloProprietario));
+    db.exec(ddl(db, "SET LOCAL ROLE %I", {RuoloProprietario}));
 }
 
 namespace {
@@ -117,6 +117,8 @@ void creaUtente(Connection& server, Connection& db, const NuovoUtente& u) {
         server.exec(istruzioneRuolo(server, IstruzioneRuolo::Crea, u.nome, cifrata));
     }
     server.exec(istruzioneRuolo(server, IstruzioneRuolo::Aderisci, u.nome, GruppoUtentiProgramma));
+    UnitOfWork uow(db);
+    agisciComeProprietario(db);
     db.exec("INSERT INTO utenti_software (nome_utente, nome_completo, livello, login_kanvatra_abilitato,"
             " proprieta_amministrazione, password)"
             " VALUES (:nome, :completo, :livello, true, :amministratore, :password)"
@@ -125,6 +127,7 @@ void creaUtente(Connection& server, Connection& db, const NuovoUtente& u) {
             " proprieta_amministrazione = EXCLUDED.proprieta_amministrazione, password = EXCLUDED.password",
             {{"nome", u.nome}, {"completo", u.nomeCompleto}, {"livello", u.livello},
              {"amministratore", u.amministratore}, {"password", cifrata}});
+    uow.commit();
 }
 
 }  // namespace amministrazione

@@ -45,14 +45,28 @@ bool esisteRuolo(Connection& db, const QString& nome);
 
 // The group role that holds the rights on the program's tables.
 inline const QString GruppoUtentiProgramma = QStringLiteral("kanvatra_utenti");
+// The role every object of the schema belongs to. Nobody logs in as it:
+// migrations, the demo data and the admin tool's writes run as it (SET
+// ROLE), and the administrators' windows write users, groups and rights
+// through its SECURITY DEFINER functions.
+inline const QString RuoloProprietario = QStringLiteral("kanvatra_proprietario");
+
+// From here to the end of the caller's transaction, statements run as the
+// schema's owner (SET LOCAL ROLE), once the database belongs to it (before
+// that, the migration that hands it over runs as the session's role). A
+// session that may not act as the owner is refused: what it created would
+// belong to it, and its rights would not be the ones the owner grants.
+void agisciComeProprietario(Connection& db);
 
 // Creates (or updates the password of) a login role, a member of the group
 // role "kanvatra_utenti" that holds the rights on the program's tables, and
-// its utenti_software row in `db`. The password travels only as a SCRAM
-// verifier computed here, which the row keeps as its password.
+// its utenti_software row in `db`, written as the schema's owner. The
+// password travels only as a SCRAM verifier computed here, which the row
+// keeps as its password.
 void creaUtente(Connection& server, Connection& db, const NuovoUtente& utente);
-// Gives "kanvatra_utenti" every right on the schema's objects, now and for
-// the objects later migrations create.
+// Gives "kanvatra_utenti" what the program does and nothing more (the
+// server function concedi_diritti_utenti); the owner's default privileges
+// give the same to what later migrations create. Run after every upgrade.
 void concediDiritti(Connection& db);
 
 }  // namespace amministrazione

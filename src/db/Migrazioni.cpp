@@ -1,4 +1,5 @@
 #include "db/Migrazioni.h"
+#include "db/Amministrazione.h"
 #include "db/Connection.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -45,6 +46,7 @@ int applica(Connection& db, const QString& cartella, const std::function<void(co
         if (!attuale.isEmpty() && f.versione <= attuale) continue;
         if (avanzamento) avanzamento(f);
         UnitOfWork uow(db);
+        amministrazione::agisciComeProprietario(db);
         db.execScript(SqlDinamico(leggiFile(f.percorso)));
         if (versioneCorrente(db) != f.versione)
             throw EKvaError(QStringLiteral("Lo script %1 non registra la versione %2 in db_info")
@@ -58,6 +60,7 @@ int applica(Connection& db, const QString& cartella, const std::function<void(co
 void caricaCartella(Connection& db, const QString& cartella) {
     const QStringList nomi = QDir(cartella).entryList({"*.sql"}, QDir::Files, QDir::Name);
     UnitOfWork uow(db);
+    amministrazione::agisciComeProprietario(db);
     for (const QString& n : nomi) db.execScript(SqlDinamico(leggiFile(QDir(cartella).filePath(n))));
     uow.commit();
 }

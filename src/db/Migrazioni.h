@@ -20,11 +20,14 @@ struct File {
 QString versioneDiFile(int numero);
 QList<File> elenco(const QString& cartella);            // in number order
 QString versioneCorrente(Connection& db);               // "" when db_info does not exist
-// Applies the missing files; returns how many ran. A failing file is rolled
-// back whole and raises; the files before it stay applied.
+// Applies the missing files, each as the schema's owner once the database
+// belongs to it (amministrazione::agisciComeProprietario); returns how many
+// ran. A failing file is rolled back whole and raises; the files before it
+// stay applied.
 int applica(Connection& db, const QString& cartella,
             const std::function<void(const File&)>& avanzamento = {});
-// Runs every "*.sql" of the folder in name order, in one transaction.
+// Runs every "*.sql" of the folder in name order, in one transaction, as the
+// schema's owner.
 void caricaCartella(Connection& db, const QString& cartella);
 // The folder of the shipped migrations: beside the installed program, or the
 // source tree's when running from a build folder.

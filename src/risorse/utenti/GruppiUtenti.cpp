@@ -16,33 +16,27 @@ bool gruppiStessoTesto(const QVariant& a, const QVariant& b) {
 }  // namespace
 
 UpdateSql sqlGruppo() {
-    return {"INSERT INTO gruppi_utenti (id_gruppo_utenti, descrizione_gruppo_utenti)"
-            " VALUES (:id_gruppo_utenti, :descrizione_gruppo_utenti)",
-            "UPDATE gruppi_utenti SET id_gruppo_utenti = :id_gruppo_utenti,"
-            " descrizione_gruppo_utenti = :descrizione_gruppo_utenti"
-            " WHERE id_gruppo_utenti = :OLD_id_gruppo_utenti",
-            "DELETE FROM gruppi_utenti WHERE id_gruppo_utenti = :OLD_id_gruppo_utenti"};
+    return {"SELECT * FROM inserisci_gruppi_utenti(:id_gruppo_utenti::integer, :descrizione_gruppo_utenti)",
+            "SELECT * FROM modifica_gruppi_utenti(:OLD_id_gruppo_utenti::integer, :id_gruppo_utenti::integer,"
+            " :descrizione_gruppo_utenti)",
+            "SELECT * FROM elimina_gruppi_utenti(:OLD_id_gruppo_utenti::integer)"};
 }
 
 UpdateSql sqlMembri() {
-    return {"INSERT INTO utenti_x_gruppi_utenti (id_gruppo_utenti, nome_utente)"
-            " VALUES (:id_gruppo_utenti, :nome_utente)",
-            "UPDATE utenti_x_gruppi_utenti SET id_gruppo_utenti = :id_gruppo_utenti, nome_utente = :nome_utente"
-            " WHERE id_gruppo_utenti = :OLD_id_gruppo_utenti AND nome_utente = :OLD_nome_utente",
-            "DELETE FROM utenti_x_gruppi_utenti"
-            " WHERE id_gruppo_utenti = :OLD_id_gruppo_utenti AND nome_utente = :OLD_nome_utente"};
+    return {"SELECT * FROM inserisci_utenti_x_gruppi_utenti(:id_gruppo_utenti::integer, :nome_utente)",
+            "SELECT * FROM modifica_utenti_x_gruppi_utenti(:OLD_id_gruppo_utenti::integer, :OLD_nome_utente,"
+            " :id_gruppo_utenti::integer, :nome_utente)",
+            "SELECT * FROM elimina_utenti_x_gruppi_utenti(:OLD_id_gruppo_utenti::integer, :OLD_nome_utente)"};
 }
 
 UpdateSql sqlConcessi() {
-    return {"INSERT INTO componenti_x_gruppi_utenti (nome_componente, id_gruppo_utenti, nome_form)"
-            " VALUES (:nome_componente, :id_gruppo_utenti, :nome_form)",
-            "UPDATE componenti_x_gruppi_utenti SET nome_componente = :nome_componente,"
-            " id_gruppo_utenti = :id_gruppo_utenti, nome_form = :nome_form"
-            " WHERE nome_componente = :OLD_nome_componente AND id_gruppo_utenti = :OLD_id_gruppo_utenti"
-            "   AND nome_form = :OLD_nome_form",
-            "DELETE FROM componenti_x_gruppi_utenti"
-            " WHERE nome_componente = :OLD_nome_componente AND id_gruppo_utenti = :OLD_id_gruppo_utenti"
-            "   AND nome_form = :OLD_nome_form"};
+    return {"SELECT * FROM inserisci_componenti_x_gruppi_utenti(:nome_componente, :id_gruppo_utenti::integer,"
+            " :nome_form)",
+            "SELECT * FROM modifica_componenti_x_gruppi_utenti(:OLD_nome_componente,"
+            " :OLD_id_gruppo_utenti::integer, :OLD_nome_form, :nome_componente, :id_gruppo_utenti::integer,"
+            " :nome_form)",
+            "SELECT * FROM elimina_componenti_x_gruppi_utenti(:OLD_nome_componente, :OLD_id_gruppo_utenti::integer,"
+            " :OLD_nome_form)"};
 }
 
 RowSet leggiGruppo(Connection& db, const QVariant& id) {
@@ -152,7 +146,7 @@ gestione::SalvataggioGestione salvataggio(DatiGruppo& d) {
 
 void elimina(Connection& db, const QVariant& id) {
     UnitOfWork uow(db);
-    db.exec("DELETE FROM gruppi_utenti WHERE id_gruppo_utenti = :id_gruppo_utenti", {{"id_gruppo_utenti", id}});
+    db.exec("SELECT * FROM elimina_gruppi_utenti(:id_gruppo_utenti::integer)", {{"id_gruppo_utenti", id}});
     uow.commit();
 }
 

@@ -25,8 +25,10 @@ namespace gruppiUtenti {
 inline const QString MessaggioUtentePresente = QStringLiteral("Nome Utente già Associato");
 inline const QString MessaggioComponentePresente = QStringLiteral("Nome Componente già Associato");
 
-// Written by the id as read; members and grants by their old key columns.
-// A new grant leaves componente_abilitato to the column's default.
+// Written by the id as read; members and grants by their old key columns;
+// all through the server's functions, which refuse anyone but an
+// administrator. A new grant leaves componente_abilitato to the column's
+// default.
 UpdateSql sqlGruppo();
 UpdateSql sqlMembri();
 UpdateSql sqlConcessi();

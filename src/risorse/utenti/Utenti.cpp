@@ -46,19 +46,18 @@ int utentiRigaGruppo(const RowSet& righe, const QVariant& id) {
 }  // namespace
 
 UpdateSql sqlUtente() {
-    return {"INSERT INTO utenti_software (nome_utente, password, livello, nome_completo, id_operatore, e_mail,"
-            " validita, proprieta_amministrazione)"
-            " VALUES (:nome_utente, :password, :livello, :nome_completo, :id_operatore, :e_mail,"
-            " :validita, :proprieta_amministrazione)",
-            "UPDATE utenti_software SET nome_utente = :nome_utente, password = :password, livello = :livello,"
-            " nome_completo = :nome_completo, id_operatore = :id_operatore, e_mail = :e_mail,"
-            " validita = :validita, proprieta_amministrazione = :proprieta_amministrazione"
-            " WHERE nome_utente = :OLD_nome_utente",
-            "DELETE FROM utenti_software WHERE nome_utente = :OLD_nome_utente"};
+    return {"SELECT * FROM inserisci_utenti_software(:nome_utente, :password, :livello::integer, :nome_completo,"
+            " :id_operatore::integer, :e_mail, :validita::date, :proprieta_amministrazione::boolean)",
+            "SELECT * FROM modifica_utenti_software(:OLD_nome_utente, :nome_utente, :password, :livello::integer,"
+            " :nome_completo, :id_operatore::integer, :e_mail, :validita::date,"
+            " :proprieta_amministrazione::boolean)",
+            "SELECT * FROM elimina_utenti_software(:OLD_nome_utente)"};
 }
 
 RowSet leggiUtente(Connection& db, const QString& nome) {
-    return db.query("SELECT nome_utente, password, livello, nome_completo, id_operatore, e_mail,"
+    // The stored verifier is readable by nobody: the row carries none, and
+    // the save keeps it unless a new password is typed.
+    return db.query("SELECT nome_utente, NULL::text AS password, livello, nome_completo, id_operatore, e_mail,"
                     "  CASE WHEN validita = 'infinity' THEN NULL ELSE validita END AS validita,"
                     "  proprieta_amministrazione, login_kanvatra_abilitato,"
                     "  CASE WHEN validita IS NULL OR validita='infinity' THEN FALSE ELSE TRUE END AS con_scadenza"
@@ -179,8 +178,7 @@ gestione::ParteSalvataggio parteUtente(DatiUtente& d) {
         scriviRiga(uow, chiavi);
         // A stored 'infinity' is read as NULL, so the row alone may not change it.
         if (!dati->conScadenza)
-            db.exec("UPDATE utenti_software SET validita=null WHERE nome_utente=:nome_utente",
-                    {{"nome_utente", dati->nome()}});
+            db.exec("SELECT * FROM togli_scadenza_utenti_software(:nome_utente)", {{"nome_utente", dati->nome()}});
         const QString verificatore = nuovaPassword ? dati->utente.at(0, "password").asString() : QString();
         utentiSalvaRuolo(db, nomeSalvato, dati->nome(), verificatore);
     };
@@ -196,10 +194,8 @@ gestione::ParteSalvataggio parteUtente(DatiUtente& d) {
 gestione::ParteSalvataggio parteGruppi(DatiUtente& d) {
     return risorse::parteCollegamenti(
         "gruppi", &d.gruppi, "id_gruppo_utenti", d.gruppiLetti, "nome_utente",
-        "INSERT INTO utenti_x_gruppi_utenti (id_gruppo_utenti, nome_utente)"
-        " VALUES (:id_gruppo_utenti, :nome_utente) ON CONFLICT DO NOTHING",
-        "DELETE FROM utenti_x_gruppi_utenti"
-        " WHERE id_gruppo_utenti = :id_gruppo_utenti AND nome_utente = :nome_utente");
+        "SELECT * FROM inserisci_utenti_x_gruppi_utenti(:id_gruppo_utenti::integer, :nome_utente)",
+        "SELECT * FROM elimina_utenti_x_gruppi_utenti(:id_gruppo_utenti::integer, :nome_utente)");
 }
 
 void impostaChiave(gestione::SalvataggioGestione& s, DatiUtente& d) {
@@ -219,7 +215,7 @@ gestione::SalvataggioGestione salvataggio(DatiUtente& d) {
 
 void elimina(Connection& db, const QString& nome) {
     UnitOfWork uow(db);
-    db.exec("DELETE FROM utenti_software WHERE nome_utente = :nome_utente", {{"nome_utente", nome}});
+    db.exec("SELECT * FROM elimina_utenti_software(:nome_utente)", {{"nome_utente", nome}});
     const bool superutente = db.scalar<bool>(
         "SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = :r AND rolsuper)", {{"r", nome}});
     if (amministrazione::esisteRuolo(db, nome) && !superutente)

@@ -46,7 +46,9 @@ inline const QString StatoPasswordOk = QStringLiteral("Password Ok");
 inline const QString StatoPasswordErrata = QStringLiteral("Password Errata");
 
 // Insert, update and delete of utenti_software, by the name as read, so a
-// user may be renamed.
+// user may be renamed: through the server's functions, which refuse anyone
+// but an administrator. The update keeps the stored verifier when the row
+// carries none (the row is read without it).
 UpdateSql sqlUtente();
 
 RowSet leggiUtente(Connection& db, const QString& nome);

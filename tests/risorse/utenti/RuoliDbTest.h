@@ -52,11 +52,11 @@ protected:
 
     // A program user made by the set-up routine: role in the program's
     // group, utenti_software row.
-    QString creaUtente(const QString& base, const QString& password) {
+    QString creaUtente(const QString& base, const QString& password, bool amministratore = false) {
         const QString nome = nomeRuolo(base);
         Connection server;
         server.connetti(parametriTest());
-        amministrazione::creaUtente(server, db(), {nome, password, "Utente " + base, 1, false});
+        amministrazione::creaUtente(server, db(), {nome, password, "Utente " + base, 1, amministratore});
         return nome;
     }
 

@@ -118,9 +118,11 @@ TEST_F(UtentiTest, ControlliPrimaDiScrivere) {
     EXPECT_FALSE(esisteRuolo("nuovo"));
 }
 
+// An administrator of the program, not of the cluster: the row may be
+// written, the role may not, and the save leaves nothing.
 TEST_F(UtentiTest, SenzaDirittoDiCreareRuoliIlServerRifiutaENullaVieneScritto) {
-    const QString semplice = creaUtente("semplice", "Pw-semplice");
-    auto conn = connessioneDi(semplice, "Pw-semplice");
+    const QString amministratore = creaUtente("amministratore", "Pw-amministratore", true);
+    auto conn = connessioneDi(amministratore, "Pw-amministratore");
     ASSERT_FALSE(conn->scalar<bool>("SELECT rolcreaterole FROM pg_roles WHERE rolname = current_user"));
     const QString nome = nomeRuolo("rifiutato");
     DatiUtente d = nuovo(nome, "Pw-rifiutato");
@@ -130,6 +132,7 @@ TEST_F(UtentiTest, SenzaDirittoDiCreareRuoliIlServerRifiutaENullaVieneScritto) {
         FAIL() << "salvato senza CREATEROLE";
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(e.sqlState(), "42501") << e.messaggio().toStdString();
+        EXPECT_TRUE(e.messaggio().contains("create role")) << e.messaggio().toStdString();
     }
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM utenti_software WHERE nome_utente = :n", {{"n", nome}}), 0);
     EXPECT_TRUE(gruppi(nome).isEmpty());

@@ -1,0 +1,355 @@
+#include "core/Aggiornamenti.h"
+#include "db/Migrazioni.h"
+#include "risorse/utenti/GruppiUtenti.h"
+#include "risorse/utenti/RuoliDbTest.h"
+#include "risorse/utenti/Utenti.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Proprietario = QStringLiteral("kanvatra_proprietario");
+const QString RiservatoAgliAmministratori = QStringLiteral("Operazione riservata agli amministratori");
+
+// A program user made as the admin tool makes one (no group of rights, not an
+// administrator), connected with his own login as any SQL client would be.
+class DirittiProgrammaTest : public RuoliDbTest {
+protected:
+    void SetUp() override {
+        RuoliDbTest::SetUp();
+        semplice = creaUtente("semplice", "Pw-semplice");
+        altro = creaUtente("altro", "Pw-altro");
+        db().execScript(
+            "INSERT INTO gruppi_utenti (descrizione_gruppo_utenti) VALUES ('Vendite');"
+            "INSERT INTO componenti_managed (nome_form, nome_componente, gruppo_funzionale, descrizione) VALUES"
+            "  ('FormPrincipale', 'btnUtenti', 'SISTEMAINFORMATIVO', 'Gestione Utenti');");
+        utente = connessioneDi(semplice, "Pw-semplice");
+    }
+    void TearDown() override {
+        utente.reset();
+        RuoliDbTest::TearDown();
+    }
+
+    // "" when the statement ran, otherwise the server's SQLSTATE and message.
+    QString esito(Connection& c, const QString& sql) {
+        Params p;
+        if (sql.contains(":altro")) p.set("altro", altro);
+        try {
+            c.exec(SqlDinamico(sql), p);
+            return {};
+        } catch (const EDatabaseError& e) {
+            return e.sqlState() + " " + e.messaggio();
+        }
+    }
+    void riservato(const std::function<void()>& scrittura, const char* cosa) {
+        try {
+            scrittura();
+            ADD_FAILURE() << cosa << ": accettato";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.sqlState(), "42501") << cosa;
+            EXPECT_TRUE(e.messaggio().contains(RiservatoAgliAmministratori)) << cosa << ": " << e.messaggio().toStdString();
+        }
+    }
+    QString valore(const char* sql, const QString& nome) {
+        return db().scalar<QString>(SqlDinamico(sql), {{"n", nome}});
+    }
+
+    QString semplice, altro;
+    std::unique_ptr<Connection> utente;
+};
+
+// What a plain user may do with any SQL client: the program's work, and
+// nothing that changes the schema, the rights or code another session runs.
+TEST_F(DirittiProgrammaTest, UnUtenteSempliceLavoraMaNonCambiaSchemaNeDiritti) {
+    for (const char* sql : {"INSERT INTO articoli (codice_articolo) VALUES ('ART-U')",
+                            "UPDATE articoli SET descrizione_articolo = 'Vite' WHERE codice_articolo = 'ART-U'",
+                            "SELECT get_next_id('id_agente', 0)",
+                            "SELECT setval('id_ppp_seq', nextval('id_ppp_seq'))",
+                            "CREATE TEMP TABLE lavoro (x int)",
+                            "SELECT nome_completo, livello, login_kanvatra_abilitato, proprieta_amministrazione"
+                            " FROM utenti_software WHERE nome_utente = current_user",
+                            "SELECT count(*) FROM componenti_x_gruppi_utenti JOIN utenti_x_gruppi_utenti"
+                            " USING (id_gruppo_utenti) JOIN componenti_managed USING (nome_form, nome_componente)",
+                            "INSERT INTO db_update_info (user_name, start_datetime, finish_datetime)"
+                            " VALUES (current_user, now(), now())",
+                            "DELETE FROM articoli WHERE codice_articolo = 'ART-U'"})
+        EXPECT_EQ(esito(*utente, sql), "") << sql;
+
+    struct Caso {
+        const char* sql;
+        QString messaggio;
+    };
+    const QString negato = "permission denied";
+    for (const Caso& caso : {
+             Caso{"TRUNCATE utenti_software CASCADE", negato},
+             {"TRUNCATE articoli CASCADE", negato},
+             {"CREATE TABLE piantata (x int)", negato},
+             {"CREATE TABLE acq.piantata (x int)", negato},
+             {"CREATE FUNCTION piantata() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NEW; END $$", negato},
+             {"CREATE TRIGGER piantato BEFORE INSERT OR UPDATE ON utenti_software FOR EACH ROW"
+              " EXECUTE FUNCTION suppress_redundant_updates_trigger()",
+              negato},
+             {"CREATE TRIGGER piantato BEFORE UPDATE ON articoli FOR EACH ROW"
+              " EXECUTE FUNCTION suppress_redundant_updates_trigger()",
+              negato},
+             {"UPDATE utenti_software SET proprieta_amministrazione = true WHERE nome_utente = current_user", negato},
+             {"INSERT INTO utenti_x_gruppi_utenti (id_gruppo_utenti, nome_utente) VALUES (1, current_user)", negato},
+             {"INSERT INTO componenti_x_gruppi_utenti (id_gruppo_utenti, nome_form, nome_componente)"
+              " VALUES (1, 'FormPrincipale', 'btnUtenti')",
+              negato},
+             {"DELETE FROM gruppi_utenti", negato},
+             {"INSERT INTO db_info (versione) VALUES ('9.9.999')", negato},
+             {"SELECT password FROM utenti_software WHERE nome_utente = :altro", negato},
+             {"SELECT * FROM utenti_software", negato},
+             {"SELECT * FROM modifica_utenti_software(current_user, current_user, NULL, 9, 'Capo', NULL, NULL,"
+              " NULL, true)",
+              RiservatoAgliAmministratori},
+             {"SELECT * FROM inserisci_utenti_x_gruppi_utenti(1, current_user)", RiservatoAgliAmministratori},
+             {"SELECT * FROM inserisci_componenti_x_gruppi_utenti('btnUtenti', 1, 'FormPrincipale')",
+              RiservatoAgliAmministratori}}) {
+        const QString e = esito(*utente, caso.sql);
+        EXPECT_TRUE(e.startsWith("42501 ") && e.contains(caso.messaggio)) << caso.sql << "\n -> " << e.toStdString();
+    }
+    // Nor through the upgrade from the program: only the schema's owner changes it.
+    EXPECT_THROW(aggiornamenti::EseguiScript(*utente,
+                                             "CREATE TABLE aggiornata (x int);\n"
+                                             "INSERT INTO db_info (versione) VALUES ('0.0.990');\n",
+                                             "0.0.990"),
+                 EKvaError);
+    EXPECT_FALSE(db().scalar<bool>("SELECT to_regclass('aggiornata') IS NOT NULL"));
+
+    // The administrator then makes another user with the admin tool: nobody
+    // gained anything meanwhile.
+    creaUtente("dopo", "Pw-dopo");
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM pg_trigger WHERE tgname = 'piantato'"), 0);
+    EXPECT_FALSE(db().scalar<bool>("SELECT to_regprocedure('piantata()') IS NOT NULL"));
+    EXPECT_EQ(valore("SELECT concat_ws(',', rolsuper, rolcreaterole, rolcreatedb, rolbypassrls)"
+                     " FROM pg_roles WHERE rolname = :n",
+                     semplice),
+              "f,f,f,f");
+    EXPECT_EQ(valore("SELECT string_agg(g.rolname, ',') FROM pg_auth_members m"
+                     " JOIN pg_roles g ON g.oid = m.roleid JOIN pg_roles u ON u.oid = m.member WHERE u.rolname = :n",
+                     semplice),
+              "kanvatra_utenti");
+    EXPECT_EQ(valore("SELECT concat_ws(',', proprieta_amministrazione, (SELECT count(*) FROM utenti_software),"
+                     " (SELECT count(*) FROM utenti_x_gruppi_utenti), (SELECT count(*) FROM gruppi_utenti),"
+                     " (SELECT count(*) FROM componenti_x_gruppi_utenti))"
+                     " FROM utenti_software WHERE nome_utente = :n",
+                     semplice),
+              "f,3,0,1,0");
+}
+
+// Every object of the program's schemas belongs to the owner, those of a
+// later migration too; the program users' group holds the program's rights
+// and nothing more, now and on what later migrations create.
+TEST_F(DirittiProgrammaTest, TuttoDelProprietarioAncheDopoUnaNuovaMigrazione) {
+    QTemporaryDir cartella;
+    for (const auto& f : migrazioni::elenco(migrazioni::cartellaMigrazioni()))
+        QFile::copy(f.percorso, cartella.filePath(QFileInfo(f.percorso).fileName()));
+    QFile dopo(cartella.filePath("0990_dopo.sql"));
+    ASSERT_TRUE(dopo.open(QIODevice::WriteOnly));
+    dopo.write("CREATE TABLE tabella_dopo (id serial PRIMARY KEY, x int);\n"
+               "CREATE SEQUENCE acq.sequenza_dopo;\n"
+               "CREATE FUNCTION funzione_dopo() RETURNS int LANGUAGE sql AS 'SELECT 1';\n"
+               "INSERT INTO db_info (versione) VALUES ('0.0.990');\n");
+    dopo.close();
+    ASSERT_EQ(migrazioni::applica(db(), cartella.path()), 1);
+    EXPECT_EQ(db().scalar<QString>("SELECT current_user"), db().scalar<QString>("SELECT session_user"));
+
+    const char* schemi = "n.nspname !~ '^pg_' AND n.nspname <> 'information_schema'";
+    const QString altrui =
+        db().scalar<QString>(SqlDinamico(QStringLiteral(
+            "SELECT coalesce(string_agg(nome, ', ' ORDER BY nome), '') FROM ("
+            " SELECT c.oid::regclass::text AS nome FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+            "  WHERE %1 AND c.relkind IN ('r', 'p', 'v', 'm', 'f', 'S') AND c.relowner <> :p::regrole"
+            "    AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.objid = c.oid AND d.deptype = 'e')"
+            " UNION ALL"
+            " SELECT p.oid::regprocedure::text FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace"
+            "  WHERE %1 AND p.proowner <> :p::regrole"
+            "    AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.objid = p.oid AND d.deptype = 'e')"
+            " UNION ALL"
+            " SELECT n.nspname::text FROM pg_namespace n WHERE %1 AND n.nspowner <> :p::regrole) x")
+                                         .arg(schemi)),
+                             {{"p", Proprietario}});
+    EXPECT_EQ(altrui, "");
+    EXPECT_EQ(db().scalar<QString>("SELECT concat_ws(',', rolcanlogin, (SELECT count(*) FROM pg_auth_members"
+                                   " WHERE roleid = r.oid)) FROM pg_roles r WHERE rolname = :p",
+                                   {{"p", Proprietario}}),
+              "f,0")
+        << "nessuno entra come proprietario";
+
+    // The rights of the group, of everybody and of a plain user on each
+    // relation, sequence and schema.
+    const QStringList soloLettura{"utenti_software", "gruppi_utenti", "utenti_x_gruppi_utenti",
+                                  "componenti_x_gruppi_utenti", "componenti_managed", "db_info"};
+    const RowSet tabelle = db().query(
+        SqlDinamico(QStringLiteral(
+                        "SELECT c.oid::regclass::text AS nome, c.relkind::text AS tipo, r.rolname AS ruolo,"
+                        " concat_ws(',', CASE WHEN has_table_privilege(r.oid, c.oid, 'SELECT') THEN 'SELECT' END,"
+                        "  CASE WHEN has_table_privilege(r.oid, c.oid, 'INSERT') THEN 'INSERT' END,"
+                        "  CASE WHEN has_table_privilege(r.oid, c.oid, 'UPDATE') THEN 'UPDATE' END,"
+                        "  CASE WHEN has_table_privilege(r.oid, c.oid, 'DELETE') THEN 'DELETE' END,"
+                        "  CASE WHEN has_table_privilege(r.oid, c.oid, 'TRUNCATE') THEN 'TRUNCATE' END,"
+                        "  CASE WHEN has_table_privilege(r.oid, c.oid, 'REFERENCES') THEN 'REFERENCES' END,"
+                        "  CASE WHEN has_table_privilege(r.oid, c.oid, 'TRIGGER') THEN 'TRIGGER' END) AS diritti"
+                        " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                        " CROSS JOIN pg_roles r"
+                        " WHERE %1 AND c.relkind IN ('r', 'p', 'v', 'm', 'f')"
+                        "   AND r.rolname IN ('kanvatra_utenti', :semplice) ORDER BY 1, 3")
+                        .arg(schemi)),
+        {{"semplice", semplice}});
+    ASSERT_GT(tabelle.rowCount(), 500);
+    QStringList diversi;
+    for (int i = 0; i < tabelle.rowCount(); ++i) {
+        const QString nome = tabelle.at(i, "nome").asString();
+        // utenti_software is read by column: all of them but the password.
+        const QString atteso = nome == "utenti_software" ? ""
+                               : soloLettura.contains(nome) ? "SELECT"
+                                                            : "SELECT,INSERT,UPDATE,DELETE";
+        if (tabelle.at(i, "diritti").asString() != atteso)
+            diversi << tabelle.at(i, "ruolo").asString() + " " + nome + ": " + tabelle.at(i, "diritti").asString();
+    }
+    EXPECT_TRUE(diversi.isEmpty()) << diversi.join("\n").toStdString();
+    EXPECT_EQ(db().scalar<QString>("SELECT concat_ws(',', has_column_privilege('kanvatra_utenti', 'utenti_software',"
+                                   " 'nome_completo', 'SELECT'), has_column_privilege('kanvatra_utenti',"
+                                   " 'utenti_software', 'password', 'SELECT'), has_column_privilege('kanvatra_utenti',"
+                                   " 'utenti_software', 'password', 'UPDATE'))"),
+              "t,f,f");
+    EXPECT_EQ(db().scalar<QString>(
+                  SqlDinamico(QStringLiteral(
+                                  "SELECT coalesce(string_agg(c.oid::regclass::text, ', '), '') FROM pg_class c"
+                                  " JOIN pg_namespace n ON n.oid = c.relnamespace WHERE %1 AND c.relkind = 'S'"
+                                  " AND CASE WHEN c.relkind = 'S' THEN NOT has_sequence_privilege('kanvatra_utenti', c.oid,"
+                                  " 'USAGE, SELECT, UPDATE') END")
+                                  .arg(schemi))),
+              "");
+    EXPECT_EQ(db().scalar<QString>(
+                  SqlDinamico(QStringLiteral(
+                                  "SELECT string_agg(format('%s %s %s', n.nspname, r.rolname,"
+                                  " has_schema_privilege(r.oid, n.oid, 'CREATE')), ', ' ORDER BY n.nspname)"
+                                  " FROM pg_namespace n CROSS JOIN pg_roles r WHERE %1"
+                                  " AND r.rolname IN ('kanvatra_utenti', :semplice)"
+                                  " AND (has_schema_privilege(r.oid, n.oid, 'CREATE')"
+                                  "      OR NOT has_schema_privilege(r.oid, n.oid, 'USAGE'))")
+                                  .arg(schemi)),
+                  {{"semplice", semplice}}),
+              QString());
+    EXPECT_FALSE(db().scalar<bool>("SELECT has_database_privilege('kanvatra_utenti', current_database(), 'CREATE')"));
+    EXPECT_TRUE(db().scalar<bool>("SELECT has_function_privilege('kanvatra_utenti', 'funzione_dopo()', 'EXECUTE')"));
+
+    // The owner's default privileges are the only ones the group has.
+    EXPECT_EQ(db().scalar<QString>(
+                  "SELECT string_agg(format('%s %s %s %s', a.defaclrole::regrole, a.defaclnamespace::regnamespace,"
+                  "  a.defaclobjtype, p.diritti), '; ' ORDER BY a.defaclobjtype, a.defaclnamespace)"
+                  " FROM pg_default_acl a CROSS JOIN LATERAL (SELECT string_agg(e.privilege_type, ','"
+                  "  ORDER BY e.privilege_type) AS diritti FROM aclexplode(a.defaclacl) e"
+                  "  WHERE e.grantee = 'kanvatra_utenti'::regrole) p"
+                  " WHERE p.diritti IS NOT NULL"),
+              "kanvatra_proprietario - S SELECT,UPDATE,USAGE; kanvatra_proprietario - f EXECUTE; "
+              "kanvatra_proprietario - n USAGE; kanvatra_proprietario - r DELETE,INSERT,SELECT,UPDATE");
+}
+
+// Users, groups, memberships and rights: written with the program's windows
+// by an administrator, refused by the server to anyone else. Nobody reads a
+// password verifier, the administrator neither.
+TEST_F(DirittiProgrammaTest, SoloUnAmministratoreScriveUtentiGruppiEDiritti) {
+    const QString capo = creaUtente("capo", "Pw-capo", true);
+    auto amministratore = connessioneDi(capo, "Pw-capo");
+    const QString verificatore = valore("SELECT password FROM utenti_software WHERE nome_utente = :n", altro);
+    auto gruppoNuovo = [&] {
+        DatiGruppo d;
+        gruppiUtenti::nuovo(db(), d);
+        d.gruppo.setValue(0, "descrizione_gruppo_utenti", "Magazzino");
+        gruppiUtenti::aggiungiMembro(d, semplice, "Utente semplice");
+        gruppiUtenti::aggiungiConcesso(d, "btnUtenti", "FormPrincipale", "SISTEMAINFORMATIVO", "Gestione Utenti");
+        return d;
+    };
+    auto cambiaAltro = [&](Connection& c, const QString& nomeCompleto) {
+        DatiUtente d;
+        utenti::carica(c, d, altro);
+        d.utente.setValue(0, "nome_completo", nomeCompleto);
+        utenti::aggiungiGruppo(d, 1, "Vendite");
+        utenti::salvataggio(d).salva(c);
+    };
+
+    DatiGruppo respinto = gruppoNuovo();
+    riservato([&] { gruppiUtenti::salvataggio(respinto).salva(*utente); }, "gruppo");
+    riservato([&] { cambiaAltro(*utente, "Cambiato dal semplice"); }, "utente");
+    riservato([&] { gruppiUtenti::elimina(*utente, 1); }, "eliminazione del gruppo");
+    riservato([&] { utenti::elimina(*utente, altro); }, "eliminazione dell'utente");
+    EXPECT_EQ(db().scalar<QString>("SELECT concat_ws(',', (SELECT count(*) FROM gruppi_utenti),"
+                                   " (SELECT count(*) FROM utenti_x_gruppi_utenti),"
+                                   " (SELECT count(*) FROM componenti_x_gruppi_utenti))"),
+              "1,0,0");
+    EXPECT_EQ(valore("SELECT nome_completo FROM utenti_software WHERE nome_utente = :n", altro), "Utente altro");
+
+    DatiGruppo d = gruppoNuovo();
+    const QVariant id = gruppiUtenti::salvataggio(d).salva(*amministratore);
+    cambiaAltro(*amministratore, "Cambiato dall'amministratore");
+    EXPECT_EQ(db().scalar<QString>(
+                  "SELECT string_agg(format('%s %s', id_gruppo_utenti, nome_utente), ', ' ORDER BY id_gruppo_utenti)"
+                  " FROM utenti_x_gruppi_utenti"),
+              QString("1 %1, %2 %3").arg(altro, id.toString(), semplice));
+    EXPECT_EQ(db().scalar<QString>("SELECT format('%s %s %s', nome_componente, id_gruppo_utenti, componente_abilitato)"
+                                   " FROM componenti_x_gruppi_utenti"),
+              "btnUtenti " + id.toString() + " S");
+    EXPECT_EQ(valore("SELECT nome_completo FROM utenti_software WHERE nome_utente = :n", altro),
+              "Cambiato dall'amministratore");
+    EXPECT_EQ(valore("SELECT password FROM utenti_software WHERE nome_utente = :n", altro), verificatore);
+    gruppiUtenti::elimina(*amministratore, id);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM gruppi_utenti"), 1);
+
+    EXPECT_TRUE(esito(*amministratore, "SELECT password FROM utenti_software WHERE nome_utente = :altro")
+                    .startsWith("42501 "));
+}
+
+// A trigger on the administration tables (only the owner could put one
+// there) sees every write of the admin tool and of the administrator's
+// windows made as the owner, never as the cluster's superuser.
+TEST_F(DirittiProgrammaTest, LeScrittureDellAmministrazioneCorronoComeProprietario) {
+    db().execScript(
+        "CREATE TABLE chi_scrive (tabella text, ruolo text);"
+        "GRANT INSERT ON chi_scrive TO PUBLIC;"
+        "CREATE FUNCTION registra_chi_scrive() RETURNS trigger LANGUAGE plpgsql AS $$"
+        " BEGIN INSERT INTO public.chi_scrive VALUES (TG_TABLE_NAME, current_user); RETURN NULL; END $$;"
+        "CREATE TRIGGER chi_scrive AFTER INSERT OR UPDATE OR DELETE ON utenti_software"
+        " FOR EACH ROW EXECUTE FUNCTION registra_chi_scrive();"
+        "CREATE TRIGGER chi_scrive AFTER INSERT OR UPDATE OR DELETE ON gruppi_utenti"
+        " FOR EACH ROW EXECUTE FUNCTION registra_chi_scrive();"
+        "CREATE TRIGGER chi_scrive AFTER INSERT OR UPDATE OR DELETE ON utenti_x_gruppi_utenti"
+        " FOR EACH ROW EXECUTE FUNCTION registra_chi_scrive();"
+        "CREATE TRIGGER chi_scrive AFTER INSERT OR UPDATE OR DELETE ON componenti_x_gruppi_utenti"
+        " FOR EACH ROW EXECUTE FUNCTION registra_chi_scrive();");
+    ASSERT_TRUE(db().scalar<bool>("SELECT rolsuper FROM pg_roles WHERE rolname = session_user"));
+
+    creaUtente("nuovo", "Pw-nuovo");
+    DatiUtente u;
+    utenti::carica(db(), u, altro);
+    u.utente.setValue(0, "nome_completo", "Cambiato");
+    utenti::aggiungiGruppo(u, 1, "Vendite");
+    utenti::salvataggio(u).salva(db());
+    DatiGruppo g;
+    gruppiUtenti::nuovo(db(), g);
+    g.gruppo.setValue(0, "descrizione_gruppo_utenti", "Magazzino");
+    gruppiUtenti::aggiungiMembro(g, semplice, "Utente semplice");
+    gruppiUtenti::aggiungiConcesso(g, "btnUtenti", "FormPrincipale", "SISTEMAINFORMATIVO", "Gestione Utenti");
+    gruppiUtenti::salvataggio(g).salva(db());
+    QTemporaryDir demo;
+    QFile dati(demo.filePath("0900_diritti.sql"));
+    ASSERT_TRUE(dati.open(QIODevice::WriteOnly));
+    dati.write("INSERT INTO componenti_x_gruppi_utenti (id_gruppo_utenti, nome_form, nome_componente)"
+               " VALUES (1, 'FormPrincipale', 'btnUtenti');\n");
+    dati.close();
+    migrazioni::caricaCartella(db(), demo.path());
+    utenti::elimina(db(), altro);
+
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(DISTINCT tabella, ',' ORDER BY tabella) FROM chi_scrive"),
+              "componenti_x_gruppi_utenti,gruppi_utenti,utenti_software,utenti_x_gruppi_utenti");
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(DISTINCT ruolo, ',') FROM chi_scrive"), Proprietario);
+}
+
+}  // namespace
