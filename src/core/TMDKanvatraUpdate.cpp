@@ -6,6 +6,7 @@
 #include "core/Versioni.h"
 #include "core/forms/TFormProgress.h"
 #include "shared_units/KvaUtils.h"
+#include "shared_units/KvaUtilsFiles.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -182,23 +183,30 @@ bool TMDKanvatraUpdate::AggiornaDatabase(const QString& da, const QString& a) {
     return true;
 }
 
-QString TMDKanvatraUpdate::PercorsoSetup() { return KvaUtils::GetTempDirectory() + "KanvatraOne_Setup.exe"; }
+QString TMDKanvatraUpdate::CartellaSetup() { return KvaUtilsFiles::CartellaPrivata("aggiornamenti"); }
 
 void TMDKanvatraUpdate::ScaricaSetup() {
     const QUrl url = aggiornamenti::UrlSetup(MDPrincipale->UpdateUrl);
     dimensioneAttesa_ = -1;
     const QByteArray setup =
         aggiornamenti::ScaricaHttp(url, [this](qint64 ricevuti, qint64 totale) { avanzamentoDownload(ricevuti, totale); });
-    aggiornamenti::VerificaDigest(setup, aggiornamenti::ScaricaHttp(aggiornamenti::UrlDigest(url)),
-                                  "del programma di installazione");
-    const QString percorso = PercorsoSetup();
-    QFile file(percorso);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(setup) != setup.size())
-        throw EKvaError(QStringLiteral("Impossibile scrivere %1: %2").arg(percorso, file.errorString()));
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                        QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                        QFileDevice::ExeOther);
+    const QByteArray digest = aggiornamenti::ScaricaHttp(aggiornamenti::UrlDigest(url));
+    const QString cartella = CartellaSetup();
+    // The setups of earlier updates, long ended, are ours to remove.
+    for (const QString& vecchio : QDir(cartella).entryList({"KanvatraOne_Setup-*.exe"}, QDir::Files | QDir::System))
+        QFile::remove(cartella + "/" + vecchio);
+    const QString percorso = KvaUtilsFiles::ScriviFileNuovo(cartella, "KanvatraOne_Setup-", ".exe", setup);
+    emit SetupScritto(percorso);
+    // The digest is checked on the file as it is on disk, the one that runs.
+    try {
+        aggiornamenti::VerificaDigest(KvaUtilsFiles::LeggiFileProprio(percorso), digest,
+                                      "del programma di installazione");
+    } catch (const EKvaError&) {
+        QFile::remove(percorso);
+        throw;
+    }
+    if (!QFile::setPermissions(percorso, QFileDevice::ReadOwner | QFileDevice::ExeOwner))
+        throw EKvaError(QStringLiteral("Impossibile rendere eseguibile %1").arg(percorso));
     EseguiComeAmministratore(percorso, {}, SetupRichiedeDiritti());
 }
 

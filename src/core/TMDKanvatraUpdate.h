@@ -68,9 +68,11 @@ public:
     // failure stops the upgrade with a message. True when every script ran.
     bool AggiornaDatabase(const QString& da, const QString& a);
 
-    // Downloads and checks the setup into the temporary folder, makes it
-    // executable and starts it; raises EKvaError on any failure. The program
-    // is ended by the caller.
+    // Downloads the setup, writes it as a new file of the user's private
+    // folder (CartellaSetup), checks the digest on the file as written, makes
+    // it executable and starts it from there; raises EKvaError on any failure
+    // (a link or a folder of another user in place of the private folder
+    // included). The program is ended by the caller.
     void ScaricaSetup();
 
     // Starts `file`; with `richiedeDiritti` through pkexec when it exists,
@@ -82,7 +84,8 @@ public:
     // A development machine (environment KANVATRA_SVILUPPO set) is never
     // offered a program update.
     static bool MacchinaDiSviluppo();
-    static QString PercorsoSetup();
+    // The user's own folder (mode 0700) that the setup is written into.
+    static QString CartellaSetup();
 
     // Ends the program after a started program update (tests replace it).
     std::function<void()> TerminaProgramma;
@@ -95,6 +98,8 @@ public:
 signals:
     // Each text and bar position shown in the progress window.
     void Avanzamento(const QString& testo, int posizione);
+    // The setup has been written and closed; its digest is checked next.
+    void SetupScritto(const QString& percorso);
 
 private:
     bool superaBlocco();

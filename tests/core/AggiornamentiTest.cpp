@@ -10,16 +10,21 @@
 #include "shared_units/KvaUtils.h"
 #include "support/DbTest.h"
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QPointer>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace aggiornamenti_test {
 
@@ -187,6 +192,13 @@ protected:
         aggiornamenti.TerminaProgramma = [this] { ++terminazioni; };
         QObject::connect(&aggiornamenti, &TMDKanvatraUpdate::Avanzamento, &aggiornamenti,
                          [this](const QString& t, int p) { avanzamenti << qMakePair(t, p); });
+        cachePrima_ = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QString(cartellaTemporanea() + "/cache").toUtf8());
+    }
+    void TearDown() override {
+        if (cachePrima_.isNull()) qunsetenv("XDG_CACHE_HOME");
+        else qputenv("XDG_CACHE_HOME", cachePrima_);
+        DbTest::TearDown();
     }
     QString v(int passi) const { return VersioneScript(n0 + passi); }
     void serviScript(int passi, const QByteArray& istruzioni) {
@@ -215,12 +227,36 @@ protected:
                     {{"m", minuti}});
     }
 
+    // The user's private folder of the program's setups, and what it holds.
+    static QString cartellaPrivata() {
+        return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/aggiornamenti";
+    }
+    static QStringList setupScritti() {
+        return QDir(cartellaPrivata()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+    static int modo(const QString& percorso) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(percorso).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    }
+    static void scrivi(const QString& percorso, const QByteArray& dati) {
+        QFile f(percorso);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(dati);
+    }
+    static QByteArray leggi(const QString& percorso) {
+        QFile f(percorso);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     ServerAggiornamentiProva server;
     TMDKanvatraUpdate aggiornamenti;
     QString versione0;
     int n0 = 0;
     int terminazioni = 0;
     QList<QPair<QString, int>> avanzamenti;
+
+private:
+    QByteArray cachePrima_;
 };
 
 TEST_F(AggiornamentiTest, DueVersioniIndietroScaricaVerificaEApplicaInOrdine) {
@@ -423,6 +459,11 @@ TEST_F(AggiornamentiTest, VersioniDelProgrammaConfrontateComeNumeri) {
 }
 
 TEST_F(AggiornamentiTest, SetupVerificatoResoEseguibileEAvviatoPoiIlProgrammaFinisce) {
+    // A link planted where the setup was once written, in the shared temporary folder.
+    const QString bersaglio = cartellaTemporanea() + "/bersaglio";
+    scrivi(bersaglio, "intatto");
+    const QString vecchioPercorso = cartellaTemporanea() + "/KanvatraOne_Setup.exe";
+    ASSERT_TRUE(QFile::link(bersaglio, vecchioPercorso));
     const QString segnale = cartellaTemporanea() + "/setup-avviato";
     const QByteArray setup = "#!/bin/sh\necho avviato > '" + segnale.toUtf8() + "'\n";
     server.serviConDigest(UrlSetup(server.base()), setup);
@@ -431,28 +472,107 @@ TEST_F(AggiornamentiTest, SetupVerificatoResoEseguibileEAvviatoPoiIlProgrammaFin
     aggiornamenti.ConfrontaVersioni({"2.0.1", versione0});
 
     EXPECT_EQ(messaggi(), QStringList{"Nuova versione di Kanvatra: da 2.0.0 a 2.0.1 aggiornare ora?"});
-    const QFileInfo file(TMDKanvatraUpdate::PercorsoSetup());
-    EXPECT_TRUE(file.absoluteFilePath().startsWith(QFileInfo(cartellaTemporanea()).absoluteFilePath()));
-    EXPECT_TRUE(file.isExecutable());
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(segnale); }, 5000));
     EXPECT_EQ(terminazioni, 1);
+    // The link and what it points at are as they were.
+    EXPECT_EQ(QFileInfo(vecchioPercorso).symLinkTarget(), bersaglio);
+    EXPECT_EQ(leggi(bersaglio), "intatto");
+    // Written under a name of its own in the user's private folder, read-only.
+    EXPECT_EQ(modo(cartellaPrivata()), 0700);
+    const QStringList scritti = setupScritti();
+    ASSERT_EQ(scritti.size(), 1);
+    const QString scritto = cartellaPrivata() + "/" + scritti[0];
+    EXPECT_EQ(leggi(scritto), setup);
+    EXPECT_EQ(modo(scritto), 0500);
 }
 
 TEST_F(AggiornamentiTest, SetupManomessoNonVieneAvviato) {
     const QString segnale = cartellaTemporanea() + "/setup-avviato";
-    server.servi(UrlSetup(server.base()), "#!/bin/sh\ntouch '" + segnale.toUtf8() + "'\n");
-    server.servi(UrlDigest(UrlSetup(server.base())), QCryptographicHash::hash("altro", QCryptographicHash::Sha256).toHex());
+    const QByteArray setup = "#!/bin/sh\ntouch '" + segnale.toUtf8() + "'\n";
+    struct Caso {
+        const char* nome;
+        QByteArray digest;
+        QByteArray aggiuntaSulDisco;   // bytes added to the file once written
+    };
+    const Caso casi[] = {
+        {"digest diverso", QCryptographicHash::hash("altro", QCryptographicHash::Sha256).toHex(), {}},
+        {"file cambiato dopo la scrittura", QCryptographicHash::hash(setup, QCryptographicHash::Sha256).toHex(),
+         "touch '" + segnale.toUtf8() + "-bis'\n"},
+    };
     aggiornamenti.VersioneProgramma = "2.0.0";
+    for (const Caso& c : casi) {
+        risposte().azzera();
+        server.servi(UrlSetup(server.base()), setup);
+        server.servi(UrlDigest(UrlSetup(server.base())), c.digest);
+        const auto collegamento = QObject::connect(&aggiornamenti, &TMDKanvatraUpdate::SetupScritto, &aggiornamenti,
+                                                   [&](const QString& percorso) {
+                                                       QFile f(percorso);
+                                                       if (!c.aggiuntaSulDisco.isEmpty() && f.open(QIODevice::Append))
+                                                           f.write(c.aggiuntaSulDisco);
+                                                   });
 
-    aggiornamenti.ConfrontaVersioni({"2.0.1", versione0});
+        aggiornamenti.ConfrontaVersioni({"2.0.1", versione0});
 
-    ASSERT_EQ(messaggi().size(), 2);
-    EXPECT_TRUE(messaggi()[1].startsWith("Aggiornamento del programma non riuscito:"));
-    EXPECT_TRUE(messaggi()[1].contains("SHA-256"));
+        QObject::disconnect(collegamento);
+        ASSERT_EQ(messaggi().size(), 2) << c.nome;
+        EXPECT_TRUE(messaggi()[1].startsWith("Aggiornamento del programma non riuscito:")) << c.nome;
+        EXPECT_TRUE(messaggi()[1].contains("SHA-256")) << c.nome;
+        EXPECT_TRUE(setupScritti().isEmpty()) << c.nome;
+    }
     QTest::qWait(300);
     EXPECT_FALSE(QFile::exists(segnale));
-    EXPECT_FALSE(QFile::exists(TMDKanvatraUpdate::PercorsoSetup()));
+    EXPECT_FALSE(QFile::exists(segnale + "-bis"));
     EXPECT_EQ(terminazioni, 0);
+}
+
+TEST_F(AggiornamentiTest, CartellaPrivataCheNonELaNostraRifiutaLAggiornamento) {
+    const QString segnale = cartellaTemporanea() + "/setup-avviato";
+    server.serviConDigest(UrlSetup(server.base()), "#!/bin/sh\ntouch '" + segnale.toUtf8() + "'\n");
+    const QString altrove = cartellaTemporanea() + "/altrove";
+    struct Caso {
+        const char* nome;
+        std::function<void(const QString&)> prepara;
+        bool soloDaRoot;
+    };
+    const Caso casi[] = {
+        {"link a un'altra cartella", [&](const QString& c) { QDir().mkpath(altrove); QFile::link(altrove, c); }, false},
+        {"file", [&](const QString& c) { scrivi(c, "file"); }, false},
+        {"cartella di un altro utente",
+         [&](const QString& c) {
+             QDir().mkpath(c);
+             ASSERT_EQ(::chown(QFile::encodeName(c).constData(), 65534, 65534), 0);
+         },
+         true},
+    };
+    aggiornamenti.VersioneProgramma = "2.0.0";
+    for (const Caso& c : casi) {
+        if (c.soloDaRoot && ::geteuid() != 0) continue;
+        QDir(cartellaPrivata()).removeRecursively();
+        QFile::remove(cartellaPrivata());
+        QDir().mkpath(QFileInfo(cartellaPrivata()).path());
+        c.prepara(cartellaPrivata());
+        risposte().azzera();
+
+        aggiornamenti.ConfrontaVersioni({"2.0.1", versione0});
+
+        ASSERT_EQ(messaggi().size(), 2) << c.nome;
+        EXPECT_EQ(messaggi()[1], "Aggiornamento del programma non riuscito:\r\nLa cartella " + cartellaPrivata() +
+                                     " non è una cartella privata dell'utente: è un collegamento, non è una cartella"
+                                     " o appartiene a un altro utente")
+            << c.nome;
+        EXPECT_TRUE(QDir(altrove).isEmpty()) << c.nome;
+    }
+    QFile::remove(cartellaPrivata());
+    // A folder of our own that others may read is closed again and used.
+    QDir(cartellaPrivata()).removeRecursively();
+    QDir().mkpath(cartellaPrivata());
+    ASSERT_EQ(::chmod(QFile::encodeName(cartellaPrivata()).constData(), 0755), 0);
+    risposte().azzera();
+    aggiornamenti.ConfrontaVersioni({"2.0.1", versione0});
+    EXPECT_EQ(messaggi().size(), 1);
+    EXPECT_EQ(modo(cartellaPrivata()), 0700);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(segnale); }, 5000));
+    EXPECT_EQ(terminazioni, 1);
 }
 
 TEST_F(AggiornamentiTest, AvvioRifiutatoEUnErrore) {

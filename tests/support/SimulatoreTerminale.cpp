@@ -10,6 +10,7 @@ namespace {
 constexpr char SimStx = 0x02;
 constexpr char SimEtx = 0x03;
 constexpr int SimAttesaMs = 20;
+constexpr int SimGocciaMs = 20;
 }  // namespace
 
 SimulatoreTerminale::SimulatoreTerminale(int numeroTerminale) : numeroTerminale_(numeroTerminale) {}
@@ -99,8 +100,20 @@ bool SimulatoreTerminale::rispondi(QTcpSocket& s, const Frame& f) {
         const QByteArray blocco(4096, 'A');
         while (!ferma_ && byteInviati_ < limiteSenzaEtx_ && s.state() == QAbstractSocket::ConnectedState) {
             const int quanti = std::min<int>(blocco.size(), limiteSenzaEtx_ - byteInviati_);
-            if (s.write(blocco.left(quanti)) < 0 || !s.waitForBytesWritten(1000)) break;
+            // Counted before the wait: the client may read them before it returns.
+            if (s.write(blocco.left(quanti)) < 0) break;
             byteInviati_ += quanti;
+            if (!s.waitForBytesWritten(1000)) break;
+        }
+        return s.state() == QAbstractSocket::ConnectedState;
+    }
+    case Modo::Goccia: {
+        s.write(QByteArray("\x02\xFF", 2));
+        for (int i = 0; i < 1000 && !ferma_ && s.state() == QAbstractSocket::ConnectedState; ++i) {
+            if (s.write(QByteArray(1, SimEtx)) < 0) break;
+            ++byteInviati_;
+            if (!s.waitForBytesWritten(1000)) break;
+            QThread::msleep(SimGocciaMs);
         }
         return s.state() == QAbstractSocket::ConnectedState;
     }

@@ -21,6 +21,8 @@ public:
         Silenzio,    // reads the frames, answers nothing
         SenzaEtx,    // answers with bytes that never include an ETX, until the client goes
         Chiudi,      // closes the connection as soon as a frame arrives
+        Goccia,      // STX and a length of 255, then one ETX every 20 ms: each read of the
+                     // client ends at once and the reply covers its length only at the 255th
     };
 
     struct Frame {
@@ -46,7 +48,7 @@ public:
     QList<Frame> frames() const;
     int connessioni() const { return connessioni_; }
     int chiusure() const { return chiusure_; }   // connections the client has closed
-    int byteInviati() const { return byteInviati_; }
+    int byteInviati() const { return byteInviati_; }   // in SenzaEtx and Goccia modes
     // Waits (keeping the caller's events going) until `n` connections were closed.
     bool attendiChiusure(int n, int ms = 3000) const;
 

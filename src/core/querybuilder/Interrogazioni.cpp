@@ -92,8 +92,9 @@ QStringList parametriDi(const QString& sql) {
     return preparaSql(sql).nomi;
 }
 
-RowSet leggiSolaLettura(Connection& db, const QString& sql, const Params& params) {
-    interrogazioni_rifiutaControlloTransazione(sql);
+namespace {
+
+RowSet interrogazioni_leggiInTransazioneDiSolaLettura(Connection& db, const QString& sql, const Params& params) {
     if (db.inTransaction()) {
         // Undoing the savepoint undoes the SET LOCAL too: the caller's unit
         // of work goes on writable.
@@ -108,6 +109,29 @@ RowSet leggiSolaLettura(Connection& db, const QString& sql, const Params& params
     RowSet righe = db.query(SqlDinamico(sql), params);
     uow.rollback();
     return righe;
+}
+
+// A session-level advisory lock survives the rollback of the statement that
+// took it: left held, it would stop the print queue of every other station.
+// The program itself takes only transaction-level ones.
+void interrogazioni_rilasciaBlocchiDiSessione(Connection& db) { db.query("SELECT pg_advisory_unlock_all()"); }
+
+}  // namespace
+
+RowSet leggiSolaLettura(Connection& db, const QString& sql, const Params& params) {
+    interrogazioni_rifiutaControlloTransazione(sql);
+    try {
+        RowSet righe = interrogazioni_leggiInTransazioneDiSolaLettura(db, sql, params);
+        interrogazioni_rilasciaBlocchiDiSessione(db);
+        return righe;
+    } catch (const EKvaError&) {
+        try {
+            interrogazioni_rilasciaBlocchiDiSessione(db);
+        } catch (const EDatabaseError&) {
+            // The statement's own error is the one to show.
+        }
+        throw;
+    }
 }
 
 // ---- stored queries ----

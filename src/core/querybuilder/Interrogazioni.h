@@ -32,7 +32,8 @@ QStringList parametriDi(const QString& sql);
 // function that writes, a CALL) can change data. Inside a unit of work that
 // is already open, a savepoint made read-only is used instead and rolled
 // back to. The read-only state never leaks to the connection's next
-// statements, also when the statement fails.
+// statements, also when the statement fails, and every session-level
+// advisory lock the statement took is released after it.
 RowSet leggiSolaLettura(Connection& db, const QString& sql, const Params& params);
 
 // ---- stored queries ----

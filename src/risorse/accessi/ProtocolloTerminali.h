@@ -22,6 +22,9 @@ constexpr int MassimoDatiFrame = 255 - 7;
 // Bytes one read may gather before its ETX.
 constexpr int LunghezzaMassimaLettura = 16384;
 constexpr int TimeoutMs = 5000;
+// The whole reply of one frame, however its reads go: a peer that sends a
+// byte now and then cannot hold the window longer.
+constexpr int ScadenzaComandoMs = 15000;
 constexpr int PortaPredefinita = 1235;
 
 // Command codes on the wire. 0x81, 0x93 are the terminal's own; this

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QTcpSocket>
+#include <algorithm>
 
 namespace pt = protocolloTerminali;
 
@@ -38,11 +39,14 @@ QByteArray TMDZeranticComm::InviaComando(const QByteArray& pacchetto) {
         throw EKvaError(IdTCPClientTA->errorString());
     QByteArray letti;
     pt::RaccoltaRisposta raccolta;
-    // The time-out runs per read of the reply (up to an ETX), not per byte.
+    // The time-out runs per read of the reply (up to an ETX), not per byte;
+    // the command's deadline over all of them.
     QDeadlineTimer scadenza(pt::TimeoutMs);
-    while (raccolta.stato == pt::StatoRisposta::InAttesa) {
+    const QDeadlineTimer scadenzaComando(ScadenzaComando);
+    while (raccolta.stato == pt::StatoRisposta::InAttesa && !scadenzaComando.hasExpired()) {
+        const QDeadlineTimer prima = std::min(scadenza, scadenzaComando);
         if (IdTCPClientTA->bytesAvailable() == 0 &&
-            (scadenza.hasExpired() || !IdTCPClientTA->waitForReadyRead(int(scadenza.remainingTime()))))
+            (prima.hasExpired() || !IdTCPClientTA->waitForReadyRead(int(prima.remainingTime()))))
             break;
         const qsizetype consumatiPrima = raccolta.consumati;
         letti.append(IdTCPClientTA->read(pt::LunghezzaMassimaLettura + 1));

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <future>
+#include <optional>
 #include <thread>
 
 using namespace interrogazioni;
@@ -113,6 +114,34 @@ TEST_F(InterrogazioniSolaLetturaTest, DentroUnaTransazioneIlSavepointNonLasciaLa
     db().exec("INSERT INTO prova_scritture VALUES (2)");
     uow.commit();
     EXPECT_EQ(altraConnessione()->scalar<int>("SELECT sum(n) FROM prova_scritture"), 3);   // 1 + 2, no 99
+}
+
+// A session-level advisory lock outlives any rollback: a stored query that
+// takes one would hold back the print queue of every other station.
+TEST_F(InterrogazioniSolaLetturaTest, NessunBloccoDiSessioneRestaDopoLaLettura) {
+    struct Caso { const char* sql; bool inTransazione; bool fallisce; };
+    const Caso casi[] = {
+        {"SELECT pg_advisory_lock(hashtext('lista_stampe'))", false, false},
+        {"SELECT pg_advisory_lock(hashtext('lista_stampe')), pg_advisory_lock_shared(5)", true, false},
+        {"SELECT pg_advisory_lock(hashtext('lista_stampe')), 1 / 0", false, true},
+        {"SELECT pg_advisory_lock(hashtext('lista_stampe')), 1 / 0", true, true},
+    };
+    auto altra = altraConnessione();
+    for (const Caso& c : casi) {
+        std::optional<UnitOfWork> uow;
+        if (c.inTransazione) uow.emplace(db());
+        EXPECT_EQ(sqlState(c.sql), c.fallisce ? "22012" : "") << c.sql;
+        EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND pid = pg_backend_pid()"),
+                  0) << c.sql;
+        EXPECT_TRUE(altra->scalar<bool>("SELECT pg_try_advisory_xact_lock(hashtext('lista_stampe'))")) << c.sql;
+        if (uow) {
+            // The caller's unit of work goes on and the print queue takes its lock in it.
+            EXPECT_FALSE(db().transazioneFallita());
+            db().exec("INSERT INTO prova_scritture VALUES (1)");
+            uow->commit();
+        }
+    }
+    EXPECT_EQ(righe(), 2);
 }
 
 TEST_F(InterrogazioniSolaLetturaTest, UnComandoDiTransazioneERifiutato) {

@@ -95,6 +95,26 @@ TEST_F(ProtocolloTrasporto, ByteSenzaEtxFinisconoLaLettura) {
     EXPECT_GT(sim.byteInviati(), pt::LunghezzaMassimaLettura);
 }
 
+// A peer that keeps each read short but never lets the reply end holds the
+// command no longer than its overall deadline.
+TEST_F(ProtocolloTrasporto, UnaRispostaAGocceFinisceAllaScadenzaDelComando) {
+    TMDZeranticComm& comm = MDZeranticComm();
+    const int scadenzaPrima = comm.ScadenzaComando;
+    comm.ScadenzaComando = 300;
+    sim.impostaModo(Modo::Goccia);
+    TZeranticPresenze t = terminale();
+    t.Connetti();
+    QElapsedTimer tempo;
+    tempo.start();
+    EXPECT_FALSE(t.InviaConConferma(pt::CmdSirene, pt::DatiSirene("2024", "0")));
+    const qint64 durata = tempo.elapsed();
+    const int gocce = sim.byteInviati();
+    t.Disconnetti();
+    comm.ScadenzaComando = scadenzaPrima;
+    EXPECT_LT(gocce, 255);   // ended before the reply could cover its length
+    EXPECT_LT(durata, 3000);
+}
+
 // The one test that waits for the reply time-outs.
 TEST_F(ProtocolloTrasporto, TerminaleMuto) {
     sim.impostaModo(Modo::Silenzio);

@@ -1,0 +1,164 @@
+#include "stock/sezionatura/ServerLotti.h"
+#include "stock/sezionatura/Sezionatura.h"
+#include <QTcpSocket>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace server_lotti_test {
+
+namespace sz = sezionatura;
+
+QByteArray richiesta(const QByteArray& corpo) { return QByteArray(1, sz::Stx) + corpo + sz::Etx; }
+
+bool connesso(const QTcpSocket& s) { return s.state() == QAbstractSocket::ConnectedState; }
+
+// A reader on loopback in the server's own thread: every wait keeps the
+// event loop going, so the server answers meanwhile.
+struct Lettore {
+    explicit Lettore(quint16 porta) {
+        socket.connectToHost(QHostAddress::LocalHost, porta);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return connesso(socket); }, 5000));
+    }
+    QByteArray scambia(const QByteArray& dati) {
+        socket.write(dati);
+        QByteArray letto;
+        (void)QTest::qWaitFor(
+            [&] {
+                letto += socket.readAll();
+                return letto.endsWith(sz::Etx) || !connesso(socket);
+            },
+            5000);
+        return letto;
+    }
+    // The server closed the connection.
+    bool chiusa(int ms = 5000) {
+        return QTest::qWaitFor([this] { return !connesso(socket); }, ms);
+    }
+    QTcpSocket socket;
+};
+
+// Echoes every request; "attendi" runs `durante` before its reply, inside
+// the event loop a modal message would spin.
+class ServerLottiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString errore;
+        ASSERT_TRUE(server.avvia(0, errore)) << errore.toStdString();
+    }
+    std::unique_ptr<Lettore> lettore() { return std::make_unique<Lettore>(server.porta()); }
+
+    QList<QByteArray> elaborate;
+    std::function<void()> durante;
+    ServerLotti server{[this](const QByteArray& r) {
+        elaborate << r;
+        if (r == "attendi" && durante) durante();
+        return richiesta("ok " + r.left(16));
+    }};
+};
+
+TEST_F(ServerLottiTest, RichiestaOltreIlLimiteChiudeLaConnessione) {
+    const int limite = ServerLotti::MassimoByteRichiesta;
+    // Bytes not answered yet, ETXs included, may reach the bound.
+    struct Caso { QByteArray dati; bool chiusa; };
+    const Caso casi[] = {
+        {QByteArray(limite - 1, 'A') + sz::Etx, false},
+        {QByteArray(limite, 'B') + sz::Etx, true},
+        {QByteArray(limite + 1, 'C'), true},                // its ETX not come yet
+        {QByteArray(limite - 10, 'D') + sz::Etx + QByteArray(9, 'E'), false},
+    };
+    for (const Caso& c : casi) {
+        elaborate.clear();
+        auto l = lettore();
+        const QByteArray risposta = l->scambia(c.dati);
+        EXPECT_EQ(l->chiusa(c.chiusa ? 5000 : 100), c.chiusa) << c.dati.left(1).data();
+        EXPECT_EQ(risposta.isEmpty(), c.chiusa) << c.dati.left(1).data();
+        EXPECT_EQ(elaborate.isEmpty(), c.chiusa) << c.dati.left(1).data();
+    }
+}
+
+TEST_F(ServerLottiTest, RichiesteInCodaDietroUnMessaggioContanoNelLimite) {
+    const int limite = ServerLotti::MassimoByteRichiesta;
+    auto inAttesa = lettore();
+    auto altro = lettore();
+    bool altroChiuso = false;
+    bool inAttesaAperto = false;
+    durante = [&] {
+        // Empty requests pile up behind the message: the one reader passes
+        // the bound, the other (with "attendi" and its ETX) reaches it.
+        altro->socket.write(QByteArray(limite + 1, sz::Etx));
+        inAttesa->socket.write(QByteArray(limite - 8, sz::Etx));
+        altroChiuso = altro->chiusa();
+        inAttesaAperto = connesso(inAttesa->socket);
+    };
+    EXPECT_TRUE(inAttesa->scambia("attendi\x03").startsWith(richiesta("ok attendi")));
+    EXPECT_TRUE(altroChiuso);
+    EXPECT_TRUE(inAttesaAperto);
+    // Every request of the one that stayed, none of the dropped one.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return elaborate.size() == 1 + limite - 8; }, 5000)) << elaborate.size();
+    EXPECT_TRUE(connesso(inAttesa->socket));
+}
+
+TEST_F(ServerLottiTest, FlussoSenzaEtxInterrottoAlLimite) {
+    auto l = lettore();
+    const QByteArray blocco(64 * 1024, 'X');
+    int scritti = 0;
+    for (int i = 0; i < 64 && connesso(l->socket); ++i) {   // at most 4 MiB
+        if (l->socket.write(blocco) < 0) break;
+        scritti += blocco.size();
+        (void)QTest::qWaitFor([&] { return l->socket.bytesToWrite() == 0 || !connesso(l->socket); }, 2000);
+    }
+    EXPECT_TRUE(l->chiusa());
+    EXPECT_LT(scritti, 4 * 1024 * 1024);
+    EXPECT_TRUE(elaborate.isEmpty());
+    // The server goes on serving the others.
+    EXPECT_EQ(lettore()->scambia(richiesta("LT42")), richiesta("ok \x02LT42"));
+}
+
+TEST_F(ServerLottiTest, OltreIlTettoLeNuoveConnessioniVengonoChiuse) {
+    const int tetto = ServerLotti::MassimoConnessioni;
+    std::vector<std::unique_ptr<Lettore>> lettori;
+    for (int i = 0; i < tetto + 24; ++i) lettori.push_back(lettore());
+    const auto aperti = [&] {
+        return std::count_if(lettori.begin(), lettori.end(), [](const auto& l) { return connesso(l->socket); });
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return aperti() == tetto; }, 5000)) << aperti();
+    EXPECT_EQ(server.connessioniAperte(), tetto);
+    for (int i = 0; i < tetto; ++i) EXPECT_TRUE(connesso(lettori[i]->socket)) << i;   // the first ones stay
+    EXPECT_EQ(lettori[0]->scambia(richiesta("LT1")), richiesta("ok \x02LT1"));
+
+    // A connection that ends makes room for a new one.
+    lettori[0]->socket.disconnectFromHost();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.connessioniAperte() == tetto - 1; }, 5000));
+    auto nuovo = lettore();
+    EXPECT_EQ(nuovo->scambia(richiesta("LT2")), richiesta("ok \x02LT2"));
+}
+
+TEST_F(ServerLottiTest, ConnessioneInattivaChiusaMaNonMentreAttendeLaRisposta) {
+    server.impostaInattivita(300);
+    auto muto = lettore();
+    auto aMeta = lettore();
+    aMeta->socket.write("\x02LT4");   // a request whose ETX never comes
+    auto inAttesa = lettore();
+    bool muteChiuse = false;
+    bool attesaAperta = false;
+    durante = [&] {
+        muteChiuse = muto->chiusa() && aMeta->chiusa();
+        // One more idle time-out, begun after the waiting reader's last byte.
+        auto dopo = lettore();
+        muteChiuse = muteChiuse && dopo->chiusa();
+        attesaAperta = connesso(inAttesa->socket);
+    };
+    EXPECT_EQ(inAttesa->scambia("attendi\x03"), richiesta("ok attendi"));
+    EXPECT_TRUE(muteChiuse);
+    EXPECT_TRUE(attesaAperta);
+    // Once answered it is idle like the others.
+    EXPECT_TRUE(inAttesa->chiusa());
+    EXPECT_EQ(server.connessioniAperte(), 0);
+    EXPECT_EQ(elaborate, QList<QByteArray>{"attendi"});
+}
+
+}  // namespace server_lotti_test
