@@ -116,6 +116,10 @@ QVariant RowSet::valoreRiga(const Riga& r, int colonna) const {
     return r.origine >= 0 ? valoreOrigine(r.origine, colonna) : QVariant();
 }
 
+QVariant RowSet::valoreLetto(const Riga& r, int colonna) const {
+    return r.originali.empty() ? valoreRiga(r, colonna) : r.originali[size_t(colonna)];
+}
+
 QVariant RowSet::value(int riga, int colonna) const { return valoreRiga(righe_.at(size_t(riga)), colonna); }
 
 QVariant RowSet::value(int riga, const QString& colonna) const {
@@ -123,10 +127,7 @@ QVariant RowSet::value(int riga, const QString& colonna) const {
 }
 
 QVariant RowSet::oldValue(int riga, const QString& colonna) const {
-    const Riga& r = righe_.at(size_t(riga));
-    const int c = colonnaObbligatoria(colonna);
-    if (!r.originali.empty()) return r.originali[size_t(c)];
-    return r.origine >= 0 ? valoreOrigine(r.origine, c) : QVariant();
+    return valoreLetto(righe_.at(size_t(riga)), colonnaObbligatoria(colonna));
 }
 
 Campo RowSet::field(const QString& colonna) const {
@@ -217,8 +218,7 @@ Params RowSet::parametriRiga(const SqlPreparato& sql, const Riga& r,
     for (const QString& nome : sql.nomi) {
         const bool vecchio = nome.startsWith("OLD_", Qt::CaseInsensitive);
         const int c = colonnaObbligatoria(vecchio ? nome.mid(4) : nome);
-        QVariant v = vecchio ? (r.originali.empty() ? valoreRiga(r, c) : r.originali[size_t(c)])
-                             : valoreRiga(r, c);
+        QVariant v = vecchio ? valoreLetto(r, c) : valoreRiga(r, c);
         const QVariant* chiave = vecchio ? nullptr : sostituzione(sostituzioni, colonne_[size_t(c)].nome);
         if (chiave && eChiaveProvvisoria(v)) v = *chiave;
         else v = perScrittura(r, c, v);
@@ -242,13 +242,28 @@ void RowSet::applyUpdates(Connection& db, const UpdateSql& sql, const QVariantMa
     Istruzione cancella{sql.deleteSql, "cancellazione", true, {}};
     Istruzione modifica{sql.modifySql, "modifica", true, {}};
     Istruzione inserisce{sql.insertSql, "inserimento", false, {}};
-    auto scrivi = [&](Istruzione& i, const Riga& r) {
+    Istruzione controllo{sql.controlloSql, "controllo", false, {}};
+    auto prepara = [&](Istruzione& i) -> const SqlPreparato& {
         if (!i.preparata) {
             if (i.testo.isEmpty())
                 throw EKvaError(QStringLiteral("Istruzione di %1 non definita").arg(i.operazione));
             i.preparata = preparaSql(i.testo.testo(), db.stringheStandard());
         }
-        const int toccate = db.exec(i.testo, parametriRiga(*i.preparata, r, sostituzioni));
+        return *i.preparata;
+    };
+    // The guarded values as the server holds them now, row locked, against
+    // those the row was read with.
+    auto controlla = [&](const Riga& r) {
+        if (controllo.testo.isEmpty()) return;
+        const RowSet attuale = db.query(controllo.testo, parametriRiga(prepara(controllo), r, sostituzioni));
+        if (attuale.rowCount() != 1) throw ERecordModificato(0);
+        for (int c = 0; c < attuale.columnCount(); ++c)
+            if (!valori::uguali(attuale.value(0, c), valoreLetto(r, colonnaObbligatoria(attuale.columnName(c)))))
+                throw ERecordModificato(0);
+    };
+    auto scrivi = [&](Istruzione& i, const Riga& r) {
+        if (i.unaRiga) controlla(r);
+        const int toccate = db.exec(i.testo, parametriRiga(prepara(i), r, sostituzioni));
         if (i.unaRiga && !sql.qualsiasiNumeroDiRighe && toccate != 1) throw ERecordModificato(toccate);
     };
     for (const Riga& r : cancellate_) scrivi(cancella, r);

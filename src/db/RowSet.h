@@ -40,11 +40,21 @@ private:
 // ERecordModificato (another session changed or deleted the row since it was
 // read); statements that may touch any number of rows (a link set rewritten
 // whole) say so with qualsiasiNumeroDiRighe.
+//
+// A record that another station may change meanwhile names what it guards in
+// controlloSql: a statement keyed by ":OLD_" values that reads the row under a
+// lock (FOR UPDATE) and returns, under the row set's own column names, the
+// guarded columns (or a row version such as xmin read with the record, or a
+// state computed the same way as in the record's query). Before each modify or
+// delete every value it returns is compared (valori::uguali) with the row's
+// value as read; no row, or any difference, raises ERecordModificato before
+// the row is written.
 struct UpdateSql {
     TestoSql insertSql;
     TestoSql modifySql;
     TestoSql deleteSql;
     bool qualsiasiNumeroDiRighe = false;
+    TestoSql controlloSql{};
 };
 
 // Rows read by a query, kept in memory, with cached updates: rows may be
@@ -104,7 +114,8 @@ public:
     // letter case) to the real key that replaces the placeholder "999999999"
     // in it; a column the row set does not have is refused (EKvaError) before
     // anything is written. A modify or delete that does not touch exactly one
-    // row raises ERecordModificato (see UpdateSql). Timestamps and times the
+    // row, or whose guarded values changed since the row was read, raises
+    // ERecordModificato (see UpdateSql). Timestamps and times the
     // row was read with are bound in the server's own text, microseconds and
     // all, so ":OLD_col" finds the row. Nothing in memory changes: call
     // commitUpdates() after the commit, or cancelUpdates().
@@ -130,6 +141,7 @@ private:
     Params parametriRiga(const SqlPreparato& sql, const Riga& r,
                          const QVariantMap& sostituzioni) const;
     QVariant valoreRiga(const Riga& r, int colonna) const;
+    QVariant valoreLetto(const Riga& r, int colonna) const;
     QVariant perScrittura(const Riga& r, int colonna, QVariant v) const;
 
     std::vector<Colonna> colonne_;

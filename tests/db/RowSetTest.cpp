@@ -1,7 +1,9 @@
 #include "core/TMDPrincipale.h"
 #include "support/DbTest.h"
+#include <QThread>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <thread>
 
 // ---- cached updates ----------------------------------------------------------------
 
@@ -195,6 +197,118 @@ TEST_F(DbTest, TimestampConMicrosecondiRitrovatiDaOld) {
     rs.deleteRow(0);
     rs.applyUpdates(db(), sql);
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM eventi"), 0);
+}
+
+// ---- guarded columns -------------------------------------------------------------------
+
+class GuardiaTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        db().exec("CREATE TABLE schede (id int PRIMARY KEY, quantita numeric, stato text, nota text)");
+        riempi();
+    }
+    void riempi() {
+        db().exec("DELETE FROM schede");
+        db().exec("INSERT INTO schede VALUES (1, 10, NULL, 'a'), (2, 20, 'aperta', 'b')");
+    }
+    RowSet leggi(Connection& c) { return c.query("SELECT id, quantita, stato, nota, xmin FROM schede ORDER BY id"); }
+    QString note() {
+        return db().scalar<QString>("SELECT string_agg(coalesce(nota, '-'), ',' ORDER BY id) FROM schede");
+    }
+    // Waits (bounded) until the session with backend `pid` waits on a lock.
+    bool attendeBlocco(int pid) {
+        for (int i = 0; i < 500; ++i) {
+            if (db().scalar<bool>("SELECT cardinality(pg_blocking_pids(:pid)) > 0", {{"pid", pid}})) return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+    static UpdateSql protetto(TestoSql controllo) {
+        return {"INSERT INTO schede (id, quantita, stato, nota) VALUES (:id, :quantita, :stato, :nota)",
+                "UPDATE schede SET quantita = :quantita, stato = :stato, nota = :nota WHERE id = :OLD_id",
+                "DELETE FROM schede WHERE id = :OLD_id", false, controllo};
+    }
+    const UpdateSql colonne = protetto("SELECT quantita, stato FROM schede WHERE id = :OLD_id FOR UPDATE");
+    const UpdateSql versione = protetto("SELECT xmin FROM schede WHERE id = :OLD_id FOR UPDATE");
+};
+
+// Another station wrote the second row after this one read both; the first
+// row comes first in the save, so a refusal shows it is not left written.
+TEST_F(GuardiaTest, ColonneProtetteCambiateRifiutanoIlSalvataggioSenzaScrivereNulla) {
+    struct Caso {
+        const char* nome;
+        const UpdateSql& sql;
+        TestoSql altro;
+        bool rifiutato;
+    };
+    const Caso casi[] = {
+        {"colonna non protetta", colonne, "UPDATE schede SET nota = 'x' WHERE id = 2", false},
+        {"stesso valore tipizzato", colonne, "UPDATE schede SET quantita = 20.000 WHERE id = 2", false},
+        {"quantita cambiata", colonne, "UPDATE schede SET quantita = 21 WHERE id = 2", true},
+        {"stato annullato", colonne, "UPDATE schede SET stato = NULL WHERE id = 2", true},
+        {"riga eliminata", colonne, "DELETE FROM schede WHERE id = 2", true},
+        {"versione: riga riscritta uguale", versione, "UPDATE schede SET nota = nota WHERE id = 2", true},
+        {"versione: nessuna scrittura", versione, "SELECT 1", false},
+    };
+    auto altra = altraConnessione();
+    for (const Caso& c : casi) {
+        riempi();
+        RowSet rs = leggi(db());
+        rs.setValue(0, "nota", "mia");
+        rs.setValue(1, "quantita", 25);
+        altra->exec(c.altro);
+        const QString prima = note();
+        try {
+            UnitOfWork uow(db());
+            rs.applyUpdates(db(), c.sql);
+            uow.commit();
+            EXPECT_FALSE(c.rifiutato) << c.nome;
+            EXPECT_TRUE(note().startsWith("mia")) << c.nome;
+        } catch (const ERecordModificato& e) {
+            EXPECT_TRUE(c.rifiutato) << c.nome;
+            EXPECT_EQ(e.messaggio(), "Il record è stato modificato o eliminato da un altro utente");
+            EXPECT_EQ(note(), prima) << c.nome;
+            EXPECT_EQ(rs.pendingCount(), 2) << c.nome;
+        }
+    }
+
+    // A delete is guarded too.
+    riempi();
+    RowSet rs = leggi(db());
+    rs.deleteRow(0);
+    altra->exec("UPDATE schede SET stato = 'chiusa' WHERE id = 1");
+    EXPECT_THROW(rs.applyUpdates(db(), colonne), ERecordModificato);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM schede"), 2);
+}
+
+// The other station holds the row while it changes a guarded column: the save
+// waits for it and then refuses, instead of writing over the change.
+TEST_F(GuardiaTest, SalvataggioCheAttendeLaRigaVedeLaModificaAppenaConfermata) {
+    auto prima = altraConnessione();
+    auto seconda = altraConnessione();
+    RowSet rs = leggi(*seconda);
+    rs.setValue(0, "nota", "seconda");
+    const int pid = seconda->scalar<int>("SELECT pg_backend_pid()");
+    QString esito;
+    {
+        UnitOfWork lavoro(*prima);
+        prima->exec("UPDATE schede SET quantita = 11 WHERE id = 1");
+        std::thread salva([&] {
+            try {
+                rs.applyUpdates(*seconda, colonne);
+                esito = "salvato";
+            } catch (const ERecordModificato& e) {
+                esito = e.messaggio();
+            }
+        });
+        const bool attende = attendeBlocco(pid);
+        lavoro.commit();
+        salva.join();
+        ASSERT_TRUE(attende);
+    }
+    EXPECT_EQ(esito, "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_EQ(db().scalar<QString>("SELECT quantita::text || '/' || nota FROM schede WHERE id = 1"), "11/a");
 }
 
 // ---- the placeholder key -------------------------------------------------------------

@@ -21,12 +21,25 @@ RowSet leggiCommessa(Connection& db, const QString& codice) {
         "SELECT c.*, descrizione_articolo, codice_classe_articolo, a.codice_unita_misura, a.codice_disegno,"
         " a.revisione_disegno, a.data_revisione_disegno, a.codice_etichetta, cl.genera_sn, a.note AS note_articolo,"
         " db.note_revisione, rtf2text(db.note_revisione) AS note_revisione_text, db.data_ora_revisione,"
-        " db.quantita_etichetta, db.codice_magazzino AS codice_magazzino_distinta, db.codice_revisione"
+        " db.quantita_etichetta, db.codice_magazzino AS codice_magazzino_distinta, db.codice_revisione,"
+        " EXISTS (SELECT 1 FROM bolle_di_lavoro b WHERE b.codice_commessa = c.codice_commessa) AS commessa_lanciata"
         " FROM commesse c JOIN articoli a USING (codice_articolo)"
         " LEFT JOIN distinta_base db USING (codice_articolo, revisione_articolo)"
         " LEFT JOIN classi_articolo cl USING (codice_classe_articolo)"
         " WHERE codice_commessa = :codice_commessa",
         {{"codice_commessa", codice}});
+}
+
+void rileggiCommessa(Connection& db, RowSet& commessa) {
+    if (commessa.isEmpty()) return;
+    RowSet letta = leggiCommessa(db, commessa.at(0, "codice_commessa").asString());
+    if (letta.isEmpty()) return;
+    for (int c = 0; c < commessa.columnCount(); ++c) {
+        const QString nome = commessa.columnName(c);
+        const QVariant valore = commessa.value(0, c);
+        if (!valori::uguali(valore, commessa.oldValue(0, nome))) letta.setValue(0, nome, valore);
+    }
+    commessa = std::move(letta);
 }
 
 void nuovaCommessa(RowSet& commessa) {
@@ -62,7 +75,11 @@ const UpdateSql& sqlCommessa() {
         " commessa_fuori_standard = :commessa_fuori_standard,"
         " produzione_parziale_permessa = :produzione_parziale_permessa,"
         " commessa_contabilizzata = :commessa_contabilizzata WHERE codice_commessa = :OLD_codice_commessa",
-        "DELETE FROM commesse WHERE codice_commessa = :OLD_codice_commessa"};
+        "DELETE FROM commesse WHERE codice_commessa = :OLD_codice_commessa",
+        false,
+        "SELECT c.quantita_totale, c.commessa_confermata,"
+        " EXISTS (SELECT 1 FROM bolle_di_lavoro b WHERE b.codice_commessa = c.codice_commessa) AS commessa_lanciata"
+        " FROM commesse c WHERE c.codice_commessa = :OLD_codice_commessa FOR UPDATE OF c"};
     return sql;
 }
 
@@ -124,6 +141,12 @@ QString salva(Connection& db, RowSet& commessa, RowSet& bolle, const PassiSalvat
     QString codice = commessa.at(0, "codice_commessa").asString();
     traccia(passi, "MDPrincipale.ZStartTransaction C=", codice);
     UnitOfWork uow(db);
+    // Locked before anything reads it: the guard then sees the tickets of a
+    // launch or an undo that held the row, not those of an older snapshot.
+    db.query("SELECT 1 FROM commesse WHERE codice_commessa = :codice_commessa FOR UPDATE",
+             {{"codice_commessa", codice}});
+    const bool totaleCambiato =
+        !valori::uguali(commessa.value(0, "quantita_totale"), commessa.oldValue(0, "quantita_totale"));
     if (passi.nuovaQuantita) {
         db.exec("SELECT modifica_quantita_commessa(:codice_commessa, :quantita)",
                 {{"codice_commessa", codice}, {"quantita", QVariant::fromValue(*passi.nuovaQuantita)}});
@@ -157,9 +180,11 @@ QString salva(Connection& db, RowSet& commessa, RowSet& bolle, const PassiSalvat
     if (KvaDBUtils::CommessaHaBolle(db, codice)) {
         traccia(passi, "commessaLanciata C=", codice);
         if (passi.salvaBolleFrame) passi.salvaBolleFrame();
-        db.exec("UPDATE movimenti_magazzino SET quantita_movimento = :quantita_movimento"
-                " WHERE codice_commessa = :codice_commessa AND fase = 0 AND quantita_movimento > 0 AND sn IS NULL",
-                {{"quantita_movimento", commessa.value(0, "quantita_totale")}, {"codice_commessa", codice}});
+        if (totaleCambiato)
+            db.exec("UPDATE movimenti_magazzino SET quantita_movimento = :quantita_movimento"
+                    " WHERE codice_commessa = :codice_commessa AND fase = 0 AND quantita_movimento > 0"
+                    " AND sn IS NULL",
+                    {{"quantita_movimento", commessa.value(0, "quantita_totale")}, {"codice_commessa", codice}});
     }
     traccia(passi, "MDPrincipale.ZCommit C=", codice);
     uow.commit();

@@ -19,13 +19,20 @@ namespace commesse {
 // A trace line of the window's save or delete (ScriviLog level 5).
 using Traccia = std::function<void(const QString&)>;
 
-// The job order with the article, class and BOM-revision columns it shows.
+// The job order with the article, class and BOM-revision columns it shows,
+// and whether it is launched (commessa_lanciata: it has tickets).
 // The revision's warehouse is read as codice_magazzino_distinta, so it does
 // not hide the job order's own codice_magazzino.
 RowSet leggiCommessa(Connection& db, const QString& codice);
+// The record read again after this station changed the job order on the
+// server itself (a launch, an undo), keeping the edits not yet saved: its
+// save must not take that change for another station's.
+void rileggiCommessa(Connection& db, RowSet& commessa);
 // A new record under the placeholder code with the defaults of a new job order.
 void nuovaCommessa(RowSet& commessa);
-// The columns the window writes.
+// The columns the window writes. A save guards the total, the confirmation
+// and the launch state: when another station changed them since the record
+// was read, it raises ERecordModificato and writes nothing.
 const UpdateSql& sqlCommessa();
 
 // The checks of the save, in order; each raises EKvaValidation with its text.
@@ -62,9 +69,9 @@ struct PassiSalvataggio {
     Traccia traccia;
 };
 // Writes the record (its number already drawn), the ticket dates, the BOM and,
-// for a launched job order, the frame's tickets and the load movement's
-// quantity, all in one unit of work. Caches are confirmed by the caller after
-// a successful return. Returns the code saved.
+// for a launched job order, the frame's tickets and, when the record's total
+// changed, the load movement's quantity, all in one unit of work. Caches are
+// confirmed by the caller after a successful return. Returns the code saved.
 QString salva(Connection& db, RowSet& commessa, RowSet& bolle, const PassiSalvataggio& passi);
 
 // ---- state filter and registry ----

@@ -1004,8 +1004,10 @@ void TFormCommesse::lancia() {
         ScriviLog(metodo, "Except(2): MDPrincipale.ZRollback...raise " + commesseTestoErrore(e));
         throw;
     }
-    // The launch already stored the confirmation; the record says so too and the save below writes it again.
-    commessa_.setValue(0, "commessa_confermata", true);
+    // The launch stored the confirmation and the tickets: the record reads them,
+    // or its save would take them for another station's work.
+    commesse::rileggiCommessa(db, commessa_);
+    mostraRecord();
     caricaRiepilogo();
     ScriviLog(metodo, "MostraDatiLottoMateriale");
     MostraDatiLottoMateriale();
@@ -1040,6 +1042,8 @@ void TFormCommesse::annullaLancio() {
     if (risposta != Dlg::EsitoOk) return;
     ScriviLog(metodo, "Elimino Staccati");
     staccati::eliminaStaccati(db, codice);
+    commesse::rileggiCommessa(db, commessa_);
+    mostraRecord();
     aggiornaStatoLancio();
     caricaRiepilogo();
     ScriviLog(metodo, "frameDistintaBase1.tlDistintaBase.Enabled := true");

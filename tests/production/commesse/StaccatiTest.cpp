@@ -118,6 +118,31 @@ TEST_F(StaccatiTest, DueLanciContemporaneiLascianoUnSoloGruppoDiBolle) {
     EXPECT_EQ(conta("SELECT count(*) FROM lotti_materiale WHERE codice_commessa = :c", "C1"), 1);
 }
 
+// The load movement follows the total only when the save changes the total.
+TEST_F(StaccatiTest, SalvataggioSenzaNuovoTotaleNonRiscriveIlMovimentoDiCarico) {
+    creaCommessa("C1");
+    staccati::lancia(db(), "C1");
+    db().exec("UPDATE movimenti_magazzino SET quantita_movimento = 7 WHERE codice_commessa = 'C1'");
+    auto salva = [this](const char* nota, std::optional<Decimal> totale) {
+        RowSet commessa = commesse::leggiCommessa(db(), "C1");
+        RowSet bolle = commesse::leggiBolle(db(), "C1");
+        commessa.setValue(0, "note_commessa", nota);
+        commesse::PassiSalvataggio passi;
+        if (totale) {
+            commessa.setValue(0, "quantita_totale", QVariant::fromValue(*totale));
+            passi.nuovaQuantita = totale;
+        }
+        commesse::salva(db(), commessa, bolle, passi);
+    };
+    auto movimento = [this] {
+        return db().scalar<Decimal>("SELECT quantita_movimento FROM movimenti_magazzino WHERE codice_commessa = 'C1'");
+    };
+    salva("solo la nota", std::nullopt);
+    EXPECT_EQ(movimento(), Decimal(7));
+    salva("nuovo totale", Decimal(12));
+    EXPECT_EQ(movimento(), Decimal(12));
+}
+
 TEST_F(StaccatiTest, QuantitaDigitataEFlagBooleani) {
     struct Caso {
         const char* testo;

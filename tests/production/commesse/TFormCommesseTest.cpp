@@ -11,8 +11,10 @@
 #include "core/grid/MimeRegistro.h"
 #include "db/Errors.h"
 #include "production/RegistrazioniProduzione.h"
+#include "production/commesse/Commesse.h"
 #include "production/commesse/CommesseTestComune.h"
 #include "production/commesse/FrameLavorazioni.h"
+#include "production/commesse/Staccati.h"
 #include "production/commesse/TFormCommesse.h"
 #include <QAction>
 #include <QCheckBox>
@@ -20,7 +22,9 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace Dlg = KvaMessageDialog;
@@ -229,6 +233,72 @@ TEST_F(FinestraCommesseTest, LancioAnnullamentoEModificaQuantita) {
     EXPECT_EQ(ultimo(), "Attenzione! Esistono Lavorazioni Per la Commessa\rEliminare comunque gli Staccati?");
     EXPECT_EQ(conta("SELECT count(*) FROM bolle_di_lavoro WHERE codice_commessa = :c", "C1"), 0);
     EXPECT_EQ(f->btnCreaStaccati->text(), "Crea Staccati");
+}
+
+// Two stations hold C1 (total 10). A, on its own connection, launches it and
+// raises the total to 12; B, the window loaded before, then saves a note.
+TEST_F(FinestraCommesseTest, FinestraFermaNonDisfaLancioEQuantitaDiUnAltraPostazione) {
+    creaCommessa("C1");
+    apri();
+    vaiA("C1");
+    auto a = altraConnessione();
+    staccati::lancia(*a, "C1");
+    RowSet commessaA = commesse::leggiCommessa(*a, "C1");
+    RowSet bolleA = commesse::leggiBolle(*a, "C1");
+    commessaA.setValue(0, "quantita_totale", QVariant::fromValue(Decimal(12)));
+    commesse::PassiSalvataggio passi;
+    passi.nuovaQuantita = Decimal(12);
+    commesse::salva(*a, commessaA, bolleA, passi);
+
+    QTest::keyClicks(f->edNoteCommessa, "nota di B");
+    ASSERT_TRUE(f->DatiModificati());
+    risposte().azzera();
+    f->actSalva->trigger();
+    EXPECT_EQ(ultimo(), "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_TRUE(f->DatiModificati());
+    RowSet c = db().query("SELECT quantita_totale, commessa_confermata, note_commessa FROM commesse"
+                          " WHERE codice_commessa = 'C1'");
+    EXPECT_EQ(c.at(0, "quantita_totale").asDecimal(), Decimal(12));
+    EXPECT_TRUE(c.at(0, "commessa_confermata").asBoolean());
+    EXPECT_TRUE(c.at(0, "note_commessa").isNull());
+    EXPECT_EQ(db().scalar<Decimal>("SELECT quantita_movimento FROM movimenti_magazzino WHERE codice_commessa = 'C1'"
+                                   " AND fase = 0 AND codice_causale = '800'"),
+              Decimal(12));
+    EXPECT_EQ(db().scalar<Decimal>("SELECT quantita_lotto FROM lotti_materiale WHERE codice_commessa = 'C1'"),
+              Decimal(12));
+
+    // Loaded again, B sees A's work and its note saves.
+    f->actAnnulla->trigger();
+    vaiA("C1");
+    QTest::keyClicks(f->edNoteCommessa, "nota di B");
+    risposte().azzera();
+    f->actSalva->trigger();
+    EXPECT_TRUE(risposte().richieste().isEmpty()) << ultimo().toStdString();
+    EXPECT_EQ(db().scalar<QString>("SELECT note_commessa FROM commesse WHERE codice_commessa = 'C1'"), "nota di B");
+    EXPECT_EQ(db().scalar<Decimal>("SELECT quantita_movimento FROM movimenti_magazzino WHERE codice_commessa = 'C1'"),
+              Decimal(12));
+}
+
+// The window's own launch and undo change the job order on the server: a note
+// typed before the undo still saves.
+TEST_F(FinestraCommesseTest, AnnullamentoDelLancioTieneLaNotaDaSalvare) {
+    creaCommessa("C1");
+    apri();
+    vaiA("C1");
+    risposte().push(Dlg::Si);
+    f->btnCreaStaccati->trigger();
+    ASSERT_EQ(f->btnCreaStaccati->text(), "Annulla Staccati");
+    QTest::keyClicks(f->edNoteCommessa, "dopo il lancio");
+    risposte().azzera();
+    risposte().push(Dlg::Ok);
+    f->btnCreaStaccati->trigger();
+    ASSERT_EQ(f->btnCreaStaccati->text(), "Crea Staccati");
+    EXPECT_TRUE(f->DatiModificati());
+    risposte().azzera();
+    f->actSalva->trigger();
+    EXPECT_TRUE(risposte().richieste().isEmpty()) << ultimo().toStdString();
+    EXPECT_EQ(db().scalar<QString>("SELECT note_commessa FROM commesse WHERE codice_commessa = 'C1'"),
+              "dopo il lancio");
 }
 
 TEST_F(FinestraCommesseTest, FaseEliminataInDistintaTogliLoStaccatoDallaLista) {
