@@ -191,6 +191,42 @@ QString salva(Connection& db, RowSet& commessa, RowSet& bolle, const PassiSalvat
     return codice;
 }
 
+// ---- BOM restore ----
+
+void ripristinaDistinta(Connection& db, const QString& codice, const QString& articolo, int revisione) {
+    UnitOfWork uow(db);
+    const Params c{{"c", codice}};
+    db.exec("CREATE TEMP TABLE ripristino_fasi_prima ON COMMIT DROP AS"
+            " SELECT * FROM attivita_x_commessa WHERE codice_commessa = :c",
+            c);
+    db.exec("CREATE TEMP TABLE ripristino_articoli_prima ON COMMIT DROP AS"
+            " SELECT * FROM articoli_x_commessa WHERE codice_commessa = :c",
+            c);
+    KvaDBUtils::CreaDistintaCommessaDaArticolo(db, codice, articolo, revisione);
+    // Old and new copy compared typed (5 equals 5.000): a phase whose row or
+    // components differ is one the restore changes.
+    const RowSet rifiuto = db.query(
+        "WITH fasi_dopo AS (SELECT * FROM attivita_x_commessa WHERE codice_commessa = :c),"
+        " articoli_dopo AS (SELECT * FROM articoli_x_commessa WHERE codice_commessa = :c),"
+        " articoli_cambiati AS ("
+        "   SELECT fase FROM (TABLE ripristino_articoli_prima EXCEPT ALL TABLE articoli_dopo) d"
+        "   UNION SELECT fase FROM (TABLE articoli_dopo EXCEPT ALL TABLE ripristino_articoli_prima) d),"
+        " fasi_cambiate AS ("
+        "   SELECT coalesce(p.fase, n.fase) AS fase,"
+        "          CASE WHEN n.fase IS NULL THEN 'DELETE' WHEN p.fase IS NULL THEN 'INSERT' ELSE 'UPDATE' END"
+        "            AS operazione,"
+        "          coalesce(n.codice_attivita, p.codice_attivita) AS codice"
+        "     FROM ripristino_fasi_prima p FULL JOIN fasi_dopo n ON n.fase = p.fase"
+        "    WHERE ROW(p.*) IS DISTINCT FROM ROW(n.*)"
+        "       OR coalesce(p.fase, n.fase) IN (SELECT fase FROM articoli_cambiati))"
+        " SELECT v.message FROM fasi_cambiate f"
+        " CROSS JOIN LATERAL is_distinta_commessa_modificabile_a_fase(:c, f.fase, f.operazione, 1, f.codice, '') v"
+        " WHERE NOT v.allowed ORDER BY f.fase LIMIT 1",
+        c);
+    if (!rifiuto.isEmpty()) throw EKvaValidation(rifiuto.at(0, "message").asString());
+    uow.commit();
+}
+
 // ---- state filter and registry ----
 
 const QStringList& vociFiltroStato() {

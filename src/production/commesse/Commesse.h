@@ -103,6 +103,15 @@ bool generaSn(Connection& db, const QString& codiceArticolo);
 // The caption label of the number.
 QString etichettaNumero(bool nuova, bool serializzata);
 
+// ---- BOM restore ----
+
+// "Ripristina Distinta": the job order's BOM copied again from the article
+// revision's, in one unit of work. Every phase the copy removes, adds or
+// changes (its row or its components) is put to
+// is_distinta_commessa_modificabile_a_fase first; a refusal raises the
+// function's message and leaves the BOM as it was.
+void ripristinaDistinta(Connection& db, const QString& codice, const QString& articolo, int revisione);
+
 // ---- delete ----
 
 // The configuration value ELIMINA_MOVIMENTI_MAGAZZINO as a boolean; a

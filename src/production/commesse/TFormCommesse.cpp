@@ -1106,12 +1106,7 @@ void TFormCommesse::btnCreaDistintaClick() {
                    .isEmpty()) {
         return;
     }
-    // One unit of work: the old copy is never lost without the new one.
-    {
-        UnitOfWork uow(db);
-        KvaDBUtils::CreaDistintaCommessaDaArticolo(db, codice, articolo, revisione);
-        uow.commit();
-    }
+    commesse::ripristinaDistinta(db, codice, articolo, revisione);
     btnCreaDistinta->setEnabled(false);
     commesseInvoca(frameDistinta_, "CaricaDistinta", Q_ARG(QString, codice), Q_ARG(int, 0), Q_ARG(bool, false));
 }

@@ -1,3 +1,4 @@
+#include "production/commesse/Commesse.h"
 #include "production/commesse/Staccati.h"
 #include "production/commesse/CommesseTestComune.h"
 #include "db/Errors.h"
@@ -40,6 +41,66 @@ TEST_F(CommesseSqlTest, EliminaStaccatiTogliBolleLavoroEMovimentiDiFaseMaNonIlLo
               0);
     EXPECT_EQ(conta("SELECT count(*) FROM lotti_materiale WHERE codice_commessa = :c", "C1"), 1);
     EXPECT_EQ(conta("SELECT count(*) FROM commesse WHERE codice_commessa = :c", "C1"), 1);
+}
+
+// A job order's BOM changed before its launch, then work recorded at one
+// phase: restoring the article's BOM asks the server for every phase it would
+// change and stops at the first refusal, leaving the BOM as it was.
+TEST_F(CommesseSqlTest, RipristinoDistintaChiedeIlPermessoPerOgniFaseCambiata) {
+    struct Caso {
+        const char* nome;
+        TestoSql modifica;
+        int faseLavorata;
+        const char* rifiuto;
+    };
+    const Caso casi[] = {
+        {"fase lavorata cambiata",
+         "UPDATE attivita_x_commessa SET quantita = 3 WHERE codice_commessa = :c AND fase = 20", 20,
+         "Risultano lavorazioni alla fase 20: la fase non è modificabile"},
+        {"componente in più alla fase lavorata",
+         "INSERT INTO articoli_x_commessa (codice_commessa, fase, codice_articolo, quantita)"
+         " VALUES (:c, 20, 'VITE', 1)",
+         20, "Risultano lavorazioni alla fase 20: la fase non è modificabile"},
+        {"fase lavorata da togliere",
+         "INSERT INTO attivita_x_commessa (codice_commessa, fase, codice_attivita, codice_magazzino, quantita)"
+         " VALUES (:c, 30, 'IMB', 'WP03', 1)",
+         30, "Risultano lavorazioni alla fase 30: la fase non è modificabile"},
+        {"fase da reinserire sotto una lavorata",
+         "DELETE FROM attivita_x_commessa WHERE codice_commessa = :c AND fase = 10", 20,
+         "Risultano lavorazioni alla fase 20: impossibile inserire la fase 10"},
+        {"fase senza lavorazioni cambiata",
+         "UPDATE attivita_x_commessa SET quantita = 3 WHERE codice_commessa = :c AND fase = 10", 20, ""},
+        {"stesso valore tipizzato",
+         "UPDATE attivita_x_commessa SET quantita = 2.000 WHERE codice_commessa = :c AND fase = 20", 20, ""},
+    };
+    auto distinta = [this](const QString& c) {
+        return db().scalar<QString>(
+            "SELECT (SELECT string_agg(fase || ':' || codice_attivita || ':' || quantita, ' ' ORDER BY fase)"
+            "         FROM attivita_x_commessa WHERE codice_commessa = :c) || ' / ' ||"
+            "       (SELECT string_agg(fase || ':' || codice_articolo || ':' || quantita, ' '"
+            "                          ORDER BY fase, codice_articolo, quantita)"
+            "         FROM articoli_x_commessa WHERE codice_commessa = :c)",
+            {{"c", c}});
+    };
+    int n = 0;
+    for (const Caso& caso : casi) {
+        const QString c = QString("R%1").arg(++n);
+        creaCommessa(c);
+        db().exec(caso.modifica, {{"c", c}});
+        staccati::lancia(db(), c);
+        registraLavorazione(c, caso.faseLavorata);
+        const QString prima = distinta(c);
+        QString errore;
+        try {
+            commesse::ripristinaDistinta(db(), c, "ASS", 0);
+        } catch (const EKvaValidation& e) {
+            errore = e.messaggio();
+        }
+        EXPECT_EQ(errore, caso.rifiuto) << caso.nome;
+        EXPECT_FALSE(db().inTransaction()) << caso.nome;
+        EXPECT_EQ(distinta(c), errore.isEmpty() ? QString("10:MONT:5 20:COLL:2 / 10:SUB:1 10:VITE:4") : prima)
+            << caso.nome;
+    }
 }
 
 TEST_F(CommesseSqlTest, EliminaStaccatiRifiutatoConLavorazioniInCorso) {

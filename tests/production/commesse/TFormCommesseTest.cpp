@@ -301,6 +301,32 @@ TEST_F(FinestraCommesseTest, AnnullamentoDelLancioTieneLaNotaDaSalvare) {
               "dopo il lancio");
 }
 
+// "Ripristina Distinta" on a launched job order whose phase 20 has recorded
+// work and was changed: refused with the server's message, nothing reloaded.
+TEST_F(FinestraCommesseTest, RipristinoDistintaRifiutatoSullaFaseLavorata) {
+    creaCommessa("C1");
+    staccati::lancia(db(), "C1");
+    registraLavorazione("C1", 20);
+    db().exec("UPDATE attivita_x_commessa SET quantita = 3 WHERE codice_commessa = 'C1' AND fase = 20");
+    apri();
+    vaiA("C1");
+    for (int i = 0; i < f->pcCommessa->count(); ++i)
+        if (f->pcCommessa->tabText(i) == "Distinta Base") f->pcCommessa->setCurrentIndex(i);
+    ASSERT_TRUE(f->findChild<DistintaRegistrata*>());
+    DistintaRegistrata::chiamate.clear();
+    risposte().azzera();
+    risposte().push(Dlg::Si);
+    f->btnCreaDistinta->trigger();
+    ASSERT_EQ(risposte().richieste().size(), 2);
+    EXPECT_TRUE(risposte().richieste().first().testo.startsWith("Attenzione! Le eventuali modifiche"));
+    EXPECT_EQ(ultimo(), "Risultano lavorazioni alla fase 20: la fase non è modificabile");
+    EXPECT_EQ(db().scalar<Decimal>("SELECT quantita FROM attivita_x_commessa WHERE codice_commessa = 'C1'"
+                                   " AND fase = 20"),
+              Decimal(3));
+    EXPECT_TRUE(DistintaRegistrata::chiamate.isEmpty()) << DistintaRegistrata::chiamate.join(";").toStdString();
+    EXPECT_TRUE(f->btnCreaDistinta->isEnabled());
+}
+
 TEST_F(FinestraCommesseTest, FaseEliminataInDistintaTogliLoStaccatoDallaLista) {
     creaCommessa("C1");
     apri();
