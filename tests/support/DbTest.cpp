@@ -76,7 +76,8 @@ void DbTest::SetUp() {
         amministrazione::eliminaDatabase(server, nomeDatabase_);
         amministrazione::creaDatabase(server, nomeDatabase_, databaseModello());
     }
-    md_ = std::make_unique<TMDPrincipale>(nullptr, cartella_.path());
+    ASSERT_TRUE(QDir().mkpath(cartellaProgramma()));
+    md_ = std::make_unique<TMDPrincipale>(nullptr, cartellaProgramma());
     MDPrincipale = md_.get();
     md_->DB2.connetti(parametriTest(nomeDatabase_));
     md_->DB2AfterConnect();

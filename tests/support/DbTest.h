@@ -24,7 +24,9 @@ protected:
     Connection& db() { return md_->DB2; }
     TMDPrincipale& md() { return *md_; }
     const QString& nomeDatabase() const { return nomeDatabase_; }
-    QString cartellaProgramma() const { return cartella_.path(); }
+    // One folder down in the test's own folder: the program reaches its
+    // neighbours ("../images", "../files"), which must be the test's too.
+    QString cartellaProgramma() const { return cartella_.path() + "/programma"; }
     // A second connection to the same database (another session).
     std::unique_ptr<Connection> altraConnessione() const;
 
