@@ -24,6 +24,7 @@ TFormControlloAggiornamenti::TFormControlloAggiornamenti(QWidget* owner)
     lblStato_ = new QLabel(this);
     lblStato_->setObjectName("lblStato");
     lblStato_->setStyleSheet("color: white;");
+    lblStato_->setWordWrap(true);
     btnAggiorna_ = new QPushButton("AGGIORNA", this);
     btnAggiorna_->setObjectName("btnAggiorna");
     btnAggiorna_->setEnabled(false);
@@ -47,10 +48,14 @@ void TFormControlloAggiornamenti::Avvia() {
     lblStato_->setText("In Corso...");
     QPointer<TFormControlloAggiornamenti> finestra(this);
     if (MDKanvatraUpdate && MDPrincipale)
-        MDKanvatraUpdate->ControllaAggiornamenti(KvaUtils::GetExeVersion(), KvaDBUtils::GetVersioneDB(MDPrincipale->DB2),
-                                                 [finestra](const RispostaControlloAggiornamenti& r) {
-                                                     if (finestra) finestra->RispostaControllo(r);
-                                                 });
+        MDKanvatraUpdate->ControllaAggiornamenti(
+            KvaUtils::GetExeVersion(), KvaDBUtils::GetVersioneDB(MDPrincipale->DB2),
+            [finestra](const RispostaControlloAggiornamenti& r) {
+                if (finestra) finestra->RispostaControllo(r);
+            },
+            [finestra](const QString& errore) {
+                if (finestra) finestra->ControlloFallito(errore);
+            });
     show();
 }
 
@@ -65,6 +70,11 @@ void TFormControlloAggiornamenti::RispostaControllo(const RispostaControlloAggio
     TMDKanvatraUpdate* aggiornamenti = MDKanvatraUpdate;
     close();
     if (aggiornamenti) aggiornamenti->ConfrontaVersioni(risposta);
+}
+
+void TFormControlloAggiornamenti::ControlloFallito(const QString& errore) {
+    lblStato_->setText("Controllo Non Riuscito:\n" + errore);
+    adjustSize();
 }
 
 QString TFormControlloAggiornamenti::Stato() const { return lblStato_->text(); }

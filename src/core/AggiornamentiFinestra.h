@@ -7,7 +7,8 @@ class QPushButton;
 
 // The manual update check: a small borderless window that says the check is
 // running and, once the server has answered, hands the answers to the
-// standard comparison. It always sends the real program version.
+// standard comparison, or says at once that the server could not be asked.
+// It always sends the real program version.
 class TFormControlloAggiornamenti : public QDialog {
     Q_OBJECT
 public:
@@ -19,6 +20,9 @@ public:
     // then the standard comparison. A window closed by "ANNULLA" first asks
     // nothing.
     void RispostaControllo(const RispostaControlloAggiornamenti& risposta);
+    // The server could not be asked: the status says so and why, and the
+    // window stays until "ANNULLA".
+    void ControlloFallito(const QString& errore);
 
     QString Stato() const;
 

@@ -46,8 +46,9 @@ void TCheckUpdateThread::run() {
             QString::fromUtf8(aggiornamenti::ScaricaHttp(aggiornamenti::UrlVersioneProgramma(indirizzoBase_, codiceAzienda_)));
         Risposta.versioneDB =
             QString::fromUtf8(aggiornamenti::ScaricaHttp(aggiornamenti::UrlVersioneDB(indirizzoBase_, codiceAzienda_)));
-    } catch (const std::exception&) {
-        return;   // the exception log has it; a check without a server says nothing
+    } catch (const std::exception& e) {
+        emit ControlloFallito(testoEccezione(e));   // the exception log has it too
+        return;
     }
     if (!Risposta.versioneProgramma.isEmpty() || !Risposta.versioneDB.isEmpty()) emit RispostaPronta();
 }
@@ -64,7 +65,7 @@ TMDKanvatraUpdate::~TMDKanvatraUpdate() {
 }
 
 void TMDKanvatraUpdate::ControllaAggiornamenti(const QString& versioneProgramma, const QString& versioneDB,
-                                               GestoreRisposta risposta) {
+                                               GestoreRisposta risposta, GestoreErrore errore) {
     VersioneProgramma = versioneProgramma;
     VersioneDB = versioneDB;
     ++controlliAvviati_;
@@ -76,6 +77,7 @@ void TMDKanvatraUpdate::ControllaAggiornamenti(const QString& versioneProgramma,
     // this module gone the connection is gone too and the thread just ends.
     connect(thread, &TCheckUpdateThread::RispostaPronta, this,
             [thread, risposta] { risposta(thread->Risposta); }, Qt::BlockingQueuedConnection);
+    if (errore) connect(thread, &TCheckUpdateThread::ControlloFallito, this, errore, Qt::QueuedConnection);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
 }

@@ -32,6 +32,8 @@ public:
 signals:
     // Emitted from the thread when at least one answer is not empty.
     void RispostaPronta();
+    // Emitted from the thread when a request failed (no server, an HTTP error).
+    void ControlloFallito(const QString& errore);
 
 protected:
     void run() override;
@@ -48,16 +50,18 @@ class TMDKanvatraUpdate : public QObject {
     Q_OBJECT
 public:
     using GestoreRisposta = std::function<void(const RispostaControlloAggiornamenti&)>;
+    using GestoreErrore = std::function<void(const QString& errore)>;
 
     explicit TMDKanvatraUpdate(QObject* owner = nullptr);
     ~TMDKanvatraUpdate() override;
 
     // Starts a check in the background against the data module's update
     // address, for its own company; the answers go to `risposta` on the main
-    // thread, or to ConfrontaVersioni when it is empty. A network or HTTP
-    // error, or two empty answers, end the check without a word.
+    // thread, or to ConfrontaVersioni when it is empty. Two empty answers end
+    // the check without a word; a network or HTTP error goes to `errore` on
+    // the main thread, and without one only to the exception log.
     void ControllaAggiornamenti(const QString& versioneProgramma, const QString& versioneDB,
-                                GestoreRisposta risposta = {});
+                                GestoreRisposta risposta = {}, GestoreErrore errore = {});
 
     // The standard handling of the answers: offers the database upgrade, then
     // (not on a development machine) the program update.

@@ -196,6 +196,23 @@ QString messaggioDi(const std::type_info* tipo, void* oggetto) {
     return {};
 }
 
+// What the program says to the user on purpose (a refused input, a rule of
+// the business, an operation stopped after telling why) is an answer, not a
+// fault: its entry has no position and no stack. A database error and any
+// other exception keep them.
+bool eRisposta(const std::type_info* tipo, void* oggetto) {
+    if (!tipo || !oggetto)
+        return false;
+    void* p = oggetto;
+    if (typeid(EDatabaseError).__do_catch(tipo, &p, 1))
+        return false;
+    p = oggetto;
+    if (typeid(EKvaError).__do_catch(tipo, &p, 1))
+        return true;
+    p = oggetto;
+    return typeid(EAnnullaSilenzioso).__do_catch(tipo, &p, 1);
+}
+
 // A message of several lines (the server's DETAIL, HINT...) stays on the one
 // line of its entry.
 QString suUnaRiga(const QString& testo) {
@@ -270,7 +287,8 @@ void scriviTutto(int fd, const char* dati, size_t lunghezza) {
 
 void scriviVoce(const std::type_info* tipo, void* oggetto, const void* ritorno) {
     void* indirizzi[FramePila];
-    const int frame = pilaDi(oggetto, ritorno, indirizzi);
+    const bool risposta = eRisposta(tipo, oggetto);
+    const int frame = risposta ? 0 : pilaDi(oggetto, ritorno, indirizzi);
     const QString classeEMessaggio = mascheraSegreti(QString::fromStdString(nomeClasse(tipo)) +
                                                      QStringLiteral(", message: ") +
                                                      suUnaRiga(messaggioDi(tipo, oggetto)));
@@ -291,9 +309,11 @@ void scriviVoce(const std::type_info* tipo, void* oggetto, const void* ritorno) 
     Stato& s = stato();
     std::lock_guard<std::mutex> lock(s.mutex);
     bool rinnovato = false;
-    riga(frame > 0 ? posizione(s, indirizzi[0], rinnovato) : std::string("?"));
-    for (int i = 0; i < frame; ++i)
-        riga("call stack - " + std::to_string(i) + " : " + posizione(s, indirizzi[i], rinnovato));
+    if (!risposta) {
+        riga(frame > 0 ? posizione(s, indirizzi[0], rinnovato) : std::string("?"));
+        for (int i = 0; i < frame; ++i)
+            riga("call stack - " + std::to_string(i) + " : " + posizione(s, indirizzi[i], rinnovato));
+    }
     riga("");
 
     std::string perStderr;

@@ -4,7 +4,10 @@
 
 // Except.log: every exception the program raises is written there, with the
 // call stack of the point that raised it, each time a handler takes it (one
-// that shows it, re-raises it or swallows it alike). The hook sits in the C++
+// that shows it, re-raises it or swallows it alike). A message meant for the
+// user (EKvaError and its classes other than EDatabaseError, and
+// EAnnullaSilenzioso) is an answer, not a fault: its entry is the class and
+// the message only, without position and stack. The hook sits in the C++
 // run time (throw and begin-catch), so it works for every catch in the
 // process, in the program and in the libraries it loads, on every thread.
 // Entries also go to standard error. The file holds the current run only.

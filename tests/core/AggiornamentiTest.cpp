@@ -7,6 +7,7 @@
 #include "core/TMDPrincipale.h"
 #include "core/forms/TFormProgress.h"
 #include "db/Migrazioni.h"
+#include "shared_units/ExceptLog.h"
 #include "shared_units/KvaUtils.h"
 #include "support/DbTest.h"
 #include <QCryptographicHash>
@@ -19,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -107,6 +109,13 @@ private:
     QHash<QString, QByteArray> percorsi_;
     QStringList richieste_;
 };
+
+// A port of 127.0.0.1 where nothing listens: taken from the system and freed.
+quint16 portaChiusa() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
 
 QByteArray scriptVersione(const QString& versione, const QByteArray& istruzioni) {
     return istruzioni + "GO\nINSERT INTO db_info (versione) VALUES ('" + versione.toLatin1() + "');\n";
@@ -598,17 +607,37 @@ TEST_F(AggiornamentiTest, FinestraManualeMandaLaVersioneVeraEPoiConfronta) {
     MDKanvatraUpdate = nullptr;
 }
 
-TEST_F(AggiornamentiTest, FinestraManualeSenzaServerRestaInCorsoFinoAdAnnulla) {
+TEST_F(AggiornamentiTest, FinestraManualeSenzaServerDiceSubitoCheIlControlloNonERiuscito) {
     MDKanvatraUpdate = &aggiornamenti;
-    md().UpdateUrl = "http://127.0.0.1:1/";
+    md().UpdateUrl = QStringLiteral("http://127.0.0.1:%1/").arg(portaChiusa());
     QPointer<TFormControlloAggiornamenti> finestra = new TFormControlloAggiornamenti;
     finestra->Avvia();
-    QTest::qWait(500);
-    ASSERT_FALSE(finestra.isNull());
     EXPECT_EQ(finestra->Stato(), "In Corso...");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finestra.isNull() || finestra->Stato() != "In Corso..."; }, 5000));
+    ASSERT_FALSE(finestra.isNull());
+    EXPECT_TRUE(finestra->Stato().startsWith("Controllo Non Riuscito")) << finestra->Stato().toStdString();
+    EXPECT_TRUE(finestra->isVisible());
+    EXPECT_TRUE(messaggi().isEmpty());
     finestra->findChild<QPushButton*>("btnAnnulla")->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return finestra.isNull(); }, 2000));
     MDKanvatraUpdate = nullptr;
+}
+
+// The check after login has no one to tell: the failure is one entry of the
+// exception log, without a stack.
+TEST_F(AggiornamentiTest, ControlloSenzaServerUnaVoceNelLogSenzaPila) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("Except.log");
+    ExceptLog::InitExceptLog(log);
+    md().UpdateUrl = QStringLiteral("http://127.0.0.1:%1/").arg(portaChiusa());
+    aggiornamenti.ControllaAggiornamenti("1.0.0", versione0);
+    const bool scritta = QTest::qWaitFor([&] { return leggi(log).contains("New exception:"); }, 5000);
+    ExceptLog::InitExceptLog(QString());
+    ASSERT_TRUE(scritta);
+    const QString voci = QString::fromUtf8(leggi(log));
+    EXPECT_EQ(voci.count("New exception:"), 1) << voci.toStdString();
+    EXPECT_TRUE(voci.contains("EKvaError, message: Errore HTTP su http://127.0.0.1:")) << voci.toStdString();
+    EXPECT_FALSE(voci.contains("call stack")) << voci.toStdString();
 }
 
 }  // namespace aggiornamenti_test

@@ -21,8 +21,9 @@ namespace {
 
 const QString Separatore(56, QLatin1Char('-'));
 
+// A fault of the program: its entry carries the stack.
 [[gnu::noinline]] void lancia(const QString& messaggio) {
-    throw EKvaValidation(messaggio);
+    throw std::runtime_error(messaggio.toStdString());
 }
 
 // The thread's exit unwinds with an exception of the C library, which the
@@ -77,6 +78,16 @@ std::vector<QStringList> voci(const QString& percorso) {
     return ::testing::AssertionSuccess();
 }
 
+// The entry of an answer to the user: the header and the class line, no
+// position and no stack.
+::testing::AssertionResult rispostaBenFormata(const QStringList& v) {
+    if (v.size() != 7 || v[0] != Separatore || v[1] != "New exception:" || !v[2].contains(", message: ") ||
+        v[3] != "Exception code: 0" || v[4] != "Exception flags: 0" || v[5] != "Number of parameters: 0" ||
+        !v[6].isEmpty())
+        return ::testing::AssertionFailure() << "not an answer's entry: " << v.join('|').toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 class ExceptLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -94,17 +105,22 @@ TEST_F(ExceptLogTest, EccezioneInghiottitaLasciaUnaVoce) {
         const char* nome;
         std::function<void()> lancia;
         QString rigaClasse;   // a pattern of the whole line
+        bool pila;            // a fault has its stack; an answer to the user has none
     };
     const std::vector<Caso> casi = {
-        {"validazione", [] { lancia(QStringLiteral("Errore: Quantità non valida")); },
-         QStringLiteral("EKvaValidation, message: Errore: Quantità non valida")},
+        {"validazione", [] { throw EKvaValidation(QStringLiteral("Errore: Quantità non valida")); },
+         QStringLiteral("EKvaValidation, message: Errore: Quantità non valida"), false},
+        {"messaggio", [] { throw EKvaError(QStringLiteral("Il lotto 5 non esiste")); },
+         QStringLiteral("EKvaError, message: Il lotto 5 non esiste"), false},
+        {"annullata", [] { throw EAnnullaSilenzioso(); },
+         QStringLiteral("EAnnullaSilenzioso, message: Operazione annullata"), false},
         // Raised inside libstdc++: the hook sees the throws of shared libraries too.
         {"libreria", [] { (void)std::vector<int>().at(77777); },
-         QStringLiteral("std::out_of_range, message: .*77777.*")},
+         QStringLiteral("std::out_of_range, message: .*77777.*"), true},
         {"più righe",
          [] { throw EDatabaseError(QStringLiteral("ERROR:  chiave duplicata\nDETAIL:  Key (id)=(1)"), {}); },
-         QStringLiteral(R"(EDatabaseError, message: ERROR:  chiave duplicata DETAIL:  Key \(id\)=\(1\))")},
-        {"non una classe", [] { throw 42; }, QStringLiteral("int, message: ")},
+         QStringLiteral(R"(EDatabaseError, message: ERROR:  chiave duplicata DETAIL:  Key \(id\)=\(1\))"), true},
+        {"non una classe", [] { throw 42; }, QStringLiteral("int, message: "), true},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -112,7 +128,7 @@ TEST_F(ExceptLogTest, EccezioneInghiottitaLasciaUnaVoce) {
         EXPECT_ANY_THROW(c.lancia());
         const auto v = voci(percorso_);
         ASSERT_EQ(v.size(), 1u);
-        EXPECT_TRUE(benFormata(v[0]));
+        EXPECT_TRUE(c.pila ? benFormata(v[0]) : rispostaBenFormata(v[0]));
         const QRegularExpression riga(QRegularExpression::anchoredPattern(c.rigaClasse));
         EXPECT_TRUE(riga.match(v[0][2]).hasMatch()) << v[0][2].toStdString();
     }
@@ -121,7 +137,7 @@ TEST_F(ExceptLogTest, EccezioneInghiottitaLasciaUnaVoce) {
 TEST_F(ExceptLogTest, LaPosizioneEQuellaDelLancio) {
     try {
         lancia(QStringLiteral("posizione"));
-    } catch (const EKvaError&) {
+    } catch (const std::exception&) {
     }
     const auto v = voci(percorso_);
     ASSERT_EQ(v.size(), 1u);
@@ -143,7 +159,7 @@ TEST_F(ExceptLogTest, RilanciataEPresaDiNuovoLasciaDueVoci) {
         try {
             try {
                 lancia(QStringLiteral("rilanciata"));
-            } catch (const EKvaError&) {
+            } catch (const std::exception&) {
                 rilancia();
             }
         } catch (const std::exception&) {
@@ -152,7 +168,7 @@ TEST_F(ExceptLogTest, RilanciataEPresaDiNuovoLasciaDueVoci) {
         ASSERT_EQ(v.size(), 2u);
         for (const auto& voce : v) {
             EXPECT_TRUE(benFormata(voce));
-            EXPECT_EQ(voce[2], "EKvaValidation, message: rilanciata");
+            EXPECT_EQ(voce[2], "std::runtime_error, message: rilanciata");
             EXPECT_TRUE(voce[6].contains("lancia")) << voce[6].toStdString();
         }
         EXPECT_EQ(v[0], v[1]) << "both entries show the stack of the original throw";
@@ -162,7 +178,7 @@ TEST_F(ExceptLogTest, RilanciataEPresaDiNuovoLasciaDueVoci) {
 TEST_F(ExceptLogTest, InitSvuotaIlLogPrecedente) {
     try {
         lancia(QStringLiteral("prima"));
-    } catch (const EKvaError&) {
+    } catch (const std::exception&) {
     }
     ASSERT_EQ(voci(percorso_).size(), 1u);
     ExceptLog::InitExceptLog(percorso_);
@@ -200,7 +216,7 @@ TEST_F(ExceptLogTest, VociDaPiuThreadIntere) {
             for (int i = 0; i < PerThread; ++i) {
                 try {
                     lancia(QStringLiteral("filo %1 numero %2").arg(t).arg(i));
-                } catch (const EKvaError&) {
+                } catch (const std::exception&) {
                 }
             }
         });
@@ -219,8 +235,8 @@ TEST_F(ExceptLogTest, VociDaPiuThreadIntere) {
 
 TEST_F(ExceptLogTest, NessunaPasswordNelLog) {
     try {
-        lancia(QStringLiteral("Connessione fallita: host=db password=Segreta!1 user=admin"));
-    } catch (const EKvaError&) {
+        throw EKvaValidation(QStringLiteral("Connessione fallita: host=db password=Segreta!1 user=admin"));
+    } catch (const std::exception&) {
     }
     try {
         throw std::runtime_error("Lettura fallita da ftp://magazzino:pw4321@ftp.interno/listini");
@@ -247,7 +263,7 @@ TEST_F(ExceptLogTest, LogNonCreabileNonUsabile) {
     EXPECT_EQ(ExceptLog::PercorsoLog(), impossibile);
     try {
         lancia(QStringLiteral("senza file"));
-    } catch (const EKvaError&) {
+    } catch (const std::exception&) {
     }
     EXPECT_FALSE(QFileInfo::exists(impossibile));
 

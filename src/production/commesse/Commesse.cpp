@@ -373,6 +373,18 @@ QString controllaArticolo(Connection& db, const QString& codiceArticolo, const Q
     return {};
 }
 
+RowSet articoloDigitato(Connection& db, const QString& codiceArticolo) {
+    return db.query(
+        "SELECT a.codice_articolo, a.descrizione_articolo, d.revisione_articolo, d.id_distinta, c.genera_sn,"
+        " a.codice_etichetta, a.codice_disegno, a.revisione_disegno, a.magazzino_destinazione, a.note"
+        " FROM articoli a JOIN classi_articolo c USING (codice_classe_articolo)"
+        " LEFT JOIN distinta_base d ON d.codice_articolo = a.codice_articolo"
+        "   AND c.id_tipo_classe_articolo IN (0,2,7) AND c.genera_distinta"
+        " WHERE a.codice_articolo = :codice_articolo"
+        " ORDER BY d.revisione_articolo DESC NULLS LAST LIMIT 1",
+        {{"codice_articolo", codiceArticolo}});
+}
+
 bool generaSn(Connection& db, const QString& codiceArticolo) {
     return db.scalar<bool>("SELECT coalesce((SELECT genera_sn FROM articoli JOIN classi_articolo"
                            " USING (codice_classe_articolo) WHERE codice_articolo = :a), false)",

@@ -98,6 +98,10 @@ QString stileEscludiConsuntivo(bool escluso);
 // Empty when the article revision may be assigned; otherwise the refusal's
 // text, with its message type in `tipo`.
 QString controllaArticolo(Connection& db, const QString& codiceArticolo, const QVariant& revisione, int& tipo);
+// The row of "Registro Articoli" a typed code stands for: the newest revision
+// with a bill of materials, or the article with no revision when its class
+// makes none or it has none; empty when no article has that code.
+RowSet articoloDigitato(Connection& db, const QString& codiceArticolo);
 // Whether the article's class generates serial numbers.
 bool generaSn(Connection& db, const QString& codiceArticolo);
 // The caption label of the number.

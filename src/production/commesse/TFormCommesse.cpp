@@ -152,6 +152,8 @@ void TFormCommesse::creaTestata(QWidget* area) {
     ga->addWidget(scorciatoia, 1, c);
     ga->setColumnStretch(3, 1);
     new RilascioRegistro(cxGroupArticolo, [this](const PayloadRegistro& p) { return rilascioArticolo(p); });
+    connect(edCodiceArticolo, &QLineEdit::editingFinished, this,
+            [this] { eseguiProtetto([this] { articoloDigitato(); }); });
     g->addWidget(cxGroupArticolo, 1, 0, 1, 6);
 
     edQuantitaTotale = edit("edQuantitaTotale", false);
@@ -180,13 +182,15 @@ void TFormCommesse::creaTestata(QWidget* area) {
     connect(ckContabilizzata, &QCheckBox::clicked, this,
             [this] { eseguiProtetto([this] { ckContabilizzataClick(); }); });
 
-    legami_->testo(edCodiceCommessa, "codice_commessa");
-    legami_->testo(edCodiceArticolo, "codice_articolo");
-    legami_->testo(edRevisione, "revisione_articolo");
-    legami_->testo(edPartNumber, "codice_etichetta");
-    legami_->testo(edDescrizioneArticolo, "descrizione_articolo");
+    // The number and what the article brings are shown, never typed (a bound
+    // field is otherwise writable whatever the widget says).
+    const auto fisso = [] { return QStringLiteral("Dato non modificabile"); };
+    legami_->testo(edCodiceCommessa, "codice_commessa").bloccato(fisso);
+    legami_->testo(edRevisione, "revisione_articolo").bloccato(fisso);
+    legami_->testo(edPartNumber, "codice_etichetta").bloccato(fisso);
+    legami_->testo(edDescrizioneArticolo, "descrizione_articolo").bloccato(fisso);
     legami_->decimale(edQuantitaTotale, "quantita_totale", {});
-    legami_->decimale(edQuantitaProdotta, "quantita_prodotta", {});
+    legami_->decimale(edQuantitaProdotta, "quantita_prodotta", {}).bloccato(fisso);
     legami_->booleano(ckChiusa, "chiusa");
     legami_->booleano(ckConfermata, "commessa_confermata");
     legami_->booleano(ckFuoriStandard, "commessa_fuori_standard");
@@ -502,8 +506,16 @@ void TFormCommesse::ScriviLog(const QString& metodo, const QString& testo, int l
 void TFormCommesse::mostraRecord() {
     legami_->impostaRowSet(&commessa_);
     legami_->carica();
+    mostraArticolo();
     aggiornaMagazzino();
     aggiornaStileEscludi();
+}
+
+// The article code is not bound to its column: a code typed there stands for
+// a drop of that article (articoloDigitato), taken until the launch.
+void TFormCommesse::mostraArticolo() {
+    edCodiceArticolo->setText(commessa_.isEmpty() ? QString() : commessa_.at(0, "codice_articolo").asString());
+    edCodiceArticolo->setReadOnly(commessa_.isEmpty() || cxGroupArticolo->property("bloccato").toBool());
 }
 
 void TFormCommesse::mostraVuoto() {
@@ -540,6 +552,7 @@ void TFormCommesse::aggiornaStatoLancio() {
     mostraPagina("Lavorazioni di Commessa", lanciata && haFrame);
     // The article is locked once tickets exist.
     cxGroupArticolo->setProperty("bloccato", lanciata);
+    mostraArticolo();
     setStatoBottoneCreaStaccati();
     menuStampa->AggiornaStato(lanciata && !gestione::eProvvisoria(codice));
 }
@@ -742,6 +755,7 @@ void TFormCommesse::ApriPerInserimento(const ParametriGestione& Parametri) {
     commessa_ = commesse::leggiCommessa(ConnessionePrincipale(), ChiaveProvvisoria);
     commesse::nuovaCommessa(commessa_);
     codiceNuovo_.clear();
+    cxGroupArticolo->setProperty("bloccato", false);
     mostraRecord();
     edQuantitaTotale->setReadOnly(false);
     btnModificaQuantita->setEnabled(false);
@@ -967,6 +981,23 @@ bool TFormCommesse::rilascioArticolo(const PayloadRegistro& payload) {
                                                    payload.valore(0, "genera_sn").toBool()));
     ImpostaDatiModificati();
     return true;
+}
+
+// A code typed and confirmed (Tab, Enter) runs the drop of that article's row
+// of "Registro Articoli"; the field shows the record's code until then.
+void TFormCommesse::articoloDigitato() {
+    const QString codice = edCodiceArticolo->text().trimmed();
+    const QString attuale = commessa_.isEmpty() ? QString() : commessa_.at(0, "codice_articolo").asString();
+    if (codice == attuale) return;
+    edCodiceArticolo->setText(attuale);
+    if (codice.isEmpty()) return;
+    const RowSet articolo = commesse::articoloDigitato(ConnessionePrincipale(), codice);
+    if (articolo.isEmpty()) {
+        Dlg::MessaggioDlg("Errore: Articolo " + codice + " inesistente", Dlg::TipoErrore, Dlg::Ok);
+        return;
+    }
+    rilascioArticolo(mimeRegistro::daRowSet(frameRegistroArticoli->objectName(), articolo,
+                                            {"codice_articolo", "revisione_articolo"}, {0}));
 }
 
 // ---- launch -----------------------------------------------------------------------------

@@ -58,6 +58,7 @@ public:
 
     // ---- operations of the window (buttons, drops; tests call them) ----
     bool rilascioArticolo(const PayloadRegistro& payload);
+    void articoloDigitato();
     void btnCreaStaccatiClick();
     void btnModificaQuantitaClick();
     void btnChiudiClick();
@@ -151,6 +152,7 @@ private:
     void mostraPagina(const QString& titolo, bool visibile);
 
     void mostraRecord();
+    void mostraArticolo();
     void mostraVuoto();
     void aggiornaStatoLancio();
     void MostraDatiLottoMateriale();

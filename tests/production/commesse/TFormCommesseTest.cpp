@@ -172,6 +172,103 @@ TEST_F(FinestraCommesseTest, NuovaCommessaNumeroCategorieDistintaERitentativo) {
     EXPECT_TRUE(f->edQuantitaTotale->isReadOnly());
 }
 
+// A code typed in "Codice Articolo" and confirmed with Tab or Enter runs the
+// checks and fills of a drop from "Registro Articoli", on the code's newest
+// revision with a bill of materials; once launched the field takes nothing.
+TEST_F(FinestraCommesseTest, CodiceArticoloDigitatoComeIlTrascinamento) {
+    db().execScript(
+        "INSERT INTO distinta_base (id_distinta, codice_articolo, revisione_articolo) VALUES (60, 'ASS', 1);"
+        "INSERT INTO attivita_x_distinta_base (id_distinta, fase, codice_attivita, codice_magazzino, quantita,"
+        "  codice_classe_risorsa) VALUES (60, 10, 'MONT', 'WP03', 5, 'CL1');"
+        "INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo, codice_unita_misura)"
+        "  VALUES ('NOCL', 'Fasi senza classe', 'SL', 'PZ');"
+        "INSERT INTO distinta_base (id_distinta, codice_articolo, revisione_articolo) VALUES (61, 'NOCL', 0);"
+        "INSERT INTO attivita_x_distinta_base (id_distinta, fase, codice_attivita, codice_magazzino, quantita)"
+        "  VALUES (61, 10, 'IMB', 'WP03', 1);");
+    apri();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    f->actNuovo->trigger();
+    auto digita = [this](const QString& codice, Qt::Key conferma) {
+        f->edCodiceArticolo->setFocus();
+        f->edCodiceArticolo->selectAll();
+        QTest::keyClicks(f->edCodiceArticolo, codice);
+        QTest::keyClick(f->edCodiceArticolo, conferma);
+    };
+
+    struct Rifiuto { const char* codice; QString messaggio; };
+    const Rifiuto rifiuti[] = {
+        {"XYZ", "Errore: Articolo XYZ inesistente"},
+        {"VITE", "Impossibile assegnare un Articolo\rsenza Distinta Base"},   // a raw material
+        {"NOCL", "Impossibile assegnare un Articolo\rEsistono attività in distinta senza Classe Risorsa Tecnologica"},
+    };
+    for (const Rifiuto& r : rifiuti) {
+        SCOPED_TRACE(r.codice);
+        risposte().azzera();
+        digita(r.codice, Qt::Key_Tab);
+        EXPECT_EQ(ultimo(), r.messaggio);
+        EXPECT_TRUE(f->Commessa().at(0, "codice_articolo").isNull());
+        EXPECT_EQ(f->edCodiceArticolo->text(), "");
+        EXPECT_FALSE(f->DatiModificati());
+    }
+
+    risposte().azzera();
+    digita("SER", Qt::Key_Tab);
+    EXPECT_TRUE(risposte().richieste().isEmpty()) << ultimo().toStdString();
+    const RowSet& c = f->Commessa();
+    EXPECT_EQ(c.at(0, "codice_articolo").asString(), "SER");
+    EXPECT_EQ(c.at(0, "revisione_articolo").asInteger(), 0);
+    EXPECT_EQ(c.at(0, "descrizione_articolo").asString(), "Serializzato");
+    EXPECT_EQ(c.at(0, "codice_etichetta").asString(), "PN77");
+    EXPECT_EQ(c.at(0, "codice_magazzino").asString(), "AI00");
+    EXPECT_EQ(f->edDescrizioneArticolo->text(), "Serializzato");
+    EXPECT_TRUE(f->DatiModificati());
+
+    // Another code, confirmed with Enter, replaces it; the save stores it.
+    digita("ASS", Qt::Key_Return);
+    EXPECT_TRUE(risposte().richieste().isEmpty()) << ultimo().toStdString();
+    EXPECT_EQ(c.at(0, "codice_articolo").asString(), "ASS");
+    EXPECT_EQ(c.at(0, "revisione_articolo").asInteger(), 1);
+    EXPECT_EQ(c.at(0, "descrizione_articolo").asString(), "Assieme");
+    EXPECT_EQ(c.at(0, "codice_etichetta").asString(), "PN01");
+    EXPECT_EQ(c.at(0, "codice_magazzino").asString(), "WP03");
+    EXPECT_EQ(c.at(0, "note_commessa").asString(), "Note ASS");
+    EXPECT_EQ(f->edRevisione->text(), "1");
+    completa();
+    f->actSalva->trigger();
+    EXPECT_TRUE(risposte().richieste().isEmpty()) << ultimo().toStdString();
+    RowSet salvata = db().query("SELECT codice_articolo, revisione_articolo, codice_magazzino FROM commesse"
+                                " WHERE codice_commessa = :c",
+                                {{"c", f->CodiceCommessa()}});
+    ASSERT_EQ(salvata.rowCount(), 1);
+    EXPECT_EQ(salvata.at(0, "codice_articolo").asString(), "ASS");
+    EXPECT_EQ(salvata.at(0, "revisione_articolo").asInteger(), 1);
+    EXPECT_EQ(salvata.at(0, "codice_magazzino").asString(), "WP03");
+    EXPECT_FALSE(f->edCodiceArticolo->isReadOnly());
+
+    // The number and what comes with the article are shown, never typed.
+    for (QLineEdit* campo : {f->edCodiceCommessa, f->edRevisione, f->edPartNumber, f->edDescrizioneArticolo,
+                             f->edQuantitaProdotta}) {
+        SCOPED_TRACE(campo->objectName().toStdString());
+        risposte().azzera();
+        campo->setFocus();
+        QTest::keyClicks(campo, "9");
+        QTest::keyClick(campo, Qt::Key_Tab);
+        EXPECT_EQ(ultimo(), "Dato non modificabile");
+        EXPECT_FALSE(f->DatiModificati());
+    }
+    EXPECT_EQ(f->Commessa().at(0, "revisione_articolo").asInteger(), 1);
+    EXPECT_EQ(f->Commessa().at(0, "descrizione_articolo").asString(), "Assieme");
+
+    risposte().push(Dlg::Si);
+    f->btnCreaStaccati->trigger();
+    ASSERT_EQ(f->btnCreaStaccati->text(), "Annulla Staccati");
+    EXPECT_TRUE(f->edCodiceArticolo->isReadOnly());
+    digita("SER", Qt::Key_Tab);
+    EXPECT_EQ(f->Commessa().at(0, "codice_articolo").asString(), "ASS");
+    EXPECT_FALSE(f->DatiModificati());
+}
+
 TEST_F(FinestraCommesseTest, LancioAnnullamentoEModificaQuantita) {
     creaCommessa("C1");
     apri();
