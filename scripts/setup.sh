@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need (Debian 12), then configures and
-# builds into build/. Safe to run again: it only installs what is missing.
+# builds into build/: the targets given as arguments, or everything. Safe to
+# run again: it only installs what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACCHETTI=(cmake g++ ninja-build ccache pkg-config
   qt6-base-dev qt6-charts-dev qt6-serialport-dev libpq-dev postgresql-15
   libxlsxwriter-dev zlib1g-dev libcurl4-openssl-dev qtkeychain-qt6-dev
-  libbackward-cpp-dev libdw-dev libzint-dev libgtest-dev libqt6opengl6-dev
+  libbackward-cpp-dev libdw-dev libzint-dev libgtest-dev libqt6opengl6-dev qt6-translations-l10n
   xvfb xauth poppler-utils unzip socat python3-pyftpdlib xdg-utils)
 
 mancanti=()
@@ -23,4 +24,6 @@ if ((${#mancanti[@]})); then
 fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build
+# The run command builds only the program and the admin tool; the test
+# command builds everything.
+if (($#)); then cmake --build build --target "$@"; else cmake --build build; fi

@@ -1,14 +1,54 @@
 #include "core/KvaApplication.h"
 #include "core/TMDPrincipale.h"
 #include "core/KvaMessageDialog.h"
+#include "core/Schermo.h"
+#include "db/Connection.h"
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QTranslator>
+#include <ctime>
 
-KvaApplication::KvaApplication(int& argc, char** argv) : QApplication(argc, argv) {
+namespace {
+
+// Runs before QApplication's constructor: nothing of Qt has read the
+// machine's zone yet, and libc's local time follows TZ after tzset().
+int& nelFusoDellaSessione(int& argc) {
+    qputenv("TZ", Connection::FusoOrarioSessione);
+    tzset();
+    return argc;
+}
+
+// After the window's own showEvent, before it appears.
+void adattaAlloSchermo(QObject* oggetto) {
+    auto* w = qobject_cast<QWidget*>(oggetto);
+    if (!w || !w->isWindow()) return;
+    const Qt::WindowType tipo = w->windowType();
+    if (tipo == Qt::Window || tipo == Qt::Dialog) schermo::adattaFinestra(w);
+}
+
+void traduzioniQt(QCoreApplication* app) {
+    auto* traduzioni = new QTranslator(app);
+    if (traduzioni->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(traduzioni);
+}
+
+}  // namespace
+
+KvaApplication::KvaApplication(int& argc, char** argv) : QApplication(nelFusoDellaSessione(argc), argv) {
     setApplicationName("Kanvatra One");
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    traduzioniQt(this);
 }
 
 bool KvaApplication::notify(QObject* destinatario, QEvent* evento) {
     try {
-        return QApplication::notify(destinatario, evento);
+        if (evento->type() != QEvent::Show || evento->spontaneous()) return QApplication::notify(destinatario, evento);
+        const QPointer<QObject> mostrato(destinatario);
+        const bool esito = QApplication::notify(destinatario, evento);
+        if (mostrato) adattaAlloSchermo(mostrato);
+        return esito;
     } catch (...) {
         if (MDPrincipale)
             MDPrincipale->ApplicationException(std::current_exception());

@@ -4,6 +4,13 @@
 // The application object: every exception that leaves an event handler of any
 // window ends in the data module's ApplicationException, and the action that
 // raised is abandoned; the program goes on.
+//
+// It also fixes what the whole process shares, before anything reads it: the
+// local time is the database session's zone (Connection::FusoOrarioSessione),
+// whatever the machine's zone, so a date typed or shown in any window is the
+// wall time the server stores; dates and numbers follow the Italian locale,
+// and Qt's own dialogs speak Italian when Qt's translations are installed.
+// Every window it shows is fitted to the screen (schermo::adattaFinestra).
 class KvaApplication : public QApplication {
 public:
     KvaApplication(int& argc, char** argv);

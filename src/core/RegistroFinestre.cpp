@@ -21,6 +21,14 @@ bool RegistroFinestre::haFinestra(const QString& classe) const {
     return it != finestre_.constEnd() && bool(it->fabbrica);
 }
 
+QStringList RegistroFinestre::finestre() const {
+    QStringList nomi;
+    for (auto it = finestre_.cbegin(); it != finestre_.cend(); ++it)
+        if (it->fabbrica) nomi << it.key();
+    nomi.sort();
+    return nomi;
+}
+
 QWidget* RegistroFinestre::crea(const QString& classe, QWidget* owner) const {
     if (!haFinestra(classe)) return nullptr;
     QWidget* w = finestre_.value(classe).fabbrica(owner);

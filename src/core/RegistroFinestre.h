@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <any>
 #include <functional>
@@ -49,6 +50,8 @@ public:
     void impostaIstanzaUnica(const QString& classe, const QString& messaggio = MessaggioFormAperta);
     bool istanzaUnica(const QString& classe) const { return istanzaUnica_.contains(classe); }
     bool haFinestra(const QString& classe) const;
+    // The names of every registered window, in alphabetical order.
+    QStringList finestre() const;
     // The factory alone: a new window, not shown; nullptr when not registered.
     QWidget* crea(const QString& classe, QWidget* owner) const;
     // Creates and opens the window as `apertura` (or the entry) says. nullptr

@@ -89,7 +89,7 @@ bool TFormKanvatra::dimensionaAllaPrimaApertura(double quotaLarghezza, double qu
     if (dimensionata_) return false;
     dimensionata_ = true;
     if (const QScreen* schermo = screen()) {
-        const QSize area = schermo->size();
+        const QSize area = schermo->availableGeometry().size();
         resize(int(area.width() * quotaLarghezza), int(area.height() * quotaAltezza));
     }
     return true;

@@ -66,7 +66,8 @@ protected:
     // derives its menu from more than one state (the main window) takes it over.
     virtual void impostaVisibilitaVoce(QAction* voce, bool visibile);
     // Called from showEvent: on the window's first show only, it takes
-    // `quota` of the screen's width and height and true is returned.
+    // `quota` of the width and height of the screen's available area and
+    // true is returned.
     bool dimensionaAllaPrimaApertura(double quota);
     // The same with a share of the width and one of the height.
     bool dimensionaAllaPrimaApertura(double quotaLarghezza, double quotaAltezza);

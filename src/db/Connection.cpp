@@ -19,9 +19,9 @@ void ignoraNotice(void*, const char*) {}
 
 // Sent with the connection request, so the first statement already runs
 // under them.
-constexpr const char* ImpostazioniSessione =
-    "-c DateStyle=ISO,YMD -c TimeZone=Europe/Rome -c standard_conforming_strings=off"
-    " -c bytea_output=escape -c extra_float_digits=3";
+const QByteArray ImpostazioniSessione =
+    QByteArray("-c DateStyle=ISO,YMD -c TimeZone=") + Connection::FusoOrarioSessione +
+    " -c standard_conforming_strings=off -c bytea_output=escape -c extra_float_digits=3";
 }  // namespace
 
 Connection::Connection() = default;
@@ -40,7 +40,7 @@ void Connection::connetti(const ParametriConnessione& parametri) {
                             "application_name", "options", "connect_timeout", nullptr};
     const char* valori[] = {host.constData(), porta.constData(), db.constData(),
                             utente.constData(), password.constData(), "UTF8", "Kanvatra",
-                            ImpostazioniSessione, "10", nullptr};
+                            ImpostazioniSessione.constData(), "10", nullptr};
     PGconn* c = PQconnectdbParams(chiavi, valori, 0);
     if (PQstatus(c) != CONNECTION_OK) {
         const QString msg = QString::fromUtf8(PQerrorMessage(c)).trimmed();

@@ -25,6 +25,10 @@ struct ParametriConnessione {
 // One statement at a time: it is not shared between threads, except cancel().
 class Connection {
 public:
+    // The session's time zone: the wall time of every timestamp the server
+    // stores, and the program's own local time (KvaApplication).
+    static constexpr const char* FusoOrarioSessione = "Europe/Rome";
+
     Connection();
     ~Connection();
     Connection(const Connection&) = delete;

@@ -75,7 +75,8 @@ TEST_F(RiallineamentoTest, ParametriEFormato) {
     EXPECT_THROW(riallineamento::leggiParametri({"N", "x", "", ""}), EKvaValidation);
 
     struct Caso { const char* valore; const char* testo; };
-    for (auto [valore, testo] : {Caso{"12.347", "12.35"}, {"12.345", "12.35"}, {"-3", "-3"}, {"10.000", "10"},
+    // The program's decimal separator: Italian.
+    for (auto [valore, testo] : {Caso{"12.347", "12,35"}, {"12.345", "12,35"}, {"-3", "-3"}, {"10.000", "10"},
                                  {"0.001", "0"}, {"-0.004", "0"}}) {
         EXPECT_EQ(riallineamento::formatoGiacenza(QVariant::fromValue(Decimal(valore))), testo) << valore;
     }
@@ -245,7 +246,7 @@ TEST_F(RiallineamentoFinestraTest, LottoTracciabileDifferenzaSullaGiacenzaEsatta
     EXPECT_EQ(f->result(), 0);
 
     scegliLotto(5);
-    EXPECT_EQ(f->edGiacenza->text(), "12.35");
+    EXPECT_EQ(f->edGiacenza->text(), "12,35");
     EXPECT_EQ(f->edMagazzino->currentData().toString(), "M1");
     f->edNuova->setText("12");
     f->btnConferma->click();
@@ -259,7 +260,7 @@ TEST_F(RiallineamentoFinestraTest, CambioDataPrendeLaGiacenzaDelLottoAQuelMoment
     scegliLotto(5);
     f->editDataOra->setDateTime(QDateTime(QDate(2026, 1, 20), QTime(0, 0)));
     EXPECT_EQ(f->edGiacenza->text(), "10");      // lot 5 then, not the warehouse total
-    EXPECT_EQ(f->edNuova->text(), "12.35");      // left alone
+    EXPECT_EQ(f->edNuova->text(), "12,35");      // left alone
     f->edNuova->setText("8");
     f->btnConferma->click();
     EXPECT_EQ(ultimaCorrezione(), Decimal(-2));

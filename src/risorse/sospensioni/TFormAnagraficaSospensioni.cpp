@@ -81,8 +81,10 @@ TFormAnagraficaSospensioni::TFormAnagraficaSospensioni(QWidget* owner) : TFormGe
     creaSospensioni();
     layout->addWidget(gbGruppo);
     layout->addWidget(gbSospensioni, 1);
-    creaRegistri();
+    // The print menu first: on an empty registry opening the registry sets
+    // the state, which enables or disables its entries.
     creaStampa();
+    creaRegistri();
     actElimina->setText("&Elimina Gruppo");
     actAnnulla->setText("Annulla Modifiche");
 

@@ -1,0 +1,24 @@
+#pragma once
+// The windows of every subsystem, registered as the program starts (main())
+// and as the tests that open every window do.
+#include "core/RegistroFinestre.h"
+#include "invoicing/RegistrazioniFatturazione.h"
+#include "masterdata/RegistrazioniAnagrafiche.h"
+#include "production/RegistrazioniProduzione.h"
+#include "risorse/RegistrazioniRisorse.h"
+#include "sales/RegistrazioniVendite.h"
+#include "shipping/RegistrazioniSpedizioni.h"
+#include "stock/RegistrazioniStock.h"
+
+// Every subsystem offers its windows here; the menu shows an entry once its
+// window is registered.
+inline void registraFinestreProgramma() {
+    registraFinestreCore();
+    registraFinestreAnagrafiche();
+    registraFinestreRisorse();
+    registraFinestreProduzione();
+    registraFinestreStock();
+    registraFinestreVendite();
+    registraFinestreSpedizioni();
+    registraFinestreFatturazione();
+}

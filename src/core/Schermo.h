@@ -1,0 +1,20 @@
+#pragma once
+
+class QWidget;
+
+// No window asks for more than the screen it opens on. KvaApplication calls
+// this each time a window (not a popup) is shown, after the window's own
+// showEvent has sized it:
+//  - the first time, the content of a main window (its central widget) is
+//    put in a scroll area, and so is the content (the layout) of any other
+//    window whose minimum size does not fit the screen's available area: the
+//    minimum comes from content that can scroll; a minimum still too large
+//    (docks, a window without a layout) is capped to the area;
+//  - a window larger than the area opens maximised to it;
+//  - a window that sticks out of the area is moved inside it.
+// On a screen large enough only the main windows' scroll areas are new.
+namespace schermo {
+
+void adattaFinestra(QWidget* finestra);
+
+}  // namespace schermo

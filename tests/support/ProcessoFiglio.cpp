@@ -1,0 +1,24 @@
+#include "support/ProcessoFiglio.h"
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
+
+EsitoProcessoFiglio eseguiTestInProcessoFiglio(const QString& filtro, const QProcessEnvironment& ambiente) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& nome : ambiente.keys()) env.insert(nome, ambiente.value(nome));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + filtro});
+    EsitoProcessoFiglio esito;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        esito.uscita = "Tempo scaduto\n";
+    }
+    esito.uscita += QString::fromLocal8Bit(p.readAll());
+    if (p.exitStatus() == QProcess::NormalExit) esito.codice = p.exitCode();
+    const auto m = QRegularExpression(R"(\[  PASSED  \] (\d+) test)").match(esito.uscita);
+    if (m.hasMatch()) esito.superati = m.captured(1).toInt();
+    return esito;
+}
