@@ -677,11 +677,38 @@ void TFrameRegistroSpalla::RicaricaEPosiziona(const QString& Campo, const QVaria
     };
     try {
         riapri();
+        if (!Posiziona(Campo, Valore)) mostraFuoriElenco(Campo, Valore);
     } catch (...) {
         posiziona();
         throw;
     }
     posiziona();
+}
+
+void TFrameRegistroSpalla::mostraFuoriElenco(const QString& Campo, const QVariant& Valore) {
+    if (Valore.isNull() || queryRegistro_.indexOf(Campo) < 0) return;
+    // The search first, then the fixed condition: a fixed condition that
+    // picks one row of a join keeps picking it when it lets the record in.
+    TzMacroQuery q = query_;
+    q.MacroByName("condizioni").setValore("0=0");
+    RowSet letta;
+    for (bool senzaFissa : {false, true}) {
+        if (senzaFissa) q.MacroByName("condizione_fissa").setValore("0=0");
+        const TzMacroQuery::Espansione e = espansioneRiga(q, Campo, Valore, sorgente_);
+        letta = connessione().query(SqlDinamico(e.sql), e.parametri);
+        if (!letta.isEmpty()) break;
+    }
+    if (letta.isEmpty()) return;
+    KvaRowSetModel* m = gridRegistro->modello();
+    const int riga = m->aggiungiRiga();
+    for (int c = 0; c < letta.columnCount(); ++c) {
+        const int mia = queryRegistro_.indexOf(letta.columnName(c));
+        if (mia >= 0) queryRegistro_.setValue(riga, mia, letta.value(0, c));
+    }
+    // Nothing of it is ever written: the row is as read.
+    queryRegistro_.commitUpdates();
+    m->rigaCambiata(riga);
+    pannelloStato(1, QString::number(queryRegistro_.rowCount()));
 }
 
 void TFrameRegistroSpalla::Abilita(bool Value) {

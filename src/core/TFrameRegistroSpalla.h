@@ -124,6 +124,10 @@ public:
     // ---- run time ----
     void RefreshFiltro();
     virtual void EseguiFiltro(int indice);
+    // Reads the list again and focuses the record whose Campo is Valore,
+    // loading it into the form (the first row when it is gone). A record the
+    // search or the fixed condition leaves out (one just saved) is shown all
+    // the same, after the others.
     void RicaricaEPosiziona(const QString& Campo, const QVariant& Valore);
     void CaricaDatiSuForm();
     void Abilita(bool Value) override;
@@ -216,6 +220,7 @@ private:
     void pannelloStato(int indice, const QString& testo);
     int primaRigaMostrata() const;
     void impostaFocusStaccato(int riga);
+    void mostraFuoriElenco(const QString& Campo, const QVariant& Valore);
     void salvaLayout();
     void impostaSqlRegistro(const DefinizioneRegistro& d);
     void sceltaAttributo(const QString& descrizione);

@@ -2,6 +2,7 @@
 #include "core/Gestione.h"
 #include "core/TMDPrincipale.h"
 #include "db/Connection.h"
+#include "db/Errors.h"
 #include "shared_units/KvaDBUtils.h"
 
 namespace fatture {
@@ -197,6 +198,34 @@ RowSet RigheRiepilogo(const Riepilogo& riepilogo) {
     }
     r.commitUpdates();
     return r;
+}
+
+void ImpostaRigaArticolo(Connection& db, RowSet& righe, int riga, const QString& codiceArticolo,
+                         const QString& codiceCliente, const QString& ivaEsenzione, const QDate& dataFattura) {
+    const RowSet a = db.query("SELECT descrizione_articolo, codice_unita_misura, codice_iva,"
+                              " (SELECT max(revisione_articolo) FROM distinta_base d"
+                              "   WHERE d.codice_articolo = a.codice_articolo) AS revisione_articolo"
+                              " FROM articoli a WHERE codice_articolo = :articolo",
+                              {{"articolo", codiceArticolo}});
+    if (a.isEmpty()) throw EKvaValidation("Articolo inesistente: " + codiceArticolo);
+    const RowSet c = db.query("SELECT codice_listino, sconto_1, sconto_2, sconto_3, sconto_4 FROM clienti_fornitori"
+                              " WHERE codice_soggetto = :cliente",
+                              {{"cliente", codiceCliente}});
+    righe.setValue(riga, "codice_articolo", codiceArticolo);
+    righe.setValue(riga, "descrizione_riga", a.value(0, "descrizione_articolo"));
+    righe.setValue(riga, "codice_unita_misura", a.value(0, "codice_unita_misura"));
+    righe.setValue(riga, "iva", ivaEsenzione.isEmpty() ? a.value(0, "codice_iva") : QVariant(ivaEsenzione));
+    const QVariant revisione = a.value(0, "revisione_articolo");
+    righe.setValue(riga, "revisione_articolo", revisione);
+    if (righe.value(riga, "quantita").isNull()) righe.setValue(riga, "quantita", QVariant::fromValue(Decimal(1)));
+    for (int i = 1; i <= 4; ++i) {
+        const QString sconto = QStringLiteral("sconto_%1").arg(i);
+        righe.setValue(riga, sconto, QVariant::fromValue(c.isEmpty() ? Decimal(0) : fvDecimale(c.value(0, sconto))));
+    }
+    const Decimal prezzo = KvaDBUtils::GetPrezzoListino(
+        db, fvTesto(c, "codice_listino"), codiceArticolo, revisione.isNull() ? QString() : Campo(revisione).asString(),
+        fvDecimale(righe.value(riga, "quantita")), dataFattura);
+    righe.setValue(riga, "prezzo", QVariant::fromValue(prezzo));
 }
 
 void RinumeraRighe(RowSet& righe) {

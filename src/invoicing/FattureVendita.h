@@ -63,6 +63,15 @@ std::vector<Scadenza> ScadenzeDa(const RowSet& righe);
 // The VAT summary as shown: imponibile, iva, imposta, percentuale_iva.
 RowSet RigheRiepilogo(const Riepilogo& riepilogo);
 
+// An article's line (AggiungiRigaArticolo, for a dropped article or a code
+// typed in the row): the article's description, unit and VAT code, or
+// `ivaEsenzione` when the customer is exempt; the newest revision of its BOM
+// (none without one); quantity 1 when the row has none; the customer's four
+// discounts and its list price for the revision, the quantity and the
+// invoice date. An unknown article changes nothing (EKvaValidation).
+void ImpostaRigaArticolo(Connection& db, RowSet& righe, int riga, const QString& codiceArticolo,
+                         const QString& codiceCliente, const QString& ivaEsenzione, const QDate& dataFattura);
+
 // numero_riga 1..n in the rows' order.
 void RinumeraRighe(RowSet& righe);
 // A row appended by the grid: its number, the invoice, delivered, no discounts.

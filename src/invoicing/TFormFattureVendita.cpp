@@ -359,6 +359,10 @@ void TFormFattureVendita::creaRighe() {
         return testoRiga(r, "totale_iva");
     }, vista));
     connect(m, &KvaRowSetModel::datiModificati, this, [this] { eseguiProtetto([this] { rigaModificata(); }); });
+    connect(m, &KvaRowSetModel::cellaModificata, this, [this](int riga, const QString& campo) {
+        if (campo == "codice_articolo")
+            eseguiProtetto([&] { AggiungiRigaArticolo(riga, dati_.righe.at(riga, "codice_articolo").asString()); });
+    });
     FrameNavBarGrigliaRighe->ImpostaGriglia(gridRighe);
     FrameNavBarGrigliaRighe->ImpostaTitoloStampa("Righe Fattura");
     creaContabilita();
@@ -626,6 +630,20 @@ void TFormFattureVendita::RinumeraRighe() {
     gridRighe->modello()->rigaCambiata();
 }
 
+void TFormFattureVendita::AggiungiRigaArticolo(int riga, const QString& codiceArticolo) {
+    if (!conTestata() || riga < 0 || riga >= dati_.righe.rowCount() || codiceArticolo.isEmpty()) return;
+    if (codiceCliente().isEmpty()) {
+        Dlg::MessaggioDlg("Attenzione Inserire il Codice Cliente", Dlg::TipoInformazione, Dlg::Ok);
+        return;
+    }
+    CaricaEsenzioniCliente();
+    const bool esente = clienteEsente_ || clienteConCodiceEsenzione_;
+    fatture::ImpostaRigaArticolo(db(), dati_.righe, riga, codiceArticolo, codiceCliente(),
+                                 esente ? codiceEsenzione_ : QString(), dati_.testata.at(0, "data_fattura").asDate());
+    gridRighe->modello()->rigaCambiata(riga);
+    rigaModificata();
+}
+
 void TFormFattureVendita::rigaModificata() {
     if (caricamento_) return;
     ImpostaDatiModificati();
@@ -675,6 +693,7 @@ void TFormFattureVendita::CaricaEsenzioniCliente() {
     const fatture::EsenzioneCliente e = fatture::EsenzioneDi(c);
     clienteEsente_ = fatture::ClienteEsente(e, conTestata() ? dati_.testata.at(0, "data_fattura").asDate() : QDate());
     clienteConCodiceEsenzione_ = fatture::ClienteConCodiceEsenzione(e);
+    codiceEsenzione_ = e.codiceEsenzione;
 }
 
 void TFormFattureVendita::bancaAppoggioScelta() {

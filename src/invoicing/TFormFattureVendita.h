@@ -48,6 +48,9 @@ public:
     void ImpostaCliente(const QString& CodiceCliente);
     void ImpostaSolaLettura(bool SolaLettura);
     void RinumeraRighe();
+    // An article line from a code typed in the row, as from a dropped
+    // article: "Attenzione Inserire il Codice Cliente" before the customer.
+    void AggiungiRigaArticolo(int riga, const QString& codiceArticolo);
     void CaricaEsenzioniCliente();
     void CalcolaRiepilogoIva();
     void AggiornaTotale();
@@ -158,6 +161,7 @@ private:
     bool solaLettura_ = true;
     bool clienteEsente_ = false;
     bool clienteConCodiceEsenzione_ = false;
+    QString codiceEsenzione_;   // the customer's, trimmed
     bool caricamento_ = false;   // a load or cancel is running: no triggers
     int tipologia_ = 2;
     Decimal totaleRighe_, totaleImponibile_, totaleImposta_, totaleFattura_;

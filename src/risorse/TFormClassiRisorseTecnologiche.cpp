@@ -192,6 +192,8 @@ void TFormClassiRisorseTecnologiche::showEvent(QShowEvent* evento) {
 void TFormClassiRisorseTecnologiche::mostraTestata() {
     legami_->impostaRowSet(&dati_.classe);
     legami_->carica();
+    // Without a class nothing typed or chosen would be kept anywhere.
+    gbClasse->setEnabled(!dati_.classe.isEmpty());
     mostraDescrizioneDefault();
 }
 

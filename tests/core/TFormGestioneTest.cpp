@@ -342,6 +342,38 @@ TEST_F(FormGestioneTest, NuovoRecordSalvatoConLaChiaveDelContatoreERighe) {
     EXPECT_EQ(f->registro->GetQueryRegistro().at(riga, "codice").asString(), "1");
 }
 
+// A new record that the registry's search or fixed condition leaves out is
+// listed and focused all the same after its save, and the form keeps it.
+TEST_F(FormGestioneTest, NuovoRecordFuoriDalFiltroRestaNelRegistro) {
+    struct Caso {
+        const char* ricerca;
+        SqlLetterale condizioneFissa;
+    };
+    int n = 0;
+    for (const Caso& c : {Caso{"Primo", "0=0"}, Caso{"", "descrizione LIKE 'S%'"}}) {
+        f->registro->ImpostaCondizioneFissa(c.condizioneFissa);
+        f->registro->edFiltro->setEditText(c.ricerca);
+        f->registro->RefreshFiltro();
+        ASSERT_EQ(f->registro->GetQueryRegistro().rowCount(), 1) << c.ricerca;
+        azione("actNuovo")->trigger();
+        digita("Terzo");
+        azione("actSalva")->trigger();
+        ASSERT_TRUE(risposte().richieste().isEmpty()) << risposte().richieste().value(0).testo.toStdString();
+        const QString codice = QString::number(++n);
+        EXPECT_EQ(f->windowTitle(), "Prova: " + codice) << c.ricerca;
+        EXPECT_EQ(f->codiceMostrato(), codice);
+        const RowSet& q = f->registro->GetQueryRegistro();
+        ASSERT_EQ(q.rowCount(), 2);
+        EXPECT_EQ(q.at(f->registro->RigaCorrente(), "codice").asString(), codice);
+        EXPECT_EQ(q.at(f->registro->RigaCorrente(), "descrizione").asString(), "Terzo");
+        EXPECT_EQ(f->registro->findChild<QLabel*>("sbRegistroPanel1")->text(), "2");
+    }
+    // A record that is gone is not brought back: the first row is loaded.
+    db().exec("DELETE FROM prova_gestione WHERE codice = '2'");
+    f->registro->RicaricaEPosiziona("codice", "2");
+    EXPECT_EQ(f->codiceMostrato(), "A2");
+}
+
 TEST_F(FormGestioneTest, SalvareUnRecordEsistenteAggiornaSoloLaSuaRiga) {
     const int prima = f->caricamenti;
     digita("!");

@@ -10,6 +10,7 @@
 #include "db/Errors.h"
 #include "invoicing/RegistrazioniFatturazione.h"
 #include "invoicing/TFormFattureVendita.h"
+#include "support/CellaGriglia.h"
 #include "support/DbTest.h"
 #include "support/TestoPdf.h"
 #include <QFile>
@@ -207,6 +208,59 @@ TEST_F(FormFattureTest, RiepilogoDopoRigheDigitateNellaGriglia) {
     ASSERT_EQ(f->Dati().righe.rowCount(), 1);
     EXPECT_EQ(f->Dati().righe.at(0, "numero_riga").asInteger(), 1);
     EXPECT_EQ(riepilogo(), "10=35.00/3.50");
+}
+
+// A code typed in a row fills it as a dropped article does: description,
+// unit, VAT (the customer's exemption code when it has one), the newest BOM
+// revision, quantity 1, the customer's discounts and its list price. Before a
+// customer is chosen the code is answered and fills nothing; letters are
+// refused by the quantity's cell.
+TEST_F(FormFattureTest, CodiceArticoloDigitatoNellaRigaLaCompila) {
+    db().execScript(
+        "INSERT INTO listini (codice_listino, revisione_listino, descrizione_listino, validita_dal, validita_al)"
+        "  VALUES ('L1', 0, 'Base', '2000-01-01', '2199-12-31');"
+        "INSERT INTO articoli_x_listino VALUES ('L1', 0, 'A1', -1, 1, 10);"
+        "INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo, codice_iva)"
+        "  VALUES ('A2', 'Dado', 'MP', '22');"
+        "INSERT INTO distinta_base (id_distinta, codice_articolo, revisione_articolo) VALUES (70, 'A1', 0), (71, 'A1', 2);"
+        "INSERT INTO codici_iva (codice_iva, descrizione_iva, iva, esenzione) VALUES ('N3', 'Non imponibile', 0, true);"
+        "UPDATE articoli SET codice_unita_misura = 'PZ' WHERE codice_articolo = 'A1';"
+        "UPDATE clienti_fornitori SET codice_listino = 'L1', sconto_1 = 10 WHERE codice_soggetto = 'C1';");
+    f->show();
+    f->actNuovo->trigger();
+    f->FrameNavBarGrigliaRighe->nbiAggiungi->trigger();
+    risposte().azzera();
+    ASSERT_TRUE(cellaGriglia::digita(f->gridRighe, 0, "codice_articolo", "A2"));
+    EXPECT_EQ(ultimoMessaggio(), "Attenzione Inserire il Codice Cliente");
+    EXPECT_TRUE(f->Dati().righe.value(0, "descrizione_riga").isNull());
+
+    f->ImpostaCliente("C1");
+    f->Dati().testata.setValue(0, "data_fattura", QDate(2026, 3, 15));
+    struct Caso {
+        const char* esenzione;   // the customer's exemption code
+        const char* iva;
+    };
+    const RowSet& righe = f->Dati().righe;
+    int r = 0;
+    for (const Caso& c : {Caso{"", "22"}, Caso{"N3", "N3"}}) {
+        db().exec("UPDATE clienti_fornitori SET codice_esenzione = nullif(:e, '') WHERE codice_soggetto = 'C1'",
+                  {{"e", c.esenzione}});
+        if (r > 0) f->FrameNavBarGrigliaRighe->nbiAggiungi->trigger();
+        ASSERT_TRUE(cellaGriglia::digita(f->gridRighe, r, "codice_articolo", "A1"));
+        EXPECT_EQ(righe.at(r, "descrizione_riga").asString(), "Vite") << c.iva;
+        EXPECT_EQ(righe.at(r, "codice_unita_misura").asString(), "PZ");
+        EXPECT_EQ(righe.at(r, "iva").asString(), c.iva);
+        EXPECT_EQ(righe.at(r, "revisione_articolo").asInteger(), 2);
+        EXPECT_EQ(righe.at(r, "quantita").asDecimal(), Decimal(1));
+        EXPECT_EQ(righe.at(r, "prezzo").asDecimal(), Decimal(10));
+        EXPECT_EQ(righe.at(r, "sconto_1").asDecimal(), Decimal(10));
+        EXPECT_EQ(righe.at(r, "sconto_2").asDecimal(), Decimal(0));
+        ++r;
+    }
+    EXPECT_EQ(f->TotaleFattura(), Decimal("19.98"));   // 9.00 + 1.98, and 9.00 exempt
+    ASSERT_TRUE(cellaGriglia::digita(f->gridRighe, 0, "quantita", "2x"));
+    EXPECT_EQ(righe.at(0, "quantita").asDecimal(), Decimal(2));
+    EXPECT_EQ(f->TotaleFattura(), Decimal("30.96"));
 }
 
 TEST_F(FormFattureTest, SpeseIncassoPerRataDaTerminiEModalita) {

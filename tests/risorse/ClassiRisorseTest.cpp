@@ -233,6 +233,40 @@ TEST_F(FinestraClassiTest, NuovaClasseConDefaultScelta) {
     EXPECT_EQ(r->GetQueryRegistro().at(r->RigaCorrente(), "codice_classe_risorsa").asString(), "CL2");
 }
 
+// With no class shown (the registry empty, as in a new installation) the
+// header takes nothing: a default chosen there would be shown and stored
+// nowhere. After "Nuovo" the default chosen in the combo is stored, its
+// machine joins the members, and the class shows it when opened again.
+TEST_F(FinestraClassiTest, DefaultSceltoConLaComboSalvatoERiletto) {
+    risposte().push(Dlg::Si);
+    ASSERT_TRUE(f->actEliminaExecute());
+    ASSERT_TRUE(f->frameRegistroClassi->GetQueryRegistro().isEmpty());
+    for (QWidget* campo : std::initializer_list<QWidget*>{f->editCodiceClasse, f->editDescrizioneClasse,
+                                                         f->cbRisorsaDefault})
+        EXPECT_FALSE(campo->isEnabled()) << campo->objectName().toStdString();
+
+    azione("actNuovo")->trigger();
+    ASSERT_TRUE(f->cbRisorsaDefault->isEnabled());
+    QTest::keyClicks(f->editCodiceClasse, "CL5");
+    QTest::keyClicks(f->editDescrizioneClasse, "Frese");
+    f->cbRisorsaDefault->setFocus();
+    while (f->cbRisorsaDefault->currentText() != "M2") QTest::keyClick(f->cbRisorsaDefault, Qt::Key_Down);
+    EXPECT_EQ(f->labelDescrizioneRisorsaDefault->text(), "Fresa");
+    risposte().azzera();
+    azione("actSalva")->trigger();
+    nessunMessaggio();
+    EXPECT_EQ(db().scalar<QString>("SELECT codice_risorsa_default FROM classi_risorse_tecnologiche"), "M2");
+    EXPECT_EQ(membri("CL5"), QStringList{"M2"});
+
+    delete f.data();
+    f = qobject_cast<TFormClassiRisorseTecnologiche*>(
+        registroFinestre().apri("TFormClassiRisorseTecnologiche", nullptr));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->editCodiceClasse->text(), "CL5");
+    EXPECT_EQ(f->cbRisorsaDefault->currentText(), "M2");
+    EXPECT_EQ(f->labelDescrizioneRisorsaDefault->text(), "Fresa");
+}
+
 TEST_F(FinestraClassiTest, TogliereUnMembroChiedeSecondoIlDefault) {
     struct Caso {
         const char* risorsa;

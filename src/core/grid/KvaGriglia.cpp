@@ -1,4 +1,5 @@
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/DelegatoGriglia.h"
 #include "core/Stili.h"
 #include "core/TMDPrincipale.h"
 #include <QDrag>
@@ -132,6 +133,7 @@ KvaGriglia::KvaGriglia(QWidget* parent, const QString& nome) : QWidget(parent) {
     vista_->header()->setSectionsMovable(true);
     vista_->header()->setSortIndicator(-1, Qt::AscendingOrder);
     vista_->setSortingEnabled(true);
+    vista_->setItemDelegate(new DelegatoGriglia(vista_));
     vista_->setModel(proxy_);
     collegaVista();
 

@@ -241,6 +241,7 @@ bool KvaRowSetModel::impostaValore(int riga, int colonna, const QVariant& immess
     invalidaCache();
     emit dataChanged(index(riga, 0), index(riga, columnCount() - 1));
     emit datiModificati();
+    emit cellaModificata(riga, colonne_[size_t(colonna)].campo);
     return true;
 }
 
@@ -341,6 +342,8 @@ QVariant KvaRowSetModel::data(const QModelIndex& index, int role) const {
         return 0;
     case RuoloStili:
         return stiliCella(r, c);
+    case RuoloTipoDato:
+        return int(tipoColonna(c));
     default:
         return {};
     }

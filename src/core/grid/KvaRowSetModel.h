@@ -51,6 +51,7 @@ public:
         RuoloRigaSorgente,                // the row of the row set (int)
         RuoloTipoRiga,                    // 0 data row; group models add 1 group, 2 group footer
         RuoloStili,                       // the style names in force, strongest first (QStringList)
+        RuoloTipoDato,                    // the column's TipoDato (int), which picks the cell's editor
     };
 
     explicit KvaRowSetModel(QObject* parent = nullptr);
@@ -129,6 +130,10 @@ public:
 signals:
     // A cell was edited, a row appended or deleted: the form's change handler.
     void datiModificati();
+    // A cell took a new value as an edit (setData, impostaValore): its row and
+    // field, after dataChanged and datiModificati. The handler of a typed
+    // value listens here: dataChanged names the whole row, not the cell.
+    void cellaModificata(int riga, const QString& campo);
     // A column's description changed through modificaColonna.
     void colonnaModificata(int colonna);
 

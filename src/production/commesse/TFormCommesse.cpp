@@ -13,6 +13,7 @@
 #include "core/allegati/PannelloAllegati.h"
 #include "core/allegati/TFrameAllegati.h"
 #include "core/forms/TKvaInputBoxForm.h"
+#include "core/grid/Formati.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
 #include "core/grid/MimeRegistro.h"
@@ -571,7 +572,7 @@ void TFormCommesse::caricaRiepilogo() {
     const QString codice = CodiceCommessa();
     ore_ = chiusura::leggiOreCommessa(db, codice);
     edOreLavorate->setText(ore_.isEmpty() ? QString()
-                                          : ore_.at(0, "totale_ore_lavorate").asDecimal().toString(2));
+                                          : formati::formattaMaschera(ore_.at(0, "totale_ore_lavorate").asDecimal(), "#,##0.00"));
     bolle_ = commesse::leggiBolle(db, codice);
     gridBolle->modello()->aggiorna();
     dettaglio_ = RowSet();
@@ -593,13 +594,13 @@ void TFormCommesse::caricaAlberoCosti(const RowSet& albero) {
         n->setText(3, albero_.at(i, "codice_commessa").asString());
         for (int c = 0; c < costi.size(); ++c) {
             const Campo v = albero_.at(i, costi[c]);
-            n->setText(4 + c, v.isNull() ? QString() : v.asDecimal().toString(2));
+            n->setText(4 + c, v.isNull() ? QString() : formati::formattaMaschera(v.asDecimal(), "#,##0.00"));
         }
         if (albero_.at(i, "tipo_codice").asInteger() == 1) n->setData(0, Qt::UserRole, "cxStyleRigaSelezionata");
         nodi.insert(albero_.at(i, "id_nodo").asInteger(), n);
     }
     tlAlberoCosti->expandToDepth(0);
-    edCostoTotale->setText(chiusura::costoTotale(albero_).toString(2));
+    edCostoTotale->setText(formati::formattaMaschera(chiusura::costoTotale(albero_), "#,##0.00"));
 }
 
 void TFormCommesse::caricaGrafici() {

@@ -392,20 +392,12 @@ void TFormOrdiniCliente::creaRighe() {
         aggiornaTotale();
     });
     // Typed quantities and article codes are priced as they are entered.
-    connect(m, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& a, const QModelIndex&) {
-        KvaRowSetModel* mod = gridRighe->modello();
-        if (a.column() < 0 || a.column() >= mod->columnCount() || !dati_.vistaDettagli) return;
-        const QString campo = mod->colonna(a.column()).campo;
-        const int riga = a.row();
-        if (riga < 0 || riga >= dati_.righe.rowCount() || dati_.righe.stato(riga) == RowSet::Stato::Invariata) return;
-        static bool inCorso = false;
-        if (inCorso) return;
-        inCorso = true;
+    connect(m, &KvaRowSetModel::cellaModificata, this, [this](int riga, const QString& campo) {
+        if (!dati_.vistaDettagli || riga < 0 || riga >= dati_.righe.rowCount()) return;
         eseguiProtetto([&] {
             if (campo == "quantita") quantitaDigitata(riga, dati_.righe.value(riga, "quantita"));
             if (campo == "codice_articolo") articoloDigitato(riga, dati_.righe.at(riga, "codice_articolo").asString());
         });
-        inCorso = false;
     });
     gridRighe->impostaGestoreRilascio([this](const PayloadRegistro& p, int) { return rilascioRighe(p); });
     FrameNavBarGrigliaRighe->ImpostaGriglia(gridRighe);

@@ -7,6 +7,7 @@
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
 #include "core/forms/TFormOpzioniDaScegliere.h"
+#include "core/grid/Formati.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
 #include "core/grid/RilascioRegistro.h"
@@ -441,12 +442,9 @@ void TFormDDTUscita::creaRighe(QWidget* area) {
             return QStringLiteral("cxStyleRigaDataScaduta");
         return QString();
     });
-    connect(gridRighe->modello(), &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& da, const QModelIndex& a) {
-                if (caricando_ || da.row() != a.row()) return;
-                const int riga = da.row();
-                eseguiProtetto([this, riga] { rigaToccata(riga); });
-            });
+    connect(gridRighe->modello(), &KvaRowSetModel::cellaModificata, this, [this](int riga, const QString& campo) {
+        if (!caricando_) eseguiProtetto([&] { cellaModificata(riga, campo); });
+    });
     connect(gridRighe->vista(), &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
         const int riga = gridRighe->rigaSorgente(i);
         if (gridRighe->modello()->colonna(i.column()).campo == "stato_errore")
@@ -865,8 +863,8 @@ void TFormDDTUscita::ImpostaCampoTestata(const QString& campo, const QVariant& v
 }
 
 void TFormDDTUscita::mostraScontoTotale() {
-    editScontoPercentuale->setText(scontoTotale_.percentuale.toString(2));
-    editScontoValuta->setText(scontoTotale_.valuta.toString(2));
+    editScontoPercentuale->setText(formati::formattaMaschera(scontoTotale_.percentuale, "#,##0.00"));
+    editScontoValuta->setText(formati::formattaMaschera(scontoTotale_.valuta, "#,##0.00"));
 }
 
 void TFormDDTUscita::mostraVettore(QComboBox* combo, QLabel* etichetta) {
@@ -1415,7 +1413,6 @@ du::OpzioniLista TFormDDTUscita::opzioniLista() const {
 void TFormDDTUscita::CaricaRigheInCorso() {
     caricando_ = true;
     gridRighe->modello()->sostituisci(du::CaricaRigheInCorso(db_, opzioniLista()));
-    fotografaRighe();
     caricando_ = false;
     AggiornaModificabilitaRighe();
     aggiornaVisibilitaAzioni();
@@ -1440,29 +1437,9 @@ int TFormDDTUscita::AggiungiRiga() {
     righe_.setValue(riga, "riga", riga + 1);
     righe_.setValue(riga, "immagine_riga", 0);
     gridRighe->modello()->aggiorna();
-    fotografaRighe();
     caricando_ = false;
     ImpostaDatiModificati();
     return riga;
-}
-
-void TFormDDTUscita::fotografaRighe() {
-    noti_.clear();
-    for (int r = 0; r < righe_.rowCount(); ++r)
-        noti_.push_back({righe_.value(r, "codice_articolo"), righe_.value(r, "quantita")});
-}
-
-// The grid reports a whole row as changed: the article and the quantity as
-// last seen tell which of the two the user typed.
-void TFormDDTUscita::rigaToccata(int riga) {
-    if (riga < 0 || riga >= righe_.rowCount()) return;
-    if (size_t(riga) >= noti_.size()) noti_.resize(size_t(riga) + 1);
-    const auto& [articolo, quantita] = noti_[size_t(riga)];
-    QString campo;
-    if (!valori::uguali(righe_.value(riga, "codice_articolo"), articolo)) campo = "codice_articolo";
-    else if (!valori::uguali(righe_.value(riga, "quantita"), quantita)) campo = "quantita";
-    cellaModificata(riga, campo);
-    noti_[size_t(riga)] = {righe_.value(riga, "codice_articolo"), righe_.value(riga, "quantita")};
 }
 
 void TFormDDTUscita::cellaModificata(int riga, const QString& campo) {
@@ -1523,8 +1500,6 @@ void TFormDDTUscita::registraRiga(int riga) {
 
 void TFormDDTUscita::ricalcola(int riga) {
     du::CalcolaRiga(db_, righe_, riga, opzioniLista());
-    if (size_t(riga) < noti_.size())
-        noti_[size_t(riga)] = {righe_.value(riga, "codice_articolo"), righe_.value(riga, "quantita")};
     gridRighe->modello()->rigaCambiata(riga);
 }
 
@@ -1678,7 +1653,6 @@ void TFormDDTUscita::EliminaRiga(int riga) {
     else lavoro_.eliminaArticoloSenzaPacking(righe_.at(riga, "codice_articolo").asString());
     caricando_ = true;
     gridRighe->modello()->eliminaRiga(riga);
-    fotografaRighe();
     caricando_ = false;
     ImpostaDatiModificati();
 }

@@ -212,8 +212,6 @@ private:
     void caricaIndirizziIntestatario(const QString& codice);
     void caricaIndirizziDestinazione(const QString& codice);
     void mostraCaratteristicheCausale();
-    void fotografaRighe();
-    void rigaToccata(int riga);
     void cellaModificata(int riga, const QString& campo);
     void registraRiga(int riga);
     void quantitaDigitata(int riga);
@@ -259,5 +257,4 @@ private:
     bool caricando_ = false;
     bool primaVolta_ = true;
     bool aggiornandoPacking_ = false;
-    std::vector<std::pair<QVariant, QVariant>> noti_;   // article and quantity of each row as last seen
 };

@@ -1,6 +1,8 @@
+#include "core/KvaMessageDialog.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/RilascioRegistro.h"
 #include "RigheProva.h"
+#include "support/CellaGriglia.h"
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
@@ -397,6 +399,63 @@ TEST(Griglia, ModificaDallaVista) {
     ASSERT_TRUE(modifica(1, 3, "7,25"));
     EXPECT_EQ(g.rs.value(1, "importo").value<Decimal>().toString(), "7.25");
     EXPECT_EQ(g.rs.pendingCount(), 2);
+}
+
+// Typed in the cell's editor and confirmed with Tab, as a user does: the
+// model names the cell it changed (its dataChanged covers the whole row).
+class EditorGriglia : public prova::ConDialoghi {
+protected:
+    void SetUp() override {
+        prova::ConDialoghi::SetUp();
+        g.griglia.resize(700, 300);
+        g.griglia.show();
+    }
+    QString testo(int riga, const char* campo) {
+        KvaRowSetModel* m = g.griglia.modello();
+        return m->data(m->index(riga, m->colonnaDi(campo)), Qt::EditRole).toString();
+    }
+    GrigliaOrdine g;
+};
+
+TEST_F(EditorGriglia, CellaDigitataAnnunciataConIlSuoCampo) {
+    QSignalSpy celle(g.griglia.modello(), &KvaRowSetModel::cellaModificata);
+    ASSERT_TRUE(cellaGriglia::digita(&g.griglia, 2, "articolo", "Perno"));
+    ASSERT_TRUE(cellaGriglia::digita(&g.griglia, 2, "articolo", "Perno"));   // the same value: no change
+    ASSERT_TRUE(cellaGriglia::digita(&g.griglia, 1, "quantita", "3", Qt::Key_Return));
+    ASSERT_EQ(celle.count(), 2);
+    EXPECT_EQ(celle[0], (QVariantList{2, "articolo"}));
+    EXPECT_EQ(celle[1], (QVariantList{1, "quantita"}));
+    EXPECT_EQ(g.rs.value(1, "quantita").toInt(), 3);
+}
+
+// A number cell refuses letters as they are typed; what still does not read
+// as the column's number is answered, and the cell keeps its value.
+TEST_F(EditorGriglia, CellaNumericaRifiutaLeLettereERispondeAlNonNumero) {
+    struct Caso {
+        int riga;
+        const char* campo;
+        const char* digitato;
+        const char* valore;     // as the editor shows it afterwards
+        const char* messaggio;  // empty: nothing asked
+    };
+    for (const Caso& c : {Caso{0, "quantita", "1a2", "12", ""},
+                          Caso{0, "importo", "1.234,5x", "1234,5", ""},
+                          Caso{1, "quantita", "-3", "-3", ""},
+                          Caso{1, "importo", "abc", "0,20", ""},
+                          Caso{2, "quantita", "1,5", "7", "Errore: \"1,5\" non è un numero valido per Q.tà"},
+                          Caso{3, "importo", "1-2", "", "Errore: \"1-2\" non è un numero valido per Importo"},
+                          Caso{3, "articolo", "Dado 8", "Dado 8", ""}}) {
+        risposte().azzera();
+        ASSERT_TRUE(cellaGriglia::digita(&g.griglia, c.riga, c.campo, QString::fromUtf8(c.digitato)));
+        EXPECT_EQ(testo(c.riga, c.campo), c.valore) << c.digitato;
+        if (*c.messaggio) {
+            ASSERT_EQ(risposte().richieste().size(), 1) << c.digitato;
+            EXPECT_EQ(risposte().richieste()[0].testo, QString::fromUtf8(c.messaggio));
+            EXPECT_EQ(risposte().richieste()[0].tipo, KvaMessageDialog::TipoErrore);
+        } else {
+            EXPECT_TRUE(risposte().richieste().isEmpty()) << c.digitato;
+        }
+    }
 }
 
 TEST(Griglia, RigaCorrenteComeUnDataset) {

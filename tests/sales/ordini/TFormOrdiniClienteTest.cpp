@@ -7,6 +7,7 @@
 #include "core/grid/MimeRegistro.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "sales/ordini/TFormOrdiniCliente.h"
+#include "support/CellaGriglia.h"
 #include "support/DbTest.h"
 #include <QAction>
 #include <QCheckBox>
@@ -111,6 +112,47 @@ TEST_F(FormOrdiniTest, RifiutoLasciaLaFinestraModificataECondizioniInVista) {
     EXPECT_TRUE(f.DatiModificati());
     EXPECT_FALSE(f.dpPieDipagina->isHidden());
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_clienti"), 0);
+}
+
+// A line added in the grid and typed as a user does: the code fills the line
+// from the article and the customer, the quantity takes its price break, and
+// the order is saved with what was filled.
+TEST_F(FormOrdiniTest, CodiceEQuantitaDigitatiNellaGrigliaCompilanoLaRiga) {
+    db().execScript(
+        "INSERT INTO listini (codice_listino, revisione_listino, descrizione_listino, validita_dal, validita_al)"
+        "  VALUES ('L1', 0, 'Base', '2000-01-01', '2199-12-31');"
+        "INSERT INTO articoli_x_listino VALUES ('L1', 0, 'A1', -1, 1, 10), ('L1', 0, 'A1', -1, 10, 9);"
+        "UPDATE clienti_fornitori SET codice_listino = 'L1', sconto_1 = 10, sconto_2 = 5 WHERE codice_soggetto = 'C1';");
+    TFormOrdiniCliente f;
+    f.show();
+    f.actNuovo->trigger();
+    risposte().push(Dlg::Ok);   // the exposure warning
+    ASSERT_TRUE(f.rilascioCliente(cliente(f, "C1")));
+    f.Dati().testata.setValue(0, "codice_causale", "VEN");
+    const RowSet& righe = f.Dati().righe;
+    for (const Qt::Key conferma : {Qt::Key_Tab, Qt::Key_Return}) {
+        f.FrameNavBarGrigliaRighe->nbiAggiungi->trigger();
+        const int r = f.gridRighe->rigaCorrente();
+        ASSERT_GE(r, 0);
+        ASSERT_TRUE(cellaGriglia::digita(f.gridRighe, r, "codice_articolo", "A1", conferma));
+        EXPECT_EQ(righe.at(r, "descrizione_riga").asString(), "Vite M6") << (conferma == Qt::Key_Tab ? "Tab" : "Invio");
+        EXPECT_EQ(righe.at(r, "codice_unita_misura").asString(), "PZ");
+        EXPECT_EQ(righe.at(r, "sconto_1").asDecimal(), Decimal(10));
+        EXPECT_EQ(righe.at(r, "sconto_2").asDecimal(), Decimal(5));
+        EXPECT_EQ(righe.at(r, "prezzo_unitario").asDecimal(), Decimal(10));
+    }
+    // Letters are refused by the quantity's cell; the break of 10 pieces prices the line.
+    ASSERT_TRUE(cellaGriglia::digita(f.gridRighe, 0, "quantita", "2"));
+    ASSERT_TRUE(cellaGriglia::digita(f.gridRighe, 1, "quantita", "1x2"));
+    EXPECT_EQ(righe.at(1, "quantita").asDecimal(), Decimal(12));
+    EXPECT_EQ(righe.at(1, "prezzo_unitario").asDecimal(), Decimal(9));
+
+    f.actSalva->trigger();
+    ASSERT_EQ(f.Stato(), fgIniziale) << ultimoMessaggio().toStdString();
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(descrizione_riga || ' ' || codice_unita_misura || ' '"
+                                   " || quantita::int || ' ' || prezzo_unitario::int, ', ' ORDER BY numero_riga)"
+                                   " FROM ordini_clienti_righe"),
+              "Vite M6 PZ 2 10, Vite M6 PZ 12 9");
 }
 
 TEST_F(FormOrdiniTest, ClienteTrascinatoRifiutatoConRigheEvaseAncheInVistaStandard) {

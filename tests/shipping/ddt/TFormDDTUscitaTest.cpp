@@ -6,11 +6,13 @@
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
 #include "core/grid/MimeRegistro.h"
+#include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Connection.h"
 #include "shipping/RegistrazioniSpedizioni.h"
 #include "shipping/ddt/DDTUscitaTestComune.h"
 #include "shipping/ddt/TFormDDTUscita.h"
 #include "shipping/ddt/TFormOpzioniAvanzateDragDropArticolo.h"
+#include "support/CellaGriglia.h"
 #include "support/FinestraModale.h"
 #include <QAction>
 #include <QCheckBox>
@@ -151,6 +153,24 @@ TEST_F(FinestraDDTTest, ArticoloDigitatoPrezzatoDalListinoDelCliente) {
     // A second typed row takes the next position.
     EXPECT_EQ(f->Righe().at(f->AggiungiRiga(), "posizione_riga_aggiuntiva").asInteger(), 2);
     EXPECT_TRUE(f->DatiModificati());
+}
+
+// The same through the grid's editor, as a user types: code, Tab, quantity.
+TEST_F(FinestraDDTTest, ArticoloDigitatoNellEditorDellaGriglia) {
+    nuovo("VEN", "C1");
+    f->navBarRighe->nbiAggiungi->trigger();
+    const int r = f->gridRighe->rigaCorrente();
+    ASSERT_GE(r, 0);
+    ASSERT_TRUE(cellaGriglia::digita(f->gridRighe, r, "codice_articolo", "A"));
+    EXPECT_EQ(f->Righe().at(r, "descrizione_riga").asString(), "Vite");
+    EXPECT_EQ(f->Righe().at(r, "codice_unita_misura").asString(), "PZ");
+    EXPECT_EQ(f->Righe().at(r, "quantita").asDecimal(), Decimal(1));
+    EXPECT_EQ(f->Righe().at(r, "prezzo_listino").asDecimal(), Decimal(10));
+    EXPECT_EQ(f->Righe().at(r, "sconto_1").asDecimal(), Decimal(10));
+    // Letters are refused by the quantity's cell; the break of 5 prices it.
+    ASSERT_TRUE(cellaGriglia::digita(f->gridRighe, r, "quantita", "1x0"));
+    EXPECT_EQ(f->Righe().at(r, "quantita").asDecimal(), Decimal(10));
+    EXPECT_EQ(f->Righe().at(r, "prezzo_listino").asDecimal(), Decimal(8));
 }
 
 TEST_F(FinestraDDTTest, StatiDelleRigheSottoCausaleAttiva) {
@@ -529,7 +549,7 @@ TEST_F(FinestraDDTTest, ScontoSulTotaleDellaVenditaDiretta) {
     apri();
     f->PosizionaSuRecord("id_ddt_uscita", 40);
     EXPECT_EQ(f->ScontoTotale().percentuale, Decimal(5));
-    EXPECT_EQ(f->editScontoValuta->text(), "-7.25");
+    EXPECT_EQ(f->editScontoValuta->text(), "-7,25");
     f->PosizionaSuRecord("id_ddt_uscita", 41);
     EXPECT_EQ(f->ScontoTotale().valuta, Decimal(0));
     f->PosizionaSuRecord("id_ddt_uscita", 40);
@@ -541,10 +561,10 @@ TEST_F(FinestraDDTTest, ScontoSulTotaleDellaVenditaDiretta) {
     f->ImpostaCampoTestata(du::CampoScontoValuta, QVariant());
     EXPECT_EQ(f->ScontoTotale().percentuale, Decimal("-2.5"));
     EXPECT_EQ(f->ScontoTotale().valuta, Decimal(0));
-    EXPECT_EQ(f->editScontoPercentuale->text(), "-2.50");
+    EXPECT_EQ(f->editScontoPercentuale->text(), "-2,50");
     EXPECT_TRUE(f->editScontoPercentuale->isReadOnly());
     f->ImpostaCampoTestata(du::CampoScontoValuta, "-12.3");
-    EXPECT_EQ(f->editScontoValuta->text(), "-12.30");
+    EXPECT_EQ(f->editScontoValuta->text(), "-12,30");
 }
 
 TEST_F(FinestraDDTTest, PannelloDellaTabellaDiLavoro) {

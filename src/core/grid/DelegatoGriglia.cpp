@@ -1,0 +1,51 @@
+#include "core/grid/DelegatoGriglia.h"
+#include "core/KvaMessageDialog.h"
+#include "core/grid/KvaRowSetModel.h"
+#include <QLineEdit>
+#include <QTimer>
+
+namespace {
+
+// The column's type when the cell is a number, from the model's role.
+std::optional<TipoDato> tipoNumerico(const QModelIndex& indice) {
+    const QVariant tipo = indice.data(KvaRowSetModel::RuoloTipoDato);
+    if (!tipo.isValid() || !formati::numerico(TipoDato(tipo.toInt()))) return std::nullopt;
+    return TipoDato(tipo.toInt());
+}
+
+QString messaggioNumeroNonValido(const QString& testo, const QString& colonna) {
+    return QStringLiteral("Errore: \"%1\" non è un numero valido per %2").arg(testo.trimmed(), colonna);
+}
+
+}  // namespace
+
+QValidator::State ValidatoreNumerico::validate(QString& testo, int&) const {
+    for (const QChar c : testo)
+        if (!c.isDigit() && !c.isSpace() && !QStringLiteral(",.+-€").contains(c)) return Invalid;
+    return Acceptable;
+}
+
+QWidget* DelegatoGriglia::createEditor(QWidget* parent, const QStyleOptionViewItem& opzioni,
+                                       const QModelIndex& indice) const {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, opzioni, indice);
+    if (auto* e = qobject_cast<QLineEdit*>(editor); e && tipoNumerico(indice))
+        e->setValidator(new ValidatoreNumerico(e));
+    return editor;
+}
+
+void DelegatoGriglia::setModelData(QWidget* editor, QAbstractItemModel* modello, const QModelIndex& indice) const {
+    auto* e = qobject_cast<QLineEdit*>(editor);
+    const std::optional<TipoDato> tipo = tipoNumerico(indice);
+    QVariant letto;
+    if (e && tipo && !formati::interpreta(e->text(), *tipo, letto)) {
+        // Asked after the editor has closed: a modal message while it is open
+        // would take its focus and have it confirmed a second time.
+        const QString messaggio =
+            messaggioNumeroNonValido(e->text(), modello->headerData(indice.column(), Qt::Horizontal).toString());
+        QTimer::singleShot(0, modello, [messaggio] {
+            KvaMessageDialog::MessaggioDlg(messaggio, KvaMessageDialog::TipoErrore, KvaMessageDialog::Ok);
+        });
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, modello, indice);
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include <QStyledItemDelegate>
+#include <QValidator>
+
+// What a numeric cell takes while it is typed: digits, the decimal comma or
+// point, thousands, sign, blanks and "€". A letter is refused as it is typed
+// (and a pasted text holding one); whether the whole reads as a number is
+// decided when the cell is confirmed.
+class ValidatoreNumerico : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& testo, int& posizione) const override;
+};
+
+// The editor of every grid cell (KvaGriglia's view). A numeric column's
+// editor refuses letters; a number that still does not read when confirmed
+// is answered ("Errore: "1-2" non è un numero valido per Q.tà"), once the
+// editor has closed, and the cell keeps its value.
+class DelegatoGriglia : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& opzioni,
+                          const QModelIndex& indice) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* modello, const QModelIndex& indice) const override;
+};
