@@ -160,6 +160,9 @@ TEST_F(FinestraCommesseTest, NuovaCommessaNumeroCategorieDistintaERitentativo) {
     f->actSalva->trigger();
     EXPECT_TRUE(risposte().richieste().isEmpty()) << ultimo().toStdString();
     EXPECT_EQ(f->edCodiceCommessa->text(), numero);
+    // The registry's default filter lists open job orders with tickets; the new one stays listed and focused.
+    auto* registro = f->frameRegistroCommesse;
+    EXPECT_EQ(registro->GetQueryRegistro().at(registro->RigaCorrente(), "codice_commessa").asString(), numero);
     EXPECT_EQ(conta("SELECT count(*) FROM categorie_lavorazioni_x_commessa WHERE codice_commessa = :c"
                     " AND tempo_standard = 0 AND NOT chiusa", numero),
               2);
