@@ -93,6 +93,11 @@ protected:
         DbTest::TearDown();
     }
     int registrati(Connection& c) { return c.scalar<int>("SELECT count(*) FROM prova_trigger_log"); }
+    // The quantities the logging trigger saw, in order.
+    QString quantitaRegistrate() {
+        return db().scalar<QString>(
+            "SELECT coalesce(string_agg(quantita::text, ',' ORDER BY id), '') FROM prova_trigger_log");
+    }
     void inserisci(Connection& c, int quantita) {
         movimenti::RigaMovimento r;
         r.codiceArticolo = "A";
@@ -137,6 +142,54 @@ TEST_F(TriggerSospesiTest, SospesiSoloNellaTransazioneSenzaBloccareGliAltri) {
     uow.commit();
     EXPECT_EQ(db().scalar<QString>("SELECT string_agg(quantita::text, ',' ORDER BY id) FROM prova_trigger_log"),
               "2,3,5");
+}
+
+// The switch holds only for the transaction that called sospendi_trigger_movimenti(),
+// whatever the session's settings say.
+TEST_F(TriggerSospesiTest, UnValoreImpostatoAManoNonSospendeNulla) {
+    // Set for the whole session by the login itself: every later write keeps its triggers.
+    db().exec("SET kanvatra.trigger_movimenti_sospesi = 'on'");
+    inserisci(db(), 1);
+    {
+        UnitOfWork uow(db());
+        inserisci(db(), 2);
+        uow.commit();
+    }
+    db().exec("RESET kanvatra.trigger_movimenti_sospesi");
+    // Set for one transaction only, without the server function.
+    {
+        UnitOfWork uow(db());
+        db().exec("SET LOCAL kanvatra.trigger_movimenti_sospesi = 'on'");
+        inserisci(db(), 3);
+        uow.commit();
+    }
+    // The value of a transaction that did suspend them, left at session level afterwards.
+    QString valore;
+    {
+        UnitOfWork uow(db());
+        movimenti::sospendiTrigger(db());
+        valore = db().scalar<QString>("SELECT current_setting('kanvatra.trigger_movimenti_sospesi')");
+        inserisci(db(), 4);
+        uow.commit();
+    }
+    db().exec("SELECT set_config('kanvatra.trigger_movimenti_sospesi', :v, false)", {{"v", valore}});
+    inserisci(db(), 5);
+    EXPECT_EQ(quantitaRegistrate(), "1,2,3,5");
+}
+
+TEST_F(TriggerSospesiTest, SospesiAncheDentroUnSavepointDellaTransazione) {
+    UnitOfWork uow(db());
+    movimenti::sospendiTrigger(db());
+    {
+        Savepoint sp(db());
+        inserisci(db(), 1);
+        sp.release();
+    }
+    inserisci(db(), 2);
+    movimenti::riattivaTrigger(db());
+    inserisci(db(), 3);
+    uow.commit();
+    EXPECT_EQ(quantitaRegistrate(), "3");
 }
 
 }  // namespace
