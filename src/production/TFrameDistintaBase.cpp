@@ -578,7 +578,15 @@ bool TFrameDistintaBase::ModificaCella(int riga, const QString& campo, const QVa
     QVariant nuovo = valore;
     if (campo != "fase" && frameDistintaColonnaNumerica(albero_, campo)) {
         const std::optional<QVariant> numero = distinta::valoreNumerico(valore);
-        if (!numero) return false;
+        if (!numero) {
+            // Answered once the cell's editor has closed: a modal message
+            // while it is open would have it confirm the value again.
+            const QString messaggio = QStringLiteral("'%1' non è un valore numerico valido").arg(valore.toString());
+            QTimer::singleShot(0, this, [messaggio] {
+                KvaMessageDialog::MessaggioDlg(messaggio, KvaMessageDialog::TipoErrore, KvaMessageDialog::Ok);
+            });
+            return false;
+        }
         nuovo = *numero;
     }
     if (campo != "fase" && valori::uguali(albero_.value(riga, campo), nuovo)) return false;

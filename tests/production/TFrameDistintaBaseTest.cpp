@@ -83,6 +83,12 @@ TEST_F(FrameDistintaTest, TrascinamentiModificheESalvataggioNellUnitaDellOspite)
     // The new row has the focus on its quantity.
     EXPECT_EQ(f->RigaCorrente(), riga(f->Righe(), 20, "DADO"));
     EXPECT_TRUE(f->ModificaCella(riga(f->Righe(), 20, "DADO"), "quantita", "2,5"));
+    // Letters in a quantity are answered, and the quantity stays.
+    risposte().azzera();
+    EXPECT_FALSE(f->ModificaCella(riga(f->Righe(), 20, "DADO"), "quantita", "due"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messaggi(), QStringList{"'due' non è un valore numerico valido"});
+    EXPECT_EQ(f->Righe().at(riga(f->Righe(), 20, "DADO"), "quantita").asDecimal(), Decimal("2.5"));
     EXPECT_FALSE(f->ModificaCella(riga(f->Righe(), 20, "DADO"), "descrizione", "x"));   // components: read only
     risposte().azzera();
     EXPECT_FALSE(f->ModificaCella(fase20, "fase", "10"));
