@@ -1,5 +1,6 @@
 #include "core/TMDPrincipale.h"
 #include "support/DbTest.h"
+#include "support/SessioneInAttesa.h"
 #include <QThread>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -216,14 +217,6 @@ protected:
     QString note() {
         return db().scalar<QString>("SELECT string_agg(coalesce(nota, '-'), ',' ORDER BY id) FROM schede");
     }
-    // Waits (bounded) until the session with backend `pid` waits on a lock.
-    bool attendeBlocco(int pid) {
-        for (int i = 0; i < 500; ++i) {
-            if (db().scalar<bool>("SELECT cardinality(pg_blocking_pids(:pid)) > 0", {{"pid", pid}})) return true;
-            QThread::msleep(20);
-        }
-        return false;
-    }
     static UpdateSql protetto(TestoSql controllo) {
         return {"INSERT INTO schede (id, quantita, stato, nota) VALUES (:id, :quantita, :stato, :nota)",
                 "UPDATE schede SET quantita = :quantita, stato = :stato, nota = :nota WHERE id = :OLD_id",
@@ -302,7 +295,7 @@ TEST_F(GuardiaTest, SalvataggioCheAttendeLaRigaVedeLaModificaAppenaConfermata) {
                 esito = e.messaggio();
             }
         });
-        const bool attende = attendeBlocco(pid);
+        const bool attende = sessioneInAttesa(db(), pid);
         lavoro.commit();
         salva.join();
         ASSERT_TRUE(attende);

@@ -2,7 +2,7 @@
 #include "stock/MovimentiInterni.h"
 #include "support/DbTest.h"
 #include "stock/MovimentiInterniTestComune.h"
-#include "stock/SessioneInAttesa.h"
+#include "support/SessioneInAttesa.h"
 #include <gtest/gtest.h>
 #include <thread>
 

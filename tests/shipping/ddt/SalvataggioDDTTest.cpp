@@ -6,6 +6,7 @@
 #include "shipping/ddt/RigheDDTInCorso.h"
 #include "shipping/ddt/SalvataggioDDT.h"
 #include "shipping/packing/Packing.h"
+#include "support/SessioneInAttesa.h"
 #include <QThread>
 #include <atomic>
 #include <thread>
@@ -513,12 +514,7 @@ TEST_F(SalvataggioDDTTest, UnaPackingGiaSpeditaDaUnAltraDDTRifiutaIlSalvataggio)
         }
     });
     // The second save waits on the packing's row until the first commits.
-    bool inAttesa = false;
-    for (int i = 0; i < 500 && !inAttesa; ++i) {
-        inAttesa = db().scalar<bool>("SELECT cardinality(pg_blocking_pids(:pid)) > 0", {{"pid", pidAltra}});
-        if (!inAttesa) QThread::msleep(20);
-    }
-    EXPECT_TRUE(inAttesa);
+    EXPECT_TRUE(sessioneInAttesa(db(), pidAltra));
     primo.commit();
     secondo.join();
     EXPECT_EQ(QString::fromStdString(errore), "Attenzione packing già inserita: 70");

@@ -1,7 +1,7 @@
 // Physical inventory rules against the database: tag generation, the server
 // functions, tags by hand, the device import, applying and undoing.
 #include "InventarioTestComune.h"
-#include "stock/SessioneInAttesa.h"
+#include "support/SessioneInAttesa.h"
 #include "db/Errors.h"
 #include <QElapsedTimer>
 #include <QThread>

@@ -1,7 +1,7 @@
 #include "db/Errors.h"
 #include "db/KvaUtilsPuri.h"
 #include "stock/scarichi/Scarichi.h"
-#include "stock/SessioneInAttesa.h"
+#include "support/SessioneInAttesa.h"
 #include "support/DbTest.h"
 #include <gtest/gtest.h>
 #include <thread>
