@@ -1,4 +1,5 @@
 #include "core/report/DisegnoReport.h"
+#include "core/report/TestoReport.h"
 #include "db/Errors.h"
 #include <QFontMetricsF>
 #include <QPainter>
@@ -26,16 +27,6 @@ constexpr double BordoTesto = 0.2;
 QRectF inUnita(const QRectF& r) { return QRectF(r.x() * Unita, r.y() * Unita, r.width() * Unita, r.height() * Unita); }
 QPointF inUnita(const QPointF& p) { return p * Unita; }
 
-// A font whose height in painter units is `altezza`, whatever the device's resolution.
-QFont fontAltezza(QFont font, double altezza, const QPaintDevice* device) {
-    font.setPointSizeF(altezza * 72.0 / device->logicalDpiY());
-    font.setHintingPreference(QFont::PreferNoHinting);
-    // The smallest spacing there is keeps the shaper from joining "fi" and
-    // "fl" into ligatures, so the text read back from a PDF is the text written.
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.0 / 64);
-    return font;
-}
-
 struct StileTesto {
     QFont font;
     QFontMetricsF metriche;
@@ -59,11 +50,7 @@ private:
     const StileTesto& stile(const Oggetto& o) {
         auto it = stili_.find(&o);
         if (it != stili_.end()) return it->second;
-        QFont f(o.font);
-        f.setBold(o.grassetto);
-        f.setItalic(o.corsivo);
-        f.setUnderline(o.sottolineato);
-        f = fontAltezza(f, o.dimensione * 25.4 / 72.0 * Unita, p_.device());
+        const QFont f = testoreport::fontOggetto(o, Unita, p_.device());
         return stili_.try_emplace(&o, StileTesto{f, QFontMetricsF(f, p_.device())}).first->second;
     }
 
@@ -83,6 +70,10 @@ private:
             p_.drawRect(r);
         }
         if (e.testo.isEmpty()) return;
+        if (e.disposto || o.html) {
+            testoreport::disegna(p_, o, e.testo, e.disposto.get(), r);
+            return;
+        }
         const StileTesto& s = stile(o);
         p_.setFont(s.font);
         p_.setPen(o.colore);
@@ -152,7 +143,7 @@ private:
         p_.setBrush(Qt::NoBrush);
         p_.setPen(Qt::black);
         for (const GeometriaCodice::Scritta& s : g.scritte) {
-            const QFont f = fontAltezza(QFont(QStringLiteral("DejaVu Sans")), s.dimensione * sy * 0.75, p_.device());
+            const QFont f = testoreport::fontAltezza(QFont(QStringLiteral("DejaVu Sans")), s.dimensione * sy * 0.75, p_.device());
             p_.setFont(f);
             const double w = QFontMetricsF(f, p_.device()).horizontalAdvance(s.testo);
             p_.drawText(QPointF(r.left() + s.posizione.x() * sx - w / 2, r.top() + s.posizione.y() * sy), s.testo);

@@ -4,6 +4,7 @@
 #include "db/RowSet.h"
 #include <QDate>
 #include <QTime>
+#include <optional>
 
 namespace espressionireport {
 
@@ -240,6 +241,15 @@ private:
         n->nome = t.testo;
         return n;
     }
+    static std::optional<Aggregazione> aggregazione(const QString& nome) {
+        if (nome == u"SUM") return Aggregazione::Somma;
+        if (nome == u"COUNT") return Aggregazione::Conteggio;
+        if (nome == u"MIN") return Aggregazione::Minimo;
+        if (nome == u"MAX") return Aggregazione::Massimo;
+        if (nome == u"AVG") return Aggregazione::Media;
+        return std::nullopt;
+    }
+
     std::shared_ptr<Nodo> funzione(const QString& nome) {
         const QString u = nome.toUpper();
         ++pos_;   // "("
@@ -254,8 +264,10 @@ private:
         atteso(")");
         std::shared_ptr<Nodo> n;
         size_t attesi = 0;
-        if (u == u"SUM") {
-            n = nodo(TipoNodo::Somma);
+        if (const auto a = aggregazione(u)) {
+            n = nodo(TipoNodo::Aggregato);
+            n->aggregazione = *a;
+            n->operatore = u;
             attesi = 1;
         } else if (u == u"IIF") {
             n = nodo(TipoNodo::Se);
@@ -320,7 +332,7 @@ void risolvi(Nodo& n, Risolutore& r) {
         n.colonna = r.colonna(n.indice, n.nome, n.campo);
         break;
     case TipoNodo::Variabile: n.indice = r.variabile(n.nome); break;
-    case TipoNodo::Somma: n.indice = r.somma(n.figli[0]); break;
+    case TipoNodo::Aggregato: n.indice = r.aggregato(n.aggregazione, n.figli[0]); break;
     default: break;
     }
 }
@@ -335,7 +347,7 @@ QVariant valuta(const Nodo& n, const Contesto& c) {
     case TipoNodo::Data: return QDate::currentDate();
     case TipoNodo::Ora: return QTime::currentTime();
     case TipoNodo::Linea: return c.linea();
-    case TipoNodo::Somma: return c.somma(n.indice);
+    case TipoNodo::Aggregato: return c.aggregato(n.indice);
     case TipoNodo::Se: return valuta(*n.figli[vero(valuta(*n.figli[0], c)) ? 1 : 2], c);
     case TipoNodo::Unario: {
         const QVariant v = valuta(*n.figli[0], c);
@@ -363,6 +375,13 @@ bool usaTotalePagine(const Nodo& n) {
     return false;
 }
 
+bool usaPagina(const Nodo& n) {
+    if (n.tipo == TipoNodo::Pagina || n.tipo == TipoNodo::TotalePagine) return true;
+    for (const auto& f : n.figli)
+        if (usaPagina(*f)) return true;
+    return false;
+}
+
 void datasetUsati(const Nodo& n, std::vector<int>& indici) {
     if (n.tipo == TipoNodo::Campo && n.indice >= 0) indici.push_back(n.indice);
     for (const auto& f : n.figli) datasetUsati(*f, indici);
@@ -376,12 +395,39 @@ bool vero(const QVariant& v) {
     return !formattaValore(v, {}).isEmpty();
 }
 
-QVariant somma(const QVariant& a, const QVariant& b) {
-    if (b.isNull()) return a;
-    Decimal x, y;
-    if (!numero(b, y)) throw EKvaError(QStringLiteral("SUM di un valore non numerico"));
-    if (a.isNull() || !numero(a, x)) return QVariant::fromValue(y);
-    return QVariant::fromValue(x + y);
+void accumula(Aggregazione funzione, Accumulo& a, const QVariant& v) {
+    if (v.isNull()) return;
+    ++a.conteggio;
+    switch (funzione) {
+    case Aggregazione::Conteggio: return;
+    case Aggregazione::Somma:
+    case Aggregazione::Media: {
+        Decimal x, y;
+        if (!numero(v, y))
+            throw EKvaError(QStringLiteral("%1 di un valore non numerico")
+                                .arg(funzione == Aggregazione::Somma ? QStringLiteral("SUM") : QStringLiteral("AVG")));
+        a.valore = a.valore.isNull() || !numero(a.valore, x) ? QVariant::fromValue(y) : QVariant::fromValue(x + y);
+        return;
+    }
+    case Aggregazione::Minimo:
+    case Aggregazione::Massimo: {
+        if (a.valore.isNull()) {
+            a.valore = v;
+            return;
+        }
+        const int c = formati::confronta(v, a.valore);
+        if (funzione == Aggregazione::Minimo ? c < 0 : c > 0) a.valore = v;
+        return;
+    }
+    }
+}
+
+QVariant risultato(Aggregazione funzione, const Accumulo& a) {
+    if (funzione == Aggregazione::Conteggio) return a.conteggio;
+    if (funzione != Aggregazione::Media || a.valore.isNull()) return a.valore;
+    Decimal somma;
+    numero(a.valore, somma);
+    return QVariant::fromValue(somma.divide(Decimal(static_cast<long long>(a.conteggio)), 10).normalized());
 }
 
 TestoCompilato::TestoCompilato(const QString& testo) {
@@ -431,6 +477,12 @@ TestoCompilato::TestoCompilato(const QString& testo) {
 bool TestoCompilato::usaTotalePagine() const {
     for (const Segmento& s : segmenti_)
         if (s.espressione && espressionireport::usaTotalePagine(*s.espressione)) return true;
+    return false;
+}
+
+bool TestoCompilato::usaPagina() const {
+    for (const Segmento& s : segmenti_)
+        if (s.espressione && espressionireport::usaPagina(*s.espressione)) return true;
     return false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/report/ModelloReport.h"
+#include "core/report/TestoReport.h"
 #include <QHash>
 #include <QImage>
 #include <QLineF>
@@ -42,6 +43,7 @@ struct Elemento {
     const modelloreport::Oggetto* oggetto = nullptr;   // style; the template outlives the sheets
     QImage immagine;
     std::shared_ptr<const GeometriaCodice> codice;
+    std::shared_ptr<const testoreport::TestoDisposto> disposto;   // texts that grow: their lines
 };
 
 struct PaginaPreparata {

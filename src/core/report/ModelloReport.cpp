@@ -27,11 +27,12 @@ struct NomeBanda {
     TipoBanda tipo;
     const char* nome;
 };
-constexpr std::array<NomeBanda, 8> NomiBande{{{TipoBanda::Titolo, "title"},
+constexpr std::array<NomeBanda, 9> NomiBande{{{TipoBanda::Titolo, "title"},
                                               {TipoBanda::IntestazionePagina, "pageHeader"},
                                               {TipoBanda::IntestazioneGruppo, "groupHeader"},
                                               {TipoBanda::DatiMaster, "masterData"},
                                               {TipoBanda::DatiDettaglio, "detailData"},
+                                              {TipoBanda::PiedeDati, "footer"},
                                               {TipoBanda::PiedeGruppo, "groupFooter"},
                                               {TipoBanda::PiedePagina, "pageFooter"},
                                               {TipoBanda::Riepilogo, "summary"}}};
@@ -182,6 +183,7 @@ private:
         p.margineDestro = a.numero("marginRight", 10);
         p.margineBasso = a.numero("marginBottom", 10);
         p.visibile = a.booleano("visible", true);
+        p.colonne = leggiColonne(a);
         while (elementoFiglio()) {
             if (xml_.name() != u"band") elementoSconosciuto();
             p.bande.push_back(leggiBanda());
@@ -208,8 +210,25 @@ private:
         b.campoDettaglio = a.testo("detailField").trimmed();
         b.condizione = a.testo("condition");
         b.visibile = a.booleano("visible", true);
+        b.colonne = leggiColonne(a);
+        b.interaLarghezza = a.booleano("spanColumns", false);
+        b.nuovaPagina = a.booleano("newPage", false);
+        b.azzeraNumeroPagina = a.booleano("resetPageNumber", false);
+        b.ripetiSuNuovaPagina = a.booleano("repeatOnNewPage", false);
         while (elementoFiglio()) b.oggetti.push_back(leggiOggetto());
         return b;
+    }
+
+    static Colonne leggiColonne(const Attributi& a) {
+        Colonne c;
+        const double numero = a.numero("columns", 1);
+        if (numero < 1 || numero > 20 || numero != std::floor(numero))
+            a.errore(QStringLiteral("numero di colonne \"%1\" non valido (da 1 a 20)").arg(a.testo("columns")));
+        c.numero = int(numero);
+        c.larghezza = a.numero("columnWidth", 0);
+        c.spaziatura = a.numero("columnGap", 0);
+        if (c.larghezza < 0 || c.spaziatura < 0) a.errore(QStringLiteral("larghezza o spaziatura delle colonne negativa"));
+        return c;
     }
 
     Oggetto leggiOggetto() {
@@ -224,6 +243,7 @@ private:
         const Attributi a(xml_);
         o.nome = a.testo("name");
         o.visibile = a.booleano("visible", true);
+        o.sposta = a.booleano("shift", true);
         o.x = a.numero("x", 0);
         o.y = a.numero("y", 0);
         o.w = a.numero("w", 0);
@@ -244,6 +264,8 @@ private:
         o.sfondo = a.colore("background", QColor());
         o.bordo = a.booleano("border", false);
         o.aCapo = a.booleano("wrap", true);
+        o.cresce = a.booleano("stretch", false);
+        o.html = a.booleano("html", false);
         o.formato = a.testo("format");
         o.spessore = a.numero("width", o.spessore);
         o.riempimento = a.colore("fill", QColor());
@@ -314,6 +336,7 @@ private:
         attrNumero("marginRight", p.margineDestro, 10);
         attrNumero("marginBottom", p.margineBasso, 10);
         attrBool("visible", p.visibile, true);
+        scriviColonne(p.colonne);
         for (const Banda& b : p.bande) scriviBanda(b);
         xml_.writeEndElement();
     }
@@ -328,8 +351,20 @@ private:
         attrSe("detailField", b.campoDettaglio);
         attrSe("condition", b.condizione);
         attrBool("visible", b.visibile, true);
+        scriviColonne(b.colonne);
+        attrBool("spanColumns", b.interaLarghezza, false);
+        attrBool("newPage", b.nuovaPagina, false);
+        attrBool("resetPageNumber", b.azzeraNumeroPagina, false);
+        attrBool("repeatOnNewPage", b.ripetiSuNuovaPagina, false);
         for (const Oggetto& o : b.oggetti) scriviOggetto(o);
         xml_.writeEndElement();
+    }
+
+    void scriviColonne(const Colonne& c) {
+        if (c.numero == 1) return;
+        attr("columns", QString::number(c.numero));
+        attrNumero("columnWidth", c.larghezza, 0);
+        attrNumero("columnGap", c.spaziatura, 0);
     }
 
     void scriviOggetto(const Oggetto& o) {
@@ -337,6 +372,7 @@ private:
         xml_.writeStartElement(QLatin1String(NomiOggetti[size_t(o.tipo)].elemento));
         attrSe("name", o.nome);
         attrBool("visible", o.visibile, true);
+        attrBool("shift", o.sposta, true);
         if (o.tipo == TipoOggetto::Linea) {
             attr("x1", numero(o.x1));
             attr("y1", numero(o.y1));
@@ -383,6 +419,8 @@ private:
         attrColore("background", o.sfondo, QColor());
         attrBool("border", o.bordo, false);
         attrBool("wrap", o.aCapo, true);
+        attrBool("stretch", o.cresce, false);
+        attrBool("html", o.html, false);
         attrSe("format", o.formato);
     }
 

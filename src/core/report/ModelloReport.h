@@ -9,7 +9,7 @@
 namespace modelloreport {
 
 enum class TipoBanda { Titolo, IntestazionePagina, IntestazioneGruppo, DatiMaster, DatiDettaglio,
-                       PiedeGruppo, PiedePagina, Riepilogo };
+                       PiedeGruppo, PiedePagina, Riepilogo, PiedeDati };
 enum class TipoOggetto { Testo, Linea, Rettangolo, Immagine, CodiceABarre };
 enum class Allineamento { Sinistra, Centro, Destra };
 enum class AllineamentoVerticale { Alto, Centro, Basso };
@@ -18,6 +18,7 @@ struct Oggetto {
     TipoOggetto tipo = TipoOggetto::Testo;
     QString nome;
     bool visibile = true;
+    bool sposta = true;                        // moves down when a text above it grows
     double x = 0, y = 0, w = 0, h = 0;        // text, rect, picture, barcode
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;    // line
     // Text.
@@ -30,6 +31,8 @@ struct Oggetto {
     QColor sfondo;                             // invalid = transparent
     bool bordo = false;
     bool aCapo = true;
+    bool cresce = false;                       // the box grows to its whole text
+    bool html = false;                         // the text is rich text (HTML)
     QString formato;
     QString testo;                             // content, barcode data
     // Line and rect.
@@ -43,12 +46,25 @@ struct Oggetto {
     bool mostraTesto = true;
 };
 
+// Columns of a page or a data band: rows fill a column down, then the next.
+struct Colonne {
+    int numero = 1;
+    double larghezza = 0;   // mm; 0 shares the printable width out
+    double spaziatura = 0;  // mm between two columns
+    bool operator==(const Colonne&) const = default;
+};
+
 struct Banda {
     TipoBanda tipo = TipoBanda::DatiMaster;
     QString nome;
     double altezza = 0;
     QString dataset, campoMaster, campoDettaglio, condizione;
     bool visibile = true;
+    Colonne colonne;                  // data bands
+    bool interaLarghezza = false;     // spans every column of the page
+    bool nuovaPagina = false;         // group header: each group starts a sheet
+    bool azzeraNumeroPagina = false;  // group header: pages counted per group
+    bool ripetiSuNuovaPagina = false; // group header: repeated on each sheet of its group
     std::vector<Oggetto> oggetti;
 };
 
@@ -59,6 +75,7 @@ struct Pagina {
     bool orizzontale = false;
     double margineSinistro = 10, margineAlto = 10, margineDestro = 10, margineBasso = 10;
     bool visibile = true;
+    Colonne colonne;
     std::vector<Banda> bande;
 
     double larghezzaFoglio() const { return orizzontale ? altezza : larghezza; }
