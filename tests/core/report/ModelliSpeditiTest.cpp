@@ -118,7 +118,7 @@ void visita(const Nodo& n, Genere g, Fabbisogno& f) {
     switch (n.tipo) {
     case TipoNodo::Campo: f.campo(n.nome, n.campo, g); return;
     case TipoNodo::Variabile: Fabbisogno::aggiungi(f.variabili, n.nome, g); return;
-    case TipoNodo::Somma: figli(Genere::Numero); return;
+    case TipoNodo::Aggregato: figli(Genere::Numero); return;
     case TipoNodo::Unario: figli(n.operatore == u"NOT" ? Genere::Vero : Genere::Numero); return;
     case TipoNodo::Se:
         visita(*n.figli[0], Genere::Vero, f);
