@@ -11,6 +11,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <algorithm>
 
 namespace kvareport {
 
@@ -106,38 +107,64 @@ void KvaReport::ScalaAMillimetri(QPainter& painter) {
     painter.scale(d->logicalDpiX() / 25.4, d->logicalDpiY() / 25.4);
 }
 
-void KvaReport::stampaSu(QPagedPaintDevice& dispositivo) {
-    Prepara();
+std::vector<int> KvaReport::fogliDaStampare(int da, int a, int copie, bool fascicola) const {
+    const int totale = PaginePreparate();
+    if (totale == 0) return {};
+    const int primo = std::max(da, 1);
+    const int ultimo = a <= 0 ? totale : std::min(a, totale);
+    if (primo > ultimo)
+        throw EKvaError(QStringLiteral("Intervallo di pagine non valido: dalla %1 alla %2, il report ha %3 pagine")
+                            .arg(da)
+                            .arg(a <= 0 ? totale : a)
+                            .arg(totale));
+    std::vector<int> fogli;
+    if (fascicola) {
+        for (int copia = 0; copia < copie; ++copia)
+            for (int foglio = primo - 1; foglio < ultimo; ++foglio) fogli.push_back(foglio);
+    } else {
+        for (int foglio = primo - 1; foglio < ultimo; ++foglio) fogli.insert(fogli.end(), size_t(copie), foglio);
+    }
+    return fogli;
+}
+
+void KvaReport::stampaSu(QPagedPaintDevice& dispositivo, const std::vector<int>& fogli) {
     const auto& pagine = documento_->pagine;
-    if (pagine.empty()) return;
-    dispositivo.setPageLayout(kvareport::layoutFoglio(pagine.front().dimensione));
+    dispositivo.setPageLayout(kvareport::layoutFoglio(pagine[size_t(fogli.front())].dimensione));
     QPainter painter;
     if (!painter.begin(&dispositivo)) throw EKvaError(QStringLiteral("Impossibile avviare la stampa del report"));
-    for (size_t i = 0; i < pagine.size(); ++i) {
+    for (size_t i = 0; i < fogli.size(); ++i) {
+        const impaginazione::PaginaPreparata& pagina = pagine[size_t(fogli[i])];
         if (i > 0) {
-            if (pagine[i].dimensione != pagine[i - 1].dimensione)
-                dispositivo.setPageLayout(kvareport::layoutFoglio(pagine[i].dimensione));
+            if (pagina.dimensione != pagine[size_t(fogli[i - 1])].dimensione)
+                dispositivo.setPageLayout(kvareport::layoutFoglio(pagina.dimensione));
             dispositivo.newPage();
         }
         painter.save();
         ScalaAMillimetri(painter);
-        disegnoreport::disegnaPagina(painter, pagine[i]);
+        disegnoreport::disegnaPagina(painter, pagina);
         painter.restore();
     }
     painter.end();
 }
 
-void KvaReport::Stampa(QPrinter& stampante) {
+void KvaReport::Stampa(QPrinter& stampante, int da, int a) {
+    Prepara();
+    const int copie = stampante.supportsMultipleCopies() ? 1 : std::max(stampante.copyCount(), 1);
+    const std::vector<int> fogli = fogliDaStampare(da, a, copie, stampante.collateCopies());
+    if (fogli.empty()) return;
     stampante.setFullPage(true);
     if (!nome_.isEmpty()) stampante.setDocName(nome_);
-    stampaSu(stampante);
+    stampaSu(stampante, fogli);
 }
 
-void KvaReport::EsportaPdf(const QString& file) {
+void KvaReport::EsportaPdf(const QString& file, int da, int a) {
+    Prepara();
+    const std::vector<int> fogli = fogliDaStampare(da, a);
+    if (fogli.empty()) return;
     QPdfWriter pdf(file);
     pdf.setTitle(nome_);
     pdf.setCreator(QStringLiteral("Kanvatra"));
-    stampaSu(pdf);
+    stampaSu(pdf, fogli);
 }
 
 void KvaReport::EsportaXlsx(const QString& file) {

@@ -53,8 +53,14 @@ public:
     void DisegnaPagina(QPainter& painter, int indice) const;
     // The prepared sheets themselves (items in mm with their final text).
     const std::vector<impaginazione::PaginaPreparata>& PagineDelDocumento() const;
-    void Stampa(QPrinter& stampante);
-    void EsportaPdf(const QString& file);
+    // Sheets `da` to `a` of the document, counted from 1: `da` <= 0 is the
+    // first, `a` <= 0 the last, and ends past the document stop at it. A range
+    // with no sheet in it raises EKvaError before anything is written; a
+    // document without sheets prints nothing. A printer that cannot make
+    // copies itself (QPrinter::supportsMultipleCopies) gets the sheets once
+    // per copy (QPrinter::copyCount), collated as the printer says.
+    void Stampa(QPrinter& stampante, int da = 0, int a = 0);
+    void EsportaPdf(const QString& file, int da = 0, int a = 0);
     void EsportaXlsx(const QString& file);       // rows of the first masterData band's dataset
     // The "default" printer; with none, a PDF in the temporary folder named
     // after the report: returns that file's path (empty when printed).
@@ -67,7 +73,9 @@ public:
     static QString NomeFileSicuro(const QString& nome);
 
 private:
-    void stampaSu(QPagedPaintDevice& dispositivo);
+    // The indices of the prepared sheets to draw, in order (see Stampa).
+    std::vector<int> fogliDaStampare(int da, int a, int copie = 1, bool fascicola = true) const;
+    void stampaSu(QPagedPaintDevice& dispositivo, const std::vector<int>& fogli);
 
     std::shared_ptr<const modelloreport::Modello> modello_;
     QString nome_;

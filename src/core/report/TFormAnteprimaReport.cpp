@@ -4,6 +4,7 @@
 #include "core/report/KvaReport.h"
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -262,29 +264,94 @@ void TFormAnteprimaReport::aggiornaNavigazione() {
 
 void TFormAnteprimaReport::Stampa() {
     // Tests (and any scripted run) choose the printer through the seam: the
-    // answer is a PDF file that stands for the printer, empty for "Annulla".
+    // answer is a PDF file that stands for the printer, empty for "Annulla",
+    // or a map with that "file" and the dialog's "da", "a" (pages from 1) and
+    // "copie".
     RichiestaDialogo richiesta;
     richiesta.genere = QStringLiteral("stampa");
     richiesta.titolo = report_.Nome();
     QPrinter stampante(QPrinter::HighResolution);
     stampante.setDocName(report_.Nome());
+    int da = 0, a = 0;
     if (const auto risposta = risposte().rispondi(richiesta, QString())) {
-        const QString pdf = risposta->toString();
+        const QVariantMap scelta = risposta->typeId() == QMetaType::QVariantMap
+                                       ? risposta->toMap()
+                                       : QVariantMap{{QStringLiteral("file"), risposta->toString()}};
+        const QString pdf = scelta.value(QStringLiteral("file")).toString();
         if (pdf.isEmpty()) return;
         stampante.setOutputFormat(QPrinter::PdfFormat);
         stampante.setOutputFileName(pdf);
+        stampante.setCopyCount(scelta.value(QStringLiteral("copie"), 1).toInt());
+        da = scelta.value(QStringLiteral("da")).toInt();
+        a = scelta.value(QStringLiteral("a")).toInt();
     } else {
+        const int totale = std::max(report_.PaginePreparate(), 1);
         QPrintDialog dialogo(&stampante, this);
-        dialogo.setOption(QAbstractPrintDialog::PrintPageRange, false);
+        dialogo.setOption(QAbstractPrintDialog::PrintPageRange);
+        dialogo.setOption(QAbstractPrintDialog::PrintCurrentPage);
+        dialogo.setMinMax(1, totale);
+        stampante.setFromTo(1, totale);
         if (dialogo.exec() != QDialog::Accepted) return;
+        if (stampante.printRange() == QPrinter::PageRange) {
+            da = stampante.fromPage();
+            a = stampante.toPage();
+        } else if (stampante.printRange() == QPrinter::CurrentPage) {
+            da = a = paginaCorrente_ + 1;
+        }
     }
-    report_.Stampa(stampante);
+    report_.Stampa(stampante, da, a);
 }
 
 void TFormAnteprimaReport::EsportaPdf() {
     const QString file = ChiediFileSalva(QStringLiteral("Esporta PDF"), QStringLiteral("PDF (*.pdf)"));
     if (file.isEmpty()) return;
-    report_.EsportaPdf(esportazione::conEstensione(file, QStringLiteral("pdf")));
+    int da = 1, a = report_.PaginePreparate();
+    if (a > 1 && !chiediPagine(QStringLiteral("Esporta PDF"), da, a)) return;
+    report_.EsportaPdf(esportazione::conEstensione(file, QStringLiteral("pdf")), da, a);
+}
+
+bool TFormAnteprimaReport::chiediPagine(const QString& titolo, int& da, int& a) {
+    RichiestaDialogo richiesta;
+    richiesta.genere = QStringLiteral("pagine");
+    richiesta.titolo = titolo;
+    richiesta.valori = {{QStringLiteral("da"), da}, {QStringLiteral("a"), a}};
+    if (const auto risposta = risposte().rispondi(richiesta, richiesta.valori)) {
+        if (risposta->typeId() != QMetaType::QVariantMap) return false;
+        const QVariantMap scelta = risposta->toMap();
+        da = scelta.value(QStringLiteral("da"), da).toInt();
+        a = scelta.value(QStringLiteral("a"), a).toInt();
+        return true;
+    }
+    QDialog dialogo(this);
+    dialogo.setObjectName(QStringLiteral("FormPagine"));
+    dialogo.setWindowTitle(titolo);
+    auto* editDa = new QSpinBox(&dialogo);
+    editDa->setObjectName(QStringLiteral("editDa"));
+    editDa->setRange(1, a);
+    editDa->setValue(da);
+    auto* editA = new QSpinBox(&dialogo);
+    editA->setObjectName(QStringLiteral("editA"));
+    editA->setRange(1, a);
+    editA->setValue(a);
+    // The two ends never cross.
+    connect(editDa, &QSpinBox::valueChanged, editA, [editA](int v) { editA->setValue(std::max(editA->value(), v)); });
+    connect(editA, &QSpinBox::valueChanged, editDa, [editDa](int v) { editDa->setValue(std::min(editDa->value(), v)); });
+    auto* pulsanti = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialogo);
+    pulsanti->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annulla"));
+    connect(pulsanti, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
+    connect(pulsanti, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
+    auto* righe = new QHBoxLayout;
+    righe->addWidget(new QLabel(QStringLiteral("Pagine dalla"), &dialogo));
+    righe->addWidget(editDa);
+    righe->addWidget(new QLabel(QStringLiteral("alla"), &dialogo));
+    righe->addWidget(editA);
+    auto* colonna = new QVBoxLayout(&dialogo);
+    colonna->addLayout(righe);
+    colonna->addWidget(pulsanti);
+    if (dialogo.exec() != QDialog::Accepted) return false;
+    da = editDa->value();
+    a = editA->value();
+    return true;
 }
 
 void TFormAnteprimaReport::EsportaExcel() {

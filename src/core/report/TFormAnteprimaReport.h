@@ -82,12 +82,18 @@ public:
     int PaginaCorrente() const { return paginaCorrente_; }   // from 0
     void VaiAPagina(int indice);
 
-    // The buttons' work, also callable directly.
+    // The buttons' work, also callable directly. Stampa offers the printer
+    // dialog with the pages (all, a range, the current one) and the copies;
+    // EsportaPdf asks the file, then, for more than one page, which pages.
     void Stampa();
     void EsportaPdf();
     void EsportaExcel();
 
 private:
+    // The pages from `da` to `a` (the whole document when asked): seam
+    // request "pagine", valori "da" and "a", answered by a map with them;
+    // false for "Annulla".
+    bool chiediPagine(const QString& titolo, int& da, int& a);
     QHBoxLayout* creaComandi();
     void zoomScelto(int voce);
     void aggiornaNavigazione();

@@ -2,6 +2,7 @@
 #include "core/grid/RigheProva.h"
 #include "core/report/KvaReport.h"
 #include "core/report/TFormAnteprimaReport.h"
+#include "db/Errors.h"
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -67,6 +69,22 @@ T* componente(QWidget& finestra, const char* nome) {
     EXPECT_NE(c, nullptr) << nome;
     return c;
 }
+
+// The footers ("Pagina n di m") of the sheets of a PDF, in order, joined by " | ".
+std::string piediPdf(const QString& pdf) {
+    static const QRegularExpression piede(QStringLiteral("Pagina \\d+ di \\d+"));
+    QStringList fogli = testoPdf(pdf).split(u'\f');
+    fogli.removeLast();   // pdftotext ends every sheet with a form feed
+    QStringList piedi;
+    for (const QString& foglio : fogli) piedi << piede.match(foglio).captured();
+    return piedi.join(QStringLiteral(" | ")).toStdString();
+}
+
+}  // namespace anteprima_prova
+
+using anteprima_prova::piediPdf;
+
+namespace anteprima_prova {
 
 }  // namespace anteprima_prova
 
@@ -130,9 +148,9 @@ TEST_F(AnteprimaReport, LaFinestraEsportaEStampa) {
 
     risposte().push(cartella.filePath("elenco"));
     anteprima_prova::componente<QPushButton>(finestra, "btnEsportaPdf")->click();
-    ASSERT_EQ(risposte().richieste().size(), 1);
-    EXPECT_EQ(risposte().richieste().last().genere, "file_salva");
-    EXPECT_EQ(risposte().richieste().last().titolo, "Esporta PDF");
+    ASSERT_EQ(risposte().richieste().size(), 2);   // the file, then the pages (none queued: all)
+    EXPECT_EQ(risposte().richieste().first().genere, "file_salva");
+    EXPECT_EQ(risposte().richieste().first().titolo, "Esporta PDF");
     ASSERT_TRUE(QFile::exists(cartella.filePath("elenco.pdf")));
     EXPECT_TRUE(testoPdf(cartella.filePath("elenco.pdf")).contains("Articolo 80"));
 
@@ -160,6 +178,82 @@ TEST_F(AnteprimaReport, LaFinestraEsportaEStampa) {
     }
     EXPECT_EQ(file(), prima);
     EXPECT_TRUE(finestra.isVisible());
+}
+
+TEST_F(AnteprimaReport, StampaLePagineELeCopieScelte) {
+    // 43 rows a sheet: 200 rows are five sheets, 10 rows one. A PDF stands for
+    // a printer that cannot make copies itself.
+    struct Caso { int righe; QVariantMap scelta; const char* fogli; };
+    const Caso casi[] = {
+        {200, {{"da", 2}, {"a", 3}}, "Pagina 2 di 5 | Pagina 3 di 5"},
+        {10, {{"copie", 2}}, "Pagina 1 di 1 | Pagina 1 di 1"},
+        {200, {{"da", 2}, {"a", 3}, {"copie", 2}}, "Pagina 2 di 5 | Pagina 3 di 5 | Pagina 2 di 5 | Pagina 3 di 5"},
+        {200, {{"da", 4}, {"a", 9}}, "Pagina 4 di 5 | Pagina 5 di 5"},
+        {200, {{"da", 5}}, "Pagina 5 di 5"},
+    };
+    for (size_t i = 0; i < std::size(casi); ++i) {
+        const Caso& c = casi[i];
+        righe = anteprima_prova::righeElenco(c.righe);
+        TFormAnteprimaReport finestra(report);
+        const QString pdf = cartella.filePath(QStringLiteral("stampa%1.pdf").arg(i));
+        QVariantMap risposta = c.scelta;
+        risposta.insert("file", pdf);
+        risposte().push(risposta);
+        anteprima_prova::componente<QPushButton>(finestra, "btnStampa")->click();
+        EXPECT_EQ(risposte().richieste().last().genere, "stampa");
+        EXPECT_EQ(piediPdf(pdf), c.fogli) << "caso " << i;
+    }
+}
+
+TEST_F(AnteprimaReport, EsportaPdfLePagineScelte) {
+    righe = anteprima_prova::righeElenco(200);
+    TFormAnteprimaReport finestra(report);
+    auto* esporta = anteprima_prova::componente<QPushButton>(finestra, "btnEsportaPdf");
+    risposte().push(cartella.filePath("intervallo"));
+    risposte().push(QVariantMap{{"da", 2}, {"a", 3}});
+    esporta->click();
+    ASSERT_EQ(risposte().richieste().size(), 2);
+    const RichiestaDialogo& pagine = risposte().richieste().last();
+    EXPECT_EQ(pagine.genere, "pagine");
+    EXPECT_EQ(pagine.titolo, "Esporta PDF");
+    EXPECT_EQ(pagine.valori, (QVariantMap{{"da", 1}, {"a", 5}}));
+    EXPECT_EQ(piediPdf(cartella.filePath("intervallo.pdf")), "Pagina 2 di 5 | Pagina 3 di 5");
+
+    // "Annulla" on the pages writes nothing.
+    risposte().push(cartella.filePath("annullato"));
+    risposte().push(QVariant());
+    esporta->click();
+    EXPECT_FALSE(QFile::exists(cartella.filePath("annullato.pdf")));
+}
+
+TEST_F(AnteprimaReport, EsportaPdfDiUnIntervalloDiPagine) {
+    righe = anteprima_prova::righeElenco(200);
+    // Pages counted from 1; 0 is the first or the last; the ends are clamped.
+    struct Caso { int da; int a; const char* fogli; };
+    const Caso casi[] = {
+        {2, 3, "Pagina 2 di 5 | Pagina 3 di 5"},
+        {0, 0, "Pagina 1 di 5 | Pagina 2 di 5 | Pagina 3 di 5 | Pagina 4 di 5 | Pagina 5 di 5"},
+        {5, 5, "Pagina 5 di 5"},
+        {-1, 1, "Pagina 1 di 5"},
+        {4, 99, "Pagina 4 di 5 | Pagina 5 di 5"},
+        {4, 0, "Pagina 4 di 5 | Pagina 5 di 5"},
+    };
+    for (const Caso& c : casi) {
+        const QString pdf = cartella.filePath(QStringLiteral("pagine_%1_%2.pdf").arg(c.da).arg(c.a));
+        report.EsportaPdf(pdf, c.da, c.a);
+        EXPECT_EQ(piediPdf(pdf), c.fogli) << c.da << "-" << c.a;
+    }
+    // A range with no page in it is refused before anything is written.
+    for (auto [da, a] : {std::pair{6, 8}, {3, 2}}) {
+        const QString pdf = cartella.filePath(QStringLiteral("vuoto_%1_%2.pdf").arg(da).arg(a));
+        try {
+            report.EsportaPdf(pdf, da, a);
+            ADD_FAILURE() << da << "-" << a;
+        } catch (const EKvaError& e) {
+            EXPECT_EQ(e.messaggio(), QStringLiteral("Intervallo di pagine non valido: dalla %1 alla %2, il report ha 5 pagine").arg(da).arg(a));
+        }
+        EXPECT_FALSE(QFile::exists(pdf));
+    }
 }
 
 TEST_F(AnteprimaReport, LoZoomAdattaLaPagina) {
