@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QTemporaryFile>
 #include <QTextDocument>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -247,19 +248,57 @@ TipoDato tipoColonna(const RowSet& rs, int c) {
     return TipoDato::Testo;
 }
 
-TabellaEsportazione tabellaDaRowSet(const RowSet& righe) {
+namespace {
+
+TabellaEsportazione tabellaConFormati(const RowSet& righe, const std::vector<FormatoColonna>& formati) {
     TabellaEsportazione t;
     for (int c = 0; c < righe.columnCount(); ++c)
-        t.colonne.push_back({righe.columnName(c), tipoColonna(righe, c), {}, -1});
+        t.colonne.push_back({righe.columnName(c), tipoColonna(righe, c), formati::mascheraNumero(formati[size_t(c)]), -1});
     for (int r = 0; r < righe.rowCount(); ++r) {
         std::vector<QVariant> valori;
         std::vector<QString> testi;
         for (int c = 0; c < righe.columnCount(); ++c) {
             valori.push_back(righe.value(r, c));
-            testi.push_back(formati::formatta(valori.back(), t.colonne[size_t(c)].tipo));
+            testi.push_back(formati::formatta(valori.back(), t.colonne[size_t(c)].tipo, formati[size_t(c)]));
         }
         t.valori.push_back(std::move(valori));
         t.testi.push_back(std::move(testi));
+    }
+    return t;
+}
+
+// The most decimals the values of a column have; -1 when none is a number.
+int decimaliDeiValori(const RowSet& righe, int colonna) {
+    int decimali = -1;
+    for (int r = 0; r < righe.rowCount(); ++r)
+        if (Decimal d; formati::comeDecimal(righe.value(r, colonna), d)) decimali = std::max(decimali, d.scale());
+    return decimali;
+}
+
+// Pixels that show `caratteri` characters in a spreadsheet's default font,
+// margins included; a very long text does not make a column wider than 80.
+int larghezzaPerCaratteri(qsizetype caratteri) { return int(std::min<qsizetype>(caratteri, 80)) * 7 + 12; }
+
+}  // namespace
+
+TabellaEsportazione tabellaDaRowSet(const RowSet& righe) {
+    return tabellaConFormati(righe, std::vector<FormatoColonna>(size_t(righe.columnCount())));
+}
+
+TabellaEsportazione tabellaDaRowSet(const RowSet& righe, const QHash<QString, FormatoColonna>& formati) {
+    std::vector<FormatoColonna> formatiColonne;
+    for (int c = 0; c < righe.columnCount(); ++c) {
+        const QString nome = righe.columnName(c).toLower();
+        FormatoColonna f;
+        if (formati.contains(nome)) f = formati.value(nome);
+        else if (tipoColonna(righe, c) == TipoDato::Decimale) f.decimali = decimaliDeiValori(righe, c);
+        formatiColonne.push_back(f);
+    }
+    TabellaEsportazione t = tabellaConFormati(righe, formatiColonne);
+    for (size_t c = 0; c < t.colonne.size(); ++c) {
+        qsizetype caratteri = t.colonne[c].intestazione.size();
+        for (const auto& riga : t.testi) caratteri = std::max(caratteri, riga[c].size());
+        t.colonne[c].larghezza = larghezzaPerCaratteri(caratteri);
     }
     return t;
 }

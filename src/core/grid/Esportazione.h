@@ -1,5 +1,6 @@
 #pragma once
 #include "core/grid/Formati.h"
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -68,6 +69,12 @@ TipoDato tipoColonna(const RowSet& righe, int colonna);
 // A row set as a table to export: every column under its own name, every
 // row with its values and their default texts (formati::formatta).
 TabellaEsportazione tabellaDaRowSet(const RowSet& righe);
+// The same with each column in its display format, as a grid shows it: the
+// format `formati` gives it by column name (letter case ignored), else, for
+// a decimal column, as many fixed decimals as its values have at most (a
+// numeric(12,2) column "#,##0.00"). The texts follow the formats, and each
+// column is as wide as its longest text or caption.
+TabellaEsportazione tabellaDaRowSet(const RowSet& righe, const QHash<QString, FormatoColonna>& formati);
 
 // Prints the table: `titolo` centred in the page header (Tahoma 16 bold),
 // "  Kanvatra2006" at the left of the page footer and the print date and

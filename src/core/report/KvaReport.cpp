@@ -2,6 +2,7 @@
 #include "core/grid/Esportazione.h"
 #include "core/grid/Formati.h"
 #include "core/report/DisegnoReport.h"
+#include "core/report/EspressioniReport.h"
 #include "db/Errors.h"
 #include "db/RowSet.h"
 #include <QDir>
@@ -32,6 +33,36 @@ QPageLayout layoutFoglio(const QSizeF& mm) {
     const QSizeF verticale = orizzontale ? mm.transposed() : mm;
     return QPageLayout(QPageSize(verticale, QPageSize::Millimeter), orizzontale ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+// A template's display format ("currency", a number mask or a date mask) as
+// a grid column's format.
+FormatoColonna formatoColonna(const QString& formato) {
+    FormatoColonna f;
+    if (formato.compare(u"currency", Qt::CaseInsensitive) == 0) f.valuta = true;
+    else if (formato.contains(u'0') || formato.contains(u'#')) f.maschera = formato;
+    else f.formatoData = formato;
+    return f;
+}
+
+// The display formats a data band gives the fields of its dataset: the format
+// of each text object whose only expression is one of those fields.
+QHash<QString, FormatoColonna> formatiDeiCampi(const Banda& banda) {
+    QHash<QString, FormatoColonna> formati;
+    for (const Oggetto& o : banda.oggetti) {
+        if (o.tipo != TipoOggetto::Testo || o.formato.isEmpty()) continue;
+        espressionireport::TestoCompilato testo;
+        try {
+            testo = espressionireport::TestoCompilato(o.testo);
+        } catch (const EKvaError&) {
+            continue;   // the data export does not need that text; the print names the error
+        }
+        const std::vector<const espressionireport::Nodo*> alberi = testo.alberi();
+        if (alberi.size() == 1 && alberi[0]->tipo == espressionireport::TipoNodo::Campo &&
+            alberi[0]->nome.compare(banda.dataset, Qt::CaseInsensitive) == 0)
+            formati.insert(alberi[0]->campo.toLower(), formatoColonna(o.formato));
+    }
+    return formati;
 }
 
 }  // namespace kvareport
@@ -168,15 +199,14 @@ void KvaReport::EsportaPdf(const QString& file, int da, int a) {
 }
 
 void KvaReport::EsportaXlsx(const QString& file) {
-    const RowSet* righe = nullptr;
+    const modelloreport::Banda* master = nullptr;
     for (const modelloreport::Pagina& p : modello_->pagine)
         for (const modelloreport::Banda& b : p.bande)
-            if (!righe && b.tipo == modelloreport::TipoBanda::DatiMaster && !b.dataset.isEmpty()) {
-                righe = alimentazione_.dataset.value(b.dataset.toLower());
-                if (!righe) throw EKvaError(QStringLiteral("Dataset sconosciuto \"%1\"").arg(b.dataset));
-            }
-    if (!righe) throw EKvaError(QStringLiteral("Il report non ha dati da esportare"));
-    esportazione::scriviXLSX(esportazione::tabellaDaRowSet(*righe), file);
+            if (!master && b.tipo == modelloreport::TipoBanda::DatiMaster && !b.dataset.isEmpty()) master = &b;
+    if (!master) throw EKvaError(QStringLiteral("Il report non ha dati da esportare"));
+    const RowSet* righe = alimentazione_.dataset.value(master->dataset.toLower());
+    if (!righe) throw EKvaError(QStringLiteral("Dataset sconosciuto \"%1\"").arg(master->dataset));
+    esportazione::scriviXLSX(esportazione::tabellaDaRowSet(*righe, kvareport::formatiDeiCampi(*master)), file);
 }
 
 QString KvaReport::NomeFileSicuro(const QString& nome) {

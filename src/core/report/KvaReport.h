@@ -61,7 +61,10 @@ public:
     // per copy (QPrinter::copyCount), collated as the printer says.
     void Stampa(QPrinter& stampante, int da = 0, int a = 0);
     void EsportaPdf(const QString& file, int da = 0, int a = 0);
-    void EsportaXlsx(const QString& file);       // rows of the first masterData band's dataset
+    // The rows of the first masterData band's dataset, each column typed and
+    // in its display format: the `format` of the band's text object that
+    // shows the field, else as a grid shows it (esportazione::tabellaDaRowSet).
+    void EsportaXlsx(const QString& file);
     // The "default" printer; with none, a PDF in the temporary folder named
     // after the report: returns that file's path (empty when printed).
     QString StampaSuPredefinita();

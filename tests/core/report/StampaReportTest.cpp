@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,6 +49,64 @@ const QString TemplateDisegnato = QStringLiteral(R"(<?xml version="1.0" encoding
   </page>
 </report>
 )");
+
+// The first sheet of a spreadsheet as a reader sees it: each cell's type
+// ("" number, "s" text, "b" boolean), value and number format, and the
+// widths of the columns.
+struct FoglioXlsx {
+    struct Cella { QString tipo, valore, formato; };
+    QMap<QString, Cella> celle;
+    QList<double> larghezze;
+};
+
+QByteArray voceXlsx(const QString& xlsx, const QString& voce) {
+    QProcess p;
+    p.start("/usr/bin/unzip", {"-p", xlsx, voce});
+    p.waitForFinished(10000);
+    return p.readAllStandardOutput();
+}
+
+FoglioXlsx leggiXlsx(const QString& xlsx) {
+    QStringList testi;
+    QXmlStreamReader condivise(voceXlsx(xlsx, "xl/sharedStrings.xml"));
+    while (!condivise.atEnd())
+        if (condivise.readNext() == QXmlStreamReader::StartElement && condivise.name() == u"t")
+            testi << condivise.readElementText();
+    // Styles: a cell's "s" is an index into cellXfs, whose numFmtId names a format.
+    QMap<QString, QString> codici{{"0", "General"}};
+    QStringList formatiStile;
+    QXmlStreamReader stili(voceXlsx(xlsx, "xl/styles.xml"));
+    bool inCellXfs = false;
+    while (!stili.atEnd()) {
+        stili.readNext();
+        if (stili.isStartElement() && stili.name() == u"numFmt")
+            codici.insert(stili.attributes().value("numFmtId").toString(), stili.attributes().value("formatCode").toString());
+        else if (stili.name() == u"cellXfs")
+            inCellXfs = stili.isStartElement();
+        else if (inCellXfs && stili.isStartElement() && stili.name() == u"xf")
+            formatiStile << stili.attributes().value("numFmtId").toString();
+    }
+    FoglioXlsx f;
+    QXmlStreamReader x(voceXlsx(xlsx, "xl/worksheets/sheet1.xml"));
+    QString ref;
+    FoglioXlsx::Cella c;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == u"col") {
+            f.larghezze << x.attributes().value("width").toDouble();
+        } else if (x.isStartElement() && x.name() == u"c") {
+            ref = x.attributes().value("r").toString();
+            const int stile = x.attributes().value("s").toInt();
+            c = {x.attributes().value("t").toString(), {}, codici.value(formatiStile.value(stile, "0"), "?")};
+        } else if (x.isStartElement() && x.name() == u"v") {
+            c.valore = x.readElementText();
+            if (c.tipo == "s") c.valore = testi.value(c.valore.toInt());
+        } else if (x.isEndElement() && x.name() == u"c") {
+            f.celle.insert(ref, c);
+        }
+    }
+    return f;
+}
 
 class StampaReportTest : public DbTest {
 protected:
@@ -234,4 +293,49 @@ TEST_F(StampaReportTest, ElencoArticoliDallaCartellaReport) {
     ASSERT_TRUE(QFile::copy(sorgente, md().GetCartellaReportLocali() + "elenco_articoli.fr3"));
     EXPECT_EQ(KvaDBUtils::GetPercorsoReport("elenco_articoli.fr3"),
               md().GetCartellaReportLocali() + "elenco_articoli.fr3");
+}
+
+TEST_F(StampaReportTest, EsportaXlsxConITipiEIFormatiDelleColonne) {
+    if (!QFile::exists("/usr/bin/unzip")) GTEST_SKIP() << "unzip non disponibile";
+    // The price shows as currency in the template; the rest as the data are.
+    report.CaricaDaTesto(R"(<?xml version="1.0" encoding="UTF-8"?>
+<report version="1">
+  <page name="Pagina1">
+    <band type="masterData" name="Master" height="6" dataset="frxDBMovimenti">
+      <text x="0" y="0" w="60" h="6">[frxDBMovimenti."descrizione"]</text>
+      <text x="60" y="0" w="30" h="6" format="currency">[frxDBMovimenti."prezzo"]</text>
+    </band>
+  </page>
+</report>
+)");
+    const RowSet movimenti = db().query(
+        "SELECT descrizione, data, importo::numeric(12,2), prezzo::numeric(12,4), quantita FROM (VALUES"
+        " ('Vite testa esagonale M6 zincata', DATE '2024-03-01', 1234.5, 0.1234, 10),"
+        " ('Dado', DATE '2024-02-28', 7, 12, 3)) t(descrizione, data, importo, prezzo, quantita)");
+    report.ImpostaDataset("frxDBMovimenti", &movimenti);
+    const QString file = pdf("movimenti.xlsx");
+    report.EsportaXlsx(file);
+
+    const FoglioXlsx f = leggiXlsx(file);
+    struct Caso { const char* cella; const char* tipo; const char* valore; QString formato; };
+    const Caso casi[] = {
+        {"A1", "s", "descrizione", "General"},
+        {"A2", "s", "Vite testa esagonale M6 zincata", "General"},
+        {"B2", "", "45352", "dd/mm/yyyy"},                 // a date, not a text
+        {"B3", "", "45350", "dd/mm/yyyy"},
+        {"C2", "", "1234.5", "#,##0.00"},                  // numeric(12,2): two decimals
+        {"C3", "", "7", "#,##0.00"},
+        {"D2", "", "0.1234", QString::fromUtf8("\"€ \"#,##0.00######;\"-€ \"#,##0.00######")},
+        {"E2", "", "10", "General"},                        // an integer as it is
+    };
+    for (const Caso& c : casi) {
+        const auto cella = f.celle.value(c.cella);
+        EXPECT_EQ(cella.tipo.toStdString(), c.tipo) << c.cella;
+        EXPECT_EQ(cella.valore.toStdString(), c.valore) << c.cella;
+        EXPECT_EQ(cella.formato.toStdString(), c.formato.toStdString()) << c.cella;
+    }
+    // Every column as wide as its data: the long description widest.
+    ASSERT_EQ(f.larghezze.size(), 5);
+    EXPECT_GT(f.larghezze[0], 2 * f.larghezze[1]);
+    EXPECT_GE(f.larghezze[1], 10);   // "01/03/2024" shows whole
 }
