@@ -47,14 +47,28 @@ const Modello modelli[] = {
      "<band type=\"groupHeader\" name=\"{banda}\" height=\"6\" condition=\"[frxDBDati.&quot;campo&quot;]\">\n"
      "  <text name=\"{oggetto}\" x=\"0\" y=\"0\" w=\"190\" h=\"5\" bold=\"1\">[frxDBDati.\"campo\"]</text>\n"
      "</band>"},
+    {"groupHeaderNewPage", "Gruppo", "Testo",
+     "<band type=\"groupHeader\" name=\"{banda}\" height=\"6\" condition=\"[frxDBDati.&quot;campo&quot;]\" "
+     "newPage=\"1\" resetPageNumber=\"1\" repeatOnNewPage=\"1\">\n"
+     "  <text name=\"{oggetto}\" x=\"0\" y=\"0\" w=\"190\" h=\"5\" bold=\"1\">[frxDBDati.\"campo\"]</text>\n"
+     "</band>"},
     {"masterData", "Master", "Testo",
      "<band type=\"masterData\" name=\"{banda}\" height=\"5\" dataset=\"frxDBDati\">\n"
+     "  <text name=\"{oggetto}\" x=\"0\" y=\"0\" w=\"60\" h=\"5\">[frxDBDati.\"campo\"]</text>\n"
+     "</band>"},
+    {"masterColumns", "Master", "Testo",
+     "<band type=\"masterData\" name=\"{banda}\" height=\"5\" dataset=\"frxDBDati\" columns=\"2\" columnGap=\"5\">\n"
      "  <text name=\"{oggetto}\" x=\"0\" y=\"0\" w=\"60\" h=\"5\">[frxDBDati.\"campo\"]</text>\n"
      "</band>"},
     {"detailData", "Dettaglio", "Testo",
      "<band type=\"detailData\" name=\"{banda}\" height=\"5\" dataset=\"frxDBDettaglio\" masterField=\"id\" "
      "detailField=\"id\">\n"
      "  <text name=\"{oggetto}\" x=\"10\" y=\"0\" w=\"60\" h=\"5\">[frxDBDettaglio.\"campo\"]</text>\n"
+     "</band>"},
+    {"footer", "PiedeDati", "Testo",
+     "<band type=\"footer\" name=\"{banda}\" height=\"6\">\n"
+     "  <text name=\"{oggetto}\" x=\"120\" y=\"0\" w=\"70\" h=\"5\" align=\"right\" format=\"#,##0.00\">"
+     "Totale [SUM([frxDBDati.\"importo\"])]</text>\n"
      "</band>"},
     {"groupFooter", "PiedeGruppo", "Testo",
      "<band type=\"groupFooter\" name=\"{banda}\" height=\"6\">\n"
@@ -72,6 +86,10 @@ const Modello modelli[] = {
      "Totale [SUM([frxDBDati.\"importo\"])]</text>\n"
      "</band>"},
     {"text", nullptr, "Testo", "<text name=\"{oggetto}\" x=\"0\" y=\"0\" w=\"50\" h=\"5\">Testo</text>"},
+    {"textStretch", nullptr, "Testo",
+     "<text name=\"{oggetto}\" x=\"0\" y=\"0\" w=\"90\" h=\"5\" stretch=\"1\">[frxDBDati.\"campo\"]</text>"},
+    {"textHtml", nullptr, "Testo",
+     "<text name=\"{oggetto}\" x=\"0\" y=\"0\" w=\"190\" h=\"5\" stretch=\"1\" html=\"1\">[frxDBDati.\"campo\"]</text>"},
     {"line", nullptr, "Linea", "<line name=\"{oggetto}\" x1=\"0\" y1=\"0\" x2=\"190\" y2=\"0\" width=\"0.2\"/>"},
     {"rect", nullptr, "Rettangolo",
      "<rect name=\"{oggetto}\" x=\"0\" y=\"0\" w=\"50\" h=\"10\" width=\"0.2\"/>"},
@@ -95,12 +113,17 @@ const QList<Frammento>& frammenti() {
         {QStringLiteral("title"), QStringLiteral("Titolo"), true},
         {QStringLiteral("pageHeader"), QStringLiteral("Intestazione pagina"), true},
         {QStringLiteral("groupHeader"), QStringLiteral("Intestazione gruppo"), true},
+        {QStringLiteral("groupHeaderNewPage"), QStringLiteral("Gruppo su nuova pagina"), true},
         {QStringLiteral("masterData"), QStringLiteral("Dati master"), true},
+        {QStringLiteral("masterColumns"), QStringLiteral("Dati in colonne"), true},
         {QStringLiteral("detailData"), QStringLiteral("Dati dettaglio"), true},
+        {QStringLiteral("footer"), QStringLiteral("Piede dati"), true},
         {QStringLiteral("groupFooter"), QStringLiteral("Piede gruppo"), true},
         {QStringLiteral("pageFooter"), QStringLiteral("Piede pagina"), true},
         {QStringLiteral("summary"), QStringLiteral("Riepilogo"), true},
         {QStringLiteral("text"), QStringLiteral("Testo"), false},
+        {QStringLiteral("textStretch"), QStringLiteral("Testo che cresce"), false},
+        {QStringLiteral("textHtml"), QStringLiteral("Testo formattato (HTML)"), false},
         {QStringLiteral("line"), QStringLiteral("Linea"), false},
         {QStringLiteral("rect"), QStringLiteral("Rettangolo"), false},
         {QStringLiteral("picture"), QStringLiteral("Immagine"), false},

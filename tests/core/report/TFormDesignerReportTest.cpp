@@ -134,12 +134,12 @@ TEST_F(DesignerReport, TestoIniziale) {
 TEST_F(DesignerReport, OgniFrammentoSiCaricaESiPrepara) {
     using namespace designer_prova;
     using namespace progettazioneReport;
-    ASSERT_EQ(frammenti().size(), 13);
+    ASSERT_EQ(frammenti().size(), 18);
     for (const Frammento& frammento : frammenti()) {
         // A group header goes before the data band it wraps, other bands after
         // it, objects inside it.
         QString base = conBandaMaster(frammento.banda ? QString() : QStringLiteral("%1"));
-        if (frammento.chiave == "groupHeader")
+        if (frammento.chiave.startsWith("groupHeader"))
             base.replace("    <band type=\"masterData\"", "%1\n    <band type=\"masterData\"");
         else if (frammento.banda)
             base.replace("  </page>", "%1\n  </page>");
@@ -250,7 +250,7 @@ TEST_F(DesignerReport, InserisciMetteIFrammentiAlCursore) {
         nome[0] = nome[0].toUpper();
         voci += w.f.findChild<QAction*>("actInserisci" + nome) != nullptr;
     }
-    EXPECT_EQ(voci, 13);
+    EXPECT_EQ(voci, 18);
 
     // A master band on the page's last line, then a text inside it.
     w.nuovaRigaDopo("marginBottom", "    ");
