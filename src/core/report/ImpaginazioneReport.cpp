@@ -314,11 +314,16 @@ private:
             else if (bc.banda->tipo == TipoBanda::DatiDettaglio) bc.master = master;
             if (dati(bc.banda->tipo)) compilaDati(bc, master >= 0 ? &bande_[size_t(master)] : nullptr);
         }
+        conTestiCheCrescono_ = false;
         for (size_t b = 0; b < bande_.size(); ++b) {
             bandaInCompilazione_ = int(b);
             compilaBanda(bande_[b]);
+            conTestiCheCrescono_ = conTestiCheCrescono_ || bande_[b].cresce;
         }
     }
+
+    // Values matter to the measuring pass only where a text grows with them.
+    bool calcolaValori() const { return !soloConteggio_ || conTestiCheCrescono_; }
 
     template <typename F>
     void conContesto(const QString& descrizione, F&& f) {
@@ -652,7 +657,7 @@ private:
     }
 
     void alimenta(const BandaCompilata& bc) {
-        if (soloConteggio_) return;
+        if (!calcolaValori()) return;
         for (int s : bc.aggregatiAlimentati) {
             Aggregato& a = aggregati_[size_t(s)];
             conContesto(bc.descrizione, [&] {
@@ -762,7 +767,7 @@ private:
     // over those rows before the master row prints.
     void anticipa(const Blocco& blocco, std::vector<RigheDettaglio>& righeDettagli) {
         const BandaCompilata& master = bande_[size_t(blocco.master)];
-        if (soloConteggio_ && !master.cresce) return;
+        if (!calcolaValori()) return;
         for (int s : master.aggregatiAnticipati) {
             Aggregato& a = aggregati_[size_t(s)];
             a.accumulo = {};
@@ -913,6 +918,7 @@ private:
     std::vector<BandaCompilata> bande_;
     std::vector<Aggregato> aggregati_;
     int bandaInCompilazione_ = -1;
+    bool conTestiCheCrescono_ = false;
     std::vector<int> intestazioni_, piedi_;
     double altezzaPiedi_ = 0;
     std::vector<std::pair<size_t, BloccoBanda>> ripetute_;   // open group headers printed on every sheet
