@@ -64,8 +64,13 @@ struct BloccoBanda {
     std::vector<Elemento> elementi;
     bool divisibile = false;   // holds a grown text of several lines
     // Rows laid out in columns wait for their place: the page-footer
-    // aggregates they feed are fed when they are placed.
+    // aggregates they feed are fed when they are placed, and their texts
+    // showing the page number are written again on the sheet they reach,
+    // from the rows they were built on.
     std::vector<std::pair<int, QVariant>> contributi;
+    std::vector<std::pair<size_t, const OggettoCompilato*>> testiPagina;
+    std::vector<int> righe;
+    int linea = 0, foglio = 0;
 };
 
 // Bands waiting to be shared out among columns.
@@ -535,7 +540,12 @@ private:
         if (!(colonne == sezione_.colonne)) chiudiSezione();
         sezione_.colonne = colonne;
         if (colonne.numero > 1) {
-            sezione_.blocchi.push_back(costruisci(bc));
+            BloccoBanda& b = sezione_.blocchi.emplace_back(costruisci(bc));
+            if (!b.testiPagina.empty()) {
+                b.righe = righe_;
+                b.linea = linea_;
+                b.foglio = numero_;
+            }
             ultimaInSezione_ = true;
             return;
         }
@@ -572,11 +582,23 @@ private:
             accumula(a.funzione, a.accumulo, valore);
         }
         if (soloConteggio_) return;
+        if (!b.testiPagina.empty() && b.foglio != numero_) riscriviTestiPagina(b);
         auto& elementi = pagine_.back().elementi;
         for (Elemento& e : b.elementi) {
             sposta(e, x, y);
             elementi.push_back(std::move(e));
         }
+    }
+
+    void riscriviTestiPagina(BloccoBanda& b) {
+        std::swap(righe_, b.righe);
+        std::swap(linea_, b.linea);
+        for (const auto& [indice, oc] : b.testiPagina) {
+            Elemento& e = b.elementi[indice];
+            conContesto(oc->descrizione, [&] { e.testo = oc->testo.valuta(*this, oc->oggetto->formato); });
+        }
+        std::swap(righe_, b.righe);
+        std::swap(linea_, b.linea);
     }
 
     double larghezzaColonna(const Colonne& c) const {
@@ -812,7 +834,9 @@ private:
             b.elementi.reserve(bc.oggetti.size());
             for (const OggettoCompilato& oc : bc.oggetti) {
                 Elemento e;
-                if (elemento(oc, e)) b.elementi.push_back(std::move(e));
+                if (!elemento(oc, e)) continue;
+                if (e.tipo == TipoElemento::Testo && oc.testo.usaPagina()) b.testiPagina.emplace_back(b.elementi.size(), &oc);
+                b.elementi.push_back(std::move(e));
             }
             return b;
         }
@@ -854,6 +878,8 @@ private:
                 b.divisibile = b.divisibile || e.disposto->righe.size() > 1;
             } else if (soloConteggio_ || !elemento(bc.oggetti[i], e)) {
                 continue;
+            } else if (e.tipo == TipoElemento::Testo && bc.oggetti[i].testo.usaPagina()) {
+                b.testiPagina.emplace_back(b.elementi.size(), &bc.oggetti[i]);
             }
             sposta(e, 0, discesa[i]);
             b.elementi.push_back(std::move(e));

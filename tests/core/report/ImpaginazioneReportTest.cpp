@@ -143,6 +143,20 @@ TEST(ImpaginazioneReport, DueColonneInOrdineDiColonna) {
     }
 }
 
+// A run of columns over two sheets: each row shows the sheet it reached.
+TEST(ImpaginazioneReport, LeColonneSuPiuFogliMostranoIlLoroFoglio) {
+    const RowSet rs = macchine(60);
+    KvaReport report;
+    report.CaricaDaTesto(modello(QStringLiteral(
+        R"(<band type="masterData" height="11" dataset="r" columns="2"><text w="80" h="5">[r.codice] p[PAGE]</text></band>)")));
+    report.ImpostaDataset(QStringLiteral("r"), &rs);
+    report.Prepara();
+    ASSERT_EQ(report.PaginePreparate(), 2);
+    for (int p = 0; p < 2; ++p)
+        for (const QString& t : testiPagina(report, p)) EXPECT_TRUE(t.endsWith(QStringLiteral(" p%1").arg(p + 1))) << qPrintable(t);
+    EXPECT_EQ(testiPagina(report, 0).size(), 50);   // 25 rows of 11 mm in each column
+}
+
 // Per area a header across the sheet, then its causes in two even columns;
 // the next area starts under the longer column.
 TEST(ImpaginazioneReport, ColonneSottoUnaTestataDiGruppo) {
