@@ -748,7 +748,7 @@ private:
         azzera(piedeDi(blocco, k));
         const int indice = blocco.intestazioni[k];
         const BandaCompilata& bc = bande_[size_t(indice)];
-        std::erase_if(ripetute_, [k](const auto& r) { return r.first >= k; });
+        chiudiRipetute(k);
         if (bc.visibile && (bc.banda->nuovaPagina || bc.banda->azzeraNumeroPagina)) {
             chiudiSezione();
             if (conContenuto_) {
@@ -765,7 +765,16 @@ private:
     void chiudiGruppi(const Blocco& blocco, size_t daGruppo) {
         for (size_t k = blocco.intestazioni.size(); k-- > daGruppo;)
             if (const int piede = piedeDi(blocco, k); piede >= 0) emetti(piede);
-        std::erase_if(ripetute_, [daGruppo](const auto& r) { return r.first >= daGruppo; });
+        chiudiRipetute(daGruppo);
+    }
+
+    // The headers of groups from `livello` inward stop repeating; rows of
+    // theirs still waiting for their columns are laid out first, under them.
+    void chiudiRipetute(size_t livello) {
+        const auto chiusa = [livello](const auto& r) { return r.first >= livello; };
+        if (std::none_of(ripetute_.begin(), ripetute_.end(), chiusa)) return;
+        chiudiSezione();
+        std::erase_if(ripetute_, chiusa);
     }
 
     const std::vector<int>& righeDettaglio(const BandaCompilata& bc, const BandaCompilata& master, RigheDettaglio& r) {

@@ -211,6 +211,17 @@ TEST(ImpaginazioneReport, NuovaPaginaPerGruppoConNumerazione) {
         EXPECT_EQ(t.contains(u"Cartellini"), p == 0) << p;
     }
     EXPECT_TRUE(testiPagina(report, 2).contains(u"D59"));
+
+    // The same with the rows in two columns: the header still repeats.
+    QString colonne = report.SalvaInTesto();
+    colonne.replace(QStringLiteral("dataset=\"r\""), QStringLiteral("dataset=\"r\" columns=\"2\""));
+    const RowSet molte = righeLette({{"categoria", Text}, {"codice", Text}},
+                                    std::vector<QVariantList>(100, QVariantList{"Dadi", "D"}));
+    report.CaricaDaTesto(colonne);
+    report.ImpostaDataset(QStringLiteral("r"), &molte);
+    report.Prepara();
+    ASSERT_EQ(report.PaginePreparate(), 2);
+    for (int p = 0; p < 2; ++p) EXPECT_TRUE(testiPagina(report, p).contains(u"Categoria Dadi")) << p;
 }
 
 // A master totals its own detail rows, in its footer and in the master
