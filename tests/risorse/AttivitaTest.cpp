@@ -328,6 +328,36 @@ TEST_F(AttivitaTest, FoglioConICodiciABarre) {
     for (const char* atteso : {"Elenco Attività", "Verniciatura", "CHIUDI LAVORAZIONE", "ANNULLA LOTTIZZAZIONE",
                                "Pag. 1 di 1"})
         EXPECT_TRUE(testo.contains(QString::fromUtf8(atteso))) << atteso << "\n" << testo.toStdString();
+
+    // Two columns: 12 and 5 down the left, MAN on the right; each command
+    // barcode of the footer under its caption.
+    const KvaReport& report = f->Report();
+    ASSERT_EQ(report.PaginePreparate(), 1);
+    auto trova = [&](impaginazione::TipoElemento tipo, const QString& t) {
+        for (const auto& e : report.PagineDelDocumento()[0].elementi)
+            if (e.tipo == tipo && e.testo == t) return e.rettangolo;
+        return QRectF();
+    };
+    const QRectF at12 = trova(impaginazione::TipoElemento::CodiceABarre, "AT12");
+    const QRectF at5 = trova(impaginazione::TipoElemento::CodiceABarre, "AT5");
+    const QRectF man = trova(impaginazione::TipoElemento::CodiceABarre, "ATMAN");
+    ASSERT_FALSE(at12.isNull() || at5.isNull() || man.isNull());
+    EXPECT_EQ(at5.left(), at12.left());
+    EXPECT_GT(at5.top(), at12.top());
+    EXPECT_EQ(man.top(), at12.top());
+    EXPECT_GE(man.left(), at12.left() + 95);
+    for (auto [codice, didascalia] : {std::pair{"CHIUDILAV", "CHIUDI LAVORAZIONE"},
+                                      {"SCSCARTASN", "SCARTA SERIAL NUMBER"},
+                                      {"LTRICHIESTA", "RICHISTA LOTTIZZAZIONE"},
+                                      {"LTCONFERMA", "CONFERMA LOTTIZZAZIONE"},
+                                      {"LTANNULLA", "ANNULLA LOTTIZZAZIONE"}}) {
+        const QRectF barre = trova(impaginazione::TipoElemento::CodiceABarre, codice);
+        const QRectF scritta = trova(impaginazione::TipoElemento::Testo, didascalia);
+        ASSERT_FALSE(barre.isNull() || scritta.isNull()) << codice;
+        EXPECT_GE(barre.top(), scritta.bottom() - 1e-6) << codice;
+        EXPECT_NEAR(barre.center().x(), scritta.center().x(), 1e-6) << codice;
+        EXPECT_GT(barre.top(), man.bottom()) << codice;
+    }
 }
 
 }  // namespace

@@ -162,42 +162,4 @@ RowSet leggiCausePerArea(Connection& db) {
                     " ORDER BY codice_area,id_gruppo_sospensione,codice_sospensione");
 }
 
-RowSet causeInDueColonne(const RowSet& causePerArea) {
-    std::vector<RowSet::Colonna> colonne{{"codice_area", 25}, {"nome_area", 25}};
-    for (const char* lato : {"sx_", "dx_"}) {
-        for (const char* c : {"codice_sospensione", "descrizione_sospensione", "codice_a_barre"})
-            colonne.push_back({QString::fromLatin1(lato) + c, 25});
-        for (const char* c : {"presente", "chiude"}) colonne.push_back({QString::fromLatin1(lato) + c, 16});
-    }
-    RowSet coppie(colonne);
-    auto lato = [&coppie](int riga, const QString& l, const RowSet* da, int i) {
-        const bool presente = da != nullptr;
-        const QVariant codice = presente ? da->value(i, "codice_sospensione") : QVariant();
-        coppie.setValue(riga, l + "codice_sospensione", presente ? codice : QVariant(QStringLiteral("")));
-        coppie.setValue(riga, l + "descrizione_sospensione",
-                        presente ? da->value(i, "descrizione_sospensione") : QVariant(QStringLiteral("")));
-        coppie.setValue(riga, l + "codice_a_barre", presente ? codiceABarre(codice) : QStringLiteral(""));
-        coppie.setValue(riga, l + "presente", presente);
-        // A cause that closes by itself needs no closing barcode.
-        coppie.setValue(riga, l + "chiude", presente && !Campo(da->value(i, "chiusura_automatica")).asBoolean());
-    };
-    int riga = -1;
-    bool destraLibera = false;
-    for (int i = 0; i < causePerArea.rowCount(); ++i) {
-        const QVariant area = causePerArea.value(i, "codice_area");
-        if (destraLibera && valori::uguali(coppie.value(riga, "codice_area"), area)) {
-            lato(riga, "dx_", &causePerArea, i);
-            destraLibera = false;
-            continue;
-        }
-        riga = coppie.appendRow();
-        coppie.setValue(riga, "codice_area", area);
-        coppie.setValue(riga, "nome_area", causePerArea.value(i, "nome_area"));
-        lato(riga, "sx_", &causePerArea, i);
-        lato(riga, "dx_", nullptr, i);
-        destraLibera = true;
-    }
-    return coppie;
-}
-
 }  // namespace sospensioni

@@ -69,12 +69,5 @@ RowSet datasetCause(const RowSet& cause);
 // Every cause with its area, ordered by area, group and code
 // ("frxquerySospensioniArea").
 RowSet leggiCausePerArea(Connection& db);
-// The same causes two by two within each area, for the sheet's two columns:
-// codice_area, nome_area and, for the left (sx_) and the right (dx_) cause,
-// codice_sospensione, descrizione_sospensione, codice_a_barre, presente
-// (false for the empty right side of an area's last odd cause, whose texts
-// are empty) and chiude (it needs the closing barcode: present and not
-// closed automatically).
-RowSet causeInDueColonne(const RowSet& causePerArea);
 
 }  // namespace sospensioni

@@ -287,12 +287,10 @@ void TFormAnagraficaSospensioni::preparaStampa() {
     stampaCause_ = sospensioni::datasetCause(dati_.cause);
     stampaGruppi_ = frameRegistroGruppi->GetQueryRegistro();
     stampaPerArea_ = sospensioni::leggiCausePerArea(ConnessionePrincipale());
-    stampaDueColonne_ = sospensioni::causeInDueColonne(stampaPerArea_);
     report_.ImpostaDataset("frxdsGruppoSospensioni", &stampaGruppo_);
     report_.ImpostaDataset("frxdsSospensioni", &stampaCause_);
     report_.ImpostaDataset("frxdsRegistroGruppi", &stampaGruppi_);
     report_.ImpostaDataset("frxquerySospensioniArea", &stampaPerArea_);
-    report_.ImpostaDataset("frxdsSospensioniAreaColonne", &stampaDueColonne_);
     report_.ImpostaVariabile("chiusura", sospensioni::CodiceChiusura);
     report_.ImpostaVariabile("annulla", sospensioni::CodiceAnnulla);
     logoReport::ImpostaVariabileLogo(report_);

@@ -73,5 +73,4 @@ private:
     RowSet stampaCause_;
     RowSet stampaGruppi_;
     RowSet stampaPerArea_;
-    RowSet stampaDueColonne_;
 };

@@ -224,6 +224,56 @@ TEST_F(FinestraRisorseTest, StatoRisorsaEStampa) {
         EXPECT_TRUE(testo.contains(QString::fromUtf8(atteso))) << atteso << "\n" << testo.toStdString();
 }
 
+// 41 machines fill one A4 sheet in two columns, 21 down the left and 20
+// down the right, each barcode with its machine's description beside it.
+TEST_F(FinestraRisorseTest, ElencoDi41RisorseSuUnFoglioInDueColonne) {
+    db().exec("INSERT INTO risorse_tecnologiche (codice_risorsa_tecnologica, descrizione_risorsa_tecnologica)"
+              " SELECT 'X' || lpad(i::text, 2, '0'), 'Macchina ' || i FROM generate_series(1, 38) i");
+    QFile modello(QStringLiteral(KVA_MIGRATIONS_DIR) + "/../../reports/elenco_risorse_tecnologiche.fr3");
+    ASSERT_TRUE(modello.open(QIODevice::ReadOnly));
+    db().exec("INSERT INTO report_standard (report_name, report_body) VALUES ('elenco_risorse_tecnologiche', :corpo)",
+              {{"corpo", modello.readAll()}});
+    f->frameRegistroRisorseTecnologiche->Apri();
+    const QString pdf = cartellaTemporanea() + "/risorse.pdf";
+    risposte().azzera();
+    risposte().push(pdf);
+    f->actElencoRisorseTecnologiche->trigger();
+    ASSERT_EQ(risposte().richieste().size(), 1) << ultimoMessaggio().toStdString();
+
+    const QString testo = testoPdf(pdf);
+    EXPECT_EQ(testo.count(u'\f'), 1) << testo.toStdString();
+    const KvaReport& report = f->Report();
+    ASSERT_EQ(report.PaginePreparate(), 1);
+    EXPECT_EQ(report.DimensionePagina(0), QSizeF(210, 297));
+    const RowSet& feed = f->DatasetStampa();
+    ASSERT_EQ(feed.rowCount(), 41);
+    const auto& elementi = report.PagineDelDocumento()[0].elementi;
+    auto trova = [&](impaginazione::TipoElemento tipo, const QString& t) -> const impaginazione::Elemento* {
+        for (const auto& e : elementi)
+            if (e.tipo == tipo && e.testo == t) return &e;
+        return nullptr;
+    };
+    auto codiceDi = [&](int riga) {
+        return trova(impaginazione::TipoElemento::CodiceABarre,
+                     "RT" + feed.at(riga, "codice_risorsa_tecnologica").asString());
+    };
+    ASSERT_TRUE(codiceDi(21));
+    const double xDestra = codiceDi(21)->rettangolo.left();
+    EXPECT_GE(xDestra, 105);
+    for (int i = 0; i < feed.rowCount(); ++i) {
+        const QString descrizione = feed.at(i, "descrizione_risorsa_tecnologica").asString();
+        const auto* codice = codiceDi(i);
+        const auto* testoRiga = trova(impaginazione::TipoElemento::Testo, descrizione);
+        ASSERT_TRUE(codice && testoRiga) << i;
+        EXPECT_DOUBLE_EQ(codice->rettangolo.left(), i < 21 ? 10 : xDestra) << i;
+        EXPECT_GT(testoRiga->rettangolo.left(), codice->rettangolo.right()) << i;
+        EXPECT_LE(testoRiga->rettangolo.right(), i < 21 ? xDestra : 200) << i;
+        EXPECT_TRUE(testoRiga->rettangolo.intersects(
+            QRectF(0, codice->rettangolo.top(), 210, codice->rettangolo.height()))) << i;
+        EXPECT_TRUE(testo.contains(descrizione)) << qPrintable(descrizione);
+    }
+}
+
 TEST_F(FinestraRisorseTest, EliminazioneRifiutataMostraLErrore) {
     db().exec("INSERT INTO acq.comandi_per_risorsa_in_corso (codice_comando, codice_risorsa_tecnologica)"
               " VALUES ('START', 'M1')");

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace Dlg = KvaMessageDialog;
 
@@ -142,23 +143,6 @@ TEST_F(SospensioniTest, CodiceDiUnAltroGruppoRifiutatoSenzaScrivereNiente) {
     EXPECT_EQ(gruppi(), "1:Eventi di produzione (sistema) 5:Macchina 6:Materiale 7:Vuoto");
     EXPECT_TRUE(d.cause.hasPendingUpdates());
     EXPECT_TRUE(d.gruppo.hasPendingUpdates());
-}
-
-TEST_F(SospensioniTest, CausePerAreaInDueColonne) {
-    const RowSet perArea = sospensioni::leggiCausePerArea(db());
-    ASSERT_EQ(perArea.rowCount(), 7);   // the system's events too, without area
-    const RowSet coppie = sospensioni::causeInDueColonne(perArea);
-    QStringList righe;
-    for (int i = 0; i < coppie.rowCount(); ++i)
-        righe << QStringList{coppie.at(i, "codice_area").asString(), coppie.at(i, "sx_codice_a_barre").asString(),
-                             coppie.at(i, "sx_chiude").asBoolean() ? "C" : "-",
-                             coppie.at(i, "dx_codice_a_barre").asString(),
-                             coppie.at(i, "dx_presente").asBoolean() ? "P" : "-",
-                             coppie.at(i, "dx_chiude").asBoolean() ? "C" : "-"}
-                     .join(',');
-    // A1: S1 closes by itself, S2 does not; A2: one cause; without area: by group, then code.
-    EXPECT_EQ(righe, QStringList({"A1,SOS1,-,SOS2,P,C", "A2,SOS4,C,,-,-", ",SOAVVIO_PROD,C,SORIAVV_PROD,P,C",
-                                  ",SOSTOP_PROD,C,SOS3,P,C"}));
 }
 
 // ---- the window --------------------------------------------------------------------------------------
@@ -310,7 +294,7 @@ TEST_F(FinestraSospensioniTest, FogliConICodiciABarre) {
     f->actStampaPerAree->trigger();
     ASSERT_EQ(risposte().richieste().size(), 1) << ultimoMessaggio().toStdString();
     testo = testoPdf(perArea);
-    for (const char* atteso : {"Elenco Sospensioni per Area", "Area : A1 Reparto uno", "Area : A2 Reparto due",
+    for (const char* atteso : {"Elenco Sospensioni per Area", "Area : Reparto uno", "Area : Reparto due",
                                "Attesa materiale", "Pulizia"})
         EXPECT_TRUE(testo.contains(QString::fromUtf8(atteso))) << atteso << "\n" << testo.toStdString();
     EXPECT_EQ(testo.count("APRI"), 7);
@@ -319,6 +303,66 @@ TEST_F(FinestraSospensioniTest, FogliConICodiciABarre) {
     QStringList codici;
     for (int i = 0; i < feed.rowCount(); ++i) codici << feed.at(i, "codice_a_barre").asString();
     EXPECT_EQ(codici, QStringList({"SOS1", "SOS2", "SOS4", "SOAVVIO_PROD", "SORIAVV_PROD", "SOSTOP_PROD", "SOS3"}));
+}
+
+// Per area its header across the sheet, then its causes in two even
+// columns (ordered by group, then code), the next area under them; every
+// cause opens with "SO" + its code, and all but S1 also close.
+TEST_F(FinestraSospensioniTest, StampaPerAreeInDueColonneSottoOgniArea) {
+    db().execScript(
+        "INSERT INTO sospensioni (codice_sospensione, descrizione_sospensione, id_gruppo_sospensione,"
+        "  codice_area, sospendi_conteggio, chiusura_automatica) VALUES"
+        "  ('S5', 'Taratura', 6, 'A1', false, false), ('S6', 'Attesa gru', 6, 'A2', false, NULL),"
+        "  ('S7', 'Attesa carrello', 6, 'A2', false, false);");
+    caricaModello("Sospensioni_x_area");
+    risposte().push(cartellaTemporanea() + "/aree.pdf");
+    f->actStampaPerAree->trigger();
+    ASSERT_EQ(risposte().richieste().size(), 1) << ultimoMessaggio().toStdString();
+    const KvaReport& report = f->Report();
+    ASSERT_EQ(report.PaginePreparate(), 1);
+    const auto& elementi = report.PagineDelDocumento()[0].elementi;
+    auto trova = [&](impaginazione::TipoElemento tipo, const QString& t) {
+        for (const auto& e : elementi)
+            if (e.tipo == tipo && e.testo == t) return e.rettangolo;
+        return QRectF();
+    };
+    const QStringList aree{"Area : Reparto uno", "Area : Reparto due", "Area : "};
+    struct Caso {
+        const char* codice;
+        const char* nome;
+        int area, colonna;
+    };
+    const Caso casi[] = {{"S1", "Guasto", 0, 0},
+                         {"S2", "Attrezzaggio", 0, 0},
+                         {"S5", "Taratura", 0, 1},
+                         {"S4", "Attesa materiale", 1, 0},
+                         {"S6", "Attesa gru", 1, 0},
+                         {"S7", "Attesa carrello", 1, 1},
+                         {"AVVIO_PROD", "Avvio produzione", 2, 0},
+                         {"STOP_PROD", "Fine produzione", 2, 1},
+                         {"S3", "Pulizia", 2, 1}};
+    const double xDestra = trova(impaginazione::TipoElemento::Testo, "Taratura").left();
+    EXPECT_GE(xDestra, 105);
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.codice);
+        const QRectF testata = trova(impaginazione::TipoElemento::Testo, aree[c.area]);
+        const QRectF nome = trova(impaginazione::TipoElemento::Testo, c.nome);
+        const QRectF apri = trova(impaginazione::TipoElemento::CodiceABarre, QStringLiteral("SO") + c.codice);
+        ASSERT_FALSE(testata.isNull() || nome.isNull() || apri.isNull());
+        EXPECT_EQ(testata.left(), 10);
+        EXPECT_EQ(nome.left(), c.colonna == 0 ? 10 : xDestra);
+        EXPECT_GE(nome.top(), testata.bottom());
+        if (c.area + 1 < aree.size()) {
+            EXPECT_LT(apri.bottom(), trova(impaginazione::TipoElemento::Testo, aree[c.area + 1]).top());
+        }
+        EXPECT_EQ(apri.left(), nome.left());
+        EXPECT_GT(apri.top(), nome.top());
+    }
+    EXPECT_EQ(std::count_if(elementi.begin(), elementi.end(),
+                            [](const auto& e) {
+                                return e.tipo == impaginazione::TipoElemento::CodiceABarre && e.testo == "CHIUSO";
+                            }),
+              9);
 }
 
 }  // namespace
