@@ -46,6 +46,15 @@ protected:
             "INSERT INTO note_accredito_addebito_vendita (id_nota_accredito_addebito_vendita, nota_accredito)"
             "  VALUES (2, true);"));
     }
+    // What the editor's save needs: the payment terms and the invoice counter.
+    void perIlSalvataggio() {
+        db().execScript(SqlDinamico(
+            "INSERT INTO termini_pagamento (codice_termine_pagamento, numero_rate) VALUES ('T30', 1);"
+            "INSERT INTO modalita_pagamenti (codice_modalita_pagamento) VALUES ('RB');"
+            "INSERT INTO parametri_contatori (anno, id_fattura_vendita) VALUES (2026, 20)"
+            "  ON CONFLICT (anno) DO UPDATE SET id_fattura_vendita = 20;"
+            "SELECT setval('id_fattura_vendita_seq', 10);"));
+    }
 };
 
 // An invoice of C1 dated 15/03/2026 saved as the editor saves it; returns its id.
@@ -165,12 +174,7 @@ TEST_F(StampaFattureTest, ScontoSulTotaleNelRiepilogoStampato) {
 // The printed invoice shows the totals stored by the editor's save: VAT rows,
 // goods and discounts on total (a taxable amount) come from the same summary.
 TEST_F(StampaFattureTest, StampaConcordaConLaFatturaSalvata) {
-    db().execScript(SqlDinamico(
-        "INSERT INTO termini_pagamento (codice_termine_pagamento, numero_rate) VALUES ('T30', 1);"
-        "INSERT INTO modalita_pagamenti (codice_modalita_pagamento) VALUES ('RB');"
-        "INSERT INTO parametri_contatori (anno, id_fattura_vendita) VALUES (2026, 20)"
-        "  ON CONFLICT (anno) DO UPDATE SET id_fattura_vendita = 20;"
-        "SELECT setval('id_fattura_vendita_seq', 10);"));
+    perIlSalvataggio();
     struct Caso {
         const char* nome;
         std::vector<std::pair<const char*, const char*>> righe, testata;
@@ -226,4 +230,56 @@ TEST_F(StampaFattureTest, StampaConcordaConLaFatturaSalvata) {
             EXPECT_EQ(t.at(0, colonna).asDecimal().toString(2).replace('.', ',').toStdString(), valore)
                 << c.nome << ": " << colonna;
     }
+}
+
+// A row description of 300 characters grows its row: the whole text is
+// printed and the rows after it start below it; the invoice runs over two
+// sheets, the totals on the last one, equal to the stored ones.
+TEST_F(StampaFattureTest, DescrizioneLungaAllungaLaRiga) {
+    perIlSalvataggio();
+    const QVariant id = fatturaSalvata(db(), std::vector<std::pair<const char*, const char*>>(30, {"10", "22"}), {});
+    QStringList parole;
+    for (int i = 1; i <= 30; ++i) parole << QString("parola%1").arg(i, 3, 10, QChar('0'));
+    const QString descrizione = parole.join(' ') + '.';
+    ASSERT_EQ(descrizione.size(), 300);
+    db().exec("UPDATE fatture_vendita_righe SET descrizione_riga = :d WHERE id_fattura_vendita = :id"
+              " AND numero_riga = 5",
+              {{"d", descrizione}, {"id", id}});
+    const RowSet t = db().query("SELECT numero_fattura, imponibile, iva, totale FROM fatture_vendita"
+                                " WHERE id_fattura_vendita = :id",
+                                {{"id", id}});
+    ASSERT_EQ(t.rowCount(), 1);
+    TMDStampaFatture stampa(db());
+    stampa.EsportaFatturaPdf(id.toInt(), id.toInt());
+    const QString testo =
+        testoPdf(QDir::temp().filePath(QString("Fatt_%1_2026.pdf").arg(t.at(0, "numero_fattura").asInteger())));
+    qsizetype posizione = -1;
+    for (const QString& p : parole) {
+        EXPECT_EQ(testo.count(p), 1) << p.toStdString();
+        EXPECT_GT(testo.indexOf(p), posizione) << p.toStdString();
+        posizione = testo.indexOf(p);
+    }
+    const auto& pagine = stampa.Report().PagineDelDocumento();
+    ASSERT_FALSE(pagine.empty());
+    const impaginazione::Elemento* lunga = nullptr;
+    for (const auto& e : pagine.front().elementi)
+        if (e.testo.startsWith("parola001")) lunga = &e;
+    ASSERT_TRUE(lunga);
+    EXPECT_GT(lunga->rettangolo.height(), 6);
+    for (const auto& e : pagine.front().elementi) {
+        if (e.rettangolo.top() <= lunga->rettangolo.top() + 1e-6) continue;   // the same row or above
+        EXPECT_GE(e.rettangolo.top(), lunga->rettangolo.bottom() - 1e-6) << e.testo.toStdString();
+    }
+
+    QStringList fogli = testo.split('\f');
+    if (!fogli.isEmpty() && fogli.last().trimmed().isEmpty()) fogli.removeLast();
+    ASSERT_EQ(fogli.size(), 2) << testo.toStdString();
+    EXPECT_FALSE(fogli.front().contains("Totale Fattura"));
+    const std::pair<const char*, const char*> totali[] = {
+        {"Imponibile", "imponibile"}, {"Iva", "iva"}, {"Totale Fattura", "totale"}};
+    for (const auto& [etichetta, colonna] : totali)
+        EXPECT_EQ(importoDopo(fogli.back(), etichetta).toStdString(),
+                  t.at(0, colonna).asDecimal().toString(2).replace('.', ',').toStdString())
+            << etichetta << "\n" << fogli.back().toStdString();
+    EXPECT_EQ(t.at(0, "totale").asDecimal(), Decimal("366.00"));
 }

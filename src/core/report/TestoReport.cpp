@@ -51,7 +51,9 @@ void preparaDocumento(QTextDocument& doc, const Oggetto& o, const QString& html,
     QTextOption opzione(allineamento(o));
     opzione.setWrapMode(o.aCapo ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     doc.setDefaultTextOption(opzione);
-    doc.setHtml(html);
+    // Memos written before the editors stored HTML are plain text: kept as written.
+    if (Qt::mightBeRichText(html)) doc.setHtml(html);
+    else doc.setPlainText(html);
     doc.setTextWidth(larghezzaUnita);
 }
 

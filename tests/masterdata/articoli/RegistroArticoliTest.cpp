@@ -219,4 +219,41 @@ TEST_F(RegistroArticoliTest, ElencoSenzaLogoStampaComunque) {
     EXPECT_TRUE(testoStampato().contains("Numero articoli: 5"));
 }
 
+// A 2,000-character description prints whole, over as many lines (and
+// sheets) as it needs, and the rows after it start below it.
+TEST_F(RegistroArticoliTest, ElencoConDescrizioneLunga) {
+    if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "questa macchina ha una stampante predefinita";
+    installaReport("elenco_articoli");
+    QStringList parole;
+    for (int i = 1; i <= 200; ++i) parole << QString("testo%1").arg(i, 4, 10, QChar('0'));
+    const QString descrizione = parole.join(' ') + '.';
+    ASSERT_EQ(descrizione.size(), 2000);
+    db().exec("UPDATE articoli SET descrizione_articolo = :d WHERE codice_articolo = 'MP-ATT'", {{"d", descrizione}});
+    TFormKanvatra finestra;
+    const QStringList codici = codiciMostrati();
+    ASSERT_LT(codici.indexOf("MP-ATT"), codici.size() - 1) << "rows follow the long one";
+    KvaReport elenco;
+    registroArticoli::stampaElenco(&finestra, elenco, registro->GetQueryRegistro());
+    const QString testo = testoStampato();
+    qsizetype posizione = -1;
+    for (const QString& p : parole) {
+        EXPECT_EQ(testo.count(p), 1) << p.toStdString();
+        EXPECT_GT(testo.indexOf(p), posizione) << p.toStdString();
+        posizione = testo.indexOf(p);
+    }
+    EXPECT_TRUE(testo.contains("Numero articoli: 5")) << testo.toStdString();
+    // On every sheet no row's code or description runs into another row's.
+    for (const auto& pagina : elenco.PagineDelDocumento()) {
+        std::vector<QRectF> righe;
+        for (const auto& e : pagina.elementi)
+            if (e.nome == "CodiceArticolo" || e.nome == "Descrizione") righe.push_back(e.rettangolo);
+        for (size_t i = 0; i < righe.size(); ++i)
+            for (size_t j = i + 1; j < righe.size(); ++j) {
+                if (std::abs(righe[i].top() - righe[j].top()) < 1e-6) continue;   // the same row
+                EXPECT_FALSE(righe[i].adjusted(0, 1e-6, 0, -1e-6).intersects(righe[j]))
+                    << righe[i].top() << "-" << righe[i].bottom() << " / " << righe[j].top();
+            }
+    }
+}
+
 }  // namespace registroArticoliTest

@@ -294,4 +294,43 @@ TEST_F(InventarioFinestraTest, StampeRiepilogoEFasi) {
     EXPECT_TRUE(cartellini.contains("Al Magazzino : M1"));
 }
 
+
+// Tags of three homogeneous categories: each category starts a sheet of its
+// own with the heading, the second one runs over two sheets (the heading
+// repeated), and the page numbers count the whole document; both variants.
+TEST_F(InventarioFinestraTest, CartelliniUnaCategoriaPerFoglio) {
+    db().execScript(
+        "INSERT INTO categorie_omogenee (codice_categoria_omogenea) VALUES ('CAT-A'), ('CAT-B'), ('CAT-C');"
+        "INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo,"
+        "  magazzino_destinazione) VALUES ('A3', 'Rondella', 'MAT', 'M1');"
+        "INSERT INTO inventario_articoli VALUES ('INV1', 'A3');"
+        "UPDATE articoli SET codice_categoria_omogenea = CASE codice_articolo WHEN 'A1' THEN 'CAT-B'"
+        "  WHEN 'A2' THEN 'CAT-A' WHEN 'A3' THEN 'CAT-C' END WHERE codice_articolo IN ('A1', 'A2', 'A3');");
+    for (int lotto = 11; lotto <= 14; ++lotto) movimento("A1", "M1", "5", lotto);
+    movimento("A2", "M1", "3");
+    movimento("A3", "M1", "2");
+    inv::generaCartellini(db(), "INV1", dataInventario());
+    apri();
+    const char* categorie[] = {"CAT-A", "CAT-B", "CAT-B", "CAT-C"};
+    const int cartelliniPerFoglio[] = {1, 3, 1, 1};
+    for (const auto& [voce, modello] : {std::pair{"Cartellini", "cartellini_inventario"},
+                                        {"Cartellini Singoli", "cartellini_inventario_colonna_singola"}}) {
+        SCOPED_TRACE(modello);
+        QStringList fogli = stampa(voce, modello).split('\f');
+        if (!fogli.isEmpty() && fogli.last().trimmed().isEmpty()) fogli.removeLast();
+        ASSERT_EQ(fogli.size(), 4) << fogli.join("\n----\n").toStdString();
+        for (int i = 0; i < 4; ++i) {
+            const QString& foglio = fogli[i];
+            for (const char* categoria : {"CAT-A", "CAT-B", "CAT-C"})
+                EXPECT_EQ(foglio.contains(categoria), qstrcmp(categoria, categorie[i]) == 0)
+                    << i << " " << categoria << "\n" << foglio.toStdString();
+            EXPECT_EQ(foglio.count("Codice Articolo :") / (QString(modello).contains("singola") ? 1 : 2),
+                      cartelliniPerFoglio[i])
+                << i << "\n" << foglio.toStdString();
+            EXPECT_TRUE(foglio.contains("Al Magazzino : M1")) << i;
+            EXPECT_TRUE(foglio.contains(QString("Pagina %1 di 4").arg(i + 1))) << i << "\n" << foglio.toStdString();
+        }
+    }
+}
+
 }  // namespace
