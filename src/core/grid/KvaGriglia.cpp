@@ -40,6 +40,13 @@ public:
     explicit VistaGriglia(KvaGriglia* griglia) : QTreeView(griglia), griglia_(griglia) {}
 
 protected:
+    void paintEvent(QPaintEvent* e) override {
+        QTreeView::paintEvent(e);
+        if (griglia_->testoVuoto_.isEmpty() || (model() && model()->rowCount() > 0)) return;
+        QPainter p(viewport());
+        p.setPen(palette().color(QPalette::PlaceholderText));
+        p.drawText(viewport()->rect(), Qt::AlignCenter, griglia_->testoVuoto_);
+    }
     void startDrag(Qt::DropActions) override {
         const PayloadRegistro p = griglia_->payloadSelezione();
         if (p.isEmpty()) return;
@@ -460,6 +467,11 @@ void KvaGriglia::correnteCambiata() {
 void KvaGriglia::impostaLarghezzaAutomatica(bool v) {
     larghezzaAutomatica_ = v;
     vista_->header()->setSectionResizeMode(v ? QHeaderView::Stretch : QHeaderView::Interactive);
+}
+
+void KvaGriglia::impostaTestoVuoto(const QString& testo) {
+    testoVuoto_ = testo;
+    vista_->viewport()->update();
 }
 
 // ---- layout ----------------------------------------------------------------

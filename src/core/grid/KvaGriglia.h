@@ -62,6 +62,11 @@ public:
     // Every row, groups expanded, in the order shown.
     std::vector<int> righeVisualizzate() const;
 
+    // The text drawn in the middle of the view while it has no rows (none
+    // when empty).
+    void impostaTestoVuoto(const QString& testo);
+    QString testoVuoto() const { return testoVuoto_; }
+
     // Column widths follow the width of the view ("Adatta").
     void impostaLarghezzaAutomatica(bool v);
     bool larghezzaAutomatica() const { return larghezzaAutomatica_; }
@@ -136,6 +141,7 @@ private:
     std::vector<std::pair<bool, int>> descrittoriApplicati_;   // visibility and width last taken from the columns
     bool inApplicazione_ = false;
     bool larghezzaAutomatica_ = false;
+    QString testoVuoto_;
     bool piede_visibile_ = false;
     int ultimaCorrente_ = -2;
     int correnteInAttesa_ = -1;

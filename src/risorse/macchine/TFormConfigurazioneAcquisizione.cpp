@@ -82,6 +82,7 @@ void TFormConfigurazioneAcquisizione::creaTags() {
     gridTags->impostaRowSet(&tags_);
     gridTags->modello()->impostaColonne(acquisizioneColonneTags());
     gridTags->modello()->impostaNuovaRiga([](RowSet& rs, int r) { acquisizione::nuovoTag(rs, r); });
+    gridTags->impostaTestoVuoto(QStringLiteral("<Nessun dato da mostrare>"));
     gridTags->impostaGestoreRilascio([this](const PayloadRegistro& p, int r) { return rilascioTags(p, r); });
     gridTags->vista()->installEventFilter(this);
     connect(gridTags->modello(), &KvaRowSetModel::datiModificati, this, [this] { ImpostaDatiModificati(); });

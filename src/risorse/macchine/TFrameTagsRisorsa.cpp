@@ -27,6 +27,7 @@ TFrameTagsRisorsa::TFrameTagsRisorsa(QWidget* parent) : QWidget(parent) {
     gridTags->impostaRowSet(&tags_);
     gridTags->modello()->impostaColonne(tagsRisorsaColonne());
     gridTags->modello()->impostaSolaLettura(true);
+    gridTags->impostaTestoVuoto(QStringLiteral("<Nessun tag inserito per la risorsa>"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(gridTags);

@@ -105,6 +105,30 @@ TEST(Griglia, PiedeConSommeEsatte) {
     EXPECT_EQ(decimale(g.griglia.valorePiede("importo")), "5.400");
 }
 
+// The empty-grid text is painted in the middle of an empty view, and only there.
+TEST(Griglia, TestoVuotoSoloSenzaRighe) {
+    GrigliaOrdine g;
+    g.griglia.resize(500, 300);
+    g.griglia.show();
+    QWidget* area = g.griglia.vista()->viewport();
+    auto disegno = [&](const QString& testo) {
+        g.griglia.impostaTestoVuoto(testo);
+        return area->grab().toImage();
+    };
+    EXPECT_EQ(disegno("<Nessun dato da mostrare>"), disegno(QString()));
+
+    g.griglia.modello()->sostituisci(prova::righeLette(g.rs.colonne(), {}));
+    const QImage senza = disegno(QString());
+    const QImage con = disegno("<Nessun dato da mostrare>");
+    QRect diverso;
+    for (int y = 0; y < con.height(); ++y)
+        for (int x = 0; x < con.width(); ++x)
+            if (con.pixel(x, y) != senza.pixel(x, y)) diverso |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(diverso.isEmpty());
+    EXPECT_LE(std::abs(diverso.center().x() - area->width() / 2), 2);
+    EXPECT_LE(std::abs(diverso.center().y() - area->height() / 2), 2);
+}
+
 TEST(Griglia, RaggruppaConSommeDiGruppo) {
     GrigliaOrdine g;
     g.griglia.impostaSomma("importo", TipoSomma::Somma);

@@ -148,6 +148,7 @@ TEST_F(AcquisizioneTest, PannelloTagsDellaRisorsa) {
     frame.nuovoRecord({{"codice_risorsa_tecnologica", "999999999"}});
     EXPECT_TRUE(nomi(frame.tags()).isEmpty());
     EXPECT_FALSE(frame.modificato());
+    EXPECT_EQ(frame.gridTags->testoVuoto(), "<Nessun tag inserito per la risorsa>");
 
     frame.aggiungiTag("PRESSIONE");
     EXPECT_EQ(avvisi, 1);
@@ -200,6 +201,7 @@ protected:
 TEST_F(FinestraAcquisizioneTest, ApertaSuTuttiITag) {
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(f->windowTitle(), "Configurazione Acquisizione");
+    EXPECT_EQ(f->gridTags->testoVuoto(), "<Nessun dato da mostrare>");
     EXPECT_EQ(f->Stato(), fgIniziale);
     EXPECT_EQ(nomi(f->Tags()), QStringList({"T3", "T1", "T2"}));
     EXPECT_FALSE(f->actNuovo->isVisible());
