@@ -2,6 +2,7 @@
 #include "core/KvaMessageDialog.h"
 #include "core/grid/KvaRowSetModel.h"
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 
 namespace {
@@ -28,7 +29,12 @@ QValidator::State ValidatoreNumerico::validate(QString& testo, int&) const {
 QWidget* DelegatoGriglia::createEditor(QWidget* parent, const QStyleOptionViewItem& opzioni,
                                        const QModelIndex& indice) const {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, opzioni, indice);
-    if (auto* e = qobject_cast<QLineEdit*>(editor); e && tipoNumerico(indice))
+    auto* e = qobject_cast<QLineEdit*>(editor);
+    if (!e) return editor;
+    const QString maschera = indice.data(KvaRowSetModel::RuoloMaschera).toString();
+    if (!maschera.isEmpty())
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(maschera), e));
+    else if (tipoNumerico(indice))
         e->setValidator(new ValidatoreNumerico(e));
     return editor;
 }

@@ -12,10 +12,11 @@ public:
     State validate(QString& testo, int& posizione) const override;
 };
 
-// The editor of every grid cell (KvaGriglia's view). A numeric column's
-// editor refuses letters; a number that still does not read when confirmed
-// is answered ("Errore: "1-2" non è un numero valido per Q.tà"), once the
-// editor has closed, and the cell keeps its value.
+// The editor of every grid cell (KvaGriglia's view). A column with a maschera
+// refuses, as it is typed, what does not fit it; a numeric column's editor
+// refuses letters, and a number that still does not read when confirmed is
+// answered ("Errore: "1-2" non è un numero valido per Q.tà"), once the editor
+// has closed, and the cell keeps its value.
 class DelegatoGriglia : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;

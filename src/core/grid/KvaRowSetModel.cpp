@@ -344,6 +344,8 @@ QVariant KvaRowSetModel::data(const QModelIndex& index, int role) const {
         return stiliCella(r, c);
     case RuoloTipoDato:
         return int(tipoColonna(c));
+    case RuoloMaschera:
+        return colonne_[size_t(c)].maschera;
     default:
         return {};
     }

@@ -19,6 +19,7 @@ struct ColonnaGriglia {
     TipoSomma somma = TipoSomma::Nessuna;   // footer and group sums
     QString stile{};                   // cell style of the whole column (Stili names)
     bool casella = true;               // booleans shown as check boxes
+    QString maschera{};                // what the typed text may be (regular expression); any when empty
 };
 
 // What a column built by colonnaGriglia sets beyond field, caption and width.
@@ -52,6 +53,7 @@ public:
         RuoloTipoRiga,                    // 0 data row; group models add 1 group, 2 group footer
         RuoloStili,                       // the style names in force, strongest first (QStringList)
         RuoloTipoDato,                    // the column's TipoDato (int), which picks the cell's editor
+        RuoloMaschera,                    // the column's maschera (QString)
     };
 
     explicit KvaRowSetModel(QObject* parent = nullptr);

@@ -14,6 +14,10 @@ bool soggettoTestoVuoto(const QVariant& v) { return Campo(v).asString().trimmed(
 
 bool soggettoStessoCodice(const QVariant& a, const QVariant& b) { return Campo(a).asString() == Campo(b).asString(); }
 
+bool vuotoOConforme(const QString& valore, const QRegularExpression& forma) {
+    return valore.isEmpty() || forma.match(valore).hasMatch();
+}
+
 }  // namespace
 
 QString colonnaRuolo(Ruolo ruolo) {
@@ -94,6 +98,12 @@ void validaBanca(const RowSet& banche, int riga) {
         throw EKvaValidation("Errore: Inserire il codice CAB della banca");
     if (!codiceBancaValido(banche.at(riga, "abi").asString())) throw EKvaValidation("Valore ABI errato");
     if (!codiceBancaValido(banche.at(riga, "cab").asString())) throw EKvaValidation("Valore CAB errato");
+    // Older rows may hold what the grid's masks no longer let be typed.
+    static const QRegularExpression dueCifre(QStringLiteral("^[0-9]{2}$")), unaLettera(QStringLiteral("^[A-Z]$"));
+    if (!vuotoOConforme(banche.at(riga, "check_digit").asString(), dueCifre))
+        throw EKvaValidation("Valore Check Digit errato: due cifre");
+    if (!vuotoOConforme(banche.at(riga, "cin").asString(), unaLettera))
+        throw EKvaValidation("Valore CIN errato: una lettera");
 }
 
 void validaBanche(const RowSet& banche) {

@@ -47,7 +47,8 @@ bool indirizzoEliminabile(const RowSet& indirizzi, int riga);
 inline const QString MessaggioSedeLegale = QStringLiteral("Impossibile eliminare la sede legale");
 
 // A bank row may be stored: ABI present, then CAB present, then each of
-// five digits ("Valore ABI errato", "Valore CAB errato"); EKvaValidation.
+// five digits ("Valore ABI errato", "Valore CAB errato"), the check digit two
+// digits and the CIN one capital letter when given; EKvaValidation.
 void validaBanca(const RowSet& banche, int riga);
 // Every row changed since it was read.
 void validaBanche(const RowSet& banche);

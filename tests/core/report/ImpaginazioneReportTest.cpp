@@ -95,8 +95,9 @@ TEST(ImpaginazioneReport, TestoCheCresceAttraversaIFogli) {
             for (const Elemento& e : pagina.elementi)
                 if (e.nome == u"Memo" && e.testo != u"breve") {
                     EXPECT_LE(e.rettangolo.bottom(), 297 - 10 - 6 + 1e-6);
-                    if (&pagina == &report.PagineDelDocumento().back())
+                    if (&pagina == &report.PagineDelDocumento().back()) {
                         EXPECT_LE(e.rettangolo.bottom(), sotto->rettangolo.top() + 1e-6);
+                    }
                 }
         EXPECT_GE(dopo->rettangolo.top(), sotto->rettangolo.bottom() - 1e-6);
     }

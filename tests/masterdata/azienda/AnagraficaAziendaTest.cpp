@@ -9,6 +9,7 @@
 #include "masterdata/azienda/AnagraficaAzienda.h"
 #include "masterdata/azienda/TFormAnagraficaAzienda.h"
 #include "masterdata/azienda/TFrameParametriAziendali.h"
+#include "support/CellaGriglia.h"
 #include "support/DbTest.h"
 #include <QAction>
 #include <QComboBox>
@@ -274,6 +275,38 @@ TEST_F(AnagraficaAziendaTest, RegimeMancanteEBancaSenzaCabNonSalvano) {
     EXPECT_TRUE(messaggi().isEmpty()) << messaggi().join("|").toStdString();
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM banche_x_clienti_fornitori WHERE abi='03069' AND default_cliente"
                                " AND NOT default_fornitore AND NOT obsoleta"),
+              1);
+}
+
+// "Ck Digit" takes two digits and "Cin" one letter as they are typed; a stored
+// value that does not fit is shown as it is and its row is not saved.
+TEST_F(AnagraficaAziendaTest, CkDigitECinRifiutanoCioCheNonCiSta) {
+    aziendaEsistente();
+    db().execScript("UPDATE banche_x_clienti_fornitori SET check_digit = 'ABC' WHERE nome_banca = 'Banca Uno';");
+    auto f = finestra();
+    f->show();
+    f->schede->setCurrentWidget(f->tsBanche);
+    KvaGriglia* g = f->gridBanche;
+    RowSet& banche = f->Dati().banche;
+    EXPECT_EQ(g->modello()->index(0, g->modello()->colonnaDi("check_digit")).data().toString(), "ABC");
+
+    ASSERT_TRUE(cellaGriglia::digita(g, 0, "nome_banca", "Banca Una"));
+    salva(*f);
+    EXPECT_EQ(messaggi(), QStringList{"Valore Check Digit errato: due cifre"});
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM banche_x_clienti_fornitori WHERE nome_banca = 'Banca Uno'"), 1);
+
+    struct Caso { const char* campo; const char* digitato; const char* atteso; };
+    for (auto [campo, digitato, atteso] : {Caso{"check_digit", "7A", "7"}, {"check_digit", "123", "12"},
+                                           {"check_digit", "X", "12"}, {"cin", "1", ""}, {"cin", "x", "X"},
+                                           {"cin", "YZ", "Y"}, {"cin", "1", "Y"}}) {
+        ASSERT_TRUE(cellaGriglia::digita(g, 0, campo, digitato)) << campo;
+        EXPECT_EQ(banche.at(0, campo).asString(), atteso) << campo << " " << digitato;
+    }
+    risposte().azzera();
+    salva(*f);
+    EXPECT_TRUE(messaggi().isEmpty()) << messaggi().join("|").toStdString();
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM banche_x_clienti_fornitori"
+                               " WHERE nome_banca = 'Banca Una' AND check_digit = '12' AND cin = 'Y'"),
               1);
 }
 

@@ -12,6 +12,7 @@
 #include "masterdata/clienti/Clienti.h"
 #include "masterdata/RegistrazioniAnagrafiche.h"
 #include "masterdata/clienti/TFormClienti.h"
+#include "support/CellaGriglia.h"
 #include "support/DbTest.h"
 #include <QAction>
 #include <QCheckBox>
@@ -239,6 +240,36 @@ TEST_F(TFormClientiTest, ContattoRinominatoESalvataggioDiSediEBanche) {
     risposte().azzera();
     EXPECT_FALSE(f->eliminaIndirizzo());
     EXPECT_EQ(messaggi(), QStringList{"Impossibile eliminare la sede legale"});
+}
+
+// "Check Digit" and "CIN" refuse what does not fit as it is typed; a stored CIN
+// of two letters is shown, and the save names the field that does not fit.
+TEST_F(TFormClientiTest, CheckDigitECinNelleBanche) {
+    db().execScript("INSERT INTO banche_x_clienti_fornitori (codice_soggetto, nome_banca, abi, cab, check_digit, cin,"
+                    "  obsoleta, default_cliente, default_fornitore)"
+                    "  VALUES ('C1', 'Banca Uno', '01234', '56789', '12', 'AB', false, true, false);");
+    auto f = finestra("C1");
+    f->show();
+    f->schede->setCurrentWidget(f->tsPagamenti);
+    KvaGriglia* g = f->frameBanche->gridBanche;
+    EXPECT_EQ(g->modello()->index(0, g->modello()->colonnaDi("cin")).data().toString(), "AB");
+
+    // Each row is typed, then saved.
+    struct Caso { const char* campo; const char* digitato; const char* atteso; const char* messaggio; };
+    for (auto [campo, digitato, atteso, messaggio] :
+         {Caso{"nome_banca", "Banca Una", "Banca Una", "Valore CIN errato: una lettera"},
+          {"cin", "K1", "K", nullptr},
+          {"check_digit", "7A", "7", "Valore Check Digit errato: due cifre"},
+          {"check_digit", "07", "07", nullptr}}) {
+        ASSERT_TRUE(cellaGriglia::digita(g, 0, campo, digitato)) << campo;
+        EXPECT_EQ(f->Dati().banche.at(0, campo).asString(), atteso) << campo << " " << digitato;
+        risposte().azzera();
+        f->actSalva->trigger();
+        EXPECT_EQ(messaggi(), messaggio ? QStringList{messaggio} : QStringList{}) << campo << " " << digitato;
+    }
+    EXPECT_EQ(conta("SELECT count(*) FROM banche_x_clienti_fornitori"
+                    " WHERE nome_banca = 'Banca Una' AND check_digit = '07' AND cin = 'K'"),
+              1);
 }
 
 TEST_F(TFormClientiTest, EliminareUnClienteCheEAncheFornitoreTogliSoloIlRuolo) {
