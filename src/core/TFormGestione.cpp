@@ -491,15 +491,13 @@ void TFormGestione::nuoviDettagli(const gestione::ChiaviRecord& chiavi) {
     for (FrameGestione* f : frame_) f->nuovoRecord(chiavi);
 }
 
-TFrameRegistroSpalla* TFormGestione::aggiungiRegistro(const QString& titolo, const QString& nomeDock,
-                                                      const QString& nomeFrame, Qt::DockWidgetArea area) {
+void TFormGestione::mettiInDock(TFrameRegistroSpalla* registro, const QString& titolo, const QString& nomeDock,
+                                Qt::DockWidgetArea area) {
     auto* dock = new QDockWidget(titolo, this);
     dock->setObjectName(nomeDock);
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    auto* frame = new TFrameRegistroSpalla(dock, nomeFrame);
-    dock->setWidget(frame);
+    dock->setWidget(registro);
     addDockWidget(area, dock);
-    return frame;
 }
 
 gestione::EsitoEliminazione TFormGestione::EliminaRecord() {

@@ -120,9 +120,16 @@ public:
     // A new record: every page and frame starts empty (or with its defaults).
     void nuoviDettagli(const gestione::ChiaviRecord& chiavi);
     // A side registry in a dock of the form: the dock named `nomeDock` (its
-    // name in saved layouts and rights), the frame `nomeFrame`.
-    TFrameRegistroSpalla* aggiungiRegistro(const QString& titolo, const QString& nomeDock, const QString& nomeFrame,
-                                           Qt::DockWidgetArea area);
+    // name in saved layouts and rights), the frame `nomeFrame`. The frame is a
+    // TFrameRegistroSpalla; aggiungiRegistro<TFrameRegistroSpallaConFiltro>
+    // docks the registry with stacked filter rows the same way.
+    template <class Registro = TFrameRegistroSpalla>
+    Registro* aggiungiRegistro(const QString& titolo, const QString& nomeDock, const QString& nomeFrame,
+                               Qt::DockWidgetArea area) {
+        auto* frame = new Registro(nullptr, nomeFrame);
+        mettiInDock(frame, titolo, nomeDock, area);
+        return frame;
+    }
     // Deletes the record shown through the parts' `elimina` (pages first, the
     // header last); Trattenuto when still referenced (nothing shown).
     gestione::EsitoEliminazione EliminaRecord();
@@ -220,6 +227,8 @@ protected:
     void nascondiStampa();
 
 private:
+    void mettiInDock(TFrameRegistroSpalla* registro, const QString& titolo, const QString& nomeDock,
+                     Qt::DockWidgetArea area);
     void creaBarra();
     void applicaPulsanti(const gestione::PulsantiGestione& p);
     void riceviComando(const std::function<void()>& f) { eseguiProtetto(f); }

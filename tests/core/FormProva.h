@@ -5,6 +5,7 @@
 #include "core/Gestione.h"
 #include "core/TFormGestione.h"
 #include "core/TFrameRegistroSpalla.h"
+#include "core/TFrameRegistroSpallaConFiltro.h"
 #include "core/TMDPrincipale.h"
 #include "db/Connection.h"
 #include "support/DbTest.h"
@@ -18,13 +19,21 @@
 
 class TFormProva : public TFormGestione {
 public:
-    explicit TFormProva(QWidget* owner = nullptr, int pagina = 200) : TFormGestione(owner) {
+    // With `registroConFiltro` the registry has stacked filter rows and sits
+    // in a dock at the left.
+    explicit TFormProva(QWidget* owner = nullptr, int pagina = 200, bool registroConFiltro = false)
+        : TFormGestione(owner) {
         setObjectName("TFormProva");
         auto* layout = new QVBoxLayout(AreaGestione());
-        registro = new TFrameRegistroSpalla(AreaGestione(), "frameRegistroProva");
+        if (registroConFiltro) {
+            registro = aggiungiRegistro<TFrameRegistroSpallaConFiltro>("Registro Prova", "dockRegistroProva",
+                                                                       "frameRegistroProva", Qt::LeftDockWidgetArea);
+        } else {
+            registro = new TFrameRegistroSpalla(AreaGestione(), "frameRegistroProva");
+            layout->addWidget(registro);
+        }
         editDescrizione = new QLineEdit(AreaGestione());
         editDescrizione->setObjectName("editDescrizione");
-        layout->addWidget(registro);
         layout->addWidget(editDescrizione);
 
         registro->Inizializza(true);

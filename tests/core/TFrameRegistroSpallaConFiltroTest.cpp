@@ -3,6 +3,7 @@
 #include "core/grid/KvaGriglia.h"
 #include "FormProva.h"
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -177,4 +178,83 @@ TEST_F(RegistroConFiltroTest, AbilitaSoloLaGriglia) {
     r->Abilita(true);
     EXPECT_TRUE(registro->gridRegistro->isEnabled());
     EXPECT_EQ(r->GetFrame(), registro.get());
+}
+
+// ---- the list that drives a management form ------------------------------------------------
+
+// The form of the protocol tests with its main registry, with filter rows,
+// docked through aggiungiRegistro.
+class RegistroConFiltroInGestioneTest : public GestioneDbTest {
+protected:
+    void SetUp() override {
+        GestioneDbTest::SetUp();
+        inserisci("A1", "Rossi Mario", "Milano");
+        inserisci("A2", "Rossini Carla", "Roma");
+        inserisci("A3", "Bianchi Rosa", "Milano");
+        f = new TFormProva(nullptr, 200, true);
+        f->ApriDaRegistro();
+        registro = qobject_cast<TFrameRegistroSpallaConFiltro*>(f->registro);
+        ASSERT_TRUE(registro);
+    }
+    void TearDown() override {
+        delete f.data();
+        GestioneDbTest::TearDown();
+    }
+    void filtra(int riga, const QString& testo) {
+        registro->RigheFiltro().at(riga)->edFiltro->setCurrentText(testo);
+        registro->ApplicaFiltri();
+    }
+    QStringList codici() {
+        QStringList out;
+        const RowSet& rs = registro->GetQueryRegistro();
+        for (int r = 0; r < rs.rowCount(); ++r) out << rs.at(r, "codice").asString();
+        return out;
+    }
+
+    QPointer<TFormProva> f;
+    TFrameRegistroSpallaConFiltro* registro = nullptr;
+};
+
+TEST_F(RegistroConFiltroInGestioneTest, NelDockComeOgniRegistroEScegliereUnaRigaLaCarica) {
+    auto* dock = f->findChild<QDockWidget*>("dockRegistroProva");
+    ASSERT_TRUE(dock);
+    EXPECT_EQ(dock->windowTitle(), "Registro Prova");
+    EXPECT_EQ(dock->widget(), registro);
+    EXPECT_EQ(registro->objectName(), "frameRegistroProva");
+    EXPECT_EQ(f->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+    f->aggiungiRegistro("Registro Altro", "dockRegistroAltro", "frameRegistroAltro", Qt::RightDockWidgetArea);
+    EXPECT_EQ(dock->features(), f->findChild<QDockWidget*>("dockRegistroAltro")->features())
+        << "si sposta e si stacca, non si chiude, come gli altri";
+
+    EXPECT_EQ(f->windowTitle(), "Prova: A1");
+    registro->gridRegistro->impostaRigaCorrente(2);
+    EXPECT_EQ(f->windowTitle(), "Prova: A3");
+
+    // Two rows narrow the list; the form shows what is left.
+    filtra(0, "ross");
+    registro->AggiungiRigaFiltro();
+    filtra(1, "roma");
+    EXPECT_EQ(codici(), QStringList{"A2"});
+    EXPECT_EQ(f->windowTitle(), "Prova: A2");
+}
+
+TEST_F(RegistroConFiltroInGestioneTest, NuovoAggiungeInFondoEBloccaSoloLaGriglia) {
+    registro->gridRegistro->impostaRigaCorrente(0);
+    ASSERT_TRUE(f->actNuovoExecute());
+    EXPECT_TRUE(f->Inserimento());
+    const RowSet& rs = registro->GetQueryRegistro();
+    ASSERT_EQ(rs.rowCount(), 4);
+    EXPECT_EQ(registro->RigaCorrente(), 3) << "la riga nuova va in fondo";
+    EXPECT_FALSE(registro->gridRegistro->isEnabled());
+    EXPECT_TRUE(registro->frameFiltroRegistroSpalla1->isEnabled());
+
+    f->actAnnullaExecute();
+    EXPECT_FALSE(f->Inserimento());
+    EXPECT_EQ(codici(), (QStringList{"A1", "A2", "A3"}));
+    EXPECT_TRUE(registro->gridRegistro->isEnabled());
+
+    // A search that finds nothing leaves the form with nothing to edit.
+    filtra(0, "nessuno");
+    EXPECT_TRUE(codici().isEmpty());
+    EXPECT_EQ(f->Stato(), fgIniziale);
 }

@@ -434,13 +434,9 @@ void TFormClienti::creaRegistro() {
 }
 
 void TFormClienti::creaArticoliOrdinati() {
-    dockArticoliOrdinati = new QDockWidget("Articoli Ordinati", this);
-    dockArticoliOrdinati->setObjectName("dockArticoliOrdinati");
-    dockArticoliOrdinati->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    auto* r = frameRegistroArticoliOrdinati =
-        new TFrameRegistroSpallaConFiltro(dockArticoliOrdinati, "frameRegistroArticoliOrdinati");
-    dockArticoliOrdinati->setWidget(r);
-    addDockWidget(Qt::RightDockWidgetArea, dockArticoliOrdinati);
+    auto* r = frameRegistroArticoliOrdinati = aggiungiRegistro<TFrameRegistroSpallaConFiltro>(
+        "Articoli Ordinati", "dockArticoliOrdinati", "frameRegistroArticoliOrdinati", Qt::RightDockWidgetArea);
+    dockArticoliOrdinati = findChild<QDockWidget*>("dockArticoliOrdinati");
     if (dockAllegati) tabifyDockWidget(dockAllegati, dockArticoliOrdinati);
     r->Inizializza(false);
     r->Applica(clienti::registroArticoliOrdinati());
