@@ -459,9 +459,17 @@ RowSet soggettiPacking(Connection& db, const QString& soggetto, const QString& c
 }
 
 RowSet listaPacking(Connection& db, const QString& soggetto, const QString& causale) {
-    return db.query("SELECT id_packing, data_ora_creazione, false AS inserito, id_raggruppamento_packing"
-                    " FROM packing WHERE id_ddt_uscita IS NULL AND codice_soggetto = :s"
-                    " AND precarico_causale IS NOT DISTINCT FROM :c ORDER BY id_packing",
+    return db.query("SELECT p.id_packing, p.data_ora_creazione, false AS inserito, p.id_raggruppamento_packing,"
+                    "  o.ordine_cliente"
+                    " FROM packing p"
+                    " LEFT JOIN LATERAL (SELECT array_to_string(array_agg(DISTINCT c.id_ordine_cliente"
+                    "   ORDER BY c.id_ordine_cliente), ', ') AS ordine_cliente"
+                    "  FROM sn s"
+                    "  JOIN legami_pianificazione l ON l.codice_commessa = s.codice_commessa AND l.livello_legame = 0"
+                    "  JOIN ordini_clienti c ON c.id_ordine_cliente = l.id_ordine_cliente"
+                    "  WHERE s.id_packing = p.id_packing) o ON true"
+                    " WHERE p.id_ddt_uscita IS NULL AND p.codice_soggetto = :s"
+                    " AND p.precarico_causale IS NOT DISTINCT FROM :c ORDER BY p.id_packing",
                     {{"s", soggetto}, {"c", causale.isEmpty() ? QVariant() : QVariant(causale)}});
 }
 

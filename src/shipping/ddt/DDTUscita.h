@@ -190,7 +190,8 @@ ScontoTotale scontoVenditaDiretta(Connection& db, int idDDT);
 // Subjects with packings not shipped yet, one line per subject and packing causal,
 // with "inserito" false; an empty subject or causal does not restrict.
 RowSet soggettiPacking(Connection& db, const QString& soggetto, const QString& causale);
-// The packings not shipped yet of one subject under one causal, in id order.
+// The packings not shipped yet of one subject under one causal, in id order, each with the
+// customer orders of its serials (their job order's own planning link) as "12, 15".
 RowSet listaPacking(Connection& db, const QString& soggetto, const QString& causale);
 
 }  // namespace ddt_uscita

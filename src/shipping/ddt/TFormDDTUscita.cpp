@@ -657,7 +657,8 @@ void TFormDDTUscita::creaPannelloPacking() {
     gridListaPacking->impostaRowSet(&listaPacking_);
     gridListaPacking->modello()->impostaColonne({colonnaGriglia("id_packing", "ID Packing", 70),
                                                  colonnaGriglia("data_ora_creazione", "Data Creazione", 120),
-                                                 colonnaGriglia("id_raggruppamento_packing", "ID Gruppo", 70)});
+                                                 colonnaGriglia("id_raggruppamento_packing", "ID Gruppo", 70),
+                                                 colonnaGriglia("ordine_cliente", "Ordine Cliente", 80)});
     for (auto [griglia, righe] :
          {std::pair{gridSoggettiPacking, &soggettiPacking_}, std::pair{gridListaPacking, &listaPacking_}}) {
         griglia->modello()->impostaSolaLettura(true);
@@ -860,6 +861,16 @@ void TFormDDTUscita::ImpostaCampoTestata(const QString& campo, const QVariant& v
     testata_.setValue(0, campo, valore);
     mostraTestata();
     if (campo.compare("codice_causale", Qt::CaseInsensitive) == 0) ApplicaCausale();
+    else if (campo.compare("seriale_indirizzo_destinazione", Qt::CaseInsensitive) == 0) destinazionePrecompilata();
+}
+
+// The address a pre-filling window chose (an order's destination) is shown as a stored note's is;
+// as another destination it stays fixed: code, "Altri Destinatari" and the address list locked.
+void TFormDDTUscita::destinazionePrecompilata() {
+    mostraDestinazione();
+    if (!rbDiversaIntestatario->isChecked()) return;
+    for (QWidget* w : std::initializer_list<QWidget*>{editDestinatario, ckAltriDestinatari, editIndirizzoDestinazione})
+        w->setEnabled(false);
 }
 
 void TFormDDTUscita::mostraScontoTotale() {
@@ -1057,6 +1068,16 @@ void TFormDDTUscita::caricaIndirizziDestinazione(const QString& codice) {
     editIndirizzoDestinazione->setCurrentIndex(corrente);
 }
 
+// The owner of the header's destination serial (the addressee without one) in the code field, with
+// its addresses in the list, positioned on the serial.
+void TFormDDTUscita::mostraDestinazione() {
+    const QVariant seriale = testata_.value(0, "seriale_indirizzo_destinazione");
+    const QString soggetto =
+        seriale.isNull() ? testata_.at(0, "codice_soggetto").asString() : du::CodiceSoggettoIndirizzo(db_, seriale);
+    caricaIndirizziDestinazione(soggetto);
+    editDestinatario->setText(soggetto);
+}
+
 void TFormDDTUscita::SceltaDestinazione(bool diversa) {
     {
         const QSignalBlocker a(rbUgualeIntestatario), b(rbDiversaIntestatario);
@@ -1219,18 +1240,15 @@ void TFormDDTUscita::ApriPerModifica(const ParametriGestione& Parametri) {
     CaricaRigheInCorso();
     ultimaRiga_ = db_.scalar<int>("SELECT COALESCE(max(riga), 0) FROM ddt_uscita_righe WHERE id_ddt_uscita = :id",
                                   {{"id", idDDT_}});
-    const QString soggetto = testata_.at(0, "codice_soggetto").asString();
-    caricaIndirizziIntestatario(soggetto);
+    caricaIndirizziIntestatario(testata_.at(0, "codice_soggetto").asString());
     const QVariant seriale = testata_.value(0, "seriale_indirizzo_destinazione");
-    const QString destinatario = seriale.isNull() ? soggetto : du::CodiceSoggettoIndirizzo(db_, seriale);
     {
         const QSignalBlocker b(ckAltriDestinatari);
         ckAltriDestinatari->setChecked(seriale.isNull());
     }
     editAltroDestinatario->setVisible(seriale.isNull());
     editIndirizzoDestinazione->setVisible(!seriale.isNull());
-    caricaIndirizziDestinazione(destinatario);
-    editDestinatario->setText(destinatario);
+    mostraDestinazione();
     const bool diversa = testata_.at(0, "nome_destinatario").asString() !=
                              testata_.at(0, "nome_intestatario").asString() ||
                          testata_.at(0, "indirizzo_destinatario").asString() !=
@@ -1240,6 +1258,9 @@ void TFormDDTUscita::ApriPerModifica(const ParametriGestione& Parametri) {
         const QSignalBlocker b(ckAltriDestinatari);
         ckAltriDestinatari->setChecked(diversa);
     }
+    // A destination fixed by a pre-filled note does not stay fixed for the next one loaded.
+    ckAltriDestinatari->setEnabled(diversa);
+    editIndirizzoDestinazione->setEnabled(true);
     const bool daEvadere = testata_.at(0, "da_evadere").asBoolean();
     actSbloccaDDT->setVisible(!daEvadere);
     if (bloccata_) setWindowTitle("DDT Uscita n°:" + testata_.at(0, "codice_bolla").asString() + " Sola Lettura");
@@ -1344,13 +1365,7 @@ void TFormDDTUscita::AnnullaModifiche() {
         frameRegistroDDT->RicaricaEPosiziona("id_ddt_uscita", testata_.value(0, "id_ddt_uscita"));
         frameRegistroDDT->RefreshFiltro();
     }
-    if (!testata_.isEmpty()) {
-        const QVariant seriale = testata_.value(0, "seriale_indirizzo_destinazione");
-        const QString soggetto =
-            seriale.isNull() ? testata_.at(0, "codice_soggetto").asString() : du::CodiceSoggettoIndirizzo(db_, seriale);
-        caricaIndirizziDestinazione(soggetto);
-        editDestinatario->setText(soggetto);
-    }
+    if (!testata_.isEmpty()) mostraDestinazione();
     mostraTestata();
     SetDatiModificati(false);
     SetStato(fgIniziale);

@@ -69,6 +69,7 @@ public:
 
     // ---- IPrecompilazioneDDT ----
     void NuovoDDT() override;
+    // Writing seriale_indirizzo_destinazione also shows that address in the destination widgets.
     void ImpostaCampoTestata(const QString& campo, const QVariant& valore) override;
     void ImpostaDestinazioneDiversa(bool diversa) override;
     void ApplicaCausale(const QString& codiceCausale) override;
@@ -211,6 +212,8 @@ private:
     void copiaIndirizzo(const ddt_uscita::Indirizzo& a, const QString& lato, bool conSeriale);
     void caricaIndirizziIntestatario(const QString& codice);
     void caricaIndirizziDestinazione(const QString& codice);
+    void mostraDestinazione();
+    void destinazionePrecompilata();
     void mostraCaratteristicheCausale();
     void cellaModificata(int riga, const QString& campo);
     void registraRiga(int riga);

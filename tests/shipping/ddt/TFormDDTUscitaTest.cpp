@@ -600,7 +600,7 @@ TEST_F(FinestraDDTTest, PannelloPackingPronteTrascinatoSulleRighe) {
         return d;
     };
     EXPECT_EQ(didascalie(soggetti), (QStringList{"Codice", "Ragione Sociale", "Causale"}));
-    EXPECT_EQ(didascalie(lista), (QStringList{"ID Packing", "Data Creazione", "ID Gruppo"}));
+    EXPECT_EQ(didascalie(lista), (QStringList{"ID Packing", "Data Creazione", "ID Gruppo", "Ordine Cliente"}));
     // Subject lines PAR then VEN; the list follows the focused one.
     ASSERT_EQ(soggetti->modello()->rowCount(), 2);
     ASSERT_EQ(lista->modello()->rowCount(), 1);

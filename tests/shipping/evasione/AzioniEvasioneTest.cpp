@@ -6,8 +6,14 @@
 #include "shipping/RegistrazioniSpedizioni.h"
 #include "shipping/ddt/DDTUscitaTestComune.h"
 #include "shipping/ddt/TFormDDTUscita.h"
+#include "support/CellaGriglia.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -336,6 +342,61 @@ TEST_F(PreparaDDTTest, AltraDestinazioneDelCliente) {
     EXPECT_EQ(testata("provincia_destinatario"), "MB");
     EXPECT_EQ(f->Testata().at(0, "seriale_indirizzo_destinazione").asInteger(), 12);
     EXPECT_FALSE(ev::DDTEsiste(db(), 999999999));
+}
+
+TEST_F(PreparaDDTTest, DestinazioneNeiCampiDellaFinestraERigaDigitataDopo) {
+    db().exec("INSERT INTO clienti_fornitori_indirizzi (codice_soggetto, seriale_indirizzi, flag_indirizzo_fiscale,"
+              " indirizzo, cap, citta) VALUES ('C2', 22, false, 'Via Dora 4', '10150', 'Torino')");
+    struct Caso {
+        QString destinatario;
+        int seriale;
+        QString nome, indirizzo, citta;
+    };
+    int id = 44;
+    for (const Caso& c : {Caso{"C1", 12, "Alfa Srl", "Via Magazzino 9", "Monza"},
+                          Caso{"C2", 22, "Beta", "Via Dora 4", "Torino"}}) {
+        ordine(id, "C1", {{"A", 5}, {"B", 5}}, c.destinatario, c.seriale);
+        RowSet lista = ev::NuovaListaEvasione();
+        inEvasione(lista, id, 1, 2);
+        inEvasione(lista, id, 2, 3);
+        ev::PreparaDDTUscita(db(), *f, lista, AzioniDataEvasione);
+        ++id;
+        SCOPED_TRACE(c.destinatario.toStdString());
+        EXPECT_TRUE(f->rbDiversaIntestatario->isChecked());
+        EXPECT_EQ(f->editDestinatario->text(), c.destinatario);
+        EXPECT_EQ(f->editNomeDestinatario->text(), c.nome);
+        EXPECT_EQ(f->editIndirizzoDestinazione->currentText(), c.indirizzo);
+        EXPECT_EQ(f->editCittaDestinatario->text(), c.citta);
+        EXPECT_EQ(f->Testata().at(0, "seriale_indirizzo_destinazione").asInteger(), c.seriale);
+        EXPECT_FALSE(f->editDestinatario->isEnabled());
+        EXPECT_FALSE(f->ckAltriDestinatari->isEnabled());
+        EXPECT_FALSE(f->editIndirizzoDestinazione->isEnabled());
+    }
+
+    // A row typed after the pre-filled ones takes the next position.
+    f->show();
+    f->gridRighe->impostaRigaCorrente(f->Righe().rowCount() - 1);
+    QTest::keyClick(f->gridRighe->vista(), Qt::Key_Tab);
+    const int nuova = f->Righe().rowCount() - 1;
+    ASSERT_TRUE(cellaGriglia::digita(f->gridRighe, nuova, "codice_articolo", "A"));
+    EXPECT_EQ(f->Righe().at(nuova, "posizione_riga_aggiuntiva").asInteger(), 3);
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(posizione_riga_aggiuntiva || ' ' || codice_articolo, ', '"
+                                   " ORDER BY posizione_riga_aggiuntiva) FROM ddt_uscita_righe_in_corso"),
+              "1 A, 2 B, 3 A");
+
+    // The lock is the pre-filled note's: a stored note loaded next has its address list and
+    // "Altri Destinatari" back.
+    db().exec("INSERT INTO ddt_uscita (id_ddt_uscita, codice_bolla, anno, data_bolla, codice_soggetto,"
+              " nome_intestatario, nome_destinatario, seriale_indirizzo_destinazione, codice_causale, da_evadere)"
+              " VALUES (50, '203100050', '2031', '2031-02-01', 'C1', 'Alfa Srl', 'Beta', 21, 'VEN', true)");
+    f->AnnullaModifiche();
+    f->ApriPerModifica({50});
+    EXPECT_EQ(f->editDestinatario->text(), "C2");
+    // (The stored note is read-only: its group, not these, is disabled.)
+    auto* gruppo = f->findChild<QGroupBox*>("gbDestinatario");
+    ASSERT_TRUE(gruppo);
+    EXPECT_TRUE(f->ckAltriDestinatari->isEnabledTo(gruppo));
+    EXPECT_TRUE(f->editIndirizzoDestinazione->isEnabledTo(gruppo));
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include "core/Dialoghi.h"
 #include "core/DDTUscitaInterfacce.h"
 #include "core/RegistroFinestre.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/KvaRowSetModel.h"
 #include "shipping/RegistrazioniSpedizioni.h"
 #include "shipping/ddt/TFormDDTUscita.h"
 #include "shipping/packing/PackingTestComune.h"
@@ -77,4 +79,25 @@ TEST_F(PackingNelDDTTest, SoggettoTrascinatoAggiungeLeSuePackingUnaVolta) {
     f->AggiungiSoggettoPacking({0});
     EXPECT_EQ(ultimoMessaggio(), "Attenzione packing già inserite");
     EXPECT_EQ(righeDellaPacking(3), 1);
+}
+
+TEST_F(PackingNelDDTTest, ElencoPackingConLOrdineClienteDeiSeriali) {
+    // Packing 3 holds serials of JS (order 12), 4 of JS and JT (orders 12 and 15), 5 none; a link of
+    // level 1 (job order JX, order 15) is not the job order's own order.
+    db().execScript("INSERT INTO packing (id_packing, codice_soggetto, precarico_causale) VALUES (5, 'C1', 'VEN');"
+                    "INSERT INTO commesse (codice_commessa, codice_articolo) VALUES ('JX', 'S');"
+                    "INSERT INTO legami_pianificazione (codice_commessa, codice_articolo, id_ordine_cliente,"
+                    "  numero_riga, livello_legame) VALUES ('JX', 'S', 15, 1, 1);"
+                    "INSERT INTO sn (codice_articolo, sn, codice_commessa, id_packing) VALUES ('S', 20, 'JX', 3);"
+                    "UPDATE sn SET id_packing = 3 WHERE sn IN (1, 2);"
+                    "UPDATE sn SET id_packing = 4 WHERE sn IN (3, 9);");
+    f->CaricaPackingSoggetto("C1");
+    QStringList ordini;
+    for (int id : {3, 4, 5}) {
+        ASSERT_GE(rigaLista(id), 0) << id;
+        ordini << f->ListaPacking().at(rigaLista(id), "ordine_cliente").asString();
+    }
+    EXPECT_EQ(ordini, (QStringList{"12", "12, 15", ""}));
+    const auto* modello = f->gridListaPacking->modello();
+    EXPECT_EQ(modello->headerData(modello->columnCount() - 1, Qt::Horizontal).toString(), "Ordine Cliente");
 }
