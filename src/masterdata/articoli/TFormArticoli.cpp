@@ -367,17 +367,37 @@ void TFormArticoli::creaDistintaBase() {
     Salvataggio().aggiungi(parte);
 }
 
-void TFormArticoli::creaStampeCosti() {
+void TFormArticoli::creaStampeDistinta() {
     auto offre = [this](const char* metodo) {
         return frameDistintaBase && frameDistintaBase->metaObject()->indexOfMethod(metodo) >= 0;
     };
+    actStampaDistintaOrizzontale->setVisible(offre("StampaDistinta(bool)"));
+    actStampaDistintaVerticale->setVisible(offre("StampaDistinta(bool)"));
+    actStampaDistintaEsploso->setVisible(offre("StampaEsploso()"));
     actStampaEsplosoCosti->setVisible(offre("StampaEsplosoCosti()"));
     actStampaCostiQuantitativi->setVisible(offre("StampaCostiPerQuantitativi()"));
-    connect(actStampaEsplosoCosti, &QAction::triggered, this,
-            [this] { eseguiProtetto([this] { frameCosti->StampaEsplosoCosti(frameDistintaBase); }); });
-    connect(actStampaCostiQuantitativi, &QAction::triggered, this, [this] {
-        eseguiProtetto([this] { QMetaObject::invokeMethod(frameDistintaBase, "StampaCostiPerQuantitativi"); });
-    });
+    auto stampa = [this](QAction* voce, std::function<void(QWidget*)> comando) {
+        connect(voce, &QAction::triggered, this, [this, comando] {
+            eseguiProtetto([&] {
+                if (QWidget* distinta = distintaDaStampare()) comando(distinta);
+            });
+        });
+    };
+    stampa(actStampaDistintaOrizzontale,
+           [](QWidget* d) { QMetaObject::invokeMethod(d, "StampaDistinta", Q_ARG(bool, false)); });
+    stampa(actStampaDistintaVerticale,
+           [](QWidget* d) { QMetaObject::invokeMethod(d, "StampaDistinta", Q_ARG(bool, true)); });
+    stampa(actStampaDistintaEsploso, [](QWidget* d) { QMetaObject::invokeMethod(d, "StampaEsploso"); });
+    stampa(actStampaEsplosoCosti, [this](QWidget* d) { frameCosti->StampaEsplosoCosti(d); });
+    stampa(actStampaCostiQuantitativi,
+           [](QWidget* d) { QMetaObject::invokeMethod(d, "StampaCostiPerQuantitativi"); });
+}
+
+QWidget* TFormArticoli::distintaDaStampare() {
+    // The frame prints the BOM it holds: until its page is opened for this
+    // article that may still be the previous article's, or none.
+    if (!distintaCaricata_) caricaDistintaSelezionata(false);
+    return frameDistintaBase;
 }
 
 void TFormArticoli::creaPagineConContenuto() {
@@ -395,7 +415,7 @@ void TFormArticoli::creaPagineConContenuto() {
     registraPaginaArticolo(pagina("Costi"), Caricamento::OgniVolta, [this] {
         if (articolo_.rowCount() > 0) frameCosti->Attiva();
     });
-    creaStampeCosti();
+    creaStampeDistinta();
     registraPaginaArticolo(pagina("Magazzino"), Caricamento::UnaVoltaStop, [this] {
         if (!Inserimento() && articolo_.rowCount() > 0)
             frameMagazzino->Carica(codiceArticolo(), classeGeneraDistinta());

@@ -264,8 +264,10 @@ private:
     void creaParti();
     void creaPagineConContenuto();
     void creaDistintaBase();
-    // The two cost prints of the "Stampa" menu, shown when the BOM frame offers them.
-    void creaStampeCosti();
+    // The prints of the "Stampa" menu made by the BOM frame, shown when it offers them.
+    void creaStampeDistinta();
+    // The BOM frame holding the article's selected revision, ready to print.
+    QWidget* distintaDaStampare();
     // The pages of programs, tools, labels, images and preforming, their parts and loaders.
     void creaPagineProduzione();
     void registraPagineProduzione();

@@ -2,6 +2,7 @@
 // and its small satellites ("Gestione Etichette", "Immagini Articolo", the
 // preforming rows of "Attributi E Preformatura"), with the work sheet print.
 #include "core/allegati/TFrameAllegati.h"
+#include "core/grid/KvaGriglia.h"
 #include "core/report/KvaReport.h"
 #include "masterdata/articoli/ProduzioneArticolo.h"
 #include "masterdata/articoli/TFormArticoli.h"
@@ -88,6 +89,11 @@ void TFormArticoli::registraPagineProduzione() {
     });
     registraPaginaArticolo(pagina("Immagini Articolo"), Caricamento::OgniVolta, [this] {
         frameImmagini->Carica(Inserimento() ? QString() : codiceArticolo());
+    });
+    // The image grid takes a label of the list as the label grid does, into the same links.
+    frameImmagini->gridImmagini->impostaGestoreRilascio([this, etichette](const PayloadRegistro& p, int) {
+        if (!frameEtichette->Caricato(codiceArticolo(), revisioneProduzione(-1).toInt())) etichette();
+        return frameEtichette->rilascioEtichetta(p);
     });
     // The attributes' loader reads the preforming rows after the attributes.
     for (PaginaArticolo& p : pagineArticolo_) {

@@ -28,6 +28,10 @@ public:
     // article are pending.
     void Carica(const QString& codiceArticolo, int revisione);
     void Chiudi();
+    // Whether the links shown are those of this article and revision.
+    bool Caricato(const QString& codiceArticolo, int revisione) const {
+        return etichette_.columnCount() > 0 && codiceArticolo == codiceArticolo_ && revisione == revisione_;
+    }
 
     // The filter row changed; "Azzera Filtri".
     void ApplicaFiltro();

@@ -230,11 +230,14 @@ public:
     static inline QStringList chiamate;
 };
 
-// The BOM frame with the two cost prints.
+// The BOM frame with the two cost prints (it is bound to the article before printing).
 class DistintaConStampeCosti : public QWidget {
     Q_OBJECT
 public:
     using QWidget::QWidget;
+    Q_INVOKABLE void CaricaDistinta(const QString& codice, int revisione, bool) {
+        stampe << QString("%1/%2").arg(codice).arg(revisione);
+    }
     Q_INVOKABLE void StampaEsplosoCosti() { stampe << "esploso"; }
     Q_INVOKABLE void StampaCostiPerQuantitativi() { stampe << "quantitativi"; }
     static inline QStringList stampe;
@@ -487,7 +490,7 @@ TEST_F(CostiArticoloFinestra, StampeCostiSoloConIlFrameCheLeOffre) {
     // The exploded print values the newest revision first, without asking.
     f->actStampaEsplosoCosti->trigger();
     f->actStampaCostiQuantitativi->trigger();
-    EXPECT_EQ(DistintaConStampeCosti::stampe, (QStringList{"esploso", "quantitativi"}));
+    EXPECT_EQ(DistintaConStampeCosti::stampe, (QStringList{"PR01/0", "esploso", "PR01/0", "quantitativi"}));
     EXPECT_EQ(costiSalvati("PR01", 0, false), "16/6/2.4/1.2/2.4");
     EXPECT_EQ(testo(cella(TFrameCostiArticolo::Standard, TFrameCostiArticolo::MO)), "€ 6,00");
     EXPECT_EQ(messaggi(), "");

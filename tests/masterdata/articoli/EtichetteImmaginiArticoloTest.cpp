@@ -157,6 +157,37 @@ TEST_F(EtichetteArticoloTest, ArticoloSenzaRevisioniUsaMenoUno) {
               -1);
 }
 
+// The image grid takes the list's labels as the label grid does, for the revision in the header.
+TEST_F(EtichetteArticoloTest, EtichettaRilasciataSulleImmagini) {
+    revisioni::NuovaRevisioneArticolo(db(), "PADRE", "AI00");
+    revisioni::NuovaRevisioneArticolo(db(), "PADRE", "AI00");
+    apri("PADRE", "Gestione Etichette");
+    TFrameEtichetteArticolo* e = f->frameEtichette;
+    e->gridListaEtichette->impostaRigaCorrente(int(lista().indexOf("ETI_GRANDE")));
+    const PayloadRegistro etichetta = e->gridListaEtichette->payloadSelezione();
+    f->tcArticoli->setCurrentWidget(f->pagina("Immagini Articolo"));
+    // The labels page read revision 1; revision 0 is chosen while the images are in front.
+    f->comboRevisioni->setCurrentIndex(f->comboRevisioni->findText("0"));
+    KvaGriglia* immagini = f->frameImmagini->gridImmagini;
+    EXPECT_TRUE(immagini->rilascia(etichetta));
+    EXPECT_FALSE(immagini->rilascia(etichetta));
+    EXPECT_EQ(messaggi(), QStringList{pa::ErroreEtichettaGiaAssociata});
+    // Only the label list's rows are labels.
+    PayloadRegistro altro = etichetta;
+    altro.registro = QStringLiteral("gridImmagini");
+    EXPECT_FALSE(immagini->rilascia(altro));
+    EXPECT_TRUE(f->DatiModificati());
+    azione("actSalva")->trigger();
+    EXPECT_EQ(legami(), "ETI_GRANDE/0");
+
+    // On an article whose labels page was never opened the links are read first.
+    db().exec("INSERT INTO etichette_x_articolo (codice_articolo, querybuilder_name, revisione_articolo)"
+              " VALUES ('VITE', 'ETI_GRANDE', -1)");
+    apri("VITE", "Immagini Articolo");
+    EXPECT_FALSE(f->frameImmagini->gridImmagini->rilascia(etichetta));
+    EXPECT_EQ(messaggi(), QStringList{pa::ErroreEtichettaGiaAssociata});
+}
+
 // ---- images ----
 
 class ImmaginiArticoloTest : public SatellitiArticoloTest {

@@ -12,10 +12,12 @@
 #include "masterdata/articoli/TFormArticoli.h"
 #include "masterdata/articoli/TFormControlloRevisione.h"
 #include "support/DbTest.h"
+#include "support/TestoPdf.h"
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -316,13 +318,13 @@ protected:
         registroFinestre().azzera();
         RevisioniTest::TearDown();
     }
-    void apri(const QString& codice) {
+    void apri(const QString& codice, const QString& pagina = "Distinta Base") {
         delete f.data();
         f = qobject_cast<TFormArticoli*>(registroFinestre().apri("TFormArticoli", nullptr));
         ASSERT_TRUE(f);
         f->FrameRegistroArticoli->RicaricaEPosiziona("codice_articolo", codice);
         ASSERT_EQ(f->codiceArticolo(), codice);
-        f->tcArticoli->setCurrentWidget(f->pagina("Distinta Base"));
+        f->tcArticoli->setCurrentWidget(f->pagina(pagina));
         risposte().azzera();
     }
     QAction* azione(const char* nome) { return f->findChild<QAction*>(nome); }
@@ -507,6 +509,77 @@ TEST_F(RevisioniFinestraTest, VisualizzazioniDellAlberoECampiDellaRevisioneSalva
                                    {{"id", id}}),
               "B");
     EXPECT_FALSE(f->DatiModificati());
+}
+
+TEST_F(RevisioniFinestraTest, NuovaRevisioneRiportaLaVisualizzazioneAlPrimoLivello) {
+    const int id = revisione("PADRE");
+    fase(id, 10, "Montaggio");
+    componente(id, 10, "VITE", "3");
+    apri("PADRE");
+    f->comboVisualizzazione->setCurrentIndex(2);   // "Esploso": read only
+    ASSERT_TRUE(frame()->property("IsReadOnly").toBool());
+
+    azione("actNuovaRevisione")->trigger();
+    ASSERT_EQ(f->comboRevisioni->currentText(), "1");
+    EXPECT_EQ(f->comboVisualizzazione->currentIndex(), 0);
+    EXPECT_FALSE(frame()->property("IsReadOnly").toBool());
+    // " 1° livello" again: choosing "Ciclo di Lavoro" now asks nothing and folds the phases.
+    risposte().azzera();
+    f->comboVisualizzazione->setCurrentIndex(1);
+    auto* albero = frame()->findChild<QTreeView*>("tlDistintaBase");
+    const QModelIndex radice = albero->model()->index(0, 0);
+    EXPECT_TRUE(albero->isExpanded(radice));
+    EXPECT_FALSE(albero->isExpanded(albero->model()->index(0, 0, radice)));
+    EXPECT_TRUE(risposte().richieste().isEmpty());
+}
+
+// PADRE rev. 0: phase 10 with VITE x3 and ALTRO rev. 0, whose own BOM has DADO x2.
+TEST_F(RevisioniFinestraTest, StampeDellaDistintaDalMenuSullArticoloMostrato) {
+    for (const char* nome : {"distinta_base", "distinta_base_verticale", "distinta_base_esploso"}) {
+        QFile modello(QStringLiteral(KVA_MIGRATIONS_DIR) + "/../../reports/" + nome + ".fr3");
+        ASSERT_TRUE(modello.open(QIODevice::ReadOnly)) << nome;
+        db().exec("INSERT INTO report_standard (report_name, report_body) VALUES (:nome, :corpo)",
+                  {{"nome", QString::fromUtf8(nome)}, {"corpo", modello.readAll()}});
+    }
+    const int padre = revisione("PADRE");
+    const int altro = revisione("ALTRO");
+    fase(padre, 10, "Montaggio");
+    componente(padre, 10, "VITE", "3");
+    componente(padre, 10, "ALTRO", "1", 0);
+    fase(altro, 10, "Taglio");
+    componente(altro, 10, "DADO", "2");
+    // The BOM page shows ALTRO; PADRE is then chosen in the list from another page.
+    apri("ALTRO");
+    f->tcArticoli->setCurrentWidget(f->pagina("Informazioni Anagrafiche"));
+    f->FrameRegistroArticoli->RicaricaEPosiziona("codice_articolo", "PADRE");
+    ASSERT_EQ(f->codiceArticolo(), "PADRE");
+
+    struct Caso {
+        const char* azione;
+        const char* report;
+        QStringList attesi;
+    };
+    for (const Caso& c : {Caso{"actStampaDistintaOrizzontale", "distinta_base",
+                               {"Distinta Base PADRE Rev. 0", "Vite M6"}},
+                          Caso{"actStampaDistintaVerticale", "distinta_base_verticale",
+                               {"Distinta Base PADRE Rev. 0", "Vite M6"}},
+                          Caso{"actStampaDistintaEsploso", "distinta_base_esploso",
+                               {"Distinta Base Esplosa PADRE Rev. 0", "ALTRO", "DADO", "VITE"}}}) {
+        QAction* voce = azione(c.azione);
+        ASSERT_TRUE(voce) << c.azione;
+        EXPECT_TRUE(voce->isVisible()) << c.azione;
+        const QString pdf = cartellaTemporanea() + "/" + c.report + ".pdf";
+        risposte().azzera();
+        risposte().push(pdf);
+        voce->trigger();
+        ASSERT_EQ(risposte().richieste().size(), 1) << c.azione;
+        EXPECT_EQ(risposte().richieste()[0].genere, "anteprima");
+        EXPECT_EQ(risposte().richieste()[0].titolo, c.report);
+        const QString testo = testoPdf(pdf);
+        for (const QString& atteso : c.attesi)
+            EXPECT_TRUE(testo.contains(atteso)) << c.azione << ": " << atteso.toStdString() << "\n"
+                                                << testo.toStdString();
+    }
 }
 
 }  // namespace revisioni_test
