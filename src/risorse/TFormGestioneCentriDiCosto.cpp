@@ -3,6 +3,7 @@
 #include "core/PaginaGestione.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
+#include "core/grid/Formati.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
 #include "core/grid/TFrameNavBarGriglia.h"
@@ -21,6 +22,13 @@
 namespace {
 
 const QString CampoChiaveCentro = QStringLiteral("codice_centro_di_costo");
+
+// A typed rate keeps the program's number of decimals, read when it is stored.
+QVariant alleCifreDelProgramma(const QVariant& valore) {
+    Decimal d;
+    if (!formati::comeDecimal(valore, d)) return valore;
+    return QVariant::fromValue(d.roundHalfAwayFromZero(MDPrincipale ? MDPrincipale->NDecimali : 5));
+}
 
 }  // namespace
 
@@ -103,7 +111,9 @@ void TFormGestioneCentriDiCosto::creaCosti() {
         // Standard rates on the left, forecast ones on the right.
         griglia->addWidget(l, 1 + i % 3, (i / 3) * 2);
         griglia->addWidget(e, 1 + i % 3, (i / 3) * 2 + 1);
-        Legame& legame = legami_->decimale(e, costi[i].colonna, formato, l).larghezzaCaratteri(14);
+        Legame& legame = legami_->decimale(e, costi[i].colonna, formato, l)
+                             .larghezzaCaratteri(14)
+                             .convertitore([](const QVariant& v) { return v; }, alleCifreDelProgramma);
         // The labour rate is required: an emptied field stores 0.
         if (i == 0) legame.vuotoNullo(false);
     }
@@ -187,6 +197,8 @@ void TFormGestioneCentriDiCosto::creaRegistri() {
     r->AggiungiColonna("codice_operatore", "Matricola", false, true, 110);
     r->AggiungiColonna("cognome_operatore", "Cognome", false, true, 200);
     r->AggiungiColonna("nome_operatore", "Nome", false, true, 200);
+    r->AggiungiColonna("data_inizio", "Data Inizio", false, false, 100);
+    r->AggiungiColonna("data_termine", "Data Termine", false, false, 100);
     r->AggiungiFiltro("codice_operatore,cognome_operatore", "Codice o Cognome Operatore");
     r->AggiungiFiltro("codice_operatore", "Matricola");
     r->AggiungiFiltro("cognome_operatore", "Cognome Operatore");

@@ -205,6 +205,49 @@ TEST_F(FinestraCentriTest, ApertoSulPrimoCentro) {
     EXPECT_EQ(f->Stato(), fgIniziale);
 }
 
+TEST_F(FinestraCentriTest, RegistroOperatoriConDateNascoste) {
+    const KvaGriglia* griglia = f->frameRegistroOperatori->gridRegistro;
+    QStringList visibili, nascoste;
+    for (int c = 0; c < griglia->modello()->columnCount(); ++c)
+        (griglia->vista()->isColumnHidden(c) ? nascoste : visibili) << griglia->modello()->colonna(c).didascalia;
+    EXPECT_EQ(visibili.join(", ").toStdString(), "Matricola, Cognome, Nome");
+    EXPECT_EQ(nascoste.join(", ").toStdString(), "Id, Data Inizio, Data Termine");
+    EXPECT_EQ(f->frameRegistroOperatori->GetQueryRegistro().rowCount(), 4);
+}
+
+TEST_F(FinestraCentriTest, CostoDigitatoAlleCifreDelProgramma) {
+    struct Caso {
+        int decimali;
+        const char* digitato;
+        const char* memorizzato;
+        const char* mostrato;
+    };
+    const Caso casi[] = {
+        {2, "12,345", "12.35", "€ 12,35"},
+        {2, "-1,005", "-1.01", "-€ 1,01"},
+        {2, "7,004", "7", "€ 7,00"},
+        {3, "0,12345", "0.123", "€ 0,123"},
+        {0, "41,5", "42", "€ 42,00"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.digitato);
+        md().NDecimali = c.decimali;
+        QLineEdit* costo = f->editCosti[1];   // "Standard Ovh Fisso"
+        costo->setFocus();
+        costo->selectAll();
+        QTest::keyClicks(costo, c.digitato);
+        QTest::keyClick(costo, Qt::Key_Return);
+        f->editDescrizioneCentroDiCosto->setFocus();
+        azione("actSalva")->trigger();
+        nessunMessaggio();
+        EXPECT_EQ(db().scalar<QString>("SELECT trim_scale(costo_standard_oh_fisso::numeric)::text FROM centri_di_costo"
+                                       " WHERE codice_centro_di_costo = 'CC1'")
+                      .toStdString(),
+                  c.memorizzato);
+        EXPECT_EQ(costo->text().toStdString(), c.mostrato);
+    }
+}
+
 TEST_F(FinestraCentriTest, NuovoCentroDallaFinestra) {
     azione("actNuovo")->trigger();
     ASSERT_EQ(f->Stato(), fgAfterInsert);

@@ -2,6 +2,7 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/Valori.h"
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -96,6 +97,35 @@ void carica(Connection& db, DatiOperatore& d, const QVariant& id) {
     d.foto = d.operatore.rowCount() > 0 ? d.operatore.at(0, "foto_operatore").asBytes() : QByteArray();
     d.fotoModificata = false;
     d.cardIllimitata = d.operatore.rowCount() == 0 || d.operatore.at(0, "data_scadenza_card").isNull();
+}
+
+RowSet operatoreDaStampare(Connection& db, const RowSet& operatore) {
+    QStringList aree, qualifiche;
+    for (int i = 0; i < operatore.rowCount(); ++i) {
+        aree << Campo(operatore.value(i, "codice_area")).asString();
+        qualifiche << Campo(operatore.value(i, "codice_qualifica")).asString();
+    }
+    const RowSet nomi = db.query("SELECT 'A' AS genere, codice_area AS codice, nome_area AS nome FROM aree"
+                                 " WHERE codice_area = ANY(:aree)"
+                                 " UNION ALL"
+                                 " SELECT 'Q', codice_qualifica, nome_qualifica FROM qualifiche_operatori"
+                                 " WHERE codice_qualifica = ANY(:qualifiche)",
+                                 {{"aree", aree}, {"qualifiche", qualifiche}});
+    QHash<QString, QVariant> nome;
+    for (int i = 0; i < nomi.rowCount(); ++i)
+        nome.insert(nomi.at(i, "genere").asString() + nomi.at(i, "codice").asString(), nomi.value(i, "nome"));
+
+    std::vector<RowSet::Colonna> colonne = operatore.colonne();
+    colonne.push_back({"nome_area"});
+    colonne.push_back({"nome_qualifica"});
+    RowSet stampa(colonne);
+    for (int i = 0; i < operatore.rowCount(); ++i) {
+        const int r = stampa.appendRow();
+        for (int c = 0; c < operatore.columnCount(); ++c) stampa.setValue(r, c, operatore.value(i, c));
+        stampa.setValue(r, "nome_area", nome.value("A" + aree[i]));
+        stampa.setValue(r, "nome_qualifica", nome.value("Q" + qualifiche[i]));
+    }
+    return stampa;
 }
 
 void nuovo(Connection& db, DatiOperatore& d) {

@@ -64,6 +64,11 @@ void carica(Connection& db, DatiOperatore& d, const QVariant& id);
 // expiry; empty lists.
 void nuovo(Connection& db, DatiOperatore& d);
 
+// The person's row as the prints take it: with the names of the work area
+// and of the qualification ("nome_area", "nome_qualifica") of the codes
+// shown, saved or not.
+RowSet operatoreDaStampare(Connection& db, const RowSet& operatore);
+
 // ---- rules ----
 // Exactly five digits; an empty CAP is allowed.
 bool capValido(const QString& cap);

@@ -502,7 +502,8 @@ void TFormOperatori::creaStampe() {
     connect(actSchedaPersonale, &QAction::triggered, this, [this] {
         eseguiProtetto([this] {
             stampePersone::impostaLogoEUtente(report_, ConnessionePrincipale());
-            report_.ImpostaDataset("frOperatore", &dati_.operatore);
+            datasetOperatore_ = operatori::operatoreDaStampare(ConnessionePrincipale(), dati_.operatore);
+            report_.ImpostaDataset("frOperatore", &datasetOperatore_);
             StampaReport(&report_, "scheda_personale.fr3", true, true);
         });
     });
@@ -717,11 +718,12 @@ bool TFormOperatori::actEliminaExecute() {
 bool TFormOperatori::actStampaExecute() {
     if (!TFormGestione::actStampaExecute()) return false;
     stampePersone::impostaLogoEUtente(report_, ConnessionePrincipale());
-    report_.ImpostaDataset("frOperatore", &dati_.operatore);
+    datasetOperatore_ = operatori::operatoreDaStampare(ConnessionePrincipale(), dati_.operatore);
+    report_.ImpostaDataset("frOperatore", &datasetOperatore_);
     report_.ImpostaDataset("frProfili", &dati_.profili);
     report_.ImpostaDataset("frFormazione", &dati_.formazione);
     report_.ImpostaDataset("frAttivitaAutorizzate", &attivita_);
-    StampaReport(&report_, "scheda_operatore.fr3", true, false);
+    StampaReport(&report_, "scheda_operatore.fr3", true, true);
     return true;
 }
 

@@ -172,6 +172,7 @@ private:
     RowSet attivita_;
     RowSet storicoCard_;
     RowSet datasetElenco_;
+    RowSet datasetOperatore_;
     LegameCampi* legami_;
     std::shared_ptr<ListaLookup> aree_;
     std::shared_ptr<ListaLookup> gruppiTurno_;

@@ -19,11 +19,13 @@
 
 namespace {
 
-// Area A1, cost centre CC1, study title DIP, profile P1 (activity A5);
-// Bianchi (10, card 500, photo, P1 since 2023, course "Sicurezza base" done),
-// Neri (11, a visitor from "Acme Srl" not in service, no card, P1 once) and
+// Area A1, cost centre CC1, study title DIP, qualification QL7, profile P1
+// (activity A5); Bianchi (10, card 500, photo, P1 since 2023 with duties of
+// her own, course "Sicurezza base" done, notes), Neri (11, a visitor from
+// "Acme Srl" not in service, no card, P1 once, a reason for the visit) and
 // Verdi (12, card 501 blocked, P1 in 2020-2021). The five shipped templates
 // are stored and a company logo of 37 x 23 pixels is in the images folder.
+// Duties, notes and the visit reason are rich text, as the window stores them.
 class StampePersoneTest : public DbTest {
 protected:
     void SetUp() override {
@@ -34,22 +36,26 @@ protected:
             "INSERT INTO centri_di_costo (codice_centro_di_costo, descrizione_centro_di_costo)"
             "  VALUES ('CC1', 'Produzione');"
             "INSERT INTO titoli_studio (codice_titolo_studio, nome_titolo_studio) VALUES ('DIP', 'Diploma tecnico');"
+            "INSERT INTO qualifiche_operatori (codice_qualifica, nome_qualifica) VALUES ('QL7', 'Capo squadra');"
             "INSERT INTO profili_professionali (codice_profilo_professionale, descrizione_profilo)"
             "  VALUES ('P1', 'Saldatore');"
             "INSERT INTO attivita (codice_attivita, nome_attivita, codice_area) VALUES ('A5', 'Taglio', 'A1');"
             "INSERT INTO attivita_x_profili_professionali VALUES ('A5', 'P1');"
             "INSERT INTO operatori (id_operatore, codice_operatore, cognome_operatore, nome_operatore, in_servizio,"
             "  codice_area, id_carta_chip, data_nascita, citta, provincia, cap, codice_titolo_studio,"
-            "  data_assunzione) VALUES (10, 'M10', 'Bianchi', 'Anna', true, 'A1', 500, '1980-05-04', 'Torino',"
-            "  'TO', '10123', 'DIP', '2015-09-01');"
+            "  data_assunzione, codice_qualifica, dati_operatore) VALUES (10, 'M10', 'Bianchi', 'Anna', true, 'A1',"
+            "  500, '1980-05-04', 'Torino', 'TO', '10123', 'DIP', '2015-09-01', 'QL7',"
+            "  '<html><body><p>Patente <b>muletto</b> valida</p></body></html>');"
             "INSERT INTO operatori (id_operatore, cognome_operatore, nome_operatore, flag_operatore_esterno,"
-            "  codice_soggetto) VALUES (11, 'Neri', 'Ugo', true, 'Acme Srl');"
+            "  codice_soggetto, motivo_visita) VALUES (11, 'Neri', 'Ugo', true, 'Acme Srl',"
+            "  '<html><body><p>Verifica <i>impianto</i> &amp; collaudo</p></body></html>');"
             "INSERT INTO operatori (id_operatore, codice_operatore, cognome_operatore, nome_operatore, in_servizio,"
             "  id_carta_chip, card_bloccata) VALUES (12, 'M12', 'Verdi', 'Carlo', true, 501, true);"
             "INSERT INTO operatori_x_centri_di_costo VALUES (10, 'CC1');"
             "INSERT INTO operatori_x_profili_professionali (id_operatore, codice_profilo_professionale, data_inizio,"
-            "  data_termine) VALUES (10, 'P1', '2023-01-01', NULL), (11, 'P1', '2019-03-01', NULL),"
-            "  (12, 'P1', '2020-01-01', '2021-12-31');"
+            "  data_termine, mansioni_x_operatore) VALUES"
+            "  (10, 'P1', '2023-01-01', NULL, '<html><body><p>Saldatura <u>TIG</u> su acciaio</p></body></html>'),"
+            "  (11, 'P1', '2019-03-01', NULL, NULL), (12, 'P1', '2020-01-01', '2021-12-31', NULL);"
             "INSERT INTO qualita_piani_di_formazione (id_piano_formazione, anno) VALUES (1, 2025);"
             "INSERT INTO qualita_corsi_x_piano_formazione (id_piano_formazione, id_corso, descrizione_corso,"
             "  ore_totali) VALUES (1, 1, 'Sicurezza base', 8);"
@@ -84,13 +90,20 @@ protected:
         img.save(&buffer, formato);
         return dati;
     }
-    void apriOperatori() {
+    void apriOperatori(int id = 10) {
         operatori = new TFormOperatori(nullptr);
         operatori->show();
         operatori->cbOperatoriVisitatori->setCurrentText("<TUTTI>");
         operatori->ApriDaRegistro();
-        operatori->PosizionaSuRecord("id_operatore", 10);
-        ASSERT_EQ(operatori->editIdOperatore->text(), "10");
+        operatori->PosizionaSuRecord("id_operatore", id);
+        ASSERT_EQ(operatori->editIdOperatore->text(), QString::number(id));
+    }
+    // The PDF the print made with no default printer (the last message names it), as text.
+    QString stampatoSubito() {
+        if (risposte().richieste().isEmpty()) return "nessuna richiesta";
+        const RichiestaDialogo& r = risposte().richieste().back();
+        if (r.genere != "messaggio") return r.genere + ": " + r.testo;
+        return testoPdf(r.testo.section('\r', 1));
     }
     void apriProfili() {
         profili = new TFormProfiliProfessionali(nullptr);
@@ -130,15 +143,17 @@ TEST_F(StampePersoneTest, OgniStampaMostraIDatiLoghiEPiede) {
          [this] { operatori->actSchedaPersonale->trigger(); },
          false,
          {"Scheda Personale", "Bianchi Anna", "Matricola: M10", "In servizio", "04/05/1980", "Torino (TO)", "10123",
-          "Diploma tecnico", "CC1", "A1", "500", "Illimitata"},
-         {"Neri", "Card Bloccata", "Visitatore"},
+          "Diploma tecnico", "CC1", "Reparto uno", "Capo squadra", "500", "Illimitata", "Note",
+          "Patente muletto valida"},
+         {"Neri", "Card Bloccata", "Visitatore", "QL7", "<", "&"},
          {"37x23", "120x90"}},
         {"scheda operatore",
          [this] { operatori->actStampa->trigger(); },
-         true,
-         {"Scheda Operatore", "Bianchi Anna", "01/09/2015", "Profili Professionali", "P1", "Saldatore", "01/01/2023",
-          "Attività Abilitate", "A5", "Taglio", "Formazione", "Sicurezza base", "2025", "Sì"},
-         {"Verdi"},
+         false,
+         {"Scheda Operatore", "Bianchi Anna", "01/09/2015", "Reparto uno", "Capo squadra", "Patente muletto valida",
+          "Profili Professionali", "P1", "Saldatore", "01/01/2023", "Saldatura TIG su acciaio", "Attività Abilitate",
+          "A5", "Taglio", "Formazione", "Sicurezza base", "2025", "Sì"},
+         {"Verdi", "QL7", "<", "&"},
          {"37x23"}},
         {"profilo",
          [this] { profili->actStampa->trigger(); },
@@ -168,6 +183,34 @@ TEST_F(StampePersoneTest, OgniStampaMostraIDatiLoghiEPiede) {
         EXPECT_EQ(immaginiPdf(pdf), c.immagini);
         QFile::remove(pdf);
     }
+}
+
+TEST_F(StampePersoneTest, SchedaPersonaleDelVisitatoreColMotivoDellaVisita) {
+    apriOperatori(11);
+    risposte().azzera();
+    operatori->actSchedaPersonale->trigger();
+    const QString testo = stampatoSubito();
+    EXPECT_TRUE(testo.contains("Verifica impianto & collaudo")) << testo.toStdString();
+    EXPECT_TRUE(testo.contains("Azienda: Acme Srl")) << testo.toStdString();
+    for (const char* assente : {"<", "&amp;", "Patente"})
+        EXPECT_FALSE(testo.contains(assente)) << assente << "\n" << testo.toStdString();
+}
+
+// The names follow what the window shows, before any save.
+TEST_F(StampePersoneTest, SchedaOperatoreStampataSubitoConINomiMostrati) {
+    db().exec("INSERT INTO aree (codice_area, nome_area) VALUES ('A2', 'Magazzino ricambi')");
+    apriOperatori();
+    operatori->comboArea->setCurrentIndex(operatori->comboArea->findData("A2"));
+    operatori->comboQualifica->setCurrentIndex(0);   // the empty entry
+    ASSERT_TRUE(operatori->DatiModificati());
+    risposte().azzera();
+    risposte().push(KvaMessageDialog::Annulla);   // print what is shown, unsaved
+    operatori->actStampa->trigger();
+    ASSERT_EQ(risposte().richieste().size(), 2);
+    const QString testo = stampatoSubito();
+    EXPECT_TRUE(testo.contains("Magazzino ricambi")) << testo.toStdString();
+    for (const char* assente : {"Reparto uno", "Capo squadra", "A2"})
+        EXPECT_FALSE(testo.contains(assente)) << assente << "\n" << testo.toStdString();
 }
 
 TEST_F(StampePersoneTest, ElencoECartelliniSeguonoIlFiltroDelRegistro) {
