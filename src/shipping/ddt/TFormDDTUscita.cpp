@@ -1,4 +1,5 @@
 #include "shipping/ddt/TFormDDTUscita.h"
+#include "core/TFrameRegistroSpallaConFiltro.h"
 #include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
@@ -606,8 +607,8 @@ void TFormDDTUscita::creaRegistri() {
     r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice soggetto o Ragione Sociale");
     r->Apri();
 
-    r = frameRegistroArticoli = aggiungiRegistro("Registro Articoli", "dockRegistroArticoli", "frameRegistroArticoli",
-                                                 Qt::RightDockWidgetArea);
+    r = frameRegistroArticoli = aggiungiRegistro<TFrameRegistroSpallaConFiltro>(
+        "Registro Articoli", "dockRegistroArticoli", "frameRegistroArticoli", Qt::RightDockWidgetArea);
     r->Inizializza(false);
     r->ImpostaCampi("DISTINCT codice_articolo,descrizione_articolo,codice_unita_misura,magazzino_destinazione");
     r->ImpostaTabella("articoli JOIN classi_articolo USING (codice_classe_articolo)");

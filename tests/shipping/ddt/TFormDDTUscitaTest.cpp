@@ -1,5 +1,6 @@
 #include "core/DDTUscitaInterfacce.h"
 #include "core/Dialoghi.h"
+#include "core/TFrameRegistroSpallaConFiltro.h"
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
@@ -401,6 +402,8 @@ TEST_F(FinestraDDTTest, OpzioniAvanzateInserisconoLEsplosoDelPrimoLivello) {
                     "  VALUES (80, 10, 'A', 2), (80, 10, 'B', 0.5);");
     nuovo("VEN", "C1");
     f->ckRichiediOpzioniAvanzate->setChecked(true);
+    // The article list combines its searches in stacked filter rows.
+    EXPECT_NE(dynamic_cast<TFrameRegistroSpallaConFiltro*>(f->frameRegistroArticoli), nullptr);
     PayloadRegistro p;
     p.registro = f->frameRegistroArticoli->objectName();
     p.campiChiave = {"codice_articolo"};
