@@ -8,6 +8,7 @@
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
 #include "core/controlli/TbtnShortCut.h"
+#include "core/grid/EditorLookup.h"
 #include "core/grid/Formati.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/DelegatoCalcolato.h"
@@ -92,6 +93,8 @@ TFormFattureVendita::TFormFattureVendita(QWidget* owner) : TFormGestione(owner) 
     porto_ = ListaLookup::crea(c,
                                "SELECT v AS codice, v AS descrizione FROM (VALUES ('Franco'), ('Assegnato')) AS t(v)",
                                "codice", "descrizione");
+    ivaRighe_ = ListaLookup::crea(c, "SELECT codice_iva, descrizione_iva, iva FROM codici_iva ORDER BY codice_iva",
+                                  "codice_iva", "descrizione_iva");
     legami_ = new LegameCampi(this);
 
     actModifica = new QAction("&Modifica", this);
@@ -260,7 +263,6 @@ void TFormFattureVendita::creaTestata() {
     h->addWidget(campi, 3);
     memoIntestazione = new QPlainTextEdit(box);
     memoIntestazione->setObjectName("memoIntestazione");
-    memoIntestazione->setReadOnly(true);
     memoIntestazione->setMaximumHeight(110);
     h->addWidget(memoIntestazione, 1, Qt::AlignTop);
 }
@@ -328,6 +330,9 @@ void TFormFattureVendita::creaRighe() {
 
     gridRighe->impostaRowSet(&dati_.righe);
     const FormatoColonna prezzo{.valuta = true};
+    auto iva = std::make_shared<LookupGriglia>(LookupGriglia{
+        .lista = ivaRighe_,
+        .colonne = {{"codice_iva", "Codice"}, {"descrizione_iva", "Descrizione"}, {"iva", "% Iva"}}});
     std::vector<ColonnaGriglia> c = {
         {.campo = "numero_riga", .didascalia = "N.", .modificabile = false, .larghezza = 40},
         {.campo = "codice_articolo", .didascalia = "Codice Articolo", .larghezza = 110},
@@ -340,7 +345,7 @@ void TFormFattureVendita::creaRighe() {
         {.campo = "sconto_2", .didascalia = "Sc.2", .larghezza = 45},
         {.campo = "sconto_3", .didascalia = "Sc.3", .larghezza = 45},
         {.campo = "sconto_4", .didascalia = "Sc.4", .larghezza = 45},
-        {.campo = "iva", .didascalia = "Cod. Iva", .larghezza = 60},
+        {.campo = "iva", .didascalia = "Cod. Iva", .larghezza = 60, .lookup = iva},
         {.campo = "totale", .didascalia = "Totale", .modificabile = false, .larghezza = 90},
         {.campo = "totale_iva", .didascalia = "Imposta", .modificabile = false, .larghezza = 80},
         {.campo = "codice_bolla", .didascalia = "DDT", .modificabile = false, .larghezza = 70},
@@ -965,6 +970,7 @@ void TFormFattureVendita::SetStato(TFormGestioneStato Value) {
 void TFormFattureVendita::AggiornaDati() {
     TFormGestione::AggiornaDati();
     codici_ = fatture::TabellaCodiciIva::carica(db());
+    ivaRighe_->ricarica();
     legami_->ricaricaListe();
     clienti_->ricarica();
     riempiClienti();

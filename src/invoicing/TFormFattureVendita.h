@@ -157,6 +157,7 @@ private:
     LegameCampi* legami_;
     std::shared_ptr<ListaLookup> termini_, modalita_, nostreBanche_, esigibilita_, vettori_, clienti_;
     std::shared_ptr<ListaLookup> curaTrasporto_, causaliTrasporto_, aspettoBeni_, porto_;
+    std::shared_ptr<ListaLookup> ivaRighe_;   // the rows' VAT column
     bool nuovaFattura_ = false;
     bool solaLettura_ = true;
     bool clienteEsente_ = false;

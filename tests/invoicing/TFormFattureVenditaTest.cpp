@@ -7,6 +7,7 @@
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
 #include "core/grid/TFrameNavBarGriglia.h"
+#include "core/grid/TendinaLookup.h"
 #include "db/Errors.h"
 #include "invoicing/RegistrazioniFatturazione.h"
 #include "invoicing/TFormFattureVendita.h"
@@ -261,6 +262,28 @@ TEST_F(FormFattureTest, CodiceArticoloDigitatoNellaRigaLaCompila) {
     ASSERT_TRUE(cellaGriglia::digita(f->gridRighe, 0, "quantita", "2x"));
     EXPECT_EQ(righe.at(0, "quantita").asDecimal(), Decimal(2));
     EXPECT_EQ(f->TotaleFattura(), Decimal("30.96"));
+}
+
+// A row's VAT code is chosen from the VAT codes, re-read on F5; the heading
+// memo takes what is typed into it.
+TEST_F(FormFattureTest, CodiceIvaDallaListaEIntestazioneModificabile) {
+    f->show();
+    nuovaFattura();
+    digitaRiga("1", "100", "22");
+    const QStringList codici = tendinaLookup::offerti(f->gridRighe, 0, "iva");
+    EXPECT_TRUE(codici.contains("10") && codici.contains("22")) << codici.join(",").toStdString();
+    ASSERT_TRUE(tendinaLookup::scegli(f->gridRighe, 0, "iva", "10"));
+    EXPECT_EQ(f->Dati().righe.at(0, "iva").asString(), "10");
+    EXPECT_EQ(riepilogo(), "10=100.00/10.00");
+    db().exec("INSERT INTO codici_iva (codice_iva, descrizione_iva, iva) VALUES ('4', 'Iva 4', 4)");
+    EXPECT_FALSE(tendinaLookup::offerti(f->gridRighe, 0, "iva").contains("4"));
+    f->actAggiornaDati->trigger();
+    ASSERT_TRUE(tendinaLookup::scegli(f->gridRighe, 0, "iva", "4"));
+    EXPECT_EQ(riepilogo(), "4=100.00/4.00");
+
+    f->memoIntestazione->moveCursor(QTextCursor::End);
+    QTest::keyClicks(f->memoIntestazione, " - sede");
+    EXPECT_EQ(f->memoIntestazione->toPlainText(), "Rossi Srl\nVia Roma 1\n20100 Milano MI - sede");
 }
 
 TEST_F(FormFattureTest, SpeseIncassoPerRataDaTerminiEModalita) {

@@ -1,5 +1,6 @@
 #include "core/grid/DelegatoGriglia.h"
 #include "core/KvaMessageDialog.h"
+#include "core/grid/EditorLookup.h"
 #include "core/grid/KvaRowSetModel.h"
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -12,6 +13,14 @@ std::optional<TipoDato> tipoNumerico(const QModelIndex& indice) {
     const QVariant tipo = indice.data(KvaRowSetModel::RuoloTipoDato);
     if (!tipo.isValid() || !formati::numerico(TipoDato(tipo.toInt()))) return std::nullopt;
     return TipoDato(tipo.toInt());
+}
+
+// The look-up editor of a column that has one: the row's list or the column's.
+QWidget* editorLookup(QWidget* parent, const QModelIndex& indice) {
+    const auto* lookup = indice.data(KvaRowSetModel::RuoloLookup).value<const LookupGriglia*>();
+    if (!lookup) return nullptr;
+    const int riga = indice.data(KvaRowSetModel::RuoloRigaSorgente).toInt();
+    return new EditorLookup(*lookup, lookup->listaDellaRiga ? lookup->listaDellaRiga(riga) : lookup->lista, parent);
 }
 
 QString messaggioNumeroNonValido(const QString& testo, const QString& colonna) {
@@ -28,7 +37,8 @@ QValidator::State ValidatoreNumerico::validate(QString& testo, int&) const {
 
 QWidget* DelegatoGriglia::createEditor(QWidget* parent, const QStyleOptionViewItem& opzioni,
                                        const QModelIndex& indice) const {
-    QWidget* editor = QStyledItemDelegate::createEditor(parent, opzioni, indice);
+    QWidget* editor = editorLookup(parent, indice);
+    if (!editor) editor = QStyledItemDelegate::createEditor(parent, opzioni, indice);
     auto* e = qobject_cast<QLineEdit*>(editor);
     if (!e) return editor;
     const QString maschera = indice.data(KvaRowSetModel::RuoloMaschera).toString();

@@ -12,7 +12,8 @@ public:
     State validate(QString& testo, int& posizione) const override;
 };
 
-// The editor of every grid cell (KvaGriglia's view). A column with a maschera
+// The editor of every grid cell (KvaGriglia's view). A column with a look-up
+// is edited with EditorLookup over its list. A column with a maschera
 // refuses, as it is typed, what does not fit it; a numeric column's editor
 // refuses letters, and a number that still does not read when confirmed is
 // answered ("Errore: "1-2" non è un numero valido per Q.tà"), once the editor

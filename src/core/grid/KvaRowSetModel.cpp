@@ -1,4 +1,5 @@
 #include "core/grid/KvaRowSetModel.h"
+#include "core/grid/EditorLookup.h"
 #include "core/Stili.h"
 #include "db/Errors.h"
 
@@ -346,6 +347,8 @@ QVariant KvaRowSetModel::data(const QModelIndex& index, int role) const {
         return int(tipoColonna(c));
     case RuoloMaschera:
         return colonne_[size_t(c)].maschera;
+    case RuoloLookup:
+        return QVariant::fromValue(colonne_[size_t(c)].lookup.get());
     default:
         return {};
     }

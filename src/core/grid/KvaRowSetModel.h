@@ -4,8 +4,11 @@
 #include "core/grid/Formati.h"
 #include <QAbstractTableModel>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+
+struct LookupGriglia;
 
 // One column of a grid: the row-set column it shows and how.
 struct ColonnaGriglia {
@@ -20,6 +23,7 @@ struct ColonnaGriglia {
     QString stile{};                   // cell style of the whole column (Stili names)
     bool casella = true;               // booleans shown as check boxes
     QString maschera{};                // what the typed text may be (regular expression); any when empty
+    std::shared_ptr<const LookupGriglia> lookup{};   // the cell is chosen from a list (core/grid/EditorLookup.h)
 };
 
 // What a column built by colonnaGriglia sets beyond field, caption and width.
@@ -54,6 +58,7 @@ public:
         RuoloStili,                       // the style names in force, strongest first (QStringList)
         RuoloTipoDato,                    // the column's TipoDato (int), which picks the cell's editor
         RuoloMaschera,                    // the column's maschera (QString)
+        RuoloLookup,                      // the column's look-up (const LookupGriglia*), null when none
     };
 
     explicit KvaRowSetModel(QObject* parent = nullptr);

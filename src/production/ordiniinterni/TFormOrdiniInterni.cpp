@@ -3,9 +3,11 @@
 #include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
+#include "core/ListaLookup.h"
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
+#include "core/grid/EditorLookup.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
 #include "core/grid/MimeRegistro.h"
@@ -56,6 +58,11 @@ TFormOrdiniInterni::TFormOrdiniInterni(QWidget* owner) : TFormGestione(owner) {
     setObjectName("TFormOrdiniInterni");
     setWindowTitle("Ordini Interni");
     legami_ = new LegameCampi(this);
+    articoli_ = ListaLookup::crea(ConnessionePrincipale(),
+                                  "SELECT codice_articolo, descrizione_articolo, codice_unita_misura FROM articoli"
+                                  " JOIN classi_articolo USING (codice_classe_articolo)"
+                                  " WHERE id_tipo_classe_articolo IN (0, 2, 7) ORDER BY codice_articolo",
+                                  "codice_articolo", "descrizione_articolo");
     dati_.testata = ordiniInterni::leggiTestata(ConnessionePrincipale(), QVariant());
     dati_.righe = ordiniInterni::leggiRighe(ConnessionePrincipale(), QVariant());
     auto* layout = new QVBoxLayout(AreaGestione());
@@ -120,10 +127,15 @@ void TFormOrdiniInterni::creaRighe() {
     h->addWidget(gridRighe, 1);
     gridRighe->impostaRowSet(&dati_.righe);
     gridRighe->impostaSelezioneMultipla(true);
+    auto articolo = std::make_shared<LookupGriglia>(LookupGriglia{
+        .lista = articoli_, .colonne = {{"codice_articolo", "Codice"}, {"descrizione_articolo", "Descrizione"}}});
+    auto revisione = std::make_shared<LookupGriglia>(LookupGriglia{
+        .listaDellaRiga = [this](int riga) { return revisioniRiga(riga); },
+        .colonne = {{"revisione_articolo", "Rev."}}});
     gridRighe->modello()->impostaColonne({
         {.campo = "numero_riga", .didascalia = "Riga", .modificabile = false, .visibile = false},
-        {.campo = "codice_articolo", .didascalia = "Codice Articolo", .larghezza = 120},
-        {.campo = "revisione_articolo", .didascalia = "Rev.", .larghezza = 40},
+        {.campo = "codice_articolo", .didascalia = "Codice Articolo", .larghezza = 120, .lookup = articolo},
+        {.campo = "revisione_articolo", .didascalia = "Rev.", .larghezza = 40, .lookup = revisione},
         {.campo = "descrizione_articolo", .didascalia = "Descrizione", .larghezza = 250},
         {.campo = "codice_unita_misura", .didascalia = "UM", .larghezza = 40},
         {.campo = "quantita", .didascalia = "Quantità", .larghezza = 70},
@@ -137,15 +149,9 @@ void TFormOrdiniInterni::creaRighe() {
     m->impostaStileRiga([this](int riga) { return stileRiga(riga); });
     m->impostaNuovaRiga([this](RowSet&, int riga) { ordiniInterni::valoriNuovaRiga(dati_, riga); });
     connect(m, &KvaRowSetModel::datiModificati, this, [this] { ImpostaDatiModificati(); });
-    connect(m, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& a, const QModelIndex&) {
-        KvaRowSetModel* mod = gridRighe->modello();
-        if (a.column() < 0 || a.column() >= mod->columnCount() || a.row() >= dati_.righe.rowCount()) return;
-        if (mod->colonna(a.column()).campo != "codice_articolo") return;
-        static bool inCorso = false;
-        if (inCorso) return;
-        inCorso = true;
-        eseguiProtetto([&] { articoloDigitato(a.row(), dati_.righe.at(a.row(), "codice_articolo").asString()); });
-        inCorso = false;
+    connect(m, &KvaRowSetModel::cellaModificata, this, [this](int riga, const QString& campo) {
+        if (campo == "codice_articolo" && riga < dati_.righe.rowCount())
+            eseguiProtetto([&] { articoloDigitato(riga, dati_.righe.at(riga, "codice_articolo").asString()); });
     });
     connect(gridRighe->vista(), &QTreeView::doubleClicked, this,
             [this](const QModelIndex& i) { verificaModificaRiga(gridRighe->rigaSorgente(i)); });
@@ -402,6 +408,19 @@ QDateTime TFormOrdiniInterni::DataFinePeriodo() const {
     return dati_.testata.isEmpty() ? QDateTime() : dati_.testata.at(0, "data_fine_periodo").asDateTime();
 }
 
+std::shared_ptr<ListaLookup> TFormOrdiniInterni::revisioniRiga(int riga) {
+    const QString articolo = riga >= 0 && riga < dati_.righe.rowCount()
+                                 ? dati_.righe.at(riga, "codice_articolo").asString()
+                                 : QString();
+    std::shared_ptr<ListaLookup>& lista = revisioni_[articolo];
+    if (!lista)
+        lista = ListaLookup::crea(ConnessionePrincipale(),
+                                  "SELECT id_distinta, revisione_articolo FROM distinta_base"
+                                  " WHERE codice_articolo = :codice_articolo ORDER BY revisione_articolo DESC",
+                                  "revisione_articolo", "revisione_articolo", {{"codice_articolo", articolo}});
+    return lista;
+}
+
 QString TFormOrdiniInterni::commessaRigaCorrente() const {
     const int riga = gridRighe->rigaCorrente();
     if (riga < 0 || riga >= dati_.righe.rowCount()) return {};
@@ -616,6 +635,12 @@ void TFormOrdiniInterni::salvaDati() {
     DopoSalvataggio(id, eraNuovo);
     SetStato(fgIniziale);
     setWindowTitle("Ordine Interno: " + Campo(id).asString());
+}
+
+void TFormOrdiniInterni::AggiornaDati() {
+    TFormGestione::AggiornaDati();
+    articoli_->ricarica();
+    revisioni_.clear();
 }
 
 void TFormOrdiniInterni::AnnullaModifiche() {

@@ -2,10 +2,13 @@
 #include "core/TFormGestione.h"
 #include "production/ordiniinterni/OrdiniInterni.h"
 #include <QDateTime>
+#include <map>
+#include <memory>
 
 class KvaEditData;
 class KvaGriglia;
 class LegameCampi;
+class ListaLookup;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -45,6 +48,8 @@ public:
     bool actEliminaExecute() override;
     void actAnnullaExecute() override;
     void salvaDati() override;
+    // F5: the article list and the revisions are read again.
+    void AggiornaDati() override;
 
     // Drops on the row grid (tests call it).
     bool rilascioRighe(const PayloadRegistro& payload);
@@ -115,9 +120,13 @@ private:
     void disponiPulsantiStaccati();
     QString stileRiga(int riga) const;
     QString commessaRigaCorrente() const;
+    // The bill-of-materials revisions of the row's article, highest first.
+    std::shared_ptr<ListaLookup> revisioniRiga(int riga);
 
     DatiOrdineInterno dati_;
     LegameCampi* legami_;
+    std::shared_ptr<ListaLookup> articoli_;
+    std::map<QString, std::shared_ptr<ListaLookup>> revisioni_;   // by article, read on first use
     RowSet staccati_;
     RowSet giacenze_;
 };

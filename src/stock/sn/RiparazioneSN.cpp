@@ -99,11 +99,6 @@ RowSet operatoriInServizio(Connection& db) {
                     " ORDER BY cognome_operatore, nome_operatore, id_operatore");
 }
 
-RowSet difettosita(Connection& db) {
-    return db.query("SELECT codice_difettosita, nome_difettosita, livello_difettosita FROM difettosita"
-                    " ORDER BY codice_difettosita");
-}
-
 RowSet difettiSN(Connection& db, const QString& codiceArticolo, int sn) {
     return db.query(
         "SELECT id_nc_rilevata, codice_difettosita, descrizione_nc, posizione, quantita, data_ora_rilevazione,"

@@ -15,8 +15,6 @@ namespace riparazioneSN {
 RowSet attivitaRiparazione(Connection& db);
 // Operators in service, by surname: id_operatore, cognome_operatore, nome_operatore.
 RowSet operatoriInServizio(Connection& db);
-// Every defect code: codice_difettosita, nome_difettosita, livello_difettosita.
-RowSet difettosita(Connection& db);
 
 // The serial's defects.
 RowSet difettiSN(Connection& db, const QString& codiceArticolo, int sn);

@@ -1,9 +1,11 @@
 #include "stock/sn/TFormGestioneSN.h"
 #include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
+#include "core/ListaLookup.h"
 #include "core/RegistroFinestre.h"
 #include "core/TMDPrincipale.h"
 #include "core/controlli/TFrameIntervalloTemporale.h"
+#include "core/grid/EditorLookup.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
 #include "core/grid/TFrameNavBarGriglia.h"
@@ -81,6 +83,10 @@ TFormGestioneSN::TFormGestioneSN(QWidget* owner) : TFormGestione(owner) {
     for (QAction* a : {actNuovo, actSalva, actElimina, actStampa, actAnnulla}) a->setVisible(false);
     for (QToolButton* b : {btnNuovo, btnSalva, btnElimina, btnStampa, btnAnnulla}) b->setVisible(false);
 
+    codiciDifetto_ = ListaLookup::crea(ConnessionePrincipale(),
+                                       "SELECT codice_difettosita, nome_difettosita, livello_difettosita"
+                                       " FROM difettosita ORDER BY codice_difettosita",
+                                       "codice_difettosita", "nome_difettosita");
     auto* layout = new QVBoxLayout(AreaGestione());
     auto* alto = new QHBoxLayout;
     alto->addWidget(creaRicerca());
@@ -252,7 +258,12 @@ QWidget* TFormGestioneSN::creaRiparazione() {
     gridRighe = new KvaGriglia(w, QStringLiteral("gridRigheDBTableView1"));
     gridRighe->impostaRowSet(&difetti_);
     gridRighe->modello()->impostaColonne({
-        {.campo = "codice_difettosita", .didascalia = "Codice", .larghezza = 90},
+        {.campo = "codice_difettosita", .didascalia = "Codice", .larghezza = 90,
+         .lookup = std::make_shared<LookupGriglia>(LookupGriglia{
+             .lista = codiciDifetto_,
+             .colonne = {{"codice_difettosita", "Codice"}, {"nome_difettosita", "Descrizione"},
+                         {"livello_difettosita", "Livello"}},
+             .righeVisibili = 10})},
         {.campo = "descrizione_nc", .didascalia = "Descrizione", .modificabile = false, .larghezza = 220},
         {.campo = "posizione", .didascalia = "Posizione", .larghezza = 120},
         {.campo = "quantita", .didascalia = "Quantità", .larghezza = 70},
@@ -417,10 +428,15 @@ void TFormGestioneSN::CaricaListe() {
     Connection& db = ConnessionePrincipale();
     operatori_ = riparazioneSN::operatoriInServizio(db);
     attivita_ = riparazioneSN::attivitaRiparazione(db);
-    codiciDifetto_ = riparazioneSN::difettosita(db);
+    codiciDifetto_->ricarica();
     gestioneSnCaricaCombo(editOperatore, operatori_, "id_operatore",
                           {"id_operatore", "cognome_operatore", "nome_operatore"});
     gestioneSnCaricaCombo(editAttivitaRiparazione, attivita_, "codice_attivita", {"codice_attivita", "nome_attivita"});
+}
+
+void TFormGestioneSN::AggiornaDati() {
+    TFormGestione::AggiornaDati();
+    codiciDifetto_->ricarica();
 }
 
 void TFormGestioneSN::caricaArticoli() {
@@ -631,7 +647,7 @@ void TFormGestioneSN::nbiAggiungiDifettoClick() {
 void TFormGestioneSN::impostaCodiceDifetto(int riga, const QString& codice) {
     if (riga < 0 || riga >= difetti_.rowCount()) return;
     impostandoCodice_ = true;
-    riparazioneSN::impostaCodiceDifetto(difetti_, riga, codiciDifetto_, codice);
+    riparazioneSN::impostaCodiceDifetto(difetti_, riga, codiciDifetto_->righe(), codice);
     gridRighe->modello()->rigaCambiata(riga);
     impostandoCodice_ = false;
 }

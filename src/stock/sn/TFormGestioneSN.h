@@ -1,8 +1,10 @@
 #pragma once
 #include "core/TFormGestione.h"
 #include "db/RowSet.h"
+#include <memory>
 
 class KvaGriglia;
+class ListaLookup;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
@@ -42,6 +44,8 @@ public:
     // The defect code chosen in a row: its name becomes the description.
     void impostaCodiceDifetto(int riga, const QString& codice);
     void CaricaListe();
+    // F5: the defect codes are read again.
+    void AggiornaDati() override;
 
     int SNCorrente = 0;
     const RowSet& vistaSN() const { return vista_; }
@@ -141,7 +145,7 @@ private:
     RowSet movimenti_;
     RowSet attivita_;
     RowSet operatori_;
-    RowSet codiciDifetto_;
+    std::shared_ptr<ListaLookup> codiciDifetto_;
     int rigaNota_ = -1;
     bool impostandoCodice_ = false;
     bool mostrato_ = false;

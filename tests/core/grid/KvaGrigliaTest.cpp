@@ -1,8 +1,11 @@
 #include "core/KvaMessageDialog.h"
+#include "core/ListaLookup.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/RilascioRegistro.h"
 #include "RigheProva.h"
+#include "TendinaLookup.h"
 #include "support/CellaGriglia.h"
+#include "support/DbTest.h"
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
@@ -11,6 +14,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -480,6 +484,70 @@ TEST_F(EditorGriglia, CellaNumericaRifiutaLeLettereERispondeAlNonNumero) {
             EXPECT_TRUE(risposte().richieste().isEmpty()) << c.digitato;
         }
     }
+}
+
+// A column chosen from a look-up list: the drop-down offers the list's rows
+// (the row's own list when it has one) with the columns asked for, a chosen
+// row writes its code as an edit, and F5's ricarica is what the next editor
+// offers. Other columns keep their plain editor.
+class EditorLookupGriglia : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        db().execScript("CREATE TABLE difetti_prova (codice text, descrizione text, livello int);"
+                        "INSERT INTO difetti_prova VALUES ('A1', 'Graffio', 1), ('A2', 'Ammaccatura', 2),"
+                        " ('B1', 'Bava', 1);");
+        difetti = ListaLookup::crea(db(), "SELECT * FROM difetti_prova ORDER BY codice", "codice", "descrizione");
+        soloB = ListaLookup::crea(db(), "SELECT * FROM difetti_prova WHERE codice LIKE 'B%' ORDER BY codice",
+                                  "codice", "descrizione");
+        g.griglia.modello()->modificaColonna(0, [this](ColonnaGriglia& c) {
+            c.lookup = std::make_shared<LookupGriglia>(LookupGriglia{
+                .listaDellaRiga = [this](int riga) { return riga == 3 ? soloB : difetti; },
+                .colonne = {{"codice", "Codice"}, {"descrizione", "Descrizione"}, {"livello", "Livello"}},
+                .righeVisibili = 10});
+        });
+        g.griglia.resize(700, 300);
+        g.griglia.show();
+    }
+    GrigliaOrdine g;
+    std::shared_ptr<ListaLookup> difetti, soloB;
+};
+
+TEST_F(EditorLookupGriglia, TendinaOffreLaListaEScriveIlCodice) {
+    EditorLookup* editor = tendinaLookup::apri(&g.griglia, 0, "codice");
+    ASSERT_TRUE(editor);
+    QStandardItemModel* voci = editor->voci();
+    ASSERT_EQ(voci->rowCount(), 3);
+    ASSERT_EQ(voci->columnCount(), 3);
+    EXPECT_EQ(voci->headerData(2, Qt::Horizontal).toString(), "Livello");
+    EXPECT_EQ(voci->index(1, 1).data().toString(), "Ammaccatura");
+    EXPECT_EQ(editor->completer()->maxVisibleItems(), 10);
+    // Under its captions the drop-down shows every row of a short list.
+    QAbstractItemView* t = tendinaLookup::tendina(editor);
+    ASSERT_TRUE(t);
+    EXPECT_LE(t->visualRect(t->model()->index(2, 0)).bottom(), t->viewport()->height());
+    QTest::keyClick(t, Qt::Key_Escape);
+    EXPECT_EQ(tendinaLookup::offerti(&g.griglia, 0, "codice"), (QStringList{"A1", "A2", "B1"}));
+    EXPECT_EQ(tendinaLookup::offerti(&g.griglia, 3, "codice"), (QStringList{"B1"}));
+
+    QSignalSpy celle(g.griglia.modello(), &KvaRowSetModel::cellaModificata);
+    ASSERT_TRUE(tendinaLookup::scegli(&g.griglia, 1, "codice", "A2"));
+    EXPECT_EQ(g.rs.value(1, "codice").toString(), "A2");
+    ASSERT_EQ(celle.count(), 1);
+    EXPECT_EQ(celle[0], (QVariantList{1, "codice"}));
+    // Typing filters the drop-down by the start of the code, whatever the case.
+    editor = tendinaLookup::apri(&g.griglia, 2, "codice");
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, "a");
+    EXPECT_EQ(editor->completer()->completionCount(), 2);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(tendinaLookup::apri(&g.griglia, 2, "articolo"));
+    EXPECT_TRUE(cellaGriglia::apri(&g.griglia, 2, "articolo"));
+
+    db().exec("INSERT INTO difetti_prova VALUES ('C1', 'Crepa', 3)");
+    EXPECT_EQ(tendinaLookup::offerti(&g.griglia, 0, "codice").size(), 3);   // read once
+    difetti->ricarica();
+    EXPECT_EQ(tendinaLookup::offerti(&g.griglia, 0, "codice"), (QStringList{"A1", "A2", "B1", "C1"}));
 }
 
 TEST(Griglia, RigaCorrenteComeUnDataset) {

@@ -4,6 +4,7 @@
 #include "core/TFrameRegistroSpalla.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
+#include "core/grid/TendinaLookup.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Errors.h"
 #include "production/RegistrazioniProduzione.h"
@@ -183,6 +184,38 @@ TEST_F(OrdiniInterniTest, NuovoOrdineRilascioValidazioneENumerazione) {
     ASSERT_EQ(r.rowCount(), 1);
     EXPECT_EQ(r.at(0, "quantita").asDecimal(), Decimal(7));
     EXPECT_EQ(r.at(0, "data_termine").asDate(), QDate(2026, 3, 1));
+}
+
+// The article cell offers the article list; the revision cell the revisions
+// of its row's article, highest first, re-read on F5.
+TEST_F(OrdiniInterniTest, ArticoloERevisioneScelteDalleListe) {
+    db().exec("INSERT INTO distinta_base (id_distinta, codice_articolo, revisione_articolo) VALUES (60, 'ASS', 1)");
+    registraFinestreProduzione();
+    apri();
+    f->show();
+    KvaGriglia* g = f->gridRighe;
+    RowSet& r = f->Dati().righe;
+    f->FrameNavBarGrigliaRighe->nbiAggiungi->trigger();
+    ASSERT_EQ(r.rowCount(), 1);
+    const QStringList articoli = tendinaLookup::offerti(g, 0, "codice_articolo");
+    EXPECT_TRUE(articoli.contains("ASS") && articoli.contains("SUB")) << articoli.join(",").toStdString();
+    ASSERT_TRUE(tendinaLookup::scegli(g, 0, "codice_articolo", "ASS"));
+    EXPECT_EQ(r.at(0, "descrizione_articolo").asString(), "Assieme");
+    EXPECT_EQ(r.at(0, "revisione_articolo").asInteger(), 1);
+    EXPECT_EQ(tendinaLookup::offerti(g, 0, "revisione_articolo"), (QStringList{"1", "0"}));
+    ASSERT_TRUE(tendinaLookup::scegli(g, 0, "revisione_articolo", "0"));
+    EXPECT_EQ(r.at(0, "revisione_articolo").asInteger(), 0);
+    EXPECT_TRUE(f->DatiModificati());
+
+    f->FrameNavBarGrigliaRighe->nbiAggiungi->trigger();
+    ASSERT_TRUE(tendinaLookup::scegli(g, 1, "codice_articolo", "SUB"));
+    EXPECT_EQ(tendinaLookup::offerti(g, 1, "revisione_articolo"), (QStringList{"0"}));
+    EXPECT_EQ(tendinaLookup::offerti(g, 0, "revisione_articolo"), (QStringList{"1", "0"}));
+    db().exec("INSERT INTO distinta_base (id_distinta, codice_articolo, revisione_articolo) VALUES (61, 'ASS', 2)");
+    EXPECT_EQ(tendinaLookup::offerti(g, 0, "revisione_articolo"), (QStringList{"1", "0"}));
+    f->actAggiornaDati->trigger();
+    EXPECT_EQ(tendinaLookup::offerti(g, 0, "revisione_articolo"), (QStringList{"2", "1", "0"}));
+    EXPECT_EQ(r.at(0, "revisione_articolo").asInteger(), 0);
 }
 
 TEST_F(OrdiniInterniTest, SalvataggioFallitoTieneIlNumero) {

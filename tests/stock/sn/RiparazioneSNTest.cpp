@@ -1,5 +1,8 @@
 #include "SNTestComune.h"
 #include "core/RegistroFinestre.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/TFrameNavBarGriglia.h"
+#include "core/grid/TendinaLookup.h"
 #include "db/Errors.h"
 #include "stock/RegistrazioniStock.h"
 #include "stock/sn/RiparazioneSN.h"
@@ -9,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,6 +84,30 @@ TEST_F(RiparazioneSNTest, RifiutiPrimaDiScrivere) {
     }
     EXPECT_EQ(conta("SELECT count(*) FROM lavorazioni"), 2);
     EXPECT_EQ(conta("SELECT fase FROM sn WHERE sn = 10"), 30);
+}
+
+// The defect code is chosen from the defect codes (code, name, level, ten
+// lines before the list scrolls); the name follows; F5 re-reads the codes.
+TEST_F(RiparazioneSNTest, CodiceDifettoDallaLista) {
+    apriSu(10);
+    f->show();
+    f->navBarDifetti->nbiAggiungi->trigger();
+    KvaGriglia* g = f->gridRighe;
+    EditorLookup* editor = tendinaLookup::apri(g, 0, "codice_difettosita");
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->completer()->maxVisibleItems(), 10);
+    ASSERT_EQ(editor->voci()->columnCount(), 3);
+    EXPECT_EQ(editor->voci()->index(1, 2).data().toString(), "3");
+    EXPECT_EQ(tendinaLookup::offerti(g, 0, "codice_difettosita"), (QStringList{"D1", "D2"}));
+    ASSERT_TRUE(tendinaLookup::scegli(g, 0, "codice_difettosita", "D2"));
+    EXPECT_EQ(f->queryDifettiSN().at(0, "codice_difettosita").asString(), "D2");
+    EXPECT_EQ(f->queryDifettiSN().at(0, "descrizione_nc").asString(), "Crepa");
+
+    db().exec("INSERT INTO difettosita (codice_difettosita, nome_difettosita, livello_difettosita)"
+              " VALUES ('D3', 'Bava', 2)");
+    f->actAggiornaDati->trigger();
+    ASSERT_TRUE(tendinaLookup::scegli(g, 0, "codice_difettosita", "D3"));
+    EXPECT_EQ(f->queryDifettiSN().at(0, "descrizione_nc").asString(), "Bava");
 }
 
 TEST_F(RiparazioneSNTest, PrimaRiparazioneCreaBollaLaSecondaLaRiusa) {
