@@ -15,13 +15,13 @@ class QTreeView;
 // (ColonnaGriglia::lookup). The list is the window's own, read once and
 // re-read on F5 (ListaLookup::ricarica); the cell stores the list's code.
 struct LookupGriglia {
-    std::shared_ptr<ListaLookup> lista;   // the same list on every row
+    std::shared_ptr<ListaLookup> lista{};   // the same list on every row
     // A list that depends on the row (the revisions of the row's article),
     // used in place of `lista` when set; null offers nothing.
-    std::function<std::shared_ptr<ListaLookup>(int riga)> listaDellaRiga;
+    std::function<std::shared_ptr<ListaLookup>(int riga)> listaDellaRiga{};
     // The list's columns shown in the drop-down (field, caption), in order;
     // the code and its description when empty.
-    std::vector<std::pair<QString, QString>> colonne;
+    std::vector<std::pair<QString, QString>> colonne{};
     int righeVisibili = 8;   // lines of the drop-down before it scrolls
 };
 Q_DECLARE_METATYPE(const LookupGriglia*)

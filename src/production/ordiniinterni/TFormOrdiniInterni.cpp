@@ -1,4 +1,5 @@
 #include "production/ordiniinterni/TFormOrdiniInterni.h"
+#include "core/TFrameRegistroSpallaConFiltro.h"
 #include "core/ControlliEdit.h"
 #include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
@@ -218,8 +219,8 @@ void TFormOrdiniInterni::creaRegistri() {
     AssociatedRegistroPrincipale = r;
     r->Apri();
 
-    r = FrameRegistroSpallaArticoli =
-        aggiungiRegistro("Registro Articoli", "dpRegistroArticoli", OrdiniInterniArticoli, Qt::RightDockWidgetArea);
+    r = FrameRegistroSpallaArticoli = aggiungiRegistro<TFrameRegistroSpallaConFiltro>(
+        "Registro Articoli", "dpRegistroArticoli", OrdiniInterniArticoli, Qt::RightDockWidgetArea);
     r->Inizializza(false);
     r->ImpostaCampi("codice_articolo,descrizione_articolo,codice_classe_articolo,nome_classe_articolo,"
                     "codice_unita_misura");

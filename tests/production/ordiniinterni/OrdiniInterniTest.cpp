@@ -1,3 +1,4 @@
+#include "core/TFrameRegistroSpallaConFiltro.h"
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroFinestre.h"
@@ -143,6 +144,8 @@ TEST_F(OrdiniInterniTest, NuovoOrdineRilascioValidazioneENumerazione) {
     f->actNuovo->trigger();
     EXPECT_EQ(f->editDescrizione->text(), "WEEK 7");
     EXPECT_FALSE(f->DatiModificati());
+    // The article list combines its searches in stacked filter rows.
+    EXPECT_NE(dynamic_cast<TFrameRegistroSpallaConFiltro*>(f->FrameRegistroSpallaArticoli), nullptr);
     ASSERT_TRUE(f->gridRighe->rilascia(articoli("FrameRegistroSpallaArticoli", {"ASS", "VITE", "SUB"})));
     RowSet& r = f->Dati().righe;
     ASSERT_EQ(r.rowCount(), 3);
