@@ -514,16 +514,25 @@ std::vector<const Nodo*> TestoCompilato::alberi() const {
     return a;
 }
 
+FormatoColonna formatoColonna(const QString& formato) {
+    FormatoColonna f;
+    if (formato.isEmpty()) return f;
+    if (formato.compare(u"currency", Qt::CaseInsensitive) == 0) f.valuta = true;
+    else if (mascheraData(formato)) f.formatoData = formato;
+    else f.maschera = formato;
+    return f;
+}
+
 QString formattaValore(const QVariant& valore, const QString& formato) {
     if (valore.isNull()) return {};
     const TipoDato tipo = formati::tipoDaValore(valore);
+    const FormatoColonna scelto = formatoColonna(formato);
     FormatoColonna f;
     if (formati::numerico(tipo)) {
-        if (formato.compare(u"currency", Qt::CaseInsensitive) == 0) f.valuta = true;
-        else if (!formato.isEmpty() && !mascheraData(formato)) f.maschera = formato;
+        f.valuta = scelto.valuta;
+        f.maschera = scelto.maschera;
     } else if (tipo == TipoDato::Data || tipo == TipoDato::DataOra || tipo == TipoDato::Ora) {
-        if (!formato.isEmpty() && mascheraData(formato) && formato.compare(u"currency", Qt::CaseInsensitive) != 0)
-            f.formatoData = formato;
+        f.formatoData = scelto.formatoData;
     }
     return formati::formatta(valore, tipo, f);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/grid/Formati.h"
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -104,5 +105,8 @@ private:
 // mask), a number mask ("#,##0.00") or a date mask ("dd/MM/yyyy"); without a
 // format as the grids show it. NULL shows empty.
 QString formattaValore(const QVariant& valore, const QString& formato);
+// A report's display format as a grid column's: "currency", a number mask
+// (it holds 0 or #) or a date mask; none for an empty format.
+FormatoColonna formatoColonna(const QString& formato);
 
 }  // namespace espressionireport

@@ -35,16 +35,6 @@ QPageLayout layoutFoglio(const QSizeF& mm) {
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-// A template's display format ("currency", a number mask or a date mask) as
-// a grid column's format.
-FormatoColonna formatoColonna(const QString& formato) {
-    FormatoColonna f;
-    if (formato.compare(u"currency", Qt::CaseInsensitive) == 0) f.valuta = true;
-    else if (formato.contains(u'0') || formato.contains(u'#')) f.maschera = formato;
-    else f.formatoData = formato;
-    return f;
-}
-
 // The display formats a data band gives the fields of its dataset: the format
 // of each text object whose only expression is one of those fields.
 QHash<QString, FormatoColonna> formatiDeiCampi(const Banda& banda) {
@@ -60,7 +50,7 @@ QHash<QString, FormatoColonna> formatiDeiCampi(const Banda& banda) {
         const std::vector<const espressionireport::Nodo*> alberi = testo.alberi();
         if (alberi.size() == 1 && alberi[0]->tipo == espressionireport::TipoNodo::Campo &&
             alberi[0]->nome.compare(banda.dataset, Qt::CaseInsensitive) == 0)
-            formati.insert(alberi[0]->campo.toLower(), formatoColonna(o.formato));
+            formati.insert(alberi[0]->campo.toLower(), espressionireport::formatoColonna(o.formato));
     }
     return formati;
 }
