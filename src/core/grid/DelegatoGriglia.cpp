@@ -65,3 +65,22 @@ void DelegatoGriglia::setModelData(QWidget* editor, QAbstractItemModel* modello,
     }
     QStyledItemDelegate::setModelData(editor, modello, indice);
 }
+
+int DelegatoGriglia::altezzaAnteprima(const QModelIndex& indice, const QFontMetrics& metriche) {
+    const QString testo = indice.data(KvaRowSetModel::RuoloAnteprima).toString();
+    if (testo.isEmpty()) return 0;
+    return int(testo.count(QLatin1Char('\n')) + 1) * metriche.lineSpacing() + 4;
+}
+
+QSize DelegatoGriglia::sizeHint(const QStyleOptionViewItem& opzioni, const QModelIndex& indice) const {
+    QSize s = QStyledItemDelegate::sizeHint(opzioni, indice);
+    s.rheight() += altezzaAnteprima(indice, opzioni.fontMetrics);
+    return s;
+}
+
+void DelegatoGriglia::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& opzioni,
+                                           const QModelIndex& indice) const {
+    QStyleOptionViewItem cella(opzioni);
+    cella.rect.setHeight(cella.rect.height() - altezzaAnteprima(indice, opzioni.fontMetrics));
+    QStyledItemDelegate::updateEditorGeometry(editor, cella, indice);
+}

@@ -25,4 +25,12 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& opzioni,
                           const QModelIndex& indice) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* modello, const QModelIndex& indice) const override;
+    // A row with a preview is taller by the preview's lines; the editor keeps
+    // to the cell above them.
+    QSize sizeHint(const QStyleOptionViewItem& opzioni, const QModelIndex& indice) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& opzioni,
+                              const QModelIndex& indice) const override;
+
+    // The height of a row's preview text under its cells (0 without one).
+    static int altezzaAnteprima(const QModelIndex& indice, const QFontMetrics& metriche);
 };

@@ -47,6 +47,29 @@ protected:
         p.setPen(palette().color(QPalette::PlaceholderText));
         p.drawText(viewport()->rect(), Qt::AlignCenter, griglia_->testoVuoto_);
     }
+    // A row with a preview: its cells in the top part, the preview text
+    // across the row's width under them.
+    void drawRow(QPainter* p, const QStyleOptionViewItem& opzioni, const QModelIndex& indice) const override {
+        const int alta = DelegatoGriglia::altezzaAnteprima(indice, opzioni.fontMetrics);
+        if (alta == 0) {
+            QTreeView::drawRow(p, opzioni, indice);
+            return;
+        }
+        QStyleOptionViewItem celle(opzioni);
+        celle.rect.setHeight(opzioni.rect.height() - alta);
+        QTreeView::drawRow(p, celle, indice);
+        const QRect area(opzioni.rect.left(), celle.rect.bottom() + 1, opzioni.rect.width(), alta);
+        const bool selezionata = selectionModel() && selectionModel()->isRowSelected(indice.row(), indice.parent());
+        p->save();
+        if (selezionata) p->fillRect(area, palette().color(QPalette::Highlight));
+        p->setPen(palette().color(selezionata ? QPalette::HighlightedText : QPalette::PlaceholderText));
+        const QRect testo = area.adjusted(4, 1, -4, -3);
+        QStringList righe;
+        for (const QString& r : indice.data(KvaRowSetModel::RuoloAnteprima).toString().split(QLatin1Char('\n')))
+            righe << opzioni.fontMetrics.elidedText(r, Qt::ElideRight, testo.width());
+        p->drawText(testo, Qt::AlignLeft | Qt::AlignTop, righe.join(QLatin1Char('\n')));
+        p->restore();
+    }
     void startDrag(Qt::DropActions) override {
         const PayloadRegistro p = griglia_->payloadSelezione();
         if (p.isEmpty()) return;
@@ -467,6 +490,12 @@ void KvaGriglia::correnteCambiata() {
 void KvaGriglia::impostaLarghezzaAutomatica(bool v) {
     larghezzaAutomatica_ = v;
     vista_->header()->setSectionResizeMode(v ? QHeaderView::Stretch : QHeaderView::Interactive);
+}
+
+void KvaGriglia::impostaAnteprima(const QString& campo, int righeMassime) {
+    vista_->setUniformRowHeights(campo.isEmpty());
+    modello_->impostaAnteprima(campo, righeMassime);
+    vista_->doItemsLayout();
 }
 
 void KvaGriglia::impostaTestoVuoto(const QString& testo) {

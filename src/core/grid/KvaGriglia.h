@@ -62,6 +62,10 @@ public:
     // Every row, groups expanded, in the order shown.
     std::vector<int> righeVisualizzate() const;
 
+    // A text field previewed under each row, up to `righeMassime` lines
+    // (empty: no preview).
+    void impostaAnteprima(const QString& campo, int righeMassime = 10);
+
     // The text drawn in the middle of the view while it has no rows (none
     // when empty).
     void impostaTestoVuoto(const QString& testo);

@@ -294,6 +294,26 @@ QString KvaRowSetModel::testoSomma(int colonna, const QVariant& s) const {
     return aggregati::etichetta(col.somma) + testo;
 }
 
+void KvaRowSetModel::impostaAnteprima(const QString& campo, int righeMassime) {
+    campoAnteprima_ = campo;
+    righeAnteprima_ = righeMassime;
+    rigaCambiata();
+}
+
+QString KvaRowSetModel::anteprima(int riga) const {
+    if (campoAnteprima_.isEmpty() || !rs_ || riga < 0 || riga >= rs_->rowCount()) return {};
+    const int c = rs_->indexOf(campoAnteprima_);
+    if (c < 0) return {};
+    const QString testo = rs_->value(riga, c).toString().trimmed();
+    if (testo.isEmpty()) return {};
+    QStringList righe = testo.split(QLatin1Char('\n'));
+    if (righe.size() > righeAnteprima_) {
+        righe = righe.mid(0, righeAnteprima_);
+        righe.last() += QStringLiteral(" …");
+    }
+    return righe.join(QLatin1Char('\n'));
+}
+
 // ---- QAbstractItemModel ----------------------------------------------------
 
 int KvaRowSetModel::rowCount(const QModelIndex& parent) const {
@@ -349,6 +369,8 @@ QVariant KvaRowSetModel::data(const QModelIndex& index, int role) const {
         return colonne_[size_t(c)].maschera;
     case RuoloLookup:
         return QVariant::fromValue(colonne_[size_t(c)].lookup.get());
+    case RuoloAnteprima:
+        return anteprima(r);
     default:
         return {};
     }

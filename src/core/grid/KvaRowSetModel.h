@@ -59,6 +59,7 @@ public:
         RuoloTipoDato,                    // the column's TipoDato (int), which picks the cell's editor
         RuoloMaschera,                    // the column's maschera (QString)
         RuoloLookup,                      // the column's look-up (const LookupGriglia*), null when none
+        RuoloAnteprima,                   // the row's preview text (QString), empty when none
     };
 
     explicit KvaRowSetModel(QObject* parent = nullptr);
@@ -124,6 +125,11 @@ public:
 
     void impostaTrascinabile(bool v) { trascinabile_ = v; }
 
+    // A text field shown under each row, at most `righeMassime` lines of it
+    // (an empty field: no preview; an empty name: none at all).
+    void impostaAnteprima(const QString& campo, int righeMassime);
+    QString anteprima(int riga) const;
+
     // QAbstractItemModel
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -160,6 +166,8 @@ private:
     bool trascinabile_ = false;
     bool righeAlternate_ = false;
     bool ridefinite_ = false;
+    QString campoAnteprima_;
+    int righeAnteprima_ = 0;
     std::function<bool(int, int)> modificabilita_;
     std::function<QString(int, int)> stileCella_;
     std::function<QString(int)> stileRiga_;

@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolBar>
@@ -281,6 +282,10 @@ void TFormArticoli::creaPagine() {
     tcArticoli = new QTabWidget(AreaGestione());
     tcArticoli->setObjectName("tcArticoli");
     tcArticoli->setTabPosition(QTabWidget::North);
+    // A label dragged from "Gestione Etichette" reaches the image grid by
+    // hovering over the "Immagini Articolo" tab.
+    tcArticoli->tabBar()->setChangeCurrentOnDrag(true);
+    tcArticoli->tabBar()->setAcceptDrops(true);
     for (const QString& titolo : Titoli) {
         QWidget* w = nullptr;
         if (titolo == QLatin1String("Informazioni Anagrafiche")) {

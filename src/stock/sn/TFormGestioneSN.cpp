@@ -262,8 +262,7 @@ QWidget* TFormGestioneSN::creaRiparazione() {
          .lookup = std::make_shared<LookupGriglia>(LookupGriglia{
              .lista = codiciDifetto_,
              .colonne = {{"codice_difettosita", "Codice"}, {"nome_difettosita", "Descrizione"},
-                         {"livello_difettosita", "Livello"}},
-             .righeVisibili = 10})},
+                         {"livello_difettosita", "Livello"}}})},
         {.campo = "descrizione_nc", .didascalia = "Descrizione", .modificabile = false, .larghezza = 220},
         {.campo = "posizione", .didascalia = "Posizione", .larghezza = 120},
         {.campo = "quantita", .didascalia = "Quantità", .larghezza = 70},
@@ -274,6 +273,7 @@ QWidget* TFormGestioneSN::creaRiparazione() {
         {.campo = "fase", .visibile = false},
         {.campo = "id_lavorazione", .visibile = false},
     });
+    gridRighe->impostaAnteprima(QStringLiteral("note_analisi"));
     navBarDifetti = new TFrameNavBarGriglia(w);
     navBarDifetti->setObjectName(QStringLiteral("TFrameNavBarGriglia1"));
     navBarDifetti->ImpostaGriglia(gridRighe);
@@ -390,15 +390,12 @@ void TFormGestioneSN::collega() {
     connect(memoNote, &QPlainTextEdit::textChanged, this, [this] {
         if (rigaNota_ >= 0 && rigaNota_ < difetti_.rowCount()
             && difetti_.at(rigaNota_, "note_analisi").asString() != memoNote->toPlainText())
-            difetti_.setValue(rigaNota_, "note_analisi", memoNote->toPlainText());
+            gridRighe->modello()->scrivi(rigaNota_, QStringLiteral("note_analisi"), memoNote->toPlainText());
     });
-    connect(gridRighe->modello(), &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& a, const QModelIndex& b) {
-                // Column 0 is the code; the description follows it.
-                if (impostandoCodice_ || a.column() > 0 || difetti_.isEmpty()) return;
-                for (int r = a.row(); r <= b.row() && r < difetti_.rowCount(); ++r)
-                    impostaCodiceDifetto(r, difetti_.at(r, "codice_difettosita").asString());
-            });
+    connect(gridRighe->modello(), &KvaRowSetModel::cellaModificata, this, [this](int r, const QString& campo) {
+        if (campo == QLatin1String("codice_difettosita"))
+            impostaCodiceDifetto(r, difetti_.at(r, "codice_difettosita").asString());
+    });
     disconnect(navBarDifetti->nbiAggiungi, &QAction::triggered, nullptr, nullptr);
     connect(navBarDifetti->nbiAggiungi, &QAction::triggered, this,
             [this] { eseguiProtetto([this] { nbiAggiungiDifettoClick(); }); });
@@ -646,10 +643,8 @@ void TFormGestioneSN::nbiAggiungiDifettoClick() {
 
 void TFormGestioneSN::impostaCodiceDifetto(int riga, const QString& codice) {
     if (riga < 0 || riga >= difetti_.rowCount()) return;
-    impostandoCodice_ = true;
     riparazioneSN::impostaCodiceDifetto(difetti_, riga, codiciDifetto_->righe(), codice);
     gridRighe->modello()->rigaCambiata(riga);
-    impostandoCodice_ = false;
 }
 
 void TFormGestioneSN::btnConfermaRiparazioneClick() {

@@ -147,6 +147,5 @@ private:
     RowSet operatori_;
     std::shared_ptr<ListaLookup> codiciDifetto_;
     int rigaNota_ = -1;
-    bool impostandoCodice_ = false;
     bool mostrato_ = false;
 };

@@ -133,6 +133,39 @@ TEST(Griglia, TestoVuotoSoloSenzaRighe) {
     EXPECT_LE(std::abs(diverso.center().y() - area->height() / 2), 2);
 }
 
+// A previewed field shows under its row, at most ten lines of it: the row is
+// that much taller, an empty field adds nothing, and an edit re-measures.
+TEST(Griglia, AnteprimaSottoLaRiga) {
+    GrigliaOrdine g;
+    g.griglia.modello()->impostaColonne({{.campo = "codice", .didascalia = "Codice"},
+                                         {.campo = "quantita", .didascalia = "Q.tà"}});
+    g.griglia.resize(500, 600);
+    g.griglia.show();
+    QTreeView* v = g.griglia.vista();
+    auto altezza = [&](int r) { return v->visualRect(g.griglia.indiceVista(r, 0)).height(); };
+    const int base = altezza(0);
+    QStringList dodici;
+    for (int i = 1; i <= 12; ++i) dodici << QStringLiteral("riga %1").arg(i);
+    g.griglia.modello()->scrivi(0, "articolo", dodici.join('\n'));
+    g.griglia.modello()->scrivi(1, "articolo", QString());
+    g.griglia.impostaAnteprima("articolo");
+    QApplication::processEvents();
+
+    const int riga = v->fontMetrics().lineSpacing();
+    EXPECT_EQ(altezza(0), base + 10 * riga + 4);
+    EXPECT_EQ(altezza(1), base);
+    const QString anteprima = g.griglia.indiceVista(0, 1).data(KvaRowSetModel::RuoloAnteprima).toString();
+    EXPECT_EQ(anteprima.count('\n'), 9);
+    EXPECT_TRUE(anteprima.endsWith(QStringLiteral("riga 10 …"))) << anteprima.toStdString();
+
+    g.griglia.modello()->scrivi(1, "articolo", QStringLiteral("una\ndue"));
+    QApplication::processEvents();
+    EXPECT_EQ(altezza(1), base + 2 * riga + 4);
+    g.griglia.impostaAnteprima(QString());
+    QApplication::processEvents();
+    EXPECT_EQ(altezza(0), base);
+}
+
 TEST(Griglia, RaggruppaConSommeDiGruppo) {
     GrigliaOrdine g;
     g.griglia.impostaSomma("importo", TipoSomma::Somma);

@@ -3,6 +3,7 @@
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/MimeRegistro.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "masterdata/RegistrazioniAnagrafiche.h"
 #include "masterdata/articoli/ProduzioneArticolo.h"
@@ -13,15 +14,20 @@
 #include "masterdata/articoli/TFramePreformaturaArticolo.h"
 #include "support/DbTest.h"
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -165,7 +171,17 @@ TEST_F(EtichetteArticoloTest, EtichettaRilasciataSulleImmagini) {
     TFrameEtichetteArticolo* e = f->frameEtichette;
     e->gridListaEtichette->impostaRigaCorrente(int(lista().indexOf("ETI_GRANDE")));
     const PayloadRegistro etichetta = e->gridListaEtichette->payloadSelezione();
-    f->tcArticoli->setCurrentWidget(f->pagina("Immagini Articolo"));
+    // The drag, held over the "Immagini Articolo" tab, brings the images to the front.
+    QTabBar* schede = f->tcArticoli->tabBar();
+    const QPoint sopra = schede->tabRect(f->tcArticoli->indexOf(f->pagina("Immagini Articolo"))).center();
+    std::unique_ptr<QMimeData> dati(mimeRegistro::creaMimeData(etichetta));
+    QDragEnterEvent entra(sopra, Qt::CopyAction, dati.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(schede, &entra);
+    EXPECT_TRUE(entra.isAccepted());
+    QDragMoveEvent muovi(sopra, Qt::CopyAction, dati.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(schede, &muovi);
+    for (int i = 0; i < 100 && f->tcArticoli->currentWidget() != f->pagina("Immagini Articolo"); ++i) QTest::qWait(20);
+    ASSERT_EQ(f->tcArticoli->currentWidget(), f->pagina("Immagini Articolo"));
     // The labels page read revision 1; revision 0 is chosen while the images are in front.
     f->comboRevisioni->setCurrentIndex(f->comboRevisioni->findText("0"));
     KvaGriglia* immagini = f->frameImmagini->gridImmagini;

@@ -86,8 +86,9 @@ TEST_F(RiparazioneSNTest, RifiutiPrimaDiScrivere) {
     EXPECT_EQ(conta("SELECT fase FROM sn WHERE sn = 10"), 30);
 }
 
-// The defect code is chosen from the defect codes (code, name, level, ten
-// lines before the list scrolls); the name follows; F5 re-reads the codes.
+// The defect code is chosen from the defect codes (code, name, level); the
+// name follows; F5 re-reads the codes. The repair note typed for a defect
+// shows under its row.
 TEST_F(RiparazioneSNTest, CodiceDifettoDallaLista) {
     apriSu(10);
     f->show();
@@ -95,13 +96,14 @@ TEST_F(RiparazioneSNTest, CodiceDifettoDallaLista) {
     KvaGriglia* g = f->gridRighe;
     EditorLookup* editor = tendinaLookup::apri(g, 0, "codice_difettosita");
     ASSERT_TRUE(editor);
-    EXPECT_EQ(editor->completer()->maxVisibleItems(), 10);
     ASSERT_EQ(editor->voci()->columnCount(), 3);
     EXPECT_EQ(editor->voci()->index(1, 2).data().toString(), "3");
     EXPECT_EQ(tendinaLookup::offerti(g, 0, "codice_difettosita"), (QStringList{"D1", "D2"}));
     ASSERT_TRUE(tendinaLookup::scegli(g, 0, "codice_difettosita", "D2"));
     EXPECT_EQ(f->queryDifettiSN().at(0, "codice_difettosita").asString(), "D2");
     EXPECT_EQ(f->queryDifettiSN().at(0, "descrizione_nc").asString(), "Crepa");
+    f->memoNote->setPlainText(QStringLiteral("Saldatura rifatta\nProvato"));
+    EXPECT_EQ(g->indiceVista(0, 0).data(KvaRowSetModel::RuoloAnteprima).toString(), "Saldatura rifatta\nProvato");
 
     db().exec("INSERT INTO difettosita (codice_difettosita, nome_difettosita, livello_difettosita)"
               " VALUES ('D3', 'Bava', 2)");
