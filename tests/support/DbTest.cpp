@@ -37,24 +37,32 @@ void creaModello(Connection& server, const QString& nome) {
     migrazioni::applica(db, migrazioni::cartellaMigrazioni());
     amministrazione::concediDiritti(db);
 }
+
+// One connection to the server per test program: a suite's tests run in one
+// process, and opening a connection costs more than most tests.
+Connection& server() {
+    static Connection c;
+    if (!c.connesso()) c.connetti(parametriTest());
+    return c;
+}
 }  // namespace
 
 QString databaseModello() {
     static const QString nome = [] {
         const QString n = "kva_modello_" + impronta();
-        Connection server;
-        server.connetti(parametriTest());
+        Connection& s = server();
         // Test processes start in parallel: one builds the template, the others wait.
-        server.exec("SELECT pg_advisory_lock(7301)");
-        if (!amministrazione::esisteDatabase(server, n)) {
+        s.exec("SELECT pg_advisory_lock(7301)");
+        if (!amministrazione::esisteDatabase(s, n)) {
             try {
-                creaModello(server, n);
+                creaModello(s, n);
             } catch (...) {
-                amministrazione::eliminaDatabase(server, n);
+                amministrazione::eliminaDatabase(s, n);
+                s.exec("SELECT pg_advisory_unlock(7301)");
                 throw;
             }
         }
-        server.exec("SELECT pg_advisory_unlock(7301)");
+        s.exec("SELECT pg_advisory_unlock(7301)");
         return n;
     }();
     return nome;
@@ -70,12 +78,8 @@ void DbTest::SetUp() {
     risposte().attiva(true);
     utentiDiSistema_ = ModuloPrincipale::UtentiDiSistema;
     nomeDatabase_ = QStringLiteral("kva_t_%1_%2").arg(getpid()).arg(++contatore);
-    {
-        Connection server;
-        server.connetti(parametriTest());
-        amministrazione::eliminaDatabase(server, nomeDatabase_);
-        amministrazione::creaDatabase(server, nomeDatabase_, databaseModello());
-    }
+    amministrazione::eliminaDatabase(server(), nomeDatabase_);
+    amministrazione::creaDatabase(server(), nomeDatabase_, databaseModello());
     ASSERT_TRUE(QDir().mkpath(cartellaProgramma()));
     md_ = std::make_unique<TMDPrincipale>(nullptr, cartellaProgramma());
     MDPrincipale = md_.get();
@@ -92,9 +96,7 @@ void DbTest::TearDown() {
     if (MDPrincipale == md_.get()) MDPrincipale = nullptr;
     md_.reset();
     if (nomeDatabase_.isEmpty()) return;
-    Connection server;
-    server.connetti(parametriTest());
-    amministrazione::eliminaDatabase(server, nomeDatabase_);
+    amministrazione::eliminaDatabase(server(), nomeDatabase_);
 }
 
 std::unique_ptr<Connection> DbTest::altraConnessione() const {
