@@ -2,16 +2,22 @@
 // expenses, stamp duty, a discount on total): the VAT summary, the due dates,
 // the save and the PDF through the invoice print module, beside the same
 // 1,000 rows drawn as bare text lines with QPainter on a QPdfWriter, in the
-// same run.
+// same run; then where the PDF's time goes (the print's data, the layout,
+// the drawing). The first invoice of the run is checked against what the
+// program wrote and printed before it was made fast: the saved rows, header
+// totals and ledger rows (count and checksum) and the PDF's text.
 //
 // Needs a PostgreSQL server from PGHOST, PGPORT, PGUSER, PGPASSWORD (as
-// scripts/bench.sh starts one); creates and drops its own database.
+// scripts/bench.sh starts one) and pdftotext; creates and drops its own database.
 //     bench_fattura [righe] [ripetizioni]
 #include "BenchComune.h"
 #include "core/Gestione.h"
+#include "core/report/StampaReport.h"
 #include "invoicing/SalvataggioFattura.h"
 #include "invoicing/StampaFatture.h"
+#include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 
 using namespace banco;
 
@@ -80,6 +86,50 @@ double diretto(const RowSet& righe, const QString& file) {
     return righeNudePdf(righe.rowCount(), riga, file, 8);
 }
 
+// What the save wrote for invoice `id`, the ids and the number left out: the
+// rows, the header's totals and summary slots, the ledger rows.
+struct Salvato {
+    int righe = 0;
+    QString checksum;
+};
+
+Salvato salvato(Connection& db, const QVariant& id) {
+    const RowSet r = db.query(
+        "SELECT (SELECT count(*) FROM fatture_vendita_righe WHERE id_fattura_vendita = :id) AS righe,"
+        " md5(concat_ws(E'\\n',"
+        "  (SELECT string_agg(concat_ws('|', numero_riga, quantita, prezzo_unitario, sconto_1, sconto_2, sconto_3,"
+        "     sconto_4, codice_iva, codice_unita_misura, descrizione_riga, codice_articolo, revisione_articolo,"
+        "     id_ordine_cliente, rif_riga_ordine, id_ddt_uscita, numero_fattura_acconto, data_fattura_acconto,"
+        "     codice_conto), E'\\n' ORDER BY numero_riga)"
+        "   FROM fatture_vendita_righe WHERE id_fattura_vendita = :id),"
+        "  (SELECT concat_ws('|', imponibile, iva, totale, imponibile1, imponibile2, imponibile3, imponibile4, iva1,"
+        "     iva2, iva3, iva4, percentuale_iva1, percentuale_iva2, percentuale_iva3, percentuale_iva4, importo_iva1,"
+        "     importo_iva2, importo_iva3, importo_iva4)"
+        "   FROM fatture_vendita WHERE id_fattura_vendita = :id),"
+        "  (SELECT string_agg(concat_ws('|', data_movimento, dare, avere, codice_conto, tipo_conto, codice_cliente,"
+        "     id_banca, effettuato), E'\\n' ORDER BY id_riga_movimento_contabile)"
+        "   FROM movimenti_contabili WHERE id_fattura_vendita = :id))) AS checksum",
+        {{"id", id}});
+    return {r.at(0, "righe").asInteger(), r.at(0, "checksum").asString()};
+}
+
+// The md5 of the PDF's text as pdftotext reads it; empty when it cannot be read.
+QString checksumTestoPdf(const QByteArray& pdf, const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size()) return {};
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
+    return QString::fromLatin1(QCryptographicHash::hash(p.readAllStandardOutput(), QCryptographicHash::Md5).toHex());
+}
+
+// The first invoice of a fresh database as the program saved and printed it
+// before the fast path (1,000 rows).
+constexpr int RigheAttese = 1000;
+const char* const ChecksumSalvatoAtteso = "a03472a4822319cb24161f7e4c482884";
+const char* const ChecksumPdfAtteso = "df316bc951d7eb0d1fd992c0e7fa9a1c";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +152,8 @@ int main(int argc, char** argv) {
     QTemporaryDir cartella;
 
     std::vector<double> tRiepilogo, tScadenze, tSalva, tPdf, tTotale, tDiretto;
+    Salvato primo;
+    QString testoPrimo;
     for (int i = 0; i < ripetizioni + 1; ++i) {
         fatture::DatiFattura d = fattura(db, n);
         fatture::Riepilogo r;
@@ -120,10 +172,32 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "fattura non stampata o scadenze errate\n");
             return 1;
         }
-        if (i == 0) continue;   // warm-up
+        if (i == 0) {   // warm-up, and the invoice checked
+            primo = salvato(db, id);
+            testoPrimo = checksumTestoPdf(pdf, cartella.filePath(QStringLiteral("fattura.pdf")));
+            continue;
+        }
         tRiepilogo.push_back(riepilogo), tScadenze.push_back(scadenze), tSalva.push_back(salva);
         tPdf.push_back(stampa), tTotale.push_back(riepilogo + scadenze + salva + stampa), tDiretto.push_back(nudo);
     }
+    // Where the PDF's time goes, on one saved invoice: the print's data
+    // (reading, summary, printed rows), the template, the layout, and the
+    // export (the layout again, then the drawing).
+    std::vector<double> tDati, tModello, tImpagina, tEsporta;
+    {
+        fatture::DatiFattura d = fattura(db, n);
+        const int id = fatture::SalvaFattura(db, d, codici).toInt();
+        for (int i = 0; i < ripetizioni; ++i) {
+            TMDStampaFatture modulo(db);
+            tDati.push_back(cronometra([&] { modulo.Prepara(id); }));
+            tModello.push_back(
+                cronometra([&] { KvaDBUtils::CaricaReport(modulo.Report(), TMDStampaFatture::NomeReport); }));
+            tImpagina.push_back(cronometra([&] { modulo.Report().Prepara(); }));
+            tEsporta.push_back(
+                cronometra([&] { modulo.Report().EsportaPdf(cartella.filePath(QStringLiteral("passi.pdf"))); }));
+        }
+    }
+
     const double totale = mediana(tTotale), nudo = mediana(tDiretto);
     std::printf("Fattura di vendita di %d righe (3 codici iva, sconti, spese, bolli, sconto su totale);"
                 " mediana di %d prove\n",
@@ -132,8 +206,23 @@ int main(int argc, char** argv) {
     std::printf("  scadenze                      %8.1f ms\n", mediana(tScadenze));
     std::printf("  salvataggio                   %8.1f ms\n", mediana(tSalva));
     std::printf("  PDF dal modulo di stampa      %8.1f ms\n", mediana(tPdf));
+    std::printf("    di cui dati della stampa    %8.1f ms\n", mediana(tDati));
+    std::printf("           modello              %8.1f ms\n", mediana(tModello));
+    std::printf("           impaginazione        %8.1f ms\n", mediana(tImpagina));
+    std::printf("           disegno del PDF      %8.1f ms\n", std::max(0.0, mediana(tEsporta) - mediana(tImpagina)));
     std::printf("  totale                        %8.1f ms   righe disegnate con QPainter %8.1f ms   %.2fx"
-                " (obiettivo <= 3x)\n",
+                " (obiettivo <= 2x)\n",
                 totale, nudo, nudo > 0 ? totale / nudo : 0.0);
-    return 0;
+
+    if (n != RigheAttese) {
+        std::printf("  righe uguali: non verificate (attese per %d righe)\n", RigheAttese);
+        return 0;
+    }
+    const bool righeUguali = primo.righe == RigheAttese && primo.checksum == QLatin1String(ChecksumSalvatoAtteso);
+    const bool pdfUguale = testoPrimo == QLatin1String(ChecksumPdfAtteso);
+    std::printf("  righe uguali: %s (%d righe, checksum %s)\n", righeUguali ? "si" : "no", primo.righe,
+                qPrintable(primo.checksum));
+    std::printf("  testo del PDF uguale: %s (checksum %s)\n", pdfUguale ? "si" : "no",
+                testoPrimo.isEmpty() ? "non letto: manca pdftotext?" : qPrintable(testoPrimo));
+    return righeUguali && pdfUguale ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "invoicing/CalcoliFattura.h"
 #include "db/Connection.h"
+#include "db/Errors.h"
 #include "db/KvaUtilsPuri.h"
 #include "db/RowSet.h"
 #include <algorithm>
@@ -36,19 +37,22 @@ struct SlotLavoro {
     QString codice;
 };
 
+// A row with its total, worked out once for the whole summary.
+struct RigaConTotale {
+    const RigaImporto* riga;
+    std::optional<Decimal> totale;
+};
+
 // Slots 1..n in code order; the expenses go with the first row of the current
 // code (or the first row at all for an exempt customer), or take a slot of
 // their own when no row took them.
-std::vector<SlotLavoro> riempiSlot(const DatiRiepilogo& d, const Decimal& spese) {
-    std::vector<const RigaImporto*> ordinate;
-    for (const RigaImporto& r : d.righe) ordinate.push_back(&r);
+std::vector<SlotLavoro> riempiSlot(const DatiRiepilogo& d, std::vector<RigaConTotale> ordinate, const Decimal& spese) {
     std::stable_sort(ordinate.begin(), ordinate.end(),
-                     [](const RigaImporto* a, const RigaImporto* b) { return a->iva < b->iva; });
+                     [](const RigaConTotale& a, const RigaConTotale& b) { return a.riga->iva < b.riga->iva; });
     std::vector<SlotLavoro> slot(1);
-    QString precedente = ordinate.empty() ? QString() : ordinate.front()->iva;
+    QString precedente = ordinate.empty() ? QString() : ordinate.front().riga->iva;
     bool spesePiazzate = false;
-    for (const RigaImporto* r : ordinate) {
-        const std::optional<Decimal> totale = TotaleRiga(*r);
+    for (const auto& [r, totale] : ordinate) {
         if (!totale) continue;
         if (r->iva != precedente && !precedente.isEmpty()) slot.emplace_back();
         SlotLavoro& s = slot.back();
@@ -148,6 +152,12 @@ void applicaScontiSuTotale(Riepilogo& esito, const DatiRiepilogo& d, const Tabel
 
 }  // namespace
 
+int colonnaRichiesta(const RowSet& righe, const QString& nome) {
+    const int c = righe.indexOf(nome);
+    if (c < 0) throw EKvaError(QStringLiteral("Campo inesistente: %1").arg(nome));
+    return c;
+}
+
 TabellaCodiciIva TabellaCodiciIva::carica(Connection& db) {
     TabellaCodiciIva t;
     const RowSet r = db.query("SELECT codice_iva, coalesce(iva, 0) AS iva, coalesce(esenzione, false) AS esenzione,"
@@ -190,18 +200,32 @@ Decimal ImpostaRiga(const Decimal& totale, const QString& iva, const TabellaCodi
     return percentualeDi(totale, c->aliquota, 2, Arrotondamento::HalfAwayFromZero);
 }
 
-RigaImporto RigaImportoDa(const RowSet& righe, int r) {
+ColonneImporto::ColonneImporto(const RowSet& righe)
+    : prezzo(colonnaRichiesta(righe, QStringLiteral("prezzo"))),
+      quantita(colonnaRichiesta(righe, QStringLiteral("quantita"))),
+      iva(colonnaRichiesta(righe, QStringLiteral("iva"))) {
+    for (int s = 0; s < 4; ++s) sconti[size_t(s)] = colonnaRichiesta(righe, QString("sconto_%1").arg(s + 1));
+}
+
+RigaImporto RigaImportoDa(const RowSet& righe, int r) { return RigaImportoDa(righe, r, ColonneImporto(righe)); }
+
+RigaImporto RigaImportoDa(const RowSet& righe, int r, const ColonneImporto& c) {
     RigaImporto riga;
-    if (!righe.value(r, "prezzo").isNull()) riga.prezzo = righe.at(r, "prezzo").asDecimal();
-    riga.quantita = righe.at(r, "quantita").asDecimal();
-    for (int s = 0; s < 4; ++s) riga.sconti[size_t(s)] = righe.at(r, QString("sconto_%1").arg(s + 1)).asDecimal();
-    riga.iva = righe.at(r, "iva").asString();
+    const QVariant prezzo = righe.value(r, c.prezzo);
+    if (!prezzo.isNull()) riga.prezzo = Campo(prezzo).asDecimal();
+    riga.quantita = Campo(righe.value(r, c.quantita)).asDecimal();
+    for (size_t s = 0; s < 4; ++s) riga.sconti[s] = Campo(righe.value(r, c.sconti[s])).asDecimal();
+    riga.iva = Campo(righe.value(r, c.iva)).asString();
     return riga;
 }
 
 DatiRiepilogo DatiRiepilogoDa(const RowSet& testata, const RowSet& righe) {
     DatiRiepilogo d;
-    for (int r = 0; r < righe.rowCount(); ++r) d.righe.push_back(RigaImportoDa(righe, r));
+    if (!righe.isEmpty()) {
+        const ColonneImporto colonne(righe);
+        d.righe.reserve(size_t(righe.rowCount()));
+        for (int r = 0; r < righe.rowCount(); ++r) d.righe.push_back(RigaImportoDa(righe, r, colonne));
+    }
     d.speseTrasporto = testata.at(0, "spese_trasporto").asDecimal();
     d.speseImballo = testata.at(0, "spese_imballo").asDecimal();
     d.speseIncasso = testata.at(0, "spese_incasso").asDecimal();
@@ -213,10 +237,14 @@ DatiRiepilogo DatiRiepilogoDa(const RowSet& testata, const RowSet& righe) {
 
 Riepilogo CalcolaRiepilogoIva(const DatiRiepilogo& d, const TabellaCodiciIva& codici) {
     Riepilogo esito;
-    for (const RigaImporto& r : d.righe)
-        if (const auto t = TotaleRiga(r)) esito.totaleRighe += *t;
+    std::vector<RigaConTotale> righe;
+    righe.reserve(d.righe.size());
+    for (const RigaImporto& r : d.righe) {
+        righe.push_back({&r, TotaleRiga(r)});
+        if (righe.back().totale) esito.totaleRighe += *righe.back().totale;
+    }
     const Decimal spese = d.speseTrasporto + d.speseImballo + d.speseIncasso;
-    const std::vector<SlotLavoro> slot = riempiSlot(d, spese);
+    const std::vector<SlotLavoro> slot = riempiSlot(d, std::move(righe), spese);
     scriviTestata(esito, slot);
     const bool spesePresenti = righeDaSlot(esito, slot, d, codici);
     const bool conSpese = d.speseTrasporto > 0 || d.speseImballo > 0 || d.speseIncasso > 0;

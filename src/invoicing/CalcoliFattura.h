@@ -101,9 +101,22 @@ struct Riepilogo {
 
 inline const QString CodiceIvaBolli = QStringLiteral("E15");
 
-// A row's amounts from rows with the working rows' columns (prezzo, quantita,
-// sconto_1..sconto_4, iva); NULL reads as 0, a NULL price as no price.
+// The column's index, found once for many rows; "Campo inesistente" as the
+// row set says it when there is none.
+int colonnaRichiesta(const RowSet& righe, const QString& nome);
+
+// Where the row amounts' columns (prezzo, quantita, sconto_1..sconto_4, iva)
+// stand in a row set: found once for all its rows.
+struct ColonneImporto {
+    explicit ColonneImporto(const RowSet& righe);
+    int prezzo, quantita, iva;
+    std::array<int, 4> sconti;
+};
+
+// A row's amounts from rows with those columns; NULL reads as 0, a NULL
+// price as no price.
 RigaImporto RigaImportoDa(const RowSet& righe, int riga);
+RigaImporto RigaImportoDa(const RowSet& righe, int riga, const ColonneImporto& colonne);
 // The summary's input from an invoice header row (expenses, discounts on
 // total) and rows of those columns; the code in force and the customer's
 // exemption are the caller's.

@@ -72,8 +72,11 @@ QMap<QString, Decimal> merciPerConto(Connection& db, int idFattura) {
         " WHERE r.id_fattura_vendita = :id AND r.prezzo_unitario IS NOT NULL ORDER BY r.numero_riga",
         {{"id", idFattura}});
     QMap<QString, Decimal> esito;
+    if (r.isEmpty()) return esito;
+    const ColonneImporto colonne(r);
+    const int conto = r.indexOf(QStringLiteral("conto"));
     for (int i = 0; i < r.rowCount(); ++i)
-        esito[r.at(i, "conto").asString()] += *TotaleRiga(RigaImportoDa(r, i));
+        esito[Campo(r.value(i, conto)).asString()] += *TotaleRiga(RigaImportoDa(r, i, colonne));
     return esito;
 }
 

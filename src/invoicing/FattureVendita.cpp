@@ -144,11 +144,14 @@ DatiScadenze DatiScadenzeFattura(Connection& db, const RowSet& testata, const Ro
                                      t.at(0, "giorni_fissi").asInteger(), t.at(0, "numero_rate").asInteger(),
                                      t.at(0, "giorni_cadenza").asInteger(), t.at(0, "prevede_qac").asBoolean()};
     QVariantList ordini;
+    const std::optional<ColonneImporto> colonne =
+        righe.isEmpty() ? std::nullopt : std::optional<ColonneImporto>(std::in_place, righe);
+    const int colonnaOrdine = righe.isEmpty() ? -1 : colonnaRichiesta(righe, QStringLiteral("id_ordine_cliente"));
     for (int r = 0; r < righe.rowCount(); ++r) {
         RigaScadenze riga;
-        riga.idOrdineCliente = righe.value(r, "id_ordine_cliente").isNull() ? 0 : righe.at(r, "id_ordine_cliente")
-                                                                                      .asInteger();
-        const RigaImporto importo = RigaImportoDa(righe, r);
+        const QVariant ordine = righe.value(r, colonnaOrdine);
+        riga.idOrdineCliente = ordine.isNull() ? 0 : Campo(ordine).asInteger();
+        const RigaImporto importo = RigaImportoDa(righe, r, *colonne);
         riga.quantita = importo.quantita;
         riga.prezzo = importo.prezzo;
         riga.sconti = importo.sconti;

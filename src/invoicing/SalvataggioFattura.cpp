@@ -64,22 +64,68 @@ UpdateSql sqlTestataFattura() {
     return u;
 }
 
-// The order rows an ordinary row bills: same order row, same month of
-// operation, delivered, free or already this invoice's, of the row's DDT.
-void collegaRigheOrdine(Connection& db, const RowSet& r, int i, const QVariant& id) {
-    if (decimaleFattura(r.value(i, "id_ordine_cliente")).isZero()) return;
-    db.exec(
-        "UPDATE ordini_clienti_righe SET id_fattura_vendita = :id, prezzo_unitario = round(:prezzo, 4)"
-        " WHERE id_ordine_cliente = :ordine AND rif_riga = :rif AND stato_riga = 1"
-        "   AND date_trunc('month', data_operazione) IS NOT DISTINCT FROM date_trunc('month', CAST(:data AS timestamp))"
-        "   AND (id_fattura_vendita IS NULL OR id_fattura_vendita = :id)"
-        "   AND (coalesce(CAST(:ddt AS integer), 0) = 0 OR id_ddt_uscita = :ddt)",
-        {{"id", id},
-         {"prezzo", r.value(i, "prezzo")},
-         {"ordine", r.value(i, "id_ordine_cliente")},
-         {"rif", r.value(i, "numero_riga_ordine")},
-         {"data", r.value(i, "data_operazione")},
-         {"ddt", r.value(i, "id_ddt_uscita")}});
+// Where the working rows' columns stand: found once for all the rows.
+struct ColonneRigheFattura {
+    explicit ColonneRigheFattura(const RowSet& r)
+        : importo(r),
+          ordine(colonnaRichiesta(r, QStringLiteral("id_ordine_cliente"))),
+          rifOrdine(colonnaRichiesta(r, QStringLiteral("numero_riga_ordine"))),
+          dataOperazione(colonnaRichiesta(r, QStringLiteral("data_operazione"))),
+          ddt(colonnaRichiesta(r, QStringLiteral("id_ddt_uscita"))),
+          ddtCorrente(colonnaRichiesta(r, QStringLiteral("ddt_corrente"))),
+          bolla(colonnaRichiesta(r, QStringLiteral("codice_bolla"))),
+          acconto(colonnaRichiesta(r, QStringLiteral("numero_fattura_acconto"))),
+          dataAcconto(colonnaRichiesta(r, QStringLiteral("data_fattura_acconto"))),
+          um(colonnaRichiesta(r, QStringLiteral("codice_unita_misura"))),
+          descrizione(colonnaRichiesta(r, QStringLiteral("descrizione_riga"))),
+          articolo(colonnaRichiesta(r, QStringLiteral("codice_articolo"))),
+          revisione(colonnaRichiesta(r, QStringLiteral("revisione_articolo"))) {}
+
+    ColonneImporto importo;
+    int ordine, rifOrdine, dataOperazione, ddt, ddtCorrente, bolla, acconto, dataAcconto, um, descrizione, articolo,
+        revisione;
+};
+
+// The order rows the ordinary rows bill, as arrays for one statement.
+struct LegamiOrdine {
+    QVariantList posizione, ordine, rif, data, ddt, prezzo;
+
+    void aggiungi(const RowSet& r, int i, const ColonneRigheFattura& c) {
+        if (decimaleFattura(r.value(i, c.ordine)).isZero()) return;
+        posizione << i;
+        ordine << r.value(i, c.ordine);
+        rif << r.value(i, c.rifOrdine);
+        data << r.value(i, c.dataOperazione);
+        ddt << r.value(i, c.ddt);
+        prezzo << r.value(i, c.importo.prezzo);
+    }
+};
+
+// Each row's order rows: same order row, same month of operation, delivered,
+// free or already this invoice's, of the row's DDT. An order row that several
+// invoice rows match takes the price of the last of them.
+void collegaRigheOrdine(Connection& db, const LegamiOrdine& l, const QVariant& id) {
+    if (l.posizione.isEmpty()) return;
+    db.exec("UPDATE ordini_clienti_righe o SET id_fattura_vendita = :id, prezzo_unitario = round(s.prezzo, 4)"
+            " FROM (SELECT DISTINCT ON (oc.id_ordine_cliente, oc.numero_riga) oc.id_ordine_cliente, oc.numero_riga,"
+            "   r.prezzo"
+            "   FROM unnest(CAST(:posizione AS integer[]), CAST(:ordine AS integer[]), CAST(:rif AS integer[]),"
+            "     CAST(:data AS timestamp[]), CAST(:ddt AS integer[]), CAST(:prezzo AS numeric[]))"
+            "     AS r(posizione, ordine, rif, data, ddt, prezzo)"
+            "   JOIN ordini_clienti_righe oc ON oc.id_ordine_cliente = r.ordine AND oc.rif_riga = r.rif"
+            "     AND oc.stato_riga = 1"
+            "     AND date_trunc('month', oc.data_operazione) IS NOT DISTINCT FROM date_trunc('month', r.data)"
+            "     AND (oc.id_fattura_vendita IS NULL OR oc.id_fattura_vendita = :id)"
+            "     AND (coalesce(r.ddt, 0) = 0 OR oc.id_ddt_uscita = r.ddt)"
+            "   ORDER BY oc.id_ordine_cliente, oc.numero_riga, r.posizione DESC) s"
+            " WHERE o.id_ordine_cliente = s.id_ordine_cliente AND o.numero_riga = s.numero_riga",
+            {{"id", id},
+             {"posizione", l.posizione},
+             {"ordine", l.ordine},
+             {"rif", l.rif},
+             {"data", l.data},
+             {"ddt", l.ddt},
+             {"prezzo", l.prezzo}});
 }
 
 // The rows' values as arrays, one per column, for one statement.
@@ -87,29 +133,30 @@ struct ColonneRighe {
     QVariantList numero, quantita, prezzo, s1, s2, s3, s4, iva, um, ordine, rif, descrizione, articolo, revisione,
         ddt, acconto, dataAcconto;
 
-    void aggiungi(const RowSet& r, int i, bool immediata) {
-        const bool conPrezzo = !r.value(i, "prezzo").isNull();
-        const bool conOrdine = !decimaleFattura(r.value(i, "id_ordine_cliente")).isZero();
-        const bool conAcconto = !decimaleFattura(r.value(i, "numero_fattura_acconto")).isZero();
-        const QString codiceIva = r.at(i, "iva").asString().trimmed();
+    void aggiungi(const RowSet& r, int i, const ColonneRigheFattura& c, bool immediata) {
+        const QVariant valorePrezzo = r.value(i, c.importo.prezzo);
+        const bool conPrezzo = !valorePrezzo.isNull();
+        const bool conOrdine = !decimaleFattura(r.value(i, c.ordine)).isZero();
+        const bool conAcconto = !decimaleFattura(r.value(i, c.acconto)).isZero();
+        const QString codiceIva = Campo(r.value(i, c.importo.iva)).asString().trimmed();
         numero << i + 1;
-        quantita << r.value(i, "quantita");
-        prezzo << (conPrezzo ? r.value(i, "prezzo") : QVariant());
+        quantita << r.value(i, c.importo.quantita);
+        prezzo << (conPrezzo ? valorePrezzo : QVariant());
         QVariantList* sconti[] = {&s1, &s2, &s3, &s4};
-        for (int k = 0; k < 4; ++k)
-            *sconti[k] << QVariant::fromValue(conPrezzo ? decimaleFattura(r.value(i, QString("sconto_%1").arg(k + 1)))
+        for (size_t k = 0; k < 4; ++k)
+            *sconti[k] << QVariant::fromValue(conPrezzo ? decimaleFattura(r.value(i, c.importo.sconti[k]))
                                                         : Decimal(0));
         iva << (conPrezzo ? QVariant(codiceIva.isEmpty() ? QStringLiteral("0") : codiceIva) : QVariant());
-        um << r.value(i, "codice_unita_misura");
-        ordine << (conOrdine ? r.value(i, "id_ordine_cliente") : QVariant());
-        rif << (conOrdine ? r.value(i, "numero_riga_ordine") : QVariant());
-        descrizione << r.value(i, "descrizione_riga");
-        articolo << (vuoto(r.value(i, "codice_articolo")) ? QVariant() : r.value(i, "codice_articolo"));
-        revisione << r.value(i, "revisione_articolo");
-        ddt << (vuoto(r.value(i, "codice_bolla")) ? QVariant()
-                                                  : r.value(i, immediata ? "id_ddt_uscita" : "ddt_corrente"));
-        acconto << (conAcconto ? r.value(i, "numero_fattura_acconto") : QVariant(0));
-        dataAcconto << (conAcconto ? r.value(i, "data_fattura_acconto") : QVariant());
+        um << r.value(i, c.um);
+        ordine << (conOrdine ? r.value(i, c.ordine) : QVariant());
+        rif << (conOrdine ? r.value(i, c.rifOrdine) : QVariant());
+        descrizione << r.value(i, c.descrizione);
+        const QVariant codiceArticolo = r.value(i, c.articolo);
+        articolo << (vuoto(codiceArticolo) ? QVariant() : codiceArticolo);
+        revisione << r.value(i, c.revisione);
+        ddt << (vuoto(r.value(i, c.bolla)) ? QVariant() : r.value(i, immediata ? c.ddt : c.ddtCorrente));
+        acconto << (conAcconto ? r.value(i, c.acconto) : QVariant(0));
+        dataAcconto << (conAcconto ? r.value(i, c.dataAcconto) : QVariant());
     }
 };
 
@@ -160,12 +207,16 @@ void salvaRigheFattura(Connection& db, const DatiFattura& d, const QVariant& id)
                 " WHERE o.id_ordine_cliente = t.id_ordine_cliente AND o.numero_riga = t.ordine_cliente_numero_riga"
                 "   AND o.stato_riga = 1 AND (o.id_fattura_vendita IS NULL OR o.id_fattura_vendita = :id)",
                 chiave);
+    if (d.righe.isEmpty()) return;
+    const ColonneRigheFattura indici(d.righe);
     ColonneRighe colonne;
+    LegamiOrdine legami;
     for (int i = 0; i < d.righe.rowCount(); ++i) {
-        if (!immediata) collegaRigheOrdine(db, d.righe, i, id);
-        colonne.aggiungi(d.righe, i, immediata);
+        if (!immediata) legami.aggiungi(d.righe, i, indici);
+        colonne.aggiungi(d.righe, i, indici, immediata);
     }
-    if (!colonne.numero.isEmpty()) inserisciRighe(db, colonne, id);
+    collegaRigheOrdine(db, legami, id);
+    inserisciRighe(db, colonne, id);
 }
 
 void scriviContabilita(Connection& db, const DatiFattura& d, const QVariant& id) {
@@ -207,9 +258,7 @@ RowSet CaricaRigheFattura(Connection& db, const QVariant& idFattura) {
         " r.codice_unita_misura, r.codice_conto, nullif(btrim(r.codice_iva), '') AS iva, r.id_ordine_cliente,"
         " o.data_ordine, r.codice_articolo, r.revisione_articolo, 1 AS stato_riga, r.riga_ddt_uscita AS riga_ddt,"
         " r.id_ddt_uscita, d.codice_bolla, d.data_bolla, r.rif_riga_ordine AS numero_riga_ordine,"
-        " (SELECT date_trunc('month', min(oc.data_operazione)) FROM ordini_clienti_righe oc"
-        "   WHERE oc.id_ordine_cliente = r.id_ordine_cliente AND oc.rif_riga = r.rif_riga_ordine"
-        "     AND oc.id_fattura_vendita = r.id_fattura_vendita) AS data_operazione,"
+        " oc.data_operazione,"
         " r.descrizione_aggiuntiva_fattura, CAST(NULL AS integer) AS numero_riga2, ci.esenzione,"
         " CAST(NULL AS integer) AS numero_blocco, r.id_ordine_cliente AS ordine_corrente,"
         " r.id_ddt_uscita AS ddt_corrente, r.sconto_1, r.sconto_2, r.sconto_3, r.sconto_4,"
@@ -221,6 +270,10 @@ RowSet CaricaRigheFattura(Connection& db, const QVariant& idFattura) {
         " LEFT JOIN codici_iva ci ON ci.codice_iva = r.codice_iva"
         " LEFT JOIN ordini_clienti o ON o.id_ordine_cliente = r.id_ordine_cliente"
         " LEFT JOIN ddt_uscita d ON d.id_ddt_uscita = r.id_ddt_uscita"
+        // The month of the order rows each row bills, from one grouped read.
+        " LEFT JOIN (SELECT id_ordine_cliente, rif_riga, date_trunc('month', min(data_operazione)) AS data_operazione"
+        "   FROM ordini_clienti_righe WHERE id_fattura_vendita = :id GROUP BY id_ordine_cliente, rif_riga) oc"
+        "   ON oc.id_ordine_cliente = r.id_ordine_cliente AND oc.rif_riga = r.rif_riga_ordine"
         " WHERE r.id_fattura_vendita = :id ORDER BY r.numero_riga",
         {{"id", idFattura}});
 }
@@ -243,12 +296,14 @@ void verificaRiepilogoFattura(const Riepilogo& r) {
 // The checks of the rows and header; the warnings to show.
 QStringList verificaDatiFattura(const DatiFattura& d, const TabellaCodiciIva& codici) {
     QStringList avvisi;
+    const std::optional<ColonneImporto> colonne =
+        d.righe.isEmpty() ? std::nullopt : std::optional<ColonneImporto>(std::in_place, d.righe);
     for (int i = 0; i < d.righe.rowCount(); ++i) {
-        if (d.righe.value(i, "quantita").isNull()) continue;
-        const QString iva = d.righe.at(i, "iva").asString().trimmed();
+        if (d.righe.value(i, colonne->quantita).isNull()) continue;
+        const QString iva = Campo(d.righe.value(i, colonne->iva)).asString().trimmed();
         if (iva.isEmpty()) throw EKvaValidation(ErroreIvaMancante);
         if (!codici.trova(iva)) throw EKvaValidation("Errore: Codice iva " + iva + " inesistente");
-        if (decimaleFattura(d.righe.value(i, "prezzo")).isZero()) avvisi << AvvisoSenzaPrezzo;
+        if (decimaleFattura(d.righe.value(i, colonne->prezzo)).isZero()) avvisi << AvvisoSenzaPrezzo;
     }
     const RowSet& t = d.testata;
     const std::pair<const char*, const char*> obbligatori[] = {

@@ -1,5 +1,6 @@
 #include "invoicing/ScadenzeFattura.h"
 #include "db/KvaUtilsPuri.h"
+#include <map>
 
 namespace fatture {
 
@@ -17,21 +18,18 @@ Decimal aliquotaDaCodice(const QString& codice) {
 // VAT-inclusive value of its rows on this invoice, in cents, so that the
 // instalments taking the rest add up to the invoice total.
 Decimal quotaAllaConsegna(const DatiScadenze& d) {
-    QList<int> ordini;
-    for (const RigaScadenze& r : d.righe)
-        if (r.idOrdineCliente != 0 && !ordini.contains(r.idOrdineCliente)) ordini.append(r.idOrdineCliente);
-    Decimal qac;
-    for (int idOrdine : ordini) {
-        Decimal lordo;
-        for (const RigaScadenze& r : d.righe) {
-            if (r.idOrdineCliente != idOrdine || !(r.quantita > 0) || !r.prezzo) continue;
-            const auto& s = r.sconti;
-            const Decimal netto = KvaUtils::ApplyCascadeDiscounts(r.prezzo->roundHalfEven(4), s[0], s[1], s[2], s[3]);
-            const Decimal aliquota = aliquotaDaCodice(r.iva);
-            lordo += r.quantita * (netto + (netto * aliquota).divide(Decimal(100), 6, Decimal::Rounding::HalfEven));
-        }
-        qac += (d.qacPercentuale.value(idOrdine) * lordo).divide(Decimal(100), 6, Decimal::Rounding::HalfEven);
+    std::map<int, Decimal> lordoPerOrdine;
+    for (const RigaScadenze& r : d.righe) {
+        if (r.idOrdineCliente == 0 || !(r.quantita > 0) || !r.prezzo) continue;
+        const auto& s = r.sconti;
+        const Decimal netto = KvaUtils::ApplyCascadeDiscounts(r.prezzo->roundHalfEven(4), s[0], s[1], s[2], s[3]);
+        const Decimal aliquota = aliquotaDaCodice(r.iva);
+        lordoPerOrdine[r.idOrdineCliente] +=
+            r.quantita * (netto + (netto * aliquota).divide(Decimal(100), 6, Decimal::Rounding::HalfEven));
     }
+    Decimal qac;
+    for (const auto& [idOrdine, lordo] : lordoPerOrdine)
+        qac += (d.qacPercentuale.value(idOrdine) * lordo).divide(Decimal(100), 6, Decimal::Rounding::HalfEven);
     return RoundTo2Decimals(qac);
 }
 

@@ -77,15 +77,18 @@ void TMDStampaFatture::leggiFattura(int idFattura) {
         " r.sconto_1, r.sconto_2, r.sconto_3, r.sconto_4, CAST(NULL AS text) AS sconto, r.id_ordine_cliente,"
         " o.data_ordine, r.codice_articolo, r.revisione_articolo, 1 AS stato_riga, r.riga_ddt_uscita AS riga_ddt,"
         " r.id_ddt_uscita, d.codice_bolla, d.data_bolla, r.rif_riga_ordine,"
-        " (SELECT CAST(date_trunc('month', min(oc.data_operazione)) AS date) FROM ordini_clienti_righe oc"
-        "   WHERE oc.id_ordine_cliente = r.id_ordine_cliente AND oc.rif_riga = r.rif_riga_ordine"
-        "     AND oc.id_fattura_vendita = r.id_fattura_vendita) AS data_operazione,"
+        " oc.data_operazione,"
         " r.descrizione_aggiuntiva_fattura, CAST(NULL AS numeric) AS totale, CAST(NULL AS numeric) AS totale_iva"
         " FROM fatture_vendita_righe r"
         " LEFT JOIN articoli a ON a.codice_articolo = r.codice_articolo"
         " LEFT JOIN codici_iva ia ON ia.codice_iva = a.codice_iva"
         " LEFT JOIN ordini_clienti o ON o.id_ordine_cliente = r.id_ordine_cliente"
         " LEFT JOIN ddt_uscita d ON d.id_ddt_uscita = r.id_ddt_uscita"
+        // The month of the order rows each row bills, from one grouped read.
+        " LEFT JOIN (SELECT id_ordine_cliente, rif_riga,"
+        "   CAST(date_trunc('month', min(data_operazione)) AS date) AS data_operazione"
+        "   FROM ordini_clienti_righe WHERE id_fattura_vendita = :id GROUP BY id_ordine_cliente, rif_riga) oc"
+        "   ON oc.id_ordine_cliente = r.id_ordine_cliente AND oc.rif_riga = r.rif_riga_ordine"
         " WHERE r.id_fattura_vendita = :id ORDER BY r.numero_riga",
         id);
     cliente_ = db_.query(
@@ -120,6 +123,7 @@ void TMDStampaFatture::preparaRiepilogo() {
     d.clienteEsente = esente_;
     d.codiceIvaCorrente = fatture::CodiceIvaCorrenteAlla(db_, testata_.at(0, "data_fattura").asDate());
     riepilogo_ = fatture::CalcolaRiepilogoIva(d, codici_);
+    importiRighe_ = std::move(d.righe);
     contabilita_ = righeContabilitaVuote();
     for (const fatture::RigaRiepilogo& riga : riepilogo_.righe) {
         const int r = contabilita_.appendRow();
@@ -131,22 +135,28 @@ void TMDStampaFatture::preparaRiepilogo() {
     }
 }
 
+// The rows' amounts are the summary's, read once from the same rows.
 void TMDStampaFatture::preparaRigheStampa() {
+    const int colonnaTotale = fatture::colonnaRichiesta(righe_, QStringLiteral("totale"));
+    const int colonnaTotaleIva = fatture::colonnaRichiesta(righe_, QStringLiteral("totale_iva"));
+    const int colonnaSconto = fatture::colonnaRichiesta(righe_, QStringLiteral("sconto"));
+    const int colonnaQuantita = fatture::colonnaRichiesta(righe_, QStringLiteral("quantita"));
+    const int colonnaIva = fatture::colonnaRichiesta(righe_, QStringLiteral("iva"));
     for (int r = 0; r < righe_.rowCount(); ++r) {
-        const RigaImporto riga = fatture::RigaImportoDa(righe_, r);
-        const QString iva = riga.iva;
+        const RigaImporto& riga = importiRighe_[size_t(r)];
         const std::optional<Decimal> totale = fatture::TotaleRiga(riga);
         if (totale) {
-            righe_.setValue(r, "totale", valoreDecimale(*totale));
-            righe_.setValue(r, "totale_iva", valoreDecimale(fatture::ImpostaRiga(*totale, iva, codici_, esente_)));
+            righe_.setValue(r, colonnaTotale, valoreDecimale(*totale));
+            righe_.setValue(r, colonnaTotaleIva,
+                            valoreDecimale(fatture::ImpostaRiga(*totale, riga.iva, codici_, esente_)));
         }
-        const bool senzaQuantita = righe_.value(r, "quantita").isNull();
+        const bool senzaQuantita = righe_.value(r, colonnaQuantita).isNull();
         const bool testo = (!totale && senzaQuantita) || (totale && totale->isZero() && riga.quantita.isZero());
         if (testo) {
-            righe_.setValue(r, "iva", QVariant());
-            righe_.setValue(r, "sconto", QString());
+            righe_.setValue(r, colonnaIva, QVariant());
+            righe_.setValue(r, colonnaSconto, QString());
         } else {
-            righe_.setValue(r, "sconto", fatture::TestoSconti(riga.sconti));
+            righe_.setValue(r, colonnaSconto, fatture::TestoSconti(riga.sconti));
         }
     }
     if (!esente_ || cliente_.isEmpty()) return;

@@ -63,5 +63,6 @@ private:
     bool prevedeQac_ = false;
     bool esente_ = false;
     fatture::Riepilogo riepilogo_;
+    std::vector<fatture::RigaImporto> importiRighe_;   // the rows' amounts, read once for summary and rows
     QString testoAggiuntivo_;
 };

@@ -114,6 +114,39 @@ TEST_F(SalvataggioFatturaTest, NuovaFatturaNumeroTotaliRigheEOrdini) {
     EXPECT_EQ(collegamenti(), QString("1:%1:55.0000,2:-:20.0000").arg(id.toInt()));
 }
 
+// The order rows of all invoice rows linked at once: an order row billed by
+// two rows takes the later row's price, a row of another month or DDT links
+// nothing, and a second save from the stored rows finds the same order rows.
+TEST_F(SalvataggioFatturaTest, RigheOrdineCollegateTutteInsieme) {
+    db().execScript(SqlDinamico(
+        "INSERT INTO ddt_uscita (id_ddt_uscita, codice_bolla) VALUES (40, 'B40'), (41, 'B41');"
+        "INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, rif_riga, stato_riga, data_operazione,"
+        "  prezzo_unitario, id_ddt_uscita) VALUES (5, 3, 3, 1, '2025-03-07', 9, 40), (5, 4, 3, 1, '2025-04-02', 9, 40),"
+        "  (5, 5, 5, 1, '2025-03-08', 9, 41);"));
+    const TabellaCodiciIva codici = TabellaCodiciIva::carica(db());
+    DatiFattura d = nuova();
+    riga(d, "A1", "1", "50", "22", 1);
+    riga(d, "A1", "1", "60", "22", 1);
+    riga(d, "A2", "1", "20", "10", 2);
+    d.righe.setValue(2, "data_operazione", QDate(2025, 4, 1));
+    riga(d, "A2", "1", "70", "10", 3);
+    riga(d, "A2", "1", "80", "10", 5);
+    d.righe.setValue(4, "codice_bolla", "B40");   // DDT 40 holds no rif 5
+    d.righe.setValue(4, "ddt_corrente", 40);
+    d.righe.setValue(4, "id_ddt_uscita", 40);
+    const QVariant id = SalvaFattura(db(), d, codici);
+    const QString attesi = QString("1:%1:60.0000,2:-:9,3:%1:70.0000,4:-:9,5:-:9").arg(id.toInt());
+    EXPECT_EQ(collegamenti(), attesi);
+
+    DatiFattura r = caricata(id);
+    ASSERT_EQ(r.righe.rowCount(), 5);
+    EXPECT_EQ(r.righe.at(0, "data_operazione").asDate(), QDate(2025, 3, 1));
+    EXPECT_TRUE(r.righe.value(2, "data_operazione").isNull());
+    r.testata.setValue(0, "spese_bolli", 0);
+    SalvaFattura(db(), r, codici);
+    EXPECT_EQ(collegamenti(), attesi);
+}
+
 // The ledger rows of a saved invoice balance: the receivable is revenue
 // (discounts on total taken off it) plus expenses, stamp duty and VAT. The
 // expected collections on XX.Inc_Prev are memo lines and stay out of the sum.

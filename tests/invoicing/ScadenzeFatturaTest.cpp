@@ -86,6 +86,36 @@ TEST(ScadenzeFattura, QuotaAllaConsegnaDegliOrdini) {
     }
 }
 
+// Each order's share is its percentage of its own rows, whatever order the rows come in.
+TEST(ScadenzeFattura, QuotaAllaConsegnaDiPiuOrdini) {
+    struct Riga {
+        int ordine;
+        const char *quantita, *prezzo, *sconto, *iva;
+    };
+    TerminiPagamento t = termini(30, true, 0, 1, 30);
+    t.prevedeQac = true;
+    DatiScadenze d = fattura(t, "500.00");
+    for (const Riga& x : {Riga{7, "2", "100", "0", "22"}, Riga{8, "3", "10", "0", "N41"},
+                          Riga{7, "1", "50", "10", "10"}, Riga{8, "0", "999", "0", "22"},
+                          Riga{8, "1", nullptr, "0", "22"}}) {
+        RigaScadenze r;
+        r.idOrdineCliente = x.ordine;
+        r.quantita = Decimal(x.quantita);
+        if (x.prezzo) r.prezzo = Decimal(x.prezzo);
+        r.sconti[0] = Decimal(x.sconto);
+        r.iva = x.iva;
+        d.righe.push_back(r);
+    }
+    d.qacPercentuale.insert(7, Decimal(30));
+    d.qacPercentuale.insert(8, Decimal(50));
+    const auto s = CalcolaScadenze(d);
+    ASSERT_TRUE(s.has_value());
+    ASSERT_EQ(s->size(), 2u);
+    // 30% of 2 × 122 + 49.50, and 50% of 3 × 10 (a code that is no rate counts 0).
+    EXPECT_EQ((*s)[0].importo, Decimal("103.05"));
+    EXPECT_EQ((*s)[1].importo, Decimal("396.95"));
+}
+
 TEST(ScadenzeFattura, AccontoInteressiEBlocchi) {
     DatiScadenze d = fattura(termini(60, true, 0, 3, 30), "250.00");
     d.tipo = TipoFattura::Acconto;

@@ -2,6 +2,7 @@
 #include "core/report/TestoReport.h"
 #include "db/Errors.h"
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPaintDevice>
 #include <algorithm>
@@ -27,14 +28,25 @@ constexpr double BordoTesto = 0.2;
 QRectF inUnita(const QRectF& r) { return QRectF(r.x() * Unita, r.y() * Unita, r.width() * Unita, r.height() * Unita); }
 QPointF inUnita(const QPointF& p) { return p * Unita; }
 
+}  // namespace
+
 struct StileTesto {
     QFont font;
     QFontMetricsF metriche;
+    QHash<QString, double> larghezze{};   // the texts already measured in this font
+
+    double larghezza(const QString& testo) {
+        const auto it = larghezze.constFind(testo);
+        return it != larghezze.cend() ? it.value() : *larghezze.insert(testo, metriche.horizontalAdvance(testo));
+    }
 };
 
 class Pittore {
 public:
     explicit Pittore(QPainter& p) : p_(p) {}
+
+    // A sheet starts from the painter's saved state, whatever font it had.
+    void nuovoFoglio() { fontNoto_ = false; }
 
     void disegna(const Elemento& e) {
         switch (e.tipo) {
@@ -47,11 +59,20 @@ public:
     }
 
 private:
-    const StileTesto& stile(const Oggetto& o) {
+    StileTesto& stile(const Oggetto& o) {
         auto it = stili_.find(&o);
         if (it != stili_.end()) return it->second;
         const QFont f = testoreport::fontOggetto(o, Unita, p_.device());
         return stili_.try_emplace(&o, StileTesto{f, QFontMetricsF(f, p_.device())}).first->second;
+    }
+
+    // Setting a font makes the painter look its engine up again: texts in a
+    // row mostly share theirs.
+    void impostaFont(const QFont& f) {
+        if (fontNoto_ && fontCorrente_ == f) return;
+        p_.setFont(f);
+        fontCorrente_ = f;
+        fontNoto_ = true;
     }
 
     void penna(const QColor& colore, double spessoreMm) {
@@ -70,16 +91,17 @@ private:
             p_.drawRect(r);
         }
         if (e.testo.isEmpty()) return;
+        StileTesto& s = stile(o);
         if (e.disposto || o.html) {
-            testoreport::disegna(p_, o, e.testo, e.disposto.get(), r);
+            if (!o.html) impostaFont(s.font);
+            testoreport::disegna(p_, o, e.testo, e.disposto.get(), r, s.font);
             return;
         }
-        const StileTesto& s = stile(o);
-        p_.setFont(s.font);
+        impostaFont(s.font);
         p_.setPen(o.colore);
         // One line that fits: placed by hand, which is much cheaper than a
         // text layout and gives the same result.
-        const double larghezza = e.testo.contains(u'\n') ? -1 : s.metriche.horizontalAdvance(e.testo);
+        const double larghezza = e.testo.contains(u'\n') ? -1 : s.larghezza(e.testo);
         if (larghezza >= 0 && larghezza <= r.width() && s.metriche.height() <= r.height()) {
             double x = r.left();
             if (o.allineamento == Allineamento::Centro) x += (r.width() - larghezza) / 2;
@@ -142,6 +164,7 @@ private:
             p_.drawRect(QRectF(r.left() + b.x() * sx, r.top() + b.y() * sy, b.width() * sx, b.height() * sy));
         p_.setBrush(Qt::NoBrush);
         p_.setPen(Qt::black);
+        fontNoto_ = false;
         for (const GeometriaCodice::Scritta& s : g.scritte) {
             const QFont f = testoreport::fontAltezza(QFont(QStringLiteral("DejaVu Sans")), s.dimensione * sy * 0.75, p_.device());
             p_.setFont(f);
@@ -152,7 +175,11 @@ private:
 
     QPainter& p_;
     std::unordered_map<const Oggetto*, StileTesto> stili_;
+    QFont fontCorrente_;
+    bool fontNoto_ = false;
 };
+
+namespace {
 
 int simbologiaZint(const QString& nome, bool& quadrato) {
     quadrato = false;
@@ -167,13 +194,21 @@ int simbologiaZint(const QString& nome, bool& quadrato) {
 
 }  // namespace
 
+DisegnoFogli::DisegnoFogli(QPainter& painter) : painter_(painter), pittore_(std::make_unique<Pittore>(painter)) {}
+
+DisegnoFogli::~DisegnoFogli() = default;
+
+void DisegnoFogli::disegna(const impaginazione::PaginaPreparata& pagina) {
+    painter_.save();
+    painter_.scale(1 / Unita, 1 / Unita);
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    pittore_->nuovoFoglio();
+    for (const Elemento& e : pagina.elementi) pittore_->disegna(e);
+    painter_.restore();
+}
+
 void disegnaPagina(QPainter& painter, const impaginazione::PaginaPreparata& pagina) {
-    painter.save();
-    painter.scale(1 / Unita, 1 / Unita);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    Pittore pittore(painter);
-    for (const Elemento& e : pagina.elementi) pittore.disegna(e);
-    painter.restore();
+    DisegnoFogli(painter).disegna(pagina);
 }
 
 std::shared_ptr<const GeometriaCodice> codificaCodice(const QString& simbologia, const QString& dati, bool mostraTesto) {

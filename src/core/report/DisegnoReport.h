@@ -10,6 +10,24 @@ namespace disegnoreport {
 
 void disegnaPagina(QPainter& painter, const impaginazione::PaginaPreparata& pagina);
 
+class Pittore;
+
+// The sheets of one job painted one after another on one painter (and its
+// device): the fonts, metrics and text widths met on a sheet serve the next.
+class DisegnoFogli {
+public:
+    explicit DisegnoFogli(QPainter& painter);
+    ~DisegnoFogli();
+    DisegnoFogli(const DisegnoFogli&) = delete;
+    DisegnoFogli& operator=(const DisegnoFogli&) = delete;
+
+    void disegna(const impaginazione::PaginaPreparata& pagina);
+
+private:
+    QPainter& painter_;
+    std::unique_ptr<Pittore> pittore_;
+};
+
 // Encodes barcode data ("code39", "code128", "ean13", "qr"); EKvaError with
 // the reason when the symbology cannot encode it.
 std::shared_ptr<const impaginazione::GeometriaCodice> codificaCodice(const QString& simbologia, const QString& dati,

@@ -202,8 +202,9 @@ class Impaginatore : public Contesto, public Risolutore {
 public:
     // `totali`: for each sheet the number of sheets of its numbering, from
     // a first pass; without them the pass only measures.
-    Impaginatore(const Alimentazione& a, const Sostituzioni& s, const std::vector<int>* totali)
-        : alimentazione_(a), sostituzioni_(s), totali_(totali), soloConteggio_(!totali) {
+    Impaginatore(const Alimentazione& a, const Sostituzioni& s, const std::vector<int>* totali,
+                 testoreport::Disposizioni& disposizioni)
+        : alimentazione_(a), sostituzioni_(s), totali_(totali), soloConteggio_(!totali), disposizioni_(disposizioni) {
         for (auto it = a.variabili.begin(); it != a.variabili.end(); ++it) {
             indiceVariabili_.insert(it.key(), int(variabili_.size()));
             variabili_.push_back(it.value());
@@ -470,6 +471,8 @@ private:
     void nuovaPagina() {
         PaginaPreparata pp;
         pp.dimensione = QSizeF(pagina_->larghezzaFoglio(), pagina_->altezzaFoglio());
+        // Sheets of one template hold about as many items as the one before.
+        if (!soloConteggio_ && !pagine_.empty()) pp.elementi.reserve(pagine_.back().elementi.size());
         pagine_.push_back(std::move(pp));
         ++numero_;
         serie_.push_back(inizioSerie_);
@@ -858,7 +861,7 @@ private:
             if (o.tipo != TipoOggetto::Testo || !o.cresce) continue;
             Elemento& e = cresciuti[i];
             elemento(oc, e);
-            e.disposto = std::make_shared<const testoreport::TestoDisposto>(testoreport::disponi(o, e.testo, o.w));
+            e.disposto = disposizioni_.disponi(o, e.testo, o.w);
             crescita[i] = std::max(0.0, e.disposto->altezza - o.h);
             e.rettangolo.setHeight(o.h + crescita[i]);
         }
@@ -942,6 +945,7 @@ private:
     const Sostituzioni& sostituzioni_;
     const std::vector<int>* const totali_;
     const bool soloConteggio_;
+    testoreport::Disposizioni& disposizioni_;
 
     QHash<QString, int> indiceDataset_;
     std::vector<const RowSet*> dataset_;
@@ -976,11 +980,12 @@ Documento prepara(std::shared_ptr<const Modello> modello, const Alimentazione& a
     // The first pass only measures (the texts that grow, the columns), so
     // [TOTALPAGES] is known when the second one writes the texts; both
     // passes break the sheets alike.
-    Impaginatore misura(alimentazione, sostituzioni, nullptr);
+    testoreport::Disposizioni disposizioni;
+    Impaginatore misura(alimentazione, sostituzioni, nullptr, disposizioni);
     misura.esegui(*modello);
     const std::vector<int> totali = misura.totaliPerFoglio();
     Documento d;
-    d.pagine = Impaginatore(alimentazione, sostituzioni, &totali).esegui(*modello);
+    d.pagine = Impaginatore(alimentazione, sostituzioni, &totali, disposizioni).esegui(*modello);
     d.modello = std::move(modello);
     return d;
 }

@@ -153,6 +153,7 @@ void KvaReport::stampaSu(QPagedPaintDevice& dispositivo, const std::vector<int>&
     dispositivo.setPageLayout(kvareport::layoutFoglio(pagine[size_t(fogli.front())].dimensione));
     QPainter painter;
     if (!painter.begin(&dispositivo)) throw EKvaError(QStringLiteral("Impossibile avviare la stampa del report"));
+    disegnoreport::DisegnoFogli disegno(painter);
     for (size_t i = 0; i < fogli.size(); ++i) {
         const impaginazione::PaginaPreparata& pagina = pagine[size_t(fogli[i])];
         if (i > 0) {
@@ -162,7 +163,7 @@ void KvaReport::stampaSu(QPagedPaintDevice& dispositivo, const std::vector<int>&
         }
         painter.save();
         ScalaAMillimetri(painter);
-        disegnoreport::disegnaPagina(painter, pagina);
+        disegno.disegna(pagina);
         painter.restore();
     }
     painter.end();

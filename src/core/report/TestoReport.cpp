@@ -79,8 +79,7 @@ TestoDisposto disponiHtml(const Oggetto& o, const QString& testo, double larghez
     return d;
 }
 
-TestoDisposto disponiSemplice(const Oggetto& o, const QString& testo, double larghezza) {
-    const QFont font = fontOggetto(o, Unita, misura());
+TestoDisposto disponiSemplice(const Oggetto& o, const QString& testo, double larghezza, const QFont& font) {
     QTextOption opzione;
     opzione.setWrapMode(o.aCapo ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     TestoDisposto d;
@@ -114,6 +113,17 @@ TestoDisposto disponiSemplice(const Oggetto& o, const QString& testo, double lar
     return d;
 }
 
+// `font`: the object's font on the measuring device (plain texts only).
+TestoDisposto disponiCon(const Oggetto& o, const QString& testo, double larghezza, const QFont& font) {
+    TestoDisposto d = o.html ? disponiHtml(o, testo, larghezza) : disponiSemplice(o, testo, larghezza, font);
+    if (const double giu = scostamentoVerticale(o, d.altezza); giu > 0)
+        for (RigaTesto& r : d.righe) {
+            r.base += giu;
+            r.fondo += giu;
+        }
+    return d;
+}
+
 }  // namespace
 
 QFont fontAltezza(QFont font, double altezza, const QPaintDevice* device) {
@@ -132,12 +142,15 @@ QFont fontOggetto(const Oggetto& o, double unitaPerMm, const QPaintDevice* devic
 }
 
 TestoDisposto disponi(const Oggetto& o, const QString& testo, double larghezza) {
-    TestoDisposto d = o.html ? disponiHtml(o, testo, larghezza) : disponiSemplice(o, testo, larghezza);
-    if (const double giu = scostamentoVerticale(o, d.altezza); giu > 0)
-        for (RigaTesto& r : d.righe) {
-            r.base += giu;
-            r.fondo += giu;
-        }
+    return disponiCon(o, testo, larghezza, o.html ? QFont() : fontOggetto(o, Unita, misura()));
+}
+
+std::shared_ptr<const TestoDisposto> Disposizioni::disponi(const Oggetto& o, const QString& testo, double larghezza) {
+    auto [casella, nuova] = caselle_.try_emplace({&o, larghezza});
+    // Bound to the measuring device, so every layout shares its font engine.
+    if (nuova && !o.html) casella->second.font = QFont(fontOggetto(o, Unita, misura()), misura());
+    std::shared_ptr<const TestoDisposto>& d = casella->second.testi[testo];
+    if (!d) d = std::make_shared<const TestoDisposto>(disponiCon(o, testo, larghezza, casella->second.font));
     return d;
 }
 
@@ -153,7 +166,8 @@ QString porzione(const Oggetto& o, const QString& testo, const TestoDisposto& di
     return c.selection().toHtml();
 }
 
-void disegna(QPainter& p, const Oggetto& o, const QString& testo, const TestoDisposto* disposto, const QRectF& r) {
+void disegna(QPainter& p, const Oggetto& o, const QString& testo, const TestoDisposto* disposto, const QRectF& r,
+             const QFont& font) {
     if (o.html) {
         QTextDocument doc;
         preparaDocumento(doc, o, testo, r.width(), misura());
@@ -169,7 +183,7 @@ void disegna(QPainter& p, const Oggetto& o, const QString& testo, const TestoDis
         return;
     }
     if (!disposto) return;
-    p.setFont(fontOggetto(o, Unita, p.device()));
+    if (!(p.font() == font)) p.setFont(font);
     p.setPen(o.colore);
     for (const RigaTesto& riga : disposto->righe)
         if (riga.fine > riga.inizio)

@@ -1,8 +1,11 @@
 #pragma once
 #include "core/report/ModelloReport.h"
 #include <QFont>
+#include <QHash>
 #include <QRectF>
 #include <QString>
+#include <map>
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -34,14 +37,31 @@ QFont fontOggetto(const modelloreport::Oggetto& oggetto, double unitaPerMm, cons
 // The text (plain, or HTML when the object says so) in lines `larghezza` mm wide.
 TestoDisposto disponi(const modelloreport::Oggetto& oggetto, const QString& testo, double larghezza);
 
+// The texts of one layout, each laid out once: the measuring pass and the
+// writing pass meet the same texts, and every text of an object takes the
+// object's font, made once. The template must outlive it.
+class Disposizioni {
+public:
+    std::shared_ptr<const TestoDisposto> disponi(const modelloreport::Oggetto& oggetto, const QString& testo,
+                                                 double larghezza);
+
+private:
+    struct Casella {
+        QFont font;
+        QHash<QString, std::shared_ptr<const TestoDisposto>> testi;
+    };
+    std::map<std::pair<const modelloreport::Oggetto*, double>, Casella> caselle_;
+};
+
 // Lines [da, a) of a laid-out text as a text of their own: the characters
 // they show, or for HTML the fragment with its formatting.
 QString porzione(const modelloreport::Oggetto& oggetto, const QString& testo, const TestoDisposto& disposto,
                  size_t da, size_t a);
 
-// Draws laid-out lines (plain text) or the HTML text in `rettangolo`, given
-// in the painter's unit of a tenth of a millimetre.
+// Draws laid-out lines (plain text, in `font`: the object's at the painter's
+// unit) or the HTML text in `rettangolo`, given in the painter's unit of a
+// tenth of a millimetre.
 void disegna(QPainter& painter, const modelloreport::Oggetto& oggetto, const QString& testo,
-             const TestoDisposto* disposto, const QRectF& rettangolo);
+             const TestoDisposto* disposto, const QRectF& rettangolo, const QFont& font);
 
 }  // namespace testoreport

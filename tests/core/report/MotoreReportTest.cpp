@@ -1,10 +1,13 @@
 #include "support/TestoPdf.h"
 #include "core/grid/RigheProva.h"
+#include "core/report/DisegnoReport.h"
 #include "core/report/EspressioniReport.h"
 #include "core/report/KvaReport.h"
 #include "db/Errors.h"
 #include <QBuffer>
 #include <QDir>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QFile>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -468,6 +471,112 @@ TEST(MotoreReport, ImmaginiDaCampo) {
     EXPECT_EQ(elementi[0].rettangolo, QRectF(10, 10, 8, 8));
     QTemporaryDir cartella;
     EXPECT_NO_THROW(report.EsportaPdf(cartella.filePath(QStringLiteral("foto.pdf"))));
+}
+
+// A sheet that writes down every text drawn on it: font, place on the
+// device and the text itself.
+class FoglioCheAnnota : public QPaintDevice {
+public:
+    QStringList testi;
+
+    QPaintEngine* paintEngine() const override { return &motore_; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+        case PdmWidth: return 9921;    // A4 at 1200 dpi
+        case PdmHeight: return 14031;
+        case PdmWidthMM: return 210;
+        case PdmHeightMM: return 297;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 1200;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class Motore : public QPaintEngine {
+    public:
+        explicit Motore(FoglioCheAnnota& foglio) : QPaintEngine(AllFeatures), foglio_(foglio) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF& p, const QTextItem& t) override {
+            const QPointF d = painter()->combinedTransform().map(p);
+            foglio_.testi << QStringLiteral("%1 %2 %3 (%4, %5) %6")
+                                 .arg(t.font().family())
+                                 .arg(t.font().pointSizeF())
+                                 .arg(t.font().weight())
+                                 .arg(d.x(), 0, 'f', 2)
+                                 .arg(d.y(), 0, 'f', 2)
+                                 .arg(t.text());
+        }
+        Type type() const override { return User; }
+
+    private:
+        FoglioCheAnnota& foglio_;
+    };
+    mutable Motore motore_{*this};
+};
+
+// A job paints its sheets one after another on one painter, keeping fonts
+// and text widths from sheet to sheet: each sheet comes out as it does
+// painted alone. A sheet ends and the next begins in the same font; the same
+// texts stand in two columns of different fonts.
+TEST(MotoreReport, FogliDiUnLavoroComeFogliSingoli) {
+    const QString aCapo = QStringLiteral(" con una descrizione che va a capo nella sua colonna");
+    std::vector<QVariantList> valori;
+    for (int i = 1; i <= 120; ++i)
+        valori.push_back({QStringLiteral("Articolo %1").arg(i) + (i % 9 == 0 ? aCapo : QString()),
+                          dec(i % 4 == 0 ? "1234.5" : "7"), i % 3 == 0 ? QStringLiteral("PZ") : QStringLiteral("KG")});
+    const RowSet rs = righeLette({{"descrizione", Text}, {"importo", Numeric}, {"um", Text}}, valori);
+    KvaReport report;
+    report.CaricaDaTesto(modello(QStringLiteral(R"(
+      <band type="pageHeader" height="8"><text x="0" y="0" w="60" h="6" size="12" bold="1">Elenco</text></band>
+      <band type="masterData" height="5" dataset="d">
+        <text x="0" y="0" w="50" h="5" size="7" stretch="1">[d.descrizione]</text>
+        <text x="60" y="0" w="10" h="5" size="8" italic="1">[d.um]</text>
+        <text x="70" y="0" w="30" h="5" size="8" align="right" format="#,##0.00">[d."importo"]</text>
+        <text x="100" y="0" w="30" h="5" size="8" align="center">[d.um]</text>
+      </band>
+      <band type="pageFooter" height="6"><text x="0" y="0" w="190" h="6" size="12" bold="1">Foglio [PAGE]</text></band>
+    )")));
+    report.ImpostaDataset(QStringLiteral("d"), &rs);
+    report.Prepara();
+    const auto& fogli = report.PagineDelDocumento();
+    ASSERT_GE(fogli.size(), 3u);
+
+    FoglioCheAnnota lavoro;
+    std::vector<qsizetype> inizi;
+    {
+        QPainter painter(&lavoro);
+        disegnoreport::DisegnoFogli disegno(painter);
+        for (const auto& foglio : fogli) {
+            inizi.push_back(lavoro.testi.size());
+            painter.save();
+            KvaReport::ScalaAMillimetri(painter);
+            disegno.disegna(foglio);
+            painter.restore();
+        }
+    }
+    inizi.push_back(lavoro.testi.size());
+    for (size_t f = 0; f < fogli.size(); ++f) {
+        FoglioCheAnnota solo;
+        QPainter painter(&solo);
+        KvaReport::ScalaAMillimetri(painter);
+        disegnoreport::disegnaPagina(painter, fogli[f]);
+        const QStringList nelLavoro = lavoro.testi.mid(inizi[f], inizi[f + 1] - inizi[f]);
+        ASSERT_EQ(nelLavoro.size(), solo.testi.size()) << "foglio " << f + 1;
+        for (qsizetype i = 0; i < nelLavoro.size(); ++i)
+            ASSERT_EQ(nelLavoro[i].toStdString(), solo.testi[i].toStdString()) << "foglio " << f + 1;
+        EXPECT_TRUE(solo.testi.first().contains(u"Elenco")) << f;
+    }
 }
 
 }  // namespace motore_report
