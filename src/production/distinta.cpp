@@ -123,6 +123,8 @@ QString testoAlbero(int tipo, const QStringList& attributi) {
                                                      " WHERE v.id_distinta = :chiave");
     const QString funzione = commessa ? QStringLiteral("bom_genera_albero_commessa(CAST(:chiave AS text)")
                                       : QStringLiteral("bom_genera_albero_distinta(CAST(:chiave AS integer)");
+    // The set-up time is the walk's, already in the activity's unit, on the
+    // rows that have their phase's columns (not a job order's sub-BOM phases).
     return QStringLiteral(
             "SELECT t.id, t.parent_id, t.id_distinta, t.fase, t.codice, t.revisione, t.revisione1,"
             "  t.descrizione::varchar(100) AS descrizione, t.magazzino, t.codice_unita_misura, t.quantita,"
@@ -131,7 +133,7 @@ QString testoAlbero(int tipo, const QStringList& attributi) {
             "  t.codice_articolo_preformato,"
             "  coalesce(a.flag_attivita_non_rilevabile, false) AS flag_attivita_non_rilevabile,"
             "  coalesce(a.flag_attivita_conto_lavoro, false) AS flag_attivita_conto_lavoro,"
-            "  f.flag_campionatura, get_tempo_convertito(f.tempo_di_setup, f.codice_attivita) AS tempo_di_setup,"
+            "  f.flag_campionatura, CASE WHEN f.fase IS NOT NULL THEN t.tempo_di_setup END AS tempo_di_setup,"
             "  f.percentuale_uomo_setup, f.quantita_minima_lavorabile, f.quantita_minima_fase_successiva,"
             "  coalesce(f.flag_prevede_allestimento, a.flag_prevede_allestimento, false) AS flag_prevede_allestimento,"
             "  f.codice_classe_risorsa_allestimento, f.carico_massimo_rt_default,"
@@ -432,13 +434,88 @@ bool commessaHaBolle(Connection& db, const QString& commessa) {
 
 namespace {
 
+// A value of the tree written by the save: the array it goes in and the
+// tree's column it comes from.
+struct DistintaCampo {
+    const char* parametro;
+    const char* colonna;
+    bool nullSeVuoto;   // an empty text writes NULL
+};
+
+const DistintaCampo distintaCampiFase[] = {
+    {"fase", "fase", false},
+    {"codice_attivita", "codice", false},
+    {"descrizione_fase", "descrizione", false},
+    {"codice_magazzino", "magazzino", false},
+    {"quantita", "quantita", false},
+    {"percentuale_uomo", "percentuale_uomo", false},
+    {"sovrapposizione", "percentuale_sovrapposizione_fase_prec", false},
+    {"istruzioni", "istruzioni", false},
+    {"tempo_di_setup", "tempo_di_setup", false},
+    {"flag_prevede_allestimento", "flag_prevede_allestimento", false},
+    {"classe_allestimento", "codice_classe_risorsa_allestimento", true},
+    {"percentuale_uomo_setup", "percentuale_uomo_setup", false},
+    {"minima_lavorabile", "quantita_minima_lavorabile", false},
+    {"minima_successiva", "quantita_minima_fase_successiva", false},
+    {"classe_risorsa", "classe_risorse", true},
+    {"flag_campionatura", "flag_campionatura", false},
+    {"carico_massimo", "carico_massimo_rt_default", false},
+};
+
+// Besides these a component writes revisione_articolo (-1 for none).
+const DistintaCampo distintaCampiComponente[] = {
+    {"fase", "fase", false},
+    {"codice_articolo", "codice", false},
+    {"note", "note", false},
+    {"posizioni", "istruzioni", false},
+    {"costo_manipolazione", "costo_manipolazione_articolo", false},
+    {"quantita", "quantita", false},
+    {"quantita_sfrido", "quantita_sfrido", false},
+    {"id_sequenza_articolo", "id_sequenza_articolo", false},
+    {"preformato", "codice_articolo_preformato", false},
+};
+
 // The rows to write, as parallel text arrays bound to one INSERT ... unnest.
 struct DistintaColonneSalvataggio {
-    QMap<QString, QVariantList> colonne;
-    void aggiungi(const QString& nome, const QVariant& v) { colonne[nome] << distintaTesto(v); }
+    std::vector<std::pair<QString, QVariantList>> colonne;
+    int righe = 0;
+    int colonna(const char* nome) {
+        colonne.emplace_back(QString::fromLatin1(nome), QVariantList());
+        return int(colonne.size()) - 1;
+    }
+    void aggiungi(int colonna, const QVariant& v) { colonne[size_t(colonna)].second << distintaTesto(v); }
     Params parametri(Params p) const {
-        for (auto it = colonne.begin(); it != colonne.end(); ++it) p.set(it.key(), it.value());
+        for (const auto& [nome, valori] : colonne) p.set(nome, valori);
         return p;
+    }
+};
+
+// A column of the tree, looked up once: a look-up by name runs through the
+// columns, too slow for every value of thousands of rows.
+int distintaIndice(const RowSet& albero, const char* nome) {
+    const int c = albero.indexOf(QString::fromLatin1(nome));
+    if (c < 0) throw EKvaError(QStringLiteral("Campo inesistente: %1").arg(QString::fromLatin1(nome)));
+    return c;
+}
+
+// The tree's values of a row into the arrays of `elenco`.
+struct DistintaCampiLetti {
+    struct Letto {
+        int array, colonna;
+        bool nullSeVuoto;
+    };
+    std::vector<Letto> campi;
+    template <size_t N>
+    DistintaCampiLetti(DistintaColonneSalvataggio& c, const RowSet& a, const DistintaCampo (&elenco)[N]) {
+        for (const DistintaCampo& d : elenco)
+            campi.push_back({c.colonna(d.parametro), distintaIndice(a, d.colonna), d.nullSeVuoto});
+    }
+    void aggiungi(DistintaColonneSalvataggio& c, const RowSet& a, int r) const {
+        for (const Letto& l : campi) {
+            const QVariant v = a.value(r, l.colonna);
+            c.aggiungi(l.array, l.nullSeVuoto ? distintaTestoONull(v) : v);
+        }
+        ++c.righe;
     }
 };
 
@@ -447,75 +524,59 @@ struct DistintaRigheDaScrivere {
     RigheSalvate salvate;
 };
 
-void distintaAggiungiFase(DistintaRigheDaScrivere& d, const RowSet& a, int r) {
-    auto& f = d.fasi;
-    f.aggiungi("fase", a.value(r, "fase"));
-    f.aggiungi("codice_attivita", a.value(r, "codice"));
-    f.aggiungi("descrizione_fase", a.value(r, "descrizione"));
-    f.aggiungi("codice_magazzino", a.value(r, "magazzino"));
-    f.aggiungi("quantita", a.value(r, "quantita"));
-    f.aggiungi("percentuale_uomo", a.value(r, "percentuale_uomo"));
-    f.aggiungi("sovrapposizione", a.value(r, "percentuale_sovrapposizione_fase_prec"));
-    f.aggiungi("istruzioni", a.value(r, "istruzioni"));
-    f.aggiungi("tempo_di_setup", a.value(r, "tempo_di_setup"));
-    f.aggiungi("flag_prevede_allestimento", a.value(r, "flag_prevede_allestimento"));
-    f.aggiungi("classe_allestimento", distintaTestoONull(a.value(r, "codice_classe_risorsa_allestimento")));
-    f.aggiungi("percentuale_uomo_setup", a.value(r, "percentuale_uomo_setup"));
-    f.aggiungi("minima_lavorabile", a.value(r, "quantita_minima_lavorabile"));
-    f.aggiungi("minima_successiva", a.value(r, "quantita_minima_fase_successiva"));
-    f.aggiungi("classe_risorsa", distintaTestoONull(a.value(r, "classe_risorse")));
-    f.aggiungi("flag_campionatura", a.value(r, "flag_campionatura"));
-    f.aggiungi("carico_massimo", a.value(r, "carico_massimo_rt_default"));
-    d.salvate.fasi << a.at(r, "fase").asInteger();
-}
-
-void distintaAggiungiComponente(DistintaRigheDaScrivere& d, const RowSet& a, int r) {
-    auto& c = d.componenti;
-    const int revisione = valori::nullo(a.value(r, "revisione")) ? -1 : a.at(r, "revisione").asInteger();
-    c.aggiungi("fase", a.value(r, "fase"));
-    c.aggiungi("revisione_articolo", revisione);
-    c.aggiungi("codice_articolo", a.value(r, "codice"));
-    c.aggiungi("note", a.value(r, "note"));
-    c.aggiungi("posizioni", a.value(r, "istruzioni"));
-    c.aggiungi("costo_manipolazione", a.value(r, "costo_manipolazione_articolo"));
-    c.aggiungi("quantita", a.value(r, "quantita"));
-    c.aggiungi("quantita_sfrido", a.value(r, "quantita_sfrido"));
-    c.aggiungi("id_sequenza_articolo", a.value(r, "id_sequenza_articolo"));
-    c.aggiungi("preformato", a.value(r, "codice_articolo_preformato"));
-    d.salvate.componenti.append({a.at(r, "fase").asInteger(), {a.at(r, "codice").asString(), revisione}});
-    for (int col = 0; col < a.columnCount(); ++col) {
-        const QString nome = a.columnName(col);
-        if (!nome.startsWith(PrefissoAttributo, Qt::CaseInsensitive)) continue;
-        const QString valore = Campo(a.value(r, col)).asString().trimmed();
-        if (valore.isEmpty()) continue;
-        Decimal numero;
-        if (!distintaNumero(valore, numero))
-            throw EKvaValidation(QStringLiteral("'%1' non è un valore numerico valido").arg(valore));
-        auto& t = d.attributi;
-        t.aggiungi("a_fase", a.value(r, "fase"));
-        t.aggiungi("a_codice", a.value(r, "codice"));
-        t.aggiungi("a_revisione", revisione);
-        t.aggiungi("a_sequenza", a.value(r, "id_sequenza_articolo"));
-        t.aggiungi("a_attributo", nome.mid(PrefissoAttributo.size()));
-        t.aggiungi("a_valore", numero.toString());
-    }
-}
-
 DistintaRigheDaScrivere distintaRaccogli(const RowSet& albero) {
     DistintaRigheDaScrivere d;
+    if (albero.rowCount() == 0) return d;
+    const DistintaCampiLetti fasi(d.fasi, albero, distintaCampiFase);
+    const DistintaCampiLetti componenti(d.componenti, albero, distintaCampiComponente);
+    const int revisioni = d.componenti.colonna("revisione_articolo");
+    auto& t = d.attributi;
+    const int aFase = t.colonna("a_fase"), aCodice = t.colonna("a_codice"), aRevisione = t.colonna("a_revisione"),
+              aSequenza = t.colonna("a_sequenza"), aAttributo = t.colonna("a_attributo"),
+              aValore = t.colonna("a_valore");
+    const int livello = distintaIndice(albero, "livello"), tipo = distintaIndice(albero, "tipo"),
+              fase = distintaIndice(albero, "fase"), codice = distintaIndice(albero, "codice"),
+              revisione = distintaIndice(albero, "revisione"), magazzino = distintaIndice(albero, "magazzino"),
+              quantita = distintaIndice(albero, "quantita"), sequenza = distintaIndice(albero, "id_sequenza_articolo");
+    std::vector<std::pair<int, QString>> attributi;   // tree column, attribute code
+    for (int c = 0; c < albero.columnCount(); ++c)
+        if (albero.columnName(c).startsWith(PrefissoAttributo, Qt::CaseInsensitive))
+            attributi.emplace_back(c, albero.columnName(c).mid(PrefissoAttributo.size()));
     for (int r = 0; r < albero.rowCount(); ++r) {
-        if (!distintaDaScrivere(albero, r)) continue;
-        const int tipo = tipoNodo(albero, r);
-        if (tipo == NodoFase) {
-            if (distintaTestoONull(albero.value(r, "magazzino")).isNull())
-                throw EKvaValidation(
-                    testoMagazzinoMancante(albero.at(r, "codice").asString(), albero.value(r, "fase")));
-            distintaAggiungiFase(d, albero, r);
-        } else if (tipo == NodoArticolo) {
-            const QVariant q = albero.value(r, "quantita");
+        if (Campo(albero.value(r, livello)).asInteger() >= 2) continue;
+        const QVariant valoreTipo = albero.value(r, tipo);
+        const int nodo = valori::nullo(valoreTipo) ? -1 : Campo(valoreTipo).asInteger();
+        if (nodo == NodoFase) {
+            if (distintaTestoONull(albero.value(r, magazzino)).isNull())
+                throw EKvaValidation(testoMagazzinoMancante(Campo(albero.value(r, codice)).asString(),
+                                                            albero.value(r, fase)));
+            fasi.aggiungi(d.fasi, albero, r);
+            d.salvate.fasi << Campo(albero.value(r, fase)).asInteger();
+        } else if (nodo == NodoArticolo) {
+            const QVariant q = albero.value(r, quantita);
             if (valori::nullo(q) || Campo(q).asDecimal() == Decimal(0))
-                throw EKvaValidation(testoQuantitaMancante(albero.at(r, "codice").asString(), albero.value(r, "fase")));
-            distintaAggiungiComponente(d, albero, r);
+                throw EKvaValidation(
+                    testoQuantitaMancante(Campo(albero.value(r, codice)).asString(), albero.value(r, fase)));
+            const QVariant rev = albero.value(r, revisione);
+            const int numeroRevisione = valori::nullo(rev) ? -1 : Campo(rev).asInteger();
+            componenti.aggiungi(d.componenti, albero, r);
+            d.componenti.aggiungi(revisioni, numeroRevisione);
+            d.salvate.componenti.append({Campo(albero.value(r, fase)).asInteger(),
+                                         {Campo(albero.value(r, codice)).asString(), numeroRevisione}});
+            for (const auto& [colonna, attributo] : attributi) {
+                const QString valore = Campo(albero.value(r, colonna)).asString().trimmed();
+                if (valore.isEmpty()) continue;
+                Decimal numero;
+                if (!distintaNumero(valore, numero))
+                    throw EKvaValidation(QStringLiteral("'%1' non è un valore numerico valido").arg(valore));
+                t.aggiungi(aFase, albero.value(r, fase));
+                t.aggiungi(aCodice, albero.value(r, codice));
+                t.aggiungi(aRevisione, numeroRevisione);
+                t.aggiungi(aSequenza, albero.value(r, sequenza));
+                t.aggiungi(aAttributo, attributo);
+                t.aggiungi(aValore, numero.toString());
+                ++t.righe;
+            }
         }
     }
     return d;
@@ -565,19 +626,54 @@ DistintaRigheDaScrivere distintaRaccogli(const RowSet& albero) {
     "  AS x(fase, revisione_articolo, codice_articolo, note, posizioni, costo_manipolazione, quantita,"          \
     "       quantita_sfrido, id_sequenza_articolo, preformato)"
 
-#define DISTINTA_ATTRIBUTI_DA_ARRAY                                                                              \
-    " FROM unnest(CAST(:a_fase AS text[]), CAST(:a_codice AS text[]), CAST(:a_revisione AS text[]),"            \
-    "   CAST(:a_sequenza AS text[]), CAST(:a_attributo AS text[]), CAST(:a_valore AS text[]))"                  \
-    "  AS x(fase, codice, revisione, sequenza, attributo, valore)"
+#define DISTINTA_COLONNE_VALORE                                                                                  \
+    " fase, codice_articolo, revisione_articolo, id_sequenza_articolo, codice_attributo, valore_attributo"
 
+// One value per component row and attribute: where rows repeat an article
+// with its sequence, the last one's, as the upserts one after the other left
+// it. The value is written as the number it reads as.
+#define DISTINTA_VALORI_DA_ARRAY(chiave)                                                                         \
+    " SELECT DISTINCT ON (v.fase, v.codice, v.revisione, v.sequenza, v.attributo) " chiave ", v.fase, v.codice," \
+    "  v.revisione, v.sequenza, v.attributo, v.valore"                                                          \
+    " FROM (SELECT x.fase::integer AS fase, x.codice, coalesce(x.revisione::integer, -1) AS revisione,"         \
+    "         coalesce(x.sequenza::integer, 1) AS sequenza, x.attributo,"                                        \
+    "         CAST(CAST(x.valore AS double precision) AS text) AS valore, x.n"                                   \
+    "       FROM unnest(CAST(:a_fase AS text[]), CAST(:a_codice AS text[]), CAST(:a_revisione AS text[]),"      \
+    "         CAST(:a_sequenza AS text[]), CAST(:a_attributo AS text[]), CAST(:a_valore AS text[]))"            \
+    "         WITH ORDINALITY AS x(fase, codice, revisione, sequenza, attributo, valore, n)) v"                 \
+    " ORDER BY v.fase, v.codice, v.revisione, v.sequenza, v.attributo, v.n DESC"
+
+// The tables a save writes, and those of the rows hanging on theirs, of an
+// article BOM or of a job order's copy.
+struct DistintaTabelle {
+    QString chiave, fasi, componenti, valori, info, alternativi;
+};
+
+const DistintaTabelle distintaTabelleArticolo{
+    "id_distinta",
+    "attivita_x_distinta_base",
+    "articoli_x_distinta_base",
+    "attributi_articoli_distinta_base_valori",
+    "info_richieste_x_distinta",
+    "articoli_x_distinta_base_alternativi"};
+const DistintaTabelle distintaTabelleCommessa{
+    "codice_commessa",
+    "attivita_x_commessa",
+    "articoli_x_commessa",
+    "attributi_articoli_commessa_valori",
+    "info_richieste_x_commessa",
+    "articoli_x_commessa_alternativi"};
+
+// The tree's rows as the save writes them, in temporary tables made like the
+// BOM's (a column the save does not write holds its default).
 void distintaScriviDistinta(Connection& db, const DistintaRigheDaScrivere& d, int idDistinta) {
     const Params chiave{{"id_distinta", idDistinta}};
-    if (!d.fasi.colonne.isEmpty())
-        db.exec("INSERT INTO attivita_x_distinta_base (id_distinta," DISTINTA_COLONNE_FASE ")"
+    if (d.fasi.righe > 0)
+        db.exec("INSERT INTO tmp_distinta_fasi (id_distinta," DISTINTA_COLONNE_FASE ")"
                 " SELECT :id_distinta," DISTINTA_VALORI_FASE DISTINTA_FASI_DA_ARRAY,
                 d.fasi.parametri(chiave));
-    if (!d.componenti.colonne.isEmpty())
-        db.exec("INSERT INTO articoli_x_distinta_base (id_distinta, fase, revisione_articolo, codice_articolo, note,"
+    if (d.componenti.righe > 0)
+        db.exec("INSERT INTO tmp_distinta_componenti (id_distinta, fase, revisione_articolo, codice_articolo, note,"
                 " posizioni, costo_manipolazione_articolo, quantita, quantita_sfrido, id_sequenza_articolo,"
                 " codice_articolo_preformato)"
                 " SELECT :id_distinta, x.fase::integer, x.revisione_articolo::integer, x.codice_articolo, x.note,"
@@ -585,31 +681,97 @@ void distintaScriviDistinta(Connection& db, const DistintaRigheDaScrivere& d, in
                 "  coalesce(x.quantita_sfrido::numeric, 0), coalesce(x.id_sequenza_articolo::integer, 1),"
                 "  x.preformato" DISTINTA_COMPONENTI_DA_ARRAY,
                 d.componenti.parametri(chiave));
-    if (!d.attributi.colonne.isEmpty())
-        db.query("SELECT aggiorna_attributo_articolo_distinta_base(:id_distinta, x.fase::integer, x.codice,"
-                 " x.revisione::integer, x.sequenza::integer, x.attributo, x.valore::double precision)"
-                 DISTINTA_ATTRIBUTI_DA_ARRAY,
-                 d.attributi.parametri(chiave));
+    if (d.attributi.righe > 0)
+        db.exec("INSERT INTO tmp_distinta_valori (id_distinta," DISTINTA_COLONNE_VALORE ")"
+                DISTINTA_VALORI_DA_ARRAY(":id_distinta"),
+                d.attributi.parametri(chiave));
 }
 
 void distintaScriviCommessa(Connection& db, const DistintaRigheDaScrivere& d, const QString& commessa) {
     const Params chiave{{"codice_commessa", commessa}};
-    if (!d.fasi.colonne.isEmpty())
-        db.exec("INSERT INTO attivita_x_commessa (codice_commessa," DISTINTA_COLONNE_FASE ")"
+    if (d.fasi.righe > 0)
+        db.exec("INSERT INTO tmp_distinta_fasi (codice_commessa," DISTINTA_COLONNE_FASE ")"
                 " SELECT :codice_commessa," DISTINTA_VALORI_FASE DISTINTA_FASI_DA_ARRAY,
                 d.fasi.parametri(chiave));
-    if (!d.componenti.colonne.isEmpty())
-        db.exec("INSERT INTO articoli_x_commessa (codice_commessa, fase, revisione_articolo, codice_articolo, note,"
-                " posizioni, quantita, quantita_sfrido, id_sequenza_articolo, codice_articolo_preformato)"
+    if (d.componenti.righe > 0)
+        db.exec("INSERT INTO tmp_distinta_componenti (codice_commessa, fase, revisione_articolo, codice_articolo,"
+                " note, posizioni, quantita, quantita_sfrido, id_sequenza_articolo, codice_articolo_preformato)"
                 " SELECT :codice_commessa, x.fase::integer, x.revisione_articolo::integer, x.codice_articolo,"
                 "  x.note, x.posizioni, x.quantita::numeric, coalesce(x.quantita_sfrido::numeric, 0),"
                 "  coalesce(x.id_sequenza_articolo::integer, 1), x.preformato" DISTINTA_COMPONENTI_DA_ARRAY,
                 d.componenti.parametri(chiave));
-    if (!d.attributi.colonne.isEmpty())
-        db.query("SELECT aggiorna_attributo_articolo_distinta_commessa(:codice_commessa, x.fase::integer,"
-                 " x.codice, x.revisione::integer, x.sequenza::integer, x.attributo, x.valore::double precision)"
-                 DISTINTA_ATTRIBUTI_DA_ARRAY,
-                 d.attributi.parametri(chiave));
+    if (d.attributi.righe > 0)
+        db.exec("INSERT INTO tmp_distinta_valori (codice_commessa," DISTINTA_COLONNE_VALORE ")"
+                DISTINTA_VALORI_DA_ARRAY(":codice_commessa"),
+                d.attributi.parametri(chiave));
+}
+
+// Deleting every phase and component took with them (triggers of 0005) the
+// phases' process-data links and the alternatives of phases and components,
+// which the supplementary save then writes back as the editor holds them:
+// phases and components that stay lose them all the same.
+void distintaTogliDatiAppesi(Connection& db, const DistintaTabelle& t, const Params& chiave) {
+    db.exec(SqlDinamico(QStringLiteral("DELETE FROM %1 x WHERE x.%3 = :chiave"
+                                       " AND x.fase IN (SELECT f.fase FROM %2 f WHERE f.%3 = :chiave)")
+                            .arg(t.info, t.fasi, t.chiave)),
+            chiave);
+    db.exec(SqlDinamico(QStringLiteral("DELETE FROM %1 x WHERE x.%4 = :chiave"
+                                       " AND (x.fase IN (SELECT f.fase FROM %2 f WHERE f.%4 = :chiave)"
+                                       "  OR EXISTS (SELECT 1 FROM %3 c WHERE c.%4 = :chiave AND c.fase = x.fase"
+                                       "   AND c.codice_articolo = x.codice_articolo"
+                                       "   AND coalesce(c.revisione_articolo, -1) = x.revisione_articolo))")
+                            .arg(t.alternativi, t.fasi, t.componenti, t.chiave)),
+            chiave);
+}
+
+// Makes the key's rows of `tabella` those of the temporary table `nuove`:
+// only the rows that differ go (their triggers run) and come back, and
+// nothing is written when none does. Rows are compared whole in their text
+// form, so that a number keeps its scale and a column the save does not
+// write its default, and counted, since a component may repeat. Returns the
+// phase of every row written.
+QList<int> distintaAllinea(Connection& db, const QString& tabella, const QString& nuove, const QString& colonna,
+                           const Params& chiave) {
+    const QString diverse = QStringLiteral("WITH vecchie AS (SELECT r::text AS riga, count(*) AS volte FROM %1 r"
+                                           "                  WHERE r.%3 = :chiave GROUP BY 1),"
+                                           " nuove AS (SELECT n::text AS riga, count(*) AS volte FROM %2 n GROUP BY 1),"
+                                           " diverse AS (SELECT coalesce(v.riga, n.riga) AS riga"
+                                           "              FROM vecchie v FULL JOIN nuove n ON n.riga = v.riga"
+                                           "             WHERE v.volte IS DISTINCT FROM n.volte)")
+                                .arg(tabella, nuove, colonna);
+    if (!db.scalar<bool>(SqlDinamico(diverse + " SELECT EXISTS (SELECT 1 FROM diverse)"), chiave)) return {};
+    db.exec(SqlDinamico(diverse + QStringLiteral(" DELETE FROM %1 r WHERE r.%2 = :chiave"
+                                                 " AND r::text IN (SELECT riga FROM diverse)")
+                                      .arg(tabella, colonna)),
+            chiave);
+    const RowSet scritte =
+        db.query(SqlDinamico(QStringLiteral("INSERT INTO %1 SELECT n.* FROM %2 n WHERE NOT EXISTS"
+                                            " (SELECT 1 FROM %1 r WHERE r.%3 = :chiave AND r::text = n::text)"
+                                            " RETURNING fase")
+                                 .arg(tabella, nuove, colonna)),
+                 chiave);
+    QList<int> fasi;
+    for (int i = 0; i < scritte.rowCount(); ++i) fasi << scritte.at(i, "fase").asInteger();
+    return fasi;
+}
+
+// Replaces the key's phases, components and attribute values with the rows
+// `scrivi` puts in the temporary tables; returns the phases written again.
+QList<int> distintaSostituisci(Connection& db, const DistintaTabelle& t, const QVariant& valoreChiave,
+                               const std::function<void()>& scrivi) {
+    const Params chiave{{"chiave", valoreChiave}};
+    db.execScript(SqlDinamico(
+        QStringLiteral("CREATE TEMPORARY TABLE tmp_distinta_fasi (LIKE %1 INCLUDING DEFAULTS) ON COMMIT DROP;"
+                       "CREATE TEMPORARY TABLE tmp_distinta_componenti (LIKE %2 INCLUDING DEFAULTS) ON COMMIT DROP;"
+                       "CREATE TEMPORARY TABLE tmp_distinta_valori (LIKE %3 INCLUDING DEFAULTS) ON COMMIT DROP")
+            .arg(t.fasi, t.componenti, t.valori)));
+    scrivi();
+    distintaTogliDatiAppesi(db, t, chiave);
+    const QList<int> fasi = distintaAllinea(db, t.fasi, "tmp_distinta_fasi", t.chiave, chiave);
+    distintaAllinea(db, t.componenti, "tmp_distinta_componenti", t.chiave, chiave);
+    distintaAllinea(db, t.valori, "tmp_distinta_valori", t.chiave, chiave);
+    db.exec("DROP TABLE tmp_distinta_fasi, tmp_distinta_componenti, tmp_distinta_valori");
+    return fasi;
 }
 
 }  // namespace
@@ -622,8 +784,8 @@ RigheSalvate salvaDistintaArticolo(Connection& db, const RowSet& albero, int idD
     if (!db.inTransaction()) propria.emplace(db);
     const Params chiave{{"id_distinta", idDistinta}};
     // Programs, tools and attachments hang on the phases, whose deletion takes
-    // them: kept aside and put back on the phases that are there again. The
-    // tables live only inside this unit of work.
+    // them: kept aside and put back on the phases written again. The tables
+    // live only inside this unit of work.
     db.execScript("CREATE TEMPORARY TABLE tmp_programmi (LIKE programmi_macchina_x_prodotto) ON COMMIT DROP;"
             "CREATE TEMPORARY TABLE tmp_attrezzature (LIKE attrezzature_x_prodotto) ON COMMIT DROP;"
             "CREATE TEMPORARY TABLE tmp_allegati_x_fase (LIKE allegati_x_fase_distinta_base) ON COMMIT DROP");
@@ -634,20 +796,17 @@ RigheSalvate salvaDistintaArticolo(Connection& db, const RowSet& albero, int idD
             " INSERT INTO tmp_allegati_x_fase"
             " SELECT * FROM allegati_x_fase_distinta_base WHERE id_distinta = :id_distinta",
             chiave);
-    // The values are written again from the tree: a value the user emptied goes.
-    db.exec("DELETE FROM attributi_articoli_distinta_base_valori WHERE id_distinta = :id_distinta", chiave);
-    db.exec("DELETE FROM articoli_x_distinta_base WHERE id_distinta = :id_distinta", chiave);
-    db.exec("DELETE FROM attivita_x_distinta_base WHERE id_distinta = :id_distinta", chiave);
-    distintaScriviDistinta(db, d, idDistinta);
+    const QList<int> scritte = distintaSostituisci(db, distintaTabelleArticolo, idDistinta,
+                                                   [&] { distintaScriviDistinta(db, d, idDistinta); });
+    QVariantList fasi;
+    for (int f : scritte) fasi << f;
     db.exec("WITH p AS (INSERT INTO programmi_macchina_x_prodotto SELECT t.* FROM tmp_programmi t"
-            "            WHERE EXISTS (SELECT 1 FROM attivita_x_distinta_base f"
-            "                           WHERE f.id_distinta = t.id_distinta AND f.fase = t.fase)),"
+            "            WHERE t.fase = ANY(CAST(:fasi AS integer[]))),"
             " a AS (INSERT INTO attrezzature_x_prodotto SELECT t.* FROM tmp_attrezzature t"
-            "        WHERE EXISTS (SELECT 1 FROM attivita_x_distinta_base f"
-            "                       WHERE f.id_distinta = t.id_distinta AND f.fase = t.fase))"
+            "        WHERE t.fase = ANY(CAST(:fasi AS integer[])))"
             " INSERT INTO allegati_x_fase_distinta_base SELECT t.* FROM tmp_allegati_x_fase t"
-            " WHERE EXISTS (SELECT 1 FROM attivita_x_distinta_base f"
-            "                WHERE f.id_distinta = t.id_distinta AND f.fase = t.fase)");
+            " WHERE t.fase = ANY(CAST(:fasi AS integer[]))",
+            {{"fasi", fasi}});
     db.exec("DROP TABLE tmp_programmi, tmp_attrezzature, tmp_allegati_x_fase");
     if (propria) propria->commit();
     return d.salvate;
@@ -657,11 +816,7 @@ RigheSalvate salvaDistintaCommessa(Connection& db, const RowSet& albero, const Q
     const DistintaRigheDaScrivere d = distintaRaccogli(albero);
     std::optional<UnitOfWork> propria;
     if (!db.inTransaction()) propria.emplace(db);
-    const Params chiave{{"codice_commessa", commessa}};
-    db.exec("DELETE FROM attributi_articoli_commessa_valori WHERE codice_commessa = :codice_commessa", chiave);
-    db.exec("DELETE FROM articoli_x_commessa WHERE codice_commessa = :codice_commessa", chiave);
-    db.exec("DELETE FROM attivita_x_commessa WHERE codice_commessa = :codice_commessa", chiave);
-    distintaScriviCommessa(db, d, commessa);
+    distintaSostituisci(db, distintaTabelleCommessa, commessa, [&] { distintaScriviCommessa(db, d, commessa); });
     if (propria) propria->commit();
     return d.salvate;
 }

@@ -146,9 +146,10 @@ struct RigheSalvate {
 // a component) and the attribute values; throws EKvaValidation.
 void validaAlbero(const RowSet& albero);
 // Replaces the BOM's phase and component rows and attribute values with the
-// tree's; machine programs, tools and attachments of the phases that keep
-// their number survive. Times are written in minutes (tree value × the
-// coefficient of the activity's unit).
+// tree's, writing only the rows that differ from the stored ones; machine
+// programs, tools and attachments of the phases that keep their number
+// survive. Times are written in minutes (tree value × the coefficient of the
+// activity's unit).
 RigheSalvate salvaDistintaArticolo(Connection& db, const RowSet& albero, int idDistinta);
 RigheSalvate salvaDistintaCommessa(Connection& db, const RowSet& albero, const QString& commessa);
 void eliminaDistintaArticolo(Connection& db, const QString& codice, int revisione);

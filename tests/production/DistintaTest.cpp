@@ -2,6 +2,9 @@
 #include "db/Decimal.h"
 #include "db/Errors.h"
 #include "shared_units/KvaDBUtilsProduzione.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,6 +34,35 @@ TEST_F(DistintaDbTest, AlberoConTempiNellUnitaDellAttivitaEColonneAttributo) {
     EXPECT_EQ(nodi(e), (QStringList{":SUB", "10:MONT", "10:TAGL", "10:PADRE", "10:VITE"}));
     EXPECT_EQ(e.at(1, "livello").asInteger(), 2);
     EXPECT_EQ(e.at(1, "parent_id").asInteger(), e.at(3, "id").asInteger());
+}
+
+TEST_F(DistintaDbTest, AlberoPianificatoSottoLaSogliaDelJit) {
+    // The walk of the tree cannot be estimated; planned as what it is, a few
+    // thousand rows at most, the statement is not worth compiling. Ten phases
+    // of five components, known to the planner, were estimated in millions.
+    attributi({"L", "D"});
+    db().execScript("INSERT INTO attivita_x_distinta_base (id_distinta, fase, codice_attivita, codice_magazzino)"
+                    "  SELECT 100, f * 10, 'TAGL', 'AI00' FROM generate_series(2, 11) f;"
+                    "INSERT INTO articoli_x_distinta_base (id_distinta, fase, codice_articolo, quantita,"
+                    "  id_sequenza_articolo)"
+                    "  SELECT 100, f * 10, 'DADO', 1, c FROM generate_series(2, 11) f, generate_series(1, 5) c;"
+                    "ANALYZE attivita_x_distinta_base, articoli_x_distinta_base");
+    const double soglia = db().scalar<double>("SELECT current_setting('jit_above_cost')::float8");
+    struct Caso {
+        int tipo;
+        QVariant chiave;
+        bool esploso;
+    };
+    for (const Caso& c :
+         {Caso{DistintaArticolo, 100, false}, {DistintaArticolo, 200, true}, {DistintaCommessa, "C1", false}}) {
+        const Params p{{"chiave", c.chiave}, {"esploso", c.esploso}, {"att0", "L"}, {"att1", "D"}};
+        const QString piano =
+            db().scalar<QString>(SqlDinamico("EXPLAIN (FORMAT JSON) " + testoAlbero(c.tipo, {"L", "D"})), p);
+        const QJsonObject radice = QJsonDocument::fromJson(piano.toUtf8()).array().at(0).toObject();
+        const double costo = radice["Plan"].toObject()["Total Cost"].toDouble();
+        EXPECT_GT(costo, 0) << c.chiave.toString().toStdString();
+        EXPECT_LT(costo, soglia) << c.chiave.toString().toStdString();
+    }
 }
 
 TEST_F(DistintaDbTest, RilasciNumeranoFasiESequenze) {
@@ -155,6 +187,83 @@ TEST_F(DistintaDbTest, SalvataggioArticoloConservaDatiDelleFasiRimaste) {
     // No temporary table is left on the connection.
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM pg_class WHERE relname LIKE 'tmp\\_%' AND relpersistence = 't'"),
               0);
+}
+
+TEST_F(DistintaDbTest, SalvataggioRiscriveSoloLeRigheCambiate) {
+    attributi({"L"});
+    db().execScript("INSERT INTO attivita_x_distinta_base (id_distinta, fase, codice_attivita, codice_magazzino)"
+                    "  VALUES (100, 20, 'TAGL', 'AI00');"
+                    "INSERT INTO articoli_x_distinta_base (id_distinta, fase, codice_articolo, quantita) VALUES"
+                    "  (100, 20, 'DADO', 2), (100, 20, 'DADO', 2);"
+                    "INSERT INTO attributi_articoli_distinta_base_valori (id_distinta, fase, codice_articolo,"
+                    "  revisione_articolo, id_sequenza_articolo, codice_attributo, valore_attributo)"
+                    "  VALUES (100, 10, 'VITE', -1, 1, 'L', '6');");
+    // Which transaction wrote each stored row.
+    auto posti = [this] {
+        return db().scalar<QString>(
+            "SELECT (SELECT string_agg(fase || '@' || xmin, ',' ORDER BY fase) FROM attivita_x_distinta_base"
+            "         WHERE id_distinta = 100) || ' ' ||"
+            " (SELECT string_agg(codice_articolo || '@' || xmin, ',' ORDER BY codice_articolo)"
+            "   FROM articoli_x_distinta_base WHERE id_distinta = 100) || ' ' ||"
+            " (SELECT string_agg(valore_attributo || '@' || xmin, ',') FROM attributi_articoli_distinta_base_valori"
+            "   WHERE id_distinta = 100)");
+    };
+    auto salva = [this](const RowSet& a) {
+        UnitOfWork uow(db());
+        salvaDistintaArticolo(db(), a, 100);
+        uow.commit();
+    };
+    salva(albero());   // the phases get the description the tree shows
+    const QString prima = posti();
+    salva(albero());
+    EXPECT_EQ(posti(), prima);
+
+    // VITE changes and one of the two equal DADO rows goes: phases and values are not written again.
+    RowSet a = albero();
+    a.setValue(riga(a, 10, "VITE"), "quantita", 5);
+    eliminaArticolo(a, riga(a, 20, "DADO"));
+    salva(a);
+    const QStringList p = prima.split(' '), d = posti().split(' ');
+    EXPECT_EQ(d[0], p[0]);
+    EXPECT_EQ(d[2], p[2]);
+    EXPECT_EQ(d[1].count("DADO"), 1) << d[1].toStdString();
+    const QString vite = d[1].split(',').filter("VITE").value(0);
+    EXPECT_FALSE(vite.isEmpty() || p[1].contains(vite)) << d[1].toStdString();
+    EXPECT_EQ(nodi(albero()), (QStringList{":PADRE", "10:MONT", "10:VITE", "20:TAGL", "20:DADO"}));
+    EXPECT_EQ(db().scalar<QString>("SELECT quantita FROM articoli_x_distinta_base WHERE codice_articolo = 'VITE'"),
+              "5");
+}
+
+TEST_F(DistintaDbTest, ValoriDegliAttributiUnoPerComponenteLUltimoDelleRigheUguali) {
+    attributi({"L", "D"});
+    db().query("SELECT bom_crea_distinta_per_commessa_da_articolo('C1', 'PADRE', 0)");
+    struct Caso {
+        bool commessa;
+        const char* valori;
+    };
+    for (const Caso& c : {Caso{false, "SELECT string_agg(fase || ':' || codice_articolo || ':' || revisione_articolo"
+                                      " || ':' || id_sequenza_articolo || ':' || codice_attributo || '='"
+                                      " || valore_attributo, ',' ORDER BY codice_attributo)"
+                                      " FROM attributi_articoli_distinta_base_valori WHERE id_distinta = 100"},
+                          {true, "SELECT string_agg(fase || ':' || codice_articolo || ':' || revisione_articolo"
+                                 " || ':' || id_sequenza_articolo || ':' || codice_attributo || '='"
+                                 " || valore_attributo, ',' ORDER BY codice_attributo)"
+                                 " FROM attributi_articoli_commessa_valori WHERE codice_commessa = 'C1'"}}) {
+        RowSet a = c.commessa ? alberoCommessa() : albero();
+        // VITE twice in phase 10 with the same sequence: each value is
+        // written once, the later row's, as the number it reads as.
+        const int vite = riga(a, 10, "VITE");
+        const int copia = a.appendRow();
+        for (int col = 0; col < a.columnCount(); ++col) a.setValue(copia, col, a.value(vite, col));
+        a.setValue(vite, "ATT_L", "2,50");
+        a.setValue(vite, "ATT_D", "7");
+        a.setValue(copia, "ATT_L", "3,0");
+        UnitOfWork uow(db());
+        if (c.commessa) salvaDistintaCommessa(db(), a, "C1");
+        else salvaDistintaArticolo(db(), a, 100);
+        uow.commit();
+        EXPECT_EQ(db().scalar<QString>(SqlDinamico(c.valori)), "10:VITE:-1:1:D=7,10:VITE:-1:1:L=3") << c.valori;
+    }
 }
 
 TEST_F(DistintaDbTest, SalvataggioRifiutatoNonScriveNulla) {

@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "production/DistintaSupplementi.h"
+#include "production/distinta.h"
 #include "production/TFrameAlternativiDistinta.h"
 #include "production/TFrameCategorieLavoroDistinta.h"
 #include "production/TFrameDatiProcessoDistinta.h"
@@ -207,6 +208,53 @@ TEST_F(SupplementiDistintaTest, CaricaMostraSoloLaFaseERiscriveDopoLaDistinta) {
                     " ORDER BY 1"),
               (QStringList{"101|20", "102|0", "103|5"}));
     EXPECT_FALSE(s.Categorie().hasPendingUpdates());
+}
+
+TEST_F(SupplementiDistintaTest, SalvataggioDellaDistintaLasciaAlleFasiRimasteIDatiDellEditor) {
+    db().execScript("INSERT INTO documentazione_file (id_file, nome_file) VALUES (1, 'a.pdf'), (2, 'b.pdf');"
+                    "INSERT INTO allegati_x_fase_distinta_base (id_distinta, fase, id_file) VALUES"
+                    "  (42, 10, 1), (42, 30, 2);");
+    // The BOM and its supplementary data as the editor saves them.
+    auto salva = [this](const RowSet& a, sd::SupplementiDistinta& s) {
+        UnitOfWork uow(db());
+        distinta::salvaDistintaArticolo(db(), a, 42);
+        s.SalvaCategorie(db(), sd::ChiaveDistinta::articolo(42));
+        s.SalvaDatiProcessoEAlternativi(db(), sd::ChiaveDistinta::articolo(42));
+        uow.commit();
+    };
+    auto carica = [this](sd::SupplementiDistinta& s) {
+        s.Carica(db(), sd::ChiaveDistinta::articolo(42));
+        return distinta::caricaAlbero(db(), distinta::DistintaArticolo, 42, false, {});
+    };
+    auto scritte = [this] {
+        return righe("SELECT fase, xmin FROM attivita_x_distinta_base WHERE fase IN (10, 20) ORDER BY fase");
+    };
+    {
+        sd::SupplementiDistinta s;
+        salva(carica(s), s);
+    }
+    const QStringList prima = scritte();
+    sd::SupplementiDistinta s;
+    RowSet a = carica(s);
+    // Phases 10 and 20 and their components stay as they are; the editor drops
+    // the link of phase 10 and the alternative of phase 20; phase 30 becomes 35.
+    s.EliminaDatoProcesso(s.DatiProcessoDi(10)[0]);
+    s.EliminaAlternativo(s.AlternativiDi(20, "VITE")[0]);
+    for (int r = 0; r < a.rowCount(); ++r)
+        if (distinta::tipoNodo(a, r) == distinta::NodoFase && a.at(r, "fase").asInteger() == 30)
+            distinta::cambiaFase(a, r, 35);
+    s.RinumeraFase(30, 35);
+    salva(a, s);
+    EXPECT_EQ(scritte(), prima);
+    EXPECT_EQ(righe("SELECT fase, codice_articolo, codice_articolo_alternativo"
+                    " FROM articoli_x_distinta_base_alternativi ORDER BY fase"),
+              QStringList{"35|VITE|ALT2"});
+    EXPECT_EQ(righe("SELECT fase, codice_info FROM info_richieste_x_distinta ORDER BY fase"), QStringList{"20|PRES"});
+    // The attachment of a phase that is still there stays; the one of the old number goes.
+    EXPECT_EQ(righe("SELECT fase, id_file FROM allegati_x_fase_distinta_base ORDER BY fase"), QStringList{"10|1"});
+    EXPECT_EQ(righe("SELECT fase, codice_articolo, quantita, costo_manipolazione_articolo"
+                    " FROM articoli_x_distinta_base ORDER BY fase, codice_articolo"),
+              (QStringList{"10|DADO|4|0", "10|VITE|4|2.5", "20|VITE|1|0", "35|VITE|1|0"}));
 }
 
 TEST_F(SupplementiDistintaTest, CommessaEAnnullamentoDelSalvataggio) {
