@@ -5,11 +5,17 @@
 // bare libpq fetch of the registry's own statement and of the same rows
 // without the attribute join and DISTINCT, measured in the same run.
 //
+// The search is run as the user runs it, with its text in the search box. The
+// rows the registry shows are checked against the bare statement without the
+// join (count and checksum of every value, in order).
+//
 // Needs a PostgreSQL server from PGHOST, PGPORT, PGUSER, PGPASSWORD (as
 // scripts/bench.sh starts one); creates and drops its own database.
 //     bench_registro_articoli [articoli] [ripetizioni]
 #include "BenchComune.h"
 #include "masterdata/articoli/RegistroArticoli.h"
+#include <QComboBox>
+#include <QCryptographicHash>
 
 using namespace banco;
 
@@ -41,6 +47,35 @@ void creaArticoli(Connection& db, int articoli) {
     // visibility map of the index-only scans, the trigram indexes' pending
     // entries merged.
     db.exec("VACUUM ANALYZE");
+}
+
+// md5 of every value of the rows, row by row in their order, with the column
+// names; NULL apart from any text.
+QByteArray impronta(const RowSet& righe) {
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    for (int c = 0; c < righe.columnCount(); ++c) md5.addData((righe.columnName(c) + "\x1f").toUtf8());
+    for (int r = 0; r < righe.rowCount(); ++r) {
+        md5.addData(QByteArrayView("\x1e"));
+        for (int c = 0; c < righe.columnCount(); ++c) {
+            const QVariant v = righe.value(r, c);
+            if (v.isNull()) md5.addData(QByteArrayView("\x01NULL"));
+            else md5.addData(v.toString().toUtf8());
+            md5.addData(QByteArrayView("\x1f"));
+        }
+    }
+    return md5.result().toHex();
+}
+
+// Whether the registry shows exactly the rows of `sql`, read through the same
+// connection (so with the same values); tells what differs when it does not.
+bool righeUguali(Connection& db, TFrameRegistroSpalla* registro, const QByteArray& sql, const char* cosa) {
+    const RowSet attese = db.query(SqlDinamico(QString::fromUtf8(sql)));
+    const RowSet& mostrate = registro->GetQueryRegistro();
+    const QByteArray a = impronta(attese), m = impronta(mostrate);
+    if (attese.rowCount() == mostrate.rowCount() && a == m) return true;
+    std::fprintf(stderr, "%s: righe diverse: registro %d (%s), istruzione nuda %d (%s)\n", cosa,
+                 mostrate.rowCount(), m.constData(), attese.rowCount(), a.constData());
+    return false;
 }
 
 }  // namespace
@@ -82,10 +117,16 @@ int main(int argc, char** argv) {
         nudoTutto, nudoCercaPagina, nudoCercaTutto;
     int righeElenco = 0, righeRicerca = 0;
     for (int i = 0; i < ripetizioni + 1; ++i) {
+        // The list as the window opens it, the search box empty; then the
+        // search with its text in the box, as after the user typed it.
+        registro->edFiltro->setEditText(QString());
         registro->MacroQuery().MacroByName("condizioni").setValore("0=0");
         const Misura elenco = apriRegistro(registro);
+        if (i == 0 && !righeUguali(db, registro, sqlNudo + ordine, "elenco")) return 1;
+        registro->edFiltro->setEditText(cercato);
         registro->MacroQuery().MacroByName("condizioni").setValore(ricerca);
         const Misura trovati = apriRegistro(registro);
+        if (i == 0 && !righeUguali(db, registro, sqlNudo + condizioneNuda + ordine, "ricerca")) return 1;
         // The registry's whole statement, bare, to tell the server from the program.
         TzMacroQuery intera = registro->MacroQuery();
         intera.MacroByName("LIMIT").setValore(" ");
@@ -132,7 +173,8 @@ int main(int argc, char** argv) {
     tabella.riga("ricerca: prime righe", mediana(cercaPrime), "fetch prima pagina senza join",
                  mediana(nudoCercaPagina), ObiettivoPrimeRighe);
     tabella.riga("ricerca: completa", ct, "stessa istruzione", mediana(stessaCerca),
-                 rapporto(ct, mediana(stessaCerca), false));
+                 rapporto(ct, mediana(stessaCerca), false) + " (obiettivo <= 2x e < 50 ms)");
     tabella.riga("ricerca: completa", ct, "fetch completo senza join", nct, rapporto(ct, nct, false));
+    std::printf("  righe uguali: si (elenco e ricerca: numero e md5 dei valori come l'istruzione nuda)\n");
     return 0;
 }

@@ -379,9 +379,13 @@ void TFrameRegistroSpalla::salvaLayout() {
 void TFrameRegistroSpalla::riapri() {
     timerCaricamento_->stop();
     caricamentoInCorso_ = false;
-    query_.MacroByName("LIMIT").setValore(caricamento_.limitePrimaPagina());
+    // A search typed in the box is read whole: planned for a first page, a
+    // narrow search walks the key order through most of the table, and the
+    // whole read after it would run the search a second time.
+    const bool ricerca = !edFiltro->currentText().isEmpty();
+    query_.MacroByName("LIMIT").setValore(ricerca ? caricamento_.limiteCompleto() : caricamento_.limitePrimaPagina());
     RowSet prima = apriQuery(query_);
-    const bool resto = caricamento_.restaDaLeggere(prima.rowCount());
+    const bool resto = !ricerca && caricamento_.restaDaLeggere(prima.rowCount());
     rigaInserimento_ = false;
     mostra(std::move(prima), false);
     caricamentoInCorso_ = resto;

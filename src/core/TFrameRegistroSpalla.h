@@ -41,9 +41,11 @@ public:
 // Loading never counts the table: the first page (Caricamento::pagina rows)
 // is read and shown at once; when it came back full, the whole result is
 // read on the next turn of the event loop, so the window is drawn and usable
-// before it. Every statement is a whole statement on the one connection, so
-// nothing else waits on a half-read result. Operations that need every row
-// (locating a key, the insert row, refreshing a row) finish the loading first.
+// before it. While the search box holds a text the list is that search's
+// result, read whole in one statement. Every statement is a whole statement
+// on the one connection, so nothing else waits on a half-read result.
+// Operations that need every row (locating a key, the insert row, refreshing
+// a row) finish the loading first.
 //
 // The search is done by the database: the text is split on "&&" and every
 // term is a bound value (registroSpalla::condizioneRicerca). An article

@@ -246,6 +246,38 @@ TEST_F(RegistroSpallaTest, PrimaPaginaSubitoPoiIlResto) {
     EXPECT_EQ(f.codiceMostrato(), "020");
 }
 
+// A typed search is read in one statement, however many pages it fills; the
+// list with the box emptied again comes back by pages.
+TEST_F(RegistroSpallaTest, UnaRicercaDigitataSiLeggeTuttaInUnaVolta) {
+    db().exec("INSERT INTO prova_gestione SELECT lpad(n::text, 3, '0'), 'riga ' || n FROM generate_series(1, 23) n");
+    TFormProva f(nullptr, 5);
+    struct Caso {
+        QString testo;
+        int righeSubito;
+        bool restoDaLeggere;
+    };
+    for (const Caso& c : {Caso{"riga 1", 11, false}, Caso{"", 5, true}, Caso{"riga", 23, false}}) {
+        f.registro->edFiltro->setEditText(c.testo);
+        f.registro->RefreshFiltro();
+        EXPECT_EQ(f.registro->GetQueryRegistro().rowCount(), c.righeSubito) << c.testo.toStdString();
+        EXPECT_EQ(f.registro->CaricamentoInCorso(), c.restoDaLeggere) << c.testo.toStdString();
+        EXPECT_EQ(f.findChild<QLabel*>("sbRegistroPanel2")->text(), c.restoDaLeggere ? "..." : "")
+            << c.testo.toStdString();
+    }
+    // The search reached the server once, without a limit.
+    db().setTrace(QDir(cartellaTemporanea()).filePath("sql.txt"), true);
+    f.registro->edFiltro->setEditText("riga 2");
+    f.registro->RefreshFiltro();
+    QCoreApplication::processEvents();
+    db().setTrace({}, false);
+    QFile traccia(QDir(cartellaTemporanea()).filePath("sql.txt"));
+    ASSERT_TRUE(traccia.open(QIODevice::ReadOnly));
+    const QString testo = QString::fromUtf8(traccia.readAll());
+    EXPECT_EQ(testo.count("SELECT codice,descrizione,note"), 1) << testo.toStdString();
+    EXPECT_FALSE(testo.contains("LIMIT")) << testo.toStdString();
+    EXPECT_EQ(f.registro->GetQueryRegistro().rowCount(), 5);   // 2, 20, 21, 22, 23
+}
+
 TEST_F(RegistroSpallaTest, InserimentoRigaVuotaSenzaCaricareLaForm) {
     inserisci("A1", "Primo");
     inserisci("A2", "Secondo");

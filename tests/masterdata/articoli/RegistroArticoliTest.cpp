@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace registroArticoliTest {
@@ -118,6 +119,24 @@ TEST_F(RegistroArticoliTest, RicercaCodiceODescrizioneEPartNumber) {
             registroSpalla::condizioneRicerca(filtri[c.filtro], c.testo));
         EXPECT_EQ(codiciMostrati(), c.attesi) << c.testo.toStdString();
     }
+}
+
+// The search never divides the articles between parallel workers, not even
+// when the planner is told that parallel work costs nothing: a worker takes
+// longer to start than the whole search.
+TEST_F(RegistroArticoliTest, RicercaSenzaScansioniParalleleDegliArticoli) {
+    for (const char* impostazione : {"parallel_setup_cost", "parallel_tuple_cost", "min_parallel_table_scan_size",
+                                     "min_parallel_index_scan_size"})
+        db().exec(SqlDinamico(QStringLiteral("SET %1 = 0").arg(impostazione)));
+    registro->MacroQuery().MacroByName("condizioni").setValore(
+        registroSpalla::condizioneRicerca(registro->Filtri().at(0), "quadro"));
+    const TzMacroQuery::Espansione e = registroSpalla::espansione(registro->MacroQuery());
+    const RowSet piano = db().query(SqlDinamico("EXPLAIN " + e.sql), e.parametri);
+    QStringList righe;
+    for (int r = 0; r < piano.rowCount(); ++r) righe << piano.value(r, 0).toString();
+    EXPECT_FALSE(righe.join('\n').contains(QRegularExpression("Parallel .* on articoli\\b")))
+        << righe.join('\n').toStdString();
+    EXPECT_EQ(codiciMostrati(), QStringList({"PR-DAM", "PR-DMX"}));
 }
 
 TEST_F(RegistroArticoliTest, ProprietariDistintiInOrdineDopoTutti) {
