@@ -2,7 +2,11 @@
 // customers, 5,000 articles, mixed states): the order registry on "Da
 // Evadere" and "Tutti" (first rows and full load), an "Articolo Contenuto"
 // search, and opening a 200-line order in the detail view, each beside its
-// bare statement fetched with libpq in the same run.
+// bare statement fetched with libpq in the same run. The search and the
+// order's lines are also timed as the statements read them before they were
+// made set-based, and the run fails unless both readings, and the "Prodotti
+// Acquistati" of the order's customer, give the same rows (number and md5 of
+// the values).
 //
 // Needs a PostgreSQL server from PGHOST, PGPORT, PGUSER, PGPASSWORD (as
 // scripts/bench.sh starts one); creates and drops its own database.
@@ -10,6 +14,7 @@
 #include "BenchComune.h"
 #include "core/RegistroSpalla.h"
 #include "sales/ordini/TFormOrdiniCliente.h"
+#include <QCryptographicHash>
 #include <QRadioButton>
 
 using namespace banco;
@@ -42,7 +47,118 @@ void creaOrdini(Connection& db, int ordini) {
             " descrizione_riga, quantita, prezzo_unitario, stato_riga, data_consegna_prevista)"
             " SELECT 202400001, r, r, 'ART' || lpad((r % 5000 + 1)::text, 5, '0'), 'Riga ' || r, 2, 10, r % 2,"
             " date '2025-02-01' FROM generate_series(11, 200) r");
+    // What the order's computed columns read: lines alike (one article, text,
+    // price and date) in several states, attributes, planning links, and
+    // revisions beside NULL ones for the customer's products.
+    db.execScript(
+        "UPDATE ordini_clienti_righe SET codice_articolo = 'ART00022', descrizione_riga = 'Riga comune'"
+        " WHERE id_ordine_cliente = 202400001 AND numero_riga BETWEEN 21 AND 40;"
+        "UPDATE ordini_clienti_righe SET revisione_articolo = numero_riga % 2"
+        " WHERE id_ordine_cliente = 202400001 AND numero_riga BETWEEN 31 AND 60;"
+        "INSERT INTO attributi_articoli (codice_attributo, descrizione_attributo) VALUES ('COL', 'Colore'),"
+        " ('LUN', 'Lunghezza');"
+        "INSERT INTO ordini_clienti_righe_attributi_valori SELECT 202400001, r, 'COL', CASE WHEN r % 3 > 0 THEN"
+        " 'Rosso' END FROM generate_series(1, 200, 7) r;"
+        "INSERT INTO ordini_clienti_righe_attributi_valori SELECT 202400001, r, 'LUN', r::text"
+        " FROM generate_series(1, 200, 14) r;"
+        "INSERT INTO legami_pianificazione (id_ppp, id_ordine_cliente, numero_riga, livello_legame)"
+        " SELECT CASE WHEN r % 20 > 0 THEN r END, 202400001, r, 0 FROM generate_series(5, 200, 10) r;");
     db.exec("VACUUM ANALYZE");
+}
+
+// The lines of an order as they were read before the quantities fulfilled,
+// the planning flags and the attribute texts were worked out for the whole
+// order at once (a sub-select and a function call per line).
+QString righePrecedenti(const char* coda) {
+    return QStringLiteral(
+               "SELECT r.id_ordine_cliente, r.numero_riga, r.rif_riga, r.codice_articolo, r.revisione_articolo,"
+               " r.descrizione_riga, r.codice_unita_misura, r.quantita, r.prezzo_unitario, r.sconto_1, r.sconto_2,"
+               " r.sconto_3, r.sconto_4, r.percentuale_provvigioni, r.data_consegna_prevista,"
+               " r.data_spedizione_prevista, r.stato_riga, r.data_inserimento, r.data_operazione, r.id_offerta,"
+               " r.revisione_offerta, r.riga_offerta, r.descrizione_aggiuntiva_fattura,"
+               " r.numero_riga_dipendenza_evasione, r.id_ddt_uscita, r.riga_ddt_uscita, r.id_fattura_vendita,"
+               " (SELECT coalesce(sum(e.quantita), 0) FROM ordini_clienti_righe e"
+               "   WHERE e.id_ordine_cliente = r.id_ordine_cliente AND e.stato_riga = 1"
+               "     AND e.codice_articolo IS NOT DISTINCT FROM r.codice_articolo"
+               "     AND e.descrizione_riga IS NOT DISTINCT FROM r.descrizione_riga"
+               "     AND e.prezzo_unitario IS NOT DISTINCT FROM r.prezzo_unitario"
+               "     AND e.data_consegna_prevista IS NOT DISTINCT FROM r.data_consegna_prevista) AS qta_evasa,"
+               " EXISTS (SELECT 1 FROM legami_pianificazione l WHERE l.id_ordine_cliente = r.id_ordine_cliente"
+               "   AND l.numero_riga = r.rif_riga AND l.id_ppp IS NOT NULL) AS pianificato,"
+               " get_attributi_riga_ordine_stringa(r.id_ordine_cliente, r.rif_riga) AS attributi_riga,"
+               " NULL::numeric AS sub_totale, NULL::text AS sconto_totale, NULL::text AS stato,"
+               " NULL::boolean AS fatturata"
+               " FROM ordini_clienti_righe r WHERE r.id_ordine_cliente = :id") +
+           QString::fromUtf8(coda);
+}
+
+// The standard view as it was read before, over the lines above.
+QString righeStandardPrecedenti() {
+    return "WITH righe AS (" + righePrecedenti(" AND r.stato_riga NOT IN (2, 6)") +
+           ") SELECT id_ordine_cliente, NULL::integer AS numero_riga, rif_riga, codice_articolo,"
+           " revisione_articolo, descrizione_riga, codice_unita_misura, sum(quantita) AS quantita, prezzo_unitario,"
+           " sconto_1, sconto_2, sconto_3, sconto_4, percentuale_provvigioni, NULL::date AS data_consegna_prevista,"
+           " NULL::date AS data_spedizione_prevista, NULL::integer AS stato_riga,"
+           " NULL::timestamp AS data_inserimento, NULL::timestamp AS data_operazione, id_offerta,"
+           " revisione_offerta, riga_offerta, NULL::text AS descrizione_aggiuntiva_fattura,"
+           " numero_riga_dipendenza_evasione, NULL::integer AS id_ddt_uscita, NULL::integer AS riga_ddt_uscita,"
+           " NULL::integer AS id_fattura_vendita, qta_evasa, pianificato, attributi_riga, sub_totale,"
+           " sconto_totale, stato, fatturata"
+           " FROM righe GROUP BY id_ordine_cliente, rif_riga, codice_articolo, revisione_articolo,"
+           " descrizione_riga, codice_unita_misura, prezzo_unitario, sconto_1, sconto_2, sconto_3, sconto_4,"
+           " percentuale_provvigioni, id_offerta, revisione_offerta, riga_offerta,"
+           " numero_riga_dipendenza_evasione, qta_evasa, pianificato, attributi_riga, sub_totale, sconto_totale,"
+           " stato, fatturata ORDER BY rif_riga, codice_articolo";
+}
+
+// "Prodotti Acquistati" as its condition read them before: the latest order
+// looked up again for every line.
+FrammentoSql acquistatiPrecedenti(const QString& cliente) {
+    return FrammentoSql("o.codice_soggetto = ") + FrammentoSql::valore(cliente) +
+           " AND o.id_ordine_cliente = (SELECT max(o2.id_ordine_cliente) FROM ordini_clienti o2"
+           " JOIN ordini_clienti_righe r2 USING (id_ordine_cliente) WHERE o2.codice_soggetto = o.codice_soggetto"
+           " AND r2.codice_articolo = r.codice_articolo"
+           " AND r2.revisione_articolo IS NOT DISTINCT FROM r.revisione_articolo)";
+}
+
+// md5 of every value of the rows, row by row in their order, with the column
+// names; NULL apart from any text.
+QByteArray impronta(const RowSet& righe) {
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    for (int c = 0; c < righe.columnCount(); ++c) md5.addData((righe.columnName(c) + "\x1f").toUtf8());
+    for (int r = 0; r < righe.rowCount(); ++r) {
+        md5.addData(QByteArrayView("\x1e"));
+        for (int c = 0; c < righe.columnCount(); ++c) {
+            const QVariant v = righe.value(r, c);
+            if (v.isNull()) md5.addData(QByteArrayView("\x01NULL"));
+            else if (v.typeId() == QMetaType::QDateTime)
+                md5.addData(v.toDateTime().toString(Qt::ISODateWithMs).toUtf8());
+            else
+                md5.addData(v.toString().toUtf8());
+            md5.addData(QByteArrayView("\x1f"));
+        }
+    }
+    return md5.result().toHex();
+}
+
+// Whether two readings gave the same rows; tells what differs when they did not.
+bool uguali(const RowSet& prima, const RowSet& dopo, const char* cosa) {
+    const QByteArray a = impronta(prima), b = impronta(dopo);
+    if (prima.rowCount() == dopo.rowCount() && a == b) return true;
+    std::fprintf(stderr, "%s: righe diverse: prima %d (%s), ora %d (%s)\n", cosa, prima.rowCount(), a.constData(),
+                 dopo.rowCount(), b.constData());
+    return false;
+}
+
+// The rows of a registry's whole statement with `condizione` in place of the
+// macro's; `ordine`, when given, orders rows its own ordering leaves tied.
+RowSet righeRegistro(Connection& db, TzMacroQuery q, const char* macro, const FrammentoSql& condizione,
+                     const FrammentoSql& ordine = {}) {
+    q.MacroByName(macro).setValore(condizione);
+    if (!ordine.isEmpty()) q.MacroByName("ORDER_BY").setValore(ordine);
+    q.MacroByName("LIMIT").setValore(" ");
+    const TzMacroQuery::Espansione e = registroSpalla::espansione(q);
+    return db.query(SqlDinamico(e.sql), e.parametri);
 }
 
 }  // namespace
@@ -74,8 +190,18 @@ int main(int argc, char** argv) {
     const QByteArray righeNude = "SELECT * FROM ordini_clienti_righe WHERE id_ordine_cliente = 202400001"
                                  " ORDER BY rif_riga, codice_articolo, stato_riga, data_consegna_prevista";
 
+    const QString cercato = QStringLiteral("ART00123");
+    int articoloContenuto = 0;
+    while (registro->Filtri().at(articoloContenuto).Didascalia != "Articolo Contenuto") ++articoloContenuto;
+    const TFiltroRegistro& filtroArticolo = registro->Filtri().at(articoloContenuto);
+    const QString righeOrdinate =
+        " ORDER BY r.rif_riga, r.codice_articolo, r.stato_riga, r.data_consegna_prevista";
+    TzMacroQuery::Espansione righePrima;
+    righePrima.sql = righePrecedenti(righeOrdinate.toUtf8().constData());
+    righePrima.parametri = {{"id", 202400001}};
+
     std::vector<double> dePrime, deTutte, tuPrime, tuTutte, cePrime, ceTutte, apri, nDeP, nDeT, nTuP, nTuT, nCeP,
-        nCeT, nApri, nStesse, sDe, sTu;
+        nCeT, nApri, nStesse, sDe, sTu, sCe, pCe, pRighe, nRighe;
     // The registry's whole statement as it stands, fetched bare.
     auto stessaIstruzione = [&] {
         TzMacroQuery intera = registro->MacroQuery();
@@ -92,9 +218,13 @@ int main(int argc, char** argv) {
         registro->CompletaCaricamento();
         const Misura tu = apriRegistro(registro);
         sTu.push_back(stessaIstruzione());
-        registro->MacroQuery().MacroByName("condizioni").setValore(
-            registroSpalla::condizioneRicerca(registro->Filtri().at(6), "ART00123"));
+        // The condition the registry's "Articolo Contenuto" entry runs.
+        registro->MacroQuery().MacroByName("condizioni").setValore(ordini::condizioneArticoloContenuto(cercato));
         const Misura ce = apriRegistro(registro);
+        sCe.push_back(stessaIstruzione());
+        registro->MacroQuery().MacroByName("condizioni").setValore(
+            registroSpalla::condizioneRicerca(filtroArticolo, cercato));
+        pCe.push_back(stessaIstruzione());
         registro->MacroQuery().MacroByName("condizioni").setValore("0=0");
         // The detail view stays chosen: opening reads the order in it.
         f->vistaDettagli();
@@ -117,18 +247,49 @@ int main(int argc, char** argv) {
         nCeP.push_back(fetchLibpq(db.handle(), campi + tutti + " AND " + cercaNudo + ordine + pagina));
         nApri.push_back(fetchLibpq(db.handle(), righeNude));
         nStesse.push_back(stesse);
+        nRighe.push_back(cronometra([&] { ordini::leggiRighe(db, 202400001, true); }));
+        pRighe.push_back(cronometra([&] { db.query(SqlDinamico(righePrima.sql), righePrima.parametri); }));
         if (de.righe != nde || tu.righe != ntu || ce.righe != nce) {
             std::fprintf(stderr, "righe diverse: %d/%d %d/%d %d/%d\n", de.righe, nde, tu.righe, ntu, ce.righe, nce);
             return 1;
         }
         if (i == 0) {   // warm-up
-            for (auto* v : {&nDeT, &nDeP, &nTuT, &nTuP, &nCeT, &nCeP, &nApri, &nStesse, &sDe, &sTu}) v->clear();
+            for (auto* v : {&nDeT, &nDeP, &nTuT, &nTuP, &nCeT, &nCeP, &nApri, &nStesse, &sDe, &sTu, &sCe, &pCe, &pRighe,
+                            &nRighe})
+                v->clear();
             continue;
         }
         righeDe = de.righe, righeTu = tu.righe, righeCe = ce.righe;
         dePrime.push_back(de.prime), deTutte.push_back(de.tutte), tuPrime.push_back(tu.prime);
         tuTutte.push_back(tu.tutte), cePrime.push_back(ce.prime), ceTutte.push_back(ce.tutte), apri.push_back(a);
     }
+    // The same rows as before: the search (also with two terms, other case and
+    // a blank inside a term), the order's lines in the three readings, and the
+    // products its customer bought.
+    bool stesseRighe = true;
+    for (const QString& testo : {cercato, QStringLiteral("art0012&&ART0001"), QStringLiteral("00123 ART")})
+        stesseRighe &= uguali(righeRegistro(db, registro->MacroQuery(), "condizioni",
+                                            registroSpalla::condizioneRicerca(filtroArticolo, testo)),
+                              righeRegistro(db, registro->MacroQuery(), "condizioni",
+                                            ordini::condizioneArticoloContenuto(testo)),
+                              qPrintable("Articolo Contenuto " + testo));
+    const Params id{{"id", 202400001}};
+    stesseRighe &= uguali(db.query(SqlDinamico(righePrima.sql), id), ordini::leggiRighe(db, 202400001, true),
+                          "righe dell'ordine");
+    stesseRighe &= uguali(db.query(SqlDinamico(righePrecedenti(" AND r.stato_riga = ANY(:stati)") + righeOrdinate),
+                                   {{"id", 202400001}, {"stati", ordini::statiValidi(ordini::TipoDaEvadere)}}),
+                          ordini::leggiRighe(db, 202400001, true, ordini::statiValidi(ordini::TipoDaEvadere)),
+                          "righe valide dell'ordine");
+    stesseRighe &= uguali(db.query(SqlDinamico(righeStandardPrecedenti()), id),
+                          ordini::leggiRighe(db, 202400001, false), "righe dell'ordine, vista standard");
+    const TzMacroQuery acquistati = f->FrameRegistroSpallaArticoliAcquistati->MacroQuery();
+    const FrammentoSql ogniColonna("ORDER BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11");
+    stesseRighe &= uguali(
+        righeRegistro(db, acquistati, "condizione_fissa", acquistatiPrecedenti("C00002"), ogniColonna),
+        righeRegistro(db, acquistati, "condizione_fissa", ordini::condizioneArticoliAcquistati("C00002"), ogniColonna),
+        "Prodotti Acquistati");
+    if (!stesseRighe) return 1;
+
     std::printf("Ordini cliente: %d ordini, %d righe; \"Da Evadere\" %d, \"Tutti\" %d, articolo %d; mediana di %d"
                 " prove\n",
                 ordini, db.scalar<int>("SELECT count(*) FROM ordini_clienti_righe"), righeDe, righeTu, righeCe,
@@ -149,10 +310,18 @@ int main(int argc, char** argv) {
            ObiettivoPrimeRighe);
     t.riga("Articolo Contenuto: completo", mediana(ceTutte), "fetch completo", mediana(nCeT),
            rapporto(mediana(ceTutte), mediana(nCeT)));
+    t.riga("Articolo Contenuto: completo", mediana(ceTutte), "stessa istruzione", mediana(sCe),
+           rapporto(mediana(ceTutte), mediana(sCe), false));
+    t.riga("Articolo Contenuto: completo", mediana(ceTutte), "istruzione precedente", mediana(pCe),
+           rapporto(mediana(ceTutte), mediana(pCe), false));
     t.riga("ordine di 200 righe, dettagli", mediana(apri), "stesse istruzioni", mediana(nStesse),
            rapporto(mediana(apri), mediana(nStesse)));
     t.riga("ordine di 200 righe, dettagli", mediana(apri), "fetch righe senza calcoli", mediana(nApri),
            rapporto(mediana(apri), mediana(nApri), false));
+    t.riga("righe dell'ordine", mediana(nRighe), "istruzione precedente", mediana(pRighe),
+           rapporto(mediana(nRighe), mediana(pRighe), false));
+    std::printf("  righe uguali: si (Articolo Contenuto, righe dell'ordine nelle tre viste, Prodotti Acquistati:"
+                " numero e md5 dei valori come le istruzioni precedenti)\n");
     delete f;
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "sales/ordini/OrdiniCliente.h"
+#include "core/RegistroSpalla.h"
 #include "core/grid/Formati.h"
 #include "db/Errors.h"
 #include "shared_units/KvaDBUtils.h"
@@ -71,13 +72,18 @@ QString didascaliaPannelloRighe(int tipologia) {
 
 QString statoVisualizzato(const QVariant& statoRiga, const QVariant& dataConsegna, const QDateTime& adesso,
                           bool vistaDettagli) {
+    return statoVisualizzato(statoRiga, dataConsegna, adesso.toLocalTime().date(), vistaDettagli);
+}
+
+QString statoVisualizzato(const QVariant& statoRiga, const QVariant& dataConsegna, const QDate& oggi,
+                          bool vistaDettagli) {
     if (!vistaDettagli) return QStringLiteral("100");
     if (statoRiga.isNull()) return QString();
     switch (Campo(statoRiga).asInteger()) {
     case DaEvadere: {
         const QDate data = Campo(dataConsegna).asDate();
         // A date with no time is its midnight: a line due today is late all day.
-        const bool futura = data.isValid() && QDateTime(data, QTime(0, 0)) > adesso;
+        const bool futura = data.isValid() && data > oggi;
         return futura ? QStringLiteral("10") : QStringLiteral("20");
     }
     case Evasa: return QStringLiteral("30");
@@ -372,6 +378,42 @@ bool haRigheEvaseOAnnullate(Connection& db, const QVariant& idOrdine) {
                            {{"id", idOrdine}});
 }
 
+// ---- registries ------------------------------------------------------------------
+
+FrammentoSql articoliDellOrdine() {
+    return FrammentoSql("SELECT string_agg(l.codice_articolo, ' ') FROM ordini_clienti_righe l"
+                        " WHERE l.id_ordine_cliente = ordini_clienti.id_ordine_cliente");
+}
+
+FrammentoSql condizioneArticoloContenuto(const QString& testo) {
+    QList<FrammentoSql> termini;
+    for (const QString& termine : registroSpalla::terminiRicerca(testo)) {
+        if (termine.contains(QLatin1Char(' '))) {
+            termini << FrammentoSql::contiene(FrammentoSql("(") + articoliDellOrdine() + ")", termine);
+            continue;
+        }
+        // The lines' codes are articles (foreign key): those whose code contains the term.
+        termini << (FrammentoSql("EXISTS (SELECT 1 FROM ordini_clienti_righe l"
+                                 " WHERE l.id_ordine_cliente = ordini_clienti.id_ordine_cliente"
+                                 " AND l.codice_articolo IN (SELECT a.codice_articolo FROM articoli a WHERE ") +
+                    FrammentoSql::contiene(FrammentoSql("a.codice_articolo"), termine) + "))");
+    }
+    return FrammentoSql("(") + FrammentoSql::unisci(termini, " AND ") + ")";
+}
+
+FrammentoSql condizioneArticoliAcquistati(const QString& codiceSoggetto) {
+    const FrammentoSql codice = FrammentoSql::valore(codiceSoggetto);
+    // The latest order per article and revision worked out once for the customer; the
+    // flag beside the revision keeps a NULL revision apart from any stored one.
+    return FrammentoSql("o.codice_soggetto = ") + codice +
+           " AND (o.id_ordine_cliente, r.codice_articolo, r.revisione_articolo IS NULL,"
+           " coalesce(r.revisione_articolo, 0)) IN (SELECT max(o2.id_ordine_cliente), r2.codice_articolo,"
+           " r2.revisione_articolo IS NULL, coalesce(r2.revisione_articolo, 0)"
+           " FROM ordini_clienti o2 JOIN ordini_clienti_righe r2 USING (id_ordine_cliente)"
+           " WHERE o2.codice_soggetto = " +
+           codice + " GROUP BY r2.codice_articolo, r2.revisione_articolo)";
+}
+
 // ---- reading ----------------------------------------------------------------------
 
 UpdateSql sqlTestata() {
@@ -470,7 +512,11 @@ RowSet leggiTestata(Connection& db, const QVariant& idOrdine) {
 }
 
 // The columns of both views, in the same order; the standard view leaves the
-// per-line ones empty.
+// per-line ones empty. What each line shows of the others is worked out once
+// for the whole order, not looked up line by line: the quantity fulfilled
+// (the lines in state 1 alike in article, text, price and date: a partition,
+// where NULLs match as they did) and the planned lines; the attribute text
+// is asked only for the lines that have attributes.
 RowSet leggiRighe(Connection& db, const QVariant& idOrdine, bool vistaDettagli, const QVariantList& stati) {
 #define ORDINI_RIGHE_SQL                                                                                          \
     "SELECT r.id_ordine_cliente, r.numero_riga, r.rif_riga, r.codice_articolo, r.revisione_articolo,"          \
@@ -479,17 +525,16 @@ RowSet leggiRighe(Connection& db, const QVariant& idOrdine, bool vistaDettagli, 
     " r.stato_riga, r.data_inserimento, r.data_operazione, r.id_offerta, r.revisione_offerta, r.riga_offerta,"  \
     " r.descrizione_aggiuntiva_fattura, r.numero_riga_dipendenza_evasione, r.id_ddt_uscita, r.riga_ddt_uscita," \
     " r.id_fattura_vendita,"                                                                                 \
-    " (SELECT coalesce(sum(e.quantita), 0) FROM ordini_clienti_righe e"                                     \
-    "   WHERE e.id_ordine_cliente = r.id_ordine_cliente AND e.stato_riga = 1"                               \
-    "     AND e.codice_articolo IS NOT DISTINCT FROM r.codice_articolo"                                     \
-    "     AND e.descrizione_riga IS NOT DISTINCT FROM r.descrizione_riga"                                   \
-    "     AND e.prezzo_unitario IS NOT DISTINCT FROM r.prezzo_unitario"                                     \
-    "     AND e.data_consegna_prevista IS NOT DISTINCT FROM r.data_consegna_prevista) AS qta_evasa,"         \
-    " EXISTS (SELECT 1 FROM legami_pianificazione l WHERE l.id_ordine_cliente = r.id_ordine_cliente"         \
-    "   AND l.numero_riga = r.rif_riga AND l.id_ppp IS NOT NULL) AS pianificato,"                            \
-    " get_attributi_riga_ordine_stringa(r.id_ordine_cliente, r.rif_riga) AS attributi_riga,"                 \
+    " coalesce(sum(r.quantita) FILTER (WHERE r.stato_riga = 1) OVER (PARTITION BY r.codice_articolo,"        \
+    "   r.descrizione_riga, r.prezzo_unitario, r.data_consegna_prevista), 0) AS qta_evasa,"                  \
+    " coalesce(r.rif_riga IN (SELECT l.numero_riga FROM legami_pianificazione l"                             \
+    "   WHERE l.id_ordine_cliente = :id AND l.id_ppp IS NOT NULL), false) AS pianificato,"                   \
+    " CASE WHEN r.rif_riga IN (SELECT v.rif_riga FROM ordini_clienti_righe_attributi_valori v"              \
+    "   WHERE v.id_ordine_cliente = :id) THEN get_attributi_riga_ordine_stringa(r.id_ordine_cliente, r.rif_riga)" \
+    "   ELSE '' END AS attributi_riga,"                                                                      \
     " NULL::numeric AS sub_totale, NULL::text AS sconto_totale, NULL::text AS stato, NULL::boolean AS fatturata"\
     " FROM ordini_clienti_righe r WHERE r.id_ordine_cliente = :id"
+    // States 2 and 6 are never fulfilled: leaving them out first changes no quantity fulfilled.
     if (!vistaDettagli)
         return db.query(
             "WITH righe AS (" ORDINI_RIGHE_SQL " AND r.stato_riga NOT IN (2, 6))"
@@ -508,12 +553,14 @@ RowSet leggiRighe(Connection& db, const QVariant& idOrdine, bool vistaDettagli, 
             " numero_riga_dipendenza_evasione, qta_evasa, pianificato, attributi_riga, sub_totale, sconto_totale,"
             " stato, fatturata ORDER BY rif_riga, codice_articolo",
             {{"id", idOrdine}});
+    // The lines left out still count in the quantity fulfilled of the others: they are left out afterwards.
     if (!stati.isEmpty())
-        return db.query(ORDINI_RIGHE_SQL " AND r.stato_riga = ANY(:stati)"
-                                         " ORDER BY r.rif_riga, r.codice_articolo, r.stato_riga,"
-                                         " r.data_consegna_prevista",
+        return db.query("SELECT * FROM (" ORDINI_RIGHE_SQL ") r WHERE r.stato_riga = ANY(:stati)"
+                        " ORDER BY r.rif_riga, r.codice_articolo, r.stato_riga, r.data_consegna_prevista,"
+                        " r.numero_riga",
                         {{"id", idOrdine}, {"stati", stati}});
-    return db.query(ORDINI_RIGHE_SQL " ORDER BY r.rif_riga, r.codice_articolo, r.stato_riga, r.data_consegna_prevista",
+    return db.query(ORDINI_RIGHE_SQL " ORDER BY r.rif_riga, r.codice_articolo, r.stato_riga, r.data_consegna_prevista,"
+                                     " r.numero_riga",
                     {{"id", idOrdine}});
 #undef ORDINI_RIGHE_SQL
 }
@@ -537,6 +584,13 @@ QVariantList statiValidi(int tipologia) {
 void caricaRighe(Connection& db, DatiOrdine& d, bool vistaDettagli, const QVariantList& stati) {
     d.vistaDettagli = vistaDettagli;
     d.righe = leggiRighe(db, d.id(), vistaDettagli, stati);
+    if (vistaDettagli && stati.isEmpty()) {
+        // Every stored line was just read.
+        d.UltimoNumeroRiga = 0;
+        for (int i = 0; i < d.righe.rowCount(); ++i)
+            d.UltimoNumeroRiga = std::max(d.UltimoNumeroRiga, d.righe.at(i, "numero_riga").asInteger());
+        return;
+    }
     d.UltimoNumeroRiga =
         db.scalar<int>("SELECT coalesce(max(numero_riga), 0) FROM ordini_clienti_righe WHERE id_ordine_cliente = :id",
                        {{"id", d.id()}});

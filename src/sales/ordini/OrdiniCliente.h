@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/Decimal.h"
 #include "db/RowSet.h"
+#include "db/TzMacroQuery.h"
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -48,8 +49,11 @@ QString didascaliaPannelloRighe(int tipologia);
 
 // The display state `stato` of a line: "10", "20" (late: the delivery date,
 // midnight, is not after `adesso`), "30", "40", "44", "50", "60"; "100" for
-// every line of the standard view; empty for the other states.
+// every line of the standard view; empty for the other states. It depends on
+// the day of `adesso` only: `oggi` is that local date.
 QString statoVisualizzato(const QVariant& statoRiga, const QVariant& dataConsegna, const QDateTime& adesso,
+                          bool vistaDettagli);
+QString statoVisualizzato(const QVariant& statoRiga, const QVariant& dataConsegna, const QDate& oggi,
                           bool vistaDettagli);
 
 // The line actions of the navigation bar.
@@ -137,6 +141,21 @@ RowSet indirizziSoggetto(Connection& db, const QString& codiceSoggetto);
 RowSet contattiCliente(Connection& db, const QString& codiceSoggetto);
 // True when a stored line of the order is fulfilled or cancelled (a customer drop is refused).
 bool haRigheEvaseOAnnullate(Connection& db, const QVariant& idOrdine);
+
+// ---- registries ------------------------------------------------------------------
+
+// "Articolo Contenuto" of the order registry: what it searches, the article
+// codes of the order's lines joined with blanks (the registry's expression on
+// ordini_clienti), and the search itself as the registry runs it. A term
+// without blanks can only lie within one code, so it is asked as "a line
+// whose article's code contains it", which the articles' trigram index
+// answers; a term with blanks is matched against the joined codes. The terms
+// (split on "&&") are bound values, "%", "_" and "\" matched as themselves.
+FrammentoSql articoliDellOrdine();
+FrammentoSql condizioneArticoloContenuto(const QString& testo);
+// "Prodotti Acquistati": the customer's order lines of each article and
+// revision (a NULL revision as one more) from the latest order holding them.
+FrammentoSql condizioneArticoliAcquistati(const QString& codiceSoggetto);
 
 // ---- reading ----------------------------------------------------------------------
 

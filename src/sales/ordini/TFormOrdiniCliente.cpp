@@ -47,7 +47,24 @@ using gestione::ChiaveProvvisoria;
 
 namespace {
 
-QString ordiniStile(const char* nome) { return Stili::esisteCella(nome) ? QString(nome) : QString(); }
+const QString ArticoloContenuto = QStringLiteral("Articolo Contenuto");
+
+// The order registry: "Articolo Contenuto" runs as its set-based condition,
+// every other entry as in any registry.
+class TFrameRegistroOrdini : public TFrameRegistroSpalla {
+public:
+    using TFrameRegistroSpalla::TFrameRegistroSpalla;
+
+    void EseguiFiltro(int indice) override {
+        if (RicercaAttributi() || indice < 0 || indice >= Filtri().size() ||
+            Filtri().at(indice).Didascalia != ArticoloContenuto) {
+            TFrameRegistroSpalla::EseguiFiltro(indice);
+            return;
+        }
+        TimerFiltro->stop();
+        applicaCondizione(ordini::condizioneArticoloContenuto(TestoFiltro()));
+    }
+};
 
 }  // namespace
 
@@ -376,17 +393,18 @@ void TFormOrdiniCliente::creaRighe() {
     });
     auto colonna = [m](const char* campo) { return m->colonnaDi(campo); };
     auto* vista = gridRighe->vista();
-    vista->setItemDelegateForColumn(colonna("sub_totale"), new DelegatoCalcolato([this](int r) {
-        return formati::formattaMaschera(ordini::subTotaleRiga(dati_.righe, r), formati::mascheraValuta());
-    }, vista));
-    vista->setItemDelegateForColumn(colonna("stato"), new DelegatoCalcolato([this](int r) {
-        return ordini::statoVisualizzato(dati_.righe.value(r, "stato_riga"),
-                                         dati_.righe.value(r, "data_consegna_prevista"),
-                                         QDateTime::currentDateTime(), dati_.vistaDettagli);
-    }, vista));
+    vista->setItemDelegateForColumn(colonna("sub_totale"),
+                                    new DelegatoCalcolato([this](int r) { return vistaRiga(r).subTotale; }, vista));
+    vista->setItemDelegateForColumn(colonna("stato"),
+                                    new DelegatoCalcolato([this](int r) { return vistaRiga(r).stato; }, vista));
     vista->setItemDelegateForColumn(colonna("fatturata"), new DelegatoCalcolato([this](int r) {
         return dati_.vistaDettagli && !dati_.righe.value(r, "id_fattura_vendita").isNull() ? "✓" : "";
     }, vista));
+    // Any change of the lines reaches the grid through its model: then their view is worked out again.
+    connect(m, &QAbstractItemModel::modelReset, this, [this] { vistaRighe_.clear(); });
+    connect(m, &QAbstractItemModel::dataChanged, this, [this] { vistaRighe_.clear(); });
+    connect(m, &QAbstractItemModel::rowsInserted, this, [this] { vistaRighe_.clear(); });
+    connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { vistaRighe_.clear(); });
     connect(m, &KvaRowSetModel::datiModificati, this, [this] {
         ImpostaDatiModificati();
         aggiornaTotale();
@@ -557,8 +575,8 @@ void TFormOrdiniCliente::creaRegistri() {
 }
 
 void TFormOrdiniCliente::creaRegistroOrdini() {
-    TFrameRegistroSpalla* r = frameRegistroOrdini =
-        aggiungiRegistro("Registro Ordini", "dockRegistroOrdini", "frameRegistroOrdini", Qt::LeftDockWidgetArea);
+    TFrameRegistroSpalla* r = frameRegistroOrdini = aggiungiRegistro<TFrameRegistroOrdini>(
+        "Registro Ordini", "dockRegistroOrdini", "frameRegistroOrdini", Qt::LeftDockWidgetArea);
     r->Inizializza(true);
     r->ImpostaCampi("id_ordine_cliente, data_ordine AS data, nome_soggetto, riferimento_cliente, codice_soggetto");
     r->ImpostaTabella("ordini_clienti JOIN clienti_fornitori USING (codice_soggetto)");
@@ -573,11 +591,7 @@ void TFormOrdiniCliente::creaRegistroOrdini() {
     r->AggiungiFiltro("riferimento_cliente", "Riferimento Cliente");
     r->AggiungiFiltro("id_ordine_cliente", "ID Ordine Cliente");
     r->AggiungiFiltro("ordini_clienti.referente", "Referente Cliente");
-    TFiltroRegistro articolo;
-    articolo.Didascalia = "Articolo Contenuto";
-    articolo.Espressioni << FrammentoSql("SELECT string_agg(l.codice_articolo, ' ') FROM ordini_clienti_righe l"
-                                         " WHERE l.id_ordine_cliente = ordini_clienti.id_ordine_cliente");
-    r->AggiungiFiltro(articolo);
+    r->AggiungiFiltro(DefinizioneRegistro::filtro(ArticoloContenuto, QString(), {ordini::articoliDellOrdine()}));
     r->AggiungiFiltro("data_ordine", "Data Ordine");
     AssociatedRegistroPrincipale = r;
     const bool daEvadere = ConnessionePrincipale().scalar<bool>(
@@ -739,19 +753,47 @@ void TFormOrdiniCliente::aggiornaTotale() {
                          formati::formattaMaschera(ordini::totaleOrdine(dati_.righe), "€ #,###.00##"));
 }
 
+const TFormOrdiniCliente::VistaRiga& TFormOrdiniCliente::vistaRiga(int riga) const {
+    static const VistaRiga nessuna;
+    if (riga < 0 || riga >= dati_.righe.rowCount()) return nessuna;
+    if (vistaRighe_.size() != size_t(dati_.righe.rowCount()) || vistaDettagliCalcolata_ != dati_.vistaDettagli ||
+        QDateTime::currentMSecsSinceEpoch() >= vistaValidaFino_)
+        calcolaVistaRighe();
+    return vistaRighe_[size_t(riga)];
+}
+
+void TFormOrdiniCliente::calcolaVistaRighe() const {
+    // A line's state depends on the day only (its delivery date has no time).
+    const QDate oggi = QDate::currentDate();
+    vistaValidaFino_ = QDateTime(oggi.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
+    vistaDettagliCalcolata_ = dati_.vistaDettagli;
+    const RowSet& r = dati_.righe;
+    const int stato = r.indexOf("stato_riga"), consegna = r.indexOf("data_consegna_prevista"),
+              dipendenza = r.indexOf("numero_riga_dipendenza_evasione"), quantita = r.indexOf("quantita"),
+              prezzo = r.indexOf("prezzo_unitario"), s1 = r.indexOf("sconto_1"), s2 = r.indexOf("sconto_2"),
+              s3 = r.indexOf("sconto_3"), s4 = r.indexOf("sconto_4");
+    vistaRighe_.assign(size_t(r.rowCount()), {});
+    for (int i = 0; i < r.rowCount(); ++i) {
+        VistaRiga& v = vistaRighe_[size_t(i)];
+        v.stato = ordini::statoVisualizzato(r.value(i, stato), r.value(i, consegna), oggi, dati_.vistaDettagli);
+        const QVariant dip = r.value(i, dipendenza);
+        const bool dipendente = !dip.isNull() && Campo(dip).asInteger() > 0;
+        if (v.stato == "10") v.stile = dipendente ? "cxStyleRigaDipendenteDaEvadere" : "cxStyleRigaDaEvadere";
+        if (v.stato == "20") v.stile = dipendente ? "cxStyleRigaDipendenteDataScaduta" : "cxStyleRigaDataScaduta";
+        if (v.stato == "30") v.stile = dipendente ? "cxStyleRigaDipendenteEvasa" : "cxStyleRigaEvasa";
+        if (v.stato == "40" || v.stato == "44") v.stile = "cxStyleRigaAnnullata";
+        if (v.stato == "60") v.stile = "cxStyleRigaPrevisionale";
+        if (v.stato == "100") v.stile = "cxStyleRigaStandard";
+        const Decimal subTotale =
+            ordini::subTotale(r.value(i, quantita), r.value(i, prezzo), r.value(i, s1), r.value(i, s2), r.value(i, s3),
+                              r.value(i, s4));
+        v.subTotale = formati::formattaMaschera(subTotale, formati::mascheraValuta());
+    }
+}
+
 QString TFormOrdiniCliente::stileRiga(int riga) const {
-    const QString stato = ordini::statoVisualizzato(dati_.righe.value(riga, "stato_riga"),
-                                                    dati_.righe.value(riga, "data_consegna_prevista"),
-                                                    QDateTime::currentDateTime(), dati_.vistaDettagli);
-    const QVariant dip = dati_.righe.value(riga, "numero_riga_dipendenza_evasione");
-    const bool dipendente = !dip.isNull() && Campo(dip).asInteger() > 0;
-    if (stato == "10") return ordiniStile(dipendente ? "cxStyleRigaDipendenteDaEvadere" : "cxStyleRigaDaEvadere");
-    if (stato == "20") return ordiniStile(dipendente ? "cxStyleRigaDipendenteDataScaduta" : "cxStyleRigaDataScaduta");
-    if (stato == "30") return ordiniStile(dipendente ? "cxStyleRigaDipendenteEvasa" : "cxStyleRigaEvasa");
-    if (stato == "40" || stato == "44") return ordiniStile("cxStyleRigaAnnullata");
-    if (stato == "60") return ordiniStile("cxStyleRigaPrevisionale");
-    if (stato == "100") return ordiniStile("cxStyleRigaStandard");
-    return QString();
+    const QString& stile = vistaRiga(riga).stile;
+    return !stile.isEmpty() && Stili::esisteCella(stile) ? stile : QString();
 }
 
 void TFormOrdiniCliente::ImpostaRigheModificabili(bool Modificabili) {
@@ -817,12 +859,7 @@ void TFormOrdiniCliente::filtraRegistriPerCliente() {
         FrammentoSql("NOT coalesce(articolo_obsoleto, false) AND (proprietario_articolo = ") + codice +
         " OR proprietario_articolo = (SELECT codice_soggetto FROM parametri_aziendali LIMIT 1))");
     FrameRegistroSpallaArticoli->RefreshFiltro();
-    FrameRegistroSpallaArticoliAcquistati->ImpostaCondizioneFissa(
-        FrammentoSql("o.codice_soggetto = ") + codice +
-        " AND o.id_ordine_cliente = (SELECT max(o2.id_ordine_cliente) FROM ordini_clienti o2"
-        " JOIN ordini_clienti_righe r2 USING (id_ordine_cliente) WHERE o2.codice_soggetto = o.codice_soggetto"
-        " AND r2.codice_articolo = r.codice_articolo"
-        " AND r2.revisione_articolo IS NOT DISTINCT FROM r.revisione_articolo)");
+    FrameRegistroSpallaArticoliAcquistati->ImpostaCondizioneFissa(ordini::condizioneArticoliAcquistati(cliente));
     FrameRegistroSpallaArticoliAcquistati->RefreshFiltro();
 }
 

@@ -2,6 +2,7 @@
 #include "core/TFormGestione.h"
 #include "sales/ordini/OrdiniCliente.h"
 #include <memory>
+#include <vector>
 
 class KvaEditData;
 class KvaGriglia;
@@ -72,6 +73,16 @@ public:
     void articoloDigitato(int riga, const QString& codice);
 
     DatiOrdine& Dati() { return dati_; }
+    // What the grid shows of a line that is worked out from its values. The
+    // grid asks per cell and per paint: it is computed in one pass over the
+    // lines the first time it is asked after the lines changed (the grid's
+    // model tells), and again after midnight, when a line due today is late.
+    struct VistaRiga {
+        QString stato;       // the "stato" column
+        QString stile;       // the line's style, before checking that it exists
+        QString subTotale;   // the "sub_totale" column
+    };
+    const VistaRiga& vistaRiga(int riga) const;
     bool vistaDettagliAttiva() const { return dati_.vistaDettagli; }
 
     TFrameRegistroSpalla* frameRegistroOrdini;
@@ -142,6 +153,7 @@ private:
     void indirizzoDestinazioneScelto();
     void aggiornaTotale();
     void filtraRegistriPerCliente();
+    void calcolaVistaRighe() const;
     QString stileRiga(int riga) const;
     ordini::Condizioni condizioniCorrenti() const;
     QStringList codiciLista(const std::shared_ptr<ListaLookup>& lista) const;
@@ -160,4 +172,7 @@ private:
     QString clienteReferenti_;       // the customer referenti_ was read for
     RowSet indirizziDestinazione_;   // the destination subject's addresses in editIndirizzoDestinazione
     QString clienteFiltrato_;   // the customer the side registries are limited to
+    mutable std::vector<VistaRiga> vistaRighe_;   // by line; empty after a change
+    mutable qint64 vistaValidaFino_ = 0;          // the next local midnight, ms since the epoch
+    mutable bool vistaDettagliCalcolata_ = false;
 };

@@ -411,4 +411,77 @@ TEST_F(OrdiniTest, AttributiDellaRigaComeTesto) {
     EXPECT_EQ(ordini::leggiRighe(db(), id, true).at(0, "attributi_riga").asString(), "COL=\r\nLUN=20");
 }
 
+// What a line shows of the others, read for the whole order at once: the
+// quantity fulfilled of the lines alike (article, text, price by value, date;
+// NULLs alike), the planning links that name its rif_riga with a planning,
+// the attribute text of its rif_riga; nothing of another order.
+TEST_F(OrdiniTest, RigheConEvasoPianificatoEAttributiDiTuttoLOrdine) {
+    DatiOrdine o = ordine(QDate(2025, 1, 2), {{"A1", "1"}});
+    const QVariant id = ordini::salva(db(), o, {});
+    DatiOrdine altro = ordine(QDate(2025, 1, 2), {{"A1", "1"}});
+    const QVariant idAltro = ordini::salva(db(), altro, {});
+    const Params p{{"id", id}, {"altro", idAltro}};
+    db().exec("DELETE FROM ordini_clienti_righe WHERE id_ordine_cliente = :id", {{"id", id}});
+    db().exec("INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, rif_riga, codice_articolo,"
+              " descrizione_riga, quantita, prezzo_unitario, stato_riga, data_consegna_prevista) VALUES"
+              " (:id, 1, 1, 'A1', 'Vite', 4, 10, 0, '2025-03-01'), (:id, 2, 1, 'A1', 'Vite', 3, 10, 1, '2025-03-01'),"
+              " (:id, 3, 3, 'A1', 'Vite', 2, 10.00, 1, '2025-03-01'),"
+              " (:id, 4, 4, 'A1', 'Vite', 5, 11, 1, '2025-03-01'),"
+              " (:id, 5, 5, NULL, NULL, 1, NULL, 1, NULL), (:id, 6, 6, NULL, NULL, 7, NULL, 0, NULL),"
+              " (:id, 7, NULL, 'A2', 'Dado', 1, 5, 2, '2025-03-01'),"
+              " (:id, 9, 9, 'A1', 'Vite', 8, 10, 9, '2025-03-02')",
+              p);
+    db().exec("INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, rif_riga, codice_articolo,"
+              " descrizione_riga, quantita, prezzo_unitario, stato_riga, data_consegna_prevista)"
+              " VALUES (:altro, 2, 2, 'A1', 'Vite', 50, 10, 1, '2025-03-01')",
+              p);
+    db().exec("INSERT INTO legami_pianificazione (id_ppp, id_ordine_cliente, numero_riga, livello_legame) VALUES"
+              " (9, :id, 1, 0), (NULL, :id, 3, 0), (9, :id, NULL, 0), (9, :altro, 4, 0)",
+              p);
+    db().exec("INSERT INTO ordini_clienti_righe_attributi_valori VALUES (:id, 1, 'LUN', '20'), (:id, 1, 'COL', NULL),"
+              " (:id, 6, 'COL', 'Blu'), (:altro, 4, 'COL', 'Rosso')",
+              p);
+
+    struct Attesa {
+        int numero;
+        const char* evasa;
+        bool pianificato;
+        const char* attributi;
+    };
+    const Attesa tutte[] = {{1, "5", true, "COL=\r\nLUN=20"}, {2, "5", true, "COL=\r\nLUN=20"}, {3, "5", false, ""},
+                            {4, "5", false, ""},           {5, "1", false, ""},  {6, "1", false, "COL=Blu"},
+                            {7, "0", false, ""},           {9, "0", false, ""}};
+    auto controlla = [](const RowSet& righe, const QList<Attesa>& attese, const char* vista) {
+        ASSERT_EQ(righe.rowCount(), attese.size()) << vista;
+        for (int i = 0; i < righe.rowCount(); ++i) {
+            const Attesa& a = attese[i];
+            EXPECT_EQ(righe.at(i, "numero_riga").asInteger(), a.numero) << vista;
+            EXPECT_EQ(righe.at(i, "qta_evasa").asDecimal(), Decimal(a.evasa)) << vista << " riga " << a.numero;
+            EXPECT_EQ(righe.at(i, "pianificato").asBoolean(), a.pianificato) << vista << " riga " << a.numero;
+            EXPECT_EQ(righe.at(i, "attributi_riga").asString(), a.attributi) << vista << " riga " << a.numero;
+        }
+    };
+    // By rif_riga (NULL last), then article, state, date.
+    controlla(ordini::leggiRighe(db(), id, true), {tutte[0], tutte[1], tutte[2], tutte[3], tutte[4], tutte[5],
+                                                   tutte[7], tutte[6]},
+              "dettagli");
+    // "Mostra Valide" leaves the fulfilled lines out, not their quantity.
+    controlla(ordini::leggiRighe(db(), id, true, ordini::statiValidi(ordini::TipoDaEvadere)),
+              {tutte[0], tutte[5], tutte[7]}, "valide");
+    RowSet standard = ordini::leggiRighe(db(), id, false);
+    ASSERT_EQ(standard.rowCount(), 6);   // lines 1 and 2 in one, line 7 cancelled
+    EXPECT_EQ(standard.at(0, "quantita").asDecimal(), Decimal(7));
+    EXPECT_EQ(standard.at(0, "qta_evasa").asDecimal(), Decimal(5));
+    EXPECT_TRUE(standard.at(0, "pianificato").asBoolean());
+
+    // The next line number follows the highest stored one in every view.
+    for (const bool dettagli : {true, false}) {
+        DatiOrdine letto;
+        ordini::carica(db(), letto, id, dettagli);
+        EXPECT_EQ(letto.UltimoNumeroRiga, 9) << dettagli;
+    }
+    ordini::caricaRighe(db(), o, true, ordini::statiValidi(ordini::TipoEvasi));
+    EXPECT_EQ(o.UltimoNumeroRiga, 9);
+}
+
 }  // namespace

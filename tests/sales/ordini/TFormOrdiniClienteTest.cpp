@@ -417,4 +417,98 @@ TEST_F(FormOrdiniTest, FraseConsegnaSuNoteFormattate) {
     EXPECT_EQ(db().scalar<QString>("SELECT note FROM ordini_clienti"), attesa);
 }
 
+// "Articolo Contenuto" lists the orders with lines whose article codes hold
+// every term (without regard to case, "%" and "_" as themselves; a term may
+// hold a blank, as a code may); an order without coded lines never matches.
+TEST_F(FormOrdiniTest, ArticoloContenutoCercatoNeiCodiciDelleRighe) {
+    db().execScript(
+        "INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo) VALUES"
+        "  ('VITE-M6', 'Vite', 'MP'), ('vite-m8', 'Vite', 'MP'), ('DADO M8', 'Dado', 'MP'), ('XA1', 'X', 'MP'),"
+        "  ('X_1', 'X', 'MP');"
+        "INSERT INTO ordini_clienti (id_ordine_cliente, data_ordine, codice_soggetto, codice_causale,"
+        "  termini_pagamento) SELECT n, '2025-01-02', 'C1', 'VEN', '30GG' FROM generate_series(1, 5) n;"
+        "INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, codice_articolo, descrizione_riga) VALUES"
+        "  (1, 1, 'VITE-M6', 'a'), (1, 2, 'DADO M8', 'b'), (2, 1, 'vite-m8', 'c'), (3, 1, 'XA1', 'd'),"
+        "  (4, 1, 'X_1', 'e'), (4, 2, NULL, 'testo'), (5, 1, NULL, 'solo testo');");
+    TFormOrdiniCliente f;
+    f.SelezionaTipologia(ordini::TipoTutti);
+    TFrameRegistroSpalla* r = f.frameRegistroOrdini;
+    r->SelezionaFiltro("Articolo Contenuto");
+    struct Caso {
+        const char* testo;
+        QList<int> ordini;
+    };
+    for (const auto& [testo, attesi] : {Caso{"vite", {2, 1}}, {"VITE&&dado", {1}}, {"m8&&-M6", {1}},
+                                         {"o m8", {1}}, {"X_1", {4}}, {"%", {}}, {"", {4, 3, 2, 1}}}) {
+        r->edFiltro->setEditText(testo);
+        r->EseguiFiltro(r->FiltroCorrente());
+        r->CompletaCaricamento();
+        QList<int> trovati;
+        for (int i = 0; i < r->GetQueryRegistro().rowCount(); ++i)
+            trovati << r->GetQueryRegistro().at(i, "id_ordine_cliente").asInteger();
+        EXPECT_EQ(trovati, attesi) << testo;
+    }
+}
+
+// "Prodotti Acquistati": each article and revision the order's customer
+// bought, from the latest of its orders holding it (every such line of that
+// order); a NULL revision is a revision of its own, another customer's orders
+// do not count.
+TEST_F(FormOrdiniTest, ProdottiAcquistatiDallUltimoOrdinePerArticoloERevisione) {
+    db().execScript(
+        "INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo)"
+        "  VALUES ('A2', 'Dado', 'MP');"
+        "INSERT INTO ordini_clienti (id_ordine_cliente, data_ordine, codice_soggetto, codice_causale,"
+        "  termini_pagamento) VALUES (1, '2025-01-02', 'C1', 'VEN', '30GG'), (2, '2025-01-03', 'C1', 'VEN', '30GG'),"
+        "  (3, '2025-01-04', 'C2', 'VEN', '30GG');"
+        "INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, codice_articolo, revisione_articolo,"
+        "  prezzo_unitario) VALUES (1, 1, 'A1', NULL, 10), (1, 2, 'A1', 0, 11), (1, 3, 'A2', 1, 5),"
+        "  (2, 1, 'A1', NULL, 12), (2, 2, 'A2', 1, 6), (2, 3, 'A2', 1, 7), (3, 1, 'A1', 0, 99);");
+    TFormOrdiniCliente f;
+    f.ApriPerModifica({1});
+    TFrameRegistroSpalla* r = f.FrameRegistroSpallaArticoliAcquistati;
+    r->CompletaCaricamento();
+    const RowSet& acquistati = r->GetQueryRegistro();
+    QStringList righe;
+    for (int i = 0; i < acquistati.rowCount(); ++i)
+        righe << acquistati.at(i, "codice_articolo").asString() + "/" +
+                     acquistati.at(i, "revisione_articolo").asString() + "/" +
+                     acquistati.at(i, "prezzo_unitario").asString();
+    righe.sort();
+    EXPECT_EQ(righe, (QStringList{"A1//12", "A1/0/11", "A2/1/6", "A2/1/7"}));
+}
+
+// The state, style and total shown for each line follow what changes it: a
+// typed price, a line action, a new line, a typed date, the standard view.
+TEST_F(FormOrdiniTest, StatoStileETotaleDelleRigheSeguonoLeModifiche) {
+    TFormOrdiniCliente f;
+    f.show();
+    nuovoOrdine(f);   // A1 x 2, due today: late already
+    KvaRowSetModel* m = f.gridRighe->modello();
+    auto stili = [&](int r) { return m->data(m->index(r, 0), KvaRowSetModel::RuoloStili).toStringList(); };
+    EXPECT_EQ(f.vistaRiga(0).stato, "20");
+    EXPECT_TRUE(stili(0).contains("cxStyleRigaDataScaduta"));
+    EXPECT_EQ(f.vistaRiga(0).subTotale, "€ 0,00");
+    ASSERT_TRUE(cellaGriglia::digita(f.gridRighe, 0, "prezzo_unitario", "12,5"));
+    EXPECT_EQ(f.vistaRiga(0).subTotale, "€ 25,00");
+    f.gridRighe->impostaRigaCorrente(0);
+    f.FrameNavBarGrigliaRighe->nbiAusiliario[1]->trigger();   // "Annulla Riga"
+    EXPECT_EQ(f.vistaRiga(0).stato, "40");
+    EXPECT_TRUE(stili(0).contains("cxStyleRigaAnnullata"));
+
+    ASSERT_TRUE(f.rilascioRighe(articolo(f, "A1")));
+    EXPECT_EQ(f.vistaRiga(1).stato, "20");
+    ASSERT_TRUE(cellaGriglia::digita(f.gridRighe, 1, "data_consegna_prevista",
+                                     QDate::currentDate().addDays(1).toString("dd/MM/yyyy")));
+    EXPECT_EQ(f.vistaRiga(1).stato, "10");
+    EXPECT_TRUE(stili(1).contains("cxStyleRigaDaEvadere"));
+    f.quantitaDigitata(1, 3);
+    f.actSalva->trigger();
+    ASSERT_EQ(f.Stato(), fgIniziale) << ultimoMessaggio().toStdString();
+    f.rbOrdineOriginale->click();
+    ASSERT_EQ(f.Dati().righe.rowCount(), 1);   // the cancelled line is not in the standard view
+    EXPECT_EQ(f.vistaRiga(0).stato, "100");
+    EXPECT_TRUE(stili(0).contains("cxStyleRigaStandard"));
+}
+
 }  // namespace
