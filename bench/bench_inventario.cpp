@@ -41,8 +41,9 @@ void popolaInventario(Connection& db, int movimenti) {
     db.exec("VACUUM ANALYZE");
 }
 
-// The generation's work as bare SQL: the header locked, the insert-select of
-// the tags (the serial-number insert finds nothing here), rolled back.
+// The generation's work as bare SQL: the header locked, today's insert-select
+// of the tags (the serial-number insert finds nothing here); rolled back
+// after its tags are signed.
 const char* const GenerazioneNuda =
     "BEGIN;"
     "SELECT 1 FROM inventario_anagrafica WHERE codice_inventario = 'INV_BENCH' FOR UPDATE;"
@@ -60,8 +61,7 @@ const char* const GenerazioneNuda =
     "               LEFT JOIN classi_articolo c ON c.codice_classe_articolo = a.codice_classe_articolo"
     "               WHERE ia.codice_inventario = 'INV_BENCH' AND NOT coalesce(c.genera_sn, false))"
     "         AND fase IS NULL AND data_e_ora <= timestamp '2027-01-01'"
-    "       GROUP BY 1, 2, 3, 4, 5, 6 HAVING sum(quantita_movimento) <> 0) g;"
-    "ROLLBACK;";
+    "       GROUP BY 1, 2, 3, 4, 5, 6 HAVING sum(quantita_movimento) <> 0) g;";
 
 const char* const ApplicazioneNuda =
     "BEGIN;"
@@ -70,19 +70,60 @@ const char* const ApplicazioneNuda =
     " id_lotto_materiale, revisione_articolo, quantita_movimento, codice_inventario)"
     " SELECT * FROM get_movimenti_inventario_no_sn('INV_BENCH');"
     "UPDATE inventario_anagrafica SET data_registrazione = now(), eseguito = true"
-    " WHERE codice_inventario = 'INV_BENCH';"
-    "ROLLBACK;";
+    " WHERE codice_inventario = 'INV_BENCH';";
 
-double nudo(PGconn* conn, const char* sql) {
-    QElapsedTimer t;
-    t.start();
+// The count and an md5 over every value the tags carry (their time of
+// writing aside), in tag order.
+const char* const FirmaCartellini =
+    "SELECT count(*) || ' ' || coalesce(md5(string_agg(CAST((id_cartellino, codice_articolo, revisione_articolo,"
+    " id_lotto_materiale, fase, quantita_sistema, quantita_inventario, codice_magazzino, sn, fase_inventario,"
+    " id_operatore, scarto) AS text), E'\\n' ORDER BY id_cartellino)), '')"
+    " FROM inventario_dati WHERE codice_inventario = 'INV_BENCH'";
+
+// The same over the inventory's movements, in the order of their values.
+const char* const FirmaMovimenti =
+    "SELECT count(*) || ' ' || coalesce(md5(string_agg(r, E'\\n' ORDER BY r)), '')"
+    " FROM (SELECT CAST((codice_articolo, revisione_articolo, data_e_ora, codice_causale, codice_magazzino,"
+    "   quantita_movimento, id_lotto_materiale, sn, fase, codice_inventario) AS text) AS r"
+    "   FROM movimenti_magazzino WHERE codice_inventario = 'INV_BENCH') m";
+
+void esegui(PGconn* conn, const char* sql, PGresult** risultato = nullptr) {
     PGresult* r = PQexec(conn, sql);
     if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
         std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(conn));
         std::exit(1);
     }
-    PQclear(r);
+    if (risultato) *risultato = r;
+    else PQclear(r);
+}
+
+double nudo(PGconn* conn, const char* sql) {
+    QElapsedTimer t;
+    t.start();
+    esegui(conn, sql);
     return ms(t);
+}
+
+std::string firma(PGconn* conn, const char* sql) {
+    PGresult* r = nullptr;
+    esegui(conn, sql, &r);
+    std::string testo = PQgetvalue(r, 0, 0);
+    PQclear(r);
+    return testo;
+}
+
+// The bare work timed, its rows signed, then rolled back.
+double nudoFirmato(PGconn* conn, const char* sql, const char* sqlFirma, std::string& firmaNuda) {
+    const double tempo = nudo(conn, sql);
+    firmaNuda = firma(conn, sqlFirma);
+    esegui(conn, "ROLLBACK");
+    return tempo;
+}
+
+bool confronta(const char* cosa, const std::string& programma, const std::string& nudo) {
+    if (programma == nudo) return true;
+    std::fprintf(stderr, "%s: righe diverse, programma %s, SQL di oggi %s\n", cosa, programma.c_str(), nudo.c_str());
+    return false;
 }
 
 }  // namespace
@@ -109,10 +150,12 @@ int main(int argc, char** argv) {
     }
     const QDateTime data(QDate(2027, 1, 1), QTime(0, 0));
     std::vector<double> generazione, generazioneNuda, applicazione, applicazioneNuda;
+    std::string firmaCartellini, firmaCartelliniNuda, firmaMovimenti, firmaMovimentiNuda;
     int cartellini = 0;
     for (int i = 0; i < ripetizioni; ++i) {
-        generazioneNuda.push_back(nudo(conn, GenerazioneNuda));
+        generazioneNuda.push_back(nudoFirmato(conn, GenerazioneNuda, FirmaCartellini, firmaCartelliniNuda));
         generazione.push_back(cronometra([&] { cartellini = inventario::generaCartellini(db, CodiceBench, data); }));
+        firmaCartellini = firma(conn, FirmaCartellini);
         if (i + 1 < ripetizioni)
             db.exec("DELETE FROM inventario_dati WHERE codice_inventario = :c", {{"c", CodiceBench}});
     }
@@ -123,8 +166,9 @@ int main(int argc, char** argv) {
     db.exec("VACUUM ANALYZE inventario_dati");
     const int righe = db.scalar<int>("SELECT count(*) FROM get_movimenti_inventario_no_sn(:c)", {{"c", CodiceBench}});
     for (int i = 0; i < ripetizioni; ++i) {
-        applicazioneNuda.push_back(nudo(conn, ApplicazioneNuda));
+        applicazioneNuda.push_back(nudoFirmato(conn, ApplicazioneNuda, FirmaMovimenti, firmaMovimentiNuda));
         applicazione.push_back(cronometra([&] { inventario::applica(db, CodiceBench); }));
+        firmaMovimenti = firma(conn, FirmaMovimenti);
         inventario::annullaMovimenti(db, CodiceBench);
     }
     PQfinish(conn);
@@ -133,15 +177,20 @@ int main(int argc, char** argv) {
                 movimenti, carico, cartellini, righe, ripetizioni);
     auto nota = [](double misurato, double riferimento) {
         char testo[96];
-        std::snprintf(testo, sizeof testo, "rapporto %.2fx (obiettivo < 5000 ms, <= 1.3x)",
+        std::snprintf(testo, sizeof testo, "rapporto %.2fx (obiettivo < 2000 ms)",
                       riferimento > 0 ? misurato / riferimento : 0.0);
         return std::string(testo);
     };
     const TabellaFigure tabella(24, 24);
-    tabella.intestazione("programma", "stessa SQL");
+    tabella.intestazione("programma", "SQL di oggi");
     const double g = mediana(generazione), gn = mediana(generazioneNuda);
     const double a = mediana(applicazione), an = mediana(applicazioneNuda);
     tabella.riga("generazione cartellini", g, "insert-select nudo", gn, nota(g, gn));
     tabella.riga("applicazione", a, "insert-select nudo", an, nota(a, an));
-    return 0;
+    const bool uguali = confronta("cartellini", firmaCartellini, firmaCartelliniNuda) &&
+                        confronta("movimenti", firmaMovimenti, firmaMovimentiNuda);
+    std::printf("  righe uguali: %s (cartellini %s, movimenti %s)\n", uguali ? "si" : "no",
+                firmaCartellini.substr(0, firmaCartellini.find(' ')).c_str(),
+                firmaMovimenti.substr(0, firmaMovimenti.find(' ')).c_str());
+    return uguali ? 0 : 1;
 }

@@ -1,8 +1,10 @@
 // The article window's stock page for one article with 20,000 movements, in
 // the warehouse data set of 1,000,000 movements (10,000 articles, 20
-// warehouses, 5,000 lots): the four stock figures and "Mostra Movimenti"
-// until the grid shows the rows, each beside its statement sent through bare
-// libpq, measured in the same run.
+// warehouses, 5,000 lots): the four stock figures, each beside its statement
+// sent through bare libpq, and "Mostra Movimenti" until its first rows show
+// (beside the bare fetch of that first page) and until the whole list is in
+// (beside the whole statement), measured in the same run. The run fails when
+// the page's list differs from the one the statement gives whole.
 //
 // Needs a PostgreSQL server from PGHOST, PGPORT, PGUSER, PGPASSWORD (as
 // scripts/bench.sh starts one); creates and drops its own database.
@@ -10,6 +12,8 @@
 #include "BenchComune.h"
 #include "masterdata/articoli/MagazzinoArticolo.h"
 #include "masterdata/articoli/TFrameMagazzinoArticolo.h"
+#include "core/RegistroSpalla.h"
+#include <QCryptographicHash>
 #include <QPushButton>
 #include <functional>
 
@@ -47,6 +51,67 @@ struct Figura {
     std::function<int()> finestra;              // the page's way; returns the rows it holds
     std::function<TzMacroQuery()> istruzione;   // the same statement, for the bare fetch
 };
+
+// The list as text, row by row in list order: every value the page holds,
+// the running balance and the colours too.
+QByteArray firmaMovimenti(const RowSet& righe) {
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    for (int r = 0; r < righe.rowCount(); ++r) {
+        QStringList valori;
+        for (int c = 0; c < righe.columnCount(); ++c)
+            valori << (righe.value(r, c).isNull() ? QStringLiteral("<null>") : Campo(righe.value(r, c)).asString());
+        md5.addData(valori.join(QLatin1Char('|')).toUtf8() + '\n');
+    }
+    return QByteArray::number(righe.rowCount()) + ' ' + md5.result().toHex();
+}
+
+// "Mostra Movimenti": until the first page is drawn, beside the bare fetch
+// of that page, and until the whole list is in, beside the bare fetch of the
+// whole statement; the page's list must be the one today's way reads (the
+// statement whole, the running balance over it).
+bool mostraMovimenti(Connection& db, TFrameMagazzinoArticolo& pagina, const TabellaFigure& tabella, int ripetizioni) {
+    bool completa = false;
+    const QMetaObject::Connection avviso =
+        QObject::connect(&pagina, &TFrameMagazzinoArticolo::movimentiCaricati, [&] { completa = true; });
+    std::vector<double> prime, tutte, nudePrime, nudeTutte;
+    int mostrate = 0, righeNude = 0, righePagina = 0;
+    for (int i = 0; i < ripetizioni + 1; ++i) {
+        completa = false;
+        QElapsedTimer t;
+        t.start();
+        pagina.btnMovimenti->click();
+        const double p = ms(t);
+        mostrate = pagina.Movimenti().rowCount();
+        while (!completa) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double tt = ms(t);
+        TzMacroQuery primaPagina = mga::queryMovimenti(db, pagina.FiltriApplicati());
+        primaPagina.MacroByName("limite").setValore(registroSpalla::Caricamento().limitePrimaPagina());
+        const double np = fetchLibpq(db.handle(), primaPagina.ExpandMacros(), &righePagina);
+        const double nt = fetchLibpq(db.handle(), mga::queryMovimenti(db, pagina.FiltriApplicati()).ExpandMacros(),
+                                     &righeNude);
+        if (i == 0) continue;   // warm-up
+        prime.push_back(p);
+        tutte.push_back(tt);
+        nudePrime.push_back(np);
+        nudeTutte.push_back(nt);
+    }
+    QObject::disconnect(avviso);
+    RowSet riferimento = mga::queryMovimenti(db, pagina.FiltriApplicati()).Open();
+    mga::calcolaProgressivi(riferimento, mga::saldoIniziale(db, pagina.FiltriApplicati()));
+    const QByteArray firma = firmaMovimenti(pagina.Movimenti()), firmaRiferimento = firmaMovimenti(riferimento);
+    char nota[160];
+    std::snprintf(nota, sizeof nota, "%d righe mostrate (libpq %d), obiettivo < 50 ms", mostrate, righePagina);
+    tabella.riga("\"Mostra Movimenti\": prime righe", mediana(prime), "fetch prima pagina", mediana(nudePrime), nota);
+    std::snprintf(nota, sizeof nota, "%d righe, %s", pagina.Movimenti().rowCount(),
+                  rapporto(mediana(tutte), mediana(nudeTutte), false).c_str());
+    tabella.riga("\"Mostra Movimenti\": tutta la lista", mediana(tutte), "stessa istruzione", mediana(nudeTutte),
+                 nota);
+    const bool uguali = firma == firmaRiferimento && pagina.Movimenti().rowCount() == righeNude;
+    std::printf("  righe uguali: %s (%s)\n", uguali ? "si" : "no", firma.constData());
+    if (!uguali) std::fprintf(stderr, "lista della pagina %s, lettura di oggi %s\n", firma.constData(),
+                              firmaRiferimento.constData());
+    return uguali;
+}
 
 }  // namespace
 
@@ -93,13 +158,6 @@ int main(int argc, char** argv) {
              return 1;
          },
          [&] { return mga::queryDisponibilita(db, ArticoloBench, tutte); }},
-        {"\"Mostra Movimenti\" fino alla griglia",
-         [&] {
-             pagina.btnMovimenti->click();
-             QCoreApplication::processEvents();
-             return pagina.Movimenti().rowCount();
-         },
-         [&] { return mga::queryMovimenti(db, pagina.FiltriApplicati()); }},
     };
 
     std::printf("Pagina Magazzino di un articolo con %d movimenti su %d (caricati in %.0f ms), mediana di %d prove\n",
@@ -125,5 +183,5 @@ int main(int argc, char** argv) {
         std::snprintf(nota, sizeof nota, "%d righe, %s, obiettivo < 50 ms", righe, rapporto(t, n).c_str());
         tabella.riga(fig.nome, t, "stessa istruzione", n, nota);
     }
-    return 0;
+    return mostraMovimenti(db, pagina, tabella, ripetizioni) ? 0 : 1;
 }

@@ -188,7 +188,7 @@ TzMacroQuery queryMovimenti(Connection& db, const FiltriMovimenti& f) {
          "        END AS pk) r",
          " ORDER BY g.data, g.data_e_ora,",
          "       CASE WHEN c.carico_scarico = 'C' THEN 0 WHEN c.carico_scarico IS NULL THEN 1 ELSE 2 END,",
-         "       g.quantita"});
+         "       g.quantita %limite"});
     q.setParametro("codice_articolo", f.codiceArticolo);
     const bool conInizio = f.filtraData && f.inizio.isValid(), conFine = f.filtraData && f.fine.isValid();
     q.MacroByName("inizio").setValore(conInizio ? "m.data_e_ora >= " + FrammentoSql::valore(f.inizio)
@@ -215,6 +215,7 @@ TzMacroQuery queryMovimenti(Connection& db, const FiltriMovimenti& f) {
                                      : f.segno == Segno::Negativi ? FrammentoSql("HAVING sum(m.quantita_movimento) < 0")
                                                                   : FrammentoSql(""));
     q.MacroByName("condizione").setValore("0=0");
+    q.MacroByName("limite").setValore(FrammentoSql(""));
     return q;
 }
 

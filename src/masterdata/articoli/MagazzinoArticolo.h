@@ -102,7 +102,8 @@ struct FiltriMovimenti {
 
 // The article's movements without phase, grouped by day and time,
 // revision, warehouse, causal, job order, unit, documents, parent phase and
-// lot, in list order, with the reference of each group and its note.
+// lot, in list order, with the reference of each group and its note. The
+// macro `limite` (empty) takes the LIMIT of a first page.
 TzMacroQuery queryMovimenti(Connection& db, const FiltriMovimenti& filtri);
 // The opening balance: before the start day when filtering by date with a
 // start date (same revision and warehouses, warehouses not awaiting

@@ -1,5 +1,6 @@
 #include "masterdata/articoli/TFrameMagazzinoArticolo.h"
 #include "core/KvaMessageDialog.h"
+#include "core/RegistroSpalla.h"
 #include "core/RegistroFinestre.h"
 #include "core/Stili.h"
 #include "core/TFormGestione.h"
@@ -23,6 +24,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -38,6 +40,9 @@ const QString TFrameMagazzinoArticolo::ClasseRiallineamento = QStringLiteral("TF
 namespace {
 
 const QString FormatoGiacenzaPagina = QStringLiteral("#,###.00##");
+// The movement list waits this long while a transaction is open on the
+// connection, as the registries do.
+constexpr int AttesaTransazioneMovimentiMs = 100;
 // $FFF2EA in the system's blue-green-red order.
 const QColor ColoreRiferimento{0xEA, 0xF2, 0xFF};
 
@@ -115,6 +120,10 @@ TFrameMagazzinoArticolo::TFrameMagazzinoArticolo(Connection& db, QWidget* parent
     layout->addWidget(divisore);
     creaFiltri();
     creaGruppiRiferimento();
+    timerMovimenti_ = new QTimer(this);
+    timerMovimenti_->setSingleShot(true);
+    timerMovimenti_->setInterval(0);
+    connect(timerMovimenti_, &QTimer::timeout, this, [this] { completaMovimenti(); });
     collegaEventi();
     CaricaElencoAttributi();
     Chiudi();
@@ -568,6 +577,7 @@ void TFrameMagazzinoArticolo::filtroMagazziniCambiato(bool attivo) {
 // ---- the stock figures ---------------------------------------------------------------------
 
 void TFrameMagazzinoArticolo::Carica(const QString& codiceArticolo, bool generaDistinta) {
+    timerMovimenti_->stop();
     codice_ = codiceArticolo;
     generaDistinta_ = generaDistinta;
     aggiornaPulsanti();
@@ -579,6 +589,7 @@ void TFrameMagazzinoArticolo::Carica(const QString& codiceArticolo, bool generaD
 }
 
 void TFrameMagazzinoArticolo::Chiudi() {
+    timerMovimenti_->stop();
     caricato_ = false;
     giacenza_ = {};
     disponibilita_ = Decimal();
@@ -704,21 +715,55 @@ void TFrameMagazzinoArticolo::MostraMovimenti() {
         c.didascalia = attributo ? cbElencoAttributi->currentText() : QStringLiteral("Attributo");
     });
     if (codice_.isEmpty()) return;
+    timerMovimenti_->stop();
     filtri_ = FiltriCorrenti();
     lblMovimentiperlotto->setText(filtri_.lotto ? "Movimenti del ID lotto " + QString::number(*filtri_.lotto)
                                                 : QString());
-    RowSet righe = mga::queryMovimenti(db_, filtri_).Open();
-    const Decimal iniziale = mga::saldoIniziale(db_, filtri_);
-    const Decimal finale = mga::calcolaProgressivi(righe, iniziale);
+    const registroSpalla::Caricamento caricamento;
+    TzMacroQuery prima = mga::queryMovimenti(db_, filtri_);
+    prima.MacroByName("limite").setValore(caricamento.limitePrimaPagina());
+    RowSet righe = prima.Open();
+    saldoInizialeMovimenti_ = mga::saldoIniziale(db_, filtri_);
+    const bool resto = caricamento.restaDaLeggere(righe.rowCount());
+    mostraMovimenti(std::move(righe), !resto);
+    if (!resto) {
+        emit movimentiCaricati();
+        return;
+    }
+    // The first rows are drawn now, before the event loop reads the rest.
+    if (isVisible()) repaint();
+    timerMovimenti_->start(0);
+}
+
+// The running balance runs from the first row, so a first page already
+// shows its own; the closing balance and its caption wait for the whole list.
+void TFrameMagazzinoArticolo::mostraMovimenti(RowSet righe, bool complete, int rigaCorrente) {
+    const Decimal finale = mga::calcolaProgressivi(righe, saldoInizialeMovimenti_);
     riempimento_ = true;
-    m->sostituisci(std::move(righe));
+    gridMovimenti->modello()->sostituisci(std::move(righe));
+    if (rigaCorrente > 0 && rigaCorrente < movimenti_.rowCount()) gridMovimenti->impostaRigaCorrente(rigaCorrente);
     riempimento_ = false;
     const mga::DidascalieSaldo didascalie = mga::didascalieSaldo(filtri_, movimenti_);
     lSaldoda->setText(didascalie.dal);
-    lSaldoA->setText(didascalie.al);
-    edGiacenzaIniziale->setText(mga::testoSaldo(iniziale));
-    edSaldo->setText(mga::testoSaldo(finale));
+    lSaldoA->setText(complete ? didascalie.al : QString());
+    edGiacenzaIniziale->setText(mga::testoSaldo(saldoInizialeMovimenti_));
+    edSaldo->setText(complete ? mga::testoSaldo(finale) : QString());
     MostraDettaglioRiferimento();
+}
+
+void TFrameMagazzinoArticolo::completaMovimenti() {
+    // Never inside a unit of work: the list would show rows not yet
+    // committed, and a failing statement would abort the work.
+    if (db_.inTransaction() || db_.impegnataAltrove()) {
+        timerMovimenti_->start(AttesaTransazioneMovimentiMs);
+        return;
+    }
+    eseguiGestito([this] {
+        CursoreAttesaMagazzino cursore;
+        // The first page is the head of the list: the focused row stays.
+        mostraMovimenti(mga::queryMovimenti(db_, filtri_).Open(), true, gridMovimenti->rigaCorrente());
+        emit movimentiCaricati();
+    });
 }
 
 // ---- the documents behind a movement ---------------------------------------------------------

@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSplitter;
+class QTimer;
 class QToolButton;
 class TFrameIntervalloTemporale;
 class TFrameNavBarGriglia;
@@ -67,7 +68,9 @@ public:
     // The attribute codes offered by "Mostra Attributo".
     void CaricaElencoAttributi();
 
-    // The buttons (tests call them).
+    // The buttons (tests call them). "Mostra Movimenti" shows the list's
+    // first page at once and reads the whole list on the next turn of the
+    // event loop (movimentiCaricati when it is in).
     void MostraMovimenti();
     void CalcolaUtilizzato();
     void RiallineaGiacenze();
@@ -142,6 +145,10 @@ public:
     QToolButton* btnApriDDTIngresso;
     QToolButton* btnApriDDTUscita;
 
+signals:
+    // The movement list is whole (at once when it fits in its first page).
+    void movimentiCaricati();
+
 private:
     struct CampoDettaglio {
         QLineEdit* edit;
@@ -167,6 +174,8 @@ private:
     void aggiornaPulsanti();
     QString codiceDaRiferimento() const;
     QWidget* apriFinestra(const QString& classe, const QString& campo, const QVariant& valore);
+    void mostraMovimenti(RowSet righe, bool complete, int rigaCorrente = -1);
+    void completaMovimenti();
 
     Connection& db_;
     QString codice_;
@@ -192,4 +201,7 @@ private:
     QCheckBox* ckContoLavoro_ = nullptr;
     // While the list is refilled, focus changes show no detail.
     bool riempimento_ = false;
+    // The rest of the movement list after its first page.
+    QTimer* timerMovimenti_ = nullptr;
+    Decimal saldoInizialeMovimenti_;
 };

@@ -16,10 +16,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -480,6 +482,57 @@ TEST_F(PaginaMagazzinoTest, FigureEListaDallaPagina) {
     f->FrameRegistroArticoli->RicaricaEPosiziona("codice_articolo", "A2");
     EXPECT_EQ(p->Movimenti().rowCount(), 0);
     EXPECT_TRUE(p->lSaldoda->text().isEmpty());
+}
+
+// A list longer than a page: its first 200 rows show at once with their
+// running balance, the rest follows on the event loop (never inside an open
+// transaction), and the whole list is the one the statement reads whole.
+TEST_F(PaginaMagazzinoTest, ListaLungaPrimaPaginaSubitoPoiIntera) {
+    db().execScript(
+        "INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo, codice_unita_misura)"
+        "  VALUES ('A3', 'Rondella', 'MP', 'PZ');"
+        "INSERT INTO movimenti_magazzino (codice_articolo, data_e_ora, codice_magazzino, quantita_movimento,"
+        "  codice_causale) SELECT 'A3', timestamp '2024-01-01' + n * interval '1 hour', 'M1', 1, 'CAR'"
+        "  FROM generate_series(1, 250) n;");
+    apri("A3");
+    QSignalSpy caricati(p, &TFrameMagazzinoArticolo::movimentiCaricati);
+    auto attendi = [&] {
+        QElapsedTimer t;
+        t.start();
+        while (caricati.isEmpty() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+
+    p->btnMovimenti->click();
+    ASSERT_EQ(p->Movimenti().rowCount(), 200);
+    EXPECT_EQ(p->Movimenti().at(199, "progressivo_pezzi").asDecimal(), Decimal(200));
+    EXPECT_EQ(p->lSaldoda->text(), "Saldo al 01/01/2024");
+    EXPECT_TRUE(p->edSaldo->text().isEmpty());
+    EXPECT_TRUE(caricati.isEmpty());
+    p->gridMovimenti->impostaRigaCorrente(150);
+    {
+        UnitOfWork uow(db());
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_EQ(p->Movimenti().rowCount(), 200);
+    }
+    attendi();
+    ASSERT_EQ(caricati.count(), 1);
+    RowSet intera = mga::queryMovimenti(db(), p->FiltriApplicati()).Open();
+    mga::calcolaProgressivi(intera, Decimal());
+    ASSERT_EQ(p->Movimenti().rowCount(), intera.rowCount());
+    for (int r = 0; r < intera.rowCount(); ++r)
+        for (const char* campo : {"data_e_ora", "quantita", "progressivo_pezzi", "colore"})
+            ASSERT_EQ(p->Movimenti().at(r, campo).asString(), intera.at(r, campo).asString()) << r << campo;
+    EXPECT_EQ(p->edSaldo->text(), "250,00");
+    EXPECT_EQ(p->lSaldoA->text(), "Saldo al 11/01/2024");
+    EXPECT_EQ(p->gridMovimenti->rigaCorrente(), 150);
+
+    // Closed before the rest came: nothing comes after.
+    caricati.clear();
+    p->btnMovimenti->click();
+    p->Chiudi();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(p->Movimenti().rowCount(), 0);
+    EXPECT_TRUE(caricati.isEmpty());
 }
 
 TEST_F(PaginaMagazzinoTest, DocumentiApertiDalDettaglio) {
