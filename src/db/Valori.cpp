@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QSequentialIterable>
 #include <QStringList>
+#include <algorithm>
+#include <charconv>
 #include <libpq-fe.h>
 #include <optional>
 
@@ -66,15 +68,146 @@ Legato scalare(const QVariant& v, const QTimeZone& fuso) {
     return l;
 }
 
-QByteArray elementoArray(const Legato& l) {
-    if (l.nullo) return "NULL";
-    QByteArray s = l.dati;
-    if (l.oid == OidBytea) {
-        // Array elements travel as text: bytea in its hex form.
-        s = "\\x" + s.toHex();
+// ---- array elements, written straight into the array's text ----
+
+void scriviCifre(QByteArray& out, int n, int quante) {
+    char buf[8];
+    for (int k = quante - 1; k >= 0; --k, n /= 10) buf[k] = char('0' + n % 10);
+    out.append(buf, quante);
+}
+
+void scriviIntero(QByteArray& out, qlonglong n) {
+    char buf[24];
+    const auto fine = std::to_chars(buf, buf + sizeof buf, n).ptr;
+    out.append(buf, fine - buf);
+}
+
+// As Decimal::toString(), without the QString.
+void scriviDecimale(QByteArray& out, const Decimal& d) {
+    char buf[64];
+    char* p = buf + sizeof buf;
+    const __int128 m = d.mantissa();
+    unsigned __int128 v = m < 0 ? (unsigned __int128)0 - (unsigned __int128)m : (unsigned __int128)m;
+    int cifre = 0;
+    do {
+        *--p = char('0' + int(v % 10));
+        v /= 10;
+        ++cifre;
+    } while (v != 0);
+    const int scala = d.scale();
+    for (; cifre <= scala; ++cifre) *--p = '0';
+    if (m < 0) out += '-';
+    const qsizetype intere = cifre - scala;
+    out.append(p, intere);
+    if (scala > 0) {
+        out += '.';
+        out.append(p + intere, scala);
     }
-    s.replace('\\', "\\\\").replace('"', "\\\"");
-    return '"' + s + '"';
+}
+
+// Dates of years 1 to 9999: those QDate::toString("yyyy") writes as 4 digits.
+bool annoComune(const QDate& d) { return d.year() >= 1 && d.year() <= 9999; }
+
+void scriviData(QByteArray& out, const QDate& d) {
+    if (!annoComune(d)) { out += testoData(d); return; }
+    scriviCifre(out, d.year(), 4);
+    out += '-';
+    scriviCifre(out, d.month(), 2);
+    out += '-';
+    scriviCifre(out, d.day(), 2);
+}
+
+void scriviOra(QByteArray& out, const QTime& t) {
+    scriviCifre(out, t.hour(), 2);
+    out += ':';
+    scriviCifre(out, t.minute(), 2);
+    out += ':';
+    scriviCifre(out, t.second(), 2);
+    out += '.';
+    scriviCifre(out, t.msec(), 3);
+}
+
+void scriviDataOra(QByteArray& out, const QDateTime& dt, const QTimeZone& fuso) {
+    const QDateTime locale = dt.toTimeZone(fusoOLocale(fuso));
+    const QDate d = locale.date();
+    if (!annoComune(d)) { out += locale.toString("yyyy-MM-dd HH:mm:ss.zzz").toLatin1(); return; }
+    scriviData(out, d);
+    out += ' ';
+    scriviOra(out, locale.time());
+}
+
+// Bytes inside a quoted element: backslash and double quote escaped.
+void scriviProtetto(QByteArray& out, const char* s, qsizetype n) {
+    for (qsizetype k = 0; k < n; ++k) {
+        if (s[k] == '\\' || s[k] == '"') out += '\\';
+        out += s[k];
+    }
+}
+
+// A text in UTF-8, escaped. ASCII is written straight into room made for
+// the worst case (every character escaped); the rest goes through UTF-8.
+void scriviTesto(QByteArray& out, QStringView s) {
+    const qsizetype inizio = out.size();
+    out.resize(inizio + 2 * s.size());
+    char* const base = out.data();
+    char* p = base + inizio;
+    for (qsizetype k = 0; k < s.size(); ++k) {
+        const char16_t c = s[k].unicode();
+        if (c >= 0x80) {
+            out.truncate(p - base);
+            const QByteArray resto = s.mid(k).toUtf8();
+            scriviProtetto(out, resto.constData(), resto.size());
+            return;
+        }
+        if (c == u'\\' || c == u'"') *p++ = '\\';
+        *p++ = char(c);
+    }
+    out.truncate(p - base);
+}
+
+template <typename T> const T& contenuto(const QVariant& v) { return *static_cast<const T*>(v.constData()); }
+
+// One element of an array's text (quoted as scalare() would bind it); the
+// type it binds as, OidText for untyped text, 0 for NULL.
+unsigned scriviElemento(QByteArray& out, const QVariant& v, const QTimeZone& fuso) {
+    if (nullo(v)) {
+        out += "NULL";
+        return 0;
+    }
+    unsigned oid = 0;
+    out += '"';
+    if (decimale(v)) {
+        scriviDecimale(out, contenuto<Decimal>(v));
+        oid = OidNumeric;
+    } else {
+        switch (tipo(v)) {
+        case QMetaType::QString: scriviTesto(out, contenuto<QString>(v)); oid = OidText; break;
+        case QMetaType::Bool: out += contenuto<bool>(v) ? 't' : 'f'; oid = OidBool; break;
+        case QMetaType::Int: case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char:
+        case QMetaType::SChar: case QMetaType::UChar:
+            scriviIntero(out, v.toInt()); oid = OidInt4; break;
+        case QMetaType::UInt: case QMetaType::Long: case QMetaType::LongLong: case QMetaType::ULong:
+        case QMetaType::ULongLong: {
+            const qlonglong x = v.toLongLong();
+            scriviIntero(out, x);
+            oid = (x >= INT32_MIN && x <= INT32_MAX) ? OidInt4 : OidInt8;
+            break;
+        }
+        case QMetaType::QDate: scriviData(out, contenuto<QDate>(v)); oid = OidDate; break;
+        case QMetaType::QTime: scriviOra(out, contenuto<QTime>(v)); oid = OidTime; break;
+        case QMetaType::QDateTime: scriviDataOra(out, contenuto<QDateTime>(v), fuso); oid = OidTimestamp; break;
+        default: {
+            Legato l = scalare(v, fuso);
+            // Array elements travel as text: bytea in its hex form.
+            if (l.oid == OidBytea) l.dati = "\\x" + l.dati.toHex();
+            scriviProtetto(out, l.dati.constData(), l.dati.size());
+            oid = l.oid ? l.oid : OidText;
+            break;
+        }
+        }
+    }
+    out += '"';
+    return oid;
 }
 
 unsigned tipoArray(unsigned oidElemento) {
@@ -91,17 +224,41 @@ unsigned tipoArray(unsigned oidElemento) {
     }
 }
 
-Legato array(const QVariantList& lista, const QTimeZone& fuso) {
+// The whole array's text in one buffer; the type from the first element
+// that is not NULL.
+template <typename Lista>
+Legato array(const Lista& lista, const QTimeZone& fuso) {
     Legato l;
-    QList<QByteArray> elementi;
+    l.dati.reserve(2 + lista.size() * 16);
+    l.dati += '{';
     unsigned oid = 0;
-    for (const QVariant& e : lista) {
-        const Legato x = scalare(e, fuso);
-        if (!x.nullo && oid == 0) oid = x.oid ? x.oid : OidText;
-        elementi << elementoArray(x);
+    for (qsizetype i = 0; i < lista.size(); ++i) {
+        if (i > 0) l.dati += ',';
+        const unsigned x = scriviElemento(l.dati, lista[i], fuso);
+        if (oid == 0) oid = x;
     }
-    l.dati = '{' + elementi.join(',') + '}';
+    l.dati += '}';
     l.oid = lista.isEmpty() ? 0 : tipoArray(oid);
+    return l;
+}
+
+// A QStringList's elements are all text, NULL where the string is null.
+Legato array(const QStringList& lista, const QTimeZone&) {
+    Legato l;
+    l.dati.reserve(2 + lista.size() * 16);
+    l.dati += '{';
+    for (qsizetype i = 0; i < lista.size(); ++i) {
+        if (i > 0) l.dati += ',';
+        if (lista[i].isNull()) {
+            l.dati += "NULL";
+            continue;
+        }
+        l.dati += '"';
+        scriviTesto(l.dati, lista[i]);
+        l.dati += '"';
+    }
+    l.dati += '}';
+    l.oid = lista.isEmpty() ? 0u : unsigned(OidTextArr);
     return l;
 }
 
@@ -169,6 +326,29 @@ QDateTime leggiTimestamp(QStringView s, bool conFuso, const QTimeZone& fuso) {
     if (!conFuso) return QDateTime(data, ora, zona);
     const std::optional<int> scarto = leggiScarto(s, k);
     return QDateTime(data, ora, QTimeZone(scarto.value_or(0))).toTimeZone(zona);
+}
+
+// The server's numeric text as it usually is ("-12.340", up to 18 digits)
+// read straight from the bytes, as Decimal::tryParse reads it; false for
+// anything else (NaN, longer numbers), left to tryParse.
+bool leggiNumeric(const char* t, int n, Decimal& out) {
+    int k = 0;
+    const bool negativo = n > 0 && t[0] == '-';
+    if (negativo) ++k;
+    qint64 m = 0;
+    int cifre = 0, scala = -1;
+    for (; k < n; ++k) {
+        if (t[k] == '.' && scala < 0) {
+            scala = 0;
+            continue;
+        }
+        if (t[k] < '0' || t[k] > '9' || ++cifre > 18) return false;
+        m = m * 10 + (t[k] - '0');
+        if (scala >= 0) ++scala;
+    }
+    if (cifre == 0 || scala > Decimal::MaxScale) return false;
+    out = Decimal::fromMantissa(negativo ? -m : m, std::max(scala, 0));
+    return true;
 }
 
 // ---- typed comparison ----
@@ -247,13 +427,8 @@ bool nullo(const QVariant& v) {
 
 Legato lega(const QVariant& v, const QTimeZone& fuso) {
     if (nullo(v)) { Legato l; l.nullo = true; return l; }
-    if (tipo(v) == QMetaType::QStringList) {
-        QVariantList lista;
-        for (const QString& s : v.toStringList()) lista << s;
-        Legato l = array(lista, fuso);
-        if (!lista.isEmpty()) l.oid = OidTextArr;
-        return l;
-    }
+    if (tipo(v) == QMetaType::QStringList) return array(contenuto<QStringList>(v), fuso);
+    if (tipo(v) == QMetaType::QVariantList) return array(contenuto<QVariantList>(v), fuso);
     if (tipo(v) != QMetaType::QString && tipo(v) != QMetaType::QByteArray && v.canConvert<QVariantList>() &&
         !decimale(v) && !testoServer(v)) {
         QVariantList lista;
@@ -273,6 +448,7 @@ QVariant leggi(const char* testo, int lunghezza, unsigned oid, const QTimeZone& 
     case OidFloat4: case OidFloat8: return QByteArray::fromRawData(testo, lunghezza).toDouble();
     case OidNumeric: {
         Decimal d;
+        if (leggiNumeric(testo, lunghezza, d)) return QVariant::fromValue(d);
         const QString s = QString::fromLatin1(testo, lunghezza);
         if (Decimal::tryParse(s, d)) return QVariant::fromValue(d);
         return s;   // NaN and out-of-range values stay text

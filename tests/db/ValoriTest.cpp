@@ -92,6 +92,73 @@ TEST_F(DbTest, ListeDiOrariETimestampComeArrayTipizzati) {
               2);
 }
 
+// The text of a list as it goes to the server: every element quoted, NULL
+// bare, backslashes and quotes escaped; the array type from the first element
+// that is not NULL.
+TEST_F(DbTest, TestoDegliArrayPerTipo) {
+    const QTimeZone roma("Europe/Rome");
+    struct Caso { const char* nome; QVariant lista; const char* testo; unsigned oid; int elementi; };
+    const Caso casi[] = {
+        {"interi", QVariantList{1, -2, qint64(5000000000), QVariant(), 0}, R"({"1","-2","5000000000",NULL,"0"})",
+         1016, 5},
+        {"QList<int>", QVariant::fromValue(QList<int>{7, 8}), R"({"7","8"})", 1016, 2},
+        {"decimali",
+         QVariantList{QVariant::fromValue(Decimal("1.50")), QVariant::fromValue(Decimal("-0.05")),
+                      QVariant::fromValue(Decimal(0)), QVariant(), QVariant::fromValue(Decimal("-12345678901234.5678")),
+                      QVariant::fromValue(Decimal::fromMantissa(5, 3))},
+         R"({"1.50","-0.05","0",NULL,"-12345678901234.5678","0.005"})", 1231, 6},
+        {"testi",
+         QVariantList{QString("a\"b"), QString("c\\d"), QString("e,f"), QString("{g}"), QString(" h "), QString(""),
+                      QString("NULL"), QString(), QString("città \\\"€"), QString("x'y")},
+         R"({"a\"b","c\\d","e,f","{g}"," h ","","NULL",NULL,"città \\\"€","x'y"})", 1009, 10},
+        {"QStringList", QStringList{"a,b", QString(), "\"", ""}, R"({"a,b",NULL,"\"",""})", 1009, 4},
+        {"date", QVariantList{QDate(2026, 3, 15), QDate(), QDate(1, 1, 1), QDate(2026, 12, 31)},
+         R"({"2026-03-15",NULL,"0001-01-01","2026-12-31"})", 1182, 4},
+        {"timestamp",
+         QVariantList{QDateTime(QDate(2024, 7, 2), QTime(9, 30, 0, 250), roma), QDateTime(),
+                      QDateTime(QDate(2024, 1, 2), QTime(7, 0), Qt::UTC)},
+         R"({"2024-07-02 09:30:00.250",NULL,"2024-01-02 08:00:00.000"})", 1115, 3},
+        {"orari", QVariantList{QTime(8, 5, 3, 7), QTime()}, R"({"08:05:03.007",NULL})", 1183, 2},
+        {"booleani", QVariantList{true, false, QVariant()}, R"({"t","f",NULL})", 1000, 3},
+        {"reali", QVariantList{1.5, -0.25}, R"({"1.5","-0.25"})", 1022, 2},
+        {"testo del server", QVariantList{QVariant::fromValue(valori::TestoServer{"2024-01-01 10:00:00.123456", 1114})},
+         R"({"2024-01-01 10:00:00.123456"})", 1115, 1},
+        {"byte", QVariantList{QByteArray("a\\")}, R"({"\\x615c"})", 1009, 1},
+        {"misti", QVariantList{QVariant(), QString("3"), 4}, R"({NULL,"3","4"})", 1009, 3},
+        {"solo NULL", QVariantList{QVariant(), QVariant()}, R"({NULL,NULL})", 1009, 2},
+        {"vuota", QVariantList{}, "{}", 0, 0},
+        {"QStringList vuota", QStringList{}, "{}", 0, 0},
+    };
+    for (const Caso& c : casi) {
+        const valori::Legato l = valori::lega(c.lista, roma);
+        EXPECT_EQ(QString::fromUtf8(l.dati), QString::fromUtf8(c.testo)) << c.nome;
+        EXPECT_EQ(l.oid, c.oid) << c.nome;
+        EXPECT_FALSE(l.nullo) << c.nome;
+        EXPECT_EQ(db().scalar<int>("SELECT coalesce(cardinality(CAST(:l AS text[])), 0)", {{"l", c.lista}}),
+                  c.elementi)
+            << c.nome;
+    }
+    // The server reads the quoted texts back as they were.
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(x, '|' ORDER BY n) FROM unnest(CAST(:l AS text[]))"
+                                   " WITH ORDINALITY AS u(x, n)",
+                                   {{"l", QVariantList{QString("a\"b"), QString("c\\d"), QString("{g}"),
+                                                       QString(" h "), QString("città")}}}),
+              QString("a\"b|c\\d|{g}| h |città"));
+}
+
+// A numeric read from the server keeps its digits and scale, as Decimal reads its text.
+TEST_F(DbTest, NumericLettoConLaSuaScala) {
+    for (const char* testo : {"1.50", "-0.05", "0.000", "0", "-7", "123456789012345678", "-1234567890123456789.5",
+                              "0.1234567890123456789", "12345678901234567890123456.25"}) {
+        const QVariant v = db().query("SELECT CAST(:t AS numeric) AS n", {{"t", testo}}).value(0, 0);
+        ASSERT_EQ(v.metaType(), QMetaType::fromType<Decimal>()) << testo;
+        Decimal atteso;
+        ASSERT_TRUE(Decimal::tryParse(testo, atteso)) << testo;
+        EXPECT_EQ(v.value<Decimal>().toString(), atteso.toString()) << testo;
+    }
+    EXPECT_EQ(db().query("SELECT CAST('NaN' AS numeric)").value(0, 0), QVariant(QString("NaN")));
+}
+
 // ---- typed comparison ---------------------------------------------------------
 
 TEST(ValoriUguali, ConfrontoTipizzato) {
