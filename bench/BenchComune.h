@@ -12,9 +12,11 @@
 #include "db/Params.h"
 #include "db/TzMacroQuery.h"
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -264,5 +266,35 @@ private:
     int riferimento_;
     int tempo_;
 };
+
+// The md5 of a PDF's text as pdftotext reads it; empty when it cannot be read.
+// The benchmarks compare it with the text of the PDF made before a fast path.
+inline QString md5TestoPdf(const QString& file) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
+    return QString::fromLatin1(QCryptographicHash::hash(p.readAllStandardOutput(), QCryptographicHash::Md5).toHex());
+}
+
+// md5 of every value of the rows, row by row in their order, with the column
+// names; NULL apart from any text. The benchmarks check with it that a fast
+// path reads exactly the rows of the statement it replaces.
+inline QByteArray impronta(const RowSet& righe) {
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    for (int c = 0; c < righe.columnCount(); ++c) md5.addData((righe.columnName(c) + "\x1f").toUtf8());
+    for (int r = 0; r < righe.rowCount(); ++r) {
+        md5.addData(QByteArrayView("\x1e"));
+        for (int c = 0; c < righe.columnCount(); ++c) {
+            const QVariant v = righe.value(r, c);
+            if (v.isNull()) md5.addData(QByteArrayView("\x01NULL"));
+            else if (v.typeId() == QMetaType::QDateTime)
+                md5.addData(v.toDateTime().toString(Qt::ISODateWithMs).toUtf8());
+            else
+                md5.addData(v.toString().toUtf8());
+            md5.addData(QByteArrayView("\x1f"));
+        }
+    }
+    return md5.result().toHex();
+}
 
 }  // namespace banco

@@ -15,9 +15,7 @@
 #include "core/report/StampaReport.h"
 #include "invoicing/SalvataggioFattura.h"
 #include "invoicing/StampaFatture.h"
-#include <QCryptographicHash>
 #include <QFile>
-#include <QProcess>
 
 using namespace banco;
 
@@ -113,15 +111,12 @@ Salvato salvato(Connection& db, const QVariant& id) {
     return {r.at(0, "righe").asInteger(), r.at(0, "checksum").asString()};
 }
 
-// The md5 of the PDF's text as pdftotext reads it; empty when it cannot be read.
+// The md5 of the PDF's text, written to `file` first; empty when it cannot be read.
 QString checksumTestoPdf(const QByteArray& pdf, const QString& file) {
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size()) return {};
     f.close();
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
-    return QString::fromLatin1(QCryptographicHash::hash(p.readAllStandardOutput(), QCryptographicHash::Md5).toHex());
+    return banco::md5TestoPdf(file);
 }
 
 // The first invoice of a fresh database as the program saved and printed it

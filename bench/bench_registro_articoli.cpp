@@ -15,7 +15,6 @@
 #include "BenchComune.h"
 #include "masterdata/articoli/RegistroArticoli.h"
 #include <QComboBox>
-#include <QCryptographicHash>
 
 using namespace banco;
 
@@ -49,29 +48,12 @@ void creaArticoli(Connection& db, int articoli) {
     db.exec("VACUUM ANALYZE");
 }
 
-// md5 of every value of the rows, row by row in their order, with the column
-// names; NULL apart from any text.
-QByteArray impronta(const RowSet& righe) {
-    QCryptographicHash md5(QCryptographicHash::Md5);
-    for (int c = 0; c < righe.columnCount(); ++c) md5.addData((righe.columnName(c) + "\x1f").toUtf8());
-    for (int r = 0; r < righe.rowCount(); ++r) {
-        md5.addData(QByteArrayView("\x1e"));
-        for (int c = 0; c < righe.columnCount(); ++c) {
-            const QVariant v = righe.value(r, c);
-            if (v.isNull()) md5.addData(QByteArrayView("\x01NULL"));
-            else md5.addData(v.toString().toUtf8());
-            md5.addData(QByteArrayView("\x1f"));
-        }
-    }
-    return md5.result().toHex();
-}
-
 // Whether the registry shows exactly the rows of `sql`, read through the same
 // connection (so with the same values); tells what differs when it does not.
 bool righeUguali(Connection& db, TFrameRegistroSpalla* registro, const QByteArray& sql, const char* cosa) {
     const RowSet attese = db.query(SqlDinamico(QString::fromUtf8(sql)));
     const RowSet& mostrate = registro->GetQueryRegistro();
-    const QByteArray a = impronta(attese), m = impronta(mostrate);
+    const QByteArray a = banco::impronta(attese), m = banco::impronta(mostrate);
     if (attese.rowCount() == mostrate.rowCount() && a == m) return true;
     std::fprintf(stderr, "%s: righe diverse: registro %d (%s), istruzione nuda %d (%s)\n", cosa,
                  mostrate.rowCount(), m.constData(), attese.rowCount(), a.constData());

@@ -12,9 +12,7 @@
 #include "db/Decimal.h"
 #include "db/RowSet.h"
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -126,14 +124,6 @@ double diretto(const RowSet& righe, const QString& file) {
     return banco::righeNudePdf(righe.rowCount(), riga, file, 10);
 }
 
-// The md5 of a PDF's text as pdftotext reads it; empty when it cannot be read.
-QString checksumTestoPdf(const QString& file) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
-    return QString::fromLatin1(QCryptographicHash::hash(p.readAllStandardOutput(), QCryptographicHash::Md5).toHex());
-}
-
 // The text of the two PDFs of 1,000 lines as the engine wrote them before the fast path.
 constexpr int RigheAttese = 1000;
 const char* const TestoAtteso = "e3a6ff5b93b65691fd275650522f7c28";
@@ -169,8 +159,8 @@ int main(int argc, char** argv) {
     std::printf("ratio engine / bare:              %8.2f\n", d > 0 ? m / d : 0.0);
     std::printf("ratio growing / fixed:            %8.2f\n", m > 0 ? c / m : 0.0);
     if (n != RigheAttese) return 0;
-    const QString testo = checksumTestoPdf(cartella.filePath(QStringLiteral("motore.pdf")));
-    const QString crescita = checksumTestoPdf(cartella.filePath(QStringLiteral("crescita.pdf")));
+    const QString testo = banco::md5TestoPdf(cartella.filePath(QStringLiteral("motore.pdf")));
+    const QString crescita = banco::md5TestoPdf(cartella.filePath(QStringLiteral("crescita.pdf")));
     const bool uguali = testo == QLatin1String(TestoAtteso) && crescita == QLatin1String(TestoCrescitaAtteso);
     std::printf("same PDF text as before:          %s (%s, %s)\n", uguali ? "yes" : "no",
                 testo.isEmpty() ? "not read: is pdftotext missing?" : qPrintable(testo),
