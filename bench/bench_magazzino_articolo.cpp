@@ -52,29 +52,33 @@ struct Figura {
     std::function<TzMacroQuery()> istruzione;   // the same statement, for the bare fetch
 };
 
-// The list as text, row by row in list order: every value the page holds,
-// the running balance and the colours too.
-QByteArray firmaMovimenti(const RowSet& righe) {
+// The list as text, row by row in list order (its first `finoA` rows): every
+// value the page holds, the running balance and the colours too.
+QByteArray firmaMovimenti(const RowSet& righe, int finoA = -1) {
+    const int n = finoA < 0 ? righe.rowCount() : std::min(finoA, righe.rowCount());
     QCryptographicHash md5(QCryptographicHash::Md5);
-    for (int r = 0; r < righe.rowCount(); ++r) {
+    for (int r = 0; r < n; ++r) {
         QStringList valori;
         for (int c = 0; c < righe.columnCount(); ++c)
             valori << (righe.value(r, c).isNull() ? QStringLiteral("<null>") : Campo(righe.value(r, c)).asString());
         md5.addData(valori.join(QLatin1Char('|')).toUtf8() + '\n');
     }
-    return QByteArray::number(righe.rowCount()) + ' ' + md5.result().toHex();
+    return QByteArray::number(n) + ' ' + md5.result().toHex();
 }
 
 // "Mostra Movimenti": until the first page is drawn, beside the bare fetch
-// of that page, and until the whole list is in, beside the bare fetch of the
-// whole statement; the page's list must be the one today's way reads (the
-// statement whole, the running balance over it).
+// of that page (and that of the whole statement cut by LIMIT, the way the
+// page read it before), and until the whole list is in, beside the bare fetch
+// of the whole statement; the page's list must be the one today's way reads
+// (the statement whole, the running balance over it), and its first page
+// the head of that list.
 bool mostraMovimenti(Connection& db, TFrameMagazzinoArticolo& pagina, const TabellaFigure& tabella, int ripetizioni) {
     bool completa = false;
     const QMetaObject::Connection avviso =
         QObject::connect(&pagina, &TFrameMagazzinoArticolo::movimentiCaricati, [&] { completa = true; });
-    std::vector<double> prime, tutte, nudePrime, nudeTutte;
-    int mostrate = 0, righeNude = 0, righePagina = 0;
+    const int righePrimaPagina = registroSpalla::Caricamento().pagina;
+    std::vector<double> prime, tutte, nudePrime, nudeTagliate, nudeTutte;
+    int mostrate = 0, righeNude = 0, righePagina = 0, righeTagliate = 0;
     for (int i = 0; i < ripetizioni + 1; ++i) {
         completa = false;
         QElapsedTimer t;
@@ -84,24 +88,35 @@ bool mostraMovimenti(Connection& db, TFrameMagazzinoArticolo& pagina, const Tabe
         mostrate = pagina.Movimenti().rowCount();
         while (!completa) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const double tt = ms(t);
-        TzMacroQuery primaPagina = mga::queryMovimenti(db, pagina.FiltriApplicati());
-        primaPagina.MacroByName("limite").setValore(registroSpalla::Caricamento().limitePrimaPagina());
-        const double np = fetchLibpq(db.handle(), primaPagina.ExpandMacros(), &righePagina);
+        const double np = fetchLibpq(
+            db.handle(), mga::queryPrimaPaginaMovimenti(db, pagina.FiltriApplicati(), righePrimaPagina).ExpandMacros(),
+            &righePagina);
+        TzMacroQuery tagliata = mga::queryMovimenti(db, pagina.FiltriApplicati());
+        tagliata.MacroByName("limite").setValore(registroSpalla::Caricamento().limitePrimaPagina());
+        const double ng = fetchLibpq(db.handle(), tagliata.ExpandMacros(), &righeTagliate);
         const double nt = fetchLibpq(db.handle(), mga::queryMovimenti(db, pagina.FiltriApplicati()).ExpandMacros(),
                                      &righeNude);
         if (i == 0) continue;   // warm-up
         prime.push_back(p);
         tutte.push_back(tt);
         nudePrime.push_back(np);
+        nudeTagliate.push_back(ng);
         nudeTutte.push_back(nt);
     }
     QObject::disconnect(avviso);
     RowSet riferimento = mga::queryMovimenti(db, pagina.FiltriApplicati()).Open();
     mga::calcolaProgressivi(riferimento, mga::saldoIniziale(db, pagina.FiltriApplicati()));
     const QByteArray firma = firmaMovimenti(pagina.Movimenti()), firmaRiferimento = firmaMovimenti(riferimento);
+    RowSet primaPagina = mga::queryPrimaPaginaMovimenti(db, pagina.FiltriApplicati(), righePrimaPagina).Open();
+    mga::calcolaProgressivi(primaPagina, mga::saldoIniziale(db, pagina.FiltriApplicati()));
+    const QByteArray firmaPrima = firmaMovimenti(primaPagina),
+                     firmaTesta = firmaMovimenti(riferimento, righePrimaPagina);
     char nota[160];
     std::snprintf(nota, sizeof nota, "%d righe mostrate (libpq %d), obiettivo < 50 ms", mostrate, righePagina);
     tabella.riga("\"Mostra Movimenti\": prime righe", mediana(prime), "fetch prima pagina", mediana(nudePrime), nota);
+    std::snprintf(nota, sizeof nota, "%d righe (libpq %d), %s", righePagina, righeTagliate,
+                  rapporto(mediana(nudePrime), mediana(nudeTagliate), false).c_str());
+    tabella.riga("fetch prima pagina", mediana(nudePrime), "istruzione intera + LIMIT", mediana(nudeTagliate), nota);
     std::snprintf(nota, sizeof nota, "%d righe, %s", pagina.Movimenti().rowCount(),
                   rapporto(mediana(tutte), mediana(nudeTutte), false).c_str());
     tabella.riga("\"Mostra Movimenti\": tutta la lista", mediana(tutte), "stessa istruzione", mediana(nudeTutte),
@@ -110,7 +125,12 @@ bool mostraMovimenti(Connection& db, TFrameMagazzinoArticolo& pagina, const Tabe
     std::printf("  righe uguali: %s (%s)\n", uguali ? "si" : "no", firma.constData());
     if (!uguali) std::fprintf(stderr, "lista della pagina %s, lettura di oggi %s\n", firma.constData(),
                               firmaRiferimento.constData());
-    return uguali;
+    const bool primeUguali = firmaPrima == firmaTesta && righePagina == righePrimaPagina;
+    std::printf("  prima pagina uguale alla testa della lista: %s (%s)\n", primeUguali ? "si" : "no",
+                firmaPrima.constData());
+    if (!primeUguali) std::fprintf(stderr, "prima pagina %s, testa della lista %s\n", firmaPrima.constData(),
+                                   firmaTesta.constData());
+    return uguali && primeUguali;
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ TzMacroQuery queryMovimenti(Connection& db, const FiltriMovimenti& f) {
          "         GROUP BY m.data_e_ora, m.codice_articolo, m.id_lotto_materiale, m.revisione_articolo,",
          "               m.codice_magazzino, m.codice_unita_misura, m.codice_causale, m.codice_commessa,",
          "               m.id_ddt_ingresso, m.id_ddt_uscita, m.id_movimento_interno, m.fase_padre",
-         "        %segno) g",
+         "        %segno %primi_gruppi) g",
          "  LEFT JOIN causali c ON c.codice_causale = g.codice_causale",
          "  LEFT JOIN ddt_ingresso di ON di.id_ddt_ingresso = g.id_ddt_ingresso",
          "  LEFT JOIN ddt_uscita du ON du.id_ddt_uscita = g.id_ddt_uscita",
@@ -216,6 +216,18 @@ TzMacroQuery queryMovimenti(Connection& db, const FiltriMovimenti& f) {
                                                                   : FrammentoSql(""));
     q.MacroByName("condizione").setValore("0=0");
     q.MacroByName("limite").setValore(FrammentoSql(""));
+    q.MacroByName("primi_gruppi").setValore(FrammentoSql(""));
+    return q;
+}
+
+TzMacroQuery queryPrimaPaginaMovimenti(Connection& db, const FiltriMovimenti& filtri, int righe) {
+    TzMacroQuery q = queryMovimenti(db, filtri);
+    // The list runs by time: its first rows are among the groups of the first
+    // times, those of the last time included whole. Cut there, the groups are
+    // read in the order of time and only those few are joined and sorted.
+    q.MacroByName("primi_gruppi")
+        .setValore("ORDER BY m.data_e_ora FETCH FIRST " + FrammentoSql::valore(qint64(righe)) + " ROWS WITH TIES");
+    q.MacroByName("limite").setValore("LIMIT " + FrammentoSql::valore(qint64(righe)));
     return q;
 }
 

@@ -103,8 +103,11 @@ struct FiltriMovimenti {
 // The article's movements without phase, grouped by day and time,
 // revision, warehouse, causal, job order, unit, documents, parent phase and
 // lot, in list order, with the reference of each group and its note. The
-// macro `limite` (empty) takes the LIMIT of a first page.
+// macros `primi_gruppi` and `limite` (empty) cut a first page.
 TzMacroQuery queryMovimenti(Connection& db, const FiltriMovimenti& filtri);
+// The first `righe` rows of queryMovimenti, the same as the head of the whole
+// list, read from the article's first movements in time alone.
+TzMacroQuery queryPrimaPaginaMovimenti(Connection& db, const FiltriMovimenti& filtri, int righe);
 // The opening balance: before the start day when filtering by date with a
 // start date (same revision and warehouses, warehouses not awaiting
 // inspection), otherwise 0.

@@ -720,9 +720,7 @@ void TFrameMagazzinoArticolo::MostraMovimenti() {
     lblMovimentiperlotto->setText(filtri_.lotto ? "Movimenti del ID lotto " + QString::number(*filtri_.lotto)
                                                 : QString());
     const registroSpalla::Caricamento caricamento;
-    TzMacroQuery prima = mga::queryMovimenti(db_, filtri_);
-    prima.MacroByName("limite").setValore(caricamento.limitePrimaPagina());
-    RowSet righe = prima.Open();
+    RowSet righe = mga::queryPrimaPaginaMovimenti(db_, filtri_, caricamento.pagina).Open();
     saldoInizialeMovimenti_ = mga::saldoIniziale(db_, filtri_);
     const bool resto = caricamento.restaDaLeggere(righe.rowCount());
     mostraMovimenti(std::move(righe), !resto);

@@ -301,6 +301,40 @@ TEST_F(MagazzinoArticoloTest, FiltriDellaLista) {
     }
 }
 
+// A first page is the head of the whole list, whatever its length: cut
+// between the two groups of 03-02 09:00 it holds the load, and filters
+// (the sign one among the groups) apply before the cut.
+TEST_F(MagazzinoArticoloTest, PrimaPaginaComeTestaDellaLista) {
+    auto righe = [](const RowSet& r, int n) {
+        QStringList testi;
+        for (int i = 0; i < std::min(n, r.rowCount()); ++i) {
+            QStringList valori;
+            for (int c = 0; c < r.columnCount(); ++c) valori << Campo(r.value(i, c)).asString();
+            testi << valori.join('|');
+        }
+        return testi;
+    };
+    const std::function<void(mga::FiltriMovimenti&)> casi[] = {
+        [](auto&) {},
+        [](auto& f) { f.segno = mga::Segno::Positivi; },
+        [](auto& f) {
+            f.filtraData = true;
+            f.inizio = QDate(2024, 3, 2);
+            f.magazzino = "codice_magazzino = ANY(" + FrammentoSql::valore(QStringList{"M1", "M2"}) + ")";
+        },
+    };
+    for (size_t c = 0; c < std::size(casi); ++c) {
+        mga::FiltriMovimenti f = filtri();
+        casi[c](f);
+        const RowSet intera = mga::queryMovimenti(db(), f).Open();
+        for (int n = 1; n <= intera.rowCount() + 1; ++n) {
+            const RowSet pagina = mga::queryPrimaPaginaMovimenti(db(), f, n).Open();
+            EXPECT_EQ(righe(pagina, n + 1), righe(intera, n)) << "caso " << c << ", " << n << " righe";
+        }
+    }
+    EXPECT_EQ(mga::queryPrimaPaginaMovimenti(db(), filtri(), 2).Open().at(1, "quantita").asDecimal(), Decimal(5));
+}
+
 TEST_F(MagazzinoArticoloTest, SaldoInizialeEDidascalieConLeDate) {
     mga::FiltriMovimenti f = filtri();
     f.filtraData = true;
