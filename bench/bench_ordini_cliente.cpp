@@ -14,7 +14,6 @@
 #include "BenchComune.h"
 #include "core/RegistroSpalla.h"
 #include "sales/ordini/TFormOrdiniCliente.h"
-#include <QCryptographicHash>
 #include <QRadioButton>
 
 using namespace banco;
@@ -121,29 +120,9 @@ FrammentoSql acquistatiPrecedenti(const QString& cliente) {
            " AND r2.revisione_articolo IS NOT DISTINCT FROM r.revisione_articolo)";
 }
 
-// md5 of every value of the rows, row by row in their order, with the column
-// names; NULL apart from any text.
-QByteArray impronta(const RowSet& righe) {
-    QCryptographicHash md5(QCryptographicHash::Md5);
-    for (int c = 0; c < righe.columnCount(); ++c) md5.addData((righe.columnName(c) + "\x1f").toUtf8());
-    for (int r = 0; r < righe.rowCount(); ++r) {
-        md5.addData(QByteArrayView("\x1e"));
-        for (int c = 0; c < righe.columnCount(); ++c) {
-            const QVariant v = righe.value(r, c);
-            if (v.isNull()) md5.addData(QByteArrayView("\x01NULL"));
-            else if (v.typeId() == QMetaType::QDateTime)
-                md5.addData(v.toDateTime().toString(Qt::ISODateWithMs).toUtf8());
-            else
-                md5.addData(v.toString().toUtf8());
-            md5.addData(QByteArrayView("\x1f"));
-        }
-    }
-    return md5.result().toHex();
-}
-
 // Whether two readings gave the same rows; tells what differs when they did not.
 bool uguali(const RowSet& prima, const RowSet& dopo, const char* cosa) {
-    const QByteArray a = impronta(prima), b = impronta(dopo);
+    const QByteArray a = banco::impronta(prima), b = banco::impronta(dopo);
     if (prima.rowCount() == dopo.rowCount() && a == b) return true;
     std::fprintf(stderr, "%s: righe diverse: prima %d (%s), ora %d (%s)\n", cosa, prima.rowCount(), a.constData(),
                  dopo.rowCount(), b.constData());

@@ -392,8 +392,10 @@ void TFrameRegistroSpalla::riapri() {
     pannelloStato(2, resto ? QStringLiteral("...") : QString());
     queryRegistroAfterOpen();
     if (resto) {
-        // The first rows are drawn now, before the event loop reads the rest.
-        if (isVisible()) repaint();
+        // The first rows are drawn now, before the event loop reads the rest;
+        // not when nothing of the list is in sight (a dock behind another tab).
+        QWidget* righe = gridRegistro->vista()->viewport();
+        if (righe->isVisible() && !righe->visibleRegion().isEmpty()) righe->repaint();
         timerCaricamento_->start();
     } else {
         emit caricamentoCompletato();

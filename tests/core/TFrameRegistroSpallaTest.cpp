@@ -246,6 +246,48 @@ TEST_F(RegistroSpallaTest, PrimaPaginaSubitoPoiIlResto) {
     EXPECT_EQ(f.codiceMostrato(), "020");
 }
 
+// The first page is drawn at once only where the list can be seen, and then
+// the list alone: a registry out of sight (a dock behind another tab) does not
+// draw the whole window in the middle of the work that refreshed it.
+TEST_F(RegistroSpallaTest, PrimaPaginaDisegnataSoloSeInVista) {
+    struct ContaDisegni : QObject {
+        int disegni = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++disegni;
+            return false;
+        }
+    };
+    db().exec("INSERT INTO prova_gestione SELECT lpad(n::text, 3, '0'), 'riga ' || n FROM generate_series(1, 23) n");
+    for (const bool inVista : {true, false}) {
+        SCOPED_TRACE(inVista ? "in vista" : "nascosto");
+        TFormProva f(nullptr, 5);
+        f.resize(800, 600);
+        f.show();
+        // Shown, but with nothing left in sight, as in a dock behind another tab.
+        auto* fuoriVista = new QWidget(f.registro->parentWidget());
+        fuoriVista->setGeometry(0, 0, 0, 0);
+        if (!inVista) f.registro->setParent(fuoriVista);
+        fuoriVista->show();
+        f.registro->show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(f.registro->isVisible());
+        QWidget* righe = f.registro->gridRegistro->vista()->viewport();
+        ASSERT_EQ(righe->visibleRegion().isEmpty(), !inVista);
+        ContaDisegni lista, altro;
+        righe->installEventFilter(&lista);
+        f.editDescrizione->installEventFilter(&altro);
+        f.editDescrizione->update();
+        f.registro->RefreshFiltro();
+        ASSERT_TRUE(f.registro->CaricamentoInCorso());
+        EXPECT_EQ(lista.disegni > 0, inVista);
+        if (!inVista) EXPECT_EQ(altro.disegni, 0);
+        righe->removeEventFilter(&lista);
+        f.editDescrizione->removeEventFilter(&altro);
+        EXPECT_TRUE(attendi([&] { return !f.registro->CaricamentoInCorso(); }));
+        EXPECT_EQ(f.registro->GetQueryRegistro().rowCount(), 23);
+    }
+}
+
 // A typed search is read in one statement, however many pages it fills; the
 // list with the box emptied again comes back by pages.
 TEST_F(RegistroSpallaTest, UnaRicercaDigitataSiLeggeTuttaInUnaVolta) {
