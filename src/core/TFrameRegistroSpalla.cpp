@@ -1,4 +1,5 @@
 #include "core/TFrameRegistroSpalla.h"
+#include "core/LetturaDifferita.h"
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroAttributi.h"
 #include "core/Stili.h"
@@ -100,10 +101,8 @@ TFrameRegistroSpalla::TFrameRegistroSpalla(QWidget* parent, const QString& nome)
     TimerFiltro->setSingleShot(true);
     connect(TimerFiltro, &QTimer::timeout, this, [this] { eseguiProtetto([this] { TimerFiltroTimer(); }); });
 
-    timerCaricamento_ = new QTimer(this);
-    timerCaricamento_->setSingleShot(true);
-    timerCaricamento_->setInterval(0);
-    connect(timerCaricamento_, &QTimer::timeout, this, &TFrameRegistroSpalla::caricamentoDifferito);
+    letturaResto_ = new LetturaDifferita([this] { return db_; },
+                                         [this] { eseguiProtetto([this] { CompletaCaricamento(); }); }, this);
 
     connect(edFiltro->lineEdit(), &QLineEdit::textEdited, this, [this] { TimerFiltro->start(); });
     connect(edFiltro, qOverload<int>(&QComboBox::activated), this, [this](int) { TimerFiltro->start(); });
@@ -377,7 +376,7 @@ void TFrameRegistroSpalla::salvaLayout() {
 // ---- loading ------------------------------------------------------------------------
 
 void TFrameRegistroSpalla::riapri() {
-    timerCaricamento_->stop();
+    letturaResto_->ferma();
     caricamentoInCorso_ = false;
     // A search typed in the box is read whole: planned for a first page, a
     // narrow search walks the key order through most of the table, and the
@@ -392,30 +391,10 @@ void TFrameRegistroSpalla::riapri() {
     pannelloStato(2, resto ? QStringLiteral("...") : QString());
     queryRegistroAfterOpen();
     if (resto) {
-        // The first rows are drawn now, before the event loop reads the rest;
-        // not when nothing of the list is in sight (a dock behind another tab).
-        QWidget* righe = gridRegistro->vista()->viewport();
-        if (righe->isVisible() && !righe->visibleRegion().isEmpty()) righe->repaint();
-        timerCaricamento_->start();
+        letturaResto_->avvia(gridRegistro->vista()->viewport());
     } else {
         emit caricamentoCompletato();
     }
-}
-
-void TFrameRegistroSpalla::caricamentoDifferito() {
-    // Never inside a unit of work (a save that lets the event loop run): the
-    // list would show rows not yet committed, and a failing statement would
-    // abort the save. The rest is read once the transaction is over.
-    if (transazioneAperta()) {
-        timerCaricamento_->start(AttesaTransazioneMs);
-        return;
-    }
-    eseguiProtetto([this] { CompletaCaricamento(); });
-}
-
-// A worker's operation holding the connection counts as open work too.
-bool TFrameRegistroSpalla::transazioneAperta() const {
-    return db_ && (db_->impegnataAltrove() || db_->inTransaction());
 }
 
 Connection& TFrameRegistroSpalla::connessione() const {
@@ -425,7 +404,7 @@ Connection& TFrameRegistroSpalla::connessione() const {
 
 void TFrameRegistroSpalla::CompletaCaricamento() {
     if (!caricamentoInCorso_) return;
-    timerCaricamento_->stop();
+    letturaResto_->ferma();
     caricamentoInCorso_ = false;
     query_.MacroByName("LIMIT").setValore(caricamento_.limiteCompleto());
     RowSet tutte;

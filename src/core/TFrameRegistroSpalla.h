@@ -1,6 +1,7 @@
 #pragma once
 #include "core/ConfigSpalle.h"
 #include "core/Gestione.h"
+#include "core/LetturaDifferita.h"
 #include "core/RegistroSpalla.h"
 #include "db/RowSet.h"
 #include "db/TzMacroQuery.h"
@@ -165,7 +166,7 @@ public:
     // ---- loading ----
     // How long the rest of the list waits, each time, for an open unit of
     // work on the connection to end.
-    static constexpr int AttesaTransazioneMs = 100;
+    static constexpr int AttesaTransazioneMs = LetturaDifferita::AttesaTransazioneMs;
     registroSpalla::Caricamento& ParametriCaricamento() { return caricamento_; }
     bool CaricamentoInCorso() const { return caricamentoInCorso_; }
     // Reads the rest of the rows now (nothing when all are there).
@@ -230,8 +231,6 @@ private:
     void colonneConfigurate(const QString& nomeForm, const TConfigSpalla& config, const DefinizioneRegistro& d);
     void filtriConfigurati(const TConfigSpalla& config, const DefinizioneRegistro& d);
     RowSet apriQuery(const TzMacroQuery& q);
-    void caricamentoDifferito();
-    bool transazioneAperta() const;
     Connection& connessione() const;
 
     Connection* db_ = nullptr;
@@ -242,7 +241,7 @@ private:
     QList<TFiltroRegistro> filtri_;
     QStringList mtElementiFiltro_;
     registroSpalla::Caricamento caricamento_;
-    QTimer* timerCaricamento_;
+    LetturaDifferita* letturaResto_;
     QList<QLabel*> pannelli_;
     QVariantList chiaveCorrente_;   // the key of the row the form was last given
     bool principale_ = false;

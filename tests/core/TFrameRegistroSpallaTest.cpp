@@ -280,7 +280,9 @@ TEST_F(RegistroSpallaTest, PrimaPaginaDisegnataSoloSeInVista) {
         f.registro->RefreshFiltro();
         ASSERT_TRUE(f.registro->CaricamentoInCorso());
         EXPECT_EQ(lista.disegni > 0, inVista);
-        if (!inVista) EXPECT_EQ(altro.disegni, 0);
+        if (!inVista) {
+            EXPECT_EQ(altro.disegni, 0);
+        }
         righe->removeEventFilter(&lista);
         f.editDescrizione->removeEventFilter(&altro);
         EXPECT_TRUE(attendi([&] { return !f.registro->CaricamentoInCorso(); }));

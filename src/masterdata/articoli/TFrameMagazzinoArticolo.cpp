@@ -1,5 +1,6 @@
 #include "masterdata/articoli/TFrameMagazzinoArticolo.h"
 #include "core/KvaMessageDialog.h"
+#include "core/LetturaDifferita.h"
 #include "core/RegistroSpalla.h"
 #include "core/RegistroFinestre.h"
 #include "core/Stili.h"
@@ -24,7 +25,6 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -40,9 +40,6 @@ const QString TFrameMagazzinoArticolo::ClasseRiallineamento = QStringLiteral("TF
 namespace {
 
 const QString FormatoGiacenzaPagina = QStringLiteral("#,###.00##");
-// The movement list waits this long while a transaction is open on the
-// connection, as the registries do.
-constexpr int AttesaTransazioneMovimentiMs = 100;
 // $FFF2EA in the system's blue-green-red order.
 const QColor ColoreRiferimento{0xEA, 0xF2, 0xFF};
 
@@ -120,10 +117,7 @@ TFrameMagazzinoArticolo::TFrameMagazzinoArticolo(Connection& db, QWidget* parent
     layout->addWidget(divisore);
     creaFiltri();
     creaGruppiRiferimento();
-    timerMovimenti_ = new QTimer(this);
-    timerMovimenti_->setSingleShot(true);
-    timerMovimenti_->setInterval(0);
-    connect(timerMovimenti_, &QTimer::timeout, this, [this] { completaMovimenti(); });
+    restoMovimenti_ = new LetturaDifferita([this] { return &db_; }, [this] { completaMovimenti(); }, this);
     collegaEventi();
     CaricaElencoAttributi();
     Chiudi();
@@ -577,7 +571,7 @@ void TFrameMagazzinoArticolo::filtroMagazziniCambiato(bool attivo) {
 // ---- the stock figures ---------------------------------------------------------------------
 
 void TFrameMagazzinoArticolo::Carica(const QString& codiceArticolo, bool generaDistinta) {
-    timerMovimenti_->stop();
+    restoMovimenti_->ferma();
     codice_ = codiceArticolo;
     generaDistinta_ = generaDistinta;
     aggiornaPulsanti();
@@ -589,7 +583,7 @@ void TFrameMagazzinoArticolo::Carica(const QString& codiceArticolo, bool generaD
 }
 
 void TFrameMagazzinoArticolo::Chiudi() {
-    timerMovimenti_->stop();
+    restoMovimenti_->ferma();
     caricato_ = false;
     giacenza_ = {};
     disponibilita_ = Decimal();
@@ -715,7 +709,7 @@ void TFrameMagazzinoArticolo::MostraMovimenti() {
         c.didascalia = attributo ? cbElencoAttributi->currentText() : QStringLiteral("Attributo");
     });
     if (codice_.isEmpty()) return;
-    timerMovimenti_->stop();
+    restoMovimenti_->ferma();
     filtri_ = FiltriCorrenti();
     lblMovimentiperlotto->setText(filtri_.lotto ? "Movimenti del ID lotto " + QString::number(*filtri_.lotto)
                                                 : QString());
@@ -728,9 +722,7 @@ void TFrameMagazzinoArticolo::MostraMovimenti() {
         emit movimentiCaricati();
         return;
     }
-    // The first rows are drawn now, before the event loop reads the rest.
-    if (isVisible()) repaint();
-    timerMovimenti_->start(0);
+    restoMovimenti_->avvia(gridMovimenti->vista()->viewport());
 }
 
 // The running balance runs from the first row, so a first page already
@@ -750,12 +742,6 @@ void TFrameMagazzinoArticolo::mostraMovimenti(RowSet righe, bool complete, int r
 }
 
 void TFrameMagazzinoArticolo::completaMovimenti() {
-    // Never inside a unit of work: the list would show rows not yet
-    // committed, and a failing statement would abort the work.
-    if (db_.inTransaction() || db_.impegnataAltrove()) {
-        timerMovimenti_->start(AttesaTransazioneMovimentiMs);
-        return;
-    }
     eseguiGestito([this] {
         CursoreAttesaMagazzino cursore;
         // The first page is the head of the list: the focused row stays.

@@ -11,13 +11,13 @@
 class Connection;
 class GruppoNavBar;
 class KvaGriglia;
+class LetturaDifferita;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSplitter;
-class QTimer;
 class QToolButton;
 class TFrameIntervalloTemporale;
 class TFrameNavBarGriglia;
@@ -202,6 +202,6 @@ private:
     // While the list is refilled, focus changes show no detail.
     bool riempimento_ = false;
     // The rest of the movement list after its first page.
-    QTimer* timerMovimenti_ = nullptr;
+    LetturaDifferita* restoMovimenti_ = nullptr;
     Decimal saldoInizialeMovimenti_;
 };
