@@ -2,6 +2,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <optional>
 
 // How other subsystems (the order-fulfilment workbench, the direct sale,
 // subcontracting orders) drive the outgoing delivery-note window without its
@@ -10,7 +11,8 @@
 // interface. A new note is built in this order:
 //   NuovoDDT(); ImpostaCampoTestata(...)...; ImpostaDestinazioneDiversa(...);
 //   ApplicaCausale(code); ImpostaIntestatario(code) or RicaricaIntestatario();
-//   InserisciRigaInCorso(...)...; CaricaRigheInCorso(); then show the window.
+//   InserisciRigaInCorso(...)...; CaricaRigheInCorso(); BloccaCampiPrecompilati()
+//   when what was given must stay as given; then show the window.
 // A stored note is shown with TFormGestione::PosizionaSuRecord("id_ddt_uscita", id).
 inline const QString ClasseDDTUscita = QStringLiteral("TFormDDTUscita");
 
@@ -38,6 +40,11 @@ public:
     virtual int NuovaPosizioneRiga() = 0;
     // Rebuilds the rows the user sees from the working table.
     virtual void CaricaRigheInCorso() = 0;
+    // After the pre-fill: date and year read-only, causal and addressee
+    // (code, name, address) locked in the read-only style, the rows neither
+    // edited, dropped on, added nor deleted. Lifted by the next note loaded
+    // or started.
+    virtual void BloccaCampiPrecompilati() = 0;
 };
 
 // The owner of a delivery-note window that wants to know about its saves
@@ -46,4 +53,9 @@ class IProprietarioDDT {
 public:
     virtual ~IProprietarioDDT() = default;
     virtual void AggiornaDopoDDT(int idDDT) = 0;
+    // The direct sale the note was made from, when the owner is that sale's
+    // window: the note's delete also removes the movements carrying it.
+    virtual std::optional<int> VenditaDirettaDelDDT(int /*idDDT*/) { return std::nullopt; }
+    // After the note was deleted (the direct sale reloads its registry).
+    virtual void DopoEliminazioneDDT(int /*idDDT*/) {}
 };

@@ -6,6 +6,7 @@
 #include "shipping/ddt/TFormOpzioniAvanzateDragDropArticolo.h"
 #include "shipping/packing/TFormGestionePacking.h"
 #include "shipping/picking/TFormGestionePickingList.h"
+#include "shipping/vendita/TFormVenditaDiretta.h"
 #include "stock/TFormMovimentiInterni.h"
 
 namespace {
@@ -46,6 +47,9 @@ void registraFinestreSpedizioni() {
         Apertura::A);
     r.registraFinestra(
         "TFormGestionePickingList", [](QWidget* owner) -> QWidget* { return new TFormGestionePickingList(owner); },
+        Apertura::A);
+    r.registraFinestra(
+        "TFormVenditaDiretta", [](QWidget* owner) -> QWidget* { return new TFormVenditaDiretta(owner); },
         Apertura::A);
     r.registraServizio<TFormMovimentiInterni::FirmaOpzioniArticolo>(TFormMovimentiInterni::ServizioOpzioniArticolo,
                                                                      spedizioniOpzioniArticolo);

@@ -96,6 +96,7 @@ qint64 inserisciMovimento(Connection& db, const RigaMovimento& r) {
         {"commessa", movimentiNullabile(r.codiceCommessa)},
         {"operatore", movimentiNullabile(r.idOperatore)},
         {"soggetto", movimentiNullabile(r.codiceSoggetto)},
+        {"vendita", movimentiNullabile(r.idVenditaDiretta)},
         {"ump", movimentiCosto(r.costi.ultimoMp)},
         {"umo", movimentiCosto(r.costi.ultimoMo)},
         {"uohf", movimentiCosto(r.costi.ultimoOhFisso)},
@@ -108,12 +109,12 @@ qint64 inserisciMovimento(Connection& db, const RigaMovimento& r) {
     return db.scalar<qint64>(
         "INSERT INTO movimenti_magazzino (codice_articolo, revisione_articolo, data_e_ora, codice_causale,"
         " codice_magazzino, quantita_movimento, id_movimento_interno, riga_documento, id_lotto_materiale, sn,"
-        " fase, codice_commessa, id_operatore, codice_soggetto,"
+        " fase, codice_commessa, id_operatore, codice_soggetto, id_vendita_diretta,"
         " costo_ultimo_mp, costo_ultimo_mo, costo_ultimo_oh_fisso, costo_ultimo_oh_variabile,"
         " costo_standard_mp, costo_standard_mo, costo_standard_oh_fisso, costo_standard_oh_variabile)"
         " VALUES (:articolo, :revisione, coalesce(CAST(:data AS timestamp), now()), :causale,"
         " :magazzino, :quantita, :testata, :riga, :lotto, :sn,"
-        " :fase, :commessa, :operatore, :soggetto,"
+        " :fase, :commessa, :operatore, :soggetto, :vendita,"
         " :ump, :umo, :uohf, :uohv, :smp, :smo, :sohf, :sohv)"
         " RETURNING id_movimento_magazzino",
         p);

@@ -50,6 +50,7 @@ struct RigaMovimento {
     QVariant codiceCommessa;        // text
     QVariant idOperatore;           // int
     QVariant codiceSoggetto;        // text
+    QVariant idVenditaDiretta;      // int
     Costi costi;
 };
 

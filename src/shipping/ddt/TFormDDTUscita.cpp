@@ -266,9 +266,13 @@ void TFormDDTUscita::creaTestata(QWidget* area) {
     g->addWidget(labelNomeMagazzino, r, 2, 1, 2);
 
     legami_->testo(editNumeroDDT, "codice_bolla");
-    legami_->data(editDataDDT, "data_bolla");
-    legami_->testo(editAnno, "anno").lunghezzaMassima(4);
-    legami_->testo(editNomeIntestatario, "nome_intestatario").lunghezzaMassima(50);
+    // A bound field is otherwise writable whatever the widget says.
+    const auto precompilato = [this] {
+        return campiPrecompilatiBloccati_ ? QStringLiteral("Dato non modificabile") : QString();
+    };
+    legami_->data(editDataDDT, "data_bolla").bloccato(precompilato);
+    legami_->testo(editAnno, "anno").lunghezzaMassima(4).bloccato(precompilato);
+    legami_->testo(editNomeIntestatario, "nome_intestatario").lunghezzaMassima(50).bloccato(precompilato);
     legami_->testo(editPartitaIva, "partita_iva");
     legami_->testo(editCapIntestatario, "cap_intestatario");
     legami_->testo(editCittaIntestatario, "citta_intestatario").lunghezzaMassima(30);
@@ -431,7 +435,7 @@ void TFormDDTUscita::creaRighe(QWidget* area) {
     gridRighe->modello()->impostaColonne(ddtConTipi(std::move(colonne)));
     gridRighe->mostraPiede(true);
     gridRighe->modello()->impostaModificabilita([this](int riga, int colonna) {
-        if (bloccata_ || riga < 0 || riga >= righe_.rowCount()) return false;
+        if (righeBloccate() || riga < 0 || riga >= righe_.rowCount()) return false;
         if (righe_.at(riga, "immagine_riga").asInteger() == 1) return false;
         const QString campo = gridRighe->modello()->colonna(colonna).campo;
         return ddtColonneModificabili().contains(campo);
@@ -463,7 +467,7 @@ void TFormDDTUscita::creaRighe(QWidget* area) {
     disconnect(navBarRighe->nbiElimina, &QAction::triggered, nullptr, nullptr);
     connect(navBarRighe->nbiAggiungi, &QAction::triggered, this, [this] {
         eseguiProtetto([this] {
-            if (!bloccata_) gridRighe->impostaRigaCorrente(AggiungiRiga());
+            if (!righeBloccate()) gridRighe->impostaRigaCorrente(AggiungiRiga());
         });
     });
     connect(navBarRighe->nbiElimina, &QAction::triggered, this,
@@ -719,7 +723,7 @@ void TFormDDTUscita::soggettoPackingFocalizzato(int riga) {
 bool TFormDDTUscita::rilascioPacking(const PayloadRegistro& payload) {
     const bool lista = payload.registro == "gridListaPacking";
     if (!lista && payload.registro != "gridSoggettiPacking") return false;
-    if (bloccata_) return true;
+    if (righeBloccate()) return true;
     QList<int> righe;
     const RowSet& elenco = lista ? listaPacking_ : soggettiPacking_;
     for (int p = 0; p < payload.righe.size(); ++p)
@@ -874,6 +878,20 @@ void TFormDDTUscita::destinazionePrecompilata() {
         w->setEnabled(false);
 }
 
+void TFormDDTUscita::BloccaCampiPrecompilati() { applicaCampiPrecompilati(true); }
+
+void TFormDDTUscita::applicaCampiPrecompilati(bool bloccati) {
+    if (!bloccati && !campiPrecompilatiBloccati_) return;
+    campiPrecompilatiBloccati_ = bloccati;
+    legami_->aggiornaBlocchi();
+    for (QWidget* w : std::initializer_list<QWidget*>{editCausale, editIntestatario, editNomeIntestatario,
+                                                       editIndirizzoIntestatario})
+        Stili::applica(w, bloccati ? "StileControlliReadOnly" : "StileControlli");
+    editCausale->setEnabled(!bloccati);
+    editIndirizzoIntestatario->setEnabled(!bloccati);
+    AggiornaModificabilitaRighe();
+}
+
 void TFormDDTUscita::mostraScontoTotale() {
     editScontoPercentuale->setText(formati::formattaMaschera(scontoTotale_.percentuale, "#,##0.00"));
     editScontoValuta->setText(formati::formattaMaschera(scontoTotale_.valuta, "#,##0.00"));
@@ -970,7 +988,7 @@ void TFormDDTUscita::CaricaOrdiniParteDi() {
 
 void TFormDDTUscita::ImpostaIntestatario(const QString& codiceSoggetto) {
     const bool abilitato = !codiceSoggetto.isEmpty() && codiceSoggetto != " ";
-    editIndirizzoIntestatario->setEnabled(abilitato);
+    editIndirizzoIntestatario->setEnabled(abilitato && !campiPrecompilatiBloccati_);
     if (!abilitato) return;
     const du::Intestatario s = du::leggiIntestatario(db_, codiceSoggetto, causale_.passiva());
     if (!s.trovato) {
@@ -1152,6 +1170,7 @@ void TFormDDTUscita::AltriDestinatari(bool altri) {
 
 bool TFormDDTUscita::rilascioSoggetto(const PayloadRegistro& payload, bool destinazione) {
     if (payload.registro != frameRegistroSoggetti->objectName() || payload.isEmpty()) return false;
+    if (!destinazione && campiPrecompilatiBloccati_) return false;
     const QString codice = payload.valore(0, "codice_soggetto").toString();
     eseguiProtetto([&] {
         if (destinazione) ImpostaDestinatario(codice);
@@ -1194,6 +1213,7 @@ void TFormDDTUscita::NuovoDDT() { ApriPerInserimento({du::ChiaveNuovo}); }
 
 void TFormDDTUscita::ApriPerInserimento(const ParametriGestione& Parametri) {
     TFormGestione::ApriPerInserimento(Parametri);
+    applicaCampiPrecompilati(false);
     const QVariant parametro = Parametri.isEmpty() ? QVariant(du::ChiaveNuovo) : Parametri.first();
     idDDT_ = parametro.toInt();
     ultimaRiga_ = 0;
@@ -1233,6 +1253,7 @@ void TFormDDTUscita::ApriPerInserimento(const ParametriGestione& Parametri) {
 void TFormDDTUscita::ApriPerModifica(const ParametriGestione& Parametri) {
     if (Stato() == fgInactive || Stato() == fgAfterInsert || Parametri.isEmpty()) return;
     TFormGestione::ApriPerModifica(Parametri);
+    applicaCampiPrecompilati(false);
     idDDT_ = Parametri.first().toInt();
     apriTestata(idDDT_);
     ApplicaCausale();
@@ -1289,7 +1310,6 @@ void TFormDDTUscita::ImpostaBloccata(bool Bloccata) {
     for (const char* nome : {"pnlTestata", "pnlPiede", "gbDestinatario"})
         if (auto* w = findChild<QGroupBox*>(nome)) w->setEnabled(!Bloccata);
     legami_->impostaSolaLettura(Bloccata);
-    gridRighe->setProperty("stile", Bloccata ? "StileControlliReadOnly" : "StileControlli");
     const QString numero = testata_.isEmpty() ? QString() : testata_.at(0, "codice_bolla").asString();
     if (idDDT_ != du::ChiaveNuovo.toInt())
         setWindowTitle("DDT Uscita n°:" + numero + (Bloccata ? " Sola Lettura" : ""));
@@ -1386,9 +1406,14 @@ bool TFormDDTUscita::actEliminaExecute() {
 
 void TFormDDTUscita::eliminaDDT() {
     auto annulla = registroFinestre().servizio<FirmaAnnullaEffetti>(ServizioAnnullaEffetti);
+    auto* proprietario = dynamic_cast<IProprietarioDDT*>(parent());
+    const int id = idDDT_;
+    bool eliminato = false;
     try {
-        du::EliminaDDT(db_, idDDT_, annulla);
+        const std::optional<int> vendita = proprietario ? proprietario->VenditaDirettaDelDDT(id) : std::nullopt;
+        du::EliminaDDT(db_, id, annulla, vendita);
         SetDatiModificati(false);
+        eliminato = true;
     } catch (const std::exception& e) {
         const auto* k = dynamic_cast<const EKvaError*>(&e);
         Dlg::MessaggioDlg(du::ErroreEliminazione + (k ? k->messaggio() : QString::fromUtf8(e.what())),
@@ -1397,6 +1422,7 @@ void TFormDDTUscita::eliminaDDT() {
     SetStato(fgIniziale);
     frameRegistroDDT->RefreshFiltro();
     frameRegistroDDT->Abilita(true);
+    if (eliminato && proprietario) proprietario->DopoEliminazioneDDT(id);
 }
 
 void TFormDDTUscita::closeEvent(QCloseEvent* evento) {
@@ -1440,7 +1466,8 @@ int TFormDDTUscita::NuovaPosizioneRiga() { return lavoro_.prossimaPosizione(); }
 
 // Tab on the last row appends an empty row and moves onto it.
 bool TFormDDTUscita::tabSuUltimaRiga() {
-    if (bloccata_ || righe_.rowCount() == 0 || gridRighe->rigaCorrente() != righe_.rowCount() - 1) return false;
+    if (righeBloccate() || righe_.rowCount() == 0 || gridRighe->rigaCorrente() != righe_.rowCount() - 1)
+        return false;
     gridRighe->impostaRigaCorrente(AggiungiRiga());
     return true;
 }
@@ -1578,7 +1605,7 @@ void TFormDDTUscita::AggiungiArticoloTrascinato(const QString& articolo) {
 }
 
 bool TFormDDTUscita::RilascioArticoli(const PayloadRegistro& payload) {
-    if (bloccata_ || payload.registro != frameRegistroArticoli->objectName()) return false;
+    if (righeBloccate() || payload.registro != frameRegistroArticoli->objectName()) return false;
     eseguiProtetto([&] {
         for (int r = 0; r < payload.righe.size(); ++r)
             AggiungiArticoloTrascinato(payload.valore(r, "codice_articolo").toString());
@@ -1588,7 +1615,7 @@ bool TFormDDTUscita::RilascioArticoli(const PayloadRegistro& payload) {
 }
 
 void TFormDDTUscita::RisolviStatoRiga(int riga) {
-    if (bloccata_ || riga < 0 || riga >= righe_.rowCount()) return;
+    if (righeBloccate() || riga < 0 || riga >= righe_.rowCount()) return;
     const QVariant stato = righe_.value(riga, "stato_errore");
     if (stato.isNull() || stato.toInt() == du::StatoOk || stato.toInt() == du::SenzaStato) return;
     const int idOrdine = ddtfIntero(righe_.value(riga, "id_ordine_cliente"));
@@ -1656,7 +1683,7 @@ void TFormDDTUscita::RisolviStatoRiga(int riga) {
 }
 
 void TFormDDTUscita::EliminaRiga(int riga) {
-    if (bloccata_ || riga < 0 || riga >= righe_.rowCount()) return;
+    if (righeBloccate() || riga < 0 || riga >= righe_.rowCount()) return;
     if (righe_.at(riga, "immagine_riga").asInteger() == 1) {
         Dlg::MessaggioDlg("Impossibile eliminare articoli Provenienti da una Packing", Dlg::TipoErrore, Dlg::Ok);
         return;
@@ -1704,11 +1731,12 @@ void TFormDDTUscita::EliminaLink(int riga) {
 }
 
 void TFormDDTUscita::AggiornaModificabilitaRighe() {
-    gridRighe->modello()->impostaSolaLettura(bloccata_);
-    editIntestatario->setReadOnly(bloccata_);
+    gridRighe->modello()->impostaSolaLettura(righeBloccate());
+    gridRighe->setProperty("stile", righeBloccate() ? "StileControlliReadOnly" : "StileControlli");
+    editIntestatario->setReadOnly(bloccata_ || campiPrecompilatiBloccati_);
     editDestinatario->setReadOnly(bloccata_);
-    navBarRighe->nbiAggiungi->setEnabled(!bloccata_);
-    navBarRighe->nbiElimina->setEnabled(!bloccata_);
+    navBarRighe->nbiAggiungi->setEnabled(!righeBloccate());
+    navBarRighe->nbiElimina->setEnabled(!righeBloccate());
 }
 
 void TFormDDTUscita::apriFinestraSu(const QString& classe, const QString& campo, const QVariant& valore) {

@@ -78,6 +78,8 @@ public:
     void InserisciRigaInCorso(const QVariantMap& valori) override;
     int NuovaPosizioneRiga() override;
     void CaricaRigheInCorso() override;
+    void BloccaCampiPrecompilati() override;
+    bool CampiPrecompilatiBloccati() const { return campiPrecompilatiBloccati_; }
 
     // ---- header ----
     void ApplicaCausale();   // the causal on which editCausale stands
@@ -214,6 +216,9 @@ private:
     void caricaIndirizziDestinazione(const QString& codice);
     void mostraDestinazione();
     void destinazionePrecompilata();
+    // Locks (or frees) what BloccaCampiPrecompilati fixes; the rows follow through AggiornaModificabilitaRighe.
+    void applicaCampiPrecompilati(bool bloccati);
+    bool righeBloccate() const { return bloccata_ || campiPrecompilatiBloccati_; }
     void mostraCaratteristicheCausale();
     void cellaModificata(int riga, const QString& campo);
     void registraRiga(int riga);
@@ -257,6 +262,7 @@ private:
     int ultimaRiga_ = 0;
     bool tabellaCreata_ = false;
     bool bloccata_ = true;
+    bool campiPrecompilatiBloccati_ = false;
     bool caricando_ = false;
     bool primaVolta_ = true;
     bool aggiornandoPacking_ = false;

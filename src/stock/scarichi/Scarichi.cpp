@@ -108,11 +108,14 @@ std::pair<QString, QString> listinoDefault(Connection& db, const QDate& giorno) 
     return {rs.at(0, "codice_listino").asString(), rs.at(0, "descrizione_listino").asString()};
 }
 
-bool ricevuteAttive(Connection& db) {
+QVariant valoreRicevuteFiscali(Connection& db) {
     const RowSet rs =
-        db.query("SELECT value FROM sys_config_kanvatra WHERE categoria = 'Ricevute_Fiscali' LIMIT 1");
-    return !rs.isEmpty() && rs.at(0, "value").asString() == "true";
+        db.query("SELECT value FROM sys_config_kanvatra WHERE categoria = 'Ricevute_Fiscali'"
+                 " ORDER BY sub_categoria, key LIMIT 1");
+    return rs.isEmpty() ? QVariant() : rs.value(0, "value");
 }
+
+bool ricevuteAttive(Connection& db) { return Campo(valoreRicevuteFiscali(db)).asString() == "true"; }
 
 RowSet leggiArticolo(Connection& db, const QString& codice, const QVariant& revisione) {
     return db.query(

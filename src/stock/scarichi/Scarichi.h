@@ -58,7 +58,10 @@ int numeroRigaMassimo(const RowSet& righe);
 // The default price list valid on `giorno`, first and last day included:
 // code and description; empty when none.
 std::pair<QString, QString> listinoDefault(Connection& db, const QDate& giorno);
-// Receipts and payment on: the first configuration row of category "Ricevute_Fiscali" says "true".
+// The value of the first configuration row of category "Ricevute_Fiscali" in
+// key order; null without a row.
+QVariant valoreRicevuteFiscali(Connection& db);
+// Receipts and payment on: that value is "true".
 bool ricevuteAttive(Connection& db);
 // The article as a row takes it: descrizione_articolo, codice_unita_misura,
 // magazzino_destinazione and costo_standard_mp (costi_x_articolo of the

@@ -1,14 +1,17 @@
 #include "core/DDTUscitaInterfacce.h"
 #include "core/Dialoghi.h"
 #include "core/TFrameRegistroSpallaConFiltro.h"
+#include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroFinestre.h"
+#include "core/Stili.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
 #include "core/grid/MimeRegistro.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Connection.h"
+#include "db/Errors.h"
 #include "shipping/RegistrazioniSpedizioni.h"
 #include "shipping/ddt/DDTUscitaTestComune.h"
 #include "shipping/ddt/TFormDDTUscita.h"
@@ -27,6 +30,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace Dlg = KvaMessageDialog;
 namespace du = ddt_uscita;
@@ -38,6 +42,19 @@ class ProprietarioDDT : public QWidget, public IProprietarioDDT {
 public:
     QList<int> salvati;
     void AggiornaDopoDDT(int idDDT) override { salvati << idDDT; }
+};
+
+// The direct sale's window: the notes it made and their deletes.
+class VenditaProprietaria : public ProprietarioDDT {
+public:
+    std::optional<int> vendita;
+    QList<int> chiesti;
+    QList<int> eliminati;
+    std::optional<int> VenditaDirettaDelDDT(int idDDT) override {
+        chiesti << idDDT;
+        return vendita;
+    }
+    void DopoEliminazioneDDT(int idDDT) override { eliminati << idDDT; }
 };
 
 class FinestraDDTTest : public DDTTest {
@@ -643,4 +660,115 @@ TEST_F(FinestraDDTTest, PannelloPackingPronteTrascinatoSulleRighe) {
     soggetti->impostaRigaCorrente(0);
     EXPECT_TRUE(f->gridRighe->rilascia(soggetti->payloadSelezione()));
     EXPECT_EQ(righeDellaPacking(5), 0);
+}
+
+// A note made by the direct sale goes with the sale's movements, in the same
+// delete; a delete that fails leaves both and tells the sale nothing.
+TEST_F(FinestraDDTTest, EliminataDallaVenditaDirettaPortaViaISuoiMovimenti) {
+    ddtSalvata(40, "203100001");
+    db().exec("INSERT INTO movimenti_magazzino (codice_articolo, codice_magazzino, quantita_movimento,"
+              " id_vendita_diretta) VALUES ('A', 'MA', -2, 7), ('B', 'MA', -1, 7), ('A', 'MA', -5, 8)");
+    const auto movimenti = [this] {
+        return db().scalar<QString>("SELECT string_agg(id_vendita_diretta::text, ',' ORDER BY id_vendita_diretta)"
+                                    " FROM movimenti_magazzino");
+    };
+    bool falliscaAnnulla = true;
+    registroFinestre().registraServizio<TFormDDTUscita::FirmaAnnullaEffetti>(
+        TFormDDTUscita::ServizioAnnullaEffetti, [&](Connection&, int) {
+            if (falliscaAnnulla) throw EKvaError("annullamento rifiutato");
+        });
+    VenditaProprietaria vendita;
+    vendita.vendita = 7;
+    apri(&vendita);
+    f->PosizionaSuRecord("id_ddt_uscita", 40);
+    f->actSbloccaDDT->trigger();
+    ASSERT_TRUE(f->actElimina->isVisible());
+
+    risposte().push(Dlg::Si);
+    f->actElimina->trigger();
+    EXPECT_EQ(ultimoMessaggio(), du::ErroreEliminazione + "annullamento rifiutato");
+    EXPECT_EQ(movimenti(), "7,7,8");
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_uscita"), 1);
+    EXPECT_TRUE(vendita.eliminati.isEmpty());
+
+    falliscaAnnulla = false;
+    f->PosizionaSuRecord("id_ddt_uscita", 40);
+    f->actSbloccaDDT->trigger();
+    risposte().push(Dlg::Si);
+    f->actElimina->trigger();
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_uscita"), 0);
+    EXPECT_EQ(movimenti(), "8");
+    EXPECT_EQ(vendita.chiesti, (QList<int>{40, 40}));
+    EXPECT_EQ(vendita.eliminati, QList<int>{40});
+}
+
+// The direct sale's note keeps what the sale gave it until another note is
+// started or loaded.
+TEST_F(FinestraDDTTest, CampiPrecompilatiBloccatiFinoAllaNotaSuccessiva) {
+    ddtSalvata(40, "203100001");
+    nuovo("VEN", "C1");
+    f->ImpostaCampoTestata("data_bolla", QDate(2031, 3, 4));
+    f->ImpostaCampoTestata("anno", "2031");
+    rigaInCorso("A", 2);
+    f->CaricaRigheInCorso();
+    f->BloccaCampiPrecompilati();
+    f->show();
+
+    const auto stile = [](QWidget* w) { return w->property(Stili::ProprietaStile).toString(); };
+    EXPECT_TRUE(f->editDataDDT->solaLettura());
+    risposte().azzera();
+    QTest::keyClicks(f->editAnno, "9");
+    EXPECT_EQ(f->Testata().at(0, "anno").asString(), "2031");
+    EXPECT_EQ(ultimoMessaggio(), "Dato non modificabile");
+    EXPECT_FALSE(f->editCausale->isEnabled());
+    EXPECT_FALSE(f->editIndirizzoIntestatario->isEnabled());
+    EXPECT_TRUE(f->editIntestatario->isReadOnly());
+    for (QWidget* w : std::initializer_list<QWidget*>{f->editCausale, f->editIntestatario,
+                                                       f->editNomeIntestatario, f->editIndirizzoIntestatario})
+        EXPECT_EQ(stile(w), "StileControlliReadOnly") << w->objectName().toStdString();
+    // Re-reading the addressee does not free its address.
+    f->RicaricaIntestatario();
+    EXPECT_FALSE(f->editIndirizzoIntestatario->isEnabled());
+
+    ASSERT_EQ(f->Righe().rowCount(), 1);
+    EXPECT_EQ(f->gridRighe->property("stile").toString(), "StileControlliReadOnly");
+    EXPECT_FALSE(f->gridRighe->modello()->cellaModificabile(0, colonna("quantita")));
+    EXPECT_FALSE(digita(0, "quantita", "3"));
+    EXPECT_FALSE(f->navBarRighe->nbiAggiungi->isEnabled());
+    EXPECT_FALSE(f->navBarRighe->nbiElimina->isEnabled());
+    PayloadRegistro articolo;
+    articolo.registro = f->frameRegistroArticoli->objectName();
+    articolo.campiChiave = {"codice_articolo"};
+    articolo.righe << RigaRegistro{{"B"}, {{"codice_articolo", "B"}}};
+    EXPECT_FALSE(f->gridRighe->rilascia(articolo));
+    f->gridRighe->impostaRigaCorrente(0);
+    QTest::keyClick(f->gridRighe->vista(), Qt::Key_Tab);
+    f->EliminaRiga(0);
+    EXPECT_EQ(f->Righe().rowCount(), 1);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_uscita_righe_in_corso"), 1);
+
+    // A new note is free again.
+    f->actAnnulla->trigger();
+    nuovo("VEN", "C1");
+    EXPECT_FALSE(f->CampiPrecompilatiBloccati());
+    EXPECT_FALSE(f->editDataDDT->solaLettura());
+    EXPECT_FALSE(f->editAnno->isReadOnly());
+    EXPECT_TRUE(f->editCausale->isEnabled());
+    EXPECT_TRUE(f->editIndirizzoIntestatario->isEnabled());
+    EXPECT_FALSE(f->editIntestatario->isReadOnly());
+    EXPECT_EQ(stile(f->editIntestatario), "StileControlli");
+    EXPECT_TRUE(f->gridRighe->rilascia(articolo));
+    ASSERT_EQ(f->Righe().rowCount(), 1);
+    EXPECT_TRUE(f->gridRighe->modello()->cellaModificabile(0, colonna("quantita")));
+
+    // So is a stored note loaded after a locked one.
+    f->BloccaCampiPrecompilati();
+    f->actAnnulla->trigger();
+    f->PosizionaSuRecord("id_ddt_uscita", 40);
+    f->actSbloccaDDT->trigger();
+    ASSERT_FALSE(f->Bloccata());
+    EXPECT_FALSE(f->editAnno->isReadOnly());
+    EXPECT_TRUE(f->editCausale->isEnabled());
+    EXPECT_TRUE(f->gridRighe->modello()->cellaModificabile(0, colonna("quantita")));
+    EXPECT_TRUE(f->navBarRighe->nbiAggiungi->isEnabled());
 }

@@ -414,6 +414,7 @@ public:
     void InserisciRigaInCorso(const QVariantMap&) override { throw EKvaError("riga rifiutata"); }
     int NuovaPosizioneRiga() override { return 1; }
     void CaricaRigheInCorso() override { chiamate << "CaricaRigheInCorso"; }
+    void BloccaCampiPrecompilati() override { chiamate << "BloccaCampiPrecompilati"; }
 };
 
 }  // namespace

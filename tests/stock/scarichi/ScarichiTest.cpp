@@ -163,6 +163,16 @@ TEST_F(ScarichiTest, ListinoDefaultValidoAncheNelPrimoENellUltimoGiorno) {
     EXPECT_TRUE(scarichi::listinoDefault(db(), QDate(2026, 2, 28)).first.isEmpty());
 }
 
+// The first row in key order decides, whatever order the rows were written in
+// (with statistics the small table is read in the order it was written).
+TEST_F(ScarichiTest, RicevuteAttiveDallaPrimaRigaInOrdineDiChiave) {
+    EXPECT_FALSE(scarichi::ricevuteAttive(db()));
+    db().execScript("INSERT INTO sys_config_kanvatra (categoria, key, value) VALUES ('Ricevute_Fiscali', 'Z', 'false');"
+                    "INSERT INTO sys_config_kanvatra (categoria, key, value) VALUES ('Ricevute_Fiscali', 'A', 'true');"
+                    "ANALYZE sys_config_kanvatra;");
+    EXPECT_TRUE(scarichi::ricevuteAttive(db()));
+}
+
 TEST_F(ScarichiTest, ControlliNellOrdineDellaParte) {
     documento({{"A1", "1", "1"}, {"T1", "1", "1"}, {"S1", "1", "1"}});
     struct Caso {
