@@ -36,10 +36,13 @@ const QString TFormVenditaDiretta::ClasseClienti = QStringLiteral("TFormClienti"
 
 namespace {
 
-QLineEdit* campoVendita(QWidget* parent, const char* nome, bool solaLettura = false) {
+// A field as wide as `caratteri` characters (bound fields take their width from the binding).
+QLineEdit* campoVendita(QWidget* parent, const char* nome, bool solaLettura = false, int caratteri = 0) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(nome);
     e->setReadOnly(solaLettura);
+    e->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    if (caratteri > 0) e->setMinimumWidth(e->fontMetrics().averageCharWidth() * caratteri + 12);
     return e;
 }
 
@@ -49,8 +52,9 @@ QRadioButton* sceltaVendita(QWidget* parent, const QString& testo, const char* n
     return b;
 }
 
-// Labels and fields in rows of `perRiga` pairs.
+// Labels and fields in rows of `perRiga` pairs; the space left goes to the right.
 void disponi(QGridLayout* g, const QList<std::pair<QString, QWidget*>>& campi, int perRiga, int primaRiga = 0) {
+    g->setColumnStretch(perRiga * 2, 1);
     for (int i = 0; i < campi.size(); ++i) {
         const int riga = primaRiga + i / perRiga;
         const int colonna = (i % perRiga) * 2;
@@ -151,24 +155,24 @@ void TFormVenditaDiretta::creaTestata() {
     auto* gb = new QGroupBox("Vendita", AreaGestione());
     gb->setObjectName("gbTestata");
     auto* g = new QGridLayout(gb);
-    editIdVendita = campoVendita(gb, "editIdVendita", true);
+    editIdVendita = campoVendita(gb, "editIdVendita", true, 10);
     editDataOraVendita = new QDateTimeEdit(gb);
     editDataOraVendita->setObjectName("editDataOraVendita");
     editDataOraVendita->setDisplayFormat("dd/MM/yyyy HH:mm");
     editDataOraVendita->setCalendarPopup(true);
     editAnno = campoVendita(gb, "editAnno", true);
-    editNumeroRicevuta = campoVendita(gb, "editNumeroRicevuta", true);
-    editIdDDT = campoVendita(gb, "editIdDDT", true);
+    editNumeroRicevuta = campoVendita(gb, "editNumeroRicevuta", true, 10);
+    editIdDDT = campoVendita(gb, "editIdDDT", true, 12);
     lblNumeroRicevuta = new QLabel(gb);
     lblNumeroRicevuta->setObjectName("lblNumeroRicevuta");
     lblNumeroRicevuta->setBuddy(editNumeroRicevuta);
-    disponi(g, {{"ID Vendita", editIdVendita}, {"Data/Ora", editDataOraVendita}, {"Anno", editAnno}}, 3);
-    g->addWidget(lblNumeroRicevuta, 1, 0);
-    g->addWidget(editNumeroRicevuta, 1, 1);
+    disponi(g, {{"ID Vendita", editIdVendita}, {"Data/Ora", editDataOraVendita}, {"Anno", editAnno}}, 5);
+    g->addWidget(lblNumeroRicevuta, 0, 6);
+    g->addWidget(editNumeroRicevuta, 0, 7);
     auto* lblDDT = new QLabel("ID DDT", gb);
     lblDDT->setBuddy(editIdDDT);
-    g->addWidget(lblDDT, 1, 2);
-    g->addWidget(editIdDDT, 1, 3);
+    g->addWidget(lblDDT, 0, 8);
+    g->addWidget(editIdDDT, 0, 9);
 
     gbTipologiaDocumento = new QGroupBox("Tipologia Documento", gb);
     gbTipologiaDocumento->setObjectName("gbTipologiaDocumento");
@@ -177,9 +181,9 @@ void TFormVenditaDiretta::creaTestata() {
     rbFattura = sceltaVendita(gbTipologiaDocumento, "Fattura", "rbFattura");
     t->addWidget(rbRicevutaScontrino);
     t->addWidget(rbFattura);
-    g->addWidget(gbTipologiaDocumento, 1, 4, 1, 2);
-    g->addWidget(creaCliente(gb), 2, 0, 1, 6);
-    g->addWidget(creaPagamento(gb), 3, 0, 1, 6);
+    g->addWidget(gbTipologiaDocumento, 1, 0, 1, 4);
+    g->addWidget(creaCliente(gb), 2, 0, 1, 11);
+    g->addWidget(creaPagamento(gb), 3, 0, 1, 11);
 
     connect(legami_, &LegameCampi::modificato, this, [this] { ImpostaDatiModificati(); });
     legami_->testo(editNumeroRicevuta, fiscali_ ? "numero_ricevuta_fiscale" : "numero_scontrino");
@@ -218,8 +222,8 @@ QGroupBox* TFormVenditaDiretta::creaCliente(QWidget* parent) {
     editCodiceFiscale = campoVendita(gb, "editCodiceFiscale");
     editTelefono = campoVendita(gb, "editTelefono");
     editFax = campoVendita(gb, "editFax");
-    editListino = campoVendita(gb, "editListino", true);
-    editDescrizioneListino = campoVendita(gb, "editDescrizioneListino", true);
+    editListino = campoVendita(gb, "editListino", true, 12);
+    editDescrizioneListino = campoVendita(gb, "editDescrizioneListino", true, 30);
     disponi(g,
             {{"Codice Cliente", editCodiceCliente}, {"Nome", editNomeCliente}, {"Indirizzo", editIndirizzo},
              {"CAP", editCap}, {QString::fromUtf8("Città"), editCitta}, {"Provincia", editProvincia},
@@ -228,8 +232,8 @@ QGroupBox* TFormVenditaDiretta::creaCliente(QWidget* parent) {
              {"Listino", editListino}, {"", editDescrizioneListino}},
             3);
     legami_->testo(editCodiceCliente, "codice_soggetto").larghezzaCaratteri(12);
-    legami_->testo(editNomeCliente, "nome_soggetto").lunghezzaMassima(50);
-    legami_->testo(editIndirizzo, "indirizzo").lunghezzaMassima(50);
+    legami_->testo(editNomeCliente, "nome_soggetto").lunghezzaMassima(50).larghezzaCaratteri(30);
+    legami_->testo(editIndirizzo, "indirizzo").lunghezzaMassima(50).larghezzaCaratteri(30);
     legami_->testo(editCap, "cap").larghezzaCaratteri(6);
     legami_->testo(editCitta, "citta").lunghezzaMassima(30);
     legami_->testo(editProvincia, "provincia").lunghezzaMassima(2);
@@ -286,9 +290,9 @@ QGroupBox* TFormVenditaDiretta::creaPagamento(QWidget* parent) {
     lblCorrispettivoPagato->setObjectName("lblCorrispettivoPagato");
     lblModalitaPagamento = new QLabel(QString::fromUtf8("Modalità Pagamento"), gb);
     lblModalitaPagamento->setObjectName("lblModalitaPagamento");
-    editPercentSconto = campoVendita(gb, "editPercentSconto");
-    editScontoValuta = campoVendita(gb, "editScontoValuta");
-    editTotaleDocumento = campoVendita(gb, "editTotaleDocumento", true);
+    editPercentSconto = campoVendita(gb, "editPercentSconto", false, 8);
+    editScontoValuta = campoVendita(gb, "editScontoValuta", false, 12);
+    editTotaleDocumento = campoVendita(gb, "editTotaleDocumento", true, 14);
     g->addWidget(gbTipologiaPagamento, 0, 0, 1, 2);
     g->addWidget(lblCorrispettivoPagato, 0, 2);
     g->addWidget(editCorrispettivoPagato, 0, 3);

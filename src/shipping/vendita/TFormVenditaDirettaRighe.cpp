@@ -93,7 +93,7 @@ void TFormVenditaDiretta::creaRighe() {
     std::vector<ColonnaGriglia> colonne = {
         colonnaVendita("numero_riga", "N.Riga", 40, false, TipoDato::Intero, false),
         codice,
-        colonnaVendita(VenditaCampoApri, "", 24, false, TipoDato::Testo),
+        colonnaVendita(VenditaCampoApri, " ", 24, false, TipoDato::Testo),
         colonnaVendita("descrizione_riga", "Descrizione", 220, true, TipoDato::Testo),
         rev,
         colonnaVendita("codice_unita_misura", "UM", 40, true, TipoDato::Testo),
