@@ -24,7 +24,7 @@ namespace {
 
 // Storage warehouses M1 and M2; VAT codes 22, 10 and the exempt E8; articles
 // A1 (22 %, M1) and A2 (10 %, M2), 100.00 and 50.00 on the default list LD;
-// customers C1 (list LD, terms 30GG), C2 (a list that ended yesterday), C3
+// customers C1 (list LD, terms 30GG, over its credit line with 10.00 unpaid), C2 (a list that ended yesterday), C3
 // (not subject to VAT, no date window, exemption code E8); a pick list 40 of
 // 2 × A1; fiscal receipts on, fiscal year 2025 with its counter at 16.
 class FinestraVenditaTest : public DbTest {
@@ -50,10 +50,11 @@ protected:
             "INSERT INTO articoli_x_listino VALUES ('LD', 0, 'A1', -1, 1, 100), ('LD', 0, 'A2', -1, 1, 50);"
             "INSERT INTO termini_pagamento (codice_termine_pagamento) VALUES ('30GG');"
             "INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto, cliente, soggetto_attivo, codice_listino,"
-            "  codice_termine_pagamento, non_soggetto_iva, codice_esenzione) VALUES"
-            "  ('C1', 'Alfa Srl', true, true, 'LD', '30GG', false, NULL),"
-            "  ('C2', 'Beta', true, true, 'LS', NULL, false, NULL),"
-            "  ('C3', 'Gamma', true, true, 'LD', '30GG', true, 'E8');"
+            "  codice_termine_pagamento, non_soggetto_iva, codice_esenzione, affidamento, partite_aperte,"
+            "  saldo_cliente, insoluti) VALUES"
+            "  ('C1', 'Alfa Srl', true, true, 'LD', '30GG', false, NULL, 100, 80, 50, 10),"
+            "  ('C2', 'Beta', true, true, 'LS', NULL, false, NULL, NULL, 0, 0, 0),"
+            "  ('C3', 'Gamma', true, true, 'LD', '30GG', true, 'E8', NULL, 0, 0, 0);"
             "INSERT INTO clienti_fornitori_indirizzi (codice_soggetto, seriale_indirizzi, flag_indirizzo_fiscale,"
             "  indirizzo, cap, citta) VALUES ('C1', 11, true, 'Via Roma 1', '20100', 'Milano');"
             "INSERT INTO prelievi_x_vendite (id_prelievo_x_vendita, identificativo_vendita) VALUES (40, 'B1');"
@@ -258,9 +259,14 @@ TEST_F(FinestraVenditaTest, AcquirenteAnonimoEClienti) {
     EXPECT_TRUE(f->Testata().at(0, "codice_soggetto").isNull());
     EXPECT_EQ(f->Righe().at(0, "prezzo_unitario").asDecimal(), Decimal(7));
 
-    // A customer with a valid list: asked, then every line priced from it.
+    // A customer with a valid list: the credit warnings (the unpaid amount is
+    // insoluti, not the balance), asked, then every line priced from it.
     risposte().azzera();
     cliente("C1");
+    ASSERT_GE(risposte().richieste().size(), 3);
+    EXPECT_TRUE(risposte().richieste().at(0).testo.startsWith("Il Cliente ha un'esposizione maggiore"));
+    EXPECT_EQ(risposte().richieste().at(1).testo,
+              QString::fromUtf8("Il cliente ha insoluti aperti \r\n importo insoluti € 10"));
     EXPECT_TRUE(chiesto(vd::DomandaRicalcolo));
     EXPECT_EQ(f->Testata().at(0, "nome_soggetto").asString(), "Alfa Srl");
     EXPECT_EQ(f->Testata().at(0, "indirizzo").asString(), "Via Roma 1");
