@@ -7,6 +7,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -40,6 +41,17 @@ public:
     explicit VistaGriglia(KvaGriglia* griglia) : QTreeView(griglia), griglia_(griglia) {}
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() != Qt::Key_Insert || !griglia_->aggiuntaInsert_) {
+            QTreeView::keyPressEvent(e);
+            return;
+        }
+        griglia_->aggiuntaInsert_();
+        if (!griglia_->modello()->solaLettura())
+            setCurrentIndex(griglia_->indiceVista(griglia_->rigaCorrente(),
+                                                  griglia_->modello()->colonnaDi(griglia_->campoInsert_)));
+        e->accept();
+    }
     void paintEvent(QPaintEvent* e) override {
         QTreeView::paintEvent(e);
         if (griglia_->testoVuoto_.isEmpty() || (model() && model()->rowCount() > 0)) return;
@@ -668,6 +680,11 @@ PayloadRegistro KvaGriglia::payloadSelezione() const {
 void KvaGriglia::impostaGestoreRilascio(std::function<bool(const PayloadRegistro&, int)> gestore) {
     gestoreRilascio_ = std::move(gestore);
     aggiornaTrascinamento();
+}
+
+void KvaGriglia::impostaAggiuntaConInsert(std::function<void()> aggiungi, const QString& campo) {
+    aggiuntaInsert_ = std::move(aggiungi);
+    campoInsert_ = campo;
 }
 
 bool KvaGriglia::rilascia(const PayloadRegistro& payload, int riga) {

@@ -108,6 +108,10 @@ public:
     bool rilascia(const PayloadRegistro& payload, int riga = -1);
     bool accettaRilascio() const { return bool(gestoreRilascio_); }
 
+    // Insert on the grid: `aggiungi` adds a row (the form's own handler), then
+    // an editable grid puts the focus on `campo` of the current row.
+    void impostaAggiuntaConInsert(std::function<void()> aggiungi, const QString& campo);
+
 signals:
     // The focused row changed (-1: none); also after new data, which put
     // another record under the focus even at the same row.
@@ -155,6 +159,8 @@ private:
     QStringList campiChiave_;
     std::function<bool(const PayloadRegistro&, int)> gestoreRilascio_;
     std::function<RowSet(int)> caricaDettaglio_;
+    std::function<void()> aggiuntaInsert_;
+    QString campoInsert_;
     std::vector<std::unique_ptr<RowSet>> dettagli_;
 };
 

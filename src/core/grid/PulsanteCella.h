@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
+#include <functional>
 
+class KvaGriglia;
 class QPainter;
 class QRect;
 
@@ -10,5 +12,9 @@ namespace pulsanteCella {
 
 // A raised, enabled push button with `testo` in `area`, in the application's style.
 void Disegna(QPainter* painter, const QRect& area, const QString& testo = QStringLiteral("..."));
+
+// The column `campo` of the grid shows the button in every row; a click on it
+// calls `clic` with the row of the row set.
+void ImpostaColonna(KvaGriglia* griglia, const QString& campo, std::function<void(int riga)> clic);
 
 }  // namespace pulsanteCella

@@ -149,7 +149,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* evento) override;
-    bool eventFilter(QObject* oggetto, QEvent* evento) override;
 
 private:
     // building (TFormVenditaDiretta.cpp)

@@ -16,11 +16,8 @@
 #include "shipping/vendita/TFormVenditaDiretta.h"
 #include <QAction>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopedValueRollback>
-#include <QStyledItemDelegate>
-#include <QTreeView>
 
 namespace Dlg = KvaMessageDialog;
 namespace vd = vendita_diretta;
@@ -28,15 +25,6 @@ namespace vd = vendita_diretta;
 namespace {
 
 const QString VenditaCampoApri = QStringLiteral("apri");
-
-// The article's button in its cell.
-class DelegatoApriVendita : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        pulsanteCella::Disegna(painter, option.rect.adjusted(1, 1, -1, -1));
-    }
-};
 
 ColonnaGriglia colonnaVendita(const QString& campo, const QString& didascalia, int larghezza, bool modificabile,
                               TipoDato tipo, bool visibile = true) {
@@ -132,14 +120,10 @@ void TFormVenditaDiretta::creaRighe() {
         dopoPost(riga);
         ImpostaDatiModificati();
     });
-    QTreeView* vista = gridRigheVenditaDiretta->vista();
-    vista->installEventFilter(this);
-    vista->setItemDelegateForColumn(m->colonnaDi(VenditaCampoApri), new DelegatoApriVendita(gridRigheVenditaDiretta));
-    connect(vista, &QTreeView::clicked, this, [this](const QModelIndex& indice) {
-        if (gridRigheVenditaDiretta->modello()->colonna(indice.column()).campo != VenditaCampoApri) return;
-        const int r = gridRigheVenditaDiretta->rigaSorgente(indice);
-        eseguiProtetto([this, r] { ApriArticolo(r); });
-    });
+    gridRigheVenditaDiretta->impostaAggiuntaConInsert([this] { eseguiProtetto([this] { AggiungiRiga(); }); },
+                                                      "codice_articolo");
+    pulsanteCella::ImpostaColonna(gridRigheVenditaDiretta, VenditaCampoApri,
+                                  [this](int r) { eseguiProtetto([this, r] { ApriArticolo(r); }); });
     navBarRighe = new TFrameNavBarGriglia(AreaGestione());
     navBarRighe->setObjectName("FrameNavBarGrigliaRighe");
     navBarRighe->ImpostaGriglia(gridRigheVenditaDiretta);
@@ -149,20 +133,6 @@ void TFormVenditaDiretta::creaRighe() {
     connect(navBarRighe->nbiAggiungi, &QAction::triggered, this,
             [this] { eseguiProtetto([this] { AggiungiRiga(); }); });
     connect(navBarRighe->nbiElimina, &QAction::triggered, this, [this] { eseguiProtetto([this] { EliminaRiga(); }); });
-}
-
-bool TFormVenditaDiretta::eventFilter(QObject* oggetto, QEvent* evento) {
-    if (gridRigheVenditaDiretta && oggetto == gridRigheVenditaDiretta->vista() && evento->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Insert) {
-        eseguiProtetto([this] { AggiungiRiga(); });
-        if (!bloccato_) {
-            const int r = gridRigheVenditaDiretta->rigaCorrente();
-            const int c = gridRigheVenditaDiretta->modello()->colonnaDi("codice_articolo");
-            gridRigheVenditaDiretta->vista()->setCurrentIndex(gridRigheVenditaDiretta->indiceVista(r, c));
-        }
-        return true;
-    }
-    return TFormGestione::eventFilter(oggetto, evento);
 }
 
 // ---- line basics ----------------------------------------------------------------------------

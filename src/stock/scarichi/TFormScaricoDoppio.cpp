@@ -6,6 +6,7 @@
 #include "core/grid/Formati.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
+#include "core/grid/PulsanteCella.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "core/report/LogoReport.h"
 #include "core/report/StampaReport.h"
@@ -15,22 +16,17 @@
 #include "shared_units/TReportStructure.h"
 #include "stock/scarichi/Scarichi.h"
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QShortcut>
-#include <QStyledItemDelegate>
 #include <QToolBar>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace Dlg = KvaMessageDialog;
@@ -41,20 +37,6 @@ namespace {
 
 const QString ScarichiCampoApri = QStringLiteral("apri");
 const QString ScarichiFormatoPiede = QStringLiteral("€ #,###.00");
-
-// The cell button of the article: a small arrow button filling the cell.
-class DelegatoApriScarichi : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        QStyleOptionToolButton pulsante;
-        pulsante.rect = option.rect.adjusted(1, 1, -1, -1);
-        pulsante.arrowType = Qt::RightArrow;
-        pulsante.features = QStyleOptionToolButton::Arrow;
-        pulsante.state = QStyle::State_Enabled | QStyle::State_Raised;
-        QApplication::style()->drawComplexControl(QStyle::CC_ToolButton, &pulsante, painter);
-    }
-};
 
 QLineEdit* editScarichi(QWidget* parent, const char* nome, bool solaLettura) {
     auto* e = new QLineEdit(parent);
@@ -219,15 +201,10 @@ void TFormScaricoDoppio::creaRighe() {
     });
     connect(gridRigheVenditaDiretta->modello(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& da, const QModelIndex& a) { cellaModificata(da, a); });
-    QTreeView* vista = gridRigheVenditaDiretta->vista();
-    vista->installEventFilter(this);
-    const int apri = gridRigheVenditaDiretta->modello()->colonnaDi(ScarichiCampoApri);
-    vista->setItemDelegateForColumn(apri, new DelegatoApriScarichi(gridRigheVenditaDiretta));
-    connect(vista, &QTreeView::clicked, this, [this](const QModelIndex& indice) {
-        if (gridRigheVenditaDiretta->modello()->colonna(indice.column()).campo != ScarichiCampoApri) return;
-        const int r = gridRigheVenditaDiretta->rigaSorgente(indice);
-        eseguiProtetto([this, r] { ApriArticolo(r); });
-    });
+    gridRigheVenditaDiretta->impostaAggiuntaConInsert([this] { eseguiProtetto([this] { AggiungiRiga(); }); },
+                                                      "codice_articolo");
+    pulsanteCella::ImpostaColonna(gridRigheVenditaDiretta, ScarichiCampoApri,
+                                  [this](int r) { eseguiProtetto([this, r] { ApriArticolo(r); }); });
     navBarRighe = new TFrameNavBarGriglia(AreaGestione());
     navBarRighe->setObjectName("FrameNavBarGriglia1");
     navBarRighe->ImpostaGriglia(gridRigheVenditaDiretta);
@@ -611,20 +588,6 @@ void TFormScaricoDoppio::ApriArticolo(int riga) {
     QWidget* finestra = registroFinestre().apri(ClasseArticoli, this);
     if (auto* f = qobject_cast<TFormGestione*>(finestra))
         f->PosizionaSuRecord("codice_articolo", righe_.value(riga, "codice_articolo"), 1);
-}
-
-bool TFormScaricoDoppio::eventFilter(QObject* oggetto, QEvent* evento) {
-    if (gridRigheVenditaDiretta && oggetto == gridRigheVenditaDiretta->vista() && evento->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Insert) {
-        eseguiProtetto([this] { AggiungiRiga(); });
-        if (!solaLettura_) {
-            const int r = gridRigheVenditaDiretta->rigaCorrente();
-            const int c = gridRigheVenditaDiretta->modello()->colonnaDi("codice_articolo");
-            gridRigheVenditaDiretta->vista()->setCurrentIndex(gridRigheVenditaDiretta->indiceVista(r, c));
-        }
-        return true;
-    }
-    return TFormGestione::eventFilter(oggetto, evento);
 }
 
 // ---- totals and payment ---------------------------------------------------------------------

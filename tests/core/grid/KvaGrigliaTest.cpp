@@ -133,6 +133,23 @@ TEST(Griglia, TestoVuotoSoloSenzaRighe) {
     EXPECT_LE(std::abs(diverso.center().y() - area->height() / 2), 2);
 }
 
+// Insert runs the form's handler and focuses the chosen field of the new
+// row, unless the grid is read-only; other keys keep their meaning.
+TEST(Griglia, InsertAggiungeERaggiungeIlCampo) {
+    GrigliaOrdine g;
+    g.griglia.impostaAggiuntaConInsert(
+        [&] { g.griglia.impostaRigaCorrente(g.griglia.modello()->aggiungiRiga()); }, "quantita");
+    g.griglia.show();
+    QTest::keyClick(g.griglia.vista(), Qt::Key_Insert);
+    ASSERT_EQ(g.rs.rowCount(), 5);
+    EXPECT_EQ(g.griglia.rigaSorgente(g.griglia.vista()->currentIndex()), 4);
+    EXPECT_EQ(g.griglia.vista()->currentIndex().column(), g.griglia.modello()->colonnaDi("quantita"));
+    g.griglia.modello()->impostaSolaLettura(true);
+    g.griglia.vista()->setCurrentIndex(g.griglia.indiceVista(0, 0));
+    QTest::keyClick(g.griglia.vista(), Qt::Key_Insert);
+    EXPECT_EQ(g.griglia.vista()->currentIndex().column(), 0);
+}
+
 // A previewed field shows under its row, at most ten lines of it: the row is
 // that much taller, an empty field adds nothing, and an edit re-measures.
 TEST(Griglia, AnteprimaSottoLaRiga) {
