@@ -8,6 +8,21 @@
 
 namespace aggiornamenti {
 
+namespace {
+
+// What the server said about its refusal, when it said something; else Qt's
+// own text (unreachable host, TLS failure, timeout).
+QString testoErrore(QNetworkReply& risposta, const QByteArray& corpo) {
+    const QString detto = QString::fromUtf8(corpo).trimmed();
+    if (risposta.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && !detto.isEmpty()) return detto;
+    if (risposta.error() != QNetworkReply::NoError) return risposta.errorString();
+    return QStringLiteral("risposta %1 %2")
+        .arg(risposta.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())
+        .arg(risposta.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+}
+
+}  // namespace
+
 QByteArray ScaricaHttp(const QUrl& url, const AvanzamentoHttp& avanzamento, int attesaMassimaMs) {
     QNetworkAccessManager rete;
     QNetworkRequest richiesta(url);
@@ -20,10 +35,13 @@ QByteArray ScaricaHttp(const QUrl& url, const AvanzamentoHttp& avanzamento, int 
                          [&avanzamento](qint64 ricevuti, qint64 totale) { avanzamento(ricevuti, totale); });
     QObject::connect(risposta.get(), &QNetworkReply::finished, &attesa, &QEventLoop::quit);
     if (!risposta->isFinished()) attesa.exec(QEventLoop::ExcludeUserInputEvents);
-    if (risposta->error() != QNetworkReply::NoError)
+    const QByteArray corpo = risposta->readAll();
+    const QVariant stato = risposta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool statoBuono = !stato.isValid() || (stato.toInt() >= 200 && stato.toInt() < 300);
+    if (risposta->error() != QNetworkReply::NoError || !statoBuono)
         throw EKvaError(QStringLiteral("Errore HTTP su %1: %2")
-                            .arg(url.toString(QUrl::RemoveUserInfo), risposta->errorString()));
-    return risposta->readAll();
+                            .arg(url.toString(QUrl::RemoveUserInfo), testoErrore(*risposta, corpo)));
+    return corpo;
 }
 
 }  // namespace aggiornamenti

@@ -13,7 +13,10 @@ namespace aggiornamenti {
 // announced none).
 using AvanzamentoHttp = std::function<void(qint64 ricevuti, qint64 totale)>;
 
-// The body of a successful reply; a network or HTTP error raises EKvaError.
+// The body of a 2xx reply. Anything else raises EKvaError with the reply's
+// text (the server's explanation), or Qt's when the server gave none: an
+// unreachable host, a non-2xx status, a certificate that does not verify
+// (TLS errors are never ignored).
 // `attesaMassimaMs` bounds a pause in the transfer, not the whole download.
 QByteArray ScaricaHttp(const QUrl& url, const AvanzamentoHttp& avanzamento = {}, int attesaMassimaMs = 30000);
 

@@ -70,6 +70,15 @@ double RoundTo2Decimals(double valore) {
     return ::RoundTo2Decimals(Decimal::fromDouble(valore)).toDouble();
 }
 
+QString TestoSconti(const std::array<Decimal, 4>& sconti) {
+    QStringList parti;
+    for (const Decimal& s : sconti) {
+        if (s.isZero()) break;
+        parti << s.normalized().toString();
+    }
+    return parti.join('+');
+}
+
 Decimal ApplyCascadeDiscounts(const Decimal& importo, const Decimal& sconto1,
                               const Decimal& sconto2, const Decimal& sconto3,
                               const Decimal& sconto4) {

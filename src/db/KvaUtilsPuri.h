@@ -1,5 +1,6 @@
 #pragma once
 #include "db/Decimal.h"
+#include <array>
 #include <QByteArray>
 #include <QChar>
 #include <QDateTime>
@@ -57,6 +58,9 @@ Decimal ApplyCascadeDiscounts(const Decimal& importo, double sconto1, double sco
                               double sconto3, double sconto4);
 Decimal ApplyCascadeDiscounts(double importo, double sconto1, double sconto2, double sconto3,
                               double sconto4);
+// The printed text of four cascaded discounts: in order up to the first zero,
+// each in its shortest form, joined by "+" ("10+5"; empty when the first is 0).
+QString TestoSconti(const std::array<Decimal, 4>& sconti);
 
 // The smallest integer not below the value (2.0001 -> 3, -2.5 -> -2); throws
 // EKvaError when it does not fit 32 bits.

@@ -262,15 +262,6 @@ Riepilogo CalcolaRiepilogoIva(const DatiRiepilogo& d, const TabellaCodiciIva& co
     return esito;
 }
 
-QString TestoSconti(const std::array<Decimal, 4>& sconti) {
-    QStringList parti;
-    for (const Decimal& s : sconti) {
-        if (s.isZero()) break;
-        parti << s.normalized().toString();
-    }
-    return parti.join('+');
-}
-
 Decimal TotaleScontoMaggiorazione(const Decimal& percentuale, const Decimal& valuta, const Decimal& totaleRighe) {
     return RoundTo2Decimals(centesimi(percentuale * totaleRighe)) + valuta;
 }

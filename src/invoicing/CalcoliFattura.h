@@ -127,9 +127,6 @@ DatiRiepilogo DatiRiepilogoDa(const RowSet& testata, const RowSet& righe);
 // discounts on total spread over the codes.
 Riepilogo CalcolaRiepilogoIva(const DatiRiepilogo& dati, const TabellaCodiciIva& codici);
 
-// The printed discount text: the discounts in order up to the first zero, joined by "+".
-QString TestoSconti(const std::array<Decimal, 4>& sconti);
-
 // Shown, not stored: the percentage of the rows' total plus the amount.
 Decimal TotaleScontoMaggiorazione(const Decimal& percentuale, const Decimal& valuta, const Decimal& totaleRighe);
 

@@ -156,7 +156,7 @@ void TMDStampaFatture::preparaRigheStampa() {
             righe_.setValue(r, colonnaIva, QVariant());
             righe_.setValue(r, colonnaSconto, QString());
         } else {
-            righe_.setValue(r, colonnaSconto, fatture::TestoSconti(riga.sconti));
+            righe_.setValue(r, colonnaSconto, KvaUtils::TestoSconti(riga.sconti));
         }
     }
     if (!esente_ || cliente_.isEmpty()) return;

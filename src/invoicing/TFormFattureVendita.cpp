@@ -17,19 +17,24 @@
 #include "db/Errors.h"
 #include "db/Valori.h"
 #include "invoicing/ContabilitaFattura.h"
+#include "invoicing/FatturaElettronica.h"
 #include "invoicing/FattureVendita.h"
+#include "invoicing/InvioDocumenti.h"
 #include "invoicing/StampaFatture.h"
 #include "shared_units/KvaDBUtils.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDir>
+#include <QFile>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QScreen>
@@ -37,8 +42,10 @@
 #include <QStringListModel>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace Dlg = KvaMessageDialog;
 using gestione::ChiaveProvvisoria;
@@ -46,6 +53,24 @@ using gestione::ChiaveProvvisoria;
 namespace {
 
 QString fattureVenditaImporto(const Decimal& d) { return formati::formattaMaschera(d, "#,##0.00"); }
+
+const QString DomandaSalvaPerStampa =
+    QStringLiteral("Prima di stampare la fattura è necessario salvarla. Salvare la fattura?");
+const QString DomandaSalvaPerEmail =
+    QStringLiteral("Prima di inviare la fattura per e-mail è necessario salvarla. Salvare la fattura?");
+
+// The mark of an invoice sent by e-mail; returns the date the database wrote.
+QDate segnaInviataEmail(Connection& db, const QVariant& id) {
+    return db.scalar<QDate>("UPDATE fatture_vendita SET invio_email = true, data_invio_email = current_date"
+                            " WHERE id_fattura_vendita = :id RETURNING data_invio_email",
+                            {{"id", id}});
+}
+
+void scriviFile(const QString& percorso, const QByteArray& dati) {
+    QFile file(percorso);
+    if (!file.open(QIODevice::WriteOnly) || file.write(dati) != dati.size())
+        throw EKvaError("Impossibile scrivere il file " + percorso);
+}
 
 constexpr const char* FattureVenditaSpese[] = {"spese_incasso",   "spese_trasporto",
                                                "spese_imballo",   "spese_bolli",
@@ -117,6 +142,17 @@ TFormFattureVendita::TFormFattureVendita(QWidget* owner) : TFormGestione(owner) 
     barra->addWidget(new QLabel("Ultima Creazione FE", AreaGestione()));
     barra->addWidget(labelUltimaCreazioneFE);
     barra->addWidget(labelProgressivoInvio);
+    ckInviataEmail = new QCheckBox("Inviata E-Mail", AreaGestione());
+    ckInviataEmail->setObjectName("ckInviataEmail");
+    ckInviataEmail->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ckInviataEmail->setFocusPolicy(Qt::NoFocus);
+    editDataInvioEmail = new QLineEdit(AreaGestione());
+    editDataInvioEmail->setObjectName("editDataInvioEmail");
+    editDataInvioEmail->setReadOnly(true);
+    editDataInvioEmail->setMaximumWidth(editDataInvioEmail->fontMetrics().horizontalAdvance("00/00/00000") + 12);
+    barra->addSpacing(12);
+    barra->addWidget(ckInviataEmail);
+    barra->addWidget(editDataInvioEmail);
     layout->addLayout(barra);
     creaTestata();
     layout->addWidget(findChild<QGroupBox*>("dpIntestazione"));
@@ -125,6 +161,7 @@ TFormFattureVendita::TFormFattureVendita(QWidget* owner) : TFormGestione(owner) 
     creaTotali();
     layout->addWidget(findChild<QWidget*>("pnlTotali"));
     collegaCampi();
+    creaAzioni();
     creaRegistro();
     connect(editTipologia, &QComboBox::activated, this,
             [this](int i) { eseguiProtetto([=, this] { SelezionaTipologia(i); }); });
@@ -502,6 +539,31 @@ void TFormFattureVendita::creaRegistro() {
     SelezionaTipologia(2);
 }
 
+void TFormFattureVendita::creaAzioni() {
+    auto azione = [this](const char* nome, const QString& testo, void (TFormFattureVendita::*gestore)()) {
+        auto* a = new QAction(testo, this);
+        a->setObjectName(nome);
+        connect(a, &QAction::triggered, this,
+                [this, gestore] { eseguiProtetto([this, gestore] { (this->*gestore)(); }); });
+        return a;
+    };
+    menuStampa = new QMenu("Stampa", this);
+    menuStampa->setObjectName("menuStampa");
+    actStampaSingola =
+        azione("btnStampaSingola", "Stampa singola fattura", &TFormFattureVendita::btnStampaSingolaClick);
+    actStampaElenco = azione("btnStampaElenco", "Stampa elenco fatture", &TFormFattureVendita::btnStampaElencoClick);
+    menuStampa->addAction(actStampaSingola);
+    menuStampa->addAction(actStampaElenco);
+    btnStampa->setMenu(menuStampa);
+    btnStampa->setPopupMode(QToolButton::InstantPopup);
+    actInviaEmail = azione("btnInviaEmail", "Invia x e-mail", &TFormFattureVendita::btnInviaEmailClick);
+    actCreaFatturaElettronica = azione("btnCreaFatturaElettronica", "Crea Fattura Elettronica",
+                                       &TFormFattureVendita::btnCreaFatturaElettronicaClick);
+    barraGestione->insertAction(actAnnulla, actInviaEmail);
+    barraGestione->insertAction(actAnnulla, actCreaFatturaElettronica);
+    barraGestione->insertSeparator(actAnnulla);
+}
+
 // ---- showing ------------------------------------------------------------------------------
 
 void TFormFattureVendita::SelezionaTipologia(int indice) {
@@ -542,6 +604,13 @@ void TFormFattureVendita::mostraTestata() {
     editOrdineAcconto->setText(acconto ? dati_.testata.at(0, "rif_ordine_x_anticipo").asString() : QString());
     for (const char* nome : {"pnlOrdineAcconto", "labelOrdineAcconto"})
         if (auto* w = findChild<QWidget*>(nome)) w->setVisible(acconto);
+    mostraInvioEmail();
+}
+
+void TFormFattureVendita::mostraInvioEmail() {
+    ckInviataEmail->setChecked(conTestata() && dati_.testata.at(0, "invio_email").asBoolean());
+    editDataInvioEmail->setText(conTestata() ? dati_.testata.at(0, "data_invio_email").asDate().toString("dd/MM/yyyy")
+                                             : QString());
 }
 
 void TFormFattureVendita::riempiClienti() {
@@ -950,20 +1019,71 @@ bool TFormFattureVendita::actEliminaExecute() {
     return true;
 }
 
+// The bar's "Stampa" opens its menu; the action itself (its shortcut) prints the invoice shown.
 bool TFormFattureVendita::actStampaExecute() {
-    if (!TFormGestione::actStampaExecute()) return false;
+    btnStampaSingolaClick();
+    return true;
+}
+
+bool TFormFattureVendita::salvataPrimaDi(const QString& domanda) {
+    if (!DatiModificati() && dati_.righe.rowCount() > 0) return true;
+    if (Dlg::MessaggioDlg(domanda, Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return false;
+    Salva();
+    return !DatiModificati();
+}
+
+void TFormFattureVendita::btnStampaSingolaClick() {
+    if (!conTestata() || !salvataPrimaDi(DomandaSalvaPerStampa)) return;
     const QVariant id = idFattura();
-    if (!conTestata() || gestione::eProvvisoria(id)) return false;
+    if (gestione::eProvvisoria(id)) return;
     TMDStampaFatture stampa(db());
     stampa.StampaFatture(this, Campo(id).asInteger(), Campo(id).asInteger());
-    return true;
+}
+
+void TFormFattureVendita::btnStampaElencoClick() {
+    registroFinestre().apri("TFormStampaElencoFatture", this, Apertura::M);
+}
+
+void TFormFattureVendita::btnInviaEmailClick() {
+    if (!conTestata() || !salvataPrimaDi(DomandaSalvaPerEmail)) return;
+    const QVariant id = idFattura();
+    if (gestione::eProvvisoria(id)) return;
+    const QString corpo = invioDocumenti::testo(db(), "FATTURE CLIENTI");
+    const invioDocumenti::Indirizzo a = invioDocumenti::destinatario(db(), codiceCliente());
+    const invioDocumenti::Indirizzo da = invioDocumenti::mittente(db());
+    const QString numero = dati_.testata.at(0, "numero_fattura").asString();
+    const QString allegato = QDir::temp().filePath("Fattura_n" + numero + ".pdf");
+    TMDStampaFatture stampa(db());
+    scriviFile(allegato, stampa.EsportaFatturaPdf(Campo(id).asInteger(), Campo(id).asInteger()));
+    std::optional<QString> errore;
+    try {
+        invioDocumenti::invia(a, da, QStringLiteral("Invio Fattura n°:") + numero, corpo, allegato);
+        const QDate inviata = segnaInviataEmail(db(), id);
+        dati_.testata.setValue(0, "invio_email", true);
+        dati_.testata.setValue(0, "data_invio_email", inviata);
+    } catch (const EKvaError& e) {
+        errore = e.messaggio();
+    } catch (const std::exception& e) {
+        errore = QString::fromLocal8Bit(e.what());
+    }
+    mostraInvioEmail();
+    if (errore) Dlg::MessaggioDlg(invioDocumenti::ErroreInvio + *errore, Dlg::TipoErrore, Dlg::Ok);
+}
+
+// Always enabled: it works on the invoice as stored, whatever the window holds unsaved.
+void TFormFattureVendita::btnCreaFatturaElettronicaClick() {
+    const QVariant id = idFattura();
+    if (!conTestata() || gestione::eProvvisoria(id)) return;
+    TMDStampaFatture stampa(db());
+    fatturaElettronica::CreaFatturaElettronica(db(), stampa, Campo(id).asInteger());
+    mostraFE(id);
 }
 
 void TFormFattureVendita::SetStato(TFormGestioneStato Value) {
     TFormGestione::SetStato(Value);
     const bool conRighe =
         FrameRegistroSpallaFatture && !FrameRegistroSpallaFatture->GetQueryRegistro().isEmpty();
-    actStampa->setEnabled(Value != fgIniziale || conRighe);
+    actStampaSingola->setEnabled(Value != fgIniziale || conRighe);
     editTipologia->setEnabled(Value == fgIniziale);
 }
 

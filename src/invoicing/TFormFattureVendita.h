@@ -13,6 +13,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QTabWidget;
 class TbtnShortCut;
@@ -23,8 +24,8 @@ class TFrameRegistroSpalla;
 // and totals; saved with its ledger rows and order links, deleted, printed.
 // The money, the save and the print are the modules beside it
 // (CalcoliFattura, ScadenzeFattura, SalvataggioFattura, StampaFatture,
-// FattureVendita); the window wires the widgets to them. A stored invoice
-// opens read only; "&Modifica" makes it editable.
+// FattureVendita, InvioDocumenti); the window wires the widgets to them. A
+// stored invoice opens read only; "&Modifica" makes it editable.
 class TFormFattureVendita : public TFormGestione {
     Q_OBJECT
 public:
@@ -42,6 +43,15 @@ public:
     bool actStampaExecute() override;
     void actAnnullaExecute() override;
     void actModificaExecute();
+
+    // The "Stampa" menu and the e-mail; the single print and the e-mail save
+    // first when asked ("Si"), and stop on "No" or a failed save.
+    void btnStampaSingolaClick();
+    void btnStampaElencoClick();
+    // The PDF of the invoice to its customer's invoice contact; marked as
+    // sent only when the sending went through.
+    void btnInviaEmailClick();
+    void btnCreaFatturaElettronicaClick();
 
     // The customer's tax data are checked (EKvaValidation with the first
     // fault, nothing applied); then heading, payment mode, banks and contact.
@@ -78,6 +88,13 @@ public:
     Decimal TotaleFattura() const { return totaleFattura_; }
 
     QAction* actModifica = nullptr;
+    QMenu* menuStampa = nullptr;
+    QAction* actStampaSingola = nullptr;
+    QAction* actStampaElenco = nullptr;
+    QAction* actInviaEmail = nullptr;
+    QAction* actCreaFatturaElettronica = nullptr;
+    QCheckBox* ckInviataEmail = nullptr;
+    QLineEdit* editDataInvioEmail = nullptr;
     TFrameRegistroSpalla* FrameRegistroSpallaFatture = nullptr;
     QComboBox* editTipologia = nullptr;
     QLineEdit* editAnno = nullptr;
@@ -126,6 +143,7 @@ private:
     void creaContabilita();
     void creaTotali();
     void creaRegistro();
+    void creaAzioni();
     void collegaCampi();
     Connection& db() const;
     QVariant idFattura() const;
@@ -140,6 +158,9 @@ private:
     void riempiClienti();
     void caricaContatti(const QString& codice);
     void mostraFE(const QVariant& id);
+    void mostraInvioEmail();
+    // Unsaved changes or no lines: `domanda`, "Si" saves. False on "No".
+    bool salvataPrimaDi(const QString& domanda);
     void rigaModificata();
     void mostraTotali();
     void clienteScelto();

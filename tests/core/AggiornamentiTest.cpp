@@ -10,16 +10,15 @@
 #include "shared_units/ExceptLog.h"
 #include "shared_units/KvaUtils.h"
 #include "support/DbTest.h"
+#include "support/ServerHttpProva.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -34,80 +33,16 @@ using namespace aggiornamenti;
 
 namespace {
 
-// A small update server on 127.0.0.1, in a thread of its own so that it
-// answers whatever the calling thread is doing. It serves exactly the
-// addresses it was given (path and query as the client sends them) and 404
-// for anything else.
-class ServerAggiornamentiProva {
+// The update server: the shared local HTTP server under the update
+// protocol's folder.
+class ServerAggiornamentiProva : public ServerHttpProva {
 public:
-    ServerAggiornamentiProva() {
-        thread_.start();
-        server_ = new QTcpServer;
-        server_->moveToThread(&thread_);
-        QMetaObject::invokeMethod(server_, [this] {
-            server_->listen(QHostAddress::LocalHost, 0);
-            QObject::connect(server_, &QTcpServer::newConnection, server_, [this] { accetta(); });
-        }, Qt::BlockingQueuedConnection);
-    }
-    ~ServerAggiornamentiProva() {
-        QMetaObject::invokeMethod(server_, [this] { delete server_; }, Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
-
-    QString base() const {
-        return QStringLiteral("http://127.0.0.1:%1/UTILITY/kanvatra/").arg(server_->serverPort());
-    }
-    void servi(const QUrl& url, const QByteArray& corpo) {
-        QMutexLocker l(&mutex_);
-        percorsi_[chiave(url)] = corpo;
-    }
+    QString base() const { return indirizzo() + QStringLiteral("/UTILITY/kanvatra/"); }
     // The file and its true digest beside it.
     void serviConDigest(const QUrl& url, const QByteArray& corpo) {
         servi(url, corpo);
         servi(UrlDigest(url), QCryptographicHash::hash(corpo, QCryptographicHash::Sha256).toHex() + "  file\n");
     }
-    QStringList richieste() const {
-        QMutexLocker l(&mutex_);
-        return richieste_;
-    }
-    static QString chiave(const QUrl& url) {
-        return QString::fromLatin1(url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment));
-    }
-
-private:
-    void accetta() {
-        while (QTcpSocket* s = server_->nextPendingConnection()) {
-            QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { leggi(s); });
-        }
-    }
-    void leggi(QTcpSocket* s) {
-        QByteArray dati = s->property("ricevuti").toByteArray() + s->readAll();
-        s->setProperty("ricevuti", dati);
-        if (!dati.contains("\r\n\r\n")) return;
-        const QString destinazione = QString::fromLatin1(dati.left(dati.indexOf("\r\n")).split(' ').value(1));
-        QByteArray risposta;
-        {
-            QMutexLocker l(&mutex_);
-            richieste_ << destinazione;
-            if (percorsi_.contains(destinazione)) {
-                const QByteArray& corpo = percorsi_[destinazione];
-                risposta = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                           QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo;
-            } else {
-                risposta = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-            }
-        }
-        s->write(risposta);
-        s->disconnectFromHost();
-    }
-
-    QThread thread_;
-    QTcpServer* server_ = nullptr;
-    mutable QMutex mutex_;
-    QHash<QString, QByteArray> percorsi_;
-    QStringList richieste_;
 };
 
 // A port of 127.0.0.1 where nothing listens: taken from the system and freed.

@@ -1,3 +1,4 @@
+#include "db/KvaUtilsPuri.h"
 #include "invoicing/CalcoliFattura.h"
 #include <gtest/gtest.h>
 
@@ -203,6 +204,6 @@ TEST(CalcoliFattura, TestoScontiStampato) {
                           Caso{{"10", "0", "5", "0"}, "10"}, Caso{{"0", "5", "0", "0"}, ""},
                           Caso{{"12.50", "0", "0", "0"}, "12.5"}}) {
         std::array<Decimal, 4> s{dc(c.sconti[0]), dc(c.sconti[1]), dc(c.sconti[2]), dc(c.sconti[3])};
-        EXPECT_EQ(TestoSconti(s), c.testo);
+        EXPECT_EQ(KvaUtils::TestoSconti(s), c.testo);
     }
 }

@@ -9,15 +9,26 @@
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "core/grid/TendinaLookup.h"
 #include "db/Errors.h"
+#include "core/Portachiavi.h"
+#include "invoicing/InvioDocumenti.h"
 #include "invoicing/RegistrazioniFatturazione.h"
 #include "invoicing/TFormFattureVendita.h"
+#include "invoicing/TFormStampaElencoFatture.h"
+#include "shared_units/Email.h"
 #include "support/CellaGriglia.h"
 #include "support/DbTest.h"
+#include "support/PortachiaviMemoria.h"
+#include "support/PozzoSmtp.h"
 #include "support/TestoPdf.h"
 #include <QFile>
 #include <QScopeGuard>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QTest>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -140,7 +151,54 @@ protected:
         return righe.join(';');
     }
 
+    void modelloFattura() {
+        QFile modello(QStringLiteral(KVA_MIGRATIONS_DIR) + "/../../reports/fatture_vendita.fr3");
+        ASSERT_TRUE(modello.open(QIODevice::ReadOnly));
+        db().exec("INSERT INTO report_standard (report_name, report_body) VALUES ('fatture_vendita', :corpo)",
+                  {{"corpo", modello.readAll()}});
+    }
+
     QPointer<TFormFattureVendita> f;
+};
+
+// The invoice template stored; the mail goes by SMTP to a local sink; the
+// connected user sends from "vendite@noi.it"; the body text of the invoices
+// is configured; C1's invoice contact has its address stored as a link.
+class InvioFattureTest : public FormFattureTest {
+protected:
+    void SetUp() override {
+        FormFattureTest::SetUp();
+        if (HasFatalFailure()) return;
+        modelloFattura();
+        impostaPortachiavi(std::make_unique<PortachiaviMemoria>(segreti_));
+        md().EmailMethod = 1;
+        db().execScript(SqlDinamico(
+            "INSERT INTO utenti_software (nome_utente, e_mail) VALUES (session_user, 'vendite@noi.it');"
+            "INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key, value) VALUES"
+            "  ('FATTURE CLIENTI', 'EMAIL', 'TESTO', 'In allegato la fattura.');"
+            "UPDATE clienti_fornitori_contatti SET email = 'mailto:amm@rossi.it' WHERE contatto = 'Amministrazione';"));
+    }
+    void TearDown() override {
+        impostaPortachiavi(nullptr);
+        FormFattureTest::TearDown();
+    }
+    void configuraSmtp(const PozzoSmtp& pozzo, const QString& utente = {}) {
+        const std::pair<QString, QString> righe[] = {
+            {"SMTP_SERVER", "127.0.0.1"}, {"SMTP_PORTA", QString::number(pozzo.porta())},
+            {"SMTP_SICUREZZA", "NESSUNA"}, {"SMTP_UTENTE", utente}};
+        for (const auto& [chiave, valore] : righe)
+            if (!valore.isEmpty())
+                db().exec("INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key, value)"
+                          " VALUES ('EMAIL', '*', :key, :value)",
+                          {{"key", chiave}, {"value", valore}});
+    }
+    bool inviata(const QVariant& id) {
+        return db().scalar<bool>("SELECT coalesce(invio_email, false) AND data_invio_email IS NOT NULL"
+                                 " FROM fatture_vendita WHERE id_fattura_vendita = :id",
+                                 {{"id", id}});
+    }
+
+    QMap<QString, QString> segreti_;
 };
 
 }  // namespace
@@ -429,14 +487,11 @@ TEST_F(FormFattureTest, CaricamentoIgnoratoDuranteUnaNuovaFatturaEScorciatoia) {
 }
 
 TEST_F(FormFattureTest, StampaDellaFatturaMostrata) {
-    QFile modello(QStringLiteral(KVA_MIGRATIONS_DIR) + "/../../reports/fatture_vendita.fr3");
-    ASSERT_TRUE(modello.open(QIODevice::ReadOnly));
-    db().exec("INSERT INTO report_standard (report_name, report_body) VALUES ('fatture_vendita', :corpo)",
-              {{"corpo", modello.readAll()}});
-    EXPECT_FALSE(f->actStampa->isEnabled());   // no invoice in the registry
+    modelloFattura();
+    EXPECT_FALSE(f->actStampaSingola->isEnabled());   // no invoice in the registry
     fatturaSalvata();
     ASSERT_FALSE(f->DatiModificati()) << ultimoMessaggio().toStdString();
-    EXPECT_TRUE(f->actStampa->isEnabled());
+    EXPECT_TRUE(f->actStampaSingola->isEnabled());
     const QString pdf = cartellaTemporanea() + "/fattura.pdf";
     risposte().push(pdf);
     f->actStampa->trigger();
@@ -444,4 +499,179 @@ TEST_F(FormFattureTest, StampaDellaFatturaMostrata) {
     const QString testo = testoPdf(pdf);
     EXPECT_TRUE(testo.contains("Rossi Srl")) << testo.toStdString();
     EXPECT_TRUE(testo.contains("Vite")) << testo.toStdString();
+}
+
+TEST_F(InvioFattureTest, InviaAlPrimoContattoSenzaMailtoESegnaInviata) {
+    PozzoSmtp pozzo;
+    configuraSmtp(pozzo);
+    // A second invoice contact, read after the first.
+    db().exec("INSERT INTO clienti_fornitori_contatti (codice_soggetto, contatto, contatto_x_invio_fatture, email)"
+              " VALUES ('C1', 'Ufficio', true, 'ufficio@rossi.it')");
+    const QVariant id = fatturaSalvata();
+    ASSERT_FALSE(f->DatiModificati()) << ultimoMessaggio().toStdString();
+    EXPECT_FALSE(f->ckInviataEmail->isChecked());
+    f->actInviaEmail->trigger();
+
+    ASSERT_EQ(pozzo.sessioni().size(), 1) << ultimoMessaggio().toStdString();
+    const PozzoSmtp::Sessione s = pozzo.sessioni().first();
+    EXPECT_EQ(s.rcptTo, QList<QByteArray>({"amm@rossi.it"}));
+    EXPECT_EQ(s.mailFrom, "vendite@noi.it");
+    const ParteMime m = leggiParteMime(s.dati);
+    EXPECT_EQ(decodificaParole(m.intestazioni.value("subject")).toStdString(), "Invio Fattura n°:17");
+    EXPECT_EQ(decodificaParole(m.intestazioni.value("to")).toStdString(), "\"Amministrazione\" <amm@rossi.it>");
+    const QList<ParteMime> parti = partiMultipart(m);
+    ASSERT_EQ(parti.size(), 2);
+    EXPECT_EQ(corpoDecodificato(parti[0]), "In allegato la fattura.");
+    EXPECT_EQ(nomeFileAllegato(parti[1]), "Fattura_n17.pdf");
+    const QString pdf = cartellaTemporanea() + "/ricevuta.pdf";
+    QFile ricevuta(pdf);
+    ASSERT_TRUE(ricevuta.open(QIODevice::WriteOnly));
+    ricevuta.write(corpoDecodificato(parti[1]));
+    ricevuta.close();
+    EXPECT_TRUE(testoPdf(pdf).contains("Rossi Srl"));
+
+    EXPECT_TRUE(inviata(id));
+    EXPECT_EQ(db().scalar<QDate>("SELECT data_invio_email FROM fatture_vendita WHERE id_fattura_vendita = :id",
+                                 {{"id", id}}),
+              db().scalar<QDate>("SELECT current_date"));
+    EXPECT_TRUE(f->ckInviataEmail->isChecked());
+    // Loaded again, in another window: the mark and its date are shown.
+    TFormFattureVendita g;
+    g.ApriPerModifica({id});
+    EXPECT_TRUE(g.ckInviataEmail->isChecked());
+    EXPECT_EQ(g.editDataInvioEmail->text(), db().scalar<QDate>("SELECT current_date").toString("dd/MM/yyyy"));
+    EXPECT_FALSE(g.DatiModificati());
+}
+
+// What stops before anything is sent, and a sending the server refuses:
+// the invoice is never marked.
+TEST_F(InvioFattureTest, SenzaContattoOMittenteOInvioRifiutatoNonSegna) {
+    PozzoSmtp pozzo(true, true);
+    configuraSmtp(pozzo, "mailer");
+    segreti_[posta::ChiavePasswordSmtp("mailer", "127.0.0.1")] = "s3gr3t0";
+    const QVariant id = fatturaSalvata();
+    ASSERT_FALSE(f->DatiModificati()) << ultimoMessaggio().toStdString();
+    const QString utente = db().scalar<QString>("SELECT session_user");
+    struct Caso {
+        const char* nome;
+        const char *guasto, *ripristino;
+        QString atteso;
+        bool prefisso;
+    };
+    const Caso casi[] = {
+        {"nessun contatto per le fatture", "UPDATE clienti_fornitori_contatti SET contatto_x_invio_fatture = false",
+         "UPDATE clienti_fornitori_contatti SET contatto_x_invio_fatture = (contatto = 'Amministrazione')",
+         invioDocumenti::ErroreContatto, false},
+        {"utente senza e-mail", "UPDATE utenti_software SET e_mail = ''",
+         "UPDATE utenti_software SET e_mail = 'vendite@noi.it'", invioDocumenti::ErroreMittente + utente, false},
+        {"server che rifiuta", "", "", invioDocumenti::ErroreInvio + "Invio email non riuscito", true},
+    };
+    for (const Caso& c : casi) {
+        if (*c.guasto) db().exec(SqlDinamico(c.guasto));
+        risposte().azzera();
+        f->actInviaEmail->trigger();
+        ASSERT_FALSE(risposte().richieste().isEmpty()) << c.nome;
+        EXPECT_TRUE(c.prefisso ? ultimoMessaggio().startsWith(c.atteso) : ultimoMessaggio() == c.atteso)
+            << c.nome << ": " << ultimoMessaggio().toStdString();
+        EXPECT_EQ(risposte().richieste().last().tipo, Dlg::TipoErrore) << c.nome;
+        EXPECT_FALSE(inviata(id)) << c.nome;
+        if (*c.ripristino) db().exec(SqlDinamico(c.ripristino));
+    }
+    EXPECT_TRUE(pozzo.sessioni().isEmpty());
+    EXPECT_FALSE(f->ckInviataEmail->isChecked());
+}
+
+// Unsaved changes: "No" prints or sends nothing and saves nothing; "Si"
+// saves, then prints.
+TEST_F(InvioFattureTest, SalvarePrimaDiStampareOInviare) {
+    PozzoSmtp pozzo;
+    configuraSmtp(pozzo);
+    nuovaFattura();
+    digitaRiga("2", "50", "22");
+    ASSERT_TRUE(f->DatiModificati());
+    const std::pair<QAction*, QString> operazioni[] = {
+        {f->actStampaSingola, "Prima di stampare la fattura è necessario salvarla. Salvare la fattura?"},
+        {f->actInviaEmail, "Prima di inviare la fattura per e-mail è necessario salvarla. Salvare la fattura?"}};
+    for (const auto& [azione, domanda] : operazioni) {
+        risposte().azzera();
+        risposte().push(Dlg::No);
+        azione->trigger();
+        ASSERT_EQ(risposte().richieste().size(), 1) << domanda.toStdString();
+        EXPECT_EQ(risposte().richieste()[0].testo, domanda);
+        EXPECT_EQ(risposte().richieste()[0].tipo, Dlg::TipoConferma);
+        EXPECT_EQ(risposte().richieste()[0].pulsanti, Dlg::Si | Dlg::No);
+        EXPECT_TRUE(f->DatiModificati());
+    }
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM fatture_vendita"), 0);
+    EXPECT_TRUE(pozzo.sessioni().isEmpty());
+
+    risposte().azzera();
+    risposte().push(Dlg::Si);
+    const QString pdf = cartellaTemporanea() + "/fattura.pdf";
+    risposte().push(pdf);
+    f->actStampaSingola->trigger();
+    EXPECT_FALSE(f->DatiModificati()) << ultimoMessaggio().toStdString();
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM fatture_vendita"), 1);
+    ASSERT_EQ(risposte().richieste().last().genere, "anteprima");
+    EXPECT_TRUE(testoPdf(pdf).contains("Rossi Srl"));
+}
+
+// The dialog prints the year's invoices found in the range, from the first
+// to the last found; one found alone is previewed.
+TEST_F(InvioFattureTest, StampaElencoDalPrimoAllUltimoTrovato) {
+    if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "questa macchina ha una stampante predefinita";
+    db().execScript(SqlDinamico(
+        "INSERT INTO fatture_vendita (id_fattura_vendita, numero_fattura, anno, data_fattura, codice_soggetto)"
+        "  VALUES (60, 6, 2026, '2026-02-01', 'C1'), (70, 7, 2025, '2025-02-01', 'C1'),"
+        "  (80, 8, 2026, '2026-02-02', 'C3');"
+        "INSERT INTO fatture_vendita_righe (id_fattura_vendita, numero_riga, descrizione_riga, quantita,"
+        "  prezzo_unitario, codice_iva) VALUES (60, 1, 'Vite', 1, 10, '22'), (70, 1, 'Vite', 1, 10, '22'),"
+        "  (80, 1, 'Vite', 1, 10, '22');"));
+    const QString stampata = QDir::temp().filePath("fatture_vendita.pdf");
+    struct Caso {
+        const char *da, *a, *anno;
+        int primo, ultimo;
+        const char* cliente;   // in the last sheet printed; empty: nothing printed
+        bool anteprima;
+    };
+    const Caso casi[] = {{"5", "9", "2026", 6, 8, "Mario Bianchi", false},
+                         {"5", "7", "2026", 6, 6, "Rossi Srl", true},
+                         {"7", "7", "2026", 0, 0, "", false},
+                         {"5", "x", "2026", -1, -1, "", false}};
+    for (const Caso& c : casi) {
+        const QString nome = QString("%1-%2/%3").arg(c.da, c.a, c.anno);
+        QFile::remove(stampata);
+        risposte().azzera();
+        const QString anteprima = cartellaTemporanea() + "/anteprima.pdf";
+        QFile::remove(anteprima);
+        if (c.anteprima) risposte().push(anteprima);
+        f->actStampaElenco->trigger();
+        QPointer<TFormStampaElencoFatture> d = f->findChild<TFormStampaElencoFatture*>();
+        ASSERT_TRUE(d) << nome.toStdString();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->editAnno->text(), "2026");   // the fiscal year
+        d->editDalNumero->setText(c.da);
+        d->editAlNumero->setText(c.a);
+        d->editAnno->setText(c.anno);
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        const QString stampato = c.anteprima ? anteprima : stampata;
+        if (c.primo < 0) {
+            EXPECT_EQ(ultimoMessaggio(), "'x' non è un numero intero valido") << nome.toStdString();
+            EXPECT_TRUE(d->isVisible());
+            d->btnAnnulla->click();
+        } else {
+            EXPECT_EQ(d->PrimoNumero(), c.primo) << nome.toStdString();
+            EXPECT_EQ(d->UltimoNumero(), c.ultimo) << nome.toStdString();
+            EXPECT_EQ(d->result(), QDialog::Accepted);
+        }
+        EXPECT_EQ(!risposte().richieste().isEmpty() && risposte().richieste().last().genere == "anteprima",
+                  c.anteprima)
+            << nome.toStdString();
+        if (*c.cliente)
+            EXPECT_TRUE(testoPdf(stampato).contains(c.cliente)) << nome.toStdString();
+        else
+            EXPECT_FALSE(QFile::exists(stampata)) << nome.toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(d) << nome.toStdString();
+    }
 }

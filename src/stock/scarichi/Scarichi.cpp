@@ -55,13 +55,7 @@ Decimal totaleDocumento(const Decimal& somma, const Decimal& percentuale, const 
 }
 
 QString componiSconti(const QVariant& s1, const QVariant& s2, const QVariant& s3, const QVariant& s4) {
-    QStringList parti;
-    for (const QVariant* s : {&s1, &s2, &s3, &s4}) {
-        const Decimal d = decimale(*s);
-        if (d.isZero()) break;
-        parti << d.normalized().toString();
-    }
-    return parti.join('+');
+    return KvaUtils::TestoSconti({decimale(s1), decimale(s2), decimale(s3), decimale(s4)});
 }
 
 // ---- reading --------------------------------------------------------------------------------
