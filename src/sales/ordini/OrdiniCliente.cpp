@@ -2,6 +2,7 @@
 #include "core/RegistroSpalla.h"
 #include "core/grid/Formati.h"
 #include "db/Errors.h"
+#include "db/Valori.h"
 #include "shared_units/KvaDBUtils.h"
 #include <QSet>
 #include <QTextDocument>
@@ -532,7 +533,8 @@ RowSet leggiRighe(Connection& db, const QVariant& idOrdine, bool vistaDettagli, 
     " CASE WHEN r.rif_riga IN (SELECT v.rif_riga FROM ordini_clienti_righe_attributi_valori v"              \
     "   WHERE v.id_ordine_cliente = :id) THEN get_attributi_riga_ordine_stringa(r.id_ordine_cliente, r.rif_riga)" \
     "   ELSE '' END AS attributi_riga,"                                                                      \
-    " NULL::numeric AS sub_totale, NULL::text AS sconto_totale, NULL::text AS stato, NULL::boolean AS fatturata"\
+    " NULL::numeric AS sub_totale, NULL::text AS sconto_totale, NULL::text AS stato, NULL::boolean AS fatturata,"\
+    " NULL::text AS link"                                                                                     \
     " FROM ordini_clienti_righe r WHERE r.id_ordine_cliente = :id"
     // States 2 and 6 are never fulfilled: leaving them out first changes no quantity fulfilled.
     if (!vistaDettagli)
@@ -546,12 +548,12 @@ RowSet leggiRighe(Connection& db, const QVariant& idOrdine, bool vistaDettagli, 
             " revisione_offerta, riga_offerta, NULL::text AS descrizione_aggiuntiva_fattura,"
             " numero_riga_dipendenza_evasione, NULL::integer AS id_ddt_uscita, NULL::integer AS riga_ddt_uscita,"
             " NULL::integer AS id_fattura_vendita, qta_evasa, pianificato, attributi_riga, sub_totale, sconto_totale,"
-            " stato, fatturata"
+            " stato, fatturata, link"
             " FROM righe GROUP BY id_ordine_cliente, rif_riga, codice_articolo, revisione_articolo,"
             " descrizione_riga, codice_unita_misura, prezzo_unitario, sconto_1, sconto_2, sconto_3, sconto_4,"
             " percentuale_provvigioni, id_offerta, revisione_offerta, riga_offerta,"
             " numero_riga_dipendenza_evasione, qta_evasa, pianificato, attributi_riga, sub_totale, sconto_totale,"
-            " stato, fatturata ORDER BY rif_riga, codice_articolo",
+            " stato, fatturata, link ORDER BY rif_riga, codice_articolo",
             {{"id", idOrdine}});
     // The lines left out still count in the quantity fulfilled of the others: they are left out afterwards.
     if (!stati.isEmpty())
@@ -949,11 +951,15 @@ void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdine& d) {
     // The standard view shows grouped lines: they are never written.
     gestione::ParteSalvataggio righe = gestione::parteRowSet("righe", &d.righe, sqlRighe());
     auto scriviRighe = righe.scrivi;
-    righe.scrivi = [dati, scriviRighe](UnitOfWork& uow, gestione::ChiaviRecord& k) {
-        if (dati->vistaDettagli) scriviRighe(uow, k);
+    auto offertePrima = std::make_shared<RowSet>();
+    righe.scrivi = [dati, scriviRighe, offertePrima](UnitOfWork& uow, gestione::ChiaviRecord& k) {
+        if (!dati->vistaDettagli) return;
+        *offertePrima = legamiOfferta(uow.db(), k.value("id_ordine_cliente"));
+        scriviRighe(uow, k);
     };
     righe.modificata = [dati] { return dati->vistaDettagli && dati->righe.hasPendingUpdates(); };
     s.aggiungi(righe);
+    s.aggiungi(parteRigheOfferta(d, offertePrima));
     s.aggiungi(gestione::parteRowSet("attributi", &d.attributi, sqlAttributi()));
     gestione::ParteSalvataggio ddt;
     ddt.nome = QStringLiteral("righe_ddt");
@@ -999,6 +1005,180 @@ void elimina(Connection& db, const QVariant& idOrdine) {
     db.exec("DELETE FROM ordini_clienti_righe WHERE id_ordine_cliente = :id", id);
     db.exec("DELETE FROM ordini_clienti WHERE id_ordine_cliente = :id", id);
     uow.commit();
+}
+
+// ---- offers taken into the order -------------------------------------------------
+
+FrammentoSql condizioneOfferteAperte(const QString& codiceSoggetto) {
+    FrammentoSql c(
+        "offerte_clienti.revisione_offerta = (SELECT max(x.revisione_offerta) FROM offerte_clienti x"
+        " WHERE x.id_offerta = offerte_clienti.id_offerta)"
+        " AND EXISTS (SELECT 1 FROM offerte_clienti_righe n WHERE n.id_offerta = offerte_clienti.id_offerta"
+        " AND n.revisione_offerta = offerte_clienti.revisione_offerta AND NOT n.trasformata_in_ordine)");
+    if (codiceSoggetto.isEmpty()) return c;
+    return c + " AND offerte_clienti.codice_soggetto = " + FrammentoSql::valore(codiceSoggetto);
+}
+
+bool offertaPresente(const RowSet& righe, const QVariant& idOfferta) {
+    for (int i = 0; i < righe.rowCount(); ++i)
+        if (valori::uguali(righe.value(i, "id_offerta"), idOfferta)) return true;
+    return false;
+}
+
+EsitoOfferta aggiungiRigheOfferta(Connection& db, DatiOrdine& d, const QVariant& idOfferta, const QDateTime& adesso,
+                                  const QStringList& termini, const QStringList& modalita) {
+    EsitoOfferta esito;
+    RowSet offerta = db.query("SELECT o.id_offerta, o.revisione_offerta, o.codice_soggetto, c.nome_soggetto,"
+                              "       c.codice_termine_pagamento, c.codice_modalita_pagamento"
+                              "  FROM offerte_clienti o LEFT JOIN clienti_fornitori c USING (codice_soggetto)"
+                              " WHERE o.id_offerta = :id ORDER BY o.revisione_offerta DESC LIMIT 1",
+                              {{"id", idOfferta}});
+    if (offerta.isEmpty() || d.testata.isEmpty()) return esito;
+    RowSet& t = d.testata;
+    const QString cliente = offerta.at(0, "codice_soggetto").asString();
+    if (t.at(0, "codice_soggetto").asString().isEmpty()) {
+        t.setValue(0, "codice_soggetto", cliente);
+        t.setValue(0, "nome_soggetto", offerta.value(0, "nome_soggetto"));
+        t.setValue(0, "termini_pagamento",
+                   ordiniDallaLista(offerta.at(0, "codice_termine_pagamento").asString(), termini));
+        t.setValue(0, "modalita_pagamento",
+                   ordiniDallaLista(offerta.at(0, "codice_modalita_pagamento").asString(), modalita));
+        d.ScontiCliente = scontiCliente(db, cliente);
+        esito.clienteRilevato = true;
+    } else if (t.at(0, "codice_soggetto").asString() != cliente) {
+        esito.errore = MessaggioOffertaAltroSoggetto;
+        return esito;
+    }
+    RowSet righe = db.query("SELECT numero_riga, codice_articolo, revisione_articolo, descrizione_riga,"
+                            "       codice_unita_misura, quantita, prezzo_unitario, sconto_1, sconto_2, sconto_3,"
+                            "       sconto_4"
+                            "  FROM offerte_clienti_righe"
+                            " WHERE id_offerta = :id AND revisione_offerta = :revisione AND NOT trasformata_in_ordine"
+                            " ORDER BY numero_riga",
+                            {{"id", idOfferta}, {"revisione", offerta.value(0, "revisione_offerta")}});
+    for (int i = 0; i < righe.rowCount(); ++i) {
+        const int r = nuovaRiga(d, adesso);
+        for (const char* c : {"prezzo_unitario", "sconto_1", "sconto_2", "sconto_3", "sconto_4", "codice_articolo",
+                              "revisione_articolo", "quantita", "descrizione_riga", "codice_unita_misura"})
+            d.righe.setValue(r, c, righe.value(i, c));
+        d.righe.setValue(r, "id_offerta", offerta.value(0, "id_offerta"));
+        d.righe.setValue(r, "revisione_offerta", offerta.value(0, "revisione_offerta"));
+        d.righe.setValue(r, "riga_offerta", righe.value(i, "numero_riga"));
+        postaRiga(d, r);
+        ++esito.aggiunte;
+    }
+    return esito;
+}
+
+RowSet legamiOfferta(Connection& db, const QVariant& idOrdine) {
+    return db.query("SELECT DISTINCT id_offerta, revisione_offerta, riga_offerta FROM ordini_clienti_righe"
+                    " WHERE id_ordine_cliente = :id AND id_offerta IS NOT NULL AND codice_articolo IS NOT NULL",
+                    {{"id", idOrdine}});
+}
+
+gestione::ParteSalvataggio parteRigheOfferta(DatiOrdine& d, std::shared_ptr<RowSet> prima) {
+    DatiOrdine* dati = &d;
+    gestione::ParteSalvataggio p;
+    p.nome = QStringLiteral("righe_offerta");
+    p.modificata = [dati] { return dati->vistaDettagli && dati->righe.hasPendingUpdates(); };
+    p.scrivi = [dati, prima](UnitOfWork& uow, gestione::ChiaviRecord& k) {
+        if (!dati->vistaDettagli) return;
+        Connection& db = uow.db();
+        db.exec("UPDATE offerte_clienti_righe o SET trasformata_in_ordine = true FROM ordini_clienti_righe r"
+                " WHERE r.id_ordine_cliente = :id AND r.id_offerta IS NOT NULL AND r.codice_articolo IS NOT NULL"
+                "   AND o.id_offerta = r.id_offerta AND o.revisione_offerta = r.revisione_offerta"
+                "   AND o.numero_riga = r.riga_offerta AND NOT o.trasformata_in_ordine",
+                {{"id", k.value("id_ordine_cliente")}});
+        if (prima->isEmpty()) return;
+        QVariantList offerte, revisioni, righe;
+        for (int i = 0; i < prima->rowCount(); ++i) {
+            offerte << prima->value(i, "id_offerta");
+            revisioni << prima->value(i, "revisione_offerta");
+            righe << prima->value(i, "riga_offerta");
+        }
+        // A line deleted from the order gives its offer line back, unless another order line holds it.
+        db.exec("UPDATE offerte_clienti_righe o SET trasformata_in_ordine = false"
+                "  FROM unnest(CAST(:offerte AS integer[]), CAST(:revisioni AS integer[]),"
+                "              CAST(:righe AS integer[])) AS t(id_offerta, revisione_offerta, riga_offerta)"
+                " WHERE o.id_offerta = t.id_offerta AND o.revisione_offerta = t.revisione_offerta"
+                "   AND o.numero_riga = t.riga_offerta AND o.trasformata_in_ordine"
+                "   AND NOT EXISTS (SELECT 1 FROM ordini_clienti_righe r WHERE r.id_offerta = t.id_offerta"
+                "       AND r.revisione_offerta = t.revisione_offerta AND r.riga_offerta = t.riga_offerta"
+                "       AND r.codice_articolo IS NOT NULL)",
+                {{"offerte", offerte}, {"revisioni", revisioni}, {"righe", righe}});
+    };
+    return p;
+}
+
+// ---- line attributes --------------------------------------------------------------
+
+bool gestioneAttributi(Connection& db) {
+    const QString v =
+        KvaDBUtils::GetValoreConfigurazione(db, "GESTIONE ATTRIBUTI", "ORDINI CLIENTI", "ATTRIBUTI").trimmed();
+    return v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
+}
+
+namespace {
+
+int ordiniValoreAttributo(const DatiOrdine& d, const QVariant& rifRiga, const QVariant& codice) {
+    for (int a = 0; a < d.attributi.rowCount(); ++a)
+        if (valori::uguali(d.attributi.value(a, "rif_riga"), rifRiga) &&
+            d.attributi.at(a, "codice_attributo").asString() == Campo(codice).asString())
+            return a;
+    return -1;
+}
+
+QVariant ordiniRifRiga(const DatiOrdine& d, int riga) {
+    const QVariant rif = d.righe.value(riga, "rif_riga");
+    return rif.isNull() ? QVariant(0) : rif;
+}
+
+}  // namespace
+
+RowSet attributiRiga(Connection& db, const DatiOrdine& d, int riga) {
+    RowSet elenco = db.query(
+        "SELECT a.codice_attributo, a.descrizione_attributo, coalesce(a.numerico, false) AS numerico,"
+        "       a.codice_unita_misura, coalesce(x.obbligatorio, false) AS obbligatorio,"
+        "       NULL::text AS valore_attributo"
+        "  FROM articoli ar"
+        "  JOIN attributi_x_categorie_articoli x ON x.codice_categoria_articolo = ar.codice_categoria_articolo"
+        "  JOIN attributi_articoli a ON a.codice_attributo = x.codice_attributo"
+        " WHERE ar.codice_articolo = :articolo AND coalesce(x.richiesta_in_ordine_cliente, false)"
+        " ORDER BY a.codice_attributo",
+        {{"articolo", d.righe.at(riga, "codice_articolo").asString()}});
+    const QVariant rif = ordiniRifRiga(d, riga);
+    for (int i = 0; i < elenco.rowCount(); ++i) {
+        const int a = ordiniValoreAttributo(d, rif, elenco.value(i, "codice_attributo"));
+        if (a >= 0) elenco.setValue(i, "valore_attributo", d.attributi.value(a, "valore_attributo"));
+    }
+    elenco.commitUpdates();
+    return elenco;
+}
+
+QString confermaAttributi(DatiOrdine& d, int riga, const RowSet& elenco) {
+    const QVariant rif = ordiniRifRiga(d, riga);
+    QStringList coppie;
+    for (int i = 0; i < elenco.rowCount(); ++i) {
+        const QVariant codice = elenco.value(i, "codice_attributo");
+        const QString valore = elenco.at(i, "valore_attributo").asString();
+        int a = ordiniValoreAttributo(d, rif, codice);
+        if (valore.isEmpty() && !elenco.at(i, "obbligatorio").asBoolean()) {
+            // Kept, the value would come back in the line's text at the next reading.
+            if (a >= 0) d.attributi.deleteRow(a);
+            continue;
+        }
+        if (a < 0) {
+            a = d.attributi.appendRow();
+            d.attributi.setValue(a, "codice_attributo", codice);
+        }
+        d.attributi.setValue(a, "id_ordine_cliente", d.id());
+        d.attributi.setValue(a, "rif_riga", rif);
+        d.attributi.setValue(a, "valore_attributo", valore);
+        coppie << Campo(codice).asString() + "=" + valore;
+    }
+    const QString testo = coppie.join(QStringLiteral("\r\n"));
+    d.righe.setValue(riga, "attributi_riga", testo);
+    return testo;
 }
 
 }  // namespace ordini

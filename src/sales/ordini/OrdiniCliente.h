@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <QList>
 #include <QPair>
@@ -226,8 +227,9 @@ void preparaSalvataggio(Connection& db, DatiOrdine& d, const Condizioni& c,
                         const std::function<void()>& avvisoPrezzoNullo = {});
 // The number of a new order: get_next_id("id_ordine_cliente", year of data_ordine).
 QVariant assegnaNumeroOrdine(Connection& db, DatiOrdine& d);
-// The parts of the save in order: header, lines (detail view), attribute
-// rows, the delivery-note lines that fulfil the order's lines.
+// The parts of the save in order: header, lines (detail view), the offer
+// lines they take (parteRigheOfferta), attribute rows, the delivery-note
+// lines that fulfil the order's lines.
 void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdine& d);
 // preparaSalvataggio and the parts' save in one unit of work; the saved id.
 QVariant salva(Connection& db, DatiOrdine& d, const Condizioni& c);
@@ -241,5 +243,50 @@ bool haLegamiPianificazione(Connection& db, const QVariant& idOrdine);
 // attributes, lines, header. "Impossibile eliminare ordine con righe evase"
 // when a line is fulfilled; nothing is deleted then.
 void elimina(Connection& db, const QVariant& idOrdine);
+
+// ---- offers taken into the order -------------------------------------------------
+
+// The offer registry's condition: offers in their newest revision with a line
+// not yet taken into an order; with a customer, that customer's only (bound).
+FrammentoSql condizioneOfferteAperte(const QString& codiceSoggetto = {});
+// True when a line of the order carries the offer (any revision).
+bool offertaPresente(const RowSet& righe, const QVariant& idOfferta);
+inline const QString MessaggioOffertaPresente = QStringLiteral("Attenzione Riga Offerta già presente nel DdT");
+inline const QString MessaggioOffertaAltroSoggetto =
+    QStringLiteral("Errore: Impossibile inserire righe di offerta riferite ad altro soggetto");
+struct EsitoOfferta {
+    QString errore;             // refused: nothing added
+    int aggiunte = 0;
+    bool clienteRilevato = false;   // the order had no customer and took the offer's
+};
+// AggiungiRigheOfferta: the lines of the offer's newest revision not yet
+// taken, by numero_riga, each a new line of the order priced as in the offer.
+// An order without customer takes the offer's, with its terms and method when
+// they are in the lists given (no price list, agent or destination then).
+EsitoOfferta aggiungiRigheOfferta(Connection& db, DatiOrdine& d, const QVariant& idOfferta, const QDateTime& adesso,
+                                  const QStringList& termini, const QStringList& modalita);
+// The offer links (id_offerta, revisione_offerta, riga_offerta) of the stored
+// lines of an order that have an article.
+RowSet legamiOfferta(Connection& db, const QVariant& idOrdine);
+// The save part that keeps `trasformata_in_ordine` (detail view only, after
+// the lines): the offer lines the order's lines take are marked; those that
+// `prima` (the links read in the same unit of work before the lines were
+// written) held and no order line takes any more are cleared.
+gestione::ParteSalvataggio parteRigheOfferta(DatiOrdine& d, std::shared_ptr<RowSet> prima);
+
+// ---- line attributes --------------------------------------------------------------
+
+// Configuration "GESTIONE ATTRIBUTI" ("ORDINI CLIENTI", "ATTRIBUTI"); false when missing.
+bool gestioneAttributi(Connection& db);
+// The attributes the category of the line's article asks in customer orders,
+// by code (the order of get_attributi_riga_ordine_stringa), with the line's
+// value in the order's cached rows (empty when none): codice_attributo,
+// descrizione_attributo, numerico, codice_unita_misura, obbligatorio, valore_attributo.
+RowSet attributiRiga(Connection& db, const DatiOrdine& d, int riga);
+// "Conferma": each listed value goes to the cached rows of the line (edited or
+// appended; a mandatory one even empty); an emptied optional one removes its
+// row. The line's attributi_riga becomes the stored pairs "code=value"
+// joined by CR LF, in list order; returns it.
+QString confermaAttributi(DatiOrdine& d, int riga, const RowSet& elenco);
 
 }  // namespace ordini

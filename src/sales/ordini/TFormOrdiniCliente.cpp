@@ -116,6 +116,9 @@ TFormOrdiniCliente::TFormOrdiniCliente(QWidget* owner) : TFormGestione(owner) {
 
     ordini::impostaSalvataggio(Salvataggio(), dati_);
     creaRegistri();
+    creaOfferte();
+    creaAttributi();
+    creaCollegamenti();
     btnEvasioneOrdini = new QAction("Evasione Ordini", this);
     btnEvasioneOrdini->setObjectName("btnEvasioneOrdini");
     btnEvasioneOrdini->setVisible(registroFinestre().haFinestra(ClasseEvasioneOrdini));
@@ -134,6 +137,8 @@ TFormOrdiniCliente::TFormOrdiniCliente(QWidget* owner) : TFormGestione(owner) {
     SetDatiModificati(false);
     SetStato(fgIniziale);
     if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
+    creaStampe();
+    creaPannelliDettaglio();
 }
 
 TFormOrdiniCliente::~TFormOrdiniCliente() {
@@ -359,6 +364,7 @@ void TFormOrdiniCliente::creaRighe() {
     std::vector<ColonnaGriglia> c = {
         {.campo = "rif_riga", .didascalia = "Rif Riga", .modificabile = false, .larghezza = 50},
         {.campo = "codice_articolo", .didascalia = "Codice Articolo", .larghezza = 110},
+        {.campo = "link", .didascalia = "", .modificabile = false, .larghezza = 24},
         {.campo = "revisione_articolo", .didascalia = "Rev", .larghezza = 40},
         {.campo = "descrizione_riga", .didascalia = "Descrizione Riga", .larghezza = 250},
         {.campo = "quantita", .didascalia = "Qta", .larghezza = 60},
@@ -834,6 +840,7 @@ void TFormOrdiniCliente::ImpostaCliente(const QString& CodiceSoggetto) {
                            codiciLista(modalita_));
     mostraTestata();
     filtraRegistriPerCliente();
+    filtraOfferte(CodiceSoggetto);
     ImpostaDatiModificati();
 }
 
@@ -891,6 +898,8 @@ bool TFormOrdiniCliente::rilascioRighe(const PayloadRegistro& payload) {
                                      payload.valore(i, "descrizione_articolo"),
                                      payload.valore(i, "codice_unita_misura"),
                                      Campo(payload.valore(i, "articolo_con_dipendenza_in_ordine")).asBoolean(), adesso);
+    } else if (payload.registro == FrameRegistroSpallaOfferte->objectName()) {
+        return AggiungiOfferteTrascinate(payload);
     } else if (payload.registro == FrameRegistroSpallaArticoliAcquistati->objectName()) {
         for (int i = 0; i < payload.righe.size(); ++i) {
             const int r = ordini::nuovaRiga(dati_, adesso);
@@ -1033,6 +1042,7 @@ void TFormOrdiniCliente::nuovaDataConsegna() {
 // ---- the form protocol ------------------------------------------------------------------
 
 void TFormOrdiniCliente::CaricaOrdine(const QVariant& IdOrdine) {
+    btnAnnullaAttributiClick();
     dati_.testata = ordini::leggiTestata(ConnessionePrincipale(), IdOrdine);
     dati_.attributi = ordini::leggiAttributi(ConnessionePrincipale(), IdOrdine);
     dati_.ScontiCliente =
@@ -1103,10 +1113,13 @@ void TFormOrdiniCliente::salvaDati() {
     setWindowTitle("Ordine Cliente: " + Campo(id).asString());
     termini_->ricarica();
     btnApplicaListino->setVisible(dati_.vistaDettagli);
+    FrameRegistroSpallaOfferte->RefreshFiltro();   // offers taken or given back
 }
 
 void TFormOrdiniCliente::AnnullaModifiche() {
     TFormGestione::AnnullaModifiche();
+    btnAnnullaAttributiClick();
+    filtraOfferte(QString());
     const QVariant id = dati_.id();
     SetDatiModificati(false);
     SetStato(fgIniziale);
@@ -1139,6 +1152,7 @@ bool TFormOrdiniCliente::actEliminaExecute() {
             throw EKvaValidation("Impossibile eliminare ordine con righe evase");
     ordini::elimina(db, id);
     SetDatiModificati(false);
+    FrameRegistroSpallaOfferte->RefreshFiltro();
     frameRegistroOrdini->RefreshFiltro();
     if (frameRegistroOrdini->GetQueryRegistro().isEmpty()) {
         ordini::nuovo(db, dati_, QDate::currentDate());

@@ -136,6 +136,46 @@ public:
     KvaGriglia* gridRighe;
     TFrameNavBarGriglia* FrameNavBarGrigliaRighe;
 
+    // offers, attributes, links
+    // The offer registry "Registro Offerte" and the offers dropped from it on the lines.
+    TFrameRegistroSpalla* FrameRegistroSpallaOfferte = nullptr;
+    bool AggiungiOfferteTrascinate(const PayloadRegistro& payload);
+    bool AggiungiRigheOfferta(const QVariant& IdOfferta);
+    // The attribute panel of the focused line ("GESTIONE ATTRIBUTI").
+    QWidget* pnlAttributi = nullptr;
+    KvaGriglia* gridAttributi = nullptr;
+    QPushButton* btnConfermaAttributi = nullptr;
+    QPushButton* btnAnnullaAttributi = nullptr;
+    void ApriPannelloAttributi(int riga);
+    void btnConfermaAttributiClick();
+    void btnAnnullaAttributiClick();
+    RowSet& ElencoAttributi() { return elencoAttributi_; }
+    // Links: the clone dialog, planning, the customer's and article's windows, work tickets.
+    static inline const QString ClasseClonaOrdine = QStringLiteral("TFormClonaOrdine");
+    QAction* actClonaOrdine = nullptr;
+    QAction* btnPianificazione = nullptr;
+    QAction* btnStampaPianificazioneOrdini = nullptr;
+    void actClonaOrdineExecute();
+    void ApriCliente();
+    void ApriArticolo(int riga);
+    void StampaStaccati();
+    // A window of another part of the program on one record (PosizionaSuRecord
+    // with `campo`, `valore`, `indice`), opened through the registry and its
+    // single-window rule; nullptr when not registered or refused.
+    QWidget* ApriFinestraCollegata(const QString& classe, const QString& campo, const QVariant& valore,
+                                   int indice = 1);
+
+private:
+    void creaOfferte();
+    void creaAttributi();
+    void creaCollegamenti();
+    void filtraOfferte(const QString& codiceSoggetto);
+    RowSet elencoAttributi_;
+    int rigaAttributi_ = -1;
+    bool gestioneAttributi_ = false;
+    QString clienteOfferte_;   // the customer the offer registry is limited to
+    // end of offers, attributes, links
+
 private:
     void creaTestata();
     void creaCondizioni();
@@ -175,4 +215,61 @@ private:
     mutable std::vector<VistaRiga> vistaRighe_;   // by line; empty after a change
     mutable qint64 vistaValidaFino_ = 0;          // the next local midnight, ms since the epoch
     mutable bool vistaDettagliCalcolata_ = false;
+
+    // prints and detail panels (TFormOrdiniClienteStampa.cpp, TFormOrdiniClienteDettagli.cpp)
+public:
+    bool actStampaExecute() override;
+    void PreparaRigheStampa(bool SoloDaEvadere);
+    void StampaFax();
+    void StampaProduzioneNonEvasi();
+    void InviaEMail();
+    // "Dati Evasione": a refresh is pending; the timer reloads the lists once.
+    void segnaDatiRigaDaAggiornare() { datiRigaDaAggiornare_ = true; }
+    void timerDatiRigaTimer();
+    void VisualizzaDatiLavorazione();
+    void CalcolaGiacenze();
+    void CaricaMaterialiVincolati();
+    void apriDocumentoEvasione(int riga, const QString& campo);
+    void apriDocumentoLavorazione(int riga);
+    void apriPicking(int riga);
+    const RowSet& DocumentiEvasione() const { return documentiEvasione_; }
+    const RowSet& DocumentiPrelievo() const { return documentiPrelievo_; }
+    const RowSet& DatiLavorazione() const { return datiLavorazione_; }
+    const RowSet& Giacenze() const { return giacenze_; }
+    const RowSet& MaterialiVincolati() const { return materialiVincolati_; }
+    class QMenu* menuConferma = nullptr;       // "Conferma": the print buttons
+    QAction* actStampaFax = nullptr;
+    QAction* btnInviaEMail = nullptr;
+    QAction* btnStampaProduzioneNonEvasi = nullptr;
+    QDockWidget* dpDatiEvasione = nullptr;
+    QDockWidget* dpGiacenze = nullptr;
+    QWidget* tsMaterialiVincolati = nullptr;
+    KvaGriglia* gridDocumentiEvasione = nullptr;
+    KvaGriglia* gridDocumentiPrelievo = nullptr;
+    KvaGriglia* gridDatiLavorazioni = nullptr;
+    KvaGriglia* gridGiacenze = nullptr;
+    KvaGriglia* gridMaterialiVincolati = nullptr;
+    QPushButton* btnVisualizzaDati = nullptr;
+    QPushButton* btnGiacenza = nullptr;
+    QTextEdit* memoDescrizioneAggiuntiva = nullptr;
+    QRadioButton* RadioButtonMovimenti = nullptr;
+    QRadioButton* RadioButtonGiacenze = nullptr;
+    QLineEdit* EditFiltroRiepilogo = nullptr;
+    class QTimer* timerDatiRiga = nullptr;
+
+private:
+    void creaStampe();
+    void creaPannelliDettaglio();
+    void stampaOrdine(const QString& nomeReport, bool soloDaEvadere, bool mostraPagina2);
+    void ordineCaricatoNeiPannelli();
+    void mostraDescrizioneAggiuntiva();
+    RowSet righeStampa_;              // mdRigheStampa
+    RowSet documentiEvasione_, documentiPrelievo_, datiLavorazione_, giacenze_, materialiVincolati_;
+    bool datiRigaDaAggiornare_ = false;
+    QVariant ordinePannelli_;         // the order the panels were last filled for
+    // Declared last, so gone first: the panels' grids let go of the row sets above before they go.
+    struct AllaDistruzione {
+        std::function<void()> f;
+        ~AllaDistruzione() { if (f) f(); }
+    } sganciaPannelli_;
 };

@@ -1,0 +1,716 @@
+#include "sales/offerte/TFormOfferteCliente.h"
+#include "core/ControlliEdit.h"
+#include "core/KvaEditData.h"
+#include "core/KvaMessageDialog.h"
+#include "core/LegameCampi.h"
+#include "core/ListaLookup.h"
+#include "core/RegistroFinestre.h"
+#include "core/RegistroSpalla.h"
+#include "core/TFrameRegistroSpalla.h"
+#include "core/TMDPrincipale.h"
+#include "core/allegati/PannelloAllegati.h"
+#include "core/allegati/TFrameAllegati.h"
+#include "core/forms/TFormOpzioniDaScegliere.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/MimeRegistro.h"
+#include "core/grid/RilascioRegistro.h"
+#include "core/grid/TFrameNavBarGriglia.h"
+#include "db/Errors.h"
+#include "db/TzMacroQuery.h"
+#include "db/Valori.h"
+#include "sales/ordini/OrdiniCliente.h"
+#include <QAction>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSplitter>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace Dlg = KvaMessageDialog;
+using gestione::ChiaveProvvisoria;
+
+namespace {
+const QString NomeGrigliaRighe = QStringLiteral("gridRigheDBTableView1");
+}  // namespace
+
+TFormOfferteCliente::TFormOfferteCliente(QWidget* owner) : TFormGestione(owner) {
+    setObjectName("TFormOfferteCliente");
+    setWindowTitle("Offerte Cliente");
+    Connection& db = ConnessionePrincipale();
+    utenti_ = ListaLookup::crea(db, "SELECT nome_utente, nome_completo FROM utenti_software ORDER BY nome_completo",
+                                "nome_utente", "nome_completo");
+    termini_ = ListaLookup::crea(db, "SELECT * FROM termini_pagamento ORDER BY codice_termine_pagamento",
+                                 "codice_termine_pagamento", "codice_termine_pagamento");
+    modalita_ = ListaLookup::crea(db, "SELECT * FROM modalita_pagamenti ORDER BY codice_modalita_pagamento",
+                                  "codice_modalita_pagamento", "descrizione_modalita_pagamento");
+    trasporto_ = ListaLookup::crea(db,
+                                   "SELECT v AS codice, v AS descrizione FROM (VALUES (''), ('Incluso'), ('Escluso'))"
+                                   " AS t(v)",
+                                   "codice", "descrizione");
+    stati_ = ListaLookup::crea(db,
+                               "SELECT v AS codice, v AS descrizione FROM (VALUES ('IN PREPARAZIONE'), ('APERTO'))"
+                               " AS t(v)",
+                               "codice", "descrizione");
+    legami_ = new LegameCampi(this);
+
+    auto* layout = new QVBoxLayout(AreaGestione());
+    auto* barraFiltro = new QHBoxLayout;
+    editTipologia = new QComboBox(AreaGestione());
+    editTipologia->setObjectName("editTipologia");
+    editTipologia->addItems({"In Attesa di Ordine", "Trasformate In Ordine", "Scadute", "Tutte le Offerte",
+                             "Non Scadute"});
+    barraFiltro->addWidget(new QLabel("Tipologia", AreaGestione()));
+    barraFiltro->addWidget(editTipologia);
+    barraFiltro->addStretch(1);
+    layout->addLayout(barraFiltro);
+    creaTestata();
+    creaRighe();
+    auto* divisore = new QSplitter(Qt::Vertical, AreaGestione());
+    divisore->addWidget(findChild<QGroupBox*>("dpTestataOfferta"));
+    divisore->addWidget(findChild<QWidget*>("dpCorpoOfferta"));
+    layout->addWidget(divisore, 1);
+    creaRegistri();
+
+    btnRevisiona = new QAction("Revisiona", this);
+    btnRevisiona->setObjectName("btnRevisiona");
+    actStampaFax = new QAction("Stampa &Fax", this);
+    actStampaFax->setObjectName("actStampaFax");
+    btnInviaMail = new QAction("Invia x Email", this);
+    btnInviaMail->setObjectName("btnInviaMail");
+    btnInviaMail->setEnabled(false);
+    for (QAction* a : {actStampaFax, btnRevisiona, btnInviaMail}) barraGestione->insertAction(actEsci, a);
+    connect(btnRevisiona, &QAction::triggered, this, [this] { eseguiProtetto([this] { btnRevisionaClick(); }); });
+    connect(actStampaFax, &QAction::triggered, this, [this] { eseguiProtetto([this] { Stampa(true); }); });
+    connect(btnInviaMail, &QAction::triggered, this, [this] { eseguiProtetto([this] { InviaEmail(); }); });
+    connect(editTipologia, &QComboBox::activated, this,
+            [this](int i) { eseguiProtetto([=, this] { SelezionaTipologia(i); }); });
+
+    QDockWidget* allegati = pannelloAllegati::CreaDock(this, "dpAllegati", "allegati_x_offerte_clienti", "id_offerta",
+                                                       FrameAllegati);
+    if (allegati) {
+        allegati->setWindowTitle("Allegati Offerta");
+        FrameAllegati->Inizializza("allegati_x_offerte_clienti", "id_offerta", "revisione_offerta");
+        // Behind the conditions: the panel shows when the user picks it.
+        tabifyDockWidget(dpPieDipagina, allegati);
+        dpPieDipagina->raise();
+        connect(allegati, &QDockWidget::visibilityChanged, this, [this](bool visibile) {
+            if (visibile && (dati_.id().isNull() || gestione::eProvvisoria(dati_.id())))
+                Dlg::MessaggioDlg("Errore! Salvare l'offerta prima di allegare un file", Dlg::TipoErrore, Dlg::Ok);
+        });
+    }
+
+    offerte::nuovo(db, dati_, QDate::currentDate());
+    dati_.testata.cancelUpdates();
+    mostraTestata();
+    mostraRighe();
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
+}
+
+TFormOfferteCliente::~TFormOfferteCliente() {
+    gridRighe->impostaRowSet(nullptr);
+    gridRevisioni->impostaRowSet(nullptr);
+    legami_->impostaRowSet(nullptr);
+}
+
+// ---- building --------------------------------------------------------------------------
+
+void TFormOfferteCliente::creaTestata() {
+    auto* box = new QGroupBox("Intestazione", AreaGestione());
+    box->setObjectName("dpTestataOfferta");
+    auto* g = new QGridLayout(box);
+    int n = 0;
+    auto posa = [&](const QString& etichetta, QWidget* w) {
+        auto* l = new QLabel(etichetta, box);
+        l->setBuddy(w);
+        g->addWidget(l, n / 3, (n % 3) * 2);
+        g->addWidget(w, n / 3, (n % 3) * 2 + 1);
+        ++n;
+        return l;
+    };
+    auto combo = [&](const char* nome) {
+        auto* c = new QComboBox(box);
+        c->setObjectName(nome);
+        return c;
+    };
+    editCodiceCliente = new QLineEdit(box);
+    editCodiceCliente->setObjectName("editCodiceCliente");
+    editRagSociale = new QLineEdit(box);
+    editRagSociale->setObjectName("editRagSociale");
+    editRagSociale->setReadOnly(true);
+    editReferente = combo("editReferente");
+    editReferente->setEditable(true);
+    editRelatoreOfferta = combo("editRelatoreOfferta");
+    editStato = combo("editStato");
+    editDataOfferta = new KvaEditData(box);
+    editDataOfferta->setObjectName("editDataOfferta");
+    editDataValidita = new KvaEditData(box);
+    editDataValidita->setObjectName("editDataValidita");
+    editTempiConsegna = new QLineEdit(box);
+    editTempiConsegna->setObjectName("editTempiConsegna");
+    legami_->testo(editCodiceCliente, "codice_soggetto", posa("Codice Cliente", editCodiceCliente))
+        .larghezzaCaratteri(12);
+    legami_->testo(editRagSociale, "nome_soggetto", posa("Rag. Sociale", editRagSociale));
+    posa("Referente", editReferente);
+    legami_->data(editDataOfferta, "data_offerta", posa("Data Offerta", editDataOfferta));
+    legami_->data(editDataValidita, "data_validita", posa("Validità", editDataValidita));
+    legami_->lookup(editRelatoreOfferta, "relatore_offerta", utenti_, posa("Relatore", editRelatoreOfferta));
+    legami_->lookup(editStato, "stato", stati_, posa("Stato", editStato));
+    legami_->testo(editTempiConsegna, "tempi_consegna", posa("Tempi Consegna", editTempiConsegna))
+        .lunghezzaMassima(100);
+    memoDescrizione = creaMemo(box, "memoDescrizione", "descrizione");
+    g->addWidget(new QLabel("Intestazione", box), n / 3 + 1, 0);
+    g->addWidget(memoDescrizione, n / 3 + 1, 1, 1, 5);
+
+    dpPieDipagina = new QDockWidget("Condizioni", this);
+    dpPieDipagina->setObjectName("dpPieDipagina");
+    auto* corpo = new QWidget(dpPieDipagina);
+    auto* f = new QFormLayout(corpo);
+    auto lista = [&](const char* nome, const QString& etichetta, const char* colonna,
+                     const std::shared_ptr<ListaLookup>& l) {
+        auto* c = new QComboBox(corpo);
+        c->setObjectName(nome);
+        auto* e = new QLabel(etichetta, corpo);
+        f->addRow(e, c);
+        legami_->lookup(c, colonna, l, e);
+        return c;
+    };
+    editTerminiPagamento = lista("editTerminiPagamento", "Termini Pagamento", "termini_pagamento", termini_);
+    editModalitaPagamento = lista("editModalitaPagamento", "Modalità Pagamento", "modalita_pagamento", modalita_);
+    editEsecuzioneTrasporto = lista("editEsecuzioneTrasporto", "Trasporto", "esecuzione_trasporto", trasporto_);
+    memoNote = creaMemo(corpo, "memoNote", "note");
+    f->addRow(new QLabel("Condizioni", corpo), memoNote);
+    dpPieDipagina->setWidget(corpo);
+    addDockWidget(Qt::BottomDockWidgetArea, dpPieDipagina);
+
+    connect(legami_, &LegameCampi::modificato, this, [this] { ImpostaDatiModificati(); });
+    connect(editCodiceCliente, &QLineEdit::editingFinished, this, [this] {
+        const QString codice = editCodiceCliente->text().trimmed();
+        if (codice.isEmpty() || legami_->caricando()) return;
+        eseguiProtetto([=, this] { ImpostaCliente(codice); });
+    });
+    connect(editReferente, &QComboBox::currentTextChanged, this, [this](const QString& testo) {
+        if (dati_.testata.isEmpty() || legami_->caricando()) return;
+        if (dati_.testata.at(0, "referente").asString() == testo) return;
+        dati_.testata.setValue(0, "referente", testo);
+        ImpostaDatiModificati();
+    });
+    const QStringList sorgenti = {"FrameRegistroSpallaClienti"};
+    new RilascioRegistro(editCodiceCliente, [this](const PayloadRegistro& p) { return rilascioCliente(p); }, sorgenti);
+    new RilascioRegistro(editRagSociale, [this](const PayloadRegistro& p) { return rilascioCliente(p); }, sorgenti);
+}
+
+QTextEdit* TFormOfferteCliente::creaMemo(QWidget* parent, const char* nome, const char* colonna) {
+    auto* memo = new QTextEdit(parent);
+    memo->setObjectName(nome);
+    CollegaRichEdit(memo);
+    connect(memo, &QTextEdit::textChanged, this, [this, memo, colonna] {
+        if (dati_.testata.isEmpty() || legami_->caricando()) return;
+        const bool vuoto = memo->toPlainText().trimmed().isEmpty();
+        dati_.testata.setValue(0, colonna, vuoto ? QVariant() : QVariant(memo->toHtml()));
+        ImpostaDatiModificati();
+    });
+    return memo;
+}
+
+void TFormOfferteCliente::creaRighe() {
+    auto* corpo = new QWidget(AreaGestione());
+    corpo->setObjectName("dpCorpoOfferta");
+    auto* h = new QHBoxLayout(corpo);
+    gridRevisioni = new KvaGriglia(corpo, "gridRevisioni");
+    gridRevisioni->impostaRowSet(&dati_.revisioni);
+    gridRevisioni->modello()->impostaColonne({colonnaGriglia("revisione_offerta", "Rev", 35),
+                                              colonnaGriglia("data_offerta", "Data", 80),
+                                              colonnaGriglia("relatore", "Relatore", 120)});
+    gridRevisioni->modello()->impostaSolaLettura(true);
+    gridRevisioni->setMaximumWidth(260);
+    FrameNavBarGrigliaRighe = new TFrameNavBarGriglia(corpo);
+    FrameNavBarGrigliaRighe->setObjectName("FrameNavBarGrigliaRighe");
+    gridRighe = new KvaGriglia(corpo, NomeGrigliaRighe);
+    h->addWidget(gridRevisioni);
+    h->addWidget(FrameNavBarGrigliaRighe);
+    h->addWidget(gridRighe, 1);
+
+    gridRighe->impostaRowSet(&dati_.righe);
+    std::vector<ColonnaGriglia> c = {
+        {.campo = "numero_riga", .didascalia = "Riga", .modificabile = false, .larghezza = 40},
+        {.campo = "codice_articolo", .didascalia = "Codice Articolo", .larghezza = 110},
+        {.campo = "revisione_articolo", .didascalia = "Rev", .larghezza = 40},
+        {.campo = "descrizione_riga", .didascalia = "Descrizione", .larghezza = 250},
+        {.campo = "codice_unita_misura", .didascalia = "UM", .larghezza = 40},
+        {.campo = "quantita", .didascalia = "Q.ta", .larghezza = 60},
+        {.campo = "prezzo_unitario", .didascalia = "Prezzo Unitario", .larghezza = 90, .formato = {.valuta = true}},
+        {.campo = "sconto_1", .didascalia = "Sc 1 [%]", .larghezza = 50},
+        {.campo = "sconto_2", .didascalia = "Sc 2 [%]", .larghezza = 50},
+        {.campo = "sconto_3", .didascalia = "Sc 3 [%]", .larghezza = 50},
+        {.campo = "sconto_4", .didascalia = "Sc 4 [%]", .larghezza = 50},
+        {.campo = "sub_totale", .didascalia = "Totale", .modificabile = false, .larghezza = 90,
+         .formato = {.valuta = true}, .somma = TipoSomma::Somma},
+        {.campo = "data_inserimento", .didascalia = "Data Inserimento", .modificabile = false, .visibile = false},
+        {.campo = "trasformata_in_ordine", .didascalia = "Trasf in Ord", .modificabile = false, .larghezza = 50},
+        {.campo = "parere_fattibilita_necessario", .didascalia = "Necessario Parere", .larghezza = 60},
+        {.campo = "fattibile", .didascalia = "Fattibile", .modificabile = false, .larghezza = 50},
+        {.campo = "data_consegna_prevista", .didascalia = "Data Consegna", .larghezza = 90},
+    };
+    KvaRowSetModel* m = gridRighe->modello();
+    m->impostaColonne(c);
+    m->impostaNuovaRiga(
+        [this](RowSet&, int riga) { offerte::valoriNuovaRiga(dati_, riga, QDateTime::currentDateTime()); });
+    gridRighe->vista()->setSortingEnabled(true);
+    gridRighe->mostraPiede(true);
+    connect(m, &KvaRowSetModel::datiModificati, this, [this] { ImpostaDatiModificati(); });
+    connect(m, &KvaRowSetModel::cellaModificata, this, [this](int riga, const QString& campo) {
+        if (riga < 0 || riga >= dati_.righe.rowCount()) return;
+        eseguiProtetto([&] {
+            if (campo == "quantita") quantitaDigitata(riga, dati_.righe.value(riga, "quantita"));
+            if (campo == "codice_articolo") articoloDigitato(riga, dati_.righe.at(riga, "codice_articolo").asString());
+            if (campo == "parere_fattibilita_necessario") parereSpuntato(riga);
+            if (campo.startsWith("sconto_") || campo == "prezzo_unitario") rigaModificata(riga);
+        });
+    });
+    gridRighe->impostaTrascinamento(NomeGrigliaRighe, {"numero_riga"});
+    gridRighe->impostaAggiuntaConInsert([this] { FrameNavBarGrigliaRighe->nbiAggiungi->trigger(); }, "codice_articolo");
+    FrameNavBarGrigliaRighe->ImpostaGriglia(gridRighe);
+
+    auto* bar = FrameNavBarGrigliaRighe;
+    bar->nbiAusiliario[0]->setText("Nascondi Tot");
+    bar->nbiAusiliario[0]->setVisible(true);
+    bar->nbiAusiliario[1]->setText("Fattibilità");
+    bar->nbiAusiliario[1]->setVisible(true);
+    connect(bar->nbiAusiliario[0], &QAction::triggered, this, [this] { eseguiProtetto([this] { nascondiTotale(); }); });
+    connect(bar->nbiAusiliario[1], &QAction::triggered, this, [this] { eseguiProtetto([this] { Fattibilita(); }); });
+    disconnect(bar->nbiElimina, &QAction::triggered, nullptr, nullptr);
+    connect(bar->nbiElimina, &QAction::triggered, this, [this] { eseguiProtetto([this] { eliminaRiga(); }); });
+    connect(gridRevisioni, &KvaGriglia::rigaCorrenteCambiata, this,
+            [this](int r) { eseguiProtetto([=, this] { SelezionaRevisione(r); }); });
+}
+
+void TFormOfferteCliente::creaRegistri() {
+    TFrameRegistroSpalla* r = FrameRegistroSpalla1 = aggiungiRegistro(
+        "Registro Offerte", "dockRegistroOfferte", "FrameRegistroSpalla1", Qt::LeftDockWidgetArea);
+    r->Inizializza(true);
+    r->ImpostaCampi("o.id_offerta, o.revisione_offerta, o.data_offerta::date AS data, c.nome_soggetto, o.referente,"
+                    " o.codice_soggetto, EXISTS (SELECT 1 FROM offerte_clienti_righe t WHERE t.id_offerta ="
+                    " o.id_offerta AND t.trasformata_in_ordine) AS trasformata_in_ordine");
+    r->ImpostaTabella("offerte_clienti o LEFT JOIN clienti_fornitori c ON c.codice_soggetto = o.codice_soggetto");
+    r->ImpostaOrdinamento("o.id_offerta DESC");
+    r->AggiungiColonna("id_offerta", "ID Offerta", true, true, 110);
+    r->AggiungiColonna("revisione_offerta", "Rev. Offerta", true, false, 35);
+    r->AggiungiColonna("data", "Data", false, true, 100);
+    r->AggiungiColonna("nome_soggetto", "Nome Cliente", false, true, 200);
+    r->AggiungiColonna("trasformata_in_ordine", "TO", false, false, 40);
+    r->AggiungiFiltro("o.codice_soggetto,c.nome_soggetto", "Codice o Nome Cliente");
+    r->AggiungiFiltro("o.codice_soggetto", "Codice Cliente");
+    r->AggiungiFiltro("c.nome_soggetto", "Nome Cliente");
+    r->AggiungiFiltro("o.id_offerta", "ID Offerta");
+    r->AggiungiFiltro("o.referente", "Referente Cliente");
+    r->AggiungiFiltro(DefinizioneRegistro::filtro(
+        "Articolo Contenuto", QString(),
+        {FrammentoSql("(SELECT string_agg(a.codice_articolo, ' ') FROM offerte_clienti_righe a"
+                      " WHERE a.id_offerta = o.id_offerta)")}));
+    AssociatedRegistroPrincipale = r;
+
+    r = FrameRegistroSpallaClienti = aggiungiRegistro("Registro Clienti", "dockRegistroClienti",
+                                                      "FrameRegistroSpallaClienti", Qt::RightDockWidgetArea);
+    r->Inizializza(false);
+    r->ImpostaCampi("codice_soggetto, nome_soggetto");
+    r->ImpostaTabella("clienti_fornitori");
+    r->ImpostaCondizioneFissa("cliente AND soggetto_attivo");
+    r->ImpostaOrdinamento("codice_soggetto");
+    r->AggiungiColonna("codice_soggetto", "Codice", true, true, 100);
+    r->AggiungiColonna("nome_soggetto", "Nome Cliente", false, true, 200);
+    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Nome Cliente");
+    r->AggiungiFiltro("codice_soggetto", "Codice Cliente");
+    r->AggiungiFiltro("nome_soggetto", "Nome Cliente");
+    r->Apri();
+
+    r = FrameRegistroSpallaArticoli = aggiungiRegistro("Registro Articoli", "dockRegistroArticoli",
+                                                       "FrameRegistroSpallaArticoli", Qt::RightDockWidgetArea);
+    r->Inizializza(false);
+    r->ImpostaCampi("codice_articolo, descrizione_articolo, codice_unita_misura, prezzo_listino");
+    r->ImpostaTabella("articoli");
+    r->ImpostaCondizioneFissa("NOT coalesce(articolo_obsoleto, false)");
+    r->ImpostaOrdinamento("codice_articolo");
+    r->AggiungiColonna("codice_articolo", "Articolo", true, true, 100);
+    r->AggiungiColonna("descrizione_articolo", "Descrizione", false, true, 130);
+    r->AggiungiFiltro("codice_articolo,descrizione_articolo", "Codice o Descrizione");
+    r->Apri();
+    tabifyDockWidget(findChild<QDockWidget*>("dockRegistroClienti"), findChild<QDockWidget*>("dockRegistroArticoli"));
+
+    editTipologia->setCurrentIndex(tipologia_);
+    SelezionaTipologia(tipologia_);
+}
+
+// ---- showing ----------------------------------------------------------------------------
+
+void TFormOfferteCliente::SelezionaTipologia(int indice) {
+    if (indice < 0 || indice > offerte::NonScadute) return;
+    tipologia_ = indice;
+    editTipologia->setCurrentIndex(indice);
+    // One line per offer, its newest revision, only offers with rows.
+    FrameRegistroSpalla1->ImpostaCondizioneFissa(
+        FrammentoSql("o.revisione_offerta = (SELECT max(m.revisione_offerta) FROM offerte_clienti m"
+                     " WHERE m.id_offerta = o.id_offerta) AND EXISTS (SELECT 1 FROM offerte_clienti_righe e"
+                     " WHERE e.id_offerta = o.id_offerta) AND ") +
+        offerte::condizioneTipologia(indice));
+    FrameRegistroSpalla1->Apri();
+}
+
+void TFormOfferteCliente::mostraMemo(QTextEdit* memo, const char* colonna) {
+    const QString testo = dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, colonna).asString();
+    const QSignalBlocker blocco(memo);
+    if (Qt::mightBeRichText(testo))
+        memo->setHtml(testo);
+    else
+        memo->setPlainText(testo);
+}
+
+void TFormOfferteCliente::mostraTestata() {
+    legami_->impostaRowSet(&dati_.testata);
+    legami_->carica();
+    mostraMemo(memoDescrizione, "descrizione");
+    mostraMemo(memoNote, "note");
+    caricaReferenti();
+    gridRevisioni->modello()->aggiorna();
+}
+
+void TFormOfferteCliente::caricaReferenti() {
+    const QSignalBlocker blocco(editReferente);
+    editReferente->clear();
+    const QString cliente = dati_.codiceSoggetto();
+    if (!cliente.isEmpty()) {
+        const RowSet contatti = ordini::contattiCliente(ConnessionePrincipale(), cliente);
+        for (int i = 0; i < contatti.rowCount(); ++i) editReferente->addItem(contatti.at(i, "contatto").asString());
+    }
+    editReferente->setEditText(dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, "referente").asString());
+}
+
+void TFormOfferteCliente::mostraRighe() {
+    offerte::calcolaRighe(dati_.righe);
+    gridRighe->modello()->aggiorna();
+    gridRighe->vista()->sortByColumn(gridRighe->modello()->colonnaDi("numero_riga"), Qt::AscendingOrder);
+    // Only the newest revision is edited, dragged into or extended.
+    const bool modificabile = dati_.ultimaRevisione();
+    gridRighe->modello()->impostaSolaLettura(!modificabile);
+    memoDescrizione->setReadOnly(!modificabile);
+    memoNote->setReadOnly(!modificabile);
+    for (QAction* a : {FrameNavBarGrigliaRighe->nbiAggiungi, FrameNavBarGrigliaRighe->nbiElimina})
+        a->setVisible(modificabile);
+    gridRighe->impostaGestoreRilascio(modificabile ? std::function<bool(const PayloadRegistro&, int)>(
+                                                         [this](const PayloadRegistro& p, int riga) {
+                                                             return rilascioRighe(p, riga);
+                                                         })
+                                                   : std::function<bool(const PayloadRegistro&, int)>());
+}
+
+void TFormOfferteCliente::rigaModificata(int riga) {
+    offerte::calcolaRighe(dati_.righe);
+    gridRighe->modello()->rigaCambiata(riga);
+    ImpostaDatiModificati();
+}
+
+void TFormOfferteCliente::caricaAllegati() {
+    if (!FrameAllegati) return;
+    const QVariant id = dati_.id();
+    FrameAllegati->CaricaAllegati(id.isNull() || gestione::eProvvisoria(id) ? QString() : Campo(id).asString(),
+                                  QString::number(dati_.revisione()));
+}
+
+// ---- customer --------------------------------------------------------------------------
+
+void TFormOfferteCliente::ImpostaCliente(const QString& CodiceSoggetto) {
+    if (dati_.testata.isEmpty()) return;
+    offerte::impostaCliente(ConnessionePrincipale(), dati_, CodiceSoggetto);
+    mostraTestata();
+    ImpostaDatiModificati();
+}
+
+bool TFormOfferteCliente::rilascioCliente(const PayloadRegistro& payload) {
+    if (payload.registro != FrameRegistroSpallaClienti->objectName() || payload.isEmpty()) return false;
+    if (dati_.testata.isEmpty() || !dati_.ultimaRevisione()) return false;
+    ImpostaCliente(Campo(payload.valore(payload.righe.size() - 1, "codice_soggetto")).asString());
+    return true;
+}
+
+// ---- rows ----------------------------------------------------------------------------
+
+bool TFormOfferteCliente::rilascioRighe(const PayloadRegistro& payload, int riga) {
+    if (!dati_.ultimaRevisione() || payload.isEmpty()) return false;
+    if (payload.registro == NomeGrigliaRighe) {
+        const QList<int> ordine = offerte::ordineRighe(dati_.righe);
+        int trascinata = -1;
+        for (int i = 0; i < dati_.righe.rowCount(); ++i)
+            if (valori::uguali(dati_.righe.value(i, "numero_riga"), payload.chiave(0))) trascinata = i;
+        const int da = int(ordine.indexOf(trascinata));
+        const int a = riga < 0 ? int(ordine.size()) - 1 : int(ordine.indexOf(riga));
+        if (trascinata < 0 || a < 0 || da == a) return false;
+        offerte::SpostaRiga(dati_.righe, da, a);
+    } else if (payload.registro == FrameRegistroSpallaArticoli->objectName()) {
+        Connection& db = ConnessionePrincipale();
+        for (int i = 0; i < payload.righe.size(); ++i)
+            offerte::aggiungiArticolo(db, dati_, Campo(payload.valore(i, "codice_articolo")).asString(),
+                                      payload.valore(i, "descrizione_articolo"), payload.valore(i, "codice_unita_misura"),
+                                      payload.valore(i, "prezzo_listino"), QDateTime::currentDateTime());
+    } else {
+        return false;
+    }
+    mostraRighe();
+    ImpostaDatiModificati();
+    return true;
+}
+
+void TFormOfferteCliente::quantitaDigitata(int riga, const QVariant& quantita) {
+    offerte::impostaQuantita(ConnessionePrincipale(), dati_, riga, quantita);
+    gridRighe->modello()->rigaCambiata(riga);
+}
+
+void TFormOfferteCliente::articoloDigitato(int riga, const QString& codice) {
+    offerte::impostaArticolo(ConnessionePrincipale(), dati_, riga, codice);
+    gridRighe->modello()->rigaCambiata(riga);
+}
+
+void TFormOfferteCliente::eliminaRiga() {
+    const int riga = gridRighe->rigaCorrente();
+    if (!dati_.ultimaRevisione() || riga < 0 || riga >= dati_.righe.rowCount()) return;
+    if (Dlg::MessaggioDlg(offerte::DomandaEliminaRiga, Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return;
+    offerte::eliminaRiga(dati_.righe, riga);
+    mostraRighe();
+    ImpostaDatiModificati();
+}
+
+void TFormOfferteCliente::nascondiTotale() {
+    const bool mostra = !gridRighe->piedeVisibile();
+    gridRighe->mostraPiede(mostra);
+    FrameNavBarGrigliaRighe->nbiAusiliario[0]->setText(mostra ? "Nascondi Tot" : "Mostra Tot");
+}
+
+// ---- feasibility ------------------------------------------------------------------------
+
+TFormGestione* TFormOfferteCliente::apriFattibilita() {
+    auto* f = qobject_cast<TFormGestione*>(registroFinestre().crea(ClasseFattibilita, this));
+    if (f) f->show();
+    return f;
+}
+
+void TFormOfferteCliente::Fattibilita() {
+    const int riga = gridRighe->rigaCorrente();
+    if (riga < 0 || riga >= dati_.righe.rowCount()) return;
+    if (!dati_.righe.at(riga, "parere_fattibilita_necessario").asBoolean()) {
+        Dlg::MessaggioDlg("Parere di fattibilità non necessario per l'articolo selezionato", Dlg::TipoAttenzione,
+                          Dlg::Ok);
+        return;
+    }
+    if (!registroFinestre().haFinestra(ClasseFattibilita)) return;
+    const QVariant progetto = offerte::EsisteFattibilitaRiga(ConnessionePrincipale(), dati_.id(), dati_.revisione(),
+                                                             dati_.righe.value(riga, "numero_riga"));
+    TFormGestione* f = apriFattibilita();
+    if (!f) return;
+    if (!progetto.isNull()) {
+        f->ApriPerModifica({progetto});
+        return;
+    }
+    // A new request from this row: offer, revision, row number, product name, request date, customer.
+    f->ApriPerInserimento({dati_.id(), dati_.revisione(), dati_.righe.value(riga, "numero_riga"),
+                           dati_.righe.at(riga, "codice_articolo").asString() + " - " +
+                               dati_.righe.at(riga, "descrizione_riga").asString(),
+                           dati_.righe.value(riga, "data_inserimento"), dati_.codiceSoggetto()});
+}
+
+void TFormOfferteCliente::parereSpuntato(int riga) {
+    rigaModificata(riga);
+    if (!dati_.righe.at(riga, "parere_fattibilita_necessario").asBoolean()) return;
+    // Only while the stored flag is still false (a new row has none stored).
+    if (dati_.righe.stato(riga) != RowSet::Stato::Inserita &&
+        Campo(dati_.righe.oldValue(riga, "parere_fattibilita_necessario")).asBoolean())
+        return;
+    const int numero = dati_.righe.at(riga, "numero_riga").asInteger();
+    const int risposta = Dlg::MessaggioDlg("Dati Modificati, Salvare?", Dlg::TipoConferma, Dlg::Si | Dlg::No);
+    if (risposta == Dlg::EsitoNo) {
+        AnnullaModifiche();
+        return;
+    }
+    if (risposta == Dlg::EsitoSi) salvaDati();
+    if (!registroFinestre().haFinestra(ClasseFattibilita)) return;
+    int r = -1;
+    for (int i = 0; i < dati_.righe.rowCount(); ++i)
+        if (dati_.righe.at(i, "numero_riga").asInteger() == numero) r = i;
+    if (r < 0 || !offerte::EsisteFattibilitaRiga(ConnessionePrincipale(), dati_.id(), dati_.revisione(), numero).isNull())
+        return;
+    if (Dlg::MessaggioDlg("Creare una Richiesta di Fattibilità per il progetto: " +
+                              dati_.righe.at(r, "codice_articolo").asString() + " - " +
+                              dati_.righe.at(r, "descrizione_riga").asString() + " ?",
+                          Dlg::TipoConferma, Dlg::Si | Dlg::Annulla) != Dlg::EsitoSi)
+        return;
+    gridRighe->impostaRigaCorrente(r);
+    Fattibilita();
+}
+
+// ---- revisions ---------------------------------------------------------------------------
+
+void TFormOfferteCliente::SelezionaRevisione(int riga) {
+    if (riga < 0 || riga >= dati_.revisioni.rowCount() || dati_.testata.isEmpty()) return;
+    const int revisione = dati_.revisioni.at(riga, "revisione_offerta").asInteger();
+    if (revisione == dati_.revisione()) return;
+    CaricaRighe(dati_.id(), revisione);
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+}
+
+void TFormOfferteCliente::btnRevisionaClick() {
+    if (DatiModificati()) {
+        const int r = Dlg::MessaggioDlg("Dati Modificati, Salvare?", Dlg::TipoConferma, Dlg::Si | Dlg::No | Dlg::Annulla);
+        if (r == Dlg::EsitoSi) salvaDati();
+        else if (r == Dlg::EsitoNo) AnnullaModifiche();
+        else return;
+    }
+    const QVariant id = dati_.id();
+    if (id.isNull() || gestione::eProvvisoria(id)) return;
+    const int da = SceltaValore("Revisiona", "Da Revisione", offerte::ElencoRevisioni(ConnessionePrincipale(), id));
+    if (da < 0) return;
+    RevisionaOfferta(da);
+}
+
+void TFormOfferteCliente::RevisionaOfferta(int DaRevisione) {
+    const QVariant id = dati_.id();
+    const int nuova = offerte::RevisionaOfferta(ConnessionePrincipale(), id, DaRevisione);
+    CaricaOfferta(id, nuova);
+    // The copy is stored; the window shows it as modified, as the user expects of a new revision.
+    SetDatiModificati(true);
+    SetStato(fgInEdit);
+}
+
+// ---- the form protocol ------------------------------------------------------------------
+
+void TFormOfferteCliente::CaricaOfferta(const QVariant& IdOfferta, int Revisione) {
+    offerte::carica(ConnessionePrincipale(), dati_, IdOfferta, Revisione);
+    mostraTestata();
+    mostraRighe();
+    const QSignalBlocker blocco(gridRevisioni);
+    for (int i = 0; i < dati_.revisioni.rowCount(); ++i)
+        if (dati_.revisioni.at(i, "revisione_offerta").asInteger() == dati_.revisione())
+            gridRevisioni->impostaRigaCorrente(i);
+    caricaAllegati();
+    setWindowTitle("Offerta Cliente " + Campo(IdOfferta).asString());
+}
+
+void TFormOfferteCliente::CaricaRighe(const QVariant& IdOfferta, int Revisione) {
+    Connection& db = ConnessionePrincipale();
+    dati_.testata = offerte::leggiTestata(db, IdOfferta, Revisione);
+    dati_.righe = offerte::leggiRighe(db, IdOfferta, Revisione);
+    legami_->carica();
+    mostraMemo(memoDescrizione, "descrizione");
+    mostraMemo(memoNote, "note");
+    caricaReferenti();
+    mostraRighe();
+    caricaAllegati();
+}
+
+void TFormOfferteCliente::ApriPerModifica(const ParametriGestione& Parametri) {
+    if (!gestione::caricamentoAmmesso(Stato())) return;
+    TFormGestione::ApriPerModifica(Parametri);
+    CaricaOfferta(Parametri.value(0), Parametri.value(1).isNull() ? -1 : Parametri.value(1).toInt());
+    btnInviaMail->setEnabled(true);
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+}
+
+bool TFormOfferteCliente::actNuovoExecute() {
+    if (!TFormGestione::actNuovoExecute()) return false;
+    SelezionaTipologia(offerte::InAttesaDiOrdine);
+    offerte::nuovo(ConnessionePrincipale(), dati_, QDate::currentDate());
+    mostraTestata();
+    mostraRighe();
+    caricaAllegati();
+    setWindowTitle("Offerte Cliente");
+    if (isVisible()) KvaDBUtils::LampeggiaControllo(editCodiceCliente);
+    SetDatiModificati(false);
+    SetStato(fgAfterInsert);
+    return true;
+}
+
+void TFormOfferteCliente::salvaDati() {
+    legami_->confermaEditorAttivo();
+    const QVariant corrente = [this] {
+        const int r = gridRighe->rigaCorrente();
+        return r >= 0 && r < dati_.righe.rowCount() ? dati_.righe.value(r, "numero_riga") : QVariant();
+    }();
+    const QVariant id = offerte::salva(ConnessionePrincipale(), dati_);
+    ImpostaInserimento(false);
+    mostraTestata();
+    mostraRighe();
+    for (int i = 0; i < dati_.righe.rowCount() && !corrente.isNull(); ++i)
+        if (dati_.righe.at(i, "numero_riga").asInteger() == Campo(corrente).asInteger()) gridRighe->impostaRigaCorrente(i);
+    caricaAllegati();
+    SetDatiModificati(false);
+    FrameRegistroSpalla1->RicaricaEPosiziona("id_offerta", id);
+    SetStato(fgIniziale);
+    editTipologia->setEnabled(true);
+    btnInviaMail->setEnabled(true);
+    setWindowTitle("Offerta Cliente: " + Campo(id).asString());
+}
+
+void TFormOfferteCliente::AnnullaModifiche() {
+    TFormGestione::AnnullaModifiche();
+    const QVariant id = dati_.id();
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    if (!id.isNull() && !gestione::eProvvisoria(id)) {
+        CaricaOfferta(id, dati_.revisione());
+        FrameRegistroSpalla1->RicaricaEPosiziona("id_offerta", id);
+    } else {
+        RicaricaRecordCorrente();
+    }
+}
+
+bool TFormOfferteCliente::actEliminaExecute() {
+    const QVariant id = dati_.id();
+    if (id.isNull() || gestione::eProvvisoria(id)) return false;
+    if (ChiediConferma(ConfermaEliminazione) != Dlg::EsitoSi) return false;
+    // Errors are shown: a revision that could not go must not look deleted.
+    offerte::elimina(ConnessionePrincipale(), id, dati_.revisione());
+    SetDatiModificati(false);
+    if (!offerte::ElencoRevisioni(ConnessionePrincipale(), id).isEmpty()) {
+        CaricaOfferta(id, -1);
+        FrameRegistroSpalla1->RicaricaEPosiziona("id_offerta", id);
+    } else {
+        offerte::nuovo(ConnessionePrincipale(), dati_, QDate::currentDate());
+        dati_.testata.cancelUpdates();
+        mostraTestata();
+        mostraRighe();
+        FrameRegistroSpalla1->RefreshFiltro();
+        setWindowTitle("Offerta Cliente: ");
+    }
+    SetStato(fgIniziale);
+    editTipologia->setEnabled(true);
+    return true;
+}
+
+bool TFormOfferteCliente::actStampaExecute() {
+    Stampa(false);
+    return true;
+}
+
+void TFormOfferteCliente::SetStato(TFormGestioneStato Value) {
+    TFormGestione::SetStato(Value);
+    const bool conRighe = FrameRegistroSpalla1 && !FrameRegistroSpalla1->GetQueryRegistro().isEmpty();
+    const bool abilitati = Value != fgIniziale || conRighe;
+    for (QAction* a : {actStampa, actStampaFax, btnRevisiona})
+        if (a) a->setEnabled(abilitati);
+    editTipologia->setEnabled(abilitati);
+}
+
+void TFormOfferteCliente::AggiornaDati() {
+    TFormGestione::AggiornaDati();
+    legami_->ricaricaListe();
+    caricaReferenti();
+}

@@ -1,0 +1,116 @@
+#pragma once
+#include "core/TFormGestione.h"
+#include "core/report/KvaReport.h"
+#include "sales/offerte/Offerte.h"
+#include <memory>
+
+class KvaEditData;
+class KvaGriglia;
+class LegameCampi;
+class ListaLookup;
+class QComboBox;
+class QDockWidget;
+class QLineEdit;
+class QTextEdit;
+class TFrameAllegati;
+class TFrameNavBarGriglia;
+class TFrameRegistroSpalla;
+struct PayloadRegistro;
+
+// "Offerte Cliente": customer offers with their revisions, priced rows,
+// feasibility requests per row, print and e-mail. The rules live in
+// Offerte.h; the window wires widgets to them.
+class TFormOfferteCliente : public TFormGestione {
+    Q_OBJECT
+public:
+    explicit TFormOfferteCliente(QWidget* owner = nullptr);
+    ~TFormOfferteCliente() override;
+
+    // Parametri[0] = id_offerta, Parametri[1] = revisione_offerta.
+    void ApriPerModifica(const ParametriGestione& Parametri) override;
+    void AnnullaModifiche() override;
+    void AggiornaDati() override;
+    void SetStato(TFormGestioneStato Value) override;
+    bool actNuovoExecute() override;
+    bool actEliminaExecute() override;
+    bool actStampaExecute() override;
+    void salvaDati() override;
+
+    void CaricaOfferta(const QVariant& IdOfferta, int Revisione);
+    void CaricaRighe(const QVariant& IdOfferta, int Revisione);
+    void ImpostaCliente(const QString& CodiceSoggetto);
+    void SelezionaTipologia(int indice);
+    // "Revisiona": asks the source revision and copies it.
+    void btnRevisionaClick();
+    void RevisionaOfferta(int DaRevisione);
+    // The revision chosen in the revisions panel.
+    void SelezionaRevisione(int riga);
+
+    // Rows.
+    bool rilascioCliente(const PayloadRegistro& payload);
+    // Articles from the article registry, or a row moved inside the grid to `riga`.
+    bool rilascioRighe(const PayloadRegistro& payload, int riga);
+    void quantitaDigitata(int riga, const QVariant& quantita);
+    void articoloDigitato(int riga, const QString& codice);
+    void eliminaRiga();
+    void nascondiTotale();
+    // "Fattibilità" on the focused row, and ticking "Necessario Parere".
+    void Fattibilita();
+    void parereSpuntato(int riga);
+    static inline const QString ClasseFattibilita = QStringLiteral("TFormFattibilitaProgetti");
+
+    // Print ("&Stampa" without, "Stampa &Fax" with the second page) and "Invia x Email".
+    void Stampa(bool conPagina2);
+    void InviaEmail();
+
+    DatiOfferta& Dati() { return dati_; }
+    KvaReport& Report() { return report_; }
+
+    TFrameRegistroSpalla* FrameRegistroSpalla1 = nullptr;
+    TFrameRegistroSpalla* FrameRegistroSpallaClienti = nullptr;
+    TFrameRegistroSpalla* FrameRegistroSpallaArticoli = nullptr;
+    QComboBox* editTipologia = nullptr;
+    QLineEdit* editCodiceCliente = nullptr;
+    QLineEdit* editRagSociale = nullptr;
+    QComboBox* editReferente = nullptr;
+    QComboBox* editRelatoreOfferta = nullptr;
+    QComboBox* editStato = nullptr;
+    KvaEditData* editDataOfferta = nullptr;
+    KvaEditData* editDataValidita = nullptr;
+    QLineEdit* editTempiConsegna = nullptr;
+    QTextEdit* memoDescrizione = nullptr;
+    QTextEdit* memoNote = nullptr;
+    QComboBox* editTerminiPagamento = nullptr;
+    QComboBox* editModalitaPagamento = nullptr;
+    QComboBox* editEsecuzioneTrasporto = nullptr;
+    QDockWidget* dpPieDipagina = nullptr;
+    KvaGriglia* gridRevisioni = nullptr;
+    KvaGriglia* gridRighe = nullptr;
+    TFrameNavBarGriglia* FrameNavBarGrigliaRighe = nullptr;
+    QAction* btnRevisiona = nullptr;
+    QAction* actStampaFax = nullptr;
+    QAction* btnInviaMail = nullptr;
+    TFrameAllegati* FrameAllegati = nullptr;
+
+private:
+    void creaTestata();
+    void creaRighe();
+    void creaRegistri();
+    QTextEdit* creaMemo(QWidget* parent, const char* nome, const char* colonna);
+    void mostraMemo(QTextEdit* memo, const char* colonna);
+    void mostraTestata();
+    void mostraRighe();
+    void caricaReferenti();
+    void caricaAllegati();
+    void rigaModificata(int riga);
+    TFormGestione* apriFattibilita();
+    void preparaStampa();
+
+    DatiOfferta dati_;
+    RowSet righeStampa_;
+    RowSet clienteStampa_;
+    KvaReport report_;
+    LegameCampi* legami_;
+    std::shared_ptr<ListaLookup> utenti_, termini_, modalita_, trasporto_, stati_;
+    int tipologia_ = offerte::InAttesaDiOrdine;
+};
