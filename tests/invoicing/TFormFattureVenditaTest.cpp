@@ -182,16 +182,6 @@ protected:
         impostaPortachiavi(nullptr);
         FormFattureTest::TearDown();
     }
-    void configuraSmtp(const PozzoSmtp& pozzo, const QString& utente = {}) {
-        const std::pair<QString, QString> righe[] = {
-            {"SMTP_SERVER", "127.0.0.1"}, {"SMTP_PORTA", QString::number(pozzo.porta())},
-            {"SMTP_SICUREZZA", "NESSUNA"}, {"SMTP_UTENTE", utente}};
-        for (const auto& [chiave, valore] : righe)
-            if (!valore.isEmpty())
-                db().exec("INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key, value)"
-                          " VALUES ('EMAIL', '*', :key, :value)",
-                          {{"key", chiave}, {"value", valore}});
-    }
     bool inviata(const QVariant& id) {
         return db().scalar<bool>("SELECT coalesce(invio_email, false) AND data_invio_email IS NOT NULL"
                                  " FROM fatture_vendita WHERE id_fattura_vendita = :id",
@@ -503,7 +493,7 @@ TEST_F(FormFattureTest, StampaDellaFatturaMostrata) {
 
 TEST_F(InvioFattureTest, InviaAlPrimoContattoSenzaMailtoESegnaInviata) {
     PozzoSmtp pozzo;
-    configuraSmtp(pozzo);
+    configuraSmtp(db(), pozzo);
     // A second invoice contact, read after the first.
     db().exec("INSERT INTO clienti_fornitori_contatti (codice_soggetto, contatto, contatto_x_invio_fatture, email)"
               " VALUES ('C1', 'Ufficio', true, 'ufficio@rossi.it')");
@@ -547,7 +537,7 @@ TEST_F(InvioFattureTest, InviaAlPrimoContattoSenzaMailtoESegnaInviata) {
 // the invoice is never marked.
 TEST_F(InvioFattureTest, SenzaContattoOMittenteOInvioRifiutatoNonSegna) {
     PozzoSmtp pozzo(true, true);
-    configuraSmtp(pozzo, "mailer");
+    configuraSmtp(db(), pozzo, "mailer");
     segreti_[posta::ChiavePasswordSmtp("mailer", "127.0.0.1")] = "s3gr3t0";
     const QVariant id = fatturaSalvata();
     ASSERT_FALSE(f->DatiModificati()) << ultimoMessaggio().toStdString();
@@ -585,7 +575,7 @@ TEST_F(InvioFattureTest, SenzaContattoOMittenteOInvioRifiutatoNonSegna) {
 // saves, then prints.
 TEST_F(InvioFattureTest, SalvarePrimaDiStampareOInviare) {
     PozzoSmtp pozzo;
-    configuraSmtp(pozzo);
+    configuraSmtp(db(), pozzo);
     nuovaFattura();
     digitaRiga("2", "50", "22");
     ASSERT_TRUE(f->DatiModificati());

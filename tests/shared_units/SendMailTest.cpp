@@ -65,12 +65,6 @@ protected:
                   " VALUES ('EMAIL', '*', :key, :value)",
                   {{"key", chiave}, {"value", valore}});
     }
-    void configuraSmtp(const PozzoSmtp& pozzo, const QString& utente = {}) {
-        configura("SMTP_SERVER", "127.0.0.1");
-        configura("SMTP_PORTA", QString::number(pozzo.porta()));
-        configura("SMTP_SICUREZZA", "NESSUNA");
-        if (!utente.isEmpty()) configura("SMTP_UTENTE", utente);
-    }
 
     void invia(int metodo, const QString& testo = "Testo", const QString& allegati = {},
                const QString& oggetto = "Ordine 12", const QString& cc = {}) {
@@ -104,7 +98,7 @@ protected:
 
 TEST_F(SendMailTest, IndirizziVuotiSonoRifiutatiPrimaDiOgniMetodo) {
     PozzoSmtp pozzo;
-    configuraSmtp(pozzo);
+    configuraSmtp(db(), pozzo);
     struct Caso { const char* destinatario; const char* mittente; const char* atteso; };
     const Caso casi[] = {
         {"", "vendite@ditta.it", "Non esiste l'email per il destinatario"},
@@ -127,7 +121,7 @@ TEST_F(SendMailTest, IndirizziVuotiSonoRifiutatiPrimaDiOgniMetodo) {
 
 TEST_F(SendMailTest, MessaggioVuotoSenzaAllegatiRifiutatoDaOgniMetodo) {
     PozzoSmtp pozzo;
-    configuraSmtp(pozzo);
+    configuraSmtp(db(), pozzo);
     for (int metodo : {0, 1, 2})
         EXPECT_EQ(messaggioErrore([&] { invia(metodo, "", " ; "); }),
                   "Si sta tentando di inviare un messaggio vuoto (nessun contenuto o nessun allegato)")
@@ -138,7 +132,7 @@ TEST_F(SendMailTest, MessaggioVuotoSenzaAllegatiRifiutatoDaOgniMetodo) {
 
 TEST_F(SendMailTest, MetodoNonValidoMostraIlMessaggioENonInvia) {
     PozzoSmtp pozzo;
-    configuraSmtp(pozzo);
+    configuraSmtp(db(), pozzo);
     md().EmailMethod = 7;
     invia(-1);
     // An explicit unknown method names the configured one, as the program always did.
@@ -164,7 +158,7 @@ TEST_F(SendMailTest, ClientePostaRiceveGliArgomentiInUnaLista) {
 
 TEST_F(SendMailTest, MetodoConfiguratoSceglieLaVia) {
     PozzoSmtp pozzo;
-    configuraSmtp(pozzo);
+    configuraSmtp(db(), pozzo);
     struct Caso { int configurato; int richiesto; bool clientePosta; };
     const Caso casi[] = {{0, -1, true}, {2, -1, true}, {1, -1, false}, {1, 0, true}, {0, 1, false}, {1, 2, true}};
     int inviatiSmtp = 0;
@@ -180,7 +174,7 @@ TEST_F(SendMailTest, MetodoConfiguratoSceglieLaVia) {
 
 TEST_F(SendMailTest, TestoVuotoConAllegatoDiventaPleaseSee) {
     PozzoSmtp pozzo;
-    configuraSmtp(pozzo);
+    configuraSmtp(db(), pozzo);
     invia(0, "", allegatoPdf_);
     const QStringList a = argomentiCliente();
     ASSERT_TRUE(a.contains("--body"));
@@ -223,7 +217,7 @@ TEST_F(SendMailTest, ClienteCheRestaApertoNonFermaIlProgramma) {
 
 TEST_F(SendMailTest, SmtpConsegnaAllegatiIntattiECopia) {
     PozzoSmtp pozzo(true);
-    configuraSmtp(pozzo, "mailer");
+    configuraSmtp(db(), pozzo, "mailer");
     passwordSmtp::Salva("mailer", "127.0.0.1", "s3gr3t0");   // as the configuration window stores it
 
     KvaUtils::SendMail("Mario Rossì", "cliente@esempio.it", "Ufficio \"vendite\"", "vendite@ditta.it",
@@ -257,7 +251,7 @@ TEST_F(SendMailTest, SmtpConsegnaAllegatiIntattiECopia) {
 
 TEST_F(SendMailTest, AcapoNelleIntestazioniNonAggiungeRighe) {
     PozzoSmtp pozzo;
-    configuraSmtp(pozzo);
+    configuraSmtp(db(), pozzo);
     KvaUtils::SendMail("Mario\r\nBcc: spia@esempio.it", "cliente@esempio.it", "Vendite\nX-Iniettata: 1",
                        "vendite@ditta.it", "Fattura\r\nBcc: spia@esempio.it\r\n\r\ncorpo finto", "Testo", {}, true, 1,
                        {});
@@ -284,7 +278,7 @@ TEST_F(SendMailTest, ErroriSmtpPrimaDiInviare) {
     EXPECT_EQ(messaggioErrore([&] { invia(1); }),
               "Server SMTP non configurato (Configurazione Kanvatra, categoria EMAIL)");
 
-    configuraSmtp(pozzo);
+    configuraSmtp(db(), pozzo);
     const QString mancante = cartella_.filePath("non c'è.pdf");
     EXPECT_EQ(messaggioErrore([&] { invia(1, "Testo", allegatoPdf_ + ";" + mancante); }),
               "Impossibile leggere l'allegato \"" + mancante + "\"");
@@ -299,7 +293,7 @@ TEST_F(SendMailTest, ErroriSmtpPrimaDiInviare) {
 
 TEST_F(SendMailTest, ErroreDelServerSenzaPassword) {
     PozzoSmtp pozzo(true, true);
-    configuraSmtp(pozzo, "mailer");
+    configuraSmtp(db(), pozzo, "mailer");
     segreti_[posta::ChiavePasswordSmtp("mailer", "127.0.0.1")] = "s3gr3t0";
     const QString errore = messaggioErrore([&] { invia(1); });
     EXPECT_TRUE(errore.startsWith("Invio email non riuscito")) << errore.toStdString();

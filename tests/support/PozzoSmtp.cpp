@@ -1,4 +1,5 @@
 #include "support/PozzoSmtp.h"
+#include "db/Connection.h"
 #include <QRegularExpression>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -176,4 +177,16 @@ QStringList nomiIntestazioni(const ParteMime& p) {
     for (const QByteArray& r : p.intestazioniGrezze.split('\n'))
         if (!r.isEmpty() && r[0] != ' ' && r[0] != '\t') nomi << QString::fromLatin1(r.left(r.indexOf(':')));
     return nomi;
+}
+
+void configuraSmtp(Connection& db, const PozzoSmtp& pozzo, const QString& utente) {
+    const std::pair<QString, QString> righe[] = {{"SMTP_SERVER", "127.0.0.1"},
+                                                 {"SMTP_PORTA", QString::number(pozzo.porta())},
+                                                 {"SMTP_SICUREZZA", "NESSUNA"},
+                                                 {"SMTP_UTENTE", utente}};
+    for (const auto& [chiave, valore] : righe)
+        if (!valore.isEmpty())
+            db.exec("INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key, value)"
+                    " VALUES ('EMAIL', '*', :key, :value)",
+                    {{"key", chiave}, {"value", valore}});
 }

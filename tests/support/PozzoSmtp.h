@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+class Connection;
+
 // An SMTP server on 127.0.0.1 that takes every message and keeps what it was
 // told. It serves from a thread of its own, since curl blocks the test's.
 class PozzoSmtp {
@@ -57,3 +59,7 @@ QString nomeFileAllegato(const ParteMime& p);
 QByteArray corpoDecodificato(const ParteMime& p);
 // Names of the header lines of the message (continuation lines left out).
 QStringList nomiIntestazioni(const ParteMime& p);
+
+// The installation's mail settings (category "EMAIL") pointing at the sink:
+// SMTP on 127.0.0.1 at its port, no security, a login user when given.
+void configuraSmtp(Connection& db, const PozzoSmtp& pozzo, const QString& utente = {});

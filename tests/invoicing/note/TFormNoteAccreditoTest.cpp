@@ -247,11 +247,7 @@ TEST_F(FinestraNoteTest, StampaEInvioEmailDellaNota) {
     const auto ripristina = qScopeGuard([] { impostaPortachiavi(nullptr); });
     md().EmailMethod = 1;
     PozzoSmtp pozzo;
-    const std::pair<QString, QString> smtp[] = {
-        {"SMTP_SERVER", "127.0.0.1"}, {"SMTP_PORTA", QString::number(pozzo.porta())}, {"SMTP_SICUREZZA", "NESSUNA"}};
-    for (const auto& [chiave, valore] : smtp)
-        db().exec("INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key, value) VALUES ('EMAIL', '*', :k, :v)",
-                  {{"k", chiave}, {"v", valore}});
+    configuraSmtp(db(), pozzo);
     db().execScript(SqlDinamico(
         "INSERT INTO utenti_software (nome_utente, e_mail) VALUES (session_user, 'vendite@noi.it');"
         "INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key, value)"

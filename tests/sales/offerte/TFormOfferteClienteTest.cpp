@@ -264,11 +264,7 @@ TEST_F(FinestraOfferteTest, InvioEmailAlReferenteOAlCliente) {
     const auto ripristina = qScopeGuard([] { impostaPortachiavi(nullptr); });
     md().EmailMethod = 1;
     PozzoSmtp pozzo;
-    const std::pair<QString, QString> smtp[] = {
-        {"SMTP_SERVER", "127.0.0.1"}, {"SMTP_PORTA", QString::number(pozzo.porta())}, {"SMTP_SICUREZZA", "NESSUNA"}};
-    for (const auto& [chiave, valore] : smtp)
-        db().exec("INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key, value) VALUES ('EMAIL', '*', :k, :v)",
-                  {{"k", chiave}, {"v", valore}});
+    configuraSmtp(db(), pozzo);
     db().exec("INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key, value)"
               " VALUES ('OFFERTE CLIENTI', 'EMAIL', 'TESTO', 'In allegato la nostra offerta.')");
     apri();

@@ -87,12 +87,7 @@ TEST_F(FinestraStampaDettagliTest, ConfermaPerEmailConCopiaConfigurata) {
     const auto ripristina = qScopeGuard([] { impostaPortachiavi(nullptr); });
     md().EmailMethod = 1;
     PozzoSmtp pozzo;
-    const std::pair<QString, QString> smtp[] = {
-        {"SMTP_SERVER", "127.0.0.1"}, {"SMTP_PORTA", QString::number(pozzo.porta())}, {"SMTP_SICUREZZA", "NESSUNA"}};
-    for (const auto& [chiave, valore] : smtp)
-        db().exec("INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key, value)"
-                  " VALUES ('EMAIL', '*', :k, :v)",
-                  {{"k", chiave}, {"v", valore}});
+    configuraSmtp(db(), pozzo);
     db().execScript(
         "INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key, value) VALUES"
         "  ('ORDINI CLIENTI', 'EMAIL', 'OGGETTO', 'Conferma ordine n. <id_ordine_cliente>'),"
