@@ -24,7 +24,7 @@ namespace {
 void creaAnagrafiche(Connection& db) {
     db.execScript(
         "INSERT INTO codici_iva (codice_iva, descrizione_iva, iva, esenzione) VALUES ('22', 'Iva 22%', 22, false),"
-        " ('10', 'Iva 10%', 10, false), ('04', 'Iva 4%', 4, false), ('E15', 'Bolli', 0, true);"
+        " ('10', 'Iva 10%', 10, false), ('04', 'Iva 4%', 4, false);"
         "INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto, cliente) VALUES ('C1', 'Cliente', true);"
         "INSERT INTO termini_pagamento (codice_termine_pagamento, numero_rate, giorni_partenza, giorni_cadenza,"
         " fine_mese) VALUES ('T3', 3, 30, 30, true);"

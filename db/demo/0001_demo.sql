@@ -67,7 +67,8 @@ VALUES
     ('10',  'IVA 10%',                      10, true,  '1995-02-24', false, NULL, NULL, false),
     ('4',   'IVA 4%',                        4, true,  '1989-01-01', false, NULL, NULL, false),
     ('E15', 'Escluso art. 15 DPR 633/72',    0, true,  '1973-01-01', true,  NULL, 'N1', false),
-    ('NI8', 'Non imponibile art. 8 DPR 633/72', 0, true, '1973-01-01', true, NULL, 'N3.1', false);
+    ('NI8', 'Non imponibile art. 8 DPR 633/72', 0, true, '1973-01-01', true, NULL, 'N3.1', false)
+ON CONFLICT (codice_iva) DO NOTHING;
 
 -- Units, payment methods and terms, causal codes, warehouses ----------------
 

@@ -263,7 +263,10 @@ RowSet CaricaRigheFattura(Connection& db, const QVariant& idFattura) {
         " CAST(NULL AS integer) AS numero_blocco, r.id_ordine_cliente AS ordine_corrente,"
         " r.id_ddt_uscita AS ddt_corrente, r.sconto_1, r.sconto_2, r.sconto_3, r.sconto_4,"
         " r.numero_fattura_acconto, r.data_fattura_acconto,"
-        " coalesce(r.numero_fattura_acconto, 0) <> 0 AS richiamo_acconto, ia.iva AS percentuale_iva"
+        // The final invoice at balance stamps the deposit invoice on the goods lines too:
+        // the recall line is the one that takes the deposit back.
+        " coalesce(r.numero_fattura_acconto, 0) <> 0 AND r.prezzo_unitario < 0 AS richiamo_acconto,"
+        " ia.iva AS percentuale_iva"
         " FROM fatture_vendita_righe r"
         " LEFT JOIN articoli a ON a.codice_articolo = r.codice_articolo"
         " LEFT JOIN codici_iva ia ON ia.codice_iva = a.codice_iva"

@@ -170,6 +170,8 @@ TFormFattureVendita::TFormFattureVendita(QWidget* owner) : TFormGestione(owner) 
     SetDatiModificati(false);
     SetStato(fgIniziale);
     if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
+    creaAccontiInteressi();
+    creaRigheDaFatturare();
 }
 
 TFormFattureVendita::~TFormFattureVendita() {

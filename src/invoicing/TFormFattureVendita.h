@@ -1,4 +1,5 @@
 #pragma once
+#include "core/FatturaImmediataInterfacce.h"
 #include "core/TFormGestione.h"
 #include "invoicing/CalcoliFattura.h"
 #include "invoicing/SalvataggioFattura.h"
@@ -26,7 +27,7 @@ class TFrameRegistroSpalla;
 // (CalcoliFattura, ScadenzeFattura, SalvataggioFattura, StampaFatture,
 // FattureVendita, InvioDocumenti); the window wires the widgets to them. A
 // stored invoice opens read only; "&Modifica" makes it editable.
-class TFormFattureVendita : public TFormGestione {
+class TFormFattureVendita : public TFormGestione, public IFatturaImmediata {
     Q_OBJECT
 public:
     explicit TFormFattureVendita(QWidget* owner = nullptr);
@@ -73,6 +74,84 @@ public:
     void DataFatturaConvalidata();
     void TerminiOBancaConvalidati();
     void SpesaOScontoConvalidato(const QString& colonna);
+
+    // immediate invoice
+    void NuovaFatturaImmediata() override;
+    void ImpostaTestataImmediata(const TestataFatturaImmediata& testata) override;
+    int NuovoBloccoImmediata() const override;
+    void AggiungiRigaImmediata(const QVariantMap& valori) override;
+    void ConcludiFatturaImmediata() override;
+    // end immediate invoice
+
+    // deposits, recall, interest
+    // "Nuova Fattura &Vendita" and "Nuova Fattura A&cconto" of the "&Nuovo" menu.
+    void bFatturaVenditaClick();
+    void bFatturaAccontoClick();
+    // The layouts of the three kinds of invoice.
+    void ImpostaFatturaVendita();
+    void ImpostaFatturaAcconto();
+    void ImpostaFatturaInteressi();
+    // The orders "N. Ordine" offers: all customers', or the invoice's customer's once chosen.
+    void AggiornaOrdiniAcconto();
+    // The order of a deposit invoice chosen in "N. Ordine": its customer and
+    // payment, the deposit lines, the summary, the total and the due dates.
+    void OrdineAccontoScelto(int idOrdine);
+    // Rebuilds the lines giving back the deposits of the billed orders (after
+    // rows are added or deleted, and by the immediate invoice); a failure goes
+    // on to the caller, the lines already rebuilt shown. True when done.
+    bool RichiamaAcconti();
+    // An unpaid invoice dropped on an interest invoice: its customer, the
+    // reference and the interest line. Refused when the invoice is not one the
+    // customer may be charged for or one was dropped already.
+    void AggiungiFatturaInteressi(const QVariant& idFatturaNonPagata);
+    const RowSet& OrdiniAcconto() const { return ordiniAcconto_; }
+    // The side panel's period presets, by item: "Mese corrente", "Mese
+    // Precedente", "Ultimo semestre", "Anno precedente", "Anno corrente".
+    static const QStringList PeriodiPannelli;
+    static std::pair<QDate, QDate> PeriodoPannelli(int voce, const QDate& oggi);
+
+    QMenu* menuNuovo = nullptr;
+    QAction* actFatturaVendita = nullptr;
+    QAction* actFatturaAcconto = nullptr;
+    QComboBox* editOrdineCliente = nullptr;
+    QLineEdit* editFatturaXInteressi = nullptr;
+    TbtnShortCut* btnShortCutFatturaInteressi = nullptr;
+
+protected:
+    // An owner that is an IProprietarioFattura hears of the close.
+    void closeEvent(QCloseEvent* evento) override;
+
+private:
+    void creaAccontiInteressi();
+    void mostraRiferimentiTipo();
+    void mostraPannelliTipo();
+    void apriFatturaInteressi();
+    RowSet ordiniAcconto_;
+
+public:
+    // end deposits, recall, interest
+
+    // rows to bill
+    // The rows bar: "Aggiungi" appends a line in a new block (highest + 1);
+    // "Elimina Riga" deletes the focused line, and the last one empties the
+    // VAT summary, the due dates and the total.
+    void FrameNavBarGrigliaRigheAggiungiClick();
+    void FrameNavBarGrigliaRigheEliminaRigaClick();
+    // "Elimina Blocco": a line of a DDT or order takes its whole block with it.
+    void FrameNavBarGrigliaRigheEliminaBloccoClick();
+    // Articles dropped from the registry: one new block, one priced line each;
+    // "Attenzione Inserire il Codice Cliente" and nothing added before the customer.
+    void AggiungiArticoliTrascinati(const QStringList& codiciArticolo);
+    // A block dragged inside the rows grid onto a line of block `destinazione`.
+    void SpostaBlocco(int sorgente, int destinazione);
+    // The amount on total brought to a counter sale's rounded total (its
+    // totale_ddt + totale_sconti_maggiorazioni and its signed amount on total).
+    void AllineaScontoVenditaDiretta(const Decimal& totaleVendita, const Decimal& scontoValutaVendita);
+private:
+    void creaRigheDaFatturare();
+    void svuotaDopoUltimaRiga();
+public:
+    // end rows to bill
 
     fatture::DatiFattura& Dati() { return dati_; }
     RowSet& Scadenze() { return scadenze_; }

@@ -28,7 +28,7 @@ protected:
         db().execScript(SqlDinamico(
             "INSERT INTO codici_iva (codice_iva, descrizione_iva, iva, esenzione, data_esenzione) VALUES"
             "  ('22', 'Iva 22%', 22, false, false), ('10', 'Iva 10%', 10, false, false),"
-            "  ('N41', 'Non imponibile art. 8', 0, true, true), ('E15', 'Bolli', 0, true, false);"
+            "  ('N41', 'Non imponibile art. 8', 0, true, true);"
             "INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto, cliente) VALUES ('C1', 'Rossi Srl', true);"
             "INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto, cliente, non_soggetto_iva,"
             "  codice_esenzione, data_esenzione, data_inizio_esenzione, data_fine_esenzione, n_dichiarazione)"

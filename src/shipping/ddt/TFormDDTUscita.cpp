@@ -1,5 +1,6 @@
 #include "shipping/ddt/TFormDDTUscita.h"
 #include "core/TFrameRegistroSpallaConFiltro.h"
+#include "core/FatturaImmediataInterfacce.h"
 #include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
@@ -141,7 +142,6 @@ TFormDDTUscita::TFormDDTUscita(QWidget* owner)
     legami_ = new LegameCampi(this);
     actSalva->setText("&Conferma");
     actElimina->setText("&Elimina DDT");
-    actStampa->setVisible(false);
     actSbloccaDDT = new QAction("Sblocca DDT Evaso", this);
     actSbloccaDDT->setObjectName("actSbloccaDDT");
     barraGestione->addAction(actSbloccaDDT);
@@ -151,6 +151,15 @@ TFormDDTUscita::TFormDDTUscita(QWidget* owner)
     barraGestione->addAction(actPackingAssociate);
     connect(actPackingAssociate, &QAction::triggered, this,
             [this] { eseguiProtetto([this] { TFormPackingInDDT::ApriPerDDT(this, idDDT_); }); });
+    actFatturaImmediata = new QAction("Fattura Immediata", this);
+    actFatturaImmediata->setObjectName("btnfattura");
+    actFatturaImmediata->setEnabled(false);
+    barraGestione->addAction(actFatturaImmediata);
+    connect(actFatturaImmediata, &QAction::triggered, this, [this] { eseguiProtetto([this] { btnfatturaClick(); }); });
+    actInviaEmail = new QAction("Invia Email", this);
+    actInviaEmail->setObjectName("btnInviaEmail");
+    barraGestione->addAction(actInviaEmail);
+    connect(actInviaEmail, &QAction::triggered, this, [this] { eseguiProtetto([this] { InviaEmail(); }); });
 
     auto* layout = new QVBoxLayout(AreaGestione());
     auto* alto = new QHBoxLayout;
@@ -1200,6 +1209,7 @@ void TFormDDTUscita::aggiornaVisibilitaAzioni() {
     actAnnulla->setVisible(!bloccata_);
     actNuovo->setEnabled(bloccata_);
     nbiApriRiferimento->setVisible(r.haFinestra("TFormArticoli") || r.haFinestra("TFormOrdiniCliente"));
+    actFatturaImmediata->setVisible(r.haFinestra(ClasseFatturaImmediata));
 }
 
 bool TFormDDTUscita::actNuovoExecute() {
@@ -1248,6 +1258,7 @@ void TFormDDTUscita::ApriPerInserimento(const ParametriGestione& Parametri) {
     CaricaRigheInCorso();
     SetStato(fgAfterInsert);
     AggiornaModificabilitaRighe();
+    actFatturaImmediata->setEnabled(false);
 }
 
 void TFormDDTUscita::ApriPerModifica(const ParametriGestione& Parametri) {
@@ -1292,6 +1303,7 @@ void TFormDDTUscita::ApriPerModifica(const ParametriGestione& Parametri) {
     SetDatiModificati(false);
     SetStato(fgIniziale);
     AggiornaModificabilitaRighe();
+    AbilitaFatturaImmediata();
 }
 
 void TFormDDTUscita::PosizionaSuRecord(const QString& Campo, const QVariant& Valore, int) {
@@ -1370,6 +1382,7 @@ void TFormDDTUscita::ConcludiSalvataggio() {
     frameRegistroDDT->RicaricaEPosiziona("id_ddt_uscita", idDDT_);
     setWindowTitle("DDT Uscita: " + numero);
     if (auto* proprietario = dynamic_cast<IProprietarioDDT*>(parent())) proprietario->AggiornaDopoDDT(idDDT_);
+    AbilitaFatturaImmediata();
 }
 
 void TFormDDTUscita::AnnullaModifiche() {
@@ -1830,4 +1843,121 @@ void TFormDDTUscita::AggiungiSoggettoPacking(const QList<int>& righeSoggetti) {
         }
         aggiornaGrigliePacking();
     }
+}
+
+// ---- immediate invoice --------------------------------------------------------------------
+
+RowSet ddt_uscita::DDTDaFatturare(Connection& db, int idDDT) {
+    return db.query(
+        "SELECT r.numero_riga, r.codice_articolo, r.descrizione_riga, d.codice_bolla, d.data_bolla,"
+        " o.id_ordine_cliente, o.data_ordine, o.codice_soggetto, o.termini_pagamento, o.modalita_pagamento,"
+        " o.generato_da_ddt, r.data_operazione, r.id_fattura_vendita"
+        " FROM ordini_clienti_righe r"
+        " JOIN ordini_clienti o ON o.id_ordine_cliente = r.id_ordine_cliente"
+        " JOIN ddt_uscita d ON d.id_ddt_uscita = r.id_ddt_uscita"
+        " WHERE r.id_ddt_uscita = :id AND r.stato_riga = 1 AND coalesce(r.id_fattura_vendita, 0) = 0"
+        " ORDER BY o.id_ordine_cliente, r.numero_riga",
+        {{"id", idDDT}});
+}
+
+bool ddt_uscita::FatturaImmediataAbilitata(Connection& db, int idDDT, const QDate& oggi) {
+    return db.scalar<bool>(
+        "SELECT EXISTS (SELECT 1 FROM ordini_clienti_righe r WHERE r.id_ddt_uscita = d.id_ddt_uscita"
+        "                AND r.stato_riga = 1 AND coalesce(r.id_fattura_vendita, 0) = 0)"
+        "   AND (d.id_ddt_uscita = (SELECT max(id_ddt_uscita) FROM ddt_uscita) OR d.data_bolla = :oggi)"
+        " FROM ddt_uscita d WHERE d.id_ddt_uscita = :id"
+        " UNION ALL SELECT false LIMIT 1",
+        {{"id", idDDT}, {"oggi", oggi}});
+}
+
+bool ddt_uscita::TerminiPagamentoUniformi(const RowSet& daFatturare) {
+    for (int r = 1; r < daFatturare.rowCount(); ++r)
+        if (Campo(daFatturare.value(r, "termini_pagamento")).asString() !=
+            Campo(daFatturare.value(0, "termini_pagamento")).asString())
+            return false;
+    return true;
+}
+
+void TFormDDTUscita::AbilitaFatturaImmediata() {
+    actFatturaImmediata->setEnabled(idDDT_ != du::ChiaveNuovo.toInt() &&
+                                    du::FatturaImmediataAbilitata(db_, idDDT_, QDate::currentDate()));
+}
+
+QVariantMap TFormDDTUscita::rigaFatturaImmediata(int riga, int blocco, const RowSet& scontiOrdini,
+                                                 const RowSet& ivaArticoli) const {
+    const QVariant ordine = righe_.value(riga, "id_ordine_cliente");
+    QVariantMap v{{"codice_articolo", righe_.value(riga, "codice_articolo")},
+                  {"revisione_articolo", righe_.value(riga, "revisione_articolo")},
+                  {"descrizione_riga", righe_.value(riga, "descrizione_riga")},
+                  {"codice_unita_misura", righe_.value(riga, "codice_unita_misura")},
+                  {"quantita", righe_.value(riga, "quantita")},
+                  {"prezzo", righe_.value(riga, "prezzo_listino")},
+                  {"id_ordine_cliente", ddtfIntero(ordine) != 0 ? ordine : QVariant()},
+                  {"codice_bolla", testata_.value(0, "codice_bolla")},
+                  {"id_ddt_uscita", idDDT_},
+                  {"data_bolla", testata_.value(0, "data_bolla")},
+                  {"data_operazione", testata_.value(0, "data_bolla")},
+                  {"ddt_corrente", idDDT_},
+                  {"numero_blocco", blocco}};
+    // The discounts of the order row the note's row fulfils, else the row's own.
+    int sorgente = -1;
+    for (int o = 0; o < scontiOrdini.rowCount() && ddtfIntero(ordine) != 0; ++o)
+        if (ddtfIntero(scontiOrdini.value(o, "id_ordine_cliente")) == ddtfIntero(ordine) &&
+            ddtfIntero(scontiOrdini.value(o, "numero_riga")) ==
+                ddtfIntero(righe_.value(riga, "ordine_cliente_numero_riga")))
+            sorgente = o;
+    for (const char* sconto : {"sconto_1", "sconto_2", "sconto_3", "sconto_4"})
+        v.insert(sconto, QVariant::fromValue(du::decimaleOZero(sorgente >= 0 ? scontiOrdini.value(sorgente, sconto)
+                                                                               : righe_.value(riga, sconto))));
+    QString iva = "0";
+    const QString articolo = righe_.at(riga, "codice_articolo").asString();
+    for (int a = 0; a < ivaArticoli.rowCount(); ++a)
+        if (ivaArticoli.at(a, "codice_articolo").asString() == articolo &&
+            !ivaArticoli.at(a, "codice_iva").asString().isEmpty())
+            iva = ivaArticoli.at(a, "codice_iva").asString();
+    v.insert("iva", iva);
+    return v;
+}
+
+void TFormDDTUscita::btnfatturaClick() {
+    if (testata_.isEmpty() || idDDT_ == du::ChiaveNuovo.toInt()) return;
+    const RowSet daFatturare = du::DDTDaFatturare(db_, idDDT_);
+    if (!du::TerminiPagamentoUniformi(daFatturare)) {
+        Dlg::MessaggioDlg(du::MessaggioTerminiDiversi, Dlg::TipoInformazione, Dlg::Ok);
+        actFatturaImmediata->setEnabled(false);
+        return;
+    }
+    auto* fattura = dynamic_cast<IFatturaImmediata*>(registroFinestre().apri(ClasseFatturaImmediata, this, Apertura::S));
+    if (!fattura) return;
+    fattura->NuovaFatturaImmediata();
+    fattura->ImpostaTestataImmediata({testata_.at(0, "data_bolla").asDate(), testata_.at(0, "codice_soggetto").asString(),
+                                      testata_.value(0, "codice_termine_pagamento"),
+                                      testata_.value(0, "codice_modalita_pagamento"), scontoTotale_.percentuale,
+                                      scontoTotale_.valuta});
+    const int blocco = fattura->NuovoBloccoImmediata();
+    fattura->AggiungiRigaImmediata({{"descrizione_riga", "Rif. ns DDT n." + testata_.at(0, "codice_bolla").asString() +
+                                                             " del " + testata_.at(0, "data_bolla").asDate().toString("dd/MM/yyyy")},
+                                    {"codice_bolla", testata_.value(0, "codice_bolla")},
+                                    {"numero_blocco", blocco}});
+    const int focalizzata = gridRighe->rigaCorrente();
+    const int ordineFocalizzato =
+        focalizzata >= 0 && focalizzata < righe_.rowCount() ? ddtfIntero(righe_.value(focalizzata, "id_ordine_cliente")) : 0;
+    if (!daFatturare.isEmpty() && !daFatturare.at(0, "generato_da_ddt").asBoolean() && ordineFocalizzato != 0)
+        fattura->AggiungiRigaImmediata({{"descrizione_riga", du::RiferimentoOrdine(db_, ordineFocalizzato, true)},
+                                        {"id_ordine_cliente", ordineFocalizzato},
+                                        {"codice_bolla", testata_.value(0, "codice_bolla")},
+                                        {"numero_blocco", blocco}});
+    const RowSet scontiOrdini = db_.query(
+        "SELECT id_ordine_cliente, numero_riga, sconto_1, sconto_2, sconto_3, sconto_4 FROM ordini_clienti_righe"
+        " WHERE id_ordine_cliente IN (SELECT id_ordine_cliente FROM ddt_uscita_righe WHERE id_ddt_uscita = :id)",
+        {{"id", idDDT_}});
+    const RowSet ivaArticoli = db_.query(
+        "SELECT codice_articolo, codice_iva FROM articoli"
+        " WHERE codice_articolo IN (SELECT codice_articolo FROM ddt_uscita_righe WHERE id_ddt_uscita = :id)",
+        {{"id", idDDT_}});
+    for (int r = 0; r < righe_.rowCount(); ++r)
+        if (!righe_.value(r, "quantita").isNull())
+            fattura->AggiungiRigaImmediata(rigaFatturaImmediata(r, blocco, scontiOrdini, ivaArticoli));
+    fattura->ConcludiFatturaImmediata();
+    actFatturaImmediata->setEnabled(false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/DDTUscitaInterfacce.h"
 #include "core/TFormGestione.h"
+#include "core/report/KvaReport.h"
 #include "db/RowSet.h"
 #include "shipping/ddt/DDTUscita.h"
 #include "shipping/ddt/RigheDDTInCorso.h"
@@ -24,6 +25,22 @@ class QToolButton;
 class TFrameNavBarGriglia;
 struct PayloadRegistro;
 class UnitOfWork;
+
+namespace ddt_uscita {
+
+// The note's invoiceable order rows: fulfilled (stato_riga 1), not invoiced,
+// of this note, with their order's customer, terms and method.
+RowSet DDTDaFatturare(Connection& db, int idDDT);
+// "Fattura Immediata" is offered for a note with invoiceable rows that is
+// the newest note or is dated `oggi`.
+bool FatturaImmediataAbilitata(Connection& db, int idDDT, const QDate& oggi);
+// Every invoiceable row has the first row's payment terms.
+bool TerminiPagamentoUniformi(const RowSet& daFatturare);
+inline const QString MessaggioTerminiDiversi =
+    QStringLiteral("Attenzione si sta cercando di fatturare un DDT per cui\rsono stati emessi Ordini con Termini di "
+                   "Pagamento diversi.\rL'operazione non è ammessa!");
+
+}  // namespace ddt_uscita
 
 // "DDT Uscita": the outgoing delivery note. The rows being edited live in the
 // per-connection working table (RigheDDTInCorso) and are shown from it
@@ -125,6 +142,19 @@ public:
     // the article (or, on an order line, the customer order) of a row.
     void ApriIntestatario();
     void ApriRiferimentoRiga(int riga);
+    // "Fattura Immediata": offered after a load and a save (ddt_uscita::FatturaImmediataAbilitata);
+    // the invoice window from the registry gets the header and a block of lines (IFatturaImmediata).
+    void AbilitaFatturaImmediata();
+    void btnfatturaClick();
+    // "&Stampa": the note as shown, on the default printer (stampa_ddt); the
+    // additional text read here is kept for the report.
+    bool actStampaExecute() override;
+    // "Invia Email": the note's PDF to the addressee's invoice contact. The
+    // additional text is read here too, not left to the last print.
+    void InviaEmail();
+    KvaReport& Report() { return report_; }
+    const RowSet& RigheStampa() const { return righeStampa_; }
+
     // Ctrl+P / Ctrl+F1: the working table as the database holds it.
     void MostraTabellaLavoro();
     void AggiornaTabellaLavoro();
@@ -191,6 +221,8 @@ public:
     QDateTimeEdit* editDataOra;
     QAction* actSbloccaDDT;
     QAction* actPackingAssociate;   // "Packing in DDT" on this note
+    QAction* actFatturaImmediata;
+    QAction* actInviaEmail;
     TFrameRegistroSpalla* frameRegistroDDT = nullptr;
     TFrameRegistroSpalla* frameRegistroSoggetti = nullptr;
     TFrameRegistroSpalla* frameRegistroArticoli = nullptr;
@@ -243,6 +275,8 @@ private:
                                  Qt::DockWidgetArea area);
     void intestatarioScelto(const QString& codice);
     void apriFinestraSu(const QString& classe, const QString& campo, const QVariant& valore);
+    QVariantMap rigaFatturaImmediata(int riga, int blocco, const RowSet& scontiOrdini, const RowSet& ivaArticoli) const;
+    void preparaStampa();
 
     Connection& db_;
     RigheDDTInCorso lavoro_;
@@ -266,4 +300,8 @@ private:
     bool caricando_ = false;
     bool primaVolta_ = true;
     bool aggiornandoPacking_ = false;
+    KvaReport report_;
+    RowSet righeStampa_;
+    RowSet intestatariStampa_;
+    QString testoAggiuntivo_;
 };

@@ -400,7 +400,7 @@ TEST_F(FinestraDDTTest, SenzaSalvataggioEAnnullamentoIPulsantiRestanoNascosti) {
     apri();
     EXPECT_FALSE(f->actSalva->isVisible());
     EXPECT_FALSE(f->actElimina->isVisible());
-    EXPECT_FALSE(f->actStampa->isVisible());
+    EXPECT_TRUE(f->actStampa->isVisible());   // the print needs no service of its own
     QList<int> annullati;
     registroFinestre().registraServizio<TFormDDTUscita::FirmaAnnullaEffetti>(
         TFormDDTUscita::ServizioAnnullaEffetti, [&](Connection&, int id) { annullati << id; });

@@ -1,0 +1,240 @@
+#include "invoicing/RigheDaFatturare.h"
+#include "db/Connection.h"
+#include "invoicing/FattureVendita.h"
+#include <algorithm>
+#include <numeric>
+#include <set>
+
+namespace fatture {
+
+namespace {
+
+Decimal decimaleOZero(const Campo& c) { return c.isNull() ? Decimal(0) : c.asDecimal(); }
+
+QVariant valore(const Decimal& d) { return QVariant::fromValue(d); }
+
+QVariant oNull(const QVariant& v) { return v.isValid() && !v.isNull() ? v : QVariant(); }
+
+QVariant dataONull(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); }
+
+QVariant decimaleONull(const std::optional<Decimal>& d) { return d ? valore(*d) : QVariant(); }
+
+qint64 chiave(const RowSet& r, int riga, const QString& campo) {
+    return r.value(riga, campo).isNull() ? 0 : r.at(riga, campo).asLargeInt();
+}
+
+QString data(const Campo& c) { return c.isNull() ? QString() : c.asDate().toString("dd/MM/yyyy"); }
+
+}  // namespace
+
+Decimal ScontoDaVenditaDiretta(const Decimal& valoreVendita) { return -valoreVendita; }
+
+RowSet RigheDaFatturare(Connection& db, const FiltroDaFatturare& f) {
+    // Rows with a DDT take its causal, rows without one their order's; the
+    // DDT's adjustments on total are its counter sale's.
+    return db.query(
+        "SELECT r.codice_articolo, r.revisione_articolo, r.descrizione_riga, r.codice_unita_misura,"
+        " sum(r.quantita) AS quantita, r.prezzo_unitario, r.sconto_1, r.sconto_2, r.sconto_3, r.sconto_4,"
+        " a.codice_iva, ci.esenzione, r.id_ddt_uscita, d.codice_bolla, d.data_bolla, r.id_ordine_cliente,"
+        " o.data_ordine, r.rif_riga, min(r.data_operazione) AS data_operazione, o.riferimento_cliente,"
+        " o.codice_soggetto, o.termini_pagamento, o.generato_da_ddt,"
+        " coalesce(v.sc_maggior_percentuale_su_totale, 0) AS sc_maggior_percentuale_su_totale,"
+        " coalesce(v.sc_maggior_valuta_su_totale, 0) AS sc_maggior_valuta_su_totale,"
+        " v.totale_documento AS totale_ddt, v.totale_sconti_maggiorazioni, r.riga_ddt_uscita"
+        " FROM ordini_clienti_righe r"
+        " JOIN ordini_clienti o ON o.id_ordine_cliente = r.id_ordine_cliente"
+        " LEFT JOIN ddt_uscita d ON d.id_ddt_uscita = r.id_ddt_uscita"
+        " JOIN causali c ON c.codice_causale = CASE WHEN r.id_ddt_uscita IS NULL THEN o.codice_causale"
+        "   ELSE d.codice_causale END"
+        " LEFT JOIN articoli a ON a.codice_articolo = r.codice_articolo"
+        " LEFT JOIN codici_iva ci ON ci.codice_iva = a.codice_iva"
+        " LEFT JOIN LATERAL (SELECT sc_maggior_percentuale_su_totale, sc_maggior_valuta_su_totale,"
+        "   totale_documento, totale_sconti_maggiorazioni FROM vendita_diretta"
+        "   WHERE id_ddt_uscita = r.id_ddt_uscita ORDER BY id_vendita_diretta LIMIT 1) v ON true"
+        " WHERE r.stato_riga = 1 AND c.fatturabile AND r.id_fattura_vendita IS NULL AND o.codice_soggetto IS NOT NULL"
+        " AND (coalesce(CAST(:cliente AS text), '') = '' OR o.codice_soggetto = :cliente)"
+        " AND (CAST(:id_ddt AS integer) IS NULL OR r.id_ddt_uscita = CAST(:id_ddt AS integer))"
+        " AND (NOT CAST(:senza_ddt AS boolean) OR r.id_ddt_uscita IS NULL)"
+        " AND (CAST(:id_ordine AS integer) IS NULL OR r.id_ordine_cliente = CAST(:id_ordine AS integer))"
+        " AND (CAST(:rif_riga AS integer) IS NULL OR r.rif_riga = CAST(:rif_riga AS integer))"
+        " AND (CAST(:dal AS date) IS NULL OR r.data_operazione >= CAST(:dal AS date))"
+        " AND (CAST(:al AS date) IS NULL OR r.data_operazione < CAST(:al AS date) + 1)"
+        " AND (coalesce(CAST(:termini AS text), '') = '' OR o.termini_pagamento = :termini)"
+        " AND (CAST(:percentuale AS numeric) IS NULL"
+        "   OR (coalesce(v.sc_maggior_percentuale_su_totale, 0) = CAST(:percentuale AS numeric)"
+        "   AND coalesce(v.sc_maggior_valuta_su_totale, 0) = CAST(:valuta AS numeric)))"
+        " GROUP BY r.codice_articolo, r.revisione_articolo, r.descrizione_riga, r.codice_unita_misura,"
+        " r.prezzo_unitario, r.sconto_1, r.sconto_2, r.sconto_3, r.sconto_4, a.codice_iva, ci.esenzione,"
+        " r.id_ddt_uscita, d.codice_bolla, d.data_bolla, r.id_ordine_cliente, o.data_ordine, r.rif_riga,"
+        " o.riferimento_cliente, o.codice_soggetto, o.termini_pagamento, o.generato_da_ddt,"
+        " v.sc_maggior_percentuale_su_totale, v.sc_maggior_valuta_su_totale, v.totale_documento,"
+        " v.totale_sconti_maggiorazioni, r.riga_ddt_uscita"
+        " ORDER BY r.id_ddt_uscita, o.termini_pagamento, r.id_ordine_cliente, r.riga_ddt_uscita, r.rif_riga",
+        {{"cliente", f.cliente},
+         {"id_ddt", oNull(f.idDdt)},
+         {"senza_ddt", f.senzaDdt},
+         {"id_ordine", oNull(f.idOrdine)},
+         {"rif_riga", oNull(f.rifRiga)},
+         {"dal", dataONull(f.dal)},
+         {"al", dataONull(f.al)},
+         {"termini", f.termini},
+         {"percentuale", decimaleONull(f.scontoPercentuale)},
+         {"valuta", decimaleONull(f.scontoValuta)}});
+}
+
+bool VerificaTerminiPagamento(const RowSet& daAggiungere, const QString& terminiFattura) {
+    if (daAggiungere.isEmpty()) return true;
+    const QString termini = daAggiungere.at(0, "termini_pagamento").asString();
+    if (!terminiFattura.isEmpty() && terminiFattura != termini) return false;
+    for (int i = 1; i < daAggiungere.rowCount(); ++i)
+        if (daAggiungere.at(i, "termini_pagamento").asString() != termini) return false;
+    return true;
+}
+
+bool VerificaScontiSuTotale(const RowSet& daAggiungere, ScontiSuTotale& sconti) {
+    if (daAggiungere.isEmpty()) return true;
+    const auto percentuale = [&](int i) {
+        return ScontoDaVenditaDiretta(decimaleOZero(daAggiungere.at(i, "sc_maggior_percentuale_su_totale")));
+    };
+    const Decimal p0 = percentuale(0);
+    for (int i = 1; i < daAggiungere.rowCount(); ++i)
+        if (percentuale(i) != p0) return false;
+    if ((!sconti.percentuale.isZero() || !sconti.valuta.isZero()) && sconti.percentuale != p0) return false;
+    std::set<qint64> ddt;
+    for (int i = 0; i < daAggiungere.rowCount(); ++i)
+        if (ddt.insert(chiave(daAggiungere, i, "id_ddt_uscita")).second)
+            sconti.valuta += ScontoDaVenditaDiretta(decimaleOZero(daAggiungere.at(i, "sc_maggior_valuta_su_totale")));
+    return true;
+}
+
+int ProssimoBlocco(const RowSet& righe) {
+    int massimo = 0;
+    for (int i = 0; i < righe.rowCount(); ++i)
+        if (!righe.value(i, "numero_blocco").isNull()) massimo = std::max(massimo, righe.at(i, "numero_blocco").asInteger());
+    return massimo + 1;
+}
+
+namespace {
+
+// One line appended with the invoice's defaults, its block and the DDT and
+// order it belongs to.
+int nuovaLinea(RowSet& righe, const OpzioniRiempimento& o, int blocco, qint64 ddt, qint64 ordine) {
+    const int r = righe.appendRow();
+    ValoriNuovaRiga(righe, r, o.idFattura);
+    righe.setValue(r, "numero_blocco", blocco);
+    righe.setValue(r, "ddt_corrente", ddt);
+    righe.setValue(r, "ordine_corrente", ordine);
+    righe.setValue(r, "richiamo_acconto", false);
+    return r;
+}
+
+void lineaOrdine(RowSet& righe, const RowSet& da, int i, const OpzioniRiempimento& o, int blocco, qint64 ddt) {
+    const qint64 ordine = chiave(da, i, "id_ordine_cliente");
+    const int r = nuovaLinea(righe, o, blocco, ddt, ordine);
+    righe.setValue(r, "descrizione_riga", "Rif. Vs Ordine " + da.at(i, "riferimento_cliente").asString() + " del " +
+                                              data(da.at(i, "data_ordine")));
+    righe.setValue(r, "id_ordine_cliente", ordine);
+    righe.setValue(r, "data_ordine", da.value(i, "data_ordine"));
+    if (ddt != 0) {
+        righe.setValue(r, "codice_bolla", da.value(i, "codice_bolla"));
+        righe.setValue(r, "id_ddt_uscita", ddt);
+    }
+}
+
+}  // namespace
+
+void AggiungiRigheDaFatturare(RowSet& righe, const RowSet& da, const OpzioniRiempimento& o) {
+    int blocco = ProssimoBlocco(righe) - 1;
+    qint64 ddtCorrente = 0, ordineCorrente = 0;
+    for (int i = 0; i < da.rowCount(); ++i) {
+        const qint64 ddt = chiave(da, i, "id_ddt_uscita");
+        const qint64 ordine = chiave(da, i, "id_ordine_cliente");
+        const bool rifOrdine = !da.at(i, "generato_da_ddt").asBoolean();
+        if (ddt != 0 && ddt != ddtCorrente) {
+            ddtCorrente = ddt;
+            ordineCorrente = 0;   // each DDT's block names its own orders
+            const int r = nuovaLinea(righe, o, ++blocco, ddt, 0);
+            righe.setValue(r, "descrizione_riga", "Rif. ns DDT n." + da.at(i, "codice_bolla").asString() + " del " +
+                                                      data(da.at(i, "data_bolla")));
+            righe.setValue(r, "codice_bolla", da.value(i, "codice_bolla"));
+            righe.setValue(r, "data_bolla", da.value(i, "data_bolla"));
+        }
+        if (ddt == 0 && (ordine != ordineCorrente || ddtCorrente != 0)) {
+            ddtCorrente = 0;
+            ordineCorrente = ordine;
+            lineaOrdine(righe, da, i, o, ++blocco, 0);
+        } else if (ddt != 0 && ordine != ordineCorrente) {
+            ordineCorrente = ordine;
+            if (rifOrdine) lineaOrdine(righe, da, i, o, blocco, ddt);
+        }
+        const int r = nuovaLinea(righe, o, blocco, ddtCorrente, ordineCorrente);
+        for (const char* campo : {"codice_articolo", "descrizione_riga", "codice_unita_misura", "sconto_1", "sconto_2",
+                                  "sconto_3", "sconto_4", "id_ordine_cliente", "codice_bolla", "data_bolla",
+                                  "data_ordine", "data_operazione", "esenzione"})
+            righe.setValue(r, campo, da.value(i, campo));
+        for (const char* sconto : {"sconto_1", "sconto_2", "sconto_3", "sconto_4"})
+            righe.setValue(r, sconto, valore(decimaleOZero(da.at(i, sconto))));
+        righe.setValue(r, "revisione_articolo", da.value(i, "revisione_articolo"));
+        righe.setValue(r, "quantita", valore(RoundTo4Decimals(decimaleOZero(da.at(i, "quantita")))));
+        righe.setValue(r, "prezzo", valore(RoundTo4Decimals(decimaleOZero(da.at(i, "prezzo_unitario")))));
+        righe.setValue(r, "id_ddt_uscita", oNull(da.value(i, "id_ddt_uscita")));
+        righe.setValue(r, "riga_ddt", da.value(i, "riga_ddt_uscita"));
+        righe.setValue(r, "numero_riga_ordine", da.value(i, "rif_riga"));
+        const QString ivaArticolo = da.at(i, "codice_iva").asString().trimmed();
+        righe.setValue(r, "iva", !o.codiceEsenzione.isEmpty() ? o.codiceEsenzione
+                                 : ivaArticolo.isEmpty()      ? QStringLiteral("0")
+                                                              : ivaArticolo);
+    }
+}
+
+void OrdinaPerBlocco(RowSet& righe) {
+    std::vector<int> ordine(size_t(righe.rowCount()));
+    std::iota(ordine.begin(), ordine.end(), 0);
+    const auto intero = [&](int i, const char* campo) {
+        return righe.value(i, campo).isNull() ? 0 : righe.at(i, campo).asInteger();
+    };
+    std::stable_sort(ordine.begin(), ordine.end(), [&](int a, int b) {
+        return std::pair(intero(a, "numero_blocco"), intero(a, "numero_riga")) <
+               std::pair(intero(b, "numero_blocco"), intero(b, "numero_riga"));
+    });
+    if (!std::is_sorted(ordine.begin(), ordine.end())) {
+        // The save rewrites every line, so the set can be laid anew.
+        RowSet ordinate(righe.colonne());
+        for (int i : ordine) {
+            const int r = ordinate.appendRow();
+            for (int c = 0; c < righe.columnCount(); ++c) ordinate.setValue(r, c, righe.value(i, c));
+        }
+        righe = std::move(ordinate);
+    }
+    RinumeraRighe(righe);
+}
+
+void SpostaBlocco(RowSet& righe, int sorgente, int destinazione) {
+    if (sorgente == destinazione) return;
+    for (int i = 0; i < righe.rowCount(); ++i) {
+        if (righe.value(i, "numero_blocco").isNull()) continue;
+        const int b = righe.at(i, "numero_blocco").asInteger();
+        int nuovo = b;
+        if (b == sorgente)
+            nuovo = destinazione < sorgente ? destinazione + 1 : destinazione;
+        else if (destinazione < sorgente && b > destinazione && b < sorgente)
+            nuovo = b + 1;
+        else if (destinazione > sorgente && b > sorgente && b <= destinazione)
+            nuovo = b - 1;
+        if (nuovo != b) righe.setValue(i, "numero_blocco", nuovo);
+    }
+    OrdinaPerBlocco(righe);
+}
+
+std::optional<Decimal> AllineaScontoVenditaDiretta(const Decimal& totaleVendita, const Decimal& totaleFattura,
+                                                   const Decimal& scontoValutaVendita) {
+    const Decimal s = totaleVendita.roundHalfEven(4);
+    const Decimal v = totaleFattura.roundHalfEven(4);
+    const Decimal tolleranza("0.03");
+    // In the sale's sign the amount grows by what the invoice lacks.
+    if (s > v && s - v <= tolleranza) return ScontoDaVenditaDiretta(scontoValutaVendita + (s - v));
+    if (s < v && v - s <= tolleranza) return ScontoDaVenditaDiretta(scontoValutaVendita - (v - s));
+    return std::nullopt;
+}
+
+}  // namespace fatture

@@ -1,0 +1,276 @@
+// The sales invoice window's kinds: the deposit invoice and its order, the
+// recall of deposits, the interest invoice and its unpaid invoice, the
+// layout of each kind and what closing tells the owner.
+#include "core/FattureInterfacce.h"
+#include "core/LegameCampi.h"
+#include "core/RegistroFinestre.h"
+#include "core/controlli/TbtnShortCut.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/KvaRowSetModel.h"
+#include "core/grid/TFrameNavBarGriglia.h"
+#include "db/Errors.h"
+#include "invoicing/Acconti.h"
+#include "invoicing/TFormFattureVendita.h"
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString TitoloDaFatturare = QStringLiteral("DDT/Ordini da Fatturare");
+
+// The side panel's parts for each kind, by the names the rows-to-bill panel gives them.
+constexpr const char* DockDaFatturare = "dockDaFatturare";
+constexpr const char* DockRegistroArticoli = "dockRegistroArticoli";
+
+}  // namespace
+
+void TFormFattureVendita::creaAccontiInteressi() {
+    menuNuovo = new QMenu("&Nuovo", this);
+    menuNuovo->setObjectName("menuNuovo");
+    actFatturaVendita = menuNuovo->addAction("Nuova Fattura &Vendita");
+    actFatturaVendita->setObjectName("bFatturaVendita");
+    actFatturaAcconto = menuNuovo->addAction("Nuova Fattura A&cconto");
+    actFatturaAcconto->setObjectName("bFatturaAcconto");
+    connect(actFatturaVendita, &QAction::triggered, this,
+            [this] { eseguiProtetto([this] { bFatturaVenditaClick(); }); });
+    connect(actFatturaAcconto, &QAction::triggered, this,
+            [this] { eseguiProtetto([this] { bFatturaAccontoClick(); }); });
+    btnNuovo->setMenu(menuNuovo);
+    btnNuovo->setPopupMode(QToolButton::MenuButtonPopup);
+
+    // "N. Ordine": the order a new deposit invoice refers to, beside the
+    // stored one's read-only field.
+    auto* ordine = findChild<QWidget*>("pnlOrdineAcconto");
+    editOrdineCliente = new QComboBox(ordine);
+    editOrdineCliente->setObjectName("editOrdineCliente");
+    editOrdineCliente->setMinimumContentsLength(30);
+    static_cast<QHBoxLayout*>(ordine->layout())->insertWidget(0, editOrdineCliente, 1);
+    if (auto* etichetta = findChild<QLabel*>("labelOrdineAcconto")) etichetta->setText("N. Ordine");
+    connect(editOrdineCliente, &QComboBox::activated, this, [this](int i) {
+        const int id = editOrdineCliente->itemData(i).toInt();
+        if (id > 0) eseguiProtetto([=, this] { OrdineAccontoScelto(id); });
+    });
+    connect(editCliente, &QComboBox::activated, this, [this] {
+        if (dati_.tipo == fatture::TipoFattura::Acconto) eseguiProtetto([this] { AggiornaOrdiniAcconto(); });
+    });
+
+    // "Fattura per Interessi", at the top of the header area.
+    auto* interessi = new QWidget(AreaGestione());
+    interessi->setObjectName("pnlFatturaInteressi");
+    auto* li = new QHBoxLayout(interessi);
+    li->setContentsMargins(0, 0, 0, 0);
+    auto* etichetta = new QLabel("Fattura per Interessi", interessi);
+    editFatturaXInteressi = new QLineEdit(interessi);
+    editFatturaXInteressi->setObjectName("editFatturaXInteressi");
+    editFatturaXInteressi->setReadOnly(true);
+    editFatturaXInteressi->setMaximumWidth(editFatturaXInteressi->fontMetrics().horizontalAdvance("0000000000") + 12);
+    etichetta->setBuddy(editFatturaXInteressi);
+    btnShortCutFatturaInteressi = new TbtnShortCut(interessi, editFatturaXInteressi, [this](TbtnShortCut*) {
+        eseguiProtetto([this] { apriFatturaInteressi(); });
+    });
+    btnShortCutFatturaInteressi->setObjectName("btnShortCutFatturaInteressi");
+    li->addWidget(etichetta);
+    li->addWidget(editFatturaXInteressi);
+    li->addWidget(btnShortCutFatturaInteressi);
+    li->addStretch(1);
+    auto* area = static_cast<QVBoxLayout*>(AreaGestione()->layout());
+    area->insertWidget(area->indexOf(findChild<QGroupBox*>("dpIntestazione")), interessi);
+
+    // Every load and every new invoice resets the rows: the kind's layout follows.
+    connect(gridRighe->modello(), &QAbstractItemModel::modelReset, this, [this] {
+        mostraRiferimentiTipo();
+        mostraPannelliTipo();
+    });
+    mostraRiferimentiTipo();
+}
+
+// ---- layouts -----------------------------------------------------------------------------
+
+void TFormFattureVendita::mostraRiferimentiTipo() {
+    const bool acconto = dati_.tipo == fatture::TipoFattura::Acconto;
+    const bool interessi = dati_.tipo == fatture::TipoFattura::Interessi;
+    for (const char* nome : {"pnlOrdineAcconto", "labelOrdineAcconto"})
+        if (auto* w = findChild<QWidget*>(nome)) w->setVisible(acconto);
+    // A new deposit invoice chooses its order; a stored one shows it.
+    editOrdineCliente->setVisible(acconto && nuovaFattura_);
+    editOrdineAcconto->setVisible(acconto && !nuovaFattura_);
+    findChild<QWidget*>("pnlFatturaInteressi")->setVisible(interessi);
+    QString numero;
+    if (interessi && conTestata()) {
+        const QVariant rif = dati_.idFatturaInteressi.isNull() ? dati_.testata.value(0, "rif_fattura_x_interessi")
+                                                              : dati_.idFatturaInteressi;
+        const RowSet f = rif.isNull() ? RowSet() : fatture::FatturaPerInteressi(db(), rif);
+        numero = f.isEmpty() ? QString() : f.at(0, "numero_fattura").asString();
+    }
+    editFatturaXInteressi->setText(numero);
+}
+
+void TFormFattureVendita::mostraPannelliTipo() {
+    const bool acconto = dati_.tipo == fatture::TipoFattura::Acconto;
+    const bool interessi = dati_.tipo == fatture::TipoFattura::Interessi;
+    if (auto* dock = findChild<QDockWidget*>(DockDaFatturare)) {
+        dock->setWindowTitle(acconto ? QStringLiteral("Ordini in Corso")
+                                     : interessi ? QStringLiteral("Fatture non Pagate alla Scadenza")
+                                                 : TitoloDaFatturare);
+        dock->setVisible(!acconto);
+    }
+    if (auto* registro = findChild<QDockWidget*>(DockRegistroArticoli)) registro->setVisible(!acconto);
+    const std::pair<const char*, bool> sezioni[] = {
+        {"pnlClientiDaFatturare", !acconto && !interessi}, {"pnlOrdiniInCorso", false},
+        {"pnlFattureNonPagate", interessi}};
+    for (const auto& [nome, visibile] : sezioni)
+        if (auto* w = findChild<QWidget*>(nome)) w->setVisible(visibile);
+    // The deposit invoice's lines come from its order only.
+    const bool righeLibere = !acconto && !solaLettura_;
+    FrameNavBarGrigliaRighe->nbiAggiungi->setVisible(righeLibere);
+    FrameNavBarGrigliaRighe->nbiElimina->setVisible(righeLibere);
+}
+
+void TFormFattureVendita::ImpostaFatturaVendita() {
+    dati_.tipo = fatture::TipoFattura::Ordinaria;
+    mostraRiferimentiTipo();
+    mostraPannelliTipo();
+}
+
+void TFormFattureVendita::ImpostaFatturaAcconto() {
+    dati_.tipo = fatture::TipoFattura::Acconto;
+    AggiornaOrdiniAcconto();
+    mostraRiferimentiTipo();
+    mostraPannelliTipo();
+}
+
+void TFormFattureVendita::ImpostaFatturaInteressi() {
+    dati_.tipo = fatture::TipoFattura::Interessi;
+    mostraRiferimentiTipo();
+    mostraPannelliTipo();
+}
+
+void TFormFattureVendita::bFatturaVenditaClick() {
+    if (!actNuovoExecute()) return;
+    ImpostaFatturaVendita();
+    actModifica->setEnabled(false);
+    actNuovo->setEnabled(false);
+}
+
+void TFormFattureVendita::bFatturaAccontoClick() {
+    if (!actNuovoExecute()) return;
+    ImpostaFatturaAcconto();
+    actModifica->setEnabled(false);
+    actNuovo->setEnabled(false);
+}
+
+const QStringList TFormFattureVendita::PeriodiPannelli{"Mese corrente", "Mese Precedente", "Ultimo semestre",
+                                                       "Anno precedente", "Anno corrente"};
+
+std::pair<QDate, QDate> TFormFattureVendita::PeriodoPannelli(int voce, const QDate& oggi) {
+    const QDate mese(oggi.year(), oggi.month(), 1);
+    const int anno = oggi.year();
+    switch (voce) {
+    case 0: return {mese, mese.addMonths(1).addDays(-1)};
+    case 1: return {mese.addMonths(-1), mese.addDays(-1)};
+    case 2: return {mese.addMonths(-5), mese.addMonths(1).addDays(-1)};
+    case 3: return {QDate(anno - 1, 1, 1), QDate(anno - 1, 12, 31)};
+    case 4: return {QDate(anno, 1, 1), QDate(anno, 12, 31)};
+    default: return {};
+    }
+}
+
+// ---- deposit invoice ---------------------------------------------------------------------
+
+void TFormFattureVendita::AggiornaOrdiniAcconto() {
+    ordiniAcconto_ = fatture::OrdiniPerAcconto(db(), codiceCliente());
+    const QSignalBlocker blocco(editOrdineCliente);
+    editOrdineCliente->clear();
+    for (int i = 0; i < ordiniAcconto_.rowCount(); ++i)
+        editOrdineCliente->addItem(ordiniAcconto_.at(i, "id_ordine_cliente").asString() + " - " +
+                                       ordiniAcconto_.at(i, "codice_soggetto").asString() + " - " +
+                                       ordiniAcconto_.at(i, "data_ordine").asDate().toString("dd/MM/yyyy"),
+                                   ordiniAcconto_.at(i, "id_ordine_cliente").asInteger());
+    const QVariant scelto = conTestata() ? dati_.testata.value(0, "rif_ordine_x_anticipo") : QVariant();
+    editOrdineCliente->setCurrentIndex(scelto.isNull() ? -1 : editOrdineCliente->findData(Campo(scelto).asInteger()));
+}
+
+void TFormFattureVendita::OrdineAccontoScelto(int idOrdine) {
+    if (!conTestata() || dati_.tipo != fatture::TipoFattura::Acconto) return;
+    // Also after a refusal the invoice refers to the order chosen.
+    auto riferimento = qScopeGuard([=, this] {
+        dati_.testata.setValue(0, "rif_ordine_x_anticipo", idOrdine);
+        editOrdineAcconto->setText(QString::number(idOrdine));
+        const QSignalBlocker blocco(editOrdineCliente);
+        editOrdineCliente->setCurrentIndex(editOrdineCliente->findData(idOrdine));
+    });
+    const fatture::BaseAcconto base = fatture::LeggiBaseAcconto(db(), idOrdine);
+    if (base.ordine.isEmpty()) throw EKvaValidation("Errore: ordine " + QString::number(idOrdine) + " inesistente");
+    ImpostaCliente(base.ordine.at(0, "codice_soggetto").asString());
+    CaricaEsenzioniCliente();
+    dati_.testata.setValue(0, "codice_modalita_pagamento",
+                           base.modalitaRimessaDiretta.isEmpty() ? base.ordine.value(0, "modalita_pagamento")
+                                                                 : QVariant(base.modalitaRimessaDiretta));
+    dati_.testata.setValue(0, "codice_termine_pagamento", base.ordine.value(0, "termini_pagamento"));
+    legami_->carica();
+    riempiBancheAppoggio();
+    const bool esente = clienteEsente_ || clienteConCodiceEsenzione_;
+    fatture::ImpostaRigheAcconto(dati_.righe, base, esente ? codiceEsenzione_.trimmed() : QString());
+    gridRighe->modello()->aggiorna();
+    CalcolaRiepilogoIva();
+    RicalcolaTotale();
+    CalcolaScadenze();
+    ImpostaDatiModificati();
+}
+
+// ---- recall ------------------------------------------------------------------------------
+
+bool TFormFattureVendita::RichiamaAcconti() {
+    // The lines removed and the recalls already added stay on a failure: the grid shows them.
+    auto mostra = qScopeGuard([this] { gridRighe->modello()->aggiorna(); });
+    fatture::RichiamaAcconti(db(), dati_.righe);
+    return true;
+}
+
+// ---- interest invoice --------------------------------------------------------------------
+
+void TFormFattureVendita::AggiungiFatturaInteressi(const QVariant& idFatturaNonPagata) {
+    if (!conTestata()) return;
+    const RowSet f = fatture::FatturaPerInteressi(db(), idFatturaNonPagata, codiceCliente());
+    if (f.isEmpty() || !dati_.idFatturaInteressi.isNull()) throw EKvaValidation(fatture::ErroreFatturaGiaTrascinata);
+    if (solaLettura_) actModificaExecute();
+    const QString cliente = f.at(0, "codice_soggetto").asString();
+    if (cliente != codiceCliente()) {
+        ImpostaCliente(cliente);
+        CaricaEsenzioniCliente();
+    }
+    fatture::AggiungiRigheInteressi(dati_.righe, f.at(0, "numero_fattura").asString(),
+                                    f.at(0, "data_fattura").asDate());
+    dati_.idFatturaInteressi = f.at(0, "id_fattura_vendita").asInteger();
+    gridRighe->modello()->aggiorna();
+    CalcolaRiepilogoIva();
+    RicalcolaTotale();
+    ImpostaDatiModificati();
+}
+
+void TFormFattureVendita::apriFatturaInteressi() {
+    const QVariant id = dati_.idFatturaInteressi.isNull() && conTestata()
+                            ? dati_.testata.value(0, "rif_fattura_x_interessi")
+                            : dati_.idFatturaInteressi;
+    if (id.isNull()) return;
+    if (auto* f = qobject_cast<TFormGestione*>(registroFinestre().apri("TFormFattureVendita", this, Apertura::S)))
+        f->PosizionaSuRecord("id_fattura_vendita", Campo(id).asInteger());
+}
+
+// ---- closing -----------------------------------------------------------------------------
+
+void TFormFattureVendita::closeEvent(QCloseEvent* evento) {
+    TFormGestione::closeEvent(evento);
+    if (!evento->isAccepted()) return;
+    if (auto* proprietario = dynamic_cast<IProprietarioFattura*>(parentWidget())) proprietario->DopoChiusuraFattura();
+}

@@ -1,0 +1,73 @@
+// The invoice a delivery note issues at once (IFatturaImmediata).
+#include "core/LegameCampi.h"
+#include "core/KvaEditData.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/KvaRowSetModel.h"
+#include "core/grid/TFrameNavBarGriglia.h"
+#include "db/Valori.h"
+#include "invoicing/FattureVendita.h"
+#include "invoicing/RigheDaFatturare.h"
+#include "invoicing/TFormFattureVendita.h"
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+
+void TFormFattureVendita::NuovaFatturaImmediata() {
+    ApriPerInserimento({ChiaveProvvisoria});
+    dati_.immediataNuova = true;
+    dati_.testata.setValue(0, "immediata", true);
+    legami_->carica();
+}
+
+void TFormFattureVendita::ImpostaTestataImmediata(const TestataFatturaImmediata& t) {
+    if (!conTestata()) return;
+    dati_.testata.setValue(0, "data_fattura", t.dataBolla);
+    dataMostrata_ = t.dataBolla;
+    ImpostaCliente(t.codiceSoggetto);
+    dati_.testata.setValue(0, "immediata", true);
+    dati_.testata.setValue(0, "codice_termine_pagamento", t.codiceTerminePagamento);
+    dati_.testata.setValue(0, "codice_modalita_pagamento", t.codiceModalitaPagamento);
+    dati_.testata.setValue(0, "spese_incasso",
+                           QVariant::fromValue(fatture::SpeseIncassoPerRate(
+                               db(), t.codiceTerminePagamento,
+                               fatture::SpeseIncassoModalita(db(), t.codiceModalitaPagamento))));
+    dati_.testata.setValue(0, "sc_maggior_percentuale_su_totale",
+                           QVariant::fromValue(fatture::ScontoDaVenditaDiretta(t.scontoPercentuale)));
+    dati_.testata.setValue(0, "sc_maggior_valuta_su_totale",
+                           QVariant::fromValue(fatture::ScontoDaVenditaDiretta(t.scontoValuta)));
+    legami_->carica();
+    for (QWidget* w : std::initializer_list<QWidget*>{editDataFattura, editAnno, editCliente, editTerminiPagamento,
+                                                       editModalitaPagamento, editScontoPercentuale, editScontoValuta})
+        w->setEnabled(false);
+    CaricaEsenzioniCliente();
+}
+
+int TFormFattureVendita::NuovoBloccoImmediata() const {
+    const int corrente = gridRighe->rigaCorrente();
+    if (corrente < 0 || corrente >= dati_.righe.rowCount()) return 1;
+    return Campo(dati_.righe.value(corrente, "numero_blocco")).asInteger() + 1;
+}
+
+void TFormFattureVendita::AggiungiRigaImmediata(const QVariantMap& valori) {
+    if (!conTestata()) return;
+    const int r = dati_.righe.appendRow();
+    fatture::ValoriNuovaRiga(dati_.righe, r, idFattura());
+    for (auto it = valori.cbegin(); it != valori.cend(); ++it) dati_.righe.setValue(r, it.key(), it.value());
+    if (valori.contains("iva")) {
+        if (clienteEsente_ || clienteConCodiceEsenzione_) dati_.righe.setValue(r, "iva", codiceEsenzione_);
+        const fatture::CodiceIva* codice = codici_.trova(Campo(dati_.righe.value(r, "iva")).asString());
+        dati_.righe.setValue(r, "esenzione", codice && codice->esenzione);
+        if (codice) dati_.righe.setValue(r, "percentuale_iva", QVariant::fromValue(codice->aliquota));
+    }
+    fatture::RinumeraRighe(dati_.righe);
+    gridRighe->modello()->aggiorna();
+}
+
+void TFormFattureVendita::ConcludiFatturaImmediata() {
+    RichiamaAcconti();
+    CalcolaRiepilogoIva();
+    RicalcolaTotale();
+    actModifica->setEnabled(false);
+    FrameNavBarGrigliaRighe->nbiElimina->setEnabled(false);
+    ImpostaDatiModificati();
+}

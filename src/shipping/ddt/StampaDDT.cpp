@@ -1,0 +1,90 @@
+#include "shipping/ddt/StampaDDT.h"
+#include "db/Connection.h"
+#include "db/Errors.h"
+#include "shared_units/KvaDBUtils.h"
+#include "stock/scarichi/Scarichi.h"
+
+namespace stampa_ddt {
+
+namespace {
+
+int intero(const QVariant& v) { return v.isNull() ? 0 : Campo(v).asInteger(); }
+
+}  // namespace
+
+RowSet PreparaRigheStampa(Connection& db, const RowSet& righe, bool consegnaParteDi) {
+    std::vector<RowSet::Colonna> colonne = righe.colonne();
+    for (const char* nome : {"rev", "sconto_totale", "codice_lotto_azienda"})
+        if (righe.indexOf(nome) < 0) colonne.push_back(RowSet::Colonna{nome});
+    RowSet stampa(std::move(colonne));
+    int ultimaConOrdine = -1;
+    for (int r = 0; r < righe.rowCount(); ++r) {
+        const int s = stampa.appendRow();
+        for (int c = 0; c < righe.columnCount(); ++c) stampa.setValue(s, righe.columnName(c), righe.value(r, c));
+        const QVariant rev = righe.value(r, "revisione_articolo");
+        stampa.setValue(s, "rev", rev.isNull() ? QString() : Campo(rev).asString());
+        stampa.setValue(s, "sconto_totale",
+                        scarichi::componiSconti(righe.value(r, "sconto_1"), righe.value(r, "sconto_2"),
+                                                righe.value(r, "sconto_3"), righe.value(r, "sconto_4")));
+        stampa.setValue(s, "codice_lotto_azienda", QString());
+        if (intero(righe.value(r, "id_ordine_cliente")) > 0) ultimaConOrdine = r;
+    }
+    if (consegnaParteDi && ultimaConOrdine >= 0) {
+        const RowSet o = db.query("SELECT descrizione_riga FROM ordini_clienti_righe"
+                                  " WHERE id_ordine_cliente = :ordine AND numero_riga = :riga",
+                                  {{"ordine", righe.value(ultimaConOrdine, "id_ordine_cliente")},
+                                   {"riga", righe.value(ultimaConOrdine, "ordine_cliente_numero_riga")}});
+        if (!o.isEmpty()) {
+            const int ultima = stampa.rowCount() - 1;
+            stampa.setValue(ultima, "descrizione_riga",
+                            stampa.at(ultima, "descrizione_riga").asString() + "\r\nconsegna parte di " +
+                                o.at(0, "descrizione_riga").asString());
+        }
+    }
+    stampa.commitUpdates();
+    return stampa;
+}
+
+QString TestoAggiuntivo(Connection& db) {
+    return KvaDBUtils::GetValoreConfigurazione(db, "TESTO AGGIUNTIVO", "DDT USCITA", "REPORT");
+}
+
+QString TelefonoIndirizzo(Connection& db, const QString& codiceSoggetto, const QString& indirizzo) {
+    const RowSet t = db.query("SELECT telefono FROM clienti_fornitori_indirizzi"
+                              " WHERE codice_soggetto = :soggetto AND indirizzo = :indirizzo"
+                              " ORDER BY seriale_indirizzi LIMIT 1",
+                              {{"soggetto", codiceSoggetto}, {"indirizzo", indirizzo}});
+    return t.isEmpty() ? QString() : t.at(0, "telefono").asString();
+}
+
+IndirizzoEmail DestinatarioEmail(Connection& db, const QString& codiceSoggetto) {
+    const RowSet r = db.query("SELECT contatto, email FROM clienti_fornitori_contatti"
+                              " WHERE codice_soggetto = :codice AND contatto_x_invio_fatture"
+                              " ORDER BY contatto, seriale_indirizzi NULLS FIRST LIMIT 1",
+                              {{"codice", codiceSoggetto}});
+    if (r.isEmpty()) throw EKvaValidation(ErroreContatto);
+    QString email = r.at(0, "email").asString().trimmed();
+    if (email.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) email = email.mid(7).trimmed();
+    return {r.at(0, "contatto").asString(), email};
+}
+
+IndirizzoEmail MittenteEmail(Connection& db) {
+    const RowSet r = db.query("SELECT coalesce(u.nome_utente, session_user::text) AS nome_utente, u.e_mail"
+                              " FROM (SELECT 1) AS uno"
+                              " LEFT JOIN utenti_software u ON u.nome_utente = session_user::text");
+    const QString nome = r.at(0, "nome_utente").asString();
+    const QString email = r.at(0, "e_mail").asString().trimmed();
+    if (email.isEmpty()) throw EKvaValidation(ErroreMittente + nome);
+    return {nome, email};
+}
+
+QString TestoEmail(Connection& db) {
+    return db.scalar<QString>("SELECT coalesce((SELECT value FROM sys_config_kanvatra WHERE categoria = 'DDT USCITA'"
+                              " AND sub_categoria = 'EMAIL' AND key = 'TESTO'), '')");
+}
+
+QString NomeAllegato(const QString& codiceBolla) {
+    return "ddt_n" + QString::number(codiceBolla.trimmed().toLongLong()) + ".pdf";
+}
+
+}  // namespace stampa_ddt

@@ -1,0 +1,44 @@
+#pragma once
+#include "db/RowSet.h"
+#include <QString>
+
+class Connection;
+
+// What the printed outgoing delivery note ("ddt_uscita") reads besides the
+// window's own rows. No widget here.
+namespace stampa_ddt {
+
+inline const QString NomeReport = QStringLiteral("ddt_uscita");
+
+// The rows as the window shows them, with rev, sconto_totale ("10+5") and
+// codice_lotto_azienda as text. Under a "consegna parte di" causal the last
+// row ends with "\r\nconsegna parte di " and the description of the order row
+// linked to the last row that has a customer order.
+RowSet PreparaRigheStampa(Connection& db, const RowSet& righe, bool consegnaParteDi);
+
+// Configuration "TESTO AGGIUNTIVO" of "DDT USCITA" / "REPORT".
+QString TestoAggiuntivo(Connection& db);
+
+// `telefono` of the subject's address on `indirizzo` (empty when none).
+QString TelefonoIndirizzo(Connection& db, const QString& codiceSoggetto, const QString& indirizzo);
+
+// The e-mail of the note ("Invia Email"). Shipping does not link the
+// invoicing subsystem, whose invoices follow the same rules.
+inline const QString ErroreContatto = QStringLiteral("Inserire il contatto per l'invio delle fatture via e-mail");
+inline const QString ErroreMittente = QStringLiteral("Inserire l'indirizzo e-mail per l'utente ");
+inline const QString ErroreInvio = QStringLiteral("Errore Email non Inviata:");
+struct IndirizzoEmail {
+    QString nome;
+    QString email;
+};
+// The addressee's first contact for invoices, the address without a leading
+// "mailto:"; none: EKvaValidation(ErroreContatto).
+IndirizzoEmail DestinatarioEmail(Connection& db, const QString& codiceSoggetto);
+// The connected user; no address: EKvaValidation(ErroreMittente + name).
+IndirizzoEmail MittenteEmail(Connection& db);
+// 'DDT USCITA' / 'EMAIL' / 'TESTO' of sys_config_kanvatra; empty when missing.
+QString TestoEmail(Connection& db);
+// "ddt_n" + the note's number as a number + ".pdf".
+QString NomeAllegato(const QString& codiceBolla);
+
+}  // namespace stampa_ddt
