@@ -19,7 +19,7 @@
 #include "invoicing/ContabilitaFattura.h"
 #include "invoicing/FatturaElettronica.h"
 #include "invoicing/FattureVendita.h"
-#include "invoicing/InvioDocumenti.h"
+#include "core/InvioDocumenti.h"
 #include "invoicing/StampaFatture.h"
 #include "shared_units/KvaDBUtils.h"
 #include <QAction>

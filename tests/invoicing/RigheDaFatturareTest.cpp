@@ -179,7 +179,9 @@ TEST(ScontoVenditaDiretta, AllineaLImportoAlTotaleArrotondatoDellaVendita) {
     for (const Caso& c : casi) {
         const auto r = AllineaScontoVenditaDiretta(Decimal(c.vendita), Decimal(c.fattura), Decimal(c.scontoVendita));
         ASSERT_EQ(r.has_value(), c.atteso.has_value()) << c.vendita << " " << c.fattura;
-        if (r) EXPECT_EQ(*r, Decimal(*c.atteso)) << c.vendita << " " << c.fattura;
+        if (r) {
+            EXPECT_EQ(*r, Decimal(*c.atteso)) << c.vendita << " " << c.fattura;
+        }
     }
     EXPECT_EQ(ScontoDaVenditaDiretta(Decimal("-10")), Decimal("10"));
 }

@@ -10,7 +10,7 @@
 #include "core/grid/TendinaLookup.h"
 #include "db/Errors.h"
 #include "core/Portachiavi.h"
-#include "invoicing/InvioDocumenti.h"
+#include "core/InvioDocumenti.h"
 #include "invoicing/RegistrazioniFatturazione.h"
 #include "invoicing/TFormFattureVendita.h"
 #include "invoicing/TFormStampaElencoFatture.h"

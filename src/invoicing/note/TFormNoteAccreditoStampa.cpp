@@ -7,7 +7,7 @@
 #include "db/Errors.h"
 #include "invoicing/FattureVendita.h"
 #include "invoicing/FatturaElettronica.h"
-#include "invoicing/InvioDocumenti.h"
+#include "core/InvioDocumenti.h"
 #include "invoicing/note/TFormNoteAccredito.h"
 #include "shared_units/KvaUtilsFiles.h"
 #include <QDir>

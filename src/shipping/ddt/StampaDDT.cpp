@@ -57,32 +57,6 @@ QString TelefonoIndirizzo(Connection& db, const QString& codiceSoggetto, const Q
     return t.isEmpty() ? QString() : t.at(0, "telefono").asString();
 }
 
-IndirizzoEmail DestinatarioEmail(Connection& db, const QString& codiceSoggetto) {
-    const RowSet r = db.query("SELECT contatto, email FROM clienti_fornitori_contatti"
-                              " WHERE codice_soggetto = :codice AND contatto_x_invio_fatture"
-                              " ORDER BY contatto, seriale_indirizzi NULLS FIRST LIMIT 1",
-                              {{"codice", codiceSoggetto}});
-    if (r.isEmpty()) throw EKvaValidation(ErroreContatto);
-    QString email = r.at(0, "email").asString().trimmed();
-    if (email.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) email = email.mid(7).trimmed();
-    return {r.at(0, "contatto").asString(), email};
-}
-
-IndirizzoEmail MittenteEmail(Connection& db) {
-    const RowSet r = db.query("SELECT coalesce(u.nome_utente, session_user::text) AS nome_utente, u.e_mail"
-                              " FROM (SELECT 1) AS uno"
-                              " LEFT JOIN utenti_software u ON u.nome_utente = session_user::text");
-    const QString nome = r.at(0, "nome_utente").asString();
-    const QString email = r.at(0, "e_mail").asString().trimmed();
-    if (email.isEmpty()) throw EKvaValidation(ErroreMittente + nome);
-    return {nome, email};
-}
-
-QString TestoEmail(Connection& db) {
-    return db.scalar<QString>("SELECT coalesce((SELECT value FROM sys_config_kanvatra WHERE categoria = 'DDT USCITA'"
-                              " AND sub_categoria = 'EMAIL' AND key = 'TESTO'), '')");
-}
-
 QString NomeAllegato(const QString& codiceBolla) {
     return "ddt_n" + QString::number(codiceBolla.trimmed().toLongLong()) + ".pdf";
 }

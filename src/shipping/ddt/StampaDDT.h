@@ -22,22 +22,6 @@ QString TestoAggiuntivo(Connection& db);
 // `telefono` of the subject's address on `indirizzo` (empty when none).
 QString TelefonoIndirizzo(Connection& db, const QString& codiceSoggetto, const QString& indirizzo);
 
-// The e-mail of the note ("Invia Email"). Shipping does not link the
-// invoicing subsystem, whose invoices follow the same rules.
-inline const QString ErroreContatto = QStringLiteral("Inserire il contatto per l'invio delle fatture via e-mail");
-inline const QString ErroreMittente = QStringLiteral("Inserire l'indirizzo e-mail per l'utente ");
-inline const QString ErroreInvio = QStringLiteral("Errore Email non Inviata:");
-struct IndirizzoEmail {
-    QString nome;
-    QString email;
-};
-// The addressee's first contact for invoices, the address without a leading
-// "mailto:"; none: EKvaValidation(ErroreContatto).
-IndirizzoEmail DestinatarioEmail(Connection& db, const QString& codiceSoggetto);
-// The connected user; no address: EKvaValidation(ErroreMittente + name).
-IndirizzoEmail MittenteEmail(Connection& db);
-// 'DDT USCITA' / 'EMAIL' / 'TESTO' of sys_config_kanvatra; empty when missing.
-QString TestoEmail(Connection& db);
 // "ddt_n" + the note's number as a number + ".pdf".
 QString NomeAllegato(const QString& codiceBolla);
 

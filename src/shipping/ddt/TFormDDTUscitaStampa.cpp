@@ -1,4 +1,5 @@
-// "&Stampa" of TFormDDTUscita: the report "ddt_uscita" on the default printer.
+// "&Stampa" and "Invia Email" of TFormDDTUscita: the report "ddt_uscita" on the default printer or mailed.
+#include "core/InvioDocumenti.h"
 #include "core/KvaMessageDialog.h"
 #include "core/TMDPrincipale.h"
 #include "core/report/LogoReport.h"
@@ -72,20 +73,18 @@ void TFormDDTUscita::InviaEmail() {
     if (testata_.isEmpty() || idDDT_ == ddt_uscita::ChiaveNuovo.toInt()) return;
     testoAggiuntivo_ = stampa_ddt::TestoAggiuntivo(db_);
     preparaStampa();
-    const QString corpo = stampa_ddt::TestoEmail(db_);
-    const stampa_ddt::IndirizzoEmail a =
-        stampa_ddt::DestinatarioEmail(db_, testata_.at(0, "codice_soggetto").asString());
-    const stampa_ddt::IndirizzoEmail da = stampa_ddt::MittenteEmail(db_);
+    const QString corpo = invioDocumenti::testo(db_, QStringLiteral("DDT USCITA"));
+    const invioDocumenti::Indirizzo a = invioDocumenti::destinatario(db_, testata_.at(0, "codice_soggetto").asString());
+    const invioDocumenti::Indirizzo da = invioDocumenti::mittente(db_);
     const QString numero = QString::number(testata_.at(0, "codice_bolla").asString().trimmed().toLongLong());
     const QString allegato =
         QDir(KvaUtilsFiles::GetTempDirectory()).filePath(stampa_ddt::NomeAllegato(testata_.at(0, "codice_bolla").asString()));
     KvaDBUtils::CaricaReport(report_, stampa_ddt::NomeReport + ".fr3");
     report_.EsportaPdf(allegato);
     try {
-        KvaUtils::SendMail(a.nome, a.email, da.nome, da.email, "DDT n°:" + numero, corpo, allegato, true,
-                           MDPrincipale ? MDPrincipale->EmailMethod : -1, QString());
+        invioDocumenti::invia(a, da, "DDT n°:" + numero, corpo, allegato);
     } catch (const EKvaError& e) {
-        KvaMessageDialog::MessaggioDlg(stampa_ddt::ErroreInvio + e.messaggio(), KvaMessageDialog::TipoErrore,
+        KvaMessageDialog::MessaggioDlg(invioDocumenti::ErroreInvio + e.messaggio(), KvaMessageDialog::TipoErrore,
                                        KvaMessageDialog::Ok);
     }
 }

@@ -1,3 +1,4 @@
+#include "core/InvioDocumenti.h"
 #include "core/Dialoghi.h"
 #include "core/FatturaImmediataInterfacce.h"
 #include "core/RegistroFinestre.h"
@@ -233,11 +234,11 @@ TEST_F(FatturaImmediataDDTTest, InviaEmailAlContattoDelleFatture) {
     // Without an invoice contact, then without the user's address: nothing is sent.
     risposte().azzera();
     f->actInviaEmail->trigger();
-    EXPECT_EQ(risposte().richieste().last().testo, stampa_ddt::ErroreContatto);
+    EXPECT_EQ(risposte().richieste().last().testo, invioDocumenti::ErroreContatto);
     db().exec("INSERT INTO clienti_fornitori_contatti (codice_soggetto, contatto, contatto_x_invio_fatture, email)"
               " VALUES ('C1', 'Anna', true, 'mailto:anna@alfa.it'), ('C1', 'Magazzino', false, 'mag@alfa.it')");
     f->actInviaEmail->trigger();
-    EXPECT_TRUE(risposte().richieste().last().testo.startsWith(stampa_ddt::ErroreMittente));
+    EXPECT_TRUE(risposte().richieste().last().testo.startsWith(invioDocumenti::ErroreMittente));
     EXPECT_TRUE(pozzo.sessioni().isEmpty());
 
     db().execScript(SqlDinamico(

@@ -3,8 +3,8 @@
 
 class Connection;
 
-// The e-mail of a sales document (invoice, credit or debit note) to the
-// customer's invoice contact: who receives it, who sends it, the configured
+// The e-mail of a sales document (invoice, credit or debit note, delivery
+// note) to the customer's invoice contact: who receives it, who sends it, the configured
 // body and the sending through the installation's mail method.
 namespace invioDocumenti {
 

@@ -1,4 +1,4 @@
-#include "invoicing/InvioDocumenti.h"
+#include "core/InvioDocumenti.h"
 #include "core/TMDPrincipale.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
