@@ -28,7 +28,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QSplitter>
 #include <QTextEdit>
 #include <QToolBar>
@@ -114,7 +113,11 @@ TFormOfferteCliente::TFormOfferteCliente(QWidget* owner) : TFormGestione(owner) 
     mostraRighe();
     SetDatiModificati(false);
     SetStato(fgIniziale);
-    if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
+}
+
+void TFormOfferteCliente::showEvent(QShowEvent* evento) {
+    TFormGestione::showEvent(evento);
+    dimensionaAllaPrimaApertura(0.9);
 }
 
 TFormOfferteCliente::~TFormOfferteCliente() {

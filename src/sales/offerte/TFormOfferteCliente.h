@@ -92,6 +92,9 @@ public:
     QAction* btnInviaMail = nullptr;
     TFrameAllegati* FrameAllegati = nullptr;
 
+protected:
+    void showEvent(QShowEvent* evento) override;
+
 private:
     void creaTestata();
     void creaRighe();
