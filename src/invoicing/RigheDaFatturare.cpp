@@ -29,9 +29,43 @@ QString data(const Campo& c) { return c.isNull() ? QString() : c.asDate().toStri
 
 Decimal ScontoDaVenditaDiretta(const Decimal& valoreVendita) { return -valoreVendita; }
 
+namespace {
+
+// The delivered, invoiceable customer-order rows: `r` the order row, `o` its
+// order, `d` its DDT, `v` the DDT's counter sale. Rows with a DDT take its
+// causal, rows without one their order's.
+#define DA_FATTURARE_SORGENTI \
+    " FROM ordini_clienti_righe r" \
+    " JOIN ordini_clienti o ON o.id_ordine_cliente = r.id_ordine_cliente" \
+    " LEFT JOIN ddt_uscita d ON d.id_ddt_uscita = r.id_ddt_uscita" \
+    " JOIN causali c ON c.codice_causale = CASE WHEN r.id_ddt_uscita IS NULL THEN o.codice_causale" \
+    "   ELSE d.codice_causale END" \
+    " LEFT JOIN LATERAL (SELECT sc_maggior_percentuale_su_totale, sc_maggior_valuta_su_totale," \
+    "   totale_documento, totale_sconti_maggiorazioni FROM vendita_diretta" \
+    "   WHERE id_ddt_uscita = r.id_ddt_uscita ORDER BY id_vendita_diretta LIMIT 1) v ON true"
+
+// Customer (:cliente, empty for all) and period (:dal, :al; `al` covers its whole day).
+#define DA_FATTURARE_CONDIZIONI \
+    " WHERE r.stato_riga = 1 AND c.fatturabile AND r.id_fattura_vendita IS NULL AND o.codice_soggetto IS NOT NULL" \
+    " AND (coalesce(CAST(:cliente AS text), '') = '' OR o.codice_soggetto = :cliente)" \
+    " AND (CAST(:dal AS date) IS NULL OR r.data_operazione >= CAST(:dal AS date))" \
+    " AND (CAST(:al AS date) IS NULL OR r.data_operazione < CAST(:al AS date) + 1)"
+
+Params parametriPeriodo(const QString& cliente, const QDate& dal, const QDate& al) {
+    return {{"cliente", cliente}, {"dal", dataONull(dal)}, {"al", dataONull(al)}};
+}
+
+}  // namespace
+
 RowSet RigheDaFatturare(Connection& db, const FiltroDaFatturare& f) {
-    // Rows with a DDT take its causal, rows without one their order's; the
-    // DDT's adjustments on total are its counter sale's.
+    Params p = parametriPeriodo(f.cliente, f.dal, f.al);
+    p.set("id_ddt", oNull(f.idDdt));
+    p.set("senza_ddt", f.senzaDdt);
+    p.set("id_ordine", oNull(f.idOrdine));
+    p.set("rif_riga", oNull(f.rifRiga));
+    p.set("termini", f.termini);
+    p.set("percentuale", decimaleONull(f.scontoPercentuale));
+    p.set("valuta", decimaleONull(f.scontoValuta));
     return db.query(
         "SELECT r.codice_articolo, r.revisione_articolo, r.descrizione_riga, r.codice_unita_misura,"
         " sum(r.quantita) AS quantita, r.prezzo_unitario, r.sconto_1, r.sconto_2, r.sconto_3, r.sconto_4,"
@@ -41,24 +75,14 @@ RowSet RigheDaFatturare(Connection& db, const FiltroDaFatturare& f) {
         " coalesce(v.sc_maggior_percentuale_su_totale, 0) AS sc_maggior_percentuale_su_totale,"
         " coalesce(v.sc_maggior_valuta_su_totale, 0) AS sc_maggior_valuta_su_totale,"
         " v.totale_documento AS totale_ddt, v.totale_sconti_maggiorazioni, r.riga_ddt_uscita"
-        " FROM ordini_clienti_righe r"
-        " JOIN ordini_clienti o ON o.id_ordine_cliente = r.id_ordine_cliente"
-        " LEFT JOIN ddt_uscita d ON d.id_ddt_uscita = r.id_ddt_uscita"
-        " JOIN causali c ON c.codice_causale = CASE WHEN r.id_ddt_uscita IS NULL THEN o.codice_causale"
-        "   ELSE d.codice_causale END"
+        DA_FATTURARE_SORGENTI
         " LEFT JOIN articoli a ON a.codice_articolo = r.codice_articolo"
         " LEFT JOIN codici_iva ci ON ci.codice_iva = a.codice_iva"
-        " LEFT JOIN LATERAL (SELECT sc_maggior_percentuale_su_totale, sc_maggior_valuta_su_totale,"
-        "   totale_documento, totale_sconti_maggiorazioni FROM vendita_diretta"
-        "   WHERE id_ddt_uscita = r.id_ddt_uscita ORDER BY id_vendita_diretta LIMIT 1) v ON true"
-        " WHERE r.stato_riga = 1 AND c.fatturabile AND r.id_fattura_vendita IS NULL AND o.codice_soggetto IS NOT NULL"
-        " AND (coalesce(CAST(:cliente AS text), '') = '' OR o.codice_soggetto = :cliente)"
+        DA_FATTURARE_CONDIZIONI
         " AND (CAST(:id_ddt AS integer) IS NULL OR r.id_ddt_uscita = CAST(:id_ddt AS integer))"
         " AND (NOT CAST(:senza_ddt AS boolean) OR r.id_ddt_uscita IS NULL)"
         " AND (CAST(:id_ordine AS integer) IS NULL OR r.id_ordine_cliente = CAST(:id_ordine AS integer))"
         " AND (CAST(:rif_riga AS integer) IS NULL OR r.rif_riga = CAST(:rif_riga AS integer))"
-        " AND (CAST(:dal AS date) IS NULL OR r.data_operazione >= CAST(:dal AS date))"
-        " AND (CAST(:al AS date) IS NULL OR r.data_operazione < CAST(:al AS date) + 1)"
         " AND (coalesce(CAST(:termini AS text), '') = '' OR o.termini_pagamento = :termini)"
         " AND (CAST(:percentuale AS numeric) IS NULL"
         "   OR (coalesce(v.sc_maggior_percentuale_su_totale, 0) = CAST(:percentuale AS numeric)"
@@ -70,16 +94,100 @@ RowSet RigheDaFatturare(Connection& db, const FiltroDaFatturare& f) {
         " v.sc_maggior_percentuale_su_totale, v.sc_maggior_valuta_su_totale, v.totale_documento,"
         " v.totale_sconti_maggiorazioni, r.riga_ddt_uscita"
         " ORDER BY r.id_ddt_uscita, o.termini_pagamento, r.id_ordine_cliente, r.riga_ddt_uscita, r.rif_riga",
-        {{"cliente", f.cliente},
-         {"id_ddt", oNull(f.idDdt)},
-         {"senza_ddt", f.senzaDdt},
-         {"id_ordine", oNull(f.idOrdine)},
-         {"rif_riga", oNull(f.rifRiga)},
-         {"dal", dataONull(f.dal)},
-         {"al", dataONull(f.al)},
-         {"termini", f.termini},
-         {"percentuale", decimaleONull(f.scontoPercentuale)},
-         {"valuta", decimaleONull(f.scontoValuta)}});
+        p);
+}
+
+RowSet ClientiDaFatturare(Connection& db, const FiltroPannello& f) {
+    return db.query(
+        "SELECT o.codice_soggetto, cf.nome_soggetto, round(sum(get_prezzo_scontato(r.prezzo_unitario,"
+        " coalesce(r.sconto_1, 0), coalesce(r.sconto_2, 0), coalesce(r.sconto_3, 0),"
+        " coalesce(r.sconto_4, 0)) * r.quantita), 2) AS totale_da_fatturare"
+        DA_FATTURARE_SORGENTI " JOIN clienti_fornitori cf ON cf.codice_soggetto = o.codice_soggetto"
+        DA_FATTURARE_CONDIZIONI " GROUP BY o.codice_soggetto, cf.nome_soggetto ORDER BY o.codice_soggetto",
+        parametriPeriodo(f.cliente, f.dal, f.al));
+}
+
+RowSet VociDaFatturare(Connection& db, const FiltroPannello& f) {
+    return db.query(
+        "SELECT * FROM (SELECT o.codice_soggetto, 'Consegna DDT n. ' || d.codice_bolla || ' del ' ||"
+        " to_char(d.data_bolla, 'DD/MM/YYYY') AS descrizione, CAST(NULL AS text) AS codice_articolo,"
+        " CAST(NULL AS numeric) AS quantita, r.id_ddt_uscita, CAST(NULL AS integer) AS id_ordine_cliente,"
+        " CAST(NULL AS integer) AS rif_riga, 'DDT' || r.id_ddt_uscita AS identificativo,"
+        " o.termini_pagamento,"
+        " coalesce(v.sc_maggior_percentuale_su_totale, 0) AS sc_maggior_percentuale_su_totale,"
+        " coalesce(v.sc_maggior_valuta_su_totale, 0) AS sc_maggior_valuta_su_totale,"
+        " d.data_bolla, min(r.data_operazione) AS data_operazione"
+        DA_FATTURARE_SORGENTI DA_FATTURARE_CONDIZIONI
+        " AND r.id_ddt_uscita IS NOT NULL"
+        " GROUP BY o.codice_soggetto, d.codice_bolla, d.data_bolla, r.id_ddt_uscita, o.termini_pagamento,"
+        " v.sc_maggior_percentuale_su_totale, v.sc_maggior_valuta_su_totale"
+        " UNION ALL SELECT o.codice_soggetto, r.descrizione_riga, r.codice_articolo, sum(r.quantita),"
+        " CAST(NULL AS integer), r.id_ordine_cliente, r.rif_riga,"
+        " 'ORD' || r.id_ordine_cliente || '-' || r.rif_riga, o.termini_pagamento, 0, 0, CAST(NULL AS date),"
+        " date_trunc('month', r.data_operazione)"
+        DA_FATTURARE_SORGENTI DA_FATTURARE_CONDIZIONI
+        " AND r.id_ddt_uscita IS NULL"
+        " GROUP BY o.codice_soggetto, r.descrizione_riga, r.codice_articolo, r.id_ordine_cliente, r.rif_riga,"
+        " o.termini_pagamento, date_trunc('month', r.data_operazione)) x"
+        " ORDER BY codice_soggetto, data_bolla, data_operazione, identificativo, termini_pagamento",
+        parametriPeriodo(f.cliente, f.dal, f.al));
+}
+
+RowSet RigheDdtDaFatturare(Connection& db, const FiltroPannello& f) {
+    return db.query(
+        "SELECT r.id_ddt_uscita, r.id_ordine_cliente, o.termini_pagamento, r.codice_articolo,"
+        " r.descrizione_riga, r.rif_riga, o.codice_soggetto, r.riga_ddt_uscita,"
+        " sum(r.quantita) AS quantita"
+        DA_FATTURARE_SORGENTI DA_FATTURARE_CONDIZIONI
+        " AND r.id_ddt_uscita IS NOT NULL"
+        " GROUP BY r.id_ddt_uscita, r.id_ordine_cliente, o.termini_pagamento, r.codice_articolo,"
+        " r.descrizione_riga, r.rif_riga, o.codice_soggetto, r.riga_ddt_uscita"
+        " ORDER BY r.id_ddt_uscita, o.termini_pagamento, r.riga_ddt_uscita, r.id_ordine_cliente, r.rif_riga",
+        parametriPeriodo(f.cliente, f.dal, f.al));
+}
+
+FiltroDaFatturare FiltroDellaVoce(const RowSet& voci, int riga, const FiltroPannello& periodo) {
+    FiltroDaFatturare f;
+    f.cliente = voci.at(riga, "codice_soggetto").asString();
+    f.dal = periodo.dal;
+    f.al = periodo.al;
+    f.termini = voci.at(riga, "termini_pagamento").asString();
+    if (!voci.value(riga, "id_ddt_uscita").isNull()) {
+        f.idDdt = voci.value(riga, "id_ddt_uscita");
+        // The entry's adjustments, in the sale's own sign.
+        f.scontoPercentuale = decimaleOZero(voci.at(riga, "sc_maggior_percentuale_su_totale"));
+        f.scontoValuta = decimaleOZero(voci.at(riga, "sc_maggior_valuta_su_totale"));
+    } else {
+        f.senzaDdt = true;
+        f.idOrdine = voci.value(riga, "id_ordine_cliente");
+        f.rifRiga = voci.value(riga, "rif_riga");
+    }
+    return f;
+}
+
+RowSet FattureNonPagate(Connection& db, const FiltroFattureNonPagate& f) {
+    return db.query(
+        "SELECT f.id_fattura_vendita, f.numero_fattura, f.data_fattura, f.codice_soggetto, cf.nome_soggetto,"
+        " f.imponibile, f.totale, f.codice_termine_pagamento, max(m.data_movimento) AS data_scadenza,"
+        " cf.non_soggetto_iva, cf.codice_esenzione, cf.data_inizio_esenzione, cf.data_fine_esenzione"
+        " FROM fatture_vendita f"
+        " JOIN movimenti_contabili m ON m.id_fattura_vendita = f.id_fattura_vendita"
+        "   AND m.codice_conto = 'XX.Inc_Prev' AND m.data_movimento < now()"
+        " JOIN clienti_fornitori cf ON cf.codice_soggetto = f.codice_soggetto"
+        " WHERE NOT f.fattura_acconto AND NOT f.fattura_interessi"
+        " AND (coalesce(CAST(:cliente AS text), '') = '' OR cf.codice_soggetto = :cliente)"
+        " AND (CAST(:id AS integer) IS NULL OR f.id_fattura_vendita = CAST(:id AS integer))"
+        " AND (CAST(:dal AS date) IS NULL OR f.data_fattura >= CAST(:dal AS date))"
+        " AND (CAST(:al AS date) IS NULL OR f.data_fattura <= CAST(:al AS date))"
+        " GROUP BY f.id_fattura_vendita, cf.codice_soggetto ORDER BY f.data_fattura, f.numero_fattura",
+        {{"cliente", f.cliente}, {"id", oNull(f.idFattura)}, {"dal", dataONull(f.dal)}, {"al", dataONull(f.al)}});
+}
+
+RowSet RigheFattureNonPagate(Connection& db, const QVariant& idFattura) {
+    return db.query("SELECT id_fattura_vendita, numero_riga, codice_articolo, descrizione_riga, quantita,"
+                    " prezzo_unitario FROM fatture_vendita_righe"
+                    " WHERE id_fattura_vendita = :id AND coalesce(codice_articolo, '') <> '' ORDER BY numero_riga",
+                    {{"id", idFattura}});
 }
 
 bool VerificaTerminiPagamento(const RowSet& daAggiungere, const QString& terminiFattura) {
@@ -226,6 +334,53 @@ void SpostaBlocco(RowSet& righe, int sorgente, int destinazione) {
     OrdinaPerBlocco(righe);
 }
 
+void AssegnaBlocchi(RowSet& righe) {
+    RinumeraRighe(righe);
+    int blocco = 0;
+    std::optional<std::pair<bool, qint64>> corrente;
+    for (int i = 0; i < righe.rowCount(); ++i) {
+        const qint64 ddt = chiave(righe, i, "id_ddt_uscita");
+        const std::pair<bool, qint64> gruppo = ddt != 0 ? std::pair(true, ddt)
+                                                        : std::pair(false, chiave(righe, i, "id_ordine_cliente"));
+        if (gruppo != corrente) {
+            ++blocco;
+            corrente = gruppo;
+        }
+        righe.setValue(i, "numero_blocco", blocco);
+        righe.setValue(i, gruppo.first ? "ddt_corrente" : "ordine_corrente", gruppo.second);
+    }
+    OrdinaPerBlocco(righe);
+}
+
+CelleRiga CelleModificabili(const RowSet& righe, int riga, bool fatturaOrdinaria, bool immediata) {
+    CelleRiga c;
+    const QStringList sconti{"sconto_1", "sconto_2", "sconto_3", "sconto_4"};
+    if (!fatturaOrdinaria) {
+        c.modificabili = QStringList{"descrizione_riga", "quantita", "codice_articolo", "codice_unita_misura", "iva",
+                                     "prezzo"} + sconti;
+        c.evidenziate = {"prezzo", "codice_unita_misura", "descrizione_riga", "quantita", "codice_articolo",
+                         "sconto_1", "iva"};
+        return c;
+    }
+    const bool conQuantita = !righe.value(riga, "quantita").isNull();
+    const bool diDocumento = !righe.at(riga, "codice_bolla").asString().isEmpty() ||
+                             !righe.value(riga, "id_ordine_cliente").isNull();
+    if (!conQuantita)
+        c.modificabili = {"descrizione_riga"};
+    else if (diDocumento)
+        c.modificabili = QStringList{"iva"} + sconti;
+    else
+        c.modificabili = QStringList{"descrizione_riga", "quantita", "revisione_articolo", "codice_articolo",
+                                     "codice_unita_misura", "iva"} + sconti;
+    c.modificabili << "prezzo";
+    if (!immediata || decimaleOZero(righe.at(riga, "prezzo")).isZero()) {
+        c.evidenziate = {"prezzo", "iva", "sconto_1"};
+        for (int s = 1; s < sconti.size(); ++s)
+            if (!decimaleOZero(righe.at(riga, sconti[s - 1])).isZero()) c.evidenziate << sconti[s];
+    }
+    return c;
+}
+
 std::optional<Decimal> AllineaScontoVenditaDiretta(const Decimal& totaleVendita, const Decimal& totaleFattura,
                                                    const Decimal& scontoValutaVendita) {
     const Decimal s = totaleVendita.roundHalfEven(4);
@@ -238,3 +393,6 @@ std::optional<Decimal> AllineaScontoVenditaDiretta(const Decimal& totaleVendita,
 }
 
 }  // namespace fatture
+
+#undef DA_FATTURARE_SORGENTI
+#undef DA_FATTURARE_CONDIZIONI

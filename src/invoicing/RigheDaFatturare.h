@@ -3,6 +3,7 @@
 #include "db/RowSet.h"
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 
@@ -32,6 +33,41 @@ struct FiltroDaFatturare {
 
 // The rows to add, in DDT, terms, order and DDT-row order.
 RowSet RigheDaFatturare(Connection& db, const FiltroDaFatturare& filtro);
+
+// The side panel "DDT/Ordini da Fatturare" and the unpaid invoices an
+// interest invoice charges. An empty customer or date sets no condition.
+struct FiltroPannello {
+    QString cliente;
+    QDate dal, al;   // `al` covers its whole day
+};
+
+// Customers with rows to bill: codice_soggetto, nome_soggetto, totale_da_fatturare.
+RowSet ClientiDaFatturare(Connection& db, const FiltroPannello& filtro);
+
+// The entries under the customers: one per DDT and payment terms
+// ("Consegna DDT n. ..."), one per order row without DDT and month; each
+// with codice_soggetto, descrizione, identificativo ("DDT"+id or
+// "ORD"+order+"-"+order row), id_ddt_uscita, id_ordine_cliente, rif_riga,
+// termini_pagamento and the DDT's counter-sale adjustments (signed).
+RowSet VociDaFatturare(Connection& db, const FiltroPannello& filtro);
+
+// The DDT lines under the DDT entries, one per order row.
+RowSet RigheDdtDaFatturare(Connection& db, const FiltroPannello& filtro);
+
+// What a dropped entry brings: its DDT with its terms and adjustments, or
+// its order row without DDT, in the panel's period.
+FiltroDaFatturare FiltroDellaVoce(const RowSet& voci, int riga, const FiltroPannello& periodo);
+
+struct FiltroFattureNonPagate {
+    QString cliente;
+    QVariant idFattura;
+    QDate dal, al;   // on data_fattura
+};
+
+// Ordinary invoices with an instalment due before now, with the latest such
+// date as data_scadenza.
+RowSet FattureNonPagate(Connection& db, const FiltroFattureNonPagate& filtro);
+RowSet RigheFattureNonPagate(Connection& db, const QVariant& idFattura);
 
 // False as soon as a row has terms other than the first's, or the invoice's
 // terms (when set) differ from them.
@@ -66,6 +102,18 @@ void OrdinaPerBlocco(RowSet& righe);
 
 // Moves block `sorgente` to the place of block `destinazione` and renumbers.
 void SpostaBlocco(RowSet& righe, int sorgente, int destinazione);
+
+// The blocks of a loaded invoice's lines: a new block wherever the DDT
+// changes, or the order for lines without DDT; then block and row order.
+void AssegnaBlocchi(RowSet& righe);
+
+// Which cells of a line may be edited and which are highlighted as the ones
+// to fill. The price stays editable on every line.
+struct CelleRiga {
+    QStringList modificabili;
+    QStringList evidenziate;
+};
+CelleRiga CelleModificabili(const RowSet& righe, int riga, bool fatturaOrdinaria, bool immediata);
 
 // The invoice's amount on total (invoice sign) that brings its total to the
 // sale's rounded one, when they differ by at most 0.03; nullopt otherwise.

@@ -172,6 +172,7 @@ TFormFattureVendita::TFormFattureVendita(QWidget* owner) : TFormGestione(owner) 
     if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
     creaAccontiInteressi();
     creaRigheDaFatturare();
+    creaPannelliDaFatturare();
 }
 
 TFormFattureVendita::~TFormFattureVendita() {
@@ -506,7 +507,7 @@ void TFormFattureVendita::collegaCampi() {
     connect(editDataFattura, &KvaEditData::dataScelta, this, protetto([this] { DataFatturaConvalidata(); }));
     connect(editTerminiPagamento, &QComboBox::activated, this, protetto([this] { TerminiOBancaConvalidati(); }));
     connect(editBancaRiscossione, &QComboBox::activated, this, protetto([this] { TerminiOBancaConvalidati(); }));
-    connect(editModalitaPagamento, &QComboBox::activated, this, protetto([this] { riempiBancheAppoggio(); }));
+    connect(editModalitaPagamento, &QComboBox::activated, this, protetto([this] { ModalitaPagamentoConvalidata(); }));
     connect(editCliente, &QComboBox::activated, this, protetto([this] { clienteScelto(); }));
     connect(editBancaAppoggio, &QComboBox::activated, this, protetto([this] { bancaAppoggioScelta(); }));
     const std::pair<QLineEdit*, const char*> spese[] = {
@@ -699,6 +700,7 @@ void TFormFattureVendita::actModificaExecute() {
     ImpostaSolaLettura(false);
     actNuovo->setEnabled(false);
     actModifica->setEnabled(false);
+    FiltraPannelliPerCliente();
 }
 
 void TFormFattureVendita::RinumeraRighe() {
@@ -761,6 +763,7 @@ void TFormFattureVendita::clienteScelto() {
     CaricaEsenzioniCliente();
     CalcolaRiepilogoIva();
     RicalcolaTotale();
+    FiltraPannelliPerCliente();
 }
 
 void TFormFattureVendita::CaricaEsenzioniCliente() {
@@ -910,7 +913,9 @@ void TFormFattureVendita::caricaFattura(const QVariant& id) {
     caricaContatti(cliente);
     CaricaEsenzioniCliente();
     dati_.righe = fatture::CaricaRigheFattura(db(), id);
+    fatture::AssegnaBlocchi(dati_.righe);
     gridRighe->modello()->aggiorna();
+    aggiornaTrascinati();
     dataMostrata_ = dati_.testata.at(0, "data_fattura").asDate();
     CalcolaRiepilogoIva();
     RicalcolaTotale();
@@ -966,6 +971,8 @@ void TFormFattureVendita::ApriPerInserimento(const ParametriGestione& Parametri)
     setWindowTitle("Fattura Vendita n." + QString::number(numero));
     pcFattura->setCurrentIndex(0);
     actModifica->setEnabled(false);
+    ImpostaPeriodiPredefiniti();
+    ApriPannelliDaFatturare();
     caricamento_ = false;
     if (isVisible()) KvaDBUtils::LampeggiaControllo(editCliente);
     SetDatiModificati(false);

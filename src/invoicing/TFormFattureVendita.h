@@ -2,7 +2,9 @@
 #include "core/FatturaImmediataInterfacce.h"
 #include "core/TFormGestione.h"
 #include "invoicing/CalcoliFattura.h"
+#include "invoicing/RigheDaFatturare.h"
 #include "invoicing/SalvataggioFattura.h"
+#include <QSet>
 #include <memory>
 
 class KvaEditData;
@@ -11,15 +13,19 @@ class LegameCampi;
 class ListaLookup;
 class QCheckBox;
 class QComboBox;
+class QDockWidget;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QTabWidget;
+class QTimer;
 class TbtnShortCut;
 class TFrameNavBarGriglia;
 class TFrameRegistroSpalla;
+class TFramePeriodoDaFatturare;
+struct PayloadRegistro;
 
 // "Fatture Vendita": one sales invoice with its rows, VAT summary, due dates
 // and totals; saved with its ledger rows and order links, deleted, printed.
@@ -105,10 +111,6 @@ public:
     // customer may be charged for or one was dropped already.
     void AggiungiFatturaInteressi(const QVariant& idFatturaNonPagata);
     const RowSet& OrdiniAcconto() const { return ordiniAcconto_; }
-    // The side panel's period presets, by item: "Mese corrente", "Mese
-    // Precedente", "Ultimo semestre", "Anno precedente", "Anno corrente".
-    static const QStringList PeriodiPannelli;
-    static std::pair<QDate, QDate> PeriodoPannelli(int voce, const QDate& oggi);
 
     QMenu* menuNuovo = nullptr;
     QAction* actFatturaVendita = nullptr;
@@ -152,6 +154,78 @@ private:
     void svuotaDopoUltimaRiga();
 public:
     // end rows to bill
+
+    // side panels
+    // The panel "DDT/Ordini da Fatturare": customers with their DDT and order
+    // entries and the DDT lines, and the unpaid invoices of an interest
+    // invoice. What the invoice already holds is drawn as taken and cannot
+    // be dropped again; a DDT or order entry is freed with its last line.
+    // A new invoice: the three periods from 1 January to today.
+    void ImpostaPeriodiPredefiniti();
+    // A new invoice: every customer's entries of the first period; no unpaid invoice.
+    void ApriPannelliDaFatturare();
+    // "Trova": a new invoice with its customer narrows to it, else every customer;
+    // an empty date is today.
+    void AggiornaPannelliDaFatturare();
+    // The invoice's customer chosen, or "&Modifica": the sections narrowed to
+    // it; an empty end date sets no date condition.
+    void FiltraPannelliPerCliente();
+    // A drop on the rows grid (also on the due dates and the collections),
+    // by the grid it comes from; false when refused or not one of them.
+    bool RilascioSuRighe(const PayloadRegistro& payload, int riga);
+    // The drops themselves: a customer, a DDT or order entry (by its
+    // identificativo and terms), an unpaid invoice. Refusals are messages.
+    void RilascioCliente(const QString& codiceCliente);
+    void RilascioVoce(const QString& identificativo, const QString& termini);
+    void RilascioFatturaNonPagata(const QVariant& idFattura);
+    // The fill a customer or entry drop starts, once, 200 ms after the drop.
+    void TimerAggiornaClienteTimer();
+    void FiltraDaFatturarePerCliente();
+    // Appends the rows the drop selected as lines; the header takes the
+    // customer and, when it has none, their terms and adjustment on total.
+    void AggiungiRigheDaFatturare();
+    // The payment method chosen: the banks, the collection expenses and,
+    // after a counter sale's rows, the amount on total brought to its total.
+    void ModalitaPagamentoConvalidata();
+    // The lines bar's warning after deletions when an amount on total is set.
+    void AvvisoScontiSuTotale();
+    bool ClienteTrascinato(const QString& codiceCliente) const;
+    bool VoceTrascinata(int riga) const;   // a row of VociDaFatturare()
+    const RowSet& ClientiDaFatturare() const { return clientiDaFatturare_; }
+    const RowSet& VociDaFatturare() const { return vociDaFatturare_; }
+    const RowSet& RigheDdtDaFatturare() const { return righeDdtDaFatturare_; }
+    const RowSet& FattureNonPagate() const { return fattureNonPagate_; }
+
+    QDockWidget* dockDaFatturare = nullptr;
+    TFramePeriodoDaFatturare* FrameIntervalloTemporale1 = nullptr;
+    TFramePeriodoDaFatturare* FrameIntervalloTemporale3 = nullptr;
+    KvaGriglia* gridClientiDaFatturare = nullptr;
+    KvaGriglia* gridFattureNonPagate = nullptr;
+    QTimer* TimerAggiornaCliente = nullptr;
+    TFrameRegistroSpalla* frameRegistroArticoli = nullptr;
+private:
+    enum class Riempimento { Nessuno, Cliente, Voce };
+    void creaPannelliDaFatturare();
+    QWidget* creaSezioneClienti(QWidget* parent);
+    QWidget* creaSezioneFattureNonPagate(QWidget* parent);
+    void caricaSezioneClienti(const fatture::FiltroPannello& filtro);
+    void caricaFattureNonPagate(const fatture::FiltroFattureNonPagate& filtro);
+    void aggiornaTrascinati();
+    void dopoEliminazione();
+    // The exemption flag and rate of a line's VAT code.
+    void impostaIvaRiga(int riga);
+    // A drop brings the rows of the period the panel shows.
+    fatture::FiltroPannello periodoClienti() const;
+    fatture::FiltroPannello periodoPannello_;
+    QString stileRiga(int riga) const;
+    RowSet clientiDaFatturare_, vociDaFatturare_, righeDdtDaFatturare_, fattureNonPagate_;
+    RowSet daAggiungere_;   // what the pending fill adds
+    Riempimento riempimento_ = Riempimento::Nessuno;
+    QSet<qint64> ddtInFattura_;
+    QSet<QString> ordiniInFattura_;   // "order-order row" of lines without DDT
+    QSet<QString> clientiInFattura_;
+public:
+    // end side panels
 
     fatture::DatiFattura& Dati() { return dati_; }
     RowSet& Scadenze() { return scadenze_; }

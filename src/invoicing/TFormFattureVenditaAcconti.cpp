@@ -169,22 +169,6 @@ void TFormFattureVendita::bFatturaAccontoClick() {
     actNuovo->setEnabled(false);
 }
 
-const QStringList TFormFattureVendita::PeriodiPannelli{"Mese corrente", "Mese Precedente", "Ultimo semestre",
-                                                       "Anno precedente", "Anno corrente"};
-
-std::pair<QDate, QDate> TFormFattureVendita::PeriodoPannelli(int voce, const QDate& oggi) {
-    const QDate mese(oggi.year(), oggi.month(), 1);
-    const int anno = oggi.year();
-    switch (voce) {
-    case 0: return {mese, mese.addMonths(1).addDays(-1)};
-    case 1: return {mese.addMonths(-1), mese.addDays(-1)};
-    case 2: return {mese.addMonths(-5), mese.addMonths(1).addDays(-1)};
-    case 3: return {QDate(anno - 1, 1, 1), QDate(anno - 1, 12, 31)};
-    case 4: return {QDate(anno, 1, 1), QDate(anno, 12, 31)};
-    default: return {};
-    }
-}
-
 // ---- deposit invoice ---------------------------------------------------------------------
 
 void TFormFattureVendita::AggiornaOrdiniAcconto() {

@@ -40,6 +40,7 @@ void TFormFattureVendita::ImpostaTestataImmediata(const TestataFatturaImmediata&
                                                        editModalitaPagamento, editScontoPercentuale, editScontoValuta})
         w->setEnabled(false);
     CaricaEsenzioniCliente();
+    FiltraPannelliPerCliente();
 }
 
 int TFormFattureVendita::NuovoBloccoImmediata() const {
@@ -55,9 +56,7 @@ void TFormFattureVendita::AggiungiRigaImmediata(const QVariantMap& valori) {
     for (auto it = valori.cbegin(); it != valori.cend(); ++it) dati_.righe.setValue(r, it.key(), it.value());
     if (valori.contains("iva")) {
         if (clienteEsente_ || clienteConCodiceEsenzione_) dati_.righe.setValue(r, "iva", codiceEsenzione_);
-        const fatture::CodiceIva* codice = codici_.trova(Campo(dati_.righe.value(r, "iva")).asString());
-        dati_.righe.setValue(r, "esenzione", codice && codice->esenzione);
-        if (codice) dati_.righe.setValue(r, "percentuale_iva", QVariant::fromValue(codice->aliquota));
+        impostaIvaRiga(r);
     }
     fatture::RinumeraRighe(dati_.righe);
     gridRighe->modello()->aggiorna();
@@ -70,4 +69,10 @@ void TFormFattureVendita::ConcludiFatturaImmediata() {
     actModifica->setEnabled(false);
     FrameNavBarGrigliaRighe->nbiElimina->setEnabled(false);
     ImpostaDatiModificati();
+}
+
+void TFormFattureVendita::impostaIvaRiga(int riga) {
+    const fatture::CodiceIva* codice = codici_.trova(Campo(dati_.righe.value(riga, "iva")).asString());
+    dati_.righe.setValue(riga, "esenzione", codice && codice->esenzione);
+    if (codice) dati_.righe.setValue(riga, "percentuale_iva", QVariant::fromValue(codice->aliquota));
 }

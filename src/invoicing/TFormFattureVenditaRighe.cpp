@@ -42,8 +42,9 @@ void TFormFattureVendita::FrameNavBarGrigliaRigheAggiungiClick() {
 
 void TFormFattureVendita::FrameNavBarGrigliaRigheEliminaRigaClick() {
     if (!conTestata() || solaLettura_ || dati_.righe.isEmpty()) return;
+    const int prima = dati_.righe.rowCount();
     FrameNavBarGrigliaRighe->nbiEliminaClick();
-    if (dati_.righe.isEmpty()) svuotaDopoUltimaRiga();
+    if (dati_.righe.rowCount() < prima) dopoEliminazione();
 }
 
 void TFormFattureVendita::FrameNavBarGrigliaRigheEliminaBloccoClick() {
@@ -62,7 +63,7 @@ void TFormFattureVendita::FrameNavBarGrigliaRigheEliminaBloccoClick() {
     for (int i = righe.rowCount() - 1; i >= 0; --i)
         if (i == corrente || (!blocco.isNull() && righe.value(i, "numero_blocco") == blocco))
             gridRighe->modello()->eliminaRiga(i);
-    if (dati_.righe.isEmpty()) svuotaDopoUltimaRiga();
+    dopoEliminazione();
 }
 
 void TFormFattureVendita::AggiungiArticoliTrascinati(const QStringList& codiciArticolo) {

@@ -187,3 +187,67 @@ TEST(ScontoVenditaDiretta, AllineaLImportoAlTotaleArrotondatoDellaVendita) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines as loaded: no block; DDT, order and quantity per line.
+RowSet righeCaricate(const std::vector<std::tuple<QVariant, QVariant, QVariant>>& righe) {
+    RowSet r({RowSet::Colonna{"numero_riga"}, RowSet::Colonna{"numero_blocco"}, RowSet::Colonna{"id_ddt_uscita"},
+              RowSet::Colonna{"id_ordine_cliente"}, RowSet::Colonna{"ddt_corrente"},
+              RowSet::Colonna{"ordine_corrente"}, RowSet::Colonna{"quantita"}, RowSet::Colonna{"codice_bolla"},
+              RowSet::Colonna{"prezzo"}, RowSet::Colonna{"sconto_1"}, RowSet::Colonna{"sconto_2"},
+              RowSet::Colonna{"sconto_3"}, RowSet::Colonna{"sconto_4"}});
+    for (const auto& [ddt, ordine, quantita] : righe) {
+        const int i = r.appendRow();
+        r.setValue(i, "numero_riga", i + 1);
+        r.setValue(i, "id_ddt_uscita", ddt);
+        r.setValue(i, "codice_bolla", ddt.isNull() ? QVariant() : QVariant("B" + ddt.toString()));
+        r.setValue(i, "id_ordine_cliente", ordine);
+        r.setValue(i, "quantita", quantita);
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST(BlocchiFattura, UnBloccoPerDdtEPerOrdineSenzaDdt) {
+    const QVariant no;
+    RowSet r = righeCaricate({{10, no, no}, {10, 5, 1}, {10, 6, 2}, {no, 8, no}, {no, 8, 1}, {11, 7, 1}, {no, no, 1}});
+    AssegnaBlocchi(r);
+    QList<int> blocchi;
+    for (int i = 0; i < r.rowCount(); ++i) blocchi << r.at(i, "numero_blocco").asInteger();
+    EXPECT_EQ(blocchi, (QList<int>{1, 1, 1, 2, 2, 3, 4}));
+    EXPECT_EQ(r.at(5, "ddt_corrente").asInteger(), 11);
+    EXPECT_EQ(r.at(4, "ordine_corrente").asInteger(), 8);
+}
+
+TEST(BlocchiFattura, CelleModificabiliSecondoLaRiga) {
+    const QVariant no;
+    RowSet r = righeCaricate({{10, 5, 2}, {no, no, 2}, {no, no, no}});
+    r.setValue(0, "prezzo", QVariant::fromValue(Decimal(9)));
+    r.setValue(0, "sconto_1", QVariant::fromValue(Decimal(10)));
+    struct Caso {
+        int riga;
+        bool ordinaria, immediata;
+        QStringList modificabili, evidenziate;
+    };
+    const QStringList sconti{"sconto_1", "sconto_2", "sconto_3", "sconto_4"};
+    const QStringList libere = QStringList{"descrizione_riga", "quantita", "revisione_articolo", "codice_articolo",
+                                           "codice_unita_misura", "iva"} + sconti + QStringList{"prezzo"};
+    const Caso casi[] = {
+        // a DDT's line: VAT, discounts and price only; discount 2 follows discount 1
+        {0, true, false, QStringList{"iva"} + sconti + QStringList{"prezzo"}, {"prezzo", "iva", "sconto_1", "sconto_2"}},
+        // an immediate invoice's priced line highlights nothing
+        {0, true, true, QStringList{"iva"} + sconti + QStringList{"prezzo"}, {}},
+        {1, true, false, libere, {"prezzo", "iva", "sconto_1"}},
+        {2, true, false, {"descrizione_riga", "prezzo"}, {"prezzo", "iva", "sconto_1"}},
+        {0, false, false, QStringList{"descrizione_riga", "quantita", "codice_articolo", "codice_unita_misura", "iva",
+                                      "prezzo"} + sconti,
+         {"prezzo", "codice_unita_misura", "descrizione_riga", "quantita", "codice_articolo", "sconto_1", "iva"}},
+    };
+    for (const Caso& c : casi) {
+        const CelleRiga celle = CelleModificabili(r, c.riga, c.ordinaria, c.immediata);
+        EXPECT_EQ(celle.modificabili, c.modificabili) << c.riga;
+        EXPECT_EQ(celle.evidenziate, c.evidenziate) << c.riga;
+    }
+}

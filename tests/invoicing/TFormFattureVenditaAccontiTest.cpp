@@ -9,6 +9,7 @@
 #include "invoicing/Acconti.h"
 #include "invoicing/RegistrazioniFatturazione.h"
 #include "invoicing/TFormFattureVendita.h"
+#include "invoicing/TFramePeriodoDaFatturare.h"
 #include "support/DbTest.h"
 #include <QAction>
 #include <QComboBox>
@@ -217,11 +218,11 @@ TEST(PeriodiPannelliFatture, MesiEAnniAiBordiDellAnno) {
         {QDate(2026, 3, 2), 4, QDate(2026, 1, 1), QDate(2026, 12, 31)},
     };
     for (const Caso& c : casi) {
-        const auto [inizio, fine] = TFormFattureVendita::PeriodoPannelli(c.voce, c.oggi);
+        const auto [inizio, fine] = TFramePeriodoDaFatturare::Periodo(c.voce, c.oggi);
         EXPECT_EQ(inizio, c.inizio) << c.oggi.toString().toStdString() << " " << c.voce;
         EXPECT_EQ(fine, c.fine) << c.oggi.toString().toStdString() << " " << c.voce;
     }
-    EXPECT_EQ(TFormFattureVendita::PeriodiPannelli.size(), 5);
+    EXPECT_EQ(TFramePeriodoDaFatturare::Periodi.size(), 5);
 }
 
 // The batch-invoicing window as an owner.

@@ -429,7 +429,9 @@ TEST_F(FormFattureTest, AnnullaRicaricaLaFatturaMemorizzata) {
     ASSERT_FALSE(f->DatiModificati()) << ultimoMessaggio().toStdString();
     f->actModifica->trigger();
     KvaRowSetModel* m = f->gridRighe->modello();
-    ASSERT_TRUE(m->impostaValore(0, m->colonnaDi("quantita"), "7"));
+    // An order's line keeps its quantity; its discount may change.
+    EXPECT_FALSE(m->impostaValore(0, m->colonnaDi("quantita"), "7"));
+    ASSERT_TRUE(m->impostaValore(0, m->colonnaDi("sconto_1"), "7"));
     EXPECT_TRUE(f->DatiModificati());
     f->actAnnulla->trigger();
     EXPECT_FALSE(f->DatiModificati());
@@ -437,6 +439,7 @@ TEST_F(FormFattureTest, AnnullaRicaricaLaFatturaMemorizzata) {
     EXPECT_TRUE(f->actModifica->isEnabled());
     EXPECT_EQ(f->Dati().id(), id);
     EXPECT_EQ(f->Dati().righe.at(0, "quantita").asDecimal(), Decimal(2));
+    EXPECT_TRUE(Campo(f->Dati().righe.value(0, "sconto_1")).asDecimal().isZero());
 
     // A new invoice cancelled: back to the invoice focused in the registry.
     f->actNuovo->trigger();

@@ -10,9 +10,35 @@ namespace {
 
 int intero(const QVariant& v) { return v.isNull() ? 0 : Campo(v).asInteger(); }
 
+// codice_lotto_azienda of each row with a customer order, in one query.
+void caricaLottiAzienda(Connection& db, RowSet& stampa, const QDate& dataBolla) {
+    QVariantList ordini, righeOrdine, posizioni;
+    for (int r = 0; r < stampa.rowCount(); ++r)
+        if (intero(stampa.value(r, "id_ordine_cliente")) > 0) {
+            ordini << intero(stampa.value(r, "id_ordine_cliente"));
+            righeOrdine << intero(stampa.value(r, "ordine_cliente_numero_riga"));
+            posizioni << r;
+        }
+    if (ordini.isEmpty()) return;
+    const RowSet lotti = db.query(
+        "SELECT k.posizione, (SELECT lm.codice_lotto_azienda FROM legami_pianificazione o"
+        "   JOIN legami_pianificazione l ON l.id_ppp = o.id_ppp AND l.codice_commessa IS NOT NULL"
+        "   JOIN commesse c ON c.codice_commessa = l.codice_commessa"
+        "   JOIN lotti_materiale lm ON lm.codice_commessa = c.codice_commessa"
+        "   WHERE o.id_ordine_cliente = k.ordine AND o.numero_riga = k.riga"
+        "     AND CAST(c.data_avvio_previsto AS date) <= CAST(:data AS date)"
+        "   ORDER BY c.data_avvio_previsto DESC, c.codice_commessa DESC, lm.id_lotto_materiale LIMIT 1) AS lotto"
+        " FROM unnest(CAST(:ordini AS integer[]), CAST(:righe AS integer[]), CAST(:posizioni AS integer[]))"
+        "   AS k(ordine, riga, posizione)",
+        {{"data", dataBolla}, {"ordini", ordini}, {"righe", righeOrdine}, {"posizioni", posizioni}});
+    for (int i = 0; i < lotti.rowCount(); ++i)
+        stampa.setValue(lotti.at(i, "posizione").asInteger(), "codice_lotto_azienda",
+                        lotti.at(i, "lotto").asString());
+}
+
 }  // namespace
 
-RowSet PreparaRigheStampa(Connection& db, const RowSet& righe, bool consegnaParteDi) {
+RowSet PreparaRigheStampa(Connection& db, const RowSet& righe, bool consegnaParteDi, const QDate& dataBolla) {
     std::vector<RowSet::Colonna> colonne = righe.colonne();
     for (const char* nome : {"rev", "sconto_totale", "codice_lotto_azienda"})
         if (righe.indexOf(nome) < 0) colonne.push_back(RowSet::Colonna{nome});
@@ -29,6 +55,7 @@ RowSet PreparaRigheStampa(Connection& db, const RowSet& righe, bool consegnaPart
         stampa.setValue(s, "codice_lotto_azienda", QString());
         if (intero(righe.value(r, "id_ordine_cliente")) > 0) ultimaConOrdine = r;
     }
+    caricaLottiAzienda(db, stampa, dataBolla);
     if (consegnaParteDi && ultimaConOrdine >= 0) {
         const RowSet o = db.query("SELECT descrizione_riga FROM ordini_clienti_righe"
                                   " WHERE id_ordine_cliente = :ordine AND numero_riga = :riga",

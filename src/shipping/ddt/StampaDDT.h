@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include "db/RowSet.h"
 #include <QString>
 
@@ -11,10 +12,12 @@ namespace stampa_ddt {
 inline const QString NomeReport = QStringLiteral("ddt_uscita");
 
 // The rows as the window shows them, with rev, sconto_totale ("10+5") and
-// codice_lotto_azienda as text. Under a "consegna parte di" causal the last
-// row ends with "\r\nconsegna parte di " and the description of the order row
-// linked to the last row that has a customer order.
-RowSet PreparaRigheStampa(Connection& db, const RowSet& righe, bool consegnaParteDi);
+// codice_lotto_azienda: the company lot of the job orders planned for the
+// row's order line and started by the DDT date (latest start, then highest
+// job order, first lot), empty when none. Under a "consegna parte di" causal
+// the last row ends with "\r\nconsegna parte di " and the description of the
+// order row linked to the last row that has a customer order.
+RowSet PreparaRigheStampa(Connection& db, const RowSet& righe, bool consegnaParteDi, const QDate& dataBolla);
 
 // Configuration "TESTO AGGIUNTIVO" of "DDT USCITA" / "REPORT".
 QString TestoAggiuntivo(Connection& db);

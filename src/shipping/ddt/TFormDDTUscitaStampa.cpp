@@ -40,7 +40,8 @@ bool TFormDDTUscita::actStampaExecute() {
 }
 
 void TFormDDTUscita::preparaStampa() {
-    righeStampa_ = stampa_ddt::PreparaRigheStampa(db_, righe_, causale_.consegnaParteDi);
+    righeStampa_ = stampa_ddt::PreparaRigheStampa(db_, righe_, causale_.consegnaParteDi,
+                                                  testata_.at(0, "data_bolla").asDate());
     const QString soggetto = testata_.at(0, "codice_soggetto").asString();
     intestatariStampa_ = db_.query("SELECT * FROM clienti_fornitori WHERE upper(codice_soggetto) = upper(:s)",
                                    {{"s", soggetto}});

@@ -5,6 +5,7 @@
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
+#include "core/grid/TFrameNavBarGriglia.h"
 #include "invoicing/RegistrazioniFatturazione.h"
 #include "invoicing/note/TFormNoteAccredito.h"
 #include "core/Portachiavi.h"

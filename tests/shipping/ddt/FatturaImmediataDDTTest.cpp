@@ -255,3 +255,23 @@ TEST_F(FatturaImmediataDDTTest, InviaEmailAlContattoDelleFatture) {
     ASSERT_EQ(parti.size(), 2);
     EXPECT_EQ(nomeFileAllegato(parti[1]), "ddt_n203100001.pdf");
 }
+
+TEST_F(FatturaImmediataDDTTest, IlLottoAziendaVieneDallaCommessaAvviataEntroLaDataDelDDT) {
+    // Order row 500/1 is served by planning 7: job order K1 started before the
+    // note, K2 later, K3 before but with an older start than K1.
+    db().execScript(
+        "INSERT INTO commesse (codice_commessa, codice_articolo, data_avvio_previsto) VALUES"
+        "  ('K1', 'A', '2031-01-20 08:00'), ('K2', 'A', '2031-02-02 08:00'), ('K3', 'A', '2031-01-05 08:00');"
+        "INSERT INTO legami_pianificazione (id_ppp, codice_commessa, id_ordine_cliente, numero_riga, livello_legame)"
+        "  VALUES (7, NULL, 500, 1, NULL), (7, 'K1', NULL, NULL, 0), (7, 'K2', NULL, NULL, 0),"
+        "  (7, 'K3', NULL, NULL, 1);"
+        "INSERT INTO lotti_materiale (codice_articolo, codice_commessa, codice_lotto_azienda) VALUES"
+        "  ('A', 'K1', 'L-K1'), ('A', 'K2', 'L-K2'), ('A', 'K3', 'L-K3');");
+    const RowSet righe = db().query("SELECT * FROM ddt_uscita_righe WHERE id_ddt_uscita = 40 ORDER BY riga");
+    const RowSet stampa = stampa_ddt::PreparaRigheStampa(db(), righe, false, QDate(2031, 2, 1));
+    EXPECT_EQ(stampa.at(0, "codice_lotto_azienda").asString(), "L-K1");
+    EXPECT_EQ(stampa.at(1, "codice_lotto_azienda").asString(), "");   // order row 9 has no planning
+    EXPECT_EQ(stampa_ddt::PreparaRigheStampa(db(), righe, false, QDate(2031, 1, 10)).at(0, "codice_lotto_azienda")
+                  .asString(),
+              "L-K3");
+}
