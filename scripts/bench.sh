@@ -22,3 +22,4 @@ build/bench_inventario
 build/bench_tracciabilita
 build/bench_distinta
 build/bench_fattura
+build/bench_creazione_fatture

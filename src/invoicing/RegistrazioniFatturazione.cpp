@@ -2,7 +2,10 @@
 #include "core/RegistroFinestre.h"
 #include "invoicing/TFormFattureVendita.h"
 #include "invoicing/note/TFormNoteAccredito.h"
+#include "invoicing/provvigioni/TFormCalcoloProvvigioniAgenti.h"
+#include "invoicing/provvigioni/TFormGestioneProvvigioniSuOrdini.h"
 #include "invoicing/TFormStampaElencoFatture.h"
+#include "invoicing/creazione/TFormCreazioneFatture.h"
 
 void registraFinestreFatturazione() {
     RegistroFinestre& r = registroFinestre();
@@ -11,6 +14,12 @@ void registraFinestreFatturazione() {
     r.registraFinestra(
         "TFormNoteAccredito", [](QWidget* owner) { return new TFormNoteAccredito(owner); }, Apertura::A);
     r.registraFinestra(
+        "TFormCalcoloProvvigioniAgenti", [](QWidget* owner) { return new TFormCalcoloProvvigioniAgenti(owner); },
+        Apertura::S);
+    r.registraFinestra(
+        "TFormGestioneProvvigioniSuOrdini",
+        [](QWidget* owner) { return new TFormGestioneProvvigioniSuOrdini(owner); }, Apertura::M);
+    r.registraFinestra(
         "TFormStampaElencoFatture",
         [](QWidget* owner) {
             auto* d = new TFormStampaElencoFatture(owner);
@@ -18,4 +27,6 @@ void registraFinestreFatturazione() {
             return d;
         },
         Apertura::M);
+    r.registraFinestra(
+        "TFormCreazioneFatture", [](QWidget* owner) { return new TFormCreazioneFatture(owner); }, Apertura::S);
 }

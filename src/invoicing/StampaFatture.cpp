@@ -221,13 +221,22 @@ QList<int> idFatture(Connection& db, const TestoSql& sql, const Params& params) 
 }  // namespace
 
 void TMDStampaFatture::StampaFatture(QWidget* owner, int idDa, int idA) {
-    const QList<int> ids = idFatture(db_,
-                                     "SELECT id_fattura_vendita FROM fatture_vendita"
-                                     " WHERE id_fattura_vendita BETWEEN :da AND :a ORDER BY id_fattura_vendita",
-                                     {{"da", idDa}, {"a", idA}});
+    stampaElenco(owner,
+                 idFatture(db_,
+                           "SELECT id_fattura_vendita FROM fatture_vendita"
+                           " WHERE id_fattura_vendita BETWEEN :da AND :a ORDER BY id_fattura_vendita",
+                           {{"da", idDa}, {"a", idA}}),
+                 idDa == idA);
+}
+
+void TMDStampaFatture::StampaFatture(QWidget* owner, const QList<int>& idFatture) {
+    stampaElenco(owner, idFatture, idFatture.size() == 1);
+}
+
+void TMDStampaFatture::stampaElenco(QWidget* owner, const QList<int>& ids, bool anteprima) {
     for (int id : ids) {
-        Prepara(id);
-        if (idDa == idA) {
+        if (!Prepara(id)) continue;
+        if (anteprima) {
             stampaReport::StampaOProgetta(report_, NomeReport, true, false,
                                           stampaReport::ErroreStampaDiretta::AlChiamante, owner);
             return;

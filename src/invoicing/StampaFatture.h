@@ -3,6 +3,7 @@
 #include "db/RowSet.h"
 #include "invoicing/CalcoliFattura.h"
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 class Connection;
@@ -27,6 +28,9 @@ public:
     // TFormKanvatra; the second page shown), several print one job each on
     // the default printer.
     void StampaFatture(QWidget* owner, int idDa, int idA);
+    // The same on the listed invoices, in the order given: one alone is
+    // previewed, several print one job each on the default printer.
+    void StampaFatture(QWidget* owner, const QList<int>& idFatture);
     // The same by number within a year; a single number is previewed only
     // when `anteprima`, else printed.
     void StampaFatturePerNumero(QWidget* owner, int numeroDa, int numeroA, int anno, bool anteprima);
@@ -52,6 +56,8 @@ private:
     void preparaRigheStampa();
     void impostaVariabili();
     void caricaModello();
+    // One invoice previewed, or each printed on the default printer.
+    void stampaElenco(QWidget* owner, const QList<int>& ids, bool anteprima);
     QString fileTemporaneo() const;
 
     Connection& db_;

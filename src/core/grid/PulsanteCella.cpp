@@ -12,10 +12,22 @@ namespace {
 
 class DelegatoPulsante : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        Disegna(painter, option.rect.adjusted(1, 1, -1, -1));
+    DelegatoPulsante(bool conValore, QObject* parent) : QStyledItemDelegate(parent), conValore_(conValore) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& indice) const override {
+        if (!conValore_) {
+            Disegna(painter, option.rect.adjusted(1, 1, -1, -1));
+            return;
+        }
+        // The value on the left, a square button on the right.
+        QStyleOptionViewItem testo = option;
+        const int larghezza = qMin(option.rect.height() + 4, option.rect.width() / 2);
+        testo.rect.setRight(option.rect.right() - larghezza);
+        QStyledItemDelegate::paint(painter, testo, indice);
+        Disegna(painter, QRect(testo.rect.right() + 1, option.rect.top() + 1, larghezza - 1, option.rect.height() - 2));
     }
+
+private:
+    bool conValore_;
 };
 
 }  // namespace
@@ -28,9 +40,9 @@ void Disegna(QPainter* painter, const QRect& area, const QString& testo) {
     QApplication::style()->drawControl(QStyle::CE_PushButton, &pulsante, painter);
 }
 
-void ImpostaColonna(KvaGriglia* griglia, const QString& campo, std::function<void(int riga)> clic) {
+void ImpostaColonna(KvaGriglia* griglia, const QString& campo, std::function<void(int riga)> clic, bool conValore) {
     QTreeView* vista = griglia->vista();
-    vista->setItemDelegateForColumn(griglia->modello()->colonnaDi(campo), new DelegatoPulsante(griglia));
+    vista->setItemDelegateForColumn(griglia->modello()->colonnaDi(campo), new DelegatoPulsante(conValore, griglia));
     QObject::connect(vista, &QTreeView::clicked, griglia, [griglia, campo, clic](const QModelIndex& indice) {
         if (griglia->modello()->colonna(indice.column()).campo == campo) clic(griglia->rigaSorgente(indice));
     });

@@ -13,8 +13,10 @@ namespace pulsanteCella {
 // A raised, enabled push button with `testo` in `area`, in the application's style.
 void Disegna(QPainter* painter, const QRect& area, const QString& testo = QStringLiteral("..."));
 
-// The column `campo` of the grid shows the button in every row; a click on it
-// calls `clic` with the row of the row set.
-void ImpostaColonna(KvaGriglia* griglia, const QString& campo, std::function<void(int riga)> clic);
+// The column `campo` of the grid shows the button in every row (beside the
+// cell's value when `conValore`); a click on the cell calls `clic` with the
+// row of the row set.
+void ImpostaColonna(KvaGriglia* griglia, const QString& campo, std::function<void(int riga)> clic,
+                    bool conValore = false);
 
 }  // namespace pulsanteCella
