@@ -212,6 +212,8 @@ private:
     void caricaFattureNonPagate(const fatture::FiltroFattureNonPagate& filtro);
     void aggiornaTrascinati();
     void dopoEliminazione();
+    // The rows a drop selected, checked on terms and adjustments; the fill follows.
+    void avviaRiempimento(RowSet righe, Riempimento tipo);
     // The exemption flag and rate of a line's VAT code.
     void impostaIvaRiga(int riga);
     // A drop brings the rows of the period the panel shows.

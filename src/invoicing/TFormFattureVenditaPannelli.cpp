@@ -393,24 +393,7 @@ void TFormFattureVendita::RilascioCliente(const QString& codice) {
     filtro.cliente = codice;
     filtro.dal = periodoPannello_.dal;
     filtro.al = periodoPannello_.al;
-    RowSet righe = fatture::RigheDaFatturare(db(), filtro);
-    if (!fatture::VerificaTerminiPagamento(righe, dati_.testata.at(0, "codice_termine_pagamento").asString())) {
-        messaggio(ErroreTerminiCliente);
-        return;
-    }
-    fatture::ScontiSuTotale sconti{dati_.testata.at(0, "sc_maggior_percentuale_su_totale").asDecimal(),
-                                   dati_.testata.at(0, "sc_maggior_valuta_su_totale").asDecimal()};
-    if (!fatture::VerificaScontiSuTotale(righe, sconti)) {
-        messaggio(ErroreScontiCliente);
-        return;
-    }
-    dati_.testata.setValue(0, "sc_maggior_valuta_su_totale", QVariant::fromValue(sconti.valuta));
-    while (dati_.righe.rowCount() > 0) dati_.righe.deleteRow(0);
-    gridRighe->modello()->aggiorna();
-    daAggiungere_ = std::move(righe);
-    riempimento_ = Riempimento::Cliente;
-    ImpostaDatiModificati();
-    TimerAggiornaCliente->start();
+    avviaRiempimento(fatture::RigheDaFatturare(db(), filtro), Riempimento::Cliente);
 }
 
 void TFormFattureVendita::RilascioVoce(const QString& identificativo, const QString& termini) {
@@ -427,9 +410,14 @@ void TFormFattureVendita::RilascioVoce(const QString& identificativo, const QStr
         messaggio(ErroreVoce);
         return;
     }
-    RowSet righe = fatture::RigheDaFatturare(db(), fatture::FiltroDellaVoce(vociDaFatturare_, voce, periodoClienti()));
+    avviaRiempimento(fatture::RigheDaFatturare(db(), fatture::FiltroDellaVoce(vociDaFatturare_, voce, periodoClienti())),
+                     Riempimento::Voce);
+}
+
+void TFormFattureVendita::avviaRiempimento(RowSet righe, Riempimento tipo) {
+    const bool cliente = tipo == Riempimento::Cliente;
     if (!fatture::VerificaTerminiPagamento(righe, dati_.testata.at(0, "codice_termine_pagamento").asString())) {
-        messaggio(ErroreTerminiVoce);
+        messaggio(cliente ? ErroreTerminiCliente : ErroreTerminiVoce);
         return;
     }
     fatture::ScontiSuTotale sconti{dati_.testata.at(0, "sc_maggior_percentuale_su_totale").asDecimal(),
@@ -439,8 +427,13 @@ void TFormFattureVendita::RilascioVoce(const QString& identificativo, const QStr
         return;
     }
     dati_.testata.setValue(0, "sc_maggior_valuta_su_totale", QVariant::fromValue(sconti.valuta));
+    // A whole customer replaces the lines; an entry joins them.
+    if (cliente) {
+        while (dati_.righe.rowCount() > 0) dati_.righe.deleteRow(0);
+        gridRighe->modello()->aggiorna();
+    }
     daAggiungere_ = std::move(righe);
-    riempimento_ = Riempimento::Voce;
+    riempimento_ = tipo;
     ImpostaDatiModificati();
     TimerAggiornaCliente->start();
 }
