@@ -42,9 +42,20 @@ void TFormFattureVendita::FrameNavBarGrigliaRigheAggiungiClick() {
 
 void TFormFattureVendita::FrameNavBarGrigliaRigheEliminaRigaClick() {
     if (!conTestata() || solaLettura_ || dati_.righe.isEmpty()) return;
-    const int prima = dati_.righe.rowCount();
-    FrameNavBarGrigliaRighe->nbiEliminaClick();
-    if (dati_.righe.rowCount() < prima) dopoEliminazione();
+    const int corrente = gridRighe->rigaCorrente();
+    const RowSet& righe = dati_.righe;
+    // An article delivered or ordered: its DDT or order entry is freed with it.
+    const bool diDocumento = corrente >= 0 && corrente < righe.rowCount() &&
+                             !righe.at(corrente, "codice_articolo").asString().isEmpty() &&
+                             (!righe.at(corrente, "codice_bolla").asString().isEmpty() ||
+                              !righe.value(corrente, "id_ordine_cliente").isNull());
+    const int prima = righe.rowCount();
+    if (!diDocumento)
+        FrameNavBarGrigliaRighe->nbiEliminaClick();
+    else if (Dlg::MessaggioDlg("Eliminare la riga selezionata?", Dlg::TipoInformazione, Dlg::Ok | Dlg::Annulla) ==
+             Dlg::EsitoOk)
+        gridRighe->modello()->eliminaRiga(corrente);
+    if (righe.rowCount() < prima) dopoEliminazione();
 }
 
 void TFormFattureVendita::FrameNavBarGrigliaRigheEliminaBloccoClick() {

@@ -174,11 +174,24 @@ TEST_F(FormFatturePannelliTest, UnDdtTrascinatoRiempieLaFatturaEDiventaPreso) {
                                            "3 Rif. Vs Ordine R8 del 04/03/2026", "3 Vite"}));
     EXPECT_EQ(testata("sc_maggior_valuta_su_totale"), Decimal("15.00"));
 
+    // The order row's line goes after an "Ok", and its entry is free again.
+    f->gridRighe->impostaRigaCorrente(8);
+    risposte().push(KvaMessageDialog::Ok);
+    risposte().push(KvaMessageDialog::Annulla);
+    f->FrameNavBarGrigliaRighe->nbiElimina->trigger();
+    const auto& richieste = risposte().richieste();
+    ASSERT_GE(richieste.size(), 2);
+    EXPECT_EQ(richieste.at(richieste.size() - 2).testo, "Eliminare la riga selezionata?");
+    // 15.00 on total stays: the user is told to check it.
+    EXPECT_EQ(richieste.last().testo, "Attenzione controllare eventuali Sconti/Magg,\rpotrebbero non corrispondere");
+    EXPECT_EQ(f->Dati().righe.rowCount(), 8);
+    EXPECT_FALSE(f->VoceTrascinata(2));
+
     // Deleting the DDT's block frees its entry.
     f->gridRighe->impostaRigaCorrente(1);
     risposte().push(KvaMessageDialog::Ok);
     f->FrameNavBarGrigliaRighe->nbiAusiliario[0]->trigger();
-    EXPECT_EQ(f->Dati().righe.rowCount(), 4);
+    EXPECT_EQ(f->Dati().righe.rowCount(), 3);
     EXPECT_FALSE(f->VoceTrascinata(0));
     EXPECT_TRUE(f->VoceTrascinata(1));
 }
