@@ -5,6 +5,7 @@
 #include "invoicing/RegistrazioniFatturazione.h"
 #include "masterdata/RegistrazioniAnagrafiche.h"
 #include "production/RegistrazioniProduzione.h"
+#include "purchasing/RegistrazioniAcquisti.h"
 #include "risorse/RegistrazioniRisorse.h"
 #include "sales/RegistrazioniVendite.h"
 #include "shipping/RegistrazioniSpedizioni.h"
@@ -19,6 +20,7 @@ inline void registraFinestreProgramma() {
     registraFinestreProduzione();
     registraFinestreStock();
     registraFinestreVendite();
+    registraFinestreAcquisti();
     registraFinestreSpedizioni();
     registraFinestreFatturazione();
 }

@@ -35,9 +35,9 @@ QString testo(Connection& db, const QString& categoria) {
 }
 
 void invia(const Indirizzo& a, const Indirizzo& da, const QString& oggetto, const QString& corpo,
-           const QString& allegato) {
+           const QString& allegato, const QString& copia) {
     KvaUtils::SendMail(a.nome, a.email, da.nome, da.email, oggetto, corpo, allegato, true,
-                       MDPrincipale ? MDPrincipale->EmailMethod : -1, QString());
+                       MDPrincipale ? MDPrincipale->EmailMethod : -1, copia);
 }
 
 }  // namespace invioDocumenti

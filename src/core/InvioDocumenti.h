@@ -3,8 +3,8 @@
 
 class Connection;
 
-// The e-mail of a sales document (invoice, credit or debit note, delivery
-// note) to the customer's invoice contact: who receives it, who sends it, the configured
+// The e-mail of a document (invoice, credit or debit note, delivery note,
+// purchase order) to the customer's invoice contact or the supplier: who receives it, who sends it, the configured
 // body and the sending through the installation's mail method.
 namespace invioDocumenti {
 
@@ -25,8 +25,9 @@ Indirizzo destinatario(Connection& db, const QString& codiceSoggetto, const QStr
 Indirizzo mittente(Connection& db);
 // sys_config_kanvatra (categoria, 'EMAIL', 'TESTO'); empty when missing.
 QString testo(Connection& db, const QString& categoria);
-// KvaUtils::SendMail with the mail dialog, the configured mail method, no copy.
+// KvaUtils::SendMail with the mail dialog, the configured mail method and
+// the copy recipient `copia` (none when empty). `allegato`: files separated by ";".
 void invia(const Indirizzo& a, const Indirizzo& da, const QString& oggetto, const QString& corpo,
-           const QString& allegato);
+           const QString& allegato, const QString& copia = {});
 
 }  // namespace invioDocumenti

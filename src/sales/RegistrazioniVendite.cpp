@@ -3,7 +3,6 @@
 #include "sales/evasione/TFormEvasioniOrdiniCliente.h"
 #include "sales/offerte/TFormOfferteCliente.h"
 #include "sales/fattibilita/TFormFattibilitaProgetti.h"
-#include "sales/ordini/TFormClonaOrdine.h"
 #include "sales/ordini/TFormOrdiniCliente.h"
 
 void registraFinestreVendite() {
@@ -13,9 +12,6 @@ void registraFinestreVendite() {
     r.registraFinestra(
         "TFormEvasioniOrdiniCliente", [](QWidget* owner) { return new TFormEvasioniOrdiniCliente(owner); },
         Apertura::S);
-    // The order clone dialog, until purchasing registers its own under the same name.
-    r.registraFinestra(
-        "TFormClonaOrdine", [](QWidget* owner) { return new TFormClonaOrdine(owner); }, Apertura::M);
     // Opened empty from the main window; the offers window opens it on a request or for a new one.
     r.registraFinestra(
         "TFormFattibilitaProgetti", [](QWidget* owner) { return new TFormFattibilitaProgetti(owner); },

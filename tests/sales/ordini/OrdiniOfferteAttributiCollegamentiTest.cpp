@@ -7,18 +7,33 @@
 #include "core/grid/KvaRowSetModel.h"
 #include "core/grid/MimeRegistro.h"
 #include "sales/RegistrazioniVendite.h"
-#include "sales/ordini/TFormClonaOrdine.h"
 #include "sales/ordini/TFormOrdiniCliente.h"
 #include "support/DbTest.h"
-#include "support/FinestraModale.h"
 #include <QAction>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace Dlg = KvaMessageDialog;
+
+// The clone dialog as the order window reaches it, through the registry by
+// name (purchasing registers the real one): what it was called with, and the
+// modal result it closes with.
+class ClonaOrdineRegistrato : public QDialog {
+    Q_OBJECT
+public:
+    explicit ClonaOrdineRegistrato(QWidget* owner) : QDialog(owner) {}
+    Q_INVOKABLE int ClonaOrdineCliente(int IdOrdine, const QString& Riferimento) {
+        chiamate << QString("%1 %2").arg(IdOrdine).arg(Riferimento);
+        return esito();
+    }
+    static inline QStringList chiamate;
+    static inline std::function<int()> esito;
+};
 
 namespace {
 
@@ -289,27 +304,31 @@ TEST_F(ClonaOrdineTest, ClonaOrdineClienteSql) {
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_clienti"), 3);
 }
 
-// "Clona Ordine" through the registered dialog: the window lands on the new
-// order; "ANNULLA" leaves it where it was.
+// "Clona Ordine" through the registered dialog, with the order number and
+// the customer reference shown: a result above 1000 lands the window on the
+// new order; cancelling leaves it where it was; the dialog is freed.
 TEST_F(ClonaOrdineTest, ClonaOrdineDallaFinestra) {
     registraFinestreVendite();
+    registroFinestre().registraFinestra(
+        "TFormClonaOrdine", [](QWidget* owner) { return new ClonaOrdineRegistrato(owner); }, Apertura::M);
+    ClonaOrdineRegistrato::chiamate.clear();
     TFormOrdiniCliente f;
     EXPECT_TRUE(f.actClonaOrdine->isVisible());
     f.ApriPerModifica({500});
-    conFinestraModale<TFormClonaOrdine>([&] { f.actClonaOrdine->trigger(); }, [](TFormClonaOrdine* d) {
-        EXPECT_EQ(d->editRiferimento->text(), "VECCHIO");
-        EXPECT_EQ(d->editDataConsegna->data(), QDate::currentDate());
-        d->btnAnnulla->click();
-    });
+    ClonaOrdineRegistrato::esito = [] { return 3; };
+    f.actClonaOrdine->trigger();
+    EXPECT_EQ(ClonaOrdineRegistrato::chiamate, QStringList{"500 VECCHIO"});
     EXPECT_EQ(f.Dati().id().toInt(), 500);
-    conFinestraModale<TFormClonaOrdine>([&] { f.actClonaOrdine->trigger(); }, [](TFormClonaOrdine* d) {
-        d->editRiferimento->setText("NUOVO");
-        d->btnClona->click();
-    });
+
+    ClonaOrdineRegistrato::esito = [this] {
+        return db().scalar<int>("SELECT clona_ordine_cliente(500, current_date, 'NUOVO')");
+    };
+    f.actClonaOrdine->trigger();
+    ClonaOrdineRegistrato::esito = nullptr;
     const int nuovo = QDate::currentDate().year() * 100000 + 1;
     EXPECT_EQ(f.Dati().id().toInt(), nuovo);
     EXPECT_EQ(f.editRiferimentoOrdineCliente->text(), "NUOVO");
-    EXPECT_TRUE(f.findChildren<TFormClonaOrdine*>().isEmpty());   // freed
+    EXPECT_TRUE(f.findChildren<ClonaOrdineRegistrato*>().isEmpty());   // freed
 }
 
 // Windows of other parts of the program: shown when registered, opened on
@@ -364,3 +383,5 @@ TEST_F(OrdiniCollegatiTest, FinestreCollegateDalRegistro) {
 }
 
 }  // namespace
+
+#include "OrdiniOfferteAttributiCollegamentiTest.moc"

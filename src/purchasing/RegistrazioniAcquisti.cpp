@@ -1,0 +1,17 @@
+#include "purchasing/RegistrazioniAcquisti.h"
+#include "core/RegistroFinestre.h"
+#include "purchasing/clona/TFormClonaOrdine.h"
+#include "purchasing/evasione/TFormEvadiRiga.h"
+#include "purchasing/ordini/TFormOrdiniFornitore.h"
+
+void registraFinestreAcquisti() {
+    RegistroFinestre& r = registroFinestre();
+    r.registraFinestra(
+        "TFormOrdiniFornitore", [](QWidget* owner) { return new TFormOrdiniFornitore(owner); }, Apertura::A);
+    // The clone dialog of both order windows (the customer orders' reach it by name).
+    r.registraFinestra(
+        "TFormClonaOrdine", [](QWidget* owner) { return new TFormClonaOrdine(owner); }, Apertura::M);
+    // The row-fulfilment dialog of the order lines (and of the incoming delivery notes).
+    r.registraFinestra(
+        "TFormEvadiRiga", [](QWidget* owner) { return new TFormEvadiRiga(owner); }, Apertura::M);
+}

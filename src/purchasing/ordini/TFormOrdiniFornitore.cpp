@@ -1,0 +1,752 @@
+#include "purchasing/ordini/TFormOrdiniFornitore.h"
+#include "core/ControlliEdit.h"
+#include "core/KvaEditData.h"
+#include "core/KvaMessageDialog.h"
+#include "core/LegameCampi.h"
+#include "core/ListaLookup.h"
+#include "core/RegistroFinestre.h"
+#include "core/TFrameRegistroSpalla.h"
+#include "core/TFrameRegistroSpallaConFiltro.h"
+#include "core/TMDPrincipale.h"
+#include "core/allegati/TFrameAllegati.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/KvaRowSetModel.h"
+#include "core/grid/MimeRegistro.h"
+#include "core/grid/RilascioRegistro.h"
+#include "core/grid/TFrameNavBarGriglia.h"
+#include "db/Errors.h"
+#include "shared_units/KvaDBUtils.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace Dlg = KvaMessageDialog;
+namespace of = ordini_fornitore;
+using gestione::ChiaveProvvisoria;
+
+namespace {
+
+// The order registry: "Cerca Articolo In Ordine" runs as its set-based
+// condition, every other entry as in any registry.
+class TFrameRegistroOrdiniFornitore : public TFrameRegistroSpalla {
+public:
+    using TFrameRegistroSpalla::TFrameRegistroSpalla;
+
+    void EseguiFiltro(int indice) override {
+        if (RicercaAttributi() || indice < 0 || indice >= Filtri().size() ||
+            Filtri().at(indice).Didascalia != of::CercaArticoloInOrdine || TestoFiltro().trimmed().isEmpty()) {
+            TFrameRegistroSpalla::EseguiFiltro(indice);
+            return;
+        }
+        TimerFiltro->stop();
+        applicaCondizione(of::condizioneCercaArticolo(TestoFiltro()));
+    }
+};
+
+}  // namespace
+
+TFormOrdiniFornitore::TFormOrdiniFornitore(QWidget* owner) : TFormGestione(owner) {
+    setObjectName("TFormOrdiniFornitore");
+    setWindowTitle("Ordini Fornitore");
+    setAttribute(Qt::WA_DeleteOnClose);
+    Connection& db = ConnessionePrincipale();
+    fornitori_ = ListaLookup::crea(db,
+                                   "SELECT codice_soggetto, nome_soggetto, codice_termine_pagamento,"
+                                   " codice_modalita_pagamento FROM clienti_fornitori"
+                                   " WHERE fornitore AND soggetto_attivo ORDER BY nome_soggetto",
+                                   "codice_soggetto", "nome_soggetto");
+    utenti_ = ListaLookup::crea(db, "SELECT nome_utente, nome_completo FROM utenti_software ORDER BY nome_completo",
+                                "nome_utente", "nome_completo");
+    termini_ = ListaLookup::crea(db, "SELECT * FROM termini_pagamento ORDER BY codice_termine_pagamento",
+                                 "codice_termine_pagamento", "codice_termine_pagamento");
+    modalita_ = ListaLookup::crea(db, "SELECT * FROM modalita_pagamenti ORDER BY codice_modalita_pagamento",
+                                  "codice_modalita_pagamento", "descrizione_modalita_pagamento");
+    vettori_ = ListaLookup::crea(db, "SELECT codice_vettore, nome_vettore FROM vettori ORDER BY nome_vettore",
+                                 "codice_vettore", "nome_vettore");
+    causali_ = ListaLookup::crea(db,
+                                 "SELECT codice_causale, descrizione_causale FROM causali"
+                                 " WHERE attivo_passivo = 'P' ORDER BY codice_causale",
+                                 "codice_causale", "descrizione_causale");
+    legami_ = new LegameCampi(this);
+    articoli_ = ListaLookup::crea(db,
+                                  "SELECT codice_articolo, descrizione_articolo, codice_unita_misura FROM articoli"
+                                  " WHERE NOT articolo_obsoleto ORDER BY codice_articolo",
+                                  "codice_articolo", "descrizione_articolo");
+    regola_ = righe_ordine_fornitore::leggiRegolaDescrizione(db);
+    const QString marche = KvaDBUtils::GetValoreConfigurazione(db, "GESTIONE_MARCHE", "ACQUISTI", "*").toUpper();
+    GestioneMarche = marche == "TRUE" || marche == "1" || marche == "T";
+
+    auto* layout = new QVBoxLayout(AreaGestione());
+    creaTestata();
+    layout->addWidget(findChild<QGroupBox*>("dpIntestazione"));
+    creaRighe();
+    layout->addWidget(dpRigheOrdine, 1);
+    creaCondizioni();
+
+    btnConfermaOrdine = new QAction("Conferma Ordine", this);
+    btnConfermaOrdine->setObjectName("btnConfermaOrdine");
+    btnModificaOrdine = new QAction("Modifica Ordine", this);
+    btnModificaOrdine->setObjectName("btnModificaOrdine");
+    btnModificaOrdine->setToolTip("Sblocca l'ordine per la Modifica");
+    barraGestione->insertAction(actStampa, btnConfermaOrdine);
+    barraGestione->insertAction(actStampa, btnModificaOrdine);
+    connect(btnModificaOrdine, &QAction::triggered, this, [this] { SbloccaModifica(true); });
+
+    of::impostaSalvataggio(Salvataggio(), dati_);
+    creaRegistri();
+    creaPannelliRiga();
+    creaConfermaStampa();
+    creaControllo();
+    RegistraComponente(btnConfermaOrdine, "ORDINI FORNITORE", "Conferma Ordine Fornitore");
+    ApplicaDiritti();
+    confermaConcessa_ = btnConfermaOrdine->isVisible();
+
+    of::nuovo(db, dati_, QDate::currentDate());
+    dati_.testata.cancelUpdates();
+    mostraTestata();
+    mostraRighe();
+    SbloccaModifica(false);
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
+}
+
+TFormOrdiniFornitore::~TFormOrdiniFornitore() {
+    gridRighe->impostaRowSet(nullptr);
+    gridDatiEvasione->impostaRowSet(nullptr);
+    gridCostiArticolo->impostaRowSet(nullptr);
+    legami_->impostaRowSet(nullptr);
+}
+
+// ---- building --------------------------------------------------------------------------
+
+void TFormOrdiniFornitore::creaTestata() {
+    auto* box = new QGroupBox("Intestazione ordine", AreaGestione());
+    box->setObjectName("dpIntestazione");
+    auto* g = new QGridLayout(box);
+    int n = 0;
+    auto posa = [&](const QString& etichetta, QWidget* w, int larghezza = 1) {
+        auto* l = new QLabel(etichetta, box);
+        l->setBuddy(w);
+        g->addWidget(l, n / 3, (n % 3) * 2);
+        g->addWidget(w, n / 3, (n % 3) * 2 + 1, 1, larghezza);
+        n += larghezza == 1 ? 1 : 3;
+        return l;
+    };
+    auto combo = [&](const char* nome) {
+        auto* c = new QComboBox(box);
+        c->setObjectName(nome);
+        return c;
+    };
+    editIdOrdine = new QLineEdit(box);
+    editIdOrdine->setObjectName("editIdOrdine");
+    editIdOrdine->setReadOnly(true);
+    editDataOrdine = new KvaEditData(box);
+    editDataOrdine->setObjectName("editDataOrdine");
+    editRelatore = combo("editRelatore");
+    editCodiceFornitore = new QLineEdit(box);
+    editCodiceFornitore->setObjectName("editCodiceFornitore");
+    editRagSociale = combo("editRagSociale");
+    editRagSociale->setMinimumContentsLength(20);
+    editDataConsegna = new KvaEditData(box);
+    editDataConsegna->setObjectName("editDataConsegna");
+    editTelefono = new QLabel(box);
+    editTelefono->setObjectName("editTelefono");
+    editReferente = combo("editReferente");
+    editReferente->setEditable(true);
+    editCausale = combo("editCausale");
+    labelCausale = new QLabel(box);
+    labelCausale->setObjectName("labelCausale");
+    ckMostraTutteMarche = new QCheckBox("Mostra tutte le Marche", box);
+    ckMostraTutteMarche->setObjectName("ckMostraTutteMarche");
+    ckMostraTutteMarche->setChecked(true);
+    ckMostraTutteMarche->setVisible(GestioneMarche);
+    labelNoteFornitore = new QLabel(box);
+    labelNoteFornitore->setObjectName("labelNoteFornitore");
+    labelNoteFornitore->setWordWrap(true);
+    memoDescrizione = new QTextEdit(box);
+    memoDescrizione->setObjectName("memoDescrizione");
+    memoDescrizione->setMaximumHeight(50);
+    CollegaRichEdit(memoDescrizione);
+
+    legami_->testo(editIdOrdine, "id_ordine_fornitore", posa("ID Ordine", editIdOrdine));
+    legami_->data(editDataOrdine, "data_ordine", posa("Data", editDataOrdine));
+    legami_->lookup(editRelatore, "relatore_ordine", utenti_, posa("Relatore", editRelatore));
+    legami_->testo(editCodiceFornitore, "codice_soggetto", posa("Cod. Fornitore", editCodiceFornitore))
+        .larghezzaCaratteri(12);
+    posa("Rag. Sociale", editRagSociale);
+    legami_->data(editDataConsegna, "data_consegna_prevista", posa("Data Consegna", editDataConsegna));
+    posa("Tel", editTelefono);
+    posa("Ref. Fornitore", editReferente);
+    legami_->lookup(editCausale, "codice_causale", causali_, posa("Causale", editCausale));
+    posa("", labelCausale);
+    posa("Note Fornitore", labelNoteFornitore);
+    g->addWidget(ckMostraTutteMarche, n / 3 + 1, 0, 1, 2);
+    n = (n / 3 + 2) * 3;
+    posa("Intestazione", memoDescrizione, 5);
+    for (int i = 0; i < fornitori_->count(); ++i)
+        editRagSociale->addItem(Campo(fornitori_->descrizione(i)).asString(), fornitori_->codice(i));
+
+    connect(legami_, &LegameCampi::modificato, this, [this] { modificato(); });
+    connect(editCodiceFornitore, &QLineEdit::editingFinished, this, [this] {
+        const QString codice = editCodiceFornitore->text().trimmed();
+        if (codice.isEmpty() || legami_->caricando() || dati_.testata.isEmpty()) return;
+        eseguiProtetto([=, this] { ImpostaFornitore(codice); });
+    });
+    connect(editRagSociale, &QComboBox::activated, this, [this](int i) {
+        if (dati_.testata.isEmpty() || i < 0) return;
+        eseguiProtetto([=, this] {
+            const QString codice = Campo(editRagSociale->itemData(i)).asString();
+            dati_.testata.setValue(0, "codice_soggetto", codice);
+            ImpostaFornitore(codice);
+        });
+    });
+    connect(editReferente, &QComboBox::currentTextChanged, this, [this](const QString& testo) {
+        if (dati_.testata.isEmpty() || legami_->caricando() || caricandoReferenti_) return;
+        dati_.testata.setValue(0, "referente_fornitore", testo.isEmpty() ? QVariant() : QVariant(testo));
+        mostraTelefonoReferente();
+        modificato();
+    });
+    connect(editCausale, &QComboBox::currentIndexChanged, this, [this] {
+        if (!dati_.testata.isEmpty())
+            labelCausale->setText(causali_->descrizioneDi(dati_.testata.value(0, "codice_causale")));
+    });
+    connect(memoDescrizione, &QTextEdit::textChanged, this, [this] {
+        if (dati_.testata.isEmpty() || legami_->caricando() || caricandoMemo_) return;
+        const bool vuoto = memoDescrizione->toPlainText().trimmed().isEmpty();
+        dati_.testata.setValue(0, "descrizione_testata", vuoto ? QVariant() : QVariant(memoDescrizione->toHtml()));
+        modificato();
+    });
+    auto dataConsegna = [this] { eseguiProtetto([this] { dataConsegnaCambiata(); }); };
+    connect(editDataConsegna, &KvaEditData::dataScelta, this, dataConsegna);
+    if (auto* testo = editDataConsegna->findChild<QLineEdit*>())
+        connect(testo, &QLineEdit::editingFinished, this, dataConsegna);
+    const QStringList sorgenti = {"FrameRegistroSpallaFornitori"};
+    new RilascioRegistro(editCodiceFornitore, [this](const PayloadRegistro& p) { return rilascioFornitore(p); },
+                         sorgenti);
+    new RilascioRegistro(editRagSociale, [this](const PayloadRegistro& p) { return rilascioFornitore(p); },
+                         sorgenti);
+    // The supplier's window on the order's supplier.
+    if (registroFinestre().haFinestra("TFormFornitori")) {
+        QAction* fornitore = editCodiceFornitore->addAction(QIcon(), QLineEdit::TrailingPosition);
+        fornitore->setObjectName("btnApriFornitore");
+        fornitore->setText("...");
+        fornitore->setToolTip("Apri Fornitore");
+        connect(fornitore, &QAction::triggered, this, [this] { eseguiProtetto([this] { ApriFornitore(); }); });
+    }
+}
+
+void TFormOrdiniFornitore::creaCondizioni() {
+    auto* dock = new QDockWidget("Condizioni concordate con il fornitore", this);
+    dock->setObjectName("dpCondizioni");
+    auto* corpo = new QWidget(dock);
+    auto* f = new QFormLayout(corpo);
+    auto combo = [&](const char* nome, const QString& etichetta, const char* colonna,
+                     const std::shared_ptr<ListaLookup>& lista) {
+        auto* c = new QComboBox(corpo);
+        c->setObjectName(nome);
+        auto* l = new QLabel(etichetta, corpo);
+        f->addRow(l, c);
+        legami_->lookup(c, colonna, lista, l);
+        return c;
+    };
+    editTerminiPagamento = combo("editTerminiPagamento", "Termini Pagamento", "termini_pagamento", termini_);
+    editModalitaPagamento = combo("editModalitaPagamento", "Modalità", "modalita_pagamento", modalita_);
+    editEsecuzioneTrasporto = new QComboBox(corpo);
+    editEsecuzioneTrasporto->setObjectName("editEsecuzioneTrasporto");
+    editEsecuzioneTrasporto->addItems({"", "Incluso", "Escluso"});
+    f->addRow("Trasporto ", editEsecuzioneTrasporto);
+    editCorriere = combo("editCorriere", "Corriere", "codice_vettore", vettori_);
+    memoNote = new QTextEdit(corpo);
+    memoNote->setObjectName("memoNote");
+    memoNote->setMaximumHeight(60);
+    CollegaRichEdit(memoNote);
+    f->addRow("Note", memoNote);
+    dock->setWidget(corpo);
+    addDockWidget(Qt::BottomDockWidgetArea, dock);
+    connect(editEsecuzioneTrasporto, &QComboBox::activated, this, [this] {
+        if (dati_.testata.isEmpty()) return;
+        const QString t = editEsecuzioneTrasporto->currentText();
+        dati_.testata.setValue(0, "esecuzione_trasporto", t.isEmpty() ? QVariant() : QVariant(t));
+        modificato();
+    });
+    connect(memoNote, &QTextEdit::textChanged, this, [this] {
+        if (dati_.testata.isEmpty() || legami_->caricando() || caricandoMemo_) return;
+        const bool vuoto = memoNote->toPlainText().trimmed().isEmpty();
+        dati_.testata.setValue(0, "note", vuoto ? QVariant() : QVariant(memoNote->toHtml()));
+        modificato();
+    });
+}
+
+void TFormOrdiniFornitore::creaRegistri() {
+    TFrameRegistroSpalla* r = FrameRegistroSpallaOrdini = aggiungiRegistro<TFrameRegistroOrdiniFornitore>(
+        "Registro Ordini", "dockRegistroOrdini", "FrameRegistroSpallaOrdini", Qt::LeftDockWidgetArea);
+    r->Inizializza(true);
+    r->ImpostaCampi(of::CampiRegistro);
+    r->ImpostaTabella(of::TabelleRegistro);
+    r->ImpostaCondizioneFissa(of::condizioneRegistro(of::TipoTutti));
+    r->ImpostaOrdinamento("id_ordine_fornitore DESC");
+    r->AggiungiColonna("id_ordine_fornitore", "ID Ordine", true, true, 110);
+    r->AggiungiColonna("data_ordine", "Data", false, true, 100);
+    r->AggiungiColonna("nome_soggetto", "Nome Cliente", false, true, 200);
+    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Nome Fornitore");
+    r->AggiungiFiltro("codice_soggetto", "Codice Fornitore");
+    r->AggiungiFiltro("nome_soggetto", "Nome Fornitore");
+    r->AggiungiFiltro("codice_articolo", of::CercaArticoloInOrdine);
+    r->AggiungiFiltro("data_ordine", "Data Ordine");
+    AssociatedRegistroPrincipale = r;
+    connect(r, &TFrameRegistroSpalla::caricamentoCompletato, this, [this] { dopoRegistro(); });
+
+    // The registry type and the alarm above the registry.
+    auto* barra = new QWidget(this);
+    auto* h = new QHBoxLayout(barra);
+    h->setContentsMargins(2, 2, 2, 2);
+    editTipologia = new QComboBox(barra);
+    editTipologia->setObjectName("editTipologia");
+    editTipologia->addItems(of::nomiTipologie());
+    ImageAlarm = new QLabel("⚠", barra);
+    ImageAlarm->setObjectName("ImageAlarm");
+    ImageAlarm->setToolTip("Presenza di ordini effettuati e \r\nnon pervenuti nei tempi previsti");
+    h->addWidget(new QLabel("Tipologia", barra));
+    h->addWidget(editTipologia, 1);
+    h->addWidget(ImageAlarm);
+    if (auto* dock = findChild<QDockWidget*>("dockRegistroOrdini")) {
+        auto* contenitore = new QWidget(dock);
+        auto* v = new QVBoxLayout(contenitore);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(barra);
+        v->addWidget(dock->widget(), 1);
+        dock->setWidget(contenitore);
+    }
+    // Other windows set the type by index: every change of the box applies it.
+    connect(editTipologia, &QComboBox::currentIndexChanged, this,
+            [this](int i) { eseguiProtetto([=, this] { SelezionaTipologia(i); }); });
+
+    r = FrameRegistroSpallaArticoliFornitore =
+        aggiungiRegistro("Articoli Fornitore", "dockArticoliFornitore", "FrameRegistroSpallaArticoliFornitore",
+                         Qt::RightDockWidgetArea);
+    r->Inizializza(false);
+    r->ImpostaCampi("codice_soggetto, codice_articolo, descrizione_articolo, codice_articolo_fornitore,"
+                    " descrizione_articolo_fornitore, lotto_minimo, lead_time, prezzo_pattuito, prezzo_ultimo,"
+                    " sconto, tolleranza_percent");
+    r->ImpostaTabella("articoli_x_fornitore JOIN articoli USING (codice_articolo)");
+    r->ImpostaCondizioneFissa("not articolo_obsoleto");
+    r->ImpostaOrdinamento("codice_articolo");
+    r->AggiungiColonna("codice_articolo", "Articolo", true, true, 120);
+    r->AggiungiColonna("codice_articolo_fornitore", "Articolo Fornitore", true, true, 120);
+    r->AggiungiColonna("descrizione_articolo", "Descrizione", false, true, 150);
+    r->AggiungiColonna("descrizione_articolo_fornitore", "Desc. For.", false, true, 100);
+    r->AggiungiColonna("lotto_minimo", "Lot. Min.", false, true, 50);
+    r->AggiungiColonna("lead_time", "Lead Time", false, true, 50);
+    r->AggiungiColonna("prezzo_pattuito", "Prezzo Pattuito [€]", false, true, 80);
+    r->AggiungiColonna("prezzo_ultimo", "Ultimo Prezzo  [€]", false, true, 80);
+    r->AggiungiColonna("sconto", "Sc %", false, true, 40);
+    r->AggiungiColonna("tolleranza_percent", "Toll. [%]", false, false, 40);
+    r->AggiungiFiltro("codice_articolo,codice_articolo_fornitore,descrizione_articolo_fornitore",
+                      "Codice o Descrizione");
+    r->Apri();
+
+    r = FrameRegistroSpallaArticoli = aggiungiRegistro<TFrameRegistroSpallaConFiltro>(
+        "Registro Articoli", "dockRegistroArticoli", "FrameRegistroSpallaArticoli", Qt::RightDockWidgetArea);
+    r->Inizializza(false);
+    r->ImpostaCampi("distinct codice_articolo, descrizione_articolo, codice_unita_misura");
+    r->ImpostaTabella("articoli LEFT JOIN classi_articolo USING (codice_classe_articolo)"
+                      " LEFT JOIN articoli_x_fornitore USING (codice_articolo)"
+                      " LEFT JOIN clienti_fornitori USING (codice_soggetto)");
+    r->ImpostaCondizioneFissa("NOT articolo_obsoleto");
+    r->ImpostaOrdinamento("codice_articolo");
+    r->AggiungiColonna("codice_articolo", "Articolo", true, true, 100);
+    r->AggiungiColonna("descrizione_articolo", "Descrizione", false, true, 130);
+    r->AggiungiFiltro("codice_articolo,descrizione_articolo", "Codice o Descrizione Articolo");
+    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Nome Fornitore");
+    r->AggiungiFiltro("codice_categoria_articolo", "Categoria Merceologica");
+    r->AggiungiFiltro("codice_classe_articolo", "Classe Articolo");
+    r->Apri();
+
+    r = FrameRegistroSpallaFornitori = aggiungiRegistro("Registro Fornitori", "dockRegistroFornitori",
+                                                        "FrameRegistroSpallaFornitori", Qt::RightDockWidgetArea);
+    r->Inizializza(false);
+    r->ImpostaCampi("DISTINCT codice_soggetto, nome_soggetto, tipo, valutazione, soggetto_attivo");
+    r->ImpostaTabella("qualificazione_fornitori LEFT JOIN (SELECT codice_soggetto, soggetto_attivo"
+                      " FROM clienti_fornitori) AS foo USING (codice_soggetto)"
+                      " LEFT JOIN clienti_fornitori_contatti USING (codice_soggetto)");
+    r->ImpostaCondizioneFissa("soggetto_attivo");
+    r->ImpostaOrdinamento("codice_soggetto");
+    r->AggiungiColonna("codice_soggetto", "Codice", true, true, 100);
+    r->AggiungiColonna("nome_soggetto", "Nome Cliente", false, true, 200);
+    r->AggiungiColonna("valutazione", "Punti", false, false, 60);
+    r->AggiungiColonna("tipo", "Qualificazione", false, true, 60);
+    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Nome Fornitore");
+    r->AggiungiFiltro("codice_soggetto", "Codice Fornitore");
+    r->AggiungiFiltro("nome_soggetto", "Nome Fornitore");
+    r->AggiungiFiltro("contatto", "Nome Contatto");
+    r->Apri();
+
+    auto* articoli = findChild<QDockWidget*>("dockRegistroArticoli");
+    tabifyDockWidget(articoli, findChild<QDockWidget*>("dockArticoliFornitore"));
+    tabifyDockWidget(articoli, findChild<QDockWidget*>("dockRegistroFornitori"));
+    articoli->raise();
+
+    FrameAllegati1 = new TFrameAllegati(this);
+    FrameAllegati1->setObjectName("FrameAllegati1");
+    FrameAllegati1->Inizializza("allegati_x_ordini_fornitori", "id_ordine_fornitore");
+    auto* allegati = new QDockWidget("Allegati Ordine", this);
+    allegati->setObjectName("dockAllegati");
+    allegati->setWidget(FrameAllegati1);
+    addDockWidget(Qt::BottomDockWidgetArea, allegati);
+    tabifyDockWidget(findChild<QDockWidget*>("dpCondizioni"), allegati);
+    findChild<QDockWidget*>("dpCondizioni")->raise();
+
+    const bool daConfermare = of::esistonoOrdiniDaConfermare(ConnessionePrincipale());
+    AggiornaAllarmi();
+    const int iniziale = of::tipologiaIniziale(daConfermare, !ImageAlarm->isHidden());
+    {
+        const QSignalBlocker blocco(editTipologia);
+        editTipologia->setCurrentIndex(iniziale);
+    }
+    dati_.tipologia = iniziale;
+    filtroRighe_ = of::righeMostrate(iniziale);
+    dpRigheOrdine->setTitle(of::didascaliaPannelloRighe(iniziale));
+    FrameRegistroSpallaOrdini->ImpostaCondizioneFissa(of::condizioneRegistro(iniziale));
+    FrameRegistroSpallaOrdini->Apri();
+}
+
+// ---- showing ----------------------------------------------------------------------------
+
+void TFormOrdiniFornitore::SelezionaTipologia(int indice) {
+    if (indice < of::TipoDaConfermare || indice > of::TipoTutti) return;
+    dati_.tipologia = indice;
+    if (editTipologia->currentIndex() != indice) {
+        const QSignalBlocker blocco(editTipologia);
+        editTipologia->setCurrentIndex(indice);
+    }
+    mostraTutte_ = false;
+    filtroRighe_ = of::righeMostrate(indice);
+    actMostraTutte->setText("Mostra Tutte");
+    dpRigheOrdine->setTitle(of::didascaliaPannelloRighe(indice));
+    FrameRegistroSpallaOrdini->ImpostaCondizioneFissa(of::condizioneRegistro(indice));
+    FrameRegistroSpallaOrdini->RefreshFiltro();
+}
+
+void TFormOrdiniFornitore::AggiornaAllarmi() {
+    ImageAlarm->setVisible(of::esistonoRigheInRitardo(ConnessionePrincipale()));
+}
+
+// After the registry opened or was refreshed.
+void TFormOrdiniFornitore::dopoRegistro() {
+    if (FrameRegistroSpallaOrdini->GetQueryRegistro().isEmpty()) {
+        setWindowTitle("Ordini Fornitore");
+        editRagSociale->setCurrentIndex(-1);
+    } else if (!dati_.testata.isEmpty()) {
+        setWindowTitle("Ordine Fornitore " + dati_.testata.at(0, "id_ordine_fornitore").asString());
+    }
+}
+
+void TFormOrdiniFornitore::mostraTestata() {
+    caricandoMemo_ = true;
+    legami_->impostaRowSet(&dati_.testata);
+    legami_->carica();
+    const RowSet& t = dati_.testata;
+    auto testo = [&t](const char* c) { return t.isEmpty() ? QString() : t.at(0, c).asString(); };
+    for (QTextEdit* memo : {memoDescrizione, memoNote}) {
+        const QString valore = testo(memo == memoDescrizione ? "descrizione_testata" : "note");
+        const QSignalBlocker blocco(memo);
+        if (Qt::mightBeRichText(valore))
+            memo->setHtml(valore);
+        else
+            memo->setPlainText(valore);
+    }
+    caricandoMemo_ = false;
+    {
+        const QSignalBlocker blocco(editRagSociale);
+        editRagSociale->setCurrentIndex(editRagSociale->findData(testo("codice_soggetto")));
+    }
+    {
+        const QSignalBlocker blocco(editEsecuzioneTrasporto);
+        const int trasporto = editEsecuzioneTrasporto->findText(testo("esecuzione_trasporto"));
+        editEsecuzioneTrasporto->setCurrentIndex(qMax(0, trasporto));
+    }
+    labelNoteFornitore->setText(testo("note_soggetto"));
+    caricaReferenti();
+}
+
+void TFormOrdiniFornitore::caricaReferenti() {
+    const QString fornitore = dati_.codiceFornitore();
+    referenti_ = fornitore.isEmpty()
+                     ? RowSet()
+                     : ConnessionePrincipale().query(
+                           "SELECT contatto, telefono, fax,"
+                           " regexp_replace(email, '^mailto:', '', 'i') AS email, contatto_x_invio_fatture"
+                           " FROM clienti_fornitori_contatti WHERE codice_soggetto = :codice ORDER BY contatto",
+                           {{"codice", fornitore}});
+    caricandoReferenti_ = true;
+    editReferente->clear();
+    for (int i = 0; i < referenti_.rowCount(); ++i) editReferente->addItem(referenti_.at(i, "contatto").asString());
+    editReferente->setCurrentText(dati_.testata.isEmpty() ? QString()
+                                                          : dati_.testata.at(0, "referente_fornitore").asString());
+    caricandoReferenti_ = false;
+    mostraTelefonoReferente();
+}
+
+void TFormOrdiniFornitore::mostraTelefonoReferente() {
+    QString telefono;
+    const QString nome = editReferente->currentText();
+    for (int i = 0; i < referenti_.rowCount() && !nome.isEmpty(); ++i)
+        if (referenti_.at(i, "contatto").asString() == nome) telefono = referenti_.at(i, "telefono").asString();
+    editTelefono->setText(telefono);
+}
+
+void TFormOrdiniFornitore::modificato() {
+    if (legami_->caricando()) return;
+    ImpostaDatiModificati();
+}
+
+// ---- supplier ---------------------------------------------------------------------------
+
+void TFormOrdiniFornitore::ImpostaFornitore(const QString& CodiceSoggetto) {
+    if (dati_.testata.isEmpty()) return;
+    RowSet& t = dati_.testata;
+    t.setValue(0, "codice_soggetto", CodiceSoggetto);
+    const RowSet f = ConnessionePrincipale().query(
+        "SELECT nome_soggetto, codice_termine_pagamento, codice_modalita_pagamento, note_soggetto"
+        " FROM clienti_fornitori WHERE codice_soggetto = :codice",
+        {{"codice", CodiceSoggetto}});
+    if (!f.isEmpty()) {
+        t.setValue(0, "nome_soggetto", f.value(0, "nome_soggetto"));
+        t.setValue(0, "note_soggetto", f.value(0, "note_soggetto"));
+        auto inLista = [](const std::shared_ptr<ListaLookup>& lista, const QString& codice) {
+            for (int i = 0; i < lista->count(); ++i)
+                if (Campo(lista->codice(i)).asString() == codice) return true;
+            return false;
+        };
+        const QString termine = f.at(0, "codice_termine_pagamento").asString();
+        const QString modalita = f.at(0, "codice_modalita_pagamento").asString();
+        if (!termine.isEmpty() && inLista(termini_, termine)) t.setValue(0, "termini_pagamento", termine);
+        if (!modalita.isEmpty() && inLista(modalita_, modalita)) t.setValue(0, "modalita_pagamento", modalita);
+    }
+    mostraTestata();
+    FrameRegistroSpallaArticoliFornitore->ImpostaCondizioneFissa(of::condizioneFornitore(CodiceSoggetto));
+    FrameRegistroSpallaArticoliFornitore->RefreshFiltro();
+    sbloccaCelle();
+    ImpostaDatiModificati();
+}
+
+bool TFormOrdiniFornitore::rilascioFornitore(const PayloadRegistro& payload) {
+    if (payload.registro != FrameRegistroSpallaFornitori->objectName() || payload.isEmpty()) return false;
+    if (dati_.testata.isEmpty()) return false;
+    ImpostaFornitore(Campo(payload.valore(payload.righe.size() - 1, "codice_soggetto")).asString());
+    return true;
+}
+
+void TFormOrdiniFornitore::ApriFornitore() {
+    auto* w = qobject_cast<TFormGestione*>(registroFinestre().apri("TFormFornitori", this, Apertura::S));
+    if (w) w->PosizionaSuRecord("codice_soggetto", dati_.codiceFornitore(), 1);
+}
+
+void TFormOrdiniFornitore::dataConsegnaCambiata() {
+    if (dati_.testata.isEmpty() || dati_.righe.isEmpty() || legami_->caricando()) return;
+    const QDate nuova = editDataConsegna->data();
+    if (!nuova.isValid() || Campo(dati_.testata.oldValue(0, "data_consegna_prevista")).asDate() == nuova) return;
+    if (Dlg::MessaggioDlg("Aggiornare le Righe da Evadere con data Consegna " + nuova.toString("dd/MM/yyyy") + "?",
+                          Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
+        return;
+    if (of::aggiornaDateConsegna(dati_, nuova) > 0) {
+        gridRighe->modello()->aggiorna();
+        ImpostaDatiModificati();
+    }
+}
+
+// ---- the form protocol ------------------------------------------------------------------
+
+void TFormOrdiniFornitore::CaricaOrdine(const QVariant& IdOrdine) {
+    dati_.testata = of::leggiTestata(ConnessionePrincipale(), IdOrdine);
+    mostraTestata();
+    FrameAllegati1->MostraAllegatiDi(gestione::eProvvisoria(IdOrdine) ? QString() : Campo(IdOrdine).asString());
+    setWindowTitle("Ordine Fornitore " + Campo(IdOrdine).asString());
+}
+
+void TFormOrdiniFornitore::CaricaRighe(const QVariant& IdOrdine) {
+    of::caricaRighe(ConnessionePrincipale(), dati_, IdOrdine, filtroRighe_);
+    mostraRighe();
+    aggiornaListaMarche();
+}
+
+void TFormOrdiniFornitore::ApriPerModifica(const ParametriGestione& Parametri) {
+    if (!gestione::caricamentoAmmesso(Stato())) return;
+    TFormGestione::ApriPerModifica(Parametri);
+    const QVariant id = Parametri.value(0);
+    CaricaOrdine(id);
+    CaricaRighe(id);
+    actSalva->setVisible(true);
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    const QString fornitore = dati_.codiceFornitore();
+    FrameRegistroSpallaArticoliFornitore->ImpostaCondizioneFissa(
+        fornitore.isEmpty() ? FrammentoSql("not articolo_obsoleto") : of::condizioneFornitore(fornitore));
+    FrameRegistroSpallaArticoliFornitore->RefreshFiltro();
+    SbloccaModifica(RigheDaStampare());
+}
+
+bool TFormOrdiniFornitore::actNuovoExecute() {
+    if (!TFormGestione::actNuovoExecute()) return false;
+    SelezionaTipologia(of::TipoDaConfermare);
+    ApriPerInserimento({ChiaveProvvisoria});
+    return true;
+}
+
+void TFormOrdiniFornitore::ApriPerInserimento(const ParametriGestione& Parametri) {
+    TFormGestione::ApriPerInserimento(Parametri);
+    of::nuovo(ConnessionePrincipale(), dati_, QDate::currentDate());
+    mostraTestata();
+    mostraRighe();
+    FrameAllegati1->MostraAllegatiDi(QString());
+    setWindowTitle("Ordine Fornitore " + ChiaveProvvisoria);
+    if (isVisible()) {
+        editCodiceFornitore->setFocus();
+        KvaDBUtils::LampeggiaControllo(editCodiceFornitore);
+    }
+    SetDatiModificati(false);
+    SetStato(fgAfterInsert);
+    SbloccaModifica(true);
+}
+
+void TFormOrdiniFornitore::actSalvaExecute() {
+    legami_->confermaEditorAttivo();
+    // An order with nothing left to confirm goes through the confirmation, which saves.
+    if (!RigheDaStampare() && confermaOrdine && !dati_.righe.isEmpty()) {
+        confermaOrdine();
+        return;
+    }
+    TFormGestione::actSalvaExecute();
+}
+
+void TFormOrdiniFornitore::salvaDati() {
+    legami_->confermaEditorAttivo();
+    const QVariant id = Salvataggio().salva(ConnessionePrincipale());
+    ImpostaInserimento(false);
+    SetDatiModificati(false);
+    const int tipo = dati_.DopoConferma ? of::TipoNonEvasi : of::TipoTutti;
+    dati_.DopoConferma = false;
+    {
+        const QSignalBlocker blocco(editTipologia);
+        editTipologia->setCurrentIndex(tipo);
+    }
+    dati_.tipologia = tipo;
+    filtroRighe_ = of::righeMostrate(tipo);
+    FrameRegistroSpallaOrdini->ImpostaCondizioneFissa(of::condizioneRegistro(tipo));
+    dpRigheOrdine->setTitle(of::didascaliaPannelloRighe(tipo));
+    SetStato(fgIniziale);
+    FrameRegistroSpallaOrdini->RicaricaEPosiziona("id_ordine_fornitore", id);
+    editTipologia->setEnabled(true);
+    setWindowTitle("Ordine Fornitore: " + Campo(id).asString());
+}
+
+void TFormOrdiniFornitore::AnnullaModifiche() {
+    TFormGestione::AnnullaModifiche();
+    const QVariant id = dati_.id();
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    if (!id.isNull() && !gestione::eProvvisoria(id))
+        FrameRegistroSpallaOrdini->RicaricaEPosiziona("id_ordine_fornitore", id);
+    else
+        RicaricaRecordCorrente();
+    SbloccaModifica(false);
+}
+
+bool TFormOrdiniFornitore::actEliminaExecute() {
+    const QVariant id = dati_.id();
+    if (id.isNull() || gestione::eProvvisoria(id)) return false;
+    Connection& db = ConnessionePrincipale();
+    if (of::haRigheEvase(db, id)) {
+        Dlg::MessaggioDlg(of::MessaggioOrdineEvaso, Dlg::TipoErrore, Dlg::Ok);
+        return false;
+    }
+    if (Dlg::MessaggioDlg(of::DomandaElimina, Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return false;
+    of::elimina(db, id);
+    SetDatiModificati(false);
+    SelezionaTipologia(of::TipoTutti);
+    if (FrameRegistroSpallaOrdini->GetQueryRegistro().isEmpty()) {
+        of::nuovo(db, dati_, QDate::currentDate());
+        dati_.testata.cancelUpdates();
+        mostraTestata();
+        mostraRighe();
+    }
+    return true;
+}
+
+void TFormOrdiniFornitore::SetStato(TFormGestioneStato Value) {
+    TFormGestione::SetStato(Value);
+    if (!FrameRegistroSpallaOrdini) return;   // still being built
+    const bool righeRegistro = !FrameRegistroSpallaOrdini->GetQueryRegistro().isEmpty();
+    actStampa->setEnabled(Value != fgIniziale || righeRegistro);
+    editTipologia->setEnabled(true);
+}
+
+void TFormOrdiniFornitore::AggiornaDati() {
+    TFormGestione::AggiornaDati();
+    aggiornaLookup();
+}
+
+void TFormOrdiniFornitore::aggiornaLookup() {
+    legami_->ricaricaListe();
+    fornitori_->ricarica();
+    articoli_->ricarica();
+    {
+        const QSignalBlocker blocco(editRagSociale);
+        editRagSociale->clear();
+        for (int i = 0; i < fornitori_->count(); ++i)
+            editRagSociale->addItem(Campo(fornitori_->descrizione(i)).asString(), fornitori_->codice(i));
+    }
+    mostraTestata();
+    AggiornaAllarmi();
+    aggiornaListaMarche();
+}
+
+void TFormOrdiniFornitore::PosizionaSuRecord(const QString& Campo, const QVariant& Valore, int Indice) {
+    if (Indice > 0) {
+        if (editTipologia->currentIndex() == Indice)
+            SelezionaTipologia(Indice);
+        else
+            editTipologia->setCurrentIndex(Indice);
+    }
+    TFormGestione::PosizionaSuRecord(Campo, Valore, Indice);
+}
+
+bool TFormOrdiniFornitore::RigheDaStampare() const { return of::righeDaStampare(dati_.righe); }
+
+void TFormOrdiniFornitore::SbloccaModifica(bool Abilita) {
+    sbloccata_ = Abilita;
+    btnModificaOrdine->setVisible(!Abilita);
+    mostraConferma(Abilita);
+    FrameNavBarGrigliaRighe->nbiAggiungi->setEnabled(true);
+    FrameNavBarGrigliaRighe->nbiElimina->setEnabled(Abilita);
+}
+
+// "Conferma Ordine" is shown only to the users who hold its right.
+void TFormOrdiniFornitore::mostraConferma(bool visibile) {
+    btnConfermaOrdine->setVisible(visibile && confermaConcessa_);
+}
+
+// Choosing an article, a brand or the supplier and posting a line make the
+// cells editable and offer the confirmation again; the lock buttons stay.
+void TFormOrdiniFornitore::sbloccaCelle() {
+    sbloccata_ = true;
+    mostraConferma(true);
+}
+
+const RowSet& TFormOrdiniFornitore::ListaMarche() const {
+    static const RowSet nessuna;
+    return marche_ ? marche_->righe() : nessuna;
+}

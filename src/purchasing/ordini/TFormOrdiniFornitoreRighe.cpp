@@ -1,0 +1,336 @@
+// The lines panel of the purchase-order window: new lines, articles dropped
+// or typed with their brand and price, the edit lock of the cells and the
+// side panels of the focused line.
+#include "core/KvaMessageDialog.h"
+#include "core/ListaLookup.h"
+#include "core/grid/EditorLookup.h"
+#include "core/RegistroFinestre.h"
+#include "core/Stili.h"
+#include "core/TFrameRegistroSpalla.h"
+#include "core/TMDPrincipale.h"
+#include "core/grid/DelegatoCalcolato.h"
+#include "core/grid/Formati.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/KvaRowSetModel.h"
+#include "core/grid/MimeRegistro.h"
+#include "core/grid/PulsanteCella.h"
+#include "core/grid/TFrameNavBarGriglia.h"
+#include "db/Errors.h"
+#include "masterdata/articoli/TFormArticoli.h"
+#include "purchasing/ordini/TFormOrdiniFornitore.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace Dlg = KvaMessageDialog;
+namespace of = ordini_fornitore;
+namespace rof = righe_ordine_fornitore;
+
+namespace {
+
+constexpr int VoceMostraTutte = 3;   // the lines bar's entry after the three line-state items
+
+QString stileRigaFornitore(const RowSet& righe, int riga) {
+    if (righe.value(riga, "stato_riga").isNull()) return {};
+    QString stile;
+    switch (righe.at(riga, "stato_riga").asInteger()) {
+    case of::DaEvadere:
+        stile = righe.at(riga, "data_consegna_prevista").asDate() < QDate::currentDate() &&
+                        !righe.value(riga, "data_consegna_prevista").isNull()
+                    ? "cxStyleRigaDataScaduta"
+                    : "cxStyleRigaDaEvadere";
+        break;
+    case of::Evasa: stile = "cxStyleRigaEvasa"; break;
+    case of::Annullata: stile = "cxStyleRigaAnnullata"; break;
+    case of::DaStampare: stile = "cxStyleRigaDaStampare"; break;
+    default: break;
+    }
+    return Stili::esisteCella(stile) ? stile : QString();
+}
+
+}  // namespace
+
+void TFormOrdiniFornitore::creaRighe() {
+    dpRigheOrdine = new QGroupBox("Righe di Ordine", AreaGestione());
+    dpRigheOrdine->setObjectName("dpRigheOrdine");
+    auto* riga = new QHBoxLayout(dpRigheOrdine);
+    gridRighe = new KvaGriglia(dpRigheOrdine, "gridRigheDBTableView1");
+    FrameNavBarGrigliaRighe = new TFrameNavBarGriglia(dpRigheOrdine);
+    FrameNavBarGrigliaRighe->setObjectName("FrameNavBarGrigliaRighe");
+    riga->addWidget(FrameNavBarGrigliaRighe);
+    riga->addWidget(gridRighe, 1);
+
+    gridRighe->impostaRowSet(&dati_.righe);
+    std::vector<ColonnaGriglia> c = {
+        {.campo = "numero_riga", .didascalia = "Riga", .modificabile = false, .larghezza = 40},
+        {.campo = "codice_articolo", .didascalia = "Codice Articolo", .larghezza = 110,
+         .lookup = std::make_shared<LookupGriglia>(LookupGriglia{
+             .lista = articoli_,
+             .colonne = {{"codice_articolo", "Codice Articolo"}, {"descrizione_articolo", "Descrizione Articolo"}}})},
+        {.campo = "revisione_articolo", .didascalia = "Rev", .modificabile = false, .larghezza = 35},
+        {.campo = "link", .didascalia = "", .modificabile = false, .larghezza = 24},
+        {.campo = "codice_marca", .didascalia = "Marca", .visibile = GestioneMarche, .larghezza = 60,
+         .lookup = std::make_shared<LookupGriglia>(LookupGriglia{
+             .listaDellaRiga =
+                 [this](int r) {
+                     // The list is read again each time it drops down (AggiornaListaMarche).
+                     aggiornaListaMarche(r);
+                     return marche_;
+                 },
+             .colonne = {{"codice_marca", "Codice Marca"},
+                         {"nome_marca", "Nome Marca"},
+                         {"codice_costruttore", "Codice Costruttore"}}})},
+        {.campo = "nome_marca", .didascalia = "Nome Marca", .modificabile = false, .visibile = GestioneMarche,
+         .larghezza = 90},
+        {.campo = "codice_costruttore", .didascalia = "Part Number", .visibile = GestioneMarche, .larghezza = 90},
+        {.campo = "codice_articolo_fornitore", .didascalia = "Codice Articolo Fornitore", .modificabile = false,
+         .larghezza = 100},
+        {.campo = "descrizione_aggiuntiva", .didascalia = "Descrizione", .larghezza = 220},
+        {.campo = "codice_unita_misura", .didascalia = "UM", .modificabile = false, .larghezza = 35},
+        {.campo = "quantita", .didascalia = "Quantità", .larghezza = 60,
+         .formato = {.maschera = " ,0.####;- ,0.####"}},
+        {.campo = "prezzo_unitario", .didascalia = "Prezzo Unitario", .larghezza = 80, .formato = {.valuta = true}},
+        {.campo = "sconto1", .didascalia = "Sconto [%]", .larghezza = 50, .formato = {.decimali = 1}},
+        {.campo = "sub_totale", .didascalia = "Totale", .modificabile = false, .larghezza = 80},
+        {.campo = "data_consegna_prevista", .didascalia = "Consegna Prevista", .larghezza = 90},
+        {.campo = "stato", .didascalia = "Stato", .modificabile = false, .larghezza = 70},
+    };
+    KvaRowSetModel* m = gridRighe->modello();
+    m->impostaColonne(c);
+    m->impostaModificabilita([this](int r, int colonna) {
+        const QString campo = gridRighe->modello()->colonna(colonna).campo;
+        return sbloccata_ && rof::colonnaModificabile(campo, dati_.righe.value(r, "stato_riga"));
+    });
+    m->impostaStileRiga([this](int r) { return stileRigaFornitore(dati_.righe, r); });
+    auto* vista = gridRighe->vista();
+    vista->setItemDelegateForColumn(m->colonnaDi("sub_totale"), new DelegatoCalcolato([this](int r) {
+        return formati::formattaMaschera(of::subTotale(dati_.righe.value(r, "quantita"),
+                                                       dati_.righe.value(r, "prezzo_unitario"),
+                                                       dati_.righe.value(r, "sconto1")),
+                                         "€ #,##0.00##;-€ #,##0.00##");
+    }, vista));
+    vista->setItemDelegateForColumn(m->colonnaDi("stato"), new DelegatoCalcolato([this](int r) {
+        return of::nomeStato(dati_.righe.value(r, "stato_riga"));
+    }, vista));
+    connect(m, &KvaRowSetModel::datiModificati, this, [this] { ImpostaDatiModificati(); });
+    connect(m, &KvaRowSetModel::cellaModificata, this, [this](int r, const QString& campo) {
+        if (r < 0 || r >= dati_.righe.rowCount()) return;
+        eseguiProtetto([&] {
+            if (campo == "quantita") quantitaDigitata(r, dati_.righe.value(r, "quantita"));
+            if (campo == "codice_articolo") {
+                gridRighe->impostaRigaCorrente(r);
+                ImpostaArticoloRiga(dati_.righe.value(r, "codice_articolo"));
+            }
+            if (campo == "codice_marca") {
+                gridRighe->impostaRigaCorrente(r);
+                ImpostaMarcaRiga(dati_.righe.at(r, "codice_articolo").asString(),
+                                 dati_.righe.at(r, "codice_marca").asString());
+            }
+            rof::postaRiga(dati_, r);
+            sbloccaCelle();
+        });
+    });
+    gridRighe->impostaGestoreRilascio([this](const PayloadRegistro& p, int) { return rilascioArticoli(p); });
+    FrameNavBarGrigliaRighe->ImpostaGriglia(gridRighe);
+    pulsanteCella::ImpostaColonna(gridRighe, "link", [this](int r) { eseguiProtetto([this, r] { ApriArticolo(r); }); });
+    m->modificaColonna(m->colonnaDi("link"),
+                       [](ColonnaGriglia& col) { col.visibile = registroFinestre().haFinestra("TFormArticoli"); });
+
+    auto* bar = FrameNavBarGrigliaRighe;
+    disconnect(bar->nbiAggiungi, &QAction::triggered, nullptr, nullptr);
+    connect(bar->nbiAggiungi, &QAction::triggered, this, [this] {
+        eseguiProtetto([this] {
+            SbloccaModifica(true);
+            aggiungiRiga();
+        });
+    });
+    disconnect(bar->nbiElimina, &QAction::triggered, nullptr, nullptr);
+    connect(bar->nbiElimina, &QAction::triggered, this, [this] { eseguiProtetto([this] { eliminaRiga(); }); });
+    actMostraTutte = bar->nbiAusiliario[VoceMostraTutte];
+    actMostraTutte->setText("Mostra Tutte");
+    actMostraTutte->setVisible(true);
+    connect(actMostraTutte, &QAction::triggered, this, [this] { eseguiProtetto([this] { mostraValide(); }); });
+    connect(gridRighe, &KvaGriglia::rigaCorrenteCambiata, this, [this] {
+        impostaColonneRiga();
+        if (!dati_.testata.isEmpty()) {
+            datiRigaDaCaricare_ = true;
+            timerDatiRiga->start();
+        }
+    });
+}
+
+void TFormOrdiniFornitore::creaPannelliRiga() {
+    timerDatiRiga = new QTimer(this);
+    timerDatiRiga->setObjectName("timerDatiRiga");
+    timerDatiRiga->setSingleShot(true);
+    timerDatiRiga->setInterval(500);
+    connect(timerDatiRiga, &QTimer::timeout, this, [this] { eseguiProtetto([this] { timerDatiRigaTimer(); }); });
+
+    auto pannello = [this](const QString& titolo, const char* nomeDock, const char* nomeGriglia) {
+        auto* dock = new QDockWidget(titolo, this);
+        dock->setObjectName(nomeDock);
+        auto* griglia = new KvaGriglia(dock, nomeGriglia);
+        dock->setWidget(griglia);
+        addDockWidget(Qt::RightDockWidgetArea, dock);
+        tabifyDockWidget(findChild<QDockWidget*>("dockRegistroArticoli"), dock);
+        return griglia;
+    };
+    gridDatiEvasione = pannello("Dati Evasione", "dpDatiEvasione", "gridDatiEvasione");
+    gridDatiEvasione->impostaRowSet(&datiEvasione_);
+    gridDatiEvasione->modello()->impostaColonne({
+        colonnaGriglia("codice_bolla", "Codice Bolla", 90),
+        colonnaGriglia("data_bolla", "Data Bolla", 80),
+        colonnaGriglia("quantita", "Quantità", 60, {.formato = {.maschera = "0.00#"}}),
+        colonnaGriglia("codice_unita_misura", "UM", 35),
+        colonnaGriglia("id_lotto_materiale", "ID Lotto", 60),
+        colonnaGriglia("codice_lotto_fornitore", "Lotto Fornitore", 90),
+    });
+    if (registroFinestre().haFinestra("TFormIngressoDDT"))
+        pulsanteCella::ImpostaColonna(gridDatiEvasione, "codice_bolla",
+                                      [this](int r) { eseguiProtetto([this, r] { apriDdtIngresso(r); }); }, true);
+    gridCostiArticolo = pannello("Costi Articolo", "dpCostiArticolo", "gridCostiArticolo");
+    gridCostiArticolo->impostaRowSet(&costiArticolo_);
+    gridCostiArticolo->modello()->impostaColonne({
+        colonnaGriglia("codice_soggetto", "Soggetto", 70),
+        colonnaGriglia("nome_soggetto", "Nome", 150),
+        colonnaGriglia("quantita_da", "Qta", 50),
+        colonnaGriglia("prezzo_fornitore", "Prezzo", 70),
+        colonnaGriglia("sconto_fornitore", "Sc.", 40),
+    });
+    findChild<QDockWidget*>("dockRegistroArticoli")->raise();
+}
+
+int TFormOrdiniFornitore::rigaCorrente() const {
+    const int r = gridRighe->rigaCorrente();
+    return r >= 0 && r < dati_.righe.rowCount() ? r : -1;
+}
+
+void TFormOrdiniFornitore::mostraRighe() {
+    gridRighe->modello()->aggiorna();
+    impostaColonneRiga();
+}
+
+void TFormOrdiniFornitore::impostaColonneRiga() {
+    // The cells ask colonnaModificabile with the line's state; only the view needs a refresh.
+    gridRighe->vista()->viewport()->update();
+}
+
+// ---- lines ------------------------------------------------------------------------------
+
+int TFormOrdiniFornitore::aggiungiRiga() {
+    if (dati_.testata.isEmpty()) return -1;
+    int r = -1;
+    try {
+        r = rof::nuovaRiga(dati_, QDateTime::currentDateTime());
+    } catch (const EKvaValidation& e) {
+        Dlg::MessaggioDlg(e.messaggio(), Dlg::TipoInformazione, Dlg::Ok);
+        return -1;
+    }
+    gridRighe->modello()->aggiorna();
+    gridRighe->impostaRigaCorrente(r);
+    ImpostaDatiModificati();
+    return r;
+}
+
+void TFormOrdiniFornitore::eliminaRiga() {
+    const int r = rigaCorrente();
+    if (r < 0) return;
+    const int stato = dati_.righe.value(r, "stato_riga").isNull() ? of::DaStampare
+                                                                  : dati_.righe.at(r, "stato_riga").asInteger();
+    if (stato != of::DaStampare) {
+        Dlg::MessaggioDlg(rof::MessaggioEliminaRiga, Dlg::TipoConferma, Dlg::Ok);
+        return;
+    }
+    if (Dlg::MessaggioDlg("Eliminare la riga selezionata?", Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
+        return;
+    dati_.righe.deleteRow(r);
+    gridRighe->modello()->aggiorna();
+    ImpostaDatiModificati();
+}
+
+bool TFormOrdiniFornitore::rilascioArticoli(const PayloadRegistro& payload) {
+    if (payload.isEmpty() || (payload.registro != FrameRegistroSpallaArticoli->objectName() &&
+                              payload.registro != FrameRegistroSpallaArticoliFornitore->objectName()))
+        return false;
+    const QVariant codice = payload.valore(payload.righe.size() - 1, "codice_articolo");
+    if (Campo(codice).asString().isEmpty()) return false;   // a group row
+    if (aggiungiRiga() < 0) return false;
+    ImpostaArticoloRiga(codice);
+    rof::postaRiga(dati_, rigaCorrente());
+    ImpostaDatiModificati();
+    return true;
+}
+
+void TFormOrdiniFornitore::ImpostaArticoloRiga(const QVariant& CodiceArticolo) {
+    const int r = rigaCorrente();
+    if (r < 0) return;
+    aggiornaListaMarche();
+    rof::ImpostaArticoloRiga(ConnessionePrincipale(), dati_, r, Campo(CodiceArticolo).asString(), regola_);
+    gridRighe->modello()->rigaCambiata(r);
+    sbloccaCelle();
+}
+
+void TFormOrdiniFornitore::ImpostaMarcaRiga(const QString& CodiceArticolo, const QString& CodiceMarca) {
+    const int r = rigaCorrente();
+    if (r < 0) return;
+    rof::ImpostaMarcaRiga(ConnessionePrincipale(), dati_, r, CodiceArticolo, CodiceMarca, regola_);
+    gridRighe->modello()->rigaCambiata(r);
+    sbloccaCelle();
+}
+
+void TFormOrdiniFornitore::aggiornaListaMarche(int riga) {
+    const int r = riga >= 0 && riga < dati_.righe.rowCount() ? riga : rigaCorrente();
+    const QString fornitore = editCodiceFornitore->text().trimmed();
+    marche_ = rof::listaMarche(ConnessionePrincipale(), fornitore,
+                               r < 0 ? QString() : dati_.righe.at(r, "codice_articolo").asString(),
+                               ckMostraTutteMarche->isChecked());
+}
+
+void TFormOrdiniFornitore::quantitaDigitata(int riga, const QVariant& quantita) {
+    rof::impostaQuantita(ConnessionePrincipale(), dati_, riga, quantita);
+    gridRighe->modello()->rigaCambiata(riga);
+}
+
+void TFormOrdiniFornitore::mostraValide() {
+    if (dati_.testata.isEmpty() || gestione::eProvvisoria(dati_.id())) return;
+    if (DatiModificati()) actSalvaExecute();
+    mostraTutte_ = !mostraTutte_;
+    filtroRighe_ = mostraTutte_ ? FrammentoSql("(0=0)") : of::righeValide(dati_.tipologia);
+    of::caricaRighe(ConnessionePrincipale(), dati_, dati_.id(), filtroRighe_);
+    actMostraTutte->setText(mostraTutte_ ? "Mostra Valide" : "Mostra Tutte");
+    mostraRighe();
+}
+
+// ---- links and side panels --------------------------------------------------------------
+
+void TFormOrdiniFornitore::ApriArticolo(int riga) {
+    if (riga < 0 || riga >= dati_.righe.rowCount()) return;
+    auto* w = qobject_cast<TFormArticoli*>(registroFinestre().apri("TFormArticoli", this, Apertura::S));
+    if (w) w->ApriSuFornitore("codice_articolo", dati_.righe.at(riga, "codice_articolo").asString(),
+                              dati_.codiceFornitore(), 1);
+}
+
+void TFormOrdiniFornitore::timerDatiRigaTimer() {
+    if (!datiRigaDaCaricare_ || dati_.testata.isEmpty() || dati_.id().isNull()) return;
+    datiRigaDaCaricare_ = false;
+    const int r = rigaCorrente();
+    Connection& db = ConnessionePrincipale();
+    gridDatiEvasione->modello()->sostituisci(
+        r < 0 ? RowSet() : rof::datiEvasione(db, dati_.id(), dati_.righe.value(r, "rif_riga")));
+    gridCostiArticolo->modello()->sostituisci(
+        r < 0 ? RowSet() : rof::costiArticolo(db, dati_.righe.at(r, "codice_articolo").asString()));
+}
+
+void TFormOrdiniFornitore::apriDdtIngresso(int riga) {
+    if (rigaCorrente() < 0 || dati_.righe.value(rigaCorrente(), "numero_riga").isNull()) return;
+    if (riga < 0 || riga >= datiEvasione_.rowCount()) return;
+    auto* w = qobject_cast<TFormGestione*>(registroFinestre().apri("TFormIngressoDDT", this, Apertura::S));
+    if (w) w->PosizionaSuRecord("id_ddt_ingresso", datiEvasione_.value(riga, "id_ddt_ingresso"), 1);
+}
