@@ -1,6 +1,7 @@
 #include "purchasing/RegistrazioniAcquisti.h"
 #include "core/RegistroFinestre.h"
 #include "purchasing/clona/TFormClonaOrdine.h"
+#include "purchasing/ddt_ingresso/TFormIngressoDDT.h"
 #include "purchasing/evasione/TFormEvadiRiga.h"
 #include "purchasing/ordini/TFormOrdiniFornitore.h"
 
@@ -14,4 +15,7 @@ void registraFinestreAcquisti() {
     // The row-fulfilment dialog of the order lines (and of the incoming delivery notes).
     r.registraFinestra(
         "TFormEvadiRiga", [](QWidget* owner) { return new TFormEvadiRiga(owner); }, Apertura::M);
+    // "&Carico DDT": the incoming delivery notes.
+    r.registraFinestra(
+        "TFormIngressoDDT", [](QWidget* owner) { return new TFormIngressoDDT(owner); }, Apertura::A);
 }

@@ -51,6 +51,15 @@ struct RigaMovimento {
     QVariant idOperatore;           // int
     QVariant codiceSoggetto;        // text
     QVariant idVenditaDiretta;      // int
+    QVariant idDDTIngresso;         // int
+    QVariant idOrdineFornitore;     // int
+    QVariant idOrdineCliente;       // int
+    QVariant codiceArticoloPadre;   // text
+    QVariant revisioneArticoloPadre;   // int
+    QVariant idNcRilevata;          // int
+    QVariant codiceVariante;        // text
+    QVariant codiceVarianteExtra;   // text
+    QVariant codiceVincoloDiMagazzino;   // text
     Costi costi;
 };
 

@@ -1,0 +1,687 @@
+#include "purchasing/ddt_ingresso/IngressoDDT.h"
+#include "core/Gestione.h"
+#include "db/Connection.h"
+#include "db/Errors.h"
+#include "purchasing/ddt_ingresso/FrameNonConformitaDDT.h"
+#include "stock/Movimenti.h"
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+namespace ingresso_ddt {
+
+namespace {
+
+bool iddtVuoto(const QVariant& v) { return v.isNull() || v.toString().trimmed().isEmpty(); }
+
+// A revision of -1 or none is written as none.
+QVariant iddtRevisione(const QVariant& v) {
+    return v.isNull() || v.toString().trimmed().isEmpty() || v.toInt() == -1 ? QVariant() : QVariant(v.toInt());
+}
+
+QVariant iddtIntero(const QVariant& v) { return iddtVuoto(v) ? QVariant() : QVariant(v.toInt()); }
+
+struct IddtTestata {
+    int id = 0;
+    QString soggetto;
+    Causale causale;
+    QDateTime ricevimento;
+};
+
+IddtTestata iddtTestataDa(Connection& db, const RowSet& testata) {
+    IddtTestata t;
+    t.id = testata.at(0, "id_ddt_ingresso").asInteger();
+    t.soggetto = testata.at(0, "codice_soggetto").asString();
+    t.causale = leggiCausale(db, testata.at(0, "codice_causale").asString());
+    t.ricevimento = testata.at(0, "data_ricevimento").asDateTime();
+    return t;
+}
+
+IddtTestata iddtTestataSalvata(Connection& db, int idDDT) {
+    const RowSet t = CaricaTestata(db, idDDT);
+    if (t.isEmpty()) throw EKvaError(QStringLiteral("DDT di ingresso inesistente: %1").arg(idDDT));
+    return iddtTestataDa(db, t);
+}
+
+// The stock binding of the rows' customer orders: "<order>/<line>" for the
+// orders bound to stock, by row index.
+QHash<int, QString> iddtVincoli(Connection& db, const RowSet& righe) {
+    QStringList ordini;
+    for (int r = 0; r < righe.rowCount(); ++r)
+        if (!iddtVuoto(righe.value(r, "id_ordine_cliente"))) ordini << righe.at(r, "id_ordine_cliente").asString();
+    QHash<int, QString> vincoli;
+    if (ordini.isEmpty()) return vincoli;
+    const RowSet vincolati = db.query("SELECT id_ordine_cliente FROM ordini_clienti"
+                                      " WHERE id_ordine_cliente = ANY(CAST(CAST(:ordini AS text[]) AS integer[]))"
+                                      "   AND coalesce(flag_vincolo_di_magazzino, false)",
+                                      {{"ordini", ordini}});
+    QSet<QString> bound;
+    for (int i = 0; i < vincolati.rowCount(); ++i) bound.insert(vincolati.at(i, "id_ordine_cliente").asString());
+    for (int r = 0; r < righe.rowCount(); ++r) {
+        const QString ordine = righe.at(r, "id_ordine_cliente").asString();
+        if (bound.contains(ordine))
+            vincoli.insert(r, ordine + "/" + righe.at(r, "ordine_fornitore_numero_riga").asString());
+    }
+    return vincoli;
+}
+
+// The movement of a note row with the columns every kind of row movement shares.
+movimenti::RigaMovimento iddtMovimentoRiga(const IddtTestata& t, const RowSet& righe, int r,
+                                           const QHash<int, QString>& vincoli) {
+    movimenti::RigaMovimento m;
+    m.codiceArticolo = righe.at(r, "codice_articolo").asString();
+    m.revisioneArticolo = iddtRevisione(righe.value(r, "revisione_articolo"));
+    m.dataEOra = t.ricevimento;
+    m.rigaDocumento = iddtIntero(righe.value(r, "numero_riga"));
+    m.idDDTIngresso = t.id;
+    m.idOrdineFornitore = iddtIntero(righe.value(r, "id_ordine_fornitore"));
+    m.idOrdineCliente = iddtIntero(righe.value(r, "id_ordine_cliente"));
+    if (vincoli.contains(r)) m.codiceVincoloDiMagazzino = vincoli.value(r);
+    m.costi.ultimoMp = CostoRiga(righe.value(r, "prezzo_unitario"), righe.value(r, "sconto1"));
+    return m;
+}
+
+void iddtRichiedi(const QVariant& v, const QString& messaggio) {
+    if (iddtVuoto(v)) throw EKvaValidation(messaggio);
+}
+
+void iddtControllaDate(const RowSet& testata, const QDateTime& adesso) {
+    const QDate dataBolla = testata.at(0, "data_bolla").asDate();
+    const QDateTime ricevimento = testata.at(0, "data_ricevimento").asDateTime();
+    if (ricevimento < QDateTime(dataBolla, QTime(0, 0)) || dataBolla > adesso.date())
+        throw EKvaValidation(ErroreDate);
+}
+
+void iddtEsegui(Connection& db, int idDDT, TestoSql sql) { db.exec(sql, {{"id_ddt_ingresso", idDDT}}); }
+
+void iddtImpostaBollaChiusa(Connection& db, int idDDT, bool chiusa) {
+    db.exec("UPDATE ddt_ingresso SET bolla_chiusa = :bolla_chiusa WHERE id_ddt_ingresso = :id_ddt_ingresso",
+            {{"bolla_chiusa", chiusa}, {"id_ddt_ingresso", idDDT}});
+}
+
+void iddtImpostaTipoIngresso(Connection& db, int tipo, int idDDT) {
+    db.exec("UPDATE ddt_ingresso SET tipo_ingresso_materiali = :tipo_ingresso_materiali"
+            " WHERE id_ddt_ingresso = :id_ddt_ingresso AND tipo_ingresso_materiali = 0",
+            {{"tipo_ingresso_materiali", tipo}, {"id_ddt_ingresso", idDDT}});
+}
+
+}  // namespace
+
+// ---- messages -----------------------------------------------------------------------------
+
+QString DomandaEliminazione(const QString& codiceBolla) {
+    return QStringLiteral("Sono stati effettuati ingressi per il DDT, confermare Eliminazione DDT N°") + codiceBolla +
+           "?";
+}
+
+QString AvvisoChiuso(const QString& codiceBolla) { return QStringLiteral("DDT N°") + codiceBolla + " Chiuso"; }
+
+QString Didascalia(const QString& codiceBolla, const QDateTime& dataRicevimento, bool chiusa) {
+    return QStringLiteral("Carico DdT n°: ") + codiceBolla + " del " + dataRicevimento.date().toString("dd/MM/yyyy") +
+           (chiusa ? QStringLiteral(" Sola Lettura") : QString());
+}
+
+// ---- causals and setting ------------------------------------------------------------------
+
+Causale leggiCausale(Connection& db, const QString& codice) {
+    Causale c;
+    const RowSet r = db.query("SELECT codice_causale, descrizione_causale, attivo_passivo,"
+                              "       coalesce(contropartita, false) AS contropartita,"
+                              "       coalesce(carico_da_conto_lavoro, false) AS carico_da_conto_lavoro"
+                              "  FROM causali WHERE codice_causale = :codice",
+                              {{"codice", codice}});
+    if (r.isEmpty()) return c;
+    c.codice = r.at(0, "codice_causale").asString();
+    c.descrizione = r.at(0, "descrizione_causale").asString();
+    c.attivoPassivo = r.at(0, "attivo_passivo").asString();
+    c.contropartita = r.at(0, "contropartita").asBoolean();
+    c.caricoDaContoLavoro = r.at(0, "carico_da_conto_lavoro").asBoolean();
+    return c;
+}
+
+bool IsCausaleContoLavoro(Connection& db, const QString& codice) { return leggiCausale(db, codice).caricoDaContoLavoro; }
+
+int TipoIngressoIniziale(Connection& db) {
+    const RowSet r = db.query("SELECT value FROM sys_config_kanvatra"
+                              " WHERE categoria = 'DDT INGRESSO' AND key = 'Lotti_non_tracciabili' LIMIT 1");
+    return !r.isEmpty() && r.at(0, "value").asString() == "true" ? 1 : 0;
+}
+
+int NuovoIdDDT(Connection& db) { return db.scalar<int>("SELECT nextval ('id_ddt_ingresso_seq')"); }
+
+// ---- header and rows ----------------------------------------------------------------------
+
+RowSet CaricaTestata(Connection& db, int idDDT) {
+    return db.query("SELECT d.id_ddt_ingresso, d.codice_bolla, d.data_bolla, d.data_ricevimento, d.anno,"
+                    "       d.codice_soggetto, d.codice_causale, d.magazzino_provenienza, d.tipo_ingresso_materiali,"
+                    "       d.responsabile_carico, d.note, d.bolla_chiusa, s.nome_soggetto"
+                    "  FROM ddt_ingresso d"
+                    "  LEFT JOIN clienti_fornitori s ON s.codice_soggetto = d.codice_soggetto"
+                    " WHERE d.id_ddt_ingresso = :id_ddt_ingresso",
+                    {{"id_ddt_ingresso", idDDT}});
+}
+
+RowSet CaricaRighe(Connection& db, int idDDT, const QString& soggetto, const QString& causale) {
+    return db.query(
+        "SELECT r.id_ddt_ingresso, r.numero_riga, r.codice_articolo, r.revisione_articolo, r.descrizione_articolo,"
+        "       r.quantita, r.prezzo_unitario, r.sconto1, r.codice_articolo_fornitore, r.id_ordine_fornitore,"
+        "       r.id_ordine_cliente, r.ordine_fornitore_numero_riga, u.codice_unita_misura,"
+        "       a.magazzino_destinazione, coalesce(a.tracciabile, false) AS tracciabile,"
+        "       a.codice_classe_articolo, c.id_immagine, o.riferimento_cliente, 0 AS stato_riga,"
+        "       coalesce(um.divisibile, false) AS divisibile, f.codice_soggetto AS codice_soggetto_fornitore"
+        "  FROM ddt_ingresso_righe r"
+        "  LEFT JOIN articoli a ON a.codice_articolo = r.codice_articolo"
+        "  LEFT JOIN classi_articolo c ON c.codice_classe_articolo = a.codice_classe_articolo"
+        "  LEFT JOIN ordini_clienti o ON o.id_ordine_cliente = r.id_ordine_cliente"
+        "  CROSS JOIN LATERAL (SELECT CASE WHEN is_causale_attiva(:causale) THEN a.codice_unita_misura"
+        "                                  ELSE get_unita_misura_acquisto(r.codice_articolo, :soggetto)"
+        "                             END AS codice_unita_misura) u"
+        "  LEFT JOIN unita_misura um ON um.codice_unita_misura = u.codice_unita_misura"
+        "  LEFT JOIN LATERAL (SELECT x.codice_soggetto FROM articoli_x_fornitore x"
+        "                      WHERE x.codice_articolo = r.codice_articolo AND x.codice_soggetto = :soggetto"
+        "                      LIMIT 1) f ON true"
+        " WHERE r.id_ddt_ingresso = :id_ddt_ingresso"
+        " ORDER BY r.numero_riga",
+        {{"id_ddt_ingresso", idDDT}, {"soggetto", soggetto}, {"causale", causale}});
+}
+
+int UltimoNumeroRiga(Connection& db, int idDDT) {
+    return db.scalar<int>("SELECT coalesce(max(numero_riga), 0) FROM ddt_ingresso_righe"
+                          " WHERE id_ddt_ingresso = :id_ddt_ingresso",
+                          {{"id_ddt_ingresso", idDDT}});
+}
+
+int AppendiTestataNuova(RowSet& testata, int idDDT, int tipo, const QDateTime& adesso) {
+    const int r = testata.appendRow();
+    testata.setValue(r, "id_ddt_ingresso", idDDT);
+    testata.setValue(r, "data_ricevimento", adesso);
+    testata.setValue(r, "data_bolla", adesso.date());
+    testata.setValue(r, "tipo_ingresso_materiali", tipo);
+    testata.setValue(r, "bolla_chiusa", false);
+    return r;
+}
+
+UpdateSql SqlTestata() {
+    UpdateSql s;
+    s.insertSql =
+        "INSERT INTO ddt_ingresso (id_ddt_ingresso, codice_bolla, data_bolla, data_ricevimento, anno,"
+        " codice_soggetto, codice_causale, magazzino_provenienza, tipo_ingresso_materiali, responsabile_carico, note)"
+        " VALUES (:id_ddt_ingresso, :codice_bolla, :data_bolla, :data_ricevimento, :anno, :codice_soggetto,"
+        " :codice_causale, :magazzino_provenienza, coalesce(CAST(:tipo_ingresso_materiali AS integer), 0),"
+        " :responsabile_carico, :note)";
+    s.modifySql =
+        "UPDATE ddt_ingresso SET id_ddt_ingresso = :id_ddt_ingresso, codice_bolla = :codice_bolla,"
+        " data_bolla = :data_bolla, data_ricevimento = :data_ricevimento, anno = :anno,"
+        " codice_soggetto = :codice_soggetto, codice_causale = :codice_causale,"
+        " magazzino_provenienza = :magazzino_provenienza,"
+        " tipo_ingresso_materiali = coalesce(CAST(:tipo_ingresso_materiali AS integer), 0),"
+        " responsabile_carico = :responsabile_carico, note = :note"
+        " WHERE id_ddt_ingresso = :OLD_id_ddt_ingresso";
+    s.deleteSql = "DELETE FROM ddt_ingresso WHERE id_ddt_ingresso = :OLD_id_ddt_ingresso";
+    return s;
+}
+
+UpdateSql SqlRighe() {
+    UpdateSql s;
+    s.insertSql =
+        "INSERT INTO ddt_ingresso_righe (id_ddt_ingresso, numero_riga, codice_articolo, revisione_articolo,"
+        " descrizione_articolo, quantita, prezzo_unitario, sconto1, codice_articolo_fornitore, id_ordine_fornitore,"
+        " id_ordine_cliente, ordine_fornitore_numero_riga)"
+        " VALUES (:id_ddt_ingresso, :numero_riga, :codice_articolo, :revisione_articolo, :descrizione_articolo,"
+        " :quantita, :prezzo_unitario, :sconto1, :codice_articolo_fornitore, :id_ordine_fornitore,"
+        " :id_ordine_cliente, :ordine_fornitore_numero_riga)";
+    s.modifySql =
+        "UPDATE ddt_ingresso_righe SET id_ddt_ingresso = :id_ddt_ingresso, numero_riga = :numero_riga,"
+        " codice_articolo = :codice_articolo, revisione_articolo = :revisione_articolo,"
+        " descrizione_articolo = :descrizione_articolo, quantita = :quantita, prezzo_unitario = :prezzo_unitario,"
+        " sconto1 = :sconto1, codice_articolo_fornitore = :codice_articolo_fornitore,"
+        " id_ordine_fornitore = :id_ordine_fornitore, id_ordine_cliente = :id_ordine_cliente,"
+        " ordine_fornitore_numero_riga = :ordine_fornitore_numero_riga"
+        " WHERE id_ddt_ingresso = :OLD_id_ddt_ingresso AND numero_riga = :OLD_numero_riga";
+    s.deleteSql = "DELETE FROM ddt_ingresso_righe"
+                  " WHERE id_ddt_ingresso = :OLD_id_ddt_ingresso AND numero_riga = :OLD_numero_riga";
+    return s;
+}
+
+FrammentoSql CondizioneTipologia(int indice) {
+    switch (indice) {
+    case 1: return FrammentoSql("bolla_chiusa");
+    case 2: return FrammentoSql("not bolla_chiusa");
+    default: return FrammentoSql("0=0");
+    }
+}
+
+DefinizioneRegistro DefinizioneRegistroDDT() {
+    DefinizioneRegistro d;
+    d.campi = SqlLetterale("id_ddt_ingresso,codice_bolla,data_bolla,data_ricevimento,codice_soggetto,nome_soggetto");
+    // One row per note: the rows are searched through an expression, not joined.
+    d.tabella = SqlLetterale("(SELECT d.id_ddt_ingresso, d.codice_bolla, d.data_bolla, d.data_ricevimento, d.codice_soggetto,"
+                " s.nome_soggetto, d.bolla_chiusa"
+                " FROM ddt_ingresso d LEFT JOIN clienti_fornitori s ON s.codice_soggetto = d.codice_soggetto) ddt");
+    d.ordinamento = SqlLetterale("data_bolla DESC, id_ddt_ingresso DESC");
+    d.colonne = {
+        {"codice_bolla", "N° DDT", false, true, 85},
+        {"data_ricevimento", "Data Ric", false, true, 125},
+        {"nome_soggetto", "Fornitore", false, true, 160},
+        {"id_ddt_ingresso", "Id DDT Ingresso", true, true, 70},
+    };
+    d.filtri = {
+        DefinizioneRegistro::filtro("N° DDT Ingresso", "codice_bolla"),
+        DefinizioneRegistro::filtro("Codice o Nome Fornitore", "codice_soggetto,nome_soggetto"),
+        DefinizioneRegistro::filtro("Codice Fornitore", "codice_soggetto"),
+        DefinizioneRegistro::filtro("Nome Fornitore", "nome_soggetto"),
+        DefinizioneRegistro::filtro("Articolo Contenuto in DDT", "",
+                                    {SqlLetterale("(SELECT string_agg(r.codice_articolo, ' ') FROM ddt_ingresso_righe r"
+                                                  " WHERE r.id_ddt_ingresso = ddt.id_ddt_ingresso)")}),
+        DefinizioneRegistro::filtro("ID DDT Ingresso", "id_ddt_ingresso"),
+    };
+    return d;
+}
+
+// ---- save ---------------------------------------------------------------------------------
+
+void ControllaTestata(const RowSet& testata, const QDateTime& adesso) {
+    iddtRichiedi(testata.value(0, "codice_bolla"), ErroreCodiceDDT);
+    iddtRichiedi(testata.value(0, "codice_soggetto"), ErroreFornitore);
+    iddtRichiedi(testata.value(0, "codice_causale"), ErroreCausale);
+    iddtRichiedi(testata.value(0, "responsabile_carico"), ErroreOperatore);
+    iddtRichiedi(testata.value(0, "data_bolla"), ErroreDataDDT);
+    iddtRichiedi(testata.value(0, "data_ricevimento"), ErroreDataConsegna);
+    iddtControllaDate(testata, adesso);
+}
+
+void ControllaTestataIngresso(const RowSet& testata, const QDateTime& adesso) {
+    iddtRichiedi(testata.value(0, "codice_bolla"), ErroreCodiceDDT);
+    iddtRichiedi(testata.value(0, "codice_causale"), ErroreCausale);
+    iddtRichiedi(testata.value(0, "data_bolla"), ErroreDataDDT);
+    iddtRichiedi(testata.value(0, "codice_soggetto"), ErroreFornitore);
+    iddtRichiedi(testata.value(0, "responsabile_carico"), ErroreOperatore);
+    iddtRichiedi(testata.value(0, "data_ricevimento"), ErroreDataConsegna);
+    iddtControllaDate(testata, adesso);
+}
+
+void ControllaRighe(const RowSet& righe) {
+    for (int r = 0; r < righe.rowCount(); ++r) {
+        const QString posizione = QString::number(r + 1);
+        if (righe.at(r, "codice_articolo").asString().trimmed().isEmpty())
+            throw EKvaValidation(ErroreArticoloRiga + posizione);
+        if (iddtVuoto(righe.value(r, "quantita")) || righe.at(r, "quantita").asDecimal().isZero())
+            throw EKvaValidation(ErroreQuantitaRiga + posizione);
+    }
+}
+
+int PreparaDDT(Connection& db, RowSet& testata, RowSet& righe) {
+    int id = iddtVuoto(testata.value(0, "id_ddt_ingresso")) ? 0 : testata.at(0, "id_ddt_ingresso").asInteger();
+    if (id == 0 || id == ChiaveVuota.toInt()) {
+        id = NuovoIdDDT(db);
+        testata.setValue(0, "id_ddt_ingresso", id);
+    }
+    const QString anno = QString::number(testata.at(0, "data_bolla").asDate().year()).rightJustified(4, '0');
+    if (testata.at(0, "anno").asString() != anno) testata.setValue(0, "anno", anno);
+    for (int r = 0; r < righe.rowCount(); ++r)
+        if (iddtVuoto(righe.value(r, "id_ddt_ingresso")) || righe.at(r, "id_ddt_ingresso").asInteger() != id)
+            righe.setValue(r, "id_ddt_ingresso", id);
+    return id;
+}
+
+void ScriviDDT(Connection& db, RowSet& testata, RowSet& righe) {
+    testata.applyUpdates(db, SqlTestata());
+    RigeneraMovimentiAreaIngresso(db, testata, righe);
+    AggiornaPrezzoUltimo(db, testata, righe);
+    righe.applyUpdates(db, SqlRighe());
+}
+
+gestione::ParteSalvataggio ParteDDT(Connection& db, RowSet* testata, RowSet* righe) {
+    gestione::ParteSalvataggio p;
+    p.nome = QStringLiteral("ddt_ingresso");
+    p.valida = [testata, righe] {
+        ControllaTestata(*testata, QDateTime::currentDateTime());
+        ControllaRighe(*righe);
+    };
+    p.scrivi = [&db, testata, righe](UnitOfWork&, gestione::ChiaviRecord& chiavi) {
+        chiavi.insert("id_ddt_ingresso", PreparaDDT(db, *testata, *righe));
+        ScriviDDT(db, *testata, *righe);
+    };
+    p.conferma = [testata, righe] {
+        testata->commitUpdates();
+        righe->commitUpdates();
+    };
+    p.annulla = [testata, righe] {
+        testata->cancelUpdates();
+        righe->cancelUpdates();
+    };
+    return p;
+}
+
+int SalvaDDTIngresso(Connection& db, RowSet& testata, RowSet& righe) {
+    ControllaTestata(testata, QDateTime::currentDateTime());
+    ControllaRighe(righe);
+    UnitOfWork uow(db);
+    const int id = PreparaDDT(db, testata, righe);
+    ScriviDDT(db, testata, righe);
+    uow.commit();
+    testata.commitUpdates();
+    righe.commitUpdates();
+    return id;
+}
+
+void RigeneraMovimentiAreaIngresso(Connection& db, const RowSet& testata, const RowSet& righe) {
+    const IddtTestata t = iddtTestataDa(db, testata);
+    const RowSet gruppi = db.query("SELECT DISTINCT id_movimento_interno"
+                                   "  FROM movimenti_magazzino"
+                                   " WHERE id_ddt_ingresso = :id_ddt_ingresso"
+                                   "   AND codice_magazzino = 'AI00'"
+                                   "   AND quantita_movimento > 0",
+                                   {{"id_ddt_ingresso", t.id}});
+    const int gruppo = !gruppi.isEmpty() && !gruppi.at(0, "id_movimento_interno").isNull()
+                           ? gruppi.at(0, "id_movimento_interno").asInteger()
+                           : movimenti::nuovaTestata(db);
+    iddtEsegui(db, t.id,
+               "DELETE FROM movimenti_magazzino"
+               " WHERE id_ddt_ingresso = :id_ddt_ingresso"
+               "   AND codice_magazzino = 'AI00'"
+               "   AND quantita_movimento > 0");
+    const QHash<int, QString> vincoli = iddtVincoli(db, righe);
+    for (int r = 0; r < righe.rowCount(); ++r) {
+        movimenti::RigaMovimento m = iddtMovimentoRiga(t, righe, r, vincoli);
+        m.codiceCausale = t.causale.codice;
+        m.codiceMagazzino = MagazzinoIngresso;
+        m.quantita = righe.at(r, "quantita").asDecimal();
+        m.idMovimentoInterno = gruppo;
+        movimenti::inserisciMovimento(db, m);
+    }
+}
+
+void AggiornaPrezzoUltimo(Connection& db, const RowSet& testata, const RowSet& righe) {
+    const IddtTestata t = iddtTestataDa(db, testata);
+    if (t.causale.attivoPassivo != "P" || t.causale.contropartita || righe.isEmpty()) return;
+    QStringList articoli, prezzi;
+    for (int r = 0; r < righe.rowCount(); ++r) {
+        articoli << righe.at(r, "codice_articolo").asString();
+        prezzi << (righe.value(r, "prezzo_unitario").isNull() ? QString()
+                                                                : righe.at(r, "prezzo_unitario").asDecimal().toString());
+    }
+    // Per article the last row in grid order wins, as row by row would.
+    db.exec("WITH righe AS ("
+            "    SELECT DISTINCT ON (a) a AS codice_articolo, CAST(nullif(p, '') AS numeric) AS prezzo"
+            "      FROM unnest(CAST(:articoli AS text[]), CAST(:prezzi AS text[])) WITH ORDINALITY AS x(a, p, n)"
+            "     ORDER BY a, n DESC"
+            "), nuovi AS ("
+            "    INSERT INTO articoli_x_fornitore (codice_articolo, codice_soggetto, prezzo_ultimo)"
+            "    SELECT r.codice_articolo, :soggetto, r.prezzo FROM righe r"
+            "     WHERE NOT EXISTS (SELECT 1 FROM articoli_x_fornitore f"
+            "                        WHERE f.codice_articolo = r.codice_articolo AND f.codice_soggetto = :soggetto)"
+            ")"
+            "UPDATE articoli_x_fornitore f SET prezzo_ultimo = r.prezzo"
+            "  FROM righe r"
+            " WHERE f.codice_articolo = r.codice_articolo AND f.codice_soggetto = :soggetto AND r.prezzo > 0"
+            "   AND NOT EXISTS (SELECT 1 FROM ddt_ingresso_righe dr"
+            "                     JOIN ddt_ingresso d ON d.id_ddt_ingresso = dr.id_ddt_ingresso"
+            "                    WHERE dr.codice_articolo = r.codice_articolo AND d.codice_soggetto = :soggetto"
+            "                      AND d.id_ddt_ingresso > :id_ddt_ingresso)",
+            {{"articoli", articoli}, {"prezzi", prezzi}, {"soggetto", t.soggetto}, {"id_ddt_ingresso", t.id}});
+}
+
+Decimal CostoRiga(const QVariant& prezzo, const QVariant& sconto) {
+    const Decimal p = Campo(prezzo).asDecimal();
+    const Decimal s = iddtVuoto(sconto) ? Decimal(0) : Campo(sconto).asDecimal();
+    return (p * (Decimal(100) - s)).divide(Decimal(100), 4, Decimal::Rounding::HalfEven);
+}
+
+// ---- receipt and closings -----------------------------------------------------------------
+
+bool EsistonoRigheTracciabili(const RowSet& righe) {
+    for (int r = 0; r < righe.rowCount(); ++r)
+        if (righe.at(r, "tracciabile").asBoolean()) return true;
+    return false;
+}
+
+void IngressaEChiudi(Connection& db, RowSet& testata, RowSet& righe) {
+    if (iddtVuoto(testata.value(0, "data_ricevimento"))) throw EKvaValidation(ErroreSenzaRicevimento);
+    if (EsistonoRigheTracciabili(righe)) throw EKvaValidation(AvvisoRigheTracciabili);
+    ControllaTestataIngresso(testata, QDateTime::currentDateTime());
+    UnitOfWork uow(db);
+    const int id = iddtVuoto(testata.value(0, "id_ddt_ingresso")) ? 0 : testata.at(0, "id_ddt_ingresso").asInteger();
+    if (id > 0)
+        iddtEsegui(db, id, "DELETE FROM movimenti_magazzino WHERE id_ddt_ingresso=:id_ddt_ingresso");
+    ControllaRighe(righe);
+    const int idDDT = PreparaDDT(db, testata, righe);
+    ScriviDDT(db, testata, righe);
+    const int gruppo = movimenti::nuovaTestata(db);
+    IngressaRighe(db, testata, righe, gruppo);
+    iddtEsegui(db, idDDT, "SELECT valorizza_movimenti_da_ingressi(:id_ddt_ingresso)");
+    iddtEsegui(db, idDDT, "SELECT chiudi_ddt_ingresso(:id_ddt_ingresso)");
+    iddtImpostaTipoIngresso(db, 2, idDDT);
+    ScaricaContoLavoro(db, idDDT, gruppo);
+    uow.commit();
+    testata.commitUpdates();
+    righe.commitUpdates();
+}
+
+void IngressaRighe(Connection& db, const RowSet& testata, const RowSet& righe, int gruppo) {
+    const IddtTestata t = iddtTestataDa(db, testata);
+    QStringList articoli, quantita;
+    for (int r = 0; r < righe.rowCount(); ++r) {
+        const QString posizione = QString::number(r + 1);
+        if (righe.at(r, "codice_articolo").asString().trimmed().isEmpty())
+            throw EKvaValidation(ErroreArticoloRiga + posizione);
+        if (iddtVuoto(righe.value(r, "quantita")) || righe.at(r, "quantita").asDecimal().isZero())
+            throw EKvaValidation(ErroreQuantitaRiga + posizione);
+        if (righe.at(r, "magazzino_destinazione").asString().trimmed().isEmpty())
+            throw EKvaValidation(ErroreMagazzinoRiga);
+        articoli << righe.at(r, "codice_articolo").asString();
+        quantita << righe.at(r, "quantita").asDecimal().toString();
+    }
+    if (righe.isEmpty()) return;
+    // Divided on the server, as the discrepancies compare them; an active
+    // causal's rows are in stock units already.
+    const RowSet scorte = db.query(
+        "SELECT CASE WHEN is_causale_attiva(:causale) THEN CAST(q AS numeric)"
+        "            ELSE CAST(q AS numeric) / get_moltiplicatore_acquisto(a, :soggetto) END AS quantita"
+        "  FROM unnest(CAST(:articoli AS text[]), CAST(:quantita AS text[])) WITH ORDINALITY AS x(a, q, n)"
+        " ORDER BY n",
+        {{"causale", t.causale.codice}, {"soggetto", t.soggetto}, {"articoli", articoli}, {"quantita", quantita}});
+    const QHash<int, QString> vincoli = iddtVincoli(db, righe);
+    for (int r = 0; r < righe.rowCount(); ++r) {
+        movimenti::RigaMovimento m = iddtMovimentoRiga(t, righe, r, vincoli);
+        m.codiceCausale = CausaleIngresso;
+        m.codiceMagazzino = MagazzinoIngresso;
+        m.quantita = scorte.at(r, "quantita").asDecimal();
+        m.idMovimentoInterno = gruppo;
+        movimenti::inserisciTrasferimento(db, m, righe.at(r, "magazzino_destinazione").asString());
+    }
+}
+
+void ChiudiDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita) {
+    if (nonConformita && !nonConformita->HaNonConformita()) nonConformita->ProponiNonConformita(idDDT);
+    UnitOfWork uow(db);
+    RegistraDiscordanze(db, idDDT, nonConformita ? nonConformita->IdNcRilevataCorrente() : QVariant());
+    const int gruppo = movimenti::nuovaTestata(db);
+    iddtEsegui(db, idDDT, "SELECT valorizza_movimenti_da_ingressi(:id_ddt_ingresso)");
+    iddtEsegui(db, idDDT, "SELECT evasione_ordini_da_ingresso_materiali(:id_ddt_ingresso)");
+    ScaricaContoLavoro(db, idDDT, gruppo);
+    iddtImpostaBollaChiusa(db, idDDT, true);
+    uow.commit();
+}
+
+void RegistraDiscordanze(Connection& db, int idDDT, const QVariant& idNcRilevata) {
+    const IddtTestata t = iddtTestataSalvata(db, idDDT);
+    const RowSet discordanze = db.query(
+        "SELECT coalesce(i.codice_articolo, n.codice_articolo) AS codice_articolo,"
+        "       coalesce(i.revisione, n.revisione) AS revisione_articolo,"
+        "       coalesce(i.quantita, 0) - coalesce(n.quantita, 0) AS discordanza"
+        "  FROM (SELECT codice_articolo, coalesce(revisione_articolo, -1) AS revisione,"
+        "               sum(quantita_movimento) AS quantita"
+        "          FROM movimenti_magazzino"
+        "         WHERE id_ddt_ingresso = :id_ddt_ingresso AND codice_magazzino <> 'AI00'"
+        "         GROUP BY codice_articolo, coalesce(revisione_articolo, -1)) i"
+        "  FULL JOIN (SELECT r.codice_articolo, coalesce(r.revisione_articolo, -1) AS revisione,"
+        "                    sum(CASE WHEN is_causale_attiva(d.codice_causale) THEN r.quantita"
+        "                             ELSE r.quantita / get_moltiplicatore_acquisto(r.codice_articolo,"
+        "                                                                           d.codice_soggetto) END)"
+        "                        AS quantita"
+        "               FROM ddt_ingresso_righe r"
+        "               JOIN ddt_ingresso d ON d.id_ddt_ingresso = r.id_ddt_ingresso"
+        "              WHERE r.id_ddt_ingresso = :id_ddt_ingresso"
+        "              GROUP BY r.codice_articolo, coalesce(r.revisione_articolo, -1)) n"
+        "    ON n.codice_articolo = i.codice_articolo AND n.revisione = i.revisione"
+        " WHERE coalesce(i.quantita, 0) - coalesce(n.quantita, 0) <> 0"
+        " ORDER BY 1, 2",
+        {{"id_ddt_ingresso", idDDT}});
+    for (int r = 0; r < discordanze.rowCount(); ++r) {
+        movimenti::RigaMovimento m;
+        m.codiceArticolo = discordanze.at(r, "codice_articolo").asString();
+        m.revisioneArticolo = iddtRevisione(discordanze.value(r, "revisione_articolo"));
+        m.dataEOra = QDateTime(t.ricevimento.date(), QTime(0, 0));
+        m.codiceCausale = CausaleDiscordanza;
+        m.codiceMagazzino = MagazzinoIngresso;
+        m.quantita = discordanze.at(r, "discordanza").asDecimal();
+        m.idMovimentoInterno = movimenti::nuovaTestata(db);
+        m.idDDTIngresso = idDDT;
+        m.idNcRilevata = iddtIntero(idNcRilevata);
+        movimenti::inserisciMovimento(db, m);
+    }
+}
+
+void ScaricaContoLavoro(Connection& db, int idDDT, int gruppo) {
+    const IddtTestata t = iddtTestataSalvata(db, idDDT);
+    if (!t.causale.caricoDaContoLavoro) return;
+    const RowSet ingressati = db.query("SELECT codice_articolo, coalesce(revisione_articolo, -1) AS revisione,"
+                                       "       SUM(quantita_movimento) AS qta"
+                                       "  FROM movimenti_magazzino"
+                                       " WHERE id_ddt_ingresso = :id_ddt_ingresso"
+                                       " GROUP BY codice_articolo, coalesce(revisione_articolo, -1)",
+                                       {{"id_ddt_ingresso", idDDT}});
+    QHash<QString, Decimal> qta;
+    for (int i = 0; i < ingressati.rowCount(); ++i)
+        qta.insert(ingressati.at(i, "codice_articolo").asString() + '\n' + ingressati.at(i, "revisione").asString(),
+                   ingressati.at(i, "qta").asDecimal());
+    // The order's materials whatever line the row names (they are kept on
+    // line 1), each with the need per piece of the received article's BOM.
+    const RowSet materiali = db.query(
+        "SELECT r.numero_riga AS riga_ddt, r.codice_articolo AS articolo_padre,"
+        "       coalesce(r.revisione_articolo, -1) AS revisione_padre, r.quantita AS quantita_riga,"
+        "       r.id_ordine_fornitore, x.numero_riga, x.codice_articolo, x.revisione_articolo,"
+        "       x.magazzino_conto_lavoro, coalesce(x.qta_conto_lavoro, 0) + coalesce(x.qta_conto_deposito, 0)"
+        "           - x.quantita_scaricata AS disponibile, b.quantita AS fabbisogno"
+        "  FROM ddt_ingresso_righe r"
+        "  JOIN articoli_x_conto_lavoro x ON x.id_ordine_fornitore = r.id_ordine_fornitore"
+        "  LEFT JOIN LATERAL (SELECT c.quantita FROM distinta_base d"
+        "                       JOIN articoli_x_distinta_base c ON c.id_distinta = d.id_distinta"
+        "                      WHERE d.codice_articolo = r.codice_articolo"
+        "                        AND (coalesce(r.revisione_articolo, -1) = -1"
+        "                             OR d.revisione_articolo = r.revisione_articolo)"
+        "                        AND c.codice_articolo = x.codice_articolo"
+        "                        AND (coalesce(x.revisione_articolo, -1) = -1"
+        "                             OR c.revisione_articolo = x.revisione_articolo)"
+        "                      ORDER BY d.revisione_articolo DESC, c.fase"
+        "                      LIMIT 1) b ON true"
+        " WHERE r.id_ddt_ingresso = :id_ddt_ingresso"
+        " ORDER BY r.numero_riga, x.numero_riga, x.codice_articolo, x.revisione_articolo",
+        {{"id_ddt_ingresso", idDDT}});
+    QHash<QString, Decimal> consumato;   // by material, within this pass
+    int rigaCorrente = -1;
+    Decimal coperta;
+    for (int i = 0; i < materiali.rowCount(); ++i) {
+        const int rigaDDT = materiali.at(i, "riga_ddt").asInteger();
+        if (rigaDDT != rigaCorrente) {
+            rigaCorrente = rigaDDT;
+            coperta = Decimal(0);
+            const QString chiave =
+                materiali.at(i, "articolo_padre").asString() + '\n' + materiali.at(i, "revisione_padre").asString();
+            const Decimal ricevuta = qta.value(chiave);
+            if (ricevuta.sign() > 0) {
+                const Decimal quantitaRiga = materiali.at(i, "quantita_riga").asDecimal();
+                coperta = quantitaRiga < ricevuta ? quantitaRiga : ricevuta;
+                qta.insert(chiave, ricevuta - coperta);
+            }
+        }
+        if (materiali.value(i, "fabbisogno").isNull() || coperta.sign() <= 0) continue;
+        const QString materiale = materiali.at(i, "id_ordine_fornitore").asString() + '\n' +
+                                  materiali.at(i, "numero_riga").asString() + '\n' +
+                                  materiali.at(i, "codice_articolo").asString() + '\n' +
+                                  materiali.at(i, "revisione_articolo").asString();
+        const Decimal disponibile = materiali.at(i, "disponibile").asDecimal() - consumato.value(materiale);
+        const Decimal fabbisogno = materiali.at(i, "fabbisogno").asDecimal() * coperta;
+        const Decimal scaricata = disponibile < fabbisogno ? disponibile : fabbisogno;
+        if (scaricata.sign() <= 0) continue;
+        consumato.insert(materiale, consumato.value(materiale) + scaricata);
+
+        movimenti::RigaMovimento m;
+        m.codiceArticolo = materiali.at(i, "codice_articolo").asString();
+        m.revisioneArticolo = iddtRevisione(materiali.value(i, "revisione_articolo"));
+        m.dataEOra = t.ricevimento;
+        m.codiceCausale = CausaleScaricoContoLavoro;
+        m.codiceMagazzino = materiali.at(i, "magazzino_conto_lavoro").asString();
+        m.quantita = -scaricata;
+        m.idMovimentoInterno = gruppo;
+        m.rigaDocumento = rigaDDT;
+        m.idDDTIngresso = idDDT;
+        m.idOrdineFornitore = materiali.value(i, "id_ordine_fornitore");
+        m.codiceArticoloPadre = materiali.value(i, "articolo_padre");
+        m.revisioneArticoloPadre = iddtRevisione(materiali.value(i, "revisione_padre"));
+        movimenti::inserisciMovimento(db, m);
+        db.exec("UPDATE articoli_x_conto_lavoro SET quantita_scaricata=quantita_scaricata+:quantita_scaricata"
+                " WHERE id_ordine_fornitore = :id_ordine_fornitore AND numero_riga = :numero_riga"
+                "   AND codice_articolo = :codice_articolo"
+                "   AND revisione_articolo IS NOT DISTINCT FROM CAST(:revisione_articolo AS integer)",
+                {{"quantita_scaricata", QVariant::fromValue(scaricata)},
+                 {"id_ordine_fornitore", materiali.value(i, "id_ordine_fornitore")},
+                 {"numero_riga", materiali.value(i, "numero_riga")},
+                 {"codice_articolo", materiali.value(i, "codice_articolo")},
+                 {"revisione_articolo", materiali.value(i, "revisione_articolo")}});
+    }
+}
+
+void ApriDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita) {
+    if (nonConformita) nonConformita->ScartaModifiche();
+    UnitOfWork uow(db);
+    const int tipo = db.scalar<int>("SELECT tipo_ingresso_materiali FROM ddt_ingresso"
+                                    " WHERE id_ddt_ingresso = :id_ddt_ingresso",
+                                    {{"id_ddt_ingresso", idDDT}});
+    iddtEsegui(db, idDDT, "SELECT apri_ddt_ingresso(:id_ddt_ingresso)");
+    if (tipo == 2)
+        iddtEsegui(db, idDDT,
+                   "DELETE FROM movimenti_magazzino "
+                   "WHERE id_ddt_ingresso=:id_ddt_ingresso AND codice_causale='997'");
+    // The note's non-conformities, and the reports they leave empty.
+    const int rapportiTolti = db.exec(
+        "WITH tolte AS (DELETE FROM non_conformita_rilevate WHERE id_ddt_ingresso = :id_ddt_ingresso"
+        "               RETURNING id_rnc)"
+        "DELETE FROM rapporti_nc r"
+        " WHERE r.id_rnc IN (SELECT id_rnc FROM tolte)"
+        "   AND NOT EXISTS (SELECT 1 FROM non_conformita_rilevate n"
+        "                    WHERE n.id_rnc = r.id_rnc"
+        "                      AND n.id_ddt_ingresso IS DISTINCT FROM :id_ddt_ingresso)",
+        {{"id_ddt_ingresso", idDDT}});
+    uow.commit();
+    if (nonConformita && rapportiTolti > 0) nonConformita->DimenticaRapporto();
+}
+
+// ---- delete -------------------------------------------------------------------------------
+
+bool EsistonoIngressi(Connection& db, int idDDT) {
+    return db.scalar<int>("SELECT count(*) FROM movimenti_magazzino"
+                          " WHERE id_ddt_ingresso=:id_ddt_ingresso "
+                          "  AND codice_magazzino='AI00' AND quantita_movimento<0",
+                          {{"id_ddt_ingresso", idDDT}}) > 0;
+}
+
+void EliminaDDT(Connection& db, int idDDT) {
+    UnitOfWork uow(db);
+    iddtEsegui(db, idDDT, "DELETE FROM movimenti_magazzino WHERE id_ddt_ingresso = :id_ddt_ingresso");
+    iddtEsegui(db, idDDT, "DELETE FROM lotti_materiale WHERE id_ddt_ingresso=:id_ddt_ingresso");
+    iddtEsegui(db, idDDT, "DELETE FROM ddt_ingresso WHERE id_ddt_ingresso = :id_ddt_ingresso");
+    uow.commit();
+}
+
+bool RigaConIngressi(Connection& db, int idDDT, int numeroRiga, const QString& codiceArticolo) {
+    return !db.scalar<Decimal>("SELECT coalesce(sum(quantita_movimento), 0) FROM movimenti_magazzino"
+                               " WHERE id_ddt_ingresso = :id_ddt_ingresso AND riga_documento = :riga"
+                               "   AND codice_articolo = :articolo AND codice_magazzino <> 'AI00'"
+                               "   AND quantita_movimento > 0",
+                               {{"id_ddt_ingresso", idDDT}, {"riga", numeroRiga}, {"articolo", codiceArticolo}})
+                .isZero();
+}
+
+}  // namespace ingresso_ddt

@@ -1,0 +1,186 @@
+#pragma once
+#include "core/RegistroSpalla.h"
+#include "db/Decimal.h"
+#include "db/RowSet.h"
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class Connection;
+class FrameNonConformitaDDT;
+namespace gestione {
+struct ParteSalvataggio;
+}
+
+// The rules of the incoming delivery note that need no widget: its header and
+// rows, the save, the intake-area loads, the receipt and the two closings,
+// the reopening and the delete. Each command is one unit of work of its own;
+// the functions named "inside the caller's unit of work" open none.
+namespace ingresso_ddt {
+
+inline const QString MagazzinoIngresso = QStringLiteral("AI00");
+inline const QString CausaleIngresso = QStringLiteral("997");
+inline const QString CausaleDiscordanza = QStringLiteral("998");
+inline const QString CausaleScaricoContoLavoro = QStringLiteral("807");
+inline const QString ChiaveVuota = QStringLiteral("999999999");
+
+// ---- messages -----------------------------------------------------------------------------
+
+inline const QString ErroreCodiceDDT = QStringLiteral("Indicare il codice DDT");
+inline const QString ErroreFornitore = QStringLiteral("Indicare il codice Fornitore");
+inline const QString ErroreCausale = QStringLiteral("Indicare il codice Causale");
+inline const QString ErroreOperatore = QStringLiteral("Indicare l'Operatore che effettua il Carico DDT");
+inline const QString ErroreDataDDT = QStringLiteral("Indicare la data del DDT");
+inline const QString ErroreDataConsegna = QStringLiteral("Indicare la data di consegna");
+inline const QString ErroreDate = QStringLiteral("Data consegna DDT o Data DDT errati");
+inline const QString ErroreArticoloRiga = QStringLiteral("Indicare il Codice Articolo nella riga n° ");
+inline const QString ErroreQuantitaRiga = QStringLiteral("Indicare la quantità dell' articolo nella riga n° ");
+inline const QString ErroreMagazzinoRiga =
+    QStringLiteral("Inserire il magazzino di Stoccaggio di Default dell'articolo");
+inline const QString ErroreSenzaRicevimento = QStringLiteral(
+    "Attenzione: impossibile eseguire movimenti di carico\rLa DDT non ha la data di Ricevimento Merce");
+inline const QString AvvisoRigheTracciabili = QStringLiteral(
+    "Non è possibile effettuare l' ingresso materiali e chiudere il DDT poichè sono stati gia effettuati "
+    "Ingressi Tracciabili");
+inline const QString DomandaIngressaEChiudi = QStringLiteral("Ingressare il DDT al magazzino e Chiudere il DDT?");
+inline const QString DomandaChiudi =
+    QStringLiteral("Chiudere il DdT di Ingresso e registrare le eventuali discordanze?");
+inline const QString DomandaApri = QStringLiteral(
+    "Aprire il DdT di Ingresso e Annullare le discordanze precendentemente Registrate?");
+inline const QString AvvisoEliminazioneEffettuata = QStringLiteral("Eliminazione DDT effettuata");
+inline const QString ErroreRigaConIngressi = QStringLiteral(
+    "Il sistema ha rilevato movimenti in ingresso relativi alla riga da eliminare, annullarli prima di procedere "
+    "alla cancellazione dell riga");
+// "Sono stati effettuati ingressi per il DDT, confermare Eliminazione DDT N°<n>?"
+QString DomandaEliminazione(const QString& codiceBolla);
+// "DDT N°<n> Chiuso"
+QString AvvisoChiuso(const QString& codiceBolla);
+// "Carico DdT n°: <n> del <arrival date>", " Sola Lettura" on a closed note.
+QString Didascalia(const QString& codiceBolla, const QDateTime& dataRicevimento, bool chiusa);
+
+// ---- causals and setting ------------------------------------------------------------------
+
+struct Causale {
+    QString codice;
+    QString descrizione;
+    QString attivoPassivo;              // "A": from a customer; "P": from a supplier
+    bool contropartita = false;
+    bool caricoDaContoLavoro = false;   // subcontracting causal
+    bool attiva() const { return attivoPassivo == "A"; }
+};
+// Empty codice when the causal does not exist.
+Causale leggiCausale(Connection& db, const QString& codice);
+bool IsCausaleContoLavoro(Connection& db, const QString& codice);
+// The type a new note starts with: 1 when 'DDT INGRESSO'/'Lotti_non_tracciabili'
+// is "true", else 0.
+int TipoIngressoIniziale(Connection& db);
+// nextval('id_ddt_ingresso_seq')
+int NuovoIdDDT(Connection& db);
+
+// ---- header and rows ----------------------------------------------------------------------
+
+// The note joined with its subject's name (nome_soggetto); no row for an unknown id.
+RowSet CaricaTestata(Connection& db, int idDDT);
+// The note's rows by number, with the values shown beside the stored ones:
+// codice_unita_misura (stock unit under an active causal, else the purchase
+// unit for the subject), magazzino_destinazione, tracciabile,
+// codice_classe_articolo, id_immagine, riferimento_cliente, stato_riga (0),
+// divisibile, codice_soggetto_fornitore.
+RowSet CaricaRighe(Connection& db, int idDDT, const QString& soggetto, const QString& causale);
+// The highest stored numero_riga; 0 without rows.
+int UltimoNumeroRiga(Connection& db, int idDDT);
+// Appends the header of a new note (id, arrival and note date = adesso, type)
+// to a row set read by CaricaTestata; returns its index.
+int AppendiTestataNuova(RowSet& testata, int idDDT, int tipo, const QDateTime& adesso);
+
+// The statements of the header (the eleven columns) and of the rows (the twelve).
+UpdateSql SqlTestata();
+UpdateSql SqlRighe();
+
+// The main registry: fields, tables, order, columns and searches; the
+// "Tipologia" combo sets its fixed condition.
+DefinizioneRegistro DefinizioneRegistroDDT();
+// "Tipologia": 0 "Tutti", 1 "DdT Chiusi", 2 "DdT Aperti".
+inline const QStringList TipologieDDT = {"Tutti", "DdT Chiusi", "DdT Aperti"};
+FrammentoSql CondizioneTipologia(int indice);
+
+// ---- save ---------------------------------------------------------------------------------
+
+// The header's checks (row 0 of the set), each an EKvaValidation in the
+// save's order: number, subject, causal, operator, note date, arrival, dates.
+void ControllaTestata(const RowSet& testata, const QDateTime& adesso);
+// The same checks in the order of "Ingressa e Chiudi DdT": number, causal,
+// note date, subject, operator, arrival, dates.
+void ControllaTestataIngresso(const RowSet& testata, const QDateTime& adesso);
+// Every row: an article and a quantity not zero ("... nella riga n° <position>").
+void ControllaRighe(const RowSet& righe);
+// The header takes its id (nextval when 0 or empty) and anno; the rows take
+// the id. Returns the id.
+int PreparaDDT(Connection& db, RowSet& testata, RowSet& righe);
+
+// Inside the caller's unit of work, in this order: the header, the intake
+// loads, the last purchase prices, the rows. The row sets stay pending:
+// the caller commits their updates after its commit.
+void ScriviDDT(Connection& db, RowSet& testata, RowSet& righe);
+// The save as one part of the window's SalvataggioGestione (checks in
+// `valida`, PreparaDDT and ScriviDDT in `scrivi`, the row sets' commit in
+// `conferma`), for the non-conformity frame to follow it.
+gestione::ParteSalvataggio ParteDDT(Connection& db, RowSet* testata, RowSet* righe);
+// The whole save in one unit of work; the row sets' updates are committed
+// afterwards. Returns the note id.
+int SalvaDDTIngresso(Connection& db, RowSet& testata, RowSet& righe);
+
+// Inside the caller's unit of work: the note's positive "AI00" loads are
+// rewritten from the rows (in the note's unit, the header's causal), under
+// the group number they had, else a new one.
+void RigeneraMovimentiAreaIngresso(Connection& db, const RowSet& testata, const RowSet& righe);
+// Inside the caller's unit of work: prezzo_ultimo of articoli_x_fornitore for
+// a passive causal without contropartita (the rows as stored before the save).
+void AggiornaPrezzoUltimo(Connection& db, const RowSet& testata, const RowSet& righe);
+// The cost of a row: price × (1 − discount/100), four decimals, ties to even.
+Decimal CostoRiga(const QVariant& prezzo, const QVariant& sconto);
+
+// ---- receipt and closings -----------------------------------------------------------------
+
+// A row is traced (column tracciabile of CaricaRighe).
+bool EsistonoRigheTracciabili(const RowSet& righe);
+
+// "Ingressa e Chiudi DdT" after its question, in one unit of work: checks,
+// the note's movements removed, the save's writes, the "997" pairs, the
+// valuation, the note closed, type 2, the subcontracting consumption. A
+// traced row refuses it (AvvisoRigheTracciabili) and an empty arrival
+// (ErroreSenzaRicevimento) before anything is written. The row sets'
+// updates are committed after the commit.
+void IngressaEChiudi(Connection& db, RowSet& testata, RowSet& righe);
+// Inside the caller's unit of work: the "997" pairs of every row.
+void IngressaRighe(Connection& db, const RowSet& testata, const RowSet& righe, int gruppo);
+
+// "Chiudi Ddt" after its question, on the saved note, in one unit of work:
+// the proposals of the frame (when given and the note has none yet), the
+// discrepancies, the valuation, the order fulfilment, the subcontracting
+// consumption, the note closed.
+void ChiudiDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita = nullptr);
+// Inside the caller's unit of work: one "998" in "AI00" per article and
+// revision whose received quantity (stock units, outside "AI00") differs from
+// the noted one divided by the purchase multiplier.
+void RegistraDiscordanze(Connection& db, int idDDT, const QVariant& idNcRilevata);
+// Inside the caller's unit of work, for a subcontracting causal only: the
+// materials at the subcontractor consumed by what was received ("807").
+void ScaricaContoLavoro(Connection& db, int idDDT, int gruppo);
+
+// "Apri DdT" after its question, in one unit of work: apri_ddt_ingresso, the
+// "997" of a type-2 note, the note's non-conformities and their report when
+// emptied (the frame's current report).
+void ApriDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita = nullptr);
+
+// ---- delete -------------------------------------------------------------------------------
+
+// Receipts were made: the note has negative "AI00" movements.
+bool EsistonoIngressi(Connection& db, int idDDT);
+// Movements, lots and the note (rows and non-conformities cascade) in one unit of work.
+void EliminaDDT(Connection& db, int idDDT);
+// A row whose goods were received outside "AI00" may not be deleted.
+bool RigaConIngressi(Connection& db, int idDDT, int numeroRiga, const QString& codiceArticolo);
+
+}  // namespace ingresso_ddt

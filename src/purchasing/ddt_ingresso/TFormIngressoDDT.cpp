@@ -1,0 +1,667 @@
+#include "purchasing/ddt_ingresso/TFormIngressoDDT.h"
+#include "core/ControlliEdit.h"
+#include "core/KvaEditData.h"
+#include "core/KvaMessageDialog.h"
+#include "core/LegameCampi.h"
+#include "core/ListaLookup.h"
+#include "core/RegistroFinestre.h"
+#include "core/TFrameRegistroSpalla.h"
+#include "core/TMDPrincipale.h"
+#include "core/TFrameRegistroSpallaConFiltro.h"
+#include "core/controlli/TbtnShortCut.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/KvaRowSetModel.h"
+#include "core/grid/MimeRegistro.h"
+#include "core/grid/RilascioRegistro.h"
+#include "core/grid/TFrameNavBarGriglia.h"
+#include "db/Errors.h"
+#include "purchasing/ddt_ingresso/FrameNonConformitaDDT.h"
+#include "purchasing/ddt_ingresso/IngressoDDT.h"
+#include "purchasing/ddt_ingresso/RigheIngressoDDT.h"
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDockWidget>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace Dlg = KvaMessageDialog;
+namespace idd = ingresso_ddt;
+
+TFormIngressoDDT::TFormIngressoDDT(QWidget* owner) : TFormGestione(owner) {
+    setObjectName("TFormIngressoDDT");
+    setWindowTitle("Carico DdT");
+    setAttribute(Qt::WA_DeleteOnClose);
+    Connection& db = ConnessionePrincipale();
+    causali_ = ListaLookup::crea(db,
+                                 "SELECT codice_causale, descrizione_causale FROM causali"
+                                 " WHERE carico_scarico = 'C' AND attivo_passivo IN ('A', 'P')"
+                                 " ORDER BY codice_causale",
+                                 "codice_causale", "descrizione_causale");
+    magazzini_ = ListaLookup::crea(db,
+                                   "SELECT codice_magazzino, nome_magazzino FROM magazzini"
+                                   " WHERE magazzino_stoccaggio ORDER BY codice_magazzino",
+                                   "codice_magazzino", "nome_magazzino");
+    articoli_ = ListaLookup::crea(db,
+                                  "SELECT codice_articolo, descrizione_articolo FROM articoli"
+                                  " WHERE NOT coalesce(fittizio, false) AND NOT coalesce(articolo_obsoleto, false)"
+                                  " ORDER BY codice_articolo",
+                                  "codice_articolo", "descrizione_articolo");
+    legami_ = new LegameCampi(this);
+
+    auto* layout = new QVBoxLayout(AreaGestione());
+    creaTestata();
+    layout->addWidget(findChild<QGroupBox*>("dpTestataDDT"));
+    creaRighe();
+    layout->addWidget(findChild<QGroupBox*>("dpRigheDDT"), 1);
+    creaPulsanti();
+    creaRegistri();
+    creaPannelloOrdini();
+    impostaParteSalvataggio();
+    creaNonConformita();
+
+    testata_ = idd::CaricaTestata(db, 0);
+    righe_ = idd::CaricaRighe(db, 0, QString(), QString());
+    mostraTestata();
+    mostraRighe();
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
+}
+
+TFormIngressoDDT::~TFormIngressoDDT() {
+    for (KvaGriglia* g : {gridRighe, gridPerOrdine, gridPerArticolo, gridOrdini, gridRigheOrdine, gridOrdiniCliente,
+                          gridRigheOrdineCliente})
+        g->impostaRowSet(nullptr);
+    legami_->impostaRowSet(nullptr);
+}
+
+// ---- building --------------------------------------------------------------------------
+
+void TFormIngressoDDT::creaTestata() {
+    auto* box = new QGroupBox("Testata DDT", AreaGestione());
+    box->setObjectName("dpTestataDDT");
+    auto* g = new QGridLayout(box);
+    auto etichetta = [box](const QString& testo) { return new QLabel(testo, box); };
+
+    editCodiceBolla = new QLineEdit(box);
+    editCodiceBolla->setObjectName("editCodiceBolla");
+    editCausale = new QComboBox(box);
+    editCausale->setObjectName("editCausale");
+    labelCausale = new QLabel(box);
+    labelCausale->setObjectName("labelCausale");
+    editDataBolla = new KvaEditData(box);
+    editDataBolla->setObjectName("editDataBolla");
+    editDataRicevimento = new QDateTimeEdit(box);
+    editDataRicevimento->setObjectName("editDataRicevimento");
+    editDataRicevimento->setDisplayFormat("dd/MM/yyyy HH:mm");
+    editDataRicevimento->setCalendarPopup(true);
+    labelSoggetto = new QLabel("Fornitore", box);
+    labelSoggetto->setObjectName("labelSoggetto");
+    editCodiceSoggetto = new QLineEdit(box);
+    editCodiceSoggetto->setObjectName("editCodiceSoggetto");
+    editNomeSoggetto = new QComboBox(box);
+    editNomeSoggetto->setObjectName("editNomeSoggetto");
+    editNomeSoggetto->setMinimumContentsLength(20);
+    editResponsabile = new QComboBox(box);
+    editResponsabile->setObjectName("editResponsabile");
+    labelOperatore = new QLabel(box);
+    labelOperatore->setObjectName("labelOperatore");
+    labelIdDDT = new QLabel(box);
+    labelIdDDT->setObjectName("labelIdDDT");
+
+    auto* lBolla = etichetta("N° DdT");
+    g->addWidget(lBolla, 0, 0);
+    g->addWidget(editCodiceBolla, 0, 1);
+    auto* lCausale = etichetta("Causale");
+    g->addWidget(lCausale, 0, 2);
+    g->addWidget(editCausale, 0, 3);
+    g->addWidget(labelCausale, 0, 4, 1, 2);
+    auto* lData = etichetta("Data DdT");
+    g->addWidget(lData, 1, 0);
+    g->addWidget(editDataBolla, 1, 1);
+    g->addWidget(etichetta("Data ora ricevimento merce"), 1, 2);
+    g->addWidget(editDataRicevimento, 1, 3);
+    g->addWidget(etichetta("Id DDT"), 1, 4);
+    g->addWidget(labelIdDDT, 1, 5);
+    g->addWidget(labelSoggetto, 2, 0);
+    g->addWidget(editCodiceSoggetto, 2, 1);
+    g->addWidget(editNomeSoggetto, 2, 2, 1, 4);
+    g->addWidget(etichetta("Carico Effettuato da"), 3, 0);
+    g->addWidget(editResponsabile, 3, 1);
+    g->addWidget(labelOperatore, 3, 2, 1, 4);
+    g->setColumnStretch(5, 1);
+
+    legami_->testo(editCodiceBolla, "codice_bolla", lBolla).lunghezzaMassima(20);
+    legami_->lookup(editCausale, "codice_causale", causali_, lCausale);
+    legami_->data(editDataBolla, "data_bolla", lData);
+    legami_->testo(editCodiceSoggetto, "codice_soggetto").larghezzaCaratteri(12);
+    connect(legami_, &LegameCampi::modificato, this, [this] { modificato(); });
+
+    connect(editCausale, &QComboBox::activated, this, [this] {
+        if (testata_.isEmpty() || legami_->caricando()) return;
+        eseguiProtetto([this] { ImpostaCausale(testata_.at(0, "codice_causale").asString()); });
+    });
+    connect(editCodiceSoggetto, &QLineEdit::editingFinished, this, [this] {
+        if (testata_.isEmpty() || legami_->caricando() || !editCodiceSoggetto->isModified()) return;
+        editCodiceSoggetto->setModified(false);
+        eseguiProtetto([this] { ImpostaSoggetto(editCodiceSoggetto->text().trimmed()); });
+    });
+    connect(editNomeSoggetto, &QComboBox::activated, this, [this](int i) {
+        if (testata_.isEmpty() || i < 0 || caricando_) return;
+        eseguiProtetto([=, this] { ImpostaSoggetto(Campo(editNomeSoggetto->itemData(i)).asString()); });
+    });
+    connect(editResponsabile, &QComboBox::activated, this, [this](int i) {
+        if (testata_.isEmpty() || i < 0 || caricando_) return;
+        testata_.setValue(0, "responsabile_carico", editResponsabile->itemData(i));
+        mostraOperatore();
+        modificato();
+    });
+    connect(editDataRicevimento, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& d) {
+        if (testata_.isEmpty() || caricando_) return;
+        testata_.setValue(0, "data_ricevimento", d);
+        modificato();
+    });
+    // Entering "N° DdT" titles the orders panel for the note's causal and subject.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* ora) {
+        if (ora == editCodiceBolla) eseguiProtetto([this] { titolaPannelloOrdini(true); });
+    });
+    new RilascioRegistro(editCodiceSoggetto, [this](const PayloadRegistro& p) { return rilascioSoggetto(p); },
+                         {"FrameRegistroSpallaFornitori"});
+    // The supplier's window on the header's code.
+    btnApriSoggetto = new TbtnShortCut(box, editCodiceSoggetto,
+                                       [this](TbtnShortCut*) { eseguiProtetto([this] { ApriSoggetto(); }); });
+    btnApriSoggetto->setObjectName("btnApriSoggetto");
+    btnApriSoggetto->setVisible(registroFinestre().haFinestra("TFormFornitori"));
+
+    auto* note = new QDockWidget("Note", this);
+    note->setObjectName("dpNote");
+    memoNote = new QTextEdit(note);
+    memoNote->setObjectName("memoNote");
+    memoNote->setAcceptRichText(false);
+    note->setWidget(memoNote);
+    addDockWidget(Qt::BottomDockWidgetArea, note);
+    connect(memoNote, &QTextEdit::textChanged, this, [this] {
+        if (testata_.isEmpty() || caricando_) return;
+        const QString testo = memoNote->toPlainText();
+        testata_.setValue(0, "note", testo.isEmpty() ? QVariant() : QVariant(testo));
+        modificato();
+    });
+}
+
+void TFormIngressoDDT::creaPulsanti() {
+    auto azione = [this](const char* nome, const QString& testo, void (TFormIngressoDDT::*gestore)()) {
+        auto* a = new QAction(testo, this);
+        a->setObjectName(nome);
+        connect(a, &QAction::triggered, this, [this, gestore] { eseguiProtetto([this, gestore] { (this->*gestore)(); }); });
+        barraGestione->insertAction(actStampa, a);
+        return a;
+    };
+    actIngressoMateriali =
+        azione("btnIngressoMateriali", "Ingresso Materiali", &TFormIngressoDDT::actIngressoMaterialiExecute);
+    actIngressoMaterialiDiretto = azione("btnIngressoMaterialiDiretto", "Ingresso Materiali Diretto",
+                                         &TFormIngressoDDT::actIngressoMaterialiDirettoExecute);
+    actIngressaEChiudi = azione("btnIngresso", "Ingressa e Chiudi DdT", &TFormIngressoDDT::actIngressaEChiudiExecute);
+    actApriDDT = azione("btnSbloccaDdT", "Apri DdT", &TFormIngressoDDT::actApriDDTExecute);
+    actChiudiDDT = azione("btnChiudi", "Chiudi Ddt", &TFormIngressoDDT::actChiudiDDTExecute);
+    actIngressoMateriali->setEnabled(false);
+    actApriDDT->setEnabled(false);
+    actChiudiDDT->setEnabled(false);
+    // The direct-receipt window may not be there yet: both stay disabled until it is.
+    if (!registroFinestre().haFinestra("TFormIngressoMaterialiDiretto")) actIngressoMaterialiDiretto->setEnabled(false);
+}
+
+void TFormIngressoDDT::creaRegistri() {
+    TFrameRegistroSpalla* r = FrameRegistroSpallaDDT = aggiungiRegistro(
+        "Registro DdT Ingresso", "dockRegistroDDT", "FrameRegistroSpallaDDT", Qt::LeftDockWidgetArea);
+    r->Inizializza(true);
+    r->Applica(idd::DefinizioneRegistroDDT());
+    AssociatedRegistroPrincipale = r;
+
+    auto* barra = new QWidget(this);
+    auto* h = new QHBoxLayout(barra);
+    h->setContentsMargins(2, 2, 2, 2);
+    editTipologia = new QComboBox(barra);
+    editTipologia->setObjectName("editTipologia");
+    editTipologia->addItems(idd::TipologieDDT);
+    h->addWidget(new QLabel("Tipologia", barra));
+    h->addWidget(editTipologia, 1);
+    if (auto* dock = findChild<QDockWidget*>("dockRegistroDDT")) {
+        auto* contenitore = new QWidget(dock);
+        auto* v = new QVBoxLayout(contenitore);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(barra);
+        v->addWidget(dock->widget(), 1);
+        dock->setWidget(contenitore);
+    }
+    connect(editTipologia, &QComboBox::currentIndexChanged, this,
+            [this](int i) { eseguiProtetto([=, this] { SelezionaTipologia(i); }); });
+
+    r = FrameRegistroSpallaArticoli = aggiungiRegistro<TFrameRegistroSpallaConFiltro>(
+        "Registro Articoli", "dockRegistroArticoli", "FrameRegistroSpallaArticoli", Qt::RightDockWidgetArea);
+    r->Inizializza(false);
+    r->ImpostaCampi("codice_articolo, descrizione_articolo, codice_classe_articolo, id_immagine,"
+                    " costo_standard_mp, costo_ultimo_mp");
+    r->ImpostaTabella("articoli LEFT JOIN classi_articolo USING (codice_classe_articolo)"
+                      " LEFT JOIN LATERAL (SELECT c.costo_standard_mp, c.costo_ultimo_mp FROM costi_x_articolo c"
+                      "   WHERE c.codice_articolo = articoli.codice_articolo"
+                      "   ORDER BY c.revisione_articolo DESC LIMIT 1) costi ON true");
+    r->ImpostaCondizioneFissa("NOT coalesce(fittizio, false) AND NOT coalesce(articolo_obsoleto, false)");
+    r->ImpostaOrdinamento("codice_articolo");
+    r->AggiungiColonna("codice_classe_articolo", "", false, true, 30);
+    r->AggiungiColonna("descrizione_articolo", "Descrizione", false, true, 130);
+    r->AggiungiColonna("codice_articolo", "Articolo", true, true, 135);
+    r->AggiungiFiltro("codice_articolo,descrizione_articolo", "Codice o Descrizione Articolo");
+    r->Apri();
+
+    r = FrameRegistroSpallaFornitori = aggiungiRegistro("Registro Fornitore", "dockRegistroFornitori",
+                                                        "FrameRegistroSpallaFornitori", Qt::RightDockWidgetArea);
+    r->Inizializza(false);
+    r->ImpostaCampi("DISTINCT nome_soggetto, codice_soggetto");
+    r->ImpostaTabella("clienti_fornitori LEFT JOIN clienti_fornitori_contatti USING (codice_soggetto)");
+    r->ImpostaCondizioneFissa("fornitore = True AND soggetto_attivo");
+    r->ImpostaOrdinamento("nome_soggetto");
+    r->AggiungiColonna("codice_soggetto", "Codice", true, true, 90);
+    r->AggiungiColonna("nome_soggetto", "Nome Fornitore", false, true, 200);
+    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Nome Fornitore");
+    r->AggiungiFiltro("codice_soggetto", "Codice Fornitore");
+    r->AggiungiFiltro("nome_soggetto", "Nome Fornitorie");
+    r->Apri();
+
+    auto* articoli = findChild<QDockWidget*>("dockRegistroArticoli");
+    tabifyDockWidget(articoli, findChild<QDockWidget*>("dockRegistroFornitori"));
+    articoli->raise();
+    r = FrameRegistroSpallaDDT;
+    r->Apri();
+}
+
+// The header, then the non-conformity frame (added after it by aggiungiFrame).
+void TFormIngressoDDT::impostaParteSalvataggio() {
+    Salvataggio().impostaChiave(
+        "id_ddt_ingresso", [this] { return testata_.isEmpty() ? QVariant() : testata_.value(0, "id_ddt_ingresso"); },
+        [](UnitOfWork& uow) { return QVariant(idd::NuovoIdDDT(uow.db())); });
+    gestione::ParteSalvataggio parte = idd::ParteDDT(ConnessionePrincipale(), &testata_, &righe_);
+    Salvataggio().aggiungi(parte);
+}
+
+void TFormIngressoDDT::creaNonConformita() {
+    if (!MDPrincipale || !MDPrincipale->GestioneNC) return;
+    auto* dock = new QDockWidget("Non Conformità", this);
+    dock->setObjectName("dpNonConformita");
+    frameNonConformita_ = aggiungiFrame("TFrameNonConformitaDDT", dock);
+    nonConformita_ = dynamic_cast<FrameNonConformitaDDT*>(frameNonConformita_);
+    if (!frameNonConformita_) {
+        delete dock;
+        return;
+    }
+    dock->setWidget(frameNonConformita_);
+    addDockWidget(Qt::BottomDockWidgetArea, dock);
+    tabifyDockWidget(findChild<QDockWidget*>("dpNote"), dock);
+}
+
+// ---- showing ----------------------------------------------------------------------------
+
+bool TFormIngressoDDT::BollaChiusa() const {
+    return !testata_.isEmpty() && testata_.at(0, "bolla_chiusa").asBoolean();
+}
+
+void TFormIngressoDDT::mostraTestata() {
+    caricando_ = true;
+    legami_->impostaRowSet(&testata_);
+    legami_->carica();
+    const bool vuota = testata_.isEmpty();
+    editDataRicevimento->setDateTime(vuota ? QDateTime() : testata_.at(0, "data_ricevimento").asDateTime());
+    {
+        const QSignalBlocker blocco(memoNote);
+        memoNote->setPlainText(vuota ? QString() : testata_.at(0, "note").asString());
+    }
+    labelIdDDT->setText(vuota ? QString() : testata_.at(0, "id_ddt_ingresso").asString());
+    labelCausale->setText(vuota ? QString() : causali_->descrizioneDi(testata_.value(0, "codice_causale")));
+    caricando_ = false;
+    mostraNomeSoggetto();
+    mostraOperatore();
+}
+
+void TFormIngressoDDT::mostraNomeSoggetto() {
+    caricando_ = true;
+    if (editNomeSoggetto->count() == 0 || (soggetti_ && editNomeSoggetto->count() != soggetti_->count())) {
+        editNomeSoggetto->clear();
+        if (soggetti_)
+            for (int i = 0; i < soggetti_->count(); ++i)
+                editNomeSoggetto->addItem(soggetti_->descrizione(i), soggetti_->codice(i));
+    }
+    editNomeSoggetto->setCurrentIndex(
+        testata_.isEmpty() ? -1 : editNomeSoggetto->findData(testata_.at(0, "codice_soggetto").asString()));
+    caricando_ = false;
+}
+
+void TFormIngressoDDT::mostraOperatore() {
+    caricando_ = true;
+    const QVariant operatore = testata_.isEmpty() ? QVariant() : testata_.value(0, "responsabile_carico");
+    const RowSet o = ConnessionePrincipale().query(
+        "SELECT id_operatore, trim(coalesce(cognome_operatore, '') || ' ' || coalesce(nome_operatore, '')) AS nome"
+        "  FROM operatori WHERE in_servizio OR id_operatore = :operatore ORDER BY cognome_operatore, nome_operatore",
+        {{"operatore", operatore}});
+    editResponsabile->clear();
+    QString nome;
+    for (int i = 0; i < o.rowCount(); ++i) {
+        editResponsabile->addItem(o.at(i, "id_operatore").asString(), o.value(i, "id_operatore"));
+        if (!operatore.isNull() && o.at(i, "id_operatore").asInteger() == Campo(operatore).asInteger())
+            nome = o.at(i, "nome").asString();
+    }
+    editResponsabile->setCurrentIndex(operatore.isNull() ? -1 : editResponsabile->findData(operatore));
+    labelOperatore->setText(nome);
+    caricando_ = false;
+}
+
+void TFormIngressoDDT::aggiornaDidascalia() {
+    if (testata_.isEmpty()) {
+        setWindowTitle("Carico DdT");
+        return;
+    }
+    setWindowTitle(idd::Didascalia(testata_.at(0, "codice_bolla").asString(),
+                                   testata_.at(0, "data_ricevimento").asDateTime(), BollaChiusa()));
+    SetDatiModificati(DatiModificati());
+}
+
+void TFormIngressoDDT::modificato() {
+    if (legami_->caricando() || caricando_) return;
+    ImpostaDatiModificati();
+    actIngressoMateriali->setEnabled(false);
+}
+
+// ---- header -----------------------------------------------------------------------------
+
+void TFormIngressoDDT::ImpostaClienteFornitore() {
+    const QString codice = testata_.isEmpty() ? QString() : testata_.at(0, "codice_causale").asString();
+    const idd::Causale causale = codice.isEmpty() ? idd::Causale() : idd::leggiCausale(ConnessionePrincipale(), codice);
+    const bool cliente = causale.attiva();
+    if (soggetti_ && cliente == modoCliente_) return;
+    modoCliente_ = cliente;
+    if (cliente)
+        soggetti_ = ListaLookup::crea(ConnessionePrincipale(),
+                                      "SELECT codice_soggetto, nome_soggetto FROM clienti_fornitori"
+                                      " WHERE cliente=TRUE AND soggetto_attivo ORDER BY nome_soggetto",
+                                      "codice_soggetto", "nome_soggetto");
+    else
+        soggetti_ = ListaLookup::crea(ConnessionePrincipale(),
+                                      "SELECT codice_soggetto, nome_soggetto FROM clienti_fornitori"
+                                      " WHERE fornitore=TRUE AND soggetto_attivo ORDER BY nome_soggetto",
+                                      "codice_soggetto", "nome_soggetto");
+    editNomeSoggetto->clear();
+    labelSoggetto->setText(cliente ? "Cliente" : "Fornitore");
+    if (auto* dock = findChild<QDockWidget*>("dockRegistroFornitori"))
+        dock->setWindowTitle(cliente ? "Registro Cliente" : "Registro Fornitore");
+    FrameRegistroSpallaFornitori->ImpostaCondizioneFissa(cliente ? FrammentoSql("cliente = True AND soggetto_attivo")
+                                                                 : FrammentoSql("fornitore = True AND soggetto_attivo"));
+    FrameRegistroSpallaFornitori->RefreshFiltro();
+    pagineOrdini->setCurrentIndex(cliente ? 1 : 0);
+    KvaRowSetModel* m = gridRighe->modello();
+    m->modificaColonna(m->colonnaDi("id_ordine_fornitore"), [cliente](ColonnaGriglia& c) { c.visibile = !cliente; });
+    m->modificaColonna(m->colonnaDi("id_ordine_cliente"), [cliente](ColonnaGriglia& c) { c.visibile = cliente; });
+    btnApriSoggetto->setVisible(!cliente && registroFinestre().haFinestra("TFormFornitori"));
+    mostraNomeSoggetto();
+}
+
+void TFormIngressoDDT::titolaPannelloOrdini(bool perNote) {
+    QString titolo;
+    if (modoCliente_) {
+        titolo = "Registro Ordini Clienti";
+    } else if (!perNote) {
+        titolo = "Registro Ordini Fornitore";
+    } else {
+        const QString causale = testata_.isEmpty() ? QString() : testata_.at(0, "codice_causale").asString();
+        titolo = !causale.isEmpty() && idd::IsCausaleContoLavoro(ConnessionePrincipale(), causale)
+                     ? "Registro Ordini Conto Lavoro per Fornitore " + editNomeSoggetto->currentText()
+                     : "Registro Ordini Fornitori";
+    }
+    dpRegistroOrdini->setWindowTitle(titolo);
+}
+
+void TFormIngressoDDT::ImpostaCausale(const QString& codiceCausale) {
+    if (testata_.isEmpty()) return;
+    if (testata_.at(0, "codice_causale").asString() != codiceCausale)
+        testata_.setValue(0, "codice_causale", codiceCausale.isEmpty() ? QVariant() : QVariant(codiceCausale));
+    labelCausale->setText(causali_->descrizioneDi(codiceCausale));
+    ImpostaClienteFornitore();
+    titolaPannelloOrdini(false);
+    mostraNomeSoggetto();
+    CaricaOrdiniSoggetto();
+    modificato();
+}
+
+void TFormIngressoDDT::ImpostaSoggetto(const QString& codiceSoggetto) {
+    if (testata_.isEmpty() || BollaChiusa()) return;
+    testata_.setValue(0, "codice_soggetto", codiceSoggetto.isEmpty() ? QVariant() : QVariant(codiceSoggetto));
+    caricando_ = true;
+    editCodiceSoggetto->setText(codiceSoggetto);
+    caricando_ = false;
+    mostraNomeSoggetto();
+    CaricaOrdiniSoggetto();
+    modificato();
+}
+
+bool TFormIngressoDDT::rilascioSoggetto(const PayloadRegistro& payload) {
+    if (payload.registro != FrameRegistroSpallaFornitori->objectName() || payload.isEmpty()) return false;
+    if (testata_.isEmpty() || BollaChiusa()) return false;
+    return eseguiProtetto([&] { ImpostaSoggetto(Campo(payload.valore(0, "codice_soggetto")).asString()); });
+}
+
+void TFormIngressoDDT::ApriSoggetto() {
+    const QString codice = editCodiceSoggetto->text().trimmed();
+    auto* w = qobject_cast<TFormGestione*>(registroFinestre().apri("TFormFornitori", this, Apertura::S));
+    if (w) w->PosizionaSuRecord("codice_soggetto", codice, 1);
+}
+
+void TFormIngressoDDT::SelezionaTipologia(int indice) {
+    if (indice < 0 || indice >= idd::TipologieDDT.size()) return;
+    if (editTipologia->currentIndex() != indice) {
+        const QSignalBlocker blocco(editTipologia);
+        editTipologia->setCurrentIndex(indice);
+    }
+    FrameRegistroSpallaDDT->ImpostaCondizioneFissa(idd::CondizioneTipologia(indice));
+    FrameRegistroSpallaDDT->RefreshFiltro();
+}
+
+// ---- the form protocol ------------------------------------------------------------------
+
+void TFormIngressoDDT::caricaNote(int idDDT) {
+    Connection& db = ConnessionePrincipale();
+    testata_ = idd::CaricaTestata(db, idDDT);
+    idDDT_ = idDDT;
+    ultimoNumeroRiga_ = idd::UltimoNumeroRiga(db, idDDT);
+    const QString soggetto = testata_.isEmpty() ? QString() : testata_.at(0, "codice_soggetto").asString();
+    const QString causale = testata_.isEmpty() ? QString() : testata_.at(0, "codice_causale").asString();
+    righe_ = idd::CaricaRighe(db, idDDT, soggetto, causale);
+    ImpostaClienteFornitore();
+    mostraTestata();
+    mostraRighe();
+    AggiornaPulsanti(righe_.rowCount());
+    mostraAncheEvasi_ = false;
+    CaricaOrdiniSoggetto();
+    titolaPannelloOrdini(true);
+    MostraVista(0);
+    if (nonConformita_) nonConformita_->CaricaNonConformita(idDDT);
+    impostaSolaLettura(BollaChiusa());
+}
+
+void TFormIngressoDDT::ApriPerModifica(const ParametriGestione& Parametri) {
+    if (!gestione::caricamentoAmmesso(Stato())) return;
+    TFormGestione::ApriPerModifica(Parametri);
+    const QVariant id = Parametri.value(0);
+    if (id.isNull() || gestione::eProvvisoria(id)) return;
+    caricaNote(Campo(id).asInteger());
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    aggiornaDidascalia();
+}
+
+void TFormIngressoDDT::RicaricaDDT(int IdDDTIngresso) {
+    Connection& db = ConnessionePrincipale();
+    testata_ = idd::CaricaTestata(db, IdDDTIngresso);
+    idDDT_ = IdDDTIngresso;
+    const QString soggetto = testata_.isEmpty() ? QString() : testata_.at(0, "codice_soggetto").asString();
+    const QString causale = testata_.isEmpty() ? QString() : testata_.at(0, "codice_causale").asString();
+    righe_ = idd::CaricaRighe(db, IdDDTIngresso, soggetto, causale);
+    mostraTestata();
+    mostraRighe();
+    AggiornaPulsanti(righe_.rowCount());
+}
+
+bool TFormIngressoDDT::actNuovoExecute() {
+    if (!TFormGestione::actNuovoExecute()) return false;
+    ApriPerInserimento({0});
+    if (isVisible()) editCausale->setFocus();
+    return true;
+}
+
+void TFormIngressoDDT::ApriPerInserimento(const ParametriGestione& Parametri) {
+    TFormGestione::ApriPerInserimento(Parametri);
+    Connection& db = ConnessionePrincipale();
+    ultimoNumeroRiga_ = 0;
+    {
+        const QSignalBlocker blocco(editTipologia);
+        editTipologia->setCurrentIndex(0);
+    }
+    editTipologia->setEnabled(false);
+    impostaSolaLettura(false);
+    idDDT_ = idd::NuovoIdDDT(db);
+    testata_ = idd::CaricaTestata(db, 0);
+    idd::AppendiTestataNuova(testata_, idDDT_, idd::TipoIngressoIniziale(db), QDateTime::currentDateTime());
+    righe_ = idd::CaricaRighe(db, idDDT_, QString(), QString());
+    ImpostaClienteFornitore();
+    mostraTestata();
+    mostraRighe();
+    MostraVista(0);
+    rbRaggruppaPerOrdine->setEnabled(false);
+    rbRaggruppaPerArticolo->setEnabled(false);
+    pagineOrdini->setCurrentIndex(0);
+    CaricaOrdiniSoggetto();
+    setWindowTitle("Carico DdT n°: " + QString(" del ") + QDate::currentDate().toString("dd/MM/yyyy"));
+    actApriDDT->setEnabled(false);
+    actIngressaEChiudi->setEnabled(false);
+    if (nonConformita_) nonConformita_->CaricaNonConformita(0);
+    SetDatiModificati(false);
+    if (isVisible()) KvaDBUtils::LampeggiaControllo(editCausale);
+    SetStato(fgAfterInsert);
+}
+
+void TFormIngressoDDT::salvaDati() {
+    legami_->confermaEditorAttivo();
+    gridRighe->vista()->setFocus();
+    const int riga = gridRighe->rigaCorrente();
+    const int id = Campo(Salvataggio().salva(ConnessionePrincipale())).asInteger();
+    dopoSalvataggio(id, riga);
+}
+
+void TFormIngressoDDT::dopoSalvataggio(int idDDT, int riga) {
+    ImpostaInserimento(false);
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    rbRaggruppaPerOrdine->setEnabled(true);
+    rbRaggruppaPerArticolo->setEnabled(true);
+    editTipologia->setEnabled(true);
+    idDDT_ = 0;
+    FrameRegistroSpallaDDT->RicaricaEPosiziona("id_ddt_ingresso", idDDT);
+    if (idDDT_ != idDDT) {   // the registry's filter hides it: shown all the same
+        caricaNote(idDDT);
+        SetDatiModificati(false);
+        SetStato(fgIniziale);
+    }
+    if (riga >= 0 && riga < righe_.rowCount()) gridRighe->impostaRigaCorrente(riga);
+    AggiornaPulsanti(righe_.rowCount());
+    aggiornaDidascalia();
+}
+
+void TFormIngressoDDT::AnnullaModifiche() {
+    TFormGestione::AnnullaModifiche();
+    testata_.cancelUpdates();
+    righe_.cancelUpdates();
+    const int id = idDDT_;
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    editTipologia->setEnabled(true);
+    if (id > 0 && !idd::CaricaTestata(ConnessionePrincipale(), id).isEmpty())
+        FrameRegistroSpallaDDT->RicaricaEPosiziona("id_ddt_ingresso", id);
+    else
+        RicaricaRecordCorrente();
+}
+
+void TFormIngressoDDT::SetStato(TFormGestioneStato Value) {
+    TFormGestione::SetStato(Value);
+    if (Value != fgIniziale) return;
+    if (!FrameRegistroSpallaDDT->GetQueryRegistro().isEmpty()) {
+        editTipologia->setEnabled(true);
+        return;
+    }
+    if (idDDT_ == 0 || testata_.isEmpty()) {
+        actIngressoMateriali->setEnabled(false);
+        actApriDDT->setEnabled(false);
+    }
+}
+
+void TFormIngressoDDT::AggiornaDati() {
+    TFormGestione::AggiornaDati();
+    legami_->ricaricaListe();
+    causali_->ricarica();
+    magazzini_->ricarica();
+    articoli_->ricarica();
+    revisioni_.clear();
+    caricaCodiciFornitore();
+    if (soggetti_) soggetti_->ricarica();
+    editNomeSoggetto->clear();
+    mostraTestata();
+}
+
+void TFormIngressoDDT::AggiornaPulsanti(int NumeroRighe) {
+    if (BollaChiusa()) {
+        actChiudiDDT->setEnabled(false);
+        return;
+    }
+    const bool ricevimento = registroFinestre().haFinestra("TFormIngressoMaterialiDiretto");
+    const int tipo = testata_.isEmpty() ? 0 : testata_.at(0, "tipo_ingresso_materiali").asInteger();
+    auto imposta = [&](bool ingresso, bool ingressaEChiudi, bool diretto, bool chiudi) {
+        actIngressoMateriali->setEnabled(ingresso && ricevimento);
+        actIngressaEChiudi->setEnabled(ingressaEChiudi);
+        actIngressoMaterialiDiretto->setEnabled(diretto && ricevimento);
+        actChiudiDDT->setEnabled(chiudi);
+    };
+    if (NumeroRighe > 0) {
+        switch (tipo) {
+        case 0: imposta(true, true, false, false); break;
+        case 1:
+        case 3: imposta(true, false, false, true); break;
+        case 2: imposta(false, true, false, false); break;
+        default: break;
+        }
+    } else if (tipo == 0 || tipo == 3) {
+        imposta(false, false, true, false);
+    }
+}
+
+void TFormIngressoDDT::impostaSolaLettura(bool chiusa) {
+    solaLettura_ = chiusa;
+    KvaDBUtils::AbilitaControlli(findChild<QGroupBox*>("dpTestataDDT"), !chiusa);
+    legami_->impostaSolaLettura(chiusa);
+    memoNote->setReadOnly(chiusa);
+    FrameNavBarGrigliaRighe->nbgRighe->setVisible(!chiusa);
+    actApriDDT->setEnabled(chiusa);
+    if (chiusa) {
+        actIngressaEChiudi->setEnabled(false);
+        actIngressoMateriali->setEnabled(false);
+        actIngressoMaterialiDiretto->setEnabled(false);
+    } else {
+        AggiornaPulsanti(righe_.rowCount());
+    }
+    gridRighe->vista()->viewport()->update();
+    aggiornaDidascalia();
+}

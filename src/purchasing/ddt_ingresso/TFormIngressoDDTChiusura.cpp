@@ -1,0 +1,136 @@
+// The receipt side of the incoming delivery note: "Ingressa e Chiudi DdT",
+// "Chiudi Ddt", "Apri DdT", "&Elimina", the supply-conditions review that
+// follows a closing and the two ways into the lot-based receipt.
+#include "core/KvaMessageDialog.h"
+#include "core/LegameCampi.h"
+#include "core/RegistroFinestre.h"
+#include "core/TFrameRegistroSpalla.h"
+#include "core/TMDPrincipale.h"
+#include "core/grid/KvaGriglia.h"
+#include "db/Errors.h"
+#include "purchasing/condizioni/TFormControlloConfermaOrdineFornitore.h"
+#include "purchasing/ddt_ingresso/FrameNonConformitaDDT.h"
+#include "purchasing/ddt_ingresso/IngressoDDT.h"
+#include "purchasing/ddt_ingresso/TFormIngressoDDT.h"
+#include "shared_units/KvaDBUtils.h"
+#include <QAction>
+#include <QDockWidget>
+
+namespace Dlg = KvaMessageDialog;
+namespace idd = ingresso_ddt;
+
+// ---- receipt, closings, reopening, delete ----------------------------------------------
+
+void TFormIngressoDDT::actIngressaEChiudiExecute() {
+    legami_->confermaEditorAttivo();
+    if (testata_.isEmpty()) return;
+    if (testata_.value(0, "data_ricevimento").isNull()) throw EKvaValidation(idd::ErroreSenzaRicevimento);
+    if (idd::EsistonoRigheTracciabili(righe_)) {
+        Dlg::MessaggioDlg(idd::AvvisoRigheTracciabili, Dlg::TipoInformazione, Dlg::Ok);
+        return;
+    }
+    if (Dlg::MessaggioDlg(idd::DomandaIngressaEChiudi, Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return;
+    const int riga = gridRighe->rigaCorrente();
+    try {
+        idd::IngressaEChiudi(ConnessionePrincipale(), testata_, righe_);
+    } catch (const EKvaError& e) {
+        Dlg::MessaggioDlg("\r" + e.messaggio(), Dlg::TipoErrore, Dlg::Ok);
+        SetStato(fgIniziale);
+        AggiornaPulsanti(righe_.rowCount());
+        throw;
+    }
+    Dlg::MessaggioDlg(idd::AvvisoChiuso(testata_.at(0, "codice_bolla").asString()), Dlg::TipoInformazione, Dlg::Ok);
+    dopoSalvataggio(idDDT_, riga);
+    controllaCondizioniFornitura();
+}
+
+// The supply-conditions review of the received rows, when configured.
+void TFormIngressoDDT::controllaCondizioniFornitura() {
+    if (KvaDBUtils::GetValoreConfigurazione(ConnessionePrincipale(), "Check Articoli Acquistati", "Impostazioni",
+                                            "Ordini Fornitore") != QLatin1String("True"))
+        return;
+    TFormControlloConfermaOrdineFornitore controllo(this);
+    controllo.ControllaDDT(idDDT_);
+}
+
+void TFormIngressoDDT::actChiudiDDTExecute() {
+    legami_->confermaEditorAttivo();
+    if (DatiModificati()) Salva();
+    if (DatiModificati() || idDDT_ == 0) return;
+    if (Dlg::MessaggioDlg(idd::DomandaChiudi, Dlg::TipoInformazione, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return;
+    try {
+        idd::ChiudiDDT(ConnessionePrincipale(), idDDT_, nonConformita_);
+    } catch (const EKvaError& e) {
+        Dlg::MessaggioDlg(e.messaggio(), Dlg::TipoErrore, Dlg::Ok);
+        return;
+    }
+    const int riga = gridRighe->rigaCorrente();
+    RicaricaDDT(idDDT_);
+    controllaCondizioniFornitura();
+    impostaSolaLettura(true);
+    actChiudiDDT->setEnabled(false);
+    if (riga >= 0 && riga < righe_.rowCount()) gridRighe->impostaRigaCorrente(riga);
+    if (nonConformita_ && nonConformita_->HaRighe()) {
+        if (auto* dock = findChild<QDockWidget*>("dpNonConformita")) {
+            dock->show();
+            dock->raise();
+        }
+        ImpostaDatiModificati();
+    }
+}
+
+void TFormIngressoDDT::actApriDDTExecute() {
+    if (idDDT_ == 0) return;
+    if (Dlg::MessaggioDlg(idd::DomandaApri, Dlg::TipoAttenzione, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return;
+    try {
+        idd::ApriDDT(ConnessionePrincipale(), idDDT_, nonConformita_);
+    } catch (const EKvaError& e) {
+        Dlg::MessaggioDlg(e.messaggio(), Dlg::TipoErrore, Dlg::Ok);
+        return;
+    }
+    RicaricaDDT(idDDT_);
+    impostaSolaLettura(false);
+    MostraVista(0);
+}
+
+bool TFormIngressoDDT::actEliminaExecute() {
+    if (idDDT_ == 0 || testata_.isEmpty() || Stato() == fgAfterInsert) return false;
+    if (!TFormGestione::actEliminaExecute()) return false;
+    Connection& db = ConnessionePrincipale();
+    if (idd::EsistonoIngressi(db, idDDT_) &&
+        Dlg::MessaggioDlg(idd::DomandaEliminazione(testata_.at(0, "codice_bolla").asString()), Dlg::TipoConferma,
+                          Dlg::Si | Dlg::Annulla) != Dlg::EsitoSi)
+        return false;
+    idd::EliminaDDT(db, idDDT_);
+    SetDatiModificati(false);
+    idDDT_ = 0;
+    FrameRegistroSpallaDDT->RefreshFiltro();
+    if (FrameRegistroSpallaDDT->GetQueryRegistro().isEmpty()) {
+        testata_ = idd::CaricaTestata(db, 0);
+        righe_ = idd::CaricaRighe(db, idd::ChiaveVuota.toInt(), QString(), QString());
+        mostraTestata();
+        mostraRighe();
+    }
+    Dlg::MessaggioDlg(idd::AvvisoEliminazioneEffettuata, Dlg::TipoInformazione, Dlg::Ok);
+    return true;
+}
+
+void TFormIngressoDDT::actIngressoMaterialiExecute() {
+    if (testata_.isEmpty()) return;
+    if (testata_.value(0, "data_ricevimento").isNull()) throw EKvaValidation(idd::ErroreSenzaRicevimento);
+    auto* w = registroFinestre().crea("TFormIngressoMaterialiDiretto", this);
+    if (!w) return;
+    w->setProperty("DaAreaIngresso", true);
+    if (auto* g = qobject_cast<TFormGestione*>(w)) g->ApriPerModifica({idDDT_});
+    w->show();
+}
+
+void TFormIngressoDDT::actIngressoMaterialiDirettoExecute() {
+    if (testata_.isEmpty()) return;
+    if (testata_.value(0, "data_ricevimento").isNull()) throw EKvaValidation(idd::ErroreSenzaRicevimento);
+    auto* w = registroFinestre().crea("TFormIngressoMaterialiDiretto", this);
+    if (!w) return;
+    w->setProperty("DaAreaIngresso", false);
+    if (auto* g = qobject_cast<TFormGestione*>(w)) g->ApriPerModifica({idDDT_});
+    w->show();
+}
