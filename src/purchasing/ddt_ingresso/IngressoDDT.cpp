@@ -163,7 +163,9 @@ RowSet CaricaTestata(Connection& db, int idDDT) {
 
 RowSet CaricaRighe(Connection& db, int idDDT, const QString& soggetto, const QString& causale) {
     return db.query(
-        "SELECT r.id_ddt_ingresso, r.numero_riga, r.codice_articolo, r.revisione_articolo, r.descrizione_articolo,"
+        // A stored -1 means "no revision", as an empty one does: it shows empty.
+        "SELECT r.id_ddt_ingresso, r.numero_riga, r.codice_articolo, nullif(r.revisione_articolo, -1)"
+        "       AS revisione_articolo, r.descrizione_articolo,"
         "       r.quantita, r.prezzo_unitario, r.sconto1, r.codice_articolo_fornitore, r.id_ordine_fornitore,"
         "       r.id_ordine_cliente, r.ordine_fornitore_numero_riga, u.codice_unita_misura,"
         "       a.magazzino_destinazione, coalesce(a.tracciabile, false) AS tracciabile,"

@@ -221,6 +221,10 @@ TEST_F(IngressoDDTTest, IlSalvataggioRiscriveICarichiDellAreaIngresso) {
     EXPECT_EQ(db().scalar<QString>("SELECT trim_scale(prezzo_ultimo) FROM articoli_x_fornitore"
                                    " WHERE codice_articolo = 'A1' AND codice_soggetto = 'F1'"),
               "5");
+
+    // A row stored with revision -1 reads as one without revision.
+    db().exec("UPDATE ddt_ingresso_righe SET revisione_articolo = -1 WHERE id_ddt_ingresso = :id", {{"id", id()}});
+    EXPECT_TRUE(CaricaRighe(db(), id(), "F1", "CDT").value(0, "revisione_articolo").isNull());
 }
 
 // Multiplier 5: 10 boxes are 2 pieces out of the intake area and into the
