@@ -1,3 +1,4 @@
+#include "core/controlli/GrigliaCampi.h"
 #include "purchasing/ordini/TFormOrdiniFornitore.h"
 #include "core/ControlliEdit.h"
 #include "core/KvaEditData.h"
@@ -136,14 +137,9 @@ void TFormOrdiniFornitore::creaTestata() {
     auto* box = new QGroupBox("Intestazione ordine", AreaGestione());
     box->setObjectName("dpIntestazione");
     auto* g = new QGridLayout(box);
-    int n = 0;
-    auto posa = [&](const QString& etichetta, QWidget* w, int larghezza = 1) {
-        auto* l = new QLabel(etichetta, box);
-        l->setBuddy(w);
-        g->addWidget(l, n / 3, (n % 3) * 2);
-        g->addWidget(w, n / 3, (n % 3) * 2 + 1, 1, larghezza);
-        n += larghezza == 1 ? 1 : 3;
-        return l;
+    GrigliaCampi campi(g);
+    const auto posa = [&](const QString& etichetta, QWidget* w, int larghezza = 1) {
+        return campi.posa(etichetta, w, larghezza);
     };
     auto combo = [&](const char* nome) {
         auto* c = new QComboBox(box);
@@ -193,8 +189,8 @@ void TFormOrdiniFornitore::creaTestata() {
     legami_->lookup(editCausale, "codice_causale", causali_, posa("Causale", editCausale));
     posa("", labelCausale);
     posa("Note Fornitore", labelNoteFornitore);
-    g->addWidget(ckMostraTutteMarche, n / 3 + 1, 0, 1, 2);
-    n = (n / 3 + 2) * 3;
+    g->addWidget(ckMostraTutteMarche, campi.rigaSuccessiva(), 0, 1, 2);
+    campi.vaiARiga(campi.rigaSuccessiva() + 1);
     posa("Intestazione", memoDescrizione, 5);
     for (int i = 0; i < fornitori_->count(); ++i)
         editRagSociale->addItem(Campo(fornitori_->descrizione(i)).asString(), fornitori_->codice(i));

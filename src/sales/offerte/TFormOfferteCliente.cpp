@@ -1,3 +1,4 @@
+#include "core/controlli/GrigliaCampi.h"
 #include "sales/offerte/TFormOfferteCliente.h"
 #include "core/ControlliEdit.h"
 #include "core/KvaEditData.h"
@@ -132,14 +133,9 @@ void TFormOfferteCliente::creaTestata() {
     auto* box = new QGroupBox("Intestazione", AreaGestione());
     box->setObjectName("dpTestataOfferta");
     auto* g = new QGridLayout(box);
-    int n = 0;
-    auto posa = [&](const QString& etichetta, QWidget* w) {
-        auto* l = new QLabel(etichetta, box);
-        l->setBuddy(w);
-        g->addWidget(l, n / 3, (n % 3) * 2);
-        g->addWidget(w, n / 3, (n % 3) * 2 + 1);
-        ++n;
-        return l;
+    GrigliaCampi campi(g);
+    const auto posa = [&](const QString& etichetta, QWidget* w, int larghezza = 1) {
+        return campi.posa(etichetta, w, larghezza);
     };
     auto combo = [&](const char* nome) {
         auto* c = new QComboBox(box);
@@ -172,8 +168,8 @@ void TFormOfferteCliente::creaTestata() {
     legami_->testo(editTempiConsegna, "tempi_consegna", posa("Tempi Consegna", editTempiConsegna))
         .lunghezzaMassima(100);
     memoDescrizione = creaMemo(box, "memoDescrizione", "descrizione");
-    g->addWidget(new QLabel("Intestazione", box), n / 3 + 1, 0);
-    g->addWidget(memoDescrizione, n / 3 + 1, 1, 1, 5);
+    g->addWidget(new QLabel("Intestazione", box), campi.rigaSuccessiva(), 0);
+    g->addWidget(memoDescrizione, campi.rigaSuccessiva(), 1, 1, 5);
 
     dpPieDipagina = new QDockWidget("Condizioni", this);
     dpPieDipagina->setObjectName("dpPieDipagina");

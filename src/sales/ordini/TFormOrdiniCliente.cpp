@@ -1,3 +1,4 @@
+#include "core/controlli/GrigliaCampi.h"
 #include "sales/ordini/TFormOrdiniCliente.h"
 #include "core/ControlliEdit.h"
 #include "core/KvaEditData.h"
@@ -152,14 +153,9 @@ void TFormOrdiniCliente::creaTestata() {
     auto* box = new QGroupBox("Intestazione Ordine", AreaGestione());
     box->setObjectName("dpIntestazione");
     auto* g = new QGridLayout(box);
-    int n = 0;
-    auto posa = [&](const QString& etichetta, QWidget* w, int larghezza = 1) {
-        auto* l = new QLabel(etichetta, box);
-        l->setBuddy(w);
-        g->addWidget(l, n / 3, (n % 3) * 2);
-        g->addWidget(w, n / 3, (n % 3) * 2 + 1, 1, larghezza);
-        n += larghezza == 1 ? 1 : 3;
-        return l;
+    GrigliaCampi campi(g);
+    const auto posa = [&](const QString& etichetta, QWidget* w, int larghezza = 1) {
+        return campi.posa(etichetta, w, larghezza);
     };
     auto linea = [&](const char* nome) {
         auto* e = new QLineEdit(box);
@@ -227,9 +223,9 @@ void TFormOrdiniCliente::creaTestata() {
     posa("CAP Città Prov.", labelIndirizzoDestinazione);
     legami_->booleano(ckOrdineConfermato, "flag_ordine_cliente_confermato");
     legami_->booleano(ckVincoloDiMagazzino, "flag_vincolo_di_magazzino");
-    g->addWidget(ckOrdineConfermato, n / 3 + 1, 0, 1, 2);
-    g->addWidget(ckVincoloDiMagazzino, n / 3 + 1, 2, 1, 2);
-    n = (n / 3 + 2) * 3;
+    g->addWidget(ckOrdineConfermato, campi.rigaSuccessiva(), 0, 1, 2);
+    g->addWidget(ckVincoloDiMagazzino, campi.rigaSuccessiva(), 2, 1, 2);
+    campi.vaiARiga(campi.rigaSuccessiva() + 1);
     posa("Intestazione", memoDescrizione, 5);
 
     connect(legami_, &LegameCampi::modificato, this, [this] { ImpostaDatiModificati(); });
