@@ -25,3 +25,4 @@ build/bench_tracciabilita
 build/bench_distinta
 build/bench_fattura
 build/bench_creazione_fatture
+build/bench_terminali_ingresso

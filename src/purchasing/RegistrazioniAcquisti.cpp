@@ -2,7 +2,9 @@
 #include "core/RegistroFinestre.h"
 #include "purchasing/clona/TFormClonaOrdine.h"
 #include "purchasing/ddt_ingresso/TFormIngressoDDT.h"
+#include "purchasing/etichette/TDataModuleStampaLottoIngresso.h"
 #include "purchasing/evasione/TFormEvadiRiga.h"
+#include "purchasing/ingresso_materiali/TFormIngressoMaterialiDiretto.h"
 #include "purchasing/ordini/TFormOrdiniFornitore.h"
 
 void registraFinestreAcquisti() {
@@ -18,4 +20,10 @@ void registraFinestreAcquisti() {
     // "&Carico DDT": the incoming delivery notes.
     r.registraFinestra(
         "TFormIngressoDDT", [](QWidget* owner) { return new TFormIngressoDDT(owner); }, Apertura::A);
+    // "Ingresso Materiali Diretto" (the main window's action; the incoming notes' two buttons).
+    r.registraFinestra(
+        "TFormIngressoMaterialiDiretto", [](QWidget* owner) { return new TFormIngressoMaterialiDiretto(owner); },
+        Apertura::A);
+    // The lot and receipt labels, asked for by name by stock, production and the warehouses.
+    registraServiziEtichetteLotto();
 }

@@ -1,0 +1,176 @@
+#include "purchasing/ingresso_materiali/TFormIngressoMaterialiDiretto.h"
+#include "core/Dialoghi.h"
+#include "core/KvaMessageDialog.h"
+#include "core/RegistroFinestre.h"
+#include "core/grid/KvaGriglia.h"
+#include "db/Errors.h"
+#include "purchasing/RegistrazioniAcquisti.h"
+#include "purchasing/ddt_ingresso/TFormIngressoDDT.h"
+#include "support/DbTest.h"
+#include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+namespace Dlg = KvaMessageDialog;
+namespace im = ingresso_materiali;
+
+namespace {
+
+// Supplier F1, causal CDT; note 10 with a row of 10 AT (traced, lots) and
+// note 11 without rows; A1 untraced. Warehouses AS00 (default) and MNC
+// (non-conforming), the code NC1.
+class FormIngressoMaterialiDirettoTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        risposte().azzera();
+        registroFinestre().azzera();
+        db().execScript(
+            "INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto, fornitore, cliente, soggetto_attivo)"
+            "  VALUES ('F1', 'Fornitore Uno', true, false, true);"
+            "INSERT INTO operatori (id_operatore, cognome_operatore, nome_operatore, in_servizio)"
+            "  VALUES (1, 'Rossi', 'Mario', true);"
+            "INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo, codice_unita_misura,"
+            "  magazzino_destinazione, tracciabile) VALUES"
+            "  ('A1', 'Vite', 'MP', 'PZ', 'AS00', false), ('AT', 'Tracciato', 'MP', 'PZ', 'AS00', true);"
+            "INSERT INTO causali (codice_causale, descrizione_causale, carico_scarico, attivo_passivo)"
+            "  VALUES ('CDT', 'Carico DDT', 'C', 'P');"
+            "INSERT INTO ddt_ingresso (id_ddt_ingresso, codice_bolla, data_bolla, data_ricevimento, anno,"
+            "  codice_soggetto, codice_causale, responsabile_carico, tipo_ingresso_materiali, bolla_chiusa) VALUES"
+            "  (10, 'B1', '2024-05-02', '2024-05-03 08:00', '2024', 'F1', 'CDT', 1, 0, false),"
+            "  (11, 'B2', '2024-05-02', '2024-05-03 08:00', '2024', 'F1', 'CDT', 1, 0, false);"
+            "INSERT INTO ddt_ingresso_righe (id_ddt_ingresso, numero_riga, codice_articolo, quantita)"
+            "  VALUES (10, 1, 'AT', 10);"
+            "INSERT INTO classi_codici_non_conformita (codice_classe_nc, necessita_segregazione) VALUES ('X', false);"
+            "INSERT INTO codifica_non_conformita (codice_nc, descrizione_nc, codice_classe_nc,"
+            "  necessita_rilavorazione, consuma_materiale, dichiara_materiale_consumato, altre_informazioni,"
+            "  scarto_diretto) VALUES ('NC1', 'Ammaccato', 'X', false, false, false, false, false);");
+    }
+    void TearDown() override {
+        registroFinestre().azzera();
+        DbTest::TearDown();
+    }
+    // The window on a note, as the incoming-note window opens it.
+    std::unique_ptr<TFormIngressoMaterialiDiretto> apri(int id, bool daArea) {
+        auto f = std::make_unique<TFormIngressoMaterialiDiretto>();
+        f->setAttribute(Qt::WA_DeleteOnClose, false);
+        f->setProperty("DaAreaIngresso", daArea);
+        f->ApriPerModifica({id});
+        return f;
+    }
+    static void scegliMagazzino(TFormIngressoMaterialiDiretto& f, const QString& codice) {
+        f.editMagazzini->setCurrentIndex(f.editMagazzini->findData(codice));
+    }
+    QStringList messaggi() const {
+        QStringList testi;
+        for (const RichiestaDialogo& r : risposte().richieste()) testi << r.testo;
+        return testi;
+    }
+    int conta(const char* sql) { return db().scalar<int>(SqlDinamico(sql)); }
+};
+
+// "Colli" 3 and "Qtà" 10: three steps (three lots) summing to 10; a lot label
+// that fails on the third undoes all three.
+TEST_F(FormIngressoMaterialiDirettoTest, ColliInUnaSolaUnitaDiLavoro) {
+    int stampe = 0;
+    registroFinestre().registraServizio<im::FirmaEtichettaLotto>(im::ServizioEtichettaLotto, [&](int, bool) {
+        if (++stampe == 3)
+            throw EKvaValidation("All'articolo AT non è associata alcuna etichetta di ingresso\r\n"
+                                 "Aprire l'anagrafica e correggere");
+    });
+    auto f = apri(10, true);
+    ASSERT_EQ(f->Righe().rowCount(), 1);
+    f->gridRighe->impostaRigaCorrente(0);
+    EXPECT_EQ(f->editCodiceArticolo->text(), "AT");
+    EXPECT_EQ(f->editMagazzini->currentData().toString(), "AS00");
+    f->editQuantita->setValue(10);
+    f->editNumeroColli->setText("3");
+    f->ckStampaEtichetta->setChecked(true);
+    risposte().push(Dlg::Si);   // traced quantity above one
+    f->btnInserisciRigheClick();
+    EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino"), 0);
+    EXPECT_EQ(conta("SELECT count(*) FROM lotti_materiale"), 0);
+    ASSERT_FALSE(messaggi().isEmpty());
+    EXPECT_TRUE(messaggi().last().startsWith(im::ErroreIngresso + "All'articolo AT non è associata"))
+        << messaggi().last().toStdString();
+
+    stampe = -10;
+    f->gridRighe->impostaRigaCorrente(0);
+    f->editQuantita->setValue(10);
+    f->editNumeroColli->setText("3");
+    risposte().push(Dlg::Si);
+    f->btnInserisciRigheClick();
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(trim_scale(quantita_lotto)::text, ',' ORDER BY"
+                                   " id_lotto_materiale) FROM lotti_materiale"),
+              "3.3333,3.3333,3.3334");
+    EXPECT_EQ(conta("SELECT sum(quantita_movimento) FROM movimenti_magazzino WHERE codice_magazzino = 'AS00'"), 10);
+    EXPECT_EQ(conta("SELECT count(DISTINCT id_movimento_interno) FROM movimenti_magazzino"), 3);
+    EXPECT_EQ(conta("SELECT tipo_ingresso_materiali FROM ddt_ingresso WHERE id_ddt_ingresso = 10"), 1);
+    EXPECT_EQ(f->editLottoFornitore->text(), "");
+    EXPECT_EQ(f->Righe().at(0, "discordanza").asDecimal(), Decimal());
+}
+
+TEST_F(FormIngressoMaterialiDirettoTest, MagazzinoNonConformiSenzaCodice) {
+    auto f = apri(10, false);
+    f->gridRighe->impostaRigaCorrente(0);
+    f->editQuantita->setValue(1);
+    scegliMagazzino(*f, "MNC");
+    EXPECT_FALSE(f->panelNonConformita->isHidden());
+    try {
+        f->btnInserisciRigheClick();
+        FAIL() << "senza codice";
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), im::ErroreCodiceNonConformita);
+    }
+    EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino"), 0);
+
+    f->lkNonConformita->setCurrentIndex(f->lkNonConformita->findData("NC1"));
+    risposte().push(Dlg::Ok);
+    f->btnInserisciRigheClick();
+    EXPECT_EQ(messaggi().last(), im::DomandaNonConformita);
+    EXPECT_EQ(conta("SELECT count(*) FROM non_conformita_rilevate WHERE codice_nc = 'NC1' AND quantita = 1"), 1);
+    EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino WHERE codice_magazzino = 'MNC'"), 1);
+}
+
+// A direct receipt on a note without rows works from the entry panel.
+TEST_F(FormIngressoMaterialiDirettoTest, NotaSenzaRighe) {
+    auto f = apri(11, false);
+    EXPECT_EQ(f->windowTitle(), "Ingresso Materiali Diretto");
+    EXPECT_EQ(f->Righe().rowCount(), 0);
+    f->editCodiceArticolo->setText("A1");
+    f->ImpostaArticolo();
+    EXPECT_TRUE(f->btnInserisci->isEnabled());
+    f->editQuantita->setValue(4);
+    f->btnInserisciRigheClick();
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(codice_magazzino || ' ' || trim_scale(quantita_movimento),"
+                                   " ',') FROM movimenti_magazzino WHERE id_ddt_ingresso = 11"),
+              "AS00 4");
+    EXPECT_EQ(conta("SELECT tipo_ingresso_materiali FROM ddt_ingresso WHERE id_ddt_ingresso = 11"), 3);
+    ASSERT_EQ(f->Righe().rowCount(), 1);
+    EXPECT_EQ(f->Righe().at(0, "codice_articolo").asString(), "A1");
+}
+
+// Registered, the incoming-note window's two buttons open it in their mode.
+TEST_F(FormIngressoMaterialiDirettoTest, ApertaDallaNotaDiIngresso) {
+    registraFinestreAcquisti();
+    TFormIngressoDDT ddt;
+    ddt.setAttribute(Qt::WA_DeleteOnClose, false);
+    ddt.PosizionaSuRecord("id_ddt_ingresso", 11, 0);
+    ASSERT_EQ(ddt.IdDDT(), 11);
+    EXPECT_TRUE(ddt.actIngressoMaterialiDiretto->isEnabled());
+    ddt.actIngressoMaterialiDiretto->trigger();
+    const QList<QWidget*> aperte = registroFinestre().aperte("TFormIngressoMaterialiDiretto");
+    ASSERT_EQ(aperte.size(), 1) << messaggi().join(" | ").toStdString();
+    auto* f = qobject_cast<TFormIngressoMaterialiDiretto*>(aperte.first());
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->DaAreaIngresso());
+    EXPECT_EQ(f->IdDDT(), 11);
+    EXPECT_EQ(f->windowTitle(), "Ingresso Materiali Diretto");
+    delete f;
+}
+
+}  // namespace
