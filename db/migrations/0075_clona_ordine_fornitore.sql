@@ -7,7 +7,7 @@
 -- with the given delivery date, and its lines (cancelled ones left out) as
 -- lines still to be confirmed (state 9) due on that date. What belongs to the
 -- original's life is not copied: no line is a remainder of another in the
--- copy, and the day materials were sent to a subcontractor stays empty.
+-- copy (each line is its own reference, rif_riga = numero_riga), and the day materials were sent to a subcontractor stays empty.
 -- Returns the new id, 0 when the order does not exist or has no line to copy.
 
 CREATE OR REPLACE FUNCTION clona_ordine_fornitore(p_id_ordine_fornitore integer, p_data_consegna date)
@@ -33,10 +33,10 @@ BEGIN
       FROM ordini_fornitori
      WHERE id_ordine_fornitore = p_id_ordine_fornitore;
 
-    INSERT INTO ordini_fornitori_righe (id_ordine_fornitore, numero_riga, codice_articolo, revisione_articolo,
+    INSERT INTO ordini_fornitori_righe (id_ordine_fornitore, numero_riga, rif_riga, codice_articolo, revisione_articolo,
            codice_marca, descrizione_aggiuntiva, codice_articolo_fornitore, codice_unita_misura, quantita,
            prezzo_unitario, sconto1, data_consegna_prevista, data_inserimento, stato_riga)
-    SELECT v_nuovo, numero_riga, codice_articolo, revisione_articolo, codice_marca, descrizione_aggiuntiva,
+    SELECT v_nuovo, numero_riga, numero_riga, codice_articolo, revisione_articolo, codice_marca, descrizione_aggiuntiva,
            codice_articolo_fornitore, codice_unita_misura, quantita, prezzo_unitario, sconto1, p_data_consegna,
            now(), 9
       FROM ordini_fornitori_righe

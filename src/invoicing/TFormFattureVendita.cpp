@@ -585,6 +585,7 @@ void TFormFattureVendita::svuota() {
     riepilogo_ = fatture::RigheRiepilogo({});
     incassi_ = RowSet();
     banche_ = RowSet();
+    daAggiungere_ = RowSet();   // the last drop belongs to the invoice it filled
     totaleRighe_ = totaleImponibile_ = totaleImposta_ = totaleFattura_ = Decimal(0);
     clienteEsente_ = clienteConCodiceEsenzione_ = false;
     for (KvaGriglia* g : {gridRighe, gridRiepilogoIva, gridScadenze, gridIncassi}) g->modello()->aggiorna();

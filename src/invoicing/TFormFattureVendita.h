@@ -171,7 +171,8 @@ public:
     // it; an empty end date sets no date condition.
     void FiltraPannelliPerCliente();
     // A drop on the rows grid (also on the due dates and the collections),
-    // by the grid it comes from; false when refused or not one of them.
+    // by the grid it comes from; false when it is not one of them or the
+    // invoice takes no drop. A refused customer or entry shows its message.
     bool RilascioSuRighe(const PayloadRegistro& payload, int riga);
     // The drops themselves: a customer, a DDT or order entry (by its
     // identificativo and terms), an unpaid invoice. Refusals are messages.

@@ -421,6 +421,8 @@ private:
         const RowSet& r = righeDdt_;
         const ColonneRigheDdt& c = colonne_;
         const auto campo = [&](int i, int colonna) { return Campo(r.value(i, colonna)); };
+        // A DDT of the selection with nothing left to bill was invoiced since.
+        if (perDdt_.value(ddt).empty()) throw EKvaValidation(ErroreFatturateNelFrattempo);
         bool primaRiga = true;
         qint64 ultimo = 0;
         for (int i : perDdt_.value(ddt)) {
@@ -677,8 +679,7 @@ EsitoCreazione CreaFattureVendita(Connection& db, const Periodo& periodo, const 
     // The rows without DDT come from the selection, read before the run: one
     // that another station invoiced since then must not be billed twice.
     if (collegaRigheOrdine(db, run.legami(), chiavi, periodo) < run.righeOrdineAttese())
-        throw EKvaValidation(QString::fromUtf8("Errore: alcune righe da fatturare sono state fatturate nel frattempo:"
-                                               " ripetere la ricerca dei DDT/Ordini da fatturare"));
+        throw EKvaValidation(ErroreFatturateNelFrattempo);
     for (const auto& [id, numero] : chiavi) esito.fattureCreate << id;
     if (esito.accontiPrevisti) RichiamaAcconti(db, esito.fattureCreate);
     FinalizzaFatture(db, esito.fattureCreate);

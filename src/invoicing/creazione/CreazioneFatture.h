@@ -12,6 +12,11 @@ class Connection;
 // unit of work. No widget here.
 namespace creazioneFatture {
 
+// A DDT or order row of the selection invoiced by another station since it was read.
+inline const QString ErroreFatturateNelFrattempo =
+    QStringLiteral("Errore: alcune righe da fatturare sono state fatturate nel frattempo:"
+                   " ripetere la ricerca dei DDT/Ordini da fatturare");
+
 struct Periodo {
     QDate dal, al;     // `al` covers its whole day
     QString cliente;   // empty: every customer

@@ -286,6 +286,7 @@ void TFormCreazioneFatture::btnVisualizzaDDTClick() {
     const cf::Periodo p = periodo();
     cf::VerificaDate(p.dal, p.al, dataFattura());
     cf::Selezione nuova = cf::CaricaSelezione(db_, p);
+    periodoSelezione_ = p;
     selezione_.righeDdt = std::move(nuova.righeDdt);
     selezione_.ddt = std::move(nuova.ddt);
     gridClientiDaFatturare->modello()->sostituisci(std::move(nuova.clienti));
@@ -324,7 +325,8 @@ void TFormCreazioneFatture::ddtCambiato(int riga) {
 // ---- the run -----------------------------------------------------------------------------
 
 void TFormCreazioneFatture::btnCreaFattureClick() {
-    const cf::Periodo p = periodo();
+    // The run bills what "Visualizza" showed, whatever the fields say since.
+    const cf::Periodo p = periodoSelezione_;
     const QDate data = dataFattura();
     esito_ = {};
     abilitaRisultati(false);

@@ -91,6 +91,7 @@ private:
     LegameCampi* legami_ = nullptr;
     std::shared_ptr<ListaLookup> clienti_;
     creazioneFatture::Selezione selezione_;
+    creazioneFatture::Periodo periodoSelezione_;   // the period "Visualizza" read the selection for
     creazioneFatture::EsitoCreazione esito_;
     RowSet fattureErrate_;
 };

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <utility>
 
 namespace ingresso_ddt {
 
@@ -490,7 +491,10 @@ void IngressaRighe(Connection& db, const RowSet& testata, const RowSet& righe, i
         m.codiceMagazzino = MagazzinoIngresso;
         m.quantita = scorte.at(r, "quantita").asDecimal();
         m.idMovimentoInterno = gruppo;
-        movimenti::inserisciTrasferimento(db, m, righe.at(r, "magazzino_destinazione").asString());
+        // A negative row (goods given back) moves the other way.
+        QString destinazione = righe.at(r, "magazzino_destinazione").asString();
+        if (m.quantita < Decimal()) std::swap(m.codiceMagazzino, destinazione);
+        movimenti::inserisciTrasferimento(db, m, destinazione);
     }
 }
 

@@ -1938,6 +1938,7 @@ void TFormDDTUscita::btnfatturaClick() {
     fattura->AggiungiRigaImmediata({{"descrizione_riga", "Rif. ns DDT n." + testata_.at(0, "codice_bolla").asString() +
                                                              " del " + testata_.at(0, "data_bolla").asDate().toString("dd/MM/yyyy")},
                                     {"codice_bolla", testata_.value(0, "codice_bolla")},
+                                    {"id_ddt_uscita", idDDT_},
                                     {"numero_blocco", blocco}});
     const int focalizzata = gridRighe->rigaCorrente();
     const int ordineFocalizzato =
@@ -1946,6 +1947,7 @@ void TFormDDTUscita::btnfatturaClick() {
         fattura->AggiungiRigaImmediata({{"descrizione_riga", du::RiferimentoOrdine(db_, ordineFocalizzato, true)},
                                         {"id_ordine_cliente", ordineFocalizzato},
                                         {"codice_bolla", testata_.value(0, "codice_bolla")},
+                                        {"id_ddt_uscita", idDDT_},
                                         {"numero_blocco", blocco}});
     const RowSet scontiOrdini = db_.query(
         "SELECT id_ordine_cliente, numero_riga, sconto_1, sconto_2, sconto_3, sconto_4 FROM ordini_clienti_righe"

@@ -210,23 +210,28 @@ TEST_F(CreazioneFattureTest, TermineConAccontoSenzaFatturaDiAccontoNonLasciaNull
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_clienti_righe WHERE id_fattura_vendita IS NOT NULL"), 0);
 }
 
+// An order row without DDT, or all that a DDT left to bill, invoiced by
+// another station after the selection was read: nothing is created.
 TEST_F(CreazioneFattureTest, UnaRigaFatturataDaAltraPostazioneDopoLaRicercaFermaLaCreazione) {
-    const Selezione s = CaricaSelezione(db(), marzo());
     auto altra = altraConnessione();
-    altra->execScript(SqlDinamico(
-        "INSERT INTO fatture_vendita (id_fattura_vendita, numero_fattura, anno, codice_soggetto)"
-        "  VALUES (900, 1, 2025, 'C1');"
-        "UPDATE ordini_clienti_righe SET id_fattura_vendita = 900 WHERE id_ordine_cliente = 8;"));
-    try {
-        crea(s);
-        ADD_FAILURE() << "riga fatturata due volte";
-    } catch (const EKvaValidation& e) {
-        EXPECT_EQ(e.messaggio(), "Errore: alcune righe da fatturare sono state fatturate nel frattempo:"
-                                 " ripetere la ricerca dei DDT/Ordini da fatturare");
+    altra->exec("INSERT INTO fatture_vendita (id_fattura_vendita, numero_fattura, anno, codice_soggetto)"
+                "  VALUES (900, 1, 2025, 'C1')");
+    for (const int ordine : {8, 5}) {
+        const Selezione s = CaricaSelezione(db(), marzo());
+        altra->exec("UPDATE ordini_clienti_righe SET id_fattura_vendita = 900 WHERE id_ordine_cliente = :o",
+                    {{"o", ordine}});
+        try {
+            crea(s);
+            ADD_FAILURE() << "riga fatturata due volte, ordine " << ordine;
+        } catch (const EKvaValidation& e) {
+            EXPECT_EQ(e.messaggio(), ErroreFatturateNelFrattempo) << ordine;
+        }
+        EXPECT_EQ(conta("fatture_vendita"), 1) << ordine;
+        EXPECT_EQ(conta("fatture_vendita_righe"), 0) << ordine;
+        EXPECT_EQ(conta("movimenti_contabili"), 0) << ordine;
+        altra->exec("UPDATE ordini_clienti_righe SET id_fattura_vendita = NULL WHERE id_ordine_cliente = :o",
+                    {{"o", ordine}});
     }
-    EXPECT_EQ(conta("fatture_vendita"), 1);
-    EXPECT_EQ(conta("fatture_vendita_righe"), 0);
-    EXPECT_EQ(conta("movimenti_contabili"), 0);
 }
 
 // Order 20 of C3 (proportional recall) on 100.00 at 22 and 50.00 at 10, paid

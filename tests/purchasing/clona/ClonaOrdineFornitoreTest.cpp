@@ -51,8 +51,8 @@ protected:
 };
 
 // The copy: the year's next number, today with the new delivery date, every
-// line but the cancelled ones as lines to confirm due that date, no remainder
-// links; nothing for an unknown order or one with nothing left to copy.
+// line but the cancelled ones as lines to confirm due that date, each line
+// its own reference (no remainder links); nothing for an unknown order or one with nothing left to copy.
 TEST_F(ClonaOrdineFornitoreTest, ClonaOrdineFornitoreSql) {
     const int nuovo = db().scalar<int>("SELECT clona_ordine_fornitore(300, '2026-09-30')");
     EXPECT_EQ(nuovo, primoDellAnno());
@@ -61,8 +61,8 @@ TEST_F(ClonaOrdineFornitoreTest, ClonaOrdineFornitoreSql) {
                                    " FROM ordini_fornitori WHERE id_ordine_fornitore = :id",
                                    {{"id", nuovo}}),
               "F1 " + QDate::currentDate().toString("yyyy-MM-dd") + " 2026-09-30 nota 30GG true");
-    EXPECT_EQ(righe(nuovo), "1:evasa:4:10:9:2026-09-30:- 2:residuo:6:10:9:2026-09-30:- "
-                            "4:da stampare:2:-:9:2026-09-30:-");
+    EXPECT_EQ(righe(nuovo), "1:evasa:4:10:9:2026-09-30:1 2:residuo:6:10:9:2026-09-30:2 "
+                            "4:da stampare:2:-:9:2026-09-30:4");
     EXPECT_EQ(db().scalar<int>("SELECT clona_ordine_fornitore(300, NULL)"), primoDellAnno() + 1);
 
     struct Caso {

@@ -238,6 +238,11 @@ TEST_F(IngressoDDTTest, IngressaEChiudiDivideIlMoltiplicatore) {
     EXPECT_EQ(salvata.at(0, "tipo_ingresso_materiali").asInteger(), 2);
     EXPECT_TRUE(Didascalia("B1", salvata.at(0, "data_ricevimento").asDateTime(), true).endsWith(" Sola Lettura"));
 
+    // A negative row moves its pieces back into the intake area.
+    nuovaNota("CDT", {{"A5", "-10", "5", "0"}});
+    IngressaEChiudi(db(), testata, righe);
+    EXPECT_EQ(movimenti(), "CDT AI00 -10, 997 AS00 -2, 997 AI00 2");
+
     nuovaNota("CDT", {{"A1", "10"}, {"AT", "1"}});
     EXPECT_EQ(rifiuto([&] { IngressaEChiudi(db(), testata, righe); }), AvvisoRigheTracciabili);
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_ingresso WHERE id_ddt_ingresso = :id", {{"id", id()}}), 0);

@@ -163,7 +163,11 @@ TEST_F(FatturaImmediataDDTTest, ConsegnaTestataERigheAllaFattura) {
     EXPECT_EQ(r[0].value("descrizione_riga").toString(),
               "Rif. ns DDT n.203100001 del " + QDate::currentDate().toString("dd/MM/yyyy"));
     EXPECT_TRUE(r[1].value("descrizione_riga").toString().startsWith("Rif. Vs Ordine ABC"));
-    for (const QVariantMap& riga : r) EXPECT_EQ(riga.value("numero_blocco").toInt(), 3);
+    // Every line, references included, names the note: reloaded, they stay one block.
+    for (const QVariantMap& riga : r) {
+        EXPECT_EQ(riga.value("numero_blocco").toInt(), 3);
+        EXPECT_EQ(riga.value("id_ddt_uscita").toInt(), 40);
+    }
     // A: the order row's discounts and the article's code; B: its own order
     // row missing, the note row's discounts and code "0".
     EXPECT_EQ(r[2].value("codice_articolo").toString(), "A");
