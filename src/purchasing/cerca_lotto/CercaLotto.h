@@ -20,10 +20,10 @@ struct Criterio {
 // extra variant). Every applied criterion adds its condition; an empty one
 // adds none.
 struct CriteriCliente {
-    Criterio ordineCliente;    // "Cerca ID Ordine Cliente": equals (a number)
-    Criterio variante;         // "Cerca Codice Variante": the extra variant equals
-    Criterio ddt;              // "Cerca Codice DDT": the note number equals
-    Criterio lottoFornitore;   // "Cerca Lotto Fornitore": contains, ignoring case
+    Criterio ordineCliente{};    // "Cerca ID Ordine Cliente": equals (a number)
+    Criterio variante{};         // "Cerca Codice Variante": the extra variant equals
+    Criterio ddt{};              // "Cerca Codice DDT": the note number equals
+    Criterio lottoFornitore{};   // "Cerca Lotto Fornitore": contains, ignoring case
 };
 RowSet CercaLottiCliente(Connection& db, const QString& codiceArticolo, const CriteriCliente& criteri);
 
@@ -31,9 +31,9 @@ RowSet CercaLottiCliente(Connection& db, const QString& codiceArticolo, const Cr
 // purchase order. At most one condition: of the applied criteria in the
 // order DDT, supplier lot, order, the last one; each "contains, ignoring case".
 struct CriteriFornitore {
-    Criterio ddt;              // "Cerca Codice DDT"
-    Criterio lottoFornitore;   // "Cerca Lotto Fornitore"
-    Criterio ordineFornitore;  // "Cerca Ordine Fornitore"
+    Criterio ddt{};              // "Cerca Codice DDT"
+    Criterio lottoFornitore{};   // "Cerca Lotto Fornitore"
+    Criterio ordineFornitore{};  // "Cerca Ordine Fornitore"
 };
 RowSet CercaLottiFornitore(Connection& db, const QString& codiceArticolo, const CriteriFornitore& criteri);
 

@@ -1,5 +1,6 @@
 #include "purchasing/ingresso_materiali/IngressoMateriali.h"
 #include "core/RegistroFinestre.h"
+#include "core/TMDPrincipale.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "purchasing/ddt_ingresso/IngressoDDT.h"
@@ -15,6 +16,16 @@ constexpr int ImScala = 4;
 
 QVariant imTesto(const QString& s) { return s.trimmed().isEmpty() ? QVariant() : QVariant(s); }
 QVariant imDecimale(const Decimal& d) { return QVariant::fromValue(d); }
+
+void imTraccia(const QString& testo) {
+    if (!MDPrincipale) return;
+    // A log that cannot be written costs the trace, never the receipt.
+    try {
+        MDPrincipale->ScriviLog(0, QStringLiteral("TFormIngressoMaterialiDiretto"), QStringLiteral("InserisciArticolo"),
+                                testo);
+    } catch (const EKvaError&) {
+    }
+}
 
 // The lot a step writes: new or merged, chosen, or the serial number's.
 QVariant imLottoPasso(Connection& db, const PassoIngresso& passo, int tipo, const Decimal& quantita) {
@@ -120,7 +131,7 @@ UnitaArticolo LeggiUnitaArticolo(Connection& db, const QString& codiceArticolo, 
     const RowSet r = db.query(
         "SELECT a.codice_unita_misura, x.acquisto,"
         "       get_moltiplicatore_acquisto(a.codice_articolo, :soggetto) AS moltiplicatore,"
-        "       coalesce(a.caratteristica, 1) AS caratteristica, a.magazzino_destinazione,"
+        "       coalesce(nullif(a.caratteristica, 0), 1) AS caratteristica, a.magazzino_destinazione,"
         "       coalesce(um.divisibile, false) AS divisibile,"
         "       coalesce(a.soggetto_a_controllo, false) AS soggetto_a_controllo"
         "  FROM articoli a"
@@ -163,7 +174,7 @@ ArticoloFornitore ArticoloDaBarcode(Connection& db, const QString& codiceSoggett
     const RowSet r = db.query(
         "SELECT f.codice_articolo, f.codice_articolo_fornitore,"
         "       coalesce(nullif(f.descrizione_articolo_fornitore, ''), a.descrizione_articolo) AS descrizione,"
-        "       f.codice_marca, a.magazzino_destinazione, coalesce(a.caratteristica, 1) AS caratteristica"
+        "       f.codice_marca, a.magazzino_destinazione, coalesce(nullif(a.caratteristica, 0), 1) AS caratteristica"
         "  FROM articoli_x_fornitore f JOIN articoli a ON a.codice_articolo = f.codice_articolo"
         " WHERE f.codice_soggetto = :soggetto AND f.bar_code_fornitore = :barcode"
         " ORDER BY f.codice_articolo, f.codice_articolo_fornitore LIMIT 1",
@@ -269,8 +280,13 @@ EsitoPasso InserisciArticolo(Connection& db, const PassoIngresso& passo) {
     const RigaDDT riga =
         passo.riga.presente ? passo.riga : RigaDDTArticolo(db, passo.idDDT, passo.codiceArticolo, passo.revisione);
 
+    imTraccia("Articolo :" + passo.codiceArticolo + " Magazzino: " + passo.magazzino + " Lotto Fornitore " +
+              passo.lottoFornitore + " Qta:" + passo.quantita.toString() + " Caratteristica: " +
+              passo.caratteristica.toString() + " DDT: " + QString::number(passo.idDDT) +
+              " Rev:" + QString::number(passo.revisione));
     EsitoPasso esito;
     esito.quantitaMagazzino = QuantitaMagazzino(unita, passo.quantita, passo.caratteristica);
+    imTraccia("Qta Ingresso: " + esito.quantitaMagazzino.toString());
     esito.tracciabilita = TipoTracciabilita(db, passo.codiceArticolo);
     if (esito.tracciabilita == NumeriSerie && passo.sn.toString().trimmed().isEmpty())
         throw EKvaValidation(ErroreSN);

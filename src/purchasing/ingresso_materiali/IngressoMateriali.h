@@ -87,7 +87,7 @@ struct UnitaArticolo {
     QString unitaMisura;            // stock unit
     QString unitaAcquisto;          // the subject's purchase unit, else codice_um_moltiplicatore, else stock
     Decimal moltiplicatore;         // moltiplicatore_di_misura, 0 when none
-    Decimal caratteristica;         // the article's caratteristica (terminal readings)
+    Decimal caratteristica;         // the article's caratteristica (terminal readings); 1 when 0 or none
     QString magazzinoDestinazione;
     bool divisibile = false;        // of the purchase unit (unita_misura)
     bool soggettoAControllo = false;

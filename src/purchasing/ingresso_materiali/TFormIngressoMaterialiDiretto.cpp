@@ -1,11 +1,16 @@
 #include "purchasing/ingresso_materiali/TFormIngressoMaterialiDiretto.h"
 #include "core/KvaMessageDialog.h"
 #include "core/TMDPrincipale.h"
+#include "core/forms/TFormProgress.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "core/allegati/TFrameAllegati.h"
+#include "core/TFrameRegistroSpalla.h"
 #include "purchasing/ddt_ingresso/IngressoDDT.h"
+#include "purchasing/terminali/ServerIngressi.h"
+#include <QCloseEvent>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,15 +63,19 @@ TFormIngressoMaterialiDiretto::TFormIngressoMaterialiDiretto(QWidget* owner) : T
     actLetturaAutomatica->setObjectName("btnLetturaAutomatica");
     actLetturaAutomatica->setCheckable(true);
     barraGestione->insertAction(actEsci, actLetturaAutomatica);
+    server_ = new ServerIngressi([this](const QByteArray& r) { return RichiestaTerminale(r); }, this);
+    connect(actLetturaAutomatica, &QAction::triggered, this, [this] { eseguiProtetto([this] { LetturaAutomatica(); }); });
 
     auto* layout = new QVBoxLayout(AreaGestione());
     creaTestata();
     layout->addWidget(findChild<QGroupBox*>("dpTestataDDT"));
     creaRighe();
     layout->addWidget(findChild<QGroupBox*>("dpRigheInserite"), 1);
-    creaElencoIngressi();
+    layout->addWidget(creaElencoIngressi(), 1);
     creaPannello();
     layout->addWidget(findChild<QGroupBox*>("dpInserimento"));
+    creaRegistri();
+    creaAllegati();
 
     Connection& db = ConnessionePrincipale();
     raggruppaLottiFornitore_ = im::RaggruppaLottiFornitore(db);
@@ -74,9 +83,18 @@ TFormIngressoMaterialiDiretto::TFormIngressoMaterialiDiretto(QWidget* owner) : T
     caricaMagazzini(false);
     CaricaRighe();
     SetStato(fgIniziale);
+    FrameRegistroSpallaDDT->Apri();
 }
 
-TFormIngressoMaterialiDiretto::~TFormIngressoMaterialiDiretto() = default;
+TFormIngressoMaterialiDiretto::~TFormIngressoMaterialiDiretto() { server_->ferma(); }
+
+void TFormIngressoMaterialiDiretto::closeEvent(QCloseEvent* evento) {
+    TFormGestione::closeEvent(evento);
+    if (evento->isAccepted()) {
+        server_->ferma();
+        actLetturaAutomatica->setChecked(false);
+    }
+}
 
 void TFormIngressoMaterialiDiretto::ImpostaDaAreaIngresso(bool valore) {
     daAreaIngresso_ = valore;
@@ -203,13 +221,22 @@ void TFormIngressoMaterialiDiretto::creaPannello() {
     editLotto = imdLinea(panelCliente, "editLotto");
     editVariante = imdLinea(panelCliente, "editVariante");
     editVarianteExtra = imdLinea(panelCliente, "editVarianteExtra");
+    btnCercaLottoCliente = new QPushButton("...", panelCliente);
+    btnCercaLottoCliente->setObjectName("btnCercaLottoCliente");
+    // Labels of what only "Scegli da Consegna" shows, found by their name.
+    auto etichettaScelta = [](const QString& testo, QWidget* panel, const char* nome) {
+        auto* l = new QLabel(testo, panel);
+        l->setObjectName(nome);
+        return l;
+    };
     gc->addWidget(rbNuovoLottoCliente, 0, 0);
     gc->addWidget(rbSceltaLottoCliente, 0, 1);
-    gc->addWidget(new QLabel("Lotto", panelCliente), 1, 0);
+    gc->addWidget(etichettaScelta("Lotto", panelCliente, "etichettaSceltaCliente"), 1, 0);
     gc->addWidget(editLotto, 1, 1);
-    gc->addWidget(new QLabel("Variante", panelCliente), 2, 0);
+    gc->addWidget(btnCercaLottoCliente, 1, 2);
+    gc->addWidget(etichettaScelta("Variante", panelCliente, "etichettaSceltaCliente"), 2, 0);
     gc->addWidget(editVariante, 2, 1);
-    gc->addWidget(new QLabel("Varian. Extra", panelCliente), 3, 0);
+    gc->addWidget(etichettaScelta("Varian. Extra", panelCliente, "etichettaSceltaCliente"), 3, 0);
     gc->addWidget(editVarianteExtra, 3, 1);
 
     panelFornitore = new QGroupBox("Dati Fornitore", box);
@@ -232,14 +259,18 @@ void TFormIngressoMaterialiDiretto::creaPannello() {
     gf->addWidget(editLottoFornitore, 1, 1);
     gf->addWidget(rbNuovoLottoFornitore, 2, 0);
     gf->addWidget(rbSceltaLottoFornitore, 2, 1);
-    gf->addWidget(new QLabel("Lotto", panelFornitore), 3, 0);
+    btnCercaLottoFornitore = new QPushButton("...", panelFornitore);
+    btnCercaLottoFornitore->setObjectName("btnCercaLottoFornitore");
+    gf->addWidget(etichettaScelta("Lotto", panelFornitore, "etichettaSceltaFornitore"), 3, 0);
     gf->addWidget(EditIdLottoDaFornitore, 3, 1);
+    gf->addWidget(btnCercaLottoFornitore, 3, 2);
     gf->addWidget(new QLabel("Variante", panelFornitore), 4, 0);
     gf->addWidget(cbVarianteFornitore, 4, 1);
     gf->addWidget(new QLabel("Varian. Extra", panelFornitore), 5, 0);
     gf->addWidget(editVarianteExtraFornitore, 5, 1);
     rbNuovoLottoCliente->setChecked(true);
     rbNuovoLottoFornitore->setChecked(true);
+    impostaSceltaLotto();
 
     panelNonConformita = new QGroupBox("Magazzino non Conformi: Scegliere la causale di non Conformità", box);
     panelNonConformita->setObjectName("panelNonConformita");
@@ -257,6 +288,15 @@ void TFormIngressoMaterialiDiretto::creaPannello() {
     gridAttributi->setObjectName("gridAttributi");
     gridAttributi->setHorizontalHeaderLabels({"Attributo", "Descrizione", "Valore", "UM"});
     gridAttributi->horizontalHeader()->setStretchLastSection(true);
+    auto* pulsantiAttributi = new QHBoxLayout;
+    btnEliminaAttributo = new QPushButton("Elimina", panelAttributi);
+    btnEliminaAttributo->setObjectName("btnEliminaAttributo");
+    btnEliminaTuttiAttributi = new QPushButton("Elimina Tutti", panelAttributi);
+    btnEliminaTuttiAttributi->setObjectName("btnEliminaTuttiAttributi");
+    pulsantiAttributi->addWidget(btnEliminaAttributo);
+    pulsantiAttributi->addWidget(btnEliminaTuttiAttributi);
+    pulsantiAttributi->addStretch();
+    ga->addLayout(pulsantiAttributi);
     ga->addWidget(gridAttributi);
     panelAttributi->setVisible(false);
 
@@ -290,6 +330,14 @@ void TFormIngressoMaterialiDiretto::creaPannello() {
     connect(editSN, &QLineEdit::editingFinished, this, [this] { eseguiProtetto([this] { SNDigitato(); }); });
     connect(btnInserisci, &QPushButton::clicked, this,
             [this] { eseguiProtetto([this] { btnInserisciRigheClick(); }); });
+    for (QRadioButton* rb : {rbNuovoLottoCliente, rbSceltaLottoCliente, rbNuovoLottoFornitore, rbSceltaLottoFornitore})
+        connect(rb, &QRadioButton::toggled, this, [this] { impostaSceltaLotto(); });
+    for (QPushButton* b : {btnCercaLottoCliente, btnCercaLottoFornitore})
+        connect(b, &QPushButton::clicked, this, [this] { eseguiProtetto([this] { CercaLotto(); }); });
+    connect(btnEliminaAttributo, &QPushButton::clicked, this,
+            [this] { eseguiProtetto([this] { EliminaAttributoDaInserire(); }); });
+    connect(btnEliminaTuttiAttributi, &QPushButton::clicked, this,
+            [this] { eseguiProtetto([this] { EliminaTuttiAttributiDaInserire(); }); });
 }
 
 void TFormIngressoMaterialiDiretto::caricaMagazzini(bool soloControlloTecnico) {
@@ -333,6 +381,7 @@ void TFormIngressoMaterialiDiretto::ApriPerModifica(const ParametriGestione& Par
     panelFornitore->setVisible(!ddt_.cliente);
     caricaArticoliFornitore();
     CaricaRighe();
+    FrameAllegati1->MostraAllegatiDi(ddt_.idDDT > 0 ? QString::number(ddt_.idDDT) : QString());
     ImpostaDaAreaIngresso(daAreaIngresso_);
     rbNuovoLottoCliente->setChecked(true);
     rbNuovoLottoFornitore->setChecked(true);
@@ -553,10 +602,18 @@ int TFormIngressoMaterialiDiretto::InserisciArticolo(const QString& CodiceArtico
                                                      const QString& LottoFornitore) {
     im::PassoIngresso p = PassoCorrente(CodiceArticolo, Magazzino, Revisione, Caratteristica, Quantita, LottoFornitore);
     p.idDDT = IdDDTIngresso;
-    ultimoPasso_ = im::InserisciArticolo(ConnessionePrincipale(), p);
+    mostraAvanzamento("INSERIMENTO LOTTO", 0);
+    try {
+        ultimoPasso_ = im::InserisciArticolo(ConnessionePrincipale(), p);
+    } catch (...) {
+        if (FormProgress) FormProgress->Nascondi();
+        throw;
+    }
     editQuantita->setValue(Quantita.toDouble());
     editCodiceArticolo->setText(CodiceArticolo);
+    mostraAvanzamento("RICALCOLO RIGHE INSERITE", 60);
     CaricaRighe();
+    mostraAvanzamento("COMPLETO", 100);
     return 0;
 }
 

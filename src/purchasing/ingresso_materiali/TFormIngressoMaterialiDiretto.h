@@ -18,7 +18,12 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
+class QTimer;
+class ServerIngressi;
+class TFrameAllegati;
+class TFrameNavBarGriglia;
 class TFrameRegistroSpalla;
+struct PayloadRegistro;
 
 // "Ingresso Materiali" / "Ingresso Materiali Diretto": the goods of one
 // incoming delivery note put into lots and warehouses article by article.
@@ -118,10 +123,8 @@ public:
     QPushButton* btnInserisci;
     QAction* actLetturaAutomatica;
 
-    // entries list and confirmation
     // "Elenco Ingressi" under the rows grid (per lot for kinds 1 and 2, per
     // article for 0 and 3), "Attributi Lotto", "Conferma Ingresso" and the exit.
-    void creaElencoIngressi();
     void CaricaElencoIngressi();
     bool ElencoPerLottoAperto() const { return elencoPerLotto_; }
     const RowSet& ElencoIngressi() const { return elencoIngressi_; }
@@ -139,7 +142,7 @@ public:
     bool InserimentoBloccato() const { return bloccata_; }
     void actEsciExecute() override;
     KvaGriglia* gridElencoIngressi;
-    class TFrameNavBarGriglia* navBarElencoIngressi;
+    TFrameNavBarGriglia* navBarElencoIngressi;
     QAction* nbiEliminaIngresso;
     QAction* nbiEtichettaIngresso;
     QAction* nbiClonaIngresso;
@@ -148,19 +151,41 @@ public:
     QPushButton* btnAbilitaModificaAttributi;
     QPushButton* btnEliminaAttributoLotto;
     QAction* actConfermaIngresso;
-private:
-    QVariant valoreElenco(const QString& campo) const;   // of the focused entry
-    void ricaricaDDTChiamante();
-    RowSet elencoIngressi_, attributiLotto_;
-    int tipoElenco_ = 0;
-    bool elencoPerLotto_ = false;
-    bool bloccata_ = false;
-    bool modificaAttributi_ = false;
-public:
-    // end entries list and confirmation
+
+    // Side registries, attachments, the attributes to insert, the lot search.
+    // Drops of "Registro Attributi" rows (false for any other registry): on
+    // "Attributi Da Inserire", and on "Attributi Lotto" while editing.
+    bool RilascioAttributiDaInserire(const PayloadRegistro& Payload);
+    bool RilascioAttributiLotto(const PayloadRegistro& Payload);
+    void EliminaAttributoDaInserire();
+    void EliminaTuttiAttributiDaInserire();
+    // "...": the lot search of the subject's kind, its choice into the panel.
+    void CercaLotto();
+    TFrameRegistroSpalla* FrameRegistroSpallaDDT;
+    TFrameRegistroSpalla* FrameRegistroSpallaAttributi;
+    TFrameAllegati* FrameAllegati1;
+    QPushButton* btnEliminaAttributo;
+    QPushButton* btnEliminaTuttiAttributi;
+    QPushButton* btnCercaLottoCliente;
+    QPushButton* btnCercaLottoFornitore;
+
+    // "Lettura Automatica": the receipt terminals' server while it is down.
+    void LetturaAutomatica();
+    ServerIngressi* Server() const { return server_; }
+    // The reply bytes of one terminal request, as the server sends them.
+    QByteArray RichiestaTerminale(const QByteArray& Richiesta);
+
+protected:
+    // Closing stops the terminals' server.
+    void closeEvent(QCloseEvent* evento) override;
 
 private:
     void creaTestata();
+    QWidget* creaElencoIngressi();
+    void creaRegistri();
+    void creaAllegati();
+    void impostaSceltaLotto();
+    void mostraAvanzamento(const QString& testo, int posizione);
     void creaRighe();
     void creaPannello();
     void mostraTestata();
@@ -175,4 +200,13 @@ private:
     ingresso_materiali::UnitaArticolo unita_;
     ingresso_materiali::EsitoPasso ultimoPasso_;
     RowSet righe_, articoliFornitore_, magazzini_;
+    RowSet elencoIngressi_, attributiLotto_;
+    int tipoElenco_ = 0;
+    bool elencoPerLotto_ = false;
+    bool bloccata_ = false;
+    bool modificaAttributi_ = false;
+    ServerIngressi* server_ = nullptr;
+    QTimer* chiusuraAvanzamento_ = nullptr;
+    QVariant valoreElenco(const QString& campo) const;   // of the focused entry
+    void ricaricaDDTChiamante();
 };

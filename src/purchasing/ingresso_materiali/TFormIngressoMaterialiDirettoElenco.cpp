@@ -4,25 +4,23 @@
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
+#include "core/TFrameRegistroSpalla.h"
 #include "core/grid/MimeRegistro.h"
+#include "core/grid/RilascioRegistro.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "purchasing/ingresso_materiali/ElencoIngressi.h"
 #include "purchasing/ingresso_materiali/TFormIngressoMaterialiDiretto.h"
 #include <QAction>
-#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSplitter>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -32,50 +30,7 @@ namespace mdg = KvaMessageDialog;
 
 namespace {
 
-const QString RegistroAttributiElenco = QStringLiteral("Registro Attributi");
-
 QString testoErroreElenco(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
-// Drops onto "Attributi Lotto": rows of the attribute registry only, while
-// editing is enabled.
-class DropAttributiLotto : public QObject {
-public:
-    DropAttributiLotto(TFormIngressoMaterialiDiretto* form, QObject* parent) : QObject(parent), form_(form) {}
-
-protected:
-    bool eventFilter(QObject* oggetto, QEvent* evento) override {
-        if (evento->type() == QEvent::DragEnter || evento->type() == QEvent::DragMove) {
-            auto* e = static_cast<QDragMoveEvent*>(evento);
-            if (accettabile(e->mimeData())) e->acceptProposedAction();
-            else e->ignore();
-            return true;
-        }
-        if (evento->type() == QEvent::Drop) {
-            auto* e = static_cast<QDropEvent*>(evento);
-            const auto payload = mimeRegistro::leggi(e->mimeData());
-            if (!accettabile(e->mimeData()) || !payload) return true;
-            e->acceptProposedAction();
-            for (int r = 0; r < payload->righe.size(); ++r) {
-                const QString codice = payload->valore(r, "codice_attributo").toString();
-                try {
-                    form_->AggiungiAttributoLotto(codice);
-                } catch (const std::exception& errore) {
-                    mdg::MessaggioDlg(testoErroreElenco(errore), mdg::TipoErrore, mdg::Ok);
-                }
-            }
-            return true;
-        }
-        return QObject::eventFilter(oggetto, evento);
-    }
-
-private:
-    bool accettabile(const QMimeData* mime) const {
-        if (!form_->ModificaAttributiAbilitata()) return false;
-        const auto payload = mimeRegistro::leggi(mime);
-        return payload && payload->registro == RegistroAttributiElenco;
-    }
-    TFormIngressoMaterialiDiretto* form_;
-};
 
 // The focused line of the rows grid, with or without a note row behind it
 // (a direct receipt's lines have only movements).
@@ -100,8 +55,8 @@ LineaElenco lineaElenco(const TFormIngressoMaterialiDiretto& f) {
 
 }  // namespace
 
-void TFormIngressoMaterialiDiretto::creaElencoIngressi() {
-    auto* contenitore = new QWidget(this);
+QWidget* TFormIngressoMaterialiDiretto::creaElencoIngressi() {
+    auto* contenitore = new QWidget(AreaGestione());
     contenitore->setObjectName("panelElencoIngressi");
     auto* h = new QHBoxLayout(contenitore);
     h->setContentsMargins(0, 0, 0, 0);
@@ -152,9 +107,9 @@ void TFormIngressoMaterialiDiretto::creaElencoIngressi() {
     gridAttributiLotto->horizontalHeader()->setStretchLastSection(true);
     gridAttributiLotto->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridAttributiLotto->setSelectionBehavior(QAbstractItemView::SelectRows);
-    gridAttributiLotto->setAcceptDrops(true);
-    gridAttributiLotto->viewport()->setAcceptDrops(true);
-    gridAttributiLotto->viewport()->installEventFilter(new DropAttributiLotto(this, gridAttributiLotto));
+    new RilascioRegistro(gridAttributiLotto->viewport(),
+                         [this](const PayloadRegistro& p) { return RilascioAttributiLotto(p); },
+                         {"FrameRegistroSpallaAttributi"});
     va->addWidget(gridAttributiLotto);
     h->addWidget(panelAttributiLotto, 2);
     panelAttributiLotto->hide();
@@ -170,20 +125,6 @@ void TFormIngressoMaterialiDiretto::creaElencoIngressi() {
         eseguiProtetto([this, riga, valore] { ModificaValoreAttributo(riga, valore); });
     });
 
-    // Below the rows grid, wherever the window put it.
-    QWidget* sopra = gridRighe;
-    while (sopra && sopra->parentWidget() && !qobject_cast<QSplitter*>(sopra->parentWidget()) &&
-           !qobject_cast<QBoxLayout*>(sopra->parentWidget()->layout()))
-        sopra = sopra->parentWidget();
-    if (auto* splitter = sopra ? qobject_cast<QSplitter*>(sopra->parentWidget()) : nullptr) {
-        splitter->insertWidget(splitter->indexOf(sopra) + 1, contenitore);
-    } else if (auto* box = sopra && sopra->parentWidget() ? qobject_cast<QBoxLayout*>(sopra->parentWidget()->layout())
-                                                          : nullptr) {
-        box->insertWidget(box->indexOf(sopra) + 1, contenitore, 1);
-    } else if (AreaGestione() && AreaGestione()->layout()) {
-        AreaGestione()->layout()->addWidget(contenitore);
-    }
-
     actConfermaIngresso = new QAction("Conferma Ingresso", this);
     actConfermaIngresso->setObjectName("btnConfermaIngresso");
     barraGestione->insertAction(actEsci, actConfermaIngresso);
@@ -194,6 +135,7 @@ void TFormIngressoMaterialiDiretto::creaElencoIngressi() {
     connect(gridElencoIngressi, &KvaGriglia::rigaCorrenteCambiata, this, [this](int) {
         if (!panelAttributiLotto->isHidden()) eseguiProtetto([this] { CaricaAttributiLotto(); });
     });
+    return contenitore;
 }
 
 QVariant TFormIngressoMaterialiDiretto::valoreElenco(const QString& campo) const {
@@ -364,6 +306,12 @@ void TFormIngressoMaterialiDiretto::AggiungiAttributoLotto(const QString& Codice
     if (!modificaAttributi_ || lotto.isNull() || !lotto.isValid() || CodiceAttributo.isEmpty()) return;
     ingresso_materiali::InserisciAttributoLotto(ConnessionePrincipale(), lotto.toInt(), CodiceAttributo, QString());
     CaricaAttributiLotto();
+}
+
+bool TFormIngressoMaterialiDiretto::RilascioAttributiLotto(const PayloadRegistro& Payload) {
+    if (!modificaAttributi_ || Payload.registro != FrameRegistroSpallaAttributi->objectName()) return false;
+    for (int r = 0; r < Payload.righe.size(); ++r) AggiungiAttributoLotto(Payload.valore(r, "codice_attributo").toString());
+    return true;
 }
 
 void TFormIngressoMaterialiDiretto::ModificaValoreAttributo(int Riga, const QString& Valore) {

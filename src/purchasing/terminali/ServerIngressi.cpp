@@ -46,6 +46,7 @@ ServerIngressi::Configurazione ServerIngressi::LeggiConfigurazione(const QString
         const Sottorete s = sottorete(voce.trimmed());
         if (!s.first.isNull()) c.ammessi << s;
     }
+    if (c.ammessi.isEmpty()) c.ammessi = SottoretiLocali();
     return c;
 }
 

@@ -2,10 +2,14 @@
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroFinestre.h"
+#include "core/IniFile.h"
+#include "core/TFrameRegistroSpalla.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/MimeRegistro.h"
 #include "db/Errors.h"
 #include "purchasing/RegistrazioniAcquisti.h"
 #include "purchasing/ddt_ingresso/TFormIngressoDDT.h"
+#include "purchasing/terminali/ServerIngressi.h"
 #include "support/DbTest.h"
 #include <QAction>
 #include <QComboBox>
@@ -13,6 +17,12 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace Dlg = KvaMessageDialog;
@@ -21,7 +31,7 @@ namespace im = ingresso_materiali;
 namespace {
 
 // Supplier F1, causal CDT; note 10 with a row of 10 AT (traced, lots) and
-// note 11 without rows; A1 untraced. Warehouses AS00 (default) and MNC
+// note 11 without rows; A1 untraced, barcode "BC" of F1. Warehouses AS00 (default) and MNC
 // (non-conforming), the code NC1.
 class FormIngressoMaterialiDirettoTest : public DbTest {
 protected:
@@ -37,6 +47,9 @@ protected:
             "INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo, codice_unita_misura,"
             "  magazzino_destinazione, tracciabile) VALUES"
             "  ('A1', 'Vite', 'MP', 'PZ', 'AS00', false), ('AT', 'Tracciato', 'MP', 'PZ', 'AS00', true);"
+            "INSERT INTO articoli_x_fornitore (codice_articolo, codice_soggetto, codice_articolo_fornitore,"
+            "  bar_code_fornitore) VALUES ('A1', 'F1', 'VITE-F1', 'BC');"
+            "INSERT INTO attributi_articoli (codice_attributo, descrizione_attributo) VALUES ('COLOR', 'Colore');"
             "INSERT INTO causali (codice_causale, descrizione_causale, carico_scarico, attivo_passivo)"
             "  VALUES ('CDT', 'Carico DDT', 'C', 'P');"
             "INSERT INTO ddt_ingresso (id_ddt_ingresso, codice_bolla, data_bolla, data_ricevimento, anno,"
@@ -171,6 +184,108 @@ TEST_F(FormIngressoMaterialiDirettoTest, ApertaDallaNotaDiIngresso) {
     EXPECT_EQ(f->IdDDT(), 11);
     EXPECT_EQ(f->windowTitle(), "Ingresso Materiali Diretto");
     delete f;
+}
+
+// "Lettura Automatica" serves terminals on the configured port until it is
+// pressed again or the window closes; a port already taken leaves it up.
+TEST_F(FormIngressoMaterialiDirettoTest, LetturaAutomaticaServeITerminali) {
+    QTcpServer libera;
+    ASSERT_TRUE(libera.listen(QHostAddress::LocalHost, 0));
+    const quint16 porta = libera.serverPort();
+    libera.close();
+    IniFile ini(md().PercorsoEseguibile + "Kanvatra.INI");
+    ini.scriviIntero("TERMINALI INGRESSO", "Porta", porta);
+    ini.scrivi("TERMINALI INGRESSO", "Indirizzo", "127.0.0.1");
+    ASSERT_TRUE(ini.salva());
+
+    auto f = apri(11, false);
+    f->actLetturaAutomatica->trigger();
+    ASSERT_TRUE(f->Server()->attivo()) << messaggi().join(" | ").toStdString();
+    EXPECT_EQ(f->Server()->porta(), porta);
+    {
+        QTcpSocket t;
+        t.connectToHost(QHostAddress::LocalHost, porta);
+        ASSERT_TRUE(t.waitForConnected(5000));
+        t.write("BC;L1;2,5\x03");
+        QByteArray letto;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (letto += t.readAll()).endsWith('\x03'); }, 5000));
+        EXPECT_EQ(letto, "\x02" "0;Articolo Ingressato\x03");
+    }
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(codice_magazzino || ' ' || trim_scale(quantita_movimento), ',')"
+                                   " FROM movimenti_magazzino WHERE id_ddt_ingresso = 11 AND codice_articolo = 'A1'"),
+              "AS00 2.5");
+    ASSERT_EQ(f->Righe().rowCount(), 1);
+    EXPECT_EQ(f->editArticoliFornitore->currentText(), "VITE-F1");
+
+    auto altra = apri(11, false);
+    altra->actLetturaAutomatica->trigger();
+    EXPECT_FALSE(altra->Server()->attivo());
+    EXPECT_FALSE(altra->actLetturaAutomatica->isChecked());
+    ASSERT_FALSE(messaggi().isEmpty());
+    EXPECT_TRUE(messaggi().last().startsWith("Errore...")) << messaggi().last().toStdString();
+
+    f->actLetturaAutomatica->trigger();
+    EXPECT_FALSE(f->Server()->attivo());
+    f->actLetturaAutomatica->trigger();
+    ASSERT_TRUE(f->Server()->attivo());
+    f->close();
+    EXPECT_FALSE(f->Server()->attivo());
+    EXPECT_FALSE(f->actLetturaAutomatica->isChecked());
+}
+
+// Attributes come only from "Registro Attributi"; the lot search fills the
+// panel of the note's subject, and "Crea Nuovo Lotto" hides what it needs.
+TEST_F(FormIngressoMaterialiDirettoTest, AttributiDaInserireERicercaLotto) {
+    auto f = apri(10, true);
+    f->gridRighe->impostaRigaCorrente(0);
+    PayloadRegistro attributo;
+    attributo.registro = f->FrameRegistroSpallaAttributi->objectName();
+    attributo.campiChiave = {"codice_attributo"};
+    attributo.righe.append({{"COLOR"}, {{"codice_attributo", "COLOR"}}});
+    PayloadRegistro altro = attributo;
+    altro.registro = "FrameRegistroSpallaArticoli";
+    EXPECT_FALSE(f->RilascioAttributiDaInserire(altro));
+    EXPECT_EQ(f->gridAttributi->rowCount(), 0);
+    EXPECT_TRUE(f->RilascioAttributiDaInserire(attributo));
+    ASSERT_EQ(f->gridAttributi->rowCount(), 1);
+    EXPECT_EQ(f->gridAttributi->item(0, 1)->text(), "Colore");
+    EXPECT_FALSE(f->gridAttributi->item(0, 0)->flags() & Qt::ItemIsEditable);
+    f->gridAttributi->item(0, 2)->setText("Rosso");
+    f->editQuantita->setValue(1);
+    f->btnInserisciRigheClick();
+    EXPECT_EQ(db().scalar<QString>("SELECT codice_attributo || '=' || valore_attributo"
+                                   "  FROM lotti_materiale_attributi_valori"),
+              "COLOR=Rosso");
+    EXPECT_EQ(f->gridAttributi->rowCount(), 1);   // the list stays across steps
+    f->gridAttributi->setCurrentCell(0, 0);
+    risposte().push(Dlg::No);
+    f->EliminaAttributoDaInserire();
+    EXPECT_EQ(messaggi().last(), "Sicuro di voler eliminare l'attributo COLOR?");
+    EXPECT_EQ(f->gridAttributi->rowCount(), 1);
+    risposte().push(Dlg::Si);
+    f->EliminaTuttiAttributiDaInserire();
+    EXPECT_EQ(f->gridAttributi->rowCount(), 0);
+
+    EXPECT_TRUE(f->EditIdLottoDaFornitore->isHidden());
+    EXPECT_TRUE(f->btnCercaLottoFornitore->isHidden());
+    f->rbSceltaLottoFornitore->setChecked(true);
+    EXPECT_FALSE(f->EditIdLottoDaFornitore->isHidden());
+    risposte().push(QVariantMap{{"id_lotto_materiale", 77}, {"codice_lotto_fornitore", "LF-9"}});
+    f->btnCercaLottoFornitore->click();
+    EXPECT_EQ(risposte().richieste().last().genere, "cerca_lotto");
+    EXPECT_EQ(risposte().richieste().last().valori.value("codice_articolo").toString(), "AT");
+    EXPECT_EQ(f->EditIdLottoDaFornitore->text(), "77");
+    EXPECT_EQ(f->editLottoFornitore->text(), "LF-9");
+}
+
+// Opened from the main window, the window shows the note focused in its registry.
+TEST_F(FormIngressoMaterialiDirettoTest, ApertaDalRegistro) {
+    TFormIngressoMaterialiDiretto f;
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_GE(f.FrameRegistroSpallaDDT->RigaCorrente(), 0);
+    f.ApriDaRegistro();
+    EXPECT_GT(f.IdDDT(), 0);
+    EXPECT_FALSE(f.DaAreaIngresso());
 }
 
 }  // namespace
