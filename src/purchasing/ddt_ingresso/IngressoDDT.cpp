@@ -479,9 +479,10 @@ void IngressaRighe(Connection& db, const RowSet& testata, const RowSet& righe, i
     // Divided on the server, as the discrepancies compare them; an active
     // causal's rows are in stock units already.
     const RowSet scorte = db.query(
-        "SELECT CASE WHEN is_causale_attiva(:causale) THEN CAST(q AS numeric)"
-        "            ELSE CAST(q AS numeric) / get_moltiplicatore_acquisto(a, :soggetto) END AS quantita"
-        "  FROM unnest(CAST(:articoli AS text[]), CAST(:quantita AS text[])) WITH ORDINALITY AS x(a, q, n)"
+        "SELECT CAST(q AS numeric) / m AS quantita, m AS moltiplicatore"
+        "  FROM unnest(CAST(:articoli AS text[]), CAST(:quantita AS text[])) WITH ORDINALITY AS x(a, q, n),"
+        "       LATERAL (SELECT CASE WHEN is_causale_attiva(:causale) THEN 1"
+        "                            ELSE get_moltiplicatore_acquisto(a, :soggetto) END AS m) k"
         " ORDER BY n",
         {{"causale", t.causale.codice}, {"soggetto", t.soggetto}, {"articoli", articoli}, {"quantita", quantita}});
     const QHash<int, QString> vincoli = iddtVincoli(db, righe);
@@ -490,6 +491,11 @@ void IngressaRighe(Connection& db, const RowSet& testata, const RowSet& righe, i
         m.codiceCausale = CausaleIngresso;
         m.codiceMagazzino = MagazzinoIngresso;
         m.quantita = scorte.at(r, "quantita").asDecimal();
+        // The row's price is per note unit, the transfer's quantity per stock unit.
+        m.costi.ultimoMp = CostoRiga(
+            QVariant::fromValue(Campo(righe.value(r, "prezzo_unitario")).asDecimal() *
+                                scorte.at(r, "moltiplicatore").asDecimal()),
+            righe.value(r, "sconto1"));
         m.idMovimentoInterno = gruppo;
         // A negative row (goods given back) moves the other way.
         QString destinazione = righe.at(r, "magazzino_destinazione").asString();

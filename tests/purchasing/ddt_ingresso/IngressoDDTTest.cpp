@@ -233,6 +233,11 @@ TEST_F(IngressoDDTTest, IngressaEChiudiDivideIlMoltiplicatore) {
     nuovaNota("CDT", {{"A5", "10", "5", "0"}});
     IngressaEChiudi(db(), testata, righe);
     EXPECT_EQ(movimenti(), "CDT AI00 10, 997 AI00 -2, 997 AS00 2");
+    // 5 a box, five boxes a piece: the pieces cost 25.
+    EXPECT_EQ(db().scalar<QString>("SELECT trim_scale(costo_ultimo_mp)::text FROM movimenti_magazzino"
+                                   " WHERE id_ddt_ingresso = :id AND codice_magazzino = 'AS00'",
+                                   {{"id", id()}}),
+              "25");
     const RowSet salvata = CaricaTestata(db(), id());
     EXPECT_TRUE(salvata.at(0, "bolla_chiusa").asBoolean());
     EXPECT_EQ(salvata.at(0, "tipo_ingresso_materiali").asInteger(), 2);
