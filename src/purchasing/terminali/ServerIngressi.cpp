@@ -59,22 +59,16 @@ QList<ServerIngressi::Sottorete> ServerIngressi::SottoretiLocali() {
     return reti;
 }
 
-ServerIngressi::ServerIngressi(Elaboratore elabora, QObject* parent) : QObject(parent), elabora_(std::move(elabora)) {
-    connect(&server_, &QTcpServer::newConnection, this, &ServerIngressi::accetta);
-}
-
-ServerIngressi::~ServerIngressi() {
-    server_.close();
-    coda_.clear();
-    for (QTcpSocket* s : connessioni_.keys()) chiudi(s);
-}
+ServerIngressi::ServerIngressi(Elaboratore elabora, QObject* parent)
+    : ServerRichieste(std::move(elabora), MassimoByteRichiesta, parent) {}
 
 bool ServerIngressi::avvia() {
-    if (server_.isListening()) return true;
+    if (attivo()) return true;
     errore_.clear();
     if (configurazione_.ammessi.isEmpty()) configurazione_.ammessi = SottoretiLocali();
-    if (!server_.listen(configurazione_.indirizzo, configurazione_.porta)) {
-        errore_ = "Errore..." + server_.errorString();
+    QString errore;
+    if (!ascolta(configurazione_.indirizzo, configurazione_.porta, errore)) {
+        errore_ = "Errore..." + errore;
         return false;
     }
     emit statoCambiato(true);
@@ -82,10 +76,8 @@ bool ServerIngressi::avvia() {
 }
 
 void ServerIngressi::ferma() {
-    const bool eraAttivo = server_.isListening();
-    server_.close();
-    coda_.clear();
-    for (QTcpSocket* s : connessioni_.keys()) chiudi(s);
+    const bool eraAttivo = attivo();
+    ServerRichieste::ferma();
     if (eraAttivo) emit statoCambiato(false);
 }
 
@@ -96,80 +88,21 @@ bool ServerIngressi::ammesso(const QHostAddress& peer) const {
     return false;
 }
 
-void ServerIngressi::accetta() {
-    while (QTcpSocket* s = server_.nextPendingConnection()) {
-        const QString indirizzo = indirizzoPeer(s->peerAddress()).toString();
-        if (!ammesso(s->peerAddress())) {
-            tracciaConnessione(QStringLiteral("IdTCPServer1Connect"), "RIFIUTATO IP: " + indirizzo);
-            s->abort();
-            s->deleteLater();
-            continue;
-        }
-        tracciaConnessione(QStringLiteral("IdTCPServer1Connect"), "FROM IP: " + indirizzo);
-        // Qt then takes no more than this from the system at a time, so a
-        // flood is looked at (and dropped) before it costs memory.
-        s->setReadBufferSize(MassimoByteRichiesta + 1);
-        auto* timer = new QTimer(s);
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, [this, s] { chiudi(s); });
-        connessioni_.insert(s, {{}, 0, timer, indirizzo});
-        connect(s, &QTcpSocket::readyRead, this, [this, s] { leggi(s); });
-        connect(s, &QTcpSocket::disconnected, this, [this, s, indirizzo] {
-            tracciaConnessione(QStringLiteral("IdTCPServer1Disconnect"), "DISCONNECTED IP: " + indirizzo);
-            connessioni_.remove(s);
-            s->deleteLater();
-        });
+bool ServerIngressi::ammetti(QTcpSocket* socket) {
+    const QString indirizzo = indirizzoPeer(socket->peerAddress()).toString();
+    if (!ammesso(socket->peerAddress())) {
+        tracciaConnessione(QStringLiteral("IdTCPServer1Connect"), "RIFIUTATO IP: " + indirizzo);
+        return false;
     }
+    tracciaConnessione(QStringLiteral("IdTCPServer1Connect"), "FROM IP: " + indirizzo);
+    connect(socket, &QTcpSocket::disconnected, this, [indirizzo] {
+        tracciaConnessione(QStringLiteral("IdTCPServer1Disconnect"), "DISCONNECTED IP: " + indirizzo);
+    });
+    return true;
 }
 
-void ServerIngressi::leggi(QTcpSocket* socket) {
-    // Bytes that come while this terminal's own request is being answered
-    // raise no second readyRead: they are read here once the answer is done.
-    const QPointer<QTcpSocket> guardia(socket);
-    while (guardia && socket->bytesAvailable() > 0) {
-        auto it = connessioni_.find(socket);
-        if (it == connessioni_.end()) return;
-        const QList<QByteArray> richieste = it->buffer.aggiungi(socket->readAll());
-        qsizetype nuovi = 0;
-        for (const QByteArray& r : richieste) nuovi += r.size() + 1;   // with its ETX
-        if (it->byteInCoda + nuovi + it->buffer.inAttesa().size() > MassimoByteRichiesta) {
-            chiudi(socket);
-            return;
-        }
-        // The time-out runs while a request waits for its ETX.
-        if (it->buffer.inAttesa().isEmpty()) it->lettura->stop();
-        else it->lettura->start(attesaLetturaMs_);
-        it->byteInCoda += nuovi;
-        for (const QByteArray& r : richieste) coda_.append({socket, r});
-        elaboraCoda();
-    }
-}
-
-void ServerIngressi::elaboraCoda() {
-    if (inElaborazione_) return;
-    struct InElaborazione {
-        bool& flag;
-        explicit InElaborazione(bool& f) : flag(f) { flag = true; }
-        ~InElaborazione() { flag = false; }
-    } guardia(inElaborazione_);
-    while (!coda_.isEmpty()) {
-        const RichiestaInCoda r = coda_.takeFirst();
-        rispondi(r, elabora_(r.richiesta));
-    }
-}
-
-void ServerIngressi::rispondi(const RichiestaInCoda& r, const QByteArray& risposta) {
-    QTcpSocket* s = r.socket;
-    const auto it = connessioni_.find(s);
-    if (!s || it == connessioni_.end()) return;   // gone meanwhile
-    it->byteInCoda -= r.richiesta.size() + 1;
-    if (s->state() == QAbstractSocket::ConnectedState) s->write(risposta);
-}
-
-void ServerIngressi::chiudi(QTcpSocket* socket) {
-    connessioni_.remove(socket);
-    coda_.removeIf([socket](const RichiestaInCoda& r) { return r.socket == socket; });
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+// The time-out runs while a request waits for its ETX.
+void ServerIngressi::dopoLettura(Connessione& c) {
+    if (c.buffer.inAttesa().isEmpty()) c.attesa->stop();
+    else c.attesa->start(attesaLetturaMs_);
 }

@@ -4,6 +4,7 @@
 #include "db/Errors.h"
 #include "stock/sezionatura/Sezionatura.h"
 #include "support/DbTest.h"
+#include "support/TerminaleProva.h"
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -17,32 +18,6 @@ namespace ti = terminali_ingresso;
 namespace im = ingresso_materiali;
 
 QByteArray inCornice(const QByteArray& testo) { return '\x02' + testo + '\x03'; }
-
-bool aperto(const QTcpSocket& s) { return s.state() == QAbstractSocket::ConnectedState; }
-
-// A terminal on loopback in the server's own thread: every wait keeps the
-// event loop going, so the server answers meanwhile.
-struct Terminale {
-    explicit Terminale(quint16 porta) {
-        socket.connectToHost(QHostAddress::LocalHost, porta);
-        EXPECT_TRUE(QTest::qWaitFor([this] { return aperto(socket); }, 5000));
-    }
-    QByteArray scambia(const QByteArray& dati) {
-        socket.write(dati);
-        QByteArray letto;
-        (void)QTest::qWaitFor(
-            [&] {
-                letto += socket.readAll();
-                return letto.endsWith('\x03') || !aperto(socket);
-            },
-            5000);
-        return letto;
-    }
-    bool chiuso(int ms = 5000) {
-        return QTest::qWaitFor([this] { return !aperto(socket); }, ms);
-    }
-    QTcpSocket socket;
-};
 
 // Supplier F1 with its articles A2 (barcode "BC", caratteristica 2) and AT
 // (traced in lots, barcode "BT"), supplier F2 whose barcode "XX" is A2's too;
@@ -90,7 +65,7 @@ protected:
             " VALUES ('B1', current_date, date_trunc('second', now()) - interval '1 hour',"
             "  to_char(now(), 'YYYY'), 'F1', 'CDT', 1) RETURNING id_ddt_ingresso");
     }
-    std::unique_ptr<Terminale> terminale() { return std::make_unique<Terminale>(server->porta()); }
+    std::unique_ptr<TerminaleProva> terminale() { return std::make_unique<TerminaleProva>(server->porta()); }
     QString ricevuto(const QString& articolo) {
         return db().scalar<QString>("SELECT coalesce(sum(quantita_movimento), 0)::text FROM movimenti_magazzino"
                                     " WHERE codice_articolo = :a AND codice_magazzino = 'AS00'",
@@ -197,7 +172,7 @@ TEST_F(TerminaliIngressoTest, PassoFallitoRispondeErroreENonScriveNulla) {
     };
     EXPECT_EQ(t->scambia("BT;L9;1\x03"), inCornice(("1;Errore:" + im::ErroreLottoFornitore).toLatin1()));
     EXPECT_EQ(scritte(), 0);
-    EXPECT_TRUE(aperto(t->socket));
+    EXPECT_TRUE(t->connesso());
 }
 
 TEST_F(TerminaliIngressoTest, PortaOccupataDaAltroSocket) {
@@ -232,7 +207,7 @@ TEST_F(TerminaliIngressoTest, PeerNonAmmessoChiusoSenzaRispostaELettureLimitate)
     s.impostaConfigurazione(c);
     ASSERT_TRUE(s.avvia());
     {
-        Terminale t(s.porta());
+        TerminaleProva t(s.porta());
         t.socket.write("BC;L1;1\x03");
         EXPECT_TRUE(t.chiuso());
         EXPECT_TRUE(t.socket.readAll().isEmpty());
@@ -252,7 +227,7 @@ TEST_F(TerminaliIngressoTest, PeerNonAmmessoChiusoSenzaRispostaELettureLimitate)
     };
     for (const Caso& k : casi) {
         elaborate = 0;
-        Terminale t(s.porta());
+        TerminaleProva t(s.porta());
         const QByteArray risposta = t.scambia(k.dati);
         EXPECT_EQ(t.chiuso(k.chiusa ? 5000 : 600), k.chiusa) << k.dati.left(8).constData();
         EXPECT_EQ(risposta.isEmpty(), k.chiusa) << k.dati.left(8).constData();

@@ -1,5 +1,6 @@
 #include "stock/sezionatura/ServerLotti.h"
 #include "stock/sezionatura/Sezionatura.h"
+#include "support/TerminaleProva.h"
 #include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -14,33 +15,6 @@ namespace sz = sezionatura;
 
 QByteArray richiesta(const QByteArray& corpo) { return QByteArray(1, sz::Stx) + corpo + sz::Etx; }
 
-bool connesso(const QTcpSocket& s) { return s.state() == QAbstractSocket::ConnectedState; }
-
-// A reader on loopback in the server's own thread: every wait keeps the
-// event loop going, so the server answers meanwhile.
-struct Lettore {
-    explicit Lettore(quint16 porta) {
-        socket.connectToHost(QHostAddress::LocalHost, porta);
-        EXPECT_TRUE(QTest::qWaitFor([this] { return connesso(socket); }, 5000));
-    }
-    QByteArray scambia(const QByteArray& dati) {
-        socket.write(dati);
-        QByteArray letto;
-        (void)QTest::qWaitFor(
-            [&] {
-                letto += socket.readAll();
-                return letto.endsWith(sz::Etx) || !connesso(socket);
-            },
-            5000);
-        return letto;
-    }
-    // The server closed the connection.
-    bool chiusa(int ms = 5000) {
-        return QTest::qWaitFor([this] { return !connesso(socket); }, ms);
-    }
-    QTcpSocket socket;
-};
-
 // Echoes every request; "attendi" runs `durante` before its reply, inside
 // the event loop a modal message would spin.
 class ServerLottiTest : public ::testing::Test {
@@ -49,7 +23,7 @@ protected:
         QString errore;
         ASSERT_TRUE(server.avvia(0, errore)) << errore.toStdString();
     }
-    std::unique_ptr<Lettore> lettore() { return std::make_unique<Lettore>(server.porta()); }
+    std::unique_ptr<TerminaleProva> lettore() { return std::make_unique<TerminaleProva>(server.porta()); }
 
     QList<QByteArray> elaborate;
     std::function<void()> durante;
@@ -74,7 +48,7 @@ TEST_F(ServerLottiTest, RichiestaOltreIlLimiteChiudeLaConnessione) {
         elaborate.clear();
         auto l = lettore();
         const QByteArray risposta = l->scambia(c.dati);
-        EXPECT_EQ(l->chiusa(c.chiusa ? 5000 : 100), c.chiusa) << c.dati.left(1).data();
+        EXPECT_EQ(l->chiuso(c.chiusa ? 5000 : 100), c.chiusa) << c.dati.left(1).data();
         EXPECT_EQ(risposta.isEmpty(), c.chiusa) << c.dati.left(1).data();
         EXPECT_EQ(elaborate.isEmpty(), c.chiusa) << c.dati.left(1).data();
     }
@@ -91,27 +65,27 @@ TEST_F(ServerLottiTest, RichiesteInCodaDietroUnMessaggioContanoNelLimite) {
         // the bound, the other (with "attendi" and its ETX) reaches it.
         altro->socket.write(QByteArray(limite + 1, sz::Etx));
         inAttesa->socket.write(QByteArray(limite - 8, sz::Etx));
-        altroChiuso = altro->chiusa();
-        inAttesaAperto = connesso(inAttesa->socket);
+        altroChiuso = altro->chiuso();
+        inAttesaAperto = inAttesa->connesso();
     };
     EXPECT_TRUE(inAttesa->scambia("attendi\x03").startsWith(richiesta("ok attendi")));
     EXPECT_TRUE(altroChiuso);
     EXPECT_TRUE(inAttesaAperto);
     // Every request of the one that stayed, none of the dropped one.
     EXPECT_TRUE(QTest::qWaitFor([&] { return elaborate.size() == 1 + limite - 8; }, 5000)) << elaborate.size();
-    EXPECT_TRUE(connesso(inAttesa->socket));
+    EXPECT_TRUE(inAttesa->connesso());
 }
 
 TEST_F(ServerLottiTest, FlussoSenzaEtxInterrottoAlLimite) {
     auto l = lettore();
     const QByteArray blocco(64 * 1024, 'X');
     int scritti = 0;
-    for (int i = 0; i < 64 && connesso(l->socket); ++i) {   // at most 4 MiB
+    for (int i = 0; i < 64 && l->connesso(); ++i) {   // at most 4 MiB
         if (l->socket.write(blocco) < 0) break;
         scritti += blocco.size();
-        (void)QTest::qWaitFor([&] { return l->socket.bytesToWrite() == 0 || !connesso(l->socket); }, 2000);
+        (void)QTest::qWaitFor([&] { return l->socket.bytesToWrite() == 0 || !l->connesso(); }, 2000);
     }
-    EXPECT_TRUE(l->chiusa());
+    EXPECT_TRUE(l->chiuso());
     EXPECT_LT(scritti, 4 * 1024 * 1024);
     EXPECT_TRUE(elaborate.isEmpty());
     // The server goes on serving the others.
@@ -120,14 +94,14 @@ TEST_F(ServerLottiTest, FlussoSenzaEtxInterrottoAlLimite) {
 
 TEST_F(ServerLottiTest, OltreIlTettoLeNuoveConnessioniVengonoChiuse) {
     const int tetto = ServerLotti::MassimoConnessioni;
-    std::vector<std::unique_ptr<Lettore>> lettori;
+    std::vector<std::unique_ptr<TerminaleProva>> lettori;
     for (int i = 0; i < tetto + 24; ++i) lettori.push_back(lettore());
     const auto aperti = [&] {
-        return std::count_if(lettori.begin(), lettori.end(), [](const auto& l) { return connesso(l->socket); });
+        return std::count_if(lettori.begin(), lettori.end(), [](const auto& l) { return l->connesso(); });
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return aperti() == tetto; }, 5000)) << aperti();
     EXPECT_EQ(server.connessioniAperte(), tetto);
-    for (int i = 0; i < tetto; ++i) EXPECT_TRUE(connesso(lettori[i]->socket)) << i;   // the first ones stay
+    for (int i = 0; i < tetto; ++i) EXPECT_TRUE(lettori[i]->connesso()) << i;   // the first ones stay
     EXPECT_EQ(lettori[0]->scambia(richiesta("LT1")), richiesta("ok \x02LT1"));
 
     // A connection that ends makes room for a new one.
@@ -146,17 +120,17 @@ TEST_F(ServerLottiTest, ConnessioneInattivaChiusaMaNonMentreAttendeLaRisposta) {
     bool muteChiuse = false;
     bool attesaAperta = false;
     durante = [&] {
-        muteChiuse = muto->chiusa() && aMeta->chiusa();
+        muteChiuse = muto->chiuso() && aMeta->chiuso();
         // One more idle time-out, begun after the waiting reader's last byte.
         auto dopo = lettore();
-        muteChiuse = muteChiuse && dopo->chiusa();
-        attesaAperta = connesso(inAttesa->socket);
+        muteChiuse = muteChiuse && dopo->chiuso();
+        attesaAperta = inAttesa->connesso();
     };
     EXPECT_EQ(inAttesa->scambia("attendi\x03"), richiesta("ok attendi"));
     EXPECT_TRUE(muteChiuse);
     EXPECT_TRUE(attesaAperta);
     // Once answered it is idle like the others.
-    EXPECT_TRUE(inAttesa->chiusa());
+    EXPECT_TRUE(inAttesa->chiuso());
     EXPECT_EQ(server.connessioniAperte(), 0);
     EXPECT_EQ(elaborate, QList<QByteArray>{"attendi"});
 }
