@@ -26,3 +26,4 @@ build/bench_distinta
 build/bench_fattura
 build/bench_creazione_fatture
 build/bench_terminali_ingresso
+build/bench_rilevazione_nc

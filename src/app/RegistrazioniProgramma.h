@@ -6,6 +6,7 @@
 #include "masterdata/RegistrazioniAnagrafiche.h"
 #include "production/RegistrazioniProduzione.h"
 #include "purchasing/RegistrazioniAcquisti.h"
+#include "quality/RegistrazioniQualita.h"
 #include "risorse/RegistrazioniRisorse.h"
 #include "sales/RegistrazioniVendite.h"
 #include "shipping/RegistrazioniSpedizioni.h"
@@ -23,4 +24,5 @@ inline void registraFinestreProgramma() {
     registraFinestreAcquisti();
     registraFinestreSpedizioni();
     registraFinestreFatturazione();
+    registraFinestreQualita();
 }

@@ -500,6 +500,17 @@ void TFormGestione::mettiInDock(TFrameRegistroSpalla* registro, const QString& t
     addDockWidget(area, dock);
 }
 
+void TFormGestione::mettiSopraRegistro(const QString& nomeDock, QWidget* barra) {
+    auto* dock = findChild<QDockWidget*>(nomeDock);
+    if (!dock) return;
+    auto* contenitore = new QWidget(dock);
+    auto* v = new QVBoxLayout(contenitore);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(barra);
+    v->addWidget(dock->widget(), 1);
+    dock->setWidget(contenitore);
+}
+
 gestione::EsitoEliminazione TFormGestione::EliminaRecord() {
     if (!MDPrincipale) throw EKvaError("Modulo dati non disponibile");
     return salvataggio_.elimina(MDPrincipale->DB2);

@@ -130,6 +130,9 @@ public:
         mettiInDock(frame, titolo, nomeDock, area);
         return frame;
     }
+    // A bar (a type filter, a combo) put above the registry of the dock
+    // `nomeDock`, in the same dock.
+    void mettiSopraRegistro(const QString& nomeDock, QWidget* barra);
     // Deletes the record shown through the parts' `elimina` (pages first, the
     // header last); Trattenuto when still referenced (nothing shown).
     gestione::EsitoEliminazione EliminaRecord();

@@ -100,6 +100,8 @@ qint64 inserisciMovimento(Connection& db, const RigaMovimento& r) {
         {"ddt_ingresso", movimentiNullabile(r.idDDTIngresso)},
         {"ordine_fornitore", movimentiNullabile(r.idOrdineFornitore)},
         {"ordine_cliente", movimentiNullabile(r.idOrdineCliente)},
+        {"ddt_uscita", movimentiNullabile(r.idDDTUscita)},
+        {"lavorazione", movimentiNullabile(r.idLavorazione)},
         {"articolo_padre", movimentiNullabile(r.codiceArticoloPadre)},
         {"revisione_padre", movimentiNullabile(r.revisioneArticoloPadre)},
         {"nc_rilevata", movimentiNullabile(r.idNcRilevata)},
@@ -119,16 +121,16 @@ qint64 inserisciMovimento(Connection& db, const RigaMovimento& r) {
         "INSERT INTO movimenti_magazzino (codice_articolo, revisione_articolo, data_e_ora, codice_causale,"
         " codice_magazzino, quantita_movimento, id_movimento_interno, riga_documento, id_lotto_materiale, sn,"
         " fase, codice_commessa, id_operatore, codice_soggetto, id_vendita_diretta,"
-        " id_ddt_ingresso, id_ordine_fornitore, id_ordine_cliente, codice_articolo_padre,"
-        " revisione_articolo_padre, id_nc_rilevata, codice_variante, codice_variante_extra,"
+        " id_ddt_ingresso, id_ordine_fornitore, id_ordine_cliente, id_ddt_uscita, id_lavorazione,"
+        " codice_articolo_padre, revisione_articolo_padre, id_nc_rilevata, codice_variante, codice_variante_extra,"
         " codice_vincolo_di_magazzino,"
         " costo_ultimo_mp, costo_ultimo_mo, costo_ultimo_oh_fisso, costo_ultimo_oh_variabile,"
         " costo_standard_mp, costo_standard_mo, costo_standard_oh_fisso, costo_standard_oh_variabile)"
         " VALUES (:articolo, :revisione, coalesce(CAST(:data AS timestamp), now()), :causale,"
         " :magazzino, :quantita, :testata, :riga, :lotto, :sn,"
         " :fase, :commessa, :operatore, :soggetto, :vendita,"
-        " :ddt_ingresso, :ordine_fornitore, :ordine_cliente, :articolo_padre,"
-        " :revisione_padre, :nc_rilevata, :variante, :variante_extra, :vincolo,"
+        " :ddt_ingresso, :ordine_fornitore, :ordine_cliente, :ddt_uscita, :lavorazione,"
+        " :articolo_padre, :revisione_padre, :nc_rilevata, :variante, :variante_extra, :vincolo,"
         " :ump, :umo, :uohf, :uohv, :smp, :smo, :sohf, :sohv)"
         " RETURNING id_movimento_magazzino",
         p);

@@ -54,6 +54,8 @@ struct RigaMovimento {
     QVariant idDDTIngresso;         // int
     QVariant idOrdineFornitore;     // int
     QVariant idOrdineCliente;       // int
+    QVariant idDDTUscita;           // int
+    QVariant idLavorazione;         // int
     QVariant codiceArticoloPadre;   // text
     QVariant revisioneArticoloPadre;   // int
     QVariant idNcRilevata;          // int
