@@ -6,6 +6,7 @@
 #include "purchasing/evasione/TFormEvadiRiga.h"
 #include "purchasing/ingresso_materiali/TFormIngressoMaterialiDiretto.h"
 #include "purchasing/ordini/TFormOrdiniFornitore.h"
+#include "purchasing/receipt/TFrameNonConformitaDDT.h"
 
 void registraFinestreAcquisti() {
     RegistroFinestre& r = registroFinestre();
@@ -20,6 +21,7 @@ void registraFinestreAcquisti() {
     // "&Carico DDT": the incoming delivery notes.
     r.registraFinestra(
         "TFormIngressoDDT", [](QWidget* owner) { return new TFormIngressoDDT(owner); }, Apertura::A);
+    r.registraFrame("TFrameNonConformitaDDT", [](QWidget* parent) { return new TFrameNonConformitaDDT(parent); });
     // "Ingresso Materiali Diretto" (the main window's action; the incoming notes' two buttons).
     r.registraFinestra(
         "TFormIngressoMaterialiDiretto", [](QWidget* owner) { return new TFormIngressoMaterialiDiretto(owner); },

@@ -9,10 +9,14 @@
 // note's own. A frame that is not registered leaves the panel out, and the
 // rules take it as an optional pointer.
 //
-// The quality subsystem implements it: its frame is a QWidget that also
-// derives from FrameNonConformitaDDT.
+// The receipt's panel implements it (purchasing/receipt/TFrameNonConformitaDDT):
+// a QWidget that also derives from FrameGestione and FrameNonConformitaDDT.
 class FrameNonConformitaDDT {
 public:
+    // The registry name under which the note's rows grid drags its rows
+    // (its objectName); the panel takes them as non-conformities.
+    static inline const QString SorgenteRigheDDT = QStringLiteral("gridRigheDBTableView1");
+
     virtual ~FrameNonConformitaDDT() = default;
 
     // The note's non-conformities and report (an id of 0 empties the list).

@@ -345,6 +345,10 @@ gestione::ParteSalvataggio ParteDDT(Connection& db, RowSet* testata, RowSet* rig
         chiavi.insert("id_ddt_ingresso", PreparaDDT(db, *testata, *righe));
         ScriviDDT(db, *testata, *righe);
     };
+    // A note whose header and rows are as read is not written again: the save
+    // that follows "Chiudi Ddt" for the non-conformities would rewrite the
+    // closed note's intake loads and drop its positive discrepancies.
+    p.modificata = [testata, righe] { return testata->hasPendingUpdates() || righe->hasPendingUpdates(); };
     p.conferma = [testata, righe] {
         testata->commitUpdates();
         righe->commitUpdates();

@@ -125,7 +125,8 @@ int PreparaDDT(Connection& db, RowSet& testata, RowSet& righe);
 void ScriviDDT(Connection& db, RowSet& testata, RowSet& righe);
 // The save as one part of the window's SalvataggioGestione (checks in
 // `valida`, PreparaDDT and ScriviDDT in `scrivi`, the row sets' commit in
-// `conferma`), for the non-conformity frame to follow it.
+// `conferma`), for the non-conformity frame to follow it; written only while
+// the header or the rows have pending changes.
 gestione::ParteSalvataggio ParteDDT(Connection& db, RowSet* testata, RowSet* righe);
 // The whole save in one unit of work; the row sets' updates are committed
 // afterwards. Returns the note id.

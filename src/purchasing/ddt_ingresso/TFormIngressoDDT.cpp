@@ -235,14 +235,7 @@ void TFormIngressoDDT::creaRegistri() {
     editTipologia->addItems(idd::TipologieDDT);
     h->addWidget(new QLabel("Tipologia", barra));
     h->addWidget(editTipologia, 1);
-    if (auto* dock = findChild<QDockWidget*>("dockRegistroDDT")) {
-        auto* contenitore = new QWidget(dock);
-        auto* v = new QVBoxLayout(contenitore);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->addWidget(barra);
-        v->addWidget(dock->widget(), 1);
-        dock->setWidget(contenitore);
-    }
+    mettiSopraRegistro("dockRegistroDDT", barra);
     connect(editTipologia, &QComboBox::currentIndexChanged, this,
             [this](int i) { eseguiProtetto([=, this] { SelezionaTipologia(i); }); });
 

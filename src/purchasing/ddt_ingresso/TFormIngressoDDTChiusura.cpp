@@ -89,6 +89,8 @@ void TFormIngressoDDT::actApriDDTExecute() {
         return;
     }
     RicaricaDDT(idDDT_);
+    // The note's non-conformities are gone: the next closing proposes again.
+    if (nonConformita_) nonConformita_->CaricaNonConformita(idDDT_);
     impostaSolaLettura(false);
     MostraVista(0);
 }

@@ -15,6 +15,7 @@
 #include "core/grid/PulsanteCella.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Errors.h"
+#include "purchasing/ddt_ingresso/FrameNonConformitaDDT.h"
 #include "purchasing/ddt_ingresso/IngressoDDT.h"
 #include "purchasing/ddt_ingresso/RigheIngressoDDT.h"
 #include "purchasing/ddt_ingresso/TFormIngressoDDT.h"
@@ -161,6 +162,8 @@ void TFormIngressoDDT::creaRighe() {
         });
     });
     gridRighe->impostaGestoreRilascio([this](const PayloadRegistro& p, int riga) { return rilascioRighe(p, riga); });
+    // The non-conformity panel takes rows dragged from here.
+    gridRighe->impostaTrascinamento(FrameNonConformitaDDT::SorgenteRigheDDT, {"numero_riga"});
     FrameNavBarGrigliaRighe->ImpostaGriglia(gridRighe);
     pulsanteCella::ImpostaColonna(gridRighe, "link", [this](int r) { eseguiProtetto([this, r] { ApriArticolo(r); }); });
     m->modificaColonna(m->colonnaDi("link"),

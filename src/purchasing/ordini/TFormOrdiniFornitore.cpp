@@ -318,14 +318,7 @@ void TFormOrdiniFornitore::creaRegistri() {
     h->addWidget(new QLabel("Tipologia", barra));
     h->addWidget(editTipologia, 1);
     h->addWidget(ImageAlarm);
-    if (auto* dock = findChild<QDockWidget*>("dockRegistroOrdini")) {
-        auto* contenitore = new QWidget(dock);
-        auto* v = new QVBoxLayout(contenitore);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->addWidget(barra);
-        v->addWidget(dock->widget(), 1);
-        dock->setWidget(contenitore);
-    }
+    mettiSopraRegistro("dockRegistroOrdini", barra);
     // Other windows set the type by index: every change of the box applies it.
     connect(editTipologia, &QComboBox::currentIndexChanged, this,
             [this](int i) { eseguiProtetto([=, this] { SelezionaTipologia(i); }); });
