@@ -56,14 +56,6 @@ TEST_F(FinestreNelloSchermo, OgniFinestraRegistrataSiApreNelloSchermo) {
 }
 
 TEST(FinestreSuSchermoPortatile, OgniFinestraEntraIn1366x768) {
-    QTemporaryDir cartella;
-    ASSERT_TRUE(cartella.isValid());
-    QFile schermo(cartella.filePath("schermo.json"));
-    ASSERT_TRUE(schermo.open(QIODevice::WriteOnly));
-    QTextStream(&schermo) << R"({"screens": [{"name": "Portatile", "x": 0, "y": 0, "width": 1366, "height": 768}]})";
-    schermo.close();
-    QProcessEnvironment ambiente;
-    ambiente.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + schermo.fileName());
-    const EsitoProcessoFiglio esito = eseguiTestInProcessoFiglio("FinestreNelloSchermo.*", ambiente);
+    const EsitoProcessoFiglio esito = eseguiTestSuSchermo("FinestreNelloSchermo.*", 1366, 768);
     EXPECT_TRUE(esito.riuscito()) << esito.uscita.toStdString();
 }

@@ -1,4 +1,7 @@
 #include "support/ProcessoFiglio.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -21,4 +24,17 @@ EsitoProcessoFiglio eseguiTestInProcessoFiglio(const QString& filtro, const QPro
     const auto m = QRegularExpression(R"(\[  PASSED  \] (\d+) test)").match(esito.uscita);
     if (m.hasMatch()) esito.superati = m.captured(1).toInt();
     return esito;
+}
+
+EsitoProcessoFiglio eseguiTestSuSchermo(const QString& filtro, int larghezza, int altezza) {
+    QTemporaryDir cartella;
+    QFile schermo(cartella.filePath("schermo.json"));
+    if (!cartella.isValid() || !schermo.open(QIODevice::WriteOnly)) return {};
+    QTextStream(&schermo) << QStringLiteral(R"({"screens": [{"name": "Prova", "x": 0, "y": 0, "width": %1, "height": %2}]})")
+                                 .arg(larghezza)
+                                 .arg(altezza);
+    schermo.close();
+    QProcessEnvironment ambiente;
+    ambiente.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + schermo.fileName());
+    return eseguiTestInProcessoFiglio(filtro, ambiente);
 }

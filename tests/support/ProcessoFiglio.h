@@ -14,3 +14,6 @@ struct EsitoProcessoFiglio {
 };
 
 EsitoProcessoFiglio eseguiTestInProcessoFiglio(const QString& filtro, const QProcessEnvironment& ambiente);
+
+// The same on an offscreen screen of `larghezza` × `altezza` pixels.
+EsitoProcessoFiglio eseguiTestSuSchermo(const QString& filtro, int larghezza, int altezza);
