@@ -34,7 +34,7 @@ public:
     gestione::ParteSalvataggio parteLegamiProfili();
     // The day categories, shown also by the calendar page.
     RowSet* categorieGiorni();
-    // F5: every table but those the Part keeps as loaded.
+    // F5: every table but those kept as loaded.
     void ricarica();
 
     // The table chosen in the list (-1: none), by index of tabelle_azienda::tabelle().
