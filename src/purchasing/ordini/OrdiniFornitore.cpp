@@ -46,24 +46,25 @@ QStringList nomiTipologie() {
     return {"Da Confermare", "Non Evasi", "Evasi", "In Ritardo", "Tutti gli ordini"};
 }
 
-FrammentoSql condizioneRegistro(int tipologia) {
+FrammentoSql condizioneRegistro(int tipologia, bool contoLavoro) {
+    const FrammentoSql tipo = contoLavoro ? FrammentoSql("(per_conto_lavoro = true") : FrammentoSql("(per_conto_lavoro = false");
     switch (tipologia) {
     case TipoDaConfermare:
-        return FrammentoSql("(per_conto_lavoro = false AND (EXISTS (SELECT 1 FROM ordini_fornitori_righe l"
+        return tipo + " AND (EXISTS (SELECT 1 FROM ordini_fornitori_righe l"
                " WHERE l.id_ordine_fornitore = ordini_fornitori.id_ordine_fornitore AND l.stato_riga = 9)"
                " OR NOT EXISTS (SELECT 1 FROM ordini_fornitori_righe l"
-               " WHERE l.id_ordine_fornitore = ordini_fornitori.id_ordine_fornitore)))");
+               " WHERE l.id_ordine_fornitore = ordini_fornitori.id_ordine_fornitore)))";
     case TipoNonEvasi:
-        return FrammentoSql("(per_conto_lavoro = false AND EXISTS (SELECT 1 FROM ordini_fornitori_righe l"
-               " WHERE l.id_ordine_fornitore = ordini_fornitori.id_ordine_fornitore AND l.stato_riga = 0))");
+        return tipo + " AND EXISTS (SELECT 1 FROM ordini_fornitori_righe l"
+               " WHERE l.id_ordine_fornitore = ordini_fornitori.id_ordine_fornitore AND l.stato_riga = 0))";
     case TipoEvasi:
-        return FrammentoSql("(per_conto_lavoro = false AND EXISTS (SELECT 1 FROM ordini_fornitori_righe l"
-               " WHERE l.id_ordine_fornitore = ordini_fornitori.id_ordine_fornitore AND l.stato_riga = 1))");
+        return tipo + " AND EXISTS (SELECT 1 FROM ordini_fornitori_righe l"
+               " WHERE l.id_ordine_fornitore = ordini_fornitori.id_ordine_fornitore AND l.stato_riga = 1))";
     case TipoInRitardo:
-        return FrammentoSql("(per_conto_lavoro = false AND EXISTS (SELECT 1 FROM ordini_fornitori_righe l"
+        return tipo + " AND EXISTS (SELECT 1 FROM ordini_fornitori_righe l"
                " WHERE l.id_ordine_fornitore = ordini_fornitori.id_ordine_fornitore AND l.stato_riga = 0"
-               " AND l.data_consegna_prevista < current_date))");
-    default: return FrammentoSql("per_conto_lavoro = false");
+               " AND l.data_consegna_prevista < current_date))";
+    default: return tipo + ")";
     }
 }
 
@@ -97,23 +98,25 @@ QString didascaliaPannelloRighe(int tipologia) {
     }
 }
 
-bool esistonoRigheInRitardo(Connection& db) {
+bool esistonoRigheInRitardo(Connection& db, bool contoLavoro) {
     return db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM ordini_fornitori_righe r"
                            " JOIN ordini_fornitori o USING (id_ordine_fornitore)"
                            " WHERE r.stato_riga = 0 AND r.data_consegna_prevista < current_date"
-                           " AND o.per_conto_lavoro = false)");
+                           " AND o.per_conto_lavoro = :cl)",
+                           {{"cl", contoLavoro}});
 }
 
-bool esistonoOrdiniDaConfermare(Connection& db) {
+bool esistonoOrdiniDaConfermare(Connection& db, bool contoLavoro) {
     // A line to confirm answers from the state index; only without one are
     // the orders looked at for one without lines, each by a probe of the
     // lines' index (an anti-join would read every line first).
     return db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM ordini_fornitori_righe r"
                            " JOIN ordini_fornitori o USING (id_ordine_fornitore)"
-                           " WHERE r.stato_riga = 9 AND o.per_conto_lavoro = false)"
+                           " WHERE r.stato_riga = 9 AND o.per_conto_lavoro = :cl)"
                            " OR EXISTS (SELECT 1 FROM ordini_fornitori o LEFT JOIN LATERAL (SELECT 1 AS riga"
                            " FROM ordini_fornitori_righe l WHERE l.id_ordine_fornitore = o.id_ordine_fornitore"
-                           " LIMIT 1) l ON true WHERE o.per_conto_lavoro = false AND l.riga IS NULL)");
+                           " LIMIT 1) l ON true WHERE o.per_conto_lavoro = :cl AND l.riga IS NULL)",
+                           {{"cl", contoLavoro}});
 }
 
 int tipologiaIniziale(bool daConfermare, bool inRitardo) {

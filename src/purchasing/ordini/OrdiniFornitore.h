@@ -35,8 +35,9 @@ QString nomeStato(const QVariant& stato);
 
 enum Tipologia : int { TipoDaConfermare = 0, TipoNonEvasi = 1, TipoEvasi = 2, TipoInRitardo = 3, TipoTutti = 4 };
 QStringList nomiTipologie();
-// The main registry's fixed condition of a type (purchase orders only).
-FrammentoSql condizioneRegistro(int tipologia);
+// The main registry's fixed condition of a type: purchase orders, or the
+// subcontracting ones with `contoLavoro`.
+FrammentoSql condizioneRegistro(int tipologia, bool contoLavoro = false);
 // The lines a type shows (the `%stato` macro of the lines query).
 FrammentoSql righeMostrate(int tipologia);
 // "Mostra Valide": the valid lines of a type.
@@ -44,8 +45,8 @@ FrammentoSql righeValide(int tipologia);
 QString didascaliaPannelloRighe(int tipologia);
 // The alarms: a late line in state 0, an order to be confirmed (the window
 // only asks whether there is one, so neither is counted whole).
-bool esistonoRigheInRitardo(Connection& db);
-bool esistonoOrdiniDaConfermare(Connection& db);
+bool esistonoRigheInRitardo(Connection& db, bool contoLavoro = false);
+bool esistonoOrdiniDaConfermare(Connection& db, bool contoLavoro = false);
 // "Da Confermare" when an order is to be confirmed, else "In Ritardo" when a
 // line is late, else "Tutti gli ordini".
 int tipologiaIniziale(bool daConfermare, bool inRitardo);

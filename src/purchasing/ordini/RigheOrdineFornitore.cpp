@@ -95,18 +95,26 @@ std::shared_ptr<ListaLookup> listaMarche(Connection& db, const QString& codiceFo
 
 void ImpostaArticoloRiga(Connection& db, DatiOrdineFornitore& d, int riga, const QString& codiceArticolo,
                          const RegolaDescrizione& regola) {
-    RowSet& r = d.righe;
+    ImpostaArticoloRiga(db, d.righe, d.codiceFornitore(), riga, codiceArticolo, regola);
+}
+
+void ImpostaArticoloRiga(Connection& db, RowSet& r, const QString& codiceFornitore, int riga,
+                         const QString& codiceArticolo, const RegolaDescrizione& regola) {
     r.setValue(riga, "codice_articolo", codiceArticolo);
     if (r.value(riga, "quantita").isNull())
         r.setValue(riga, "quantita", QVariant::fromValue(Decimal(1)));
     const QVariantList revisioni = revisioniArticolo(db, codiceArticolo);
     r.setValue(riga, "revisione_articolo", revisioni.isEmpty() ? QVariant() : revisioni.first());
-    ImpostaMarcaRiga(db, d, riga, codiceArticolo, MarcaNonDefinita, regola);
+    ImpostaMarcaRiga(db, r, codiceFornitore, riga, codiceArticolo, MarcaNonDefinita, regola);
 }
 
 void ImpostaMarcaRiga(Connection& db, DatiOrdineFornitore& d, int riga, const QString& codiceArticolo,
                       const QString& codiceMarca, const RegolaDescrizione& regola) {
-    RowSet& r = d.righe;
+    ImpostaMarcaRiga(db, d.righe, d.codiceFornitore(), riga, codiceArticolo, codiceMarca, regola);
+}
+
+void ImpostaMarcaRiga(Connection& db, RowSet& r, const QString& codiceFornitore, int riga,
+                      const QString& codiceArticolo, const QString& codiceMarca, const RegolaDescrizione& regola) {
     r.setValue(riga, "codice_articolo", codiceArticolo);
     r.setValue(riga, "codice_marca", codiceMarca);
     // "ND" (an article just chosen) takes the supplier's principal row of the
@@ -122,7 +130,7 @@ void ImpostaMarcaRiga(Connection& db, DatiOrdineFornitore& d, int riga, const QS
         " WHERE af.codice_articolo = :articolo AND af.codice_soggetto = :fornitore"
         "   AND (:qualsiasi OR af.codice_marca = :marca)"
         " ORDER BY af.principale DESC NULLS LAST, af.codice_marca LIMIT 1",
-        {{"articolo", codiceArticolo}, {"fornitore", d.codiceFornitore()}, {"qualsiasi", nd}, {"marca", codiceMarca}});
+        {{"articolo", codiceArticolo}, {"fornitore", codiceFornitore}, {"qualsiasi", nd}, {"marca", codiceMarca}});
     const RowSet a = db.query("SELECT descrizione_articolo, codice_unita_misura FROM articoli"
                               " WHERE codice_articolo = :articolo",
                               {{"articolo", codiceArticolo}});

@@ -48,6 +48,15 @@ void ImpostaArticoloRiga(Connection& db, DatiOrdineFornitore& d, int riga, const
 // number and supplier code.
 void ImpostaMarcaRiga(Connection& db, DatiOrdineFornitore& d, int riga, const QString& codiceArticolo,
                       const QString& codiceMarca, const RegolaDescrizione& regola);
+// The same rules on any supplier document's lines (the requests for
+// quotation share them): `righe` holds codice_articolo, quantita,
+// revisione_articolo, codice_marca, nome_marca, codice_costruttore,
+// codice_articolo_fornitore, descrizione_articolo_fornitore,
+// descrizione_aggiuntiva and codice_unita_misura.
+void ImpostaArticoloRiga(Connection& db, RowSet& righe, const QString& codiceFornitore, int riga,
+                         const QString& codiceArticolo, const RegolaDescrizione& regola);
+void ImpostaMarcaRiga(Connection& db, RowSet& righe, const QString& codiceFornitore, int riga,
+                      const QString& codiceArticolo, const QString& codiceMarca, const RegolaDescrizione& regola);
 // A typed quantity: the supplier's break price (above 0) and its discount to
 // four decimals replace the line's; the quantity is kept as typed.
 void impostaQuantita(Connection& db, DatiOrdineFornitore& d, int riga, const QVariant& quantita);

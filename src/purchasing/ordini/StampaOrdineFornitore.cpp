@@ -145,11 +145,47 @@ bool preparaReportOrdine(KvaReport& report, bool copertinaFax, bool bozza, bool 
 
 // ---- "Invia x e-mail" ------------------------------------------------------------------
 
+invioDocumenti::Indirizzo destinatarioFornitore(Connection& db, const QString& fornitore, const QString& referente) {
+    const RowSet contatto = db.query("SELECT contatto, email FROM clienti_fornitori_contatti"
+                                     " WHERE codice_soggetto = :codice AND contatto = :contatto"
+                                     " ORDER BY seriale_indirizzi NULLS FIRST LIMIT 1",
+                                     {{"codice", fornitore}, {"contatto", referente}});
+    const RowSet a = contatto.isEmpty()
+                         ? db.query("SELECT nome_soggetto AS contatto, email FROM clienti_fornitori"
+                                    " WHERE codice_soggetto = :codice",
+                                    {{"codice", fornitore}})
+                         : contatto;
+    if (a.isEmpty()) return {};
+    return {a.at(0, "contatto").asString(), sofSenzaMailto(a.at(0, "email").asString())};
+}
+
+invioDocumenti::Indirizzo mittenteRelatore(Connection& db, const QString& relatore) {
+    // By user name: two users may share a full name.
+    const RowSet u = db.query("SELECT nome_utente, nome_completo, e_mail FROM utenti_software"
+                              " WHERE nome_utente = :relatore",
+                              {{"relatore", relatore}});
+    if (u.isEmpty()) return {};
+    const QString nome = u.at(0, "nome_completo").asString();
+    return {nome.isEmpty() ? u.at(0, "nome_utente").asString() : nome, u.at(0, "e_mail").asString().trimmed()};
+}
+
+QString testoSemplice(Connection& db, const QString& testo) { return sofTestoSemplice(db, testo); }
+
 QString nomeAllegatoOrdine(const QVariant& idOrdine) { return "ordine_n" + Campo(idOrdine).asString() + ".pdf"; }
 
-EmailOrdine emailOrdine(Connection& db, const RowSet& testata) {
+EmailOrdine emailOrdineTestoFisso(Connection& db, const RowSet& testata) {
     EmailOrdine e;
     const QString id = sofTestata(testata, "id_ordine_fornitore");
+    e.corpo = "Si invia In Allegato l'Ordine n°:" + id + "\r\n\r\nDistinti Saluti";
+    e.oggetto = "Ordine n°:" + id;
+    e.a = destinatarioFornitore(db, sofTestata(testata, "codice_soggetto"), sofTestata(testata, "referente_fornitore"));
+    e.da = mittenteRelatore(db, sofTestata(testata, "relatore_ordine"));
+    e.allegato = nomeAllegatoOrdine(id);
+    return e;
+}
+
+EmailOrdine emailOrdine(Connection& db, const RowSet& testata) {
+    EmailOrdine e = emailOrdineTestoFisso(db, testata);
     RowSet t = testata;
     t.first();
     auto configurato = [&](const QString& chiave) {
@@ -157,32 +193,9 @@ EmailOrdine emailOrdine(Connection& db, const RowSet& testata) {
         KvaDBUtils::SostituisciCampiQuery(valore, t);
         return valore;
     };
-    e.corpo = configurato(QStringLiteral("TESTO"));
-    if (e.corpo.isEmpty()) e.corpo = "Si invia In Allegato l'Ordine n°:" + id + "\r\n\r\nDistinti Saluti";
-    e.oggetto = configurato(QStringLiteral("OGGETTO"));
-    if (e.oggetto.isEmpty()) e.oggetto = "Ordine n°:" + id;
+    if (const QString corpo = configurato(QStringLiteral("TESTO")); !corpo.isEmpty()) e.corpo = corpo;
+    if (const QString oggetto = configurato(QStringLiteral("OGGETTO")); !oggetto.isEmpty()) e.oggetto = oggetto;
     e.copia = KvaDBUtils::GetValoreConfigurazione(db, QStringLiteral("CC"), CategoriaEmailOrdini, QStringLiteral("EMAIL"));
-
-    const QString fornitore = sofTestata(testata, "codice_soggetto");
-    const RowSet contatto = db.query("SELECT contatto, email FROM clienti_fornitori_contatti"
-                                     " WHERE codice_soggetto = :codice AND contatto = :contatto"
-                                     " ORDER BY seriale_indirizzi NULLS FIRST LIMIT 1",
-                                     {{"codice", fornitore}, {"contatto", sofTestata(testata, "referente_fornitore")}});
-    const RowSet a = contatto.isEmpty()
-                         ? db.query("SELECT nome_soggetto AS contatto, email FROM clienti_fornitori"
-                                    " WHERE codice_soggetto = :codice",
-                                    {{"codice", fornitore}})
-                         : contatto;
-    if (!a.isEmpty()) e.a = {a.at(0, "contatto").asString(), sofSenzaMailto(a.at(0, "email").asString())};
-    // By user name: two users may share a full name.
-    const RowSet u = db.query("SELECT nome_utente, nome_completo, e_mail FROM utenti_software"
-                              " WHERE nome_utente = :relatore",
-                              {{"relatore", sofTestata(testata, "relatore_ordine")}});
-    if (!u.isEmpty()) {
-        const QString nome = u.at(0, "nome_completo").asString();
-        e.da = {nome.isEmpty() ? u.at(0, "nome_utente").asString() : nome, u.at(0, "e_mail").asString().trimmed()};
-    }
-    e.allegato = nomeAllegatoOrdine(id);
     return e;
 }
 

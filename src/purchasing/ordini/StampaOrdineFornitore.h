@@ -67,6 +67,17 @@ struct EmailOrdine {
 // sender, subject, body and copy from the configuration with the header's
 // <columns> replaced.
 EmailOrdine emailOrdine(Connection& db, const RowSet& testata);
+// The recipient of a supplier document: the contact `referente` among the
+// supplier's contacts, else the supplier itself by its company name; a
+// leading "mailto:" removed.
+invioDocumenti::Indirizzo destinatarioFornitore(Connection& db, const QString& fornitore, const QString& referente);
+// The sender: the user `relatore` (nome_utente) by full name and e-mail.
+invioDocumenti::Indirizzo mittenteRelatore(Connection& db, const QString& relatore);
+// The printable text of a rich-text (or older RTF) document field.
+QString testoSemplice(Connection& db, const QString& testo);
+// The same message with the fixed subject "Ordine n°:" + id, the fixed body
+// and no copy (the subcontracting orders' mail).
+EmailOrdine emailOrdineTestoFisso(Connection& db, const RowSet& testata);
 // "ordine_n" + id + ".pdf".
 QString nomeAllegatoOrdine(const QVariant& idOrdine);
 

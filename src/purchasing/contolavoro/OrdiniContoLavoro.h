@@ -1,0 +1,76 @@
+#pragma once
+#include "core/Gestione.h"
+#include "purchasing/ordini/OrdiniFornitore.h"
+#include <QDate>
+#include <QString>
+
+// The subcontracting order: a purchase order flagged per_conto_lavoro whose
+// materials to send are listed beside the lines. The header, line and
+// numbering rules are the purchase orders'; here what is particular. No widget.
+struct DatiOrdineContoLavoro : DatiOrdineFornitore {
+    RowSet materiali;             // the material list (in memory, written by salvaMateriali)
+    QString magazzinoContoLavoro; // the panel's choices
+    QString magazzinoContoDeposito;
+    QString causale;
+};
+
+namespace ordini_conto_lavoro {
+
+inline const QString MessaggioMagazzinoContoLavoro =
+    QStringLiteral("Inserire il codice del magazzino di conto lavoro!");
+inline const QString MessaggioMagazzinoContoDeposito =
+    QStringLiteral("Inserire il codice del magazzino di conto deposito!");
+inline const QString PrefissoGiaPresente = QStringLiteral("Già presente la quantità ");
+inline const QString CausaleInvio = QStringLiteral("802");
+
+// The registry: the orders and their supplier, subcontracting ones only.
+inline constexpr const char* CampiRegistro =
+    "id_ordine_fornitore, (date_trunc('day',data_ordine)) AS data_ordine, nome_soggetto";
+inline constexpr const char* TabelleRegistro =
+    "ordini_fornitori LEFT OUTER JOIN clienti_fornitori USING (codice_soggetto)";
+
+// ---- reading ---------------------------------------------------------------------
+
+UpdateSql sqlTestata();
+// A new order: the placeholder number, today as order and sending date, per_conto_lavoro.
+void nuovo(Connection& db, DatiOrdineContoLavoro& d, const QDate& oggi);
+// Header and lines of a stored order; the material list emptied.
+void carica(Connection& db, DatiOrdineContoLavoro& d, const QVariant& idOrdine, const FrammentoSql& mostrate);
+
+// ---- material list -----------------------------------------------------------------
+
+// The materials of the order's stored lines over every bill of materials of
+// each line's article, with the stored quantities to send and the stock in "CL".
+RowSet leggiMateriali(Connection& db, const QVariant& idOrdine);
+// CaricaMateriali: the list replaced by the query's rows, each keeping the
+// quantities typed in the list for the same component and revision; the
+// stored warehouses and the causal of the order's note, when there are, become
+// the panel's choices. Nothing without a revision.
+void caricaMateriali(Connection& db, DatiOrdineContoLavoro& d, const QString& revisione);
+// "rev": the revision as text, empty below 0.
+QString testoRevisione(const QVariant& revisione);
+// The lists of the panel: code and name (warehouses), code and description (causals).
+RowSet magazziniContoLavoro(Connection& db);
+RowSet magazziniContoDeposito(Connection& db);
+RowSet causaliInvio(Connection& db);
+
+// A typed quantity as a number, 0 when it is not one.
+Decimal quantitaLetta(const QVariant& quantita);
+// "Leggi barcode": the first material whose code begins with `codiceArticolo`
+// takes `quantita` when it has none; the message when it had one, else empty.
+QString leggiBarcode(RowSet& materiali, const QString& codiceArticolo, const QVariant& quantita);
+
+// ---- saving -----------------------------------------------------------------------
+
+// A quantity to send without its warehouse is refused.
+void controllaMateriali(const DatiOrdineContoLavoro& d);
+// SalvaMateriali, in the caller's unit of work.
+void salvaMateriali(Connection& db, const DatiOrdineContoLavoro& d, const QVariant& idOrdine);
+// Header, lines, materials; the number drawn inside the unit of work.
+void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdineContoLavoro& d);
+QVariant salva(Connection& db, DatiOrdineContoLavoro& d);
+
+// Whether a saved outgoing delivery-note line refers to the order.
+bool haDdtAssociato(Connection& db, const QVariant& idOrdine);
+
+}  // namespace ordini_conto_lavoro

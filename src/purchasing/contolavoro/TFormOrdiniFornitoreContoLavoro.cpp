@@ -1,0 +1,866 @@
+#include "purchasing/contolavoro/TFormOrdiniFornitoreContoLavoro.h"
+#include "core/ControlliEdit.h"
+#include "core/KvaEditData.h"
+#include "core/grid/EditorLookup.h"
+#include "core/KvaMessageDialog.h"
+#include "core/LegameCampi.h"
+#include "core/ListaLookup.h"
+#include "core/TFrameRegistroSpalla.h"
+#include "core/TMDPrincipale.h"
+#include "core/allegati/TFrameAllegati.h"
+#include "core/controlli/GrigliaCampi.h"
+#include "core/grid/DelegatoCalcolato.h"
+#include "core/grid/Formati.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/KvaRowSetModel.h"
+#include "core/grid/MimeRegistro.h"
+#include "core/grid/TFrameNavBarGriglia.h"
+#include "db/Errors.h"
+#include "purchasing/contolavoro/TFormleggiBarcode.h"
+#include "purchasing/ordini/ConfermaOrdineFornitore.h"
+#include "shared_units/KvaDBUtils.h"
+#include <QAction>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace Dlg = KvaMessageDialog;
+namespace of = ordini_fornitore;
+namespace ocl = ordini_conto_lavoro;
+namespace rof = righe_ordine_fornitore;
+using gestione::ChiaveProvvisoria;
+
+TFormOrdiniFornitoreContoLavoro::TFormOrdiniFornitoreContoLavoro(QWidget* owner) : TFormGestione(owner) {
+    setObjectName("TFormOrdiniFornitoreContoLavoro");
+    setWindowTitle("Ordini Fornitore per Conto Lavoro");
+    setAttribute(Qt::WA_DeleteOnClose);
+    Connection& db = ConnessionePrincipale();
+    utenti_ = ListaLookup::crea(db, "SELECT nome_utente, nome_completo FROM utenti_software ORDER BY nome_completo",
+                                "nome_utente", "nome_completo");
+    articoli_ = ListaLookup::crea(db,
+                                  "SELECT codice_articolo, descrizione_articolo, codice_unita_misura FROM articoli"
+                                  " ORDER BY codice_articolo",
+                                  "codice_articolo", "descrizione_articolo");
+    magCL_ = ListaLookup::crea(db,
+                               "SELECT codice_magazzino, nome_magazzino FROM magazzini WHERE magazzino_conto_lavoro"
+                               " ORDER BY magazzino_di_sistema DESC, codice_magazzino",
+                               "codice_magazzino", "nome_magazzino");
+    magCD_ = ListaLookup::crea(db,
+                               "SELECT codice_magazzino, nome_magazzino FROM magazzini WHERE magazzino_conto_deposito"
+                               " ORDER BY magazzino_di_sistema DESC, codice_magazzino",
+                               "codice_magazzino", "nome_magazzino");
+    causali_ = ListaLookup::crea(db,
+                                 "SELECT codice_causale, descrizione_causale FROM causali"
+                                 " WHERE scarico_da_conto_lavoro ORDER BY codice_causale",
+                                 "codice_causale", "descrizione_causale");
+    termini_ = ListaLookup::crea(db, "SELECT * FROM termini_pagamento ORDER BY codice_termine_pagamento",
+                                 "codice_termine_pagamento", "codice_termine_pagamento");
+    modalita_ = ListaLookup::crea(db, "SELECT * FROM modalita_pagamenti ORDER BY codice_modalita_pagamento",
+                                  "codice_modalita_pagamento", "descrizione_modalita_pagamento");
+    vettori_ = ListaLookup::crea(db, "SELECT codice_vettore, nome_vettore FROM vettori ORDER BY nome_vettore",
+                                 "codice_vettore", "nome_vettore");
+    regola_ = rof::leggiRegolaDescrizione(db);
+    legami_ = new LegameCampi(this);
+
+    auto* layout = new QVBoxLayout(AreaGestione());
+    creaTestata();
+    layout->addWidget(findChild<QGroupBox*>("dpIntestazione"));
+    creaRighe();
+    layout->addWidget(dpRigheOrdine, 1);
+    creaMateriali();
+    creaCondizioni();
+    creaStatiRiga();
+
+    btnConfermaOrdine = new QAction("&Conferma Ordine", this);
+    btnConfermaOrdine->setObjectName("btnConfermaOrdine");
+    btnModificaOrdine = new QAction("Modifica Ordine", this);
+    btnModificaOrdine->setObjectName("btnModificaOrdine");
+    barraGestione->insertAction(actStampa, btnConfermaOrdine);
+    barraGestione->insertAction(actStampa, btnModificaOrdine);
+    connect(btnConfermaOrdine, &QAction::triggered, this,
+            [this] { eseguiProtetto([this] { actConfermaOrdineExecute(); }); });
+    connect(btnModificaOrdine, &QAction::triggered, this,
+            [this] { eseguiProtetto([this] { btnModificaOrdineClick(); }); });
+
+    ocl::impostaSalvataggio(Salvataggio(), dati_);
+    creaRegistri();
+    creaStampa();
+    creaDDT();
+
+    ocl::nuovo(db, dati_, QDate::currentDate());
+    dati_.testata.cancelUpdates();
+    dati_.causale = ocl::CausaleInvio;
+    mostraTestata();
+    gridRighe->modello()->aggiorna();
+    mostraMateriali();
+    ImpostaOrdineModificabile(false);
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
+}
+
+TFormOrdiniFornitoreContoLavoro::~TFormOrdiniFornitoreContoLavoro() {
+    gridRighe->impostaRowSet(nullptr);
+    gridDistinta->impostaRowSet(nullptr);
+    legami_->impostaRowSet(nullptr);
+}
+
+// ---- building --------------------------------------------------------------------------
+
+void TFormOrdiniFornitoreContoLavoro::creaTestata() {
+    auto* box = new QGroupBox("Intestazione ordine", AreaGestione());
+    box->setObjectName("dpIntestazione");
+    GrigliaCampi campi(new QGridLayout(box));
+    editIdOrdine = new QLineEdit(box);
+    editIdOrdine->setObjectName("editIdOrdine");
+    editIdOrdine->setReadOnly(true);
+    editDataOrdine = new KvaEditData(box);
+    editDataOrdine->setObjectName("editDataOrdine");
+    editRelatore = new QComboBox(box);
+    editRelatore->setObjectName("editRelatore");
+    editCodiceFornitore = new QLineEdit(box);
+    editCodiceFornitore->setObjectName("editCodiceFornitore");
+    editRagSociale = new QLabel(box);
+    editRagSociale->setObjectName("editRagSociale");
+    editDataConsegna = new KvaEditData(box);
+    editDataConsegna->setObjectName("editDataConsegna");
+    editDataInvioMerce = new KvaEditData(box);
+    editDataInvioMerce->setObjectName("editDataInvioMerce");
+    editReferente = new QComboBox(box);
+    editReferente->setObjectName("editReferente");
+    editReferente->setEditable(true);
+    memoDescrizione = new QTextEdit(box);
+    memoDescrizione->setObjectName("memoDescrizione");
+    memoDescrizione->setMaximumHeight(50);
+
+    legami_->testo(editIdOrdine, "id_ordine_fornitore", campi.posa("ID Ordine", editIdOrdine));
+    legami_->data(editDataOrdine, "data_ordine", campi.posa("Data", editDataOrdine));
+    legami_->lookup(editRelatore, "relatore_ordine", utenti_, campi.posa("Relatore", editRelatore));
+    legami_->testo(editCodiceFornitore, "codice_soggetto", campi.posa("Cod. Fornitore", editCodiceFornitore))
+        .larghezzaCaratteri(12);
+    campi.posa("Rag. Sociale", editRagSociale);
+    legami_->data(editDataConsegna, "data_consegna_prevista", campi.posa("Data Consegna", editDataConsegna));
+    legami_->data(editDataInvioMerce, "data_invio_merce", campi.posa("Invio Merce", editDataInvioMerce));
+    campi.posa("Ref. Fornitore", editReferente);
+    campi.vaiARiga(campi.rigaSuccessiva() + 1);
+    campi.posa("Intestazione", memoDescrizione, 5);
+
+    connect(legami_, &LegameCampi::modificato, this, [this] { modificato(); });
+    connect(editCodiceFornitore, &QLineEdit::editingFinished, this, [this] {
+        const QString codice = editCodiceFornitore->text().trimmed();
+        if (codice.isEmpty() || legami_->caricando() || dati_.testata.isEmpty()) return;
+        eseguiProtetto([=, this] { ImpostaFornitore(codice); });
+    });
+    connect(editReferente, &QComboBox::currentTextChanged, this, [this](const QString& testo) {
+        if (dati_.testata.isEmpty() || caricando_) return;
+        dati_.testata.setValue(0, "referente_fornitore", testo.isEmpty() ? QVariant() : QVariant(testo));
+        modificato();
+    });
+    connect(memoDescrizione, &QTextEdit::textChanged, this, [this] {
+        if (dati_.testata.isEmpty() || caricando_) return;
+        const bool vuoto = memoDescrizione->toPlainText().trimmed().isEmpty();
+        dati_.testata.setValue(0, "descrizione_testata", vuoto ? QVariant() : QVariant(memoDescrizione->toHtml()));
+        modificato();
+    });
+}
+
+void TFormOrdiniFornitoreContoLavoro::creaRighe() {
+    dpRigheOrdine = new QGroupBox("Righe di Ordine", AreaGestione());
+    dpRigheOrdine->setObjectName("dpRigheOrdine");
+    auto* riga = new QHBoxLayout(dpRigheOrdine);
+    gridRighe = new KvaGriglia(dpRigheOrdine, "gridRigheDBTableView1");
+    FrameNavBarGrigliaRighe = new TFrameNavBarGriglia(dpRigheOrdine);
+    FrameNavBarGrigliaRighe->setObjectName("FrameNavBarGrigliaRighe");
+    riga->addWidget(FrameNavBarGrigliaRighe);
+    riga->addWidget(gridRighe, 1);
+    gridRighe->impostaRowSet(&dati_.righe);
+    KvaRowSetModel* m = gridRighe->modello();
+    m->impostaColonne({
+        {.campo = "stato", .didascalia = "Stato", .modificabile = false, .larghezza = 70},
+        {.campo = "codice_articolo", .didascalia = "Codice Articolo", .larghezza = 110,
+         .lookup = std::make_shared<LookupGriglia>(LookupGriglia{
+             .lista = articoli_,
+             .colonne = {{"codice_articolo", "Codice Articolo"}, {"descrizione_articolo", "Descrizione"}}})},
+        {.campo = "revisione_articolo", .didascalia = "Rev", .larghezza = 35},
+        {.campo = "codice_articolo_fornitore", .didascalia = "Codice Articolo Fornitore", .larghezza = 100},
+        {.campo = "descrizione_aggiuntiva", .didascalia = "Descrizione", .larghezza = 220},
+        {.campo = "codice_unita_misura", .didascalia = "UM", .larghezza = 35},
+        {.campo = "quantita", .didascalia = "Quantità", .larghezza = 60,
+         .formato = {.maschera = " ,0.####;- ,0.####"}},
+        {.campo = "prezzo_unitario", .didascalia = "Prezzo Unitario", .larghezza = 80, .formato = {.valuta = true}},
+        {.campo = "sconto1", .didascalia = "Sc [%]", .larghezza = 50, .formato = {.decimali = 1}},
+        {.campo = "sub_totale", .didascalia = "Totale", .modificabile = false, .larghezza = 80},
+        {.campo = "data_consegna_prevista", .didascalia = "Consegna Prevista", .larghezza = 90},
+    });
+    m->impostaModificabilita([this](int r, int colonna) {
+        return modificabile_ &&
+               rof::colonnaModificabile(gridRighe->modello()->colonna(colonna).campo, dati_.righe.value(r, "stato_riga"));
+    });
+    auto* vista = gridRighe->vista();
+    vista->setItemDelegateForColumn(m->colonnaDi("sub_totale"), new DelegatoCalcolato([this](int r) {
+        return formati::formattaMaschera(of::subTotale(dati_.righe.value(r, "quantita"),
+                                                       dati_.righe.value(r, "prezzo_unitario"),
+                                                       dati_.righe.value(r, "sconto1")),
+                                         "€ #,##0.00##;-€ #,##0.00##");
+    }, vista));
+    vista->setItemDelegateForColumn(m->colonnaDi("stato"), new DelegatoCalcolato([this](int r) {
+        return of::nomeStato(dati_.righe.value(r, "stato_riga"));
+    }, vista));
+    connect(m, &KvaRowSetModel::datiModificati, this, [this] { ImpostaDatiModificati(); });
+    connect(m, &KvaRowSetModel::cellaModificata, this, [this](int r, const QString& campo) {
+        if (r < 0 || r >= dati_.righe.rowCount()) return;
+        eseguiProtetto([&] { rigaModificata(r, campo); });
+    });
+    gridRighe->impostaGestoreRilascio([this](const PayloadRegistro& p, int) { return rilascioArticoli(p); });
+    FrameNavBarGrigliaRighe->ImpostaGriglia(gridRighe);
+    auto* bar = FrameNavBarGrigliaRighe;
+    disconnect(bar->nbiAggiungi, &QAction::triggered, nullptr, nullptr);
+    connect(bar->nbiAggiungi, &QAction::triggered, this, [this] { eseguiProtetto([this] { aggiungiRiga(); }); });
+    disconnect(bar->nbiElimina, &QAction::triggered, nullptr, nullptr);
+    connect(bar->nbiElimina, &QAction::triggered, this, [this] { eseguiProtetto([this] { eliminaRiga(); }); });
+}
+
+void TFormOrdiniFornitoreContoLavoro::creaMateriali() {
+    auto* dock = new QDockWidget("Distinte di Conto Lavoro", this);
+    dock->setObjectName("dpDistinte");
+    auto* corpo = new QWidget(dock);
+    auto* v = new QVBoxLayout(corpo);
+    auto* scelte = new QGridLayout();
+    auto combo = [&](const char* nome, const std::shared_ptr<ListaLookup>& lista) {
+        auto* c = new QComboBox(corpo);
+        c->setObjectName(nome);
+        for (int i = 0; i < lista->count(); ++i)
+            c->addItem(lista->codice(i).toString() + " - " + lista->descrizione(i), lista->codice(i));
+        return c;
+    };
+    editMagCL = combo("editMagCL", magCL_);
+    editMagCD = combo("editMagCD", magCD_);
+    editCausale = combo("editCausale", causali_);
+    labelCausale = new QLabel(corpo);
+    labelCausale->setObjectName("labelCausale");
+    auto* etichettaCD = new QLabel("Lista mag. Conto Deposito", corpo);
+    scelte->addWidget(new QLabel("Lista mag. Conto Lavoro", corpo), 0, 0);
+    scelte->addWidget(editMagCL, 0, 1);
+    scelte->addWidget(etichettaCD, 1, 0);
+    scelte->addWidget(editMagCD, 1, 1);
+    scelte->addWidget(new QLabel("Causale per invio materiali", corpo), 2, 0);
+    scelte->addWidget(editCausale, 2, 1);
+    scelte->addWidget(labelCausale, 2, 2);
+    etichettaCD->hide();
+    editMagCD->hide();
+    v->addLayout(scelte);
+    btnLeggiBarcode = new QPushButton("Leggi barcode", corpo);
+    btnLeggiBarcode->setObjectName("btnLeggiBarcode");
+    v->addWidget(btnLeggiBarcode);
+    labelDescrizioneMateriale = new QLabel(corpo);
+    labelDescrizioneMateriale->setObjectName("labelDescrizioneMateriale");
+    v->addWidget(labelDescrizioneMateriale);
+    gridDistinta = new KvaGriglia(corpo, "gridDistinta");
+    v->addWidget(gridDistinta, 1);
+    dock->setWidget(corpo);
+    addDockWidget(Qt::BottomDockWidgetArea, dock);
+
+    gridDistinta->impostaRowSet(&dati_.materiali);
+    KvaRowSetModel* m = gridDistinta->modello();
+    m->impostaColonne({
+        colonnaGriglia("codice_articolo", "Codice Articolo", 110),
+        colonnaGriglia("descrizione_articolo", "Descizione", 200),
+        colonnaGriglia("codice_unita_misura", "UM", 35),
+        colonnaGriglia("revisione_articolo", "Rev.", 40),
+        colonnaGriglia("qta", "Qtà Necessaria", 80),
+        {.campo = "qta_conto_lavoro", .didascalia = "Qtà Già Inviata In Conto Lavoro", .larghezza = 90},
+        {.campo = "qta_conto_deposito", .didascalia = "Qtà Conto Deposito", .visibile = false, .larghezza = 90},
+        colonnaGriglia("giacenza_cl", "Giacenza Mag Conto Lavoro", 90),
+    });
+    m->impostaModificabilita([m](int, int colonna) { return m->colonna(colonna).campo == "qta_conto_lavoro"; });
+    auto* vista = gridDistinta->vista();
+    vista->setItemDelegateForColumn(m->colonnaDi("revisione_articolo"), new DelegatoCalcolato([this](int r) {
+        return ocl::testoRevisione(dati_.materiali.value(r, "revisione_articolo"));
+    }, vista));
+    connect(m, &KvaRowSetModel::cellaModificata, this, [this] { ImpostaDatiModificati(); });
+    connect(gridDistinta, &KvaGriglia::rigaCorrenteCambiata, this, [this] {
+        const int r = gridDistinta->rigaCorrente();
+        labelDescrizioneMateriale->setText(r >= 0 && r < dati_.materiali.rowCount()
+                                               ? dati_.materiali.at(r, "descrizione_articolo").asString()
+                                               : QString());
+    });
+    auto scelta = [this](QComboBox* c, QString DatiOrdineContoLavoro::*membro) {
+        connect(c, &QComboBox::currentIndexChanged, this, [this, c, membro] {
+            if (caricando_) return;
+            dati_.*membro = c->currentData().toString();
+            labelCausale->setText(causali_->descrizioneDi(dati_.causale));
+            ImpostaDatiModificati();
+        });
+    };
+    scelta(editMagCL, &DatiOrdineContoLavoro::magazzinoContoLavoro);
+    scelta(editMagCD, &DatiOrdineContoLavoro::magazzinoContoDeposito);
+    scelta(editCausale, &DatiOrdineContoLavoro::causale);
+    connect(btnLeggiBarcode, &QPushButton::clicked, this,
+            [this] { eseguiProtetto([this] { btnLeggiBarcodeClick(); }); });
+}
+
+void TFormOrdiniFornitoreContoLavoro::creaCondizioni() {
+    auto* dock = new QDockWidget("Condizioni concordate con il fornitore", this);
+    dock->setObjectName("dpCondizioni");
+    auto* corpo = new QWidget(dock);
+    auto* f = new QFormLayout(corpo);
+    auto combo = [&](const char* nome, const QString& etichetta, const char* colonna,
+                     const std::shared_ptr<ListaLookup>& lista) {
+        auto* c = new QComboBox(corpo);
+        c->setObjectName(nome);
+        auto* l = new QLabel(etichetta, corpo);
+        f->addRow(l, c);
+        legami_->lookup(c, colonna, lista, l);
+        return c;
+    };
+    editTerminiPagamento = combo("editTerminiPagamento", "Termini Pagamento", "termini_pagamento", termini_);
+    editModalitaPagamento = combo("editModalitaPagamento", "Modalità", "modalita_pagamento", modalita_);
+    editEsecuzioneTrasporto = new QComboBox(corpo);
+    editEsecuzioneTrasporto->setObjectName("editEsecuzioneTrasporto");
+    editEsecuzioneTrasporto->addItems({"", "Incluso", "Escluso"});
+    f->addRow("Trasporto ", editEsecuzioneTrasporto);
+    editCorriere = combo("editCorriere", "Corriere", "codice_vettore", vettori_);
+    memoNote = new QTextEdit(corpo);
+    memoNote->setObjectName("memoNote");
+    memoNote->setMaximumHeight(60);
+    f->addRow("Note", memoNote);
+    dock->setWidget(corpo);
+    addDockWidget(Qt::BottomDockWidgetArea, dock);
+    dock->hide();
+    connect(editEsecuzioneTrasporto, &QComboBox::activated, this, [this] {
+        if (dati_.testata.isEmpty()) return;
+        const QString t = editEsecuzioneTrasporto->currentText();
+        dati_.testata.setValue(0, "esecuzione_trasporto", t.isEmpty() ? QVariant() : QVariant(t));
+        modificato();
+    });
+    connect(memoNote, &QTextEdit::textChanged, this, [this] {
+        if (dati_.testata.isEmpty() || caricando_) return;
+        const bool vuoto = memoNote->toPlainText().trimmed().isEmpty();
+        dati_.testata.setValue(0, "note", vuoto ? QVariant() : QVariant(memoNote->toHtml()));
+        modificato();
+    });
+}
+
+// The lines bar's "Annulla Riga" and "Riattiva Riga", under "Controllo".
+void TFormOrdiniFornitoreContoLavoro::creaStatiRiga() {
+    auto* bar = FrameNavBarGrigliaRighe;
+    const std::pair<QAction**, std::pair<const char*, void (TFormOrdiniFornitoreContoLavoro::*)()>> voci[] = {
+        {&actAnnullaRiga, {"Annulla Riga", &TFormOrdiniFornitoreContoLavoro::AnnullaRiga}},
+        {&actRiattivaRiga, {"Riattiva Riga", &TFormOrdiniFornitoreContoLavoro::RiattivaRiga}},
+    };
+    size_t i = 1;   // [0] is left for "Evadi Riga", which does nothing here
+    for (const auto& [membro, voce] : voci) {
+        QAction* a = bar->nbiAusiliario[i++];
+        a->setText(voce.first);
+        a->setVisible(true);
+        connect(a, &QAction::triggered, this,
+                [this, gestore = voce.second] { eseguiProtetto([this, gestore] { (this->*gestore)(); }); });
+        bar->nbgAusiliario1->aggiungiVoce(a);
+        *membro = a;
+    }
+    actMostraTutte = bar->nbiAusiliario[3];
+    actMostraTutte->setText("Mostra Tutte");
+    actMostraTutte->setVisible(true);
+    connect(actMostraTutte, &QAction::triggered, this, [this] { eseguiProtetto([this] { mostraValide(); }); });
+    bar->nbgAusiliario1->aggiungiVoce(actMostraTutte);
+    bar->nbgAusiliario1->intestazione()->setText("Controllo");
+    bar->nbgAusiliario1->show();
+}
+
+void TFormOrdiniFornitoreContoLavoro::creaRegistri() {
+    TFrameRegistroSpalla* r = FrameRegistroSpallaOrdini = aggiungiRegistro(
+        "Registro Ordini", "dockRegistroOrdini", "FrameRegistroSpallaOrdini", Qt::LeftDockWidgetArea);
+    r->Inizializza(true);
+    r->ImpostaCampi(ocl::CampiRegistro);
+    r->ImpostaTabella(ocl::TabelleRegistro);
+    r->ImpostaOrdinamento("id_ordine_fornitore DESC");
+    r->AggiungiColonna("id_ordine_fornitore", "ID Ordine", true, true, 110);
+    r->AggiungiColonna("data_ordine", "Data", false, true, 100);
+    r->AggiungiColonna("nome_soggetto", "Nome Cliente", false, true, 200);
+    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Nome Fornitore");
+    r->AggiungiFiltro("codice_soggetto", "Codice Fornitore");
+    r->AggiungiFiltro("nome_soggetto", "Nome Fornitore");
+    AssociatedRegistroPrincipale = r;
+    connect(r, &TFrameRegistroSpalla::caricamentoCompletato, this, [this] {
+        if (FrameRegistroSpallaOrdini->GetQueryRegistro().isEmpty()) {
+            setWindowTitle("Ordini Fornitore per Conto Lavoro");
+            editRagSociale->clear();
+        }
+    });
+
+    auto* barra = new QWidget(this);
+    auto* h = new QHBoxLayout(barra);
+    h->setContentsMargins(2, 2, 2, 2);
+    editTipologia = new QComboBox(barra);
+    editTipologia->setObjectName("editTipologia");
+    editTipologia->addItems(of::nomiTipologie());
+    ImageAlarm = new QLabel("⚠", barra);
+    ImageAlarm->setObjectName("ImageAlarm");
+    ImageAlarm->setToolTip("Presenza di ordini effettuati\r\ne non pervenuti nei tempi previsti");
+    h->addWidget(new QLabel("Tipologia", barra));
+    h->addWidget(editTipologia, 1);
+    h->addWidget(ImageAlarm);
+    mettiSopraRegistro("dockRegistroOrdini", barra);
+    connect(editTipologia, &QComboBox::currentIndexChanged, this,
+            [this](int i) { eseguiProtetto([=, this] { SelezionaTipologia(i); }); });
+
+    r = FrameRegistroSpallaArticoliFornitore = aggiungiRegistro(
+        "Articoli Fornitore", "dockArticoliFornitore", "FrameRegistroSpallaArticoliFornitore",
+        Qt::RightDockWidgetArea);
+    r->Inizializza(false);
+    r->ImpostaCampi("codice_soggetto,codice_articolo,codice_articolo_fornitore,descrizione_articolo_fornitore,"
+                    "lotto_minimo,lead_time,prezzo_pattuito,prezzo_ultimo,sconto,tolleranza_percent");
+    r->ImpostaTabella("articoli_x_fornitore");
+    r->ImpostaOrdinamento("codice_articolo");
+    r->AggiungiColonna("codice_articolo", "Articolo", true, true, 120);
+    r->AggiungiColonna("codice_articolo_fornitore", "Articolo Fornitore", true, true, 120);
+    r->AggiungiColonna("descrizione_articolo_fornitore", "Descrizione", false, true, 150);
+    r->AggiungiColonna("lotto_minimo", "Lot. Min.", false, true, 50);
+    r->AggiungiColonna("lead_time", "Lead Time", false, true, 50);
+    r->AggiungiColonna("prezzo_pattuito", "Prezzo Pattuito", false, true, 80);
+    r->AggiungiColonna("prezzo_ultimo", "Ultimo Prezzo", false, true, 80);
+    r->AggiungiColonna("sconto", "Sc %", false, true, 40);
+    r->AggiungiColonna("tolleranza_percent", "Toll. [%]", false, false, 40);
+    r->AggiungiFiltro("codice_articolo,codice_articolo_fornitore,descrizione_articolo_fornitore",
+                      "Codice o Descrizione");
+    r->Apri();
+
+    r = FrameRegistroSpallaDistinte = aggiungiRegistro("Registro Distinte", "dockRegistroDistinte",
+                                                       "FrameRegistroSpallaDistinte", Qt::RightDockWidgetArea);
+    r->Inizializza(false);
+    r->ImpostaCampi("codice_articolo,descrizione_articolo,codice_unita_misura");
+    r->ImpostaTabella("articoli join classi_articolo using (codice_classe_articolo)");
+    r->ImpostaCondizioneFissa("genera_distinta=true AND id_tipo_classe_articolo IN (0,2,7)");
+    r->ImpostaOrdinamento("codice_articolo");
+    r->AggiungiColonna("codice_articolo", "Articolo", true, true, 100);
+    r->AggiungiColonna("descrizione_articolo", "Descrizione", false, true, 130);
+    r->AggiungiFiltro("codice_articolo,descrizione_articolo", "Codice o Descrizione");
+    r->Apri();
+    tabifyDockWidget(findChild<QDockWidget*>("dockRegistroDistinte"), findChild<QDockWidget*>("dockArticoliFornitore"));
+
+    FrameAllegati1 = new TFrameAllegati(this);
+    FrameAllegati1->setObjectName("FrameAllegati1");
+    FrameAllegati1->Inizializza("allegati_x_ordini_fornitori", "id_ordine_fornitore");
+    auto* allegati = new QDockWidget("Allegati Ordine", this);
+    allegati->setObjectName("dockAllegati");
+    allegati->setWidget(FrameAllegati1);
+    addDockWidget(Qt::BottomDockWidgetArea, allegati);
+    tabifyDockWidget(findChild<QDockWidget*>("dpDistinte"), allegati);
+    findChild<QDockWidget*>("dpDistinte")->raise();
+
+    Connection& db = ConnessionePrincipale();
+    const bool inRitardo = of::esistonoRigheInRitardo(db, true);
+    ImageAlarm->setVisible(inRitardo);
+    const int iniziale = of::tipologiaIniziale(of::esistonoOrdiniDaConfermare(db, true), inRitardo);
+    {
+        const QSignalBlocker blocco(editTipologia);
+        editTipologia->setCurrentIndex(iniziale);
+    }
+    dati_.tipologia = iniziale;
+    filtroRighe_ = of::righeMostrate(iniziale);
+    dpRigheOrdine->setTitle(of::didascaliaPannelloRighe(iniziale));
+    FrameRegistroSpallaOrdini->ImpostaCondizioneFissa(of::condizioneRegistro(iniziale, true));
+    FrameRegistroSpallaOrdini->Apri();
+}
+
+// ---- showing ----------------------------------------------------------------------------
+
+void TFormOrdiniFornitoreContoLavoro::SelezionaTipologia(int indice) {
+    if (indice < of::TipoDaConfermare || indice > of::TipoTutti) return;
+    dati_.tipologia = indice;
+    if (editTipologia->currentIndex() != indice) {
+        const QSignalBlocker blocco(editTipologia);
+        editTipologia->setCurrentIndex(indice);
+    }
+    filtroRighe_ = of::righeMostrate(indice);
+    mostraTutte_ = false;
+    if (actMostraTutte) actMostraTutte->setText(indice == of::TipoTutti ? "Mostra Valide" : "Mostra Tutte");
+    dpRigheOrdine->setTitle(of::didascaliaPannelloRighe(indice));
+    FrameRegistroSpallaOrdini->ImpostaCondizioneFissa(of::condizioneRegistro(indice, true));
+    FrameRegistroSpallaOrdini->RefreshFiltro();
+}
+
+void TFormOrdiniFornitoreContoLavoro::mostraTestata() {
+    caricando_ = true;
+    const auto fine = qScopeGuard([this] { caricando_ = false; });
+    legami_->impostaRowSet(&dati_.testata);
+    legami_->carica();
+    const QString descrizione = dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, "descrizione_testata").asString();
+    for (QTextEdit* memo : {memoDescrizione, memoNote}) {
+        const QString valore = memo == memoDescrizione || dati_.testata.isEmpty()
+                                   ? descrizione
+                                   : dati_.testata.at(0, "note").asString();
+        if (Qt::mightBeRichText(valore))
+            memo->setHtml(valore);
+        else
+            memo->setPlainText(valore);
+    }
+    editEsecuzioneTrasporto->setCurrentIndex(qMax(
+        0, editEsecuzioneTrasporto->findText(
+               dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, "esecuzione_trasporto").asString())));
+    editRagSociale->setText(dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, "nome_soggetto").asString());
+    caricaReferenti();
+}
+
+void TFormOrdiniFornitoreContoLavoro::caricaReferenti() {
+    const QString fornitore = dati_.codiceFornitore();
+    const RowSet contatti = fornitore.isEmpty() ? RowSet()
+                                                : ConnessionePrincipale().query(
+                                                      "SELECT contatto FROM clienti_fornitori_contatti"
+                                                      " WHERE codice_soggetto = :codice ORDER BY contatto",
+                                                      {{"codice", fornitore}});
+    const bool prima = caricando_;
+    caricando_ = true;
+    editReferente->clear();
+    for (int i = 0; i < contatti.rowCount(); ++i) editReferente->addItem(contatti.at(i, "contatto").asString());
+    editReferente->setCurrentText(dati_.testata.isEmpty() ? QString()
+                                                          : dati_.testata.at(0, "referente_fornitore").asString());
+    caricando_ = prima;
+}
+
+// The panel's choices from the order, the first of each list when it has none.
+void TFormOrdiniFornitoreContoLavoro::mostraScelte() {
+    caricando_ = true;
+    const auto fine = qScopeGuard([this] { caricando_ = false; });
+    const std::pair<QComboBox*, QString*> scelte[] = {{editMagCL, &dati_.magazzinoContoLavoro},
+                                                      {editMagCD, &dati_.magazzinoContoDeposito},
+                                                      {editCausale, &dati_.causale}};
+    for (const auto& [combo, valore] : scelte) {
+        int i = combo->findData(*valore);
+        if (i < 0 && combo->count() > 0) i = 0;
+        combo->setCurrentIndex(i);
+        *valore = i < 0 ? QString() : combo->itemData(i).toString();
+    }
+    labelCausale->setText(causali_->descrizioneDi(dati_.causale));
+}
+
+void TFormOrdiniFornitoreContoLavoro::mostraMateriali() {
+    gridDistinta->modello()->aggiorna();
+    mostraScelte();
+}
+
+void TFormOrdiniFornitoreContoLavoro::modificato() {
+    if (legami_->caricando() || caricando_) return;
+    ImpostaDatiModificati();
+}
+
+int TFormOrdiniFornitoreContoLavoro::rigaCorrente() const {
+    const int r = gridRighe->rigaCorrente();
+    return r >= 0 && r < dati_.righe.rowCount() ? r : -1;
+}
+
+// ---- loading ----------------------------------------------------------------------------
+
+void TFormOrdiniFornitoreContoLavoro::ApriPerModifica(const ParametriGestione& Parametri) {
+    if (!gestione::caricamentoAmmesso(Stato())) return;
+    TFormGestione::ApriPerModifica(Parametri);
+    const QVariant id = Parametri.value(0);
+    Connection& db = ConnessionePrincipale();
+    dati_.magazzinoContoLavoro.clear();
+    dati_.magazzinoContoDeposito.clear();
+    ocl::carica(db, dati_, id, filtroRighe_);
+    setWindowTitle("Ordine Fornitore per Conto Lavoro " + Campo(id).asString());
+    mostraTestata();
+    gridRighe->modello()->aggiorna();
+    if (!dati_.righe.isEmpty() && !dati_.righe.at(0, "codice_articolo").asString().isEmpty() &&
+        dati_.righe.at(0, "stato_riga").asInteger() != of::Annullata)
+        ocl::caricaMateriali(db, dati_, dati_.righe.at(0, "revisione_articolo").asString());
+    mostraMateriali();
+    mostraPulsantiDDT();
+    actSalva->setVisible(true);
+    btnInviaEMail->setEnabled(true);
+    FrameAllegati1->MostraAllegatiDi(Campo(id).asString());
+    const QString fornitore = dati_.codiceFornitore();
+    if (!fornitore.isEmpty()) {
+        FrameRegistroSpallaArticoliFornitore->ImpostaCondizioneFissa(of::condizioneFornitore(fornitore));
+        FrameRegistroSpallaArticoliFornitore->RefreshFiltro();
+    }
+    ImpostaOrdineModificabile(HaRigheDaConfermare());
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+}
+
+bool TFormOrdiniFornitoreContoLavoro::actNuovoExecute() {
+    if (!TFormGestione::actNuovoExecute()) return false;
+    ApriPerInserimento({ChiaveProvvisoria});
+    return true;
+}
+
+void TFormOrdiniFornitoreContoLavoro::ApriPerInserimento(const ParametriGestione& Parametri) {
+    SelezionaTipologia(of::TipoDaConfermare);
+    TFormGestione::ApriPerInserimento(Parametri);
+    ocl::nuovo(ConnessionePrincipale(), dati_, QDate::currentDate());
+    dati_.magazzinoContoLavoro.clear();
+    dati_.magazzinoContoDeposito.clear();
+    dati_.causale.clear();
+    mostraTestata();
+    gridRighe->modello()->aggiorna();
+    mostraMateriali();
+    btnCreaDDT->setVisible(false);
+    actDDTAssociato->setVisible(false);
+    FrameAllegati1->MostraAllegatiDi(QString());
+    if (isVisible()) {
+        editCodiceFornitore->setFocus();
+        KvaDBUtils::LampeggiaControllo(editCodiceFornitore);
+    }
+    SetDatiModificati(false);
+    SetStato(fgAfterInsert);
+    ImpostaOrdineModificabile(true);
+}
+
+void TFormOrdiniFornitoreContoLavoro::PosizionaSuRecord(const QString& Campo, const QVariant& Valore, int Indice) {
+    if (Indice > 0) SelezionaTipologia(Indice);
+    TFormGestione::PosizionaSuRecord(Campo, Valore, Indice);
+}
+
+void TFormOrdiniFornitoreContoLavoro::SetStato(TFormGestioneStato Value) {
+    TFormGestione::SetStato(Value);
+    if (!FrameRegistroSpallaOrdini) return;   // still being built
+    actStampa->setEnabled(Value != fgIniziale || !FrameRegistroSpallaOrdini->GetQueryRegistro().isEmpty());
+    editTipologia->setEnabled(true);
+}
+
+void TFormOrdiniFornitoreContoLavoro::AnnullaModifiche() {
+    TFormGestione::AnnullaModifiche();
+    const QVariant id = dati_.id();
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    if (!id.isNull() && !gestione::eProvvisoria(id))
+        FrameRegistroSpallaOrdini->RicaricaEPosiziona("id_ordine_fornitore", id);
+    else
+        RicaricaRecordCorrente();
+}
+
+// ---- supplier and lines -------------------------------------------------------------------
+
+void TFormOrdiniFornitoreContoLavoro::ImpostaFornitore(const QString& CodiceSoggetto) {
+    if (dati_.testata.isEmpty()) return;
+    RowSet& t = dati_.testata;
+    t.setValue(0, "codice_soggetto", CodiceSoggetto);
+    const RowSet f = ConnessionePrincipale().query(
+        "SELECT c.nome_soggetto, t.codice_termine_pagamento, m.codice_modalita_pagamento FROM clienti_fornitori c"
+        " LEFT JOIN termini_pagamento t ON t.codice_termine_pagamento = c.codice_termine_pagamento"
+        " LEFT JOIN modalita_pagamenti m ON m.codice_modalita_pagamento = c.codice_modalita_pagamento"
+        " WHERE c.codice_soggetto = :codice",
+        {{"codice", CodiceSoggetto}});
+    if (!f.isEmpty()) {
+        t.setValue(0, "nome_soggetto", f.value(0, "nome_soggetto"));
+        if (!f.value(0, "codice_termine_pagamento").isNull())
+            t.setValue(0, "termini_pagamento", f.value(0, "codice_termine_pagamento"));
+        if (!f.value(0, "codice_modalita_pagamento").isNull())
+            t.setValue(0, "modalita_pagamento", f.value(0, "codice_modalita_pagamento"));
+    }
+    mostraTestata();
+    FrameRegistroSpallaArticoliFornitore->ImpostaCondizioneFissa(of::condizioneFornitore(CodiceSoggetto));
+    FrameRegistroSpallaArticoliFornitore->RefreshFiltro();
+    ImpostaDatiModificati();
+}
+
+int TFormOrdiniFornitoreContoLavoro::aggiungiRiga() {
+    if (dati_.testata.isEmpty()) return -1;
+    legami_->confermaEditorAttivo();
+    int r = -1;
+    try {
+        r = rof::nuovaRiga(dati_, QDateTime::currentDateTime());
+    } catch (const EKvaValidation& e) {
+        Dlg::MessaggioDlg(e.messaggio(), Dlg::TipoInformazione, Dlg::Ok);
+        return -1;
+    }
+    gridRighe->modello()->aggiorna();
+    gridRighe->impostaRigaCorrente(r);
+    btnConfermaOrdine->setVisible(true);
+    ImpostaDatiModificati();
+    return r;
+}
+
+void TFormOrdiniFornitoreContoLavoro::eliminaRiga() {
+    const int r = rigaCorrente();
+    if (r < 0) return;
+    const QVariant stato = dati_.righe.value(r, "stato_riga");
+    if (!stato.isNull() && Campo(stato).asInteger() != of::DaStampare) {
+        Dlg::MessaggioDlg(rof::MessaggioEliminaRiga, Dlg::TipoConferma, Dlg::Ok);
+        return;
+    }
+    if (Dlg::MessaggioDlg("Eliminare la riga selezionata?", Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
+        return;
+    dati_.righe.deleteRow(r);
+    gridRighe->modello()->aggiorna();
+    ImpostaDatiModificati();
+}
+
+bool TFormOrdiniFornitoreContoLavoro::rilascioArticoli(const PayloadRegistro& payload) {
+    if (payload.isEmpty() || (payload.registro != FrameRegistroSpallaDistinte->objectName() &&
+                              payload.registro != FrameRegistroSpallaArticoliFornitore->objectName()))
+        return false;
+    const QVariant codice = payload.valore(payload.righe.size() - 1, "codice_articolo");
+    if (Campo(codice).asString().isEmpty()) return false;   // a group row
+    if (aggiungiRiga() < 0) return false;
+    ImpostaArticoloRiga(codice);
+    rof::postaRiga(dati_, rigaCorrente());
+    ImpostaDatiModificati();
+    return true;
+}
+
+void TFormOrdiniFornitoreContoLavoro::ImpostaArticoloRiga(const QVariant& CodiceArticolo) {
+    const int r = rigaCorrente();
+    if (r < 0) return;
+    rof::ImpostaArticoloRiga(ConnessionePrincipale(), dati_, r, Campo(CodiceArticolo).asString(), regola_);
+    gridRighe->modello()->rigaCambiata(r);
+    btnConfermaOrdine->setVisible(true);
+}
+
+// The material query reads the stored lines: a changed article, revision or
+// quantity shows in the list at the next save (CaricaMateriali after it).
+void TFormOrdiniFornitoreContoLavoro::rigaModificata(int r, const QString& campo) {
+    if (campo == "codice_articolo") {
+        gridRighe->impostaRigaCorrente(r);
+        ImpostaArticoloRiga(dati_.righe.value(r, "codice_articolo"));
+    }
+    if (campo == "quantita") rof::impostaQuantita(ConnessionePrincipale(), dati_, r, dati_.righe.value(r, "quantita"));
+    rof::postaRiga(dati_, r);
+    gridRighe->modello()->rigaCambiata(r);
+}
+
+void TFormOrdiniFornitoreContoLavoro::CaricaMateriali(const QVariant& Revisione) {
+    ocl::caricaMateriali(ConnessionePrincipale(), dati_, Revisione.toString());
+    mostraMateriali();
+}
+
+bool TFormOrdiniFornitoreContoLavoro::HaRigheDaConfermare() const { return of::righeDaStampare(dati_.righe); }
+
+void TFormOrdiniFornitoreContoLavoro::ImpostaOrdineModificabile(bool Valore) {
+    modificabile_ = Valore;
+    btnConfermaOrdine->setVisible(Valore);
+    btnModificaOrdine->setVisible(!Valore);
+    FrameNavBarGrigliaRighe->setEnabled(Valore);
+    gridRighe->vista()->viewport()->update();
+}
+
+void TFormOrdiniFornitoreContoLavoro::AnnullaRiga() {
+    const int r = rigaCorrente();
+    if (r < 0) return;
+    if (!of::annullaRiga(dati_.righe, r, QDateTime::currentDateTime())) {
+        Dlg::MessaggioDlg(of::RifiutoAnnullaEvasa, Dlg::TipoConferma, Dlg::Ok);
+        return;
+    }
+    gridRighe->modello()->aggiorna();
+    ImpostaDatiModificati();
+}
+
+void TFormOrdiniFornitoreContoLavoro::RiattivaRiga() {
+    const int r = rigaCorrente();
+    if (r < 0) return;
+    const QVariant stato = dati_.righe.value(r, "stato_riga");
+    if (!of::riattivaRiga(ConnessionePrincipale(), dati_, r, QDateTime::currentDateTime())) {
+        Dlg::MessaggioDlg(of::RifiutoRiattivaConIngressi, Dlg::TipoConferma, Dlg::Ok);
+        return;
+    }
+    if (dati_.righe.value(r, "stato_riga") == stato) return;
+    gridRighe->modello()->aggiorna();
+    btnConfermaOrdine->setVisible(true);
+    ImpostaDatiModificati();
+}
+
+// "Mostra Tutte" shows every line of the loaded order, "Mostra Valide" the view's.
+void TFormOrdiniFornitoreContoLavoro::mostraValide() {
+    if (dati_.testata.isEmpty() || gestione::eProvvisoria(dati_.id())) return;
+    if (DatiModificati() && dati_.righe.hasPendingUpdates()) actSalvaExecute();
+    mostraTutte_ = actMostraTutte->text() == QLatin1String("Mostra Tutte");
+    filtroRighe_ = mostraTutte_ ? FrammentoSql("(0=0)") : of::righeValide(dati_.tipologia);
+    of::caricaRighe(ConnessionePrincipale(), dati_, dati_.id(), filtroRighe_);
+    actMostraTutte->setText(mostraTutte_ ? "Mostra Valide" : "Mostra Tutte");
+    gridRighe->modello()->aggiorna();
+}
+
+// ---- barcode ------------------------------------------------------------------------------
+
+void TFormOrdiniFornitoreContoLavoro::applicaBarcode(const QString& codiceArticolo, const QString& quantita) {
+    const QString messaggio = ocl::leggiBarcode(dati_.materiali, codiceArticolo, quantita);
+    if (!messaggio.isEmpty()) {
+        Dlg::MessaggioDlg(messaggio, Dlg::TipoInformazione, Dlg::Ok);
+        return;
+    }
+    gridDistinta->modello()->aggiorna();
+    ImpostaDatiModificati();
+}
+
+void TFormOrdiniFornitoreContoLavoro::btnLeggiBarcodeClick() {
+    TFormleggiBarcode dialogo(this);
+    dialogo.exec();
+    applicaBarcode(dialogo.cxEditCodiceArticolo->text(), dialogo.cxEditQuantita->text());
+}
+
+// ---- saving, confirming, deleting -------------------------------------------------------------
+
+void TFormOrdiniFornitoreContoLavoro::actSalvaExecute() {
+    legami_->confermaEditorAttivo();
+    if (!HaRigheDaConfermare() && !dati_.righe.isEmpty()) {
+        actConfermaOrdineExecute();
+        return;
+    }
+    TFormGestione::actSalvaExecute();
+}
+
+void TFormOrdiniFornitoreContoLavoro::salvaDati() {
+    legami_->confermaEditorAttivo();
+    Connection& db = ConnessionePrincipale();
+    const QVariant id = Salvataggio().salva(db);
+    dati_.DopoConferma = false;
+    ImpostaInserimento(false);
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    FrameRegistroSpallaOrdini->RicaricaEPosiziona("id_ordine_fornitore", id);
+    editTipologia->setEnabled(true);
+    btnInviaEMail->setEnabled(true);
+    setWindowTitle("Ordine Fornitore per Conto Lavoro: " + Campo(id).asString());
+}
+
+void TFormOrdiniFornitoreContoLavoro::actConfermaOrdineExecute() {
+    legami_->confermaEditorAttivo();
+    if (dati_.testata.isEmpty()) return;
+    // The new line states and the remembered prices go with the order's save.
+    of::preparaConferma(Salvataggio(), dati_);
+    const auto fine = qScopeGuard([this] { of::fineConferma(Salvataggio()); });
+    gridRighe->modello()->aggiorna();
+    salvaDati();
+    ImpostaOrdineModificabile(false);
+}
+
+void TFormOrdiniFornitoreContoLavoro::btnModificaOrdineClick() {
+    ImpostaOrdineModificabile(true);
+    if (rimuoviDDT()) mostraPulsantiDDT();
+}
+
+bool TFormOrdiniFornitoreContoLavoro::actEliminaExecute() {
+    const QVariant id = dati_.id();
+    if (id.isNull() || gestione::eProvvisoria(id)) return false;
+    Connection& db = ConnessionePrincipale();
+    if (of::haRigheEvase(db, id)) {
+        Dlg::MessaggioDlg(of::MessaggioOrdineEvaso, Dlg::TipoErrore, Dlg::Ok);
+        return false;
+    }
+    if (Dlg::MessaggioDlg(of::DomandaElimina, Dlg::TipoConferma, Dlg::Si | Dlg::No | Dlg::Annulla) != Dlg::EsitoSi)
+        return false;
+    of::elimina(db, id);
+    SetDatiModificati(false);
+    SelezionaTipologia(of::TipoTutti);
+    if (FrameRegistroSpallaOrdini->GetQueryRegistro().isEmpty()) {
+        ocl::nuovo(db, dati_, QDate::currentDate());
+        dati_.testata.cancelUpdates();
+        mostraTestata();
+        gridRighe->modello()->aggiorna();
+        mostraMateriali();
+    }
+    return true;
+}

@@ -1,0 +1,689 @@
+#include "purchasing/richieste/TFormRichiestaOffertaFornitore.h"
+#include "core/ControlliEdit.h"
+#include "core/InvioDocumenti.h"
+#include "core/KvaEditData.h"
+#include "core/KvaMessageDialog.h"
+#include "core/LegameCampi.h"
+#include "core/ListaLookup.h"
+#include "core/RegistroFinestre.h"
+#include "core/TFormKanvatra.h"
+#include "core/TFrameRegistroSpalla.h"
+#include "core/TFrameRegistroSpallaConFiltro.h"
+#include "core/allegati/TFrameAllegati.h"
+#include "core/controlli/GrigliaCampi.h"
+#include "core/grid/DelegatoCalcolato.h"
+#include "core/grid/Formati.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/KvaRowSetModel.h"
+#include "core/grid/MimeRegistro.h"
+#include "core/grid/RilascioRegistro.h"
+#include "core/grid/TFrameNavBarGriglia.h"
+#include "core/report/KvaReport.h"
+#include "core/report/TFormAnteprimaReport.h"
+#include "db/Errors.h"
+#include "purchasing/ordini/OrdiniFornitore.h"
+#include "shared_units/KvaDBUtils.h"
+#include "shared_units/KvaUtilsFiles.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <optional>
+
+namespace Dlg = KvaMessageDialog;
+namespace rdo = richieste_offerta;
+namespace rof = righe_ordine_fornitore;
+using gestione::ChiaveProvvisoria;
+
+TFormRichiestaOffertaFornitore::TFormRichiestaOffertaFornitore(QWidget* owner) : TFormGestione(owner) {
+    setObjectName("TFormRichiestaOffertaFornitore");
+    setWindowTitle("Richiesta Offerta Fornitore");
+    setAttribute(Qt::WA_DeleteOnClose);
+    Connection& db = ConnessionePrincipale();
+    fornitori_ = ListaLookup::crea(db,
+                                   "SELECT codice_soggetto, nome_soggetto FROM clienti_fornitori"
+                                   " WHERE fornitore AND soggetto_attivo ORDER BY nome_soggetto",
+                                   "codice_soggetto", "nome_soggetto");
+    utenti_ = ListaLookup::crea(db, "SELECT nome_utente, nome_completo FROM utenti_software ORDER BY nome_completo",
+                                "nome_utente", "nome_completo");
+    articoli_ = ListaLookup::crea(db,
+                                  "SELECT codice_articolo, descrizione_articolo, codice_unita_misura FROM articoli"
+                                  " ORDER BY codice_articolo",
+                                  "codice_articolo", "descrizione_articolo");
+    legami_ = new LegameCampi(this);
+    regola_ = rof::leggiRegolaDescrizione(db);
+    const QString marche = KvaDBUtils::GetValoreConfigurazione(db, "GESTIONE_MARCHE", "ACQUISTI", "*").toUpper();
+    GestioneMarche = marche == "TRUE";
+
+    auto* layout = new QVBoxLayout(AreaGestione());
+    creaTestata();
+    layout->addWidget(findChild<QGroupBox*>("dpIntestazione"));
+    creaRighe();
+    layout->addWidget(findChild<QGroupBox*>("dpRighe"), 1);
+    rdo::impostaSalvataggio(Salvataggio(), dati_);
+    creaAzioni();
+    creaRegistri();
+    ApplicaDiritti();
+
+    rdo::nuova(db, dati_, QDate::currentDate());
+    dati_.testata.cancelUpdates();
+    mostraTestata();
+    mostraRighe();
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
+}
+
+TFormRichiestaOffertaFornitore::~TFormRichiestaOffertaFornitore() {
+    gridRighe->impostaRowSet(nullptr);
+    legami_->impostaRowSet(nullptr);
+}
+
+// ---- building --------------------------------------------------------------------------
+
+void TFormRichiestaOffertaFornitore::creaTestata() {
+    auto* box = new QGroupBox("Intestazione Richiesta Offerta", AreaGestione());
+    box->setObjectName("dpIntestazione");
+    auto* g = new QGridLayout(box);
+    GrigliaCampi campi(g);
+    auto combo = [&](const char* nome) {
+        auto* c = new QComboBox(box);
+        c->setObjectName(nome);
+        return c;
+    };
+    editIdRichiesta = new QLineEdit(box);
+    editIdRichiesta->setObjectName("editIdRichiesta");
+    editIdRichiesta->setReadOnly(true);
+    editDataRichiesta = new KvaEditData(box);
+    editDataRichiesta->setObjectName("editDataRichiesta");
+    editRelatore = combo("editRelatore");
+    editCodiceFornitore = new QLineEdit(box);
+    editCodiceFornitore->setObjectName("editCodiceFornitore");
+    editRagSociale = combo("editRagSociale");
+    editRagSociale->setMinimumContentsLength(20);
+    editReferente = combo("editReferente");
+    editReferente->setEditable(true);
+    editTelefono = new QLabel(box);
+    editTelefono->setObjectName("editTelefono");
+    ckMostraTutteMarche = new QCheckBox("Mostra tutte le Marche", box);
+    ckMostraTutteMarche->setObjectName("ckMostraTutteMarche");
+    ckMostraTutteMarche->setChecked(true);
+    memoDescrizione = new QTextEdit(box);
+    memoDescrizione->setObjectName("memoDescrizione");
+    memoDescrizione->setMaximumHeight(50);
+    CollegaRichEdit(memoDescrizione);
+
+    legami_->testo(editIdRichiesta, "id_richiesta_offerta_fornitore", campi.posa("ID Richiesta", editIdRichiesta));
+    legami_->data(editDataRichiesta, "data_richiesta_offerta", campi.posa("Data", editDataRichiesta));
+    legami_->lookup(editRelatore, "relatore_richiesta_offerta", utenti_, campi.posa("Relatore", editRelatore));
+    legami_->testo(editCodiceFornitore, "codice_soggetto", campi.posa("Cod. Fornitore", editCodiceFornitore))
+        .larghezzaCaratteri(12);
+    campi.posa("Rag. Sociale", editRagSociale);
+    campi.posa("Ref. Fornitore", editReferente);
+    campi.posa("Tel", editTelefono);
+    g->addWidget(ckMostraTutteMarche, campi.rigaSuccessiva(), 0, 1, 2);
+    campi.vaiARiga(campi.rigaSuccessiva() + 1);
+    campi.posa("Intestazione", memoDescrizione, 5);
+    for (int i = 0; i < fornitori_->count(); ++i)
+        editRagSociale->addItem(Campo(fornitori_->descrizione(i)).asString(), fornitori_->codice(i));
+
+    auto* note = new QDockWidget("Note", this);
+    note->setObjectName("dpNote");
+    memoNote = new QTextEdit(note);
+    memoNote->setObjectName("memoNote");
+    CollegaRichEdit(memoNote);
+    note->setWidget(memoNote);
+    addDockWidget(Qt::BottomDockWidgetArea, note);
+
+    connect(legami_, &LegameCampi::modificato, this, [this] { modificato(); });
+    connect(editCodiceFornitore, &QLineEdit::editingFinished, this, [this] {
+        const QString codice = editCodiceFornitore->text().trimmed();
+        if (codice.isEmpty() || legami_->caricando() || dati_.testata.isEmpty()) return;
+        eseguiProtetto([=, this] { ImpostaFornitore(codice); });
+    });
+    connect(editRagSociale, &QComboBox::activated, this, [this](int i) {
+        if (dati_.testata.isEmpty() || i < 0) return;
+        eseguiProtetto([=, this] { ImpostaFornitore(Campo(editRagSociale->itemData(i)).asString()); });
+    });
+    connect(editReferente, &QComboBox::currentTextChanged, this, [this](const QString& testo) {
+        if (dati_.testata.isEmpty() || legami_->caricando() || caricandoReferenti_) return;
+        dati_.testata.setValue(0, "referente_fornitore", testo.isEmpty() ? QVariant() : QVariant(testo));
+        mostraTelefonoReferente();
+        modificato();
+    });
+    for (QTextEdit* memo : {memoDescrizione, memoNote}) {
+        const char* colonna = memo == memoDescrizione ? "descrizione_testata" : "note";
+        connect(memo, &QTextEdit::textChanged, this, [this, memo, colonna] {
+            if (dati_.testata.isEmpty() || legami_->caricando() || caricandoMemo_) return;
+            const bool vuoto = memo->toPlainText().trimmed().isEmpty();
+            dati_.testata.setValue(0, colonna, vuoto ? QVariant() : QVariant(memo->toHtml()));
+            modificato();
+        });
+    }
+    const QStringList sorgenti = {"FrameRegistroSpallaFornitori"};
+    for (QWidget* w : {static_cast<QWidget*>(editCodiceFornitore), static_cast<QWidget*>(editRagSociale)})
+        new RilascioRegistro(w, [this](const PayloadRegistro& p) { return rilascioFornitore(p); }, sorgenti);
+}
+
+void TFormRichiestaOffertaFornitore::creaRighe() {
+    auto* box = new QGroupBox("Righe Richiesta Offerta", AreaGestione());
+    box->setObjectName("dpRighe");
+    auto* riga = new QHBoxLayout(box);
+    gridRighe = new KvaGriglia(box, "gridRigheDBTableView1");
+    FrameNavBarGrigliaRighe = new TFrameNavBarGriglia(box);
+    FrameNavBarGrigliaRighe->setObjectName("FrameNavBarGrigliaRighe");
+    riga->addWidget(FrameNavBarGrigliaRighe);
+    riga->addWidget(gridRighe, 1);
+
+    gridRighe->impostaRowSet(&dati_.righe);
+    std::vector<ColonnaGriglia> c = {
+        {.campo = "id_richiesta_offerta_fornitore", .didascalia = "ID", .modificabile = false, .visibile = false},
+        {.campo = "numero_riga", .didascalia = "Riga", .modificabile = false, .visibile = false},
+        {.campo = "codice_articolo", .didascalia = "Codice Articolo", .larghezza = 110,
+         .lookup = std::make_shared<LookupGriglia>(LookupGriglia{
+             .lista = articoli_,
+             .colonne = {{"codice_articolo", "Codice Articolo"}, {"descrizione_articolo", "Descrizione Articolo"}}})},
+        {.campo = "revisione_articolo", .didascalia = "Rev", .modificabile = false, .larghezza = 35},
+        {.campo = "codice_marca", .didascalia = "Marca", .visibile = GestioneMarche, .larghezza = 60,
+         .lookup = std::make_shared<LookupGriglia>(LookupGriglia{
+             .listaDellaRiga =
+                 [this](int r) {
+                     aggiornaListaMarche(r);
+                     return marche_;
+                 },
+             .colonne = {{"codice_marca", "Codice Marca"},
+                         {"nome_marca", "Nome Marca"},
+                         {"codice_costruttore", "Codice Costruttore"}}})},
+        {.campo = "nome_marca", .didascalia = "Nome Marca", .modificabile = false, .visibile = GestioneMarche,
+         .larghezza = 90},
+        {.campo = "codice_costruttore", .didascalia = "Part Number Costruttore", .visibile = GestioneMarche,
+         .larghezza = 90},
+        {.campo = "codice_articolo_fornitore", .didascalia = "Codice Articolo Fornitore", .larghezza = 100},
+        {.campo = "descrizione_aggiuntiva", .didascalia = "Descrizione", .larghezza = 220},
+        {.campo = "codice_unita_misura", .didascalia = "UM", .modificabile = false, .larghezza = 35},
+        {.campo = "quantita", .didascalia = "Quantità", .larghezza = 60,
+         .formato = {.maschera = " ,0.####;- ,0.####"}},
+        {.campo = "data_consegna_prevista", .didascalia = "Data Consegna Richiesta", .larghezza = 90},
+        {.campo = "prezzo_unitario", .didascalia = "Prezzo Unitario", .larghezza = 80, .formato = {.valuta = true}},
+        {.campo = "sub_totale", .didascalia = "Totale", .modificabile = false, .larghezza = 80},
+        {.campo = "quantita_ordinabile", .didascalia = "Qta Min Ordine", .larghezza = 70},
+        {.campo = "lead_time_consegna", .didascalia = "Lead Time", .larghezza = 60},
+    };
+    KvaRowSetModel* m = gridRighe->modello();
+    m->impostaColonne(c);
+    auto* vista = gridRighe->vista();
+    vista->setItemDelegateForColumn(m->colonnaDi("sub_totale"), new DelegatoCalcolato([this](int r) {
+        return formati::formattaMaschera(rdo::subTotale(dati_.righe.value(r, "quantita"),
+                                                        dati_.righe.value(r, "prezzo_unitario")),
+                                         "€ #,##0.00##;-€ #,##0.00##");
+    }, vista));
+    connect(m, &KvaRowSetModel::datiModificati, this, [this] { ImpostaDatiModificati(); });
+    connect(m, &KvaRowSetModel::cellaModificata, this, [this](int r, const QString& campo) {
+        if (r < 0 || r >= dati_.righe.rowCount()) return;
+        eseguiProtetto([&] {
+            if (campo == "quantita")
+                rdo::impostaQuantita(ConnessionePrincipale(), dati_, r, dati_.righe.value(r, "quantita"));
+            if (campo == "codice_articolo") {
+                gridRighe->impostaRigaCorrente(r);
+                ImpostaArticoloRiga(dati_.righe.value(r, "codice_articolo"));
+            }
+            if (campo == "codice_marca")
+                rof::ImpostaMarcaRiga(ConnessionePrincipale(), dati_.righe, dati_.codiceFornitore(), r,
+                                      dati_.righe.at(r, "codice_articolo").asString(),
+                                      dati_.righe.at(r, "codice_marca").asString(), regola_);
+            rdo::postaRiga(dati_, r);
+            gridRighe->modello()->rigaCambiata(r);
+        });
+    });
+    gridRighe->impostaGestoreRilascio([this](const PayloadRegistro& p, int) { return rilascioArticoli(p); });
+    FrameNavBarGrigliaRighe->ImpostaGriglia(gridRighe);
+    auto* bar = FrameNavBarGrigliaRighe;
+    disconnect(bar->nbiAggiungi, &QAction::triggered, nullptr, nullptr);
+    connect(bar->nbiAggiungi, &QAction::triggered, this, [this] { eseguiProtetto([this] { aggiungiRiga(); }); });
+    disconnect(bar->nbiElimina, &QAction::triggered, nullptr, nullptr);
+    connect(bar->nbiElimina, &QAction::triggered, this, [this] { eseguiProtetto([this] { eliminaRiga(); }); });
+    actCopiaData = bar->nbiAusiliario[0];
+    actCopiaData->setObjectName("actCopiaData");
+    actCopiaData->setText("Copia Data");
+    actCopiaData->setVisible(true);
+    connect(actCopiaData, &QAction::triggered, this, [this] { eseguiProtetto([this] { CopiaData(); }); });
+}
+
+void TFormRichiestaOffertaFornitore::creaAzioni() {
+    auto azione = [this](const char* nome, const QString& testo, void (TFormRichiestaOffertaFornitore::*gestore)()) {
+        auto* a = new QAction(testo, this);
+        a->setObjectName(nome);
+        barraGestione->addAction(a);
+        connect(a, &QAction::triggered, this, [this, gestore] { eseguiProtetto([this, gestore] { (this->*gestore)(); }); });
+        return a;
+    };
+    actStampaFax = azione("actStampaFax", "Stampa Fax", &TFormRichiestaOffertaFornitore::actStampaFaxExecute);
+    btnInviaEMail = azione("btnInviaEMail", "Invia x e-mail", &TFormRichiestaOffertaFornitore::btnInviaEMailClick);
+    btnEsportaXLS =
+        azione("btnEsportaXLS", "Esporta Foglio Elettronico", &TFormRichiestaOffertaFornitore::btnEsportaXLSClick);
+    btnImportaXLS = azione("btnImportaXLS", "Importa Foglio Elettronico Compilato",
+                           &TFormRichiestaOffertaFornitore::btnImportaXLSClick);
+    btnClonaRichiestaOfferta = azione("btnClonaRichiestaOfferta", "Clona Richiesta Offerta",
+                                      &TFormRichiestaOffertaFornitore::btnClonaRichiestaOffertaClick);
+}
+
+void TFormRichiestaOffertaFornitore::creaRegistri() {
+    TFrameRegistroSpalla* r = FrameRegistroSpallaRichieste = aggiungiRegistro(
+        "Registro Richieste Offerta", "dockRegistroRichieste", "FrameRegistroSpallaRichieste",
+        Qt::LeftDockWidgetArea);
+    r->Inizializza(true);
+    r->ImpostaCampi(rdo::CampiRegistro);
+    r->ImpostaTabella(rdo::TabelleRegistro);
+    r->ImpostaOrdinamento("id_richiesta_offerta_fornitore DESC");
+    r->AggiungiColonna("id_richiesta_offerta_fornitore", "ID Richiesta Offerta", true, true, 110);
+    r->AggiungiColonna("data_richiesta_offerta", "Data", false, true, 100);
+    r->AggiungiColonna("nome_soggetto", "Nome Fornitore", false, true, 200);
+    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Nome Fornitore");
+    r->AggiungiFiltro("codice_soggetto", "Codice Fornitore");
+    r->AggiungiFiltro("nome_soggetto", "Nome Fornitore");
+    r->AggiungiFiltro("codice_articolo", "Cerca Articolo Presente");
+    AssociatedRegistroPrincipale = r;
+    connect(r, &TFrameRegistroSpalla::caricamentoCompletato, this, [this] { dopoRegistro(); });
+
+    r = FrameRegistroSpallaArticoliFornitore =
+        aggiungiRegistro("Articoli Fornitore", "dockArticoliFornitore", "FrameRegistroSpallaArticoliFornitore",
+                         Qt::RightDockWidgetArea);
+    r->Inizializza(false);
+    r->ImpostaCampi("codice_soggetto, codice_articolo, descrizione_articolo, codice_articolo_fornitore,"
+                    " descrizione_articolo_fornitore, lotto_minimo, lead_time, prezzo_pattuito, prezzo_ultimo,"
+                    " sconto, tolleranza_percent");
+    r->ImpostaTabella("articoli_x_fornitore JOIN articoli USING (codice_articolo)");
+    r->ImpostaOrdinamento("codice_articolo");
+    r->AggiungiColonna("codice_articolo", "Articolo", true, true, 120);
+    r->AggiungiColonna("codice_articolo_fornitore", "Articolo Fornitore", true, true, 120);
+    r->AggiungiColonna("descrizione_articolo", "Descrizione", false, true, 150);
+    r->AggiungiColonna("descrizione_articolo_fornitore", "Desc. For.", false, true, 100);
+    r->AggiungiColonna("lotto_minimo", "Lot. Min.", false, true, 50);
+    r->AggiungiColonna("lead_time", "Lead Time", false, true, 50);
+    r->AggiungiColonna("prezzo_pattuito", "Prezzo Pattuito [€]", false, true, 80);
+    r->AggiungiColonna("prezzo_ultimo", "Ultimo Prezzo  [€]", false, true, 80);
+    r->AggiungiColonna("sconto", "Sc %", false, true, 40);
+    r->AggiungiColonna("tolleranza_percent", "Toll. [%]", false, false, 40);
+    r->AggiungiFiltro("codice_articolo,codice_articolo_fornitore,descrizione_articolo_fornitore",
+                      "Codice o Descrizione");
+    r->Apri();
+
+    r = FrameRegistroSpallaArticoli = aggiungiRegistro<TFrameRegistroSpallaConFiltro>(
+        "Registro Articoli", "dockRegistroArticoli", "FrameRegistroSpallaArticoli", Qt::RightDockWidgetArea);
+    r->Inizializza(false);
+    r->ImpostaCampi("distinct codice_articolo, descrizione_articolo, codice_unita_misura");
+    r->ImpostaTabella("articoli LEFT JOIN classi_articolo USING (codice_classe_articolo)"
+                      " LEFT JOIN articoli_x_fornitore USING (codice_articolo)"
+                      " LEFT JOIN clienti_fornitori USING (codice_soggetto)");
+    r->ImpostaCondizioneFissa("NOT articolo_obsoleto");
+    r->ImpostaOrdinamento("codice_articolo");
+    r->AggiungiColonna("codice_articolo", "Articolo", true, true, 100);
+    r->AggiungiColonna("descrizione_articolo", "Descrizione", false, true, 130);
+    r->AggiungiFiltro("codice_articolo,descrizione_articolo", "Codice o Descrizione Articolo");
+    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Nome Fornitore");
+    r->AggiungiFiltro("codice_categoria_articolo", "Categoria Merceologica");
+    r->AggiungiFiltro("codice_classe_articolo", "Classe Articolo");
+    r->Apri();
+
+    r = FrameRegistroSpallaFornitori = aggiungiRegistro("Registro Fornitori", "dockRegistroFornitori",
+                                                        "FrameRegistroSpallaFornitori", Qt::RightDockWidgetArea);
+    r->Inizializza(false);
+    r->ImpostaCampi("DISTINCT codice_soggetto, nome_soggetto, tipo, valutazione");
+    r->ImpostaTabella("qualificazione_fornitori LEFT JOIN clienti_fornitori_contatti USING (codice_soggetto)");
+    r->ImpostaOrdinamento("codice_soggetto");
+    r->AggiungiColonna("codice_soggetto", "Codice", true, true, 100);
+    r->AggiungiColonna("nome_soggetto", "Nome Cliente", false, true, 200);
+    r->AggiungiColonna("valutazione", "Punti", false, false, 60);
+    r->AggiungiColonna("tipo", "Qualificazione", false, true, 60);
+    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Nome Fornitore");
+    r->AggiungiFiltro("codice_soggetto", "Codice Fornitore");
+    r->AggiungiFiltro("nome_soggetto", "Nome Fornitore");
+    r->AggiungiFiltro("contatto", "Nome Contatto");
+    r->Apri();
+
+    auto* articoli = findChild<QDockWidget*>("dockRegistroArticoli");
+    tabifyDockWidget(articoli, findChild<QDockWidget*>("dockArticoliFornitore"));
+    tabifyDockWidget(articoli, findChild<QDockWidget*>("dockRegistroFornitori"));
+    for (const char* nome : {"dockRegistroArticoli", "dockArticoliFornitore", "dockRegistroFornitori"})
+        findChild<QDockWidget*>(nome)->hide();
+
+    FrameAllegati1 = new TFrameAllegati(this);
+    FrameAllegati1->setObjectName("FrameAllegati1");
+    FrameAllegati1->Inizializza("allegati_x_richiesta_offerta_fornitori", "id_richiesta_offerta_fornitore");
+    auto* allegati = new QDockWidget("Allegati Richiesta Offerta", this);
+    allegati->setObjectName("dockAllegati");
+    allegati->setWidget(FrameAllegati1);
+    addDockWidget(Qt::BottomDockWidgetArea, allegati);
+    tabifyDockWidget(findChild<QDockWidget*>("dpNote"), allegati);
+    allegati->hide();
+    FrameRegistroSpallaRichieste->Apri();
+}
+
+// ---- showing ----------------------------------------------------------------------------
+
+void TFormRichiestaOffertaFornitore::dopoRegistro() {
+    if (FrameRegistroSpallaRichieste->GetQueryRegistro().isEmpty()) {
+        setWindowTitle("Richiesta Offerta Fornitore");
+        editRagSociale->setCurrentIndex(-1);
+    } else if (!dati_.testata.isEmpty()) {
+        setWindowTitle("Richiesta Offerta Fornitore " + Campo(dati_.id()).asString());
+    }
+}
+
+void TFormRichiestaOffertaFornitore::mostraTestata() {
+    caricandoMemo_ = true;
+    legami_->impostaRowSet(&dati_.testata);
+    legami_->carica();
+    const RowSet& t = dati_.testata;
+    auto testo = [&t](const char* c) { return t.isEmpty() ? QString() : t.at(0, c).asString(); };
+    for (QTextEdit* memo : {memoDescrizione, memoNote}) {
+        const QString valore = testo(memo == memoDescrizione ? "descrizione_testata" : "note");
+        const QSignalBlocker blocco(memo);
+        if (Qt::mightBeRichText(valore))
+            memo->setHtml(valore);
+        else
+            memo->setPlainText(valore);
+    }
+    caricandoMemo_ = false;
+    {
+        const QSignalBlocker blocco(editRagSociale);
+        editRagSociale->setCurrentIndex(editRagSociale->findData(testo("codice_soggetto")));
+    }
+    caricaReferenti();
+}
+
+void TFormRichiestaOffertaFornitore::mostraRighe() { gridRighe->modello()->aggiorna(); }
+
+void TFormRichiestaOffertaFornitore::caricaReferenti() {
+    const QString fornitore = dati_.codiceFornitore();
+    referenti_ = fornitore.isEmpty() ? RowSet()
+                                     : ConnessionePrincipale().query(
+                                           "SELECT contatto, telefono FROM clienti_fornitori_contatti"
+                                           " WHERE codice_soggetto = :codice ORDER BY contatto",
+                                           {{"codice", fornitore}});
+    caricandoReferenti_ = true;
+    editReferente->clear();
+    for (int i = 0; i < referenti_.rowCount(); ++i) editReferente->addItem(referenti_.at(i, "contatto").asString());
+    editReferente->setCurrentText(dati_.testata.isEmpty() ? QString()
+                                                          : dati_.testata.at(0, "referente_fornitore").asString());
+    caricandoReferenti_ = false;
+    mostraTelefonoReferente();
+}
+
+void TFormRichiestaOffertaFornitore::mostraTelefonoReferente() {
+    QString telefono;
+    const QString nome = editReferente->currentText();
+    for (int i = 0; i < referenti_.rowCount() && !nome.isEmpty(); ++i)
+        if (referenti_.at(i, "contatto").asString() == nome) telefono = referenti_.at(i, "telefono").asString();
+    editTelefono->setText(telefono);
+}
+
+void TFormRichiestaOffertaFornitore::modificato() {
+    if (legami_->caricando()) return;
+    ImpostaDatiModificati();
+}
+
+int TFormRichiestaOffertaFornitore::rigaCorrente() const {
+    const int r = gridRighe->rigaCorrente();
+    return r >= 0 && r < dati_.righe.rowCount() ? r : -1;
+}
+
+// ---- supplier and lines -----------------------------------------------------------------
+
+void TFormRichiestaOffertaFornitore::ImpostaFornitore(const QString& Codice) {
+    if (dati_.testata.isEmpty()) return;
+    dati_.testata.setValue(0, "codice_soggetto", Codice);
+    dati_.testata.setValue(0, "nome_soggetto", fornitori_->descrizioneDi(Codice));
+    mostraTestata();
+    FrameRegistroSpallaArticoliFornitore->ImpostaCondizioneFissa(ordini_fornitore::condizioneFornitore(Codice));
+    FrameRegistroSpallaArticoliFornitore->RefreshFiltro();
+    ImpostaDatiModificati();
+}
+
+bool TFormRichiestaOffertaFornitore::rilascioFornitore(const PayloadRegistro& payload) {
+    if (payload.registro != FrameRegistroSpallaFornitori->objectName() || payload.isEmpty()) return false;
+    if (dati_.testata.isEmpty()) return false;
+    const QString codice = Campo(payload.valore(payload.righe.size() - 1, "codice_soggetto")).asString();
+    if (codice.isEmpty()) return false;   // a group row
+    ImpostaFornitore(codice);
+    return true;
+}
+
+bool TFormRichiestaOffertaFornitore::rilascioArticoli(const PayloadRegistro& payload) {
+    if (payload.isEmpty() || (payload.registro != FrameRegistroSpallaArticoli->objectName() &&
+                              payload.registro != FrameRegistroSpallaArticoliFornitore->objectName()))
+        return false;
+    const QVariant codice = payload.valore(payload.righe.size() - 1, "codice_articolo");
+    if (Campo(codice).asString().isEmpty()) return false;   // a group row
+    if (aggiungiRiga() < 0) return false;
+    ImpostaArticoloRiga(codice);
+    rdo::postaRiga(dati_, rigaCorrente());
+    ImpostaDatiModificati();
+    return true;
+}
+
+void TFormRichiestaOffertaFornitore::ImpostaArticoloRiga(const QVariant& Codice) {
+    const int r = rigaCorrente();
+    if (r < 0) return;
+    // The order's rule proposes a quantity of 1; a request asks for none until one is typed.
+    const QVariant quantita = dati_.righe.value(r, "quantita");
+    rof::ImpostaArticoloRiga(ConnessionePrincipale(), dati_.righe, dati_.codiceFornitore(), r,
+                             Campo(Codice).asString(), regola_);
+    if (quantita.isNull()) dati_.righe.setValue(r, "quantita", QVariant());
+    gridRighe->modello()->rigaCambiata(r);
+}
+
+void TFormRichiestaOffertaFornitore::aggiornaListaMarche(int riga) {
+    const int r = riga >= 0 && riga < dati_.righe.rowCount() ? riga : rigaCorrente();
+    marche_ = rof::listaMarche(ConnessionePrincipale(), dati_.codiceFornitore(),
+                               r < 0 ? QString() : dati_.righe.at(r, "codice_articolo").asString(),
+                               ckMostraTutteMarche->isChecked());
+}
+
+int TFormRichiestaOffertaFornitore::aggiungiRiga() {
+    if (dati_.testata.isEmpty()) return -1;
+    const int r = rdo::nuovaRiga(dati_);
+    gridRighe->modello()->aggiorna();
+    gridRighe->impostaRigaCorrente(r);
+    ImpostaDatiModificati();
+    return r;
+}
+
+void TFormRichiestaOffertaFornitore::eliminaRiga() {
+    const int r = rigaCorrente();
+    if (r < 0) return;
+    if (Dlg::MessaggioDlg("Eliminare la riga selezionata?", Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
+        return;
+    dati_.righe.deleteRow(r);
+    gridRighe->modello()->aggiorna();
+    ImpostaDatiModificati();
+}
+
+void TFormRichiestaOffertaFornitore::CopiaData() {
+    const int r = rigaCorrente();
+    if (r < 0) return;
+    if (Dlg::MessaggioDlg(rdo::DomandaCopiaData, Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return;
+    rdo::copiaData(dati_, r);
+    gridRighe->modello()->aggiorna();
+    ImpostaDatiModificati();
+}
+
+// ---- the form protocol ------------------------------------------------------------------
+
+void TFormRichiestaOffertaFornitore::caricaRichiesta(const QVariant& id) {
+    rdo::carica(ConnessionePrincipale(), dati_, id);
+    mostraTestata();
+    mostraRighe();
+    FrameAllegati1->MostraAllegatiDi(gestione::eProvvisoria(id) ? QString() : Campo(id).asString());
+    setWindowTitle("Richiesta Offerta Fornitore " + Campo(id).asString());
+}
+
+void TFormRichiestaOffertaFornitore::ApriPerModifica(const ParametriGestione& Parametri) {
+    if (!gestione::caricamentoAmmesso(Stato())) return;
+    TFormGestione::ApriPerModifica(Parametri);
+    caricaRichiesta(Parametri.value(0));
+    actSalva->setVisible(true);
+    btnInviaEMail->setEnabled(true);
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    const QString fornitore = dati_.codiceFornitore();
+    if (!fornitore.isEmpty()) {
+        FrameRegistroSpallaArticoliFornitore->ImpostaCondizioneFissa(ordini_fornitore::condizioneFornitore(fornitore));
+        FrameRegistroSpallaArticoliFornitore->RefreshFiltro();
+    }
+}
+
+bool TFormRichiestaOffertaFornitore::actNuovoExecute() {
+    if (!TFormGestione::actNuovoExecute()) return false;
+    ApriPerInserimento({ChiaveProvvisoria});
+    return true;
+}
+
+void TFormRichiestaOffertaFornitore::ApriPerInserimento(const ParametriGestione& Parametri) {
+    TFormGestione::ApriPerInserimento(Parametri);
+    rdo::nuova(ConnessionePrincipale(), dati_, QDate::currentDate());
+    mostraTestata();
+    mostraRighe();
+    FrameAllegati1->MostraAllegatiDi(QString());
+    editRagSociale->setCurrentIndex(-1);
+    if (isVisible()) {
+        editCodiceFornitore->setFocus();
+        KvaDBUtils::LampeggiaControllo(editCodiceFornitore);
+    }
+    SetDatiModificati(false);
+    SetStato(fgAfterInsert);
+}
+
+void TFormRichiestaOffertaFornitore::salvaDati() {
+    legami_->confermaEditorAttivo();
+    const QVariant id = Salvataggio().salva(ConnessionePrincipale());
+    ImpostaInserimento(false);
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    FrameRegistroSpallaRichieste->RicaricaEPosiziona("id_richiesta_offerta_fornitore", id);
+    btnInviaEMail->setEnabled(true);
+    setWindowTitle("Richiesta Offerta Fornitore: " + Campo(id).asString());
+}
+
+void TFormRichiestaOffertaFornitore::AnnullaModifiche() {
+    TFormGestione::AnnullaModifiche();
+    const QVariant id = dati_.id();
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    if (!id.isNull() && !gestione::eProvvisoria(id))
+        FrameRegistroSpallaRichieste->RicaricaEPosiziona("id_richiesta_offerta_fornitore", id);
+    else
+        RicaricaRecordCorrente();
+}
+
+bool TFormRichiestaOffertaFornitore::actEliminaExecute() {
+    const QVariant id = dati_.id();
+    if (id.isNull() || gestione::eProvvisoria(id)) return false;
+    if (Dlg::MessaggioDlg(rdo::DomandaElimina, Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return false;
+    rdo::elimina(ConnessionePrincipale(), id);
+    SetDatiModificati(false);
+    FrameRegistroSpallaRichieste->RefreshFiltro();
+    if (FrameRegistroSpallaRichieste->GetQueryRegistro().isEmpty()) {
+        rdo::nuova(ConnessionePrincipale(), dati_, QDate::currentDate());
+        dati_.testata.cancelUpdates();
+        mostraTestata();
+        mostraRighe();
+    }
+    return true;
+}
+
+void TFormRichiestaOffertaFornitore::SetStato(TFormGestioneStato Value) {
+    TFormGestione::SetStato(Value);
+    if (!FrameRegistroSpallaRichieste) return;   // still being built
+    const bool abilita = Value != fgIniziale || !FrameRegistroSpallaRichieste->GetQueryRegistro().isEmpty();
+    actStampa->setEnabled(abilita);
+    actStampaFax->setEnabled(abilita);
+}
+
+void TFormRichiestaOffertaFornitore::AggiornaDati() {
+    TFormGestione::AggiornaDati();
+    legami_->ricaricaListe();
+    fornitori_->ricarica();
+    articoli_->ricarica();
+    ckMostraTutteMarche->setChecked(true);
+    caricaReferenti();
+}
+
+void TFormRichiestaOffertaFornitore::btnClonaRichiestaOffertaClick() {
+    const QVariant id = dati_.id();
+    if (id.isNull() || gestione::eProvvisoria(id)) return;
+    if (Dlg::MessaggioDlg(rdo::DomandaClona, Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return;
+    rdo::clona(ConnessionePrincipale(), id);
+    // The copy comes first in the registry; the window stays on the request it shows.
+    FrameRegistroSpallaRichieste->RicaricaEPosiziona("id_richiesta_offerta_fornitore", id);
+}
+
+// ---- print and e-mail -------------------------------------------------------------------
+
+void TFormRichiestaOffertaFornitore::preparaReportRichiesta(KvaReport& report, bool copertinaFax) {
+    // The report keeps pointers to its datasets: they live in the window.
+    datiStampa_ = rdo::datiStampa(ConnessionePrincipale(), dati_.testata, dati_.righe);
+    rdo::alimentaReport(report, datiStampa_, dati_.testata);
+    report.ImpostaNome("RIC_OFF_FOR_" + Campo(dati_.id()).asString());
+    KvaDBUtils::CaricaReport(report, rdo::ReportRichiesta + ".fr3");
+    rdo::preparaReport(report, copertinaFax, GestioneMarche);
+    if (TFormKanvatra::ShiftPremuto())
+        Dlg::MessaggioDlg(rdo::AvvisoModificaReport, Dlg::TipoInformazione, Dlg::Ok);
+}
+
+void TFormRichiestaOffertaFornitore::stampaRichiesta(bool copertinaFax) {
+    if (dati_.testata.isEmpty()) return;
+    KvaReport report;
+    preparaReportRichiesta(report, copertinaFax);
+    TFormAnteprimaReport::Mostra(report, this);
+}
+
+bool TFormRichiestaOffertaFornitore::actStampaExecute() {
+    if (!TFormGestione::actStampaExecute()) return false;
+    dati_.testata = rdo::leggiTestata(ConnessionePrincipale(), dati_.id());
+    mostraTestata();
+    stampaRichiesta(false);
+    return true;
+}
+
+void TFormRichiestaOffertaFornitore::actStampaFaxExecute() { stampaRichiesta(true); }
+
+void TFormRichiestaOffertaFornitore::btnInviaEMailClick() {
+    if (dati_.testata.isEmpty()) return;
+    bool conAllegati = false;
+    if (!FrameAllegati1->elenco().isEmpty()) {
+        const int esito = Dlg::MessaggioDlg(ordini_fornitore::DomandaAllegati, Dlg::TipoInformazione,
+                                            Dlg::Si | Dlg::No | Dlg::Annulla);
+        if (esito != Dlg::EsitoSi && esito != Dlg::EsitoNo) return;
+        conAllegati = esito == Dlg::EsitoSi;
+    }
+    const rdo::EmailRichiesta e = rdo::emailRichiesta(ConnessionePrincipale(), dati_.testata);
+    const QString pdf = QDir(KvaUtilsFiles::GetTempDirectory()).filePath(e.allegato);
+    KvaReport report;
+    preparaReportRichiesta(report, false);
+    report.EsportaPdf(pdf);
+    QString allegati = pdf;
+    if (conAllegati) {
+        if (const QString scaricati = FrameAllegati1->ScaricaTuttiGliAllegati(); !scaricati.isEmpty())
+            allegati += ";" + scaricati;
+    }
+    std::optional<QString> errore;
+    try {
+        invioDocumenti::invia(e.a, e.da, e.oggetto, e.corpo, allegati, QString());
+    } catch (const EKvaError& x) {
+        errore = x.messaggio();
+    } catch (const std::exception& x) {
+        errore = QString::fromLocal8Bit(x.what());
+    }
+    if (errore) Dlg::MessaggioDlg(invioDocumenti::ErroreInvio + *errore, Dlg::TipoErrore, Dlg::Ok);
+}

@@ -1,0 +1,111 @@
+#pragma once
+#include "core/TFormGestione.h"
+#include "purchasing/ordini/RigheOrdineFornitore.h"
+#include "purchasing/richieste/RichiesteOfferta.h"
+#include <memory>
+
+class KvaEditData;
+class KvaGriglia;
+class LegameCampi;
+class ListaLookup;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTextEdit;
+class TFrameAllegati;
+class TFrameNavBarGriglia;
+class TFrameRegistroSpalla;
+struct PayloadRegistro;
+
+// "Richiesta Offerta Fornitore": requests for quotation to a supplier, with
+// the supplier's answers on their lines. The rules live in RichiesteOfferta.h
+// (the line rules are the purchase orders'); the window wires widgets to them.
+class TFormRichiestaOffertaFornitore : public TFormGestione {
+    Q_OBJECT
+public:
+    explicit TFormRichiestaOffertaFornitore(QWidget* owner = nullptr);
+    ~TFormRichiestaOffertaFornitore() override;
+
+    void ApriPerModifica(const ParametriGestione& Parametri) override;
+    void ApriPerInserimento(const ParametriGestione& Parametri) override;
+    void AnnullaModifiche() override;
+    void AggiornaDati() override;
+    void SetStato(TFormGestioneStato Value) override;
+    bool actNuovoExecute() override;
+    bool actEliminaExecute() override;
+    bool actStampaExecute() override;
+    void salvaDati() override;
+
+    void ImpostaFornitore(const QString& Codice);
+    void ImpostaArticoloRiga(const QVariant& Codice);
+    // A new line at the end; its index or -1.
+    int aggiungiRiga();
+    void eliminaRiga();
+    void CopiaData();
+    void actStampaFaxExecute();
+    void btnInviaEMailClick();
+    void btnClonaRichiestaOffertaClick();
+    // The spreadsheet exchange (TFormRichiestaOffertaFornitoreFoglio.cpp).
+    void btnEsportaXLSClick();
+    void btnImportaXLSClick();
+    // Drops of articles on the lines and of a supplier on its controls (tests call them).
+    bool rilascioArticoli(const PayloadRegistro& payload);
+    bool rilascioFornitore(const PayloadRegistro& payload);
+
+    DatiRichiestaOfferta& Dati() { return dati_; }
+    // The lines of the last print or e-mail, as the report read them.
+    const RowSet& RigheStampate() const { return datiStampa_.righe; }
+
+    TFrameRegistroSpalla* FrameRegistroSpallaRichieste = nullptr;
+    TFrameRegistroSpalla* FrameRegistroSpallaArticoli = nullptr;
+    TFrameRegistroSpalla* FrameRegistroSpallaArticoliFornitore = nullptr;
+    TFrameRegistroSpalla* FrameRegistroSpallaFornitori = nullptr;
+    TFrameAllegati* FrameAllegati1 = nullptr;
+    QLineEdit* editIdRichiesta = nullptr;
+    KvaEditData* editDataRichiesta = nullptr;
+    QComboBox* editRelatore = nullptr;
+    QLineEdit* editCodiceFornitore = nullptr;
+    QComboBox* editRagSociale = nullptr;
+    QComboBox* editReferente = nullptr;
+    QLabel* editTelefono = nullptr;
+    QTextEdit* memoDescrizione = nullptr;
+    QTextEdit* memoNote = nullptr;
+    QCheckBox* ckMostraTutteMarche = nullptr;
+    KvaGriglia* gridRighe = nullptr;
+    TFrameNavBarGriglia* FrameNavBarGrigliaRighe = nullptr;
+    QAction* actCopiaData = nullptr;
+    QAction* actStampaFax = nullptr;
+    QAction* btnInviaEMail = nullptr;
+    QAction* btnClonaRichiestaOfferta = nullptr;
+    QAction* btnEsportaXLS = nullptr;
+    QAction* btnImportaXLS = nullptr;
+    bool GestioneMarche = false;
+
+private:
+    void creaTestata();
+    void creaRighe();
+    void creaRegistri();
+    void creaAzioni();
+    void caricaRichiesta(const QVariant& id);
+    void mostraTestata();
+    void mostraRighe();
+    void caricaReferenti();
+    void mostraTelefonoReferente();
+    void aggiornaListaMarche(int riga = -1);
+    void dopoRegistro();
+    void modificato();
+    int rigaCorrente() const;
+    void stampaRichiesta(bool copertinaFax);
+    void preparaReportRichiesta(KvaReport& report, bool copertinaFax);
+
+    DatiRichiestaOfferta dati_;
+    righe_ordine_fornitore::RegolaDescrizione regola_;
+    LegameCampi* legami_ = nullptr;
+    std::shared_ptr<ListaLookup> fornitori_, utenti_, articoli_, marche_;
+    RowSet referenti_;
+    richieste_offerta::DatiStampaRichiesta datiStampa_;
+    bool caricandoMemo_ = false;
+    bool caricandoReferenti_ = false;
+};

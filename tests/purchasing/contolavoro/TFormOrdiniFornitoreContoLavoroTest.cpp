@@ -1,0 +1,219 @@
+#include "core/Dialoghi.h"
+#include "core/KvaMessageDialog.h"
+#include "core/RegistroFinestre.h"
+#include "core/TFrameRegistroSpalla.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/MimeRegistro.h"
+#include "core/grid/TFrameNavBarGriglia.h"
+#include "masterdata/RegistrazioniAnagrafiche.h"
+#include "masterdata/articoli/TFormArticoli.h"
+#include "masterdata/articoli/TFrameImpegniArticolo.h"
+#include "purchasing/RegistrazioniAcquisti.h"
+#include "purchasing/contolavoro/TFormOrdiniFornitoreContoLavoro.h"
+#include "purchasing/contolavoro/TFormleggiBarcode.h"
+#include "support/DbTest.h"
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+namespace Dlg = KvaMessageDialog;
+
+namespace {
+
+class FormOrdiniContoLavoroTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        risposte().azzera();
+        // A needs 3 of C.
+        db().execScript(
+            "INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_unita_misura) VALUES"
+            "  ('A', 'Gruppo', 'PZ'), ('C', 'Staffa', 'PZ');"
+            "UPDATE articoli SET codice_classe_articolo = 'MP';"
+            "INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto, fornitore, soggetto_attivo)"
+            "  VALUES ('F1', 'Terzista Uno', true, true);"
+            "INSERT INTO distinta_base (id_distinta, codice_articolo, revisione_articolo) VALUES (90, 'A', 0);"
+            "INSERT INTO articoli_x_distinta_base (id_distinta, fase, codice_articolo, revisione_articolo, quantita)"
+            "  VALUES (90, 10, 'C', -1, 3);");
+    }
+    void TearDown() override {
+        registroFinestre().azzera();
+        DbTest::TearDown();
+    }
+    PayloadRegistro distinta(TFormOrdiniFornitoreContoLavoro& f, const QString& codice) {
+        PayloadRegistro p;
+        p.registro = f.FrameRegistroSpallaDistinte->objectName();
+        p.campiChiave = {"codice_articolo"};
+        p.righe << RigaRegistro{{codice}, {{"codice_articolo", codice}}};
+        return p;
+    }
+    QString ultimoMessaggio() const {
+        return risposte().richieste().isEmpty() ? QString() : risposte().richieste().last().testo;
+    }
+    // A new order for 4 of A, typed and saved in the window.
+    QVariant nuovoOrdine(TFormOrdiniFornitoreContoLavoro& f) {
+        f.actNuovo->trigger();
+        f.ImpostaFornitore("F1");
+        f.Dati().testata.setValue(0, "data_consegna_prevista", QDate(2030, 4, 1));
+        EXPECT_TRUE(f.rilascioArticoli(distinta(f, "A")));
+        f.Dati().righe.setValue(0, "quantita", 4);
+        f.actSalva->trigger();
+        return db().scalarValue("SELECT max(id_ordine_fornitore) FROM ordini_fornitori");
+    }
+    int riga(TFormOrdiniFornitoreContoLavoro& f, const char* articolo) {
+        const RowSet& m = f.Dati().materiali;
+        for (int i = 0; i < m.rowCount(); ++i)
+            if (m.at(i, "codice_articolo").asString() == articolo) return i;
+        return -1;
+    }
+};
+
+TEST_F(FormOrdiniContoLavoroTest, SalvataggioMaterialiEBarcode) {
+    TFormOrdiniFornitoreContoLavoro f;
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    const QVariant id = nuovoOrdine(f);
+    ASSERT_FALSE(id.isNull());
+    EXPECT_TRUE(db().scalar<bool>("SELECT per_conto_lavoro FROM ordini_fornitori WHERE id_ordine_fornitore = :id",
+                                  {{"id", id}}));
+    EXPECT_EQ(f.Dati().id(), id);
+    ASSERT_EQ(f.Dati().materiali.rowCount(), 1);
+    EXPECT_EQ(f.Dati().materiali.at(0, "qta").asDecimal(), Decimal(12));
+    EXPECT_EQ(f.editMagCL->currentData().toString(), f.Dati().magazzinoContoLavoro);
+    EXPECT_EQ(f.editCausale->currentData().toString(), "802");
+
+    // "AR" + C with 5, then a second reading.
+    TFormleggiBarcode dialogo;
+    dialogo.cxEditBarcode->setText("ARC");
+    dialogo.cxEditBarcodeExit();
+    f.applicaBarcode(dialogo.cxEditCodiceArticolo->text(), "5");
+    EXPECT_EQ(f.Dati().materiali.at(riga(f, "C"), "qta_conto_lavoro").asDecimal(), Decimal(5));
+    EXPECT_TRUE(f.DatiModificati());
+    f.applicaBarcode("C", "7");
+    EXPECT_EQ(ultimoMessaggio(), "Già presente la quantità 5");
+
+    // Without a warehouse: refused, nothing stored.
+    f.Dati().magazzinoContoLavoro.clear();
+    f.actSalva->trigger();
+    EXPECT_EQ(ultimoMessaggio(), "Inserire il codice del magazzino di conto lavoro!");
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM articoli_x_conto_lavoro"), 0);
+    f.Dati().magazzinoContoLavoro = "CL";
+    f.actSalva->trigger();
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM articoli_x_conto_lavoro WHERE qta_conto_lavoro = 5"
+                               " AND magazzino_conto_lavoro = 'CL'"),
+              1);
+    // Reloaded: once, with the stored quantity.
+    f.PosizionaSuRecord("id_ordine_fornitore", id, 4);
+    ASSERT_EQ(f.Dati().materiali.rowCount(), 1);
+    EXPECT_EQ(f.Dati().materiali.at(0, "qta").asDecimal(), Decimal(12));
+    EXPECT_EQ(f.Dati().materiali.at(0, "qta_conto_lavoro").asDecimal(), Decimal(5));
+    EXPECT_EQ(f.editMagCL->currentData().toString(), "CL");
+}
+
+TEST_F(FormOrdiniContoLavoroTest, EliminazioneERegistroSoloContoLavoro) {
+    db().exec("INSERT INTO ordini_fornitori (id_ordine_fornitore, codice_soggetto, data_ordine)"
+              " VALUES (202500001, 'F1', now())");
+    TFormOrdiniFornitoreContoLavoro f;
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    const QVariant id = nuovoOrdine(f);
+    f.SelezionaTipologia(4);
+    EXPECT_EQ(f.FrameRegistroSpallaOrdini->GetQueryRegistro().rowCount(), 1);
+    // Any answer but Si keeps the order.
+    risposte().push(Dlg::No);
+    f.actElimina->trigger();
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_fornitori WHERE id_ordine_fornitore = :id", {{"id", id}}),
+              1);
+    risposte().push(Dlg::Si);
+    f.actElimina->trigger();
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_fornitori WHERE id_ordine_fornitore = :id", {{"id", id}}),
+              0);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_fornitori_righe"), 0);
+}
+
+// "&Salva" with nothing left to confirm confirms: lines 9 -> 0 and the
+// supplier's agreed price remembered in the same save; the order locks.
+TEST_F(FormOrdiniContoLavoroTest, ConfermaEStatiDiRiga) {
+    TFormOrdiniFornitoreContoLavoro f;
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    const QVariant id = nuovoOrdine(f);
+    f.Dati().righe.setValue(0, "prezzo_unitario", 7);
+    f.actConfermaOrdineExecute();
+    EXPECT_EQ(db().scalar<int>("SELECT stato_riga FROM ordini_fornitori_righe WHERE id_ordine_fornitore = :id",
+                               {{"id", id}}),
+              0);
+    EXPECT_EQ(db().scalarValue("SELECT prezzo_pattuito FROM articoli_x_fornitore WHERE codice_articolo = 'A'"
+                               " AND codice_soggetto = 'F1'")
+                  .toString(),
+              "7");
+    f.PosizionaSuRecord("id_ordine_fornitore", id, 4);
+    EXPECT_FALSE(f.btnModificaOrdine->isVisible() && f.btnConfermaOrdine->isVisible());
+    EXPECT_FALSE(f.FrameNavBarGrigliaRighe->isEnabled());
+
+    // "Annulla Riga" on a line to fulfil cancels it; "Riattiva Riga" brings it back.
+    f.btnModificaOrdine->trigger();
+    f.gridRighe->impostaRigaCorrente(0);
+    f.actAnnullaRiga->trigger();
+    EXPECT_EQ(f.Dati().righe.at(0, "stato_riga").asInteger(), 2);
+    f.actRiattivaRiga->trigger();
+    EXPECT_EQ(f.Dati().righe.at(0, "stato_riga").asInteger(), 0);
+
+    // Cancelled and saved: hidden by "Mostra Valide", shown by "Mostra Tutte".
+    f.actAnnullaRiga->trigger();
+    f.actSalva->trigger();
+    f.PosizionaSuRecord("id_ordine_fornitore", id, 4);
+    EXPECT_EQ(f.actMostraTutte->text(), "Mostra Valide");
+    f.actMostraTutte->trigger();
+    EXPECT_EQ(f.Dati().righe.rowCount(), 0);
+    f.actMostraTutte->trigger();
+    EXPECT_EQ(f.Dati().righe.rowCount(), 1);
+}
+
+TEST_F(FormOrdiniContoLavoroTest, DialogoBarcode) {
+    EXPECT_EQ(TFormleggiBarcode::articoloDaBarcode("ARC12"), "C12");
+    EXPECT_EQ(TFormleggiBarcode::articoloDaBarcode("AR"), QString());
+    TFormleggiBarcode d;
+    d.cxEditBarcode->setText("ARC");
+    d.cxEditBarcodeExit();
+    d.FormShow();
+    EXPECT_EQ(d.cxEditCodiceArticolo->text(), QString());
+    EXPECT_EQ(d.cxEditQuantita->text(), "0");
+}
+
+// The article's "IL" commitment opens the subcontracting order under "Non Evasi".
+TEST_F(FormOrdiniContoLavoroTest, ImpegnoApreLOrdineContoLavoro) {
+    db().execScript(
+        "INSERT INTO ordini_fornitori (id_ordine_fornitore, codice_soggetto, data_ordine, per_conto_lavoro)"
+        "  VALUES (202600010, 'F1', '2026-01-02', true);"
+        "INSERT INTO ordini_fornitori_righe (id_ordine_fornitore, numero_riga, codice_articolo, revisione_articolo,"
+        "  quantita, stato_riga, data_consegna_prevista)"
+        "  VALUES (202600010, 1, 'A', 0, 6, 0, now() + interval '30 days');"
+        "INSERT INTO articoli_x_conto_lavoro (id_ordine_fornitore, codice_articolo, qta_conto_lavoro,"
+        "  magazzino_conto_lavoro) VALUES (202600010, 'C', 10, 'CL');");
+    registraFinestreAnagrafiche();
+    registraFinestreAcquisti();
+    QPointer<TFormArticoli> articoli = qobject_cast<TFormArticoli*>(registroFinestre().apri("TFormArticoli", nullptr));
+    ASSERT_TRUE(articoli);
+    articoli->FrameRegistroArticoli->RicaricaEPosiziona("codice_articolo", "C");
+    articoli->tcArticoli->setCurrentWidget(articoli->pagina("Impegni Approvvigionamenti"));
+    TFrameImpegniArticolo* impegni = articoli->frameImpegni;
+    const RowSet& rs = impegni->Impegni();
+    int r = -1;
+    for (int i = 0; i < rs.rowCount(); ++i)
+        if (rs.at(i, "causale").asString() == "IL" && rs.at(i, "riferimento").asString() == "202600010") r = i;
+    ASSERT_GE(r, 0) << rs.rowCount();
+    impegni->ApriRiferimento(r);
+    const QList<QWidget*> aperte = registroFinestre().aperte("TFormOrdiniFornitoreContoLavoro");
+    ASSERT_EQ(aperte.size(), 1);
+    QPointer<TFormOrdiniFornitoreContoLavoro> ordine = qobject_cast<TFormOrdiniFornitoreContoLavoro*>(aperte.first());
+    ASSERT_TRUE(ordine);
+    EXPECT_EQ(ordine->editTipologia->currentIndex(), 1);
+    EXPECT_EQ(ordine->Dati().id().toInt(), 202600010);
+    ASSERT_EQ(ordine->Dati().materiali.rowCount(), 1);
+    EXPECT_EQ(ordine->Dati().materiali.at(0, "qta_conto_lavoro").asDecimal(), Decimal(10));
+    delete ordine.data();
+    delete articoli.data();
+}
+
+}  // namespace
