@@ -300,25 +300,28 @@ QVariant assegnaNumeroOrdine(Connection& db, DatiOrdineFornitore& d) {
     return numero.isNull() ? numero : QVariant(Campo(numero).asInteger());
 }
 
+gestione::ParteSalvataggio parteArticoliFornitore(const RowSet* righe, std::function<QString()> fornitore) {
+    gestione::ParteSalvataggio articoli;
+    articoli.nome = QStringLiteral("articoli_fornitore");
+    articoli.scrivi = [righe, fornitore = std::move(fornitore)](UnitOfWork& uow, gestione::ChiaviRecord&) {
+        const QString soggetto = fornitore();
+        const RowSet& r = *righe;
+        for (int i = 0; i < r.rowCount(); ++i)
+            KvaDBUtils::AggiornaArticoloFornitore(
+                uow.db(), soggetto, r.at(i, "codice_articolo").asString(), r.at(i, "codice_marca").asString(),
+                r.at(i, "codice_costruttore").asString(), r.at(i, "codice_articolo_fornitore").asString(),
+                r.at(i, "descrizione_articolo_fornitore").asString());
+    };
+    return articoli;
+}
+
 void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdineFornitore& d) {
     DatiOrdineFornitore* dati = &d;
     s.aggiungi(gestione::parteRowSet("testata", &d.testata, sqlTestata()));
     gestione::ParteSalvataggio righe = gestione::parteRowSet("righe", &d.righe, sqlRighe());
     righe.valida = [dati] { controllaRighe(dati->righe); };
     s.aggiungi(righe);
-    // Every line brings the supplier's article row of its brand in step.
-    gestione::ParteSalvataggio articoli;
-    articoli.nome = QStringLiteral("articoli_fornitore");
-    articoli.scrivi = [dati](UnitOfWork& uow, gestione::ChiaviRecord&) {
-        const QString fornitore = dati->codiceFornitore();
-        const RowSet& r = dati->righe;
-        for (int i = 0; i < r.rowCount(); ++i)
-            KvaDBUtils::AggiornaArticoloFornitore(
-                uow.db(), fornitore, r.at(i, "codice_articolo").asString(), r.at(i, "codice_marca").asString(),
-                r.at(i, "codice_costruttore").asString(), r.at(i, "codice_articolo_fornitore").asString(),
-                r.at(i, "descrizione_articolo_fornitore").asString());
-    };
-    s.aggiungi(articoli);
+    s.aggiungi(parteArticoliFornitore(&d.righe, [dati] { return dati->codiceFornitore(); }));
     s.impostaChiave(
         "id_ordine_fornitore", [dati] { return dati->id(); },
         [dati](UnitOfWork& uow) { return assegnaNumeroOrdine(uow.db(), *dati); });

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 // The purchase order as the order window edits it, and the rules that read,
 // list, check, number, write and delete it. No widget here.
@@ -102,6 +103,9 @@ QVariant assegnaNumeroOrdine(Connection& db, DatiOrdineFornitore& d);
 // The parts: header, lines stamped with the number, the supplier-article
 // rows brought in step with each line; the number drawn inside the unit of work.
 void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdineFornitore& d);
+// The save part "articoli_fornitore" of a supplier document (orders, requests):
+// each line brings the supplier's article row of its brand in step.
+gestione::ParteSalvataggio parteArticoliFornitore(const RowSet* righe, std::function<QString()> fornitore);
 QVariant salva(Connection& db, DatiOrdineFornitore& d);
 
 // ---- deleting ---------------------------------------------------------------------

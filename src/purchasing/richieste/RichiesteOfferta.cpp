@@ -3,6 +3,7 @@
 #include "core/report/KvaReport.h"
 #include "core/report/LogoReport.h"
 #include "db/Errors.h"
+#include "purchasing/ordini/OrdiniFornitore.h"
 #include "purchasing/ordini/StampaOrdineFornitore.h"
 #include "shared_units/KvaDBUtils.h"
 #include <algorithm>
@@ -208,18 +209,7 @@ void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiRichiestaOfferta& 
     testata.valida = [dati] { controllaRighe(dati->righe); };
     s.aggiungi(testata);
     s.aggiungi(gestione::parteRowSet("righe", &d.righe, sqlRighe()));
-    gestione::ParteSalvataggio articoli;
-    articoli.nome = QStringLiteral("articoli_fornitore");
-    articoli.scrivi = [dati](UnitOfWork& uow, gestione::ChiaviRecord&) {
-        const QString fornitore = dati->codiceFornitore();
-        const RowSet& r = dati->righe;
-        for (int i = 0; i < r.rowCount(); ++i)
-            KvaDBUtils::AggiornaArticoloFornitore(
-                uow.db(), fornitore, r.at(i, "codice_articolo").asString(), r.at(i, "codice_marca").asString(),
-                r.at(i, "codice_costruttore").asString(), r.at(i, "codice_articolo_fornitore").asString(),
-                r.at(i, "descrizione_articolo_fornitore").asString());
-    };
-    s.aggiungi(articoli);
+    s.aggiungi(ordini_fornitore::parteArticoliFornitore(&d.righe, [dati] { return dati->codiceFornitore(); }));
     s.impostaChiave(
         "id_richiesta_offerta_fornitore", [dati] { return dati->id(); },
         [dati](UnitOfWork& uow) { return assegnaNumero(uow.db(), *dati); });
