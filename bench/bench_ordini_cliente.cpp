@@ -1,8 +1,9 @@
 // The customer-order window over 300,000 order lines (30,000 orders, 2,000
 // customers, 5,000 articles, mixed states): the order registry on "Da
 // Evadere" and "Tutti" (first rows and full load), an "Articolo Contenuto"
-// search, and opening a 200-line order in the detail view, each beside its
-// bare statement fetched with libpq in the same run. The search and the
+// search, and opening a 200-line order in the detail view (also with the
+// customer's side registries, which follow it), each beside its bare
+// statement fetched with libpq in the same run. The search and the
 // order's lines are also timed as the statements read them before they were
 // made set-based, and the run fails unless both readings, and the "Prodotti
 // Acquistati" of the order's customer, give the same rows (number and md5 of
@@ -86,7 +87,7 @@ QString righePrecedenti(const char* coda) {
                "   AND l.numero_riga = r.rif_riga AND l.id_ppp IS NOT NULL) AS pianificato,"
                " get_attributi_riga_ordine_stringa(r.id_ordine_cliente, r.rif_riga) AS attributi_riga,"
                " NULL::numeric AS sub_totale, NULL::text AS sconto_totale, NULL::text AS stato,"
-               " NULL::boolean AS fatturata"
+               " NULL::boolean AS fatturata, NULL::text AS link"
                " FROM ordini_clienti_righe r WHERE r.id_ordine_cliente = :id") +
            QString::fromUtf8(coda);
 }
@@ -102,12 +103,12 @@ QString righeStandardPrecedenti() {
            " revisione_offerta, riga_offerta, NULL::text AS descrizione_aggiuntiva_fattura,"
            " numero_riga_dipendenza_evasione, NULL::integer AS id_ddt_uscita, NULL::integer AS riga_ddt_uscita,"
            " NULL::integer AS id_fattura_vendita, qta_evasa, pianificato, attributi_riga, sub_totale,"
-           " sconto_totale, stato, fatturata"
+           " sconto_totale, stato, fatturata, link"
            " FROM righe GROUP BY id_ordine_cliente, rif_riga, codice_articolo, revisione_articolo,"
            " descrizione_riga, codice_unita_misura, prezzo_unitario, sconto_1, sconto_2, sconto_3, sconto_4,"
            " percentuale_provvigioni, id_offerta, revisione_offerta, riga_offerta,"
            " numero_riga_dipendenza_evasione, qta_evasa, pianificato, attributi_riga, sub_totale, sconto_totale,"
-           " stato, fatturata ORDER BY rif_riga, codice_articolo";
+           " stato, fatturata, link ORDER BY rif_riga, codice_articolo";
 }
 
 // "Prodotti Acquistati" as its condition read them before: the latest order
@@ -180,7 +181,7 @@ int main(int argc, char** argv) {
     righePrima.parametri = {{"id", 202400001}};
 
     std::vector<double> dePrime, deTutte, tuPrime, tuTutte, cePrime, ceTutte, apri, nDeP, nDeT, nTuP, nTuT, nCeP,
-        nCeT, nApri, nStesse, sDe, sTu, sCe, pCe, pRighe, nRighe;
+        nCeT, nApri, nStesse, sDe, sTu, sCe, pCe, pRighe, nRighe, apriERegistri;
     // The registry's whole statement as it stands, fetched bare.
     auto stessaIstruzione = [&] {
         TzMacroQuery intera = registro->MacroQuery();
@@ -208,6 +209,11 @@ int main(int argc, char** argv) {
         // The detail view stays chosen: opening reads the order in it.
         f->vistaDettagli();
         const double a = cronometra([&] { f->ApriPerModifica({202400001}); });
+        // The customer's registries follow at the next turn of the event loop.
+        const double r = cronometra([&] {
+            f->FrameRegistroSpallaArticoli->RicaricaInAttesa();
+            f->FrameRegistroSpallaArticoliAcquistati->RicaricaInAttesa();
+        });
         const double stesse = cronometra([&] {
             ordini::leggiTestata(db, 202400001);
             ordini::leggiAttributi(db, 202400001);
@@ -241,6 +247,7 @@ int main(int argc, char** argv) {
         righeDe = de.righe, righeTu = tu.righe, righeCe = ce.righe;
         dePrime.push_back(de.prime), deTutte.push_back(de.tutte), tuPrime.push_back(tu.prime);
         tuTutte.push_back(tu.tutte), cePrime.push_back(ce.prime), ceTutte.push_back(ce.tutte), apri.push_back(a);
+        apriERegistri.push_back(a + r);
     }
     // The same rows as before: the search (also with two terms, other case and
     // a blank inside a term), the order's lines in the three readings, and the
@@ -295,6 +302,8 @@ int main(int argc, char** argv) {
            rapporto(mediana(ceTutte), mediana(pCe), false));
     t.riga("ordine di 200 righe, dettagli", mediana(apri), "stesse istruzioni", mediana(nStesse),
            rapporto(mediana(apri), mediana(nStesse)));
+    t.riga("  poi i registri del cliente", mediana(apriERegistri), "stesse istruzioni", mediana(nStesse),
+           rapporto(mediana(apriERegistri), mediana(nStesse), false));
     t.riga("ordine di 200 righe, dettagli", mediana(apri), "fetch righe senza calcoli", mediana(nApri),
            rapporto(mediana(apri), mediana(nApri), false));
     t.riga("righe dell'ordine", mediana(nRighe), "istruzione precedente", mediana(pRighe),

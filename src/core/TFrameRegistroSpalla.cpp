@@ -101,6 +101,11 @@ TFrameRegistroSpalla::TFrameRegistroSpalla(QWidget* parent, const QString& nome)
     TimerFiltro->setSingleShot(true);
     connect(TimerFiltro, &QTimer::timeout, this, [this] { eseguiProtetto([this] { TimerFiltroTimer(); }); });
 
+    ricaricaDifferita_ = new QTimer(this);
+    ricaricaDifferita_->setSingleShot(true);
+    ricaricaDifferita_->setInterval(0);
+    connect(ricaricaDifferita_, &QTimer::timeout, this, [this] { eseguiProtetto([this] { RefreshFiltro(); }); });
+
     letturaResto_ = new LetturaDifferita([this] { return db_; },
                                          [this] { eseguiProtetto([this] { CompletaCaricamento(); }); }, this);
 
@@ -376,6 +381,7 @@ void TFrameRegistroSpalla::salvaLayout() {
 // ---- loading ------------------------------------------------------------------------
 
 void TFrameRegistroSpalla::riapri() {
+    ricaricaDifferita_->stop();
     letturaResto_->ferma();
     caricamentoInCorso_ = false;
     // A search typed in the box is read whole: planned for a first page, a
@@ -403,6 +409,7 @@ Connection& TFrameRegistroSpalla::connessione() const {
 }
 
 void TFrameRegistroSpalla::CompletaCaricamento() {
+    RicaricaInAttesa();
     if (!caricamentoInCorso_) return;
     letturaResto_->ferma();
     caricamentoInCorso_ = false;
@@ -471,6 +478,12 @@ QString TFrameRegistroSpalla::TestoFiltro() const {
 }
 
 void TFrameRegistroSpalla::RefreshFiltro() { EseguiFiltro(filtroCorrente_); }
+
+void TFrameRegistroSpalla::RefreshFiltroDifferito() { ricaricaDifferita_->start(); }
+
+void TFrameRegistroSpalla::RicaricaInAttesa() {
+    if (ricaricaDifferita_->isActive()) RefreshFiltro();
+}
 
 void TFrameRegistroSpalla::TimerFiltroTimer() {
     TimerFiltro->stop();

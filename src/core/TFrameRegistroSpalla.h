@@ -126,6 +126,12 @@ public:
 
     // ---- run time ----
     void RefreshFiltro();
+    // Reads the list again at the next turn of the event loop: a window that
+    // narrows a secondary registry while it loads a record shows the record
+    // first, and records browsed in quick succession read the registry once.
+    // CompletaCaricamento reads a pending one at once, as RicaricaInAttesa does.
+    void RefreshFiltroDifferito();
+    void RicaricaInAttesa();
     virtual void EseguiFiltro(int indice);
     // Reads the list again and focuses the record whose Campo is Valore,
     // loading it into the form (the first row when it is gone). A record the
@@ -242,6 +248,7 @@ private:
     QStringList mtElementiFiltro_;
     registroSpalla::Caricamento caricamento_;
     LetturaDifferita* letturaResto_;
+    QTimer* ricaricaDifferita_;
     QList<QLabel*> pannelli_;
     QVariantList chiaveCorrente_;   // the key of the row the form was last given
     bool principale_ = false;

@@ -473,7 +473,10 @@ void KvaGriglia::impostaCorrenteSenzaScorrere(int riga) {
 void KvaGriglia::assicuraRigaCorrente() {
     // Like a dataset, a grid with rows always has a current row: the first
     // one in sight.
-    if (rigaCorrente() < 0) {
+    if (rigaCorrente() < 0 && !raggruppata()) {
+        // Without groups the first row in sight is the view's first.
+        if (proxy_->rowCount() > 0) impostaCorrenteSenzaScorrere(proxy_->mapToSource(proxy_->index(0, 0)).row());
+    } else if (rigaCorrente() < 0) {
         for (int r : righeVisualizzate()) {
             bool visibile = true;
             for (QModelIndex p = indiceVista(r).parent(); p.isValid() && visibile; p = p.parent())

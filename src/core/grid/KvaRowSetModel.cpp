@@ -2,6 +2,7 @@
 #include "core/grid/EditorLookup.h"
 #include "core/Stili.h"
 #include "db/Errors.h"
+#include <QThreadPool>
 
 ColonnaGriglia colonnaGriglia(const QString& campo, const QString& didascalia, int larghezza,
                               const OpzioniColonna& opzioni) {
@@ -26,12 +27,27 @@ void KvaRowSetModel::impostaRowSet(RowSet* rs) {
     endResetModel();
 }
 
+namespace {
+
+// Freeing a long list read whole (every value materialised) takes longer than
+// showing the page that replaces it: it is freed on a worker thread. Nothing
+// else refers to its rows, and the libpq result it holds is freed there too.
+void rilasciaInSottofondo(RowSet&& righe) {
+    constexpr int RigheDaRilasciareAParte = 2000;
+    if (righe.rowCount() < RigheDaRilasciareAParte) return;
+    auto vecchie = std::make_shared<RowSet>(std::move(righe));
+    QThreadPool::globalInstance()->start([vecchie = std::move(vecchie)]() mutable { vecchie.reset(); });
+}
+
+}  // namespace
+
 void KvaRowSetModel::sostituisci(RowSet nuovo) {
     if (!rs_) throw EKvaError(QStringLiteral("Nessun insieme di righe collegato alla griglia"));
     beginResetModel();
-    *rs_ = std::move(nuovo);
+    RowSet vecchie = std::exchange(*rs_, std::move(nuovo));
     ricalcolaColonne();
     endResetModel();
+    rilasciaInSottofondo(std::move(vecchie));
 }
 
 void KvaRowSetModel::aggiorna() {
@@ -388,7 +404,9 @@ bool KvaRowSetModel::setData(const QModelIndex& index, const QVariant& value, in
 
 Qt::ItemFlags KvaRowSetModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // A flat table: the tree view lays out a long list without asking each
+    // row for children.
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     if (trascinabile_) f |= Qt::ItemIsDragEnabled;
     if (cellaModificabile(index.row(), index.column()))
         f |= casella(index.column()) ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;

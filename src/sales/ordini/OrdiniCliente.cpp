@@ -197,8 +197,12 @@ int RigaPrezzoNullo(const RowSet& r) {
 }
 
 Decimal totaleOrdine(const RowSet& righe) {
+    const int q = righe.indexOf("quantita"), p = righe.indexOf("prezzo_unitario"), s1 = righe.indexOf("sconto_1"),
+              s2 = righe.indexOf("sconto_2"), s3 = righe.indexOf("sconto_3"), s4 = righe.indexOf("sconto_4");
     Decimal t;
-    for (int i = 0; i < righe.rowCount(); ++i) t += subTotaleRiga(righe, i);
+    for (int i = 0; i < righe.rowCount(); ++i)
+        t += subTotale(righe.value(i, q), righe.value(i, p), righe.value(i, s1), righe.value(i, s2),
+                       righe.value(i, s3), righe.value(i, s4));
     return t;
 }
 
@@ -805,12 +809,16 @@ QList<int> righeDipendenti(const RowSet& righe, const QVariant& numeroRiga) {
 QList<QPair<int, QString>> righeScelteDipendenza(const RowSet& righe, const QVariant& numeroEscluso) {
     QList<QPair<int, QString>> scelte;
     const int escluso = numeroEscluso.isNull() ? -1 : Campo(numeroEscluso).asInteger();
+    const int n = righe.indexOf("numero_riga"), articolo = righe.indexOf("codice_articolo"),
+              descrizione = righe.indexOf("descrizione_riga");
+    scelte.reserve(righe.rowCount());
     for (int i = 0; i < righe.rowCount(); ++i) {
-        if (righe.value(i, "numero_riga").isNull()) continue;
-        const int numero = righe.at(i, "numero_riga").asInteger();
+        const QVariant v = righe.value(i, n);
+        if (v.isNull()) continue;
+        const int numero = Campo(v).asInteger();
         if (numero == escluso) continue;
-        scelte.append({numero, QString::number(numero) + " - " + righe.at(i, "codice_articolo").asString() + " " +
-                                   righe.at(i, "descrizione_riga").asString()});
+        scelte.append({numero, QString::number(numero) + " - " + Campo(righe.value(i, articolo)).asString() + " " +
+                                   Campo(righe.value(i, descrizione)).asString()});
     }
     std::sort(scelte.begin(), scelte.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return scelte;

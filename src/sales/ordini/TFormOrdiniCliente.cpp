@@ -760,37 +760,35 @@ const TFormOrdiniCliente::VistaRiga& TFormOrdiniCliente::vistaRiga(int riga) con
     if (riga < 0 || riga >= dati_.righe.rowCount()) return nessuna;
     if (vistaRighe_.size() != size_t(dati_.righe.rowCount()) || vistaDettagliCalcolata_ != dati_.vistaDettagli ||
         QDateTime::currentMSecsSinceEpoch() >= vistaValidaFino_)
-        calcolaVistaRighe();
-    return vistaRighe_[size_t(riga)];
+        preparaVistaRighe();
+    VistaRiga& v = vistaRighe_[size_t(riga)];
+    // Worked out when first shown: a long order draws only the lines in sight.
+    if (!v.calcolata) calcolaVistaRiga(riga, v);
+    return v;
 }
 
-void TFormOrdiniCliente::calcolaVistaRighe() const {
+void TFormOrdiniCliente::preparaVistaRighe() const {
     // A line's state depends on the day only (its delivery date has no time).
-    const QDate oggi = QDate::currentDate();
-    vistaValidaFino_ = QDateTime(oggi.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
+    vistaOggi_ = QDate::currentDate();
+    vistaValidaFino_ = QDateTime(vistaOggi_.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
     vistaDettagliCalcolata_ = dati_.vistaDettagli;
+    vistaRighe_.assign(size_t(dati_.righe.rowCount()), {});
+}
+
+void TFormOrdiniCliente::calcolaVistaRiga(int i, VistaRiga& v) const {
     const RowSet& r = dati_.righe;
-    const int stato = r.indexOf("stato_riga"), consegna = r.indexOf("data_consegna_prevista"),
-              dipendenza = r.indexOf("numero_riga_dipendenza_evasione"), quantita = r.indexOf("quantita"),
-              prezzo = r.indexOf("prezzo_unitario"), s1 = r.indexOf("sconto_1"), s2 = r.indexOf("sconto_2"),
-              s3 = r.indexOf("sconto_3"), s4 = r.indexOf("sconto_4");
-    vistaRighe_.assign(size_t(r.rowCount()), {});
-    for (int i = 0; i < r.rowCount(); ++i) {
-        VistaRiga& v = vistaRighe_[size_t(i)];
-        v.stato = ordini::statoVisualizzato(r.value(i, stato), r.value(i, consegna), oggi, dati_.vistaDettagli);
-        const QVariant dip = r.value(i, dipendenza);
-        const bool dipendente = !dip.isNull() && Campo(dip).asInteger() > 0;
-        if (v.stato == "10") v.stile = dipendente ? "cxStyleRigaDipendenteDaEvadere" : "cxStyleRigaDaEvadere";
-        if (v.stato == "20") v.stile = dipendente ? "cxStyleRigaDipendenteDataScaduta" : "cxStyleRigaDataScaduta";
-        if (v.stato == "30") v.stile = dipendente ? "cxStyleRigaDipendenteEvasa" : "cxStyleRigaEvasa";
-        if (v.stato == "40" || v.stato == "44") v.stile = "cxStyleRigaAnnullata";
-        if (v.stato == "60") v.stile = "cxStyleRigaPrevisionale";
-        if (v.stato == "100") v.stile = "cxStyleRigaStandard";
-        const Decimal subTotale =
-            ordini::subTotale(r.value(i, quantita), r.value(i, prezzo), r.value(i, s1), r.value(i, s2), r.value(i, s3),
-                              r.value(i, s4));
-        v.subTotale = formati::formattaMaschera(subTotale, formati::mascheraValuta());
-    }
+    v.calcolata = true;
+    v.stato = ordini::statoVisualizzato(r.value(i, "stato_riga"), r.value(i, "data_consegna_prevista"), vistaOggi_,
+                                        dati_.vistaDettagli);
+    const QVariant dip = r.value(i, "numero_riga_dipendenza_evasione");
+    const bool dipendente = !dip.isNull() && Campo(dip).asInteger() > 0;
+    if (v.stato == "10") v.stile = dipendente ? "cxStyleRigaDipendenteDaEvadere" : "cxStyleRigaDaEvadere";
+    if (v.stato == "20") v.stile = dipendente ? "cxStyleRigaDipendenteDataScaduta" : "cxStyleRigaDataScaduta";
+    if (v.stato == "30") v.stile = dipendente ? "cxStyleRigaDipendenteEvasa" : "cxStyleRigaEvasa";
+    if (v.stato == "40" || v.stato == "44") v.stile = "cxStyleRigaAnnullata";
+    if (v.stato == "60") v.stile = "cxStyleRigaPrevisionale";
+    if (v.stato == "100") v.stile = "cxStyleRigaStandard";
+    v.subTotale = formati::formattaMaschera(ordini::subTotaleRiga(r, i), formati::mascheraValuta());
 }
 
 QString TFormOrdiniCliente::stileRiga(int riga) const {
@@ -854,16 +852,17 @@ void TFormOrdiniCliente::ControllaAffidamento(const QString& CodiceSoggetto) {
 
 void TFormOrdiniCliente::filtraRegistriPerCliente() {
     const QString cliente = dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, "codice_soggetto").asString();
-    // Orders of the same customer one after the other keep the registries as they are.
+    // Orders of the same customer one after the other keep the registries as
+    // they are; the registries follow the order shown.
     if (cliente.isEmpty() || cliente == clienteFiltrato_) return;
     clienteFiltrato_ = cliente;
     const FrammentoSql codice = FrammentoSql::valore(cliente);
     FrameRegistroSpallaArticoli->ImpostaCondizioneFissa(
         FrammentoSql("NOT coalesce(articolo_obsoleto, false) AND (proprietario_articolo = ") + codice +
         " OR proprietario_articolo = (SELECT codice_soggetto FROM parametri_aziendali LIMIT 1))");
-    FrameRegistroSpallaArticoli->RefreshFiltro();
+    FrameRegistroSpallaArticoli->RefreshFiltroDifferito();
     FrameRegistroSpallaArticoliAcquistati->ImpostaCondizioneFissa(ordini::condizioneArticoliAcquistati(cliente));
-    FrameRegistroSpallaArticoliAcquistati->RefreshFiltro();
+    FrameRegistroSpallaArticoliAcquistati->RefreshFiltroDifferito();
 }
 
 bool TFormOrdiniCliente::rilascioCliente(const PayloadRegistro& payload) {

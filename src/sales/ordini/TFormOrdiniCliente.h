@@ -81,6 +81,7 @@ public:
         QString stato;       // the "stato" column
         QString stile;       // the line's style, before checking that it exists
         QString subTotale;   // the "sub_totale" column
+        bool calcolata = false;
     };
     const VistaRiga& vistaRiga(int riga) const;
     bool vistaDettagliAttiva() const { return dati_.vistaDettagli; }
@@ -193,7 +194,8 @@ private:
     void indirizzoDestinazioneScelto();
     void aggiornaTotale();
     void filtraRegistriPerCliente();
-    void calcolaVistaRighe() const;
+    void preparaVistaRighe() const;
+    void calcolaVistaRiga(int riga, VistaRiga& v) const;
     QString stileRiga(int riga) const;
     ordini::Condizioni condizioniCorrenti() const;
     QStringList codiciLista(const std::shared_ptr<ListaLookup>& lista) const;
@@ -215,6 +217,7 @@ private:
     mutable std::vector<VistaRiga> vistaRighe_;   // by line; empty after a change
     mutable qint64 vistaValidaFino_ = 0;          // the next local midnight, ms since the epoch
     mutable bool vistaDettagliCalcolata_ = false;
+    mutable QDate vistaOggi_;
 
     // prints and detail panels (TFormOrdiniClienteStampa.cpp, TFormOrdiniClienteDettagli.cpp)
 public:
