@@ -1,8 +1,9 @@
 // Physical inventory of the whole stock: 10,000 articles without serial
 // numbers, 3 lots each, in 5 warehouses, 1,000,000 movements (a tenth in a
 // production phase). Tag generation and the application of the inventory,
-// each beside the bare SQL of the same work sent through libpq in the same
-// run (rolled back).
+// each beside the bare SQL of the same work as the program ran it before,
+// sent through libpq in the same run (rolled back); the program's tags and
+// movements must be those rows exactly (count and md5).
 //
 // Needs a PostgreSQL server from PGHOST, PGPORT, PGUSER, PGPASSWORD (as
 // scripts/bench.sh starts one); creates and drops its own database.
@@ -41,9 +42,9 @@ void popolaInventario(Connection& db, int movimenti) {
     db.exec("VACUUM ANALYZE");
 }
 
-// The generation's work as bare SQL: the header locked, today's insert-select
-// of the tags (the serial-number insert finds nothing here); rolled back
-// after its tags are signed.
+// The generation's work as bare SQL: the header locked, the insert-select
+// of the tags as the program ran it before (the serial-number insert finds
+// nothing here); rolled back after its tags are signed.
 const char* const GenerazioneNuda =
     "BEGIN;"
     "SELECT 1 FROM inventario_anagrafica WHERE codice_inventario = 'INV_BENCH' FOR UPDATE;"
@@ -63,12 +64,53 @@ const char* const GenerazioneNuda =
     "         AND fase IS NULL AND data_e_ora <= timestamp '2027-01-01'"
     "       GROUP BY 1, 2, 3, 4, 5, 6 HAVING sum(quantita_movimento) <> 0) g;";
 
+// The application's work as bare SQL: the movement switch, the movements
+// as get_movimenti_inventario_no_sn computed them before (the system
+// quantity of the selection grouped in one scan, the tags' count, their full
+// join), the header.
 const char* const ApplicazioneNuda =
     "BEGIN;"
     "SELECT sospendi_trigger_movimenti();"
     "INSERT INTO movimenti_magazzino (codice_articolo, data_e_ora, codice_causale, codice_magazzino,"
     " id_lotto_materiale, revisione_articolo, quantita_movimento, codice_inventario)"
-    " SELECT * FROM get_movimenti_inventario_no_sn('INV_BENCH');"
+    " WITH testata AS (SELECT data_inventario FROM inventario_anagrafica WHERE codice_inventario = 'INV_BENCH'),"
+    " articoli_sel AS (SELECT ia.codice_articolo FROM inventario_articoli ia"
+    "     JOIN articoli a ON a.codice_articolo = ia.codice_articolo"
+    "     LEFT JOIN classi_articolo c ON c.codice_classe_articolo = a.codice_classe_articolo"
+    "     WHERE ia.codice_inventario = 'INV_BENCH' AND NOT coalesce(c.genera_sn, false)),"
+    " magazzini_sel AS (SELECT codice_magazzino FROM inventario_magazzini WHERE codice_inventario = 'INV_BENCH'),"
+    " fuori_selezione AS (SELECT DISTINCT d.codice_articolo, d.revisione_articolo, d.codice_magazzino,"
+    "     d.id_lotto_materiale FROM inventario_dati d"
+    "     WHERE d.codice_inventario = 'INV_BENCH' AND d.sn IS NULL"
+    "       AND NOT (d.codice_articolo IN (SELECT codice_articolo FROM articoli_sel)"
+    "                AND d.codice_magazzino IN (SELECT codice_magazzino FROM magazzini_sel))),"
+    " righe AS (SELECT m.codice_articolo, m.revisione_articolo, m.codice_magazzino, m.id_lotto_materiale,"
+    "     m.quantita_movimento FROM ONLY movimenti_magazzino m, testata t"
+    "     WHERE m.codice_articolo IN (SELECT codice_articolo FROM articoli_sel)"
+    "       AND m.codice_magazzino IN (SELECT codice_magazzino FROM magazzini_sel)"
+    "       AND m.fase IS NULL AND m.data_e_ora <= t.data_inventario"
+    "   UNION ALL"
+    "   SELECT m.codice_articolo, m.revisione_articolo, m.codice_magazzino, m.id_lotto_materiale,"
+    "     m.quantita_movimento FROM fuori_selezione f JOIN ONLY movimenti_magazzino m"
+    "     ON m.codice_articolo = f.codice_articolo AND m.codice_magazzino = f.codice_magazzino"
+    "     AND m.revisione_articolo IS NOT DISTINCT FROM f.revisione_articolo"
+    "     AND m.id_lotto_materiale IS NOT DISTINCT FROM f.id_lotto_materiale CROSS JOIN testata t"
+    "     WHERE m.fase IS NULL AND m.data_e_ora <= t.data_inventario),"
+    " sistema AS (SELECT codice_articolo, revisione_articolo, codice_magazzino, id_lotto_materiale,"
+    "     sum(quantita_movimento) AS quantita FROM righe GROUP BY 1, 2, 3, 4 HAVING sum(quantita_movimento) <> 0),"
+    " contata AS (SELECT codice_articolo, revisione_articolo, codice_magazzino, id_lotto_materiale,"
+    "     sum(coalesce(quantita_inventario, 0)) AS quantita FROM inventario_dati"
+    "     WHERE codice_inventario = 'INV_BENCH' AND sn IS NULL GROUP BY 1, 2, 3, 4)"
+    " SELECT coalesce(s.codice_articolo, c.codice_articolo), h.data_inventario, '999',"
+    "   coalesce(s.codice_magazzino, c.codice_magazzino), coalesce(s.id_lotto_materiale, c.id_lotto_materiale),"
+    "   coalesce(s.revisione_articolo, c.revisione_articolo), coalesce(c.quantita, 0) - coalesce(s.quantita, 0),"
+    "   'INV_BENCH'"
+    " FROM sistema s FULL JOIN contata c"
+    "   ON c.codice_articolo = s.codice_articolo AND c.codice_magazzino = s.codice_magazzino"
+    "  AND coalesce(c.revisione_articolo, -2147483648) = coalesce(s.revisione_articolo, -2147483648)"
+    "  AND coalesce(c.id_lotto_materiale, -2147483648) = coalesce(s.id_lotto_materiale, -2147483648)"
+    " CROSS JOIN testata h"
+    " WHERE coalesce(c.quantita, 0) - coalesce(s.quantita, 0) <> 0;"
     "UPDATE inventario_anagrafica SET data_registrazione = now(), eseguito = true"
     " WHERE codice_inventario = 'INV_BENCH';";
 
@@ -122,7 +164,7 @@ double nudoFirmato(PGconn* conn, const char* sql, const char* sqlFirma, std::str
 
 bool confronta(const char* cosa, const std::string& programma, const std::string& nudo) {
     if (programma == nudo) return true;
-    std::fprintf(stderr, "%s: righe diverse, programma %s, SQL di oggi %s\n", cosa, programma.c_str(), nudo.c_str());
+    std::fprintf(stderr, "%s: righe diverse, programma %s, SQL precedente %s\n", cosa, programma.c_str(), nudo.c_str());
     return false;
 }
 
@@ -182,7 +224,7 @@ int main(int argc, char** argv) {
         return std::string(testo);
     };
     const TabellaFigure tabella(24, 24);
-    tabella.intestazione("programma", "SQL di oggi");
+    tabella.intestazione("programma", "SQL precedente");
     const double g = mediana(generazione), gn = mediana(generazioneNuda);
     const double a = mediana(applicazione), an = mediana(applicazioneNuda);
     tabella.riga("generazione cartellini", g, "insert-select nudo", gn, nota(g, gn));

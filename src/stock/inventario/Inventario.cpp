@@ -36,6 +36,13 @@ int prossimoNumeroInventario(Connection& db, const QString& codice) {
                           {{"codice", codice}});
 }
 
+// Generation and application group and join a whole selection in one
+// statement: memory enough that neither spills to disk, and no JIT, whose
+// compilation costs these statements more than it saves them.
+void inventarioMemoriaPerSelezione(Connection& db) {
+    db.exec("SELECT set_config('work_mem', '64MB', true), set_config('jit', 'off', true)");
+}
+
 void inserisciSelezioneInventario(Connection& db, const char* tabella, const char* colonna, const QString& codice,
                         const QStringList& codici) {
     if (codici.isEmpty()) return;
@@ -46,26 +53,15 @@ void inserisciSelezioneInventario(Connection& db, const char* tabella, const cha
 }
 
 // The combinations of the selection, stock at `data`; tags of articles
-// without serial numbers first, then serial numbers, as in the window.
+// without serial numbers first, numbered in the order of warehouse, article,
+// revision, lot and serial number, then serial numbers, as in the window.
 constexpr SqlLetterale SqlCartelliniSenzaSn =
     "INSERT INTO inventario_dati (codice_inventario, id_cartellino, data_e_ora, codice_articolo,"
     " revisione_articolo, id_lotto_materiale, fase, quantita_sistema, quantita_inventario, codice_magazzino, sn)"
-    " SELECT :codice, row_number() OVER (ORDER BY g.codice_magazzino, g.codice_articolo, g.revisione_articolo,"
+    " SELECT :codice, row_number() OVER (ORDER BY g.ordine_magazzino, g.ordine_articolo, g.revisione_articolo,"
     "   g.id_lotto_materiale, g.sn), now(), g.codice_articolo, g.revisione_articolo, g.id_lotto_materiale,"
-    "   g.fase, g.quantita, 0, g.codice_magazzino, g.sn"
-    " FROM (SELECT m.codice_articolo, m.revisione_articolo, m.fase, m.id_lotto_materiale, m.sn,"
-    "         m.codice_magazzino, sum(m.quantita_movimento) AS quantita"
-    "       FROM ONLY movimenti_magazzino m"
-    "       WHERE m.codice_magazzino IN (SELECT codice_magazzino FROM inventario_magazzini"
-    "                                    WHERE codice_inventario = :codice)"
-    "         AND m.codice_articolo IN (SELECT ia.codice_articolo FROM inventario_articoli ia"
-    "               JOIN articoli a ON a.codice_articolo = ia.codice_articolo"
-    "               LEFT JOIN classi_articolo c ON c.codice_classe_articolo = a.codice_classe_articolo"
-    "               WHERE ia.codice_inventario = :codice AND NOT coalesce(c.genera_sn, false))"
-    "         AND m.fase IS NULL AND m.data_e_ora <= :data"
-    "       GROUP BY m.codice_articolo, m.revisione_articolo, m.fase, m.id_lotto_materiale, m.sn,"
-    "         m.codice_magazzino"
-    "       HAVING sum(m.quantita_movimento) <> 0) g";
+    "   CAST(NULL AS integer), g.quantita, 0, g.codice_magazzino, g.sn"
+    " FROM inventario_giacenza_libera(:codice, :data) g";
 
 constexpr SqlLetterale SqlCartelliniSn =
     "INSERT INTO inventario_dati (codice_inventario, id_cartellino, data_e_ora, codice_articolo,"
@@ -342,6 +338,7 @@ int generaCartellini(Connection& db, const QString& codice, const QDateTime& dat
     if (db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM inventario_dati WHERE codice_inventario = :codice)",
                         {{"codice", codice}}))
         throw EKvaValidation(MsgCartelliniEsistenti);
+    inventarioMemoriaPerSelezione(db);
     const Params p = {{"codice", codice}, {"data", data}};
     int n = db.exec(SqlCartelliniSenzaSn, p);
     n += db.exec(SqlCartelliniSn, p);
@@ -536,6 +533,7 @@ void applica(Connection& db, const QString& codice) {
     if (t.eseguito) throw EKvaValidation(MsgGiaEseguito);
     if (!t.dataInventario.isValid()) throw EKvaValidation(MsgDataValidita);
     rifiutaSeSuccessivoApplicato(sovrapposti, t.dataInventario);
+    inventarioMemoriaPerSelezione(db);
     movimenti::sospendiTrigger(db);
     db.exec("INSERT INTO movimenti_magazzino (codice_articolo, data_e_ora, codice_causale, codice_magazzino,"
             " id_lotto_materiale, revisione_articolo, quantita_movimento, codice_inventario)"

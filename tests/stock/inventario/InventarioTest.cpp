@@ -133,6 +133,45 @@ TEST_F(InventarioTest, MovimentiSenzaSnDalServer) {
     EXPECT_EQ(riepilogo, QStringList({"A1/1/7/5/2", "A1/2/4/4/0", "A2//0/3/-3", "A1/9/2/1/1"}));
 }
 
+// Tags numbered in the order of the codes (not of the selection's rows),
+// revision and lot without value last, one tag per serial number; the
+// application meets combinations without revision or lot as equal and
+// leaves out those whose serial numbers add up to nothing.
+TEST_F(InventarioTest, NumerazioneNellOrdineDeiCodiciEApplicazione) {
+    db().execScript("INSERT INTO magazzini (codice_magazzino, nome_magazzino) VALUES ('M10', 'Dieci');"
+                    "INSERT INTO articoli (codice_articolo, codice_classe_articolo) VALUES ('A10', 'MAT');");
+    nuovoInventario("INV3", "2027-03-15 10:00:00", {"A2", "A10", "A1"}, {"M2", "M10", "M1"});
+    movimento("A2", "M2", "3");
+    movimento("A10", "M1", "1", 5);
+    movimento("A1", "M1", "2", {}, "2027-03-01 08:00:00", {}, 1);
+    movimento("A1", "M1", "-2", {}, "2027-03-01 08:00:00", {}, 2);
+    movimento("A1", "M10", "4");
+    db().exec("INSERT INTO movimenti_magazzino (codice_articolo, revisione_articolo, codice_magazzino,"
+              " quantita_movimento, data_e_ora, codice_causale) VALUES ('A1', 1, 'M10', 2, '2027-03-01', 'C')");
+    EXPECT_EQ(inv::generaCartellini(db(), "INV3", dataInventario()), 6);
+    const auto righe = [&](const TestoSql& sql) {
+        const RowSet rs = db().query(sql);
+        QStringList r;
+        for (int i = 0; i < rs.rowCount(); ++i) r << rs.at(i, "t").asString();
+        return r;
+    };
+    EXPECT_EQ(righe("SELECT id_cartellino || ':' || codice_magazzino || '/' || codice_articolo || '/' ||"
+                    " coalesce(revisione_articolo::text, '-') || '/' || coalesce(id_lotto_materiale::text, '-') ||"
+                    " '/' || coalesce(sn::text, '-') || '/' || trim_scale(quantita_sistema)::text AS t"
+                    " FROM inventario_dati WHERE codice_inventario = 'INV3' ORDER BY id_cartellino"),
+              QStringList({"1:M1/A1/-/-/1/2", "2:M1/A1/-/-/2/-2", "3:M1/A10/-/5/-/1", "4:M10/A1/1/-/-/2",
+                           "5:M10/A1/-/-/-/4", "6:M2/A2/-/-/-/3"}));
+    db().execScript("UPDATE inventario_dati SET quantita_inventario = 1 WHERE id_cartellino = 3;"
+                    "UPDATE inventario_dati SET quantita_inventario = 5 WHERE id_cartellino = 4;"
+                    "UPDATE inventario_dati SET quantita_inventario = 4 WHERE id_cartellino = 5;");
+    movimento("A2", "M1", "7");   // stock without a tag: counted 0
+    EXPECT_EQ(righe("SELECT codice_magazzino || '/' || codice_articolo || '/' ||"
+                    " coalesce(revisione_articolo::text, '-') || '/' || coalesce(id_lotto_materiale::text, '-') ||"
+                    " '/' || trim_scale(quantita_movimento)::text AS t"
+                    " FROM get_movimenti_inventario_no_sn('INV3') ORDER BY 1"),
+              QStringList({"M1/A2/-/-/-7", "M10/A1/1/-/3", "M2/A2/-/-/-3"}));
+}
+
 TEST_F(InventarioTest, LottoDaInventarioSenzaMovimento) {
     const int id = db().scalar<int>("SELECT public.articolo_crea_lotto_da_inventario('A1', 4, 'INV1')");
     EXPECT_GT(id, 0);
