@@ -12,6 +12,7 @@
 #include "db/Decimal.h"
 #include "db/RowSet.h"
 #include <QApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -24,7 +25,7 @@ const char* const Modello = R"(<?xml version="1.0" encoding="UTF-8"?>
 <report version="1">
   <page name="Fattura" size="A4" marginLeft="10" marginTop="10" marginRight="10" marginBottom="10">
     <band type="title" name="Titolo" height="12">
-      <text x="0" y="0" w="190" h="8" size="14" bold="1">Fattura n. [numero] del [DATE]</text>
+      <text x="0" y="0" w="190" h="8" size="14" bold="1">Fattura n. [numero] del [data]</text>
     </band>
     <band type="pageHeader" name="Intestazione" height="7">
       <text x="0" y="0" w="30" h="5" bold="1">Codice</text>
@@ -72,6 +73,8 @@ RowSet righeFattura(int n, bool lunghe) {
     return rs;
 }
 
+const QDate DataDelleImpronte(2026, 12, 18);
+
 using banco::mediana;
 using banco::ms;
 
@@ -90,6 +93,8 @@ double motore(const RowSet& righe, const QString& file, bool cresce = false, int
     report.ImpostaNome(QStringLiteral("Fattura"));
     report.ImpostaDataset(QStringLiteral("righe"), &righe);
     report.ImpostaVariabile(QStringLiteral("numero"), 123);
+    // The day the expected texts were taken, as [DATE] printed it then.
+    report.ImpostaVariabile(QStringLiteral("data"), DataDelleImpronte);
     report.EsportaPdf(file);
     const double tempo = ms(t);
     if (fogli) *fogli = report.PaginePreparate();
@@ -124,7 +129,8 @@ double diretto(const RowSet& righe, const QString& file) {
     return banco::righeNudePdf(righe.rowCount(), riga, file, 10);
 }
 
-// The text of the two PDFs of 1,000 lines as the engine wrote them before the fast path.
+// The text of the two PDFs of 1,000 lines as the engine wrote them before the
+// fast path, on the day their title shows.
 constexpr int RigheAttese = 1000;
 const char* const TestoAtteso = "e3a6ff5b93b65691fd275650522f7c28";
 const char* const TestoCrescitaAtteso = "2d74397f677de4a2efdd0e5d55167de2";

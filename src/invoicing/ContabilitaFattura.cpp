@@ -3,6 +3,7 @@
 #include "db/RowSet.h"
 #include "invoicing/CalcoliFattura.h"
 #include "shared_units/KvaDBUtils.h"
+#include <QHash>
 #include <QMap>
 #include <QSet>
 #include <iterator>
@@ -11,13 +12,20 @@ namespace fatture {
 
 namespace {
 
-// The account of a key of the invoice configuration; empty when the key is missing.
-QString contoConfigurato(Connection& db, const QString& chiave) {
-    return db.scalar<QString>(
-        "SELECT coalesce((SELECT value FROM sys_config_kanvatra WHERE categoria = 'FATTURE CLIENTI'"
-        " AND sub_categoria = 'CODICI CONTO' AND key = :chiave), '')",
-        {{"chiave", chiave}});
-}
+// The accounts of the invoice configuration by key, read once for the save.
+class ContiConfigurati {
+public:
+    explicit ContiConfigurati(Connection& db) {
+        const RowSet r = db.query("SELECT key, coalesce(value, '') AS value FROM sys_config_kanvatra"
+                                  " WHERE categoria = 'FATTURE CLIENTI' AND sub_categoria = 'CODICI CONTO'");
+        for (int i = 0; i < r.rowCount(); ++i) conti_.insert(r.at(i, "key").asString(), r.at(i, "value").asString());
+    }
+    // Empty (not null) when the key is missing.
+    QString conto(const QString& chiave) const { return conti_.value(chiave, QStringLiteral("")); }
+
+private:
+    QHash<QString, QString> conti_;
+};
 
 QString chiaveScadenza(const QDate& data, const Decimal& importo) {
     return data.toString(Qt::ISODate) + '|' + importo.normalized().toString();
@@ -33,23 +41,54 @@ QSet<QString> scadenzeEffettuate(Connection& db, int idFattura) {
     return esito;
 }
 
-// One credit line of the invoice date; a null account stays null.
-void inserisciAvere(Connection& db, int idMovimento, const DatiContabili& d, const QVariant& conto,
-                    const Decimal& avere, const QString& tipoConto) {
+// The invoice's new ledger lines, as arrays for one statement, in the order
+// they are written: their row ids follow it.
+struct RigheContabili {
+    QVariantList data, dare, avere, conto, tipo, cliente, descrizione, banca, effettuato;
+
+    void aggiungi(const QDate& giorno, const Decimal& importoDare, const Decimal& importoAvere,
+                  const QVariant& codiceConto, const QString& tipoConto, const QVariant& codiceCliente = {},
+                  const QVariant& testo = {}, const QVariant& idBanca = {}, bool segnata = false) {
+        data << giorno;
+        dare << QVariant::fromValue(importoDare);
+        avere << QVariant::fromValue(importoAvere);
+        conto << codiceConto;
+        tipo << tipoConto;
+        cliente << codiceCliente;
+        descrizione << testo;
+        banca << idBanca;
+        effettuato << segnata;
+    }
+};
+
+void inserisciMovimenti(Connection& db, int idMovimento, const DatiContabili& d, const RigheContabili& r) {
+    if (r.data.isEmpty()) return;
     db.exec("INSERT INTO movimenti_contabili (id_movimento_contabile, data_movimento, dare, avere, codice_conto,"
-            " tipo_conto, id_fattura_vendita) VALUES (:mov, :data, 0, :avere, :conto, :tipo, :id)",
+            " tipo_conto, codice_cliente, descrizione_movimento, id_fattura_vendita, id_banca, effettuato)"
+            " SELECT :mov, r.data, r.dare, r.avere, r.conto, r.tipo, r.cliente, r.descrizione, :id, r.banca,"
+            " r.effettuato"
+            " FROM unnest(CAST(:data AS date[]), CAST(:dare AS numeric[]), CAST(:avere AS numeric[]),"
+            " CAST(:conto AS text[]), CAST(:tipo AS text[]), CAST(:cliente AS text[]), CAST(:descrizione AS text[]),"
+            " CAST(:banca AS integer[]), CAST(:effettuato AS boolean[])) WITH ORDINALITY"
+            " AS r(data, dare, avere, conto, tipo, cliente, descrizione, banca, effettuato, posizione)"
+            " ORDER BY r.posizione",
             {{"mov", idMovimento},
-             {"data", d.dataFattura},
-             {"avere", QVariant::fromValue(avere)},
-             {"conto", conto},
-             {"tipo", tipoConto},
-             {"id", d.idFattura}});
+             {"id", d.idFattura},
+             {"data", r.data},
+             {"dare", r.dare},
+             {"avere", r.avere},
+             {"conto", r.conto},
+             {"tipo", r.tipo},
+             {"cliente", r.cliente},
+             {"descrizione", r.descrizione},
+             {"banca", r.banca},
+             {"effettuato", r.effettuato}});
 }
 
-// One credit line on the account of a configuration key.
-void inserisciRiga(Connection& db, int idMovimento, const DatiContabili& d, const QString& chiave,
-                   const Decimal& avere, const QString& tipoConto) {
-    inserisciAvere(db, idMovimento, d, contoConfigurato(db, chiave), avere, tipoConto);
+// One credit line of the invoice date; a null account stays null.
+void aggiungiAvere(RigheContabili& r, const DatiContabili& d, const QVariant& conto, const Decimal& avere,
+                   const QString& tipoConto) {
+    r.aggiungi(d.dataFattura, Decimal(0), avere, conto, tipoConto);
 }
 
 Decimal ivaRegistrata(const DatiContabili& d) { return d.clienteEsente ? Decimal(0) : d.iva; }
@@ -99,36 +138,22 @@ QMap<QString, Decimal> ripartisciRicavi(const QMap<QString, Decimal>& merci, con
     return esito;
 }
 
-void scriviCreditoEScadenze(Connection& db, int idMovimento, const DatiContabili& d, const QSet<QString>& effettuate) {
-    db.exec("INSERT INTO movimenti_contabili (id_movimento_contabile, data_movimento, dare, avere, codice_conto,"
-            " tipo_conto, codice_cliente, descrizione_movimento, id_fattura_vendita)"
-            " VALUES (:mov, :data, :dare, 0, :conto, 'P', :cliente, :descrizione, :id)",
-            {{"mov", idMovimento},
-             {"data", d.dataFattura},
-             {"dare", QVariant::fromValue(d.totale)},
-             {"conto", contoConfigurato(db, QStringLiteral("Crediti vs Clienti"))},
-             {"cliente", d.codiceCliente},
-             {"descrizione", "Fattura nr: " + d.numeroFattura + " del " + d.dataFattura.toString("dd/MM/yyyy")},
-             {"id", d.idFattura}});
+void scriviCreditoEScadenze(RigheContabili& r, const DatiContabili& d, const ContiConfigurati& conti,
+                            const QSet<QString>& effettuate) {
+    r.aggiungi(d.dataFattura, d.totale, Decimal(0), conti.conto(QStringLiteral("Crediti vs Clienti")),
+               QStringLiteral("P"), d.codiceCliente,
+               "Fattura nr: " + d.numeroFattura + " del " + d.dataFattura.toString("dd/MM/yyyy"));
     for (const Scadenza& s : d.scadenze)
-        db.exec("INSERT INTO movimenti_contabili (id_movimento_contabile, data_movimento, dare, avere, codice_conto,"
-                " tipo_conto, codice_cliente, id_fattura_vendita, id_banca, effettuato)"
-                " VALUES (:mov, :data, :dare, 0, 'XX.Inc_Prev', 'E', :cliente, :id, :banca, :effettuato)",
-                {{"mov", idMovimento},
-                 {"data", s.data},
-                 {"dare", QVariant::fromValue(s.importo)},
-                 {"cliente", d.codiceCliente},
-                 {"id", d.idFattura},
-                 {"banca", s.idBanca},
-                 {"effettuato", effettuate.contains(chiaveScadenza(s.data, s.importo))}});
+        r.aggiungi(s.data, s.importo, Decimal(0), ContoIncassoPrevisto, QStringLiteral("E"), d.codiceCliente, {},
+                   s.idBanca, effettuate.contains(chiaveScadenza(s.data, s.importo)));
 }
 
-void scriviRicavi(Connection& db, int idMovimento, const DatiContabili& d) {
+void scriviRicavi(Connection& db, RigheContabili& r, const DatiContabili& d, const ContiConfigurati& conti) {
     switch (d.tipo) {
     case TipoFattura::Acconto:
-        return inserisciRiga(db, idMovimento, d, "Fattura Acconto", ricaviNetti(d), "P");
+        return aggiungiAvere(r, d, conti.conto(QStringLiteral("Fattura Acconto")), ricaviNetti(d), "P");
     case TipoFattura::Interessi:
-        return inserisciRiga(db, idMovimento, d, "Fattura Interessi", ricaviNetti(d), "E");
+        return aggiungiAvere(r, d, conti.conto(QStringLiteral("Fattura Interessi")), ricaviNetti(d), "E");
     case TipoFattura::Ordinaria:
         break;
     }
@@ -137,15 +162,18 @@ void scriviRicavi(Connection& db, int idMovimento, const DatiContabili& d) {
     if (merci.isEmpty() && !ricaviNetti(d).isZero()) merci.insert(QString(), Decimal(0));
     const QMap<QString, Decimal> ricavi = ripartisciRicavi(merci, ricaviNetti(d));
     for (auto it = ricavi.cbegin(); it != ricavi.cend(); ++it)
-        inserisciAvere(db, idMovimento, d, it.key().isEmpty() ? QVariant() : QVariant(it.key()), it.value(), "E");
+        aggiungiAvere(r, d, it.key().isEmpty() ? QVariant() : QVariant(it.key()), it.value(), "E");
 }
 
-void scriviSpeseEIva(Connection& db, int idMovimento, const DatiContabili& d) {
-    if (!d.speseIncasso.isZero()) inserisciRiga(db, idMovimento, d, "Spese Incasso", d.speseIncasso, "E");
+void scriviSpeseEIva(RigheContabili& r, const DatiContabili& d, const ContiConfigurati& conti) {
+    const auto riga = [&](const char* chiave, const Decimal& avere, const char* tipo) {
+        aggiungiAvere(r, d, conti.conto(QString::fromLatin1(chiave)), avere, QString::fromLatin1(tipo));
+    };
+    if (!d.speseIncasso.isZero()) riga("Spese Incasso", d.speseIncasso, "E");
     if (!d.speseTrasporto.isZero() || !d.speseImballo.isZero())
-        inserisciRiga(db, idMovimento, d, "Spese Trasporto", d.speseTrasporto + d.speseImballo, "E");
-    if (!bolliAddebitati(d).isZero()) inserisciRiga(db, idMovimento, d, "Spese Bolli", d.speseBolli, "E");
-    if (!ivaRegistrata(d).isZero()) inserisciRiga(db, idMovimento, d, "Iva", d.iva, "P");
+        riga("Spese Trasporto", d.speseTrasporto + d.speseImballo, "E");
+    if (!bolliAddebitati(d).isZero()) riga("Spese Bolli", d.speseBolli, "E");
+    if (!ivaRegistrata(d).isZero()) riga("Iva", d.iva, "P");
 }
 
 }  // namespace
@@ -167,9 +195,12 @@ void ScriviMovimentiContabili(Connection& db, const DatiContabili& d) {
         " WHERE id_fattura_vendita = :id AND ((codice_conto IN ('XX.Inc_Prev', '05.01') AND coalesce(avere, 0) <> 0)"
         " OR (codice_conto IN ('08.01', '8.30') AND coalesce(dare, 0) <> 0))",
         {{"id", d.idFattura}});
-    scriviCreditoEScadenze(db, idMovimento, d, effettuate);
-    scriviRicavi(db, idMovimento, d);
-    scriviSpeseEIva(db, idMovimento, d);
+    const ContiConfigurati conti(db);
+    RigheContabili righe;
+    scriviCreditoEScadenze(righe, d, conti, effettuate);
+    scriviRicavi(db, righe, d, conti);
+    scriviSpeseEIva(righe, d, conti);
+    inserisciMovimenti(db, idMovimento, d, righe);
 }
 
 std::vector<Scadenza> LeggiScadenze(Connection& db, int idFattura) {
