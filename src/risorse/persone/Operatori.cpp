@@ -61,12 +61,13 @@ RowSet leggiAttivitaAbilitate(Connection& db, const QVariant& id) {
 
 RowSet leggiFormazione(Connection& db, const QVariant& id) {
     // The plan's id comes along: "Eseguito" is written by plan, course and person.
+    // A year's plan in force is its highest revision: a revised plan keeps its
+    // id and its archived copy takes a new, higher one.
     return db.query("SELECT c.id_corso, id_piano_formazione, descrizione_corso, id_operatore, q.effettuato, anno,"
                     "  ore_totali, esito"
                     " FROM qualita_piani_di_formazione"
-                    "  JOIN (SELECT anno, max(revisione), max(id_piano_formazione) AS id_piano_formazione"
-                    "        FROM qualita_piani_di_formazione"
-                    "        GROUP BY anno) AS ultimi USING (anno, id_piano_formazione)"
+                    "  JOIN (SELECT DISTINCT ON (anno) anno, id_piano_formazione FROM qualita_piani_di_formazione"
+                    "        ORDER BY anno, revisione DESC) AS ultimi USING (anno, id_piano_formazione)"
                     "  JOIN qualita_corsi_x_piano_formazione c USING (id_piano_formazione)"
                     "  JOIN qualita_destinatari_x_corso q USING (id_corso, id_piano_formazione)"
                     " WHERE id_operatore = :id_operatore"

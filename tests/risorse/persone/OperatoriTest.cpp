@@ -365,20 +365,21 @@ TEST_F(OperatoriTest, ProgrCardApreIlDialogoDeiComandi) {
 
 TEST_F(OperatoriTest, EseguitoScrittoPerPianoCorsoEPersona) {
     db().execScript(
-        "INSERT INTO qualita_piani_di_formazione (id_piano_formazione, anno, revisione) VALUES (1, 2025, 0),"
-        "  (2, 2025, 1);"
+        // Plan 1 was revised: it stays the plan in force, its revision-0 copy took id 2.
+        "INSERT INTO qualita_piani_di_formazione (id_piano_formazione, anno, revisione) VALUES (1, 2025, 1),"
+        "  (2, 2025, 0);"
         "INSERT INTO qualita_corsi_x_piano_formazione (id_piano_formazione, id_corso, descrizione_corso,"
-        "  ore_totali) VALUES (1, 5, 'Sicurezza vecchia', 8), (2, 5, 'Sicurezza', 8);"
+        "  ore_totali) VALUES (2, 5, 'Sicurezza vecchia', 8), (1, 5, 'Sicurezza', 8);"
         "INSERT INTO qualita_destinatari_x_corso (id_piano_formazione, id_corso, id_operatore) VALUES"
-        "  (1, 5, 10), (2, 5, 10), (2, 5, 12);");
+        "  (2, 5, 10), (1, 5, 10), (1, 5, 12);");
     apri();
-    ASSERT_EQ(f->Dati().formazione.rowCount(), 1);   // the latest plan of the year only
+    ASSERT_EQ(f->Dati().formazione.rowCount(), 1);   // the latest revision of the year only
     cella(f->gridFormazione, 0, "effettuato", true);
     f->actSalva->trigger();
     ASSERT_TRUE(risposte().richieste().isEmpty()) << ultimoMessaggio().toStdString();
     EXPECT_EQ(db().scalar<QString>("SELECT string_agg(id_piano_formazione || '/' || id_operatore || '/' || effettuato,"
                                    " ',' ORDER BY id_piano_formazione, id_operatore) FROM qualita_destinatari_x_corso"),
-              "1/10/false,2/10/true,2/12/false");
+              "1/10/true,1/12/false,2/10/false");
     EXPECT_FALSE(db().scalar<bool>("SELECT bool_or(effettuato) FROM qualita_corsi_x_piano_formazione"));
 }
 

@@ -1,0 +1,213 @@
+#include "quality/controlli_tf/TformGestioneControlliTecnFunz.h"
+#include "core/ControlliEdit.h"
+#include "core/KvaEditData.h"
+#include "core/LegameCampi.h"
+#include "core/ListaLookup.h"
+#include "core/TFrameRegistroSpalla.h"
+#include "core/TMDPrincipale.h"
+#include "core/grid/EditorLookup.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/TFrameNavBarGriglia.h"
+#include "quality/controlli_tf/ControlliTecniciFunzionali.h"
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace ctf = controlliTF;
+
+TformGestioneControlliTecnFunz::TformGestioneControlliTecnFunz(QWidget* owner) : TFormGestione(owner) {
+    setObjectName("TformGestioneControlliTecnFunz");
+    setWindowTitle(ctf::TitoloFinestra);
+    Connection& db = ConnessionePrincipale();
+    legami_ = new LegameCampi(this);
+    operatori_ = ctf::listaOperatori(db);
+    magazzini_ = ctf::listaMagazzini(db);
+    controllo_ = ctf::leggiControllo(db, QVariant());
+    lotti_ = ctf::leggiLotti(db, QVariant());
+
+    auto* layout = new QVBoxLayout(AreaGestione());
+    creaTestata();
+    creaLotti();
+    layout->addWidget(gbTestata);
+    layout->addWidget(gbLotti, 1);
+    creaRegistri();
+    mostra();
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+}
+
+TformGestioneControlliTecnFunz::~TformGestioneControlliTecnFunz() {
+    gridLotti->impostaRowSet(nullptr);
+    legami_->impostaRowSet(nullptr);
+}
+
+void TformGestioneControlliTecnFunz::creaTestata() {
+    gbTestata = new QGroupBox("Info Di Testata Controlli", AreaGestione());
+    gbTestata->setObjectName("dpTestataControlli");
+    auto* f = new QFormLayout(gbTestata);
+    editDataControllo = new KvaEditData(gbTestata);
+    editDataControllo->setObjectName("editDataControllo");
+    cbOperatore = new QComboBox(gbTestata);
+    cbOperatore->setObjectName("cbOperatore");
+    editEsito = new QLineEdit(gbTestata);
+    editEsito->setObjectName("editEsito");
+    memoNote = new QPlainTextEdit(gbTestata);
+    memoNote->setObjectName("memoNote");
+    memoNote->setMaximumHeight(90);
+    auto etichetta = [&](const QString& testo, QWidget* w) {
+        auto* l = new QLabel(testo, gbTestata);
+        f->addRow(l, w);
+        return l;
+    };
+    legami_->data(editDataControllo, "data_controllo", etichetta("DataControllo", editDataControllo));
+    legami_->lookup(cbOperatore, "id_operatore", operatori_, etichetta("Operatore", cbOperatore));
+    legami_->testo(editEsito, "esito", etichetta("Esito", editEsito));
+    legami_->testoLungo(memoNote, "note", etichetta("Note", memoNote));
+    connect(legami_, &LegameCampi::modificato, this, [this] { ImpostaDatiModificati(); });
+}
+
+void TformGestioneControlliTecnFunz::creaLotti() {
+    gbLotti = new QGroupBox("Griglia Articoli Controllati", AreaGestione());
+    gbLotti->setObjectName("dpGrigliaArticoliControllati");
+    auto* l = new QHBoxLayout(gbLotti);
+    gridLotti = new KvaGriglia(gbLotti, "gridArticoliControllati");
+    gridLotti->impostaRowSet(&lotti_);
+    auto magazzino = std::make_shared<LookupGriglia>();
+    magazzino->lista = magazzini_;
+    magazzino->colonne = {{"codice_magazzino", "Codice"}, {"nome_magazzino", "Magazzino"}};
+    KvaRowSetModel* m = gridLotti->modello();
+    m->impostaColonne({colonnaGriglia("codice_articolo", "Articolo", 110),
+                       colonnaGriglia("descrizione_articolo", "Descr.", 180),
+                       colonnaGriglia("revisione_articolo", "Rev.", 45),
+                       colonnaGriglia("id_lotto_materiale", "Lotto", 70),
+                       colonnaGriglia("quantita", "Q.tà", 70, {.modificabile = true}),
+                       {.campo = "magazzino_destinazione", .didascalia = "Mag. Destinazione", .larghezza = 110,
+                        .lookup = magazzino},
+                       colonnaGriglia("esito_controllo", "Esito", 120, {.modificabile = true}),
+                       colonnaGriglia("note_articolo", "Note", 200, {.modificabile = true}),
+                       colonnaGriglia("magazzino_provenienza", "Mag. Provenienza", 100)});
+    connect(m, &KvaRowSetModel::datiModificati, this, [this] { ImpostaDatiModificati(); });
+    gridLotti->impostaGestoreRilascio([this](const PayloadRegistro& p, int) { return rilascioGiacenze(p); });
+    navBarLotti = new TFrameNavBarGriglia(gbLotti);
+    navBarLotti->setObjectName("FrameNavBarGrigliaArticoliControllati");
+    navBarLotti->ImpostaGriglia(gridLotti);
+    navBarLotti->ImpostaTitoloStampa("Articoli Controllati");
+    l->addWidget(gridLotti, 1);
+    l->addWidget(navBarLotti);
+}
+
+void TformGestioneControlliTecnFunz::creaRegistri() {
+    TFrameRegistroSpalla* g = frameRegistroGiacenze =
+        aggiungiRegistro("Inventario Mag. CTF", "dockInventarioCTF", ctf::RegistroGiacenze, Qt::RightDockWidgetArea);
+    g->Inizializza(false);
+    g->Applica(ctf::registroGiacenze());
+    g->Apri();
+    TFrameRegistroSpalla* r = frameRegistroPrincipale =
+        aggiungiRegistro("Registro Principale CTF", "dockRegistroPrincipaleCTF", "frameRegistroPrincipaleCTF",
+                         Qt::LeftDockWidgetArea);
+    r->Inizializza(true);
+    r->Applica(ctf::registroControlli());
+    AssociatedRegistroPrincipale = r;
+    r->Apri();
+}
+
+void TformGestioneControlliTecnFunz::showEvent(QShowEvent* evento) {
+    TFormGestione::showEvent(evento);
+    dimensionaAllaPrimaApertura(0.8);
+}
+
+void TformGestioneControlliTecnFunz::carica(const QVariant& id) {
+    Connection& db = ConnessionePrincipale();
+    legami_->impostaRowSet(nullptr);
+    controllo_ = ctf::leggiControllo(db, id);
+    gridLotti->modello()->sostituisci(ctf::leggiLotti(db, id));
+    mostra();
+}
+
+void TformGestioneControlliTecnFunz::mostra() {
+    legami_->impostaRowSet(&controllo_);
+    legami_->carica();
+    const bool conControllo = !controllo_.isEmpty();
+    gbTestata->setEnabled(conControllo);
+    KvaDBUtils::AbilitaModificaGriglia(gridLotti, conControllo);
+    gridLotti->modello()->aggiorna();
+}
+
+void TformGestioneControlliTecnFunz::riposiziona(const QVariant& id) {
+    frameRegistroPrincipale->RicaricaEPosiziona("id_controllo_tecnico", id);
+    if (frameRegistroPrincipale->GetQueryRegistro().isEmpty()) carica(QVariant());
+}
+
+void TformGestioneControlliTecnFunz::AggiornaDati() {
+    operatori_->ricarica();
+    magazzini_->ricarica();
+}
+
+void TformGestioneControlliTecnFunz::ApriPerModifica(const ParametriGestione& Parametri) {
+    if (!gestione::caricamentoAmmesso(Stato())) return;
+    TFormGestione::ApriPerModifica(Parametri);
+    carica(Parametri.value(0));
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+}
+
+bool TformGestioneControlliTecnFunz::actNuovoExecute() {
+    if (!TFormGestione::actNuovoExecute()) return false;
+    ApriPerInserimento({gestione::ChiaveProvvisoria});
+    editDataControllo->setFocus();
+    return true;
+}
+
+void TformGestioneControlliTecnFunz::ApriPerInserimento(const ParametriGestione& Parametri) {
+    TFormGestione::ApriPerInserimento(Parametri);
+    carica(QVariant());
+    legami_->impostaRowSet(nullptr);
+    ctf::nuovoControllo(controllo_);
+    mostra();
+    if (isVisible()) KvaDBUtils::LampeggiaControllo(editDataControllo);
+    SetDatiModificati(true);
+    SetStato(fgAfterInsert);
+}
+
+bool TformGestioneControlliTecnFunz::rilascioGiacenze(const PayloadRegistro& payload) {
+    if (!ctf::aggiungiLotti(lotti_, controllo_, payload)) return false;
+    gridLotti->modello()->aggiorna();
+    ImpostaDatiModificati();
+    return true;
+}
+
+void TformGestioneControlliTecnFunz::salvaDati() {
+    legami_->confermaEditorAttivo();
+    const int id = ctf::salva(ConnessionePrincipale(), controllo_, lotti_);
+    ImpostaInserimento(false);
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    riposiziona(id);
+}
+
+void TformGestioneControlliTecnFunz::AnnullaModifiche() {
+    TFormGestione::AnnullaModifiche();
+    controllo_.cancelUpdates();
+    lotti_.cancelUpdates();
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    mostra();
+    RicaricaRecordCorrente();
+}
+
+bool TformGestioneControlliTecnFunz::actEliminaExecute() {
+    if (!TFormGestione::actEliminaExecute()) return false;
+    legami_->confermaEditorAttivo();
+    const QVariant id = controllo_.isEmpty() ? QVariant() : controllo_.value(0, "id_controllo_tecnico");
+    ctf::elimina(ConnessionePrincipale(), controllo_);
+    ImpostaInserimento(false);
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    riposiziona(id);
+    return true;
+}

@@ -1,0 +1,68 @@
+#pragma once
+#include "core/TFormGestione.h"
+#include "core/grid/MimeRegistro.h"
+#include "db/RowSet.h"
+#include <memory>
+
+class KvaEditData;
+class KvaGriglia;
+class LegameCampi;
+class ListaLookup;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class TFrameNavBarGriglia;
+class TFrameRegistroSpalla;
+
+// "Gestione Controlli Tecnici Funzionali": a check of lots waiting in the
+// warehouses flagged for technical checks; the lots are dragged in from the
+// stock panel, each with its own outcome and destination warehouse.
+class TformGestioneControlliTecnFunz : public TFormGestione {
+    Q_OBJECT
+public:
+    explicit TformGestioneControlliTecnFunz(QWidget* owner = nullptr);
+    ~TformGestioneControlliTecnFunz() override;
+
+    void ApriPerModifica(const ParametriGestione& Parametri) override;
+    void ApriPerInserimento(const ParametriGestione& Parametri) override;
+    bool actNuovoExecute() override;
+    void salvaDati() override;
+    void AnnullaModifiche() override;
+    bool actEliminaExecute() override;
+    void AggiornaDati() override;
+
+    // A drop of stock rows on the lots grid.
+    bool rilascioGiacenze(const PayloadRegistro& payload);
+
+    RowSet& Controllo() { return controllo_; }
+    RowSet& Lotti() { return lotti_; }
+
+    TFrameRegistroSpalla* frameRegistroPrincipale = nullptr;   // "Registro Principale CTF"
+    TFrameRegistroSpalla* frameRegistroGiacenze = nullptr;     // "Inventario Mag. CTF"
+    QGroupBox* gbTestata;                // "Info Di Testata Controlli"
+    KvaEditData* editDataControllo;
+    QComboBox* cbOperatore;
+    QLineEdit* editEsito;
+    QPlainTextEdit* memoNote;
+    QGroupBox* gbLotti;                  // "Griglia Articoli Controllati"
+    KvaGriglia* gridLotti;
+    TFrameNavBarGriglia* navBarLotti;
+
+protected:
+    void showEvent(QShowEvent* evento) override;
+
+private:
+    void creaTestata();
+    void creaLotti();
+    void creaRegistri();
+    void carica(const QVariant& id);
+    void mostra();
+    void riposiziona(const QVariant& id);
+
+    RowSet controllo_;
+    RowSet lotti_;
+    LegameCampi* legami_;
+    std::shared_ptr<ListaLookup> operatori_;
+    std::shared_ptr<ListaLookup> magazzini_;
+};
