@@ -1,0 +1,205 @@
+#pragma once
+#include "db/Decimal.h"
+#include "db/RowSet.h"
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+class Connection;
+
+// Manual work recording without widgets: the recording kind, the base
+// quantity and the raw materials, the JSON of consumed articles, the event
+// log, the checks before a save, and the save itself (one unit of work).
+namespace avanzamento {
+
+// What the window records, derived once from the ticket.
+enum class Tipo { Serializzata = 0, Semplice = 1, Prelievo = 3, Tipologia = 4 };
+
+// modo 1 = per ticket (the article's class decides), 0 = job-order level
+// (typologies 1 and 4 are material picking).
+Tipo tipoRegistrazione(int modo, bool generaSn, int tipologia);
+
+// A typed quantity ("12", "2,5", "2.5"); 0 when it is not a number.
+Decimal leggiQuantita(const QString& testo);
+// "0.##": at most two decimals, none shown when whole.
+QString formatoQuantita(const Decimal& valore);
+
+struct Operatore {
+    int idOperatore = 0;
+    QString cognome, nome, codice;
+    QVariant idCartaChip;
+};
+
+struct NonConformita {
+    Decimal quantita;
+    QString codiceNc, descrizioneNc;
+    bool scartoDiretto = false;
+};
+
+// "Scarti Rilevati": the direct-scrap quantities only.
+Decimal scartiRilevati(const QList<NonConformita>& nc);
+
+struct MateriaPrima {
+    QString codiceArticolo, descrizioneArticolo, unitaMisura, magazzino;
+    QVariant revisione;      // int, null when none
+    bool tracciabile = false;
+    QVariant idLotto;        // int, null when none
+    bool riversato = false;  // "Movimento": 0 "Usato", 1 "Riversato"
+    Decimal qtaAssoluta;     // the shown quantity, never negative
+    // Signed: positive consumed, negative returned.
+    Decimal qtaUsata() const { return riversato ? -qtaAssoluta : qtaAssoluta; }
+    // Keeps the invariant from a signed quantity.
+    void impostaQtaUsata(const Decimal& q);
+};
+
+struct Sospensione {
+    QDateTime inizio, fine;
+    QString codice;
+};
+// Drawn red: the suspension starts before the work.
+bool sospensioneInErrore(const Sospensione& s, const QDateTime& inizioLavoro);
+
+// A worked serial (mtSn) and its requests (mtArticoliPerSn).
+struct SnLavorato {
+    int sn = 0;
+    int fase = 0;
+    Decimal quantitaPerEtichetta;
+    QString customSn;
+};
+struct RichiestaSn {
+    int sn = 0;
+    QString codiceArticoloAggiuntivo;   // extra-part rows
+    QString codiceInfo;                 // information rows
+    QString codiceRichiesta, descrizioneRichiesta, datoRichiesta;
+    int snAggiuntivo = -1;
+    QString note;
+    bool informazione() const { return codiceArticoloAggiuntivo.isEmpty(); }
+};
+struct SnNonConforme {
+    int sn = 0;
+    int fase = 0;
+    QString codiceNc, descrizioneNc;
+};
+struct InfoNc {
+    int sn = 0;
+    int fase = 0;
+    QString codiceNc, codiceInfo, datoInfo;
+};
+
+// A preformed part of a typology record with the direct-cost flag (kind 4).
+struct Preformato {
+    QString codiceArticoloDaPreformare, codiceArticoloPreformato, descrizioneFase;
+    int fase = 0;
+    Decimal giacenzaDaPreformare, giacenzaPreformato, quantitaPreformata;
+};
+// The job order's BOM rows that name a preformed article, with the preformed
+// stock already recorded and the stock left to preform (only the movements
+// bound to the customer order when that order binds its stock).
+QList<Preformato> leggiPreformati(Connection& db, const QString& codiceCommessa);
+struct EsitoPreformati {
+    QStringList oltreGiacenza;   // articles asked beyond their stock (their quantity is cleared)
+    QStringList senzaQuantita;   // articles left without a quantity
+};
+EsitoPreformati controllaPreformati(QList<Preformato>& preformati);
+
+// The base quantity of the raw materials: the label quantities of the worked
+// serials in kind 0, else the good quantity plus every non-conformity.
+Decimal quantitaBase(Tipo tipo, const QString& quantitaBuoni, const QList<NonConformita>& nc,
+                     const QList<SnLavorato>& sn);
+
+// The JSON of consumed articles: one object per row in list order, the signed
+// quantity divided by `divisore` (the number of serials in kind 0, else 1).
+QByteArray jsonArticoliConsumati(const QList<MateriaPrima>& materie, int divisore);
+
+struct RigaLog {
+    QDateTime inizio, fine;
+    QString causale, sospensione;   // codice_causale_produzione, codice_sospensione
+    bool operator==(const RigaLog&) const = default;
+};
+// The event log of a work from start to end with its suspensions (sorted by
+// start here): AVVIO_PROD, then per suspension SOSP and, unless the next one
+// starts where it ends or it ends at the end, RIAVV_PROD; STOP_PROD last.
+QList<RigaLog> righeLog(const QDateTime& inizio, const QDateTime& fine, QList<Sospensione> sospensioni);
+
+// Everything the window collected.
+struct Lavorazione {
+    bool modifica = false;
+    int idLavorazione = -1;
+    QString codiceBolla, codiceCommessa, codiceArticolo;
+    QVariant revisioneArticolo;
+    int fase = 0;
+    Tipo tipo = Tipo::Semplice;
+    int tipologia = 0;
+    QString magazzinoFase;
+    bool allestimentoMostrato = false;   // kit phase: the kit lookup is shown
+    QVariant idAllestimento;             // the chosen kit, null when none
+    QString risorsa;
+    QDateTime inizio, fine;
+    QString note;
+    QString quantitaBuoni, scarti;       // as typed
+    QList<Operatore> operatori;
+    QList<NonConformita> nonConformita;
+    QList<MateriaPrima> materiePrime;
+    QList<Sospensione> sospensioni;
+    QList<SnLavorato> sn;
+    QList<RichiestaSn> richieste;
+    QList<SnNonConforme> snNonConformi;
+    QList<InfoNc> infoNc;
+    QList<Preformato> preformati;
+};
+
+// The checks before anything is written, in the system's order; the first
+// that fails raises EKvaValidation with its text. `preformati` runs where the
+// system checks the preformed parts (after the suspensions are read, before
+// their error is raised); it may raise to stop.
+void controllaDati(const Lavorazione& l, const std::function<void()>& preformati = {});
+
+// Whether the ticket's phase has bill-of-materials rows of articles that do
+// not generate serials (then an empty raw-material list cannot be saved).
+bool distintaConMateriePrime(Connection& db, const QString& codiceCommessa, int fase);
+// "Crea Movimenti ed Esci"'s own check, before the save.
+void controllaMateriePrimeCalcolate(Connection& db, const Lavorazione& l);
+
+// The article details of a raw-material row (description, unit, traceability,
+// warehouse := the phase warehouse, first revision choice).
+MateriaPrima dettagliArticolo(Connection& db, const QString& codiceArticolo, const QString& magazzinoFase);
+// "Calcola Materie Prime": the phase's BOM rows of articles that do not
+// generate serials, each row quantity times the base quantity.
+QList<MateriaPrima> calcolaMateriePrime(Connection& db, const QString& codiceCommessa, int fase,
+                                        const QString& magazzinoFase, const Decimal& base);
+
+// The steps of the save, named by their progress text; a test injects a
+// failure by raising from the callback.
+using Passo = std::function<void(const QString& testo, int posizione)>;
+
+// SalvaLavorazione: checks, then everything in one unit of work; returns the
+// work id. A failure rolls everything back and raises.
+int salvaLavorazione(Connection& db, const Lavorazione& l, const Passo& passo = {});
+
+// ---- reading a work record back ----
+struct Ticket {
+    QString codiceBolla, codiceCommessa, codiceArticolo, descrizioneArticolo, codiceAttivita, nomeAttivita;
+    QString unitaMisura, magazzinoFase, risorsaAssociata, descrizioneRisorsa;
+    QVariant revisioneArticolo;
+    int fase = 0;
+    Decimal quantitaTotale;
+    bool generaSn = false, tracciabile = false, prevedeAllestimento = false;
+};
+Ticket leggiTicket(Connection& db, const QString& codiceBolla);
+// The ticket of a work record; empty when there is no such record.
+QString bollaDellaLavorazione(Connection& db, int idLavorazione);
+// The record into `l` (header, machine, operators, suspensions, raw
+// materials on phases without a kit, non-conformities, serials).
+void caricaLavorazione(Connection& db, int idLavorazione, const Ticket& t, Lavorazione& l);
+
+// "Lavorazioni Concomitanti": the other work records of the operator whose
+// net intervals overlap this record's (its own net intervals once saved,
+// else its start and end).
+RowSet lavorazioniConcomitanti(Connection& db, int idOperatore, int idLavorazione, const QDateTime& inizio,
+                               const QDateTime& fine);
+
+}  // namespace avanzamento
