@@ -19,6 +19,7 @@ build/bench_magazzino_articolo
 build/bench_giacenze
 build/bench_ordini_cliente
 build/bench_ordini_fornitore
+build/bench_aggiungisaldo
 build/bench_ddt_ingresso
 build/bench_inventario
 build/bench_tracciabilita

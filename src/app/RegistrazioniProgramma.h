@@ -4,11 +4,13 @@
 #include "core/RegistroFinestre.h"
 #include "invoicing/RegistrazioniFatturazione.h"
 #include "masterdata/RegistrazioniAnagrafiche.h"
+#include "planning/RegistrazioniPianificazione.h"
 #include "production/RegistrazioniProduzione.h"
 #include "purchasing/RegistrazioniAcquisti.h"
 #include "quality/RegistrazioniQualita.h"
 #include "risorse/RegistrazioniRisorse.h"
 #include "sales/RegistrazioniVendite.h"
+#include "shopfloor/RegistrazioniReparto.h"
 #include "shipping/RegistrazioniSpedizioni.h"
 #include "stock/RegistrazioniStock.h"
 
@@ -20,9 +22,11 @@ inline void registraFinestreProgramma() {
     registraFinestreRisorse();
     registraFinestreProduzione();
     registraFinestreStock();
+    registraFinestreReparto();
     registraFinestreVendite();
     registraFinestreAcquisti();
     registraFinestreSpedizioni();
     registraFinestreFatturazione();
     registraFinestreQualita();
+    registraFinestrePianificazione();
 }

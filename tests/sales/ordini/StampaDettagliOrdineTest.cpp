@@ -192,8 +192,9 @@ TEST_F(StampaDettagliTest, DatiLavorazioneTipiETesti) {
     for (int i = 0; i < l.rowCount(); ++i)
         righe << l.at(i, "tipo").asString() + "|" + l.at(i, "descrizione").asString() + "|" +
                      l.at(i, "numero").asString() + "|" + l.at(i, "quantita").asDecimal().toString();
-    EXPECT_EQ(righe, QStringList({"SM|Disponibilità Magazzino||40", "Commessa|Commessa|900|5",
-                                  "AC|Approvigionamento per Commesse|900|5", "IO|Impegno per Ordine|7|-2"}));
+    EXPECT_EQ(righe, QStringList({"SM|Disponibilità Magazzino||40", "DM|Disponibilità Magazzino|DISPONIBILITA|40",
+                                  "Commessa|Commessa|900|5", "AC|Approvigionamento per Commesse|900|5",
+                                  "IO|Impegno per Ordine|7|-2"}));
     // Without a delivery date on the header the list ends today.
     EXPECT_EQ(dettagliOrdine::dataFineLavorazione(QVariant(), QDate(2030, 6, 10), QDate(2030, 6, 2)),
               QDate(2030, 6, 2));

@@ -26,13 +26,16 @@ TEST_F(SqlEvasioneTest, AggiungiSaldoSaldoProgressivo) {
     movimento("A", 100, "MN");   // a warehouse that makes no stock
     ordineCliente(500, "C1", {{"A", 15, QDate(2031, 2, 1)}, {"A", 99, QDate(2031, 2, 2), 1}});
     commessa("J1", "A", 8, QDate(2031, 3, 1));
-    EXPECT_EQ(saldi("A"), QStringList({"SM 10 10 -", "IO -15 -5 500", "AC 8 3 J1"}));
+    EXPECT_EQ(saldi("A"), QStringList({"SM 10 10 -", "DM 10 10 DISPONIBILITA", "DM 100 10 DISPONIBILITA",
+                                       "IO -15 -5 500", "AC 8 3 J1"}));
     // Rows after the end of the horizon are left out; the stock row never is.
-    EXPECT_EQ(saldi("A", QDateTime(QDate(2031, 2, 15), QTime(0, 0))), QStringList({"SM 10 10 -", "IO -15 -5 500"}));
+    EXPECT_EQ(saldi("A", QDateTime(QDate(2031, 2, 15), QTime(0, 0))),
+              QStringList({"SM 10 10 -", "DM 10 10 DISPONIBILITA", "DM 100 10 DISPONIBILITA", "IO -15 -5 500"}));
     // A supply before a demand of the same day; a closed job order counts nothing.
     commessa("J2", "A", 15, QDate(2031, 2, 1));
     db().exec("UPDATE commesse SET chiusa = true WHERE codice_commessa = 'J1'");
-    EXPECT_EQ(saldi("A"), QStringList({"SM 10 10 -", "AC 15 25 J2", "IO -15 10 500"}));
+    EXPECT_EQ(saldi("A"), QStringList({"SM 10 10 -", "DM 10 10 DISPONIBILITA", "DM 100 10 DISPONIBILITA",
+                                       "AC 15 25 J2", "IO -15 10 500"}));
     // An article with nothing at all has no rows.
     EXPECT_TRUE(saldi("B").isEmpty());
 }
