@@ -27,4 +27,5 @@ build/bench_distinta
 build/bench_fattura
 build/bench_creazione_fatture
 build/bench_terminali_ingresso
+build/bench_prelievi_produzione
 build/bench_rilevazione_nc

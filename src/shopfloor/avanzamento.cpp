@@ -531,6 +531,24 @@ void avRiscriviTempiRisorse(Connection& db, const RowSet& copia) {
 
 }  // namespace
 
+void eliminaLavorazione(Connection& db, int idLavorazione) {
+    const RowSet r = db.query(
+        "SELECT l.codice_bolla_lavoro, b.codice_commessa, b.fase, c.codice_articolo"
+        " FROM lavorazioni l"
+        " LEFT JOIN bolle_di_lavoro b ON b.codice_bolla_lavoro = l.codice_bolla_lavoro"
+        " LEFT JOIN commesse c ON c.codice_commessa = b.codice_commessa"
+        " WHERE l.id_lavorazione = :id FOR UPDATE OF l",
+        {{"id", idLavorazione}});
+    if (r.isEmpty()) throw ERecordModificato(0);
+    Lavorazione l;
+    l.codiceBolla = r.at(0, "codice_bolla_lavoro").asString();
+    l.codiceCommessa = r.at(0, "codice_commessa").asString();
+    l.codiceArticolo = r.at(0, "codice_articolo").asString();
+    l.fase = r.at(0, "fase").asInteger();
+    db.exec("DELETE FROM log_lavorazioni WHERE id_lavorazione = :id", {{"id", idLavorazione}});
+    avEliminaDatiLavorazione(db, idLavorazione, l);
+}
+
 int salvaLavorazione(Connection& db, const Lavorazione& l, const Passo& passo) {
     controllaDati(l);
     avAvvisa(passo, "Avvio Movimentazione Articoli...", 0);

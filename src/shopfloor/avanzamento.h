@@ -180,6 +180,12 @@ using Passo = std::function<void(const QString& testo, int posizione)>;
 // work id. A failure rolls everything back and raises.
 int salvaLavorazione(Connection& db, const Lavorazione& l, const Passo& passo = {});
 
+// Deletes a work record with what its saves wrote: event log, resources,
+// non-conformities, serials and movements, taking back the produced and used
+// quantities its movements raised; inside the caller's unit of work. Refused
+// (ERecordModificato) when the record is gone.
+void eliminaLavorazione(Connection& db, int idLavorazione);
+
 // ---- reading a work record back ----
 struct Ticket {
     QString codiceBolla, codiceCommessa, codiceArticolo, descrizioneArticolo, codiceAttivita, nomeAttivita;

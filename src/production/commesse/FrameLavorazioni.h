@@ -40,6 +40,14 @@ public:
     // The height of its upper panel (PanelLavorazioni).
     virtual void ImpostaAltezzaPannelloLavorazioni(int altezza) = 0;
 
+    // What the maintenance host calls: hides the quantity columns of the work
+    // list; 1 enables and 0 disables adding and deleting work (any other value
+    // changes nothing). They do nothing where a frame has no such parts.
+    virtual void NascondiColonneQuantita() {}
+    virtual void AbilitaModifiche(int valore) { (void)valore; }
+    // Whether the user changed the frame's tickets since the last load.
+    virtual bool LavorazioniModificate() const { return false; }
+
     // What AggiornaDopoAvanzamento calls after a recording window closes.
     void ImpostaPropostaChiusura(std::function<void()> proposta) { proposta_ = std::move(proposta); }
 

@@ -70,6 +70,9 @@ bool commesseInvoca(QWidget* frame, const char* metodo, QGenericArgument a = {},
     return frame && QMetaObject::invokeMethod(frame, metodo, Qt::DirectConnection, a, b, c);
 }
 
+// The "Prelievi" items and the list of picked materials (end of file).
+void commesseCreaPrelievi(TFormCommesse* form);
+
 }  // namespace
 
 TFormCommesse::TFormCommesse(QWidget* owner) : TFormGestione(owner) {
@@ -94,6 +97,7 @@ TFormCommesse::TFormCommesse(QWidget* owner) : TFormGestione(owner) {
     creaMenuStampa();
     creaRegistri();
     creaLegamiOrdini();
+    commesseCreaPrelievi(this);
     actStampa->setVisible(false);   // the prints come with their own part
     connect(legami_, &LegameCampi::modificato, this, [this] { ImpostaDatiModificati(); });
 
@@ -604,11 +608,10 @@ void TFormCommesse::caricaAlberoCosti(const RowSet& albero) {
 }
 
 void TFormCommesse::caricaGrafici() {
-    const QString codice = CodiceCommessa();
-    // The progress charts take a condition; the code goes in as a literal with its quotes doubled.
-    const QString condizione = "codice_commessa='" + QString(codice).replace('\'', "''") + "'";
-    commesseInvoca(frameAvanzamento_, "CaricaAvanzamento", Q_ARG(QString, condizione));
-    commesseInvoca(frameAvanzamentoTipologie_, "CaricaAvanzamento", Q_ARG(QString, condizione));
+    // The progress charts take the job orders' codes, which they bind as an array.
+    const QStringList codici{CodiceCommessa()};
+    commesseInvoca(frameAvanzamento_, "CaricaAvanzamento", Q_ARG(QStringList, codici));
+    commesseInvoca(frameAvanzamentoTipologie_, "CaricaAvanzamento", Q_ARG(QStringList, codici));
 }
 
 QWidget* TFormCommesse::creaFrameLavorazioni(const QString& titolo, const QString& nome, bool perBolla) {
@@ -1329,3 +1332,107 @@ void TFormCommesse::creaMenuStampa() {
     c.esegui = [this](const std::function<void()>& f) { eseguiProtetto(f); };
     menuStampa = new MenuStampaCommessa(this, barraCommessa, std::move(c));
 }
+
+// ---- picks and returns -----------------------------------------------------------------------
+
+namespace {
+
+// The job order's materials picked into work-in-progress stores ("801" and
+// "806" movements, per article, revision and store, sum not zero), and the
+// two items that open the production pick and return dialog.
+class CommessePrelievi : public QObject {
+public:
+    explicit CommessePrelievi(TFormCommesse* form) : QObject(form), form_(form) {
+        const bool dialogo = registroFinestre().haFinestra(Dialogo);
+        auto voce = [&](const char* nome, const QString& testo, const QString& tipo) {
+            QAction* a = form->barraCommessa->addAction(testo);
+            a->setObjectName(nome);
+            a->setVisible(dialogo);
+            connect(a, &QAction::triggered, this, [this, tipo] { protetto([this, tipo] { apri(tipo); }); });
+        };
+        voce("btnPrelievi", "Prelievi", "P");
+        voce("btnRiversamenti", "Riversamenti", "R");
+        if (!dialogo) return;
+        auto* dock = new QDockWidget("Materiali Prelevati", form);
+        dock->setObjectName("dpMaterialiPrelevati");
+        griglia_ = new KvaGriglia(dock, "gridMaterialiPrelevati");
+        griglia_->impostaRowSet(&prelevati_);
+        griglia_->modello()->impostaSolaLettura(true);
+        dock->setWidget(griglia_);
+        form->addDockWidget(Qt::BottomDockWidgetArea, dock);
+        dock->hide();
+        connect(dock, &QDockWidget::visibilityChanged, this, [this](bool visibile) {
+            if (visibile) protetto([this] { ricarica(); });
+        });
+    }
+
+    ~CommessePrelievi() override {
+        if (griglia_) griglia_->impostaRowSet(nullptr);
+    }
+
+private:
+    static constexpr const char* Dialogo = "TFormPrelieviRiversamentiProduzione";
+
+    void protetto(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (...) {
+            if (!MDPrincipale) throw;
+            MDPrincipale->ApplicationException(std::current_exception());
+        }
+    }
+
+    void apri(const QString& tipo) {
+        if (form_->Commessa().isEmpty() || form_->Stato() == fgInactive) {
+            Dlg::MessaggioDlg("Prima di prelevare, creare una commessa di Produzione", Dlg::TipoAttenzione, Dlg::Ok);
+            return;
+        }
+        if (form_->DatiModificati() || gestione::eProvvisoria(form_->CodiceCommessa())) {
+            Dlg::MessaggioDlg("Prima di prelevare è necessario Salvare la Commessa di \r\nProduzione.",
+                              Dlg::TipoAttenzione, Dlg::Ok);
+            return;
+        }
+        QPointer<QWidget> finestra = registroFinestre().crea(Dialogo, form_);
+        auto* dialogo = qobject_cast<QDialog*>(finestra.data());
+        if (!dialogo) {
+            delete finestra.data();
+            return;
+        }
+        QVariantList parametri(10);
+        parametri[0] = 0;
+        parametri[1] = form_->CodiceCommessa();
+        parametri[2] = tipo;
+        bool aperto = false;
+        QMetaObject::invokeMethod(dialogo, tipo == "P" ? "ApriPerPrelievo" : "ApriPerRiversamento",
+                                  Qt::DirectConnection, Q_RETURN_ARG(bool, aperto), Q_ARG(QVariantList, parametri));
+        const bool ok = aperto && dialogo->exec() == QDialog::Accepted;
+        delete finestra.data();
+        if (ok) ricarica();
+    }
+
+    void ricarica() {
+        if (!griglia_) return;
+        const QString codice = form_->Commessa().isEmpty() ? QString() : form_->CodiceCommessa();
+        griglia_->modello()->sostituisci(ConnessionePrincipale().query(
+            "SELECT m.codice_articolo, a.descrizione_articolo, m.revisione_articolo, m.codice_magazzino,"
+            "       sum(m.quantita_movimento) AS quantita_prelevata"
+            "  FROM ONLY movimenti_magazzino m"
+            "  JOIN magazzini g ON g.codice_magazzino = m.codice_magazzino AND g.magazzino_working_progress"
+            "  LEFT JOIN articoli a ON a.codice_articolo = m.codice_articolo"
+            " WHERE m.codice_commessa = :c AND m.codice_causale IN ('801', '806')"
+            " GROUP BY m.codice_articolo, a.descrizione_articolo, m.revisione_articolo, m.codice_magazzino"
+            " HAVING sum(m.quantita_movimento) <> 0"
+            " ORDER BY m.codice_articolo, m.revisione_articolo, m.codice_magazzino",
+            {{"c", codice}}));
+    }
+
+    TFormCommesse* form_;
+    QPointer<KvaGriglia> griglia_;
+    RowSet prelevati_;
+};
+
+void commesseCreaPrelievi(TFormCommesse* form) {
+    new CommessePrelievi(form);
+}
+
+}  // namespace

@@ -22,18 +22,9 @@ public:
     static constexpr int AttesaLetturaMs = 30000;
     static constexpr quint16 PortaPredefinita = 1231;
 
-    using Sottorete = QPair<QHostAddress, int>;
-    // Kanvatra.INI, [TERMINALI INGRESSO]: Porta (1231), Indirizzo (all
-    // interfaces), Ammessi (subnets "a.b.c.d/n" or addresses separated by
-    // ";"; empty: the computer's own subnets).
-    struct Configurazione {
-        QHostAddress indirizzo{QHostAddress::Any};
-        quint16 porta = PortaPredefinita;
-        QList<Sottorete> ammessi;
-    };
+    using Configurazione = sezionatura::ConfigurazioneTerminali;
+    // Kanvatra.INI, [TERMINALI INGRESSO], port 1231 when not set.
     static Configurazione LeggiConfigurazione(const QString& cartellaProgramma);
-    // The subnets of the computer's network interfaces, loopback included.
-    static QList<Sottorete> SottoretiLocali();
 
     explicit ServerIngressi(Elaboratore elabora, QObject* parent = nullptr);
 
@@ -55,8 +46,6 @@ protected:
     void dopoLettura(Connessione& c) override;
 
 private:
-    bool ammesso(const QHostAddress& peer) const;
-
     Configurazione configurazione_;
     QString errore_;
     int attesaLetturaMs_ = AttesaLetturaMs;

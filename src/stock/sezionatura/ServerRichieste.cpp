@@ -1,8 +1,58 @@
 #include "stock/sezionatura/ServerRichieste.h"
+#include "core/IniFile.h"
+#include <QNetworkInterface>
 #include <QTcpSocket>
 #include <QTimer>
 
 namespace sezionatura {
+
+namespace {
+
+ConfigurazioneTerminali::Sottorete srSottorete(const QString& testo) {
+    if (testo.contains('/')) return QHostAddress::parseSubnet(testo);
+    const QHostAddress a(testo);
+    return {a, a.protocol() == QAbstractSocket::IPv6Protocol ? 128 : 32};
+}
+
+}  // namespace
+
+ConfigurazioneTerminali ConfigurazioneTerminali::Leggi(const QString& cartellaProgramma, const QString& sezione,
+                                                       quint16 portaPredefinita) {
+    const IniFile ini(cartellaProgramma + QStringLiteral("Kanvatra.INI"));
+    ConfigurazioneTerminali c;
+    const int porta = ini.leggiIntero(sezione, QStringLiteral("Porta"), portaPredefinita);
+    c.porta = porta > 0 && porta <= 0xFFFF ? quint16(porta) : portaPredefinita;
+    const QHostAddress indirizzo(ini.leggi(sezione, QStringLiteral("Indirizzo")).trimmed());
+    if (!indirizzo.isNull()) c.indirizzo = indirizzo;
+    for (const QString& voce : ini.leggi(sezione, QStringLiteral("Ammessi")).split(';', Qt::SkipEmptyParts)) {
+        const Sottorete s = srSottorete(voce.trimmed());
+        if (!s.first.isNull()) c.ammessi << s;
+    }
+    if (c.ammessi.isEmpty()) c.ammessi = SottoretiLocali();
+    return c;
+}
+
+QList<ConfigurazioneTerminali::Sottorete> ConfigurazioneTerminali::SottoretiLocali() {
+    QList<Sottorete> reti;
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces())
+        for (const QNetworkAddressEntry& e : i.addressEntries())
+            if (e.prefixLength() >= 0) reti << Sottorete(e.ip(), e.prefixLength());
+    reti << Sottorete(QHostAddress(QHostAddress::LocalHost), 8) << Sottorete(QHostAddress::LocalHostIPv6, 128);
+    return reti;
+}
+
+QHostAddress ConfigurazioneTerminali::indirizzoPeer(const QHostAddress& peer) {
+    bool v4 = false;
+    const quint32 ip = peer.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ip) : peer;
+}
+
+bool ConfigurazioneTerminali::ammesso(const QHostAddress& peer) const {
+    const QHostAddress a = indirizzoPeer(peer);
+    for (const Sottorete& s : ammessi)
+        if (a.isInSubnet(s)) return true;
+    return false;
+}
 
 ServerRichieste::ServerRichieste(Elaboratore elabora, int massimoByteRichiesta, QObject* parent)
     : QObject(parent), elabora_(std::move(elabora)), massimoByteRichiesta_(massimoByteRichiesta) {
@@ -88,6 +138,10 @@ void ServerRichieste::rispondi(const RichiestaInCoda& r, const QByteArray& rispo
     QTcpSocket* s = r.socket;
     const auto it = connessioni_.find(s);
     if (!s || it == connessioni_.end()) return;   // gone meanwhile
+    if (chiudeSenzaRisposta(risposta)) {
+        chiudi(s);
+        return;
+    }
     it->byteInCoda -= r.richiesta.size() + 1;
     if (s->state() == QAbstractSocket::ConnectedState) s->write(risposta);
     dopoRisposta(*it);

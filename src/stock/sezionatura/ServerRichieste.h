@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QTcpServer>
 #include <functional>
@@ -13,6 +14,26 @@ class QTcpSocket;
 class QTimer;
 
 namespace sezionatura {
+
+// Where a terminals' server listens and whom it lets in, from Kanvatra.INI
+// (section given by the server): Porta, Indirizzo (all interfaces when
+// empty), Ammessi (subnets "a.b.c.d/n" or addresses separated by ";";
+// empty: the computer's own subnets).
+struct ConfigurazioneTerminali {
+    using Sottorete = QPair<QHostAddress, int>;
+    QHostAddress indirizzo{QHostAddress::Any};
+    quint16 porta = 0;
+    QList<Sottorete> ammessi;
+
+    static ConfigurazioneTerminali Leggi(const QString& cartellaProgramma, const QString& sezione,
+                                         quint16 portaPredefinita);
+    // The subnets of the computer's network interfaces, loopback included.
+    static QList<Sottorete> SottoretiLocali();
+    // An IPv4 peer reached through a dual-stack socket is compared (and
+    // named, by indirizzoPeer) as IPv4.
+    bool ammesso(const QHostAddress& peer) const;
+    static QHostAddress indirizzoPeer(const QHostAddress& peer);
+};
 
 // What the readers' and terminals' servers share, on the GUI thread. Each
 // connection keeps its own byte buffer cut at ETX; the requests of every
@@ -66,6 +87,9 @@ protected:
     virtual void dopoRisposta(Connessione&) {}
     // The timer fired: true closes the connection.
     virtual bool chiudeAllaScadenza(const Connessione&) const { return true; }
+    // A reply that means "close": true drops the connection without writing
+    // it (a malformed request the protocol answers with silence).
+    virtual bool chiudeSenzaRisposta(const QByteArray&) const { return false; }
 
 private:
     struct RichiestaInCoda {

@@ -1,0 +1,49 @@
+#include "shopfloor/prelievi/ServerPrelievi.h"
+#include "core/TMDPrincipale.h"
+#include "db/Errors.h"
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+void spTraccia(const QString& testo) {
+    if (!MDPrincipale) return;
+    // A log that cannot be written costs the trace, never the connection.
+    try {
+        MDPrincipale->ScriviLog(0, QStringLiteral("TFormPrelieviProduzione"), QStringLiteral("IdTCPServerPrelievi"),
+                                testo);
+    } catch (const EKvaError&) {
+    }
+}
+
+}  // namespace
+
+const QString ServerPrelievi::SezioneIni = QStringLiteral("TERMINALI PRELIEVI");
+
+ServerPrelievi::ServerPrelievi(Elaboratore elabora, QObject* parent)
+    : ServerRichieste(std::move(elabora), MassimoByteRichiesta, parent) {
+    configurazione_.porta = PortaPredefinita;
+}
+
+bool ServerPrelievi::avvia() {
+    if (attivo()) return true;
+    errore_.clear();
+    if (configurazione_.ammessi.isEmpty()) configurazione_.ammessi = sezionatura::ConfigurazioneTerminali::SottoretiLocali();
+    QString errore;
+    if (!ascolta(configurazione_.indirizzo, configurazione_.porta, errore)) {
+        errore_ = "Errore..." + errore;
+        return false;
+    }
+    return true;
+}
+
+bool ServerPrelievi::ammetti(QTcpSocket* socket) {
+    const bool ammesso = configurazione_.ammesso(socket->peerAddress());
+    spTraccia((ammesso ? "FROM IP: " : "RIFIUTATO IP: ") + socket->peerAddress().toString());
+    return ammesso;
+}
+
+// Silence is measured from the connection, each read and each reply.
+void ServerPrelievi::accolta(Connessione& c) { c.attesa->start(attesaMs_); }
+void ServerPrelievi::dopoLettura(Connessione& c) { c.attesa->start(attesaMs_); }
+void ServerPrelievi::dopoRisposta(Connessione& c) { c.attesa->start(attesaMs_); }

@@ -1,0 +1,39 @@
+#pragma once
+#include "stock/sezionatura/ServerRichieste.h"
+
+// The handheld terminals' server of the production picking window
+// ("Prelievo Automatico"), on the GUI thread, sharing the framing and the
+// one-at-a-time queue of the lot readers' server. Configuration: Kanvatra.INI
+// [TERMINALI PRELIEVI] Porta (1800), Indirizzo, Ammessi. A peer outside the
+// allowed subnets is closed unanswered and traced; a connection is closed
+// when its bytes not yet answered pass MassimoByteRichiesta, after AttesaMs
+// without a byte, or when `elabora` gives a null reply (a malformed request).
+class ServerPrelievi : public sezionatura::ServerRichieste {
+    Q_OBJECT
+public:
+    static constexpr int MassimoByteRichiesta = 1024;
+    static constexpr int AttesaMs = 30000;
+    static constexpr quint16 PortaPredefinita = 1800;
+    static const QString SezioneIni;   // "TERMINALI PRELIEVI"
+
+    explicit ServerPrelievi(Elaboratore elabora, QObject* parent = nullptr);
+
+    void impostaConfigurazione(const sezionatura::ConfigurazioneTerminali& c) { configurazione_ = c; }
+    const sezionatura::ConfigurazioneTerminali& configurazione() const { return configurazione_; }
+    // False when the port cannot be taken, with errore() = "Errore..." and the socket's error.
+    bool avvia();
+    const QString& errore() const { return errore_; }
+    void impostaAttesa(int ms) { attesaMs_ = ms; }
+
+protected:
+    bool ammetti(QTcpSocket* socket) override;
+    void accolta(Connessione& c) override;
+    void dopoLettura(Connessione& c) override;
+    void dopoRisposta(Connessione& c) override;
+    bool chiudeSenzaRisposta(const QByteArray& risposta) const override { return risposta.isNull(); }
+
+private:
+    sezionatura::ConfigurazioneTerminali configurazione_;
+    QString errore_;
+    int attesaMs_ = AttesaMs;
+};

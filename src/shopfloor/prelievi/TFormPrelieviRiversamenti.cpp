@@ -1,0 +1,4 @@
+#include "shopfloor/prelievi/TFormPrelieviRiversamenti.h"
+
+TFormPrelieviRiversamenti::TFormPrelieviRiversamenti(QWidget* owner)
+    : TFormPrelieviRiversamentiProduzione(owner, true) {}

@@ -1,0 +1,71 @@
+// The job-order window hosting the shop floor's work list and progress frames.
+#include "../AvanzamentoTestComune.h"
+#include "core/Dialoghi.h"
+#include "core/RegistroFinestre.h"
+#include "core/TFrameRegistroSpalla.h"
+#include "production/RegistrazioniProduzione.h"
+#include "production/commesse/TFormCommesse.h"
+#include "shopfloor/RegistrazioniReparto.h"
+#include "shopfloor/grafici/TFrameGraficoAvanzamentoCommessa.h"
+#include "shopfloor/lavorazioni/TFrameLavorazioni.h"
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTabWidget>
+
+namespace {
+
+class OspiteCommesseTest : public AvanzamentoDbTest {
+protected:
+    void SetUp() override {
+        AvanzamentoDbTest::SetUp();
+        registraFinestreProduzione();
+        registraFinestreReparto();
+        risposte().azzera();
+    }
+    void TearDown() override {
+        delete f.data();
+        registroFinestre().azzera();
+        AvanzamentoDbTest::TearDown();
+    }
+    void apri(const QString& codice) {
+        f = qobject_cast<TFormCommesse*>(registroFinestre().apri("TFormCommesse", nullptr));
+        ASSERT_TRUE(f);
+        f->frameRegistroCommesse->CompletaCaricamento();
+        f->cbFiltroStatoCommesse->setCurrentIndex(0);
+        f->frameRegistroCommesse->CompletaCaricamento();
+        f->PosizionaSuRecord("codice_commessa", codice);
+        ASSERT_EQ(f->edCodiceCommessa->text(), codice);
+    }
+    bool mostra(const QString& titolo) {
+        for (int i = 0; i < f->pcCommessa->count(); ++i)
+            if (f->pcCommessa->tabText(i) == titolo) {
+                f->pcCommessa->setCurrentIndex(i);
+                return f->pcCommessa->isTabVisible(i);
+            }
+        return false;
+    }
+    QPointer<TFormCommesse> f;
+};
+
+}  // namespace
+
+TEST_F(OspiteCommesseTest, SchedeDiLavorazioneEAvanzamentoConApostrofo) {
+    creaCommessa("C'1", "PRD", 5);
+    apri("C'1");
+    ASSERT_TRUE(mostra("Avanzamento Produzione Commessa"));
+    auto* avanzamento = f->findChild<TFrameGraficoAvanzamentoCommessa*>();
+    ASSERT_TRUE(avanzamento);
+    ASSERT_EQ(avanzamento->Avanzamento().rowCount(), 4);
+    EXPECT_EQ(avanzamento->Avanzamento().at(0, "quantita_giacente_buoni").asDecimal(), Decimal(5));
+    EXPECT_TRUE(mostra("Avanzamento Tipologie Commessa"));
+    ASSERT_TRUE(mostra("Lavorazioni di Produzione"));
+    auto* perBolla = f->findChild<TFrameLavorazioni*>("frameLavorazioniProduzioneESetup");
+    ASSERT_TRUE(perBolla);
+    EXPECT_EQ(perBolla->Bolle().rowCount(), 3);
+    ASSERT_TRUE(mostra("Lavorazioni di Commessa"));
+    auto* commessa = f->findChild<TFrameLavorazioni*>("frameLavorazioniDiProduzione");
+    ASSERT_TRUE(commessa);
+    ASSERT_EQ(commessa->Bolle().rowCount(), 1);
+    EXPECT_EQ(commessa->Bolle().at(0, "fase").asInteger(), 0);
+}

@@ -1,0 +1,164 @@
+// The rules of the production picking frame and its returns window.
+#include "../AvanzamentoTestComune.h"
+#include "db/Errors.h"
+#include "shared_units/KvaDBUtils.h"
+#include "shopfloor/prelievi/PrelievoMateriali.h"
+
+namespace pm = prelievoMateriali;
+
+namespace {
+
+// Job order C1 (10 pieces): phase 20 in area A1 needs VITE (2) and LAM (1).
+// MAG1 holds LAM lot 7 (12) and VITE (30).
+class PrelievoMateriali : public AvanzamentoDbTest {
+protected:
+    void SetUp() override {
+        AvanzamentoDbTest::SetUp();
+        db().execScript(
+            "INSERT INTO magazzini (codice_magazzino, nome_magazzino, magazzino_stoccaggio) VALUES ('MAG1', 'Uno', true);"
+            "UPDATE attivita_x_commessa SET codice_area = 'A1' WHERE codice_commessa = 'C1';"
+            "INSERT INTO movimenti_magazzino (codice_articolo, codice_magazzino, quantita_movimento, id_lotto_materiale)"
+            "  VALUES ('LAM', 'MAG1', 12, 7), ('VITE', 'MAG1', 30, NULL);");
+    }
+    void configura(const QString& magazzino) {
+        db().exec("INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key, value)"
+                  " VALUES ('PRODUZIONE', 'PRELIEVI', 'MAGAZZINO', :m)",
+                  {{"m", magazzino}});
+    }
+    int lista(int id = pm::IdProvvisorio, const char* quantita = "3") {
+        pm::Testata t;
+        t.idPrelievo = id;
+        t.codiceCommessa = "C1";
+        t.codiceArea = "A1";
+        t.magazzinoDestinazione = "WP03";
+        t.quantitaProduzione = Decimal(quantita);
+        return pm::generaLista(db(), t, {"20"});
+    }
+    // A pick of C1 with its LAM line of lot 7 (5 pieces), executed.
+    int eseguito() {
+        const int id = lista();
+        pm::inserisciRiga(db(), id, {"LAM", 7, true}, Decimal(5), "MAG1");
+        pm::eseguiPrelievo(db(), id);
+        return id;
+    }
+};
+
+}  // namespace
+
+TEST_F(PrelievoMateriali, MagazzinoPrelieviDallaConfigurazione) {
+    try {
+        pm::magazzinoPrelievi(db());
+        ADD_FAILURE();
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), KvaDBUtils::GetTestoMessaggio(db(), "MSG_NO_MAG_PROD"));
+    }
+    configura("MSC");
+    try {
+        pm::magazzinoPrelievi(db());
+        ADD_FAILURE();
+    } catch (const EKvaValidation& e) {
+        EXPECT_TRUE(e.messaggio().contains("MSC")) << e.messaggio().toStdString();
+        EXPECT_FALSE(e.messaggio().contains("%s"));
+    }
+    db().exec("UPDATE sys_config_kanvatra SET value = 'WP03'");
+    EXPECT_EQ(pm::magazzinoPrelievi(db()), "WP03");
+}
+
+TEST_F(PrelievoMateriali, GeneraListaDaUnNuovoIdConIFabbisogniDelleFasi) {
+    const int prima = db().scalar<int>("SELECT nextval('id_prelievo_seq')");
+    const int id = lista();
+    EXPECT_GT(id, prima);
+    EXPECT_NE(id, pm::IdProvvisorio);
+    RowSet c = db().query("SELECT codice_articolo, fase, quantita_necessaria FROM prelievi_x_produzione_componenti"
+                          " WHERE id_prelievo = :id ORDER BY codice_articolo",
+                          {{"id", id}});
+    ASSERT_EQ(c.rowCount(), 2);
+    EXPECT_EQ(c.at(0, "codice_articolo").asString(), "LAM");
+    EXPECT_EQ(c.at(0, "quantita_necessaria").asDecimal(), Decimal(3));
+    EXPECT_EQ(c.at(1, "quantita_necessaria").asDecimal(), Decimal(6));
+    EXPECT_EQ(conta("SELECT count(*) FROM prelievi_x_produzione_fasi WHERE fase = 20"), 1);
+    // Recalculated on the saved pick: same id, list replaced.
+    EXPECT_EQ(lista(id, "1"), id);
+    EXPECT_EQ(conta("SELECT count(*) FROM prelievi_x_produzione_componenti"), 2);
+    EXPECT_EQ(pm::fasiArea(db(), "C1", "A1").rowCount(), 1);
+}
+
+TEST_F(PrelievoMateriali, LettureDeiCodici) {
+    db().exec("INSERT INTO lotti_materiale (id_lotto_materiale, codice_articolo, codice_lotto_azienda)"
+              " VALUES (8, 'VITE', 'XB42')");
+    const pm::Lettura prima{"LAM", 7, true};
+    struct Caso { const char* codice; const char* articolo; int lotto; };
+    for (auto c : {Caso{"AR VITE", "VITE", 0}, {"LT7", "LAM", 7}, {"LT8", "VITE", 0}, {"XB42", "VITE", 8},
+                   {"ZZ1", "LAM", 7}}) {
+        const pm::Lettura l = pm::leggiCodice(db(), c.codice, prima);
+        EXPECT_EQ(l.codiceArticolo, c.articolo) << c.codice;
+        EXPECT_EQ(l.idLotto, c.lotto) << c.codice;
+    }
+    const RowSet s = pm::statoMagazzini(db(), "LAM", 7);
+    ASSERT_EQ(s.rowCount(), 1);
+    EXPECT_EQ(s.at(0, "quantita_giacente").asDecimal(), Decimal(12));
+}
+
+TEST_F(PrelievoMateriali, ListaEdEsecuzione) {
+    const int id = lista();
+    pm::inserisciRiga(db(), id, {"LAM", 7, true}, Decimal(5), "MAG1");
+    RowSet l = pm::listaArticoliPrelevati(db(), id);
+    ASSERT_TRUE(l.locate("codice_articolo", QString("LAM")));
+    EXPECT_EQ(l.field("quantita_lotto").asDecimal(), Decimal(5));
+    EXPECT_TRUE(l.field("presente").asBoolean());
+    pm::eseguiPrelievo(db(), id);
+    EXPECT_THROW(pm::eseguiPrelievo(db(), id), EDatabaseError);
+    try {
+        pm::eliminaPrelievo(db(), id);
+        ADD_FAILURE();
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), "Impossibile Eliminare prelievo movimentato");
+    }
+    const int altro = lista();
+    pm::inserisciRiga(db(), altro, {"VITE", 0, false}, Decimal(2), "MAG1");
+    pm::eliminaPrelievo(db(), altro);
+    EXPECT_EQ(conta("SELECT count(*) FROM prelievi_x_produzione_componenti_dett_mag_lot WHERE codice_articolo = 'VITE'"),
+              0);
+}
+
+TEST_F(PrelievoMateriali, ProceduraDelMagazzinoAutomatico) {
+    const int id = lista();
+    db().execScript(
+        "CREATE FUNCTION esporta_prelievo(p integer, t timestamp) RETURNS text LANGUAGE sql AS $$"
+        " SELECT 'esportato ' || p $$;"
+        "CREATE FUNCTION sbagliata(p integer) RETURNS text LANGUAGE sql AS $$ SELECT 'no' $$;");
+    EXPECT_EQ(pm::eseguiProceduraMagazzino(db(), "esporta_prelievo", id), QString("esportato %1").arg(id));
+    for (const char* nome : {"manca", "sbagliata", ""})
+        EXPECT_THROW(pm::eseguiProceduraMagazzino(db(), nome, id), EKvaValidation) << nome;
+}
+
+TEST_F(PrelievoMateriali, RiversamentoSenzaQuantitaScriveZeroPoiLaFunzione) {
+    const int id = eseguito();
+    pm::confermaRiversamento(db(), id);
+    EXPECT_EQ(db().scalar<Decimal>("SELECT quantita_riversata FROM prelievi_x_produzione_componenti_dett_mag_lot"
+                                   " WHERE id_prelievo = :id",
+                                   {{"id", id}}),
+              Decimal(0));
+    EXPECT_TRUE(db().scalar<bool>("SELECT prelievo_riversato FROM prelievi_x_produzione WHERE id_prelievo = :id",
+                                  {{"id", id}}));
+}
+
+TEST_F(PrelievoMateriali, RigaDelRiversamentoELottoInAltroPrelievoAperto) {
+    const int id = eseguito();
+    const int aperto = lista();
+    pm::inserisciRiga(db(), aperto, {"LAM", 7, true}, Decimal(1), "MAG1");
+    pm::inserisciRiga(db(), id, {"VITE", 0, false}, Decimal(2), "MAG1");
+    const RowSet r = pm::righeRiversamento(db(), id);
+    const int lam = pm::trovaRigaRiversamento(db(), r, "LT7");
+    ASSERT_GE(lam, 0);
+    EXPECT_TRUE(r.at(lam, "presente_in_altro_prelievo").asBoolean());
+    const int vite = pm::trovaRigaRiversamento(db(), r, "ARVITE");
+    ASSERT_GE(vite, 0);
+    EXPECT_FALSE(r.at(vite, "presente_in_altro_prelievo").asBoolean());
+    EXPECT_EQ(pm::trovaRigaRiversamento(db(), r, "LT999"), -1);
+    pm::scriviRiversato(db(), r.at(vite, "id_dettaglio_prelievo").asInteger(), Decimal(1), "MAG1");
+    pm::confermaRiversamento(db(), id);
+    EXPECT_EQ(db().scalar<Decimal>("SELECT sum(quantita_movimento) FROM ONLY movimenti_magazzino"
+                                   " WHERE codice_causale = '806' AND codice_magazzino = 'MAG1'"),
+              Decimal(1));
+}

@@ -1,0 +1,196 @@
+// The picking window's terminal protocol over real TCP, and its execution.
+#include "../AvanzamentoTestComune.h"
+#include "db/Errors.h"
+#include "shopfloor/prelievi/PrelieviProduzione.h"
+#include "shopfloor/prelievi/ServerPrelievi.h"
+#include "support/TerminaleProva.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace pp = prelieviProduzione;
+
+namespace {
+
+QByteArray ppEtx(const QByteArray& testo) { return testo + '\x03'; }
+QByteArray ppRisposta(const QByteArray& testo) { return '\x02' + testo + '\x03'; }
+
+// Pick 600 of C1: LAM lot 123 in MAG1 (stock 5) and in MAG2 (4), VITE 4711
+// without lot in MAG1 (stock 9, two lines) for machine M1.
+class TerminaliPrelievi : public AvanzamentoDbTest {
+protected:
+    void SetUp() override {
+        AvanzamentoDbTest::SetUp();
+        db().execScript(
+            "INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo, codice_unita_misura)"
+            "  VALUES ('4711', 'Dado', 'MP', 'PZ');"
+            "INSERT INTO magazzini (codice_magazzino, nome_magazzino, magazzino_stoccaggio) VALUES"
+            "  ('MAG1', 'Uno', true), ('MAG2', 'Due', true);"
+            "INSERT INTO prelievi_x_produzione (id_prelievo, codice_commessa) VALUES (600, 'C1');"
+            "INSERT INTO prelievi_x_produzione_componenti (id_prelievo, codice_articolo,"
+            "  codice_risorsa_tecnologica_associata, fase, quantita_necessaria) VALUES"
+            "  (600, 'LAM', 'M1', 20, 10), (600, '4711', 'M1', 20, 2);"
+            "INSERT INTO prelievi_x_produzione_componenti_dett_mag_lot (id_prelievo, codice_articolo,"
+            "  codice_risorsa_tecnologica_associata, id_lotto_materiale, quantita_lotto, codice_magazzino) VALUES"
+            "  (600, 'LAM', 'M1', 123, 5, 'MAG1'), (600, 'LAM', 'M1', 123, 4, 'MAG2'),"
+            "  (600, '4711', 'M1', 0, 9, 'MAG1'), (600, '4711', 'M1', 0, 9, 'MAG1');");
+        server = std::make_unique<ServerPrelievi>(
+            [this](const QByteArray& r) { return pp::rispostaTerminale(db(), mostrato, r); });
+        sezionatura::ConfigurazioneTerminali c;
+        c.indirizzo = QHostAddress::LocalHost;
+        c.porta = 0;
+        c.ammessi = {{QHostAddress(QHostAddress::LocalHost), 8}};
+        server->impostaConfigurazione(c);
+        ASSERT_TRUE(server->avvia()) << server->errore().toStdString();
+    }
+    void TearDown() override {
+        server.reset();
+        AvanzamentoDbTest::TearDown();
+    }
+    Decimal daUsare(const char* magazzino, const char* articolo) {
+        return db().scalar<Decimal>("SELECT sum(quantita_lotto_da_usare) FROM prelievi_x_produzione_componenti_dett_mag_lot"
+                                    " WHERE codice_magazzino = :m AND codice_articolo = :a",
+                                    {{"m", QString(magazzino)}, {"a", QString(articolo)}});
+    }
+    int mostrato = 600;
+    std::unique_ptr<ServerPrelievi> server;
+};
+
+}  // namespace
+
+TEST_F(TerminaliPrelievi, RichiesteERisposte) {
+    TerminaleProva t(server->porta());
+    struct Caso { QByteArray richiesta, risposta; };
+    for (const Caso& c : {Caso{"RM", "MAG1;MAG2"},
+                          {"MAG1;LT123;", "0;Ok"},
+                          {"MAG9;LT123;1", "1;Errore! codice magazzino non trovato"},
+                          {"MAG1;LT999;1", "1;Errore! codice lotto/articolo non trovato"},
+                          {"MAG1;XX1;1", "1;Errore! codice lotto/articolo non trovato"},
+                          {"MAG1;LT123;6", "1;QTA immessa non disponibile!"},
+                          {"\x02MAG1;AR4711;2,5", "0;Ok"},
+                          {"MAG2;LT123;3.5\r\n", "0;Ok"}})
+        EXPECT_EQ(t.scambia(ppEtx(c.richiesta)), ppRisposta(c.risposta)) << c.richiesta.toStdString();
+    EXPECT_EQ(daUsare("MAG1", "LAM"), Decimal(5));   // empty quantity: the line's stock
+    EXPECT_EQ(daUsare("MAG1", "4711"), Decimal("5.0"));   // both lines of the article
+    EXPECT_EQ(daUsare("MAG2", "LAM"), Decimal("3.5"));
+    EXPECT_EQ(db().scalar<Decimal>("SELECT quantita_in_corso FROM prelievi_x_produzione_componenti"
+                                   " WHERE id_prelievo = 600 AND codice_articolo = 'LAM'"),
+              Decimal("8.5"));
+}
+
+TEST_F(TerminaliPrelievi, SenzaPrelievoMostrato) {
+    mostrato = 0;
+    TerminaleProva t(server->porta());
+    EXPECT_EQ(t.scambia(ppEtx("RM")), ppRisposta(""));
+    EXPECT_EQ(t.scambia(ppEtx("MAG1;LT123;1")), ppRisposta("1;Errore! codice magazzino non trovato"));
+}
+
+TEST_F(TerminaliPrelievi, QuantitaNonNumericaORichiestaTroppoLungaChiudono) {
+    TerminaleProva a(server->porta());
+    a.socket.write(ppEtx("MAG1;AR4711;2x"));
+    EXPECT_TRUE(a.chiuso());
+    EXPECT_TRUE(a.socket.readAll().isEmpty());
+    EXPECT_EQ(daUsare("MAG1", "4711"), Decimal(0));
+    TerminaleProva b(server->porta());
+    b.socket.write(QByteArray(2048, 'A'));
+    EXPECT_TRUE(b.chiuso());
+}
+
+TEST_F(TerminaliPrelievi, DueTerminaliServitiATurnoESilenzioChiude) {
+    TerminaleProva a(server->porta());
+    TerminaleProva b(server->porta());
+    a.socket.write(ppEtx("MAG1;LT123;1"));
+    b.socket.write(ppEtx("MAG2;LT123;2"));
+    EXPECT_EQ(a.scambia({}), ppRisposta("0;Ok"));
+    EXPECT_EQ(b.scambia({}), ppRisposta("0;Ok"));
+    EXPECT_EQ(daUsare("MAG2", "LAM"), Decimal(2));
+    server->impostaAttesa(100);
+    TerminaleProva c(server->porta());
+    EXPECT_TRUE(c.chiuso(3000));
+}
+
+TEST_F(TerminaliPrelievi, PeerNonAmmessoChiusoSenzaRisposta) {
+    server->ferma();
+    sezionatura::ConfigurazioneTerminali c = server->configurazione();
+    c.ammessi = {QHostAddress::parseSubnet("10.99.0.0/16")};
+    server->impostaConfigurazione(c);
+    ASSERT_TRUE(server->avvia());
+    TerminaleProva t(server->porta());
+    t.socket.write(ppEtx("RM"));
+    EXPECT_TRUE(t.chiuso());
+}
+
+TEST(ConfigurazioneTerminaliPrelievi, DalFileIni) {
+    QTemporaryDir d;
+    QFile f(d.path() + "/Kanvatra.INI");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[TERMINALI PRELIEVI]\nPorta=1900\nIndirizzo=127.0.0.1\nAmmessi=192.168.1.0/24;10.0.0.5\n");
+    f.close();
+    const auto c = sezionatura::ConfigurazioneTerminali::Leggi(d.path() + "/", ServerPrelievi::SezioneIni,
+                                                               ServerPrelievi::PortaPredefinita);
+    EXPECT_EQ(c.porta, 1900);
+    EXPECT_EQ(c.indirizzo, QHostAddress(QHostAddress::LocalHost));
+    EXPECT_TRUE(c.ammesso(QHostAddress("192.168.1.7")));
+    EXPECT_TRUE(c.ammesso(QHostAddress("10.0.0.5")));
+    EXPECT_FALSE(c.ammesso(QHostAddress("10.0.0.6")));
+    const auto vuota = sezionatura::ConfigurazioneTerminali::Leggi(d.path() + "/manca/", ServerPrelievi::SezioneIni,
+                                                                   ServerPrelievi::PortaPredefinita);
+    EXPECT_EQ(vuota.porta, 1800);
+    EXPECT_TRUE(vuota.ammesso(QHostAddress(QHostAddress::LocalHost)));
+}
+
+// ---- execution ----
+
+namespace {
+
+// Need 10 of LAM on M1 (area A1, store WP03) with lines of 6 and 7 to pick.
+class EsecuzionePrelievi : public AvanzamentoDbTest {
+protected:
+    void SetUp() override {
+        AvanzamentoDbTest::SetUp();
+        db().execScript(
+            "UPDATE aree SET magazzino_di_riferimento = 'WP03' WHERE codice_area = 'A1';"
+            "INSERT INTO magazzini (codice_magazzino, nome_magazzino, magazzino_stoccaggio) VALUES"
+            "  ('MAG1', 'Uno', true), ('MAG2', 'Due', true);"
+            "INSERT INTO prelievi_x_produzione (id_prelievo, codice_commessa) VALUES (700, 'C1');"
+            "INSERT INTO prelievi_x_produzione_componenti (id_prelievo, codice_articolo,"
+            "  codice_risorsa_tecnologica_associata, fase, quantita_necessaria) VALUES (700, 'LAM', 'M1', 20, 10);"
+            "INSERT INTO prelievi_x_produzione_componenti_dett_mag_lot (id_prelievo, codice_articolo,"
+            "  codice_risorsa_tecnologica_associata, id_lotto_materiale, quantita_lotto, quantita_lotto_da_usare,"
+            "  codice_magazzino) VALUES (700, 'LAM', 'M1', 7, 8, 6, 'MAG1'), (700, 'LAM', 'M1', 0, 9, 7, 'MAG2');");
+    }
+    QStringList movimenti() {
+        RowSet m = db().query("SELECT codice_magazzino, quantita_movimento, coalesce(codice_commessa, '') AS c"
+                              " FROM ONLY movimenti_magazzino WHERE id_prelievo = 700 AND codice_causale = '801'"
+                              " ORDER BY id_movimento_magazzino");
+        QStringList s;
+        for (int i = 0; i < m.rowCount(); ++i)
+            s << QString("%1 %2 %3").arg(m.at(i, "codice_magazzino").asString(),
+                                         m.at(i, "quantita_movimento").asDecimal().toString(), m.at(i, "c").asString());
+        return s;
+    }
+    bool movimentato() {
+        return db().scalar<bool>("SELECT prelievo_movimentato FROM prelievi_x_produzione WHERE id_prelievo = 700");
+    }
+};
+
+}  // namespace
+
+TEST_F(EsecuzionePrelievi, EccedenzaSenzaCommessa) {
+    pp::eseguiMovimentazione(db(), 700);
+    EXPECT_EQ(movimenti(), (QStringList{"MAG1 -6 C1", "WP03 6 C1", "MAG2 -4 C1", "WP03 4 C1", "MAG2 -3 ", "WP03 3 "}));
+    EXPECT_TRUE(movimentato());
+    EXPECT_THROW(pp::eseguiMovimentazione(db(), 700), EKvaValidation);
+    EXPECT_EQ(movimenti().size(), 6);
+}
+
+TEST_F(EsecuzionePrelievi, UnErroreAllUltimaCoppiaNonScriveNulla) {
+    db().execScript(
+        "CREATE FUNCTION rifiuta() RETURNS trigger LANGUAGE plpgsql AS $$"
+        " BEGIN IF NEW.codice_commessa = '' AND NEW.quantita_movimento > 0 THEN RAISE EXCEPTION 'rifiutato'; END IF;"
+        " RETURN NEW; END $$;"
+        "CREATE TRIGGER rifiuta BEFORE INSERT ON movimenti_magazzino FOR EACH ROW EXECUTE FUNCTION rifiuta();");
+    EXPECT_THROW(pp::eseguiMovimentazione(db(), 700), EDatabaseError);
+    EXPECT_TRUE(movimenti().isEmpty());
+    EXPECT_FALSE(movimentato());
+}
