@@ -1,0 +1,294 @@
+#include "shopfloor/incorso/TformAvvioLavorazioniInCorso.h"
+#include "core/KvaMessageDialog.h"
+#include "core/TFrameRegistroSpalla.h"
+#include "core/TMDPrincipale.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/MimeRegistro.h"
+#include "core/grid/RilascioRegistro.h"
+#include "db/Connection.h"
+#include "db/Errors.h"
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDockWidget>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace Dlg = KvaMessageDialog;
+
+namespace {
+
+const QString avlRegistroOperatori = QStringLiteral("FrameRegistroOperatori");
+const QString avlRegistroBolle = QStringLiteral("FrameRegistroBolle");
+
+void avlRiempi(QComboBox* cb, const RowSet& righe, const QString& testo, const QString& valore) {
+    cb->clear();
+    for (int r = 0; r < righe.rowCount(); ++r)
+        cb->addItem(righe.value(r, testo).toString(), righe.value(r, valore));
+}
+
+}  // namespace
+
+TformAvvioLavorazioniInCorso::TformAvvioLavorazioniInCorso(QWidget* owner, const QString& areaMonitor)
+    : QMainWindow(owner), db_(ConnessionePrincipale()) {
+    setWindowFlag(Qt::Window);
+    setObjectName("TformAvvioLavorazioniInCorso");
+    setWindowTitle("Avvio Lavorazioni In Corso");
+    operatori_ = RowSet({{"id_operatore"}, {"nome_operatore"}, {"cognome_operatore"}});
+    creaParametri();
+    creaRegistri(areaMonitor);
+    cbTerminale->setCurrentIndex(cbTerminale->count() ? 0 : -1);
+    cbRisorsa->setCurrentIndex(cbRisorsa->count() ? 0 : -1);
+    editDataOraAvvio->setDateTime(QDateTime::currentDateTime());
+}
+
+void TformAvvioLavorazioniInCorso::showEvent(QShowEvent* e) {
+    editDataOraAvvio->setDateTime(QDateTime::currentDateTime());
+    QMainWindow::showEvent(e);
+}
+
+void TformAvvioLavorazioniInCorso::creaParametri() {
+    auto* dock = new QDockWidget("Parametri Avvio Lavorazione", this);
+    dock->setObjectName("dpParametri");
+    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    auto* pannello = new QWidget(dock);
+    auto* l = new QVBoxLayout(pannello);
+
+    gridOperatori = new KvaGriglia(pannello, "gridOperatori");
+    gridOperatori->modello()->impostaColonne({colonnaGriglia("id_operatore", "Id. Op", 60),
+                                              colonnaGriglia("nome_operatore", "Nome Operatore", 160),
+                                              colonnaGriglia("cognome_operatore", "Cognome Operatore", 160)});
+    gridOperatori->impostaRowSet(&operatori_);
+    gridOperatori->impostaGestoreRilascio([this](const PayloadRegistro& p, int) { return rilascioOperatori(p); });
+    l->addWidget(gridOperatori);
+
+    auto* g = new QGridLayout;
+    cbTerminale = new QComboBox(pannello);
+    cbTerminale->setObjectName("cbTerminale");
+    avlRiempi(cbTerminale, db_.query("SELECT numero_terminale FROM terminali ORDER BY numero_terminale"),
+              "numero_terminale", "numero_terminale");
+    editBolla = new QLineEdit(pannello);
+    editBolla->setObjectName("editBolla");
+    editDescrizione = new QLineEdit(pannello);
+    editDescrizione->setObjectName("editDescrizione");
+    editArea = new QLineEdit(pannello);
+    editArea->setObjectName("editArea");
+    cbRisorsa = new QComboBox(pannello);
+    cbRisorsa->setObjectName("cbRisorsa");
+    const RowSet risorse = db_.query("SELECT codice_risorsa_tecnologica, codice_risorsa_tecnologica || ' - '"
+                                     " || coalesce(descrizione_risorsa_tecnologica, '') AS testo"
+                                     " FROM risorse_tecnologiche ORDER BY codice_risorsa_tecnologica");
+    avlRiempi(cbRisorsa, risorse, "testo", "codice_risorsa_tecnologica");
+    editDataOraAvvio = new QDateTimeEdit(pannello);
+    editDataOraAvvio->setObjectName("editDataOraAvvio");
+    editDataOraAvvio->setDisplayFormat("dd/MM/yyyy hh:mm:ss");
+    editDataOraAvvio->setCalendarPopup(true);
+    lblProgrammazione = new QLabel("Programmazione", pannello);
+    lblProgrammazione->setObjectName("lblProgrammazione");
+    lblProgrammazione->hide();
+    connect(editDataOraAvvio, &QDateTimeEdit::dateTimeChanged, this, [this] { aggiornaProgrammazione(); });
+    cbCausale = new QComboBox(pannello);
+    cbCausale->setObjectName("cbCausale");
+
+    int riga = 0;
+    auto campo = [&](const QString& etichetta, QWidget* w) {
+        g->addWidget(new QLabel(etichetta, pannello), riga, 0);
+        g->addWidget(w, riga++, 1);
+    };
+    campo("Numero Terminale", cbTerminale);
+    campo("Bolla Di Lavoro", editBolla);
+    campo("Descrizione Attivita", editDescrizione);
+    campo("Area Di Lavoro", editArea);
+    campo("Risorsa Tecnologica", cbRisorsa);
+    campo("Data Ora Avvio", editDataOraAvvio);
+    g->addWidget(lblProgrammazione, riga++, 1);
+    campo("Causale Lavorazione", cbCausale);
+    l->addLayout(g);
+
+    for (QWidget* w : {static_cast<QWidget*>(editBolla), static_cast<QWidget*>(editDescrizione),
+                       static_cast<QWidget*>(editArea)})
+        new RilascioRegistro(w, [this](const PayloadRegistro& p) { return rilascioBolla(p); }, {avlRegistroBolle});
+
+    auto* pulsanti = new QHBoxLayout;
+    btnAvvia = new QPushButton("Avvia", pannello);
+    btnAvvia->setObjectName("btnAvvia");
+    btnSvuota = new QPushButton("Svuota", pannello);
+    btnSvuota->setObjectName("btnSvuota");
+    connect(btnAvvia, &QPushButton::clicked, this, [this] { Avvia(); });
+    connect(btnSvuota, &QPushButton::clicked, this, [this] { SvuotaCampi(); });
+    pulsanti->addWidget(btnAvvia);
+    pulsanti->addWidget(btnSvuota);
+    l->addLayout(pulsanti);
+
+    dock->setWidget(pannello);
+    addDockWidget(Qt::LeftDockWidgetArea, dock);
+    setCentralWidget(new QWidget(this));
+    centralWidget()->setMaximumWidth(0);
+}
+
+void TformAvvioLavorazioniInCorso::creaRegistri(const QString& areaMonitor) {
+    auto* dock = new QDockWidget("Operatori", this);
+    dock->setObjectName("dpOperatori");
+    registroOperatori = new TFrameRegistroSpalla(dock, avlRegistroOperatori);
+    TFrameRegistroSpalla* r = registroOperatori;
+    r->Inizializza(false);
+    r->ImpostaCampi("id_operatore, nome_operatore, cognome_operatore");
+    r->ImpostaTabella("operatori");
+    r->ImpostaCondizioneFissa(avvioLavorazioni::condizioneOperatori(db_, areaMonitor));
+    r->ImpostaOrdinamento("id_operatore");
+    r->AggiungiColonna("id_operatore", "id_operatore", true, false, 50);
+    r->AggiungiColonna("nome_operatore", "Nome Risorsa", false, true, 200);
+    r->AggiungiColonna("cognome_operatore", "Cognome Risorsa", false, true, 220);
+    r->AggiungiFiltro("nome_operatore,cognome_operatore", "Nome o Cognome");
+    dock->setWidget(r);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    r->Apri();
+
+    dock = new QDockWidget("Bolle Di Lavoro", this);
+    dock->setObjectName("dpBolle");
+    auto* pannello = new QWidget(dock);
+    auto* l = new QVBoxLayout(pannello);
+    auto* riga = new QHBoxLayout;
+    riga->addWidget(new QLabel("Solo Attività Area", pannello));
+    lkArea = new QComboBox(pannello);
+    lkArea->setObjectName("lkArea");
+    avlRiempi(lkArea, avvioLavorazioni::leggiAree(db_), "nome_area", "codice_area");
+    lkArea->setCurrentIndex(-1);
+    riga->addWidget(lkArea);
+    l->addLayout(riga);
+    registroBolle = new TFrameRegistroSpalla(pannello, avlRegistroBolle);
+    r = registroBolle;
+    r->Inizializza(false);
+    r->ImpostaCampi("bolle_di_lavoro.codice_bolla_lavoro, commesse.codice_commessa, commesse.descrizione_commessa,"
+                    " bolle_di_lavoro.fase, attivita.codice_attivita, attivita_x_commessa.descrizione_fase,"
+                    " attivita.codice_area");
+    r->ImpostaTabella("bolle_di_lavoro"
+                      " JOIN commesse ON commesse.codice_commessa = bolle_di_lavoro.codice_commessa"
+                      " LEFT JOIN attivita_x_commessa ON attivita_x_commessa.codice_commessa ="
+                      " bolle_di_lavoro.codice_commessa AND attivita_x_commessa.codice_attivita ="
+                      " bolle_di_lavoro.codice_attivita AND attivita_x_commessa.fase = bolle_di_lavoro.fase"
+                      " LEFT JOIN attivita ON attivita.codice_attivita = bolle_di_lavoro.codice_attivita");
+    r->ImpostaCondizioneFissa(avvioLavorazioni::condizioneIniziale(db_, areaMonitor));
+    r->ImpostaOrdinamento("commesse.codice_commessa, attivita.codice_attivita");
+    r->AggiungiColonna("codice_commessa", "Cod. Commessa", false, true, 100);
+    r->AggiungiColonna("descrizione_commessa", "Descrizione", false, true, 100);
+    r->AggiungiColonna("codice_attivita", "Cod. Attivita", false, true, 70);
+    r->AggiungiColonna("descrizione_fase", "Nome Attivita", false, true, 100);
+    r->AggiungiColonna("codice_bolla_lavoro", "Cod. Bolla", true, true, 100);
+    r->AggiungiFiltro("commesse.codice_commessa,commesse.descrizione_commessa", "Codice o Descrizione Commessa");
+    l->addWidget(r);
+    connect(lkArea, &QComboBox::activated, this,
+            [this] { FiltraBollePerArea(lkArea->currentData().toString()); });
+    dock->setWidget(pannello);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    r->Apri();
+}
+
+void TformAvvioLavorazioniInCorso::AggiungiOperatore(int idOperatore) {
+    if (operatori_.locate("id_operatore", idOperatore)) return;
+    const RowSet o = avvioLavorazioni::leggiOperatore(db_, idOperatore);
+    if (o.rowCount() == 0) return;
+    const int riga = gridOperatori->modello()->aggiungiRiga();
+    for (const char* campo : {"id_operatore", "nome_operatore", "cognome_operatore"})
+        operatori_.setValue(riga, campo, o.value(0, campo));
+    gridOperatori->modello()->rigaCambiata(riga);
+}
+
+void TformAvvioLavorazioniInCorso::ImpostaBolla(const QString& codiceBolla) {
+    const RowSet b = avvioLavorazioni::leggiBolla(db_, codiceBolla);
+    editBolla->setText(codiceBolla);
+    editDescrizione->setText(b.rowCount() ? b.value(0, "descrizione_fase").toString() : QString());
+    QString area = b.rowCount() ? b.value(0, "codice_area").toString() : QString();
+    const int riga = gridOperatori->rigaCorrente();
+    if (area.trimmed().isEmpty() && riga >= 0 && riga < operatori_.rowCount()) {
+        const RowSet o = avvioLavorazioni::leggiOperatore(db_, operatori_.value(riga, "id_operatore").toInt());
+        if (o.rowCount()) area = o.value(0, "codice_area").toString();
+    }
+    editArea->setText(area);
+    caricaCausali(area);
+}
+
+void TformAvvioLavorazioniInCorso::ImpostaCausale(const QString& idCausale) {
+    if (idCausale.isEmpty()) return;
+    cbCausale->setCurrentIndex(cbCausale->findData(idCausale.toInt()));
+}
+
+void TformAvvioLavorazioniInCorso::ImpostaModalitaCambio() {
+    setWindowTitle("Cambio Lavorazione");
+    btnAvvia->setText("Cambia Attivita");
+    modalitaCambio_ = true;
+}
+
+void TformAvvioLavorazioniInCorso::ImpostaArea(const QString& codiceArea) {
+    lkArea->setCurrentIndex(lkArea->findData(avvioLavorazioni::normalizzaArea(codiceArea)));
+    FiltraBollePerArea(codiceArea);
+}
+
+void TformAvvioLavorazioniInCorso::FiltraBollePerArea(const QString& codiceArea) {
+    // An area not in the list leaves the registry as it stands.
+    const QString codice = avvioLavorazioni::normalizzaArea(codiceArea);
+    if (lkArea->findData(codice) < 0) return;
+    registroBolle->ImpostaCondizioneFissa(avvioLavorazioni::condizioneArea(codice));
+    registroBolle->RefreshFiltro();
+}
+
+void TformAvvioLavorazioniInCorso::SvuotaCampi() {
+    gridOperatori->modello()->sostituisci(RowSet({{"id_operatore"}, {"nome_operatore"}, {"cognome_operatore"}}));
+    editBolla->clear();
+    cbRisorsa->setCurrentIndex(-1);
+    cbTerminale->setCurrentIndex(-1);
+    editDataOraAvvio->setDateTime(QDateTime::currentDateTime());
+}
+
+bool TformAvvioLavorazioniInCorso::Avvia() {
+    avvioLavorazioni::Avvio a;
+    for (int r = 0; r < operatori_.rowCount(); ++r) a.operatori << operatori_.value(r, "id_operatore").toInt();
+    a.bolla = editBolla->text();
+    a.risorsa = cbRisorsa->currentData().toString();
+    a.inizio = editDataOraAvvio->dateTime();
+    a.terminale = cbTerminale->currentIndex() < 0 ? QString() : cbTerminale->currentText();
+    a.causale = cbCausale->currentIndex() < 0 ? QString() : cbCausale->currentData().toString();
+    a.modalitaCambio = modalitaCambio_;
+    const QString errore = avvioLavorazioni::controllaAvvio(a);
+    if (!errore.isEmpty()) {
+        Dlg::MessaggioDlg(errore, Dlg::TipoErrore, Dlg::Ok);
+        return false;
+    }
+    try {
+        avvioLavorazioni::avvia(db_, a, QDateTime::currentDateTime());
+    } catch (const EDatabaseError& e) {
+        Dlg::MostraErroreDB(e);
+        return false;
+    } catch (const EKvaError& e) {
+        Dlg::MessaggioDlg(e.messaggio(), Dlg::TipoErrore, Dlg::Ok);
+        return false;
+    }
+    emit lavorazioniAvviate();
+    close();
+    return true;
+}
+
+void TformAvvioLavorazioniInCorso::caricaCausali(const QString& codiceArea) {
+    avlRiempi(cbCausale, avvioLavorazioni::leggiCausali(db_, codiceArea), "nome_causale_lavorazione",
+              "id_causale_lavorazione");
+    cbCausale->setCurrentIndex(-1);
+}
+
+void TformAvvioLavorazioniInCorso::aggiornaProgrammazione() {
+    lblProgrammazione->setVisible(
+        avvioLavorazioni::inProgrammazione(editDataOraAvvio->dateTime(), QDateTime::currentDateTime()));
+}
+
+bool TformAvvioLavorazioniInCorso::rilascioOperatori(const PayloadRegistro& payload) {
+    if (payload.registro != avlRegistroOperatori) return false;
+    for (int r = 0; r < payload.righe.size(); ++r) AggiungiOperatore(payload.valore(r, "id_operatore").toInt());
+    return true;
+}
+
+bool TformAvvioLavorazioniInCorso::rilascioBolla(const PayloadRegistro& payload) {
+    if (payload.isEmpty()) return false;
+    ImpostaBolla(payload.valore(0, "codice_bolla_lavoro").toString());
+    return true;
+}
