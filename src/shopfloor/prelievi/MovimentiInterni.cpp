@@ -15,6 +15,10 @@ QString causale(int tipoClasse, Tipo tipo) {
     return {};
 }
 
+double passoQuantita(bool divisibile) {
+    return divisibile ? 0.5 : 1;
+}
+
 int tipoClasseCommessa(Connection& db, const QString& codiceCommessa) {
     const RowSet r = db.query("SELECT k.id_tipo_classe_articolo FROM commesse c"
                               " JOIN articoli a ON a.codice_articolo = c.codice_articolo"

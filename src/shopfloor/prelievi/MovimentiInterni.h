@@ -24,6 +24,9 @@ Tipo tipoDaTesto(const QString& tipo);
 // and 7 take "801" / "806", type 1 "803" / "804"; any other type has none
 // (empty).
 QString causale(int tipoClasse, Tipo tipo);
+// The step of the quantity field: half units for a divisible unit of
+// measure, whole ones otherwise.
+double passoQuantita(bool divisibile);
 // id_tipo_classe_articolo of the class of the job order's article; 0 when
 // the job order, its article or its class is unknown.
 int tipoClasseCommessa(Connection& db, const QString& codiceCommessa);

@@ -33,7 +33,7 @@ bool ppQuantita(const QString& testo, Decimal& q) {
 
 }  // namespace
 
-QByteArray rispostaTerminale(Connection& db, int idPrelievo, const QByteArray& richiesta) {
+QByteArray rispostaTerminale(Connection& db, int idPrelievo, const QByteArray& richiesta, RowSet* aggiornate) {
     const QString testo = ppTaglia(QString::fromLatin1(richiesta));
     if (testo == "RM") {
         return sezionatura::rispostaTesto(db.scalar<QString>(
@@ -74,7 +74,8 @@ QByteArray rispostaTerminale(Connection& db, int idPrelievo, const QByteArray& r
         if (prima.at(0, "quantita_lotto").asDecimal() < quantita)
             return sezionatura::rispostaTesto("1;QTA immessa non disponibile!");
         UnitOfWork uow(db);
-        db.exec("WITH righe AS ("
+        RowSet fatte = db.query(
+                "WITH righe AS ("
                 "  UPDATE prelievi_x_produzione_componenti_dett_mag_lot"
                 "     SET quantita_lotto_da_usare = CASE WHEN CAST(:q AS numeric) = 0 THEN quantita_lotto"
                 "                                        ELSE CAST(:q AS numeric) END"
@@ -83,7 +84,8 @@ QByteArray rispostaTerminale(Connection& db, int idPrelievo, const QByteArray& r
                 "     AND (CAST(:articolo AS text) IS NULL OR codice_articolo = :articolo)"
                 "  RETURNING id_dettaglio_prelievo, codice_articolo, codice_risorsa_tecnologica_associata,"
                 "            quantita_lotto_da_usare)"
-                " UPDATE prelievi_x_produzione_componenti c SET quantita_in_corso = s.q"
+                " , componenti AS ("
+                "  UPDATE prelievi_x_produzione_componenti c SET quantita_in_corso = s.q"
                 "   FROM (SELECT d.codice_articolo, d.codice_risorsa_tecnologica_associata,"
                 "                sum(coalesce(r.quantita_lotto_da_usare, d.quantita_lotto_da_usare)) AS q"
                 "           FROM prelievi_x_produzione_componenti_dett_mag_lot d"
@@ -94,9 +96,16 @@ QByteArray rispostaTerminale(Connection& db, int idPrelievo, const QByteArray& r
                 "                      FROM righe)"
                 "          GROUP BY 1, 2) s"
                 "  WHERE c.id_prelievo = :id AND c.codice_articolo = s.codice_articolo"
-                "    AND c.codice_risorsa_tecnologica_associata IS NOT DISTINCT FROM s.codice_risorsa_tecnologica_associata",
+                "    AND c.codice_risorsa_tecnologica_associata IS NOT DISTINCT FROM s.codice_risorsa_tecnologica_associata"
+                "  RETURNING c.codice_articolo, c.codice_risorsa_tecnologica_associata, c.quantita_in_corso)"
+                " SELECT r.id_dettaglio_prelievo, r.quantita_lotto_da_usare, r.codice_articolo,"
+                "        r.codice_risorsa_tecnologica_associata, k.quantita_in_corso"
+                "   FROM righe r LEFT JOIN componenti k ON k.codice_articolo = r.codice_articolo"
+                "    AND k.codice_risorsa_tecnologica_associata IS NOT DISTINCT FROM r.codice_risorsa_tecnologica_associata"
+                "  ORDER BY r.id_dettaglio_prelievo",
                 p);
         uow.commit();
+        if (aggiornate) *aggiornate = std::move(fatte);
         return sezionatura::rispostaTesto("0;Ok");
     } catch (const EKvaError&) {
         return sezionatura::rispostaTesto("1;Errore generico!");

@@ -20,9 +20,14 @@ namespace prelieviProduzione {
 //   store with lot "LT"+id or article "AR"+code ("0;Ok"), or one of the
 //   error texts. A quantity that is not a number ("," or "." as decimal
 //   separator; empty = the line's whole stock) gives a null QByteArray: the
-//   connection is closed without reply. Each update is one unit of work:
-//   the lines and their component's quantita_in_corso.
-QByteArray rispostaTerminale(Connection& db, int idPrelievo, const QByteArray& richiesta);
+//   connection is closed without reply. Each update is one unit of work,
+//   one statement: the lines and their component's quantita_in_corso.
+// `aggiornate`, when given, receives the lines an update set (none for any
+// other reply): id_dettaglio_prelievo, quantita_lotto_da_usare,
+// codice_articolo, codice_risorsa_tecnologica_associata and the component's
+// new quantita_in_corso, so a window can put them in place.
+QByteArray rispostaTerminale(Connection& db, int idPrelievo, const QByteArray& richiesta,
+                             RowSet* aggiornate = nullptr);
 
 // Executes a pick of the window in one unit of work: locks it, refuses an
 // executed one, walks each component's lines (store and lot order) against

@@ -253,6 +253,7 @@ void TFormPrelieviProduzione::impostaQuantitaRiga(int riga, const Decimal& quant
     pp::impostaDaPrelevare(ConnessionePrincipale(), righe_.at(riga, "id_dettaglio_prelievo").asInteger(), q);
     righe_.setValue(riga, "quantita_lotto_da_usare", QVariant::fromValue(q));
     righe_.commitUpdates();
+    SetDatiModificati(true);
     actAnnullaPrelievo->setEnabled(true);
     const int c = gridComponenti->rigaCorrente();
     gridComponenti->modello()->sostituisci(pp::leggiComponenti(ConnessionePrincipale(), id_));
@@ -265,6 +266,9 @@ void TFormPrelieviProduzione::actAnnullaPrelievoExecute() {
     pp::annullaRighe(ConnessionePrincipale(), id_, componenti_.at(c, "codice_articolo").asString(),
                      componenti_.at(c, "codice_risorsa_tecnologica_associata").value());
     carica(id_);
+    if (c < componenti_.rowCount()) gridComponenti->impostaRigaCorrente(c);
+    lkCommessa->setEnabled(false);
+    actAnnullaPrelievo->setEnabled(false);
     SetDatiModificati(false);
     SetStato(fgIniziale);
 }
@@ -281,12 +285,35 @@ void TFormPrelieviProduzione::actPrelievoAutomaticoExecute(bool attivo) {
 }
 
 QByteArray TFormPrelieviProduzione::rispostaTerminale(const QByteArray& richiesta) {
-    const QByteArray risposta = pp::rispostaTerminale(ConnessionePrincipale(), movimentato_ ? 0 : id_, richiesta);
-    // The lines shown again in place, focus kept.
-    if (risposta.startsWith("\x02" "0;")) {
-        const int r = gridRighe->rigaCorrente();
-        caricaRighe();
-        if (r >= 0 && r < righe_.rowCount()) gridRighe->impostaRigaCorrente(r);
+    RowSet aggiornate;
+    const QByteArray risposta =
+        pp::rispostaTerminale(ConnessionePrincipale(), movimentato_ ? 0 : id_, richiesta, &aggiornate);
+    // Only the rows the request changed, in place: nothing is read again and
+    // the focus stays where the user left it.
+    for (int i = 0; i < aggiornate.rowCount(); ++i) {
+        for (int r = 0; r < righe_.rowCount(); ++r)
+            if (righe_.at(r, "id_dettaglio_prelievo").asInteger() ==
+                aggiornate.at(i, "id_dettaglio_prelievo").asInteger()) {
+                righe_.setValue(r, "quantita_lotto_da_usare", aggiornate.value(i, "quantita_lotto_da_usare"));
+                righe_.commitUpdates();
+                gridRighe->modello()->rigaCambiata(r);
+            }
+        const QString articolo = aggiornate.at(i, "codice_articolo").asString();
+        const Campo risorsa = aggiornate.at(i, "codice_risorsa_tecnologica_associata");
+        for (int c = 0; c < componenti_.rowCount(); ++c) {
+            const Campo suo = componenti_.at(c, "codice_risorsa_tecnologica_associata");
+            if (componenti_.at(c, "codice_articolo").asString() != articolo || suo.isNull() != risorsa.isNull() ||
+                suo.asString() != risorsa.asString())
+                continue;
+            const Decimal inCorso = aggiornate.at(i, "quantita_in_corso").asDecimal();
+            componenti_.setValue(c, "quantita_in_corso", QVariant::fromValue(inCorso));
+            componenti_.setValue(c, "tot_prelevata", QVariant::fromValue(inCorso));
+            componenti_.setValue(c, "saldo",
+                                 QVariant::fromValue(componenti_.at(c, "quantita_necessaria").asDecimal() -
+                                                     componenti_.at(c, "quantita_gia_prelevata").asDecimal() - inCorso));
+            componenti_.commitUpdates();
+            gridComponenti->modello()->rigaCambiata(c);
+        }
     }
     return risposta;
 }

@@ -1,24 +1,32 @@
 #include "shopfloor/prelievi/TFormPrelieviRiversamentiProduzione.h"
 #include "core/KvaMessageDialog.h"
+#include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
+#include "core/grid/MimeRegistro.h"
+#include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace mvi = movimentiInterni;
 namespace Dlg = KvaMessageDialog;
 
 namespace {
+
+const QString RegistroArticoli = QStringLiteral("FrameRegistroSpallaArticoli");
 
 QComboBox* prpCombo(QWidget* parent, const char* nome) {
     auto* c = new QComboBox(parent);
@@ -46,7 +54,12 @@ TFormPrelieviRiversamentiProduzione::TFormPrelieviRiversamentiProduzione(QWidget
     : QDialog(owner), manutenzione_(manutenzione) {
     setObjectName(manutenzione ? "FormPrelieviRiversamenti" : "FormPrelieviRiversamentiProduzione");
     setWindowTitle("Movimenti Interni");
-    auto* v = new QVBoxLayout(this);
+    auto* esterno = new QVBoxLayout(this);
+    auto* divisore = new QSplitter(Qt::Horizontal, this);
+    esterno->addWidget(divisore);
+    auto* principale = new QWidget(divisore);
+    auto* v = new QVBoxLayout(principale);
+    v->setContentsMargins(0, 0, 0, 0);
     auto* testata = new QGridLayout;
     edCausale = new QLineEdit(this);
     edCausale->setObjectName("edCausale");
@@ -79,8 +92,11 @@ TFormPrelieviRiversamentiProduzione::TFormPrelieviRiversamentiProduzione(QWidget
     lkRevisione = prpCombo(this, "lkRevisione");
     lkMagazzinoDal = prpCombo(this, "lkMagazzinoDal");
     lkMagazzinoAl = prpCombo(this, "lkMagazzinoAl");
-    edQuantita = new QLineEdit(this);
+    edQuantita = new QDoubleSpinBox(this);
     edQuantita->setObjectName("edQuantita");
+    edQuantita->setRange(0, 999999999);
+    edQuantita->setDecimals(4);
+    edQuantita->setSingleStep(1);
     btnInserisci = new QPushButton("&Inserisci", this);
     btnInserisci->setObjectName("btnInserisci");
     riga->addWidget(new QLabel("Bar Code/Cod. Articolo", this), 0, 0);
@@ -101,11 +117,29 @@ TFormPrelieviRiversamentiProduzione::TFormPrelieviRiversamentiProduzione(QWidget
     grigliaMovimenti = new KvaGriglia(this, "Movimenti");
     grigliaMovimenti->impostaRowSet(&lista_);
     grigliaMovimenti->modello()->impostaSolaLettura(true);
-    v->addWidget(grigliaMovimenti, 1);
+    grigliaMovimenti->impostaGestoreRilascio([this](const PayloadRegistro& p, int) {
+        bool fatto = false;
+        eseguiProtetto([&] { fatto = RilascioArticoli(p); });
+        return fatto;
+    });
+    navBarMovimenti = new TFrameNavBarGriglia(this);
+    navBarMovimenti->setObjectName("FrameNavBarGriglia1");
+    navBarMovimenti->ImpostaGriglia(grigliaMovimenti);
+    navBarMovimenti->ImpostaTitoloStampa("Movimenti Interni");
+    navBarMovimenti->nbiAggiungi->setVisible(false);
+    disconnect(navBarMovimenti->nbiElimina, &QAction::triggered, nullptr, nullptr);
+    connect(navBarMovimenti->nbiElimina, &QAction::triggered, this,
+            [this] { eseguiProtetto([this] { btnEliminaClick(); }); });
+    auto* righe = new QHBoxLayout;
+    righe->addWidget(grigliaMovimenti, 1);
+    righe->addWidget(navBarMovimenti);
+    v->addLayout(righe, 1);
 
     auto* pulsanti = new QHBoxLayout;
-    btnElimina = new QPushButton("Elimina", this);
+    // The maintenance twin also deletes through a button of its own.
+    btnElimina = new QPushButton("Elimina Movimento", this);
     btnElimina->setObjectName("btnElimina");
+    btnElimina->setVisible(manutenzione);
     btnConferma = new QPushButton("&Conferma Movimenti", this);
     btnConferma->setObjectName("btnConferma");
     btnAnnulla = new QPushButton("&Annulla", this);
@@ -115,6 +149,13 @@ TFormPrelieviRiversamentiProduzione::TFormPrelieviRiversamentiProduzione(QWidget
     pulsanti->addWidget(btnConferma);
     pulsanti->addWidget(btnAnnulla);
     v->addLayout(pulsanti);
+
+    auto* gbRegistro = new QGroupBox("Registro Articoli", divisore);
+    gbRegistro->setObjectName("dpRegistroArticoli");
+    auto* vr = new QVBoxLayout(gbRegistro);
+    FrameRegistroSpallaArticoli = new TFrameRegistroSpalla(gbRegistro, RegistroArticoli);
+    vr->addWidget(FrameRegistroSpallaArticoli);
+    divisore->setStretchFactor(0, 1);
 
     connect(btnConfermaAttivita, &QPushButton::clicked, this,
             [this] { eseguiProtetto([this] { btnConfermaAttivitaClick(); }); });
@@ -133,7 +174,8 @@ TFormPrelieviRiversamentiProduzione::TFormPrelieviRiversamentiProduzione(QWidget
 
     mvi::preparaTabella(ConnessionePrincipale());
     caricaElenchi();
-    resize(900, 560);
+    creaRegistroArticoli();
+    resize(1150, 600);
 }
 
 TFormPrelieviRiversamentiProduzione::~TFormPrelieviRiversamentiProduzione() {
@@ -171,6 +213,19 @@ void TFormPrelieviRiversamentiProduzione::caricaElenchi() {
                        " AND codice_magazzino <> 'AI00' ORDER BY codice_magazzino");
     prpRiempi(lkMagazzinoDal, magazzini, "codice_magazzino", "testo");
     prpRiempi(lkMagazzinoAl, magazzini, "codice_magazzino", "testo");
+}
+
+void TFormPrelieviRiversamentiProduzione::creaRegistroArticoli() {
+    TFrameRegistroSpalla* r = FrameRegistroSpallaArticoli;
+    r->Inizializza(false);
+    r->ImpostaCampi("codice_articolo,descrizione_articolo,codice_unita_misura");
+    r->ImpostaTabella("articoli");
+    r->ImpostaOrdinamento("codice_articolo ASC");
+    r->AggiungiColonna("codice_articolo", "Articolo", true, true, 100);
+    r->AggiungiColonna("descrizione_articolo", "Descrizione", false, true, 180);
+    r->AggiungiColonna("codice_unita_misura", "UM", false, true, 40);
+    r->AggiungiFiltro("codice_articolo,descrizione_articolo", "Codice o Descrizione Articolo");
+    r->ImpostaSelezioneMultipla(true);
 }
 
 bool TFormPrelieviRiversamentiProduzione::ApriPerPrelievo(const QVariantList& Parametri) {
@@ -211,6 +266,12 @@ bool TFormPrelieviRiversamentiProduzione::apri(const QVariantList& parametri, mv
                                  {{"c", commessa_}});
     prpRiempi(lkAttivita, attivita_ ? attivitaCommessa_ : RowSet(), "fase", "testo");
     impostaColonne();
+    // Production lists the job order's components; maintenance every article.
+    if (!manutenzione_)
+        FrameRegistroSpallaArticoli->ImpostaCondizioneFissa(
+            "codice_articolo IN (SELECT codice_articolo FROM articoli_x_commessa WHERE codice_commessa = " +
+            FrammentoSql::valore(commessa_) + ")");
+    FrameRegistroSpallaArticoli->Apri();
     if (manutenzione_) {
         lkAttivita->setVisible(false);
         btnConfermaAttivita->setVisible(false);
@@ -316,14 +377,17 @@ void TFormPrelieviRiversamentiProduzione::leggiCodice() {
     const QString articolo = manutenzione_ && codice.startsWith("AT") ? codice.mid(2) : codice;
     if (codice.startsWith("LT")) {
         a = db.query("SELECT l.codice_articolo, l.revisione_articolo, l.quantita_lotto, a.descrizione_articolo,"
-                     " a.codice_unita_misura, a.magazzino_destinazione FROM lotti_materiale l"
-                     " JOIN articoli a ON a.codice_articolo = l.codice_articolo"
+                     " a.codice_unita_misura, a.magazzino_destinazione, coalesce(u.divisibile, false) AS divisibile"
+                     " FROM lotti_materiale l JOIN articoli a ON a.codice_articolo = l.codice_articolo"
+                     " LEFT JOIN unita_misura u ON u.codice_unita_misura = a.codice_unita_misura"
                      " WHERE l.id_lotto_materiale = :id",
                      {{"id", codice.mid(2).toInt()}});
         if (!a.isEmpty()) revisioneLotto = a.at(0, "revisione_articolo").value();
     } else {
-        a = db.query("SELECT codice_articolo, descrizione_articolo, codice_unita_misura, magazzino_destinazione"
-                     " FROM articoli WHERE codice_articolo = :c",
+        a = db.query("SELECT a.codice_articolo, a.descrizione_articolo, a.codice_unita_misura,"
+                     " a.magazzino_destinazione, coalesce(u.divisibile, false) AS divisibile FROM articoli a"
+                     " LEFT JOIN unita_misura u ON u.codice_unita_misura = a.codice_unita_misura"
+                     " WHERE a.codice_articolo = :c",
                      {{"c", articolo}});
     }
     lkRevisione->clear();
@@ -331,13 +395,15 @@ void TFormPrelieviRiversamentiProduzione::leggiCodice() {
         articolo_.clear();
         lblDescrizione->clear();
         lblUnita->clear();
-        edQuantita->setText("0");
+        edQuantita->setSingleStep(1);
+        edQuantita->setValue(0);
         return;
     }
     articolo_ = a.at(0, "codice_articolo").asString();
     lblDescrizione->setText(a.at(0, "descrizione_articolo").asString());
     lblUnita->setText(a.at(0, "codice_unita_misura").asString());
-    if (codice.startsWith("LT")) edQuantita->setText(a.at(0, "quantita_lotto").asDecimal().toString());
+    edQuantita->setSingleStep(mvi::passoQuantita(a.at(0, "divisibile").asBoolean()));
+    if (codice.startsWith("LT")) edQuantita->setValue(a.at(0, "quantita_lotto").asDecimal().toDouble());
     const RowSet rev = db.query("SELECT revisione_articolo FROM distinta_base WHERE codice_articolo = :c"
                                 " ORDER BY revisione_articolo DESC",
                                 {{"c", articolo_}});
@@ -352,12 +418,11 @@ void TFormPrelieviRiversamentiProduzione::leggiCodice() {
 void TFormPrelieviRiversamentiProduzione::btnInserisciClick() {
     Connection& db = ConnessionePrincipale();
     const bool prelievo = tipo_ == mvi::Tipo::Prelievo;
-    Decimal quantita;
-    const bool numero = Decimal::tryParse(edQuantita->text().trimmed().replace(',', '.'), quantita);
+    const Decimal quantita(QString::number(edQuantita->value(), 'f', edQuantita->decimals()));
     if (!lkOperatore->currentData().isValid()) throw EKvaValidation("Inserire l'Operatore");
     if (articolo_.isEmpty()) throw EKvaValidation("Leggere il Codice a Barre o Inserire il Codice Articolo");
     if (!edDataOra->dateTime().isValid()) throw EKvaValidation("Inserire la Data del Movimento");
-    if (!numero || quantita == Decimal(0))
+    if (quantita == Decimal(0))
         throw EKvaValidation("La quantità dell'articolo da movimentare non può essere nulla");
     if (!attivita_ && !manutenzione_) return;
     if (attivita_ || tipoClasse_ == 1) {
@@ -397,6 +462,16 @@ void TFormPrelieviRiversamentiProduzione::btnEliminaClick() {
     mvi::eliminaTrattenuti(ConnessionePrincipale(), lista_.at(r, "codice_articolo").asString(),
                            rev.isNull() ? -1 : rev.asInteger());
     ricaricaLista();
+}
+
+bool TFormPrelieviRiversamentiProduzione::RilascioArticoli(const PayloadRegistro& payload) {
+    if (payload.registro != RegistroArticoli || payload.isEmpty()) return false;
+    for (int i = 0; i < payload.righe.size(); ++i) {
+        edCodice->setText(payload.valore(i, "codice_articolo").toString());
+        leggiCodice();
+    }
+    edQuantita->setFocus();
+    return true;
 }
 
 void TFormPrelieviRiversamentiProduzione::btnConfermaClick() {

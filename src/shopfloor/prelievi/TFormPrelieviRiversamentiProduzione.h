@@ -6,6 +6,10 @@
 
 class KvaGriglia;
 class QComboBox;
+class QDoubleSpinBox;
+class TFrameNavBarGriglia;
+class TFrameRegistroSpalla;
+struct PayloadRegistro;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
@@ -16,7 +20,10 @@ class QPushButton;
 // caller creates it, calls ApriPerPrelievo or ApriPerRiversamento with
 // [0, job-order code, "P"/"R", ...] (false, with the message shown, for a job
 // order whose class has no causal) and runs it modally; Accepted after
-// "&Conferma Movimenti". Requests are held in the session's scratch table
+// "&Conferma Movimenti". Articles are read from the code field, from a
+// double click on the list, or dropped from the side registry of articles
+// onto the list; the navigation bar beside the list deletes held rows,
+// prints and exports it. Requests are held in the session's scratch table
 // (rules: MovimentiInterni.h) until the confirmation writes them in one unit
 // of work; a failed confirmation keeps the dialog open with its held rows.
 class TFormPrelieviRiversamentiProduzione : public QDialog {
@@ -34,8 +41,11 @@ public:
     void leggiCodice();
     // "&Inserisci": validates and holds the request.
     void btnInserisciClick();
-    // "Elimina": the held rows of the focused list row's article.
+    // The navigation bar's "Elimina" (and, in the maintenance twin,
+    // "Elimina Movimento"): the held rows of the focused list row's article.
     void btnEliminaClick();
+    // Rows dropped from the registry of articles: each one read in turn.
+    bool RilascioArticoli(const PayloadRegistro& payload);
     // "&Conferma Movimenti".
     void btnConfermaClick();
 
@@ -51,12 +61,14 @@ public:
     QComboBox* lkRevisione;
     QComboBox* lkMagazzinoDal;      // "Dal Magazzino"
     QComboBox* lkMagazzinoAl;       // "Al Magazzino"
-    QLineEdit* edQuantita;          // "Q.tà"
+    QDoubleSpinBox* edQuantita;     // "Q.tà"
     QPushButton* btnInserisci;
     QPushButton* btnElimina;
     QPushButton* btnConferma;
     QPushButton* btnAnnulla;
     KvaGriglia* grigliaMovimenti;
+    TFrameNavBarGriglia* navBarMovimenti;
+    TFrameRegistroSpalla* FrameRegistroSpallaArticoli;
 
     const RowSet& Lista() const { return lista_; }
     const QString& Causale() const { return causale_; }
@@ -68,6 +80,7 @@ protected:
 private:
     bool apri(const QVariantList& parametri, movimentiInterni::Tipo tipo);
     void caricaElenchi();
+    void creaRegistroArticoli();
     void bloccaTestata(bool bloccata);
     void impostaColonne();
     void ricaricaLista();

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -43,6 +44,8 @@ QString fpmTestoErrore(const std::exception& e) {
     if (const auto* k = dynamic_cast<const EKvaError*>(&e)) return k->messaggio();
     return QString::fromUtf8(e.what());
 }
+
+constexpr int RuoloDescrizioneFase = Qt::UserRole + 1;
 
 void fpmRiempi(QComboBox* c, const RowSet& rs, const QString& chiave, const QString& testo) {
     c->clear();
@@ -257,10 +260,17 @@ void TFramePrelievoMaterialiProduzione::creaPaginaAllestimenti(QTabWidget* sched
     auto* h = new QHBoxLayout;
     lkFasiCommessa = new QComboBox(p);
     lkFasiCommessa->setObjectName("lkFasiCommessa");
+    lblDescrizioneFase = new QLabel(p);
+    lblDescrizioneFase->setObjectName("lblDescrizioneFase");
     cxButton1 = new QPushButton("Genera Allestimento per Fase", p);
     cxButton1->setObjectName("cxButton1");
-    h->addWidget(lkFasiCommessa, 1);
+    h->addWidget(lkFasiCommessa);
+    h->addWidget(lblDescrizioneFase, 1);
     h->addWidget(cxButton1);
+    // lkFasiCommessaPropertiesChange: the description follows the phase.
+    connect(lkFasiCommessa, &QComboBox::currentIndexChanged, this, [this](int i) {
+        lblDescrizioneFase->setText(i < 0 ? QString() : lkFasiCommessa->itemData(i, RuoloDescrizioneFase).toString());
+    });
     v->addLayout(h);
     gridAllestimenti = new KvaGriglia(p, "gridAllestimenti");
     gridAllestimenti->impostaRowSet(&allestimenti_);
@@ -326,13 +336,21 @@ void TFramePrelievoMaterialiProduzione::CaricaPrelieviCommessa(const QString& co
     gridAllestimenti->modello()->aggiorna();
     if (!allestimenti_.isEmpty() && gridAllestimenti->rigaCorrente() < 0) gridAllestimenti->impostaRigaCorrente(0);
     mostraAllestimento();
-    fpmRiempi(lkFasiCommessa,
-              db.query("SELECT x.fase, x.fase || ' - ' || coalesce(x.descrizione_fase, '') AS testo"
-                       " FROM attivita_x_commessa x WHERE x.codice_commessa = :c"
-                       " AND EXISTS (SELECT 1 FROM articoli_x_commessa r WHERE r.codice_commessa = x.codice_commessa"
-                       " AND r.fase = x.fase) ORDER BY x.fase",
-                       {{"c", commessa_}}),
-              "fase", "testo");
+    const RowSet fasi = db.query("SELECT x.fase, coalesce(x.descrizione_fase, '') AS descrizione_fase"
+                                 " FROM attivita_x_commessa x WHERE x.codice_commessa = :c"
+                                 " AND EXISTS (SELECT 1 FROM articoli_x_commessa r"
+                                 " WHERE r.codice_commessa = x.codice_commessa AND r.fase = x.fase) ORDER BY x.fase",
+                                 {{"c", commessa_}});
+    {
+        const QSignalBlocker blocco(lkFasiCommessa);
+        lkFasiCommessa->clear();
+        for (int i = 0; i < fasi.rowCount(); ++i) {
+            lkFasiCommessa->addItem(QString::number(fasi.at(i, "fase").asInteger()), fasi.at(i, "fase").value());
+            lkFasiCommessa->setItemData(i, fasi.at(i, "descrizione_fase").asString(), RuoloDescrizioneFase);
+        }
+        lkFasiCommessa->setCurrentIndex(fasi.isEmpty() ? -1 : 0);
+    }
+    lblDescrizioneFase->setText(fasi.isEmpty() ? QString() : fasi.at(0, "descrizione_fase").asString());
     costruisciMenuMagazzini();
 }
 
@@ -601,7 +619,9 @@ void TFramePrelievoMaterialiProduzione::eseguiMagazzinoAutomatico(const QString&
 void TFramePrelievoMaterialiProduzione::cxButton1Click() {
     if (lkFasiCommessa->currentIndex() < 0) return;
     const int fase = lkFasiCommessa->currentData().toInt();
-    if (Dlg::MessaggioDlg("Creare allestimento per fase: " + lkFasiCommessa->currentText() + " ?", Dlg::TipoConferma,
+    if (Dlg::MessaggioDlg("Creare allestimento per fase: " + lkFasiCommessa->currentText() + " - " +
+                              lblDescrizioneFase->text() + " ?",
+                          Dlg::TipoConferma,
                           Dlg::Si | Dlg::No) != Dlg::EsitoSi)
         return;
     const int prima = gridAllestimenti->rigaCorrente();

@@ -9,6 +9,7 @@ class KvaGriglia;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -79,7 +80,8 @@ public:
     QCheckBox* ckPreview;
     QToolButton* btnEsportaListaMA;
     QToolButton* btnImportaListaMA;
-    QComboBox* lkFasiCommessa;
+    QComboBox* lkFasiCommessa;          // the phase number
+    QLabel* lblDescrizioneFase;         // the chosen phase's description, beside it
     QPushButton* cxButton1;             // "Genera Allestimento per Fase"
 
 private:

@@ -74,7 +74,7 @@ TEST_F(PrelieviCommessa, DopoUnPrelievoConfermatoLaListaMostraIMateriali) {
             d->edCodice->setText("LAM");
             d->leggiCodice();
             d->lkMagazzinoDal->setCurrentIndex(d->lkMagazzinoDal->findData(QString("MAG1")));
-            d->edQuantita->setText("10");
+            d->edQuantita->setValue(10);
             d->btnInserisci->click();
             risposte().push(Dlg::Si);
             d->btnConferma->click();

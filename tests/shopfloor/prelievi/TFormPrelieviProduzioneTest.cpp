@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 
 namespace Dlg = KvaMessageDialog;
 
@@ -111,6 +112,60 @@ TEST_F(FinestraPrelievi, TerminaliSulPrelievoMostrato) {
     EXPECT_FALSE(f->Server()->attivo());
 }
 
+TEST_F(FinestraPrelievi, RichiestaDelTerminaleAggiornaLaRigaSulPosto) {
+    nuovoCaricato();
+    const int lam = rigaLam();
+    f->gridComponenti->impostaRigaCorrente(lam);
+    ASSERT_EQ(f->Righe().rowCount(), 1);
+    // Changed behind the window: an in-place update does not read it.
+    db().exec("UPDATE prelievi_x_produzione_componenti_dett_mag_lot SET quantita_lotto = 99"
+              " WHERE id_prelievo = :id AND codice_articolo = 'LAM'",
+              {{"id", f->IdPrelievo()}});
+    QSignalSpy righeLette(f->gridRighe->modello(), &QAbstractItemModel::modelReset);
+    QSignalSpy componentiLetti(f->gridComponenti->modello(), &QAbstractItemModel::modelReset);
+    sezionatura::ConfigurazioneTerminali c;
+    c.indirizzo = QHostAddress::LocalHost;
+    c.porta = 0;
+    f->Server()->impostaConfigurazione(c);
+    f->actPrelievoAutomatico->setChecked(true);
+    TerminaleProva t(f->Server()->porta());
+    EXPECT_EQ(t.scambia("MAG1;AR LAM;5\x03"), QByteArray("\x02" "1;Errore! codice lotto/articolo non trovato\x03"));
+    EXPECT_EQ(t.scambia("MAG1;ARLAM;5\x03"), QByteArray("\x02" "0;Ok\x03"));
+    EXPECT_EQ(righeLette.count(), 0);
+    EXPECT_EQ(componentiLetti.count(), 0);
+    EXPECT_EQ(f->Righe().at(0, "quantita_lotto_da_usare").asDecimal(), Decimal(5));
+    EXPECT_EQ(f->Righe().at(0, "quantita_lotto").asDecimal(), Decimal(12));
+    EXPECT_EQ(f->gridComponenti->rigaCorrente(), lam);
+    EXPECT_EQ(f->Componenti().at(lam, "quantita_in_corso").asDecimal(), Decimal(5));
+    EXPECT_EQ(f->Componenti().at(lam, "saldo").asDecimal(), Decimal(5));
+    EXPECT_EQ(db().scalar<Decimal>("SELECT quantita_in_corso FROM prelievi_x_produzione_componenti"
+                                   " WHERE id_prelievo = :id AND codice_articolo = 'LAM'",
+                                   {{"id", f->IdPrelievo()}}),
+              Decimal(5));
+    f->actPrelievoAutomatico->setChecked(false);
+}
+
+TEST_F(FinestraPrelievi, AnnullaRigaAzzeraSoloIlComponenteFocalizzato) {
+    nuovoCaricato();
+    const int lam = rigaLam();
+    f->gridComponenti->impostaRigaCorrente(lam);
+    risposte().azzera();
+    f->impostaQuantitaRiga(0, Decimal(8));
+    EXPECT_TRUE(f->DatiModificati());
+    ASSERT_TRUE(f->actAnnullaPrelievo->isEnabled());
+    f->actAnnullaPrelievo->trigger();
+    EXPECT_FALSE(f->DatiModificati());
+    EXPECT_FALSE(f->actAnnullaPrelievo->isEnabled());
+    EXPECT_FALSE(f->lkCommessa->isEnabled());
+    EXPECT_EQ(f->gridComponenti->rigaCorrente(), lam);
+    EXPECT_EQ(f->Righe().at(0, "quantita_lotto_da_usare").asDecimal(), Decimal(0));
+    EXPECT_EQ(db().scalar<Decimal>("SELECT quantita_in_corso FROM prelievi_x_produzione_componenti"
+                                   " WHERE id_prelievo = :id AND codice_articolo = 'LAM'",
+                                   {{"id", f->IdPrelievo()}}),
+              Decimal(0));
+    EXPECT_TRUE(messaggi().isEmpty());
+}
+
 TEST_F(FinestraPrelievi, ConfermaEMovimentaPoiStampa) {
     QFile modello(QStringLiteral(KVA_MIGRATIONS_DIR) + "/../../reports/Prelievi_produzione_Movimentato.fr3");
     ASSERT_TRUE(modello.open(QIODevice::ReadOnly));
@@ -120,6 +175,7 @@ TEST_F(FinestraPrelievi, ConfermaEMovimentaPoiStampa) {
     const int id = f->IdPrelievo();
     f->gridComponenti->impostaRigaCorrente(rigaLam());
     f->impostaQuantitaRiga(0, Decimal(12));
+    risposte().push(Dlg::Si);
     f->actMovimentaMagazzino->trigger();
     EXPECT_TRUE(db().scalar<bool>("SELECT prelievo_movimentato FROM prelievi_x_produzione WHERE id_prelievo = :id",
                                   {{"id", id}}));

@@ -2,8 +2,15 @@
 #include "../AvanzamentoTestComune.h"
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
+#include "core/TFrameRegistroSpalla.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/MimeRegistro.h"
+#include "core/grid/TFrameNavBarGriglia.h"
 #include "shopfloor/prelievi/TFormPrelieviRiversamentiProduzione.h"
+#include <QAction>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
@@ -39,7 +46,7 @@ protected:
         d->edCodice->setText("lam");
         d->leggiCodice();
         scegli(d->lkMagazzinoDal, QString("MAG1"));
-        d->edQuantita->setText("10");
+        d->edQuantita->setValue(10);
         d->btnInserisci->click();
     }
     QStringList messaggi() const {
@@ -113,16 +120,16 @@ TEST_F(DialogoPrelievi, ControlliDellaRichiesta) {
     EXPECT_TRUE(messaggi().contains("Leggere il Codice a Barre o Inserire il Codice Articolo"));
     d->edCodice->setText("LAM");
     d->leggiCodice();
-    d->edQuantita->setText("0");
+    d->edQuantita->setValue(0);
     d->btnInserisci->click();
     EXPECT_TRUE(messaggi().contains("La quantità dell'articolo da movimentare non può essere nulla"));
     d->lkMagazzinoDal->setCurrentIndex(0);
-    d->edQuantita->setText("1");
+    d->edQuantita->setValue(1);
     d->btnInserisci->click();
     EXPECT_TRUE(messaggi().contains("Inserire il magazzino di Prelievo"));
     // Above the stock: asked, No holds nothing.
     scegli(d->lkMagazzinoDal, QString("MAG1"));
-    d->edQuantita->setText("20");
+    d->edQuantita->setValue(20);
     risposte().push(Dlg::No);
     d->btnInserisci->click();
     EXPECT_EQ(trattenuti(), 0);
@@ -138,6 +145,49 @@ TEST_F(DialogoPrelievi, TabellaDiSessioneEliminataAllaChiusura) {
     EXPECT_EQ(conta("SELECT count(*) FROM pg_temp.movimenti_interni_temp"), 0);
     d.reset();
     EXPECT_EQ(conta("SELECT count(*) FROM pg_class WHERE relname = 'movimenti_interni_temp'"), 0);
+}
+
+TEST_F(DialogoPrelievi, ArticoliTrascinatiDalRegistroELoroPasso) {
+    ASSERT_TRUE(d->ApriPerPrelievo({0, "C1", "P"}));
+    scegli(d->lkAttivita, 20);
+    d->btnConfermaAttivita->click();
+    TFrameRegistroSpalla* r = d->FrameRegistroSpallaArticoli;
+    r->CompletaCaricamento();
+    QStringList codici;
+    for (int i = 0; i < r->GetQueryRegistro().rowCount(); ++i)
+        codici << r->GetQueryRegistro().at(i, "codice_articolo").asString();
+    EXPECT_EQ(codici, (QStringList{"LAM", "VITE"}));   // only the job order's components
+    KvaGriglia* g = r->GetVistaGriglia();
+    g->impostaRigaCorrente(codici.indexOf("LAM"));
+    ASSERT_TRUE(d->grigliaMovimenti->rilascia(g->payloadSelezione()));
+    EXPECT_EQ(d->lblDescrizione->text(), "Lamiera");
+    EXPECT_EQ(d->edQuantita->singleStep(), 1);
+    // A divisible unit steps by halves.
+    db().exec("UPDATE unita_misura SET divisibile = true WHERE codice_unita_misura = 'PZ'");
+    g->impostaRigaCorrente(codici.indexOf("VITE"));
+    ASSERT_TRUE(d->grigliaMovimenti->rilascia(g->payloadSelezione()));
+    EXPECT_EQ(d->lblDescrizione->text(), "Vite");
+    EXPECT_EQ(d->edQuantita->singleStep(), 0.5);
+    EXPECT_EQ(d->edQuantita->minimum(), 0);
+    // Rows of another list are refused.
+    PayloadRegistro altro{"gridAltro", {"codice_articolo"}, {RigaRegistro{{"LAM"}, {{"codice_articolo", "LAM"}}}}};
+    EXPECT_FALSE(d->grigliaMovimenti->rilascia(altro));
+    EXPECT_EQ(d->lblDescrizione->text(), "Vite");
+}
+
+TEST_F(DialogoPrelievi, LaBarraDellaGrigliaEliminaITrattenuti) {
+    preleva10();
+    EXPECT_FALSE(d->btnElimina->isVisibleTo(d.get()));
+    EXPECT_FALSE(d->navBarMovimenti->nbiAggiungi->isVisible());
+    ASSERT_TRUE(const_cast<RowSet&>(d->Lista()).locate("codice_articolo", QString("LAM")));
+    d->grigliaMovimenti->impostaRigaCorrente(d->Lista().cursore());
+    risposte().push(Dlg::No);
+    d->navBarMovimenti->nbiElimina->trigger();
+    EXPECT_EQ(trattenuti(), 4);
+    risposte().push(Dlg::Si);
+    d->navBarMovimenti->nbiElimina->trigger();
+    EXPECT_EQ(trattenuti(), 0);
+    EXPECT_EQ(messaggi().count("Si è Sicuri di voler eliminare il movimento selezionato?"), 2);
 }
 
 // ---- the maintenance twin ----
@@ -182,7 +232,7 @@ TEST_F(DialogoManutenzione, PrelievoVersoWP01SenzaAttivita) {
     m->edCodice->setText("ATLAM");
     m->leggiCodice();
     scegli(m->lkMagazzinoDal, QString("MAG1"));
-    m->edQuantita->setText("5");
+    m->edQuantita->setValue(5);
     m->btnInserisci->click();
     EXPECT_EQ(m->Lista().at(0, "quantita_movimento").asDecimal(), Decimal(5));
     risposte().push(Dlg::Si);

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
@@ -214,10 +215,17 @@ TEST_F(FramePrelievi, StampaElencoDaPrelevare) {
 }
 
 TEST_F(FramePrelievi, AllestimentoPerFaseConIlSuoDettaglio) {
+    db().exec("UPDATE attivita_x_commessa SET descrizione_fase = 'Montaggio finale'"
+              " WHERE codice_commessa = 'C1' AND fase = 20");
+    f->CaricaPrelieviCommessa("C1", Decimal(10));
     f->lkFasiCommessa->setCurrentIndex(f->lkFasiCommessa->findData(20));
     ASSERT_GE(f->lkFasiCommessa->currentIndex(), 0);
+    EXPECT_EQ(f->lkFasiCommessa->currentText(), "20");
+    EXPECT_EQ(f->lblDescrizioneFase->text(), "Montaggio finale");
+    risposte().azzera();
     risposte().push(Dlg::Si);
     f->cxButton1->click();
+    EXPECT_EQ(messaggi().value(0), "Creare allestimento per fase: 20 - Montaggio finale ?");
     ASSERT_EQ(f->Allestimenti().rowCount(), 1);
     EXPECT_EQ(f->Allestimenti().at(0, "testo_stato").asString(), "ATTIVO");
     f->gridAllestimenti->impostaRigaCorrente(0);
