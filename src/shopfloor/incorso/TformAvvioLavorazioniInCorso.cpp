@@ -160,24 +160,7 @@ void TformAvvioLavorazioniInCorso::creaRegistri(const QString& areaMonitor) {
     l->addLayout(riga);
     registroBolle = new TFrameRegistroSpalla(pannello, avlRegistroBolle);
     r = registroBolle;
-    r->Inizializza(false);
-    r->ImpostaCampi("bolle_di_lavoro.codice_bolla_lavoro, commesse.codice_commessa, commesse.descrizione_commessa,"
-                    " bolle_di_lavoro.fase, attivita.codice_attivita, attivita_x_commessa.descrizione_fase,"
-                    " attivita.codice_area");
-    r->ImpostaTabella("bolle_di_lavoro"
-                      " JOIN commesse ON commesse.codice_commessa = bolle_di_lavoro.codice_commessa"
-                      " LEFT JOIN attivita_x_commessa ON attivita_x_commessa.codice_commessa ="
-                      " bolle_di_lavoro.codice_commessa AND attivita_x_commessa.codice_attivita ="
-                      " bolle_di_lavoro.codice_attivita AND attivita_x_commessa.fase = bolle_di_lavoro.fase"
-                      " LEFT JOIN attivita ON attivita.codice_attivita = bolle_di_lavoro.codice_attivita");
-    r->ImpostaCondizioneFissa(avvioLavorazioni::condizioneIniziale(db_, areaMonitor));
-    r->ImpostaOrdinamento("commesse.codice_commessa, attivita.codice_attivita");
-    r->AggiungiColonna("codice_commessa", "Cod. Commessa", false, true, 100);
-    r->AggiungiColonna("descrizione_commessa", "Descrizione", false, true, 100);
-    r->AggiungiColonna("codice_attivita", "Cod. Attivita", false, true, 70);
-    r->AggiungiColonna("descrizione_fase", "Nome Attivita", false, true, 100);
-    r->AggiungiColonna("codice_bolla_lavoro", "Cod. Bolla", true, true, 100);
-    r->AggiungiFiltro("commesse.codice_commessa,commesse.descrizione_commessa", "Codice o Descrizione Commessa");
+    r->Applica(avvioLavorazioni::registroBolle(avvioLavorazioni::condizioneIniziale(db_, areaMonitor)));
     l->addWidget(r);
     connect(lkArea, &QComboBox::activated, this,
             [this] { FiltraBollePerArea(lkArea->currentData().toString()); });

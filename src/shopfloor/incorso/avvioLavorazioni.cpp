@@ -130,4 +130,27 @@ QList<int> avvia(Connection& db, const Avvio& avvio, const QDateTime& adesso) {
     return nuove;
 }
 
+DefinizioneRegistro registroBolle(const FrammentoSql& condizioneFissa) {
+    DefinizioneRegistro d;
+    d.campi = FrammentoSql("bolle_di_lavoro.codice_bolla_lavoro, commesse.codice_commessa, commesse.descrizione_commessa,"
+                           " bolle_di_lavoro.fase, attivita.codice_attivita, attivita_x_commessa.descrizione_fase,"
+                           " attivita.codice_area");
+    d.tabella = FrammentoSql("bolle_di_lavoro"
+                             " JOIN commesse ON commesse.codice_commessa = bolle_di_lavoro.codice_commessa"
+                             " LEFT JOIN attivita_x_commessa ON attivita_x_commessa.codice_commessa ="
+                             " bolle_di_lavoro.codice_commessa AND attivita_x_commessa.codice_attivita ="
+                             " bolle_di_lavoro.codice_attivita AND attivita_x_commessa.fase = bolle_di_lavoro.fase"
+                             " LEFT JOIN attivita ON attivita.codice_attivita = bolle_di_lavoro.codice_attivita");
+    d.condizioneFissa = condizioneFissa;
+    d.ordinamento = FrammentoSql("commesse.codice_commessa, attivita.codice_attivita");
+    d.colonne = {{"codice_commessa", "Cod. Commessa", false, true, 100},
+                 {"descrizione_commessa", "Descrizione", false, true, 100},
+                 {"codice_attivita", "Cod. Attivita", false, true, 70},
+                 {"descrizione_fase", "Nome Attivita", false, true, 100},
+                 {"codice_bolla_lavoro", "Cod. Bolla", true, true, 100}};
+    d.filtri = {DefinizioneRegistro::filtro("Codice o Descrizione Commessa",
+                                            "commesse.codice_commessa,commesse.descrizione_commessa")};
+    return d;
+}
+
 }  // namespace avvioLavorazioni

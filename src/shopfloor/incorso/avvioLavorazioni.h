@@ -1,4 +1,5 @@
 #pragma once
+#include "core/RegistroSpalla.h"
 #include "db/RowSet.h"
 #include "db/TzMacroQuery.h"
 #include <QDateTime>
@@ -52,6 +53,9 @@ QString normalizzaArea(const QString& area);
 // `codice_attivita` or none.
 bool filtroAreaReparto(Connection& db);
 FrammentoSql condizioneIniziale(Connection& db, const QString& areaMonitor);
+// The tickets' registry of the start dialog and of an operator's day, with
+// the window's fixed condition.
+DefinizioneRegistro registroBolle(const FrammentoSql& condizioneFissa);
 // The operators registry's fixed condition: operators in service, with the
 // department area filter on those of the monitor's area only.
 FrammentoSql condizioneOperatori(Connection& db, const QString& areaMonitor);
