@@ -348,4 +348,44 @@ void elimina(Connection& db, const QVariant& idOrdine) {
     uow.commit();
 }
 
+DefinizioneRegistro registroArticoliFornitore(const FrammentoSql& condizioneFissa) {
+    DefinizioneRegistro d;
+    d.campi = FrammentoSql("codice_soggetto, codice_articolo, descrizione_articolo, codice_articolo_fornitore,"
+                           " descrizione_articolo_fornitore, lotto_minimo, lead_time, prezzo_pattuito, prezzo_ultimo,"
+                           " sconto, tolleranza_percent");
+    d.tabella = FrammentoSql("articoli_x_fornitore JOIN articoli USING (codice_articolo)");
+    d.condizioneFissa = condizioneFissa;
+    d.ordinamento = FrammentoSql("codice_articolo");
+    d.colonne = {{"codice_articolo", "Articolo", true, true, 120},
+                 {"codice_articolo_fornitore", "Articolo Fornitore", true, true, 120},
+                 {"descrizione_articolo", "Descrizione", false, true, 150},
+                 {"descrizione_articolo_fornitore", "Desc. For.", false, true, 100},
+                 {"lotto_minimo", "Lot. Min.", false, true, 50},
+                 {"lead_time", "Lead Time", false, true, 50},
+                 {"prezzo_pattuito", "Prezzo Pattuito [€]", false, true, 80},
+                 {"prezzo_ultimo", "Ultimo Prezzo  [€]", false, true, 80},
+                 {"sconto", "Sc %", false, true, 40},
+                 {"tolleranza_percent", "Toll. [%]", false, false, 40}};
+    d.filtri = {DefinizioneRegistro::filtro("Codice o Descrizione",
+                                            "codice_articolo,codice_articolo_fornitore,descrizione_articolo_fornitore")};
+    return d;
+}
+
+DefinizioneRegistro registroArticoliAcquisto() {
+    DefinizioneRegistro d;
+    d.campi = FrammentoSql("distinct codice_articolo, descrizione_articolo, codice_unita_misura");
+    d.tabella = FrammentoSql("articoli LEFT JOIN classi_articolo USING (codice_classe_articolo)"
+                             " LEFT JOIN articoli_x_fornitore USING (codice_articolo)"
+                             " LEFT JOIN clienti_fornitori USING (codice_soggetto)");
+    d.condizioneFissa = FrammentoSql("NOT articolo_obsoleto");
+    d.ordinamento = FrammentoSql("codice_articolo");
+    d.colonne = {{"codice_articolo", "Articolo", true, true, 100},
+                 {"descrizione_articolo", "Descrizione", false, true, 130}};
+    d.filtri = {DefinizioneRegistro::filtro("Codice o Descrizione Articolo", "codice_articolo,descrizione_articolo"),
+                DefinizioneRegistro::filtro("Codice o Nome Fornitore", "codice_soggetto,nome_soggetto"),
+                DefinizioneRegistro::filtro("Categoria Merceologica", "codice_categoria_articolo"),
+                DefinizioneRegistro::filtro("Classe Articolo", "codice_classe_articolo")};
+    return d;
+}
+
 }  // namespace ordini_fornitore

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Gestione.h"
+#include "core/RegistroSpalla.h"
 #include "db/Connection.h"
 #include "db/Decimal.h"
 #include "db/RowSet.h"
@@ -117,5 +118,10 @@ bool haRigheEvase(Connection& db, const QVariant& idOrdine);
 // The header in one unit of work (lines and links go with it); refused with
 // MessaggioOrdineEvaso when a stored line is fulfilled.
 void elimina(Connection& db, const QVariant& idOrdine);
+
+// The side registries the purchase windows share: the supplier's articles
+// (with the window's fixed condition) and the articles that can be bought.
+DefinizioneRegistro registroArticoliFornitore(const FrammentoSql& condizioneFissa = FrammentoSql("0=0"));
+DefinizioneRegistro registroArticoliAcquisto();
 
 }  // namespace ordini_fornitore

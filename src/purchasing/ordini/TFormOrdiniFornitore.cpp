@@ -326,42 +326,12 @@ void TFormOrdiniFornitore::creaRegistri() {
     r = FrameRegistroSpallaArticoliFornitore =
         aggiungiRegistro("Articoli Fornitore", "dockArticoliFornitore", "FrameRegistroSpallaArticoliFornitore",
                          Qt::RightDockWidgetArea);
-    r->Inizializza(false);
-    r->ImpostaCampi("codice_soggetto, codice_articolo, descrizione_articolo, codice_articolo_fornitore,"
-                    " descrizione_articolo_fornitore, lotto_minimo, lead_time, prezzo_pattuito, prezzo_ultimo,"
-                    " sconto, tolleranza_percent");
-    r->ImpostaTabella("articoli_x_fornitore JOIN articoli USING (codice_articolo)");
-    r->ImpostaCondizioneFissa("not articolo_obsoleto");
-    r->ImpostaOrdinamento("codice_articolo");
-    r->AggiungiColonna("codice_articolo", "Articolo", true, true, 120);
-    r->AggiungiColonna("codice_articolo_fornitore", "Articolo Fornitore", true, true, 120);
-    r->AggiungiColonna("descrizione_articolo", "Descrizione", false, true, 150);
-    r->AggiungiColonna("descrizione_articolo_fornitore", "Desc. For.", false, true, 100);
-    r->AggiungiColonna("lotto_minimo", "Lot. Min.", false, true, 50);
-    r->AggiungiColonna("lead_time", "Lead Time", false, true, 50);
-    r->AggiungiColonna("prezzo_pattuito", "Prezzo Pattuito [€]", false, true, 80);
-    r->AggiungiColonna("prezzo_ultimo", "Ultimo Prezzo  [€]", false, true, 80);
-    r->AggiungiColonna("sconto", "Sc %", false, true, 40);
-    r->AggiungiColonna("tolleranza_percent", "Toll. [%]", false, false, 40);
-    r->AggiungiFiltro("codice_articolo,codice_articolo_fornitore,descrizione_articolo_fornitore",
-                      "Codice o Descrizione");
+    r->Applica(of::registroArticoliFornitore(FrammentoSql("not articolo_obsoleto")));
     r->Apri();
 
     r = FrameRegistroSpallaArticoli = aggiungiRegistro<TFrameRegistroSpallaConFiltro>(
         "Registro Articoli", "dockRegistroArticoli", "FrameRegistroSpallaArticoli", Qt::RightDockWidgetArea);
-    r->Inizializza(false);
-    r->ImpostaCampi("distinct codice_articolo, descrizione_articolo, codice_unita_misura");
-    r->ImpostaTabella("articoli LEFT JOIN classi_articolo USING (codice_classe_articolo)"
-                      " LEFT JOIN articoli_x_fornitore USING (codice_articolo)"
-                      " LEFT JOIN clienti_fornitori USING (codice_soggetto)");
-    r->ImpostaCondizioneFissa("NOT articolo_obsoleto");
-    r->ImpostaOrdinamento("codice_articolo");
-    r->AggiungiColonna("codice_articolo", "Articolo", true, true, 100);
-    r->AggiungiColonna("descrizione_articolo", "Descrizione", false, true, 130);
-    r->AggiungiFiltro("codice_articolo,descrizione_articolo", "Codice o Descrizione Articolo");
-    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Nome Fornitore");
-    r->AggiungiFiltro("codice_categoria_articolo", "Categoria Merceologica");
-    r->AggiungiFiltro("codice_classe_articolo", "Classe Articolo");
+    r->Applica(of::registroArticoliAcquisto());
     r->Apri();
 
     r = FrameRegistroSpallaFornitori = aggiungiRegistro("Registro Fornitori", "dockRegistroFornitori",
