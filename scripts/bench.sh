@@ -29,3 +29,9 @@ build/bench_creazione_fatture
 build/bench_terminali_ingresso
 build/bench_prelievi_produzione
 build/bench_rilevazione_nc
+build/bench_schedulatore_assistito
+build/bench_gantt_commesse
+build/bench_previsioni_vendita
+build/bench_stato_produzione
+build/bench_pianificazione_approvvigionamenti
+build/bench_oee

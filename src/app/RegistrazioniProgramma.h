@@ -3,6 +3,7 @@
 // and as the tests that open every window do.
 #include "core/RegistroFinestre.h"
 #include "invoicing/RegistrazioniFatturazione.h"
+#include "maintenance/RegistrazioniManutenzione.h"
 #include "masterdata/RegistrazioniAnagrafiche.h"
 #include "planning/RegistrazioniPianificazione.h"
 #include "production/RegistrazioniProduzione.h"
@@ -29,4 +30,5 @@ inline void registraFinestreProgramma() {
     registraFinestreFatturazione();
     registraFinestreQualita();
     registraFinestrePianificazione();
+    registraFinestreManutenzione();
 }

@@ -1,6 +1,7 @@
 #include "shopfloor/RegistrazioniReparto.h"
 #include "core/RegistroFinestre.h"
 #include "shopfloor/TFormAvanzamentoProduzioneManuale.h"
+#include "shopfloor/analisi/RegistrazioniAnalisi.h"
 #include "shopfloor/analisi/TFormAnalisiCommesse.h"
 #include "shopfloor/prelievi/TFormPrelieviProduzione.h"
 #include "shopfloor/prelievi/TFormPrelieviRiversamenti.h"
@@ -8,7 +9,9 @@
 #include "shopfloor/prelievi/TFormPrelieviRiversamentiProduzione.h"
 #include "shopfloor/grafici/TFrameGraficoAvanzamentoCommessa.h"
 #include "shopfloor/grafici/TFrameGraficoAvanzamentoTipologieCommesse.h"
+#include "shopfloor/incorso/RegistrazioniInCorso.h"
 #include "shopfloor/lavorazioni/TFrameLavorazioni.h"
+#include "shopfloor/stato/RegistrazioniStato.h"
 
 void registraFinestreReparto() {
     RegistroFinestre& r = registroFinestre();
@@ -39,4 +42,7 @@ void registraFinestreReparto() {
     // The main window's "Prelievi Produzione": shown, then the registry's record.
     r.registraFinestra("TFormPrelieviProduzione",
                        [](QWidget* owner) { return new TFormPrelieviProduzione(owner); }, Apertura::A);
+    registraFinestreInCorso();
+    registraFinestreStato();
+    registraFinestreAnalisi();
 }

@@ -306,9 +306,10 @@ void avInserisciLavorazione(Connection& db, int id, const Lavorazione& l) {
     }
 }
 
-void avInserisciRisorse(Connection& db, int id, const Lavorazione& l) {
-    db.exec("INSERT INTO risorse_x_lavorazioni (id_lavorazione, codice_risorsa_tecnologica) VALUES (:id, :risorsa)",
-            {{"id", id}, {"risorsa", l.risorsa}});
+void avInserisciRisorse(Connection& db, int id, const Lavorazione& l, bool rigaRisorsa) {
+    if (rigaRisorsa)
+        db.exec("INSERT INTO risorse_x_lavorazioni (id_lavorazione, codice_risorsa_tecnologica) VALUES (:id, :risorsa)",
+                {{"id", id}, {"risorsa", l.risorsa}});
     for (const Operatore& o : l.operatori)
         db.exec("INSERT INTO risorse_x_lavorazioni (id_lavorazione, id_operatore) VALUES (:id, :operatore)",
                 {{"id", id}, {"operatore", o.idOperatore}});
@@ -550,6 +551,10 @@ void eliminaLavorazione(Connection& db, int idLavorazione) {
 }
 
 int salvaLavorazione(Connection& db, const Lavorazione& l, const Passo& passo) {
+    return salvaLavorazione(db, l, passo, OpzioniSalvataggio{});
+}
+
+int salvaLavorazione(Connection& db, const Lavorazione& l, const Passo& passo, const OpzioniSalvataggio& opzioni) {
     controllaDati(l);
     avAvvisa(passo, "Avvio Movimentazione Articoli...", 0);
     UnitOfWork uow(db);
@@ -578,7 +583,7 @@ int salvaLavorazione(Connection& db, const Lavorazione& l, const Passo& passo) {
     avAvvisa(passo, "Inserimento Lavorazione...", 20);
     avInserisciLavorazione(db, id, l);
     avAvvisa(passo, "Inserimento Risorse...", 30);
-    avInserisciRisorse(db, id, l);
+    avInserisciRisorse(db, id, l, opzioni.rigaRisorsa);
     avAvvisa(passo, "Gestione Sospensioni...", 40);
     avInserisciSospensioni(db, id, l);
     if (l.tipo != Tipo::Serializzata) {
@@ -594,8 +599,9 @@ int salvaLavorazione(Connection& db, const Lavorazione& l, const Passo& passo) {
         if (l.modifica) avRipristinaFasiSnRimossi(db, id);
     }
     avAvvisa(passo, "Movimentazione Magazzino", 85);
-    avMovimentaMagazzino(db, id, l);
-    avRiscriviTempiRisorse(db, copiaRisorse);
+    if (opzioni.movimentaMagazzino) opzioni.movimentaMagazzino(db, id, l);
+    else avMovimentaMagazzino(db, id, l);
+    if (opzioni.riscriviTempiRisorse) avRiscriviTempiRisorse(db, copiaRisorse);
     uow.commit();
     avAvvisa(passo, "Completato", 100);
     db.exec("UPDATE lavorazioni SET quantita_buoni = quantita_buoni WHERE id_lavorazione = :id", {{"id", id}});

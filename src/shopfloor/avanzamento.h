@@ -180,6 +180,17 @@ using Passo = std::function<void(const QString& testo, int posizione)>;
 // work id. A failure rolls everything back and raises.
 int salvaLavorazione(Connection& db, const Lavorazione& l, const Passo& passo = {});
 
+// What an older form of the recording window saves differently, inside the
+// same unit of work: no machine row (single-piece articles), no write-back
+// of the machine row's times, and its own stock step in place of the
+// consumed-articles JSON.
+struct OpzioniSalvataggio {
+    bool rigaRisorsa = true;
+    bool riscriviTempiRisorse = true;
+    std::function<void(Connection& db, int idLavorazione, const Lavorazione& l)> movimentaMagazzino;
+};
+int salvaLavorazione(Connection& db, const Lavorazione& l, const Passo& passo, const OpzioniSalvataggio& opzioni);
+
 // Deletes a work record with what its saves wrote: event log, resources,
 // non-conformities, serials and movements, taking back the produced and used
 // quantities its movements raised; inside the caller's unit of work. Refused

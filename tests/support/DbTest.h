@@ -29,6 +29,11 @@ protected:
     QString cartellaProgramma() const { return cartella_.path() + "/programma"; }
     // A second connection to the same database (another session).
     std::unique_ptr<Connection> altraConnessione() const;
+    // Removes the stored queries the program ships (the purchase planning's),
+    // for tests about the lists of stored queries a user keeps.
+    void senzaInterrogazioniSpedite() {
+        db().exec("DELETE FROM querybuilder_items WHERE codice_classe_querybuilder = 'PIAN'");
+    }
 
     // The test's own desktop settings (QSettings: remembered logins, grid
     // layouts) and temporary folder (TMPDIR: the trace logs).

@@ -789,6 +789,31 @@ void TFormCommesse::ApriPerInserimento(const ParametriGestione& Parametri) {
     if (isVisible()) KvaDBUtils::LampeggiaControllo(edDataAvvioPrevisto);
 }
 
+void TFormCommesse::PrecompilaCommessa(const QVariantMap& dati) {
+    ApriPerInserimento(ParametriGestione(10));
+    const QString articolo = dati.value("codice_articolo").toString();
+    const int revisione = dati.value("revisione_articolo").toInt();
+    for (const char* c : {"codice_articolo", "descrizione_articolo", "revisione_articolo", "data_chiusura_prevista",
+                          "quantita_totale"})
+        commessa_.setValue(0, c, dati.value(c));
+    commessa_.setValue(0, "codice_magazzino",
+                       KvaDBUtils::GetMagazzinoDistinta(ConnessionePrincipale(), articolo, revisione));
+    mostraRecord();
+    frameRigheOrdineAssociate->CaricaOrdiniAperti(articolo);
+    aggiornaMagazzino();
+    if (frameImpegni_) {
+        commesseInvoca(frameImpegni_, "ImpostaArticolo", Q_ARG(QString, articolo),
+                       Q_ARG(QString, QString::number(revisione)));
+        const QDate termine = dati.value("termine").toDate();
+        auto* edTermine = frameImpegni_->findChild<KvaEditData*>("edTermine");
+        if (termine.isValid() && edTermine) {
+            edTermine->impostaData(termine);
+            emit edTermine->editingFinished();
+        }
+    }
+    ImpostaDatiModificati();
+}
+
 void TFormCommesse::salvaDati() {
     applicaSalvataggio(std::nullopt);
 }

@@ -70,6 +70,13 @@ public:
     void btnLottoAziendaleClick();
     void ChiudiCommessa();
     Q_INVOKABLE void ProponiChiusuraCommessa();
+    // A new job order pre-filled for an article's shortage (the requirements
+    // window calls it by name): codice_articolo, descrizione_articolo,
+    // revisione_articolo, data_chiusura_prevista, quantita_totale, the
+    // warehouse of the revision's BOM, the article's open order lines, and
+    // the commitments frame on the article up to `termine` (a QDate; none
+    // leaves its list closed). Nothing is written: the user saves.
+    Q_INVOKABLE void PrecompilaCommessa(const QVariantMap& dati);
     void ImpostaFiltroStato(int indice);
     void AggiornaPannelloAttivo();
 

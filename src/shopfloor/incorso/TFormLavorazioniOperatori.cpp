@@ -7,6 +7,7 @@
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "shared_units/KvaDate.h"
 #include "shopfloor/incorso/avvioLavorazioni.h"
 #include "shopfloor/incorso/lavorazioniOperatori.h"
 #include <QComboBox>
@@ -201,7 +202,7 @@ void TFormLavorazioniOperatori::AggiungiLavorazione() {
     if (operatoreCaricato_ == 0) return;
     KvaRowSetModel* m = gridLavorazioni->modello();
     const int riga = m->aggiungiRiga();
-    const QDateTime inizio = lo::inizioGiorno(giornoCaricato_);
+    const QDateTime inizio = KvaDate::InizioGiorno(giornoCaricato_);
     m->scrivi(riga, "id_lavorazione", lo::IdNuova);
     m->scrivi(riga, "data_ora_inizio", inizio);
     m->scrivi(riga, "data_ora_fine", inizio);

@@ -7,6 +7,7 @@
 #include "core/grid/RilascioRegistro.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "shared_units/KvaDate.h"
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDockWidget>
@@ -261,7 +262,7 @@ void TformAvvioLavorazioniInCorso::caricaCausali(const QString& codiceArea) {
 
 void TformAvvioLavorazioniInCorso::aggiornaProgrammazione() {
     lblProgrammazione->setVisible(
-        avvioLavorazioni::inProgrammazione(editDataOraAvvio->dateTime(), QDateTime::currentDateTime()));
+        KvaDate::InProgrammazione(editDataOraAvvio->dateTime(), QDateTime::currentDateTime()));
 }
 
 bool TformAvvioLavorazioniInCorso::rilascioOperatori(const PayloadRegistro& payload) {

@@ -1,12 +1,9 @@
 #include "shopfloor/incorso/avvioLavorazioni.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "shared_units/KvaDate.h"
 
 namespace avvioLavorazioni {
-
-bool inProgrammazione(const QDateTime& inizio, const QDateTime& adesso) {
-    return inizio > adesso.addSecs(5);
-}
 
 QString controllaAvvio(const Avvio& avvio) {
     const bool completo = !avvio.operatori.isEmpty() && !avvio.bolla.trimmed().isEmpty()
@@ -75,7 +72,8 @@ FrammentoSql condizioneOperatori(Connection& db, const QString& areaMonitor) {
 FrammentoSql condizioneArea(const QString& area) {
     const QString codice = normalizzaArea(area);
     if (codice == AreaTutte) return FrammentoSql("0=0");
-    return FrammentoSql("(codice_area = ") + FrammentoSql::valore(codice) + " OR codice_area IS NULL)";
+    return FrammentoSql("(attivita.codice_area = ") + FrammentoSql::valore(codice) +
+           " OR attivita.codice_area IS NULL)";
 }
 
 namespace {
@@ -114,7 +112,8 @@ QList<int> avvia(Connection& db, const Avvio& avvio, const QDateTime& adesso) {
     if (!errore.isEmpty()) throw EKvaError(errore);
     const int terminale = avvIntero(avvio.terminale, QStringLiteral("Terminale"));
     const int causale = avvIntero(avvio.causale, QStringLiteral("Causale"));
-    const bool programmata = inProgrammazione(avvio.inizio, adesso);
+    // A scheduled start is opened and closed at once at that time.
+    const bool programmata = KvaDate::InProgrammazione(avvio.inizio, adesso);
 
     QList<int> nuove;
     UnitOfWork uow(db);

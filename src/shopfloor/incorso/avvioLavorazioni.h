@@ -28,9 +28,6 @@ struct Avvio {
     bool modalitaCambio = false;
 };
 
-// A start more than 5 seconds after `adesso` is a scheduled one: the work is
-// opened and closed at once at that time.
-bool inProgrammazione(const QDateTime& inizio, const QDateTime& adesso);
 // Empty when every field is given, else ErroreCampiMancanti.
 QString controllaAvvio(const Avvio& avvio);
 

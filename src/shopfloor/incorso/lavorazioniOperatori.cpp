@@ -1,14 +1,12 @@
 #include "shopfloor/incorso/lavorazioniOperatori.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "shared_units/KvaDate.h"
 #include "shopfloor/avanzamento.h"
 #include "shopfloor/incorso/avvioLavorazioni.h"
 #include <algorithm>
 
 namespace lavorazioniOperatori {
-
-QDateTime inizioGiorno(const QDate& giorno) { return QDateTime(giorno, QTime(0, 0)); }
-QDateTime fineGiorno(const QDate& giorno) { return QDateTime(giorno.addDays(1), QTime(0, 0)); }
 
 bool intervalliValidi(const QList<Riga>& righe) {
     // A record still running (no end yet) has no slot to compare.
@@ -58,7 +56,7 @@ RowSet leggiLavorazioni(Connection& db, int idOperatore, const QDate& giorno) {
                     "                WHERE r.id_lavorazione = l.id_lavorazione AND r.id_operatore = :operatore)"
                     "   AND l.data_ora_inizio BETWEEN :dal AND :al"
                     " ORDER BY l.data_ora_inizio, l.id_lavorazione",
-                    {{"operatore", idOperatore}, {"dal", inizioGiorno(giorno)}, {"al", fineGiorno(giorno)}});
+                    {{"operatore", idOperatore}, {"dal", KvaDate::InizioGiorno(giorno)}, {"al", KvaDate::FineGiorno(giorno)}});
 }
 
 double oreLavoro(const QDateTime& inizio, const QDateTime& fine) {
@@ -96,7 +94,7 @@ QList<Riga> lavRigheSalvate(Connection& db, int idOperatore, const QDate& giorno
                                "                  AND r.id_operatore = :operatore)"
                                "   AND l.data_ora_inizio BETWEEN :dal AND :al AND l.data_ora_fine IS NOT NULL"
                                " ORDER BY l.data_ora_inizio, l.data_ora_fine DESC, l.id_lavorazione",
-                               {{"operatore", idOperatore}, {"dal", inizioGiorno(giorno)}, {"al", fineGiorno(giorno)}});
+                               {{"operatore", idOperatore}, {"dal", KvaDate::InizioGiorno(giorno)}, {"al", KvaDate::FineGiorno(giorno)}});
     QList<Riga> righe;
     for (int i = 0; i < rs.rowCount(); ++i)
         righe << Riga{rs.at(i, "id_lavorazione").asInteger(), rs.at(i, "data_ora_inizio").asDateTime(),

@@ -31,10 +31,6 @@ struct Riga {
     QString versione{};
 };
 
-// The day's bounds: its 00:00 and the next day's 00:00, both included.
-QDateTime inizioGiorno(const QDate& giorno);
-QDateTime fineGiorno(const QDate& giorno);
-
 // The slots in list order grow a span from the first row; a row that lies
 // strictly inside it, encloses it or crosses one of its ends fails. Rows that
 // only touch, that follow after a gap or end exactly at the span's end pass.

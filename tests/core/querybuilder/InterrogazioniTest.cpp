@@ -159,6 +159,10 @@ TEST_F(InterrogazioniSolaLetturaTest, UnComandoDiTransazioneERifiutato) {
 
 class InterrogazioniDbTest : public DbTest {
 protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        senzaInterrogazioniSpedite();
+    }
     InterrogazioneSalvata esempio(const QString& nome) {
         InterrogazioneSalvata q;
         q.nome = nome;

@@ -109,6 +109,7 @@ class TFormDebugTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
+        senzaInterrogazioniSpedite();
         db().execScript(SqlDinamico(QStringLiteral(
             "CREATE TABLE qb_categorie (codice text PRIMARY KEY, descrizione text);"
             "INSERT INTO qb_categorie VALUES ('VIT', 'Viteria'), ('UTE', 'Utensili');"

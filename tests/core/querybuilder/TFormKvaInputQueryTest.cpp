@@ -17,6 +17,10 @@ namespace {
 
 class KvaInputQueryTest : public DbTest {
 protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        senzaInterrogazioniSpedite();
+    }
     void interrogazione(const QString& nome, const QVariant& classe) {
         db().exec("INSERT INTO querybuilder_items (querybuilder_name, codice_classe_querybuilder, sql_text)"
                   " VALUES (:n, :c, 'SELECT 1')",

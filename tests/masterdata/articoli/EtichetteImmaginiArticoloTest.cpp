@@ -40,6 +40,7 @@ class SatellitiArticoloTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
+        senzaInterrogazioniSpedite();
         db().execScript(
             "INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo,"
             "  codice_unita_misura, magazzino_destinazione, articolo_obsoleto) VALUES"

@@ -24,6 +24,7 @@ class RegistroArticoliTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
+        senzaInterrogazioniSpedite();
         db().execScript(
             "INSERT INTO classi_articolo (codice_classe_articolo, nome_classe_articolo, id_tipo_classe_articolo)"
             "  VALUES ('SRV', 'Servizi', 7);"

@@ -102,12 +102,6 @@ TEST_F(AvvioLavorazioni, TerminaleNonNumericoRifiutato) {
     EXPECT_EQ(conta("SELECT count(*) FROM lavorazioni"), 0);
 }
 
-TEST_F(AvvioLavorazioni, ProgrammazioneOltreCinqueSecondi) {
-    EXPECT_FALSE(avvioLavorazioni::inProgrammazione(ora("10:00").addSecs(5), ora("10:00")));
-    EXPECT_TRUE(avvioLavorazioni::inProgrammazione(ora("10:00").addSecs(6), ora("10:00")));
-    EXPECT_FALSE(avvioLavorazioni::inProgrammazione(ora("09:00"), ora("10:00")));
-}
-
 TEST_F(AvvioLavorazioni, LettureDelDialogo) {
     EXPECT_EQ(avvioLavorazioni::leggiOperatore(db(), 1).at(0, "cognome_operatore").asString(), "Rossi");
     EXPECT_EQ(avvioLavorazioni::leggiOperatore(db(), 99).rowCount(), 0);
@@ -124,7 +118,8 @@ TEST_F(AvvioLavorazioni, LettureDelDialogo) {
 TEST_F(AvvioLavorazioni, CondizioniDelRegistroBolle) {
     EXPECT_EQ(avvioLavorazioni::condizioneArea("TUTTE").testo(), "0=0");
     EXPECT_EQ(avvioLavorazioni::condizioneArea("000").testo(), "0=0");
-    EXPECT_EQ(avvioLavorazioni::condizioneArea("A1").testo(), "(codice_area = ? OR codice_area IS NULL)");
+    EXPECT_EQ(avvioLavorazioni::condizioneArea("A1").testo(),
+              "(attivita.codice_area = ? OR attivita.codice_area IS NULL)");
     EXPECT_EQ(avvioLavorazioni::condizioneIniziale(db(), "A1").testo(), "commesse.chiusa = false");
     db().exec("UPDATE sys_config_kanvatra SET value = 'TRUE'"
               " WHERE categoria = 'PRODUZIONE' AND key = 'FILTRO_AREA_REPARTO'");

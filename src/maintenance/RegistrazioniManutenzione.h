@@ -1,0 +1,4 @@
+#pragma once
+
+// The plant-maintenance windows, offered to the window registry.
+void registraFinestreManutenzione();

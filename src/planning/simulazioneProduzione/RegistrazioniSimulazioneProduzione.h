@@ -1,0 +1,4 @@
+#pragma once
+
+// The BOM what-if window.
+void registraFinestreSimulazioneProduzione();

@@ -1,0 +1,4 @@
+#pragma once
+
+// The production analysis windows' entries in the window registry.
+void registraFinestreAnalisi();

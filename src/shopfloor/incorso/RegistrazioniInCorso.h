@@ -1,0 +1,4 @@
+#pragma once
+
+// The work-in-progress monitor's entries in the window registry.
+void registraFinestreInCorso();

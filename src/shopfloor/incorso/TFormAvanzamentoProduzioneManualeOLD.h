@@ -1,0 +1,111 @@
+#pragma once
+#include "core/TFormGestione.h"
+#include "db/RowSet.h"
+#include "shopfloor/avanzamento.h"
+#include "shopfloor/incorso/avanzamentoManualeOld.h"
+#include <QPointer>
+#include <QVariantList>
+#include <memory>
+
+class KvaGriglia;
+class ListaLookup;
+class QComboBox;
+class QDateTimeEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class TFrameRegistroSpalla;
+struct PayloadRegistro;
+
+// "Avanzamento Produzione Manuale", the older form: a closed work in progress
+// recorded per ticket, without kits, picking or preformed parts; its save
+// leaves the consumption to the server (avanzamentoManualeOld.h).
+class TFormAvanzamentoProduzioneManualeOLD : public TFormGestione {
+    Q_OBJECT
+public:
+    explicit TFormAvanzamentoProduzioneManualeOLD(QWidget* owner = nullptr);
+    ~TFormAvanzamentoProduzioneManualeOLD() override;
+
+    // [0] ticket, [1] work id.
+    Q_INVOKABLE void ApriPerModificaLavorazione(const QVariantList& Parametri);
+
+    void CalcolaMateriePrime(bool chiedi = true);
+    void CreaMovimenti();
+    void salvaDati() override;
+    bool RilascioOperatore(const PayloadRegistro& payload);
+    bool RilascioSn(const PayloadRegistro& payload);
+    void MostraConcomitanti();
+    // Opens a listed record in another older window owned by this one.
+    TFormAvanzamentoProduzioneManualeOLD* ApriConcomitante(int riga);
+
+    bool Serializzata() const { return classe_.serializzata; }
+    bool PezzoUnico() const { return classe_.pezzoUnico; }
+    int IdLavorazione() const { return idLavorazione_; }
+    avanzamento::Lavorazione DatiLavorazione() const;
+    RowSet& Operatori() { return operatori_; }
+    RowSet& NonConformita() { return nc_; }
+    RowSet& MateriePrime() { return materie_; }
+    RowSet& Sospensioni() { return sospensioni_; }
+    RowSet& SnLavorati() { return sn_; }
+
+    QAction* actCalcolaMateriePrime = nullptr;
+    QAction* actCreaMovimenti = nullptr;
+    QLineEdit* editBolla = nullptr;
+    QLineEdit* editCommessa = nullptr;
+    QLineEdit* editArticolo = nullptr;
+    QLineEdit* editDescrizione = nullptr;
+    QLineEdit* editFase = nullptr;
+    QLineEdit* editAttivita = nullptr;
+    QComboBox* cbRisorsa = nullptr;
+    QLineEdit* editDescrizioneRisorsa = nullptr;
+    QDateTimeEdit* editDataOraAvvio = nullptr;
+    QDateTimeEdit* editDataOraFine = nullptr;
+    QPlainTextEdit* memoNote = nullptr;
+    KvaGriglia* gridOperatori = nullptr;
+    QGroupBox* pnlProduzione = nullptr;
+    QLineEdit* editQtaBuoni = nullptr;
+    QLabel* labelQuantitaTotale = nullptr;
+    KvaGriglia* gridNonConformita = nullptr;
+    QGroupBox* pnlMateriePrime = nullptr;
+    KvaGriglia* gridMateriePrime = nullptr;
+    QGroupBox* pnlGestioneSn = nullptr;
+    KvaGriglia* gridSn = nullptr;
+    KvaGriglia* gridSospensioni = nullptr;
+    QComboBox* cbOperatoreConcomitanti = nullptr;   // "Lavorazioni Concomitanti"
+    KvaGriglia* gridConcomitanti = nullptr;
+    TFrameRegistroSpalla* FrameRegistroOperatori = nullptr;
+    TFrameRegistroSpalla* FrameRegistroSN = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* evento) override;
+
+private:
+    void creaIntestazione(QWidget* area);
+    void creaOperatori(QWidget* area);
+    void creaProduzione(QWidget* area);
+    void creaMateriePrime(QWidget* area);
+    void creaGestioneSn(QWidget* area);
+    void creaSospensioni();
+    void creaConcomitanti();
+    void creaRegistri();
+    void mostraLavorazione(const avanzamento::Lavorazione& l);
+    void mostraMateriePrime(const QList<avanzamento::MateriaPrima>& materie);
+    void operatoreScelto(int riga);
+    bool matricolaPresente(const QVariant& matricola, int esclusa) const;
+    void codiceNcScelto(int riga);
+    void articoloScelto(int riga);
+    std::shared_ptr<ListaLookup> lottiDellaRiga(int riga);
+    void modificato();
+
+    QPointer<QWidget> owner_;
+    avanzamento::Ticket ticket_;
+    avanzamentoManualeOld::ClasseArticolo classe_;
+    int idLavorazione_ = -1;
+    bool caricamento_ = false;
+    // The serial requests and non-conformities read back with the record,
+    // written again as they were.
+    avanzamento::Lavorazione caricata_;
+    RowSet operatori_, nc_, materie_, sospensioni_, sn_, concomitanti_;
+    std::shared_ptr<ListaLookup> listaOperatori_, listaNc_, listaArticoli_, listaSospensioni_, listaMovimento_;
+};

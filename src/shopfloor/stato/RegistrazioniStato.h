@@ -1,0 +1,4 @@
+#pragma once
+
+// The production and customer-order status windows.
+void registraFinestreStato();

@@ -1,0 +1,28 @@
+#pragma once
+#include <QWidget>
+
+class QChart;
+class QChartView;
+class RowSet;
+
+// "Tempistiche": minutes per phase ("T. a Consuntivo", "T. Pianificato ad
+// Oggi", "Previsione Termine" labelled with the expected date, "T. Totale
+// Pianificato") and "% Pezzi Fatti" per phase, as horizontal bars, from the
+// rows of statoProduzione::queryTempistiche.
+class TFrameTempistiche : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrameTempistiche(QWidget* parent = nullptr);
+
+    void Carica(const RowSet& tempistiche);
+    void Svuota();
+
+    QChart* GraficoMinuti() const;
+    QChart* GraficoPercentuali() const;
+    // The phases shown, bottom to top.
+    QStringList Fasi() const;
+
+private:
+    QChartView* minuti_ = nullptr;
+    QChartView* percentuali_ = nullptr;
+};

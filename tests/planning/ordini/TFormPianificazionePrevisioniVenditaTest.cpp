@@ -1,0 +1,138 @@
+#include "core/Dialoghi.h"
+#include "core/grid/KvaGriglia.h"
+#include "planning/ordini/PianificazioneOrdiniTestComune.h"
+#include "planning/ordini/TFormPianificazionePrevisioniVendita.h"
+#include "planning/ordini/pianificazioneOrdini.h"
+#include <QComboBox>
+#include <gtest/gtest.h>
+
+namespace po = pianificazioneOrdini;
+
+namespace {
+
+// The lines of CL1 around the turn of the years 2025 to 2027, of both kinds
+// of state, and the planning links that make them planned or not.
+class PivotOrdiniTest : public PianificazioneOrdiniDbTest {
+protected:
+    void SetUp() override {
+        PianificazioneOrdiniDbTest::SetUp();
+        riga(1, 1, "A", 0, 5, QDate(2025, 12, 31));   // ISO week 1 of 2026, December 2025
+        riga(1, 2, "A", 0, 3, QDate(2026, 1, 2));     // week 1, January
+        riga(1, 3, "A", 0, 4, QDate(2027, 1, 1));     // ISO week 53 of 2026, January 2027
+        riga(1, 4, "A", 1, 2, QDate(2026, 3, 10));    // second revision: a row of its own
+        riga(1, 5, "A", 0, 9, QDate(2026, 3, 11), 1); // delivered
+        riga(1, 6, "A", 0, 9, QDate(2026, 3, 12), 2); // cancelled
+        riga(1, 7, "B", 0, 6, QDate(2026, 3, 12));
+        riga(1, 8, "B", 0, 4, QDate(2026, 3, 13), 0, 7);   // split copy of line 7: meets line 7's link
+        riga(1, 9, "B", 0, 1, QDate(2026, 5, 4));
+        riga(2, 1, "B", 0, 50, QDate(2026, 3, 12));   // another customer
+        legame(1, 2, 100);   // planned
+        legame(1, 7, 101);
+        legame(1, 9, QVariant());   // a link without id_ppp: not planned
+    }
+    // "article/revision: period=Q/P ..." of the non-zero periods.
+    QStringList leggi(po::TipoPeriodo tipo, int anno, const QString& cliente = "CL1") {
+        const RowSet p = po::LeggiPivot(db(), tipo, anno, cliente);
+        const int n = po::NumeroPeriodi(tipo, anno);
+        EXPECT_EQ(p.columnCount(), 3 + 2 * n);
+        QStringList t;
+        for (int i = 0; i < p.rowCount(); ++i) {
+            QString r = p.at(i, "codice_articolo").asString() + "/" + p.at(i, "revisione_articolo").asString() + ":";
+            for (int k = 1; k <= n; ++k) {
+                const Decimal q = p.at(i, po::CampoPeriodo(tipo, k, false)).asDecimal();
+                if (!q.isZero())
+                    r += QString(" %1=%2/%3").arg(k).arg(q.toString(), p.at(i, po::CampoPeriodo(tipo, k, true)).asDecimal().toString());
+            }
+            t << r;
+        }
+        return t;
+    }
+};
+
+}  // namespace
+
+TEST_F(PivotOrdiniTest, SettimaneIsoDellAnnoScelto) {
+    // 2026 has 53 weeks (1 January is a Thursday): 31 December 2025 counts in
+    // its week 1, 1 January 2027 in its week 53.
+    EXPECT_EQ(po::NumeroPeriodi(po::TipoPeriodo::Settimane, 2026), 53);
+    EXPECT_EQ(leggi(po::TipoPeriodo::Settimane, 2026),
+              QStringList({"A/0: 1=8/3 53=4/0", "A/1: 11=2/0", "B/0: 11=10/10 19=1/0"}));
+    EXPECT_EQ(leggi(po::TipoPeriodo::Settimane, 2025), QStringList());
+    EXPECT_EQ(leggi(po::TipoPeriodo::Settimane, 2027), QStringList());
+}
+
+TEST_F(PivotOrdiniTest, MesiDellAnnoSolare) {
+    EXPECT_EQ(leggi(po::TipoPeriodo::Mesi, 2026),
+              QStringList({"A/0: 1=3/3", "A/1: 3=2/0", "B/0: 3=10/10 5=1/0"}));
+    EXPECT_EQ(leggi(po::TipoPeriodo::Mesi, 2025), QStringList({"A/0: 12=5/0"}));
+    EXPECT_EQ(leggi(po::TipoPeriodo::Mesi, 2026, "CL2"), QStringList({"B/0: 3=50/0"}));
+    EXPECT_EQ(leggi(po::TipoPeriodo::Mesi, 2026, "CL3"), QStringList());
+}
+
+TEST(PivotOrdiniStili, ColoreDellaCasella) {
+    struct Caso {
+        int q, p;
+        const char* stile;
+    };
+    for (auto [q, p, stile] : {Caso{0, 0, "cxStyleCasellaBianca"}, {-1, -1, "cxStyleCasellaBianca"},
+                               {5, 5, "cxStyleCasellaVerde"}, {5, 0, "cxStyleCasellaRossa"},
+                               {5, 2, "cxStyleCasellaGialla"}})
+        EXPECT_EQ(po::StileCasella(Decimal(q), Decimal(p)), QString(stile)) << q << " " << p;
+}
+
+TEST_F(PivotOrdiniTest, FinestraCaricaEColora) {
+    TFormPianificazionePrevisioniVendita f;
+    f.editAnno->setCurrentText("2026");
+    f.btnElaboraDati->click();
+    ASSERT_FALSE(risposte().richieste().isEmpty());
+    EXPECT_EQ(risposte().richieste().last().testo, "Inserire Codice Cliente");
+    EXPECT_EQ(f.PivotMesi().rowCount(), 0);
+
+    f.editCodiceCliente->setCurrentText("CL1");
+    EXPECT_EQ(f.editRagSociale->text(), "Uno");
+    f.btnElaboraDati->click();
+    ASSERT_EQ(f.PivotMesi().rowCount(), 3);
+    EXPECT_EQ(f.gridMesi->modello()->columnCount(), 15);
+    EXPECT_EQ(f.gridMesi->modello()->colonna(5).didascalia, "Marzo");
+    const auto stile = [&](int riga, int pos) { return f.StileCella(po::TipoPeriodo::Mesi, riga, pos); };
+    EXPECT_EQ(stile(0, 3), "cxStyleCasellaVerde");   // A/0 January
+    EXPECT_EQ(stile(1, 5), "cxStyleCasellaRossa");   // A/1 March
+    EXPECT_EQ(stile(2, 5), "cxStyleCasellaVerde");   // B March: 6 planned + its split copy of 4
+    EXPECT_EQ(stile(2, 7), "cxStyleCasellaRossa");   // B May: a link without id_ppp
+    EXPECT_EQ(stile(2, 4), "cxStyleCasellaBianca");
+    EXPECT_EQ(stile(2, 1), "cxStyle1");
+
+    // Weeks keep the customer of the last load, even when another is typed.
+    f.editCodiceCliente->setCurrentText("CL2");
+    f.editTipoPeriodo->setCurrentText("SETTIMANE");
+    EXPECT_TRUE(f.gridMesi->isHidden());
+    EXPECT_EQ(f.gridSettimane->modello()->columnCount(), 3 + 53);
+    ASSERT_EQ(f.PivotSettimane().rowCount(), 3);
+    EXPECT_EQ(f.gridSettimane->modello()->colonna(3).didascalia, "Settimana 1");
+    EXPECT_EQ(f.StileCella(po::TipoPeriodo::Settimane, 0, 3), "cxStyleCasellaGialla");   // 8 of which 3 planned
+}
+
+// The first articles are drawn at once, the whole pivot read on the next
+// turn of the event loop (or when a cell is used).
+TEST_F(PivotOrdiniTest, PrimaPaginaPoiTutto) {
+    EXPECT_EQ(leggi(po::TipoPeriodo::Mesi, 2026).size(), 3);
+    const RowSet primo = po::LeggiPivot(db(), po::TipoPeriodo::Mesi, 2026, "CL1", 1);
+    ASSERT_EQ(primo.rowCount(), 2);   // both revisions of the first article
+    EXPECT_EQ(primo.at(1, "revisione_articolo").asInteger(), 1);
+
+    db().execScript("INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo,"
+                    "  codice_unita_misura) SELECT 'Z' || lpad(n::text, 3, '0'), 'Z', 'SL', 'PZ'"
+                    "  FROM generate_series(1, 70) n;"
+                    "INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, rif_riga, codice_articolo,"
+                    "  revisione_articolo, quantita, data_consegna_prevista)"
+                    "  SELECT 1, 100 + n, 100 + n, 'Z' || lpad(n::text, 3, '0'), 0, 1, DATE '2026-06-01'"
+                    "  FROM generate_series(1, 70) n;");
+    TFormPianificazionePrevisioniVendita f;
+    f.editAnno->setCurrentText("2026");
+    f.editCodiceCliente->setCurrentText("CL1");
+    f.btnElaboraDati->click();
+    EXPECT_EQ(f.PivotMesi().rowCount(), po::ArticoliPrimaPagina + 1);
+    f.CompletaCaricamento();
+    EXPECT_EQ(f.PivotMesi().rowCount(), 73);
+    EXPECT_EQ(f.PivotMesi().at(72, "codice_articolo").asString(), "Z070");
+}
