@@ -35,3 +35,4 @@ build/bench_previsioni_vendita
 build/bench_stato_produzione
 build/bench_pianificazione_approvvigionamenti
 build/bench_oee
+build/bench_generazione_manutenzioni

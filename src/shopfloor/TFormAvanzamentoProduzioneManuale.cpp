@@ -6,20 +6,18 @@
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
-#include "core/forms/TFormProgress.h"
 #include "core/grid/EditorLookup.h"
 #include "core/grid/KvaGriglia.h"
-#include "core/grid/PulsanteCella.h"
 #include "db/Connection.h"
 #include "production/commesse/FrameLavorazioni.h"
 #include "shared_units/KvaDBUtils.h"
+#include "shopfloor/PannelliAvanzamento.h"
 #include "shopfloor/PrelievoMaterialiProduzione.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QDockWidget>
 #include <QGridLayout>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -38,45 +36,23 @@
 namespace Dlg = KvaMessageDialog;
 namespace av = avanzamento;
 
-namespace {
-
-RowSet tapmTabella(std::initializer_list<const char*> campi) {
-    std::vector<RowSet::Colonna> c;
-    for (const char* n : campi) c.push_back({n});
-    return RowSet(c);
-}
-
-ColonnaGriglia tapmColonna(const QString& campo, const QString& didascalia, int larghezza, bool modificabile,
-                           TipoDato tipo, bool visibile = true) {
-    return colonnaGriglia(campo, didascalia, larghezza,
-                          {.modificabile = modificabile, .visibile = visibile, .tipo = tipo});
-}
-
-QLineEdit* tapmSolaLettura(QWidget* parent, const char* nome) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(nome);
-    e->setReadOnly(true);
-    return e;
-}
-
-}  // namespace
+namespace pa = pannelliAvanzamento;
 
 TFormAvanzamentoProduzioneManuale::TFormAvanzamentoProduzioneManuale(QWidget* owner)
     : TFormGestione(owner), owner_(owner) {
     setObjectName("FormAvanzamentoProduzioneManuale");
     setWindowTitle("Avanzamento Produzione Manuale");
     Connection& db = ConnessionePrincipale();
-    operatori_ = tapmTabella({"cognome_operatore", "nome_operatore", "id_operatore", "id_carta_chip", "codice_operatore"});
-    nc_ = tapmTabella({"quantita", "codice_nc", "descrizione_nc", "scarto_diretto"});
-    materie_ = tapmTabella({"codice_articolo", "descrizione_articolo", "revisione_articolo", "codice_unita_misura",
-                            "tracciabile", "id_lotto_materiale", "usato_riversato", "codice_magazzino", "qta_assoluta"});
-    sospensioni_ = tapmTabella({"data_ora_inizio", "data_ora_fine", "codice_sospensione"});
-    sn_ = tapmTabella({"sn_lavorato", "custom_sn", "fase", "quantita_per_etichetta"});
-    richieste_ = tapmTabella({"sn_lavorato", "codice_articolo_aggiuntivo", "codice_info", "codice_richiesta",
+    operatori_ = pa::tabellaOperatori();
+    nc_ = pa::tabella({"quantita", "codice_nc", "descrizione_nc", "scarto_diretto"});
+    materie_ = pa::tabellaMaterie();
+    sospensioni_ = pa::tabellaSospensioni();
+    sn_ = pa::tabella({"sn_lavorato", "custom_sn", "fase", "quantita_per_etichetta"});
+    richieste_ = pa::tabella({"sn_lavorato", "codice_articolo_aggiuntivo", "codice_info", "codice_richiesta",
                               "descrizione_richiesta", "dato_richiesta", "sn_aggiuntivo", "Note"});
-    snNc_ = tapmTabella({"sn_lavorato", "fase", "codice_nc", "descrizione_nc"});
-    infoNc_ = tapmTabella({"sn_lavorato", "fase", "codice_nc", "codice_info", "dato_info"});
-    preformati_ = tapmTabella({"codice_articolo_da_preformare", "codice_articolo_preformato", "fase", "descrizione_fase",
+    snNc_ = pa::tabella({"sn_lavorato", "fase", "codice_nc", "descrizione_nc"});
+    infoNc_ = pa::tabella({"sn_lavorato", "fase", "codice_nc", "codice_info", "dato_info"});
+    preformati_ = pa::tabella({"codice_articolo_da_preformare", "codice_articolo_preformato", "fase", "descrizione_fase",
                                "giacenza_articolo_da_preformare", "giacenza_articolo_preformato", "quantita_preformata"});
 
     listaOperatori_ = ListaLookup::crea(db,
@@ -89,25 +65,13 @@ TFormAvanzamentoProduzioneManuale::TFormAvanzamentoProduzioneManuale(QWidget* ow
                                  " consuma_materiale, dichiara_materiale_consumato, scarto_diretto"
                                  " FROM codifica_non_conformita ORDER BY codice_nc",
                                  "codice_nc", "descrizione_nc");
-    listaArticoli_ = ListaLookup::crea(
-        db, "SELECT codice_articolo, descrizione_articolo FROM articoli ORDER BY codice_articolo", "codice_articolo",
-        "descrizione_articolo");
-    listaSospensioni_ = ListaLookup::crea(
-        db, "SELECT codice_sospensione, descrizione_sospensione FROM sospensioni ORDER BY codice_sospensione",
-        "codice_sospensione", "descrizione_sospensione");
-    listaMovimento_ = ListaLookup::crea(
-        db, "SELECT 0 AS usato_riversato, 'Usato' AS movimento UNION ALL SELECT 1, 'Riversato'", "usato_riversato",
-        "movimento");
+    listaArticoli_ = pa::listaArticoli();
+    listaSospensioni_ = pa::listaSospensioni();
+    listaMovimento_ = pa::listaMovimento();
 
-    // Only the recording's own commands: nothing of the base's record cycle.
-    for (QAction* a : {actNuovo, actSalva, actElimina, actStampa, actAnnulla}) a->setVisible(false);
-    actCalcolaMateriePrime = barraGestione->addAction("Calcola Materie Prime");
-    actCalcolaMateriePrime->setObjectName("actCalcolaMateriePrime");
-    actCreaMovimenti = barraGestione->addAction("Crea Movimenti ed Esci");
-    actCreaMovimenti->setObjectName("actCreaMovimenti");
-    actCreaMovimenti->setToolTip("Salva, Crea Movimenti ed Esci");
-    connect(actCalcolaMateriePrime, &QAction::triggered, this, [this] { eseguiProtetto([this] { CalcolaMateriePrime(); }); });
-    connect(actCreaMovimenti, &QAction::triggered, this, [this] { eseguiProtetto([this] { CreaMovimentiEdEsci(); }); });
+    pa::comandiRegistrazione(
+        contesto(), this, actCalcolaMateriePrime, actCreaMovimenti, "Crea Movimenti ed Esci",
+        "Salva, Crea Movimenti ed Esci", [this] { CalcolaMateriePrime(); }, [this] { CreaMovimentiEdEsci(); });
 
     mostraSnCustom_ = MDPrincipale && MDPrincipale->LeggiConfigurazione("PRODUZIONE", "Mostra Sn Custom")
                                               .trimmed()
@@ -132,64 +96,44 @@ TFormAvanzamentoProduzioneManuale::TFormAvanzamentoProduzioneManuale(QWidget* ow
     resize(1100, 700);
 }
 
+pannelliAvanzamento::Contesto TFormAvanzamentoProduzioneManuale::contesto() {
+    return {this, [this](const std::function<void()>& f) { return eseguiProtetto(f); }, [this] { modificato(); }};
+}
+
 TFormAvanzamentoProduzioneManuale::~TFormAvanzamentoProduzioneManuale() {
     for (KvaGriglia* g : {gridOperatori, gridNonConformita, gridMateriePrime, gridSospensioni, gridSn, gridRichieste,
                           gridSnNc, gridInfoNc, gridPreformati, gridConcomitanti})
         if (g) g->impostaRowSet(nullptr);
 }
 
-QToolBar* TFormAvanzamentoProduzioneManuale::barra(QWidget* parent, const QString& nome, const QString& titolo) {
-    auto* b = new QToolBar(titolo, parent);
-    b->setObjectName(nome);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
-}
-
 void TFormAvanzamentoProduzioneManuale::creaIntestazione(QWidget* area) {
     auto* gruppo = new QGroupBox("Dati Lavorazione", area);
     gruppo->setObjectName("pnlDatiLavorazione");
     auto* g = new QGridLayout(gruppo);
-    editBolla = tapmSolaLettura(gruppo, "editBolla");
-    editArticolo = tapmSolaLettura(gruppo, "editArticolo");
-    editDescrizione = tapmSolaLettura(gruppo, "editDescrizione");
-    editRevisione = tapmSolaLettura(gruppo, "editRevisione");
-    editFase = tapmSolaLettura(gruppo, "editFase");
-    editAttivita = tapmSolaLettura(gruppo, "editAttivita");
-    editDescrizioneAttivita = tapmSolaLettura(gruppo, "editDescrizioneAttivita");
-    editCommessa = tapmSolaLettura(gruppo, "editCommessa");
-    editTipologia = tapmSolaLettura(gruppo, "editTipologia");
+    editBolla = pa::solaLettura(gruppo, "editBolla");
+    editArticolo = pa::solaLettura(gruppo, "editArticolo");
+    editDescrizione = pa::solaLettura(gruppo, "editDescrizione");
+    editRevisione = pa::solaLettura(gruppo, "editRevisione");
+    editFase = pa::solaLettura(gruppo, "editFase");
+    editAttivita = pa::solaLettura(gruppo, "editAttivita");
+    editDescrizioneAttivita = pa::solaLettura(gruppo, "editDescrizioneAttivita");
+    editCommessa = pa::solaLettura(gruppo, "editCommessa");
+    editTipologia = pa::solaLettura(gruppo, "editTipologia");
     cbRisorsa = new QComboBox(gruppo);
     cbRisorsa->setObjectName("editRisorsa");
-    RowSet macchine = ConnessionePrincipale().query(
-        "SELECT codice_risorsa_tecnologica, descrizione_risorsa_tecnologica FROM risorse_tecnologiche"
-        " ORDER BY codice_risorsa_tecnologica");
-    cbRisorsa->addItem(QString(), QString());
-    for (int i = 0; i < macchine.rowCount(); ++i)
-        cbRisorsa->addItem(macchine.at(i, "codice_risorsa_tecnologica").asString(),
-                           macchine.at(i, "descrizione_risorsa_tecnologica").asString());
-    editDescrizioneRisorsa = tapmSolaLettura(gruppo, "editDescrizioneRisorsa");
-    editDataOraAvvio = new QDateTimeEdit(gruppo);
-    editDataOraAvvio->setObjectName("editDataOraAvvio");
-    editDataOraFine = new QDateTimeEdit(gruppo);
-    editDataOraFine->setObjectName("editDataOraFine");
-    for (QDateTimeEdit* e : {editDataOraAvvio, editDataOraFine}) {
-        e->setDisplayFormat("dd/MM/yyyy HH:mm");
-        e->setCalendarPopup(true);
-        connect(e, &QDateTimeEdit::dateTimeChanged, this, [this] { modificato(); });
-    }
-    memoNote = new QPlainTextEdit(gruppo);
-    memoNote->setObjectName("memoNote");
-    memoNote->setMaximumHeight(50);
+    pa::riempiRisorse(cbRisorsa);
+    editDescrizioneRisorsa = pa::solaLettura(gruppo, "editDescrizioneRisorsa");
+    editDataOraAvvio = pa::dataOra(gruppo, "editDataOraAvvio", contesto());
+    editDataOraFine = pa::dataOra(gruppo, "editDataOraFine", contesto());
+    memoNote = pa::note(gruppo, contesto());
     labelAllestimento = new QLabel("Allestimento Usato", gruppo);
     cbAllestimento = new QComboBox(gruppo);
     cbAllestimento->setObjectName("editAllestimento");
     connect(cbRisorsa, &QComboBox::currentIndexChanged, this, [this] { risorsaCambiata(); });
     connect(cbAllestimento, &QComboBox::currentIndexChanged, this, [this] { modificato(); });
-    connect(memoNote, &QPlainTextEdit::textChanged, this, [this] { modificato(); });
 
-    auto campo = [&](int riga, int colonna, const QString& etichetta, QWidget* w, int span = 1) {
-        g->addWidget(new QLabel(etichetta, gruppo), riga, colonna);
-        g->addWidget(w, riga, colonna + 1, 1, span);
+    auto campo = [g](int riga, int colonna, const QString& etichetta, QWidget* w, int span = 1) {
+        pa::campo(g, riga, colonna, etichetta, w, span);
     };
     campo(0, 0, "Bolla Di Lavoro", editBolla);
     campo(0, 2, "Commessa", editCommessa);
@@ -214,7 +158,7 @@ void TFormAvanzamentoProduzioneManuale::creaOperatori(QWidget* area) {
     auto* gruppo = new QGroupBox("Operatori", area);
     gruppo->setObjectName("pnlOperatori");
     auto* l = new QVBoxLayout(gruppo);
-    QToolBar* b = barra(gruppo, "barOperatori", "Operatori");
+    QToolBar* b = pa::barra(gruppo, "barOperatori", "Operatori");
     b->addAction("Aggiungi", this, [this] { eseguiProtetto([this] { AggiungiOperatore(); }); })
         ->setObjectName("actAggiungiOperatore");
     b->addAction("Rimuovi", this, [this] {
@@ -222,27 +166,9 @@ void TFormAvanzamentoProduzioneManuale::creaOperatori(QWidget* area) {
          if (r >= 0) gridOperatori->modello()->eliminaRiga(r);
      })->setObjectName("actRimuoviOperatore");
     l->addWidget(b);
-    gridOperatori = new KvaGriglia(gruppo, "gridOperatori");
-    ColonnaGriglia id = tapmColonna("id_operatore", "ID", 60, true, TipoDato::Intero);
-    id.lookup = std::make_shared<LookupGriglia>(LookupGriglia{
-        .lista = listaOperatori_,
-        .colonne = {{"id_operatore", "ID"}, {"cognome_operatore", "Cognome"}, {"nome_operatore", "Nome"}}});
-    gridOperatori->modello()->impostaColonne(
-        {id, tapmColonna("codice_operatore", "Matricola", 80, false, TipoDato::Testo),
-         tapmColonna("cognome_operatore", "Cognome", 150, false, TipoDato::Testo),
-         tapmColonna("nome_operatore", "Nome", 150, false, TipoDato::Testo),
-         tapmColonna("id_carta_chip", "Id Carta Chip", 90, false, TipoDato::Intero)});
-    gridOperatori->impostaRowSet(&operatori_);
-    gridOperatori->impostaGestoreRilascio([this](const PayloadRegistro& p, int) {
-        if (p.registro != "FrameRegistroOperatori") return false;
-        bool fatto = false;
-        eseguiProtetto([&] { fatto = RilascioOperatore(p); });
-        return fatto;
-    });
-    connect(gridOperatori->modello(), &KvaRowSetModel::cellaModificata, this, [this](int riga, const QString& campo) {
-        if (campo.compare("id_operatore", Qt::CaseInsensitive) == 0)
-            eseguiProtetto([=, this] { operatoreScelto(riga); });
-    });
+    pa::grigliaOperatori(
+        contesto(), gruppo, gridOperatori, operatori_, listaOperatori_,
+        [this](const PayloadRegistro& p) { return RilascioOperatore(p); }, [this](int riga) { operatoreScelto(riga); });
     connect(gridOperatori->modello(), &KvaRowSetModel::datiModificati, this, [this] { modificato(); });
     l->addWidget(gridOperatori);
 }
@@ -277,33 +203,13 @@ void TFormAvanzamentoProduzioneManuale::creaProduzione(QWidget* area) {
     riga->addStretch(1);
     l->addLayout(riga);
     l->addWidget(new QLabel("Qta. Non Conformi", pnlProduzione));
-    QToolBar* b = barra(pnlProduzione, "barNonConformita", "Non Conformità");
-    b->addAction("Aggiungi", this, [this] {
-         gridNonConformita->impostaRigaCorrente(gridNonConformita->modello()->aggiungiRiga());
-         modificato();
-     })->setObjectName("actAggiungiNC");
-    b->addAction("Rimuovi", this, [this] {
-         const int r = gridNonConformita->rigaCorrente();
-         if (r < 0) return;
-         gridNonConformita->modello()->eliminaRiga(r);
-         ricalcolaScarti();
-         modificato();
-     })->setObjectName("actRimuoviNC");
+    QToolBar* b = pa::barra(pnlProduzione, "barNonConformita", "Non Conformità");
+    pa::azioneAggiungi(contesto(), b, gridNonConformita, "actAggiungiNC");
+    pa::azioneRimuovi(contesto(), b, gridNonConformita, "actRimuoviNC", [this] { ricalcolaScarti(); });
     l->addWidget(b);
-    gridNonConformita = new KvaGriglia(pnlProduzione, "gridNonConformita");
-    ColonnaGriglia codice = tapmColonna("codice_nc", "Codice NC", 90, true, TipoDato::Testo);
-    codice.lookup = std::make_shared<LookupGriglia>(
-        LookupGriglia{.lista = listaNc_, .colonne = {{"codice_nc", "Codice NC"}, {"descrizione_nc", "Descrizione NC"}}});
-    gridNonConformita->modello()->impostaColonne(
-        {tapmColonna("quantita", "Qta.", 60, true, TipoDato::Decimale), codice,
-         tapmColonna("scarto_diretto", "Scarto", 50, false, TipoDato::Booleano),
-         tapmColonna("descrizione_nc", "Descrizione NC", 250, false, TipoDato::Testo)});
-    gridNonConformita->impostaRowSet(&nc_);
-    connect(gridNonConformita->modello(), &KvaRowSetModel::cellaModificata, this, [this](int riga, const QString& campo) {
-        if (campo.compare("codice_nc", Qt::CaseInsensitive) == 0) eseguiProtetto([=, this] { codiceNcScelto(riga); });
-        else ricalcolaScarti();
-        modificato();
-    });
+    pa::grigliaNonConformita(
+        contesto(), pnlProduzione, gridNonConformita, nc_, listaNc_, true, [this](int riga) { codiceNcScelto(riga); },
+        [this] { ricalcolaScarti(); });
     l->addWidget(gridNonConformita);
 }
 
@@ -312,59 +218,29 @@ void TFormAvanzamentoProduzioneManuale::creaMateriePrime(QWidget* area) {
     pnlMateriePrime->setObjectName("pnlMateriePrime");
     auto* l = new QVBoxLayout(pnlMateriePrime);
     auto* riga = new QHBoxLayout;
-    QToolBar* b = barra(pnlMateriePrime, "barMateriePrime", "Materie Prime");
+    QToolBar* b = pa::barra(pnlMateriePrime, "barMateriePrime", "Materie Prime");
     b->addAction("Aggiungi Lotto", this, [this] { eseguiProtetto([this] { AggiungiLotto(); }); })
         ->setObjectName("actAggiungiLotto");
     b->addAction("Elimina Lotto")->setObjectName("actEliminaLotto");   // no action, as in the system
-    b->addAction("Aggiungi ", this, [this] {
-         const int r = gridMateriePrime->modello()->aggiungiRiga();
-         materie_.setValue(r, "usato_riversato", 0);
-         materie_.setValue(r, "codice_magazzino", ticket_.magazzinoFase);
-         gridMateriePrime->modello()->rigaCambiata(r);
-         gridMateriePrime->impostaRigaCorrente(r);
-         modificato();
-     })->setObjectName("actAggiungiMateriaPrima");
-    b->addAction("Rimuovi", this, [this] {
-         const int r = gridMateriePrime->rigaCorrente();
-         if (r < 0) return;
-         gridMateriePrime->modello()->eliminaRiga(r);
-         modificato();
-     })->setObjectName("actRimuoviMateriaPrima");
+    pa::azioneAggiungiMateria(contesto(), b, gridMateriePrime, materie_, ticket_);
+    pa::azioneRimuovi(contesto(), b, gridMateriePrime, "actRimuoviMateriaPrima");
     riga->addWidget(b);
     ckConsideraEquivalenti = new QCheckBox("Considera Equivalenti", pnlMateriePrime);
     ckConsideraEquivalenti->setObjectName("ckConsideraEquivalenti");
     riga->addWidget(ckConsideraEquivalenti);
     riga->addStretch(1);
     l->addLayout(riga);
-    gridMateriePrime = new KvaGriglia(pnlMateriePrime, "gridMateriePrime");
-    ColonnaGriglia articolo = tapmColonna("codice_articolo", "Cod.Articolo", 110, true, TipoDato::Testo);
-    articolo.lookup = std::make_shared<LookupGriglia>(LookupGriglia{
-        .lista = listaArticoli_, .colonne = {{"codice_articolo", "Articolo"}, {"descrizione_articolo", "Descrizione"}}});
-    ColonnaGriglia lotto = tapmColonna("id_lotto_materiale", "Id Lotto", 70, true, TipoDato::Intero);
-    lotto.lookup = std::make_shared<LookupGriglia>(LookupGriglia{
-        .listaDellaRiga = [this](int r) { return lottiDellaRiga(r); },
-        .colonne = {{"id_lotto_materiale", "Lotto"}, {"codice_lotto_fornitore", "Lotto Fornitore"},
-                    {"codice_articolo", "Articolo"}}});
-    ColonnaGriglia movimento = tapmColonna("usato_riversato", "Movimento", 80, true, TipoDato::Intero);
-    movimento.lookup = std::make_shared<LookupGriglia>(LookupGriglia{.lista = listaMovimento_});
-    ColonnaGriglia quantita = tapmColonna("qta_assoluta", "Quantità", 80, true, TipoDato::Decimale);
-    gridMateriePrime->modello()->impostaColonne(
-        {articolo, tapmColonna("descrizione_articolo", "Desc.Articolo", 200, false, TipoDato::Testo),
-         tapmColonna("revisione_articolo", "Rev", 40, true, TipoDato::Intero),
-         tapmColonna("codice_unita_misura", "UM", 40, false, TipoDato::Testo),
-         tapmColonna("tracciabile", "Tracc.", 45, false, TipoDato::Booleano), lotto, movimento,
-         tapmColonna("codice_magazzino", "Magazzino", 70, true, TipoDato::Testo), quantita});
-    gridMateriePrime->impostaRowSet(&materie_);
+    pa::grigliaMateriePrime(contesto(), pnlMateriePrime, gridMateriePrime, materie_, listaArticoli_, listaMovimento_,
+                            LookupGriglia{.listaDellaRiga = [this](int r) { return lottiDellaRiga(r); },
+                                          .colonne = {{"id_lotto_materiale", "Lotto"},
+                                                      {"codice_lotto_fornitore", "Lotto Fornitore"},
+                                                      {"codice_articolo", "Articolo"}}},
+                            [this](int riga) { articoloScelto(riga); });
     gridMateriePrime->impostaGestoreRilascio([this](const PayloadRegistro& p, int) {
         if (p.registro != "FrameRegistroLotti") return false;
         bool fatto = false;
         eseguiProtetto([&] { fatto = RilascioLotto(p); });
         return fatto;
-    });
-    connect(gridMateriePrime->modello(), &KvaRowSetModel::cellaModificata, this, [this](int riga, const QString& campo) {
-        if (campo.compare("codice_articolo", Qt::CaseInsensitive) == 0)
-            eseguiProtetto([=, this] { articoloScelto(riga); });
-        modificato();
     });
     l->addWidget(gridMateriePrime);
 }
@@ -385,7 +261,7 @@ void TFormAvanzamentoProduzioneManuale::creaPreformati(QWidget* area) {
     pnlPreformati = new QGroupBox("Attualizzazione Componenti", area);
     pnlPreformati->setObjectName("pnlPreformati");
     auto* l = new QVBoxLayout(pnlPreformati);
-    QToolBar* b = barra(pnlPreformati, "barPreformatura", "Preformatura");
+    QToolBar* b = pa::barra(pnlPreformati, "barPreformatura", "Preformatura");
     b->addAction("Aggiungi")->setObjectName("actAggiungiPreformato");   // no action, as in the system
     b->addAction("Rimuovi", this, [this] {
          const int r = gridPreformati->rigaCorrente();
@@ -396,13 +272,13 @@ void TFormAvanzamentoProduzioneManuale::creaPreformati(QWidget* area) {
     l->addWidget(b);
     gridPreformati = new KvaGriglia(pnlPreformati, "gridPreformati");
     gridPreformati->modello()->impostaColonne(
-        {tapmColonna("codice_articolo_preformato", "Codice Articolo Preformato", 130, false, TipoDato::Testo),
-         tapmColonna("codice_articolo_da_preformare", "Codice Articolo Da Preformare", 130, false, TipoDato::Testo),
-         tapmColonna("fase", "Fase", 50, false, TipoDato::Intero),
-         tapmColonna("descrizione_fase", "Descrizione Fase", 150, false, TipoDato::Testo),
-         tapmColonna("giacenza_articolo_da_preformare", "Giacenza Articolo Da Preformare", 110, false, TipoDato::Decimale),
-         tapmColonna("giacenza_articolo_preformato", "Giacenza Articolo Preformato", 110, false, TipoDato::Decimale),
-         tapmColonna("quantita_preformata", "Quantita Preformata", 100, true, TipoDato::Decimale)});
+        {pa::colonna("codice_articolo_preformato", "Codice Articolo Preformato", 130, false, TipoDato::Testo),
+         pa::colonna("codice_articolo_da_preformare", "Codice Articolo Da Preformare", 130, false, TipoDato::Testo),
+         pa::colonna("fase", "Fase", 50, false, TipoDato::Intero),
+         pa::colonna("descrizione_fase", "Descrizione Fase", 150, false, TipoDato::Testo),
+         pa::colonna("giacenza_articolo_da_preformare", "Giacenza Articolo Da Preformare", 110, false, TipoDato::Decimale),
+         pa::colonna("giacenza_articolo_preformato", "Giacenza Articolo Preformato", 110, false, TipoDato::Decimale),
+         pa::colonna("quantita_preformata", "Quantita Preformata", 100, true, TipoDato::Decimale)});
     gridPreformati->impostaRowSet(&preformati_);
     connect(gridPreformati->modello(), &KvaRowSetModel::datiModificati, this, [this] { modificato(); });
     l->addWidget(gridPreformati);
@@ -410,7 +286,7 @@ void TFormAvanzamentoProduzioneManuale::creaPreformati(QWidget* area) {
 }
 
 void TFormAvanzamentoProduzioneManuale::caricaPreformati() {
-    RowSet p = tapmTabella({"codice_articolo_da_preformare", "codice_articolo_preformato", "fase", "descrizione_fase",
+    RowSet p = pa::tabella({"codice_articolo_da_preformare", "codice_articolo_preformato", "fase", "descrizione_fase",
                             "giacenza_articolo_da_preformare", "giacenza_articolo_preformato", "quantita_preformata"});
     for (const av::Preformato& x : av::leggiPreformati(ConnessionePrincipale(), ticket_.codiceCommessa)) {
         const int r = p.appendRow();
@@ -443,83 +319,20 @@ void TFormAvanzamentoProduzioneManuale::controllaPreformati(av::Lavorazione& l) 
 }
 
 void TFormAvanzamentoProduzioneManuale::creaSospensioni() {
-    auto* pannello = new QWidget;
-    auto* l = new QVBoxLayout(pannello);
-    QToolBar* b = barra(pannello, "barSospensioni", "Sospensioni");
-    b->addAction("Aggiungi", this, [this] { eseguiProtetto([this] { AggiungiSospensione(); }); })
-        ->setObjectName("actAggiungiSospensione");
-    b->addAction("Rimuovi", this, [this] {
-         const int r = gridSospensioni->rigaCorrente();
-         if (r < 0) return;
-         gridSospensioni->modello()->eliminaRiga(r);
-         modificato();
-     })->setObjectName("actRimuoviSospensione");
-    l->addWidget(b);
-    gridSospensioni = new KvaGriglia(pannello, "gridSospensioni");
-    ColonnaGriglia codice = tapmColonna("codice_sospensione", "Sospensione", 100, true, TipoDato::Testo);
-    codice.lookup = std::make_shared<LookupGriglia>(LookupGriglia{.lista = listaSospensioni_});
-    ColonnaGriglia inizio = tapmColonna("data_ora_inizio", "Data Ora Inizio", 130, true, TipoDato::DataOra);
-    ColonnaGriglia fine = tapmColonna("data_ora_fine", "Data Ora Fine", 130, true, TipoDato::DataOra);
-    inizio.formato.formatoData = fine.formato.formatoData = "dd/MM/yyyy HH:mm";
-    gridSospensioni->modello()->impostaColonne({inizio, fine, codice});
-    gridSospensioni->impostaRowSet(&sospensioni_);
-    gridSospensioni->modello()->impostaStileRiga([this](int riga) {
-        const av::Sospensione s{sospensioni_.at(riga, "data_ora_inizio").asDateTime(), {}, {}};
-        return av::sospensioneInErrore(s, editDataOraAvvio->dateTime()) ? QString("cxStyleRigaConDiscordanza")
-                                                                         : QString("cxStyleRigaStandard");
-    });
-    connect(gridSospensioni->modello(), &KvaRowSetModel::datiModificati, this, [this] { modificato(); });
-    l->addWidget(gridSospensioni);
-    auto* dock = new QDockWidget("Sospensioni", this);
-    dock->setObjectName("dpSospensioni");
-    dock->setWidget(pannello);
-    addDockWidget(Qt::RightDockWidgetArea, dock);
+    pa::dockSospensioni(
+        contesto(), this, gridSospensioni, sospensioni_, listaSospensioni_, editDataOraAvvio,
+        [this] { eseguiProtetto([this] { AggiungiSospensione(); }); }, "Sospensioni");
 }
 
 void TFormAvanzamentoProduzioneManuale::creaConcomitanti() {
-    auto* pannello = new QWidget;
-    auto* l = new QVBoxLayout(pannello);
-    cbOperatoreConcomitanti = new QComboBox(pannello);
-    cbOperatoreConcomitanti->setObjectName("editOperatoreConcomitanti");
-    cbOperatoreConcomitanti->addItem(QString(), QVariant());
-    const RowSet& o = listaOperatori_->righe();
-    for (int i = 0; i < o.rowCount(); ++i)
-        cbOperatoreConcomitanti->addItem(o.at(i, "cognome_operatore").asString() + " " +
-                                             o.at(i, "nome_operatore").asString(),
-                                         o.value(i, "id_operatore"));
-    connect(cbOperatoreConcomitanti, &QComboBox::currentIndexChanged, this,
-            [this] { eseguiProtetto([this] { MostraConcomitanti(); }); });
-    l->addWidget(cbOperatoreConcomitanti);
-    gridConcomitanti = new KvaGriglia(pannello, "gridConcomitanti");
-    ColonnaGriglia inizio = tapmColonna("data_ora_inizio", "Inizio", 110, false, TipoDato::DataOra);
-    ColonnaGriglia fine = tapmColonna("data_ora_fine", "Fine", 110, false, TipoDato::DataOra);
-    inizio.formato.formatoData = fine.formato.formatoData = "dd/MM/yyyy HH:mm";
-    gridConcomitanti->modello()->impostaColonne(
-        {tapmColonna("id_lavorazione", "id_lavorazione", 80, false, TipoDato::Intero), inizio, fine,
-         tapmColonna("codice_bolla_lavoro", "Bolla", 80, false, TipoDato::Testo),
-         tapmColonna("codice_commessa", "Commessa", 80, false, TipoDato::Testo),
-         tapmColonna("codice_articolo", "Articolo", 90, false, TipoDato::Testo),
-         tapmColonna("genera_sn", "Sn", 35, false, TipoDato::Booleano)});
-    gridConcomitanti->impostaRowSet(&concomitanti_);
-    pulsanteCella::ImpostaColonna(gridConcomitanti, "id_lavorazione",
-                                  [this](int riga) { eseguiProtetto([=, this] { ApriConcomitante(riga); }); }, true);
-    l->addWidget(gridConcomitanti);
-    auto* dock = new QDockWidget("Lavorazioni Concomitanti", this);
-    dock->setObjectName("dpLavorazioniConcomitanti");
-    dock->setWidget(pannello);
-    addDockWidget(Qt::RightDockWidgetArea, dock);
-    tabifyDockWidget(findChild<QDockWidget*>("dpSospensioni"), dock);
+    pa::dockConcomitanti(
+        contesto(), this, cbOperatoreConcomitanti, gridConcomitanti, concomitanti_, listaOperatori_->righe(),
+        {pa::colonna("genera_sn", "Sn", 35, false, TipoDato::Booleano)}, [this] { MostraConcomitanti(); },
+        [this](int riga) { ApriConcomitante(riga); });
 }
 
 void TFormAvanzamentoProduzioneManuale::MostraConcomitanti() {
-    const QVariant operatore = cbOperatoreConcomitanti->currentData();
-    if (operatore.isNull()) {
-        gridConcomitanti->modello()->sostituisci(RowSet());
-        return;
-    }
-    gridConcomitanti->modello()->sostituisci(av::lavorazioniConcomitanti(
-        ConnessionePrincipale(), operatore.toInt(), idLavorazione_, editDataOraAvvio->dateTime(),
-        editDataOraFine->dateTime()));
+    pa::mostraConcomitanti(gridConcomitanti, cbOperatoreConcomitanti, idLavorazione_, editDataOraAvvio, editDataOraFine);
 }
 
 TFormAvanzamentoProduzioneManuale* TFormAvanzamentoProduzioneManuale::ApriConcomitante(int riga) {
@@ -533,19 +346,7 @@ TFormAvanzamentoProduzioneManuale* TFormAvanzamentoProduzioneManuale::ApriConcom
 
 void TFormAvanzamentoProduzioneManuale::creaRegistri() {
     TFrameRegistroSpalla* r = FrameRegistroOperatori =
-        aggiungiRegistro("Operatori", "dpOperatori", "FrameRegistroOperatori", Qt::LeftDockWidgetArea);
-    r->Inizializza(false);
-    r->ImpostaCampi("cognome_operatore, nome_operatore, id_carta_chip, id_operatore, codice_operatore");
-    r->ImpostaTabella("operatori");
-    r->ImpostaCondizioneFissa("in_servizio");
-    r->ImpostaOrdinamento("cognome_operatore, nome_operatore");
-    r->AggiungiColonna("id_operatore", "ID", true, false, 20);
-    r->AggiungiColonna("cognome_operatore", "Cognome", false, true, 40 * 3);
-    r->AggiungiColonna("nome_operatore", "Nome", false, true, 40 * 3);
-    r->AggiungiColonna("id_carta_chip", "Carta", false, false, 20 * 3);
-    r->AggiungiColonna("codice_operatore", "Matricola", false, true, 20 * 3);
-    r->AggiungiFiltro("cognome_operatore,nome_operatore", "Cognome o Nome");
-    r->AggiungiFiltro("codice_operatore", "Matricola");
+        pa::registroOperatori(this, FrammentoSql("in_servizio"), true);
     ckMostraTutti = new QCheckBox("Mostra Tutti", this);
     ckMostraTutti->setObjectName("ckMostraTutti");
     connect(ckMostraTutti, &QCheckBox::clicked, this, [this] { eseguiProtetto([this] { MostraTuttiCambiato(); }); });
@@ -658,40 +459,10 @@ void TFormAvanzamentoProduzioneManuale::mostraLavorazione(const av::Lavorazione&
     risorsaCambiata();
     if (!l.idAllestimento.isNull())
         cbAllestimento->setCurrentIndex(std::max(0, cbAllestimento->findData(l.idAllestimento.toString())));
-    RowSet o = tapmTabella({"cognome_operatore", "nome_operatore", "id_operatore", "id_carta_chip", "codice_operatore"});
-    for (const av::Operatore& p : l.operatori) {
-        const int r = o.appendRow();
-        o.setValue(r, "cognome_operatore", p.cognome);
-        o.setValue(r, "nome_operatore", p.nome);
-        o.setValue(r, "id_operatore", p.idOperatore);
-        o.setValue(r, "id_carta_chip", p.idCartaChip);
-        o.setValue(r, "codice_operatore", p.codice);
-    }
-    gridOperatori->modello()->sostituisci(std::move(o));
-    RowSet s = tapmTabella({"data_ora_inizio", "data_ora_fine", "codice_sospensione"});
-    for (const av::Sospensione& p : l.sospensioni) {
-        const int r = s.appendRow();
-        s.setValue(r, "data_ora_inizio", p.inizio);
-        s.setValue(r, "data_ora_fine", p.fine);
-        s.setValue(r, "codice_sospensione", p.codice);
-    }
-    gridSospensioni->modello()->sostituisci(std::move(s));
-    RowSet m = tapmTabella({"codice_articolo", "descrizione_articolo", "revisione_articolo", "codice_unita_misura",
-                            "tracciabile", "id_lotto_materiale", "usato_riversato", "codice_magazzino", "qta_assoluta"});
-    for (const av::MateriaPrima& p : l.materiePrime) {
-        const int r = m.appendRow();
-        m.setValue(r, "codice_articolo", p.codiceArticolo);
-        m.setValue(r, "descrizione_articolo", p.descrizioneArticolo);
-        m.setValue(r, "revisione_articolo", p.revisione);
-        m.setValue(r, "codice_unita_misura", p.unitaMisura);
-        m.setValue(r, "tracciabile", p.tracciabile);
-        m.setValue(r, "id_lotto_materiale", p.idLotto);
-        m.setValue(r, "usato_riversato", p.riversato ? 1 : 0);
-        m.setValue(r, "codice_magazzino", p.magazzino);
-        m.setValue(r, "qta_assoluta", QVariant::fromValue(p.qtaAssoluta));
-    }
-    gridMateriePrime->modello()->sostituisci(std::move(m));
-    RowSet n = tapmTabella({"quantita", "codice_nc", "descrizione_nc", "scarto_diretto"});
+    gridOperatori->modello()->sostituisci(pa::righeOperatori(l.operatori));
+    gridSospensioni->modello()->sostituisci(pa::righeSospensioni(l.sospensioni));
+    gridMateriePrime->modello()->sostituisci(pa::righeMaterie(l.materiePrime));
+    RowSet n = pa::tabella({"quantita", "codice_nc", "descrizione_nc", "scarto_diretto"});
     for (const av::NonConformita& p : l.nonConformita) {
         const int r = n.appendRow();
         n.setValue(r, "quantita", QVariant::fromValue(p.quantita));
@@ -785,12 +556,8 @@ void TFormAvanzamentoProduzioneManuale::ricalcolaScarti() {
 }
 
 void TFormAvanzamentoProduzioneManuale::codiceNcScelto(int riga) {
-    const int i = listaNc_->indiceDi(nc_.value(riga, "codice_nc"));
-    if (i >= 0) {
-        gridNonConformita->modello()->scrivi(riga, "codice_nc", listaNc_->righe().value(i, "codice_nc"));
-        gridNonConformita->modello()->scrivi(riga, "descrizione_nc", listaNc_->righe().value(i, "descrizione_nc"));
-        gridNonConformita->modello()->scrivi(riga, "scarto_diretto", listaNc_->righe().value(i, "scarto_diretto"));
-    }
+    const int i = pa::scriviCodiceNc(gridNonConformita, nc_, *listaNc_, riga);
+    if (i >= 0) gridNonConformita->modello()->scrivi(riga, "scarto_diretto", listaNc_->righe().value(i, "scarto_diretto"));
     ricalcolaScarti();
 }
 
@@ -801,10 +568,7 @@ bool TFormAvanzamentoProduzioneManuale::RilascioOperatore(const PayloadRegistro&
             Dlg::MessaggioDlg("L'operatore è gia stato inserito", Dlg::TipoInformazione, Dlg::Ok);
             return false;
         }
-        const int riga = gridOperatori->modello()->aggiungiRiga();
-        for (const char* campo : {"cognome_operatore", "nome_operatore", "id_carta_chip", "codice_operatore", "id_operatore"})
-            operatori_.setValue(riga, campo, payload.valore(r, campo));
-        gridOperatori->modello()->rigaCambiata(riga);
+        pa::aggiungiOperatore(gridOperatori, operatori_, payload, r);
     }
     modificato();
     return true;
@@ -825,8 +589,7 @@ void TFormAvanzamentoProduzioneManuale::operatoreScelto(int riga) {
         }
     const int l = listaOperatori_->indiceDi(id);
     if (l < 0) return;
-    for (const char* campo : {"cognome_operatore", "nome_operatore", "id_carta_chip", "codice_operatore"})
-        gridOperatori->modello()->scrivi(riga, campo, listaOperatori_->righe().value(l, campo));
+    pa::copiaOperatore(gridOperatori, riga, *listaOperatori_, l);
 }
 
 void TFormAvanzamentoProduzioneManuale::AggiungiSospensione() {
@@ -834,51 +597,24 @@ void TFormAvanzamentoProduzioneManuale::AggiungiSospensione() {
     if (sospensioni_.rowCount() > 0 &&
         (corrente < 0 || sospensioni_.at(corrente, "codice_sospensione").asString().isEmpty()))
         return;
-    const int r = gridSospensioni->modello()->aggiungiRiga();
-    const QDateTime mezzanotte(editDataOraAvvio->date(), QTime(0, 0));
-    sospensioni_.setValue(r, "data_ora_inizio", mezzanotte);
-    sospensioni_.setValue(r, "data_ora_fine", mezzanotte);
-    gridSospensioni->modello()->rigaCambiata(r);
-    gridSospensioni->impostaRigaCorrente(r);
+    pa::aggiungiSospensione(gridSospensioni, sospensioni_, editDataOraAvvio->date());
     modificato();
 }
 
 // ---- raw materials -------------------------------------------------------------------
 
 void TFormAvanzamentoProduzioneManuale::CalcolaMateriePrime(bool chiedi) {
-    if (chiedi && Dlg::MessaggioDlg("Attenzione: ricalcolare le Materie Prime?\rDovranno essere reinseriti eventuali "
-                                    "lotti materiale\rper gli articoli Tracciabili",
-                                    Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
-        return;
+    if (chiedi && !pa::confermaRicalcolo()) return;
     const av::Lavorazione l = DatiLavorazione();
     const Decimal base = av::quantitaBase(tipo_, l.quantitaBuoni, l.nonConformita, l.sn);
-    RowSet m = tapmTabella({"codice_articolo", "descrizione_articolo", "revisione_articolo", "codice_unita_misura",
-                            "tracciabile", "id_lotto_materiale", "usato_riversato", "codice_magazzino", "qta_assoluta"});
-    for (const av::MateriaPrima& p :
-         av::calcolaMateriePrime(ConnessionePrincipale(), ticket_.codiceCommessa, ticket_.fase, ticket_.magazzinoFase, base)) {
-        const int r = m.appendRow();
-        m.setValue(r, "codice_articolo", p.codiceArticolo);
-        m.setValue(r, "descrizione_articolo", p.descrizioneArticolo);
-        m.setValue(r, "revisione_articolo", p.revisione);
-        m.setValue(r, "codice_unita_misura", p.unitaMisura);
-        m.setValue(r, "tracciabile", p.tracciabile);
-        m.setValue(r, "usato_riversato", 0);
-        m.setValue(r, "codice_magazzino", p.magazzino);
-        m.setValue(r, "qta_assoluta", QVariant::fromValue(p.qtaAssoluta));
-    }
-    gridMateriePrime->modello()->sostituisci(std::move(m));
+    // The computed list has no lots and only used rows.
+    gridMateriePrime->modello()->sostituisci(pa::righeMaterie(
+        av::calcolaMateriePrime(ConnessionePrincipale(), ticket_.codiceCommessa, ticket_.fase, ticket_.magazzinoFase, base)));
     SetDatiModificati(true);
 }
 
 void TFormAvanzamentoProduzioneManuale::articoloScelto(int riga) {
-    const av::MateriaPrima p =
-        av::dettagliArticolo(ConnessionePrincipale(), materie_.at(riga, "codice_articolo").asString(), ticket_.magazzinoFase);
-    KvaRowSetModel* m = gridMateriePrime->modello();
-    m->scrivi(riga, "descrizione_articolo", p.descrizioneArticolo);
-    m->scrivi(riga, "codice_unita_misura", p.unitaMisura);
-    m->scrivi(riga, "tracciabile", p.tracciabile);
-    m->scrivi(riga, "codice_magazzino", p.magazzino);
-    m->scrivi(riga, "revisione_articolo", p.revisione);
+    pa::articoloScelto(gridMateriePrime, materie_, riga, ticket_.magazzinoFase);
 }
 
 std::shared_ptr<ListaLookup> TFormAvanzamentoProduzioneManuale::lottiDellaRiga(int riga) {
@@ -951,14 +687,9 @@ av::Lavorazione TFormAvanzamentoProduzioneManuale::DatiLavorazione() {
     av::Lavorazione l;
     l.modifica = modifica_;
     l.idLavorazione = idLavorazione_;
-    l.codiceBolla = ticket_.codiceBolla;
-    l.codiceCommessa = ticket_.codiceCommessa;
-    l.codiceArticolo = ticket_.codiceArticolo;
-    l.revisioneArticolo = ticket_.revisioneArticolo;
-    l.fase = ticket_.fase;
+    pa::datiTicket(l, ticket_);
     l.tipo = tipo_;
     l.tipologia = tipologia_;
-    l.magazzinoFase = ticket_.magazzinoFase;
     l.allestimentoMostrato = cbAllestimento->isVisibleTo(this);
     if (l.allestimentoMostrato && !cbAllestimento->currentData().toString().isEmpty())
         l.idAllestimento = cbAllestimento->currentData().toInt();
@@ -968,13 +699,7 @@ av::Lavorazione TFormAvanzamentoProduzioneManuale::DatiLavorazione() {
     l.note = memoNote->toPlainText();
     l.quantitaBuoni = editQtaBuoni->text();
     l.scarti = editScarti->text();
-    for (int i = 0; i < operatori_.rowCount(); ++i)
-        if (!operatori_.value(i, "id_operatore").isNull())
-            l.operatori << av::Operatore{operatori_.at(i, "id_operatore").asInteger(),
-                                         operatori_.at(i, "cognome_operatore").asString(),
-                                         operatori_.at(i, "nome_operatore").asString(),
-                                         operatori_.at(i, "codice_operatore").asString(),
-                                         operatori_.value(i, "id_carta_chip")};
+    l.operatori = pa::operatoriDi(operatori_);
     if (tipo_ != av::Tipo::Serializzata)
         for (int i = 0; i < nc_.rowCount(); ++i)
             l.nonConformita << av::NonConformita{nc_.at(i, "quantita").asDecimal(), nc_.at(i, "codice_nc").asString(),
@@ -982,22 +707,12 @@ av::Lavorazione TFormAvanzamentoProduzioneManuale::DatiLavorazione() {
                                                  nc_.at(i, "scarto_diretto").asBoolean()};
     if (pnlMateriePrime->isVisibleTo(this))
         for (int i = 0; i < materie_.rowCount(); ++i) {
-            av::MateriaPrima m;
-            m.codiceArticolo = materie_.at(i, "codice_articolo").asString();
+            av::MateriaPrima m = pa::materiaDi(materie_, i);
             m.descrizioneArticolo = materie_.at(i, "descrizione_articolo").asString();
-            m.revisione = materie_.value(i, "revisione_articolo");
             m.unitaMisura = materie_.at(i, "codice_unita_misura").asString();
-            m.tracciabile = materie_.at(i, "tracciabile").asBoolean();
-            m.idLotto = materie_.value(i, "id_lotto_materiale");
-            m.riversato = materie_.value(i, "usato_riversato").toInt() == 1;
-            m.magazzino = materie_.at(i, "codice_magazzino").asString();
-            m.qtaAssoluta = materie_.at(i, "qta_assoluta").asDecimal().abs();
             l.materiePrime << m;
         }
-    for (int i = 0; i < sospensioni_.rowCount(); ++i)
-        l.sospensioni << av::Sospensione{sospensioni_.at(i, "data_ora_inizio").asDateTime(),
-                                         sospensioni_.at(i, "data_ora_fine").asDateTime(),
-                                         sospensioni_.at(i, "codice_sospensione").asString()};
+    l.sospensioni = pa::sospensioniDi(sospensioni_);
     if (pnlPreformati->isVisibleTo(this))
         for (int i = 0; i < preformati_.rowCount(); ++i)
             l.preformati << av::Preformato{preformati_.at(i, "codice_articolo_da_preformare").asString(),
@@ -1037,16 +752,7 @@ av::Lavorazione TFormAvanzamentoProduzioneManuale::DatiLavorazione() {
 void TFormAvanzamentoProduzioneManuale::salvaDati() {
     av::Lavorazione l = DatiLavorazione();
     av::controllaDati(l, [&] { controllaPreformati(l); });
-    if (FormProgress) FormProgress->Mostra("Avvio Movimentazione Articoli...");
-    try {
-        idLavorazione_ = av::salvaLavorazione(ConnessionePrincipale(), l, [](const QString& testo, int posizione) {
-            if (FormProgress) FormProgress->Avanza(testo, posizione);
-        });
-    } catch (...) {
-        if (FormProgress) FormProgress->Nascondi();
-        throw;
-    }
-    if (FormProgress) FormProgress->Nascondi();
+    pa::conProgresso([&](const av::Passo& passo) { idLavorazione_ = av::salvaLavorazione(ConnessionePrincipale(), l, passo); });
     modifica_ = true;
 }
 

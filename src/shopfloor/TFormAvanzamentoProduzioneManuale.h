@@ -1,6 +1,7 @@
 #pragma once
 #include "core/TFormGestione.h"
 #include "db/RowSet.h"
+#include "shopfloor/PannelliAvanzamento.h"
 #include "shopfloor/avanzamento.h"
 #include <QPointer>
 #include <memory>
@@ -138,6 +139,7 @@ protected:
 
 private:
     // TFormAvanzamentoProduzioneManuale.cpp
+    pannelliAvanzamento::Contesto contesto();
     void creaIntestazione(QWidget* area);
     void creaOperatori(QWidget* area);
     void creaProduzione(QWidget* area);
@@ -149,7 +151,6 @@ private:
     void creaSospensioni();
     void creaConcomitanti();
     void creaRegistri();
-    QToolBar* barra(QWidget* parent, const QString& nome, const QString& titolo);
     void leggiParametri(const ParametriGestione& Parametri);
     void impostaBolla(const QString& codiceBolla);
     void mostraIntestazione();

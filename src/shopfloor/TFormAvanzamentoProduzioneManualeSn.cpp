@@ -9,6 +9,7 @@
 #include "core/grid/KvaGriglia.h"
 #include "db/Connection.h"
 #include "shared_units/KvaDBUtils.h"
+#include "shopfloor/PannelliAvanzamento.h"
 #include "shopfloor/TFormAvanzamentoProduzioneManuale.h"
 #include <QAction>
 #include <QCheckBox>
@@ -29,14 +30,9 @@
 
 namespace Dlg = KvaMessageDialog;
 namespace av = avanzamento;
+namespace pa = pannelliAvanzamento;
 
 namespace {
-
-ColonnaGriglia tapsColonna(const QString& campo, const QString& didascalia, int larghezza, bool modificabile,
-                           TipoDato tipo, bool visibile = true) {
-    return colonnaGriglia(campo, didascalia, larghezza,
-                          {.modificabile = modificabile, .visibile = visibile, .tipo = tipo});
-}
 
 // A configuration value read as a Boolean: "true" in any case or a non-zero
 // number; anything else is false.
@@ -52,7 +48,7 @@ void TFormAvanzamentoProduzioneManuale::creaGestioneSn(QWidget* area) {
     pnlGestioneSn = new QGroupBox("Gestione Sn", area);
     pnlGestioneSn->setObjectName("pnlGestioneSn");
     auto* l = new QVBoxLayout(pnlGestioneSn);
-    QToolBar* b = barra(pnlGestioneSn, "barSerialiInLavorazione", "Seriali In Lavorazione");
+    QToolBar* b = pa::barra(pnlGestioneSn, "barSerialiInLavorazione", "Seriali In Lavorazione");
     b->addAction("Rimuovi", this, [this] { eseguiProtetto([this] { RimuoviSnLavorati(); }); })
         ->setObjectName("actRimuoviSn");
     l->addWidget(b);
@@ -64,10 +60,10 @@ void TFormAvanzamentoProduzioneManuale::creaGestioneSn(QWidget* area) {
     ls->setContentsMargins(0, 0, 0, 0);
     gridSn = new KvaGriglia(sinistra, "gridSn");
     gridSn->modello()->impostaColonne(
-        {tapsColonna("sn_lavorato", "Serial Number Lavorato", 110, false, TipoDato::Intero),
-         tapsColonna("custom_sn", "Custom Sn", 100, false, TipoDato::Testo, mostraSnCustom_),
-         tapsColonna("fase", "Fase", 50, false, TipoDato::Intero),
-         tapsColonna("quantita_per_etichetta", "Qta", 50, false, TipoDato::Decimale)});
+        {pa::colonna("sn_lavorato", "Serial Number Lavorato", 110, false, TipoDato::Intero),
+         pa::colonna("custom_sn", "Custom Sn", 100, false, TipoDato::Testo, mostraSnCustom_),
+         pa::colonna("fase", "Fase", 50, false, TipoDato::Intero),
+         pa::colonna("quantita_per_etichetta", "Qta", 50, false, TipoDato::Decimale)});
     gridSn->impostaRowSet(&sn_);
     gridSn->impostaSelezioneMultipla(true);
     gridSn->impostaTrascinamento("gridSn", {"sn_lavorato"});
@@ -78,11 +74,11 @@ void TFormAvanzamentoProduzioneManuale::creaGestioneSn(QWidget* area) {
     ls->addWidget(gridSn, 1);
     gridRichieste = new KvaGriglia(sinistra, "gridRichieste");
     gridRichieste->modello()->impostaColonne(
-        {tapsColonna("sn_lavorato", "Serial Number", 90, false, TipoDato::Intero),
-         tapsColonna("codice_richiesta", "Richiesta", 100, false, TipoDato::Testo),
-         tapsColonna("descrizione_richiesta", "Descrizione", 160, false, TipoDato::Testo),
-         tapsColonna("dato_richiesta", "Dato", 100, true, TipoDato::Testo),
-         tapsColonna("Note", "Note", 200, false, TipoDato::Testo)});
+        {pa::colonna("sn_lavorato", "Serial Number", 90, false, TipoDato::Intero),
+         pa::colonna("codice_richiesta", "Richiesta", 100, false, TipoDato::Testo),
+         pa::colonna("descrizione_richiesta", "Descrizione", 160, false, TipoDato::Testo),
+         pa::colonna("dato_richiesta", "Dato", 100, true, TipoDato::Testo),
+         pa::colonna("Note", "Note", 200, false, TipoDato::Testo)});
     gridRichieste->impostaRowSet(&richieste_);
     auto* copia = new QAction("Copia Per Tutti i Serial Numbers Lavorati", gridRichieste);
     copia->setObjectName("actCopiaPerTutti");
@@ -103,12 +99,12 @@ void TFormAvanzamentoProduzioneManuale::creaGestioneSn(QWidget* area) {
     auto* ld = new QVBoxLayout(destra);
     ld->setContentsMargins(0, 0, 0, 0);
     gridSnNc = new KvaGriglia(destra, "gridSnNc");
-    ColonnaGriglia nc = tapsColonna("codice_nc", "N.C.", 80, true, TipoDato::Testo);
+    ColonnaGriglia nc = pa::colonna("codice_nc", "N.C.", 80, true, TipoDato::Testo);
     nc.lookup = std::make_shared<LookupGriglia>(
         LookupGriglia{.lista = listaNc_, .colonne = {{"codice_nc", "N.C."}, {"descrizione_nc", "Descrizione N.C."}}});
-    gridSnNc->modello()->impostaColonne({tapsColonna("sn_lavorato", "SN Non Conforme", 100, false, TipoDato::Intero),
-                                         tapsColonna("fase", "Fase", 50, false, TipoDato::Intero), nc,
-                                         tapsColonna("descrizione_nc", "Descrizione N.C.", 180, false, TipoDato::Testo)});
+    gridSnNc->modello()->impostaColonne({pa::colonna("sn_lavorato", "SN Non Conforme", 100, false, TipoDato::Intero),
+                                         pa::colonna("fase", "Fase", 50, false, TipoDato::Intero), nc,
+                                         pa::colonna("descrizione_nc", "Descrizione N.C.", 180, false, TipoDato::Testo)});
     gridSnNc->impostaRowSet(&snNc_);
     gridSnNc->impostaGestoreRilascio([this](const PayloadRegistro& p, int) {
         if (p.registro != "gridSn") return false;
@@ -120,10 +116,10 @@ void TFormAvanzamentoProduzioneManuale::creaGestioneSn(QWidget* area) {
     });
     ld->addWidget(gridSnNc, 1);
     gridInfoNc = new KvaGriglia(destra, "gridInfoNc");
-    gridInfoNc->modello()->impostaColonne({tapsColonna("sn_lavorato", "SN", 70, false, TipoDato::Intero),
-                                           tapsColonna("codice_nc", "N.C.", 70, false, TipoDato::Testo),
-                                           tapsColonna("codice_info", "codice_info", 90, false, TipoDato::Testo),
-                                           tapsColonna("dato_info", "dato_info", 120, true, TipoDato::Testo)});
+    gridInfoNc->modello()->impostaColonne({pa::colonna("sn_lavorato", "SN", 70, false, TipoDato::Intero),
+                                           pa::colonna("codice_nc", "N.C.", 70, false, TipoDato::Testo),
+                                           pa::colonna("codice_info", "codice_info", 90, false, TipoDato::Testo),
+                                           pa::colonna("dato_info", "dato_info", 120, true, TipoDato::Testo)});
     gridInfoNc->impostaRowSet(&infoNc_);
     connect(gridInfoNc->modello(), &KvaRowSetModel::datiModificati, this, [this] { modificato(); });
     ld->addWidget(gridInfoNc, 1);
@@ -133,12 +129,7 @@ void TFormAvanzamentoProduzioneManuale::creaGestioneSn(QWidget* area) {
 
 void TFormAvanzamentoProduzioneManuale::creaRegistroSn() {
     TFrameRegistroSpalla* r = FrameRegistroSN =
-        aggiungiRegistro("Serial Number", "dpSerialNumber", "FrameRegistroSN", Qt::LeftDockWidgetArea);
-    r->Inizializza(false);
-    r->ImpostaCampi("sn, custom_sn, fase, quantita_per_etichetta");
-    r->ImpostaTabella("sn");
-    r->ImpostaCondizioneFissa("1=0");
-    r->ImpostaOrdinamento("fase, sn");
+        pa::registroSn(this, FrammentoSql("sn, custom_sn, fase, quantita_per_etichetta"));
     r->AggiungiColonna("sn", "Serial Number", true, !mostraSnCustom_, 20 * 4);
     r->AggiungiColonna("custom_sn", "Custom Serial Number", false, mostraSnCustom_, 20 * 4);
     r->AggiungiColonna("fase", "Fase", false, true, 20 * 3);

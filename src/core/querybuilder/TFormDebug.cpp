@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 
 using interrogazioni::EsecuzioneInterrogazione;
+using interrogazioni::ValoreParametro;
 namespace km = KvaMessageDialog;
 
 // ---- rules ------------------------------------------------------------------------------

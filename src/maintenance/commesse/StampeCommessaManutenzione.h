@@ -12,6 +12,8 @@ namespace stampeCommessaManutenzione {
 inline const QString ReportDatiManutenzione = QStringLiteral("gestione_commessa_manutenzione.fr3");
 inline const QString ReportPickingCard = QStringLiteral("picking_card_e_bolle_lavoro.fr3");
 inline const QString ReportFoglioIntervento = QStringLiteral("scheda_intervento_manutenzione.fr3");
+// The planning window's ticket prints (picking page, tickets page).
+inline const QString ReportPickingStaccati = QStringLiteral("picking_card_e_staccati_manutenzione.fr3");
 
 struct Dataset {
     RowSet commessa;      // frxdbCommessa

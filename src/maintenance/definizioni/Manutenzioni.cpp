@@ -39,20 +39,6 @@ DefinizioneRegistro registroManutenzioni() {
     return d;
 }
 
-DefinizioneRegistro registroRisorse() {
-    DefinizioneRegistro d;
-    d.campi = FrammentoSql("codice_risorsa_tecnologica, descrizione_risorsa_tecnologica");
-    d.tabella = FrammentoSql("risorse_tecnologiche");
-    d.ordinamento = FrammentoSql("codice_risorsa_tecnologica");
-    d.colonne = {{"codice_risorsa_tecnologica", "Risorsa Tecnologica", true, true, 100},
-                 {"descrizione_risorsa_tecnologica", "Descrizione Risorsa Tecnologica", false, true, 200}};
-    d.filtri = {DefinizioneRegistro::filtro("Codice o Descrizione Risorsa Tecnologica",
-                                            "codice_risorsa_tecnologica,descrizione_risorsa_tecnologica"),
-                DefinizioneRegistro::filtro("Codice Risorsa Tecnologica", "codice_risorsa_tecnologica"),
-                DefinizioneRegistro::filtro("Descrizione Risorsa Tecnologica", "descrizione_risorsa_tecnologica")};
-    return d;
-}
-
 RowSet leggiArticolo(Connection& db, const QString& codice) {
     return db.query("SELECT codice_articolo, descrizione_articolo, codice_classe_articolo, note, codice_unita_misura,"
                     "       magazzino_destinazione, fittizio, codice_conto, codice_iva"

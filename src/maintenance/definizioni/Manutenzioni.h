@@ -27,7 +27,6 @@ QString didascalia(const QString& codice, const QString& descrizione);
 
 // Planned maintenances, one line each (the first link row's periodicity).
 DefinizioneRegistro registroManutenzioni();
-DefinizioneRegistro registroRisorse();
 
 RowSet leggiArticolo(Connection& db, const QString& codice);
 RowSet leggiRisorse(Connection& db, const QString& codice);

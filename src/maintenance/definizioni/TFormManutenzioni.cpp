@@ -13,6 +13,7 @@
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Errors.h"
 #include "production/TFrameDistintaBase.h"
+#include "risorse/ClassiRisorse.h"
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
@@ -211,7 +212,7 @@ void TFormManutenzioni::creaRegistri() {
     r = frameRegistroRisorse = aggiungiRegistro("Registro Risorse Tecnologiche", "dockRegistroRisorse",
                                                 "frameRegistroRisorse", Qt::RightDockWidgetArea);
     r->Inizializza(false);
-    r->Applica(man::registroRisorse());
+    r->Applica(classiRisorse::registroRisorseTecnologiche());
     r->Apri();
     if (auto* dock = findChild<QDockWidget*>("dockRegistroRisorse")) dock->hide();
 }

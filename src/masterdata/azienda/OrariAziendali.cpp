@@ -59,11 +59,6 @@ gestione::ParteSalvataggio parteOrari(DatiOrari& d) {
     return p;
 }
 
-QString valoreColore(const QColor& colore) {
-    if (!colore.isValid()) return {};
-    return QString::number(colore.red() + colore.green() * 256 + colore.blue() * 65536);
-}
-
 std::vector<GiornoCalendario> giorniDaRighe(const RowSet& righe) {
     std::vector<GiornoCalendario> giorni;
     if (righe.columnCount() < 3) return giorni;

@@ -34,10 +34,6 @@ void carica(Connection& db, DatiOrari& d);
 // host's unit of work; confirmed only after its commit.
 gestione::ParteSalvataggio parteOrari(DatiOrari& d);
 
-// A colour as the categories store it (the number of the old colour values,
-// red in the low byte) and back.
-QString valoreColore(const QColor& colore);
-
 // One day of a month as the calendar paints it.
 struct GiornoCalendario {
     int giorno = 0;       // 1-31

@@ -3,10 +3,10 @@
 #include "core/TMDPrincipale.h"
 #include "core/controlli/Calendari.h"
 #include "core/controlli/TKvaCalendar.h"
+#include "core/grid/DelegatoColore.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Errors.h"
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDate>
 #include <QEvent>
@@ -58,37 +58,6 @@ public:
 
 private:
     std::function<RowSet*()> categorie_;
-};
-
-// The colour of a category: the cell shows the colour itself, and editing
-// asks for a new one (through the dialog seam, request "colore").
-class DelegatoColore : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QString displayText(const QVariant&, const QLocale&) const override { return {}; }
-    void initStyleOption(QStyleOptionViewItem* opzione, const QModelIndex& indice) const override {
-        QStyledItemDelegate::initStyleOption(opzione, indice);
-        const QColor colore = calendari::ColoreDaValore(indice.data(Qt::EditRole));
-        if (colore.isValid()) opzione->backgroundBrush = colore;
-    }
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& indice) const override {
-        const QColor attuale = calendari::ColoreDaValore(indice.data(Qt::EditRole));
-        const QColor scelto = scegli(attuale, parent);
-        if (scelto.isValid() && scelto != attuale)
-            const_cast<QAbstractItemModel*>(indice.model())->setData(indice, orari::valoreColore(scelto), Qt::EditRole);
-        return nullptr;
-    }
-
-private:
-    static QColor scegli(const QColor& attuale, QWidget* parent) {
-        RichiestaDialogo r;
-        r.genere = "colore";
-        r.titolo = "Colore";
-        r.valori = {{"colore", attuale}};
-        if (const auto risposta = risposte().rispondi(r, QVariant())) return risposta->value<QColor>();
-        return QColorDialog::getColor(attuale.isValid() ? attuale : QColor(Qt::white), parent);
-    }
 };
 
 }  // namespace orari_pagina
@@ -167,7 +136,7 @@ void TFrameOrariAziendali::creaOrari() {
         {{.campo = "id_categoria", .didascalia = "ID", .larghezza = 60},
          {.campo = "nome_categoria", .didascalia = "Nome", .larghezza = 150},
          {.campo = "colore_categoria", .didascalia = "Colore", .larghezza = 80}});
-    gridCategorie->vista()->setItemDelegateForColumn(2, new orari_pagina::DelegatoColore(gridCategorie));
+    gridCategorie->vista()->setItemDelegateForColumn(2, new DelegatoColore(gridCategorie));
 
     gridFestivita->modello()->impostaColonne(
         {{.campo = "nome_festivita", .didascalia = "Festività", .larghezza = 150},

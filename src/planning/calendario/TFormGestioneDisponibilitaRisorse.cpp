@@ -1,6 +1,7 @@
 #include "planning/calendario/TFormGestioneDisponibilitaRisorse.h"
 #include "core/TMDPrincipale.h"
 #include "core/controlli/TFrameCalendario.h"
+#include "core/grid/DelegatoColore.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "masterdata/azienda/OrariAziendali.h"
@@ -125,6 +126,7 @@ void TFormGestioneDisponibilitaRisorse::creaTabelle(QWidget* pagina) {
     collegaPost(gridFestivita, festivita_, &TFormGestioneDisponibilitaRisorse::PostaFestivita);
     collegaPost(gridTipoOre, tipoOre_, &TFormGestioneDisponibilitaRisorse::PostaTipoOre);
     collegaPost(gridCategorie, categorie_, &TFormGestioneDisponibilitaRisorse::PostaCategorie);
+    gridCategorie->vista()->setItemDelegateForColumn(2, new DelegatoColore(gridCategorie));
 
     btnGeneraCalendario = new QPushButton("Genera Calendario Annuale", pagina);
     btnGeneraCalendario->setObjectName("btnGeneraCalendarioAnnuale");
@@ -171,6 +173,7 @@ void TFormGestioneDisponibilitaRisorse::creaRisorseUmane(QWidget* pagina) {
                                           colonnaModificabile("nome_turno", "Nome Turno", 120),
                                           colonnaModificabile("colore_turno", "Colore Turno", 80)});
     collegaPost(gridTurni, turni_, &TFormGestioneDisponibilitaRisorse::PostaTurni);
+    gridTurni->vista()->setItemDelegateForColumn(2, new DelegatoColore(gridTurni));
     sopra->addWidget(riquadroTurni, 1);
 
     auto* sotto = new QHBoxLayout;

@@ -1,12 +1,12 @@
 #include "planning/schedulazione/TFormSchedulatoreRisorseTecnologiche.h"
 #include "core/KvaMessageDialog.h"
-#include "core/RegistroFinestre.h"
 #include "core/TMDPrincipale.h"
-#include "core/forms/TFormOpzioniDaScegliere.h"
 #include "core/grid/DelegatoCalcolato.h"
 #include "core/grid/KvaGriglia.h"
 #include "db/Errors.h"
 #include "planning/schedulazione/TFormAssegnaBollaASchedulatore.h"
+#include "planning/scheduling/AzioniBolleBoard.h"
+#include "planning/scheduling/ComandiSettimanaBoard.h"
 #include "planning/scheduling/ModelloSettimanaRisorse.h"
 #include "planning/scheduling/Occupazione.h"
 #include "planning/scheduling/VistaSettimanaRisorse.h"
@@ -90,20 +90,8 @@ void TFormSchedulatoreRisorseTecnologiche::costruisciBoard(QWidget* centro) {
     dpSchedulatore->setObjectName("dpSchedulatoreAssistito");
     auto* pannello = new QWidget(dpSchedulatore);
     auto* lp = new QVBoxLayout(pannello);
-    ckMostraTutteClassi = new QCheckBox("Mostra Tutte le Classi Risorsa", pannello);
-    ckMostraTutteClassi->setObjectName("ckMostraTutteClassi");
-    cbClasse = new QComboBox(pannello);
-    cbClasse->setObjectName("cbClasse");
-    btnAggiorna = new QPushButton("Aggiorna", pannello);
-    btnAggiorna->setObjectName("btnAggiorna");
-    btnIndietro = new QPushButton("<", pannello);
-    btnIndietro->setObjectName("btnIndietro");
-    btnAvanti = new QPushButton(">", pannello);
-    btnAvanti->setObjectName("btnAvanti");
-    lblSettimana = new QLabel(pannello);
-    lblSettimana->setObjectName("lblSettimana");
-    lblPeriodo = new QLabel(pannello);
-    lblPeriodo->setObjectName("lblPeriodo");
+    creaComandiSettimanaBoard(pannello, ckMostraTutteClassi, cbClasse, btnAggiorna, btnIndietro, btnAvanti, lblSettimana,
+                              lblPeriodo);
     for (QWidget* w : std::initializer_list<QWidget*>{ckMostraTutteClassi, cbClasse, btnAggiorna, btnIndietro, btnAvanti,
                                                       lblSettimana, lblPeriodo})
         lp->addWidget(w);
@@ -463,27 +451,17 @@ void TFormSchedulatoreRisorseTecnologiche::RimuoviAllocazioneBolla() {
 }
 
 void TFormSchedulatoreRisorseTecnologiche::FiltraQuestaCommessa() {
-    const int r = gridBolle->rigaCorrente();
-    if (r < 0) return;
-    filtroCommessa_ = bolle_.at(r, "codice_commessa").asString();
-    btnRimuoviFiltroCommessa->setText("Commessa = " + filtroCommessa_ + "  ✕");
-    btnRimuoviFiltroCommessa->setVisible(true);
-    FiltraBolleRisorse();
+    if (azioniBolleBoard::filtraCommessa(bolle_, gridBolle->rigaCorrente(), filtroCommessa_, btnRimuoviFiltroCommessa))
+        FiltraBolleRisorse();
 }
 
 void TFormSchedulatoreRisorseTecnologiche::RimuoviFiltroCommessa() {
-    filtroCommessa_.clear();
-    btnRimuoviFiltroCommessa->setVisible(false);
+    azioniBolleBoard::rimuoviFiltroCommessa(filtroCommessa_, btnRimuoviFiltroCommessa);
     FiltraBolleRisorse();
 }
 
 void TFormSchedulatoreRisorseTecnologiche::ApriCommessaSelezionata() {
-    const int r = gridBolle->rigaCorrente();
-    if (r < 0) return;
-    QWidget* w = registroFinestre().crea("TFormCommesse", nullptr);
-    if (!w) return;
-    if (auto* g = qobject_cast<TFormGestione*>(w)) g->PosizionaSuRecord("codice_commessa", bolle_.value(r, "codice_commessa"));
-    if (!w->isVisible()) w->show();
+    azioniBolleBoard::apriCommessa(bolle_, gridBolle->rigaCorrente());
 }
 
 void TFormSchedulatoreRisorseTecnologiche::SelezionaClasseRisorsaCollegata() {
@@ -492,13 +470,8 @@ void TFormSchedulatoreRisorseTecnologiche::SelezionaClasseRisorsaCollegata() {
     const RowSet classi =
         occupazione::ClassiDiRisorsa(MDPrincipale->DB2, bolle_.at(r, "codice_risorsa_tecnologica_associata").asString());
     if (classi.isEmpty()) return schedeAvviso("Nessuna Classe Risorse Associata!");
-    int scelta = 0;
-    if (classi.rowCount() > 1) {
-        QStringList descrizioni;
-        for (int i = 0; i < classi.rowCount(); ++i) descrizioni << classi.value(i, 1).toString();
-        scelta = SceltaOpzione("Scegli Classe da Aprire", descrizioni.join(';'));
-        if (scelta < 0 || scelta >= classi.rowCount()) return;
-    }
+    const int scelta = azioniBolleBoard::sceltaClasse(classi);
+    if (scelta < 0) return;
     ImpostaClasse(classi.value(scelta, 0).toString(), false);
 }
 

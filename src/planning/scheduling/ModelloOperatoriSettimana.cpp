@@ -1,6 +1,7 @@
 #include "planning/scheduling/ModelloOperatoriSettimana.h"
 #include "core/Stili.h"
 #include "core/grid/MimeRegistro.h"
+#include "planning/scheduling/ModelloSettimanaRisorse.h"
 #include "db/RowSet.h"
 #include <QApplication>
 #include <QLocale>
@@ -14,20 +15,12 @@ ModelloOperatoriSettimana::ModelloOperatoriSettimana(QObject* parent) : QAbstrac
 void ModelloOperatoriSettimana::carica(const RowSet& rs, const QDate& lunedi) {
     beginResetModel();
     lunedi_ = lunedi;
-    righe_.clear();
-    righe_.reserve(size_t(rs.rowCount()));
-    for (int i = 0; i < rs.rowCount(); ++i) {
-        Riga r;
+    ModelloSettimanaRisorse::leggiRighe(righe_, rs, PrimaColonnaGiorno, [&rs](Riga& r, int i) {
         r.id = rs.value(i, 0).toInt();
         r.codice = rs.value(i, 1).toString();
         r.cognome = rs.value(i, 2).toString();
         r.nome = rs.value(i, 3).toString();
-        for (int g = 0; g < 7 && g + 4 < rs.columnCount(); ++g) {
-            r.testi[size_t(g)] = rs.value(i, g + 4).toString();
-            r.dati[size_t(g)] = TDatiAssegnazioneOperatore(r.testi[size_t(g)]);
-        }
-        righe_.push_back(std::move(r));
-    }
+    });
     endResetModel();
 }
 

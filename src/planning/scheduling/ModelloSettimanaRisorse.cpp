@@ -6,18 +6,10 @@ ModelloSettimanaRisorse::ModelloSettimanaRisorse(QObject* parent) : QAbstractTab
 void ModelloSettimanaRisorse::carica(const RowSet& rs, const QDate& lunedi) {
     beginResetModel();
     lunedi_ = lunedi;
-    righe_.clear();
-    righe_.reserve(size_t(rs.rowCount()));
-    for (int i = 0; i < rs.rowCount(); ++i) {
-        Riga r;
+    leggiRighe(righe_, rs, PrimaColonnaGiorno, [&rs](Riga& r, int i) {
         r.codice = rs.value(i, 0).toString();
         r.descrizione = rs.value(i, 1).toString();
-        for (int g = 0; g < 7 && g + 2 < rs.columnCount(); ++g) {
-            r.testi[size_t(g)] = rs.value(i, g + 2).toString();
-            r.dati[size_t(g)] = TResourceDayData(r.testi[size_t(g)]);
-        }
-        righe_.push_back(std::move(r));
-    }
+    });
     endResetModel();
     emit headerDataChanged(Qt::Horizontal, 0, NumeroColonne - 1);
 }

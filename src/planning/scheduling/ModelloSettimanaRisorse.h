@@ -1,12 +1,11 @@
 #pragma once
+#include "db/RowSet.h"
 #include "planning/scheduling/JSONResourceData.h"
 #include <QAbstractTableModel>
 #include <QDate>
 #include <QStringList>
 #include <array>
 #include <vector>
-
-class RowSet;
 
 // The rows of a weekly machine board: one per machine, columns "Risorsa",
 // "Descrizione" and the seven days of the week (Monday first). Each day
@@ -46,6 +45,13 @@ public:
     // "Lunedì 02/03", ...
     static QString didascaliaGiorno(int indice, const QDate& giorno);
 
+    // The rows of a weekly board read from `rs`: `testata` fills a row's own
+    // fields from row i, then the seven day cells follow from column `prima`
+    // on, each text kept with the data it decodes to (as many days as the
+    // row set has columns for). Shared with the operators' board.
+    template <class RigaSettimana, class Testata>
+    static void leggiRighe(std::vector<RigaSettimana>& righe, const RowSet& rs, int prima, Testata testata);
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& indice, int ruolo = Qt::DisplayRole) const override;
@@ -62,3 +68,20 @@ private:
     std::vector<Riga> righe_;
     QDate lunedi_;
 };
+
+template <class RigaSettimana, class Testata>
+void ModelloSettimanaRisorse::leggiRighe(std::vector<RigaSettimana>& righe, const RowSet& rs, int prima,
+                                         Testata testata) {
+    using Dati = typename decltype(RigaSettimana::dati)::value_type;
+    righe.clear();
+    righe.reserve(size_t(rs.rowCount()));
+    for (int i = 0; i < rs.rowCount(); ++i) {
+        RigaSettimana r;
+        testata(r, i);
+        for (int g = 0; g < 7 && g + prima < rs.columnCount(); ++g) {
+            r.testi[size_t(g)] = rs.value(i, g + prima).toString();
+            r.dati[size_t(g)] = Dati(r.testi[size_t(g)]);
+        }
+        righe.push_back(std::move(r));
+    }
+}

@@ -3,11 +3,12 @@
 #include "core/RegistroFinestre.h"
 #include "core/TFormGestione.h"
 #include "core/TMDPrincipale.h"
-#include "core/forms/TFormOpzioniDaScegliere.h"
 #include "core/grid/KvaGriglia.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "planning/scheduling/ModelloOperatoriSettimana.h"
+#include "planning/scheduling/AzioniBolleBoard.h"
+#include "planning/scheduling/ComandiSettimanaBoard.h"
 #include "planning/scheduling/ModelloSettimanaRisorse.h"
 #include "planning/scheduling/Occupazione.h"
 #include "planning/scheduling/TFormAssegnaLavorazioni.h"
@@ -90,21 +91,9 @@ TFormSchedulatoreAssistito::~TFormSchedulatoreAssistito() {
 void TFormSchedulatoreAssistito::costruisciSinistra(QWidget* pannello) {
     auto* l = new QVBoxLayout(pannello);
     auto* barra = new QHBoxLayout;
-    ckMostraTutteClassi = new QCheckBox("Mostra Tutte le Classi Risorsa", pannello);
-    ckMostraTutteClassi->setObjectName("ckMostraTutteClassi");
-    cbClasse = new QComboBox(pannello);
-    cbClasse->setObjectName("cbClasse");
+    creaComandiSettimanaBoard(pannello, ckMostraTutteClassi, cbClasse, btnAggiorna, btnIndietro, btnAvanti, lblSettimana,
+                              lblPeriodo);
     cbClasse->setMinimumWidth(160);
-    btnAggiorna = new QPushButton("Aggiorna", pannello);
-    btnAggiorna->setObjectName("btnAggiorna");
-    btnIndietro = new QPushButton("<", pannello);
-    btnIndietro->setObjectName("btnIndietro");
-    btnAvanti = new QPushButton(">", pannello);
-    btnAvanti->setObjectName("btnAvanti");
-    lblSettimana = new QLabel(pannello);
-    lblSettimana->setObjectName("lblSettimana");
-    lblPeriodo = new QLabel(pannello);
-    lblPeriodo->setObjectName("lblPeriodo");
     btnIndietro->setMaximumWidth(32);
     btnAvanti->setMaximumWidth(32);
     // Two rows, so the window fits a small screen.
@@ -539,27 +528,17 @@ void TFormSchedulatoreAssistito::RimuoviAllocazioneBolla() {
 }
 
 void TFormSchedulatoreAssistito::FiltraQuestaCommessa() {
-    const int r = gridBolle->rigaCorrente();
-    if (r < 0) return;
-    filtroCommessa_ = bolle_.value(r, "codice_commessa").toString();
-    btnRimuoviFiltroCommessa->setText("Commessa = " + filtroCommessa_ + "  ✕");
-    btnRimuoviFiltroCommessa->setVisible(true);
-    FiltraBolleRisorse();
+    if (azioniBolleBoard::filtraCommessa(bolle_, gridBolle->rigaCorrente(), filtroCommessa_, btnRimuoviFiltroCommessa))
+        FiltraBolleRisorse();
 }
 
 void TFormSchedulatoreAssistito::RimuoviFiltroCommessa() {
-    filtroCommessa_.clear();
-    btnRimuoviFiltroCommessa->setVisible(false);
+    azioniBolleBoard::rimuoviFiltroCommessa(filtroCommessa_, btnRimuoviFiltroCommessa);
     FiltraBolleRisorse();
 }
 
 void TFormSchedulatoreAssistito::ApriCommessaSelezionata() {
-    const int r = gridBolle->rigaCorrente();
-    if (r < 0) return;
-    QWidget* w = registroFinestre().crea("TFormCommesse", nullptr);
-    if (!w) return;
-    if (auto* g = qobject_cast<TFormGestione*>(w)) g->PosizionaSuRecord("codice_commessa", bolle_.value(r, "codice_commessa"));
-    if (!w->isVisible()) w->show();
+    azioniBolleBoard::apriCommessa(bolle_, gridBolle->rigaCorrente());
 }
 
 void TFormSchedulatoreAssistito::SelezionaClasseRisorsaCollegata() {
@@ -567,17 +546,12 @@ void TFormSchedulatoreAssistito::SelezionaClasseRisorsaCollegata() {
     if (r < 0) return;
     const RowSet classi = occupazione::ClassiDiRisorsa(
         ConnessionePrincipale(), bolle_.value(r, "codice_risorsa_tecnologica_associata").toString());
-    int scelta = 0;
     if (classi.isEmpty()) {
         MessaggioDlg("Nessuna Classe Risorse Associata!", TipoInformazione, Ok);
         return;
     }
-    if (classi.rowCount() > 1) {
-        QStringList descrizioni;
-        for (int i = 0; i < classi.rowCount(); ++i) descrizioni << classi.value(i, 1).toString();
-        scelta = SceltaOpzione("Scegli Classe da Aprire", descrizioni.join(';'));
-        if (scelta < 0 || scelta >= classi.rowCount()) return;
-    }
+    const int scelta = azioniBolleBoard::sceltaClasse(classi);
+    if (scelta < 0) return;
     const int indice = cbClasse->findData(classi.value(scelta, 0).toString());
     inCaricamento_ = true;
     cbClasse->setCurrentIndex(indice);

@@ -684,6 +684,22 @@ int TFormOrdiniFornitoreContoLavoro::aggiungiRiga() {
     return r;
 }
 
+void TFormOrdiniFornitoreContoLavoro::PrecompilaOrdineContoLavoro(const QVariantMap& dati) {
+    ApriPerInserimento({});
+    const QVariant consegna = dati.value("data_consegna_prevista");
+    dati_.testata.setValue(0, "data_ordine", QDate::currentDate());
+    if (consegna.isValid() && !consegna.isNull()) dati_.testata.setValue(0, "data_consegna_prevista", consegna);
+    mostraTestata();
+    const int r = aggiungiRiga();
+    if (r < 0) return;
+    for (const char* campo : {"codice_articolo", "descrizione_aggiuntiva", "revisione_articolo", "data_consegna_prevista"})
+        if (dati.contains(campo)) dati_.righe.setValue(r, campo, dati.value(campo));
+    rof::impostaQuantita(ConnessionePrincipale(), dati_, r, dati.value("quantita"));
+    rof::postaRiga(dati_, r);
+    gridRighe->modello()->rigaCambiata(r);
+    ImpostaDatiModificati();
+}
+
 void TFormOrdiniFornitoreContoLavoro::eliminaRiga() {
     const int r = rigaCorrente();
     if (r < 0) return;

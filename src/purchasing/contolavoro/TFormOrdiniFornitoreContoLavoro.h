@@ -42,6 +42,10 @@ public:
     void SelezionaTipologia(int indice);
     void ImpostaFornitore(const QString& CodiceSoggetto);
     void ImpostaArticoloRiga(const QVariant& CodiceArticolo);
+    // A new order filled by the requirements planning with one line:
+    // `codice_articolo`, `descrizione_aggiuntiva`, `revisione_articolo`,
+    // `data_consegna_prevista` (also the order's), `quantita`.
+    Q_INVOKABLE void PrecompilaOrdineContoLavoro(const QVariantMap& dati);
     // CaricaMateriali with the revision of the line (nothing when it is empty).
     void CaricaMateriali(const QVariant& Revisione);
     bool HaRigheDaConfermare() const;

@@ -48,6 +48,10 @@ public:
     void ImpostaFornitore(const QString& CodiceSoggetto);
     void ImpostaArticoloRiga(const QVariant& CodiceArticolo);
     void ImpostaMarcaRiga(const QString& CodiceArticolo, const QString& CodiceMarca);
+    // A new order filled by the purchase planning: "fornitore" (code) and
+    // "righe" (maps of `codice_articolo`, `data_consegna_prevista`,
+    // `quantita`); the order's delivery date is its earliest line's.
+    Q_INVOKABLE void PrecompilaRighe(const QVariantMap& dati);
     void SelezionaTipologia(int indice);
     void AggiornaAllarmi();
     bool RigheDaStampare() const;

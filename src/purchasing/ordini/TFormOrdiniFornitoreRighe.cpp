@@ -277,6 +277,33 @@ void TFormOrdiniFornitore::ImpostaArticoloRiga(const QVariant& CodiceArticolo) {
     sbloccaCelle();
 }
 
+void TFormOrdiniFornitore::PrecompilaRighe(const QVariantMap& dati) {
+    ApriPerInserimento({ChiaveProvvisoria});
+    const QString fornitore = dati.value("fornitore").toString();
+    ImpostaFornitore(fornitore);
+    const QVariantList righe = dati.value("righe").toList();
+    QDate consegna;
+    for (const QVariant& v : righe) {
+        const QDate d = Campo(v.toMap().value("data_consegna_prevista")).asDate();
+        if (d.isValid() && (!consegna.isValid() || d < consegna)) consegna = d;
+    }
+    dati_.testata.setValue(0, "data_consegna_prevista", consegna.isValid() ? consegna : QDate::currentDate());
+    mostraTestata();
+    for (const QVariant& v : righe) {
+        const QVariantMap riga = v.toMap();
+        const int r = aggiungiRiga();
+        if (r < 0) break;
+        dati_.righe.setValue(r, "codice_articolo", riga.value("codice_articolo"));
+        if (riga.value("data_consegna_prevista").isValid())
+            dati_.righe.setValue(r, "data_consegna_prevista", riga.value("data_consegna_prevista"));
+        ImpostaArticoloRiga(riga.value("codice_articolo"));
+        quantitaDigitata(r, riga.value("quantita"));
+        rof::postaRiga(dati_, r);
+    }
+    mostraRighe();
+    ImpostaDatiModificati();
+}
+
 void TFormOrdiniFornitore::ImpostaMarcaRiga(const QString& CodiceArticolo, const QString& CodiceMarca) {
     const int r = rigaCorrente();
     if (r < 0) return;

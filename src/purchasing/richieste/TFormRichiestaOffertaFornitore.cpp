@@ -454,6 +454,23 @@ void TFormRichiestaOffertaFornitore::ImpostaArticoloRiga(const QVariant& Codice)
     gridRighe->modello()->rigaCambiata(r);
 }
 
+void TFormRichiestaOffertaFornitore::PrecompilaRighe(const QVariantMap& dati) {
+    ApriPerInserimento({ChiaveProvvisoria});
+    ImpostaFornitore(dati.value("fornitore").toString());
+    for (const QVariant& v : dati.value("righe").toList()) {
+        const QVariantMap riga = v.toMap();
+        const int r = aggiungiRiga();
+        if (r < 0) break;
+        dati_.righe.setValue(r, "codice_articolo", riga.value("codice_articolo"));
+        dati_.righe.setValue(r, "data_consegna_prevista", riga.value("data_consegna_prevista"));
+        dati_.righe.setValue(r, "quantita", riga.value("quantita"));
+        ImpostaArticoloRiga(riga.value("codice_articolo"));
+        rdo::postaRiga(dati_, r);
+    }
+    mostraRighe();
+    ImpostaDatiModificati();
+}
+
 void TFormRichiestaOffertaFornitore::aggiornaListaMarche(int riga) {
     const int r = riga >= 0 && riga < dati_.righe.rowCount() ? riga : rigaCorrente();
     marche_ = rof::listaMarche(ConnessionePrincipale(), dati_.codiceFornitore(),

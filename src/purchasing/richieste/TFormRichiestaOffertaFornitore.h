@@ -40,6 +40,9 @@ public:
 
     void ImpostaFornitore(const QString& Codice);
     void ImpostaArticoloRiga(const QVariant& Codice);
+    // A new request filled by the purchase planning: "fornitore" (code) and
+    // "righe" (maps of `codice_articolo`, `data_consegna_prevista`, `quantita`).
+    Q_INVOKABLE void PrecompilaRighe(const QVariantMap& dati);
     // A new line at the end; its index or -1.
     int aggiungiRiga();
     void eliminaRiga();

@@ -2,19 +2,17 @@
 #include "core/KvaMessageDialog.h"
 #include "core/ListaLookup.h"
 #include "core/TFrameRegistroSpalla.h"
-#include "core/forms/TFormProgress.h"
 #include "core/forms/TKvaInputBoxForm.h"
 #include "core/grid/EditorLookup.h"
 #include "core/grid/KvaGriglia.h"
-#include "core/grid/PulsanteCella.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "production/commesse/FrameLavorazioni.h"
+#include "shopfloor/PannelliAvanzamento.h"
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QDockWidget>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,74 +29,31 @@ namespace Dlg = KvaMessageDialog;
 namespace av = avanzamento;
 namespace amo = avanzamentoManualeOld;
 
-namespace {
-
-RowSet tapoTabella(std::initializer_list<const char*> campi) {
-    std::vector<RowSet::Colonna> c;
-    for (const char* n : campi) c.push_back({n});
-    return RowSet(c);
-}
-
-RowSet tapoMaterie() {
-    return tapoTabella({"codice_articolo", "descrizione_articolo", "revisione_articolo", "codice_unita_misura",
-                        "tracciabile", "id_lotto_materiale", "usato_riversato", "codice_magazzino", "qta_assoluta"});
-}
-
-ColonnaGriglia tapoColonna(const QString& campo, const QString& didascalia, int larghezza, bool modificabile,
-                           TipoDato tipo) {
-    return colonnaGriglia(campo, didascalia, larghezza, {.modificabile = modificabile, .tipo = tipo});
-}
-
-QLineEdit* tapoSolaLettura(QWidget* parent, const char* nome) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(nome);
-    e->setReadOnly(true);
-    return e;
-}
-
-QToolBar* tapoBarra(QWidget* parent, const char* nome) {
-    auto* b = new QToolBar(parent);
-    b->setObjectName(nome);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
-}
-
-}  // namespace
+namespace pa = pannelliAvanzamento;
 
 TFormAvanzamentoProduzioneManualeOLD::TFormAvanzamentoProduzioneManualeOLD(QWidget* owner)
     : TFormGestione(owner), owner_(owner) {
     setObjectName("FormAvanzamentoProduzioneManualeOLD");
     setWindowTitle("Avanzamento Produzione Manuale");
     Connection& db = ConnessionePrincipale();
-    operatori_ = tapoTabella({"cognome_operatore", "nome_operatore", "id_operatore", "id_carta_chip", "codice_operatore"});
-    nc_ = tapoTabella({"quantita", "codice_nc", "descrizione_nc"});
-    materie_ = tapoMaterie();
-    sospensioni_ = tapoTabella({"data_ora_inizio", "data_ora_fine", "codice_sospensione"});
-    sn_ = tapoTabella({"sn_lavorato", "fase", "quantita_per_etichetta"});
+    operatori_ = pa::tabellaOperatori();
+    nc_ = pa::tabella({"quantita", "codice_nc", "descrizione_nc"});
+    materie_ = pa::tabellaMaterie();
+    sospensioni_ = pa::tabellaSospensioni();
+    sn_ = pa::tabella({"sn_lavorato", "fase", "quantita_per_etichetta"});
     listaOperatori_ = ListaLookup::crea(db,
                                         "SELECT id_operatore, cognome_operatore, nome_operatore, codice_operatore,"
                                         " id_carta_chip FROM operatori ORDER BY cognome_operatore, nome_operatore",
                                         "id_operatore", "cognome_operatore");
     listaNc_ = ListaLookup::crea(db, "SELECT codice_nc, descrizione_nc FROM codifica_non_conformita ORDER BY codice_nc",
                                  "codice_nc", "descrizione_nc");
-    listaArticoli_ = ListaLookup::crea(
-        db, "SELECT codice_articolo, descrizione_articolo FROM articoli ORDER BY codice_articolo", "codice_articolo",
-        "descrizione_articolo");
-    listaSospensioni_ = ListaLookup::crea(
-        db, "SELECT codice_sospensione, descrizione_sospensione FROM sospensioni ORDER BY codice_sospensione",
-        "codice_sospensione", "descrizione_sospensione");
-    listaMovimento_ = ListaLookup::crea(
-        db, "SELECT 0 AS usato_riversato, 'Usato' AS movimento UNION ALL SELECT 1, 'Riversato'", "usato_riversato",
-        "movimento");
+    listaArticoli_ = pa::listaArticoli();
+    listaSospensioni_ = pa::listaSospensioni();
+    listaMovimento_ = pa::listaMovimento();
 
-    for (QAction* a : {actNuovo, actSalva, actElimina, actStampa, actAnnulla}) a->setVisible(false);
-    actCalcolaMateriePrime = barraGestione->addAction("Calcola Materie Prime");
-    actCalcolaMateriePrime->setObjectName("actCalcolaMateriePrime");
-    actCreaMovimenti = barraGestione->addAction("Crea Movimenti");
-    actCreaMovimenti->setObjectName("actCreaMovimenti");
-    actCreaMovimenti->setToolTip("Crea Movimenti");
-    connect(actCalcolaMateriePrime, &QAction::triggered, this, [this] { eseguiProtetto([this] { CalcolaMateriePrime(); }); });
-    connect(actCreaMovimenti, &QAction::triggered, this, [this] { eseguiProtetto([this] { CreaMovimenti(); }); });
+    pa::comandiRegistrazione(
+        contesto(), this, actCalcolaMateriePrime, actCreaMovimenti, "Crea Movimenti", "Crea Movimenti",
+        [this] { CalcolaMateriePrime(); }, [this] { CreaMovimenti(); });
 
     auto* layout = new QVBoxLayout(AreaGestione());
     layout->setContentsMargins(4, 4, 4, 4);
@@ -115,6 +70,10 @@ TFormAvanzamentoProduzioneManualeOLD::TFormAvanzamentoProduzioneManualeOLD(QWidg
     resize(1100, 700);
 }
 
+pannelliAvanzamento::Contesto TFormAvanzamentoProduzioneManualeOLD::contesto() {
+    return {this, [this](const std::function<void()>& f) { return eseguiProtetto(f); }, [this] { modificato(); }};
+}
+
 TFormAvanzamentoProduzioneManualeOLD::~TFormAvanzamentoProduzioneManualeOLD() {
     for (KvaGriglia* g : {gridOperatori, gridNonConformita, gridMateriePrime, gridSospensioni, gridSn, gridConcomitanti})
         if (g) g->impostaRowSet(nullptr);
@@ -123,42 +82,25 @@ TFormAvanzamentoProduzioneManualeOLD::~TFormAvanzamentoProduzioneManualeOLD() {
 void TFormAvanzamentoProduzioneManualeOLD::creaIntestazione(QWidget* area) {
     auto* gruppo = new QGroupBox("Dati Lavorazione", area);
     auto* g = new QGridLayout(gruppo);
-    editBolla = tapoSolaLettura(gruppo, "editBolla");
-    editCommessa = tapoSolaLettura(gruppo, "editCommessa");
-    editArticolo = tapoSolaLettura(gruppo, "editArticolo");
-    editDescrizione = tapoSolaLettura(gruppo, "editDescrizione");
-    editFase = tapoSolaLettura(gruppo, "editFase");
-    editAttivita = tapoSolaLettura(gruppo, "editAttivita");
-    editDescrizioneRisorsa = tapoSolaLettura(gruppo, "editDescrizioneRisorsa");
+    editBolla = pa::solaLettura(gruppo, "editBolla");
+    editCommessa = pa::solaLettura(gruppo, "editCommessa");
+    editArticolo = pa::solaLettura(gruppo, "editArticolo");
+    editDescrizione = pa::solaLettura(gruppo, "editDescrizione");
+    editFase = pa::solaLettura(gruppo, "editFase");
+    editAttivita = pa::solaLettura(gruppo, "editAttivita");
+    editDescrizioneRisorsa = pa::solaLettura(gruppo, "editDescrizioneRisorsa");
     cbRisorsa = new QComboBox(gruppo);
     cbRisorsa->setObjectName("editRisorsa");
-    const RowSet macchine = ConnessionePrincipale().query(
-        "SELECT codice_risorsa_tecnologica, descrizione_risorsa_tecnologica FROM risorse_tecnologiche"
-        " ORDER BY codice_risorsa_tecnologica");
-    cbRisorsa->addItem(QString(), QString());
-    for (int i = 0; i < macchine.rowCount(); ++i)
-        cbRisorsa->addItem(macchine.at(i, "codice_risorsa_tecnologica").asString(),
-                           macchine.at(i, "descrizione_risorsa_tecnologica").asString());
+    pa::riempiRisorse(cbRisorsa);
     connect(cbRisorsa, &QComboBox::currentIndexChanged, this, [this] {
         editDescrizioneRisorsa->setText(cbRisorsa->currentData().toString());
         modificato();
     });
-    editDataOraAvvio = new QDateTimeEdit(gruppo);
-    editDataOraAvvio->setObjectName("editDataOraAvvio");
-    editDataOraFine = new QDateTimeEdit(gruppo);
-    editDataOraFine->setObjectName("editDataOraFine");
-    for (QDateTimeEdit* e : {editDataOraAvvio, editDataOraFine}) {
-        e->setDisplayFormat("dd/MM/yyyy HH:mm");
-        e->setCalendarPopup(true);
-        connect(e, &QDateTimeEdit::dateTimeChanged, this, [this] { modificato(); });
-    }
-    memoNote = new QPlainTextEdit(gruppo);
-    memoNote->setObjectName("memoNote");
-    memoNote->setMaximumHeight(50);
-    connect(memoNote, &QPlainTextEdit::textChanged, this, [this] { modificato(); });
-    auto campo = [&](int riga, int colonna, const QString& etichetta, QWidget* w, int span = 1) {
-        g->addWidget(new QLabel(etichetta, gruppo), riga, colonna);
-        g->addWidget(w, riga, colonna + 1, 1, span);
+    editDataOraAvvio = pa::dataOra(gruppo, "editDataOraAvvio", contesto());
+    editDataOraFine = pa::dataOra(gruppo, "editDataOraFine", contesto());
+    memoNote = pa::note(gruppo, contesto());
+    auto campo = [g](int riga, int colonna, const QString& etichetta, QWidget* w, int span = 1) {
+        pa::campo(g, riga, colonna, etichetta, w, span);
     };
     campo(0, 0, "Bolla Di Lavoro", editBolla);
     campo(0, 2, "Commessa", editCommessa);
@@ -177,40 +119,13 @@ void TFormAvanzamentoProduzioneManualeOLD::creaIntestazione(QWidget* area) {
 void TFormAvanzamentoProduzioneManualeOLD::creaOperatori(QWidget* area) {
     auto* gruppo = new QGroupBox("Operatori", area);
     auto* l = new QVBoxLayout(gruppo);
-    QToolBar* b = tapoBarra(gruppo, "barOperatori");
-    b->addAction("Aggiungi", this, [this] {
-         gridOperatori->impostaRigaCorrente(gridOperatori->modello()->aggiungiRiga());
-         modificato();
-     })->setObjectName("actAggiungiOperatore");
-    b->addAction("Rimuovi", this, [this] {
-         const int r = gridOperatori->rigaCorrente();
-         if (r < 0) return;
-         gridOperatori->modello()->eliminaRiga(r);
-         modificato();
-     })->setObjectName("actRimuoviOperatore");
+    QToolBar* b = pa::barra(gruppo, "barOperatori");
+    pa::azioneAggiungi(contesto(), b, gridOperatori, "actAggiungiOperatore");
+    pa::azioneRimuovi(contesto(), b, gridOperatori, "actRimuoviOperatore");
     l->addWidget(b);
-    gridOperatori = new KvaGriglia(gruppo, "gridOperatori");
-    ColonnaGriglia id = tapoColonna("id_operatore", "ID", 60, true, TipoDato::Intero);
-    id.lookup = std::make_shared<LookupGriglia>(LookupGriglia{
-        .lista = listaOperatori_,
-        .colonne = {{"id_operatore", "ID"}, {"cognome_operatore", "Cognome"}, {"nome_operatore", "Nome"}}});
-    gridOperatori->modello()->impostaColonne(
-        {id,
-         tapoColonna("codice_operatore", "Matricola", 80, false, TipoDato::Testo),
-         tapoColonna("cognome_operatore", "Cognome", 150, false, TipoDato::Testo),
-         tapoColonna("nome_operatore", "Nome", 150, false, TipoDato::Testo),
-         tapoColonna("id_carta_chip", "Id Carta Chip", 90, false, TipoDato::Intero)});
-    gridOperatori->impostaRowSet(&operatori_);
-    gridOperatori->impostaGestoreRilascio([this](const PayloadRegistro& p, int) {
-        if (p.registro != "FrameRegistroOperatori") return false;
-        bool fatto = false;
-        eseguiProtetto([&] { fatto = RilascioOperatore(p); });
-        return fatto;
-    });
-    connect(gridOperatori->modello(), &KvaRowSetModel::cellaModificata, this, [this](int riga, const QString& campo) {
-        if (campo.compare("id_operatore", Qt::CaseInsensitive) == 0)
-            eseguiProtetto([=, this] { operatoreScelto(riga); });
-    });
+    pa::grigliaOperatori(
+        contesto(), gruppo, gridOperatori, operatori_, listaOperatori_,
+        [this](const PayloadRegistro& p) { return RilascioOperatore(p); }, [this](int riga) { operatoreScelto(riga); });
     l->addWidget(gridOperatori);
 }
 
@@ -232,31 +147,13 @@ void TFormAvanzamentoProduzioneManualeOLD::creaProduzione(QWidget* area) {
     riga->addWidget(labelQuantitaTotale);
     riga->addStretch(1);
     l->addLayout(riga);
-    QToolBar* b = tapoBarra(pnlProduzione, "barNonConformita");
-    b->addAction("Aggiungi", this, [this] {
-         gridNonConformita->impostaRigaCorrente(gridNonConformita->modello()->aggiungiRiga());
-         modificato();
-     })->setObjectName("actAggiungiNC");
-    b->addAction("Rimuovi", this, [this] {
-         const int r = gridNonConformita->rigaCorrente();
-         if (r < 0) return;
-         gridNonConformita->modello()->eliminaRiga(r);
-         modificato();
-     })->setObjectName("actRimuoviNC");
+    QToolBar* b = pa::barra(pnlProduzione, "barNonConformita");
+    pa::azioneAggiungi(contesto(), b, gridNonConformita, "actAggiungiNC");
+    pa::azioneRimuovi(contesto(), b, gridNonConformita, "actRimuoviNC");
     l->addWidget(new QLabel("Qta. Non Conformi", pnlProduzione));
     l->addWidget(b);
-    gridNonConformita = new KvaGriglia(pnlProduzione, "gridNonConformita");
-    ColonnaGriglia codice = tapoColonna("codice_nc", "Codice NC", 90, true, TipoDato::Testo);
-    codice.lookup = std::make_shared<LookupGriglia>(
-        LookupGriglia{.lista = listaNc_, .colonne = {{"codice_nc", "Codice NC"}, {"descrizione_nc", "Descrizione NC"}}});
-    gridNonConformita->modello()->impostaColonne({tapoColonna("quantita", "Qta.", 60, true, TipoDato::Decimale), codice,
-                                                  tapoColonna("descrizione_nc", "Descrizione NC", 250, false,
-                                                              TipoDato::Testo)});
-    gridNonConformita->impostaRowSet(&nc_);
-    connect(gridNonConformita->modello(), &KvaRowSetModel::cellaModificata, this, [this](int riga, const QString& campo) {
-        if (campo.compare("codice_nc", Qt::CaseInsensitive) == 0) eseguiProtetto([=, this] { codiceNcScelto(riga); });
-        modificato();
-    });
+    pa::grigliaNonConformita(contesto(), pnlProduzione, gridNonConformita, nc_, listaNc_, false,
+                             [this](int riga) { codiceNcScelto(riga); });
     l->addWidget(gridNonConformita);
 }
 
@@ -264,45 +161,14 @@ void TFormAvanzamentoProduzioneManualeOLD::creaMateriePrime(QWidget* area) {
     pnlMateriePrime = new QGroupBox("Materie Prime Usate", area);
     pnlMateriePrime->setObjectName("pnlMateriePrime");
     auto* l = new QVBoxLayout(pnlMateriePrime);
-    QToolBar* b = tapoBarra(pnlMateriePrime, "barMateriePrime");
-    b->addAction("Aggiungi ", this, [this] {
-         const int r = gridMateriePrime->modello()->aggiungiRiga();
-         materie_.setValue(r, "usato_riversato", 0);
-         materie_.setValue(r, "codice_magazzino", ticket_.magazzinoFase);
-         gridMateriePrime->modello()->rigaCambiata(r);
-         gridMateriePrime->impostaRigaCorrente(r);
-         modificato();
-     })->setObjectName("actAggiungiMateriaPrima");
-    b->addAction("Rimuovi", this, [this] {
-         const int r = gridMateriePrime->rigaCorrente();
-         if (r < 0) return;
-         gridMateriePrime->modello()->eliminaRiga(r);
-         modificato();
-     })->setObjectName("actRimuoviMateriaPrima");
+    QToolBar* b = pa::barra(pnlMateriePrime, "barMateriePrime");
+    pa::azioneAggiungiMateria(contesto(), b, gridMateriePrime, materie_, ticket_);
+    pa::azioneRimuovi(contesto(), b, gridMateriePrime, "actRimuoviMateriaPrima");
     l->addWidget(b);
-    gridMateriePrime = new KvaGriglia(pnlMateriePrime, "gridMateriePrime");
-    ColonnaGriglia articolo = tapoColonna("codice_articolo", "Cod.Articolo", 110, true, TipoDato::Testo);
-    articolo.lookup = std::make_shared<LookupGriglia>(LookupGriglia{
-        .lista = listaArticoli_, .colonne = {{"codice_articolo", "Articolo"}, {"descrizione_articolo", "Descrizione"}}});
-    ColonnaGriglia lotto = tapoColonna("id_lotto_materiale", "Id Lotto", 70, true, TipoDato::Intero);
-    lotto.lookup = std::make_shared<LookupGriglia>(
-        LookupGriglia{.listaDellaRiga = [this](int r) { return lottiDellaRiga(r); },
-                      .colonne = {{"id_lotto_materiale", "Lotto"}, {"giacenza", "Giacenza"}}});
-    ColonnaGriglia movimento = tapoColonna("usato_riversato", "Movimento", 80, true, TipoDato::Intero);
-    movimento.lookup = std::make_shared<LookupGriglia>(LookupGriglia{.lista = listaMovimento_});
-    gridMateriePrime->modello()->impostaColonne(
-        {articolo, tapoColonna("descrizione_articolo", "Desc.Articolo", 200, false, TipoDato::Testo),
-         tapoColonna("revisione_articolo", "Rev", 40, true, TipoDato::Intero),
-         tapoColonna("codice_unita_misura", "UM", 40, false, TipoDato::Testo),
-         tapoColonna("tracciabile", "Tracc.", 45, false, TipoDato::Booleano), lotto, movimento,
-         tapoColonna("codice_magazzino", "Magazzino", 70, true, TipoDato::Testo),
-         tapoColonna("qta_assoluta", "Quantità", 80, true, TipoDato::Decimale)});
-    gridMateriePrime->impostaRowSet(&materie_);
-    connect(gridMateriePrime->modello(), &KvaRowSetModel::cellaModificata, this, [this](int riga, const QString& campo) {
-        if (campo.compare("codice_articolo", Qt::CaseInsensitive) == 0)
-            eseguiProtetto([=, this] { articoloScelto(riga); });
-        modificato();
-    });
+    pa::grigliaMateriePrime(contesto(), pnlMateriePrime, gridMateriePrime, materie_, listaArticoli_, listaMovimento_,
+                            LookupGriglia{.listaDellaRiga = [this](int r) { return lottiDellaRiga(r); },
+                                          .colonne = {{"id_lotto_materiale", "Lotto"}, {"giacenza", "Giacenza"}}},
+                            [this](int riga) { articoloScelto(riga); });
     l->addWidget(gridMateriePrime);
 }
 
@@ -312,9 +178,9 @@ void TFormAvanzamentoProduzioneManualeOLD::creaGestioneSn(QWidget* area) {
     auto* l = new QVBoxLayout(pnlGestioneSn);
     gridSn = new KvaGriglia(pnlGestioneSn, "gridSn");
     gridSn->modello()->impostaColonne(
-        {tapoColonna("sn_lavorato", "Serial Number Lavorato", 110, false, TipoDato::Intero),
-         tapoColonna("fase", "Fase", 50, false, TipoDato::Intero),
-         tapoColonna("quantita_per_etichetta", "Qta", 50, false, TipoDato::Decimale)});
+        {pa::colonna("sn_lavorato", "Serial Number Lavorato", 110, false, TipoDato::Intero),
+         pa::colonna("fase", "Fase", 50, false, TipoDato::Intero),
+         pa::colonna("quantita_per_etichetta", "Qta", 50, false, TipoDato::Decimale)});
     gridSn->impostaRowSet(&sn_);
     gridSn->impostaGestoreRilascio([this](const PayloadRegistro& p, int) {
         if (p.registro != "FrameRegistroSN") return false;
@@ -328,90 +194,25 @@ void TFormAvanzamentoProduzioneManualeOLD::creaGestioneSn(QWidget* area) {
 }
 
 void TFormAvanzamentoProduzioneManualeOLD::creaSospensioni() {
-    auto* pannello = new QWidget;
-    auto* l = new QVBoxLayout(pannello);
-    QToolBar* b = tapoBarra(pannello, "barSospensioni");
-    b->addAction("Aggiungi", this, [this] {
-         const int r = gridSospensioni->modello()->aggiungiRiga();
-         const QDateTime mezzanotte(editDataOraAvvio->date(), QTime(0, 0));
-         sospensioni_.setValue(r, "data_ora_inizio", mezzanotte);
-         sospensioni_.setValue(r, "data_ora_fine", mezzanotte);
-         gridSospensioni->modello()->rigaCambiata(r);
-         gridSospensioni->impostaRigaCorrente(r);
-         modificato();
-     })->setObjectName("actAggiungiSospensione");
-    b->addAction("Rimuovi", this, [this] {
-         const int r = gridSospensioni->rigaCorrente();
-         if (r < 0) return;
-         gridSospensioni->modello()->eliminaRiga(r);
-         modificato();
-     })->setObjectName("actRimuoviSospensione");
-    l->addWidget(b);
-    gridSospensioni = new KvaGriglia(pannello, "gridSospensioni");
-    ColonnaGriglia codice = tapoColonna("codice_sospensione", "Sospensione", 100, true, TipoDato::Testo);
-    codice.lookup = std::make_shared<LookupGriglia>(LookupGriglia{.lista = listaSospensioni_});
-    ColonnaGriglia inizio = tapoColonna("data_ora_inizio", "Data Ora Inizio", 130, true, TipoDato::DataOra);
-    ColonnaGriglia fine = tapoColonna("data_ora_fine", "Data Ora Fine", 130, true, TipoDato::DataOra);
-    inizio.formato.formatoData = fine.formato.formatoData = "dd/MM/yyyy HH:mm";
-    gridSospensioni->modello()->impostaColonne({inizio, fine, codice});
-    gridSospensioni->impostaRowSet(&sospensioni_);
-    gridSospensioni->modello()->impostaStileRiga([this](int riga) {
-        const av::Sospensione s{sospensioni_.at(riga, "data_ora_inizio").asDateTime(), {}, {}};
-        return av::sospensioneInErrore(s, editDataOraAvvio->dateTime()) ? QString("cxStyleRigaConDiscordanza")
-                                                                         : QString("cxStyleRigaStandard");
-    });
-    connect(gridSospensioni->modello(), &KvaRowSetModel::datiModificati, this, [this] { modificato(); });
-    l->addWidget(gridSospensioni);
-    auto* dock = new QDockWidget("Sospensioni", this);
-    dock->setObjectName("dpSospensioni");
-    dock->setWidget(pannello);
-    addDockWidget(Qt::RightDockWidgetArea, dock);
+    pa::dockSospensioni(
+        contesto(), this, gridSospensioni, sospensioni_, listaSospensioni_, editDataOraAvvio,
+        [this] {
+            pa::aggiungiSospensione(gridSospensioni, sospensioni_, editDataOraAvvio->date());
+            modificato();
+        },
+        QString());
 }
 
 void TFormAvanzamentoProduzioneManualeOLD::creaConcomitanti() {
-    auto* pannello = new QWidget;
-    auto* l = new QVBoxLayout(pannello);
-    cbOperatoreConcomitanti = new QComboBox(pannello);
-    cbOperatoreConcomitanti->setObjectName("editOperatoreConcomitanti");
-    cbOperatoreConcomitanti->addItem(QString(), QVariant());
     const RowSet o = ConnessionePrincipale().query(
         "SELECT id_operatore, cognome_operatore, nome_operatore FROM operatori ORDER BY cognome_operatore, nome_operatore");
-    for (int i = 0; i < o.rowCount(); ++i)
-        cbOperatoreConcomitanti->addItem(o.at(i, "cognome_operatore").asString() + " " +
-                                             o.at(i, "nome_operatore").asString(),
-                                         o.value(i, "id_operatore"));
-    connect(cbOperatoreConcomitanti, &QComboBox::currentIndexChanged, this,
-            [this] { eseguiProtetto([this] { MostraConcomitanti(); }); });
-    l->addWidget(cbOperatoreConcomitanti);
-    gridConcomitanti = new KvaGriglia(pannello, "gridConcomitanti");
-    ColonnaGriglia inizio = tapoColonna("data_ora_inizio", "Inizio", 110, false, TipoDato::DataOra);
-    ColonnaGriglia fine = tapoColonna("data_ora_fine", "Fine", 110, false, TipoDato::DataOra);
-    inizio.formato.formatoData = fine.formato.formatoData = "dd/MM/yyyy HH:mm";
-    gridConcomitanti->modello()->impostaColonne(
-        {tapoColonna("id_lavorazione", "id_lavorazione", 80, false, TipoDato::Intero), inizio, fine,
-         tapoColonna("codice_bolla_lavoro", "Bolla", 80, false, TipoDato::Testo),
-         tapoColonna("codice_commessa", "Commessa", 80, false, TipoDato::Testo),
-         tapoColonna("codice_articolo", "Articolo", 90, false, TipoDato::Testo)});
-    gridConcomitanti->impostaRowSet(&concomitanti_);
-    pulsanteCella::ImpostaColonna(gridConcomitanti, "id_lavorazione",
-                                  [this](int riga) { eseguiProtetto([=, this] { ApriConcomitante(riga); }); }, true);
-    l->addWidget(gridConcomitanti);
-    auto* dock = new QDockWidget("Lavorazioni Concomitanti", this);
-    dock->setObjectName("dpLavorazioniConcomitanti");
-    dock->setWidget(pannello);
-    addDockWidget(Qt::RightDockWidgetArea, dock);
-    tabifyDockWidget(findChild<QDockWidget*>("dpSospensioni"), dock);
+    pa::dockConcomitanti(
+        contesto(), this, cbOperatoreConcomitanti, gridConcomitanti, concomitanti_, o, {},
+        [this] { MostraConcomitanti(); }, [this](int riga) { ApriConcomitante(riga); });
 }
 
 void TFormAvanzamentoProduzioneManualeOLD::MostraConcomitanti() {
-    const QVariant operatore = cbOperatoreConcomitanti->currentData();
-    if (operatore.isNull()) {
-        gridConcomitanti->modello()->sostituisci(RowSet());
-        return;
-    }
-    gridConcomitanti->modello()->sostituisci(av::lavorazioniConcomitanti(ConnessionePrincipale(), operatore.toInt(),
-                                                                         idLavorazione_, editDataOraAvvio->dateTime(),
-                                                                         editDataOraFine->dateTime()));
+    pa::mostraConcomitanti(gridConcomitanti, cbOperatoreConcomitanti, idLavorazione_, editDataOraAvvio, editDataOraFine);
 }
 
 TFormAvanzamentoProduzioneManualeOLD* TFormAvanzamentoProduzioneManualeOLD::ApriConcomitante(int riga) {
@@ -425,26 +226,10 @@ TFormAvanzamentoProduzioneManualeOLD* TFormAvanzamentoProduzioneManualeOLD::Apri
 
 void TFormAvanzamentoProduzioneManualeOLD::creaRegistri() {
     // Every operator, in service or not.
-    TFrameRegistroSpalla* r = FrameRegistroOperatori =
-        aggiungiRegistro("Operatori", "dpOperatori", "FrameRegistroOperatori", Qt::LeftDockWidgetArea);
-    r->Inizializza(false);
-    r->ImpostaCampi("cognome_operatore, nome_operatore, id_carta_chip, id_operatore, codice_operatore");
-    r->ImpostaTabella("operatori");
-    r->ImpostaOrdinamento("cognome_operatore, nome_operatore");
-    r->AggiungiColonna("id_operatore", "ID", true, false, 20);
-    r->AggiungiColonna("cognome_operatore", "Cognome", false, true, 40 * 3);
-    r->AggiungiColonna("nome_operatore", "Nome", false, true, 40 * 3);
-    r->AggiungiColonna("codice_operatore", "Matricola", false, true, 20 * 3);
-    r->AggiungiFiltro("cognome_operatore,nome_operatore", "Cognome o Nome");
-    r->AggiungiFiltro("codice_operatore", "Matricola");
+    TFrameRegistroSpalla* r = FrameRegistroOperatori = pa::registroOperatori(this, std::nullopt, false);
     r->Apri();
 
-    r = FrameRegistroSN = aggiungiRegistro("Serial Number", "dpSerialNumber", "FrameRegistroSN", Qt::LeftDockWidgetArea);
-    r->Inizializza(false);
-    r->ImpostaCampi("sn, fase, quantita_per_etichetta");
-    r->ImpostaTabella("sn");
-    r->ImpostaCondizioneFissa("1=0");
-    r->ImpostaOrdinamento("fase, sn");
+    r = FrameRegistroSN = pa::registroSn(this, FrammentoSql("sn, fase, quantita_per_etichetta"));
     r->AggiungiColonna("sn", "Serial Number", true, true, 20 * 4);
     r->AggiungiColonna("fase", "Fase", false, true, 20 * 3);
     r->AggiungiColonna("quantita_per_etichetta", "Qta", false, true, 20 * 3);
@@ -493,25 +278,9 @@ void TFormAvanzamentoProduzioneManualeOLD::mostraLavorazione(const av::Lavorazio
     editDataOraFine->setDateTime(l.fine);
     memoNote->setPlainText(l.note);
     cbRisorsa->setCurrentIndex(std::max(0, cbRisorsa->findText(l.risorsa)));
-    RowSet o = tapoTabella({"cognome_operatore", "nome_operatore", "id_operatore", "id_carta_chip", "codice_operatore"});
-    for (const av::Operatore& p : l.operatori) {
-        const int r = o.appendRow();
-        o.setValue(r, "cognome_operatore", p.cognome);
-        o.setValue(r, "nome_operatore", p.nome);
-        o.setValue(r, "id_operatore", p.idOperatore);
-        o.setValue(r, "id_carta_chip", p.idCartaChip);
-        o.setValue(r, "codice_operatore", p.codice);
-    }
-    gridOperatori->modello()->sostituisci(std::move(o));
-    RowSet s = tapoTabella({"data_ora_inizio", "data_ora_fine", "codice_sospensione"});
-    for (const av::Sospensione& p : l.sospensioni) {
-        const int r = s.appendRow();
-        s.setValue(r, "data_ora_inizio", p.inizio);
-        s.setValue(r, "data_ora_fine", p.fine);
-        s.setValue(r, "codice_sospensione", p.codice);
-    }
-    gridSospensioni->modello()->sostituisci(std::move(s));
-    RowSet n = tapoTabella({"quantita", "codice_nc", "descrizione_nc"});
+    gridOperatori->modello()->sostituisci(pa::righeOperatori(l.operatori));
+    gridSospensioni->modello()->sostituisci(pa::righeSospensioni(l.sospensioni));
+    RowSet n = pa::tabella({"quantita", "codice_nc", "descrizione_nc"});
     for (const av::NonConformita& p : l.nonConformita) {
         const int r = n.appendRow();
         n.setValue(r, "quantita", QVariant::fromValue(p.quantita));
@@ -519,7 +288,7 @@ void TFormAvanzamentoProduzioneManualeOLD::mostraLavorazione(const av::Lavorazio
         n.setValue(r, "descrizione_nc", p.descrizioneNc);
     }
     gridNonConformita->modello()->sostituisci(std::move(n));
-    RowSet w = tapoTabella({"sn_lavorato", "fase", "quantita_per_etichetta"});
+    RowSet w = pa::tabella({"sn_lavorato", "fase", "quantita_per_etichetta"});
     for (const av::SnLavorato& p : l.sn) {
         const int r = w.appendRow();
         w.setValue(r, "sn_lavorato", p.sn);
@@ -531,20 +300,7 @@ void TFormAvanzamentoProduzioneManualeOLD::mostraLavorazione(const av::Lavorazio
 }
 
 void TFormAvanzamentoProduzioneManualeOLD::mostraMateriePrime(const QList<av::MateriaPrima>& materie) {
-    RowSet m = tapoMaterie();
-    for (const av::MateriaPrima& p : materie) {
-        const int r = m.appendRow();
-        m.setValue(r, "codice_articolo", p.codiceArticolo);
-        m.setValue(r, "descrizione_articolo", p.descrizioneArticolo);
-        m.setValue(r, "revisione_articolo", p.revisione);
-        m.setValue(r, "codice_unita_misura", p.unitaMisura);
-        m.setValue(r, "tracciabile", p.tracciabile);
-        m.setValue(r, "id_lotto_materiale", p.idLotto);
-        m.setValue(r, "usato_riversato", p.riversato ? 1 : 0);
-        m.setValue(r, "codice_magazzino", p.magazzino);
-        m.setValue(r, "qta_assoluta", QVariant::fromValue(p.qtaAssoluta));
-    }
-    gridMateriePrime->modello()->sostituisci(std::move(m));
+    gridMateriePrime->modello()->sostituisci(pa::righeMaterie(materie));
 }
 
 // ---- edits ----------------------------------------------------------------------------------
@@ -554,21 +310,11 @@ void TFormAvanzamentoProduzioneManualeOLD::modificato() {
 }
 
 void TFormAvanzamentoProduzioneManualeOLD::codiceNcScelto(int riga) {
-    const int i = listaNc_->indiceDi(nc_.value(riga, "codice_nc"));
-    if (i < 0) return;
-    gridNonConformita->modello()->scrivi(riga, "codice_nc", listaNc_->righe().value(i, "codice_nc"));
-    gridNonConformita->modello()->scrivi(riga, "descrizione_nc", listaNc_->righe().value(i, "descrizione_nc"));
+    pa::scriviCodiceNc(gridNonConformita, nc_, *listaNc_, riga);
 }
 
 void TFormAvanzamentoProduzioneManualeOLD::articoloScelto(int riga) {
-    const av::MateriaPrima p = av::dettagliArticolo(ConnessionePrincipale(), materie_.at(riga, "codice_articolo").asString(),
-                                                    ticket_.magazzinoFase);
-    KvaRowSetModel* m = gridMateriePrime->modello();
-    m->scrivi(riga, "descrizione_articolo", p.descrizioneArticolo);
-    m->scrivi(riga, "codice_unita_misura", p.unitaMisura);
-    m->scrivi(riga, "tracciabile", p.tracciabile);
-    m->scrivi(riga, "codice_magazzino", p.magazzino);
-    m->scrivi(riga, "revisione_articolo", p.revisione);
+    pa::articoloScelto(gridMateriePrime, materie_, riga, ticket_.magazzinoFase);
 }
 
 // The lots of the row's article with a positive stock, counting only
@@ -603,8 +349,7 @@ void TFormAvanzamentoProduzioneManualeOLD::operatoreScelto(int riga) {
         gridOperatori->modello()->eliminaRiga(riga);
         return;
     }
-    for (const char* campo : {"cognome_operatore", "nome_operatore", "id_carta_chip", "codice_operatore"})
-        gridOperatori->modello()->scrivi(riga, campo, listaOperatori_->righe().value(l, campo));
+    pa::copiaOperatore(gridOperatori, riga, *listaOperatori_, l);
     modificato();
 }
 
@@ -614,10 +359,7 @@ bool TFormAvanzamentoProduzioneManualeOLD::RilascioOperatore(const PayloadRegist
             Dlg::MessaggioDlg("L'operatore è gia stato inserito", Dlg::TipoInformazione, Dlg::Ok);
             return false;
         }
-        const int riga = gridOperatori->modello()->aggiungiRiga();
-        for (const char* campo : {"cognome_operatore", "nome_operatore", "id_carta_chip", "codice_operatore", "id_operatore"})
-            operatori_.setValue(riga, campo, payload.valore(r, campo));
-        gridOperatori->modello()->rigaCambiata(riga);
+        pa::aggiungiOperatore(gridOperatori, operatori_, payload, r);
     }
     modificato();
     return true;
@@ -643,10 +385,7 @@ bool TFormAvanzamentoProduzioneManualeOLD::RilascioSn(const PayloadRegistro& pay
 
 void TFormAvanzamentoProduzioneManualeOLD::CalcolaMateriePrime(bool chiedi) {
     if (classe_.pezzoUnico) return;
-    if (chiedi && Dlg::MessaggioDlg("Attenzione: ricalcolare le Materie Prime?\rDovranno essere reinseriti eventuali "
-                                    "lotti materiale\rper gli articoli Tracciabili",
-                                    Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
-        return;
+    if (chiedi && !pa::confermaRicalcolo()) return;
     const av::Lavorazione l = DatiLavorazione();
     const Decimal base = av::quantitaBase(l.tipo, l.quantitaBuoni, l.nonConformita, l.sn);
     mostraMateriePrime(av::calcolaMateriePrime(ConnessionePrincipale(), ticket_.codiceCommessa, ticket_.fase,
@@ -660,44 +399,20 @@ av::Lavorazione TFormAvanzamentoProduzioneManualeOLD::DatiLavorazione() const {
     av::Lavorazione l;
     l.modifica = true;
     l.idLavorazione = idLavorazione_;
-    l.codiceBolla = ticket_.codiceBolla;
-    l.codiceCommessa = ticket_.codiceCommessa;
-    l.codiceArticolo = ticket_.codiceArticolo;
-    l.revisioneArticolo = ticket_.revisioneArticolo;
-    l.fase = ticket_.fase;
+    pa::datiTicket(l, ticket_);
     l.tipo = classe_.serializzata ? av::Tipo::Serializzata : av::Tipo::Semplice;
-    l.magazzinoFase = ticket_.magazzinoFase;
     l.risorsa = cbRisorsa->currentText();
     l.inizio = editDataOraAvvio->dateTime();
     l.fine = editDataOraFine->dateTime();
     l.note = memoNote->toPlainText();
     l.quantitaBuoni = editQtaBuoni->text();
-    for (int i = 0; i < operatori_.rowCount(); ++i)
-        if (!operatori_.value(i, "id_operatore").isNull())
-            l.operatori << av::Operatore{operatori_.at(i, "id_operatore").asInteger(),
-                                         operatori_.at(i, "cognome_operatore").asString(),
-                                         operatori_.at(i, "nome_operatore").asString(),
-                                         operatori_.at(i, "codice_operatore").asString(),
-                                         operatori_.value(i, "id_carta_chip")};
+    l.operatori = pa::operatoriDi(operatori_);
     if (!classe_.serializzata)
         for (int i = 0; i < nc_.rowCount(); ++i)
             l.nonConformita << av::NonConformita{nc_.at(i, "quantita").asDecimal(), nc_.at(i, "codice_nc").asString(),
                                                  nc_.at(i, "descrizione_nc").asString(), false};
-    for (int i = 0; i < materie_.rowCount(); ++i) {
-        av::MateriaPrima m;
-        m.codiceArticolo = materie_.at(i, "codice_articolo").asString();
-        m.revisione = materie_.value(i, "revisione_articolo");
-        m.tracciabile = materie_.at(i, "tracciabile").asBoolean();
-        m.idLotto = materie_.value(i, "id_lotto_materiale");
-        m.riversato = materie_.value(i, "usato_riversato").toInt() == 1;
-        m.magazzino = materie_.at(i, "codice_magazzino").asString();
-        m.qtaAssoluta = materie_.at(i, "qta_assoluta").asDecimal().abs();
-        l.materiePrime << m;
-    }
-    for (int i = 0; i < sospensioni_.rowCount(); ++i)
-        l.sospensioni << av::Sospensione{sospensioni_.at(i, "data_ora_inizio").asDateTime(),
-                                         sospensioni_.at(i, "data_ora_fine").asDateTime(),
-                                         sospensioni_.at(i, "codice_sospensione").asString()};
+    for (int i = 0; i < materie_.rowCount(); ++i) l.materiePrime << pa::materiaDi(materie_, i);
+    l.sospensioni = pa::sospensioniDi(sospensioni_);
     if (classe_.serializzata) {
         for (int i = 0; i < sn_.rowCount(); ++i)
             l.sn << av::SnLavorato{sn_.at(i, "sn_lavorato").asInteger(), sn_.at(i, "fase").asInteger(),
@@ -736,17 +451,9 @@ void TFormAvanzamentoProduzioneManualeOLD::CreaMovimenti() {
 void TFormAvanzamentoProduzioneManualeOLD::salvaDati() {
     const amo::Movimento movimento =
         amo::tipoMovimento(ticket_.prevedeAllestimento, classe_.pezzoUnico, classe_.serializzata);
-    if (FormProgress) FormProgress->Mostra("Avvio Movimentazione Articoli...");
-    try {
-        amo::salva(ConnessionePrincipale(), DatiLavorazione(), classe_.pezzoUnico, movimento,
-                   [](const QString& testo, int posizione) {
-                       if (FormProgress) FormProgress->Avanza(testo, posizione);
-                   });
-    } catch (...) {
-        if (FormProgress) FormProgress->Nascondi();
-        throw;
-    }
-    if (FormProgress) FormProgress->Nascondi();
+    pa::conProgresso([&](const av::Passo& passo) {
+        amo::salva(ConnessionePrincipale(), DatiLavorazione(), classe_.pezzoUnico, movimento, passo);
+    });
 }
 
 void TFormAvanzamentoProduzioneManualeOLD::closeEvent(QCloseEvent* evento) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/TFormGestione.h"
 #include "db/RowSet.h"
+#include "shopfloor/PannelliAvanzamento.h"
 #include "shopfloor/avanzamento.h"
 #include "shopfloor/incorso/avanzamentoManualeOld.h"
 #include <QPointer>
@@ -81,6 +82,7 @@ protected:
     void closeEvent(QCloseEvent* evento) override;
 
 private:
+    pannelliAvanzamento::Contesto contesto();
     void creaIntestazione(QWidget* area);
     void creaOperatori(QWidget* area);
     void creaProduzione(QWidget* area);

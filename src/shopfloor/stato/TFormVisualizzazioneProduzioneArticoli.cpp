@@ -6,13 +6,11 @@
 #include "shopfloor/stato/ApriSuRecord.h"
 #include "shopfloor/stato/FiltroPeriodo.h"
 #include "shopfloor/stato/TFrameTempistiche.h"
-#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
-#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -36,27 +34,19 @@ const OpzioniColonna fpaCostoNascosto{.visibile = false, .formato = {.maschera =
 const OpzioniColonna fpaSomma{.formato = {.maschera = "#,##0.##"}, .somma = TipoSomma::Somma};
 const OpzioniColonna fpaNascosta{.visibile = false};
 
+// Every grid of this window is read-only.
+constexpr auto& fpaColonne = sp::colonneSolaLettura;
+
 KvaGriglia* fpaGriglia(QWidget* parent, const QString& nome, std::vector<ColonnaGriglia> colonne) {
     auto* g = new KvaGriglia(parent, nome);
-    g->modello()->impostaColonne(std::move(colonne));
-    g->modello()->impostaSolaLettura(true);
-    g->impostaTestoVuoto("<Nessun dato da mostrare>");
+    fpaColonne(g, std::move(colonne));
     return g;
-}
-
-void fpaColonne(KvaGriglia* g, std::vector<ColonnaGriglia> colonne) {
-    g->modello()->impostaColonne(std::move(colonne));
-    g->modello()->impostaSolaLettura(true);
-    g->impostaTestoVuoto("<Nessun dato da mostrare>");
 }
 
 }  // namespace
 
 TFormVisualizzazioneProduzioneArticoli::TFormVisualizzazioneProduzioneArticoli(QWidget* owner)
-    : TFormGestione(owner) {
-    setObjectName("FormVisualizzazioneProduzioneArticoli");
-    setWindowTitle("Visualizzazione Stato Produzione Articoli");
-    for (QAction* a : {actNuovo, actSalva, actElimina, actStampa, actAnnulla}) a->setVisible(false);
+    : TFormStatoBase(owner, "FormVisualizzazioneProduzioneArticoli", "Visualizzazione Stato Produzione Articoli") {
     auto* v = new QVBoxLayout(AreaGestione());
     auto* divisore = new QSplitter(Qt::Vertical, AreaGestione());
     divisore->setObjectName("cxSplitter1");
@@ -73,10 +63,7 @@ TFormVisualizzazioneProduzioneArticoli::TFormVisualizzazioneProduzioneArticoli(Q
 }
 
 TFormVisualizzazioneProduzioneArticoli::~TFormVisualizzazioneProduzioneArticoli() {
-    // The grids outlive this part of the form: their focus signals must not reach it.
-    for (KvaGriglia* g : findChildren<KvaGriglia*>()) disconnect(g, nullptr, this, nullptr);
-    for (KvaGriglia* g : {gridArticoli, gridFasi, gridBolle, gridOrdini, gridConsegne, gridCosti})
-        g->impostaRowSet(nullptr);
+    staccaGriglie({gridArticoli, gridFasi, gridBolle, gridOrdini, gridConsegne, gridCosti});
 }
 
 void TFormVisualizzazioneProduzioneArticoli::creaSelezione(QWidget* parent) {
@@ -84,12 +71,7 @@ void TFormVisualizzazioneProduzioneArticoli::creaSelezione(QWidget* parent) {
     v->setContentsMargins(0, 0, 0, 0);
     auto* riga = new QHBoxLayout;
     auto* etichetta = new QLabel("Codice Articolo", parent);
-    editArticolo = new QComboBox(parent);
-    editArticolo->setObjectName("editArticolo");
-    editArticolo->setEditable(true);
-    editArticolo->setInsertPolicy(QComboBox::NoInsert);
-    editArticolo->setMinimumWidth(200);
-    etichetta->setBuddy(editArticolo);
+    editArticolo = creaComboCodici(parent, etichetta, "editArticolo", 200);
     const RowSet lookup = sp::lookupArticoli(ConnessionePrincipale());
     editArticolo->addItem(QString());
     for (int i = 0; i < lookup.rowCount(); ++i) {
@@ -103,8 +85,6 @@ void TFormVisualizzazioneProduzioneArticoli::creaSelezione(QWidget* parent) {
     riga->addWidget(editArticolo);
     riga->addWidget(editDescrizioneArticolo, 1);
     v->addLayout(riga);
-    auto* cancella = new QShortcut(QKeySequence(Qt::Key_Delete), editArticolo, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(cancella, &QShortcut::activated, this, [this] { editArticolo->setCurrentIndex(0); });
     connect(editArticolo, &QComboBox::currentTextChanged, this, [this](const QString& testo) {
         if (editArticolo->findText(testo) < 0 && !testo.isEmpty()) return;   // still being typed
         eseguiProtetto([this, testo] { FiltraArticolo(testo, QString()); });
@@ -147,19 +127,9 @@ void TFormVisualizzazioneProduzioneArticoli::creaSelezione(QWidget* parent) {
                 colonnaGriglia("costo_ultimo_mo", "Costo ULT MO", 90, fpaCostoNascosto),
                 colonnaGriglia("costo_ultimo_oh_fisso", "Costo ULT OH F", 90, fpaCostoNascosto),
                 colonnaGriglia("costo_ultimo_oh_variabile", "Costo ULT OH V", 90, fpaCostoNascosto)});
-    pulsanteCella::ImpostaColonna(gridArticoli, "carica",
-                                  [this](int r) { eseguiProtetto([this, r] { CaricaArticolo(r); }); });
-    pulsanteCella::ImpostaColonna(
-        gridArticoli, "codice_articolo",
-        [this](int r) {
-            eseguiProtetto([this, r] {
-                sp::apriSuRecord(this, "TFormArticoli", "codice_articolo", articoli_.value(r, "codice_articolo"), 1);
-            });
-        },
-        true);
-    pulsanteCella::ImpostaColonna(commesse, "carica", [this](int r) {
-        eseguiProtetto([this, r] { CaricaCommessa(gridArticoli->rigaCorrente(), r); });
-    });
+    colonnaCarica(gridArticoli, [this](int r) { CaricaArticolo(r); });
+    colonnaApertura(gridArticoli, "codice_articolo", "TFormArticoli", "codice_articolo", 1);
+    colonnaCarica(commesse, [this](int r) { CaricaCommessa(gridArticoli->rigaCorrente(), r); });
     pulsanteCella::ImpostaColonna(
         commesse, "codice_commessa",
         [this](int r) {
@@ -175,17 +145,8 @@ void TFormVisualizzazioneProduzioneArticoli::creaSelezione(QWidget* parent) {
 }
 
 void TFormVisualizzazioneProduzioneArticoli::creaSchede() {
-    for (const char* t : fpaTitoli) {
-        auto* pagina = new QWidget(pcDettagli);
-        pagina->setObjectName(QString("ts") + QString(t).remove(' '));
-        new QVBoxLayout(pagina);
-        pcDettagli->addTab(pagina, t);
-    }
+    creaPagineDettagli({std::begin(fpaTitoli), std::end(fpaTitoli)}, true);
     auto pagina = [this](int i) { return pcDettagli->widget(i); };
-    frameAvanzamento = new TFrameGraficoAvanzamentoCommessa(pagina(fpaProduzione));
-    pagina(fpaProduzione)->layout()->addWidget(frameAvanzamento);
-    frameTempistiche = new TFrameTempistiche(pagina(fpaTempistiche));
-    pagina(fpaTempistiche)->layout()->addWidget(frameTempistiche);
 
     const int schedeFiltro[] = {fpaAttivita, fpaBolle, fpaConsegne, fpaOrdini};
     for (int i = 0; i < 4; ++i) {
@@ -295,14 +256,7 @@ void TFormVisualizzazioneProduzioneArticoli::creaSchede() {
                              colonnaGriglia("data_consegna_prevista", "Data Consegna Pattuita", 110)});
     gridOrdini->impostaRowSet(&ordini_);
     gridOrdini->mostraPiede(true);
-    pulsanteCella::ImpostaColonna(
-        gridOrdini, "id_ordine_cliente",
-        [this](int r) {
-            eseguiProtetto([this, r] {
-                sp::apriSuRecord(this, "TFormOrdiniCliente", "id_ordine_cliente", ordini_.value(r, "id_ordine_cliente"), 2);
-            });
-        },
-        true);
+    colonnaApertura(gridOrdini, "id_ordine_cliente", "TFormOrdiniCliente", "id_ordine_cliente", 2);
     pagina(fpaOrdini)->layout()->addWidget(gridOrdini);
 
     gridConsegne = fpaGriglia(pagina(fpaConsegne), "cxGrid6",
@@ -318,14 +272,7 @@ void TFormVisualizzazioneProduzioneArticoli::creaSchede() {
     });
     gridConsegne->dettaglio()->setObjectName("cxGrid6DBTableView2");
     fpaColonne(gridConsegne->dettaglio(), {colonnaGriglia("sn", "SN", 90)});
-    pulsanteCella::ImpostaColonna(
-        gridConsegne, "codice_bolla",
-        [this](int r) {
-            eseguiProtetto([this, r] {
-                sp::apriSuRecord(this, "TFormDDTUscita", "id_ddt_uscita", consegne_.value(r, "id_ddt_uscita"), 1);
-            });
-        },
-        true);
+    colonnaApertura(gridConsegne, "codice_bolla", "TFormDDTUscita", "id_ddt_uscita", 1);
     pagina(fpaConsegne)->layout()->addWidget(gridConsegne);
 
     auto costo = [](const char* campo, const char* didascalia, const char* stile) {
@@ -348,7 +295,7 @@ void TFormVisualizzazioneProduzioneArticoli::creaSchede() {
 }
 
 void TFormVisualizzazioneProduzioneArticoli::showEvent(QShowEvent* evento) {
-    TFormGestione::showEvent(evento);
+    TFormStatoBase::showEvent(evento);
     if (dimensionata_) return;
     dimensionata_ = true;
     if (const QScreen* s = screen())

@@ -1,21 +1,18 @@
 #pragma once
-#include "core/TFormGestione.h"
 #include "db/RowSet.h"
+#include "shopfloor/stato/TFormStatoBase.h"
 #include "shopfloor/stato/statoProduzione.h"
 
 class FiltroPeriodo;
 class KvaGriglia;
 class QComboBox;
 class QLineEdit;
-class QTabWidget;
-class TFrameGraficoAvanzamentoCommessa;
-class TFrameTempistiche;
 
 // "Visualizzazione Stato Produzione Articoli": the articles whose class
 // generates a bill of materials with their job orders; a load button of an
 // article or a job-order row fills the tabs below with the figures of
 // statoProduzione. It only reads.
-class TFormVisualizzazioneProduzioneArticoli : public TFormGestione {
+class TFormVisualizzazioneProduzioneArticoli : public TFormStatoBase {
     Q_OBJECT
 public:
     explicit TFormVisualizzazioneProduzioneArticoli(QWidget* owner = nullptr);
@@ -41,9 +38,6 @@ public:
     QComboBox* editArticolo = nullptr;
     QLineEdit* editDescrizioneArticolo = nullptr;
     KvaGriglia* gridArticoli = nullptr;   // job orders as its detail
-    QTabWidget* pcDettagli = nullptr;
-    TFrameGraficoAvanzamentoCommessa* frameAvanzamento = nullptr;
-    TFrameTempistiche* frameTempistiche = nullptr;
     KvaGriglia* gridFasi = nullptr;        // machines, then operators, as details
     KvaGriglia* gridBolle = nullptr;       // work records, then log entries
     KvaGriglia* gridOrdini = nullptr;
@@ -69,6 +63,4 @@ private:
     RowSet articoli_, fasi_, bolle_, ordini_, consegne_, costi_;
     QString commessaFiltro_;
     statoProduzione::Selezione selezione_;
-    bool caricato_ = false;
-    bool dimensionata_ = false;
 };

@@ -2,13 +2,11 @@
 #include "core/RegistroFinestre.h"
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
-#include "core/grid/PulsanteCella.h"
 #include "shopfloor/analisi/analisiCommesse.h"
 #include "shopfloor/grafici/TFrameGraficoAvanzamentoCommessa.h"
 #include "shopfloor/stato/ApriSuRecord.h"
 #include "shopfloor/stato/FiltroPeriodo.h"
 #include "shopfloor/stato/TFrameTempistiche.h"
-#include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,7 +14,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTreeView>
@@ -35,18 +32,13 @@ const OpzioniColonna fvsPercentuale{.formato = {.maschera = "0.#;- 0.#"}};
 const OpzioniColonna fvsOre{.formato = {.maschera = ",0.00#;- ,0.00#"}};
 const OpzioniColonna fvsFasi{.formato = {.maschera = ",0.###;-,0.###"}};
 
-void fvsColonne(KvaGriglia* g, std::vector<ColonnaGriglia> colonne) {
-    g->modello()->impostaColonne(std::move(colonne));
-    g->modello()->impostaSolaLettura(true);
-    g->impostaTestoVuoto("<Nessun dato da mostrare>");
-}
+// Every grid of this window is read-only.
+constexpr auto& fvsColonne = sp::colonneSolaLettura;
 
 }  // namespace
 
-TFormVisualizzazioneStatoOrdini::TFormVisualizzazioneStatoOrdini(QWidget* owner) : TFormGestione(owner) {
-    setObjectName("FormVisualizzazioneStatoOrdini");
-    setWindowTitle("Visualizzazione Stato Ordini Clienti");
-    for (QAction* a : {actNuovo, actSalva, actElimina, actStampa, actAnnulla}) a->setVisible(false);
+TFormVisualizzazioneStatoOrdini::TFormVisualizzazioneStatoOrdini(QWidget* owner)
+    : TFormStatoBase(owner, "FormVisualizzazioneStatoOrdini", "Visualizzazione Stato Ordini Clienti") {
     auto* v = new QVBoxLayout(AreaGestione());
     auto* divisore = new QSplitter(Qt::Vertical, AreaGestione());
     auto* alto = new QWidget(divisore);
@@ -72,20 +64,13 @@ TFormVisualizzazioneStatoOrdini::TFormVisualizzazioneStatoOrdini(QWidget* owner)
 }
 
 TFormVisualizzazioneStatoOrdini::~TFormVisualizzazioneStatoOrdini() {
-    // The grids outlive this part of the form: their signals must not reach it.
-    for (KvaGriglia* g : findChildren<KvaGriglia*>()) disconnect(g, nullptr, this, nullptr);
-    for (KvaGriglia* g : {gridArticoli2, gridOrdini, gridCommesse, gridConsegnati}) g->impostaRowSet(nullptr);
+    staccaGriglie({gridArticoli2, gridOrdini, gridCommesse, gridConsegnati});
 }
 
 void TFormVisualizzazioneStatoOrdini::creaTestata(QWidget* parent) {
     auto* riga = new QHBoxLayout;
     auto* etichetta = new QLabel("Cliente", parent);
-    editCliente = new QComboBox(parent);
-    editCliente->setObjectName("editCliente");
-    editCliente->setEditable(true);
-    editCliente->setInsertPolicy(QComboBox::NoInsert);
-    editCliente->setMinimumWidth(150);
-    etichetta->setBuddy(editCliente);
+    editCliente = creaComboCodici(parent, etichetta, "editCliente", 150);
     clienti_ = so::clienti(ConnessionePrincipale());
     editCliente->addItem(QString());
     for (int i = 0; i < clienti_.rowCount(); ++i) editCliente->addItem(clienti_.at(i, "codice_soggetto").asString());
@@ -110,9 +95,6 @@ void TFormVisualizzazioneStatoOrdini::creaTestata(QWidget* parent) {
     riga->addWidget(editNomeCliente, 1);
     riga->addWidget(stati);
     static_cast<QVBoxLayout*>(parent->layout())->addLayout(riga);
-    auto* cancella = new QShortcut(QKeySequence(Qt::Key_Delete), editCliente, nullptr, nullptr,
-                                   Qt::WidgetWithChildrenShortcut);
-    connect(cancella, &QShortcut::activated, this, [this] { editCliente->setCurrentIndex(0); });
     connect(editCliente, &QComboBox::currentTextChanged, this, [this](const QString& testo) {
         if (!testo.isEmpty() && editCliente->findText(testo) < 0) return;   // still being typed
         eseguiProtetto([this, testo] { ImpostaCliente(testo); });
@@ -146,25 +128,10 @@ void TFormVisualizzazioneStatoOrdini::creaPerOrdini(QWidget* pagina) {
     fvsColonne(articoli->dettaglio(), {colonnaGriglia("data_consegna_prevista", "Data Consegna Prevista", 110),
                                        colonnaGriglia("qta_evasa", "Quantità Evasa", 90, fvsQuantita),
                                        colonnaGriglia("qta_ordine", "Quantità in Ordine", 90, fvsQuantita)});
-    pulsanteCella::ImpostaColonna(gridOrdini, "carica", [this](int r) { eseguiProtetto([this, r] { CaricaOrdine(r); }); });
-    pulsanteCella::ImpostaColonna(
-        gridOrdini, "id_ordine_cliente",
-        [this](int r) {
-            eseguiProtetto([this, r] {
-                sp::apriSuRecord(this, "TFormOrdiniCliente", "id_ordine_cliente", ordini_.value(r, "id_ordine_cliente"), 2);
-            });
-        },
-        true);
-    pulsanteCella::ImpostaColonna(articoli, "carica",
-                                  [this](int r) { eseguiProtetto([this, r] { CaricaArticoloOrdine(r); }); });
-    pulsanteCella::ImpostaColonna(
-        articoli, "codice_articolo",
-        [this, articoli](int r) {
-            eseguiProtetto([this, articoli, r] {
-                sp::apriSuRecord(this, "TFormArticoli", "codice_articolo", articoli->rowSet()->value(r, "codice_articolo"), 1);
-            });
-        },
-        true);
+    colonnaCarica(gridOrdini, [this](int r) { CaricaOrdine(r); });
+    colonnaApertura(gridOrdini, "id_ordine_cliente", "TFormOrdiniCliente", "id_ordine_cliente", 2);
+    colonnaCarica(articoli, [this](int r) { CaricaArticoloOrdine(r); });
+    colonnaApertura(articoli, "codice_articolo", "TFormArticoli", "codice_articolo", 1);
     for (KvaGriglia* g : {gridOrdini, articoli, articoli->dettaglio()})
         connect(g, &KvaGriglia::rigaCorrenteCambiata, this, [this] { SvuotaDettagli(); });
     v->addWidget(gridOrdini);
@@ -198,43 +165,18 @@ void TFormVisualizzazioneStatoOrdini::creaPerArticoli(QWidget* pagina) {
     fvsColonne(ordini->dettaglio(), {colonnaGriglia("data_consegna_prevista", "Data Consegna Prevista", 110),
                                      colonnaGriglia("qta_evasa", "Quantà Evasa", 90, fvsQuantita),
                                      colonnaGriglia("qta_ordine", "Quantità in Ordine", 90, fvsQuantita)});
-    pulsanteCella::ImpostaColonna(gridArticoli2, "carica",
-                                  [this](int r) { eseguiProtetto([this, r] { CaricaArticolo(r); }); });
-    pulsanteCella::ImpostaColonna(
-        gridArticoli2, "codice_articolo",
-        [this](int r) {
-            eseguiProtetto([this, r] {
-                sp::apriSuRecord(this, "TFormArticoli", "codice_articolo", articoli2_.value(r, "codice_articolo"), 1);
-            });
-        },
-        true);
-    pulsanteCella::ImpostaColonna(ordini, "carica",
-                                  [this](int r) { eseguiProtetto([this, r] { CaricaOrdineArticolo(r); }); });
-    pulsanteCella::ImpostaColonna(
-        ordini, "id_ordine_cliente",
-        [this, ordini](int r) {
-            eseguiProtetto([this, ordini, r] {
-                sp::apriSuRecord(this, "TFormOrdiniCliente", "id_ordine_cliente",
-                                 ordini->rowSet()->value(r, "id_ordine_cliente"), 2);
-            });
-        },
-        true);
+    colonnaCarica(gridArticoli2, [this](int r) { CaricaArticolo(r); });
+    colonnaApertura(gridArticoli2, "codice_articolo", "TFormArticoli", "codice_articolo", 1);
+    colonnaCarica(ordini, [this](int r) { CaricaOrdineArticolo(r); });
+    colonnaApertura(ordini, "id_ordine_cliente", "TFormOrdiniCliente", "id_ordine_cliente", 2);
     for (KvaGriglia* g : {gridArticoli2, ordini, ordini->dettaglio()})
         connect(g, &KvaGriglia::rigaCorrenteCambiata, this, [this] { SvuotaDettagli(); });
     v->addWidget(gridArticoli2);
 }
 
 void TFormVisualizzazioneStatoOrdini::creaDettagli() {
-    for (const char* t : fvsTitoli) {
-        auto* pagina = new QWidget(pcDettagli);
-        new QVBoxLayout(pagina);
-        pcDettagli->addTab(pagina, t);
-    }
+    creaPagineDettagli({std::begin(fvsTitoli), std::end(fvsTitoli)}, false);
     auto pagina = [this](int i) { return pcDettagli->widget(i); };
-    frameAvanzamento = new TFrameGraficoAvanzamentoCommessa(pagina(fvsProduzione));
-    pagina(fvsProduzione)->layout()->addWidget(frameAvanzamento);
-    frameTempistiche = new TFrameTempistiche(pagina(fvsTempistiche));
-    pagina(fvsTempistiche)->layout()->addWidget(frameTempistiche);
 
     filtroCommesse = new FiltroPeriodo(1, pagina(fvsCommesse));
     pagina(fvsCommesse)->layout()->addWidget(filtroCommesse);
@@ -266,22 +208,8 @@ void TFormVisualizzazioneStatoOrdini::creaDettagli() {
                 colonnaGriglia("ore_nette", "Ore Nette", 80, fvsFasi),
                 colonnaGriglia("ore_previste", "Ore Previste", 80, fvsFasi),
                 colonnaGriglia("tempo_pezzo", "Min. Pezzo", 80, fvsFasi)});
-    pulsanteCella::ImpostaColonna(
-        gridCommesse, "codice_commessa",
-        [this](int r) {
-            eseguiProtetto([this, r] {
-                sp::apriSuRecord(this, "TFormCommesse", "codice_commessa", commesse_.value(r, "codice_commessa"), 0);
-            });
-        },
-        true);
-    pulsanteCella::ImpostaColonna(
-        gridCommesse, "codice_articolo",
-        [this](int r) {
-            eseguiProtetto([this, r] {
-                sp::apriSuRecord(this, "TFormArticoli", "codice_articolo", commesse_.value(r, "codice_articolo"), 1);
-            });
-        },
-        true);
+    colonnaApertura(gridCommesse, "codice_commessa", "TFormCommesse", "codice_commessa", 0);
+    colonnaApertura(gridCommesse, "codice_articolo", "TFormArticoli", "codice_articolo", 1);
     pagina(fvsCommesse)->layout()->addWidget(gridCommesse);
 
     filtroConsegne = new FiltroPeriodo(2, pagina(fvsConsegne));
@@ -300,7 +228,7 @@ void TFormVisualizzazioneStatoOrdini::creaDettagli() {
 }
 
 void TFormVisualizzazioneStatoOrdini::showEvent(QShowEvent* evento) {
-    TFormGestione::showEvent(evento);
+    TFormStatoBase::showEvent(evento);
     if (dimensionata_) return;
     dimensionata_ = true;
     if (const QScreen* s = screen())

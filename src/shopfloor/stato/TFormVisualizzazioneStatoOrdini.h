@@ -1,6 +1,6 @@
 #pragma once
-#include "core/TFormGestione.h"
 #include "db/RowSet.h"
+#include "shopfloor/stato/TFormStatoBase.h"
 #include "shopfloor/stato/statoOrdini.h"
 
 class FiltroPeriodo;
@@ -9,13 +9,11 @@ class QComboBox;
 class QLineEdit;
 class QRadioButton;
 class QTabWidget;
-class TFrameGraficoAvanzamentoCommessa;
-class TFrameTempistiche;
 
 // "Visualizzazione Stato Ordini Clienti": one customer's orders to deliver,
 // delivered or all, by order and by article; a load button shows the
 // production behind an order, an order article or an article. It only reads.
-class TFormVisualizzazioneStatoOrdini : public TFormGestione {
+class TFormVisualizzazioneStatoOrdini : public TFormStatoBase {
     Q_OBJECT
 public:
     explicit TFormVisualizzazioneStatoOrdini(QWidget* owner = nullptr);
@@ -50,13 +48,10 @@ public:
     QRadioButton* rbOrdiniEvasi = nullptr;
     QRadioButton* rbTuttiGliOrdini = nullptr;
     QTabWidget* pcSelezione = nullptr;
-    QTabWidget* pcDettagli = nullptr;
     KvaGriglia* gridArticoli2 = nullptr;   // orders, then delivery dates, as details
     KvaGriglia* gridOrdini = nullptr;      // articles, then delivery dates
     KvaGriglia* gridCommesse = nullptr;    // phases
     KvaGriglia* gridConsegnati = nullptr;
-    TFrameGraficoAvanzamentoCommessa* frameAvanzamento = nullptr;
-    TFrameTempistiche* frameTempistiche = nullptr;
     FiltroPeriodo* filtroCommesse = nullptr;
     FiltroPeriodo* filtroConsegne = nullptr;
 
@@ -81,6 +76,4 @@ private:
     statoProduzione::Selezione selezione_;
     QVariant ordineConsegne_, revisioneConsegne_;
     QString articoloConsegne_;
-    bool caricato_ = false;
-    bool dimensionata_ = false;
 };

@@ -71,6 +71,30 @@ protected:
     }
 };
 
+// The requirements planning fills a new order by name with one line; the
+// supplier is the user's to choose before saving.
+TEST_F(FormOrdiniContoLavoroTest, PrecompilaOrdineContoLavoroDallaPianificazione) {
+    TFormOrdiniFornitoreContoLavoro f;
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    const QVariantMap dati{{"codice_articolo", "A"},
+                           {"descrizione_aggiuntiva", "Gruppo"},
+                           {"revisione_articolo", 0},
+                           {"data_consegna_prevista", QDate(2030, 4, 1)},
+                           {"quantita", 4}};
+    ASSERT_TRUE(QMetaObject::invokeMethod(&f, "PrecompilaOrdineContoLavoro", Q_ARG(QVariantMap, dati)));
+    EXPECT_EQ(f.Dati().testata.at(0, "data_consegna_prevista").asDate(), QDate(2030, 4, 1));
+    ASSERT_EQ(f.Dati().righe.rowCount(), 1);
+    EXPECT_EQ(f.Dati().righe.at(0, "codice_articolo").asString(), "A");
+    EXPECT_EQ(f.Dati().righe.at(0, "quantita").asDecimal(), Decimal(4));
+    EXPECT_EQ(f.Dati().righe.at(0, "numero_riga").asInteger(), 1);
+    f.ImpostaFornitore("F1");
+    f.actSalva->trigger();
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_fornitori_righe WHERE codice_articolo = 'A'"
+                               " AND quantita = 4"),
+              1)
+        << ultimoMessaggio().toStdString();
+}
+
 TEST_F(FormOrdiniContoLavoroTest, SalvataggioMaterialiEBarcode) {
     TFormOrdiniFornitoreContoLavoro f;
     f.setAttribute(Qt::WA_DeleteOnClose, false);

@@ -216,3 +216,27 @@ TEST_F(FormOrdiniFornitoreTest, ImpegnoAOApreLOrdineNonEvaso) {
 }
 
 }  // namespace
+
+// The purchase planning fills a new order by name: supplier, lines priced
+// from the supplier's breaks, the earliest line's date on the order.
+TEST_F(FormOrdiniFornitoreTest, PrecompilaRigheDallaPianificazione) {
+    TFormOrdiniFornitore f;
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    const QVariantList righe{QVariantMap{{"codice_articolo", "A1"}, {"data_consegna_prevista", QDate(2025, 5, 20)},
+                                         {"quantita", 40}},
+                             QVariantMap{{"codice_articolo", "A1"}, {"data_consegna_prevista", QDate(2025, 5, 10)},
+                                         {"quantita", 7}}};
+    ASSERT_TRUE(QMetaObject::invokeMethod(&f, "PrecompilaRighe",
+                                          Q_ARG(QVariantMap, (QVariantMap{{"fornitore", "F1"}, {"righe", righe}}))));
+    EXPECT_EQ(f.Stato(), fgInEdit);
+    EXPECT_EQ(f.Dati().testata.at(0, "codice_soggetto").asString(), "F1");
+    EXPECT_EQ(f.Dati().testata.at(0, "data_consegna_prevista").asDate(), QDate(2025, 5, 10));
+    ASSERT_EQ(f.Dati().righe.rowCount(), 2);
+    EXPECT_EQ(f.Dati().righe.at(0, "quantita").asDecimal(), Decimal(40));
+    EXPECT_EQ(f.Dati().righe.at(0, "data_consegna_prevista").asDate(), QDate(2025, 5, 20));
+    EXPECT_EQ(f.Dati().righe.at(1, "quantita").asDecimal(), Decimal(7));
+    EXPECT_EQ(f.Dati().righe.at(0, "prezzo_unitario").asDecimal(), Decimal(3));
+    f.actSalva->trigger();
+    EXPECT_EQ(conta("SELECT count(*) FROM ordini_fornitori_righe WHERE codice_articolo = 'A1'"), 2)
+        << ultimoMessaggio().toStdString();
+}

@@ -270,6 +270,30 @@ TEST_F(RichiestaOffertaFornitoreTest, EmailAlContattoConIlPdf) {
     EXPECT_EQ(pozzo.sessioni().size(), 1);
 }
 
+// The purchase planning fills a new request by name: supplier and lines with
+// their dates and quantities, brand "ND".
+TEST_F(RichiestaOffertaFornitoreTest, PrecompilaRigheDallaPianificazione) {
+    f = new TFormRichiestaOffertaFornitore;
+    const QVariantList righe{
+        QVariantMap{{"codice_articolo", "VITE-01"}, {"data_consegna_prevista", QDate(2025, 5, 20)}, {"quantita", 40}},
+        QVariantMap{{"codice_articolo", "DADO-02"}, {"data_consegna_prevista", QDate(2025, 5, 10)}, {"quantita", 7}}};
+    ASSERT_TRUE(QMetaObject::invokeMethod(f.data(), "PrecompilaRighe",
+                                          Q_ARG(QVariantMap, (QVariantMap{{"fornitore", "F1"}, {"righe", righe}}))));
+    EXPECT_EQ(f->Dati().testata.at(0, "codice_soggetto").asString(), "F1");
+    RowSet& r = f->Dati().righe;
+    ASSERT_EQ(r.rowCount(), 2);
+    EXPECT_EQ(r.at(0, "codice_articolo").asString(), "VITE-01");
+    EXPECT_EQ(r.at(0, "quantita").asDecimal(), Decimal(40));
+    EXPECT_EQ(r.at(1, "data_consegna_prevista").asDate(), QDate(2025, 5, 10));
+    EXPECT_EQ(r.at(1, "codice_marca").asString(), "ND");
+    EXPECT_EQ(r.at(1, "numero_riga").asInteger(), 2);
+    f->actSalva->trigger();
+    EXPECT_EQ(conta("SELECT count(*) FROM richiesta_offerta_fornitori_righe WHERE id_richiesta_offerta_fornitore ="
+                    " (SELECT max(id_richiesta_offerta_fornitore) FROM richiesta_offerta_fornitori)"),
+              2)
+        << ultimoMessaggio().toStdString();
+}
+
 // The main window's "&Richieste &Offerte" opens the window.
 TEST_F(RichiestaOffertaFornitoreTest, RegistrataPerIlMenuPrincipale) {
     registraFinestreAcquisti();

@@ -1,0 +1,134 @@
+#pragma once
+#include "db/Decimal.h"
+#include "db/RowSet.h"
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class Connection;
+
+// The planning of maintenance job orders without widgets: due dates of a
+// periodicity, generation for a period, deletion and saving of the listed
+// job orders, the bulk launch and the availability columns.
+namespace pianificazioneManutenzioni {
+
+inline const QString PrefissoErroreCreazione = QStringLiteral("Creazione Commesse Fallita!\r");
+inline const QString ErroreNessunaSelezionata =
+    QStringLiteral("Selezionare Almeno una Commessa prima di effettuare la Creazione degli Staccati.");
+
+// ---- due dates ----
+
+// A maintenance's periodicity as its first link row gives it.
+struct Periodicita {
+    QString unita;  // "GIO", "MES", "ORE", "PZ" or empty
+    double valore = 0;
+};
+Periodicita leggiPeriodicita(Connection& db, const QString& articolo);
+
+// The due dates from `inizio` (with its time) to the day `fine` (at
+// midnight). The value is rounded to a whole number, ties to even. "MES":
+// calendar months, each step from the previous result (a clamped month end
+// stays clamped); "GIO": days; "ORE": one day up to 24 hours, else whole
+// days of 24 hours; any other unit, or "GIO"/"MES" below 1: none.
+QList<QDate> CalcolaDateInizioCommesse(const Periodicita& p, const QDateTime& inizio, const QDate& fine);
+
+// Half the period in days ("MES" as 30 days a month; hours and pieces taken
+// as days), truncated.
+int GetMezzoPeriodo(const Periodicita& p);
+
+// True when `avvio` lies within `mezzo` days of `data`, both bounds taken
+// as days at midnight.
+bool nelMezzoPeriodo(const QDateTime& avvio, const QDate& data, int mezzo);
+
+// ---- generation ----
+
+// The job orders of one maintenance (a BOM revision) for the period: its
+// unlaunched job orders planned from `adesso` on deleted, then one job order
+// per due date not near an existing one, at 08:00, lasting the phases'
+// minutes times the linked machines. One unit of work; returns the codes
+// written.
+QStringList CreaCommesseManutenzione(Connection& db, int idDistinta, const QDate& inizioPeriodo,
+                                     const QDate& finePeriodo, const QDateTime& adesso);
+
+// Runs CreaCommesseManutenzione for each maintenance in turn; a failure
+// rolls back that one only and yields its message
+// (PrefissoErroreCreazione + error), the next ones still go on.
+QStringList generaCommesse(Connection& db, const QList<int>& idDistinte, const QDate& inizioPeriodo,
+                           const QDate& finePeriodo, const QDateTime& adesso);
+
+// The planned duration in seconds: the phases' minutes once per link row
+// whose machine exists.
+qint64 GetDurataDistinta(Connection& db, int idDistinta);
+
+// ---- the lists ----
+
+// Machines matching the code prefix (case-insensitive), of the area unless
+// "TT", by area and code.
+RowSet risorse(Connection& db, const QString& area, const QString& filtro);
+// The ordinary maintenances of the machines named by the condition (every
+// machine of the area, of any area for "TT", when all are selected; none
+// when `codici` is empty and not all are).
+RowSet manutenzioni(Connection& db, const QString& area, const QStringList& codici, bool tutte);
+// The job orders of the BOM revisions in the period (days at midnight), with
+// `descrizione_articolo`, `note`, `da_lanciare` false, `commessa_lanciata`.
+RowSet commesse(Connection& db, const QList<int>& idDistinte, const QDate& inizio, const QDate& fine);
+bool ResponsabileConEmail(Connection& db, const QVariant& idOperatore);
+inline QString erroreResponsabile(const QString& commessa) {
+    return QStringLiteral("Il Responsabile Scelto per la commessa n°") + commessa +
+           QStringLiteral(" non ha un indirizzo email");
+}
+
+// Deletes the job orders among `codici` with no actual start and no ticket,
+// one unit of work; returns how many.
+int eliminaCommesse(Connection& db, const QStringList& codici);
+
+// Writes planned start, planned close and responsible of the changed rows
+// (addressed by the code they were read with), one unit of work.
+void salvaCommesse(Connection& db, const RowSet& commesse);
+
+// ---- manual creation ----
+
+inline QString erroreCommessaEsistente(const QDate& d) {
+    return QStringLiteral("Commessa già creata in data ") + d.toString("dd/MM/yyyy");
+}
+inline QString domandaForzaCreazione(const QDate& d) {
+    return QStringLiteral("Vuoi forzare la creazione della commessa in data ") + d.toString("dd/MM/yyyy");
+}
+QString articoloDistinta(Connection& db, int idDistinta);
+// True when a job order of the BOM revision is planned on that day.
+bool esisteCommessaNelGiorno(Connection& db, int idDistinta, const QDate& data);
+// A plain header for the day (counter of the day's year); returns its code.
+QString creaCommessaManuale(Connection& db, int idDistinta, const QDate& data);
+
+// ---- launch ----
+
+// Launches the given job orders not launched yet, in order, in one unit of
+// work (no actual start, no refusal without phases; close = last ticket's
+// end). Returns the codes launched.
+QStringList LanciaCommesseSelezionate(Connection& db, const QStringList& codici);
+
+// ---- availability ----
+
+QString ref(const QString& causale);
+Decimal impegno(const QString& causale, const Decimal& quantita);
+Decimal approvvigionamento(const QString& causale, const Decimal& quantita);
+
+// A component of the job order's BOM: code and revision kept apart (null
+// revision when negative).
+struct Componente {
+    QString articolo;
+    QVariant revisione;
+    QString descrizione;
+};
+QList<Componente> componenti(Connection& db, const QString& codiceCommessa);
+
+// `aggiungisaldo` rows of the component from `inizio` to `fine` (real
+// articles only), of its revision when it has one, with `riferimento` equal
+// to `riferimento` unless empty, with "Ref", "Impegno", "Approvvigionamento",
+// `quantita_minima`, `codice_unita_misura`.
+RowSet disponibilita(Connection& db, const Componente& c, const QDateTime& inizio, const QDateTime& fine,
+                     const QString& riferimento);
+
+}  // namespace pianificazioneManutenzioni

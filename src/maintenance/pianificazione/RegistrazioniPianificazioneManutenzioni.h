@@ -1,0 +1,5 @@
+#pragma once
+
+// The windows of maintenance planning, calendar, extraordinary maintenance
+// and summary in the window registry.
+void registraFinestrePianificazioneManutenzioni();

@@ -1,0 +1,58 @@
+#pragma once
+#include "core/TFormKanvatra.h"
+#include "db/RowSet.h"
+
+class KvaGriglia;
+class TFrameNavBarGriglia;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QRadioButton;
+
+// "Calendario Manutenzioni": maintenance job orders by planned start,
+// coloured by state, with the machines, periodicity and spare parts of the
+// focused one (rules in ScadenzeManutenzioni.h).
+class TFormGestioneScadenzeManutenzioni : public TFormKanvatra {
+    Q_OBJECT
+public:
+    explicit TFormGestioneScadenzeManutenzioni(QWidget* owner = nullptr);
+
+    // The coming week, loaded and shown.
+    void ApriScadenzario();
+    // "&Cerca".
+    void Cerca();
+    void TrimestreAttuale();
+    void MeseAttuale();
+    void CaricaDettagli();
+    void ApriCommessa();
+
+    RowSet& Scadenzario() { return scadenzario_; }
+    RowSet& Risorse() { return risorse_; }
+    RowSet& Ricambi() { return ricambi_; }
+
+    QDateEdit* editDal;
+    QDateEdit* editAl;
+    QComboBox* editArea;
+    QComboBox* editRisorsa;
+    QRadioButton* rbChiuse;
+    QRadioButton* rbLanciate;
+    QRadioButton* rbInLavorazione;
+    QRadioButton* rbScadute;
+    KvaGriglia* gridScadenzario;
+    TFrameNavBarGriglia* navBarScadenzario;
+    KvaGriglia* gridRisorse;
+    KvaGriglia* gridRicambi;
+    QLabel* lblTipoManutenzione;
+    QLabel* lblTipoFrequenza;
+    QLabel* lblFrequenza;
+
+private:
+    QRadioButton* coppia(QWidget* parent, const QString& titolo, class QHBoxLayout* riga);
+    void caricaAree();
+    void caricaRisorseArea();
+
+    RowSet scadenzario_;
+    RowSet risorse_;
+    RowSet ricambi_;
+    bool ricarica_ = false;
+};

@@ -1,0 +1,151 @@
+#pragma once
+#include "core/grid/KvaRowSetModel.h"
+#include "db/RowSet.h"
+#include "db/TzMacroQuery.h"
+#include "shopfloor/avanzamento.h"
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class KvaGriglia;
+class QAction;
+class ListaLookup;
+class QComboBox;
+class QDate;
+class QDateTimeEdit;
+class QGridLayout;
+class QPlainTextEdit;
+class QMainWindow;
+class QLineEdit;
+class QObject;
+class QToolBar;
+class QWidget;
+class TFormGestione;
+class TFrameRegistroSpalla;
+struct LookupGriglia;
+struct PayloadRegistro;
+
+// The panels, grids and table rules the manual recording windows share: the
+// newer recording window and the older per-ticket one build the same
+// operators, non-conformities, raw materials, suspensions and concurrent-work
+// sections, each passing its own tables and the hooks where it differs.
+namespace pannelliAvanzamento {
+
+// What every builder needs of the window: the owner of the connections, its
+// error guard and its "something changed" mark.
+struct Contesto {
+    QObject* proprietario = nullptr;
+    std::function<bool(const std::function<void()>&)> protetto;
+    std::function<void()> modificato;
+};
+
+// ---- tables and columns ----
+RowSet tabella(std::initializer_list<const char*> campi);
+RowSet tabellaOperatori();
+RowSet tabellaSospensioni();
+RowSet tabellaMaterie();
+ColonnaGriglia colonna(const QString& campo, const QString& didascalia, int larghezza, bool modificabile, TipoDato tipo,
+                       bool visibile = true);
+
+// ---- lookups ----
+std::shared_ptr<ListaLookup> listaArticoli();
+std::shared_ptr<ListaLookup> listaSospensioni();
+// "Movimento": 0 "Usato", 1 "Riversato".
+std::shared_ptr<ListaLookup> listaMovimento();
+
+// ---- commands ----
+// Only the recording's own commands on the "Gestione" bar, nothing of the
+// base's record cycle: "Calcola Materie Prime" and the movements' command.
+void comandiRegistrazione(const Contesto& c, TFormGestione* form, QAction*& calcola, QAction*& crea,
+                          const QString& testoCrea, const QString& suggerimentoCrea, std::function<void()> faiCalcola,
+                          std::function<void()> faiCrea);
+
+// ---- small widgets ----
+QLineEdit* solaLettura(QWidget* parent, const char* nome);
+QToolBar* barra(QWidget* parent, const QString& nome, const QString& titolo = QString());
+// The technological resources, an empty choice first; the description as the item's data.
+void riempiRisorse(QComboBox* combo);
+// "Data Ora Avvio" / "Data Ora Fine": a date-time editor with the calendar.
+QDateTimeEdit* dataOra(QWidget* parent, const char* nome, const Contesto& c);
+// "memoNote", a few lines high.
+QPlainTextEdit* note(QWidget* parent, const Contesto& c);
+// A captioned field of the header grid: the caption, then the editor spanning span columns.
+void campo(QGridLayout* g, int riga, int colonna, const QString& etichetta, QWidget* w, int span = 1);
+
+// ---- toolbar commands on a grid (the grid pointer is read when triggered) ----
+// "Aggiungi": a new row, made current.
+QAction* azioneAggiungi(const Contesto& c, QToolBar* b, KvaGriglia* const& griglia, const char* nome);
+// "Rimuovi": the current row, then dopo (when given).
+QAction* azioneRimuovi(const Contesto& c, QToolBar* b, KvaGriglia* const& griglia, const char* nome,
+                       const std::function<void()>& dopo = {});
+// "Aggiungi " on the raw materials: a used row in the phase's warehouse.
+QAction* azioneAggiungiMateria(const Contesto& c, QToolBar* b, KvaGriglia* const& griglia, RowSet& materie,
+                               const avanzamento::Ticket& ticket);
+
+// ---- grids ----
+// "gridOperatori": the operator chosen by id, or dropped from "FrameRegistroOperatori".
+void grigliaOperatori(const Contesto& c, QWidget* parent, KvaGriglia*& griglia, RowSet& righe,
+                      const std::shared_ptr<ListaLookup>& lista, std::function<bool(const PayloadRegistro&)> rilascio,
+                      std::function<void(int)> scelto);
+// "gridNonConformita"; altroCampo runs on the edits of any other column than the code.
+void grigliaNonConformita(const Contesto& c, QWidget* parent, KvaGriglia*& griglia, RowSet& righe,
+                          const std::shared_ptr<ListaLookup>& lista, bool colonnaScarto, std::function<void(int)> scelto,
+                          std::function<void()> altroCampo = {});
+// "gridMateriePrime"; lotti is the lookup of the lot column.
+void grigliaMateriePrime(const Contesto& c, QWidget* parent, KvaGriglia*& griglia, RowSet& righe,
+                         const std::shared_ptr<ListaLookup>& articoli, const std::shared_ptr<ListaLookup>& movimento,
+                         const LookupGriglia& lotti, std::function<void(int)> scelto);
+
+// ---- docks ----
+// "dpSospensioni" on the right; aggiungi is the "Aggiungi" command.
+void dockSospensioni(const Contesto& c, QMainWindow* finestra, KvaGriglia*& griglia, RowSet& righe,
+                     const std::shared_ptr<ListaLookup>& lista, QDateTimeEdit* const& avvio,
+                     const std::function<void()>& aggiungi, const QString& titoloBarra);
+// "dpLavorazioniConcomitanti", tabbed with the suspensions: the operators to
+// choose from, the extra columns after the article.
+void dockConcomitanti(const Contesto& c, QMainWindow* finestra, QComboBox*& combo, KvaGriglia*& griglia,
+                      RowSet& righe, const RowSet& operatori, const std::vector<ColonnaGriglia>& altreColonne,
+                      const std::function<void()>& mostra, const std::function<void(int)>& apri);
+void mostraConcomitanti(KvaGriglia* griglia, QComboBox* combo, int idLavorazione, QDateTimeEdit* avvio,
+                        QDateTimeEdit* fine);
+
+// ---- side registries ----
+// "FrameRegistroOperatori", not yet opened; without a condition, everybody.
+TFrameRegistroSpalla* registroOperatori(TFormGestione* form, const std::optional<FrammentoSql>& condizione,
+                                        bool colonnaCarta);
+// "FrameRegistroSN" with its fields and nothing listed, the columns left to the window.
+TFrameRegistroSpalla* registroSn(TFormGestione* form, const FrammentoSql& campi);
+
+// ---- rows ----
+// A new suspension starting and ending at midnight of giorno, made current.
+void aggiungiSospensione(KvaGriglia* griglia, RowSet& righe, const QDate& giorno);
+RowSet righeOperatori(const QList<avanzamento::Operatore>& operatori);
+RowSet righeSospensioni(const QList<avanzamento::Sospensione>& sospensioni);
+RowSet righeMaterie(const QList<avanzamento::MateriaPrima>& materie);
+QList<avanzamento::Operatore> operatoriDi(const RowSet& righe);
+QList<avanzamento::Sospensione> sospensioniDi(const RowSet& righe);
+// The raw material of a row, as the save wants it (no description or unit).
+avanzamento::MateriaPrima materiaDi(const RowSet& righe, int i);
+
+// The ticket's part of what the save gets.
+void datiTicket(avanzamento::Lavorazione& l, const avanzamento::Ticket& ticket);
+
+// ---- rules ----
+// The operator's fields from the lookup's row l.
+void copiaOperatore(KvaGriglia* griglia, int riga, ListaLookup& lista, int l);
+// A dropped operator as a new row.
+void aggiungiOperatore(KvaGriglia* griglia, RowSet& righe, const PayloadRegistro& payload, int r);
+// The code and description of the chosen non-conformity; its row in the
+// lookup, or -1 when unknown.
+int scriviCodiceNc(KvaGriglia* griglia, const RowSet& righe, ListaLookup& lista, int riga);
+// The chosen article's details in the raw-material row.
+void articoloScelto(KvaGriglia* griglia, const RowSet& righe, int riga, const QString& magazzino);
+// "Ricalcolare le Materie Prime?"
+bool confermaRicalcolo();
+// Runs the save's movements under the progress window.
+void conProgresso(const std::function<void(const avanzamento::Passo&)>& f);
+
+}  // namespace pannelliAvanzamento

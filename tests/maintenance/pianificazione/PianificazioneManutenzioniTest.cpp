@@ -1,0 +1,266 @@
+#include "db/Errors.h"
+#include "maintenance/pianificazione/PianificazioneManutenzioni.h"
+#include "support/DbTest.h"
+#include <gtest/gtest.h>
+
+namespace pm = pianificazioneManutenzioni;
+
+namespace {
+
+QDate pmtD(const char* testo) { return QDate::fromString(testo, Qt::ISODate); }
+QDateTime pmtT(const char* testo) { return QDateTime::fromString(testo, Qt::ISODate); }
+
+// Maintenance "MAN01" (BOM 90: phases of 60 and 30 minutes, spare part "A"
+// twice) on machines M1 and M2, and "MAN02" (BOM 91: one phase of 15
+// minutes) on M1; the period lies ahead of "now".
+class PianificazioneManutenzioniTest : public DbTest {
+protected:
+    const QDate inizio = pmtD("2030-03-04");
+    const QDateTime adesso = pmtT("2030-03-01T12:00:00");
+
+    void SetUp() override {
+        DbTest::SetUp();
+        db().execScript(
+            "INSERT INTO risorse_tecnologiche (codice_risorsa_tecnologica, descrizione_risorsa_tecnologica) VALUES"
+            "  ('M1', 'Tornio'), ('M2', 'Fresa');"
+            "INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo, fittizio) VALUES"
+            "  ('MAN01', 'Lubrificazione', 'MAN', true), ('MAN02', 'Pulizia', 'MAN', true),"
+            "  ('A', 'Olio', NULL, false);"
+            "INSERT INTO manutenzioni_x_risorse_tecnologiche (codice_articolo, codice_risorsa_tecnologica,"
+            "  codice_unita_misura, valore) VALUES ('MAN01', 'M1', 'GIO', 7), ('MAN01', 'M2', 'GIO', 7),"
+            "  ('MAN02', 'M1', 'GIO', 7);"
+            "INSERT INTO distinta_base (id_distinta, codice_articolo, revisione_articolo) VALUES"
+            "  (90, 'MAN01', 0), (91, 'MAN02', 0);"
+            "INSERT INTO attivita_x_distinta_base (id_distinta, fase, codice_attivita, quantita) VALUES"
+            "  (90, 10, 'MAN', 60), (90, 20, 'MAN', 30), (91, 10, 'MAN', 15);"
+            "INSERT INTO articoli_x_distinta_base (id_distinta, fase, codice_articolo, quantita) VALUES"
+            "  (90, 10, 'A', 2);");
+    }
+    void periodicita(const char* unita, double valore) {
+        db().exec("UPDATE manutenzioni_x_risorse_tecnologiche SET codice_unita_misura = :u, valore = :v"
+                  " WHERE codice_articolo = 'MAN01'",
+                  {{"u", unita}, {"v", valore}});
+    }
+    // MAN01's job orders: planned start and close, by start.
+    RowSet commesse() {
+        return db().query("SELECT codice_commessa, data_avvio_previsto, data_chiusura_prevista, quantita_totale,"
+                          " descrizione_commessa FROM commesse WHERE codice_articolo = 'MAN01'"
+                          " ORDER BY data_avvio_previsto");
+    }
+    QList<int> giorniGenerati() {
+        const RowSet r = commesse();
+        QList<int> l;
+        for (int i = 0; i < r.rowCount(); ++i) l << int(inizio.daysTo(r.at(i, "data_avvio_previsto").asDate()));
+        return l;
+    }
+    int bolle(const QString& commessa) {
+        return db().scalar<int>("SELECT count(*) FROM bolle_di_lavoro WHERE codice_commessa = :c", {{"c", commessa}});
+    }
+};
+
+}  // namespace
+
+TEST(PianificazioneManutenzioni, DateDiScadenza) {
+    struct Caso {
+        const char* unita;
+        double valore;
+        const char* inizio;
+        const char* fine;
+        QList<QDate> attese;
+    };
+    const QList<Caso> casi = {
+        {"MES", 1, "2026-01-31T00:00:00", "2026-07-31",
+         {pmtD("2026-01-31"), pmtD("2026-02-28"), pmtD("2026-03-28"), pmtD("2026-04-28"), pmtD("2026-05-28"),
+          pmtD("2026-06-28"), pmtD("2026-07-28")}},
+        {"MES", 1, "2028-01-31T00:00:00", "2028-03-31", {pmtD("2028-01-31"), pmtD("2028-02-29"), pmtD("2028-03-29")}},
+        {"GIO", 7, "2026-03-02T00:00:00", "2026-03-21", {pmtD("2026-03-02"), pmtD("2026-03-09"), pmtD("2026-03-16")}},
+        // 6.5 rounds to 6, 7.5 to 8 (ties to even).
+        {"GIO", 6.5, "2026-03-02T00:00:00", "2026-03-10", {pmtD("2026-03-02"), pmtD("2026-03-08")}},
+        {"GIO", 7.5, "2026-03-02T00:00:00", "2026-03-10", {pmtD("2026-03-02"), pmtD("2026-03-10")}},
+        {"ORE", 24, "2026-03-02T00:00:00", "2026-03-04", {pmtD("2026-03-02"), pmtD("2026-03-03"), pmtD("2026-03-04")}},
+        {"ORE", 48, "2026-03-02T00:00:00", "2026-03-06", {pmtD("2026-03-02"), pmtD("2026-03-04"), pmtD("2026-03-06")}},
+        // A start with its time is past the last day at midnight.
+        {"GIO", 1, "2026-03-02T10:30:00", "2026-03-03", {pmtD("2026-03-02")}},
+        {"PZ", 100, "2026-03-02T00:00:00", "2026-03-30", {}},
+        {"MES", 0, "2026-03-02T00:00:00", "2026-03-30", {}},
+        {"GIO", 0.4, "2026-03-02T00:00:00", "2026-03-30", {}},
+        {"", 7, "2026-03-02T00:00:00", "2026-03-30", {}},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(pm::CalcolaDateInizioCommesse({c.unita, c.valore}, pmtT(c.inizio), pmtD(c.fine)), c.attese)
+            << c.unita << " " << c.valore << " " << c.inizio;
+}
+
+TEST(PianificazioneManutenzioni, MezzoPeriodoEFinestra) {
+    EXPECT_EQ(pm::GetMezzoPeriodo({"MES", 1}), 15);
+    EXPECT_EQ(pm::GetMezzoPeriodo({"GIO", 7}), 3);
+    EXPECT_EQ(pm::GetMezzoPeriodo({"ORE", 36}), 18);
+    const QDate d = pmtD("2026-03-10");
+    EXPECT_TRUE(pm::nelMezzoPeriodo(pmtT("2026-03-06T00:00:00"), d, 4));
+    EXPECT_TRUE(pm::nelMezzoPeriodo(pmtT("2026-03-14T00:00:00"), d, 4));
+    EXPECT_FALSE(pm::nelMezzoPeriodo(pmtT("2026-03-14T08:00:00"), d, 4));
+    EXPECT_FALSE(pm::nelMezzoPeriodo(pmtT("2026-03-05T23:59:00"), d, 4));
+}
+
+TEST(PianificazioneManutenzioni, ColonneDisponibilita) {
+    struct Caso {
+        const char* causale;
+        int quantita, approvvigionamento, impegno;
+        const char* ref;
+    };
+    const QList<Caso> casi = {{"DM", 12, 12, -12, "Disponibilità In Magazzino"},
+                              {"AO", 5, 5, 0, "Approvvigionamento Per Ordine"},
+                              {"IC", -3, 0, 3, "Impegno Per Commessa"},
+                              {"AC", 0, 0, 0, "Approvvigionamento Per Commessa"},
+                              {"IO", -4, 0, 4, ""}};
+    for (const Caso& c : casi) {
+        EXPECT_EQ(pm::approvvigionamento(c.causale, Decimal(c.quantita)), Decimal(c.approvvigionamento)) << c.causale;
+        EXPECT_EQ(pm::impegno(c.causale, Decimal(c.quantita)), Decimal(c.impegno)) << c.causale;
+        EXPECT_EQ(pm::ref(c.causale), QString::fromUtf8(c.ref));
+    }
+}
+
+TEST_F(PianificazioneManutenzioniTest, GiorniGeneratiConLaFinestra) {
+    struct Caso {
+        const char* unita;
+        double valore;
+        int giorni;
+        QList<int> attesi;
+    };
+    const QList<Caso> casi = {{"GIO", 7, 20, {0, 7, 14}},
+                              {"ORE", 8, 20, {0, 5, 10, 15, 20}},
+                              {"ORE", 36, 40, {0, 19, 38}},
+                              {"PZ", 10, 20, {}}};
+    for (const Caso& c : casi) {
+        db().exec("DELETE FROM commesse");
+        periodicita(c.unita, c.valore);
+        pm::CreaCommesseManutenzione(db(), 90, inizio, inizio.addDays(c.giorni), adesso);
+        EXPECT_EQ(giorniGenerati(), c.attesi) << c.unita << " " << c.valore;
+    }
+}
+
+TEST_F(PianificazioneManutenzioniTest, DurataPerFasiEMacchine) {
+    pm::CreaCommesseManutenzione(db(), 90, inizio, inizio, adesso);
+    const RowSet r = commesse();
+    ASSERT_EQ(r.rowCount(), 1);
+    EXPECT_EQ(r.at(0, "data_avvio_previsto").asDateTime(), pmtT("2030-03-04T08:00:00"));
+    EXPECT_EQ(r.at(0, "data_chiusura_prevista").asDateTime(), pmtT("2030-03-04T11:00:00"));
+    EXPECT_EQ(r.at(0, "quantita_totale").asDecimal(), Decimal(1));
+    EXPECT_EQ(r.at(0, "descrizione_commessa").asString(), "Commessa per MAN01 rev. 0");
+    // The counter of the due date's year.
+    EXPECT_TRUE(r.at(0, "codice_commessa").asString().startsWith("2030"));
+}
+
+TEST_F(PianificazioneManutenzioniTest, RigenerazioneTieneLeLanciate) {
+    pm::CreaCommesseManutenzione(db(), 90, inizio, inizio.addDays(20), adesso);
+    RowSet prima = commesse();
+    ASSERT_EQ(prima.rowCount(), 3);
+    const QString lanciata = prima.at(0, "codice_commessa").asString();
+    EXPECT_EQ(pm::LanciaCommesseSelezionate(db(), {lanciata}), QStringList{lanciata});
+    pm::CreaCommesseManutenzione(db(), 90, inizio, inizio.addDays(20), adesso);
+    const RowSet dopo = commesse();
+    ASSERT_EQ(dopo.rowCount(), 3);
+    EXPECT_EQ(dopo.at(0, "codice_commessa").asString(), lanciata);
+    EXPECT_NE(dopo.at(1, "codice_commessa").asString(), prima.at(1, "codice_commessa").asString());
+    EXPECT_EQ(giorniGenerati(), (QList<int>{0, 7, 14}));
+}
+
+TEST_F(PianificazioneManutenzioniTest, InserimentoFallitoLasciaLePrecedentiEProsegue) {
+    pm::CreaCommesseManutenzione(db(), 90, inizio, inizio.addDays(20), adesso);
+    const RowSet prima = commesse();
+    db().execScript(
+        "CREATE FUNCTION pmt_rifiuta() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$ BEGIN IF NEW.codice_articolo = 'MAN01' THEN RAISE EXCEPTION 'inserimento rifiutato'; END IF;"
+        " RETURN NEW; END $$;"
+        "CREATE TRIGGER pmt_rifiuta BEFORE INSERT ON commesse FOR EACH ROW EXECUTE FUNCTION pmt_rifiuta();");
+    const QStringList errori = pm::generaCommesse(db(), {90, 91}, inizio, inizio.addDays(20), adesso);
+    ASSERT_EQ(errori.size(), 1);
+    EXPECT_TRUE(errori[0].startsWith("Creazione Commesse Fallita!\r")) << errori[0].toStdString();
+    EXPECT_TRUE(errori[0].contains("inserimento rifiutato"));
+    const RowSet dopo = commesse();
+    ASSERT_EQ(dopo.rowCount(), prima.rowCount());
+    for (int i = 0; i < dopo.rowCount(); ++i)
+        EXPECT_EQ(dopo.at(i, "codice_commessa").asString(), prima.at(i, "codice_commessa").asString());
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM commesse WHERE codice_articolo = 'MAN02'"), 3);
+}
+
+TEST_F(PianificazioneManutenzioniTest, LancioMultiploBolleProprieInUnaUnita) {
+    pm::CreaCommesseManutenzione(db(), 90, inizio, inizio, adesso);
+    pm::CreaCommesseManutenzione(db(), 91, inizio, inizio, adesso);
+    const QString c1 = commesse().at(0, "codice_commessa").asString();
+    const QString c2 = db().scalar<QString>("SELECT codice_commessa FROM commesse WHERE codice_articolo = 'MAN02'");
+    EXPECT_EQ(pm::LanciaCommesseSelezionate(db(), {c1, c2}), (QStringList{c1, c2}));
+    EXPECT_EQ(bolle(c1), 2);
+    EXPECT_EQ(bolle(c2), 1);
+    // Close = last ticket's end (one machine's worth), no actual start.
+    const RowSet r = db().query("SELECT data_chiusura_prevista, data_avvio FROM commesse WHERE codice_commessa = :c",
+                                {{"c", c1}});
+    EXPECT_EQ(r.at(0, "data_chiusura_prevista").asDateTime(), pmtT("2030-03-04T09:30:00"));
+    EXPECT_TRUE(r.at(0, "data_avvio").isNull());
+    // Launched ones are skipped: nothing left to launch.
+    EXPECT_TRUE(pm::LanciaCommesseSelezionate(db(), {c1}).isEmpty());
+}
+
+TEST_F(PianificazioneManutenzioniTest, LancioFallitoNonLasciaNulla) {
+    pm::CreaCommesseManutenzione(db(), 90, inizio, inizio, adesso);
+    pm::CreaCommesseManutenzione(db(), 91, inizio, inizio, adesso);
+    const QString c1 = commesse().at(0, "codice_commessa").asString();
+    db().exec("DELETE FROM distinta_base WHERE id_distinta = 91");
+    db().exec("UPDATE commesse SET data_avvio_previsto = NULL WHERE codice_articolo = 'MAN02'");
+    const QString c2 = db().scalar<QString>("SELECT codice_commessa FROM commesse WHERE codice_articolo = 'MAN02'");
+    EXPECT_THROW(pm::LanciaCommesseSelezionate(db(), {c1, c2}), EKvaError);
+    EXPECT_EQ(bolle(c1), 0);
+}
+
+TEST_F(PianificazioneManutenzioniTest, EliminaSoloNonAvviateNeLanciate) {
+    pm::CreaCommesseManutenzione(db(), 90, inizio, inizio.addDays(20), adesso);
+    const RowSet r = commesse();
+    const QString a = r.at(0, "codice_commessa").asString(), b = r.at(1, "codice_commessa").asString(),
+                  c = r.at(2, "codice_commessa").asString();
+    pm::LanciaCommesseSelezionate(db(), {b});
+    db().exec("UPDATE commesse SET data_avvio = now() WHERE codice_commessa = :c", {{"c", c}});
+    EXPECT_EQ(pm::eliminaCommesse(db(), {a, b, c}), 1);
+    EXPECT_EQ(commesse().rowCount(), 2);
+}
+
+TEST_F(PianificazioneManutenzioniTest, RicambioDiCommessaGenerataNellaDisponibilita) {
+    pm::CreaCommesseManutenzione(db(), 90, inizio, inizio, adesso);
+    const QString c = commesse().at(0, "codice_commessa").asString();
+    const QList<pm::Componente> comp = pm::componenti(db(), c);
+    ASSERT_EQ(comp.size(), 1);
+    EXPECT_EQ(comp[0].articolo, "A");
+    EXPECT_TRUE(comp[0].revisione.isNull());
+    const RowSet r = pm::disponibilita(db(), comp[0], QDateTime(inizio, QTime(0, 0)),
+                                       pmtT("2030-03-04T08:00:00"), c);
+    ASSERT_EQ(r.rowCount(), 1);
+    EXPECT_EQ(r.at(0, "causale").asString(), "IC");
+    EXPECT_EQ(r.at(0, "quantita").asDecimal(), Decimal(-2));
+    // A production job order without a copy still counts nothing.
+    db().execScript(
+        "INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo) VALUES"
+        "  ('P', 'Prodotto', 'PR');"
+        "INSERT INTO distinta_base (id_distinta, codice_articolo, revisione_articolo) VALUES (95, 'P', 0);"
+        "INSERT INTO articoli_x_distinta_base (id_distinta, fase, codice_articolo, quantita) VALUES (95, 10, 'A', 5);"
+        "INSERT INTO commesse (codice_commessa, codice_articolo, revisione_articolo, quantita_totale,"
+        "  data_avvio_previsto) VALUES ('PROD1', 'P', 0, 1, '2030-03-04 08:00');");
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM aggiungisaldo(NULL, NULL) WHERE riferimento = 'PROD1'"
+                               " AND causale = 'IC'"),
+              0);
+    // Once launched, the copy takes over: still one row.
+    pm::LanciaCommesseSelezionate(db(), {c});
+    EXPECT_EQ(pm::disponibilita(db(), comp[0], QDateTime(inizio, QTime(0, 0)), pmtT("2030-03-04T08:00:00"), c)
+                  .rowCount(),
+              1);
+}
+
+TEST_F(PianificazioneManutenzioniTest, ElencoCommesseEManutenzioni) {
+    pm::CreaCommesseManutenzione(db(), 90, inizio, inizio.addDays(20), adesso);
+    pm::CreaCommesseManutenzione(db(), 91, inizio, inizio.addDays(20), adesso);
+    EXPECT_EQ(pm::commesse(db(), {90}, inizio, inizio.addDays(14)).rowCount(), 2);
+    EXPECT_EQ(pm::commesse(db(), {90, 91}, inizio, inizio.addDays(20)).rowCount(), 6);
+    EXPECT_EQ(pm::commesse(db(), {}, inizio, inizio.addDays(20)).rowCount(), 0);
+    EXPECT_EQ(pm::manutenzioni(db(), "TT", {"M2"}, false).rowCount(), 1);
+    EXPECT_EQ(pm::manutenzioni(db(), "TT", {}, true).rowCount(), 2);
+    EXPECT_EQ(pm::manutenzioni(db(), "TT", {}, false).rowCount(), 0);
+    EXPECT_TRUE(pm::manutenzioni(db(), "TT", {"M2"}, false).at(0, "pianificata").asBoolean());
+}

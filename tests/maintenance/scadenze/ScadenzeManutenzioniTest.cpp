@@ -1,0 +1,124 @@
+#include "core/RegistroFinestre.h"
+#include "maintenance/RegistrazioniManutenzione.h"
+#include "maintenance/scadenze/ScadenzeManutenzioni.h"
+#include "maintenance/scadenze/TFormGestioneScadenzeManutenzioni.h"
+#include "support/DbTest.h"
+#include <QPointer>
+#include <gtest/gtest.h>
+
+namespace sm = scadenzeManutenzioni;
+
+namespace {
+
+QDateTime smtT(const char* testo) { return QDateTime::fromString(testo, Qt::ISODate); }
+
+// "MAN01" on M1 (area A1) with responsible Rossi, "MAN02" on M2 without one.
+class ScadenzeManutenzioniTest : public DbTest {
+protected:
+    const QDate oggi{2026, 5, 15};
+    const QDateTime adesso = smtT("2026-05-15T10:00:00");
+
+    void SetUp() override {
+        DbTest::SetUp();
+        db().execScript(
+            "INSERT INTO aree (codice_area, nome_area) VALUES ('A1', 'Reparto 1');"
+            "INSERT INTO risorse_tecnologiche (codice_risorsa_tecnologica, descrizione_risorsa_tecnologica,"
+            "  codice_area) VALUES ('M1', 'Tornio', 'A1'), ('M2', 'Fresa', NULL);"
+            "INSERT INTO operatori (id_operatore, cognome_operatore, nome_operatore) VALUES (1, 'Rossi', 'Mario');"
+            "INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo, fittizio) VALUES"
+            "  ('MAN01', 'Lubrificazione', 'MAN', true), ('MAN02', 'Pulizia', 'MAN', true);"
+            "INSERT INTO manutenzioni_x_risorse_tecnologiche (codice_articolo, codice_risorsa_tecnologica,"
+            "  codice_unita_misura, valore, giorni_preavviso, id_operatore) VALUES"
+            "  ('MAN01', 'M1', 'MES', 1, 5, 1), ('MAN02', 'M2', 'MES', 1, 5, NULL);");
+    }
+    void commessa(const char* codice, const char* articolo, const char* avvio, bool chiusa = false) {
+        db().exec("INSERT INTO commesse (codice_commessa, codice_articolo, revisione_articolo, quantita_totale,"
+                  " data_avvio_previsto, chiusa) VALUES (:c, :a, 0, 1, :d, :chiusa)",
+                  {{"c", codice}, {"a", articolo}, {"d", smtT(avvio)}, {"chiusa", chiusa}});
+    }
+    QStringList codici(const sm::Filtri& f) {
+        const RowSet r = sm::leggi(db(), f, oggi, adesso);
+        QStringList l;
+        for (int i = 0; i < r.rowCount(); ++i) l << r.at(i, "codice_commessa").asString();
+        return l;
+    }
+};
+
+}  // namespace
+
+TEST(ScadenzeManutenzioni, StatiInOrdine) {
+    const QDateTime adesso = smtT("2026-05-15T10:00:00");
+    const QDateTime fra10 = adesso.addDays(10), ieri = adesso.addDays(-1);
+    struct Caso {
+        bool chiusa, lanciata;
+        QDateTime avvio;
+        int preavviso;
+        const char* atteso;
+    };
+    const QList<Caso> casi = {{false, false, fra10, 15, "Manut.in Scadenza"},
+                              {false, false, fra10, 5, "Manut. in Programma"},
+                              {false, false, ieri, 5, "Manut. Scaduta"},
+                              {false, true, ieri, 5, "Manut. Lanciata"},
+                              {true, true, ieri, 5, "Manut. Chiusa"},
+                              {true, false, fra10, 5, "Manut. Chiusa"}};
+    for (const Caso& c : casi)
+        EXPECT_EQ(sm::legenda(sm::stato(c.chiusa, c.lanciata, c.avvio, c.preavviso, adesso)), c.atteso) << c.atteso;
+}
+
+TEST(ScadenzeManutenzioni, PeriodiELimiti) {
+    const QDate oggi(2026, 5, 15);
+    EXPECT_EQ(sm::meseAttuale(oggi).dal, QDate(2026, 5, 1));
+    EXPECT_EQ(sm::meseAttuale(oggi).al, QDate(2026, 6, 1));
+    EXPECT_EQ(sm::trimestreAttuale(oggi).dal, QDate(2026, 4, 1));
+    EXPECT_EQ(sm::trimestreAttuale(oggi).al, QDate(2026, 6, 30));
+    EXPECT_EQ(sm::trimestreAttuale(QDate(2026, 12, 31)).dal, QDate(2026, 10, 1));
+    const sm::Limiti giorno = sm::limiti({oggi, oggi}, oggi);
+    EXPECT_EQ(giorno.da, QDateTime(oggi, QTime(0, 0)));
+    EXPECT_EQ(giorno.a, QDateTime(oggi.addDays(1), QTime(0, 0)));
+    EXPECT_FALSE(sm::limiti({{}, oggi}, oggi).da.isValid());
+    const sm::Limiti nessuno = sm::limiti({}, oggi);
+    EXPECT_EQ(nessuno.da, QDateTime(oggi, QTime(0, 0)));
+    EXPECT_FALSE(nessuno.a.isValid());
+}
+
+TEST_F(ScadenzeManutenzioniTest, ElencoConPeriodoFiltriEResponsabile) {
+    commessa("C1", "MAN01", "2026-05-20T08:00:00");
+    commessa("C2", "MAN01", "2026-05-25T08:00:00", true);
+    commessa("C3", "MAN02", "2026-05-20T08:00:00");
+    commessa("C4", "MAN01", "2026-05-10T08:00:00");
+    db().exec("INSERT INTO bolle_di_lavoro (codice_bolla_lavoro, codice_commessa, fase) VALUES ('B1', 'C2', 10)");
+    sm::Filtri f;
+    f.periodo = {QDate(2026, 5, 20), QDate(2026, 5, 20)};
+    EXPECT_EQ(codici(f), QStringList{"C1"});
+    f.periodo = {QDate(2026, 5, 1), QDate(2026, 6, 1)};
+    EXPECT_EQ(codici(f), (QStringList{"C1", "C2", "C4"}));
+    f.chiuse = true;
+    EXPECT_EQ(codici(f), QStringList{"C2"});
+    f.chiuse = false;
+    f.scadute = true;
+    EXPECT_EQ(codici(f), QStringList{"C4"});
+    f.scadute = false;
+    f.area = "A1";
+    f.risorsa = "M1";
+    EXPECT_EQ(codici(f).size(), 3);
+    RowSet r = sm::leggi(db(), f, oggi, adesso);
+    ASSERT_TRUE(r.locate("codice_commessa", "C2"));
+    EXPECT_EQ(r.field("operatore_chiusura").asString(), "Rossi");
+    EXPECT_EQ(r.field("stato").asString(), "Manut. Chiusa");
+    ASSERT_TRUE(r.locate("codice_commessa", "C4"));
+    EXPECT_EQ(r.field("stato").asString(), "Manut. Scaduta");
+    EXPECT_TRUE(r.field("operatore_chiusura").isNull());
+}
+
+TEST_F(ScadenzeManutenzioniTest, FinestraApreLaSettimana) {
+    db().exec("INSERT INTO commesse (codice_commessa, codice_articolo, revisione_articolo, quantita_totale,"
+              " data_avvio_previsto) VALUES ('C9', 'MAN01', 0, 1, current_date + 2)");
+    registraFinestreManutenzione();
+    QPointer<TFormGestioneScadenzeManutenzioni> f = qobject_cast<TFormGestioneScadenzeManutenzioni*>(
+        registroFinestre().apri("TFormGestioneScadenzeManutenzioni", nullptr));
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->Scadenzario().rowCount(), 1);
+    EXPECT_EQ(f->Risorse().rowCount(), 1);
+    delete f.data();
+    registroFinestre().azzera();
+}
