@@ -17,7 +17,7 @@ RowSet leggiRisorse(Connection& db);
 QString tempoCiclo(const QVariant& tempoBattuta);
 
 // The machine's work records started from midnight of `dal` to midnight of
-// `al` (the Part's days of W), with their ticket, job order (phantom
+// `al` (the days of window W), with their ticket, job order (phantom
 // articles left out) and the shift holding their start time, in the order
 // id_lavorazione, job order, start, end; `index` is the Gantt line, a new
 // one at each change of job order.
