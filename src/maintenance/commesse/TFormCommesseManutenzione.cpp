@@ -14,6 +14,7 @@
 #include "db/Errors.h"
 #include "maintenance/commesse/CommesseManutenzione.h"
 #include "maintenance/commesse/TformEsecuzioneStandard.h"
+#include "maintenance/definizioni/Manutenzioni.h"
 #include "production/commesse/FrameLavorazioni.h"
 #include <QAction>
 #include <QCheckBox>
@@ -67,14 +68,7 @@ TFormCommesseManutenzione::TFormCommesseManutenzione(QWidget* owner) : TFormGest
                                   "  JOIN classi_articolo cl ON cl.codice_classe_articolo = a.codice_classe_articolo"
                                   " WHERE cl.id_tipo_classe_articolo = 1 ORDER BY a.codice_articolo",
                                   "codice_articolo", "descrizione_articolo");
-    responsabili_ = ListaLookup::crea(db,
-                                      "SELECT DISTINCT o.id_operatore, concat(o.cognome_operatore, ' ',"
-                                      " o.nome_operatore) AS nome_e_cognome, o.cognome_operatore, o.nome_operatore"
-                                      "  FROM operatori o JOIN operatori_x_profili_professionali p"
-                                      "    ON p.id_operatore = o.id_operatore"
-                                      " WHERE p.codice_profilo_professionale IN ('RESPMAN', 'MAN')"
-                                      " ORDER BY o.cognome_operatore, o.nome_operatore",
-                                      "id_operatore", "nome_e_cognome");
+    responsabili_ = manutenzioni::listaResponsabili(db);
     auto* layout = new QVBoxLayout(AreaGestione());
     creaTestata();
     layout->addWidget(gbCommessa);

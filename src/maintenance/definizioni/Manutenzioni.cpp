@@ -1,5 +1,6 @@
 #include "maintenance/definizioni/Manutenzioni.h"
 #include "core/Gestione.h"
+#include "core/ListaLookup.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/Valori.h"
@@ -57,14 +58,23 @@ RowSet leggiRisorse(Connection& db, const QString& codice) {
                     {{"codice", codice}});
 }
 
-RowSet leggiResponsabili(Connection& db) {
-    return db.query("SELECT DISTINCT o.id_operatore, CAST(o.id_operatore AS text) AS codice,"
-                    "       concat_ws(' ', o.cognome_operatore, o.nome_operatore) AS cognome_nome,"
-                    "       o.cognome_operatore, o.nome_operatore"
-                    "  FROM operatori o"
-                    "  JOIN operatori_x_profili_professionali p ON p.id_operatore = o.id_operatore"
-                    " WHERE p.codice_profilo_professionale IN ('RESPMAN', 'MAN')"
-                    " ORDER BY o.cognome_operatore, o.nome_operatore");
+namespace {
+
+constexpr const char* mdSqlResponsabili =
+    "SELECT DISTINCT o.id_operatore, CAST(o.id_operatore AS text) AS codice,"
+    "       concat_ws(' ', o.cognome_operatore, o.nome_operatore) AS cognome_nome,"
+    "       o.cognome_operatore, o.nome_operatore"
+    "  FROM operatori o"
+    "  JOIN operatori_x_profili_professionali p ON p.id_operatore = o.id_operatore"
+    " WHERE p.codice_profilo_professionale IN ('RESPMAN', 'MAN')"
+    " ORDER BY o.cognome_operatore, o.nome_operatore";
+
+}  // namespace
+
+RowSet leggiResponsabili(Connection& db) { return db.query(mdSqlResponsabili); }
+
+std::shared_ptr<ListaLookup> listaResponsabili(Connection& db) {
+    return ListaLookup::crea(db, mdSqlResponsabili, "id_operatore", "cognome_nome");
 }
 
 QString nomeUnita(Connection& db, const QString& codiceUnita) {

@@ -2,9 +2,11 @@
 #include "core/RegistroSpalla.h"
 #include "db/RowSet.h"
 #include <QString>
+#include <memory>
 #include <QVariant>
 
 class Connection;
+class ListaLookup;
 class UnitOfWork;
 
 // The maintenance definitions without widgets. A maintenance is a fictitious
@@ -30,9 +32,11 @@ DefinizioneRegistro registroManutenzioni();
 
 RowSet leggiArticolo(Connection& db, const QString& codice);
 RowSet leggiRisorse(Connection& db, const QString& codice);
-// Operators with the profile "RESPMAN" or "MAN": `id_operatore`,
-// `cognome_nome`, by surname and name.
+// The possible responsible persons, operators with the profile "RESPMAN" or
+// "MAN": `id_operatore`, `cognome_nome`, by surname and name; as rows and as
+// the look-up list of a combo or grid column.
 RowSet leggiResponsabili(Connection& db);
+std::shared_ptr<ListaLookup> listaResponsabili(Connection& db);
 // The name shown beside a unit of measure; empty for none.
 QString nomeUnita(Connection& db, const QString& codiceUnita);
 

@@ -42,14 +42,7 @@ TFormManutenzioni::TFormManutenzioni(QWidget* owner) : TFormGestione(owner) {
                                 "SELECT codice_classe_articolo, nome_classe_articolo FROM classi_articolo"
                                 " WHERE id_tipo_classe_articolo = 1 ORDER BY codice_classe_articolo",
                                 "codice_classe_articolo", "nome_classe_articolo");
-    responsabili_ = ListaLookup::crea(db,
-                                      "SELECT DISTINCT o.id_operatore, concat_ws(' ', o.cognome_operatore,"
-                                      " o.nome_operatore) AS cognome_nome, o.cognome_operatore, o.nome_operatore"
-                                      "  FROM operatori o JOIN operatori_x_profili_professionali p"
-                                      "    ON p.id_operatore = o.id_operatore"
-                                      " WHERE p.codice_profilo_professionale IN ('RESPMAN', 'MAN')"
-                                      " ORDER BY o.cognome_operatore, o.nome_operatore",
-                                      "id_operatore", "cognome_nome");
+    responsabili_ = man::listaResponsabili(db);
 
     auto* layout = new QVBoxLayout(AreaGestione());
     creaTestata();

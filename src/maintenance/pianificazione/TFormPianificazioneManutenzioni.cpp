@@ -13,6 +13,7 @@
 #include "core/grid/KvaGriglia.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "maintenance/definizioni/Manutenzioni.h"
 #include "maintenance/pianificazione/PianificazioneManutenzioni.h"
 #include "maintenance/pianificazione/StampeRicambi.h"
 #include "maintenance/pianificazione/TFormInserimentoManualeCommesseManutenzione.h"
@@ -194,13 +195,7 @@ QWidget* TFormPianificazioneManutenzioni::creaPannelloCommesse(QWidget* parent) 
     gridCommesse = new KvaGriglia(box, "gridCommesse");
     ColonnaGriglia responsabile{.campo = "id_operatore", .didascalia = "Responsabile", .larghezza = 150};
     responsabile.lookup = std::make_shared<LookupGriglia>(LookupGriglia{
-        .lista = ListaLookup::crea(ConnessionePrincipale(),
-                                   "SELECT DISTINCT o.id_operatore,"
-                                   "       concat_ws(' ', o.cognome_operatore, o.nome_operatore) AS cognome_nome"
-                                   "  FROM operatori o"
-                                   "  JOIN operatori_x_profili_professionali p ON p.id_operatore = o.id_operatore"
-                                   " WHERE p.codice_profilo_professionale IN ('RESPMAN', 'MAN') ORDER BY 2",
-                                   "id_operatore", "cognome_nome")});
+        .lista = manutenzioni::listaResponsabili(ConnessionePrincipale())});
     gridCommesse->modello()->impostaColonne(
         {{.campo = "da_lanciare", .didascalia = "Sel.", .larghezza = 40},
          {.campo = "codice_commessa", .didascalia = "Commessa n°", .modificabile = false, .larghezza = 90},

@@ -8,6 +8,7 @@
 #include "core/grid/MimeRegistro.h"
 #include "core/grid/RilascioRegistro.h"
 #include "db/Connection.h"
+#include "maintenance/definizioni/Manutenzioni.h"
 #include "maintenance/riepilogo/RiepilogoManutenzioni.h"
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -252,12 +253,7 @@ void TFormRiepilogoManutenzioni::caricaListe() {
     rmfRiempi(editCentro,
               db.query("SELECT codice_centro_di_costo, descrizione_centro_di_costo FROM centri_di_costo ORDER BY 1"),
               "codice_centro_di_costo", "descrizione_centro_di_costo");
-    rmfRiempi(editResponsabile,
-              db.query("SELECT DISTINCT o.id_operatore, concat_ws(' ', o.cognome_operatore, o.nome_operatore) AS nome"
-                       "  FROM operatori o"
-                       "  JOIN operatori_x_profili_professionali p ON p.id_operatore = o.id_operatore"
-                       " WHERE p.codice_profilo_professionale IN ('RESPMAN', 'MAN') ORDER BY 2"),
-              "id_operatore", "nome");
+    rmfRiempi(editResponsabile, manutenzioni::leggiResponsabili(db), "id_operatore", "cognome_nome");
     caricaCascata();
 }
 
