@@ -131,9 +131,9 @@ TEST_F(DatiProcesso, ValoriNonNumericiSoloInTabellaEUltimoTagTolto) {
     EXPECT_EQ(f->Tabella().rowCount(), 0);
 }
 
-TEST_F(DatiProcesso, RangeSpecificato) {
+TEST_F(DatiProcesso, IntervalloPersonalizzato) {
     f->CambiaTag("TEMP.1");
-    f->rbSpecificaRange->setChecked(true);
+    f->rbIntervalloPersonalizzato->setChecked(true);
     EXPECT_TRUE(f->editDal->isEnabled());
     EXPECT_FALSE(f->cbIntervallo->isEnabled());
     EXPECT_EQ(f->editDal->dateTime().secsTo(f->editAl->dateTime()), 3600);
