@@ -9,17 +9,26 @@
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/PulsanteCella.h"
 #include "db/Connection.h"
+#include "db/Errors.h"
+#include "shared_units/KvaDBUtils.h"
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDockWidget>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace Dlg = KvaMessageDialog;
 namespace av = avanzamento;
@@ -504,6 +513,448 @@ void conProgresso(const std::function<void(const av::Passo&)>& f) {
         throw;
     }
     if (FormProgress) FormProgress->Nascondi();
+}
+
+bool aggiungiLotto(KvaGriglia* griglia, RowSet& righe) {
+    const int riga = griglia->rigaCorrente();
+    if (riga < 0 || !righe.at(riga, "tracciabile").asBoolean()) return false;
+    const QString articolo = righe.at(riga, "codice_articolo").asString();
+    const QVariant lotto = av::primoLotto(ConnessionePrincipale(), articolo);
+    // Inserted before the focused row: the rows below move down by one.
+    const int nuova = griglia->modello()->aggiungiRiga();
+    for (int r = nuova; r > riga; --r)
+        for (const RowSet::Colonna& c : righe.colonne()) righe.setValue(r, c.nome, righe.value(r - 1, c.nome));
+    for (const RowSet::Colonna& c : righe.colonne()) righe.setValue(riga, c.nome, QVariant());
+    righe.setValue(riga, "codice_articolo", articolo);
+    righe.setValue(riga, "descrizione_articolo", righe.value(riga + 1, "descrizione_articolo"));
+    righe.setValue(riga, "tracciabile", true);
+    righe.setValue(riga, "id_lotto_materiale", lotto);
+    righe.setValue(riga, "usato_riversato", 0);
+    righe.setValue(riga, "codice_magazzino", righe.value(riga + 1, "codice_magazzino"));
+    griglia->modello()->aggiorna();
+    return true;
+}
+
+// ---- the serial section ---------------------------------------------------------------
+
+namespace {
+
+// The window's change mark (none while it loads a record).
+void paSnModificato(const SezioneSn& s) {
+    if (s.modificato) s.modificato();
+}
+
+void paDatoRichiestaCambiato(SezioneSn& s, int riga) {
+    if (s.richieste.at(riga, "codice_articolo_aggiuntivo").asString().isEmpty()) return;
+    const int sn = av::snAggiuntivoDigitato(s.richieste.at(riga, "dato_richiesta").asString());
+    KvaRowSetModel* m = s.gridRichieste->modello();
+    m->scrivi(riga, "sn_aggiuntivo", sn);
+    if (sn == -1 || sn == 0) return;
+    m->scrivi(riga, "Note",
+              av::notaSnAggiuntivo(ConnessionePrincipale(), s.richieste.at(riga, "codice_articolo_aggiuntivo").asString(), sn));
+}
+
+// A chosen code: its description, then one information row per
+// information it requires that the serial does not have yet.
+void paCodiceSnNcScelto(SezioneSn& s, int riga) {
+    const QVariant codice = s.snNc.value(riga, "codice_nc");
+    s.gridSnNc->modello()->scrivi(riga, "descrizione_nc", s.listaNc->descrizioneDi(codice));
+    const int sn = s.snNc.at(riga, "sn_lavorato").asInteger();
+    for (const QString& info : av::infoRichiestePerNc(ConnessionePrincipale(), codice.toString())) {
+        bool presente = false;
+        for (int k = 0; k < s.infoNc.rowCount() && !presente; ++k)
+            presente = s.infoNc.at(k, "sn_lavorato").asInteger() == sn && s.infoNc.at(k, "codice_info").asString() == info;
+        if (presente) continue;
+        const int r = s.infoNc.appendRow();
+        s.infoNc.setValue(r, "sn_lavorato", sn);
+        s.infoNc.setValue(r, "fase", s.snNc.value(riga, "fase"));
+        s.infoNc.setValue(r, "codice_nc", codice);
+        s.infoNc.setValue(r, "codice_info", info);
+    }
+    s.gridInfoNc->modello()->aggiorna();
+}
+
+void paSelezionaRighe(SezioneSn& s, int da, int a) {
+    KvaGriglia* g = s.registro->GetVistaGriglia();
+    QItemSelectionModel* sel = g->vista()->selectionModel();
+    sel->clearSelection();
+    const std::vector<int> righe = g->righeVisualizzate();
+    for (int i = std::max(da, 0); i <= a && i < int(righe.size()); ++i)
+        sel->select(g->indiceVista(righe[size_t(i)]), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void paSelezionaConteggio(SezioneSn& s, const QString& testo, bool ultime) {
+    (ultime ? s.editPrimi : s.editUltimi)->setEnabled(false);
+    const std::optional<int> n = av::contaRigheDaSelezionare(testo);
+    if (!n) {
+        Dlg::MessaggioDlg("Inserire Il numero delle righe da selezionare", Dlg::TipoInformazione, Dlg::Ok);
+        return;
+    }
+    s.registro->CompletaCaricamento();
+    const av::RigheDaSelezionare r =
+        av::righeDaSelezionare(*n, int(s.registro->GetVistaGriglia()->righeVisualizzate().size()), ultime);
+    if (r.oltre)
+        Dlg::MessaggioDlg("Il numero delle righe da selezionare è superiore alle righe totali", Dlg::TipoInformazione,
+                          Dlg::Ok);
+    paSelezionaRighe(s, r.da, r.a);
+}
+
+void paAggiungiRichiesta(RowSet& richieste, int sn, const av::RichiestaSn& q) {
+    const int r = richieste.appendRow();
+    richieste.setValue(r, "sn_lavorato", sn);
+    richieste.setValue(r, "codice_richiesta", q.codiceRichiesta);
+    richieste.setValue(r, "descrizione_richiesta", q.descrizioneRichiesta);
+    if (q.informazione()) {
+        richieste.setValue(r, "codice_info", q.codiceInfo);
+    } else {
+        richieste.setValue(r, "codice_articolo_aggiuntivo", q.codiceArticoloAggiuntivo);
+        richieste.setValue(r, "sn_aggiuntivo", q.snAggiuntivo);
+    }
+}
+
+}  // namespace
+
+void preparaTabelleSn(SezioneSn& s) {
+    s.sn = s.campoCustomSn ? tabella({"sn_lavorato", "custom_sn", "fase", "quantita_per_etichetta"})
+                           : tabella({"sn_lavorato", "fase", "quantita_per_etichetta"});
+    s.richieste = tabella({"sn_lavorato", "codice_articolo_aggiuntivo", "codice_info", "codice_richiesta",
+                           "descrizione_richiesta", "dato_richiesta", "sn_aggiuntivo", "Note"});
+    s.snNc = tabella({"sn_lavorato", "fase", "codice_nc", "descrizione_nc"});
+    s.infoNc = tabella({"sn_lavorato", "fase", "codice_nc", "codice_info", "dato_info"});
+}
+
+void creaPannelloSn(const Contesto& c, QWidget* area, SezioneSn& s,
+                    std::function<bool(const PayloadRegistro&)> rilascio, std::function<void()> rimuovi) {
+    QObject* o = c.proprietario;
+    s.modificato = c.modificato;
+    s.pannello = new QGroupBox("Gestione Sn", area);
+    s.pannello->setObjectName("pnlGestioneSn");
+    auto* l = new QVBoxLayout(s.pannello);
+    if (s.rimozione) {
+        QToolBar* b = barra(s.pannello, "barSerialiInLavorazione", "Seriali In Lavorazione");
+        b->addAction("Rimuovi", o, [rimuovi, p = c.protetto] { p(rimuovi); })->setObjectName("actRimuoviSn");
+        l->addWidget(b);
+    }
+    auto* divisore = new QSplitter(Qt::Horizontal, s.pannello);
+    l->addWidget(divisore, 1);
+
+    auto* sinistra = new QWidget(divisore);
+    auto* ls = new QVBoxLayout(sinistra);
+    ls->setContentsMargins(0, 0, 0, 0);
+    s.gridSn = new KvaGriglia(sinistra, "gridSn");
+    std::vector<ColonnaGriglia> colonne{colonna("sn_lavorato", "Serial Number Lavorato", 110, false, TipoDato::Intero)};
+    if (s.campoCustomSn) colonne.push_back(colonna("custom_sn", "Custom Sn", 100, false, TipoDato::Testo, s.mostraSnCustom));
+    colonne.push_back(colonna("fase", "Fase", 50, false, TipoDato::Intero));
+    colonne.push_back(colonna("quantita_per_etichetta", "Qta", 50, false, TipoDato::Decimale));
+    s.gridSn->modello()->impostaColonne(colonne);
+    s.gridSn->impostaRowSet(&s.sn);
+    s.gridSn->impostaSelezioneMultipla(true);
+    s.gridSn->impostaTrascinamento("gridSn", {"sn_lavorato"});
+    s.gridSn->impostaGestoreRilascio([rilascio = std::move(rilascio), p = c.protetto](const PayloadRegistro& payload, int) {
+        if (payload.registro != "FrameRegistroSN") return false;
+        bool fatto = false;
+        p([&] { fatto = rilascio(payload); });
+        return fatto;
+    });
+    ls->addWidget(s.gridSn, 1);
+    s.gridRichieste = new KvaGriglia(sinistra, "gridRichieste");
+    s.gridRichieste->modello()->impostaColonne(
+        {colonna("sn_lavorato", "Serial Number", 90, false, TipoDato::Intero),
+         colonna("codice_richiesta", "Richiesta", 100, false, TipoDato::Testo),
+         colonna("descrizione_richiesta", "Descrizione", 160, false, TipoDato::Testo),
+         colonna("dato_richiesta", "Dato", 100, true, TipoDato::Testo),
+         colonna("Note", "Note", 200, false, TipoDato::Testo)});
+    s.gridRichieste->impostaRowSet(&s.richieste);
+    auto* copia = new QAction("Copia Per Tutti i Serial Numbers Lavorati", s.gridRichieste);
+    copia->setObjectName("actCopiaPerTutti");
+    s.gridRichieste->vista()->addAction(copia);
+    s.gridRichieste->vista()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    QObject::connect(copia, &QAction::triggered, o, [&s, p = c.protetto] { p([&s] { copiaPerTuttiISn(s); }); });
+    QObject::connect(s.gridRichieste->modello(), &KvaRowSetModel::cellaModificata, o,
+                     [&s, p = c.protetto, m = c.modificato](int riga, const QString& campo) {
+                         if (campo.compare("dato_richiesta", Qt::CaseInsensitive) == 0)
+                             p([&s, riga] { paDatoRichiestaCambiato(s, riga); });
+                         m();
+                     });
+    ls->addWidget(s.gridRichieste, 1);
+    if (s.rimozione) {
+        s.labelSnLavorati = new QLabel("Sn Lavorati : 0", sinistra);
+        s.labelSnLavorati->setObjectName("labelSnLavorati");
+        ls->addWidget(s.labelSnLavorati);
+    }
+
+    auto* destra = new QWidget(divisore);
+    auto* ld = new QVBoxLayout(destra);
+    ld->setContentsMargins(0, 0, 0, 0);
+    s.gridSnNc = new KvaGriglia(destra, "gridSnNc");
+    ColonnaGriglia nc = colonna("codice_nc", "N.C.", 80, true, TipoDato::Testo);
+    nc.lookup = std::make_shared<LookupGriglia>(
+        LookupGriglia{.lista = s.listaNc, .colonne = {{"codice_nc", "N.C."}, {"descrizione_nc", "Descrizione N.C."}}});
+    s.gridSnNc->modello()->impostaColonne({colonna("sn_lavorato", "SN Non Conforme", 100, false, TipoDato::Intero),
+                                           colonna("fase", "Fase", 50, false, TipoDato::Intero), nc,
+                                           colonna("descrizione_nc", "Descrizione N.C.", 180, false, TipoDato::Testo)});
+    s.gridSnNc->impostaRowSet(&s.snNc);
+    s.gridSnNc->impostaGestoreRilascio([&s](const PayloadRegistro& payload, int) {
+        if (payload.registro != "gridSn") return false;
+        return rilascioSnNonConforme(s);
+    });
+    QObject::connect(s.gridSnNc->modello(), &KvaRowSetModel::cellaModificata, o,
+                     [&s, p = c.protetto, m = c.modificato](int riga, const QString& campo) {
+                         if (campo.compare("codice_nc", Qt::CaseInsensitive) == 0)
+                             p([&s, riga] { paCodiceSnNcScelto(s, riga); });
+                         m();
+                     });
+    ld->addWidget(s.gridSnNc, 1);
+    s.gridInfoNc = new KvaGriglia(destra, "gridInfoNc");
+    s.gridInfoNc->modello()->impostaColonne({colonna("sn_lavorato", "SN", 70, false, TipoDato::Intero),
+                                             colonna("codice_nc", "N.C.", 70, false, TipoDato::Testo),
+                                             colonna("codice_info", "codice_info", 90, false, TipoDato::Testo),
+                                             colonna("dato_info", "dato_info", 120, true, TipoDato::Testo)});
+    s.gridInfoNc->impostaRowSet(&s.infoNc);
+    QObject::connect(s.gridInfoNc->modello(), &KvaRowSetModel::datiModificati, o, [m = c.modificato] { m(); });
+    ld->addWidget(s.gridInfoNc, 1);
+    s.pannello->setMinimumHeight(300);
+    s.pannello->hide();
+}
+
+void creaRegistroSn(const Contesto& c, SezioneSn& s) {
+    QObject* o = c.proprietario;
+    TFrameRegistroSpalla* r = s.registro =
+        registroSn(s.form, s.campoCustomSn ? FrammentoSql("sn, custom_sn, fase, quantita_per_etichetta")
+                                           : FrammentoSql("sn, fase, quantita_per_etichetta"));
+    r->AggiungiColonna("sn", "Serial Number", true, !s.mostraSnCustom, 20 * 4);
+    if (s.campoCustomSn) r->AggiungiColonna("custom_sn", "Custom Serial Number", false, s.mostraSnCustom, 20 * 4);
+    r->AggiungiColonna("fase", "Fase", false, true, 20 * 3);
+    r->AggiungiColonna("quantita_per_etichetta", "Qta", false, true, 20 * 3);
+    r->AggiungiFiltro("sn", "SN");
+    r->ImpostaSelezioneMultipla(true);
+
+    auto* comandi = new QWidget(s.form);
+    auto* g = new QGridLayout(comandi);
+    g->setContentsMargins(2, 2, 2, 2);
+    auto radio = [comandi](const QString& testo, const char* nome) {
+        auto* b = new QRadioButton(testo, comandi);
+        b->setObjectName(nome);
+        return b;
+    };
+    s.rbSelezionaTutti = radio("Seleziona Tutti", "rbSelezionaTutti");
+    s.rbDeselezionaTutti = radio("Deseleziona Tutti", "rbDeselezionaTutti");
+    s.rbSelezionaPrimi = radio("Seleziona i Primi", "rbSelezionaPrimi");
+    s.rbSelezionaUltimi = radio("Seleziona gli Ultimi", "rbSelezionaUltimi");
+    s.editPrimi = new QLineEdit(comandi);
+    s.editPrimi->setObjectName("editPrimi");
+    s.editUltimi = new QLineEdit(comandi);
+    s.editUltimi->setObjectName("editUltimi");
+    s.editPrimi->setEnabled(false);
+    s.editUltimi->setEnabled(false);
+    s.ckVisualizzaSnFasiPrecedenti = new QCheckBox("Visualizza SN a fasi precedenti", comandi);
+    s.ckVisualizzaSnFasiPrecedenti->setObjectName("ckVisualizzaSnFasiPrecedenti");
+    g->addWidget(s.rbSelezionaTutti, 0, 0);
+    g->addWidget(s.rbDeselezionaTutti, 0, 1);
+    g->addWidget(s.rbSelezionaPrimi, 1, 0);
+    g->addWidget(s.editPrimi, 1, 1);
+    g->addWidget(s.rbSelezionaUltimi, 2, 0);
+    g->addWidget(s.editUltimi, 2, 1);
+    g->addWidget(s.ckVisualizzaSnFasiPrecedenti, 3, 0, 1, 2);
+    QObject::connect(s.rbSelezionaTutti, &QRadioButton::clicked, o, [&s] { selezionaTuttiSn(s); });
+    QObject::connect(s.rbDeselezionaTutti, &QRadioButton::clicked, o, [&s] { deselezionaTuttiSn(s); });
+    QObject::connect(s.rbSelezionaPrimi, &QRadioButton::clicked, o, [&s] {
+        s.editPrimi->setEnabled(true);
+        s.editUltimi->setEnabled(false);
+    });
+    QObject::connect(s.rbSelezionaUltimi, &QRadioButton::clicked, o, [&s] {
+        s.editUltimi->setEnabled(true);
+        s.editPrimi->setEnabled(false);
+    });
+    QObject::connect(s.editPrimi, &QLineEdit::textEdited, o, [&s](const QString& t) { selezionaPrimiSn(s, t); });
+    QObject::connect(s.editUltimi, &QLineEdit::textEdited, o, [&s](const QString& t) { selezionaUltimiSn(s, t); });
+    QObject::connect(s.ckVisualizzaSnFasiPrecedenti, &QCheckBox::toggled, o, [&s, p = c.protetto](bool attivo) {
+        p([&s, attivo] { visualizzaSnFasiPrecedenti(s, attivo); });
+    });
+    auto* tutti = new QAction("Seleziona Tutti", r->GetVistaGriglia());
+    tutti->setObjectName("actSelezionaTuttiSn");
+    auto* nessuno = new QAction("Deseleziona Tutti", r->GetVistaGriglia());
+    nessuno->setObjectName("actDeselezionaTuttiSn");
+    QObject::connect(tutti, &QAction::triggered, o, [&s] { selezionaTuttiSn(s); });
+    QObject::connect(nessuno, &QAction::triggered, o, [&s] { deselezionaTuttiSn(s); });
+    r->GetVistaGriglia()->vista()->addActions({tutti, nessuno});
+    r->GetVistaGriglia()->vista()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    s.form->mettiSopraRegistro("dpSerialNumber", comandi);
+}
+
+void applicaCondizioneRegistroSn(SezioneSn& s) {
+    const av::Ticket& t = *s.ticket;
+    const int precedente = KvaDBUtils::GetFasePrecedenteObbligatoria(ConnessionePrincipale(), t.codiceCommessa, t.fase);
+    s.registro->ImpostaCondizioneFissa(
+        av::condizioneRegistroSn(t.codiceCommessa, t.fase, precedente, s.ckVisualizzaSnFasiPrecedenti->isChecked()));
+    s.registro->Apri();
+}
+
+void visualizzaSnFasiPrecedenti(SezioneSn& s, bool attivo) {
+    if (attivo && !av::valoreBooleano(KvaDBUtils::GetValoreConfigurazione(ConnessionePrincipale(), "SALTA_FASI",
+                                                                          "AVANZAMENTO_MANUALE", "*"))) {
+        Dlg::MessaggioDlg("Non è possibile avanzare SN se non presenti alla fase precedente\r\n"
+                          "Impostazioni: AVANZAMENTO_MANUALE -> SALTA_FASI",
+                          Dlg::TipoInformazione, Dlg::Ok);
+        QSignalBlocker b(s.ckVisualizzaSnFasiPrecedenti);
+        s.ckVisualizzaSnFasiPrecedenti->setChecked(false);
+        return;
+    }
+    applicaCondizioneRegistroSn(s);
+}
+
+void selezionaTuttiSn(SezioneSn& s) {
+    s.editPrimi->setEnabled(false);
+    s.editUltimi->setEnabled(false);
+    s.registro->CompletaCaricamento();
+    paSelezionaRighe(s, 0, int(s.registro->GetVistaGriglia()->righeVisualizzate().size()) - 1);
+}
+
+void deselezionaTuttiSn(SezioneSn& s) {
+    s.editPrimi->setEnabled(false);
+    s.editUltimi->setEnabled(false);
+    s.registro->GetVistaGriglia()->vista()->selectionModel()->clearSelection();
+}
+
+void selezionaPrimiSn(SezioneSn& s, const QString& testo) { paSelezionaConteggio(s, testo, false); }
+
+void selezionaUltimiSn(SezioneSn& s, const QString& testo) { paSelezionaConteggio(s, testo, true); }
+
+void aggiungiSnLavorati(SezioneSn& s, const PayloadRegistro& payload) {
+    try {
+        const QList<av::RichiestaSn> richieste =
+            av::richiesteDellaFase(ConnessionePrincipale(), s.ticket->codiceCommessa, s.ticket->fase);
+        for (int i = 0; i < payload.righe.size(); ++i) {
+            const int sn = payload.valore(i, "sn").toInt();
+            if (s.sn.locate("sn_lavorato", sn)) continue;
+            const int r = s.gridSn->modello()->aggiungiRiga();
+            s.sn.setValue(r, "sn_lavorato", sn);
+            if (s.campoCustomSn) s.sn.setValue(r, "custom_sn", payload.valore(i, "custom_sn").toString());
+            s.sn.setValue(r, "fase", payload.valore(i, "fase"));
+            s.sn.setValue(r, "quantita_per_etichetta", payload.valore(i, "quantita_per_etichetta"));
+            s.gridSn->modello()->rigaCambiata(r);
+            for (const av::RichiestaSn& q : richieste) paAggiungiRichiesta(s.richieste, sn, q);
+        }
+        s.gridRichieste->modello()->aggiorna();
+    } catch (const EKvaError& e) {
+        Dlg::MessaggioDlg("Errore : " + e.messaggio(), Dlg::TipoInformazione, Dlg::Ok);
+    }
+    aggiornaContoSn(s);
+}
+
+void aggiornaContoSn(SezioneSn& s) {
+    if (s.labelSnLavorati) s.labelSnLavorati->setText("Sn Lavorati : " + QString::number(s.sn.rowCount()));
+}
+
+bool rimuoviSnLavorati(SezioneSn& s) {
+    if (Dlg::MessaggioDlg("Sicuro di voler togliere i seriali selezionati?\r\nVerranno ricalcolate anche le materie prime!",
+                          Dlg::TipoInformazione, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
+        return false;
+    s.form->SetDatiModificati(true);
+    std::vector<int> righe = s.gridSn->righeSelezionate();
+    if (righe.empty() && s.gridSn->rigaCorrente() >= 0) righe.push_back(s.gridSn->rigaCorrente());
+    std::sort(righe.begin(), righe.end());
+    for (auto it = righe.rbegin(); it != righe.rend(); ++it) {
+        const int sn = s.sn.at(*it, "sn_lavorato").asInteger();
+        for (int q = s.richieste.rowCount() - 1; q >= 0; --q)
+            if (s.richieste.at(q, "sn_lavorato").asInteger() == sn) s.richieste.deleteRow(q);
+        s.sn.deleteRow(*it);
+    }
+    s.gridSn->modello()->aggiorna();
+    s.gridRichieste->modello()->aggiorna();
+    aggiornaContoSn(s);
+    return true;
+}
+
+void copiaPerTuttiISn(SezioneSn& s) {
+    const int riga = s.gridRichieste->rigaCorrente();
+    if (riga < 0 || s.richieste.at(riga, "codice_info").asString().isEmpty()) return;
+    s.form->ConfermaControlloAttivo();
+    const QString codice = s.richieste.at(riga, "codice_info").asString();
+    const QVariant dato = s.richieste.value(riga, "dato_richiesta");
+    for (int q = 0; q < s.richieste.rowCount(); ++q)
+        if (s.richieste.at(q, "codice_info").asString() == codice) s.richieste.setValue(q, "dato_richiesta", dato);
+    s.gridRichieste->modello()->aggiorna();
+    s.gridRichieste->impostaRigaCorrente(riga);
+    paSnModificato(s);
+}
+
+bool rilascioSnNonConforme(SezioneSn& s) {
+    const int corrente = s.gridSn->rigaCorrente();
+    if (corrente < 0) return false;
+    const int r = s.gridSnNc->modello()->aggiungiRiga();
+    s.snNc.setValue(r, "sn_lavorato", s.sn.value(corrente, "sn_lavorato"));
+    s.snNc.setValue(r, "fase", s.sn.value(corrente, "fase"));
+    s.gridSnNc->modello()->rigaCambiata(r);
+    paSnModificato(s);
+    return true;
+}
+
+void mostraSerialNumbers(SezioneSn& s, const av::Lavorazione& l) {
+    preparaTabelleSn(s);
+    for (const av::SnLavorato& x : l.sn) {
+        const int r = s.sn.appendRow();
+        s.sn.setValue(r, "sn_lavorato", x.sn);
+        if (s.campoCustomSn) s.sn.setValue(r, "custom_sn", x.customSn);
+        s.sn.setValue(r, "fase", x.fase);
+        s.sn.setValue(r, "quantita_per_etichetta", QVariant::fromValue(x.quantitaPerEtichetta));
+    }
+    for (const av::RichiestaSn& q : l.richieste) {
+        const int r = s.richieste.appendRow();
+        s.richieste.setValue(r, "sn_lavorato", q.sn);
+        s.richieste.setValue(r, "codice_articolo_aggiuntivo", q.codiceArticoloAggiuntivo);
+        s.richieste.setValue(r, "codice_info", q.codiceInfo);
+        s.richieste.setValue(r, "codice_richiesta", q.codiceRichiesta);
+        s.richieste.setValue(r, "descrizione_richiesta", q.descrizioneRichiesta);
+        s.richieste.setValue(r, "dato_richiesta", q.datoRichiesta);
+        s.richieste.setValue(r, "sn_aggiuntivo", q.snAggiuntivo);
+        s.richieste.setValue(r, "Note", q.note);
+    }
+    for (const av::SnNonConforme& n : l.snNonConformi) {
+        const int r = s.snNc.appendRow();
+        s.snNc.setValue(r, "sn_lavorato", n.sn);
+        s.snNc.setValue(r, "fase", n.fase);
+        s.snNc.setValue(r, "codice_nc", n.codiceNc);
+        s.snNc.setValue(r, "descrizione_nc", n.descrizioneNc);
+    }
+    for (const av::InfoNc& i : l.infoNc) {
+        const int r = s.infoNc.appendRow();
+        s.infoNc.setValue(r, "sn_lavorato", i.sn);
+        s.infoNc.setValue(r, "fase", i.fase);
+        s.infoNc.setValue(r, "codice_nc", i.codiceNc);
+        s.infoNc.setValue(r, "codice_info", i.codiceInfo);
+        s.infoNc.setValue(r, "dato_info", i.datoInfo);
+    }
+    for (KvaGriglia* g : {s.gridSn, s.gridRichieste, s.gridSnNc, s.gridInfoNc}) g->modello()->aggiorna();
+    aggiornaContoSn(s);
+}
+
+void datiSerialNumbers(const SezioneSn& s, av::Lavorazione& l) {
+    for (int i = 0; i < s.sn.rowCount(); ++i)
+        l.sn << av::SnLavorato{s.sn.at(i, "sn_lavorato").asInteger(), s.sn.at(i, "fase").asInteger(),
+                               s.sn.at(i, "quantita_per_etichetta").asDecimal(),
+                               s.campoCustomSn ? s.sn.at(i, "custom_sn").asString() : QString()};
+    for (int i = 0; i < s.richieste.rowCount(); ++i) {
+        av::RichiestaSn r;
+        r.sn = s.richieste.at(i, "sn_lavorato").asInteger();
+        r.codiceArticoloAggiuntivo = s.richieste.at(i, "codice_articolo_aggiuntivo").asString();
+        r.codiceInfo = s.richieste.at(i, "codice_info").asString();
+        r.codiceRichiesta = s.richieste.at(i, "codice_richiesta").asString();
+        r.descrizioneRichiesta = s.richieste.at(i, "descrizione_richiesta").asString();
+        r.datoRichiesta = s.richieste.at(i, "dato_richiesta").asString();
+        const QVariant aggiuntivo = s.richieste.value(i, "sn_aggiuntivo");
+        r.snAggiuntivo = aggiuntivo.isNull() ? -1 : aggiuntivo.toInt();
+        r.note = s.richieste.at(i, "Note").asString();
+        l.richieste << r;
+    }
+    for (int i = 0; i < s.snNc.rowCount(); ++i)
+        l.snNonConformi << av::SnNonConforme{s.snNc.at(i, "sn_lavorato").asInteger(), s.snNc.at(i, "fase").asInteger(),
+                                             s.snNc.at(i, "codice_nc").asString(),
+                                             s.snNc.at(i, "descrizione_nc").asString()};
+    for (int i = 0; i < s.infoNc.rowCount(); ++i)
+        l.infoNc << av::InfoNc{s.infoNc.at(i, "sn_lavorato").asInteger(), s.infoNc.at(i, "fase").asInteger(),
+                               s.infoNc.at(i, "codice_nc").asString(), s.infoNc.at(i, "codice_info").asString(),
+                               s.infoNc.at(i, "dato_info").asString()};
 }
 
 }  // namespace pannelliAvanzamento

@@ -12,6 +12,10 @@
 
 class KvaGriglia;
 class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QRadioButton;
 class ListaLookup;
 class QComboBox;
 class QDate;
@@ -147,5 +151,80 @@ void articoloScelto(KvaGriglia* griglia, const RowSet& righe, int riga, const QS
 bool confermaRicalcolo();
 // Runs the save's movements under the progress window.
 void conProgresso(const std::function<void(const avanzamento::Passo&)>& f);
+// "Aggiungi Lotto": before the focused traceable row, a row of the same
+// article with its first lot and no quantity. False when nothing was added.
+bool aggiungiLotto(KvaGriglia* griglia, RowSet& righe);
+
+// ---- the serial section ----
+
+// The serial section of a recording window: its four tables (worked serials,
+// their requests, serial non-conformities and their information), the
+// "Gestione Sn" panel and the "FrameRegistroSN" registry with its selection
+// commands. The window owns it (the builders' connections refer to it) and
+// sets the options before building.
+struct SezioneSn {
+    bool campoCustomSn = true;     // the tables and the registry carry `custom_sn`
+    bool mostraSnCustom = false;   // ... and show it
+    bool rimozione = true;         // "Seriali In Lavorazione" with "Rimuovi", and "Sn Lavorati : "
+    TFormGestione* form = nullptr;
+    const avanzamento::Ticket* ticket = nullptr;
+    std::shared_ptr<ListaLookup> listaNc;
+    std::function<void()> modificato;   // the window's change mark, set by creaPannelloSn
+
+    RowSet sn, richieste, snNc, infoNc;
+
+    QGroupBox* pannello = nullptr;
+    KvaGriglia* gridSn = nullptr;
+    KvaGriglia* gridRichieste = nullptr;
+    QLabel* labelSnLavorati = nullptr;
+    KvaGriglia* gridSnNc = nullptr;
+    KvaGriglia* gridInfoNc = nullptr;
+    TFrameRegistroSpalla* registro = nullptr;
+    QRadioButton* rbSelezionaTutti = nullptr;
+    QRadioButton* rbDeselezionaTutti = nullptr;
+    QRadioButton* rbSelezionaPrimi = nullptr;
+    QRadioButton* rbSelezionaUltimi = nullptr;
+    QLineEdit* editPrimi = nullptr;
+    QLineEdit* editUltimi = nullptr;
+    QCheckBox* ckVisualizzaSnFasiPrecedenti = nullptr;
+};
+
+// Empties the four tables with the columns of the options.
+void preparaTabelleSn(SezioneSn& s);
+// "Gestione Sn", hidden: drops from "FrameRegistroSN" go to rilascio, "Rimuovi" (with
+// the option) to rimuovi; the rest is the section's own.
+void creaPannelloSn(const Contesto& c, QWidget* area, SezioneSn& s,
+                    std::function<bool(const PayloadRegistro&)> rilascio, std::function<void()> rimuovi);
+// "FrameRegistroSN" with its selection commands above it and in its pop-up,
+// nothing listed yet.
+void creaRegistroSn(const Contesto& c, SezioneSn& s);
+// The registry re-conditioned by "Visualizza SN a fasi precedenti" and reopened.
+void applicaCondizioneRegistroSn(SezioneSn& s);
+// The check box's handler: refused (and unticked) unless the configuration
+// lets phases be skipped; else the registry is re-conditioned.
+void visualizzaSnFasiPrecedenti(SezioneSn& s, bool attivo);
+
+void selezionaTuttiSn(SezioneSn& s);
+void deselezionaTuttiSn(SezioneSn& s);
+void selezionaPrimiSn(SezioneSn& s, const QString& testo);
+void selezionaUltimiSn(SezioneSn& s, const QString& testo);
+
+// The dropped registry rows as worked serials, each with the phase's
+// requests; a serial already worked is skipped. A failure shows "Errore : "
+// and keeps the serials added before it.
+void aggiungiSnLavorati(SezioneSn& s, const PayloadRegistro& payload);
+void aggiornaContoSn(SezioneSn& s);
+// "Rimuovi": asks, then takes the selected serials (or the focused one)
+// with their requests. False when the user said no.
+bool rimuoviSnLavorati(SezioneSn& s);
+// "Copia Per Tutti i Serial Numbers Lavorati" on the focused information row.
+void copiaPerTuttiISn(SezioneSn& s);
+// A drop from "gridSn" on the non-conformity grid: a row for the focused serial.
+bool rilascioSnNonConforme(SezioneSn& s);
+
+// A reopened record's serials, requests and non-conformities into the tables.
+void mostraSerialNumbers(SezioneSn& s, const avanzamento::Lavorazione& l);
+// The tables into what the save gets.
+void datiSerialNumbers(const SezioneSn& s, avanzamento::Lavorazione& l);
 
 }  // namespace pannelliAvanzamento

@@ -47,11 +47,6 @@ TFormAvanzamentoProduzioneManuale::TFormAvanzamentoProduzioneManuale(QWidget* ow
     nc_ = pa::tabella({"quantita", "codice_nc", "descrizione_nc", "scarto_diretto"});
     materie_ = pa::tabellaMaterie();
     sospensioni_ = pa::tabellaSospensioni();
-    sn_ = pa::tabella({"sn_lavorato", "custom_sn", "fase", "quantita_per_etichetta"});
-    richieste_ = pa::tabella({"sn_lavorato", "codice_articolo_aggiuntivo", "codice_info", "codice_richiesta",
-                              "descrizione_richiesta", "dato_richiesta", "sn_aggiuntivo", "Note"});
-    snNc_ = pa::tabella({"sn_lavorato", "fase", "codice_nc", "descrizione_nc"});
-    infoNc_ = pa::tabella({"sn_lavorato", "fase", "codice_nc", "codice_info", "dato_info"});
     preformati_ = pa::tabella({"codice_articolo_da_preformare", "codice_articolo_preformato", "fase", "descrizione_fase",
                                "giacenza_articolo_da_preformare", "giacenza_articolo_preformato", "quantita_preformata"});
 
@@ -472,7 +467,7 @@ void TFormAvanzamentoProduzioneManuale::mostraLavorazione(const av::Lavorazione&
     }
     gridNonConformita->modello()->sostituisci(std::move(n));
     ricalcolaScarti();
-    mostraSerialNumbers(l);
+    pa::mostraSerialNumbers(sezioneSn_, l);
 }
 
 void TFormAvanzamentoProduzioneManuale::disponiPerTipo() {
@@ -637,25 +632,7 @@ std::shared_ptr<ListaLookup> TFormAvanzamentoProduzioneManuale::lottiDellaRiga(i
 }
 
 void TFormAvanzamentoProduzioneManuale::AggiungiLotto() {
-    const int riga = gridMateriePrime->rigaCorrente();
-    if (riga < 0 || !materie_.at(riga, "tracciabile").asBoolean()) return;
-    const QString articolo = materie_.at(riga, "codice_articolo").asString();
-    const QVariant lotto = ConnessionePrincipale().scalarValue(
-        "SELECT id_lotto_materiale FROM lotti_materiale WHERE codice_articolo = :a ORDER BY id_lotto_materiale LIMIT 1",
-        {{"a", articolo}});
-    // Inserted before the focused row: the rows below move down by one.
-    const int nuova = gridMateriePrime->modello()->aggiungiRiga();
-    for (int r = nuova; r > riga; --r)
-        for (const RowSet::Colonna& c : materie_.colonne()) materie_.setValue(r, c.nome, materie_.value(r - 1, c.nome));
-    for (const RowSet::Colonna& c : materie_.colonne()) materie_.setValue(riga, c.nome, QVariant());
-    materie_.setValue(riga, "codice_articolo", articolo);
-    materie_.setValue(riga, "descrizione_articolo", materie_.value(riga + 1, "descrizione_articolo"));
-    materie_.setValue(riga, "tracciabile", true);
-    materie_.setValue(riga, "id_lotto_materiale", lotto);
-    materie_.setValue(riga, "usato_riversato", 0);
-    materie_.setValue(riga, "codice_magazzino", materie_.value(riga + 1, "codice_magazzino"));
-    gridMateriePrime->modello()->aggiorna();
-    modificato();
+    if (pa::aggiungiLotto(gridMateriePrime, materie_)) modificato();
 }
 
 bool TFormAvanzamentoProduzioneManuale::RilascioLotto(const PayloadRegistro& payload) {
@@ -722,30 +699,7 @@ av::Lavorazione TFormAvanzamentoProduzioneManuale::DatiLavorazione() {
                                            preformati_.at(i, "giacenza_articolo_da_preformare").asDecimal(),
                                            preformati_.at(i, "giacenza_articolo_preformato").asDecimal(),
                                            preformati_.at(i, "quantita_preformata").asDecimal()};
-    if (tipo_ == av::Tipo::Serializzata) {
-        for (int i = 0; i < sn_.rowCount(); ++i)
-            l.sn << av::SnLavorato{sn_.at(i, "sn_lavorato").asInteger(), sn_.at(i, "fase").asInteger(),
-                                   sn_.at(i, "quantita_per_etichetta").asDecimal(), sn_.at(i, "custom_sn").asString()};
-        for (int i = 0; i < richieste_.rowCount(); ++i) {
-            av::RichiestaSn r;
-            r.sn = richieste_.at(i, "sn_lavorato").asInteger();
-            r.codiceArticoloAggiuntivo = richieste_.at(i, "codice_articolo_aggiuntivo").asString();
-            r.codiceInfo = richieste_.at(i, "codice_info").asString();
-            r.codiceRichiesta = richieste_.at(i, "codice_richiesta").asString();
-            r.descrizioneRichiesta = richieste_.at(i, "descrizione_richiesta").asString();
-            r.datoRichiesta = richieste_.at(i, "dato_richiesta").asString();
-            r.snAggiuntivo = richieste_.value(i, "sn_aggiuntivo").isNull() ? -1 : richieste_.value(i, "sn_aggiuntivo").toInt();
-            r.note = richieste_.at(i, "Note").asString();
-            l.richieste << r;
-        }
-        for (int i = 0; i < snNc_.rowCount(); ++i)
-            l.snNonConformi << av::SnNonConforme{snNc_.at(i, "sn_lavorato").asInteger(), snNc_.at(i, "fase").asInteger(),
-                                                 snNc_.at(i, "codice_nc").asString(), snNc_.at(i, "descrizione_nc").asString()};
-        for (int i = 0; i < infoNc_.rowCount(); ++i)
-            l.infoNc << av::InfoNc{infoNc_.at(i, "sn_lavorato").asInteger(), infoNc_.at(i, "fase").asInteger(),
-                                   infoNc_.at(i, "codice_nc").asString(), infoNc_.at(i, "codice_info").asString(),
-                                   infoNc_.at(i, "dato_info").asString()};
-    }
+    if (tipo_ == av::Tipo::Serializzata) pa::datiSerialNumbers(sezioneSn_, l);
     return l;
 }
 

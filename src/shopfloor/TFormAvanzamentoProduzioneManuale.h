@@ -74,10 +74,10 @@ public:
     RowSet& NonConformita() { return nc_; }
     RowSet& MateriePrime() { return materie_; }
     RowSet& Sospensioni() { return sospensioni_; }
-    RowSet& SnLavorati() { return sn_; }
-    RowSet& RichiesteSn() { return richieste_; }
-    RowSet& SnNonConformi() { return snNc_; }
-    RowSet& InfoPerNc() { return infoNc_; }
+    RowSet& SnLavorati() { return sezioneSn_.sn; }
+    RowSet& RichiesteSn() { return sezioneSn_.richieste; }
+    RowSet& SnNonConformi() { return sezioneSn_.snNc; }
+    RowSet& InfoPerNc() { return sezioneSn_.infoNc; }
     RowSet& Preformati() { return preformati_; }
 
     // ---- components ----
@@ -170,12 +170,6 @@ private:
     void creaGestioneSn(QWidget* area);
     void creaRegistroSn();
     void impostaRegistroSn();
-    void aggiornaContoSn();
-    void selezionaRighe(int da, int a);
-    void datoRichiestaCambiato(int riga);
-    void codiceSnNcScelto(int riga);
-    void mostraSerialNumbers(const avanzamento::Lavorazione& l);
-    void eliminaSnLavorato(int riga);
 
     QPointer<QWidget> owner_;
     avanzamento::Ticket ticket_;
@@ -189,6 +183,7 @@ private:
     bool caricamento_ = false;
 
     RowSet concomitanti_;
-    RowSet operatori_, nc_, materie_, sospensioni_, sn_, richieste_, snNc_, infoNc_, preformati_;
+    RowSet operatori_, nc_, materie_, sospensioni_, preformati_;
+    pannelliAvanzamento::SezioneSn sezioneSn_;
     std::shared_ptr<ListaLookup> listaOperatori_, listaNc_, listaArticoli_, listaSospensioni_, listaMovimento_;
 };

@@ -241,6 +241,99 @@ QList<MateriaPrima> calcolaMateriePrime(Connection& db, const QString& codiceCom
     return lista;
 }
 
+// ---- the serial section ----
+
+bool valoreBooleano(const QString& valore) {
+    bool numero = false;
+    const int n = valore.trimmed().toInt(&numero);
+    return numero ? n != 0 : valore.trimmed().compare("true", Qt::CaseInsensitive) == 0;
+}
+
+FrammentoSql condizioneRegistroSn(const QString& codiceCommessa, int fase, int precedenteObbligatoria,
+                                  bool fasiPrecedenti) {
+    FrammentoSql condizione = FrammentoSql("codice_commessa = ") + FrammentoSql::valore(codiceCommessa);
+    if (fasiPrecedenti) return condizione + FrammentoSql(" AND fase <= ") + FrammentoSql::valore(precedenteObbligatoria);
+    return condizione + FrammentoSql(" AND fase >= ") + FrammentoSql::valore(precedenteObbligatoria) + " AND fase < " +
+           FrammentoSql::valore(fase);
+}
+
+std::optional<int> contaRigheDaSelezionare(const QString& testo) {
+    if (testo.trimmed().isEmpty()) return 1;
+    bool ok = false;
+    const int n = testo.trimmed().toInt(&ok);
+    if (!ok) return std::nullopt;
+    return n;
+}
+
+RigheDaSelezionare righeDaSelezionare(int n, int totale, bool ultime) {
+    RigheDaSelezionare r;
+    r.oltre = n > totale;
+    if (r.oltre) n = totale;
+    r.da = ultime ? totale - n : 0;
+    r.a = ultime ? totale - 1 : n - 1;
+    return r;
+}
+
+QList<RichiestaSn> richiesteDellaFase(Connection& db, const QString& codiceCommessa, int fase) {
+    const Params p{{"commessa", codiceCommessa}, {"fase", fase}};
+    const RowSet aggiuntivi = db.query(
+        "SELECT x.codice_articolo, a.descrizione_articolo FROM articoli_x_commessa x"
+        " JOIN articoli a ON a.codice_articolo = x.codice_articolo"
+        " JOIN classi_articolo c ON c.codice_classe_articolo = a.codice_classe_articolo"
+        " WHERE x.codice_commessa = :commessa AND x.fase = :fase AND coalesce(c.genera_sn, false)"
+        " ORDER BY x.id_sequenza_articolo, x.codice_articolo",
+        p);
+    const RowSet info = db.query("SELECT r.codice_info, d.descrizione_info FROM info_richieste_x_commessa r"
+                                 " JOIN info_dati_processo d ON d.codice_info = r.codice_info"
+                                 " WHERE r.codice_commessa = :commessa AND r.fase = :fase ORDER BY r.codice_info",
+                                 p);
+    QList<RichiestaSn> richieste;
+    for (int a = 0; a < aggiuntivi.rowCount(); ++a) {
+        RichiestaSn r;
+        r.codiceArticoloAggiuntivo = r.codiceRichiesta = aggiuntivi.at(a, "codice_articolo").asString();
+        r.descrizioneRichiesta = aggiuntivi.at(a, "descrizione_articolo").asString();
+        richieste << r;
+    }
+    for (int k = 0; k < info.rowCount(); ++k) {
+        RichiestaSn r;
+        r.codiceInfo = r.codiceRichiesta = info.at(k, "codice_info").asString();
+        r.descrizioneRichiesta = info.at(k, "descrizione_info").asString();
+        richieste << r;
+    }
+    return richieste;
+}
+
+int snAggiuntivoDigitato(const QString& dato) {
+    const QString d = dato.trimmed();
+    if (d.isEmpty()) return -1;
+    bool ok = false;
+    const int sn = d.toInt(&ok);
+    if (!ok) throw EKvaValidation("'" + d + "' non è un valore intero valido");
+    return sn;
+}
+
+QString notaSnAggiuntivo(Connection& db, const QString& codiceArticolo, int sn) {
+    const RowSet s = db.query("SELECT coalesce(finito, false) AS finito FROM sn"
+                              " WHERE codice_articolo = :articolo AND sn = :sn",
+                              {{"articolo", codiceArticolo}, {"sn", sn}});
+    if (s.isEmpty()) return "Sn Inesistente per questo Articolo Aggiuntivo Serializzato";
+    return s.at(0, "finito").asBoolean() ? QString() : QString("Articolo Aggiuntivo non finito");
+}
+
+QStringList infoRichiestePerNc(Connection& db, const QString& codiceNc) {
+    const RowSet r = db.query("SELECT codice_info FROM info_richieste_x_nc WHERE codice_nc = :codice ORDER BY codice_info",
+                              {{"codice", codiceNc}});
+    QStringList codici;
+    for (int i = 0; i < r.rowCount(); ++i) codici << r.at(i, "codice_info").asString();
+    return codici;
+}
+
+QVariant primoLotto(Connection& db, const QString& codiceArticolo) {
+    return db.scalarValue(
+        "SELECT id_lotto_materiale FROM lotti_materiale WHERE codice_articolo = :a ORDER BY id_lotto_materiale LIMIT 1",
+        {{"a", codiceArticolo}});
+}
+
 // ---- the save ----
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Decimal.h"
 #include "db/RowSet.h"
+#include "db/TzMacroQuery.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -8,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 class Connection;
 
@@ -171,6 +173,45 @@ MateriaPrima dettagliArticolo(Connection& db, const QString& codiceArticolo, con
 // generate serials, each row quantity times the base quantity.
 QList<MateriaPrima> calcolaMateriePrime(Connection& db, const QString& codiceCommessa, int fase,
                                         const QString& magazzinoFase, const Decimal& base);
+
+// ---- the serial section ----
+
+// A configuration value read as a Boolean: "true" in any case or a non-zero
+// number; anything else is false.
+bool valoreBooleano(const QString& valore);
+
+// The serial registry's condition: the job order's serials from the
+// mandatory previous phase up to before this one, or, skipping phases, every
+// serial that has not gone beyond the mandatory phase.
+FrammentoSql condizioneRegistroSn(const QString& codiceCommessa, int fase, int precedenteObbligatoria,
+                                  bool fasiPrecedenti);
+
+// The count typed for "Seleziona i Primi" / "Seleziona gli Ultimi": 1 when
+// empty, nothing when it is not a number.
+std::optional<int> contaRigheDaSelezionare(const QString& testo);
+// The registry rows [da, a] to select for n of totale rows (n cut to
+// totale, `oltre` telling it was), the first or the last ones.
+struct RigheDaSelezionare {
+    int da = 0, a = -1;
+    bool oltre = false;
+};
+RigheDaSelezionare righeDaSelezionare(int n, int totale, bool ultime);
+
+// The request rows each worked serial of the phase gets: one per extra
+// serialised part of its BOM, then one per information the job order asks
+// for in the phase (`sn` left 0).
+QList<RichiestaSn> richiesteDellaFase(Connection& db, const QString& codiceCommessa, int fase);
+// The extra part's serial typed in "Dato": -1 when empty; EKvaValidation
+// when it is not a whole number.
+int snAggiuntivoDigitato(const QString& dato);
+// The note of an extra part's serial: whether it exists for the article and
+// is finished.
+QString notaSnAggiuntivo(Connection& db, const QString& codiceArticolo, int sn);
+// The information codes a non-conformity code requires.
+QStringList infoRichiestePerNc(Connection& db, const QString& codiceNc);
+
+// The first lot of an article ("Aggiungi Lotto"); null when it has none.
+QVariant primoLotto(Connection& db, const QString& codiceArticolo);
 
 // The steps of the save, named by their progress text; a test injects a
 // failure by raising from the callback.

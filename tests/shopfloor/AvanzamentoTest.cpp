@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace avanzamento;
 
@@ -163,4 +164,25 @@ TEST(RegoleAvanzamento, ControlliNellOrdine) {
 TEST(RegoleAvanzamento, SospensioneInErrorePrimaDellAvvio) {
     EXPECT_TRUE(sospensioneInErrore({avOra("00:00"), avOra("00:00"), ""}, avOra("08:30")));
     EXPECT_FALSE(sospensioneInErrore({avOra("08:30"), avOra("09:00"), ""}, avOra("08:30")));
+}
+
+TEST(RegoleAvanzamento, ConteggioERigheDaSelezionareNelRegistroSn) {
+    EXPECT_EQ(contaRigheDaSelezionare(""), 1);
+    EXPECT_EQ(contaRigheDaSelezionare(" 3 "), 3);
+    EXPECT_EQ(contaRigheDaSelezionare("x"), std::nullopt);
+    EXPECT_EQ(contaRigheDaSelezionare("2,5"), std::nullopt);
+    struct Caso { int n, totale; bool ultime; int da, a; bool oltre; };
+    for (const Caso& c : {Caso{2, 5, false, 0, 1, false}, {2, 5, true, 3, 4, false}, {9, 5, false, 0, 4, true},
+                          {9, 5, true, 0, 4, true}, {0, 5, false, 0, -1, false}, {1, 0, true, 0, -1, true}}) {
+        const RigheDaSelezionare r = righeDaSelezionare(c.n, c.totale, c.ultime);
+        EXPECT_EQ(std::tuple(r.da, r.a, r.oltre), std::tuple(c.da, c.a, c.oltre)) << c.n << " " << c.totale << " " << c.ultime;
+    }
+}
+
+TEST(RegoleAvanzamento, ValoriDigitatiDellaSezioneSn) {
+    for (const char* vero : {"true", " TRUE ", "1", "-2"}) EXPECT_TRUE(valoreBooleano(vero)) << vero;
+    for (const char* falso : {"", "false", "0", "si"}) EXPECT_FALSE(valoreBooleano(falso)) << falso;
+    EXPECT_EQ(snAggiuntivoDigitato(" "), -1);
+    EXPECT_EQ(snAggiuntivoDigitato("777"), 777);
+    EXPECT_THROW(snAggiuntivoDigitato("7a"), EKvaValidation);
 }

@@ -40,7 +40,6 @@ TFormAvanzamentoProduzioneManualeOLD::TFormAvanzamentoProduzioneManualeOLD(QWidg
     nc_ = pa::tabella({"quantita", "codice_nc", "descrizione_nc"});
     materie_ = pa::tabellaMaterie();
     sospensioni_ = pa::tabellaSospensioni();
-    sn_ = pa::tabella({"sn_lavorato", "fase", "quantita_per_etichetta"});
     listaOperatori_ = ListaLookup::crea(db,
                                         "SELECT id_operatore, cognome_operatore, nome_operatore, codice_operatore,"
                                         " id_carta_chip FROM operatori ORDER BY cognome_operatore, nome_operatore",
@@ -75,7 +74,8 @@ pannelliAvanzamento::Contesto TFormAvanzamentoProduzioneManualeOLD::contesto() {
 }
 
 TFormAvanzamentoProduzioneManualeOLD::~TFormAvanzamentoProduzioneManualeOLD() {
-    for (KvaGriglia* g : {gridOperatori, gridNonConformita, gridMateriePrime, gridSospensioni, gridSn, gridConcomitanti})
+    for (KvaGriglia* g : {gridOperatori, gridNonConformita, gridMateriePrime, gridSospensioni, gridConcomitanti,
+                          sezioneSn_.gridSn, sezioneSn_.gridRichieste, sezioneSn_.gridSnNc, sezioneSn_.gridInfoNc})
         if (g) g->impostaRowSet(nullptr);
 }
 
@@ -162,6 +162,9 @@ void TFormAvanzamentoProduzioneManualeOLD::creaMateriePrime(QWidget* area) {
     pnlMateriePrime->setObjectName("pnlMateriePrime");
     auto* l = new QVBoxLayout(pnlMateriePrime);
     QToolBar* b = pa::barra(pnlMateriePrime, "barMateriePrime");
+    b->addAction("Aggiungi Lotto", this, [this] { eseguiProtetto([this] { AggiungiLotto(); }); })
+        ->setObjectName("actAggiungiLotto");
+    b->addAction("Elimina Lotto")->setObjectName("actEliminaLotto");   // no action, as in the system
     pa::azioneAggiungiMateria(contesto(), b, gridMateriePrime, materie_, ticket_);
     pa::azioneRimuovi(contesto(), b, gridMateriePrime, "actRimuoviMateriaPrima");
     l->addWidget(b);
@@ -172,25 +175,20 @@ void TFormAvanzamentoProduzioneManualeOLD::creaMateriePrime(QWidget* area) {
     l->addWidget(gridMateriePrime);
 }
 
+// The shared serial section without the custom serial, the status line and
+// "Rimuovi": worked serials stay once dropped.
 void TFormAvanzamentoProduzioneManualeOLD::creaGestioneSn(QWidget* area) {
-    pnlGestioneSn = new QGroupBox("Gestione Sn", area);
-    pnlGestioneSn->setObjectName("pnlGestioneSn");
-    auto* l = new QVBoxLayout(pnlGestioneSn);
-    gridSn = new KvaGriglia(pnlGestioneSn, "gridSn");
-    gridSn->modello()->impostaColonne(
-        {pa::colonna("sn_lavorato", "Serial Number Lavorato", 110, false, TipoDato::Intero),
-         pa::colonna("fase", "Fase", 50, false, TipoDato::Intero),
-         pa::colonna("quantita_per_etichetta", "Qta", 50, false, TipoDato::Decimale)});
-    gridSn->impostaRowSet(&sn_);
-    gridSn->impostaGestoreRilascio([this](const PayloadRegistro& p, int) {
-        if (p.registro != "FrameRegistroSN") return false;
-        bool fatto = false;
-        eseguiProtetto([&] { fatto = RilascioSn(p); });
-        return fatto;
-    });
-    l->addWidget(gridSn);
-    pnlGestioneSn->setMinimumHeight(300);
-    pnlGestioneSn->hide();
+    pa::SezioneSn& s = sezioneSn_;
+    s.campoCustomSn = false;
+    s.mostraSnCustom = false;
+    s.rimozione = false;
+    s.form = this;
+    s.ticket = &ticket_;
+    s.listaNc = listaNc_;
+    pa::preparaTabelleSn(s);
+    pa::creaPannelloSn(contesto(), area, s, [this](const PayloadRegistro& p) { return RilascioSn(p); }, {});
+    pnlGestioneSn = s.pannello;
+    gridSn = s.gridSn;
 }
 
 void TFormAvanzamentoProduzioneManualeOLD::creaSospensioni() {
@@ -229,12 +227,8 @@ void TFormAvanzamentoProduzioneManualeOLD::creaRegistri() {
     TFrameRegistroSpalla* r = FrameRegistroOperatori = pa::registroOperatori(this, std::nullopt, false);
     r->Apri();
 
-    r = FrameRegistroSN = pa::registroSn(this, FrammentoSql("sn, fase, quantita_per_etichetta"));
-    r->AggiungiColonna("sn", "Serial Number", true, true, 20 * 4);
-    r->AggiungiColonna("fase", "Fase", false, true, 20 * 3);
-    r->AggiungiColonna("quantita_per_etichetta", "Qta", false, true, 20 * 3);
-    r->AggiungiFiltro("sn", "SN");
-    r->ImpostaSelezioneMultipla(true);
+    pa::creaRegistroSn(contesto(), sezioneSn_);
+    FrameRegistroSN = sezioneSn_.registro;
 }
 
 // ---- opening ------------------------------------------------------------------------------
@@ -250,7 +244,6 @@ void TFormAvanzamentoProduzioneManualeOLD::ApriPerModificaLavorazione(const QVar
     l.tipo = classe_.serializzata ? av::Tipo::Serializzata : av::Tipo::Semplice;
     av::caricaLavorazione(db, idLavorazione_, ticket_, l);
     if (classe_.pezzoUnico) l.materiePrime.clear();
-    caricata_ = l;
 
     editBolla->setText(ticket_.codiceBolla);
     editCommessa->setText(ticket_.codiceCommessa);
@@ -288,14 +281,7 @@ void TFormAvanzamentoProduzioneManualeOLD::mostraLavorazione(const av::Lavorazio
         n.setValue(r, "descrizione_nc", p.descrizioneNc);
     }
     gridNonConformita->modello()->sostituisci(std::move(n));
-    RowSet w = pa::tabella({"sn_lavorato", "fase", "quantita_per_etichetta"});
-    for (const av::SnLavorato& p : l.sn) {
-        const int r = w.appendRow();
-        w.setValue(r, "sn_lavorato", p.sn);
-        w.setValue(r, "fase", p.fase);
-        w.setValue(r, "quantita_per_etichetta", QVariant::fromValue(p.quantitaPerEtichetta));
-    }
-    gridSn->modello()->sostituisci(std::move(w));
+    pa::mostraSerialNumbers(sezioneSn_, l);
     mostraMateriePrime(l.materiePrime);
 }
 
@@ -366,21 +352,17 @@ bool TFormAvanzamentoProduzioneManualeOLD::RilascioOperatore(const PayloadRegist
 }
 
 bool TFormAvanzamentoProduzioneManualeOLD::RilascioSn(const PayloadRegistro& payload) {
-    for (int i = 0; i < payload.righe.size(); ++i) {
-        const int sn = payload.valore(i, "sn").toInt();
-        if (sn_.locate("sn_lavorato", sn)) continue;
-        const int r = gridSn->modello()->aggiungiRiga();
-        sn_.setValue(r, "sn_lavorato", sn);
-        sn_.setValue(r, "fase", payload.valore(i, "fase"));
-        sn_.setValue(r, "quantita_per_etichetta", payload.valore(i, "quantita_per_etichetta"));
-        gridSn->modello()->rigaCambiata(r);
-    }
+    pa::aggiungiSnLavorati(sezioneSn_, payload);
     modificato();
     if (materie_.rowCount() == 0) CalcolaMateriePrime(false);
     else if (Dlg::MessaggioDlg("Ricalcolare la Materia Prima per i nuovi SN?", Dlg::TipoInformazione,
                                Dlg::Si | Dlg::No) == Dlg::EsitoSi)
         CalcolaMateriePrime(false);
     return true;
+}
+
+void TFormAvanzamentoProduzioneManualeOLD::AggiungiLotto() {
+    if (pa::aggiungiLotto(gridMateriePrime, materie_)) modificato();
 }
 
 void TFormAvanzamentoProduzioneManualeOLD::CalcolaMateriePrime(bool chiedi) {
@@ -413,14 +395,7 @@ av::Lavorazione TFormAvanzamentoProduzioneManualeOLD::DatiLavorazione() const {
                                                  nc_.at(i, "descrizione_nc").asString(), false};
     for (int i = 0; i < materie_.rowCount(); ++i) l.materiePrime << pa::materiaDi(materie_, i);
     l.sospensioni = pa::sospensioniDi(sospensioni_);
-    if (classe_.serializzata) {
-        for (int i = 0; i < sn_.rowCount(); ++i)
-            l.sn << av::SnLavorato{sn_.at(i, "sn_lavorato").asInteger(), sn_.at(i, "fase").asInteger(),
-                                   sn_.at(i, "quantita_per_etichetta").asDecimal(), {}};
-        l.richieste = caricata_.richieste;
-        l.snNonConformi = caricata_.snNonConformi;
-        l.infoNc = caricata_.infoNc;
-    }
+    if (classe_.serializzata) pa::datiSerialNumbers(sezioneSn_, l);
     return l;
 }
 

@@ -32,6 +32,7 @@ public:
     Q_INVOKABLE void ApriPerModificaLavorazione(const QVariantList& Parametri);
 
     void CalcolaMateriePrime(bool chiedi = true);
+    void AggiungiLotto();
     void CreaMovimenti();
     void salvaDati() override;
     bool RilascioOperatore(const PayloadRegistro& payload);
@@ -48,7 +49,9 @@ public:
     RowSet& NonConformita() { return nc_; }
     RowSet& MateriePrime() { return materie_; }
     RowSet& Sospensioni() { return sospensioni_; }
-    RowSet& SnLavorati() { return sn_; }
+    RowSet& SnLavorati() { return sezioneSn_.sn; }
+    // The serial section: its tables, the "Gestione Sn" grids and the registry's commands.
+    pannelliAvanzamento::SezioneSn& SezioneSerial() { return sezioneSn_; }
 
     QAction* actCalcolaMateriePrime = nullptr;
     QAction* actCreaMovimenti = nullptr;
@@ -105,9 +108,7 @@ private:
     avanzamentoManualeOld::ClasseArticolo classe_;
     int idLavorazione_ = -1;
     bool caricamento_ = false;
-    // The serial requests and non-conformities read back with the record,
-    // written again as they were.
-    avanzamento::Lavorazione caricata_;
-    RowSet operatori_, nc_, materie_, sospensioni_, sn_, concomitanti_;
+    RowSet operatori_, nc_, materie_, sospensioni_, concomitanti_;
+    pannelliAvanzamento::SezioneSn sezioneSn_;
     std::shared_ptr<ListaLookup> listaOperatori_, listaNc_, listaArticoli_, listaSospensioni_, listaMovimento_;
 };

@@ -11,11 +11,16 @@
 #include "shopfloor/incorso/TFormRiepilogoLavorazioniInCorso.h"
 #include "support/CellaGriglia.h"
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QTest>
+#include <QTreeView>
 
 namespace Dlg = KvaMessageDialog;
 namespace amo = avanzamentoManualeOld;
@@ -340,4 +345,216 @@ TEST_F(FinestraAvanzamentoOld, IlMonitorSenzaAllestimentiApreLaFinestraVecchia) 
     EXPECT_EQ(aperte.first()->editBolla->text(), bolla("C1", 20));
     EXPECT_EQ(aperte.first()->Operatori().rowCount(), 1);
     delete monitor.data();
+}
+
+namespace {
+
+QList<int> tamoSerialiCommessa(Connection& db) {
+    QList<int> v;
+    const RowSet r = db.query("SELECT sn FROM sn WHERE codice_commessa = 'CS' ORDER BY sn");
+    for (int k = 0; k < r.rowCount(); ++k) v << r.at(k, "sn").asInteger();
+    return v;
+}
+
+// The serials selected in the registry, in the order shown.
+QList<int> tamoSelezionati(TFrameRegistroSpalla* registro) {
+    QList<int> v;
+    for (int r : registro->GetVistaGriglia()->righeSelezionate())
+        v << registro->GetQueryRegistro().at(r, "sn").asInteger();
+    return v;
+}
+
+}  // namespace
+
+TEST_F(FinestraAvanzamentoOld, ComandiDelRegistroSnESaltoFasi) {
+    creaCommessaSerializzata();
+    const QList<int> sn = tamoSerialiCommessa(db());
+    db().exec("UPDATE sn SET fase = 10 WHERE sn IN (:a, :b, :c)", {{"a", sn[0]}, {"b", sn[1]}, {"c", sn[2]}});
+    apri("CS", 20, chiusa("CS", 20, 0));
+    pannelliAvanzamento::SezioneSn& s = f->SezioneSerial();
+    TFrameRegistroSpalla* registro = f->FrameRegistroSN;
+    registro->CompletaCaricamento();
+    ASSERT_EQ(registro->GetQueryRegistro().rowCount(), 3);
+
+    // the count edits wait for their button
+    EXPECT_FALSE(s.editPrimi->isEnabled());
+    EXPECT_FALSE(s.editUltimi->isEnabled());
+    s.rbSelezionaPrimi->click();
+    EXPECT_TRUE(s.editPrimi->isEnabled());
+    EXPECT_FALSE(s.editUltimi->isEnabled());
+    QTest::keyClicks(s.editPrimi, "2");
+    EXPECT_EQ(tamoSelezionati(registro), (QList<int>{sn[0], sn[1]}));
+    QTest::keyClick(s.editPrimi, Qt::Key_Backspace);   // empty: the first row
+    EXPECT_EQ(tamoSelezionati(registro), QList<int>{sn[0]});
+    s.rbSelezionaUltimi->click();
+    EXPECT_FALSE(s.editPrimi->isEnabled());
+    QTest::keyClicks(s.editUltimi, "2");
+    EXPECT_EQ(tamoSelezionati(registro), (QList<int>{sn[1], sn[2]}));
+    EXPECT_TRUE(messaggi().isEmpty());
+    s.editUltimi->clear();
+    QTest::keyClicks(s.editUltimi, "9");
+    EXPECT_EQ(messaggi(), QStringList{"Il numero delle righe da selezionare è superiore alle righe totali"});
+    EXPECT_EQ(tamoSelezionati(registro).size(), 3);
+    s.editUltimi->clear();
+    QTest::keyClicks(s.editUltimi, "x");   // not a number: the selection stays
+    EXPECT_EQ(messaggi().last(), "Inserire Il numero delle righe da selezionare");
+    EXPECT_EQ(tamoSelezionati(registro).size(), 3);
+
+    // the registry's pop-up
+    f->findChild<QAction*>("actDeselezionaTuttiSn")->trigger();
+    EXPECT_TRUE(registro->GetVistaGriglia()->vista()->selectionModel()->selectedRows().isEmpty());
+    EXPECT_FALSE(s.editUltimi->isEnabled());
+    f->findChild<QAction*>("actSelezionaTuttiSn")->trigger();
+    EXPECT_EQ(tamoSelezionati(registro).size(), 3);
+
+    // skipping phases: refused without the setting, else the serials not beyond the mandatory phase
+    s.ckVisualizzaSnFasiPrecedenti->setChecked(true);
+    EXPECT_FALSE(s.ckVisualizzaSnFasiPrecedenti->isChecked());
+    EXPECT_EQ(messaggi().last(), "Non è possibile avanzare SN se non presenti alla fase precedente\r\n"
+                                 "Impostazioni: AVANZAMENTO_MANUALE -> SALTA_FASI");
+    db().exec("INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key, value)"
+              " VALUES ('AVANZAMENTO_MANUALE', '*', 'SALTA_FASI', 'true')");
+    s.ckVisualizzaSnFasiPrecedenti->setChecked(true);
+    registro->CompletaCaricamento();
+    EXPECT_EQ(registro->GetQueryRegistro().rowCount(), 4);
+    s.ckVisualizzaSnFasiPrecedenti->setChecked(false);
+    registro->CompletaCaricamento();
+    EXPECT_EQ(registro->GetQueryRegistro().rowCount(), 3);
+}
+
+TEST_F(FinestraAvanzamentoOld, RichiesteCopiatePerTuttiESalvateInUnaSolaUnita) {
+    creaCommessaSerializzata();
+    const QList<int> sn = tamoSerialiCommessa(db());
+    db().execScript("INSERT INTO info_dati_processo (codice_info, descrizione_info) VALUES ('TEMP', 'Temperatura');"
+                    "INSERT INTO info_richieste_x_commessa (codice_commessa, fase, codice_info) VALUES ('CS', 10, 'TEMP');"
+                    "INSERT INTO commesse (codice_commessa, codice_articolo, quantita_totale) VALUES ('CE', 'EXT', 1);"
+                    "INSERT INTO lotti_materiale (id_lotto_materiale, codice_articolo, codice_commessa) VALUES (70, 'EXT', 'CE');"
+                    "INSERT INTO sn (codice_articolo, sn, codice_commessa, finito) VALUES"
+                    "  ('EXT', 500, 'CE', true), ('EXT', 501, NULL, false);");
+    const int id = chiusa("CS", 10, 0);
+    apri("CS", 10, id);
+    pannelliAvanzamento::SezioneSn& s = f->SezioneSerial();
+    EXPECT_FALSE(f->findChild<QAction*>("actRimuoviSn"));   // worked serials stay
+    EXPECT_FALSE(f->findChild<QLabel*>("labelSnLavorati"));
+    f->FrameRegistroSN->CompletaCaricamento();
+    s.rbSelezionaPrimi->click();
+    QTest::keyClicks(s.editPrimi, "2");
+    ASSERT_TRUE(f->gridSn->rilascia(f->FrameRegistroSN->GetVistaGriglia()->payloadSelezione()));
+    ASSERT_EQ(f->SnLavorati().rowCount(), 2);
+    EXPECT_EQ(f->MateriePrime().rowCount(), 1);   // computed at once: only VITE, the extra part has serials
+    // per serial: the extra part, then the information
+    RowSet& q = s.richieste;
+    ASSERT_EQ(q.rowCount(), 4);
+    EXPECT_EQ(q.at(0, "codice_richiesta").asString(), "EXT");
+    EXPECT_EQ(q.at(1, "codice_richiesta").asString(), "TEMP");
+    EXPECT_EQ(q.at(1, "descrizione_richiesta").asString(), "Temperatura");
+    EXPECT_EQ(q.at(3, "sn_lavorato").asInteger(), sn[1]);
+
+    ASSERT_TRUE(cellaGriglia::digita(s.gridRichieste, 1, "dato_richiesta", "21"));
+    s.gridRichieste->impostaRigaCorrente(1);
+    f->findChild<QAction*>("actCopiaPerTutti")->trigger();
+    EXPECT_EQ(q.at(3, "dato_richiesta").asString(), "21");
+    EXPECT_EQ(s.gridRichieste->rigaCorrente(), 1);
+    ASSERT_TRUE(cellaGriglia::digita(s.gridRichieste, 0, "dato_richiesta", "500"));
+    ASSERT_TRUE(cellaGriglia::digita(s.gridRichieste, 2, "dato_richiesta", "501"));
+    EXPECT_EQ(q.at(0, "Note").asString(), "");
+    EXPECT_EQ(q.at(2, "Note").asString(), "Articolo Aggiuntivo non finito");
+
+    // the second extra part has no lot: nothing of the save stays
+    f->actCreaMovimenti->trigger();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(messaggi().last(), "Non corrisponde nessun lotto materiale per l'articolo :EXT ed il Sn :501");
+    EXPECT_EQ(conta("SELECT count(*) FROM info_rilevate_x_lavorazione"), 0);
+    EXPECT_EQ(conta("SELECT count(*) FROM lavorazioni_x_sn"), 0);
+    EXPECT_EQ(conta("SELECT count(*) FROM sn WHERE sn_base IS NOT NULL"), 0);
+    EXPECT_EQ(conta("SELECT count(*) FROM sn WHERE codice_commessa = 'CS' AND fase = 10"), 0);
+    EXPECT_EQ(movimenti(id), 0);
+    EXPECT_FALSE(db().inTransaction());
+
+    db().exec("UPDATE sn SET codice_commessa = 'CE' WHERE codice_articolo = 'EXT' AND sn = 501");
+    f->actCreaMovimenti->trigger();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(conta("SELECT count(*) FROM info_rilevate_x_lavorazione WHERE codice_info = 'TEMP' AND dati_info = '21'"), 2);
+    EXPECT_EQ(conta("SELECT count(*) FROM sn WHERE codice_articolo = 'EXT' AND codice_articolo_base = 'PRS'"), 2);
+    EXPECT_EQ(db().scalar<int>("SELECT sn_base FROM sn WHERE codice_articolo = 'EXT' AND sn = 501"), sn[1]);
+    EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino WHERE codice_articolo = 'EXT' AND sn_padre IS NOT NULL"
+                    " AND quantita_movimento = -1"),
+              2);
+    EXPECT_EQ(conta("SELECT count(*) FROM lavorazioni_x_sn WHERE fase = 10"), 2);
+    EXPECT_EQ(conta("SELECT count(*) FROM sn WHERE codice_commessa = 'CS' AND fase = 10"), 2);
+}
+
+TEST_F(FinestraAvanzamentoOld, SerialeNonConformeConInformazioniSalvatoERiletto) {
+    creaCommessaSerializzata();
+    const int primo = tamoSerialiCommessa(db()).first();
+    db().execScript("UPDATE sn SET fase = 10 WHERE codice_commessa = 'CS';"
+                    "INSERT INTO info_dati_processo (codice_info, descrizione_info) VALUES ('TEMP', 'Temperatura');"
+                    "INSERT INTO info_richieste_x_nc (codice_nc, codice_info) VALUES ('NC1', 'TEMP');");
+    const int id = chiusa("CS", 20, 0);
+    apri("CS", 20, id);
+    pannelliAvanzamento::SezioneSn& s = f->SezioneSerial();
+    ASSERT_TRUE(f->gridSn->rilascia(serial(primo, 10)));
+    f->gridSn->impostaRigaCorrente(0);
+    EXPECT_FALSE(s.gridSnNc->rilascia(serial(primo, 10)));   // only from the worked serials
+    ASSERT_TRUE(s.gridSnNc->rilascia(PayloadRegistro{"gridSn", {"sn_lavorato"}, {RigaRegistro{{primo}, {}}}}));
+    ASSERT_EQ(s.snNc.rowCount(), 1);
+    EXPECT_EQ(s.snNc.at(0, "fase").asInteger(), 10);
+
+    // a serial non-conformity without its code stops the save
+    f->actCreaMovimenti->trigger();
+    EXPECT_EQ(messaggi().last(), "Bisogna inserire l'id della non conformità");
+    EXPECT_TRUE(f->isVisible());
+
+    ASSERT_TRUE(tendinaLookup::scegli(s.gridSnNc, 0, "codice_nc", "NC1"));
+    EXPECT_EQ(s.snNc.at(0, "descrizione_nc").asString(), "Graffio");
+    ASSERT_EQ(s.infoNc.rowCount(), 1);
+    EXPECT_EQ(s.infoNc.at(0, "codice_info").asString(), "TEMP");
+    ASSERT_TRUE(cellaGriglia::digita(s.gridInfoNc, 0, "dato_info", "99"));
+    f->actCreaMovimenti->trigger();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(db().scalar<QString>("SELECT codice_nc FROM non_conformita_rilevate WHERE id_lavorazione = :id AND sn = :sn",
+                                   {{"id", id}, {"sn", primo}}),
+              "NC1");
+    EXPECT_EQ(db().scalar<QString>("SELECT dato_info FROM info_rilevate_x_nc WHERE codice_info = 'TEMP'"), "99");
+
+    // reopened: the serial, its non-conformity and its information come back
+    delete f.data();
+    apri("CS", 20, id);
+    pannelliAvanzamento::SezioneSn& r = f->SezioneSerial();
+    ASSERT_EQ(f->SnLavorati().rowCount(), 1);
+    EXPECT_EQ(f->SnLavorati().at(0, "sn_lavorato").asInteger(), primo);
+    ASSERT_EQ(r.snNc.rowCount(), 1);
+    EXPECT_EQ(r.snNc.at(0, "codice_nc").asString(), "NC1");
+    EXPECT_EQ(r.snNc.at(0, "descrizione_nc").asString(), "Graffio");
+    ASSERT_EQ(r.infoNc.rowCount(), 1);
+    EXPECT_EQ(r.infoNc.at(0, "dato_info").asString(), "99");
+    EXPECT_FALSE(f->windowTitle().endsWith(" *"));
+}
+
+TEST_F(FinestraAvanzamentoOld, AggiungiLottoPrimaDellaRigaTracciabile) {
+    apri("C1", 20, chiusa("C1", 20, 3));
+    risposte().push(Dlg::Si);
+    f->actCalcolaMateriePrime->trigger();
+    RowSet& m = f->MateriePrime();
+    ASSERT_EQ(m.rowCount(), 2);
+    const int lam = m.at(0, "codice_articolo").asString() == "LAM" ? 0 : 1;
+    f->SetDatiModificati(false);
+    // a row that is not traceable gets no lot row
+    f->gridMateriePrime->impostaRigaCorrente(1 - lam);
+    f->findChild<QAction*>("actAggiungiLotto")->trigger();
+    EXPECT_EQ(m.rowCount(), 2);
+    EXPECT_FALSE(f->windowTitle().endsWith(" *"));
+
+    f->gridMateriePrime->impostaRigaCorrente(lam);
+    f->findChild<QAction*>("actAggiungiLotto")->trigger();
+    ASSERT_EQ(m.rowCount(), 3);
+    EXPECT_EQ(m.at(lam, "codice_articolo").asString(), "LAM");
+    EXPECT_EQ(m.at(lam, "descrizione_articolo").asString(), "Lamiera");
+    EXPECT_TRUE(m.at(lam, "tracciabile").asBoolean());
+    EXPECT_EQ(m.at(lam, "id_lotto_materiale").asInteger(), 7);
+    EXPECT_TRUE(m.value(lam, "qta_assoluta").isNull());
+    EXPECT_EQ(m.at(lam + 1, "codice_articolo").asString(), "LAM");   // the focused row moved down, unchanged
+    EXPECT_EQ(m.at(lam + 1, "qta_assoluta").asDecimal(), Decimal(3));
+    EXPECT_TRUE(m.value(lam + 1, "id_lotto_materiale").isNull());
+    EXPECT_TRUE(f->windowTitle().endsWith(" *"));
 }
