@@ -5,6 +5,7 @@
 #include "core/TMDPrincipale.h"
 #include "core/forms/TKvaInputBoxForm.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/KvaRowSetModel.h"
 #include "core/report/LogoReport.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
@@ -22,7 +23,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -36,17 +39,45 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <algorithm>
 
 namespace Dlg = KvaMessageDialog;
 namespace rl = riepilogoLavorazioni;
 
 namespace {
 
-// Draws each row in its state's colours, bold, under the selection.
+// Draws each row in its state's colours, bold, under the selection. On the
+// per-machine grid "Completata" is a gradient bar of its percentage, and the
+// suspended and active flags are icons shown only when set.
 class RlDelegatoStato : public QStyledItemDelegate {
 public:
-    RlDelegatoStato(std::function<rl::StileStato(int riga)> stile, QObject* parent)
-        : QStyledItemDelegate(parent), stile_(std::move(stile)) {}
+    RlDelegatoStato(std::function<rl::StileStato(int riga)> stile, KvaRowSetModel* modello, QObject* parent)
+        : QStyledItemDelegate(parent), stile_(std::move(stile)), modello_(modello) {}
+
+    // The column drawn as a bar, and the flags drawn as an icon when set (row-set field names).
+    QString campoBarra;
+    QHash<QString, QStyle::StandardPixmap> icone;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& indice) const override {
+        if (campoBarra.isEmpty() || campo(indice) != campoBarra) return QStyledItemDelegate::paint(p, o, indice);
+        QStyleOptionViewItem opzione = o;
+        initStyleOption(&opzione, indice);
+        const QString testo = opzione.text;
+        opzione.text.clear();
+        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &opzione, p);
+        const int riga = indice.data(KvaRowSetModel::RuoloRigaSorgente).toInt();
+        const double quota = std::clamp(modello_->rowSet()->at(riga, campoBarra).asFloat() / 100.0, 0.0, 1.0);
+        const QRectF cella = QRectF(opzione.rect).adjusted(2, 2, -2, -2);
+        QLinearGradient sfumatura(cella.topLeft(), cella.topRight());
+        sfumatura.setColorAt(0, QColor("#F0FBFF"));
+        sfumatura.setColorAt(1, QColor(Qt::darkBlue));
+        p->save();
+        p->fillRect(QRectF(cella.topLeft(), QSizeF(cella.width() * quota, cella.height())), sfumatura);
+        p->setPen(opzione.palette.color(QPalette::Text));
+        p->setFont(opzione.font);
+        p->drawText(cella, Qt::AlignCenter, testo);
+        p->restore();
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* opzione, const QModelIndex& indice) const override {
@@ -57,10 +88,27 @@ protected:
         opzione->backgroundBrush = s.sfondo;
         opzione->palette.setColor(QPalette::Text, s.testo);
         opzione->font.setBold(true);
+        const auto icona = icone.constFind(campo(indice));
+        if (icona != icone.constEnd()) {
+            opzione->features &= ~QStyleOptionViewItem::HasCheckIndicator;
+            opzione->text.clear();
+            const int riga = sorgente.toInt();
+            if (!modello_->rowSet()->value(riga, campo(indice)).isNull() &&
+                modello_->rowSet()->at(riga, campo(indice)).asBoolean()) {
+                opzione->features |= QStyleOptionViewItem::HasDecoration;
+                opzione->icon = QApplication::style()->standardIcon(*icona);
+                opzione->decorationAlignment = Qt::AlignCenter;
+                opzione->decorationPosition = QStyleOptionViewItem::Top;
+            }
+        }
     }
 
 private:
+    QString campo(const QModelIndex& indice) const {
+        return indice.column() < modello_->columnCount() ? modello_->colonna(indice.column()).campo : QString();
+    }
     std::function<rl::StileStato(int)> stile_;
+    KvaRowSetModel* modello_;
 };
 
 QWidget* rlPagina(QTabWidget* tab, const QString& nome, const QString& titolo) {
@@ -187,14 +235,17 @@ void TFormRiepilogoLavorazioniInCorso::creaGriglie(QWidget* area) {
          colonnaGriglia("risorsa_attiva", "Attiva", 50)});
     gridLavorazioni->modello()->impostaSolaLettura(true);
     gridLavorazioni->impostaRowSet(&lavorazioni_);
-    gridLavorazioni->vista()->setItemDelegate(new RlDelegatoStato(
-        [this](int riga) { return rl::stile(stili_, StatoRiga(riga)); }, gridLavorazioni));
+    auto* delegato = new RlDelegatoStato([this](int riga) { return rl::stile(stili_, StatoRiga(riga)); },
+                                         gridLavorazioni->modello(), gridLavorazioni);
+    delegato->campoBarra = "progressivo";
+    delegato->icone = {{"sospesa", QStyle::SP_MediaPause}, {"risorsa_attiva", QStyle::SP_MediaPlay}};
+    gridLavorazioni->vista()->setItemDelegate(delegato);
     l->addWidget(gridLavorazioni, 1);
 
     gridOperatori = new KvaGriglia(area, "gridOperatori");
     gridOperatori->modello()->impostaSolaLettura(true);
     gridOperatori->vista()->setItemDelegate(new RlDelegatoStato(
-        [this](int riga) { return rl::stile(stili_, StatoRiga(riga)); }, gridOperatori));
+        [this](int riga) { return rl::stile(stili_, StatoRiga(riga)); }, gridOperatori->modello(), gridOperatori));
     gridOperatori->hide();
     l->addWidget(gridOperatori, 1);
 
@@ -278,7 +329,7 @@ void TFormRiepilogoLavorazioniInCorso::creaPannelli() {
     gridRisorse->modello()->impostaSolaLettura(true);
     gridRisorse->impostaRowSet(&risorse_);
     gridRisorse->vista()->setItemDelegate(new RlDelegatoStato(
-        [this](int riga) { return StileScheda(riga); }, gridRisorse));
+        [this](int riga) { return StileScheda(riga); }, gridRisorse->modello(), gridRisorse));
     gridRisorse->hide();
     ld->addWidget(gridRisorse);
     connect(gridRisorse->vista(), &QTreeView::doubleClicked, this, [this] {

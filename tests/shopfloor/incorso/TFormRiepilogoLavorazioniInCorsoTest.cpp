@@ -116,6 +116,33 @@ TEST_F(MonitorInCorso, ColoriDegliStatiPerMacchina) {
     EXPECT_EQ(f->StileScheda(2).testo, QColor(Qt::red));
 }
 
+// "Completata" is a bar from light to navy over its percentage; the rest of
+// the cell keeps the row's colour.
+TEST_F(MonitorInCorso, CompletataDisegnataComeBarra) {
+    avvia("M1", 30);
+    ASSERT_TRUE(f->ImpostaArea("A1"));
+    const int riga = rigaDi("M1");
+    ASSERT_GE(riga, 0);
+    f->Lavorazioni().setValue(riga, "progressivo", 50);
+    KvaGriglia* g = f->gridLavorazioni;
+    g->modello()->rigaCambiata(riga);
+    const QModelIndex indice = g->indiceVista(riga, g->modello()->colonnaDi("progressivo"));
+    g->vista()->selectionModel()->clear();
+    g->vista()->viewport()->grab();   // lays the columns out
+    g->vista()->scrollTo(indice);
+    const QRect cella = g->vista()->visualRect(indice);
+    ASSERT_GT(cella.width(), 40);
+    const QImage immagine = g->vista()->viewport()->grab().toImage();
+    const int y = cella.top() + 4;
+    const QColor inizio = immagine.pixelColor(cella.left() + 4, y);
+    const QColor metaBarra = immagine.pixelColor(cella.left() + cella.width() * 45 / 100, y);
+    const QColor fuori = immagine.pixelColor(cella.left() + cella.width() * 80 / 100, y);
+    EXPECT_GT(inizio.lightness(), 200);
+    EXPECT_LT(metaBarra.lightness(), inizio.lightness() - 60);
+    EXPECT_GT(metaBarra.blue(), metaBarra.red() + 40);
+    EXPECT_EQ(fuori, rl::stile(f->Stili(), f->StatoRiga(riga)).sfondo);
+}
+
 TEST_F(MonitorInCorso, AggiornamentoAutomaticoOgniQuintoTickTieneIlRecord) {
     avvia("M1", 30);
     f->ImpostaArea("A1");
