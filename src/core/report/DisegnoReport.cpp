@@ -2,9 +2,12 @@
 #include "core/report/TestoReport.h"
 #include "db/Errors.h"
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
 #include <QPaintDevice>
+#include <QRawFont>
+#include <QTextLayout>
 #include <algorithm>
 #include <unordered_map>
 #include <zint.h>
@@ -30,25 +33,103 @@ QPointF inUnita(const QPointF& p) { return p * Unita; }
 
 }  // namespace
 
+// A line of text shaped once, for a PDF: measured and written from the
+// same glyphs, where measuring it and drawing it would shape it twice. Kept
+// for the texts that come back (units, codes, amounts). The advance is the
+// text's width as the font's metrics give it; positions from the line's
+// top-left corner.
+struct TestoFormato {
+    QList<QGlyphRun> glifi;
+    double larghezza = 0;
+    double ascendente = 0;
+};
+
 struct StileTesto {
     QFont font;
     QFontMetricsF metriche;
-    QHash<QString, double> larghezze{};   // the texts already measured in this font
+    QHash<QString, double> larghezze{};       // the texts already measured in this font
+    QHash<QString, TestoFormato> forme{};     // the texts already shaped in this font
 
     double larghezza(const QString& testo) {
         const auto it = larghezze.constFind(testo);
         return it != larghezze.cend() ? it.value() : *larghezze.insert(testo, metriche.horizontalAdvance(testo));
     }
+
+    const TestoFormato& forma(const QString& testo, QPaintDevice* device) {
+        auto it = forme.find(testo);
+        if (it != forme.end()) return *it;
+        QTextLayout layout(testo, font, device);
+        layout.setCacheEnabled(true);   // the glyph runs come from the shaping of the layout
+        layout.beginLayout();
+        const QTextLine riga = layout.createLine();
+        layout.endLayout();
+        return *forme.insert(testo, TestoFormato{layout.glyphRuns(), riga.horizontalAdvance(), riga.ascent()});
+    }
+};
+
+// The glyphs of consecutive texts in one colour, written as one text item
+// per font: the PDF engine spends most of its time per item (state, colour,
+// font and matrix written again), while every glyph keeps its own position,
+// so the sheet looks and reads the same. Texts of one colour may be written
+// in any order.
+class GlifiInSospeso {
+public:
+    explicit GlifiInSospeso(QPainter& p) : p_(p) {}
+
+    void aggiungi(const TestoFormato& f, const QPointF& base, const QColor& colore) {
+        if (!corse_.empty() && colore != colore_) scrivi();
+        colore_ = colore;
+        const QPointF origine(base.x(), base.y() - f.ascendente);
+        for (const QGlyphRun& g : f.glifi) {
+            Corsa& c = corsa(g.rawFont());
+            c.indici += g.glyphIndexes();
+            for (const QPointF& p : g.positions()) c.posizioni.append(origine + p);
+        }
+    }
+
+    // Before anything else is painted, and at the end of a sheet.
+    void scrivi() {
+        if (corse_.empty()) return;
+        p_.setPen(colore_);
+        for (const Corsa& c : corse_) {
+            QGlyphRun g;
+            g.setRawFont(c.font);
+            g.setGlyphIndexes(c.indici);
+            g.setPositions(c.posizioni);
+            p_.drawGlyphRun(QPointF(0, 0), g);
+        }
+        corse_.clear();
+    }
+
+private:
+    struct Corsa {
+        QRawFont font;
+        QList<quint32> indici;
+        QList<QPointF> posizioni;
+    };
+
+    Corsa& corsa(const QRawFont& font) {
+        for (Corsa& c : corse_)
+            if (c.font == font) return c;
+        return corse_.emplace_back(Corsa{font, {}, {}});
+    }
+
+    QPainter& p_;
+    QColor colore_;
+    std::vector<Corsa> corse_;
 };
 
 class Pittore {
 public:
-    explicit Pittore(QPainter& p) : p_(p) {}
+    explicit Pittore(QPainter& p)
+        : p_(p), pdf_(p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf), sospesi_(p) {}
 
     // A sheet starts from the painter's saved state, whatever font it had.
     void nuovoFoglio() { fontNoto_ = false; }
+    void fineFoglio() { sospesi_.scrivi(); }
 
     void disegna(const Elemento& e) {
+        if (e.tipo != TipoElemento::Testo) sospesi_.scrivi();
         switch (e.tipo) {
         case TipoElemento::Testo: testo(e); break;
         case TipoElemento::Linea: linea(e); break;
@@ -84,6 +165,7 @@ private:
     void testo(const Elemento& e) {
         const Oggetto& o = *e.oggetto;
         const QRectF r = inUnita(e.rettangolo);
+        if (o.sfondo.isValid() || o.bordo) sospesi_.scrivi();
         if (o.sfondo.isValid()) p_.fillRect(r, o.sfondo);
         if (o.bordo) {
             penna(o.colore, BordoTesto);
@@ -92,28 +174,20 @@ private:
         }
         if (e.testo.isEmpty()) return;
         StileTesto& s = stile(o);
+        if (e.disposto && !o.html && inSospeso(s)) {
+            righeInSospeso(e, s, r);
+            return;
+        }
         if (e.disposto || o.html) {
+            sospesi_.scrivi();
             if (!o.html) impostaFont(s.font);
             testoreport::disegna(p_, o, e.testo, e.disposto.get(), r, s.font);
             return;
         }
+        if (!e.testo.contains(u'\n') && rigaCheEntra(e, s, r)) return;
+        sospesi_.scrivi();
         impostaFont(s.font);
         p_.setPen(o.colore);
-        // One line that fits: placed by hand, which is much cheaper than a
-        // text layout and gives the same result.
-        const double larghezza = e.testo.contains(u'\n') ? -1 : s.larghezza(e.testo);
-        if (larghezza >= 0 && larghezza <= r.width() && s.metriche.height() <= r.height()) {
-            double x = r.left();
-            if (o.allineamento == Allineamento::Centro) x += (r.width() - larghezza) / 2;
-            else if (o.allineamento == Allineamento::Destra) x = r.right() - larghezza;
-            double y = r.top() + s.metriche.ascent();
-            if (o.allineamentoVerticale == AllineamentoVerticale::Centro)
-                y = r.center().y() - s.metriche.height() / 2 + s.metriche.ascent();
-            else if (o.allineamentoVerticale == AllineamentoVerticale::Basso)
-                y = r.bottom() - s.metriche.descent();
-            p_.drawText(QPointF(x, y), e.testo);
-            return;
-        }
         int flags = o.aCapo ? Qt::TextWordWrap : Qt::TextSingleLine;
         flags |= o.allineamento == Allineamento::Centro ? Qt::AlignHCenter
                  : o.allineamento == Allineamento::Destra ? Qt::AlignRight : Qt::AlignLeft;
@@ -123,6 +197,46 @@ private:
         p_.setClipRect(r, Qt::IntersectClip);
         p_.drawText(r, flags, e.testo);
         p_.restore();
+    }
+
+    // One line that fits: placed by hand, which is much cheaper than a text
+    // layout and gives the same result. False when it does not fit.
+    bool rigaCheEntra(const Elemento& e, StileTesto& s, const QRectF& r) {
+        const Oggetto& o = *e.oggetto;
+        const TestoFormato* forma = inSospeso(s) ? &s.forma(e.testo, p_.device()) : nullptr;
+        const double larghezza = forma ? forma->larghezza : s.larghezza(e.testo);
+        if (larghezza > r.width() || s.metriche.height() > r.height()) return false;
+        double x = r.left();
+        if (o.allineamento == Allineamento::Centro) x += (r.width() - larghezza) / 2;
+        else if (o.allineamento == Allineamento::Destra) x = r.right() - larghezza;
+        double y = r.top() + s.metriche.ascent();
+        if (o.allineamentoVerticale == AllineamentoVerticale::Centro)
+            y = r.center().y() - s.metriche.height() / 2 + s.metriche.ascent();
+        else if (o.allineamentoVerticale == AllineamentoVerticale::Basso)
+            y = r.bottom() - s.metriche.descent();
+        if (forma) {
+            sospesi_.aggiungi(*forma, QPointF(x, y), o.colore);
+            return true;
+        }
+        sospesi_.scrivi();
+        impostaFont(s.font);
+        p_.setPen(o.colore);
+        p_.drawText(QPointF(x, y), e.testo);
+        return true;
+    }
+
+    // The lines the layout measured, gathered for the PDF.
+    void righeInSospeso(const Elemento& e, StileTesto& s, const QRectF& r) {
+        for (const testoreport::RigaTesto& riga : e.disposto->righe)
+            if (riga.fine > riga.inizio)
+                sospesi_.aggiungi(s.forma(e.testo.mid(riga.inizio, riga.fine - riga.inizio), p_.device()),
+                                  QPointF(r.left() + riga.x * Unita, r.top() + riga.base * Unita),
+                                  e.oggetto->colore);
+    }
+
+    // Underlines are drawn per text item, so those texts are not gathered.
+    bool inSospeso(const StileTesto& s) const {
+        return pdf_ && !s.font.underline() && !s.font.overline() && !s.font.strikeOut();
     }
 
     void linea(const Elemento& e) {
@@ -174,6 +288,8 @@ private:
     }
 
     QPainter& p_;
+    const bool pdf_;   // texts gathered into glyph runs (other devices want each text's characters)
+    GlifiInSospeso sospesi_;
     std::unordered_map<const Oggetto*, StileTesto> stili_;
     QFont fontCorrente_;
     bool fontNoto_ = false;
@@ -204,6 +320,7 @@ void DisegnoFogli::disegna(const impaginazione::PaginaPreparata& pagina) {
     painter_.setRenderHint(QPainter::Antialiasing, false);
     pittore_->nuovoFoglio();
     for (const Elemento& e : pagina.elementi) pittore_->disegna(e);
+    pittore_->fineFoglio();
     painter_.restore();
 }
 

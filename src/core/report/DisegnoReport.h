@@ -13,7 +13,10 @@ void disegnaPagina(QPainter& painter, const impaginazione::PaginaPreparata& pagi
 class Pittore;
 
 // The sheets of one job painted one after another on one painter (and its
-// device): the fonts, metrics and text widths met on a sheet serve the next.
+// device): the fonts, metrics, text widths and shaped texts met on a sheet
+// serve the next. On a PDF the texts of a sheet are written as glyph runs,
+// one per font and colour between other drawing, each glyph where drawing
+// its text would have put it.
 class DisegnoFogli {
 public:
     explicit DisegnoFogli(QPainter& painter);
