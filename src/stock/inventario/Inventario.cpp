@@ -55,12 +55,16 @@ void inserisciSelezioneInventario(Connection& db, const char* tabella, const cha
 // The combinations of the selection, stock at `data`; tags of articles
 // without serial numbers first, numbered in the order of warehouse, article,
 // revision, lot and serial number, then serial numbers, as in the window.
+// The places of warehouse and article are sorted as one bigint (the
+// article's place is below 2^32): the sort then compares one value it holds
+// beside each row, and reads the rows' other keys only between the tags of
+// one article in one warehouse.
 constexpr SqlLetterale SqlCartelliniSenzaSn =
     "INSERT INTO inventario_dati (codice_inventario, id_cartellino, data_e_ora, codice_articolo,"
     " revisione_articolo, id_lotto_materiale, fase, quantita_sistema, quantita_inventario, codice_magazzino, sn)"
-    " SELECT :codice, row_number() OVER (ORDER BY g.ordine_magazzino, g.ordine_articolo, g.revisione_articolo,"
-    "   g.id_lotto_materiale, g.sn), now(), g.codice_articolo, g.revisione_articolo, g.id_lotto_materiale,"
-    "   CAST(NULL AS integer), g.quantita, 0, g.codice_magazzino, g.sn"
+    " SELECT :codice, row_number() OVER (ORDER BY g.ordine_magazzino * 4294967296 + g.ordine_articolo,"
+    "   g.revisione_articolo, g.id_lotto_materiale, g.sn), now(), g.codice_articolo, g.revisione_articolo,"
+    "   g.id_lotto_materiale, CAST(NULL AS integer), g.quantita, 0, g.codice_magazzino, g.sn"
     " FROM inventario_giacenza_libera(:codice, :data) g";
 
 constexpr SqlLetterale SqlCartelliniSn =

@@ -133,6 +133,32 @@ TEST_F(InventarioTest, MovimentiSenzaSnDalServer) {
     EXPECT_EQ(riepilogo, QStringList({"A1/1/7/5/2", "A1/2/4/4/0", "A2//0/3/-3", "A1/9/2/1/1"}));
 }
 
+// The differences as the quantities give them, scale and all: a system
+// stock that sums to zero counts as none (the counted quantity alone), a
+// combination without a tag counts 0.
+TEST_F(InventarioTest, DifferenzeConLaScalaDelleQuantita) {
+    movimento("A1", "M1", "1.50", 10);
+    movimento("A1", "M1", "-1.50", 10);
+    movimento("A1", "M1", "2.50", 11);
+    movimento("A1", "M2", "1", 12);
+    movimento("A1", "M2", "1.5", 13);
+    movimento("A2", "M1", "3.250");
+    inv::generaCartellini(db(), "INV1", dataInventario());
+    db().execScript("UPDATE inventario_dati SET quantita_inventario = 2.5 WHERE id_lotto_materiale = 11;"
+                    "UPDATE inventario_dati SET quantita_inventario = 1.00 WHERE id_lotto_materiale = 12;"
+                    "UPDATE inventario_dati SET quantita_inventario = 2 WHERE id_lotto_materiale = 13;"
+                    "DELETE FROM inventario_dati WHERE codice_articolo = 'A2';"
+                    "INSERT INTO inventario_dati (codice_inventario, id_cartellino, codice_articolo,"
+                    "  codice_magazzino, id_lotto_materiale, quantita_inventario) VALUES ('INV1', 9, 'A1', 'M1',"
+                    "  10, 2);");
+    const RowSet rs = db().query("SELECT codice_articolo || '/' || codice_magazzino || '/' ||"
+                                 " coalesce(id_lotto_materiale::text, '-') || '/' || quantita_movimento::text AS t"
+                                 " FROM get_movimenti_inventario_no_sn('INV1') ORDER BY 1");
+    QStringList righe;
+    for (int i = 0; i < rs.rowCount(); ++i) righe << rs.at(i, "t").asString();
+    EXPECT_EQ(righe, QStringList({"A1/M1/10/2", "A1/M2/13/0.5", "A2/M1/-/-3.250"}));
+}
+
 // Tags numbered in the order of the codes (not of the selection's rows),
 // revision and lot without value last, one tag per serial number; the
 // application meets combinations without revision or lot as equal and
