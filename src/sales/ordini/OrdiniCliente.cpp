@@ -145,7 +145,10 @@ bool colonnaModificabile(const QString& campo, bool vistaDettagli, const QVarian
 Decimal subTotale(const QVariant& quantita, const QVariant& prezzo, const QVariant& s1, const QVariant& s2,
                   const QVariant& s3, const QVariant& s4) {
     Decimal v = ordiniDec(quantita) * ordiniDec(prezzo);
-    for (const QVariant* s : {&s1, &s2, &s3, &s4}) v = v - ordiniPercento(v, ordiniDec(*s));
+    const Decimal sconti[] = {ordiniDec(s1), ordiniDec(s2), ordiniDec(s3), ordiniDec(s4)};
+    // Without discounts the cascade changes only the scale, which normalized() drops.
+    if (std::any_of(std::begin(sconti), std::end(sconti), [](const Decimal& s) { return !s.isZero(); }))
+        for (const Decimal& s : sconti) v = v - ordiniPercento(v, s);
     return v.normalized();
 }
 
@@ -334,6 +337,32 @@ RowSet contattiCliente(Connection& db, const QString& codiceSoggetto) {
     return db.query("SELECT DISTINCT ON (contatto) contatto, telefono FROM clienti_fornitori_contatti"
                     " WHERE codice_soggetto = :codice ORDER BY contatto, seriale_indirizzi NULLS FIRST",
                     {{"codice", codiceSoggetto}});
+}
+
+ClienteOrdine leggiClienteOrdine(Connection& db, const QString& codiceSoggetto, const QString& codiceTermine) {
+    // One row without contacts; contatto is never NULL otherwise.
+    const RowSet r = db.query(
+        "SELECT s.*, k.contatto, k.telefono FROM ("
+        "  SELECT c.sconto_1, c.sconto_2, c.sconto_3, c.sconto_4,"
+        "    (SELECT i.telefono FROM clienti_fornitori_indirizzi i WHERE i.codice_soggetto = :codice"
+        "      AND i.flag_indirizzo_fiscale ORDER BY i.seriale_indirizzi LIMIT 1) AS telefono_fiscale,"
+        "    coalesce(t.prevede_acconto, false) AS acconto, coalesce(t.prevede_qac, false) AS qac"
+        "  FROM (SELECT 1) uno"
+        "  LEFT JOIN clienti_fornitori c ON c.codice_soggetto = :codice"
+        "  LEFT JOIN termini_pagamento t ON t.codice_termine_pagamento = :termine) s"
+        " LEFT JOIN (SELECT DISTINCT ON (contatto) contatto, telefono FROM clienti_fornitori_contatti"
+        "   WHERE codice_soggetto = :codice ORDER BY contatto, seriale_indirizzi NULLS FIRST) k ON true"
+        " ORDER BY k.contatto",
+        {{"codice", codiceSoggetto}, {"termine", codiceTermine}});
+    ClienteOrdine c;
+    for (int i = 0; i < 4; ++i) c.sconti[size_t(i)] = ordiniDec(r.value(0, i));
+    c.telefono = r.at(0, "telefono_fiscale").asString();
+    c.pannelli = {r.at(0, "acconto").asBoolean(), r.at(0, "qac").asBoolean()};
+    const int contatto = r.indexOf("contatto"), telefono = r.indexOf("telefono");
+    for (int i = 0; i < r.rowCount(); ++i)
+        if (!r.value(i, contatto).isNull())
+            c.contatti.append({Campo(r.value(i, contatto)).asString(), Campo(r.value(i, telefono)).asString()});
+    return c;
 }
 
 std::array<Decimal, 4> scontiCliente(Connection& db, const QString& codiceSoggetto) {

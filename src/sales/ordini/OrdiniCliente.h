@@ -140,6 +140,17 @@ std::array<Decimal, 4> scontiCliente(Connection& db, const QString& codiceSogget
 RowSet indirizziSoggetto(Connection& db, const QString& codiceSoggetto);
 // The customer's contacts (`contatto`, `telefono`), by contatto, each once.
 RowSet contattiCliente(Connection& db, const QString& codiceSoggetto);
+// What an order opened shows of its customer beside the header, in one
+// statement in place of one each: the discounts (scontiCliente), the
+// telephone of the fiscal address, the contacts (contattiCliente) and the
+// panels of the order's payment terms (pannelliCondizioni).
+struct ClienteOrdine {
+    std::array<Decimal, 4> sconti{};
+    QString telefono;
+    QList<QPair<QString, QString>> contatti;   // contatto, telefono
+    PannelliCondizioni pannelli;
+};
+ClienteOrdine leggiClienteOrdine(Connection& db, const QString& codiceSoggetto, const QString& codiceTermine);
 // True when a stored line of the order is fulfilled or cancelled (a customer drop is refused).
 bool haRigheEvaseOAnnullate(Connection& db, const QVariant& idOrdine);
 

@@ -32,6 +32,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStandardItemModel>
 #include <QStringListModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -470,6 +471,7 @@ void TFormOrdiniCliente::creaOpzioniEvasione(QLayout* layout) {
 }
 
 void TFormOrdiniCliente::mostraDipendenza(int riga) {
+    ++dipendenzeMostrate_;
     const bool valida = riga >= 0 && riga < dati_.righe.rowCount();
     const QVariant dip = valida ? dati_.righe.value(riga, "numero_riga_dipendenza_evasione") : QVariant();
     const bool spuntata = !dip.isNull() && Campo(dip).asInteger() > 0;
@@ -478,10 +480,17 @@ void TFormOrdiniCliente::mostraDipendenza(int riga) {
     ckDipendenzaInEvazione->setChecked(spuntata);
     ckDipendenzaInEvazione->setEnabled(modificabile);
     CBRigaDipendenza->clear();
-    if (valida)
+    if (valida) {
+        // The items addItem would make, inserted at once: one insertion for a long order, not one per line.
+        QList<QStandardItem*> voci;
         for (const auto& [numero, testo] :
-             ordini::righeScelteDipendenza(dati_.righe, dati_.righe.value(riga, "numero_riga")))
-            CBRigaDipendenza->addItem(testo, numero);
+             ordini::righeScelteDipendenza(dati_.righe, dati_.righe.value(riga, "numero_riga"))) {
+            auto* voce = new QStandardItem(testo);
+            voce->setData(numero, Qt::UserRole);
+            voci.append(voce);
+        }
+        static_cast<QStandardItemModel*>(CBRigaDipendenza->model())->invisibleRootItem()->appendRows(voci);
+    }
     CBRigaDipendenza->setCurrentIndex(spuntata ? CBRigaDipendenza->findData(Campo(dip).asInteger()) : -1);
     CBRigaDipendenza->setEnabled(modificabile && spuntata);
     labelRigaDipendenza->setText(spuntata ? ordini::testoRigaDipendenza(dati_.righe, dip) : QString());
@@ -654,7 +663,7 @@ void TFormOrdiniCliente::mostraMemo(QTextEdit* memo, const char* colonna) {
         memo->setPlainText(testo);
 }
 
-void TFormOrdiniCliente::mostraTestata() {
+void TFormOrdiniCliente::mostraTestata(const ordini::ClienteOrdine* cliente) {
     legami_->impostaRowSet(&dati_.testata);
     legami_->carica();
     mostraMemo(memoDescrizione, "descrizione");
@@ -669,35 +678,53 @@ void TFormOrdiniCliente::mostraTestata() {
     rbRichiamoProporzionale->setAutoExclusive(true);
     rbRichiamoASaldo->setAutoExclusive(true);
     mostraDestinazione();
-    caricaReferenti();
-    ImpostaPannelliCondizioni(dati_.testata.isEmpty() ? QString()
-                                                      : dati_.testata.at(0, "termini_pagamento").asString());
+    if (cliente) {
+        mostraReferenti(dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, "codice_soggetto").asString(),
+                        cliente->contatti, cliente->telefono);
+        mostraPannelliCondizioni(cliente->pannelli);
+    } else {
+        caricaReferenti();
+        ImpostaPannelliCondizioni(dati_.testata.isEmpty() ? QString()
+                                                          : dati_.testata.at(0, "termini_pagamento").asString());
+    }
 }
 
 void TFormOrdiniCliente::caricaReferenti() {
     const QString cliente = dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, "codice_soggetto").asString();
-    if (cliente != clienteReferenti_ || cliente.isEmpty()) {
-        clienteReferenti_ = cliente;
-        referenti_ = cliente.isEmpty() ? RowSet() : ordini::contattiCliente(ConnessionePrincipale(), cliente);
-        QStringList nomi;
-        for (int i = 0; i < referenti_.rowCount(); ++i) nomi << referenti_.at(i, "contatto").asString();
-        static_cast<QStringListModel*>(editReferente->completer()->model())->setStringList(nomi);
-        editTelDitta->setText(cliente.isEmpty() ? QString()
-                                                : ConnessionePrincipale().scalar<QString>(
-                                                      "SELECT telefono FROM clienti_fornitori_indirizzi"
-                                                      " WHERE codice_soggetto = :codice AND flag_indirizzo_fiscale"
-                                                      " ORDER BY seriale_indirizzi LIMIT 1",
-                                                      {{"codice", cliente}}));
+    if (cliente.isEmpty()) {
+        mostraReferenti(cliente, {}, QString());
+    } else if (cliente != clienteReferenti_) {
+        Connection& db = ConnessionePrincipale();
+        const RowSet contatti = ordini::contattiCliente(db, cliente);
+        QList<QPair<QString, QString>> elenco;
+        for (int i = 0; i < contatti.rowCount(); ++i)
+            elenco.append({contatti.at(i, "contatto").asString(), contatti.at(i, "telefono").asString()});
+        mostraReferenti(cliente, elenco,
+                        db.scalar<QString>("SELECT telefono FROM clienti_fornitori_indirizzi"
+                                           " WHERE codice_soggetto = :codice AND flag_indirizzo_fiscale"
+                                           " ORDER BY seriale_indirizzi LIMIT 1",
+                                           {{"codice", cliente}}));
+    } else {
+        mostraTelefonoReferente();
     }
+}
+
+void TFormOrdiniCliente::mostraReferenti(const QString& cliente, const QList<QPair<QString, QString>>& contatti,
+                                         const QString& telefonoDitta) {
+    clienteReferenti_ = cliente;
+    referenti_ = contatti;
+    QStringList nomi;
+    for (const auto& [nome, telefono] : referenti_) nomi << nome;
+    static_cast<QStringListModel*>(editReferente->completer()->model())->setStringList(nomi);
+    editTelDitta->setText(telefonoDitta);
     mostraTelefonoReferente();
 }
 
 void TFormOrdiniCliente::mostraTelefonoReferente() {
     QString telefono;
     const QString nome = editReferente->text().trimmed();
-    for (int i = 0; i < referenti_.rowCount() && !nome.isEmpty(); ++i)
-        if (referenti_.at(i, "contatto").asString().compare(nome, Qt::CaseInsensitive) == 0)
-            telefono = referenti_.at(i, "telefono").asString();
+    for (const auto& [contatto, suo] : referenti_)
+        if (!nome.isEmpty() && contatto.compare(nome, Qt::CaseInsensitive) == 0) telefono = suo;
     editTelRef->setText(telefono);
 }
 
@@ -734,6 +761,8 @@ void TFormOrdiniCliente::indirizzoDestinazioneScelto() {
 }
 
 void TFormOrdiniCliente::mostraRighe() {
+    // The new rows give the grid its current row, which shows its dependency.
+    const int dipendenze = dipendenzeMostrate_;
     gridRighe->modello()->aggiorna();
     const bool dettagli = dati_.vistaDettagli;
     ImpostaRigheModificabili(dettagli);
@@ -746,7 +775,7 @@ void TFormOrdiniCliente::mostraRighe() {
         m->modificaColonna(m->colonnaDi(campo), [dettagli](ColonnaGriglia& c) { c.visibile = dettagli; });
     m->modificaColonna(m->colonnaDi("qta_evasa"), [dettagli](ColonnaGriglia& c) { c.visibile = !dettagli; });
     pnlOpzioniEvasione->setVisible(dettagli);
-    mostraDipendenza(gridRighe->rigaCorrente());
+    if (dipendenzeMostrate_ == dipendenze) mostraDipendenza(gridRighe->rigaCorrente());
     aggiornaTotale();
 }
 
@@ -806,7 +835,10 @@ void TFormOrdiniCliente::ImpostaRigheModificabili(bool Modificabili) {
 }
 
 void TFormOrdiniCliente::ImpostaPannelliCondizioni(const QString& CodiceTerminePagamento) {
-    const ordini::PannelliCondizioni p = ordini::pannelliCondizioni(ConnessionePrincipale(), CodiceTerminePagamento);
+    mostraPannelliCondizioni(ordini::pannelliCondizioni(ConnessionePrincipale(), CodiceTerminePagamento));
+}
+
+void TFormOrdiniCliente::mostraPannelliCondizioni(const ordini::PannelliCondizioni& p) {
     pnl3->setVisible(p.acconto);
     pnl5->setVisible(p.qac);
 }
@@ -1038,12 +1070,15 @@ void TFormOrdiniCliente::nuovaDataConsegna() {
 
 void TFormOrdiniCliente::CaricaOrdine(const QVariant& IdOrdine) {
     btnAnnullaAttributiClick();
-    dati_.testata = ordini::leggiTestata(ConnessionePrincipale(), IdOrdine);
-    dati_.attributi = ordini::leggiAttributi(ConnessionePrincipale(), IdOrdine);
-    dati_.ScontiCliente =
-        ordini::scontiCliente(ConnessionePrincipale(),
-                              dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, "codice_soggetto").asString());
-    mostraTestata();
+    Connection& db = ConnessionePrincipale();
+    dati_.testata = ordini::leggiTestata(db, IdOrdine);
+    dati_.attributi = ordini::leggiAttributi(db, IdOrdine);
+    const bool letta = !dati_.testata.isEmpty();
+    const ordini::ClienteOrdine cliente =
+        ordini::leggiClienteOrdine(db, letta ? dati_.testata.at(0, "codice_soggetto").asString() : QString(),
+                                   letta ? dati_.testata.at(0, "termini_pagamento").asString() : QString());
+    dati_.ScontiCliente = cliente.sconti;
+    mostraTestata(&cliente);
     setWindowTitle("Ordine Cliente " + Campo(IdOrdine).asString());
 }
 

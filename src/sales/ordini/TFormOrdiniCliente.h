@@ -183,10 +183,14 @@ private:
     void creaRighe();
     void creaRegistri();
     void creaRegistroOrdini();
-    void mostraTestata();
+    // `cliente`: what CaricaOrdine has read of the customer with the header.
+    void mostraTestata(const ordini::ClienteOrdine* cliente = nullptr);
     void mostraRighe();
     void mostraDestinazione();
     void caricaReferenti();
+    void mostraReferenti(const QString& cliente, const QList<QPair<QString, QString>>& contatti,
+                         const QString& telefonoDitta);
+    void mostraPannelliCondizioni(const ordini::PannelliCondizioni& p);
     void mostraTelefonoReferente();
     // The rich-text memos and their columns (the bindings have no rich text).
     QTextEdit* creaMemo(QWidget* parent, const char* nome, const char* colonna);
@@ -210,7 +214,8 @@ private:
     std::shared_ptr<ListaLookup> causali_, termini_, modalita_, agenti_, vettori_, utenti_, trasporto_;
     int tipologia_ = ordini::TipoTutti;
     bool mostraValide_ = false;
-    RowSet referenti_;               // the customer's contacts offered by editReferente
+    int dipendenzeMostrate_ = 0;   // mostraDipendenza calls: mostraRighe shows the line once
+    QList<QPair<QString, QString>> referenti_;   // contatto, telefono: the customer's offered by editReferente
     QString clienteReferenti_;       // the customer referenti_ was read for
     RowSet indirizziDestinazione_;   // the destination subject's addresses in editIndirizzoDestinazione
     QString clienteFiltrato_;   // the customer the side registries are limited to
@@ -270,6 +275,7 @@ private:
     RowSet documentiEvasione_, documentiPrelievo_, datiLavorazione_, giacenze_, materialiVincolati_;
     bool datiRigaDaAggiornare_ = false;
     QVariant ordinePannelli_;         // the order the panels were last filled for
+    bool materialiVincolatiLetti_ = false;   // "Materiali Vincolati" read for ordinePannelli_
     // Declared last, so gone first: the panels' grids let go of the row sets above before they go.
     struct AllaDistruzione {
         std::function<void()> f;

@@ -181,8 +181,12 @@ void TFormOrdiniCliente::creaPannelliDettaglio() {
         connect(rb, &QRadioButton::clicked, this, [this] { eseguiProtetto([this] { CaricaMaterialiVincolati(); }); });
     connect(EditFiltroRiepilogo, &QLineEdit::textEdited, this,
             [this] { eseguiProtetto([this] { CaricaMaterialiVincolati(); }); });
-    connect(ckVincoloDiMagazzino, &QCheckBox::toggled, this,
-            [this](bool v) { pcOrdine->setTabVisible(pcOrdine->indexOf(tsMaterialiVincolati), v); });
+    connect(ckVincoloDiMagazzino, &QCheckBox::toggled, this, [this](bool v) {
+        pcOrdine->setTabVisible(pcOrdine->indexOf(tsMaterialiVincolati), v);
+        // The page of an order shown without it is filled when it appears.
+        if (v && !materialiVincolatiLetti_ && valori::uguali(dati_.id(), ordinePannelli_))
+            eseguiProtetto([this] { CaricaMaterialiVincolati(); });
+    });
     connect(gridDocumentiEvasione->vista(), &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
         const int r = gridDocumentiEvasione->rigaSorgente(i);
         const QString campo = gridDocumentiEvasione->modello()->colonna(i.column()).campo;
@@ -284,11 +288,19 @@ void TFormOrdiniCliente::ordineCaricatoNeiPannelli() {
     gridGiacenze->modello()->aggiorna();
     const bool vincolo = !dati_.testata.isEmpty() && dati_.testata.at(0, "flag_vincolo_di_magazzino").asBoolean();
     pcOrdine->setTabVisible(pcOrdine->indexOf(tsMaterialiVincolati), vincolo);
-    CaricaMaterialiVincolati();
+    // A hidden page is read when it is shown (ckVincoloDiMagazzino).
+    materialiVincolatiLetti_ = false;
+    if (vincolo) {
+        CaricaMaterialiVincolati();
+    } else {
+        materialiVincolati_ = RowSet();
+        gridMaterialiVincolati->modello()->aggiorna();
+    }
 }
 
 void TFormOrdiniCliente::CaricaMaterialiVincolati() {
     const QVariant id = dati_.id();
+    materialiVincolatiLetti_ = true;
     const bool perGiacenza = RadioButtonGiacenze->isChecked();
     materialiVincolati_ = id.isNull() || eProvvisoria(id)
                               ? RowSet()
