@@ -173,9 +173,8 @@ void controllaMateriali(const DatiOrdineContoLavoro& d) {
 }
 
 void salvaMateriali(Connection& db, const DatiOrdineContoLavoro& d, const QVariant& idOrdine) {
-    // The header row locked first: two stations saving the same order's
-    // materials wait on each other instead of mixing their rows.
-    db.exec("SELECT 1 FROM ordini_fornitori WHERE id_ordine_fornitore = :id FOR UPDATE", {{"id", idOrdine}});
+    // Under the order's lock, taken by the save's first part: two stations
+    // saving the same order's materials wait on each other.
     db.exec("DELETE FROM articoli_x_conto_lavoro WHERE id_ordine_fornitore = :id", {{"id", idOrdine}});
     const RowSet& m = d.materiali;
     for (int i = 0; i < m.rowCount(); ++i) {
@@ -200,6 +199,7 @@ void salvaMateriali(Connection& db, const DatiOrdineContoLavoro& d, const QVaria
 
 void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdineContoLavoro& d) {
     DatiOrdineContoLavoro* dati = &d;
+    s.aggiungi(ordini_fornitore::parteBloccoOrdine(dati));
     s.aggiungi(gestione::parteRowSet("testata", &d.testata, sqlTestata()));
     gestione::ParteSalvataggio righe = gestione::parteRowSet("righe", &d.righe, ordini_fornitore::sqlRighe());
     righe.valida = [dati] {
@@ -214,6 +214,7 @@ void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdineContoLavoro&
     };
     materiali.modificata = [] { return true; };
     s.aggiungi(materiali);
+    s.aggiungi(ordini_fornitore::parteVersioneOrdine(dati));
     s.impostaChiave(
         "id_ordine_fornitore", [dati] { return dati->id(); },
         [dati](UnitOfWork& uow) { return ordini_fornitore::assegnaNumeroOrdine(uow.db(), *dati); });
