@@ -149,6 +149,38 @@ TEST_F(OrdiniContoLavoroTest, SalvataggioDopoLaChiusuraRifiutato) {
               "1:C:12:-");
 }
 
+// What the receipts of the worked goods consumed stays with its material when
+// the order is saved again, also once the material is no longer to be sent.
+TEST_F(OrdiniContoLavoroTest, SalvataggioConservaIlConsumatoDeiMateriali) {
+    DatiOrdineContoLavoro d = nuovoOrdine();
+    const QVariant id = salvaERicarica(d);
+    d.materiali.setValue(riga(d, "C"), "qta_conto_lavoro", "12");
+    d.materiali.setValue(riga(d, "D"), "qta_conto_lavoro", "8");
+    d.magazzinoContoLavoro = "CL";
+    ocl::salva(db(), d);
+    db().exec("UPDATE articoli_x_conto_lavoro SET quantita_scaricata = 6, evasa = (codice_articolo = 'D')"
+              " WHERE id_ordine_fornitore = :id",
+              {{"id", id}});
+    const auto materiali = [&] {
+        return db().scalar<QString>(
+            "SELECT string_agg(codice_articolo || ':' || coalesce(revisione_articolo::text, '-') || ':'"
+            "       || trim_scale(qta_conto_lavoro) || ':' || trim_scale(quantita_scaricata) || ':' || evasa"
+            "       || ':' || coalesce(magazzino_conto_lavoro, '-'), ' ' ORDER BY codice_articolo)"
+            "  FROM articoli_x_conto_lavoro WHERE id_ordine_fornitore = :id",
+            {{"id", id}});
+    };
+
+    ocl::carica(db(), d, id, FrammentoSql("(0=0)"));
+    ocl::caricaMateriali(db(), d, "0");
+    d.materiali.setValue(riga(d, "C"), "qta_conto_lavoro", "10");
+    ocl::salva(db(), d);
+    EXPECT_EQ(materiali(), "C:-:10:6:false:CL D:1:8:6:true:CL");
+
+    d.materiali.setValue(riga(d, "D"), "qta_conto_lavoro", "0");
+    ocl::salva(db(), d);
+    EXPECT_EQ(materiali(), "C:-:10:6:false:CL D:1:0:6:true:CL");
+}
+
 TEST_F(OrdiniContoLavoroTest, LetturaBarcode) {
     RowSet m = db().query("SELECT * FROM (VALUES ('CX', NULL::numeric), ('C', NULL::numeric), ('D', 2::numeric))"
                           " AS t(codice_articolo, qta_conto_lavoro)");
