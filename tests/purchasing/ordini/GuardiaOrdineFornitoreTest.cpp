@@ -55,9 +55,14 @@ protected:
                                     " || ':' || trim_scale(prezzo_unitario), ' ' ORDER BY numero_riga)"
                                     " FROM ordini_fornitori_righe WHERE id_ordine_fornitore = 300");
     }
-    // Runs `comando` on this test's connection while `altra` holds the lock
-    // it waits on; `altra` commits once the command waits. The command's error, if any.
-    std::exception_ptr inAttesaDi(UnitOfWork& altra, const std::function<void()>& comando) {
+    // Runs `comando` on this test's connection while another station's
+    // closing of a note of `quantita` holds the order; the closing commits
+    // once the command waits on it. The command's error, if any.
+    std::exception_ptr duranteLaChiusura(const char* quantita, const std::function<void()>& comando) {
+        auto stazione = altraConnessione();
+        const int ddt = nota(*stazione, quantita);
+        UnitOfWork altraChiusura(*stazione);
+        chiusura(*stazione, ddt);
         const int pid = db().scalar<int>("SELECT pg_backend_pid()");
         std::exception_ptr errore;
         std::thread nostra([&] {
@@ -69,7 +74,7 @@ protected:
         });
         auto osservatore = altraConnessione();
         const bool inAttesa = sessioneInAttesa(*osservatore, pid);
-        altra.commit();
+        altraChiusura.commit();
         nostra.join();
         EXPECT_TRUE(inAttesa) << "il comando non ha atteso il blocco dell'ordine";
         return errore;
@@ -104,13 +109,8 @@ TEST_F(GuardiaOrdineFornitoreTest, SalvataggioDopoLaChiusuraRifiutato) {
 // A save that arrives while a closing holds the order waits for it, then
 // finds the order changed.
 TEST_F(GuardiaOrdineFornitoreTest, SalvataggioInAttesaDellaChiusuraRifiutato) {
-    auto stazione = altraConnessione();
-    const int ddt = nota(*stazione, "6");
-    UnitOfWork altraChiusura(*stazione);
-    chiusura(*stazione, ddt);
-
     cambiaPrezzo("7");
-    const std::exception_ptr errore = inAttesaDi(altraChiusura, [&] { of::salva(db(), finestra); });
+    const std::exception_ptr errore = duranteLaChiusura("6", [&] { of::salva(db(), finestra); });
     ASSERT_TRUE(errore) << "salvato sopra la chiusura";
     EXPECT_THROW(std::rethrow_exception(errore), ERecordModificato);
     EXPECT_EQ(righeOrdine(), "1:6:1:5 2:4:0:5");
@@ -119,12 +119,7 @@ TEST_F(GuardiaOrdineFornitoreTest, SalvataggioInAttesaDellaChiusuraRifiutato) {
 // A delete that arrives while a closing fulfils the order is refused once the
 // closing commits: the order and its received lines stay.
 TEST_F(GuardiaOrdineFornitoreTest, EliminaInAttesaDellaChiusuraRifiutata) {
-    auto stazione = altraConnessione();
-    const int ddt = nota(*stazione, "10");
-    UnitOfWork altraChiusura(*stazione);
-    chiusura(*stazione, ddt);
-
-    const std::exception_ptr errore = inAttesaDi(altraChiusura, [&] { of::elimina(db(), 300, finestra.versione); });
+    const std::exception_ptr errore = duranteLaChiusura("10", [&] { of::elimina(db(), 300, finestra.versione); });
     ASSERT_TRUE(errore) << "eliminato un ordine evaso";
     EXPECT_THROW(std::rethrow_exception(errore), ERecordModificato);
     EXPECT_EQ(righeOrdine(), "1:10:1:5");
