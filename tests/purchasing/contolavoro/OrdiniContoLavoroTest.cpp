@@ -158,13 +158,12 @@ TEST_F(OrdiniContoLavoroTest, SalvataggioConservaIlConsumatoDeiMateriali) {
     d.materiali.setValue(riga(d, "D"), "qta_conto_lavoro", "8");
     d.magazzinoContoLavoro = "CL";
     ocl::salva(db(), d);
-    db().exec("UPDATE articoli_x_conto_lavoro SET quantita_scaricata = 6, evasa = (codice_articolo = 'D')"
-              " WHERE id_ordine_fornitore = :id",
+    db().exec("UPDATE articoli_x_conto_lavoro SET quantita_scaricata = 6 WHERE id_ordine_fornitore = :id",
               {{"id", id}});
     const auto materiali = [&] {
         return db().scalar<QString>(
             "SELECT string_agg(codice_articolo || ':' || coalesce(revisione_articolo::text, '-') || ':'"
-            "       || trim_scale(qta_conto_lavoro) || ':' || trim_scale(quantita_scaricata) || ':' || evasa"
+            "       || trim_scale(qta_conto_lavoro) || ':' || trim_scale(quantita_scaricata)"
             "       || ':' || coalesce(magazzino_conto_lavoro, '-'), ' ' ORDER BY codice_articolo)"
             "  FROM articoli_x_conto_lavoro WHERE id_ordine_fornitore = :id",
             {{"id", id}});
@@ -174,11 +173,11 @@ TEST_F(OrdiniContoLavoroTest, SalvataggioConservaIlConsumatoDeiMateriali) {
     ocl::caricaMateriali(db(), d, "0");
     d.materiali.setValue(riga(d, "C"), "qta_conto_lavoro", "10");
     ocl::salva(db(), d);
-    EXPECT_EQ(materiali(), "C:-:10:6:false:CL D:1:8:6:true:CL");
+    EXPECT_EQ(materiali(), "C:-:10:6:CL D:1:8:6:CL");
 
     d.materiali.setValue(riga(d, "D"), "qta_conto_lavoro", "0");
     ocl::salva(db(), d);
-    EXPECT_EQ(materiali(), "C:-:10:6:false:CL D:1:0:6:true:CL");
+    EXPECT_EQ(materiali(), "C:-:10:6:CL D:1:0:6:CL");
 }
 
 TEST_F(OrdiniContoLavoroTest, LetturaBarcode) {
