@@ -155,7 +155,7 @@ GuardiaDocumento BloccaOrdine(Connection& db, const QVariant& idOrdine, const QV
     // waited for. The lock is ours already, so this one does not wait.
     GuardiaDocumento ordine = GuardiaDocumento::blocca(
         db,
-        "SELECT versione_ordine_fornitore(id_ordine_fornitore) AS versione, per_conto_lavoro"
+        "SELECT versione_ordine_fornitore(id_ordine_fornitore) AS versione"
         "  FROM ordini_fornitori WHERE id_ordine_fornitore = :id FOR UPDATE",
         {{"id", idOrdine}});
     ordine.richiediUguale("versione", versioneLetta);
@@ -165,8 +165,9 @@ GuardiaDocumento BloccaOrdine(Connection& db, const QVariant& idOrdine, const QV
 namespace {
 
 // "Riattiva Riga" on a fulfilled line asked for receipts when it was pressed;
-// a note row saved since then against the order would change no line.
-bool riattivaLineeEvase(const RowSet& righe) {
+// a note row saved since then against the order changes none of the order's
+// rows, so the version does not show it: asked again under the lock.
+bool riattivaRigheEvase(const RowSet& righe) {
     for (int i = 0; i < righe.rowCount(); ++i) {
         if (righe.stato(i) != RowSet::Stato::Modificata) continue;
         const QVariant letto = righe.oldValue(i, "stato_riga");
@@ -187,7 +188,7 @@ gestione::ParteSalvataggio parteBloccoOrdine(DatiOrdineFornitore* d) {
         // A new order is not stored yet: nobody else can reach it.
         if (gestione::eProvvisoria(d->id())) return;
         const GuardiaDocumento ordine = BloccaOrdine(uow.db(), d->id(), d->versione);
-        ordine.rifiutaSe(riattivaLineeEvase(d->righe) && haIngressi(uow.db(), d->id()),
+        ordine.rifiutaSe(riattivaRigheEvase(d->righe) && haIngressi(uow.db(), d->id()),
                          RifiutoRiattivaConIngressi);
     };
     return p;
