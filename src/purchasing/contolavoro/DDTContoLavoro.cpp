@@ -117,7 +117,9 @@ QList<QVariantMap> righeInCorso(Connection& db, const DatiOrdineContoLavoro& d) 
     return righe;
 }
 
-bool eliminaDDTOrdine(Connection& db, const QVariant& idOrdine, const AnnullaEffetti& annulla) {
+bool eliminaDDTOrdine(Connection& db, const QVariant& idOrdine, const QVariant& versioneLetta,
+                      const AnnullaEffetti& annulla) {
+    ordini_fornitore::BloccaOrdine(db, idOrdine, versioneLetta);
     const QVariant ddt = primoDDTOrdine(db, idOrdine);
     if (ddt.isNull()) return false;
     if (!annulla) throw EKvaError(QStringLiteral("Errore: annullamento del DDT di uscita non disponibile"));

@@ -2,6 +2,7 @@
 #include "db/Errors.h"
 #include <QMap>
 #include <QPair>
+#include <QStringList>
 
 using gestione::ChiaveProvvisoria;
 
@@ -173,33 +174,61 @@ void controllaMateriali(const DatiOrdineContoLavoro& d) {
 }
 
 void salvaMateriali(Connection& db, const DatiOrdineContoLavoro& d, const QVariant& idOrdine) {
-    // The header row locked first: two stations saving the same order's
-    // materials wait on each other instead of mixing their rows.
-    db.exec("SELECT 1 FROM ordini_fornitori WHERE id_ordine_fornitore = :id FOR UPDATE", {{"id", idOrdine}});
-    db.exec("DELETE FROM articoli_x_conto_lavoro WHERE id_ordine_fornitore = :id", {{"id", idOrdine}});
+    // Under the order's lock, taken by the save's first part: two stations
+    // saving the same order's materials wait on each other.
+    QStringList articoli, inConto, inDeposito;
+    QVariantList revisioni;
     const RowSet& m = d.materiali;
     for (int i = 0; i < m.rowCount(); ++i) {
         const Decimal cl = clDecimale(m.value(i, "qta_conto_lavoro"));
         const Decimal cd = clDecimale(m.value(i, "qta_conto_deposito"));
         if (cl.sign() <= 0 && cd.sign() <= 0) continue;
         const QString rev = testoRevisione(m.value(i, "revisione_articolo"));
-        db.exec("INSERT INTO articoli_x_conto_lavoro (id_ordine_fornitore, numero_riga, codice_articolo,"
-                " revisione_articolo, qta_conto_lavoro, qta_conto_deposito, evasa, data_consegna,"
-                " magazzino_conto_lavoro, magazzino_conto_deposito)"
-                " VALUES (:id, 1, :articolo, :rev, :cl, :cd, false, :consegna, :mcl, :mcd)",
-                {{"id", idOrdine},
-                 {"articolo", m.value(i, "codice_articolo")},
-                 {"rev", rev.isEmpty() ? QVariant() : QVariant(rev.toInt())},
-                 {"cl", cl.toString()},
-                 {"cd", cd.toString()},
-                 {"consegna", d.testata.value(0, "data_invio_merce")},
-                 {"mcl", cl.sign() > 0 ? QVariant(d.magazzinoContoLavoro) : QVariant()},
-                 {"mcd", cd.sign() > 0 ? QVariant(d.magazzinoContoDeposito) : QVariant()}});
+        articoli << m.at(i, "codice_articolo").asString();
+        revisioni << (rev.isEmpty() ? QVariant() : QVariant(rev.toInt()));
+        inConto << cl.toString();
+        inDeposito << cd.toString();
     }
+    // The list is written again whole, but what the receipts of the worked
+    // goods consumed stays with its material (the counter a reopened note
+    // gives back and the next closing consumes from); a material consumed
+    // and no longer sent keeps its row, with nothing to send.
+    db.exec("WITH tolti AS ("
+            "  DELETE FROM articoli_x_conto_lavoro x WHERE x.id_ordine_fornitore = :id"
+            "  RETURNING x.codice_articolo, coalesce(x.revisione_articolo, -1) AS revisione, x.quantita_scaricata,"
+            "            x.data_consegna, x.magazzino_conto_lavoro, x.magazzino_conto_deposito),"
+            " consumati AS ("
+            "  SELECT t.codice_articolo, t.revisione, sum(t.quantita_scaricata) AS scaricata,"
+            "         min(t.data_consegna) AS data_consegna, min(t.magazzino_conto_lavoro) AS mcl,"
+            "         min(t.magazzino_conto_deposito) AS mcd"
+            "    FROM tolti t GROUP BY t.codice_articolo, t.revisione"
+            "  HAVING sum(t.quantita_scaricata) <> 0),"
+            " inviati AS ("
+            "  SELECT n.codice_articolo, coalesce(n.revisione, -1) AS revisione, n.cl, n.cd"
+            "    FROM unnest(CAST(:articoli AS text[]), CAST(:revisioni AS integer[]), CAST(:cl AS numeric[]),"
+            "                CAST(:cd AS numeric[])) AS n(codice_articolo, revisione, cl, cd))"
+            " INSERT INTO articoli_x_conto_lavoro (id_ordine_fornitore, numero_riga, codice_articolo, revisione_articolo,"
+            "        qta_conto_lavoro, qta_conto_deposito, quantita_scaricata, evasa, data_consegna,"
+            "        magazzino_conto_lavoro, magazzino_conto_deposito)"
+            " SELECT :id, 1, coalesce(i.codice_articolo, c.codice_articolo), nullif(coalesce(i.revisione, c.revisione), -1),"
+            "        coalesce(i.cl, 0), coalesce(i.cd, 0), coalesce(c.scaricata, 0), false,"
+            "        CASE WHEN i.codice_articolo IS NULL THEN c.data_consegna ELSE CAST(:consegna AS date) END,"
+            "        CASE WHEN i.codice_articolo IS NULL THEN c.mcl WHEN i.cl > 0 THEN CAST(:mcl AS text) END,"
+            "        CASE WHEN i.codice_articolo IS NULL THEN c.mcd WHEN i.cd > 0 THEN CAST(:mcd AS text) END"
+            "   FROM inviati i FULL JOIN consumati c ON c.codice_articolo = i.codice_articolo AND c.revisione = i.revisione",
+            {{"id", idOrdine},
+             {"articoli", articoli},
+             {"revisioni", revisioni},
+             {"cl", inConto},
+             {"cd", inDeposito},
+             {"consegna", d.testata.value(0, "data_invio_merce")},
+             {"mcl", d.magazzinoContoLavoro},
+             {"mcd", d.magazzinoContoDeposito}});
 }
 
 void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdineContoLavoro& d) {
     DatiOrdineContoLavoro* dati = &d;
+    s.aggiungi(ordini_fornitore::parteBloccoOrdine(dati));
     s.aggiungi(gestione::parteRowSet("testata", &d.testata, sqlTestata()));
     gestione::ParteSalvataggio righe = gestione::parteRowSet("righe", &d.righe, ordini_fornitore::sqlRighe());
     righe.valida = [dati] {
@@ -214,6 +243,7 @@ void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdineContoLavoro&
     };
     materiali.modificata = [] { return true; };
     s.aggiungi(materiali);
+    s.aggiungi(ordini_fornitore::parteVersioneOrdine(dati));
     s.impostaChiave(
         "id_ordine_fornitore", [dati] { return dati->id(); },
         [dati](UnitOfWork& uow) { return ordini_fornitore::assegnaNumeroOrdine(uow.db(), *dati); });

@@ -64,7 +64,8 @@ QString leggiBarcode(RowSet& materiali, const QString& codiceArticolo, const QVa
 
 // A quantity to send without its warehouse is refused.
 void controllaMateriali(const DatiOrdineContoLavoro& d);
-// SalvaMateriali, in the caller's unit of work.
+// SalvaMateriali, in the caller's unit of work, under the order's guard: the
+// list written again, each material keeping what the receipts consumed of it.
 void salvaMateriali(Connection& db, const DatiOrdineContoLavoro& d, const QVariant& idOrdine);
 // Header, lines, materials; the number drawn inside the unit of work.
 void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdineContoLavoro& d);

@@ -868,7 +868,7 @@ bool TFormOrdiniFornitoreContoLavoro::actEliminaExecute() {
     }
     if (Dlg::MessaggioDlg(of::DomandaElimina, Dlg::TipoConferma, Dlg::Si | Dlg::No | Dlg::Annulla) != Dlg::EsitoSi)
         return false;
-    of::elimina(db, id);
+    of::elimina(db, id, dati_.versione);
     SetDatiModificati(false);
     SelezionaTipologia(of::TipoTutti);
     if (FrameRegistroSpallaOrdini->GetQueryRegistro().isEmpty()) {

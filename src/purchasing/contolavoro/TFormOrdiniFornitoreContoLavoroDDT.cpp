@@ -46,7 +46,7 @@ bool TFormOrdiniFornitoreContoLavoro::rimuoviDDT() {
     if (Dlg::MessaggioDlg(dcl::DomandaEliminaDDT, Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return false;
     const auto annulla = registroFinestre().servizio<void(Connection&, int)>(dcl::ServizioAnnullaEffetti);
     UnitOfWork uow(db);
-    dcl::eliminaDDTOrdine(db, dati_.id(), annulla);
+    dcl::eliminaDDTOrdine(db, dati_.id(), dati_.versione, annulla);
     uow.commit();
     return true;
 }
@@ -69,7 +69,7 @@ void TFormOrdiniFornitoreContoLavoro::btnCreaDDTClick() {
     QPointer<QWidget> w;
     try {
         UnitOfWork uow(db);
-        dcl::eliminaDDTOrdine(db, dati_.id(), annulla);
+        dcl::eliminaDDTOrdine(db, dati_.id(), dati_.versione, annulla);
         w = registroFinestre().crea(ClasseDDTUscita, this);
         auto* ddt = dynamic_cast<IPrecompilazioneDDT*>(w.data());
         if (!ddt) throw EKvaError("Errore: impossibile aprire la finestra DDT Uscita");

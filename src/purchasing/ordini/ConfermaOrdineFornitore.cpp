@@ -85,9 +85,12 @@ namespace {
 void cfAggiungiPrima(gestione::SalvataggioGestione& s, const QString& prima, gestione::ParteSalvataggio parte) {
     QList<gestione::ParteSalvataggio> parti = s.parti();
     parti.removeIf([&](const gestione::ParteSalvataggio& p) { return p.nome == parte.nome; });
+    // Without the step, before the order's new version is read: still inside the save.
     qsizetype posizione = parti.size();
     for (qsizetype i = 0; i < parti.size() && posizione == parti.size(); ++i)
         if (parti[i].nome == prima) posizione = i;
+    for (qsizetype i = 0; i < parti.size() && posizione == parti.size(); ++i)
+        if (parti[i].nome == ParteVersione) posizione = i;
     parti.insert(posizione, std::move(parte));
     s.svuota();
     for (gestione::ParteSalvataggio& p : parti) s.aggiungi(std::move(p));
@@ -166,14 +169,17 @@ bool annullaRiga(RowSet& righe, int riga, const QDateTime& adesso) {
     }
 }
 
+bool haIngressi(Connection& db, const QVariant& idOrdine) {
+    return db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM ddt_ingresso_righe WHERE id_ordine_fornitore = :id)",
+                           {{"id", idOrdine}});
+}
+
 bool riattivaRiga(Connection& db, DatiOrdineFornitore& d, int riga, const QDateTime& adesso) {
     RowSet& righe = d.righe;
     const int stato = cfStato(righe, riga);
     if (stato == Evasa) {
         // Every receipt of the whole order counts, not only this line's.
-        if (db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM ddt_ingresso_righe WHERE id_ordine_fornitore = :id)",
-                            {{"id", d.id()}}))
-            return false;
+        if (haIngressi(db, d.id())) return false;
     } else if (stato != Annullata) {
         return true;
     }

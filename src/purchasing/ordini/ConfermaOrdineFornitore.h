@@ -68,9 +68,11 @@ int evadiRiga(DatiOrdineFornitore& d, int riga, const Decimal& quantita, const Q
 // State 9: removed from the cache; 0 and 2: cancelled (2). False for a
 // fulfilled line, left as it is (RifiutoAnnullaEvasa).
 bool annullaRiga(RowSet& righe, int riga, const QDateTime& adesso);
+// Whether any incoming delivery-note row refers to the order.
+bool haIngressi(Connection& db, const QVariant& idOrdine);
 // State 2: back to 0; state 1: back to 0 unless any incoming delivery-note
-// row refers to the order (false, RifiutoRiattivaConIngressi); 0 and 9:
-// nothing.
+// row refers to the order (false, RifiutoRiattivaConIngressi; the save asks
+// again under the order's lock); 0 and 9: nothing.
 bool riattivaRiga(Connection& db, DatiOrdineFornitore& d, int riga, const QDateTime& adesso);
 
 }  // namespace ordini_fornitore

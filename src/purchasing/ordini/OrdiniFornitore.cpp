@@ -1,7 +1,9 @@
 #include "purchasing/ordini/OrdiniFornitore.h"
 #include "core/RegistroSpalla.h"
 #include "db/Errors.h"
+#include "purchasing/ordini/ConfermaOrdineFornitore.h"
 #include "shared_units/KvaDBUtils.h"
+#include <memory>
 
 using gestione::ChiaveProvvisoria;
 
@@ -137,6 +139,72 @@ FrammentoSql condizioneFornitore(const QString& codiceSoggetto) {
     return FrammentoSql("codice_soggetto = ") + FrammentoSql::valore(codiceSoggetto);
 }
 
+// ---- the guard --------------------------------------------------------------------
+
+QVariant leggiVersione(Connection& db, const QVariant& idOrdine) {
+    if (idOrdine.isNull() || gestione::eProvvisoria(idOrdine)) return {};
+    return db.scalarValue("SELECT versione_ordine_fornitore(:id)", {{"id", idOrdine}});
+}
+
+GuardiaDocumento BloccaOrdine(Connection& db, const QVariant& idOrdine, const QVariant& versioneLetta) {
+    GuardiaDocumento::blocca(db, "SELECT id_ordine_fornitore FROM ordini_fornitori"
+                                 " WHERE id_ordine_fornitore = :id FOR UPDATE",
+                             {{"id", idOrdine}});
+    // Read again in a statement of its own: the one that waited on the lock
+    // sees the lines as they were when it started, before the closing it
+    // waited for. The lock is ours already, so this one does not wait.
+    GuardiaDocumento ordine = GuardiaDocumento::blocca(
+        db,
+        "SELECT versione_ordine_fornitore(id_ordine_fornitore) AS versione"
+        "  FROM ordini_fornitori WHERE id_ordine_fornitore = :id FOR UPDATE",
+        {{"id", idOrdine}});
+    ordine.richiediUguale("versione", versioneLetta);
+    return ordine;
+}
+
+namespace {
+
+// "Riattiva Riga" on a fulfilled line asked for receipts when it was pressed;
+// a note row saved since then against the order changes none of the order's
+// rows, so the version does not show it: asked again under the lock.
+bool riattivaRigheEvase(const RowSet& righe) {
+    for (int i = 0; i < righe.rowCount(); ++i) {
+        if (righe.stato(i) != RowSet::Stato::Modificata) continue;
+        const QVariant letto = righe.oldValue(i, "stato_riga");
+        const QVariant ora = righe.value(i, "stato_riga");
+        if (!letto.isNull() && !ora.isNull() && Campo(letto).asInteger() == Evasa &&
+            Campo(ora).asInteger() != Evasa)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+gestione::ParteSalvataggio parteBloccoOrdine(DatiOrdineFornitore* d) {
+    gestione::ParteSalvataggio p;
+    p.nome = QStringLiteral("blocco_ordine");
+    p.scrivi = [d](UnitOfWork& uow, gestione::ChiaviRecord&) {
+        // A new order is not stored yet: nobody else can reach it.
+        if (gestione::eProvvisoria(d->id())) return;
+        const GuardiaDocumento ordine = BloccaOrdine(uow.db(), d->id(), d->versione);
+        ordine.rifiutaSe(riattivaRigheEvase(d->righe) && haIngressi(uow.db(), d->id()),
+                         RifiutoRiattivaConIngressi);
+    };
+    return p;
+}
+
+gestione::ParteSalvataggio parteVersioneOrdine(DatiOrdineFornitore* d) {
+    gestione::ParteSalvataggio p;
+    p.nome = ParteVersione;
+    auto scritta = std::make_shared<QVariant>();
+    p.scrivi = [scritta](UnitOfWork& uow, gestione::ChiaviRecord& chiavi) {
+        *scritta = leggiVersione(uow.db(), chiavi.value("id_ordine_fornitore"));
+    };
+    p.conferma = [d, scritta] { d->versione = *scritta; };
+    return p;
+}
+
 // ---- reading ----------------------------------------------------------------------
 
 UpdateSql sqlTestata() {
@@ -237,12 +305,18 @@ void caricaRighe(Connection& db, DatiOrdineFornitore& d, const QVariant& idOrdin
     d.UltimoNumeroRiga = ultimoNumeroRiga(db, idOrdine);
 }
 
-void carica(Connection& db, DatiOrdineFornitore& d, const QVariant& idOrdine, const FrammentoSql& mostrate) {
+void caricaTestata(Connection& db, DatiOrdineFornitore& d, const QVariant& idOrdine) {
+    d.versione = leggiVersione(db, idOrdine);
     d.testata = leggiTestata(db, idOrdine);
+}
+
+void carica(Connection& db, DatiOrdineFornitore& d, const QVariant& idOrdine, const FrammentoSql& mostrate) {
+    caricaTestata(db, d, idOrdine);
     caricaRighe(db, d, idOrdine, mostrate);
 }
 
 void nuovo(Connection& db, DatiOrdineFornitore& d, const QDate& oggi) {
+    d.versione = QVariant();
     d.testata = leggiTestata(db, ChiaveProvvisoria);
     const int r = d.testata.appendRow();
     d.testata.setValue(r, "id_ordine_fornitore", ChiaveProvvisoria.toInt());
@@ -317,11 +391,13 @@ gestione::ParteSalvataggio parteArticoliFornitore(const RowSet* righe, std::func
 
 void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdineFornitore& d) {
     DatiOrdineFornitore* dati = &d;
+    s.aggiungi(parteBloccoOrdine(dati));
     s.aggiungi(gestione::parteRowSet("testata", &d.testata, sqlTestata()));
     gestione::ParteSalvataggio righe = gestione::parteRowSet("righe", &d.righe, sqlRighe());
     righe.valida = [dati] { controllaRighe(dati->righe); };
     s.aggiungi(righe);
     s.aggiungi(parteArticoliFornitore(&d.righe, [dati] { return dati->codiceFornitore(); }));
+    s.aggiungi(parteVersioneOrdine(dati));
     s.impostaChiave(
         "id_ordine_fornitore", [dati] { return dati->id(); },
         [dati](UnitOfWork& uow) { return assegnaNumeroOrdine(uow.db(), *dati); });
@@ -341,9 +417,10 @@ bool haRigheEvase(Connection& db, const QVariant& idOrdine) {
                            {{"id", idOrdine}});
 }
 
-void elimina(Connection& db, const QVariant& idOrdine) {
+void elimina(Connection& db, const QVariant& idOrdine, const QVariant& versioneLetta) {
     UnitOfWork uow(db);
-    if (haRigheEvase(db, idOrdine)) throw EKvaValidation(MessaggioOrdineEvaso);
+    const GuardiaDocumento ordine = BloccaOrdine(db, idOrdine, versioneLetta);
+    ordine.rifiutaSe(haRigheEvase(db, idOrdine), MessaggioOrdineEvaso);
     db.exec("DELETE FROM ordini_fornitori WHERE id_ordine_fornitore = :id", {{"id", idOrdine}});
     uow.commit();
 }

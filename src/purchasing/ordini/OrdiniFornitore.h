@@ -3,6 +3,7 @@
 #include "core/RegistroSpalla.h"
 #include "db/Connection.h"
 #include "db/Decimal.h"
+#include "db/GuardiaDocumento.h"
 #include "db/RowSet.h"
 #include "db/TzMacroQuery.h"
 #include <QDate>
@@ -19,6 +20,9 @@ struct DatiOrdineFornitore {
     int UltimoNumeroRiga = 0;
     int tipologia = 4;           // the registry type (ordini_fornitore::Tipologia)
     bool DopoConferma = false;   // the next save switches the registry to "Non Evasi"
+    // The stored order's version as read before its header and lines, and
+    // again by each save of this copy; null for a new order (not compared).
+    QVariant versione;
 
     QVariant id() const;
     QDate dataOrdine() const;
@@ -71,6 +75,24 @@ FrammentoSql condizioneCercaArticolo(const QString& testo);
 // The supplier-articles registry limited to one supplier (bound).
 FrammentoSql condizioneFornitore(const QString& codiceSoggetto);
 
+// ---- the guard --------------------------------------------------------------------
+
+// The order's version (header, lines, materials: versione_ordine_fornitore);
+// null when it is not stored.
+QVariant leggiVersione(Connection& db, const QVariant& idOrdine);
+// How every command on a stored order starts its unit of work: the header
+// row locked, so that a receipt closing, which takes the same lock before it
+// changes the lines, runs wholly before or after the command; then the
+// version read again and compared with `versioneLetta` (null: not compared).
+// ERecordModificato when the order changed since the copy was read, or is gone.
+GuardiaDocumento BloccaOrdine(Connection& db, const QVariant& idOrdine, const QVariant& versioneLetta);
+// The first and last parts of an order's save: the guard (with the check of
+// "Riattiva Riga" read again under the lock), and the new version read in
+// the same unit of work, so the copy's next save compares with what it wrote.
+gestione::ParteSalvataggio parteBloccoOrdine(DatiOrdineFornitore* d);
+gestione::ParteSalvataggio parteVersioneOrdine(DatiOrdineFornitore* d);
+inline const QString ParteVersione = QStringLiteral("versione_ordine");
+
 // ---- reading ----------------------------------------------------------------------
 
 UpdateSql sqlTestata();
@@ -79,6 +101,8 @@ RowSet leggiTestata(Connection& db, const QVariant& idOrdine);
 RowSet leggiRighe(Connection& db, const QVariant& idOrdine, const FrammentoSql& righeMostrate);
 int ultimoNumeroRiga(Connection& db, const QVariant& idOrdine);
 void caricaRighe(Connection& db, DatiOrdineFornitore& d, const QVariant& idOrdine, const FrammentoSql& mostrate);
+// The version first: whatever changes after it, the copy is older than the order.
+void caricaTestata(Connection& db, DatiOrdineFornitore& d, const QVariant& idOrdine);
 void carica(Connection& db, DatiOrdineFornitore& d, const QVariant& idOrdine, const FrammentoSql& mostrate);
 // A new order: the placeholder number, today, no delivery date, no lines.
 void nuovo(Connection& db, DatiOrdineFornitore& d, const QDate& oggi);
@@ -115,9 +139,9 @@ inline const QString MessaggioOrdineEvaso = QStringLiteral("Impossibile Eliminar
 inline const QString DomandaElimina = QStringLiteral(
     "ATTENZIONE! Questa Operazione Eliminerà Completamente l'Ordine\rConfermi Cancellazione Ordine?");
 bool haRigheEvase(Connection& db, const QVariant& idOrdine);
-// The header in one unit of work (lines and links go with it); refused with
-// MessaggioOrdineEvaso when a stored line is fulfilled.
-void elimina(Connection& db, const QVariant& idOrdine);
+// The header in one unit of work (lines and links go with it), under the
+// guard; refused with MessaggioOrdineEvaso when a stored line is fulfilled.
+void elimina(Connection& db, const QVariant& idOrdine, const QVariant& versioneLetta = {});
 
 // The side registries the purchase windows share: the supplier's articles
 // (with the window's fixed condition) and the articles that can be bought.

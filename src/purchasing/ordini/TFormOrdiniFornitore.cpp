@@ -530,7 +530,7 @@ void TFormOrdiniFornitore::dataConsegnaCambiata() {
 // ---- the form protocol ------------------------------------------------------------------
 
 void TFormOrdiniFornitore::CaricaOrdine(const QVariant& IdOrdine) {
-    dati_.testata = of::leggiTestata(ConnessionePrincipale(), IdOrdine);
+    of::caricaTestata(ConnessionePrincipale(), dati_, IdOrdine);
     mostraTestata();
     FrameAllegati1->MostraAllegatiDi(gestione::eProvvisoria(IdOrdine) ? QString() : Campo(IdOrdine).asString());
     setWindowTitle("Ordine Fornitore " + Campo(IdOrdine).asString());
@@ -633,7 +633,7 @@ bool TFormOrdiniFornitore::actEliminaExecute() {
         return false;
     }
     if (Dlg::MessaggioDlg(of::DomandaElimina, Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return false;
-    of::elimina(db, id);
+    of::elimina(db, id, dati_.versione);
     SetDatiModificati(false);
     SelezionaTipologia(of::TipoTutti);
     if (FrameRegistroSpallaOrdini->GetQueryRegistro().isEmpty()) {

@@ -139,6 +139,18 @@ TEST_F(DDTContoLavoroTest, ModificaOrdineChiedePrimaDiEliminareIlDDT) {
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_uscita_righe"), 0);
 }
 
+// The window's copy read before another station changed the order: the
+// note is not removed from under it.
+TEST_F(DDTContoLavoroTest, ModificaOrdineSuCopiaSuperataNonEliminaIlDDT) {
+    ddtSalvato();
+    f->ApriPerModifica({500});
+    altraConnessione()->exec("UPDATE ordini_fornitori_righe SET stato_riga = 0 WHERE id_ordine_fornitore = 500");
+    risposte().push(Dlg::Si);
+    f->btnModificaOrdine->trigger();
+    EXPECT_EQ(risposte().richieste().last().testo, "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_EQ(note(), 1);
+}
+
 TEST_F(DDTContoLavoroTest, DDTAssociatoMostraLaNota) {
     ddtSalvato();
     f->ApriPerModifica({500});

@@ -118,6 +118,68 @@ TEST_F(OrdiniContoLavoroTest, DepositoSenzaMagazzinoRifiutatoSenzaScrivere) {
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM articoli_x_conto_lavoro"), 0);
 }
 
+// A copy read before a note of the worked goods was closed (the line
+// fulfilled, the materials consumed) is refused: neither the line's state nor
+// the consumption counter go back, and nothing of the copy is written.
+TEST_F(OrdiniContoLavoroTest, SalvataggioDopoLaChiusuraRifiutato) {
+    DatiOrdineContoLavoro d = nuovoOrdine();
+    const QVariant id = salvaERicarica(d);
+    d.materiali.setValue(riga(d, "C"), "qta_conto_lavoro", "12");
+    d.magazzinoContoLavoro = "CL";
+    ocl::salva(db(), d);
+
+    auto stazione = altraConnessione();
+    {
+        UnitOfWork chiusura(*stazione);
+        stazione->exec("SELECT 1 FROM ordini_fornitori WHERE id_ordine_fornitore = :id FOR UPDATE", {{"id", id}});
+        stazione->exec("UPDATE ordini_fornitori_righe SET stato_riga = 1 WHERE id_ordine_fornitore = :id",
+                       {{"id", id}});
+        stazione->exec("UPDATE articoli_x_conto_lavoro SET quantita_scaricata = 12 WHERE id_ordine_fornitore = :id",
+                       {{"id", id}});
+        chiusura.commit();
+    }
+    d.testata.setValue(0, "note", "nota");
+    EXPECT_THROW(ocl::salva(db(), d), ERecordModificato);
+    EXPECT_EQ(db().scalar<QString>(
+                  "SELECT string_agg(r.stato_riga || ':' || m.codice_articolo || ':' || trim_scale(m.quantita_scaricata)"
+                  "       || ':' || coalesce(o.note, '-'), ' ')"
+                  "  FROM ordini_fornitori o JOIN ordini_fornitori_righe r USING (id_ordine_fornitore)"
+                  "  JOIN articoli_x_conto_lavoro m USING (id_ordine_fornitore) WHERE o.id_ordine_fornitore = :id",
+                  {{"id", id}}),
+              "1:C:12:-");
+}
+
+// What the receipts of the worked goods consumed stays with its material when
+// the order is saved again, also once the material is no longer to be sent.
+TEST_F(OrdiniContoLavoroTest, SalvataggioConservaIlConsumatoDeiMateriali) {
+    DatiOrdineContoLavoro d = nuovoOrdine();
+    const QVariant id = salvaERicarica(d);
+    d.materiali.setValue(riga(d, "C"), "qta_conto_lavoro", "12");
+    d.materiali.setValue(riga(d, "D"), "qta_conto_lavoro", "8");
+    d.magazzinoContoLavoro = "CL";
+    ocl::salva(db(), d);
+    db().exec("UPDATE articoli_x_conto_lavoro SET quantita_scaricata = 6 WHERE id_ordine_fornitore = :id",
+              {{"id", id}});
+    const auto materiali = [&] {
+        return db().scalar<QString>(
+            "SELECT string_agg(codice_articolo || ':' || coalesce(revisione_articolo::text, '-') || ':'"
+            "       || trim_scale(qta_conto_lavoro) || ':' || trim_scale(quantita_scaricata)"
+            "       || ':' || coalesce(magazzino_conto_lavoro, '-'), ' ' ORDER BY codice_articolo)"
+            "  FROM articoli_x_conto_lavoro WHERE id_ordine_fornitore = :id",
+            {{"id", id}});
+    };
+
+    ocl::carica(db(), d, id, FrammentoSql("(0=0)"));
+    ocl::caricaMateriali(db(), d, "0");
+    d.materiali.setValue(riga(d, "C"), "qta_conto_lavoro", "10");
+    ocl::salva(db(), d);
+    EXPECT_EQ(materiali(), "C:-:10:6:CL D:1:8:6:CL");
+
+    d.materiali.setValue(riga(d, "D"), "qta_conto_lavoro", "0");
+    ocl::salva(db(), d);
+    EXPECT_EQ(materiali(), "C:-:10:6:CL D:1:0:6:CL");
+}
+
 TEST_F(OrdiniContoLavoroTest, LetturaBarcode) {
     RowSet m = db().query("SELECT * FROM (VALUES ('CX', NULL::numeric), ('C', NULL::numeric), ('D', 2::numeric))"
                           " AS t(codice_articolo, qta_conto_lavoro)");

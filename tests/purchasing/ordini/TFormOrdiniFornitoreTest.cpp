@@ -109,6 +109,57 @@ TEST_F(FormOrdiniFornitoreTest, OrdineConRigaEvasaNonSiElimina) {
     EXPECT_EQ(conta("SELECT count(*) FROM ordini_fornitori_righe"), 2);
 }
 
+// The window's copy, loaded before another station closed a note of 6
+// against its line of 10, is refused when saved with a new price: the line
+// stays received with its remainder open.
+TEST_F(FormOrdiniFornitoreTest, OrdineLettoPrimaDellaChiusuraNonRiapreLeRighe) {
+    db().execScript(
+        "INSERT INTO ordini_fornitori (id_ordine_fornitore, codice_soggetto, data_consegna_prevista)"
+        "  VALUES (202500004, 'F1', '2025-06-01');"
+        "INSERT INTO ordini_fornitori_righe (id_ordine_fornitore, numero_riga, rif_riga, codice_articolo, codice_marca,"
+        "  quantita, prezzo_unitario, stato_riga, data_consegna_prevista)"
+        "  VALUES (202500004, 1, 1, 'A1', 'ND', 10, 3, 0, '2025-06-01');"
+        "INSERT INTO ddt_ingresso (id_ddt_ingresso, codice_bolla, data_bolla, data_ricevimento, anno, codice_soggetto)"
+        "  VALUES (41, 'B', '2025-05-03', '2025-05-03 10:00', '2025', 'F1');"
+        "INSERT INTO ddt_ingresso_righe (id_ddt_ingresso, numero_riga, codice_articolo, quantita, id_ordine_fornitore,"
+        "  ordine_fornitore_numero_riga) VALUES (41, 1, 'A1', 6, 202500004, 1);");
+    TFormOrdiniFornitore f;
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    f.PosizionaSuRecord("id_ordine_fornitore", 202500004, 4);
+    ASSERT_EQ(f.Dati().righe.rowCount(), 1);
+
+    auto stazione = altraConnessione();
+    {
+        UnitOfWork chiusura(*stazione);
+        stazione->exec("SELECT 1 FROM ordini_fornitori WHERE id_ordine_fornitore = 202500004 FOR UPDATE");
+        stazione->exec("SELECT evasione_ordini_da_ingresso_materiali(41)");
+        chiusura.commit();
+    }
+    f.Dati().righe.setValue(0, "prezzo_unitario", 4);
+    f.ImpostaDatiModificati();
+    f.actSalva->trigger();
+    EXPECT_EQ(ultimoMessaggio(), "Il record è stato modificato o eliminato da un altro utente");
+    const auto righe = [this] {
+        return db().scalar<QString>("SELECT string_agg(numero_riga || ':' || trim_scale(quantita) || ':' || stato_riga"
+                                    " || ':' || trim_scale(prezzo_unitario), ' ' ORDER BY numero_riga)"
+                                    " FROM ordini_fornitori_righe WHERE id_ordine_fornitore = 202500004");
+    };
+    EXPECT_EQ(righe(), "1:6:1:3 2:4:0:3");
+
+    // Loaded again, the new price saves, and the window's next save too.
+    f.AnnullaModifiche();
+    f.PosizionaSuRecord("id_ordine_fornitore", 202500004, 4);
+    ASSERT_EQ(f.Dati().righe.rowCount(), 2);
+    f.Dati().righe.setValue(1, "prezzo_unitario", 4);
+    f.ImpostaDatiModificati();
+    f.actSalva->trigger();
+    EXPECT_EQ(righe(), "1:6:1:3 2:4:0:4");
+    f.Dati().righe.setValue(1, "prezzo_unitario", 5);
+    f.ImpostaDatiModificati();
+    f.actSalva->trigger();
+    EXPECT_EQ(righe(), "1:6:1:3 2:4:0:5");
+}
+
 class NotaIngressoRegistrata : public TFormGestione {
 public:
     using TFormGestione::TFormGestione;
