@@ -3,6 +3,7 @@
 #include "core/TMDPrincipale.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "db/GuardiaDocumento.h"
 #include "purchasing/ddt_ingresso/IngressoDDT.h"
 #include "stock/Movimenti.h"
 #include <QStringList>
@@ -83,12 +84,20 @@ bool RaggruppaLottiFornitore(Connection& db) {
 // ---- the delivery note and its line -------------------------------------------------------
 
 DDT LeggiDDT(Connection& db, int idDDT) {
-    const RowSet r = db.query("SELECT d.id_ddt_ingresso, d.codice_bolla, d.data_ricevimento, d.codice_soggetto,"
-                              "       d.codice_causale, coalesce(d.tipo_ingresso_materiali, 0) AS tipo,"
-                              "       coalesce(c.attivo_passivo = 'A', false) AS cliente"
-                              "  FROM ddt_ingresso d LEFT JOIN causali c ON c.codice_causale = d.codice_causale"
-                              " WHERE d.id_ddt_ingresso = :id",
-                              {{"id", idDDT}});
+    // Only the confirmation writes both rows and intake-area movements on a
+    // direct receipt: the window that opens it requires a note without rows.
+    const RowSet r = db.query(
+        "SELECT d.id_ddt_ingresso, d.codice_bolla, d.data_ricevimento, d.codice_soggetto,"
+        "       d.codice_causale, coalesce(d.tipo_ingresso_materiali, 0) AS tipo,"
+        "       coalesce(c.attivo_passivo = 'A', false) AS cliente, coalesce(d.bolla_chiusa, false) AS chiusa,"
+        "       d.tipo_ingresso_materiali = 3"
+        "       AND EXISTS (SELECT 1 FROM ddt_ingresso_righe r WHERE r.id_ddt_ingresso = d.id_ddt_ingresso)"
+        "       AND EXISTS (SELECT 1 FROM movimenti_magazzino m"
+        "                    WHERE m.id_ddt_ingresso = d.id_ddt_ingresso AND m.codice_magazzino = :area)"
+        "         AS confermata"
+        "  FROM ddt_ingresso d LEFT JOIN causali c ON c.codice_causale = d.codice_causale"
+        " WHERE d.id_ddt_ingresso = :id",
+        {{"id", idDDT}, {"area", ingresso_ddt::MagazzinoIngresso}});
     DDT d;
     if (r.isEmpty()) return d;
     d.idDDT = r.at(0, "id_ddt_ingresso").asInteger();
@@ -98,7 +107,19 @@ DDT LeggiDDT(Connection& db, int idDDT) {
     d.codiceCausale = r.at(0, "codice_causale").asString();
     d.tipoIngressoMateriali = r.at(0, "tipo").asInteger();
     d.cliente = r.at(0, "cliente").asBoolean();
+    d.chiusa = r.at(0, "chiusa").asBoolean();
+    d.confermata = r.at(0, "confermata").asBoolean();
     return d;
+}
+
+DDT BloccaDDTPerIngresso(Connection& db, int idDDT) {
+    const GuardiaDocumento nota = GuardiaDocumento::blocca(
+        db, "SELECT id_ddt_ingresso FROM ddt_ingresso WHERE id_ddt_ingresso = :id FOR UPDATE", {{"id", idDDT}});
+    // Read after the lock: a statement that waited for it still sees, in its
+    // subqueries, what was there before the other station committed.
+    const DDT ddt = LeggiDDT(db, idDDT);
+    nota.rifiutaSe(ddt.chiusa, ingresso_ddt::ErroreDDTChiuso).rifiutaSe(ddt.confermata, ErroreConfermaRipetuta);
+    return ddt;
 }
 
 RigaDDT RigaDDTArticolo(Connection& db, int idDDT, const QString& codiceArticolo, int revisione) {
@@ -273,8 +294,7 @@ void InserisciAttributiLotto(Connection& db, int idLotto, const QList<AttributoL
 }
 
 EsitoPasso InserisciArticolo(Connection& db, const PassoIngresso& passo) {
-    const DDT ddt = LeggiDDT(db, passo.idDDT);
-    if (ddt.idDDT == 0) throw EKvaError(QStringLiteral("DDT di ingresso inesistente: %1").arg(passo.idDDT));
+    const DDT ddt = BloccaDDTPerIngresso(db, passo.idDDT);
     if (!ddt.dataRicevimento.isValid()) throw EKvaValidation(ingresso_ddt::ErroreSenzaRicevimento);
     const UnitaArticolo unita = LeggiUnitaArticolo(db, passo.codiceArticolo, ddt.codiceSoggetto);
     const RigaDDT riga =

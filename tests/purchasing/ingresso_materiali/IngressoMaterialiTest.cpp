@@ -1,6 +1,9 @@
 #include "purchasing/ingresso_materiali/IngressoMateriali.h"
 #include "core/RegistroFinestre.h"
 #include "db/Errors.h"
+#include "purchasing/ddt_ingresso/IngressoDDT.h"
+#include "purchasing/ingresso_materiali/DueStazioni.h"
+#include "stock/Movimenti.h"
 #include "support/DbTest.h"
 #include <gtest/gtest.h>
 
@@ -268,6 +271,40 @@ TEST_F(IngressoMaterialiTest, EtichetteDelPasso) {
     EXPECT_THROW(inserisci(l), EKvaValidation);
     EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino"), movimentiPrima);
     EXPECT_EQ(conta("SELECT count(*) FROM lotti_materiale"), lottiPrima);
+}
+
+// ---- the note's guard and serial numbers ---------------------------------------------------
+
+// Another station closes note 10 ("Chiudi Ddt", committed), or is closing it
+// while the step waits on its lock: either way the step is refused when it
+// gets the note, and the stock is as the closing left it.
+TEST_F(IngressoMaterialiTest, PassoSuNotaChiusaDaAltraStazioneRifiutato) {
+    const auto giacenza = [&] {
+        return conta("SELECT count(*) FROM movimenti_magazzino WHERE codice_magazzino <> 'AI00'");
+    };
+    auto stazione = altraConnessione();
+    {
+        UnitOfWork chiusura(*stazione);
+        stazione->exec("SELECT 1 FROM ddt_ingresso WHERE id_ddt_ingresso = 10 FOR UPDATE");
+        stazione->exec("UPDATE ddt_ingresso SET bolla_chiusa = true WHERE id_ddt_ingresso = 10");
+        auto osservatore = altraConnessione();
+        const due_stazioni::Esito e = due_stazioni::dopoLAltraStazione(
+            db(), *osservatore, chiusura, [&] { inserisci(passo("AT", "2")); });
+        EXPECT_TRUE(e.inAttesa);
+        EXPECT_EQ(e.messaggio, ingresso_ddt::ErroreDDTChiuso);
+    }
+    EXPECT_EQ(giacenza(), 0);
+    EXPECT_EQ(conta("SELECT count(*) FROM lotti_materiale WHERE id_ddt_ingresso = 10"), 0);
+
+    stazione->exec("UPDATE ddt_ingresso SET bolla_chiusa = false WHERE id_ddt_ingresso = 10");
+    ingresso_ddt::ChiudiDDT(*stazione, 10);
+    const int movimentiChiusura = conta("SELECT count(*) FROM movimenti_magazzino");
+    for (const bool daArea : {true, false}) {
+        EXPECT_EQ(due_stazioni::rifiuto([&] { inserisci(passo("A1", "1", daArea)); }), ingresso_ddt::ErroreDDTChiuso)
+            << daArea;
+    }
+    EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino"), movimentiChiusura);
+    EXPECT_EQ(giacenza(), 0);
 }
 
 }  // namespace
