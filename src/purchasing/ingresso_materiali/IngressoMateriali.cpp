@@ -53,6 +53,18 @@ QVariant imLottoPasso(Connection& db, const PassoIngresso& passo, int tipo, cons
 
 }  // namespace
 
+QString ErroreSNInGiacenza(const QString& codiceArticolo, int sn) {
+    return QStringLiteral("Attenzione: il numero di serie %1 dell'articolo %2 è già in giacenza")
+        .arg(sn)
+        .arg(codiceArticolo);
+}
+
+QString ErroreSNNelDDT(const QString& codiceArticolo, int sn) {
+    return QStringLiteral("Attenzione: il numero di serie %1 dell'articolo %2 è già stato ingressato in questo DdT")
+        .arg(sn)
+        .arg(codiceArticolo);
+}
+
 QString DomandaDestinazioneDiversa(const QString& standard, const QString& attuale) {
     return QStringLiteral("Articolo con Destinazione diversa dalla standard\r\nStandard = ") + standard +
            " - Attuale = " + attuale + "\n\r" + "Continuare lo stesso?";
@@ -293,6 +305,22 @@ void InserisciAttributiLotto(Connection& db, int idLotto, const QList<AttributoL
             {{"id", idLotto}, {"codici", codici}, {"valori", valori}});
 }
 
+void ControllaSNLibero(Connection& db, int idDDT, const QString& codiceArticolo, int sn) {
+    // The notes' own locks do not meet when two notes receive one serial.
+    db.query("SELECT pg_advisory_xact_lock(hashtext('ingresso_sn'), hashtext(:chiave))",
+             {{"chiave", codiceArticolo + '/' + QString::number(sn)}});
+    // The intake area is left out: its load of the note carries no serial,
+    // so its serial rows alone never sum to what is there.
+    const RowSet r = db.query(
+        "SELECT coalesce(sum(quantita_movimento), 0) > 0 AS in_giacenza,"
+        "       coalesce(sum(quantita_movimento) FILTER (WHERE id_ddt_ingresso = :ddt), 0) > 0 AS nel_ddt"
+        "  FROM movimenti_magazzino"
+        " WHERE codice_articolo = :articolo AND sn = :sn AND codice_magazzino <> :area",
+        {{"ddt", idDDT}, {"articolo", codiceArticolo}, {"sn", sn}, {"area", ingresso_ddt::MagazzinoIngresso}});
+    if (r.at(0, "nel_ddt").asBoolean()) throw EKvaValidation(ErroreSNNelDDT(codiceArticolo, sn));
+    if (r.at(0, "in_giacenza").asBoolean()) throw EKvaValidation(ErroreSNInGiacenza(codiceArticolo, sn));
+}
+
 EsitoPasso InserisciArticolo(Connection& db, const PassoIngresso& passo) {
     const DDT ddt = BloccaDDTPerIngresso(db, passo.idDDT);
     if (!ddt.dataRicevimento.isValid()) throw EKvaValidation(ingresso_ddt::ErroreSenzaRicevimento);
@@ -308,8 +336,10 @@ EsitoPasso InserisciArticolo(Connection& db, const PassoIngresso& passo) {
     esito.quantitaMagazzino = QuantitaMagazzino(unita, passo.quantita, passo.caratteristica);
     imTraccia("Qta Ingresso: " + esito.quantitaMagazzino.toString());
     esito.tracciabilita = TipoTracciabilita(db, passo.codiceArticolo);
-    if (esito.tracciabilita == NumeriSerie && passo.sn.toString().trimmed().isEmpty())
-        throw EKvaValidation(ErroreSN);
+    if (esito.tracciabilita == NumeriSerie) {
+        if (passo.sn.toString().trimmed().isEmpty()) throw EKvaValidation(ErroreSN);
+        ControllaSNLibero(db, passo.idDDT, passo.codiceArticolo, passo.sn.toInt());
+    }
 
     const QVariant lotto = imLottoPasso(db, passo, esito.tracciabilita, esito.quantitaMagazzino);
     if (esito.tracciabilita == Lotti && !passo.attributi.isEmpty()) {

@@ -37,6 +37,10 @@ inline const QString ErroreIngresso = QStringLiteral("Errore, Impossibile esegui
 inline const QString ErroreAttributiLotto = QStringLiteral("Errore caricamento attributi nel lotto ");   // + lot id
 inline const QString ErroreConfermaRipetuta =
     QStringLiteral("Ingresso già confermato: il DDT ha già delle righe");
+// "Attenzione: il numero di serie <sn> dell'articolo <code> è già in giacenza"
+QString ErroreSNInGiacenza(const QString& codiceArticolo, int sn);
+// "Attenzione: il numero di serie <sn> dell'articolo <code> è già stato ingressato in questo DdT"
+QString ErroreSNNelDDT(const QString& codiceArticolo, int sn);
 // "Articolo con Destinazione diversa dalla standard\r\nStandard = <d> - Attuale = <c>\n\rContinuare lo stesso?"
 QString DomandaDestinazioneDiversa(const QString& standard, const QString& attuale);
 
@@ -178,13 +182,19 @@ struct EsitoPasso {
 // a non-conforming warehouse without code. Nothing is written.
 void ControllaPasso(Connection& db, const PassoIngresso& passo);
 // One receipt step inside the caller's unit of work: the note's guard
-// (BloccaDDTPerIngresso), the lot (new, merged or chosen) and its
-// attributes, the non-conformity when a code is given, the movements under
-// one group at T, T + 1 s, T + 5 s (T = data_ricevimento), the label when
-// asked (a missing label type raises and undoes the step), the note's
-// tipo_ingresso_materiali 0 → 1 (intake area) or 3 (direct). Raises on
-// failure.
+// (BloccaDDTPerIngresso), a serial number's uniqueness, the lot (new,
+// merged or chosen) and its attributes, the non-conformity when a code is
+// given, the movements under one group at T, T + 1 s, T + 5 s (T =
+// data_ricevimento), the label when asked (a missing label type raises and
+// undoes the step), the note's tipo_ingresso_materiali 0 → 1 (intake area)
+// or 3 (direct). Raises on failure.
 EsitoPasso InserisciArticolo(Connection& db, const PassoIngresso& passo);
+// Inside the caller's unit of work, for a serial-number step: the serial is
+// neither in stock (its movements outside the intake area, in any warehouse,
+// sum above zero: ErroreSNInGiacenza) nor already received on this note
+// (ErroreSNNelDDT). Receipts of one serial on any note wait for each other
+// here, so two stations cannot both find it free.
+void ControllaSNLibero(Connection& db, int idDDT, const QString& codiceArticolo, int sn);
 // The lot of a step: with RaggruppaLottiFornitore an existing lot of the same
 // article, note and supplier lot code takes the quantity; else a new lot from
 // get_next_id('id_lotto_materiale', 0) created at T + 5 s. Returns its id.
