@@ -207,10 +207,8 @@ TEST_F(ElencoIngressiTest, NotaChiusaOConfermataNonCambiaPiu) {
     auto stazione = altraConnessione();
     ASSERT_EQ(ConfermaIngresso(*stazione, 7), 2);
     const QString confermata = stato();
-    for (const Comando& c : comandi) {
-        if (QString(c.nome) == "Conferma") continue;   // its own refusal is ErroreConfermaRipetuta too
+    for (const Comando& c : comandi)
         EXPECT_EQ(due_stazioni::rifiuto(c.esegui), ErroreConfermaRipetuta) << c.nome;
-    }
     EXPECT_EQ(stato(), confermata);
 
     stazione->exec("UPDATE ddt_ingresso SET bolla_chiusa = true WHERE id_ddt_ingresso = 7");

@@ -279,7 +279,7 @@ TEST_F(IngressoMaterialiTest, EtichetteDelPasso) {
 // while the step waits on its lock: either way the step is refused when it
 // gets the note, and the stock is as the closing left it.
 TEST_F(IngressoMaterialiTest, PassoSuNotaChiusaDaAltraStazioneRifiutato) {
-    const auto giacenza = [&] {
+    const auto movimentiInMagazzino = [&] {
         return conta("SELECT count(*) FROM movimenti_magazzino WHERE codice_magazzino <> 'AI00'");
     };
     auto stazione = altraConnessione();
@@ -293,7 +293,7 @@ TEST_F(IngressoMaterialiTest, PassoSuNotaChiusaDaAltraStazioneRifiutato) {
         EXPECT_TRUE(e.inAttesa);
         EXPECT_EQ(e.messaggio, ingresso_ddt::ErroreDDTChiuso);
     }
-    EXPECT_EQ(giacenza(), 0);
+    EXPECT_EQ(movimentiInMagazzino(), 0);
     EXPECT_EQ(conta("SELECT count(*) FROM lotti_materiale WHERE id_ddt_ingresso = 10"), 0);
 
     stazione->exec("UPDATE ddt_ingresso SET bolla_chiusa = false WHERE id_ddt_ingresso = 10");
@@ -304,7 +304,7 @@ TEST_F(IngressoMaterialiTest, PassoSuNotaChiusaDaAltraStazioneRifiutato) {
             << daArea;
     }
     EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino"), movimentiChiusura);
-    EXPECT_EQ(giacenza(), 0);
+    EXPECT_EQ(movimentiInMagazzino(), 0);
 }
 
 // One serial number, one piece: a serial already received on this note (also
