@@ -40,6 +40,7 @@ inline const QString ErroreMagazzinoRiga =
     QStringLiteral("Inserire il magazzino di Stoccaggio di Default dell'articolo");
 inline const QString ErroreSenzaRicevimento = QStringLiteral(
     "Attenzione: impossibile eseguire movimenti di carico\rLa DDT non ha la data di Ricevimento Merce");
+inline const QString ErroreDDTChiuso = QStringLiteral("Attenzione: il DdT è già chiuso");
 inline const QString AvvisoRigheTracciabili = QStringLiteral(
     "Non è possibile effettuare l' ingresso materiali e chiudere il DDT poichè sono stati gia effettuati "
     "Ingressi Tracciabili");

@@ -113,6 +113,7 @@ RowSet CaricaElencoPerArticolo(Connection& db, int idDDT, const QString& codiceA
 
 void EliminaIngresso(Connection& db, int tracciabilita, const VoceIngresso& voce) {
     UnitOfWork uow(db);
+    BloccaDDTPerIngresso(db, voce.idDDT);
     switch (tracciabilita) {
     case Lotti:
         eliEliminaLotto(db, voce);
@@ -182,16 +183,14 @@ void EliminaAttributoLotto(Connection& db, int idLotto, const QString& codiceAtt
 
 int ConfermaIngresso(Connection& db, int idDDT) {
     UnitOfWork uow(db);
-    const RowSet nota = db.query(
-        "SELECT data_ricevimento, codice_causale FROM ddt_ingresso WHERE id_ddt_ingresso = :ddt FOR UPDATE",
-        {{"ddt", idDDT}});
-    if (nota.isEmpty()) return 0;
+    const DDT nota = BloccaDDTPerIngresso(db, idDDT);
+    // Rows typed on the note would collide with the numbers written here.
     if (db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM ddt_ingresso_righe WHERE id_ddt_ingresso = :ddt)",
                         {{"ddt", idDDT}}))
         throw EKvaValidation(ErroreConfermaRipetuta);
-    if (nota.at(0, "data_ricevimento").isNull()) throw EKvaValidation(ingresso_ddt::ErroreSenzaRicevimento);
-    const QDateTime quando = nota.at(0, "data_ricevimento").asDateTime().addSecs(5);
-    const QString causale = nota.at(0, "codice_causale").asString();
+    if (!nota.dataRicevimento.isValid()) throw EKvaValidation(ingresso_ddt::ErroreSenzaRicevimento);
+    const QDateTime quando = nota.dataRicevimento.addSecs(5);
+    const QString causale = nota.codiceCausale;
     // The cost row of the movement's own revision (-1 without one): a join on
     // the article alone would count the quantity once per costed revision.
     const RowSet righe = db.query(

@@ -19,8 +19,6 @@ inline const QString DomandaEliminaIngresso = QStringLiteral("Sei Sicuro di vole
 inline const QString ErroreEliminaIngresso = QStringLiteral("Impossibile eliminare l'ingresso: \r\n");   // kinds 0, 3
 inline const QString ErroreOperazione = QStringLiteral("Impossibile esegure l'operazione\r\n");          // kinds 1, 2
 inline const QString FunzioneNonAbilitata = QStringLiteral("Funzione non Abilitata");
-inline const QString ErroreConfermaRipetuta =
-    QStringLiteral("Ingresso già confermato: il DDT ha già delle righe");
 // "Sicuro di voler eliminare l'attributo <code>?"
 QString DomandaEliminaAttributo(const QString& codiceAttributo);
 
@@ -52,7 +50,9 @@ struct VoceIngresso {
     Decimal quantita;                   // the entry's quantita_movimento
 };
 
-// "Elimina" on Si, in one unit of work, by the focused line's kind:
+// "Elimina" on Si, in one unit of work under the note's guard
+// (BloccaDDTPerIngresso: not on a closed note or a confirmed receipt), by
+// the focused line's kind:
 // 0 and 3: the "997" movements of the entry's group (a kind-3 lot row stays);
 // 1: the movements of the entry's group; the lot's quantity goes down by what
 // the entry received, and when the lot belongs to this note and no other
@@ -87,9 +87,9 @@ void EliminaAttributoLotto(Connection& db, int idLotto, const QString& codiceAtt
 // revision and standard cost, the note's received quantity outside the
 // warehouses awaiting control, in the note's unit, becomes a row numbered
 // from 1 and two "AI00" movements at data_ricevimento + 5 s (the note's
-// causal +, "997" −) under one group. A note that has rows is refused
-// (ErroreConfermaRipetuta) under a lock on the note, so two stations cannot
-// both confirm it. Returns the rows written.
+// causal +, "997" −) under one group. Under the note's guard: a closed note
+// is refused, and a note that has rows (ErroreConfermaRipetuta), so two
+// stations cannot both confirm it. Returns the rows written.
 int ConfermaIngresso(Connection& db, int idDDT);
 
 }  // namespace ingresso_materiali

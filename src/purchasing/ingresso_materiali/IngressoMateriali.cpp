@@ -3,6 +3,7 @@
 #include "core/TMDPrincipale.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "db/GuardiaDocumento.h"
 #include "purchasing/ddt_ingresso/IngressoDDT.h"
 #include "stock/Movimenti.h"
 #include <QStringList>
@@ -52,6 +53,18 @@ QVariant imLottoPasso(Connection& db, const PassoIngresso& passo, int tipo, cons
 
 }  // namespace
 
+QString ErroreSNInGiacenza(const QString& codiceArticolo, int sn) {
+    return QStringLiteral("Attenzione: il numero di serie %1 dell'articolo %2 è già in giacenza")
+        .arg(sn)
+        .arg(codiceArticolo);
+}
+
+QString ErroreSNNelDDT(const QString& codiceArticolo, int sn) {
+    return QStringLiteral("Attenzione: il numero di serie %1 dell'articolo %2 è già stato ingressato in questo DdT")
+        .arg(sn)
+        .arg(codiceArticolo);
+}
+
 QString DomandaDestinazioneDiversa(const QString& standard, const QString& attuale) {
     return QStringLiteral("Articolo con Destinazione diversa dalla standard\r\nStandard = ") + standard +
            " - Attuale = " + attuale + "\n\r" + "Continuare lo stesso?";
@@ -83,12 +96,20 @@ bool RaggruppaLottiFornitore(Connection& db) {
 // ---- the delivery note and its line -------------------------------------------------------
 
 DDT LeggiDDT(Connection& db, int idDDT) {
-    const RowSet r = db.query("SELECT d.id_ddt_ingresso, d.codice_bolla, d.data_ricevimento, d.codice_soggetto,"
-                              "       d.codice_causale, coalesce(d.tipo_ingresso_materiali, 0) AS tipo,"
-                              "       coalesce(c.attivo_passivo = 'A', false) AS cliente"
-                              "  FROM ddt_ingresso d LEFT JOIN causali c ON c.codice_causale = d.codice_causale"
-                              " WHERE d.id_ddt_ingresso = :id",
-                              {{"id", idDDT}});
+    // Only the confirmation writes both rows and intake-area movements on a
+    // direct receipt: the window that opens it requires a note without rows.
+    const RowSet r = db.query(
+        "SELECT d.id_ddt_ingresso, d.codice_bolla, d.data_ricevimento, d.codice_soggetto,"
+        "       d.codice_causale, coalesce(d.tipo_ingresso_materiali, 0) AS tipo,"
+        "       coalesce(c.attivo_passivo = 'A', false) AS cliente, coalesce(d.bolla_chiusa, false) AS chiusa,"
+        "       d.tipo_ingresso_materiali = 3"
+        "       AND EXISTS (SELECT 1 FROM ddt_ingresso_righe r WHERE r.id_ddt_ingresso = d.id_ddt_ingresso)"
+        "       AND EXISTS (SELECT 1 FROM movimenti_magazzino m"
+        "                    WHERE m.id_ddt_ingresso = d.id_ddt_ingresso AND m.codice_magazzino = :area)"
+        "         AS confermata"
+        "  FROM ddt_ingresso d LEFT JOIN causali c ON c.codice_causale = d.codice_causale"
+        " WHERE d.id_ddt_ingresso = :id",
+        {{"id", idDDT}, {"area", ingresso_ddt::MagazzinoIngresso}});
     DDT d;
     if (r.isEmpty()) return d;
     d.idDDT = r.at(0, "id_ddt_ingresso").asInteger();
@@ -98,7 +119,19 @@ DDT LeggiDDT(Connection& db, int idDDT) {
     d.codiceCausale = r.at(0, "codice_causale").asString();
     d.tipoIngressoMateriali = r.at(0, "tipo").asInteger();
     d.cliente = r.at(0, "cliente").asBoolean();
+    d.chiusa = r.at(0, "chiusa").asBoolean();
+    d.confermata = r.at(0, "confermata").asBoolean();
     return d;
+}
+
+DDT BloccaDDTPerIngresso(Connection& db, int idDDT) {
+    const GuardiaDocumento nota = GuardiaDocumento::blocca(
+        db, "SELECT id_ddt_ingresso FROM ddt_ingresso WHERE id_ddt_ingresso = :id FOR UPDATE", {{"id", idDDT}});
+    // Read after the lock: a statement that waited for it still sees, in its
+    // subqueries, what was there before the other station committed.
+    const DDT ddt = LeggiDDT(db, idDDT);
+    nota.rifiutaSe(ddt.chiusa, ingresso_ddt::ErroreDDTChiuso).rifiutaSe(ddt.confermata, ErroreConfermaRipetuta);
+    return ddt;
 }
 
 RigaDDT RigaDDTArticolo(Connection& db, int idDDT, const QString& codiceArticolo, int revisione) {
@@ -272,9 +305,24 @@ void InserisciAttributiLotto(Connection& db, int idLotto, const QList<AttributoL
             {{"id", idLotto}, {"codici", codici}, {"valori", valori}});
 }
 
+void ControllaSNLibero(Connection& db, int idDDT, const QString& codiceArticolo, int sn) {
+    // The notes' own locks do not meet when two notes receive one serial.
+    db.query("SELECT pg_advisory_xact_lock(hashtext('ingresso_sn'), hashtext(:chiave))",
+             {{"chiave", codiceArticolo + '/' + QString::number(sn)}});
+    // The intake area is left out: its load of the note carries no serial,
+    // so its serial rows alone never sum to what is there.
+    const RowSet r = db.query(
+        "SELECT coalesce(sum(quantita_movimento), 0) > 0 AS in_giacenza,"
+        "       coalesce(sum(quantita_movimento) FILTER (WHERE id_ddt_ingresso = :ddt), 0) > 0 AS nel_ddt"
+        "  FROM movimenti_magazzino"
+        " WHERE codice_articolo = :articolo AND sn = :sn AND codice_magazzino <> :area",
+        {{"ddt", idDDT}, {"articolo", codiceArticolo}, {"sn", sn}, {"area", ingresso_ddt::MagazzinoIngresso}});
+    if (r.at(0, "nel_ddt").asBoolean()) throw EKvaValidation(ErroreSNNelDDT(codiceArticolo, sn));
+    if (r.at(0, "in_giacenza").asBoolean()) throw EKvaValidation(ErroreSNInGiacenza(codiceArticolo, sn));
+}
+
 EsitoPasso InserisciArticolo(Connection& db, const PassoIngresso& passo) {
-    const DDT ddt = LeggiDDT(db, passo.idDDT);
-    if (ddt.idDDT == 0) throw EKvaError(QStringLiteral("DDT di ingresso inesistente: %1").arg(passo.idDDT));
+    const DDT ddt = BloccaDDTPerIngresso(db, passo.idDDT);
     if (!ddt.dataRicevimento.isValid()) throw EKvaValidation(ingresso_ddt::ErroreSenzaRicevimento);
     const UnitaArticolo unita = LeggiUnitaArticolo(db, passo.codiceArticolo, ddt.codiceSoggetto);
     const RigaDDT riga =
@@ -288,8 +336,10 @@ EsitoPasso InserisciArticolo(Connection& db, const PassoIngresso& passo) {
     esito.quantitaMagazzino = QuantitaMagazzino(unita, passo.quantita, passo.caratteristica);
     imTraccia("Qta Ingresso: " + esito.quantitaMagazzino.toString());
     esito.tracciabilita = TipoTracciabilita(db, passo.codiceArticolo);
-    if (esito.tracciabilita == NumeriSerie && passo.sn.toString().trimmed().isEmpty())
-        throw EKvaValidation(ErroreSN);
+    if (esito.tracciabilita == NumeriSerie) {
+        if (passo.sn.toString().trimmed().isEmpty()) throw EKvaValidation(ErroreSN);
+        ControllaSNLibero(db, passo.idDDT, passo.codiceArticolo, passo.sn.toInt());
+    }
 
     const QVariant lotto = imLottoPasso(db, passo, esito.tracciabilita, esito.quantitaMagazzino);
     if (esito.tracciabilita == Lotti && !passo.attributi.isEmpty()) {

@@ -35,6 +35,12 @@ inline const QString DomandaTracciabileMaggioreDiUno = QStringLiteral(
 inline const QString ErroreAnnullato = QStringLiteral("Operazione annullata come richiesto");
 inline const QString ErroreIngresso = QStringLiteral("Errore, Impossibile eseguire l'ingresso materiale:\r\n");
 inline const QString ErroreAttributiLotto = QStringLiteral("Errore caricamento attributi nel lotto ");   // + lot id
+inline const QString ErroreConfermaRipetuta =
+    QStringLiteral("Ingresso già confermato: il DDT ha già delle righe");
+// "Attenzione: il numero di serie <sn> dell'articolo <code> è già in giacenza"
+QString ErroreSNInGiacenza(const QString& codiceArticolo, int sn);
+// "Attenzione: il numero di serie <sn> dell'articolo <code> è già stato ingressato in questo DdT"
+QString ErroreSNNelDDT(const QString& codiceArticolo, int sn);
 // "Articolo con Destinazione diversa dalla standard\r\nStandard = <d> - Attuale = <c>\n\rContinuare lo stesso?"
 QString DomandaDestinazioneDiversa(const QString& standard, const QString& attuale);
 
@@ -62,8 +68,20 @@ struct DDT {
     QString codiceCausale;
     int tipoIngressoMateriali = 0;
     bool cliente = false;           // the causal's attivo_passivo is "A"
+    bool chiusa = false;            // bolla_chiusa
+    // A direct receipt (type 3) whose "Conferma Ingresso" has written the
+    // note's rows and their intake-area movements: its goods are on the
+    // note now, and what is received after that would be on no row.
+    bool confermata = false;
 };
 DDT LeggiDDT(Connection& db, int idDDT);
+// The guard of every command that receives goods on a note or corrects what
+// was received (each step, terminal request, removal, clone, confirmation):
+// inside the caller's unit of work, locks the note's header row, then reads
+// it again; a closed note (ingresso_ddt::ErroreDDTChiuso) or a confirmed
+// direct receipt (ErroreConfermaRipetuta) is refused, a deleted note raises
+// ERecordModificato. A second station waits here until the first commits.
+DDT BloccaDDTPerIngresso(Connection& db, int idDDT);
 
 // The note line a step takes its traceability flag, order links and stock
 // constraint from: the focused line of the window, or for a step without
@@ -163,13 +181,20 @@ struct EsitoPasso {
 // EKvaValidation (article, quantity, warehouse, serial, lot, attributes), and
 // a non-conforming warehouse without code. Nothing is written.
 void ControllaPasso(Connection& db, const PassoIngresso& passo);
-// One receipt step inside the caller's unit of work: the lot (new, merged or
-// chosen) and its attributes, the non-conformity when a code is given, the
-// movements under one group at T, T + 1 s, T + 5 s (T = data_ricevimento),
-// the label when asked (a missing label type raises and undoes the step),
-// the note's tipo_ingresso_materiali 0 → 1 (intake area) or 3 (direct).
-// Raises on failure.
+// One receipt step inside the caller's unit of work: the note's guard
+// (BloccaDDTPerIngresso), a serial number's uniqueness, the lot (new,
+// merged or chosen) and its attributes, the non-conformity when a code is
+// given, the movements under one group at T, T + 1 s, T + 5 s (T =
+// data_ricevimento), the label when asked (a missing label type raises and
+// undoes the step), the note's tipo_ingresso_materiali 0 → 1 (intake area)
+// or 3 (direct). Raises on failure.
 EsitoPasso InserisciArticolo(Connection& db, const PassoIngresso& passo);
+// Inside the caller's unit of work, for a serial-number step: the serial is
+// neither in stock (its movements outside the intake area, in any warehouse,
+// sum above zero: ErroreSNInGiacenza) nor already received on this note
+// (ErroreSNNelDDT). Receipts of one serial on any note wait for each other
+// here, so two stations cannot both find it free.
+void ControllaSNLibero(Connection& db, int idDDT, const QString& codiceArticolo, int sn);
 // The lot of a step: with RaggruppaLottiFornitore an existing lot of the same
 // article, note and supplier lot code takes the quantity; else a new lot from
 // get_next_id('id_lotto_materiale', 0) created at T + 5 s. Returns its id.

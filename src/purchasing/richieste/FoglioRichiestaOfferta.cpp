@@ -77,6 +77,21 @@ QStringList frStringheCondivise(const QByteArray& xml) {
     return stringhe;
 }
 
+// A cell by its type attribute: shared and inline strings, booleans ("1"
+// and "0"), errors, numbers (no type or "n"); a number that does not read,
+// and an ISO date ("d"), stay text, so that a numeric column refuses them.
+QVariant frValoreXlsx(const QString& tipo, const QString& testo, const QStringList& condivise) {
+    if (tipo == QLatin1String("s")) return condivise.value(testo.toInt());
+    if (tipo == QLatin1String("str") || tipo == QLatin1String("inlineStr") || tipo == QLatin1String("d"))
+        return testo;
+    if (testo.isEmpty()) return {};
+    if (tipo == QLatin1String("b")) return testo.trimmed() == QLatin1String("1");
+    if (tipo == QLatin1String("e")) return QVariant::fromValue(ErroreCella{testo});
+    bool ok = false;
+    const double numero = testo.toDouble(&ok);
+    return ok ? QVariant(numero) : QVariant(testo);
+}
+
 std::map<int, std::array<QVariant, 8>> frCelleXlsx(const QString& file) {
     const auto voci = esportazionexlsx::leggiArchivio(file);
     const QStringList condivise = frStringheCondivise(frVoce(voci, "xl/sharedStrings.xml"));
@@ -94,11 +109,7 @@ std::map<int, std::array<QVariant, 8>> frCelleXlsx(const QString& file) {
             testo += x.readElementText();
         } else if (x.isEndElement() && x.name() == QLatin1String("c") && colonna >= 0 && colonna < 8 &&
                    riga >= PrimaRigaDati) {
-            QVariant valore;
-            if (tipo == QLatin1String("s")) valore = condivise.value(testo.toInt());
-            else if (tipo == QLatin1String("str") || tipo == QLatin1String("inlineStr")) valore = testo;
-            else if (!testo.isEmpty()) valore = tipo == QLatin1String("b") ? QVariant(testo) : QVariant(testo.toDouble());
-            celle[riga][size_t(colonna)] = valore;
+            celle[riga][size_t(colonna)] = frValoreXlsx(tipo, testo, condivise);
         }
     }
     if (x.hasError()) throw EKvaError("Errore: foglio elettronico non leggibile: " + x.errorString());
@@ -131,9 +142,14 @@ std::map<int, std::array<QVariant, 8>> frCelleXls(const QString& file) {
     return celle;
 }
 
+bool frErrore(const QVariant& v) { return v.metaType() == QMetaType::fromType<ErroreCella>(); }
+
+// As the supplier sees the cell in his (Italian) spreadsheet program.
 QString frTesto(const QVariant& v) {
     if (v.isNull()) return {};
     if (v.typeId() == QMetaType::Double) return Decimal::fromDouble(v.toDouble()).toString();
+    if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("VERO") : QStringLiteral("FALSO");
+    if (frErrore(v)) return v.value<ErroreCella>().testo;
     return v.toString();
 }
 
@@ -141,12 +157,30 @@ std::optional<Decimal> frNumero(const QVariant& v, bool& valido) {
     valido = true;
     if (v.isNull()) return std::nullopt;
     if (v.typeId() == QMetaType::Double) return Decimal::fromDouble(v.toDouble());
+    if (v.typeId() == QMetaType::Bool || frErrore(v)) {
+        valido = false;
+        return std::nullopt;
+    }
     const QString t = v.toString().trimmed();
     if (t.isEmpty()) return std::nullopt;
     Decimal d;
     if (Decimal::tryParse(QString(t).replace(',', '.'), d)) return d;
     valido = false;
     return std::nullopt;
+}
+
+// Column F (minimum quantity) or G (price) of a row: empty, or a number not
+// below zero.
+std::optional<Decimal> frQuantitaOPrezzo(const RigaFoglio& r, int colonna) {
+    bool valido = true;
+    const std::optional<Decimal> valore = frNumero(r.celle[size_t(colonna)], valido);
+    const auto errore = [&](const QString& genere) {
+        return EKvaValidation("Errore: valore " + genere + " nella riga " + QString::number(r.numero) +
+                              ", colonna " + QChar('A' + colonna) + ": " + frTesto(r.celle[size_t(colonna)]));
+    };
+    if (!valido) throw errore(QStringLiteral("non numerico"));
+    if (valore && *valore < Decimal()) throw errore(QStringLiteral("negativo"));
+    return valore;
 }
 
 }  // namespace
@@ -193,15 +227,9 @@ std::vector<Risposta> interpreta(const std::vector<RigaFoglio>& righe) {
         a.riga = r.numero;
         a.codice = frTesto(r.celle[0]);
         a.marca = frTesto(r.celle[1]);
+        a.qtaMinima = frQuantitaOPrezzo(r, 5);
+        a.prezzo = frQuantitaOPrezzo(r, 6);
         bool valido = true;
-        a.qtaMinima = frNumero(r.celle[5], valido);
-        if (!valido)
-            throw EKvaValidation("Errore: valore non numerico nella riga " + QString::number(r.numero) +
-                                 ", colonna F: " + frTesto(r.celle[5]));
-        a.prezzo = frNumero(r.celle[6], valido);
-        if (!valido)
-            throw EKvaValidation("Errore: valore non numerico nella riga " + QString::number(r.numero) +
-                                 ", colonna G: " + frTesto(r.celle[6]));
         const std::optional<Decimal> lead = frNumero(r.celle[7], valido);
         if (valido && lead && Decimal(lead->toLongLong()) == *lead) a.leadTime = int(lead->toLongLong());
         risposte.push_back(a);

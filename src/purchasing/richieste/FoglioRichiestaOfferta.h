@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Decimal.h"
 #include "db/RowSet.h"
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -24,8 +25,14 @@ inline constexpr int PrimaRigaDati = 12;
 void esporta(Connection& db, const QString& modello, const RowSet& testata, const RowSet& righe,
              const QString& file);
 
-// Columns A to H of one row of the first worksheet: text, or a double for a
-// number cell; null for an empty cell.
+// An error cell (#DIV/0!, #N/A, #REF!, ...) as the sheet shows it.
+struct ErroreCella {
+    QString testo;
+};
+
+// Columns A to H of one row of the first worksheet: text, a double for a
+// number cell, a bool for a boolean cell, an ErroreCella for an error cell;
+// null for an empty cell.
 struct RigaFoglio {
     int numero = 0;   // the sheet's row, from 1
     std::array<QVariant, 8> celle;
@@ -43,7 +50,8 @@ struct Risposta {
     int leadTime = 0;                    // H; 0 when not a whole number
 };
 // Every row checked before any is used: a non-empty F or G that is not a
-// number raises EKvaValidation naming its row and column.
+// number (a text that does not read as one, a boolean, an error cell) or is
+// below zero raises EKvaValidation naming its row, column and value.
 std::vector<Risposta> interpreta(const std::vector<RigaFoglio>& righe);
 
 // The answers on the lines whose code and brand name match exactly: price
@@ -52,3 +60,5 @@ std::vector<Risposta> interpreta(const std::vector<RigaFoglio>& righe);
 QStringList applica(RowSet& righeRichiesta, const std::vector<Risposta>& risposte, int& cambiate);
 
 }  // namespace foglio_richiesta_offerta
+
+Q_DECLARE_METATYPE(foglio_richiesta_offerta::ErroreCella)

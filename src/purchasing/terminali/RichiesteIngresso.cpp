@@ -76,7 +76,8 @@ QString Rispondi(Connection& db, int idDDT, const QByteArray& byte, const StatoP
     const QString errore = LeggiRichiesta(byte, richiesta);
     if (!errore.isEmpty()) return errore;
     try {
-        const im::DDT ddt = im::LeggiDDT(db, idDDT);
+        UnitOfWork uow(db);
+        const im::DDT ddt = im::BloccaDDTPerIngresso(db, idDDT);
         const im::ArticoloFornitore articolo = im::ArticoloDaBarcode(db, ddt.codiceSoggetto, richiesta.barcode);
         if (!articolo.trovato) {
             tracciaRichiesta(QStringLiteral("Articolo non Esistente"));
@@ -91,7 +92,6 @@ QString Rispondi(Connection& db, int idDDT, const QByteArray& byte, const StatoP
         passo.caratteristica = articolo.caratteristica;
         passo.lottoFornitore = richiesta.lotto;
         passo.riga = im::RigaDDTArticolo(db, idDDT, articolo.codiceArticolo, -1);
-        UnitOfWork uow(db);
         im::ControllaPasso(db, passo);
         im::InserisciArticolo(db, passo);
         uow.commit();

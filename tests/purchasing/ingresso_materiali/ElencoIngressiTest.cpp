@@ -1,9 +1,12 @@
 #include "purchasing/ingresso_materiali/ElencoIngressi.h"
 #include "db/Errors.h"
+#include "purchasing/ddt_ingresso/IngressoDDT.h"
+#include "purchasing/ingresso_materiali/DueStazioni.h"
 #include "stock/Movimenti.h"
 #include "support/DbTest.h"
 #include "support/SessioneInAttesa.h"
 #include <gtest/gtest.h>
+#include <functional>
 #include <thread>
 
 using namespace ingresso_materiali;
@@ -162,6 +165,90 @@ TEST_F(ElencoIngressiTest, ConfermaConcorrenteRifiutata) {
     EXPECT_THROW(std::rethrow_exception(errore), EKvaValidation);
     EXPECT_EQ(conta("SELECT count(*) FROM ddt_ingresso_righe"), 1);
     EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino WHERE codice_magazzino = 'AI00'"), 0);
+}
+
+// Once the note is closed, or its direct receipt confirmed by another
+// station, no command of the receipt changes what was received: a step, a
+// removal, a clone and a confirmation are refused and write nothing.
+TEST_F(ElencoIngressiTest, NotaChiusaOConfermataNonCambiaPiu) {
+    lotto(501, "AL", "3");
+    const int gruppoLotto = movimento("AL", "M01", "3", 501);
+    const int gruppo = movimento("A1", "M01", "2");
+    PassoIngresso passo;
+    passo.idDDT = 7;
+    passo.codiceArticolo = "A1";
+    passo.magazzino = "M01";
+    passo.quantita = Decimal(1);
+    VoceIngresso clone = voce("A1", gruppo);
+    clone.codiceMagazzino = "M01";
+    clone.quantita = Decimal(2);
+    struct Comando {
+        const char* nome;
+        std::function<void()> esegui;
+    };
+    const Comando comandi[] = {
+        {"Inserisci",
+         [&] {
+             UnitOfWork uow(db());
+             InserisciArticolo(db(), passo);
+             uow.commit();
+         }},
+        {"Elimina lotto", [&] { EliminaIngresso(db(), Lotti, voce("AL", gruppoLotto, 501)); }},
+        {"Elimina", [&] { EliminaIngresso(db(), NonTracciato, voce("A1", gruppo)); }},
+        {"Clona", [&] { ClonaIngresso(db(), LottiNonTracciati, clone, passo); }},
+        {"Conferma", [&] { ConfermaIngresso(db(), 7); }},
+    };
+    const auto stato = [&] {
+        return db().scalar<QString>(
+            "SELECT (SELECT count(*) FROM movimenti_magazzino) || '/' || (SELECT count(*) FROM lotti_materiale)"
+            " || '/' || (SELECT count(*) FROM ddt_ingresso_righe)");
+    };
+
+    auto stazione = altraConnessione();
+    ASSERT_EQ(ConfermaIngresso(*stazione, 7), 2);
+    const QString confermata = stato();
+    for (const Comando& c : comandi)
+        EXPECT_EQ(due_stazioni::rifiuto(c.esegui), ErroreConfermaRipetuta) << c.nome;
+    EXPECT_EQ(stato(), confermata);
+
+    stazione->exec("UPDATE ddt_ingresso SET bolla_chiusa = true WHERE id_ddt_ingresso = 7");
+    for (const Comando& c : comandi)
+        EXPECT_EQ(due_stazioni::rifiuto(c.esegui), ingresso_ddt::ErroreDDTChiuso) << c.nome;
+    EXPECT_EQ(stato(), confermata);
+
+    // Closed without a confirmation: refused as well.
+    stazione->execScript("DELETE FROM movimenti_magazzino WHERE codice_magazzino = 'AI00';"
+                         "DELETE FROM ddt_ingresso_righe;");
+    const QString chiusa = stato();
+    for (const Comando& c : comandi)
+        EXPECT_EQ(due_stazioni::rifiuto(c.esegui), ingresso_ddt::ErroreDDTChiuso) << c.nome;
+    EXPECT_EQ(stato(), chiusa);
+}
+
+// A removal waiting on a confirmation of another station is refused once
+// that confirmation commits, instead of taking goods off rows just written.
+TEST_F(ElencoIngressiTest, EliminaInAttesaDellaConfermaRifiutata) {
+    const int gruppo = movimento("A1", "M01", "2");
+    auto stazione = altraConnessione();
+    UnitOfWork conferma(*stazione);
+    stazione->exec("SELECT 1 FROM ddt_ingresso WHERE id_ddt_ingresso = 7 FOR UPDATE");
+    stazione->exec("INSERT INTO ddt_ingresso_righe (id_ddt_ingresso, numero_riga, codice_articolo, quantita)"
+                   " VALUES (7, 1, 'A1', 2)");
+    movimenti::RigaMovimento m;
+    m.codiceArticolo = "A1";
+    m.dataEOra = RicevimentoElenco.addSecs(5);
+    m.codiceCausale = "CDT";
+    m.codiceMagazzino = "AI00";
+    m.quantita = Decimal(2);
+    m.idMovimentoInterno = movimenti::nuovaTestata(*stazione);
+    m.idDDTIngresso = 7;
+    movimenti::inserisciMovimento(*stazione, m);
+    auto osservatore = altraConnessione();
+    const due_stazioni::Esito e = due_stazioni::dopoLAltraStazione(
+        db(), *osservatore, conferma, [&] { EliminaIngresso(db(), NonTracciato, voce("A1", gruppo)); });
+    EXPECT_TRUE(e.inAttesa);
+    EXPECT_EQ(e.messaggio, ErroreConfermaRipetuta);
+    EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino WHERE id_movimento_interno = :p", gruppo), 1);
 }
 
 TEST_F(ElencoIngressiTest, EliminaPerTipo) {

@@ -1,6 +1,9 @@
 #include "purchasing/ingresso_materiali/IngressoMateriali.h"
 #include "core/RegistroFinestre.h"
 #include "db/Errors.h"
+#include "purchasing/ddt_ingresso/IngressoDDT.h"
+#include "purchasing/ingresso_materiali/DueStazioni.h"
+#include "stock/Movimenti.h"
 #include "support/DbTest.h"
 #include <gtest/gtest.h>
 
@@ -268,6 +271,118 @@ TEST_F(IngressoMaterialiTest, EtichetteDelPasso) {
     EXPECT_THROW(inserisci(l), EKvaValidation);
     EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino"), movimentiPrima);
     EXPECT_EQ(conta("SELECT count(*) FROM lotti_materiale"), lottiPrima);
+}
+
+// ---- the note's guard and serial numbers ---------------------------------------------------
+
+// Another station closes note 10 ("Chiudi Ddt", committed), or is closing it
+// while the step waits on its lock: either way the step is refused when it
+// gets the note, and the stock is as the closing left it.
+TEST_F(IngressoMaterialiTest, PassoSuNotaChiusaDaAltraStazioneRifiutato) {
+    const auto movimentiInMagazzino = [&] {
+        return conta("SELECT count(*) FROM movimenti_magazzino WHERE codice_magazzino <> 'AI00'");
+    };
+    auto stazione = altraConnessione();
+    {
+        UnitOfWork chiusura(*stazione);
+        stazione->exec("SELECT 1 FROM ddt_ingresso WHERE id_ddt_ingresso = 10 FOR UPDATE");
+        stazione->exec("UPDATE ddt_ingresso SET bolla_chiusa = true WHERE id_ddt_ingresso = 10");
+        auto osservatore = altraConnessione();
+        const due_stazioni::Esito e = due_stazioni::dopoLAltraStazione(
+            db(), *osservatore, chiusura, [&] { inserisci(passo("AT", "2")); });
+        EXPECT_TRUE(e.inAttesa);
+        EXPECT_EQ(e.messaggio, ingresso_ddt::ErroreDDTChiuso);
+    }
+    EXPECT_EQ(movimentiInMagazzino(), 0);
+    EXPECT_EQ(conta("SELECT count(*) FROM lotti_materiale WHERE id_ddt_ingresso = 10"), 0);
+
+    stazione->exec("UPDATE ddt_ingresso SET bolla_chiusa = false WHERE id_ddt_ingresso = 10");
+    ingresso_ddt::ChiudiDDT(*stazione, 10);
+    const int movimentiChiusura = conta("SELECT count(*) FROM movimenti_magazzino");
+    for (const bool daArea : {true, false}) {
+        EXPECT_EQ(due_stazioni::rifiuto([&] { inserisci(passo("A1", "1", daArea)); }), ingresso_ddt::ErroreDDTChiuso)
+            << daArea;
+    }
+    EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino"), movimentiChiusura);
+    EXPECT_EQ(movimentiInMagazzino(), 0);
+}
+
+// One serial number, one piece: a serial already received on this note (also
+// in the intake-area mode, whose "AI00" rows carry it too) or in stock from
+// elsewhere is refused before anything is written; one that left the stock
+// may come back.
+TEST_F(IngressoMaterialiTest, NumeroDiSerieGiaPresenteRifiutato) {
+    const auto seriale = [](bool daArea) {
+        PassoIngresso p = passo("SN", "1", daArea);
+        p.sn = 42;
+        return p;
+    };
+    const auto altroMovimento = [&](const char* magazzino, const char* quantita) {
+        movimenti::RigaMovimento m;
+        m.codiceArticolo = "SN";
+        m.codiceCausale = "997";
+        m.codiceMagazzino = magazzino;
+        m.quantita = Decimal(quantita);
+        m.dataEOra = QDateTime(QDate(2024, 4, 1), QTime(9, 0));
+        m.idMovimentoInterno = movimenti::nuovaTestata(db());
+        m.sn = 42;
+        movimenti::inserisciMovimento(db(), m);
+    };
+    const auto giacenza = [&] {
+        return db().scalar<Decimal>("SELECT coalesce(sum(quantita_movimento), 0) FROM movimenti_magazzino"
+                                    " WHERE sn = 42 AND codice_magazzino <> 'AI00'");
+    };
+    for (const bool daArea : {true, false}) {
+        SCOPED_TRACE(daArea ? "area" : "diretto");
+        db().exec("DELETE FROM movimenti_magazzino");
+        inserisci(seriale(daArea));
+        const int movimentiPrima = conta("SELECT count(*) FROM movimenti_magazzino");
+        EXPECT_EQ(due_stazioni::rifiuto([&] { inserisci(seriale(daArea)); }), ErroreSNNelDDT("SN", 42));
+        EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino"), movimentiPrima);
+        EXPECT_EQ(giacenza(), Decimal(1));
+    }
+
+    // Two packages of one "Inserisci" with the same serial: none is received.
+    db().exec("DELETE FROM movimenti_magazzino");
+    EXPECT_EQ(due_stazioni::rifiuto([&] {
+                  UnitOfWork uow(db());
+                  InserisciArticolo(db(), seriale(false));
+                  InserisciArticolo(db(), seriale(false));
+                  uow.commit();
+              }),
+              ErroreSNNelDDT("SN", 42));
+    EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino"), 0);
+
+    altroMovimento("AS00", "1");   // in stock without this note
+    EXPECT_EQ(due_stazioni::rifiuto([&] { inserisci(seriale(false)); }), ErroreSNInGiacenza("SN", 42));
+    EXPECT_EQ(giacenza(), Decimal(1));
+    altroMovimento("AS00", "-1");   // shipped
+    EXPECT_EQ(due_stazioni::rifiuto([&] { inserisci(seriale(false)); }), QString());
+    EXPECT_EQ(giacenza(), Decimal(1));
+}
+
+// Two stations receive serial 42 on two notes at once: the second waits for
+// the first one's commit and is refused; one piece in stock.
+TEST_F(IngressoMaterialiTest, NumeroDiSerieSuDueNoteDaDueStazioni) {
+    db().exec("INSERT INTO ddt_ingresso (id_ddt_ingresso, codice_bolla, data_bolla, data_ricevimento, anno,"
+              "  codice_soggetto, codice_causale, tipo_ingresso_materiali, bolla_chiusa)"
+              "  VALUES (11, 'B2', '2024-05-02', '2024-05-03 09:00', '2024', 'F1', 'CDT', 0, false)");
+    PassoIngresso p = passo("SN", "1", false);
+    p.sn = 42;
+    auto stazione = altraConnessione();
+    UnitOfWork suo(*stazione);
+    PassoIngresso altro = p;
+    altro.idDDT = 11;
+    InserisciArticolo(*stazione, altro);
+    auto osservatore = altraConnessione();
+    const due_stazioni::Esito e =
+        due_stazioni::dopoLAltraStazione(db(), *osservatore, suo, [&] { inserisci(p); });
+    EXPECT_TRUE(e.inAttesa);
+    EXPECT_EQ(e.messaggio, ErroreSNInGiacenza("SN", 42));
+    EXPECT_EQ(db().scalar<Decimal>("SELECT coalesce(sum(quantita_movimento), 0) FROM movimenti_magazzino"
+                                   " WHERE sn = 42 AND codice_magazzino <> 'AI00'"),
+              Decimal(1));
+    EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino WHERE id_ddt_ingresso = 10"), 0);
 }
 
 }  // namespace

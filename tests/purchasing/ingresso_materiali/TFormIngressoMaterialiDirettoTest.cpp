@@ -8,6 +8,7 @@
 #include "core/grid/MimeRegistro.h"
 #include "db/Errors.h"
 #include "purchasing/RegistrazioniAcquisti.h"
+#include "purchasing/ddt_ingresso/IngressoDDT.h"
 #include "purchasing/ddt_ingresso/TFormIngressoDDT.h"
 #include "purchasing/terminali/ServerIngressi.h"
 #include "support/DbTest.h"
@@ -125,6 +126,25 @@ TEST_F(FormIngressoMaterialiDirettoTest, ColliInUnaSolaUnitaDiLavoro) {
     EXPECT_EQ(conta("SELECT tipo_ingresso_materiali FROM ddt_ingresso WHERE id_ddt_ingresso = 10"), 1);
     EXPECT_EQ(f->editLottoFornitore->text(), "");
     EXPECT_EQ(f->Righe().at(0, "discordanza").asDecimal(), Decimal());
+}
+
+// The window was opened before another station closed the note: its
+// "Inserisci" is refused with the note's state, none of its packages written.
+TEST_F(FormIngressoMaterialiDirettoTest, InserisciSuNotaChiusaDaAltraStazione) {
+    auto f = apri(10, true);
+    f->gridRighe->impostaRigaCorrente(0);
+    f->editQuantita->setValue(2);
+    f->editNumeroColli->setText("2");
+    auto stazione = altraConnessione();
+    stazione->exec("UPDATE ddt_ingresso SET bolla_chiusa = true WHERE id_ddt_ingresso = 10");
+    risposte().push(Dlg::Si);   // traced quantity above one
+    ASSERT_TRUE(f->btnInserisci->isEnabled());
+    f->btnInserisci->click();
+    ASSERT_FALSE(messaggi().isEmpty());
+    EXPECT_EQ(messaggi().last(), im::ErroreIngresso + ingresso_ddt::ErroreDDTChiuso);
+    EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino"), 0);
+    EXPECT_EQ(conta("SELECT count(*) FROM lotti_materiale"), 0);
+    EXPECT_FALSE(db().inTransaction());
 }
 
 TEST_F(FormIngressoMaterialiDirettoTest, MagazzinoNonConformiSenzaCodice) {

@@ -410,6 +410,48 @@ TEST_F(FoglioRichiestaOffertaTest, UnPrezzoIlleggibileNonCambiaNulla) {
     EXPECT_FALSE(f->DatiModificati());
 }
 
+// Each kind of cell that is not a number not below zero, in F or in G, ends
+// the import naming its row, column and value; no line changes, not even
+// the good row before it.
+TEST_F(FoglioRichiestaOffertaTest, CelleNonNumericheONegativeRifiutate) {
+    struct Caso {
+        const char* f;
+        const char* g;
+        QString messaggio;
+    };
+    const QString nonNumerico = "Errore: valore non numerico nella riga 13, colonna ";
+    const QString negativo = "Errore: valore negativo nella riga 13, colonna ";
+    const Caso casi[] = {
+        {"6", "'#DIV/0!'", nonNumerico + "G: #DIV/0!"},
+        {"'#N/A'", "0.75", nonNumerico + "F: #N/A"},
+        {"6", "'#REF!'", nonNumerico + "G: #REF!"},
+        {"6", "True", nonNumerico + "G: VERO"},
+        {"False", "0.75", nonNumerico + "F: FALSO"},
+        {"6", "'12 euro'", nonNumerico + "G: 12 euro"},
+        {"'sei'", "0.75", nonNumerico + "F: sei"},
+        {"6", "-1.5", negativo + "G: -1.5"},
+        {"-6", "0.75", negativo + "F: -6"},
+        {"6", "'-2,5'", negativo + "G: -2,5"},
+    };
+    const QString file = cartellaTemporanea() + "/risposta.xlsx";
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.messaggio.toStdString());
+        ASSERT_EQ(rispostaXlsx(file, QString("[('VITE-01', 'Marca K', 100, 2.5, 15),"
+                                             " ('RONDELLA-03', 'Non definita', %1, %2, 0)]")
+                                         .arg(c.f, c.g)),
+                  QString());
+        importa(file);
+        ASSERT_FALSE(risposte().richieste().isEmpty());
+        EXPECT_EQ(risposte().richieste().last().testo, c.messaggio);
+        EXPECT_EQ(valori("VITE-01"), "5/50/20");
+        EXPECT_FALSE(f->DatiModificati());
+    }
+    // Nought is a price.
+    ASSERT_EQ(rispostaXlsx(file, "[('RONDELLA-03', 'Non definita', 0, 0, 0)]"), QString());
+    importa(file);
+    EXPECT_EQ(valori("RONDELLA-03"), "0/0/7");
+}
+
 // A legacy .xls answer (the committed fixture) is read the same way.
 TEST_F(FoglioRichiestaOffertaTest, ImportaUnaRispostaXls) {
     importa(QStringLiteral(KVA_MIGRATIONS_DIR) + "/../../tests/purchasing/richieste/risposta_richiesta_offerta.xls");

@@ -2,7 +2,10 @@
 #include "purchasing/terminali/ServerIngressi.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "purchasing/ddt_ingresso/IngressoDDT.h"
+#include "purchasing/ingresso_materiali/ElencoIngressi.h"
 #include "stock/sezionatura/Sezionatura.h"
+#include "support/SessioneInAttesa.h"
 #include "support/DbTest.h"
 #include "support/TerminaleProva.h"
 #include <QFile>
@@ -11,6 +14,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 namespace terminali_ingresso_test {
 
@@ -173,6 +177,51 @@ TEST_F(TerminaliIngressoTest, PassoFallitoRispondeErroreENonScriveNulla) {
     EXPECT_EQ(t->scambia("BT;L9;1\x03"), inCornice(("1;Errore:" + im::ErroreLottoFornitore).toLatin1()));
     EXPECT_EQ(scritte(), 0);
     EXPECT_TRUE(t->connesso());
+}
+
+// Once another station confirmed the direct receipt or closed the note, a
+// request gets the error reply and the stock stays as it was.
+TEST_F(TerminaliIngressoTest, NotaConfermataOChiusaRispondeErrore) {
+    auto t = terminale();
+    ASSERT_EQ(t->scambia("BC;L1;1\x03"), inCornice("0;Articolo Ingressato"));
+    auto stazione = altraConnessione();
+    ASSERT_EQ(im::ConfermaIngresso(*stazione, idDDT), 1);
+    const int confermata = scritte();
+    EXPECT_EQ(t->scambia("BC;L1;1\x03"), inCornice(("1;Errore:" + im::ErroreConfermaRipetuta).toLatin1()));
+    EXPECT_EQ(ricevuto("A2"), "2");
+
+    const int altraNota = nuovaNota();
+    stazione->exec("UPDATE ddt_ingresso SET bolla_chiusa = true WHERE id_ddt_ingresso = :id", {{"id", altraNota}});
+    idDDT = altraNota;
+    EXPECT_EQ(t->scambia("BC;L1;1\x03"), inCornice(("1;Errore:" + ingresso_ddt::ErroreDDTChiuso).toLatin1()));
+    EXPECT_EQ(scritte(), confermata);
+    EXPECT_EQ(ricevuto("A2"), "2");
+    EXPECT_TRUE(t->connesso());
+}
+
+// A request that arrives while another station is closing the note waits
+// for the closing's commit and is then refused.
+TEST_F(TerminaliIngressoTest, RichiestaInAttesaDellaChiusuraRifiutata) {
+    auto stazione = altraConnessione();
+    auto chiusura = std::make_unique<UnitOfWork>(*stazione);
+    stazione->exec("SELECT 1 FROM ddt_ingresso WHERE id_ddt_ingresso = :id FOR UPDATE", {{"id", idDDT}});
+    stazione->exec("UPDATE ddt_ingresso SET bolla_chiusa = true WHERE id_ddt_ingresso = :id", {{"id", idDDT}});
+    // The server answers on this thread: the closing commits from another one
+    // once the request waits on its lock.
+    const int pid = db().scalar<int>("SELECT pg_backend_pid()");
+    bool inAttesa = false;
+    auto osservatore = altraConnessione();
+    std::thread chiude([&] {
+        inAttesa = sessioneInAttesa(*osservatore, pid);
+        chiusura->commit();
+    });
+    auto t = terminale();
+    const QByteArray risposta = t->scambia("BC;L1;1\x03");
+    chiude.join();
+    EXPECT_TRUE(inAttesa);
+    EXPECT_EQ(risposta, inCornice(("1;Errore:" + ingresso_ddt::ErroreDDTChiuso).toLatin1()));
+    EXPECT_EQ(scritte(), 0);
+    EXPECT_FALSE(db().inTransaction());
 }
 
 TEST_F(TerminaliIngressoTest, PortaOccupataDaAltroSocket) {
