@@ -18,7 +18,8 @@ public:
         db().execScript(
             "INSERT INTO magazzini (codice_magazzino, nome_magazzino, determina_giacenza, determina_disponibilita)"
             "  VALUES ('MAG', 'Magazzino', true, true);"
-            "INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo, magazzino_destinazione)"
+            "INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo,"
+            "  magazzino_destinazione)"
             "  VALUES ('P', 'Prodotto', 'PR', 'MAG'), ('S', 'Semilavorato', 'PR', 'MAG'), ('V', 'Vite', 'MP', 'MAG');"
             "INSERT INTO lotti_materiale (id_lotto_materiale, codice_articolo, revisione_articolo)"
             "  VALUES (41, 'S', 0);"
@@ -50,10 +51,14 @@ public:
                   " data_avvio_previsto, data_chiusura_prevista)"
                   " VALUES (:c, :a, 0, :q, CAST(:avvio AS timestamp), CAST(:fine AS timestamp))",
                   p);
-        db().exec("INSERT INTO attivita_x_commessa (codice_commessa, fase, codice_magazzino) VALUES (:c, 10, 'WP03')", p);
-        db().exec("INSERT INTO bolle_di_lavoro (codice_bolla_lavoro, codice_commessa, fase) VALUES (:bolla, :c, 10)", p);
-        db().exec("INSERT INTO articoli_x_commessa (codice_commessa, fase, codice_articolo, revisione_articolo, quantita)"
-                  " VALUES (:c, 10, :comp, CAST(:rc AS integer), :pp)",
+        db().exec("INSERT INTO attivita_x_commessa (codice_commessa, fase, codice_magazzino)"
+                  " VALUES (:c, 10, 'WP03')",
+                  p);
+        db().exec("INSERT INTO bolle_di_lavoro (codice_bolla_lavoro, codice_commessa, fase)"
+                  " VALUES (:bolla, :c, 10)",
+                  p);
+        db().exec("INSERT INTO articoli_x_commessa (codice_commessa, fase, codice_articolo, revisione_articolo,"
+                  " quantita) VALUES (:c, 10, :comp, CAST(:rc AS integer), :pp)",
                   p);
     }
     // A pick of the job order's phase 10 from MAG into WP03, executed; its id.
@@ -97,7 +102,8 @@ public:
     std::string saldi(const QString& articolo) {
         const RowSet r = db().query(
             "SELECT causale || ' ' || trim_scale(quantita) || ' ' || trim_scale(saldo) || ' '"
-            " || coalesce(riferimento, '-') AS t FROM aggiungisaldo(NULL, NULL) WHERE codice_articolo = :a AND causale <> 'DM'",
+            " || coalesce(riferimento, '-') AS t FROM aggiungisaldo(NULL, NULL)"
+            " WHERE codice_articolo = :a AND causale <> 'DM'",
             {{"a", articolo}});
         QStringList t;
         for (int i = 0; i < r.rowCount(); ++i) t << r.at(i, "t").asString();
