@@ -1,12 +1,16 @@
 #include "planning/simulazione.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "db/GuardiaDocumento.h"
+#include "db/Valori.h"
 #include "production/commesse/Staccati.h"
 #include "shared_units/KvaDBUtils.h"
 #include "shared_units/KvaDBUtilsProduzione.h"
 #include "stock/Movimenti.h"
 #include <QLocale>
+#include <QSet>
 #include <QVariantList>
+#include <algorithm>
 
 namespace simulazione {
 
@@ -31,6 +35,62 @@ QString simEtichetta(const QString& articolo, int revisione, const QString& sepa
     QString e = "Cod. Articolo " + articolo;
     if (ancheZero ? revisione >= 0 : revisione > 0) e += separatore + QString::number(revisione);
     return e;
+}
+
+QString simRiga(const RigaSelezionata& r) {
+    return "La riga " + QString::number(r.numeroRiga) + " dell'ordine " + r.riferimento;
+}
+
+// The same line twice would be linked and split twice.
+void simRifiutaRigheDoppie(const QList<RigaSelezionata>& righe) {
+    QSet<QPair<int, int>> viste;
+    for (const RigaSelezionata& r : righe) {
+        const QPair<int, int> chiave{r.riferimento.toInt(), r.numeroRiga};
+        if (viste.contains(chiave)) throw EKvaValidation(simRiga(r) + " è selezionata più volte");
+        viste.insert(chiave);
+    }
+}
+
+// The orders' headers, in ascending order so that two confirmations never
+// wait on each other crosswise.
+void simBloccaOrdini(Connection& db, const QList<RigaSelezionata>& righe) {
+    QList<int> ordini;
+    for (const RigaSelezionata& r : righe) ordini << r.riferimento.toInt();
+    std::sort(ordini.begin(), ordini.end());
+    ordini.erase(std::unique(ordini.begin(), ordini.end()), ordini.end());
+    for (int ordine : ordini)
+        GuardiaDocumento::blocca(db, "SELECT id_ordine_cliente FROM ordini_clienti WHERE id_ordine_cliente = :id"
+                                     " FOR UPDATE",
+                                 {{"id", ordine}});
+}
+
+// Locks what a confirmation writes of the customer orders before anything is
+// read for it: the headers, then the selected lines, read again. A line gone
+// or changed since the window read it, one already planned (a level-0 link
+// carries it) or one selected twice is refused, so a line gets one level-0
+// job order and is split at most once, and the order's quantity never grows.
+void simBloccaRigheSelezionate(Connection& db, const QList<RigaSelezionata>& righe) {
+    simRifiutaRigheDoppie(righe);
+    simBloccaOrdini(db, righe);
+    QVariantList ordini, numeri;
+    for (const RigaSelezionata& r : righe) {
+        ordini << r.riferimento.toInt();
+        numeri << r.numeroRiga;
+    }
+    const RowSet stato = db.query(
+        "SELECT CAST(s.n AS integer) AS n, r.quantita,"
+        "   EXISTS (SELECT 1 FROM legami_pianificazione l WHERE l.id_ordine_cliente = r.id_ordine_cliente"
+        "     AND l.numero_riga = r.numero_riga AND l.livello_legame = 0) AS pianificata"
+        " FROM unnest(CAST(:ordini AS integer[]), CAST(:righe AS integer[])) WITH ORDINALITY AS s(ordine, riga, n)"
+        " JOIN ordini_clienti_righe r ON r.id_ordine_cliente = s.ordine AND r.numero_riga = s.riga"
+        " ORDER BY r.id_ordine_cliente, r.numero_riga FOR UPDATE OF r",
+        {{"ordini", ordini}, {"righe", numeri}});
+    if (stato.rowCount() != righe.size()) throw ERecordModificato(0);
+    for (int i = 0; i < stato.rowCount(); ++i) {
+        const RigaSelezionata& r = righe.at(stato.at(i, "n").asInteger() - 1);
+        if (stato.at(i, "pianificata").asBoolean()) throw EKvaValidation(simRiga(r) + " è già stata pianificata");
+        if (!valori::uguali(stato.value(i, "quantita"), simDecimale(r.quantita))) throw ERecordModificato(0);
+    }
 }
 
 }  // namespace
@@ -399,6 +459,7 @@ void Simulazione::allineaContatoreBolle() {
 }
 
 void Simulazione::ConfermaMonoCommessa(const QList<RigaSelezionata>& righe) {
+    simBloccaRigheSelezionate(db_, righe);
     DividiRigheParziali(righe);
     for (const RigaSelezionata& r : righe)
         db_.exec("SELECT pianificazione_unica_commessa(:ordine, :riga, :quantita)",
@@ -409,6 +470,7 @@ void Simulazione::ConfermaMonoCommessa(const QList<RigaSelezionata>& righe) {
 
 void Simulazione::ConfermaCommesse(const QList<RigaSelezionata>& righe, const QString& articolo, int revisione) {
     if (righe.isEmpty()) throw EKvaValidation("Nessuna riga d'ordine selezionata");
+    simBloccaRigheSelezionate(db_, righe);
     const bool snInProduzione = staccati::snCreatiInProduzione(db_);
     const int anno = KvaDBUtils::GetAnnoEsercizio(db_);
     DividiRigheParziali(righe);

@@ -69,7 +69,7 @@ TEST_F(AggiungiSaldoTest, CausaliDiImpegnoEApprovvigionamento) {
     commessa("F7", 50, "2031-02-01", "2031-02-20");
     commessa("-3", 50, "2031-02-01", "2031-02-20");
     db().execScript(
-        "INSERT INTO articoli_x_commessa (codice_commessa, fase, codice_articolo, quantita, quantita_prelevata)"
+        "INSERT INTO articoli_x_commessa (codice_commessa, fase, codice_articolo, quantita, quantita_utilizzata)"
         "  VALUES ('J1', 10, 'B', 2, 3), ('F7', 10, 'B', 1, 0), ('-3', 10, 'B', 1, 0);"
         "INSERT INTO ordini_fornitori (id_ordine_fornitore, data_ordine, per_conto_lavoro)"
         "  VALUES (70, '2031-01-01', false), (71, '2031-01-01', true);"
