@@ -162,7 +162,8 @@ TEST_F(FinestraPianificazioneManutenzioniTest, CreazioneManualeControllaIlGiorno
     EXPECT_EQ(ultimoMessaggio(), "Commessa già creata in data " + inizio.toString("dd/MM/yyyy"));
     EXPECT_EQ(numeroCommesse(), 3);
     risposte().azzera();
-    const QDate anno(inizio.year() + 1, 1, 2);
+    // A day of a later year that no weekly job order of the period can fall on.
+    const QDate anno(inizio.year() + 2, 1, 2);
     d.editData->setDate(anno);
     risposte().push(Dlg::Si);
     EXPECT_TRUE(d.Crea());
