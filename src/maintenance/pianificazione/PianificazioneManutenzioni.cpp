@@ -56,7 +56,8 @@ int GetMezzoPeriodo(const Periodicita& p) {
 }
 
 bool nelMezzoPeriodo(const QDateTime& avvio, const QDate& data, int mezzo) {
-    return avvio >= QDateTime(data.addDays(-mezzo), QTime(0, 0)) && avvio <= QDateTime(data.addDays(mezzo), QTime(0, 0));
+    const QDate giorno = avvio.date();
+    return giorno >= data.addDays(-mezzo) && giorno <= data.addDays(mezzo);
 }
 
 qint64 GetDurataDistinta(Connection& db, int idDistinta) {
@@ -202,11 +203,11 @@ RowSet commesse(Connection& db, const QList<int>& idDistinte, const QDate& inizi
         "  JOIN articoli a ON a.codice_articolo = c.codice_articolo"
         "  JOIN classi_articolo k ON k.codice_classe_articolo = a.codice_classe_articolo"
         " WHERE d.id_distinta = ANY(CAST(:distinte AS int[])) AND k.id_tipo_classe_articolo = 1"
-        "   AND c.data_avvio_previsto BETWEEN :inizio AND :fine"
+        "   AND c.data_avvio_previsto >= :inizio AND c.data_avvio_previsto < :dopo"
         " ORDER BY c.data_avvio_previsto, c.codice_commessa",
         {{"distinte", pmInteri(idDistinte)},
          {"inizio", QDateTime(inizio, QTime(0, 0))},
-         {"fine", QDateTime(fine, QTime(0, 0))}});
+         {"dopo", QDateTime(fine.addDays(1), QTime(0, 0))}});
 }
 
 bool ResponsabileConEmail(Connection& db, const QVariant& idOperatore) {

@@ -38,8 +38,9 @@ QList<QDate> CalcolaDateInizioCommesse(const Periodicita& p, const QDateTime& in
 // as days), truncated.
 int GetMezzoPeriodo(const Periodicita& p);
 
-// True when `avvio` lies within `mezzo` days of `data`, both bounds taken
-// as days at midnight.
+// True when `avvio` falls on a day within `mezzo` days of `data`: whole days,
+// so a job order at 08:00 on the window's last day is inside it, and with no
+// half window the day itself still counts (a day never gets a second one).
 bool nelMezzoPeriodo(const QDateTime& avvio, const QDate& data, int mezzo);
 
 // ---- generation ----
@@ -71,8 +72,10 @@ RowSet risorse(Connection& db, const QString& area, const QString& filtro);
 // machine of the area, of any area for "TT", when all are selected; none
 // when `codici` is empty and not all are).
 RowSet manutenzioni(Connection& db, const QString& area, const QStringList& codici, bool tutte);
-// The job orders of the BOM revisions in the period (days at midnight), with
-// `descrizione_articolo`, `note`, `da_lanciare` false, `commessa_lanciata`.
+// The job orders of the BOM revisions planned in the period, from midnight of
+// its first day to the end of its last (the 08:00 job order generated on the
+// last day is listed), with `descrizione_articolo`, `note`, `da_lanciare`
+// false, `commessa_lanciata`.
 RowSet commesse(Connection& db, const QList<int>& idDistinte, const QDate& inizio, const QDate& fine);
 bool ResponsabileConEmail(Connection& db, const QVariant& idOperatore);
 inline QString erroreResponsabile(const QString& commessa) {

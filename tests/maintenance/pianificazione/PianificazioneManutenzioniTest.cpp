@@ -56,6 +56,24 @@ protected:
     int bolle(const QString& commessa) {
         return db().scalar<int>("SELECT count(*) FROM bolle_di_lavoro WHERE codice_commessa = :c", {{"c", commessa}});
     }
+    bool esiste(const QString& commessa) {
+        return db().scalar<bool>("SELECT EXISTS (SELECT 1 FROM commesse WHERE codice_commessa = :c)", {{"c", commessa}});
+    }
+    // MAN01's job orders from `da` on, as days from `da`.
+    QList<int> giorniDa(const QDate& da) {
+        const RowSet r = db().query("SELECT CAST(data_avvio_previsto AS date) AS giorno FROM commesse"
+                                    " WHERE codice_articolo = 'MAN01' AND data_avvio_previsto >= :da"
+                                    " ORDER BY data_avvio_previsto",
+                                    {{"da", QDateTime(da, QTime(0, 0))}});
+        QList<int> l;
+        for (int i = 0; i < r.rowCount(); ++i) l << int(da.daysTo(r.at(i, "giorno").asDate()));
+        return l;
+    }
+    QString commessaDelGiorno(const QDate& giorno) {
+        return db().scalar<QString>("SELECT codice_commessa FROM commesse WHERE codice_articolo = 'MAN01'"
+                                    " AND CAST(data_avvio_previsto AS date) = :g",
+                                    {{"g", giorno}});
+    }
 };
 
 }  // namespace
@@ -98,8 +116,14 @@ TEST(PianificazioneManutenzioni, MezzoPeriodoEFinestra) {
     const QDate d = pmtD("2026-03-10");
     EXPECT_TRUE(pm::nelMezzoPeriodo(pmtT("2026-03-06T00:00:00"), d, 4));
     EXPECT_TRUE(pm::nelMezzoPeriodo(pmtT("2026-03-14T00:00:00"), d, 4));
-    EXPECT_FALSE(pm::nelMezzoPeriodo(pmtT("2026-03-14T08:00:00"), d, 4));
+    // The window's days are whole: its last day ends at midnight after it.
+    EXPECT_TRUE(pm::nelMezzoPeriodo(pmtT("2026-03-14T08:00:00"), d, 4));
+    EXPECT_TRUE(pm::nelMezzoPeriodo(pmtT("2026-03-14T23:59:59"), d, 4));
+    EXPECT_FALSE(pm::nelMezzoPeriodo(pmtT("2026-03-15T00:00:00"), d, 4));
     EXPECT_FALSE(pm::nelMezzoPeriodo(pmtT("2026-03-05T23:59:00"), d, 4));
+    // No half window still holds the day itself.
+    EXPECT_TRUE(pm::nelMezzoPeriodo(pmtT("2026-03-10T08:00:00"), d, 0));
+    EXPECT_FALSE(pm::nelMezzoPeriodo(pmtT("2026-03-11T08:00:00"), d, 0));
 }
 
 TEST(PianificazioneManutenzioni, ColonneDisponibilita) {
@@ -256,11 +280,72 @@ TEST_F(PianificazioneManutenzioniTest, RicambioDiCommessaGenerataNellaDisponibil
 TEST_F(PianificazioneManutenzioniTest, ElencoCommesseEManutenzioni) {
     pm::CreaCommesseManutenzione(db(), 90, inizio, inizio.addDays(20), adesso);
     pm::CreaCommesseManutenzione(db(), 91, inizio, inizio.addDays(20), adesso);
-    EXPECT_EQ(pm::commesse(db(), {90}, inizio, inizio.addDays(14)).rowCount(), 2);
+    EXPECT_EQ(pm::commesse(db(), {90}, inizio, inizio.addDays(13)).rowCount(), 2);
+    EXPECT_EQ(pm::commesse(db(), {90}, inizio, inizio.addDays(14)).rowCount(), 3);
     EXPECT_EQ(pm::commesse(db(), {90, 91}, inizio, inizio.addDays(20)).rowCount(), 6);
     EXPECT_EQ(pm::commesse(db(), {}, inizio, inizio.addDays(20)).rowCount(), 0);
     EXPECT_EQ(pm::manutenzioni(db(), "TT", {"M2"}, false).rowCount(), 1);
     EXPECT_EQ(pm::manutenzioni(db(), "TT", {}, true).rowCount(), 2);
     EXPECT_EQ(pm::manutenzioni(db(), "TT", {}, false).rowCount(), 0);
     EXPECT_TRUE(pm::manutenzioni(db(), "TT", {"M2"}, false).at(0, "pianificata").asBoolean());
+}
+
+// 4-6 March generated twice gives each day one job order: a plain second run,
+// one after a job order was launched between the runs (kept, it stands for
+// its day), and one run later on the 5th, when the job orders of the 4th and
+// the 5th are past and kept. Each case has a period of its own, 20 days on.
+TEST_F(PianificazioneManutenzioniTest, GenerataDueVolteUnaCommessaAlGiorno) {
+    struct Caso {
+        const char* unita;
+        double valore;
+        int lanciata;  // the day launched between the runs; -1 none
+        bool secondaAMeta;
+        QList<int> attesi;
+    };
+    const QList<Caso> casi = {
+        {"GIO", 1, -1, false, {0, 1, 2}}, {"ORE", 1, -1, false, {0, 1, 2}}, {"GIO", 7, -1, false, {0}},
+        {"GIO", 1, 1, false, {0, 1, 2}},  {"ORE", 1, 1, false, {0, 1, 2}},  {"GIO", 7, 0, false, {0}},
+        {"GIO", 1, -1, true, {0, 1, 2}},  {"ORE", 1, -1, true, {0, 1, 2}},  {"GIO", 7, -1, true, {0}},
+    };
+    for (int i = 0; i < casi.size(); ++i) {
+        const Caso& c = casi[i];
+        const QDate da = inizio.addDays(20 * i);
+        const QDateTime prima(da.addDays(-3), QTime(12, 0));
+        periodicita(c.unita, c.valore);
+        pm::CreaCommesseManutenzione(db(), 90, da, da.addDays(2), prima);
+        QString lanciata;
+        if (c.lanciata >= 0) {
+            lanciata = commessaDelGiorno(da.addDays(c.lanciata));
+            ASSERT_EQ(pm::LanciaCommesseSelezionate(db(), {lanciata}), QStringList{lanciata});
+        }
+        pm::CreaCommesseManutenzione(db(), 90, da, da.addDays(2),
+                                     c.secondaAMeta ? QDateTime(da.addDays(1), QTime(12, 0)) : prima);
+        EXPECT_EQ(giorniDa(da), c.attesi) << c.unita << " " << c.valore << " caso " << i;
+        if (!lanciata.isEmpty()) {
+            EXPECT_TRUE(esiste(lanciata)) << "caso " << i;
+            EXPECT_EQ(bolle(lanciata), 2) << "caso " << i;
+        }
+    }
+}
+
+// The list of 4-6 March holds the job order generated on the 6th at 08:00,
+// which is then deleted from it, generated again, and launched.
+TEST_F(PianificazioneManutenzioniTest, ElencoFinoAllaFineDellUltimoGiorno) {
+    periodicita("GIO", 1);
+    const QDate ultimo = inizio.addDays(2);
+    pm::CreaCommesseManutenzione(db(), 90, inizio, ultimo, adesso);
+    RowSet elenco = pm::commesse(db(), {90}, inizio, ultimo);
+    ASSERT_EQ(elenco.rowCount(), 3);
+    EXPECT_EQ(elenco.at(2, "data_avvio_previsto").asDateTime(), pmtT("2030-03-06T08:00:00"));
+    EXPECT_EQ(pm::commesse(db(), {90}, ultimo, ultimo).rowCount(), 1);
+    EXPECT_EQ(pm::eliminaCommesse(db(), {elenco.at(2, "codice_commessa").asString()}), 1);
+    EXPECT_EQ(giorniGenerati(), (QList<int>{0, 1}));
+
+    pm::CreaCommesseManutenzione(db(), 90, inizio, ultimo, adesso);
+    elenco = pm::commesse(db(), {90}, ultimo, ultimo);
+    ASSERT_EQ(elenco.rowCount(), 1);
+    const QString codice = elenco.at(0, "codice_commessa").asString();
+    EXPECT_EQ(pm::LanciaCommesseSelezionate(db(), {codice}), QStringList{codice});
+    EXPECT_EQ(bolle(codice), 2);
+    EXPECT_TRUE(pm::commesse(db(), {90}, ultimo, ultimo).at(0, "commessa_lanciata").asBoolean());
 }

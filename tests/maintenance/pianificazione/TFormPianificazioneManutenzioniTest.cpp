@@ -108,6 +108,22 @@ TEST_F(FinestraPianificazioneManutenzioniTest, LancioDelleMarcateONessuna) {
     EXPECT_FALSE(f->Commesse().at(1, "commessa_lanciata").asBoolean());
 }
 
+// A period ending on the day of its last job order (08:00) lists it, and it
+// can be marked and launched from there.
+TEST_F(FinestraPianificazioneManutenzioniTest, UltimoGiornoDelPeriodoElencatoELanciabile) {
+    f->editFinePeriodo->setDate(inizio.addDays(14));
+    f->PianificaCommesse();
+    ASSERT_EQ(f->Commesse().rowCount(), 3);
+    EXPECT_EQ(f->Commesse().at(2, "data_avvio_previsto").asDate(), inizio.addDays(14));
+    const QString ultima = f->Commesse().at(2, "codice_commessa").asString();
+    f->Commesse().setValue(2, "da_lanciare", true);
+    risposte().push(Dlg::Si);
+    f->LanciaCommesse();
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM bolle_di_lavoro WHERE codice_commessa = :c", {{"c", ultima}}), 2);
+    ASSERT_EQ(f->Commesse().rowCount(), 3);
+    EXPECT_TRUE(f->Commesse().at(2, "commessa_lanciata").asBoolean());
+}
+
 TEST_F(FinestraPianificazioneManutenzioniTest, EliminaLaFocalizzataSoloSeConfermato) {
     f->PianificaCommesse();
     f->gridCommesse->impostaRigaCorrente(1);
