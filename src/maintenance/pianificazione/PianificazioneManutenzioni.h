@@ -48,7 +48,9 @@ bool nelMezzoPeriodo(const QDateTime& avvio, const QDate& data, int mezzo);
 // The job orders of one maintenance (a BOM revision) for the period: its
 // unlaunched job orders planned from `adesso` on deleted, then one job order
 // per due date not near an existing one, at 08:00, lasting the phases'
-// minutes times the linked machines. One unit of work; returns the codes
+// minutes times the linked machines. One unit of work, the maintenance
+// locked first (two stations generating it run one after the other); a job
+// order launched meanwhile by another station is kept. Returns the codes
 // written.
 QStringList CreaCommesseManutenzione(Connection& db, int idDistinta, const QDate& inizioPeriodo,
                                      const QDate& finePeriodo, const QDateTime& adesso);
@@ -74,8 +76,8 @@ RowSet risorse(Connection& db, const QString& area, const QString& filtro);
 RowSet manutenzioni(Connection& db, const QString& area, const QStringList& codici, bool tutte);
 // The job orders of the BOM revisions planned in the period, from midnight of
 // its first day to the end of its last (the 08:00 job order generated on the
-// last day is listed), with `descrizione_articolo`, `note`, `da_lanciare`
-// false, `commessa_lanciata`.
+// last day is listed), with `versione` (the row version), `descrizione_articolo`,
+// `note`, `da_lanciare` false, `commessa_lanciata`.
 RowSet commesse(Connection& db, const QList<int>& idDistinte, const QDate& inizio, const QDate& fine);
 bool ResponsabileConEmail(Connection& db, const QVariant& idOperatore);
 inline QString erroreResponsabile(const QString& commessa) {
@@ -83,12 +85,23 @@ inline QString erroreResponsabile(const QString& commessa) {
            QStringLiteral(" non ha un indirizzo email");
 }
 
-// Deletes the job orders among `codici` with no actual start and no ticket,
-// one unit of work; returns how many.
-int eliminaCommesse(Connection& db, const QStringList& codici);
+// A listed job order as the list read it: its code and `versione`; a null
+// version is not compared (a caller without a copy of the row).
+struct CommessaLetta {
+    QString codice;
+    QVariant versione;
+    CommessaLetta(const QString& c, const QVariant& v = {}) : codice(c), versione(v) {}
+};
+
+// Deletes the job orders among `commesse` with no actual start and no ticket,
+// one unit of work; returns how many. Each is locked first: one gone or
+// changed since it was read refuses the whole deletion (ERecordModificato).
+int eliminaCommesse(Connection& db, const QList<CommessaLetta>& commesse);
 
 // Writes planned start, planned close and responsible of the changed rows
-// (addressed by the code they were read with), one unit of work.
+// (addressed by the code they were read with), one unit of work; a row
+// changed or deleted by another station since (its `versione`) refuses the
+// save (ERecordModificato).
 void salvaCommesse(Connection& db, const RowSet& commesse);
 
 // ---- manual creation ----
@@ -109,8 +122,9 @@ QString creaCommessaManuale(Connection& db, int idDistinta, const QDate& data);
 
 // Launches the given job orders not launched yet, in order, in one unit of
 // work (no actual start, no refusal without phases; close = last ticket's
-// end). Returns the codes launched.
-QStringList LanciaCommesseSelezionate(Connection& db, const QStringList& codici);
+// end). Each is locked first: one gone or changed since it was read refuses
+// the whole launch (ERecordModificato). Returns the codes launched.
+QStringList LanciaCommesseSelezionate(Connection& db, const QList<CommessaLetta>& commesse);
 
 // ---- availability ----
 

@@ -1,7 +1,11 @@
 #include "db/Errors.h"
+#include "maintenance/commesse/CommesseManutenzione.h"
 #include "maintenance/pianificazione/PianificazioneManutenzioni.h"
 #include "support/DbTest.h"
+#include "support/SessioneInAttesa.h"
 #include <gtest/gtest.h>
+#include <functional>
+#include <thread>
 
 namespace pm = pianificazioneManutenzioni;
 
@@ -73,6 +77,31 @@ protected:
         return db().scalar<QString>("SELECT codice_commessa FROM commesse WHERE codice_articolo = 'MAN01'"
                                     " AND CAST(data_avvio_previsto AS date) = :g",
                                     {{"g", giorno}});
+    }
+    // The bulk launch of the list, joining the other station's open unit of work.
+    static void lanciaIn(Connection& stazione, const QString& commessa) {
+        commesseManutenzione::OpzioniLancio opzioni;
+        opzioni.singolaCommessa = false;
+        opzioni.chiusuraDaUltimaBolla = true;
+        commesseManutenzione::lancia(stazione, commessa, opzioni);
+    }
+    // Runs `comando` on this station while the other station's unit of work
+    // is open, then commits that one: whether the command waited for it. What
+    // the command threw is left in `errore`.
+    bool dopoLAltraStazione(UnitOfWork& altra, const std::function<void()>& comando, std::exception_ptr& errore) {
+        const int pid = db().scalar<int>("SELECT pg_backend_pid()");
+        std::thread nostra([&] {
+            try {
+                comando();
+            } catch (...) {
+                errore = std::current_exception();
+            }
+        });
+        auto osservatore = altraConnessione();
+        const bool inAttesa = sessioneInAttesa(*osservatore, pid);
+        altra.commit();
+        nostra.join();
+        return inAttesa;
     }
 };
 
@@ -348,4 +377,114 @@ TEST_F(PianificazioneManutenzioniTest, ElencoFinoAllaFineDellUltimoGiorno) {
     EXPECT_EQ(pm::LanciaCommesseSelezionate(db(), {codice}), QStringList{codice});
     EXPECT_EQ(bolle(codice), 2);
     EXPECT_TRUE(pm::commesse(db(), {90}, ultimo, ultimo).at(0, "commessa_lanciata").asBoolean());
+}
+
+// The other station launches the 5 March job order while this one generates
+// 4-6 March again: the generation waits for the launch, then keeps the
+// launched job order with its tickets beside one new job order for each
+// other day.
+TEST_F(PianificazioneManutenzioniTest, RigenerazioneAttendeIlLancioDellAltraStazione) {
+    periodicita("GIO", 1);
+    pm::CreaCommesseManutenzione(db(), 90, inizio, inizio.addDays(2), adesso);
+    const QString lanciata = commessaDelGiorno(inizio.addDays(1));
+    auto stazione = altraConnessione();
+    UnitOfWork suoLancio(*stazione);
+    lanciaIn(*stazione, lanciata);
+    std::exception_ptr errore;
+    const bool inAttesa = dopoLAltraStazione(
+        suoLancio, [&] { pm::CreaCommesseManutenzione(db(), 90, inizio, inizio.addDays(2), adesso); }, errore);
+    ASSERT_TRUE(inAttesa);
+    ASSERT_FALSE(errore);
+    EXPECT_TRUE(esiste(lanciata));
+    EXPECT_EQ(bolle(lanciata), 2);
+    EXPECT_EQ(giorniGenerati(), (QList<int>{0, 1, 2}));
+}
+
+// Two stations generate the same maintenance for an empty plan: the second
+// waits for the first one's job orders and then makes them its own, one a day.
+TEST_F(PianificazioneManutenzioniTest, GenerazioniConcorrentiUnaCommessaAlGiorno) {
+    periodicita("GIO", 1);
+    auto stazione = altraConnessione();
+    UnitOfWork suaGenerazione(*stazione);
+    stazione->exec("SELECT 1 FROM distinta_base WHERE id_distinta = 90 FOR UPDATE");
+    stazione->exec("INSERT INTO commesse (codice_commessa, codice_articolo, revisione_articolo, data_avvio_previsto,"
+                   " quantita_totale) VALUES ('ALTRA', 'MAN01', 0, '2030-03-05 08:00', 1)");
+    std::exception_ptr errore;
+    const bool inAttesa = dopoLAltraStazione(
+        suaGenerazione, [&] { pm::CreaCommesseManutenzione(db(), 90, inizio, inizio.addDays(2), adesso); }, errore);
+    EXPECT_TRUE(inAttesa);
+    ASSERT_FALSE(errore);
+    EXPECT_EQ(giorniGenerati(), (QList<int>{0, 1, 2}));
+}
+
+// Deleting a job order the other station is launching: the deletion waits
+// for the launch and then leaves the job order and its tickets alone; given
+// the list's row version, it is refused as stale.
+TEST_F(PianificazioneManutenzioniTest, EliminazioneAttendeIlLancioDellAltraStazione) {
+    pm::CreaCommesseManutenzione(db(), 90, inizio, inizio.addDays(7), adesso);
+    const RowSet elenco = pm::commesse(db(), {90}, inizio, inizio.addDays(7));
+    ASSERT_EQ(elenco.rowCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const bool conVersione = i == 1;
+        const QString codice = elenco.at(i, "codice_commessa").asString();
+        const pm::CommessaLetta letta(codice, conVersione ? elenco.value(i, "versione") : QVariant());
+        auto stazione = altraConnessione();
+        UnitOfWork suoLancio(*stazione);
+        lanciaIn(*stazione, codice);
+        std::exception_ptr errore;
+        int eliminate = -1;
+        const bool inAttesa =
+            dopoLAltraStazione(suoLancio, [&] { eliminate = pm::eliminaCommesse(db(), {letta}); }, errore);
+        ASSERT_TRUE(inAttesa);
+        if (conVersione) {
+            ASSERT_TRUE(errore) << "eliminata sopra il lancio dell'altra stazione";
+            EXPECT_THROW(std::rethrow_exception(errore), ERecordModificato);
+        } else {
+            ASSERT_FALSE(errore);
+            EXPECT_EQ(eliminate, 0);
+        }
+        EXPECT_TRUE(esiste(codice));
+        EXPECT_EQ(bolle(codice), 2);
+    }
+}
+
+// The other station moves the job order's planned start, or deletes it,
+// while this one launches it from its list: the launch waits, is refused as
+// stale, and writes no ticket.
+TEST_F(PianificazioneManutenzioniTest, LancioDiUnaCommessaCambiataDallAltraStazioneRifiutato) {
+    pm::CreaCommesseManutenzione(db(), 90, inizio, inizio, adesso);
+    const RowSet elenco = pm::commesse(db(), {90}, inizio, inizio);
+    const pm::CommessaLetta letta(elenco.at(0, "codice_commessa").asString(), elenco.value(0, "versione"));
+    const TestoSql modifiche[] = {
+        "UPDATE commesse SET data_avvio_previsto = data_avvio_previsto + interval '1 day' WHERE codice_commessa = :c",
+        "DELETE FROM commesse WHERE codice_commessa = :c"};
+    for (const TestoSql& modifica : modifiche) {
+        auto stazione = altraConnessione();
+        UnitOfWork suaModifica(*stazione);
+        stazione->exec("SELECT 1 FROM commesse WHERE codice_commessa = :c FOR UPDATE", {{"c", letta.codice}});
+        stazione->exec(modifica, {{"c", letta.codice}});
+        std::exception_ptr errore;
+        const bool inAttesa =
+            dopoLAltraStazione(suaModifica, [&] { pm::LanciaCommesseSelezionate(db(), {letta}); }, errore);
+        ASSERT_TRUE(inAttesa) << modifica.testo().toStdString();
+        ASSERT_TRUE(errore) << "lanciata sopra l'altra stazione: " << modifica.testo().toStdString();
+        EXPECT_THROW(std::rethrow_exception(errore), ERecordModificato);
+        EXPECT_EQ(bolle(letta.codice), 0);
+    }
+}
+
+// The list's copy of a job order the other station has launched since:
+// saving a new planned start over it is refused and the start stays the one
+// its tickets were chained from.
+TEST_F(PianificazioneManutenzioniTest, SalvataggioSuCommessaLanciataDallAltraStazioneRifiutato) {
+    pm::CreaCommesseManutenzione(db(), 90, inizio, inizio, adesso);
+    RowSet elenco = pm::commesse(db(), {90}, inizio, inizio);
+    const QString codice = elenco.at(0, "codice_commessa").asString();
+    auto stazione = altraConnessione();
+    EXPECT_EQ(pm::LanciaCommesseSelezionate(*stazione, {codice}), QStringList{codice});
+    elenco.setValue(0, "data_avvio_previsto", pmtT("2030-03-05T08:00:00"));
+    EXPECT_THROW(pm::salvaCommesse(db(), elenco), ERecordModificato);
+    EXPECT_EQ(db().scalar<QDateTime>("SELECT data_avvio_previsto FROM commesse WHERE codice_commessa = :c",
+                                     {{"c", codice}}),
+              pmtT("2030-03-04T08:00:00"));
 }

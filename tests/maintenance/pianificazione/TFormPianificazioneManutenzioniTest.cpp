@@ -3,6 +3,7 @@
 #include "core/RegistroFinestre.h"
 #include "core/controlli/TcxKvaCustomListView.h"
 #include "core/grid/KvaGriglia.h"
+#include "db/Errors.h"
 #include "maintenance/RegistrazioniManutenzione.h"
 #include "maintenance/pianificazione/PianificazioneManutenzioni.h"
 #include "maintenance/pianificazione/TFormInserimentoManualeCommesseManutenzione.h"
@@ -122,6 +123,30 @@ TEST_F(FinestraPianificazioneManutenzioniTest, UltimoGiornoDelPeriodoElencatoELa
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM bolle_di_lavoro WHERE codice_commessa = :c", {{"c", ultima}}), 2);
     ASSERT_EQ(f->Commesse().rowCount(), 3);
     EXPECT_TRUE(f->Commesse().at(2, "commessa_lanciata").asBoolean());
+}
+
+// The list's copy is what the commands compare with: a job order launched by
+// another station since the list was read is refused, not launched again
+// nor deleted; after a save the list is read again and its rows launch.
+TEST_F(FinestraPianificazioneManutenzioniTest, CopiaDellElencoSuperataRifiutata) {
+    f->PianificaCommesse();
+    const QString altra = f->Commesse().at(0, "codice_commessa").asString();
+    auto stazione = altraConnessione();
+    pianificazioneManutenzioni::LanciaCommesseSelezionate(*stazione, {altra});
+    f->Commesse().setValue(0, "da_lanciare", true);
+    risposte().push(Dlg::Si);
+    EXPECT_THROW(f->LanciaCommesse(), ERecordModificato);
+    risposte().push(Dlg::Si);
+    EXPECT_THROW(f->EliminaCommesse(), ERecordModificato);
+    EXPECT_EQ(numeroCommesse(), 3);
+
+    f->CaricaCommessePianificate();
+    f->Commesse().setValue(1, "data_avvio_previsto", QDateTime(inizio.addDays(8), QTime(9, 0)));
+    f->Salva();
+    f->Commesse().setValue(1, "da_lanciare", true);
+    risposte().push(Dlg::Si);
+    f->LanciaCommesse();
+    EXPECT_TRUE(f->Commesse().at(1, "commessa_lanciata").asBoolean());
 }
 
 TEST_F(FinestraPianificazioneManutenzioniTest, EliminaLaFocalizzataSoloSeConfermato) {
