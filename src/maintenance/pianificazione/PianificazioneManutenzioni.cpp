@@ -288,7 +288,13 @@ bool esisteCommessaNelGiorno(Connection& db, int idDistinta, const QDate& data) 
 }
 
 QString creaCommessaManuale(Connection& db, int idDistinta, const QDate& data) {
-    return db.scalar<QString>(
+    UnitOfWork uow(db);
+    // Under the maintenance's lock, as the generation writes, the day is asked
+    // again: a job order another station wrote on it meanwhile is not doubled.
+    const GuardiaDocumento manutenzione = GuardiaDocumento::blocca(
+        db, "SELECT id_distinta FROM distinta_base WHERE id_distinta = :id FOR UPDATE", {{"id", idDistinta}});
+    manutenzione.rifiutaSe(esisteCommessaNelGiorno(db, idDistinta, data), erroreCommessaEsistente(data));
+    const QString codice = db.scalar<QString>(
         "INSERT INTO commesse (codice_commessa, descrizione_commessa, codice_articolo, revisione_articolo,"
         "                      data_avvio_previsto, quantita_totale)"
         " SELECT CAST(get_next_id('id_commessa', :anno) AS text),"
@@ -297,6 +303,8 @@ QString creaCommessaManuale(Connection& db, int idDistinta, const QDate& data) {
         "   FROM distinta_base WHERE id_distinta = :id"
         " RETURNING codice_commessa",
         {{"anno", data.year()}, {"data", data}, {"id", idDistinta}});
+    uow.commit();
+    return codice;
 }
 
 QStringList LanciaCommesseSelezionate(Connection& db, const QList<CommessaLetta>& commesse) {

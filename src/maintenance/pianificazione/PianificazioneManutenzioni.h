@@ -116,6 +116,8 @@ QString articoloDistinta(Connection& db, int idDistinta);
 // True when a job order of the BOM revision is planned on that day.
 bool esisteCommessaNelGiorno(Connection& db, int idDistinta, const QDate& data);
 // A plain header for the day (counter of the day's year); returns its code.
+// The day is checked again under the maintenance's lock: one that has got a
+// job order meanwhile is refused with erroreCommessaEsistente.
 QString creaCommessaManuale(Connection& db, int idDistinta, const QDate& data);
 
 // ---- launch ----

@@ -85,6 +85,13 @@ protected:
         opzioni.chiusuraDaUltimaBolla = true;
         commesseManutenzione::lancia(stazione, commessa, opzioni);
     }
+    // What another station's generation of MAN01 has done before it commits:
+    // the maintenance locked, a job order written for 5 March at 08:00.
+    static void generaInAltraStazione(Connection& stazione) {
+        stazione.exec("SELECT 1 FROM distinta_base WHERE id_distinta = 90 FOR UPDATE");
+        stazione.exec("INSERT INTO commesse (codice_commessa, codice_articolo, revisione_articolo,"
+                      " data_avvio_previsto, quantita_totale) VALUES ('ALTRA', 'MAN01', 0, '2030-03-05 08:00', 1)");
+    }
     // Runs `comando` on this station while the other station's unit of work
     // is open, then commits that one: whether the command waited for it. What
     // the command threw is left in `errore`.
@@ -406,15 +413,35 @@ TEST_F(PianificazioneManutenzioniTest, GenerazioniConcorrentiUnaCommessaAlGiorno
     periodicita("GIO", 1);
     auto stazione = altraConnessione();
     UnitOfWork suaGenerazione(*stazione);
-    stazione->exec("SELECT 1 FROM distinta_base WHERE id_distinta = 90 FOR UPDATE");
-    stazione->exec("INSERT INTO commesse (codice_commessa, codice_articolo, revisione_articolo, data_avvio_previsto,"
-                   " quantita_totale) VALUES ('ALTRA', 'MAN01', 0, '2030-03-05 08:00', 1)");
+    generaInAltraStazione(*stazione);
     std::exception_ptr errore;
     const bool inAttesa = dopoLAltraStazione(
         suaGenerazione, [&] { pm::CreaCommesseManutenzione(db(), 90, inizio, inizio.addDays(2), adesso); }, errore);
     EXPECT_TRUE(inAttesa);
     ASSERT_FALSE(errore);
     EXPECT_EQ(giorniGenerati(), (QList<int>{0, 1, 2}));
+}
+
+// A job order added by hand for the day the other station's generation is
+// writing: the addition waits for the generation and is then refused, the day
+// keeps one job order.
+TEST_F(PianificazioneManutenzioniTest, CreazioneManualeAttendeLaGenerazioneDellAltraStazione) {
+    const QDate giorno = inizio.addDays(1);
+    ASSERT_FALSE(pm::esisteCommessaNelGiorno(db(), 90, giorno));
+    auto stazione = altraConnessione();
+    UnitOfWork suaGenerazione(*stazione);
+    generaInAltraStazione(*stazione);
+    std::exception_ptr errore;
+    const bool inAttesa =
+        dopoLAltraStazione(suaGenerazione, [&] { pm::creaCommessaManuale(db(), 90, giorno); }, errore);
+    EXPECT_TRUE(inAttesa);
+    ASSERT_TRUE(errore) << "creata sopra la generazione dell'altra stazione";
+    try {
+        std::rethrow_exception(errore);
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), pm::erroreCommessaEsistente(giorno));
+    }
+    EXPECT_EQ(giorniGenerati(), (QList<int>{1}));
 }
 
 // Deleting a job order the other station is launching: the deletion waits
