@@ -342,6 +342,7 @@ TEST_F(PianificazioneManutenzioniTest, GenerataDueVolteUnaCommessaAlGiorno) {
         {"GIO", 1, -1, false, {0, 1, 2}}, {"ORE", 1, -1, false, {0, 1, 2}}, {"GIO", 7, -1, false, {0}},
         {"GIO", 1, 1, false, {0, 1, 2}},  {"ORE", 1, 1, false, {0, 1, 2}},  {"GIO", 7, 0, false, {0}},
         {"GIO", 1, -1, true, {0, 1, 2}},  {"ORE", 1, -1, true, {0, 1, 2}},  {"GIO", 7, -1, true, {0}},
+        {"MES", 1, 0, false, {0}},        {"MES", 1, -1, true, {0}},
     };
     for (int i = 0; i < casi.size(); ++i) {
         const Caso& c = casi[i];
