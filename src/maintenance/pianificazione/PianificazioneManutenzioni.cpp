@@ -1,6 +1,7 @@
 #include "maintenance/pianificazione/PianificazioneManutenzioni.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "db/GuardiaDocumento.h"
 #include "maintenance/commesse/CommesseManutenzione.h"
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,39 @@ QVariantList pmInteri(const QList<int>& valori) {
     QVariantList l;
     for (int v : valori) l << v;
     return l;
+}
+
+QStringList pmCodici(const RowSet& r) {
+    QStringList l;
+    for (int i = 0; i < r.rowCount(); ++i) l << r.at(i, "codice_commessa").asString();
+    return l;
+}
+
+// Each listed job order locked, in code order so that two stations locking
+// overlapping lists never wait on each other crosswise, and refused when it
+// is gone or its row changed since the list read it. What the caller decides
+// on is read after this, by statements of its own.
+QStringList pmBloccaCommesse(Connection& db, QList<CommessaLetta> commesse) {
+    std::sort(commesse.begin(), commesse.end(),
+              [](const CommessaLetta& a, const CommessaLetta& b) { return a.codice < b.codice; });
+    QStringList codici;
+    for (const CommessaLetta& c : commesse) {
+        GuardiaDocumento::blocca(db,
+                                 "SELECT CAST(xmin AS text) AS versione FROM commesse"
+                                 " WHERE codice_commessa = :c FOR UPDATE",
+                                 {{"c", c.codice}})
+            .richiediUguale("versione", c.versione);
+        codici << c.codice;
+    }
+    return codici;
+}
+
+void pmEliminaCommesse(Connection& db, const QStringList& codici) {
+    if (codici.isEmpty()) return;
+    const Params p{{"codici", codici}};
+    db.exec("DELETE FROM attivita_x_commessa WHERE codice_commessa = ANY(:codici)", p);
+    db.exec("DELETE FROM articoli_x_commessa WHERE codice_commessa = ANY(:codici)", p);
+    db.exec("DELETE FROM commesse WHERE codice_commessa = ANY(:codici)", p);
 }
 
 }  // namespace
@@ -56,7 +90,8 @@ int GetMezzoPeriodo(const Periodicita& p) {
 }
 
 bool nelMezzoPeriodo(const QDateTime& avvio, const QDate& data, int mezzo) {
-    return avvio >= QDateTime(data.addDays(-mezzo), QTime(0, 0)) && avvio <= QDateTime(data.addDays(mezzo), QTime(0, 0));
+    const QDate giorno = avvio.date();
+    return giorno >= data.addDays(-mezzo) && giorno <= data.addDays(mezzo);
 }
 
 qint64 GetDurataDistinta(Connection& db, int idDistinta) {
@@ -76,30 +111,27 @@ qint64 GetDurataDistinta(Connection& db, int idDistinta) {
 QStringList CreaCommesseManutenzione(Connection& db, int idDistinta, const QDate& inizioPeriodo,
                                      const QDate& finePeriodo, const QDateTime& adesso) {
     UnitOfWork uow(db);
-    const RowSet d = db.query("SELECT codice_articolo, revisione_articolo FROM distinta_base WHERE id_distinta = :id",
-                              {{"id", idDistinta}});
-    if (d.isEmpty()) throw EKvaError(QStringLiteral("Distinta base inesistente: %1").arg(idDistinta));
-    const QString articolo = d.at(0, "codice_articolo").asString();
-    const int revisione = d.at(0, "revisione_articolo").asInteger();
-    const Params chiave{{"a", articolo}, {"r", revisione}, {"adesso", adesso}};
-    // The job orders still to come and never launched give way to the new plan.
-    const QStringList eliminate = [&] {
-        QStringList l;
-        const RowSet r = db.query(
-            "SELECT c.codice_commessa FROM commesse c"
-            " WHERE c.codice_articolo = :a AND c.revisione_articolo = :r AND c.data_avvio_previsto >= :adesso"
-            "   AND NOT EXISTS (SELECT 1 FROM bolle_di_lavoro b WHERE b.codice_commessa = c.codice_commessa)"
-            " FOR UPDATE",
-            chiave);
-        for (int i = 0; i < r.rowCount(); ++i) l << r.at(i, "codice_commessa").asString();
-        return l;
-    }();
-    if (!eliminate.isEmpty()) {
-        const Params codici{{"codici", eliminate}};
-        db.exec("DELETE FROM attivita_x_commessa WHERE codice_commessa = ANY(:codici)", codici);
-        db.exec("DELETE FROM articoli_x_commessa WHERE codice_commessa = ANY(:codici)", codici);
-        db.exec("DELETE FROM commesse WHERE codice_commessa = ANY(:codici)", codici);
-    }
+    // The maintenance locked: a second station generating it waits for this
+    // one, then plans over what it wrote.
+    const GuardiaDocumento manutenzione = GuardiaDocumento::blocca(
+        db, "SELECT codice_articolo, revisione_articolo FROM distinta_base WHERE id_distinta = :id FOR UPDATE",
+        {{"id", idDistinta}});
+    const QString articolo = manutenzione.at("codice_articolo").asString();
+    const int revisione = manutenzione.at("revisione_articolo").asInteger();
+    // The job orders still to come and never launched give way to the new
+    // plan. Locked first, then asked for tickets by a statement of its own:
+    // one launched by another station while the lock was awaited is kept.
+    const QStringList bloccate = pmCodici(db.query("SELECT codice_commessa FROM commesse"
+                                                   " WHERE codice_articolo = :a AND revisione_articolo = :r"
+                                                   "   AND data_avvio_previsto >= :adesso"
+                                                   " ORDER BY codice_commessa FOR UPDATE",
+                                                   {{"a", articolo}, {"r", revisione}, {"adesso", adesso}}));
+    if (!bloccate.isEmpty())
+        pmEliminaCommesse(db, pmCodici(db.query(
+                                  "SELECT c.codice_commessa FROM commesse c WHERE c.codice_commessa = ANY(:codici)"
+                                  "   AND NOT EXISTS (SELECT 1 FROM bolle_di_lavoro b"
+                                  "                    WHERE b.codice_commessa = c.codice_commessa)",
+                                  {{"codici", bloccate}})));
     // Read once: the job orders left, and the latest actual start.
     const RowSet esistenti = db.query("SELECT data_avvio_previsto, data_avvio FROM commesse"
                                       " WHERE codice_articolo = :a AND revisione_articolo = :r",
@@ -193,7 +225,7 @@ RowSet manutenzioni(Connection& db, const QString& area, const QStringList& codi
 
 RowSet commesse(Connection& db, const QList<int>& idDistinte, const QDate& inizio, const QDate& fine) {
     return db.query(
-        "SELECT c.*, a.descrizione_articolo, a.note, false AS da_lanciare,"
+        "SELECT c.*, CAST(c.xmin AS text) AS versione, a.descrizione_articolo, a.note, false AS da_lanciare,"
         "       EXISTS (SELECT 1 FROM bolle_di_lavoro b WHERE b.codice_commessa = c.codice_commessa)"
         "           AS commessa_lanciata"
         "  FROM commesse c"
@@ -202,11 +234,11 @@ RowSet commesse(Connection& db, const QList<int>& idDistinte, const QDate& inizi
         "  JOIN articoli a ON a.codice_articolo = c.codice_articolo"
         "  JOIN classi_articolo k ON k.codice_classe_articolo = a.codice_classe_articolo"
         " WHERE d.id_distinta = ANY(CAST(:distinte AS int[])) AND k.id_tipo_classe_articolo = 1"
-        "   AND c.data_avvio_previsto BETWEEN :inizio AND :fine"
+        "   AND c.data_avvio_previsto >= :inizio AND c.data_avvio_previsto < :dopo"
         " ORDER BY c.data_avvio_previsto, c.codice_commessa",
         {{"distinte", pmInteri(idDistinte)},
          {"inizio", QDateTime(inizio, QTime(0, 0))},
-         {"fine", QDateTime(fine, QTime(0, 0))}});
+         {"dopo", QDateTime(fine.addDays(1), QTime(0, 0))}});
 }
 
 bool ResponsabileConEmail(Connection& db, const QVariant& idOperatore) {
@@ -216,23 +248,15 @@ bool ResponsabileConEmail(Connection& db, const QVariant& idOperatore) {
     return !r.isEmpty() && !r.at(0, "email").asString().trimmed().isEmpty();
 }
 
-int eliminaCommesse(Connection& db, const QStringList& codici) {
-    if (codici.isEmpty()) return 0;
+int eliminaCommesse(Connection& db, const QList<CommessaLetta>& commesse) {
+    if (commesse.isEmpty()) return 0;
     UnitOfWork uow(db);
-    const RowSet r = db.query(
+    const QStringList eliminabili = pmCodici(db.query(
         "SELECT c.codice_commessa FROM commesse c"
         " WHERE c.codice_commessa = ANY(:codici) AND c.data_avvio IS NULL"
-        "   AND NOT EXISTS (SELECT 1 FROM bolle_di_lavoro b WHERE b.codice_commessa = c.codice_commessa)"
-        " FOR UPDATE",
-        {{"codici", codici}});
-    QStringList eliminabili;
-    for (int i = 0; i < r.rowCount(); ++i) eliminabili << r.at(i, "codice_commessa").asString();
-    if (!eliminabili.isEmpty()) {
-        const Params p{{"codici", eliminabili}};
-        db.exec("DELETE FROM attivita_x_commessa WHERE codice_commessa = ANY(:codici)", p);
-        db.exec("DELETE FROM articoli_x_commessa WHERE codice_commessa = ANY(:codici)", p);
-        db.exec("DELETE FROM commesse WHERE codice_commessa = ANY(:codici)", p);
-    }
+        "   AND NOT EXISTS (SELECT 1 FROM bolle_di_lavoro b WHERE b.codice_commessa = c.codice_commessa)",
+        {{"codici", pmBloccaCommesse(db, commesse)}}));
+    pmEliminaCommesse(db, eliminabili);
     uow.commit();
     return int(eliminabili.size());
 }
@@ -244,7 +268,10 @@ void salvaCommesse(Connection& db, const RowSet& commesse) {
                                      "UPDATE commesse SET data_avvio_previsto = :data_avvio_previsto,"
                                      " data_chiusura_prevista = :data_chiusura_prevista, id_operatore = :id_operatore"
                                      " WHERE codice_commessa = :OLD_codice_commessa",
-                                     {}});
+                                     {},
+                                     false,
+                                     "SELECT CAST(xmin AS text) AS versione FROM commesse"
+                                     " WHERE codice_commessa = :OLD_codice_commessa FOR UPDATE"});
     uow.commit();
 }
 
@@ -261,7 +288,13 @@ bool esisteCommessaNelGiorno(Connection& db, int idDistinta, const QDate& data) 
 }
 
 QString creaCommessaManuale(Connection& db, int idDistinta, const QDate& data) {
-    return db.scalar<QString>(
+    UnitOfWork uow(db);
+    // Under the maintenance's lock, as the generation writes, the day is asked
+    // again: a job order another station wrote on it meanwhile is not doubled.
+    const GuardiaDocumento manutenzione = GuardiaDocumento::blocca(
+        db, "SELECT id_distinta FROM distinta_base WHERE id_distinta = :id FOR UPDATE", {{"id", idDistinta}});
+    manutenzione.rifiutaSe(esisteCommessaNelGiorno(db, idDistinta, data), erroreCommessaEsistente(data));
+    const QString codice = db.scalar<QString>(
         "INSERT INTO commesse (codice_commessa, descrizione_commessa, codice_articolo, revisione_articolo,"
         "                      data_avvio_previsto, quantita_totale)"
         " SELECT CAST(get_next_id('id_commessa', :anno) AS text),"
@@ -270,20 +303,25 @@ QString creaCommessaManuale(Connection& db, int idDistinta, const QDate& data) {
         "   FROM distinta_base WHERE id_distinta = :id"
         " RETURNING codice_commessa",
         {{"anno", data.year()}, {"data", data}, {"id", idDistinta}});
+    uow.commit();
+    return codice;
 }
 
-QStringList LanciaCommesseSelezionate(Connection& db, const QStringList& codici) {
+QStringList LanciaCommesseSelezionate(Connection& db, const QList<CommessaLetta>& commesse) {
     QStringList lanciate;
-    if (codici.isEmpty()) return lanciate;
+    if (commesse.isEmpty()) return lanciate;
     UnitOfWork uow(db);
+    pmBloccaCommesse(db, commesse);
+    QStringList codici;
+    for (const CommessaLetta& c : commesse) codici << c.codice;
+    const QStringList giaLanciate = pmCodici(db.query(
+        "SELECT DISTINCT codice_commessa FROM bolle_di_lavoro WHERE codice_commessa = ANY(:codici)",
+        {{"codici", codici}}));
     commesseManutenzione::OpzioniLancio opzioni;
     opzioni.singolaCommessa = false;
     opzioni.chiusuraDaUltimaBolla = true;
     for (const QString& codice : codici) {
-        // Under the job order's lock, so a launch from another station is seen.
-        db.exec("SELECT 1 FROM commesse WHERE codice_commessa = :c FOR UPDATE", {{"c", codice}});
-        if (db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM bolle_di_lavoro WHERE codice_commessa = :c)", {{"c", codice}}))
-            continue;
+        if (giaLanciate.contains(codice)) continue;
         commesseManutenzione::lancia(db, codice, opzioni);
         lanciate << codice;
     }

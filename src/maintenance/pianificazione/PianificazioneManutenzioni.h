@@ -38,8 +38,9 @@ QList<QDate> CalcolaDateInizioCommesse(const Periodicita& p, const QDateTime& in
 // as days), truncated.
 int GetMezzoPeriodo(const Periodicita& p);
 
-// True when `avvio` lies within `mezzo` days of `data`, both bounds taken
-// as days at midnight.
+// True when `avvio` falls on a day within `mezzo` days of `data`: whole days,
+// so a job order at 08:00 on the window's last day is inside it, and with no
+// half window the day itself still counts (a day never gets a second one).
 bool nelMezzoPeriodo(const QDateTime& avvio, const QDate& data, int mezzo);
 
 // ---- generation ----
@@ -47,7 +48,9 @@ bool nelMezzoPeriodo(const QDateTime& avvio, const QDate& data, int mezzo);
 // The job orders of one maintenance (a BOM revision) for the period: its
 // unlaunched job orders planned from `adesso` on deleted, then one job order
 // per due date not near an existing one, at 08:00, lasting the phases'
-// minutes times the linked machines. One unit of work; returns the codes
+// minutes times the linked machines. One unit of work, the maintenance
+// locked first (two stations generating it run one after the other); a job
+// order launched meanwhile by another station is kept. Returns the codes
 // written.
 QStringList CreaCommesseManutenzione(Connection& db, int idDistinta, const QDate& inizioPeriodo,
                                      const QDate& finePeriodo, const QDateTime& adesso);
@@ -71,8 +74,10 @@ RowSet risorse(Connection& db, const QString& area, const QString& filtro);
 // machine of the area, of any area for "TT", when all are selected; none
 // when `codici` is empty and not all are).
 RowSet manutenzioni(Connection& db, const QString& area, const QStringList& codici, bool tutte);
-// The job orders of the BOM revisions in the period (days at midnight), with
-// `descrizione_articolo`, `note`, `da_lanciare` false, `commessa_lanciata`.
+// The job orders of the BOM revisions planned in the period, from midnight of
+// its first day to the end of its last (the 08:00 job order generated on the
+// last day is listed), with `versione` (the row version), `descrizione_articolo`,
+// `note`, `da_lanciare` false, `commessa_lanciata`.
 RowSet commesse(Connection& db, const QList<int>& idDistinte, const QDate& inizio, const QDate& fine);
 bool ResponsabileConEmail(Connection& db, const QVariant& idOperatore);
 inline QString erroreResponsabile(const QString& commessa) {
@@ -80,12 +85,23 @@ inline QString erroreResponsabile(const QString& commessa) {
            QStringLiteral(" non ha un indirizzo email");
 }
 
-// Deletes the job orders among `codici` with no actual start and no ticket,
-// one unit of work; returns how many.
-int eliminaCommesse(Connection& db, const QStringList& codici);
+// A listed job order as the list read it: its code and `versione`; a null
+// version is not compared (a caller without a copy of the row).
+struct CommessaLetta {
+    QString codice;
+    QVariant versione;
+    CommessaLetta(const QString& c, const QVariant& v = {}) : codice(c), versione(v) {}
+};
+
+// Deletes the job orders among `commesse` with no actual start and no ticket,
+// one unit of work; returns how many. Each is locked first: one gone or
+// changed since it was read refuses the whole deletion (ERecordModificato).
+int eliminaCommesse(Connection& db, const QList<CommessaLetta>& commesse);
 
 // Writes planned start, planned close and responsible of the changed rows
-// (addressed by the code they were read with), one unit of work.
+// (addressed by the code they were read with), one unit of work; a row
+// changed or deleted by another station since (its `versione`) refuses the
+// save (ERecordModificato).
 void salvaCommesse(Connection& db, const RowSet& commesse);
 
 // ---- manual creation ----
@@ -100,14 +116,17 @@ QString articoloDistinta(Connection& db, int idDistinta);
 // True when a job order of the BOM revision is planned on that day.
 bool esisteCommessaNelGiorno(Connection& db, int idDistinta, const QDate& data);
 // A plain header for the day (counter of the day's year); returns its code.
+// The day is checked again under the maintenance's lock: one that has got a
+// job order meanwhile is refused with erroreCommessaEsistente.
 QString creaCommessaManuale(Connection& db, int idDistinta, const QDate& data);
 
 // ---- launch ----
 
 // Launches the given job orders not launched yet, in order, in one unit of
 // work (no actual start, no refusal without phases; close = last ticket's
-// end). Returns the codes launched.
-QStringList LanciaCommesseSelezionate(Connection& db, const QStringList& codici);
+// end). Each is locked first: one gone or changed since it was read refuses
+// the whole launch (ERecordModificato). Returns the codes launched.
+QStringList LanciaCommesseSelezionate(Connection& db, const QList<CommessaLetta>& commesse);
 
 // ---- availability ----
 

@@ -416,10 +416,14 @@ void TFormPianificazioneManutenzioni::PianificaCommesse() {
     if (!manutenzioni_.isEmpty()) CaricaCommessePianificate();
 }
 
-QStringList TFormPianificazioneManutenzioni::commesseMarcate() const {
-    QStringList l;
+pm::CommessaLetta TFormPianificazioneManutenzioni::commessaLetta(int riga) const {
+    return {commesse_.at(riga, "codice_commessa").asString(), commesse_.value(riga, "versione")};
+}
+
+QList<pm::CommessaLetta> TFormPianificazioneManutenzioni::commesseMarcate() const {
+    QList<pm::CommessaLetta> l;
     for (int i = 0; i < commesse_.rowCount(); ++i)
-        if (commesse_.at(i, "da_lanciare").asBoolean()) l << commesse_.at(i, "codice_commessa").asString();
+        if (commesse_.at(i, "da_lanciare").asBoolean()) l << commessaLetta(i);
     return l;
 }
 
@@ -427,15 +431,9 @@ void TFormPianificazioneManutenzioni::LanciaCommesse() {
     if (Dlg::MessaggioDlg("Sei sicuro di voler creare gli staccati per le commesse selezionate?", Dlg::TipoConferma,
                           Dlg::Si | Dlg::No) != Dlg::EsitoSi)
         return;
-    QStringList daLanciare;
-    for (const QString& c : commesseMarcate()) {
-        const int r = [&] {
-            for (int i = 0; i < commesse_.rowCount(); ++i)
-                if (commesse_.at(i, "codice_commessa").asString() == c) return i;
-            return -1;
-        }();
-        if (!commessaLanciata(r)) daLanciare << c;
-    }
+    QList<pm::CommessaLetta> daLanciare;
+    for (int i = 0; i < commesse_.rowCount(); ++i)
+        if (commesse_.at(i, "da_lanciare").asBoolean() && !commessaLanciata(i)) daLanciare << commessaLetta(i);
     if (daLanciare.isEmpty()) {
         Dlg::MessaggioDlg(pm::ErroreNessunaSelezionata, Dlg::TipoInformazione, Dlg::Ok);
         return;
@@ -451,15 +449,15 @@ void TFormPianificazioneManutenzioni::EliminaCommesse() {
     const int riga = gridCommesse->rigaCorrente();
     if (riga < 0 || commesse_.isEmpty()) return;
     // Each marked job order is checked when deleted (no actual start, no ticket).
-    QStringList codici = commesseMarcate();
+    QList<pm::CommessaLetta> daEliminare = commesseMarcate();
     QString domanda = QStringLiteral("Vuoi eliminare le commessa Selezionate?");
-    if (codici.isEmpty()) {
+    if (daEliminare.isEmpty()) {
         if (!commesse_.at(riga, "data_avvio").isNull() || commessaLanciata(riga)) return;
-        codici << commesse_.at(riga, "codice_commessa").asString();
-        domanda = QStringLiteral("Vuoi eliminare la commessa n°:") + codici.first();
+        daEliminare << commessaLetta(riga);
+        domanda = QStringLiteral("Vuoi eliminare la commessa n°:") + daEliminare.first().codice;
     }
     if (Dlg::MessaggioDlg(domanda, Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return;
-    pm::eliminaCommesse(ConnessionePrincipale(), codici);
+    pm::eliminaCommesse(ConnessionePrincipale(), daEliminare);
     CaricaCommessePianificate();
     gridCommesse->impostaRigaCorrente(qMin(riga, commesse_.rowCount() - 1));
 }
@@ -475,7 +473,10 @@ void TFormPianificazioneManutenzioni::InserisciCommessa() {
 void TFormPianificazioneManutenzioni::Salva() {
     const auto disabilita = qScopeGuard([this] { btnSalva->setEnabled(false); });
     pm::salvaCommesse(ConnessionePrincipale(), commesse_);
-    commesse_.commitUpdates();
+    // Read again: the saved rows carry new versions for the next command.
+    const int riga = gridCommesse->rigaCorrente();
+    CaricaCommessePianificate();
+    gridCommesse->impostaRigaCorrente(riga);
 }
 
 void TFormPianificazioneManutenzioni::ApriCommessa() {

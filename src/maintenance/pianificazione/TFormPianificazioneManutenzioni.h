@@ -2,6 +2,7 @@
 #include "core/TFormKanvatra.h"
 #include "core/report/KvaReport.h"
 #include "maintenance/commesse/StampeCommessaManutenzione.h"
+#include "maintenance/pianificazione/PianificazioneManutenzioni.h"
 #include "db/RowSet.h"
 
 class KvaGriglia;
@@ -87,7 +88,9 @@ private:
     QWidget* creaPannelloDisponibilita(QWidget* parent);
     void commessaCorrenteCambiata();
     QList<int> distinteSelezionate() const;
-    QStringList commesseMarcate() const;
+    // The marked job orders as the list read them (code and row version).
+    QList<pianificazioneManutenzioni::CommessaLetta> commesseMarcate() const;
+    pianificazioneManutenzioni::CommessaLetta commessaLetta(int riga) const;
     bool commessaLanciata(int riga) const;
     void verificaResponsabile(int riga);
 

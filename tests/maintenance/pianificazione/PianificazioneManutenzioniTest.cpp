@@ -1,7 +1,11 @@
 #include "db/Errors.h"
+#include "maintenance/commesse/CommesseManutenzione.h"
 #include "maintenance/pianificazione/PianificazioneManutenzioni.h"
 #include "support/DbTest.h"
+#include "support/SessioneInAttesa.h"
 #include <gtest/gtest.h>
+#include <functional>
+#include <thread>
 
 namespace pm = pianificazioneManutenzioni;
 
@@ -56,6 +60,56 @@ protected:
     int bolle(const QString& commessa) {
         return db().scalar<int>("SELECT count(*) FROM bolle_di_lavoro WHERE codice_commessa = :c", {{"c", commessa}});
     }
+    bool esiste(const QString& commessa) {
+        return db().scalar<bool>("SELECT EXISTS (SELECT 1 FROM commesse WHERE codice_commessa = :c)", {{"c", commessa}});
+    }
+    // MAN01's job orders from `da` on, as days from `da`.
+    QList<int> giorniDa(const QDate& da) {
+        const RowSet r = db().query("SELECT CAST(data_avvio_previsto AS date) AS giorno FROM commesse"
+                                    " WHERE codice_articolo = 'MAN01' AND data_avvio_previsto >= :da"
+                                    " ORDER BY data_avvio_previsto",
+                                    {{"da", QDateTime(da, QTime(0, 0))}});
+        QList<int> l;
+        for (int i = 0; i < r.rowCount(); ++i) l << int(da.daysTo(r.at(i, "giorno").asDate()));
+        return l;
+    }
+    QString commessaDelGiorno(const QDate& giorno) {
+        return db().scalar<QString>("SELECT codice_commessa FROM commesse WHERE codice_articolo = 'MAN01'"
+                                    " AND CAST(data_avvio_previsto AS date) = :g",
+                                    {{"g", giorno}});
+    }
+    // The bulk launch of the list, joining the other station's open unit of work.
+    static void lanciaIn(Connection& stazione, const QString& commessa) {
+        commesseManutenzione::OpzioniLancio opzioni;
+        opzioni.singolaCommessa = false;
+        opzioni.chiusuraDaUltimaBolla = true;
+        commesseManutenzione::lancia(stazione, commessa, opzioni);
+    }
+    // What another station's generation of MAN01 has done before it commits:
+    // the maintenance locked, a job order written for 5 March at 08:00.
+    static void generaInAltraStazione(Connection& stazione) {
+        stazione.exec("SELECT 1 FROM distinta_base WHERE id_distinta = 90 FOR UPDATE");
+        stazione.exec("INSERT INTO commesse (codice_commessa, codice_articolo, revisione_articolo,"
+                      " data_avvio_previsto, quantita_totale) VALUES ('ALTRA', 'MAN01', 0, '2030-03-05 08:00', 1)");
+    }
+    // Runs `comando` on this station while the other station's unit of work
+    // is open, then commits that one: whether the command waited for it. What
+    // the command threw is left in `errore`.
+    bool dopoLAltraStazione(UnitOfWork& altra, const std::function<void()>& comando, std::exception_ptr& errore) {
+        const int pid = db().scalar<int>("SELECT pg_backend_pid()");
+        std::thread nostra([&] {
+            try {
+                comando();
+            } catch (...) {
+                errore = std::current_exception();
+            }
+        });
+        auto osservatore = altraConnessione();
+        const bool inAttesa = sessioneInAttesa(*osservatore, pid);
+        altra.commit();
+        nostra.join();
+        return inAttesa;
+    }
 };
 
 }  // namespace
@@ -98,8 +152,14 @@ TEST(PianificazioneManutenzioni, MezzoPeriodoEFinestra) {
     const QDate d = pmtD("2026-03-10");
     EXPECT_TRUE(pm::nelMezzoPeriodo(pmtT("2026-03-06T00:00:00"), d, 4));
     EXPECT_TRUE(pm::nelMezzoPeriodo(pmtT("2026-03-14T00:00:00"), d, 4));
-    EXPECT_FALSE(pm::nelMezzoPeriodo(pmtT("2026-03-14T08:00:00"), d, 4));
+    // The window's days are whole: its last day ends at midnight after it.
+    EXPECT_TRUE(pm::nelMezzoPeriodo(pmtT("2026-03-14T08:00:00"), d, 4));
+    EXPECT_TRUE(pm::nelMezzoPeriodo(pmtT("2026-03-14T23:59:59"), d, 4));
+    EXPECT_FALSE(pm::nelMezzoPeriodo(pmtT("2026-03-15T00:00:00"), d, 4));
     EXPECT_FALSE(pm::nelMezzoPeriodo(pmtT("2026-03-05T23:59:00"), d, 4));
+    // No half window still holds the day itself.
+    EXPECT_TRUE(pm::nelMezzoPeriodo(pmtT("2026-03-10T08:00:00"), d, 0));
+    EXPECT_FALSE(pm::nelMezzoPeriodo(pmtT("2026-03-11T08:00:00"), d, 0));
 }
 
 TEST(PianificazioneManutenzioni, ColonneDisponibilita) {
@@ -256,11 +316,203 @@ TEST_F(PianificazioneManutenzioniTest, RicambioDiCommessaGenerataNellaDisponibil
 TEST_F(PianificazioneManutenzioniTest, ElencoCommesseEManutenzioni) {
     pm::CreaCommesseManutenzione(db(), 90, inizio, inizio.addDays(20), adesso);
     pm::CreaCommesseManutenzione(db(), 91, inizio, inizio.addDays(20), adesso);
-    EXPECT_EQ(pm::commesse(db(), {90}, inizio, inizio.addDays(14)).rowCount(), 2);
+    EXPECT_EQ(pm::commesse(db(), {90}, inizio, inizio.addDays(13)).rowCount(), 2);
+    EXPECT_EQ(pm::commesse(db(), {90}, inizio, inizio.addDays(14)).rowCount(), 3);
     EXPECT_EQ(pm::commesse(db(), {90, 91}, inizio, inizio.addDays(20)).rowCount(), 6);
     EXPECT_EQ(pm::commesse(db(), {}, inizio, inizio.addDays(20)).rowCount(), 0);
     EXPECT_EQ(pm::manutenzioni(db(), "TT", {"M2"}, false).rowCount(), 1);
     EXPECT_EQ(pm::manutenzioni(db(), "TT", {}, true).rowCount(), 2);
     EXPECT_EQ(pm::manutenzioni(db(), "TT", {}, false).rowCount(), 0);
     EXPECT_TRUE(pm::manutenzioni(db(), "TT", {"M2"}, false).at(0, "pianificata").asBoolean());
+}
+
+// 4-6 March generated twice gives each day one job order: a plain second run,
+// one after a job order was launched between the runs (kept, it stands for
+// its day), and one run later on the 5th, when the job orders of the 4th and
+// the 5th are past and kept. Each case has a period of its own, 20 days on.
+TEST_F(PianificazioneManutenzioniTest, GenerataDueVolteUnaCommessaAlGiorno) {
+    struct Caso {
+        const char* unita;
+        double valore;
+        int lanciata;  // the day launched between the runs; -1 none
+        bool secondaAMeta;
+        QList<int> attesi;
+    };
+    const QList<Caso> casi = {
+        {"GIO", 1, -1, false, {0, 1, 2}}, {"ORE", 1, -1, false, {0, 1, 2}}, {"GIO", 7, -1, false, {0}},
+        {"GIO", 1, 1, false, {0, 1, 2}},  {"ORE", 1, 1, false, {0, 1, 2}},  {"GIO", 7, 0, false, {0}},
+        {"GIO", 1, -1, true, {0, 1, 2}},  {"ORE", 1, -1, true, {0, 1, 2}},  {"GIO", 7, -1, true, {0}},
+        {"MES", 1, 0, false, {0}},        {"MES", 1, -1, true, {0}},
+    };
+    for (int i = 0; i < casi.size(); ++i) {
+        const Caso& c = casi[i];
+        const QDate da = inizio.addDays(20 * i);
+        const QDateTime prima(da.addDays(-3), QTime(12, 0));
+        periodicita(c.unita, c.valore);
+        pm::CreaCommesseManutenzione(db(), 90, da, da.addDays(2), prima);
+        QString lanciata;
+        if (c.lanciata >= 0) {
+            lanciata = commessaDelGiorno(da.addDays(c.lanciata));
+            ASSERT_EQ(pm::LanciaCommesseSelezionate(db(), {lanciata}), QStringList{lanciata});
+        }
+        pm::CreaCommesseManutenzione(db(), 90, da, da.addDays(2),
+                                     c.secondaAMeta ? QDateTime(da.addDays(1), QTime(12, 0)) : prima);
+        EXPECT_EQ(giorniDa(da), c.attesi) << c.unita << " " << c.valore << " caso " << i;
+        if (!lanciata.isEmpty()) {
+            EXPECT_TRUE(esiste(lanciata)) << "caso " << i;
+            EXPECT_EQ(bolle(lanciata), 2) << "caso " << i;
+        }
+    }
+}
+
+// The list of 4-6 March holds the job order generated on the 6th at 08:00,
+// which is then deleted from it, generated again, and launched.
+TEST_F(PianificazioneManutenzioniTest, ElencoFinoAllaFineDellUltimoGiorno) {
+    periodicita("GIO", 1);
+    const QDate ultimo = inizio.addDays(2);
+    pm::CreaCommesseManutenzione(db(), 90, inizio, ultimo, adesso);
+    RowSet elenco = pm::commesse(db(), {90}, inizio, ultimo);
+    ASSERT_EQ(elenco.rowCount(), 3);
+    EXPECT_EQ(elenco.at(2, "data_avvio_previsto").asDateTime(), pmtT("2030-03-06T08:00:00"));
+    EXPECT_EQ(pm::commesse(db(), {90}, ultimo, ultimo).rowCount(), 1);
+    EXPECT_EQ(pm::eliminaCommesse(db(), {elenco.at(2, "codice_commessa").asString()}), 1);
+    EXPECT_EQ(giorniGenerati(), (QList<int>{0, 1}));
+
+    pm::CreaCommesseManutenzione(db(), 90, inizio, ultimo, adesso);
+    elenco = pm::commesse(db(), {90}, ultimo, ultimo);
+    ASSERT_EQ(elenco.rowCount(), 1);
+    const QString codice = elenco.at(0, "codice_commessa").asString();
+    EXPECT_EQ(pm::LanciaCommesseSelezionate(db(), {codice}), QStringList{codice});
+    EXPECT_EQ(bolle(codice), 2);
+    EXPECT_TRUE(pm::commesse(db(), {90}, ultimo, ultimo).at(0, "commessa_lanciata").asBoolean());
+}
+
+// The other station launches the 5 March job order while this one generates
+// 4-6 March again: the generation waits for the launch, then keeps the
+// launched job order with its tickets beside one new job order for each
+// other day.
+TEST_F(PianificazioneManutenzioniTest, RigenerazioneAttendeIlLancioDellAltraStazione) {
+    periodicita("GIO", 1);
+    pm::CreaCommesseManutenzione(db(), 90, inizio, inizio.addDays(2), adesso);
+    const QString lanciata = commessaDelGiorno(inizio.addDays(1));
+    auto stazione = altraConnessione();
+    UnitOfWork suoLancio(*stazione);
+    lanciaIn(*stazione, lanciata);
+    std::exception_ptr errore;
+    const bool inAttesa = dopoLAltraStazione(
+        suoLancio, [&] { pm::CreaCommesseManutenzione(db(), 90, inizio, inizio.addDays(2), adesso); }, errore);
+    ASSERT_TRUE(inAttesa);
+    ASSERT_FALSE(errore);
+    EXPECT_TRUE(esiste(lanciata));
+    EXPECT_EQ(bolle(lanciata), 2);
+    EXPECT_EQ(giorniGenerati(), (QList<int>{0, 1, 2}));
+}
+
+// Two stations generate the same maintenance for an empty plan: the second
+// waits for the first one's job orders and then makes them its own, one a day.
+TEST_F(PianificazioneManutenzioniTest, GenerazioniConcorrentiUnaCommessaAlGiorno) {
+    periodicita("GIO", 1);
+    auto stazione = altraConnessione();
+    UnitOfWork suaGenerazione(*stazione);
+    generaInAltraStazione(*stazione);
+    std::exception_ptr errore;
+    const bool inAttesa = dopoLAltraStazione(
+        suaGenerazione, [&] { pm::CreaCommesseManutenzione(db(), 90, inizio, inizio.addDays(2), adesso); }, errore);
+    EXPECT_TRUE(inAttesa);
+    ASSERT_FALSE(errore);
+    EXPECT_EQ(giorniGenerati(), (QList<int>{0, 1, 2}));
+}
+
+// A job order added by hand for the day the other station's generation is
+// writing: the addition waits for the generation and is then refused, the day
+// keeps one job order.
+TEST_F(PianificazioneManutenzioniTest, CreazioneManualeAttendeLaGenerazioneDellAltraStazione) {
+    const QDate giorno = inizio.addDays(1);
+    ASSERT_FALSE(pm::esisteCommessaNelGiorno(db(), 90, giorno));
+    auto stazione = altraConnessione();
+    UnitOfWork suaGenerazione(*stazione);
+    generaInAltraStazione(*stazione);
+    std::exception_ptr errore;
+    const bool inAttesa =
+        dopoLAltraStazione(suaGenerazione, [&] { pm::creaCommessaManuale(db(), 90, giorno); }, errore);
+    EXPECT_TRUE(inAttesa);
+    ASSERT_TRUE(errore) << "creata sopra la generazione dell'altra stazione";
+    try {
+        std::rethrow_exception(errore);
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), pm::erroreCommessaEsistente(giorno));
+    }
+    EXPECT_EQ(giorniGenerati(), (QList<int>{1}));
+}
+
+// Deleting a job order the other station is launching: the deletion waits
+// for the launch and then leaves the job order and its tickets alone; given
+// the list's row version, it is refused as stale.
+TEST_F(PianificazioneManutenzioniTest, EliminazioneAttendeIlLancioDellAltraStazione) {
+    pm::CreaCommesseManutenzione(db(), 90, inizio, inizio.addDays(7), adesso);
+    const RowSet elenco = pm::commesse(db(), {90}, inizio, inizio.addDays(7));
+    ASSERT_EQ(elenco.rowCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const bool conVersione = i == 1;
+        const QString codice = elenco.at(i, "codice_commessa").asString();
+        const pm::CommessaLetta letta(codice, conVersione ? elenco.value(i, "versione") : QVariant());
+        auto stazione = altraConnessione();
+        UnitOfWork suoLancio(*stazione);
+        lanciaIn(*stazione, codice);
+        std::exception_ptr errore;
+        int eliminate = -1;
+        const bool inAttesa =
+            dopoLAltraStazione(suoLancio, [&] { eliminate = pm::eliminaCommesse(db(), {letta}); }, errore);
+        ASSERT_TRUE(inAttesa);
+        if (conVersione) {
+            ASSERT_TRUE(errore) << "eliminata sopra il lancio dell'altra stazione";
+            EXPECT_THROW(std::rethrow_exception(errore), ERecordModificato);
+        } else {
+            ASSERT_FALSE(errore);
+            EXPECT_EQ(eliminate, 0);
+        }
+        EXPECT_TRUE(esiste(codice));
+        EXPECT_EQ(bolle(codice), 2);
+    }
+}
+
+// The other station moves the job order's planned start, or deletes it,
+// while this one launches it from its list: the launch waits, is refused as
+// stale, and writes no ticket.
+TEST_F(PianificazioneManutenzioniTest, LancioDiUnaCommessaCambiataDallAltraStazioneRifiutato) {
+    pm::CreaCommesseManutenzione(db(), 90, inizio, inizio, adesso);
+    const RowSet elenco = pm::commesse(db(), {90}, inizio, inizio);
+    const pm::CommessaLetta letta(elenco.at(0, "codice_commessa").asString(), elenco.value(0, "versione"));
+    const TestoSql modifiche[] = {
+        "UPDATE commesse SET data_avvio_previsto = data_avvio_previsto + interval '1 day' WHERE codice_commessa = :c",
+        "DELETE FROM commesse WHERE codice_commessa = :c"};
+    for (const TestoSql& modifica : modifiche) {
+        auto stazione = altraConnessione();
+        UnitOfWork suaModifica(*stazione);
+        stazione->exec("SELECT 1 FROM commesse WHERE codice_commessa = :c FOR UPDATE", {{"c", letta.codice}});
+        stazione->exec(modifica, {{"c", letta.codice}});
+        std::exception_ptr errore;
+        const bool inAttesa =
+            dopoLAltraStazione(suaModifica, [&] { pm::LanciaCommesseSelezionate(db(), {letta}); }, errore);
+        ASSERT_TRUE(inAttesa) << modifica.testo().toStdString();
+        ASSERT_TRUE(errore) << "lanciata sopra l'altra stazione: " << modifica.testo().toStdString();
+        EXPECT_THROW(std::rethrow_exception(errore), ERecordModificato);
+        EXPECT_EQ(bolle(letta.codice), 0);
+    }
+}
+
+// The list's copy of a job order the other station has launched since:
+// saving a new planned start over it is refused and the start stays the one
+// its tickets were chained from.
+TEST_F(PianificazioneManutenzioniTest, SalvataggioSuCommessaLanciataDallAltraStazioneRifiutato) {
+    pm::CreaCommesseManutenzione(db(), 90, inizio, inizio, adesso);
+    RowSet elenco = pm::commesse(db(), {90}, inizio, inizio);
+    const QString codice = elenco.at(0, "codice_commessa").asString();
+    auto stazione = altraConnessione();
+    EXPECT_EQ(pm::LanciaCommesseSelezionate(*stazione, {codice}), QStringList{codice});
+    elenco.setValue(0, "data_avvio_previsto", pmtT("2030-03-05T08:00:00"));
+    EXPECT_THROW(pm::salvaCommesse(db(), elenco), ERecordModificato);
+    EXPECT_EQ(db().scalar<QDateTime>("SELECT data_avvio_previsto FROM commesse WHERE codice_commessa = :c",
+                                     {{"c", codice}}),
+              pmtT("2030-03-04T08:00:00"));
 }

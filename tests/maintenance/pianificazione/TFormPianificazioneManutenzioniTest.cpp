@@ -3,6 +3,7 @@
 #include "core/RegistroFinestre.h"
 #include "core/controlli/TcxKvaCustomListView.h"
 #include "core/grid/KvaGriglia.h"
+#include "db/Errors.h"
 #include "maintenance/RegistrazioniManutenzione.h"
 #include "maintenance/pianificazione/PianificazioneManutenzioni.h"
 #include "maintenance/pianificazione/TFormInserimentoManualeCommesseManutenzione.h"
@@ -108,6 +109,46 @@ TEST_F(FinestraPianificazioneManutenzioniTest, LancioDelleMarcateONessuna) {
     EXPECT_FALSE(f->Commesse().at(1, "commessa_lanciata").asBoolean());
 }
 
+// A period ending on the day of its last job order (08:00) lists it, and it
+// can be marked and launched from there.
+TEST_F(FinestraPianificazioneManutenzioniTest, UltimoGiornoDelPeriodoElencatoELanciabile) {
+    f->editFinePeriodo->setDate(inizio.addDays(14));
+    f->PianificaCommesse();
+    ASSERT_EQ(f->Commesse().rowCount(), 3);
+    EXPECT_EQ(f->Commesse().at(2, "data_avvio_previsto").asDate(), inizio.addDays(14));
+    const QString ultima = f->Commesse().at(2, "codice_commessa").asString();
+    f->Commesse().setValue(2, "da_lanciare", true);
+    risposte().push(Dlg::Si);
+    f->LanciaCommesse();
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM bolle_di_lavoro WHERE codice_commessa = :c", {{"c", ultima}}), 2);
+    ASSERT_EQ(f->Commesse().rowCount(), 3);
+    EXPECT_TRUE(f->Commesse().at(2, "commessa_lanciata").asBoolean());
+}
+
+// The list's copy is what the commands compare with: a job order launched by
+// another station since the list was read is refused, not launched again
+// nor deleted; after a save the list is read again and its rows launch.
+TEST_F(FinestraPianificazioneManutenzioniTest, CopiaDellElencoSuperataRifiutata) {
+    f->PianificaCommesse();
+    const QString altra = f->Commesse().at(0, "codice_commessa").asString();
+    auto stazione = altraConnessione();
+    pianificazioneManutenzioni::LanciaCommesseSelezionate(*stazione, {altra});
+    f->Commesse().setValue(0, "da_lanciare", true);
+    risposte().push(Dlg::Si);
+    EXPECT_THROW(f->LanciaCommesse(), ERecordModificato);
+    risposte().push(Dlg::Si);
+    EXPECT_THROW(f->EliminaCommesse(), ERecordModificato);
+    EXPECT_EQ(numeroCommesse(), 3);
+
+    f->CaricaCommessePianificate();
+    f->Commesse().setValue(1, "data_avvio_previsto", QDateTime(inizio.addDays(8), QTime(9, 0)));
+    f->Salva();
+    f->Commesse().setValue(1, "da_lanciare", true);
+    risposte().push(Dlg::Si);
+    f->LanciaCommesse();
+    EXPECT_TRUE(f->Commesse().at(1, "commessa_lanciata").asBoolean());
+}
+
 TEST_F(FinestraPianificazioneManutenzioniTest, EliminaLaFocalizzataSoloSeConfermato) {
     f->PianificaCommesse();
     f->gridCommesse->impostaRigaCorrente(1);
@@ -162,7 +203,8 @@ TEST_F(FinestraPianificazioneManutenzioniTest, CreazioneManualeControllaIlGiorno
     EXPECT_EQ(ultimoMessaggio(), "Commessa già creata in data " + inizio.toString("dd/MM/yyyy"));
     EXPECT_EQ(numeroCommesse(), 3);
     risposte().azzera();
-    const QDate anno(inizio.year() + 1, 1, 2);
+    // A day of a later year that no weekly job order of the period can fall on.
+    const QDate anno(inizio.year() + 2, 1, 2);
     d.editData->setDate(anno);
     risposte().push(Dlg::Si);
     EXPECT_TRUE(d.Crea());
