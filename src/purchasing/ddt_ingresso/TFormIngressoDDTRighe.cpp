@@ -426,9 +426,11 @@ int TFormIngressoDDT::aggiungiRiga() {
 void TFormIngressoDDT::eliminaRiga() {
     const int r = rigaCorrente();
     if (r < 0 || BollaChiusa()) return;
-    if (!righe_.value(r, "numero_riga").isNull() &&
-        idd::RigaConIngressi(ConnessionePrincipale(), idDDT_, righe_.at(r, "numero_riga").asInteger(),
-                             righe_.at(r, "codice_articolo").asString())) {
+    // The movements name the row as stored: a row renumbered since, or new, by what was read.
+    const QVariant numeroSalvato = righe_.oldValue(r, "numero_riga");
+    if (!numeroSalvato.isNull() &&
+        idd::RigaConIngressi(ConnessionePrincipale(), idDDT_, Campo(numeroSalvato).asInteger(),
+                             Campo(righe_.oldValue(r, "codice_articolo")).asString())) {
         Dlg::MessaggioDlg(idd::ErroreRigaConIngressi, Dlg::TipoInformazione, Dlg::Ok);
         return;
     }
