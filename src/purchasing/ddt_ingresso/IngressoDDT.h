@@ -42,10 +42,6 @@ inline const QString ErroreMagazzinoRiga =
 inline const QString ErroreSenzaRicevimento = QStringLiteral(
     "Attenzione: impossibile eseguire movimenti di carico\rLa DDT non ha la data di Ricevimento Merce");
 inline const QString ErroreDDTChiuso = QStringLiteral("Attenzione: il DdT è già chiuso");
-inline const QString ErroreDDTAperto = QStringLiteral("Attenzione: il DdT è già aperto");
-// "Impossibile aprire il DdT: la non conformità n° <id> (rapporto n° <rnc>) è già stata trattata dalla
-// Qualità con una disposizione eseguita"
-QString ErroreNonConformitaTrattata(const QVariant& idNcRilevata, const QVariant& idRnc);
 inline const QString AvvisoRigheTracciabili = QStringLiteral(
     "Non è possibile effettuare l' ingresso materiali e chiudere il DDT poichè sono stati gia effettuati "
     "Ingressi Tracciabili");
@@ -54,6 +50,10 @@ inline const QString DomandaChiudi =
     QStringLiteral("Chiudere il DdT di Ingresso e registrare le eventuali discordanze?");
 inline const QString DomandaApri = QStringLiteral(
     "Aprire il DdT di Ingresso e Annullare le discordanze precendentemente Registrate?");
+inline const QString ErroreDDTAperto = QStringLiteral("Attenzione: il DdT è già aperto");
+// "Impossibile aprire il DdT: la non conformità n° <id> (rapporto n° <rnc>) è già stata trattata dalla
+// Qualità con una disposizione eseguita"
+QString ErroreNonConformitaTrattata(const QVariant& idNcRilevata, const QVariant& idRnc);
 inline const QString AvvisoEliminazioneEffettuata = QStringLiteral("Eliminazione DDT effettuata");
 inline const QString ErroreRigaConIngressi = QStringLiteral(
     "Il sistema ha rilevato movimenti in ingresso relativi alla riga da eliminare, annullarli prima di procedere "

@@ -288,6 +288,46 @@ TEST_F(FormIngressoDDTTest, EliminaNotaConIngressi) {
     EXPECT_EQ(risposte().richieste().last().testo, idd::AvvisoEliminazioneEffettuata);
 }
 
+// Another station closed the note the window shows: "Chiudi Ddt" is refused
+// as closed, writes nothing, and the window shows the note as it is now.
+TEST_F(FormIngressoDDTTest, ChiusuraDiUnAltraStazioneRifiutata) {
+    TFormIngressoDDT f;
+    apri(f, 500);
+    idd::ChiudiDDT(*altraConnessione(), 500);
+    risposte().push(Dlg::Si);
+    f.actChiudiDDTExecute();
+    EXPECT_TRUE(messaggi().contains(idd::ErroreDDTChiuso)) << messaggi().join(" | ").toStdString();
+    EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino WHERE id_ddt_ingresso = 500 AND codice_causale = '998'"),
+              1);
+    EXPECT_TRUE(f.BollaChiusa());
+    EXPECT_TRUE(f.windowTitle().endsWith(" Sola Lettura")) << f.windowTitle().toStdString();
+}
+
+// A save over a note another station changed since the window read it is
+// refused; the window reads the note again, and saves from that copy. A
+// receipt window that changed the note calls RicaricaDDT, which takes the
+// new version too.
+TEST_F(FormIngressoDDTTest, SalvataggioSuUnaCopiaSuperata) {
+    TFormIngressoDDT f;
+    apri(f, 500);
+    altraConnessione()->exec("UPDATE ddt_ingresso SET note = 'altra stazione' WHERE id_ddt_ingresso = 500");
+    f.Righe().setValue(0, "quantita", 12);
+    f.ImpostaDatiModificati();
+    f.actSalva->trigger();
+    EXPECT_EQ(conta("SELECT count(*) FROM ddt_ingresso_righe WHERE id_ddt_ingresso = 500 AND quantita = 10"), 1);
+    EXPECT_EQ(conta("SELECT count(*) FROM ddt_ingresso WHERE id_ddt_ingresso = 500 AND note = 'altra stazione'"), 1);
+    EXPECT_EQ(f.Righe().at(0, "quantita").asDecimal(), Decimal(10));
+    EXPECT_EQ(f.Testata().at(0, "note").asString(), "altra stazione");
+
+    altraConnessione()->exec("UPDATE ddt_ingresso SET tipo_ingresso_materiali = 1 WHERE id_ddt_ingresso = 500");
+    f.RicaricaDDT(500);
+    f.Righe().setValue(0, "quantita", 12);
+    f.ImpostaDatiModificati();
+    f.actSalva->trigger();
+    EXPECT_EQ(f.Stato(), fgIniziale) << messaggi().join(" | ").toStdString();
+    EXPECT_EQ(conta("SELECT count(*) FROM ddt_ingresso_righe WHERE id_ddt_ingresso = 500 AND quantita = 12"), 1);
+}
+
 // With non-conformity management the panel is the registered frame, loaded
 // with the note and saved after it.
 TEST_F(FormIngressoDDTTest, PannelloNonConformitaDopoLaNota) {
