@@ -785,18 +785,17 @@ QVariantList EliminaDDT(Connection& db, int idDDT, const QVariant& versioneLetta
     UnitOfWork uow(db);
     BloccaDDT(db, idDDT, versioneLetta);
     // Read before the rows go with the note: the orders whose lines the note received.
-    const RowSet ordini = db.query("SELECT DISTINCT id_ordine_fornitore FROM ddt_ingresso_righe"
-                                   " WHERE id_ddt_ingresso = :id AND id_ordine_fornitore IS NOT NULL"
-                                   " ORDER BY id_ordine_fornitore",
-                                   {{"id", idDDT}});
-    QVariantList idOrdini;
-    for (int i = 0; i < ordini.rowCount(); ++i) idOrdini << ordini.value(i, "id_ordine_fornitore");
+    const QVariantList ordini = gestione::valoriColonna(
+        db.query("SELECT DISTINCT id_ordine_fornitore FROM ddt_ingresso_righe"
+                 " WHERE id_ddt_ingresso = :id AND id_ordine_fornitore IS NOT NULL ORDER BY id_ordine_fornitore",
+                 {{"id", idDDT}}),
+        "id_ordine_fornitore");
     iddtEsegui(db, idDDT, "SELECT annulla_scarichi_conto_lavoro(:id_ddt_ingresso)");
     iddtEsegui(db, idDDT, "DELETE FROM movimenti_magazzino WHERE id_ddt_ingresso = :id_ddt_ingresso");
     iddtEsegui(db, idDDT, "DELETE FROM lotti_materiale WHERE id_ddt_ingresso=:id_ddt_ingresso");
     iddtEsegui(db, idDDT, "DELETE FROM ddt_ingresso WHERE id_ddt_ingresso = :id_ddt_ingresso");
     uow.commit();
-    return idOrdini;
+    return ordini;
 }
 
 bool RigaConIngressi(Connection& db, int idDDT, int numeroRiga, const QString& codiceArticolo) {

@@ -139,12 +139,10 @@ void TFormIngressoDDT::ricaricaSeCambiata() {
     if (idDDT_ == 0 || testata_.isEmpty() || testata_.stato(0) == RowSet::Stato::Inserita) return;
     const RowSet ora = idd::CaricaTestata(ConnessionePrincipale(), idDDT_);
     if (!ora.isEmpty() && valori::uguali(ora.value(0, "versione"), Versione())) return;
-    SetStato(fgIniziale);
-    if (ora.isEmpty()) {
+    if (ora.isEmpty())
         dimenticaNota();
-        return;
-    }
-    caricaNote(idDDT_);
+    else
+        caricaNote(idDDT_);
     SetDatiModificati(false);
     SetStato(fgIniziale);
     aggiornaDidascalia();

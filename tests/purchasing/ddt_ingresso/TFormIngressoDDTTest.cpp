@@ -328,6 +328,20 @@ TEST_F(FormIngressoDDTTest, SalvataggioSuUnaCopiaSuperata) {
     EXPECT_EQ(conta("SELECT count(*) FROM ddt_ingresso_righe WHERE id_ddt_ingresso = 500 AND quantita = 12"), 1);
 }
 
+// A note another station deleted meanwhile: the delete is refused with the
+// framework's message and the window leaves the note (the registry shows
+// another).
+TEST_F(FormIngressoDDTTest, EliminaNotaGiaEliminata) {
+    TFormIngressoDDT f;
+    apri(f, 500);
+    altraConnessione()->exec("DELETE FROM ddt_ingresso WHERE id_ddt_ingresso = 500");
+    risposte().push(Dlg::Si);
+    f.actElimina->trigger();
+    EXPECT_NE(f.IdDDT(), 500);
+    EXPECT_FALSE(messaggi().contains(idd::AvvisoEliminazioneEffettuata)) << messaggi().join(" | ").toStdString();
+    EXPECT_EQ(messaggi().filter("eliminato da un altro utente").size(), 1) << messaggi().join(" | ").toStdString();
+}
+
 // With non-conformity management the panel is the registered frame, loaded
 // with the note and saved after it.
 TEST_F(FormIngressoDDTTest, PannelloNonConformitaDopoLaNota) {
