@@ -444,8 +444,11 @@ int SalvaDDTIngresso(Connection& db, RowSet& testata, RowSet& righe) {
 void RigeneraMovimentiAreaIngresso(Connection& db, const RowSet& testata, const RowSet& righe) {
     const IddtTestata t = iddtTestataDa(db, testata);
     // The causal may have changed since the last save: the loads are told by
-    // their group, which a receipt's "997" never shares, and by a causal of
-    // the note's kind (a discrepancy or a quality movement is a system one).
+    // a causal of the note's kind (a discrepancy or a quality movement is a
+    // system one) and by their group, which moves nothing out of "AI00"; a
+    // receipt step's group moves the goods into their warehouse. The direct
+    // receipt's confirmation loads and unloads "AI00" in one group: its load
+    // is the rows' and is rewritten with them.
     const QVariant tolti = db.scalarValue(
         "WITH tolti AS ("
         "    DELETE FROM movimenti_magazzino m"
@@ -456,7 +459,7 @@ void RigeneraMovimentiAreaIngresso(Connection& db, const RowSet& testata, const 
         "       AND NOT EXISTS (SELECT 1 FROM movimenti_magazzino r"
         "                        WHERE r.id_ddt_ingresso = m.id_ddt_ingresso"
         "                          AND r.id_movimento_interno = m.id_movimento_interno"
-        "                          AND r.codice_causale = '997')"
+        "                          AND r.codice_magazzino <> 'AI00')"
         "    RETURNING m.id_movimento_interno)"
         "SELECT min(id_movimento_interno) FROM tolti",
         {{"id_ddt_ingresso", t.id}});

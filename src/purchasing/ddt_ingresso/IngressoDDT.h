@@ -160,8 +160,8 @@ int SalvaDDTIngresso(Connection& db, RowSet& testata, RowSet& righe);
 // from the rows (in the note's unit, the header's causal), under the group
 // number they had, else a new one. The intake loads are the note's positive
 // "AI00" movements under a causal of its own (not a system one) in a group
-// without "997": a receipt step's and a confirmation's movements share their
-// group with a "997" and stay as they are.
+// that moves nothing outside "AI00": a receipt step's movements (its group
+// moves the goods into their warehouse) stay as they are.
 void RigeneraMovimentiAreaIngresso(Connection& db, const RowSet& testata, const RowSet& righe);
 // Inside the caller's unit of work: the note's movements naming a row whose
 // number the rows changed since they were read (a row deleted above it) name

@@ -748,6 +748,13 @@ TEST_F(IngressoDDTTest, RigaConIngressiInLottiInOgniModo) {
     riceviConPasso("AT", "2", false);
     ASSERT_EQ(ingresso_materiali::ConfermaIngresso(db(), id()), 1);
     EXPECT_TRUE(RigaConIngressi(db(), id(), 1, "AT"));
+
+    // The confirmation's load of "AI00" is the rows': a save rewrites it,
+    // and the intake area stays empty.
+    riapri("CDT");
+    righe.setValue(0, "prezzo_unitario", QVariant::fromValue(Decimal(4)));
+    SalvaDDTIngresso(db(), testata, righe);
+    EXPECT_EQ(giacenze(), "AT AS00 L 2");
 }
 
 }  // namespace
