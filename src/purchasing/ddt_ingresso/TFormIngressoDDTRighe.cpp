@@ -426,7 +426,8 @@ int TFormIngressoDDT::aggiungiRiga() {
 void TFormIngressoDDT::eliminaRiga() {
     const int r = rigaCorrente();
     if (r < 0 || BollaChiusa()) return;
-    // The movements name the row as stored: a row renumbered since, or new, by what was read.
+    // Movements name a row by its stored number: a row renumbered since is
+    // checked under the number it was read with; a new row has none.
     const QVariant numeroSalvato = righe_.oldValue(r, "numero_riga");
     if (!numeroSalvato.isNull() &&
         idd::RigaConIngressi(ConnessionePrincipale(), idDDT_, Campo(numeroSalvato).asInteger(),
