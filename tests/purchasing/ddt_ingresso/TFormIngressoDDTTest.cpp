@@ -15,9 +15,12 @@
 #include "purchasing/ddt_ingresso/RigheIngressoDDT.h"
 #include "purchasing/ddt_ingresso/TFormIngressoDDT.h"
 #include "purchasing/evasione/TFormEvadiRiga.h"
+#include "purchasing/ingresso_materiali/TFormIngressoMaterialiDiretto.h"
 #include "support/CellaGriglia.h"
 #include "support/DbTest.h"
 #include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -340,6 +343,26 @@ TEST_F(FormIngressoDDTTest, EliminaNotaGiaEliminata) {
     EXPECT_NE(f.IdDDT(), 500);
     EXPECT_FALSE(messaggi().contains(idd::AvvisoEliminazioneEffettuata)) << messaggi().join(" | ").toStdString();
     EXPECT_EQ(messaggi().filter("eliminato da un altro utente").size(), 1) << messaggi().join(" | ").toStdString();
+}
+
+// A receipt from the receipt window on the focused line names the note's
+// row it receives, so the closing values it and the row cannot be deleted.
+TEST_F(FormIngressoDDTTest, RicevimentoDallaFinestraNominaLaRiga) {
+    TFormIngressoMaterialiDiretto r;
+    r.setAttribute(Qt::WA_DeleteOnClose, false);
+    r.setProperty("DaAreaIngresso", true);
+    r.ApriPerModifica({502});
+    ASSERT_EQ(r.Righe().rowCount(), 2);
+    ASSERT_EQ(r.Righe().at(1, "codice_articolo").asString(), "A2");
+    r.gridRighe->impostaRigaCorrente(1);
+    r.editQuantita->setValue(2);
+    r.editMagazzini->setCurrentIndex(r.editMagazzini->findData("M1"));
+    r.btnInserisciRigheClick();
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(DISTINCT coalesce(riga_documento::text, 'nessuna'), ' ')"
+                                   " FROM movimenti_magazzino WHERE id_ddt_ingresso = 502"),
+              "2")
+        << messaggi().join(" | ").toStdString();
+    EXPECT_TRUE(idd::RigaConIngressi(db(), 502, 2, "A2"));
 }
 
 // With non-conformity management the panel is the registered frame, loaded
