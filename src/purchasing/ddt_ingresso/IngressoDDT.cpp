@@ -2,6 +2,8 @@
 #include "core/Gestione.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "db/GuardiaDocumento.h"
+#include "db/Valori.h"
 #include "purchasing/ddt_ingresso/FrameNonConformitaDDT.h"
 #include "stock/Movimenti.h"
 #include <QHash>
@@ -100,6 +102,44 @@ void iddtImpostaBollaChiusa(Connection& db, int idDDT, bool chiusa) {
             {{"bolla_chiusa", chiusa}, {"id_ddt_ingresso", idDDT}});
 }
 
+// A stored note as the window holds it: the header row read from the server.
+bool iddtSalvata(const RowSet& testata) { return testata.stato(0) != RowSet::Stato::Inserita; }
+
+QVariant iddtVersioneLetta(const RowSet& testata) {
+    return testata.indexOf("versione") >= 0 ? testata.value(0, "versione") : QVariant();
+}
+
+// A stored note locked for a command that rewrites it: open and as the
+// window read it. A new note has nothing to lock yet.
+void iddtBloccaSalvata(Connection& db, const RowSet& testata) {
+    if (!iddtSalvata(testata)) return;
+    BloccaDDT(db, testata.at(0, "id_ddt_ingresso").asInteger(), iddtVersioneLetta(testata), StatoRichiesto::Aperto);
+}
+
+// After the writes, inside the unit of work: the version the header has from
+// now on (the transaction's), for the window's copy to match it.
+void iddtAggiornaVersione(Connection& db, RowSet& testata, int idDDT) {
+    if (testata.indexOf("versione") < 0) return;
+    const QVariant v = db.scalarValue("SELECT CAST(xmin AS text) FROM ddt_ingresso WHERE id_ddt_ingresso = :id",
+                                      {{"id", idDDT}});
+    if (!valori::uguali(testata.value(0, "versione"), v)) testata.setValue(0, "versione", v);
+}
+
+// Quality has acted on a non-conformity of the note: an executed disposition
+// (with the "702" movements it wrote) would be left without it.
+void iddtRifiutaNonConformitaTrattate(Connection& db, int idDDT) {
+    const RowSet trattata = db.query("SELECT n.id_nc_rilevata, n.id_rnc"
+                                     "  FROM non_conformita_rilevate n"
+                                     " WHERE n.id_ddt_ingresso = :id"
+                                     "   AND EXISTS (SELECT 1 FROM rapporti_nc_disposizioni d"
+                                     "                WHERE d.id_nc_rilevata = n.id_nc_rilevata AND d.effettuata)"
+                                     " ORDER BY n.id_nc_rilevata LIMIT 1",
+                                     {{"id", idDDT}});
+    if (!trattata.isEmpty())
+        throw EKvaValidation(
+            ErroreNonConformitaTrattata(trattata.value(0, "id_nc_rilevata"), trattata.value(0, "id_rnc")));
+}
+
 void iddtImpostaTipoIngresso(Connection& db, int tipo, int idDDT) {
     db.exec("UPDATE ddt_ingresso SET tipo_ingresso_materiali = :tipo_ingresso_materiali"
             " WHERE id_ddt_ingresso = :id_ddt_ingresso AND tipo_ingresso_materiali = 0",
@@ -113,6 +153,12 @@ void iddtImpostaTipoIngresso(Connection& db, int tipo, int idDDT) {
 QString DomandaEliminazione(const QString& codiceBolla) {
     return QStringLiteral("Sono stati effettuati ingressi per il DDT, confermare Eliminazione DDT N°") + codiceBolla +
            "?";
+}
+
+QString ErroreNonConformitaTrattata(const QVariant& idNcRilevata, const QVariant& idRnc) {
+    return QStringLiteral("Impossibile aprire il DdT: la non conformità n° %1 (rapporto n° %2) è già stata trattata "
+                          "dalla Qualità con una disposizione eseguita")
+        .arg(Campo(idNcRilevata).asString(), Campo(idRnc).asString());
 }
 
 QString AvvisoChiuso(const QString& codiceBolla) { return QStringLiteral("DDT N°") + codiceBolla + " Chiuso"; }
@@ -150,12 +196,29 @@ int TipoIngressoIniziale(Connection& db) {
 
 int NuovoIdDDT(Connection& db) { return db.scalar<int>("SELECT nextval ('id_ddt_ingresso_seq')"); }
 
+// ---- the note's lock ----------------------------------------------------------------------
+
+GuardiaDocumento BloccaDDT(Connection& db, int idDDT, const QVariant& versioneLetta, StatoRichiesto stato) {
+    GuardiaDocumento g = GuardiaDocumento::blocca(
+        db,
+        "SELECT bolla_chiusa, coalesce(tipo_ingresso_materiali, 0) AS tipo_ingresso_materiali,"
+        "       CAST(xmin AS text) AS versione"
+        "  FROM ddt_ingresso WHERE id_ddt_ingresso = :id FOR UPDATE",
+        {{"id", idDDT}});
+    const bool chiusa = g.at("bolla_chiusa").asBoolean();
+    g.rifiutaSe(stato == StatoRichiesto::Aperto && chiusa, ErroreDDTChiuso)
+        .rifiutaSe(stato == StatoRichiesto::Chiuso && !chiusa, ErroreDDTAperto)
+        .richiediUguale("versione", versioneLetta);
+    return g;
+}
+
 // ---- header and rows ----------------------------------------------------------------------
 
 RowSet CaricaTestata(Connection& db, int idDDT) {
     return db.query("SELECT d.id_ddt_ingresso, d.codice_bolla, d.data_bolla, d.data_ricevimento, d.anno,"
                     "       d.codice_soggetto, d.codice_causale, d.magazzino_provenienza, d.tipo_ingresso_materiali,"
-                    "       d.responsabile_carico, d.note, d.bolla_chiusa, s.nome_soggetto"
+                    "       d.responsabile_carico, d.note, d.bolla_chiusa, s.nome_soggetto,"
+                    "       CAST(d.xmin AS text) AS versione"
                     "  FROM ddt_ingresso d"
                     "  LEFT JOIN clienti_fornitori s ON s.codice_soggetto = d.codice_soggetto"
                     " WHERE d.id_ddt_ingresso = :id_ddt_ingresso",
@@ -328,10 +391,14 @@ int PreparaDDT(Connection& db, RowSet& testata, RowSet& righe) {
 }
 
 void ScriviDDT(Connection& db, RowSet& testata, RowSet& righe) {
+    const int id = testata.at(0, "id_ddt_ingresso").asInteger();
     testata.applyUpdates(db, SqlTestata());
+    // Before the intake loads are rewritten under the new numbers.
+    RinumeraMovimentiRighe(db, id, righe);
     RigeneraMovimentiAreaIngresso(db, testata, righe);
     AggiornaPrezzoUltimo(db, testata, righe);
     righe.applyUpdates(db, SqlRighe());
+    iddtAggiornaVersione(db, testata, id);
 }
 
 gestione::ParteSalvataggio ParteDDT(Connection& db, RowSet* testata, RowSet* righe) {
@@ -342,6 +409,7 @@ gestione::ParteSalvataggio ParteDDT(Connection& db, RowSet* testata, RowSet* rig
         ControllaRighe(*righe);
     };
     p.scrivi = [&db, testata, righe](UnitOfWork&, gestione::ChiaviRecord& chiavi) {
+        iddtBloccaSalvata(db, *testata);
         chiavi.insert("id_ddt_ingresso", PreparaDDT(db, *testata, *righe));
         ScriviDDT(db, *testata, *righe);
     };
@@ -364,6 +432,7 @@ int SalvaDDTIngresso(Connection& db, RowSet& testata, RowSet& righe) {
     ControllaTestata(testata, QDateTime::currentDateTime());
     ControllaRighe(righe);
     UnitOfWork uow(db);
+    iddtBloccaSalvata(db, testata);
     const int id = PreparaDDT(db, testata, righe);
     ScriviDDT(db, testata, righe);
     uow.commit();
@@ -374,20 +443,27 @@ int SalvaDDTIngresso(Connection& db, RowSet& testata, RowSet& righe) {
 
 void RigeneraMovimentiAreaIngresso(Connection& db, const RowSet& testata, const RowSet& righe) {
     const IddtTestata t = iddtTestataDa(db, testata);
-    const RowSet gruppi = db.query("SELECT DISTINCT id_movimento_interno"
-                                   "  FROM movimenti_magazzino"
-                                   " WHERE id_ddt_ingresso = :id_ddt_ingresso"
-                                   "   AND codice_magazzino = 'AI00'"
-                                   "   AND quantita_movimento > 0",
-                                   {{"id_ddt_ingresso", t.id}});
-    const int gruppo = !gruppi.isEmpty() && !gruppi.at(0, "id_movimento_interno").isNull()
-                           ? gruppi.at(0, "id_movimento_interno").asInteger()
-                           : movimenti::nuovaTestata(db);
-    iddtEsegui(db, t.id,
-               "DELETE FROM movimenti_magazzino"
-               " WHERE id_ddt_ingresso = :id_ddt_ingresso"
-               "   AND codice_magazzino = 'AI00'"
-               "   AND quantita_movimento > 0");
+    // The causal may have changed since the last save: the loads are told by
+    // a causal of the note's kind (a discrepancy or a quality movement is a
+    // system one) and by their group, which moves nothing out of "AI00"; a
+    // receipt step's group moves the goods into their warehouse. The direct
+    // receipt's confirmation loads and unloads "AI00" in one group: its load
+    // is the rows' and is rewritten with them.
+    const QVariant tolti = db.scalarValue(
+        "WITH tolti AS ("
+        "    DELETE FROM movimenti_magazzino m"
+        "     WHERE m.id_ddt_ingresso = :id_ddt_ingresso AND m.codice_magazzino = 'AI00'"
+        "       AND m.quantita_movimento > 0"
+        "       AND NOT coalesce((SELECT c.flag_causale_sistema FROM causali c"
+        "                          WHERE c.codice_causale = m.codice_causale), false)"
+        "       AND NOT EXISTS (SELECT 1 FROM movimenti_magazzino r"
+        "                        WHERE r.id_ddt_ingresso = m.id_ddt_ingresso"
+        "                          AND r.id_movimento_interno = m.id_movimento_interno"
+        "                          AND r.codice_magazzino <> 'AI00')"
+        "    RETURNING m.id_movimento_interno)"
+        "SELECT min(id_movimento_interno) FROM tolti",
+        {{"id_ddt_ingresso", t.id}});
+    const int gruppo = valori::nullo(tolti) ? movimenti::nuovaTestata(db) : Campo(tolti).asInteger();
     const QHash<int, QString> vincoli = iddtVincoli(db, righe);
     for (int r = 0; r < righe.rowCount(); ++r) {
         movimenti::RigaMovimento m = iddtMovimentoRiga(t, righe, r, vincoli);
@@ -397,6 +473,23 @@ void RigeneraMovimentiAreaIngresso(Connection& db, const RowSet& testata, const 
         m.idMovimentoInterno = gruppo;
         movimenti::inserisciMovimento(db, m);
     }
+}
+
+void RinumeraMovimentiRighe(Connection& db, int idDDT, const RowSet& righe) {
+    QStringList prima, dopo;
+    for (int r = 0; r < righe.rowCount(); ++r) {
+        if (righe.stato(r) != RowSet::Stato::Modificata) continue;
+        const QVariant letto = righe.oldValue(r, "numero_riga");
+        const QVariant ora = righe.value(r, "numero_riga");
+        if (valori::nullo(letto) || valori::nullo(ora) || valori::uguali(letto, ora)) continue;
+        prima << Campo(letto).asString();
+        dopo << Campo(ora).asString();
+    }
+    if (prima.isEmpty()) return;
+    db.exec("UPDATE movimenti_magazzino m SET riga_documento = CAST(x.dopo AS integer)"
+            "  FROM unnest(CAST(:prima AS text[]), CAST(:dopo AS text[])) AS x(prima, dopo)"
+            " WHERE m.id_ddt_ingresso = :id AND m.riga_documento = CAST(x.prima AS integer)",
+            {{"id", idDDT}, {"prima", prima}, {"dopo", dopo}});
 }
 
 void AggiornaPrezzoUltimo(Connection& db, const RowSet& testata, const RowSet& righe) {
@@ -448,9 +541,15 @@ void IngressaEChiudi(Connection& db, RowSet& testata, RowSet& righe) {
     if (EsistonoRigheTracciabili(righe)) throw EKvaValidation(AvvisoRigheTracciabili);
     ControllaTestataIngresso(testata, QDateTime::currentDateTime());
     UnitOfWork uow(db);
-    const int id = iddtVuoto(testata.value(0, "id_ddt_ingresso")) ? 0 : testata.at(0, "id_ddt_ingresso").asInteger();
-    if (id > 0)
+    if (iddtSalvata(testata)) {
+        const int id = testata.at(0, "id_ddt_ingresso").asInteger();
+        // Received into lots meanwhile from another station: those receipts stay.
+        const int tipo = BloccaDDT(db, id, iddtVersioneLetta(testata), StatoRichiesto::Aperto)
+                             .at("tipo_ingresso_materiali")
+                             .asInteger();
+        if (tipo == 1 || tipo == 3) throw EKvaValidation(AvvisoRigheTracciabili);
         iddtEsegui(db, id, "DELETE FROM movimenti_magazzino WHERE id_ddt_ingresso=:id_ddt_ingresso");
+    }
     ControllaRighe(righe);
     const int idDDT = PreparaDDT(db, testata, righe);
     ScriviDDT(db, testata, righe);
@@ -508,9 +607,10 @@ void IngressaRighe(Connection& db, const RowSet& testata, const RowSet& righe, i
     }
 }
 
-void ChiudiDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita) {
+void ChiudiDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita, const QVariant& versioneLetta) {
     if (nonConformita && !nonConformita->HaNonConformita()) nonConformita->ProponiNonConformita(idDDT);
     UnitOfWork uow(db);
+    BloccaDDT(db, idDDT, versioneLetta, StatoRichiesto::Aperto);
     RegistraDiscordanze(db, idDDT, nonConformita ? nonConformita->IdNcRilevataCorrente() : QVariant());
     const int gruppo = movimenti::nuovaTestata(db);
     iddtEsegui(db, idDDT, "SELECT valorizza_movimenti_da_ingressi(:id_ddt_ingresso)");
@@ -649,12 +749,11 @@ void ScaricaContoLavoro(Connection& db, int idDDT, int gruppo) {
     }
 }
 
-void ApriDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita) {
-    if (nonConformita) nonConformita->ScartaModifiche();
+void ApriDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita, const QVariant& versioneLetta) {
     UnitOfWork uow(db);
-    const int tipo = db.scalar<int>("SELECT tipo_ingresso_materiali FROM ddt_ingresso"
-                                    " WHERE id_ddt_ingresso = :id_ddt_ingresso",
-                                    {{"id_ddt_ingresso", idDDT}});
+    const int tipo =
+        BloccaDDT(db, idDDT, versioneLetta, StatoRichiesto::Chiuso).at("tipo_ingresso_materiali").asInteger();
+    iddtRifiutaNonConformitaTrattate(db, idDDT);
     iddtEsegui(db, idDDT, "SELECT apri_ddt_ingresso(:id_ddt_ingresso)");
     if (tipo == 2)
         iddtEsegui(db, idDDT,
@@ -671,7 +770,9 @@ void ApriDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita) {
         "                      AND n.id_ddt_ingresso IS DISTINCT FROM :id_ddt_ingresso)",
         {{"id_ddt_ingresso", idDDT}});
     uow.commit();
-    if (nonConformita && rapportiTolti > 0) nonConformita->DimenticaRapporto();
+    if (!nonConformita) return;
+    nonConformita->ScartaModifiche();
+    if (rapportiTolti > 0) nonConformita->DimenticaRapporto();
 }
 
 // ---- delete -------------------------------------------------------------------------------
@@ -683,21 +784,35 @@ bool EsistonoIngressi(Connection& db, int idDDT) {
                           {{"id_ddt_ingresso", idDDT}}) > 0;
 }
 
-void EliminaDDT(Connection& db, int idDDT) {
+QVariantList EliminaDDT(Connection& db, int idDDT, const QVariant& versioneLetta) {
     UnitOfWork uow(db);
+    BloccaDDT(db, idDDT, versioneLetta);
+    // Read before the rows go with the note: the orders whose lines the note received.
+    const QVariantList ordini = gestione::valoriColonna(
+        db.query("SELECT DISTINCT id_ordine_fornitore FROM ddt_ingresso_righe"
+                 " WHERE id_ddt_ingresso = :id AND id_ordine_fornitore IS NOT NULL ORDER BY id_ordine_fornitore",
+                 {{"id", idDDT}}),
+        "id_ordine_fornitore");
+    iddtEsegui(db, idDDT, "SELECT annulla_scarichi_conto_lavoro(:id_ddt_ingresso)");
     iddtEsegui(db, idDDT, "DELETE FROM movimenti_magazzino WHERE id_ddt_ingresso = :id_ddt_ingresso");
     iddtEsegui(db, idDDT, "DELETE FROM lotti_materiale WHERE id_ddt_ingresso=:id_ddt_ingresso");
     iddtEsegui(db, idDDT, "DELETE FROM ddt_ingresso WHERE id_ddt_ingresso = :id_ddt_ingresso");
     uow.commit();
+    return ordini;
 }
 
 bool RigaConIngressi(Connection& db, int idDDT, int numeroRiga, const QString& codiceArticolo) {
-    return !db.scalar<Decimal>("SELECT coalesce(sum(quantita_movimento), 0) FROM movimenti_magazzino"
-                               " WHERE id_ddt_ingresso = :id_ddt_ingresso AND riga_documento = :riga"
-                               "   AND codice_articolo = :articolo AND codice_magazzino <> 'AI00'"
-                               "   AND quantita_movimento > 0",
-                               {{"id_ddt_ingresso", idDDT}, {"riga", numeroRiga}, {"articolo", codiceArticolo}})
-                .isZero();
+    UnitOfWork uow(db);
+    BloccaDDT(db, idDDT);
+    const bool ricevuta =
+        db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM movimenti_magazzino"
+                        "                WHERE id_ddt_ingresso = :id_ddt_ingresso AND riga_documento = :riga"
+                        "                  AND codice_articolo = :articolo AND quantita_movimento <> 0"
+                        "                  AND (codice_causale = '997'"
+                        "                       OR (codice_magazzino <> 'AI00' AND quantita_movimento > 0)))",
+                        {{"id_ddt_ingresso", idDDT}, {"riga", numeroRiga}, {"articolo", codiceArticolo}});
+    uow.commit();
+    return ricevuta;
 }
 
 }  // namespace ingresso_ddt

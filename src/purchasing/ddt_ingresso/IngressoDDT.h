@@ -9,6 +9,7 @@
 
 class Connection;
 class FrameNonConformitaDDT;
+class GuardiaDocumento;
 namespace gestione {
 struct ParteSalvataggio;
 }
@@ -49,6 +50,10 @@ inline const QString DomandaChiudi =
     QStringLiteral("Chiudere il DdT di Ingresso e registrare le eventuali discordanze?");
 inline const QString DomandaApri = QStringLiteral(
     "Aprire il DdT di Ingresso e Annullare le discordanze precendentemente Registrate?");
+inline const QString ErroreDDTAperto = QStringLiteral("Attenzione: il DdT è già aperto");
+// "Impossibile aprire il DdT: la non conformità n° <id> (rapporto n° <rnc>) è già stata trattata dalla
+// Qualità con una disposizione eseguita"
+QString ErroreNonConformitaTrattata(const QVariant& idNcRilevata, const QVariant& idRnc);
 inline const QString AvvisoEliminazioneEffettuata = QStringLiteral("Eliminazione DDT effettuata");
 inline const QString ErroreRigaConIngressi = QStringLiteral(
     "Il sistema ha rilevato movimenti in ingresso relativi alla riga da eliminare, annullarli prima di procedere "
@@ -79,9 +84,25 @@ int TipoIngressoIniziale(Connection& db);
 // nextval('id_ddt_ingresso_seq')
 int NuovoIdDDT(Connection& db);
 
+// ---- the note's lock ----------------------------------------------------------------------
+
+enum class StatoRichiesto { Qualsiasi, Aperto, Chiuso };
+// The first statement of every command on a stored note, inside its unit of
+// work: the header locked FOR UPDATE until the commit, with bolla_chiusa,
+// tipo_ingresso_materiali and versione (its row version) read again after
+// the lock. A note that is gone, or whose version differs from
+// `versioneLetta` (the window's, null: not compared), raises
+// ERecordModificato; a closed note where an open one is required raises
+// ErroreDDTChiuso, an open one where a closed one is, ErroreDDTAperto. The
+// state is checked before the version, so a second closing is told the note
+// is closed.
+GuardiaDocumento BloccaDDT(Connection& db, int idDDT, const QVariant& versioneLetta = {},
+                           StatoRichiesto stato = StatoRichiesto::Qualsiasi);
+
 // ---- header and rows ----------------------------------------------------------------------
 
-// The note joined with its subject's name (nome_soggetto); no row for an unknown id.
+// The note joined with its subject's name (nome_soggetto) and its row
+// version (versione, for BloccaDDT); no row for an unknown id.
 RowSet CaricaTestata(Connection& db, int idDDT);
 // The note's rows by number, with the values shown beside the stored ones:
 // codice_unita_misura (stock unit under an active causal, else the purchase
@@ -120,8 +141,10 @@ void ControllaRighe(const RowSet& righe);
 // the id. Returns the id.
 int PreparaDDT(Connection& db, RowSet& testata, RowSet& righe);
 
-// Inside the caller's unit of work, in this order: the header, the intake
-// loads, the last purchase prices, the rows. The row sets stay pending:
+// Inside the caller's unit of work, in this order: a stored note locked
+// (BloccaDDT: open, as the window read it), the header, the movements' row
+// numbers following the renumbered rows, the intake loads, the last purchase
+// prices, the rows, the header's new version. The row sets stay pending:
 // the caller commits their updates after its commit.
 void ScriviDDT(Connection& db, RowSet& testata, RowSet& righe);
 // The save as one part of the window's SalvataggioGestione (checks in
@@ -133,10 +156,18 @@ gestione::ParteSalvataggio ParteDDT(Connection& db, RowSet* testata, RowSet* rig
 // afterwards. Returns the note id.
 int SalvaDDTIngresso(Connection& db, RowSet& testata, RowSet& righe);
 
-// Inside the caller's unit of work: the note's positive "AI00" loads are
-// rewritten from the rows (in the note's unit, the header's causal), under
-// the group number they had, else a new one.
+// Inside the caller's unit of work: the note's intake loads are rewritten
+// from the rows (in the note's unit, the header's causal), under the group
+// number they had, else a new one. The intake loads are the note's positive
+// "AI00" movements under a causal of its own (not a system one) in a group
+// that moves nothing outside "AI00": a receipt step's movements (its group
+// moves the goods into their warehouse) stay as they are.
 void RigeneraMovimentiAreaIngresso(Connection& db, const RowSet& testata, const RowSet& righe);
+// Inside the caller's unit of work: the note's movements naming a row whose
+// number the rows changed since they were read (a row deleted above it) name
+// its new number, all in one statement, so the valuation (riga_documento =
+// numero_riga) and RigaConIngressi still find them.
+void RinumeraMovimentiRighe(Connection& db, int idDDT, const RowSet& righe);
 // Inside the caller's unit of work: prezzo_ultimo of articoli_x_fornitore for
 // a passive causal without contropartita (the rows as stored before the save).
 void AggiornaPrezzoUltimo(Connection& db, const RowSet& testata, const RowSet& righe);
@@ -149,7 +180,8 @@ Decimal CostoRiga(const QVariant& prezzo, const QVariant& sconto);
 bool EsistonoRigheTracciabili(const RowSet& righe);
 
 // "Ingressa e Chiudi DdT" after its question, in one unit of work: checks,
-// the note's movements removed, the save's writes, the "997" pairs, the
+// a stored note locked (open, not received into lots: AvvisoRigheTracciabili,
+// as the window read it), the note's movements removed, the save's writes, the "997" pairs, the
 // valuation, the note closed, type 2, the subcontracting consumption. A
 // traced row refuses it (AvvisoRigheTracciabili) and an empty arrival
 // (ErroreSenzaRicevimento) before anything is written. The row sets'
@@ -160,9 +192,11 @@ void IngressaRighe(Connection& db, const RowSet& testata, const RowSet& righe, i
 
 // "Chiudi Ddt" after its question, on the saved note, in one unit of work:
 // the proposals of the frame (when given and the note has none yet), the
-// discrepancies, the valuation, the order fulfilment, the subcontracting
-// consumption, the note closed.
-void ChiudiDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita = nullptr);
+// note locked (open, as the window read it), the discrepancies, the
+// valuation, the order fulfilment, the subcontracting consumption, the note
+// closed.
+void ChiudiDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita = nullptr,
+               const QVariant& versioneLetta = {});
 // Inside the caller's unit of work: one "998" in "AI00" per article and
 // revision whose received quantity (stock units, outside "AI00") differs from
 // the noted one divided by the purchase multiplier.
@@ -171,18 +205,29 @@ void RegistraDiscordanze(Connection& db, int idDDT, const QVariant& idNcRilevata
 // materials at the subcontractor consumed by what was received ("807").
 void ScaricaContoLavoro(Connection& db, int idDDT, int gruppo);
 
-// "Apri DdT" after its question, in one unit of work: apri_ddt_ingresso, the
-// "997" of a type-2 note, the note's non-conformities and their report when
-// emptied (the frame's current report).
-void ApriDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita = nullptr);
+// "Apri DdT" after its question, in one unit of work: the note locked
+// (closed, as the window read it); refused with ErroreNonConformitaTrattata
+// while a non-conformity of the note has an executed disposition (its
+// movements would be left without it); apri_ddt_ingresso, the "997" of a
+// type-2 note, the note's non-conformities and their report when emptied.
+// The frame's unsaved changes are dropped and its report forgotten once done.
+void ApriDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita = nullptr,
+             const QVariant& versioneLetta = {});
 
 // ---- delete -------------------------------------------------------------------------------
 
 // Receipts were made: the note has negative "AI00" movements.
 bool EsistonoIngressi(Connection& db, int idDDT);
-// Movements, lots and the note (rows and non-conformities cascade) in one unit of work.
-void EliminaDDT(Connection& db, int idDDT);
-// A row whose goods were received outside "AI00" may not be deleted.
+// In one unit of work: the note locked (as the window read it; gone:
+// ERecordModificato), the materials its subcontracting closing consumed given
+// back, its movements, lots and the note (rows and non-conformities
+// cascade). Returns the supplier orders its rows named, read before the
+// delete.
+QVariantList EliminaDDT(Connection& db, int idDDT, const QVariant& versioneLetta = {});
+// A row whose goods were received may not be deleted: a positive movement
+// outside "AI00" or a "997" naming the row (lot receipts in either mode, the
+// direct receipt's confirmation). Read after the note's lock, so a receipt
+// step in progress is waited for.
 bool RigaConIngressi(Connection& db, int idDDT, int numeroRiga, const QString& codiceArticolo);
 
 }  // namespace ingresso_ddt

@@ -552,7 +552,13 @@ void TFormIngressoDDT::salvaDati() {
     legami_->confermaEditorAttivo();
     gridRighe->vista()->setFocus();
     const int riga = gridRighe->rigaCorrente();
-    const int id = Campo(Salvataggio().salva(ConnessionePrincipale())).asInteger();
+    int id = 0;
+    try {
+        id = Campo(Salvataggio().salva(ConnessionePrincipale())).asInteger();
+    } catch (const EKvaError&) {
+        ricaricaSeCambiata();
+        throw;
+    }
     dopoSalvataggio(id, riga);
 }
 

@@ -91,6 +91,8 @@ public:
     int UltimoNumeroRiga() const { return ultimoNumeroRiga_; }
     bool ModoCliente() const { return modoCliente_; }
     bool BollaChiusa() const;
+    // The note's row version as the window read it (null for a new note).
+    QVariant Versione() const;
     FrameNonConformitaDDT* NonConformita() const { return nonConformita_; }
 
     TFrameRegistroSpalla* FrameRegistroSpallaDDT;
@@ -155,6 +157,10 @@ private:
     void caricaNote(int idDDT);
     void controllaCondizioniFornitura();
     void dopoSalvataggio(int idDDT, int rigaCorrente);
+    // After a refused command: a note another station changed is read again
+    // as it is now; one it deleted leaves the window.
+    void ricaricaSeCambiata();
+    void dimenticaNota();
     void modificato();
     int rigaCorrente() const;
     void mostraRigheCliente();

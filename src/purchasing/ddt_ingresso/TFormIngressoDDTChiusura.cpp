@@ -8,6 +8,7 @@
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
 #include "db/Errors.h"
+#include "db/Valori.h"
 #include "purchasing/condizioni/TFormControlloConfermaOrdineFornitore.h"
 #include "purchasing/ddt_ingresso/FrameNonConformitaDDT.h"
 #include "purchasing/ddt_ingresso/IngressoDDT.h"
@@ -37,6 +38,7 @@ void TFormIngressoDDT::actIngressaEChiudiExecute() {
         Dlg::MessaggioDlg("\r" + e.messaggio(), Dlg::TipoErrore, Dlg::Ok);
         SetStato(fgIniziale);
         AggiornaPulsanti(righe_.rowCount());
+        ricaricaSeCambiata();
         throw;
     }
     Dlg::MessaggioDlg(idd::AvvisoChiuso(testata_.at(0, "codice_bolla").asString()), Dlg::TipoInformazione, Dlg::Ok);
@@ -59,9 +61,10 @@ void TFormIngressoDDT::actChiudiDDTExecute() {
     if (DatiModificati() || idDDT_ == 0) return;
     if (Dlg::MessaggioDlg(idd::DomandaChiudi, Dlg::TipoInformazione, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return;
     try {
-        idd::ChiudiDDT(ConnessionePrincipale(), idDDT_, nonConformita_);
+        idd::ChiudiDDT(ConnessionePrincipale(), idDDT_, nonConformita_, Versione());
     } catch (const EKvaError& e) {
         Dlg::MessaggioDlg(e.messaggio(), Dlg::TipoErrore, Dlg::Ok);
+        ricaricaSeCambiata();
         return;
     }
     const int riga = gridRighe->rigaCorrente();
@@ -83,9 +86,10 @@ void TFormIngressoDDT::actApriDDTExecute() {
     if (idDDT_ == 0) return;
     if (Dlg::MessaggioDlg(idd::DomandaApri, Dlg::TipoAttenzione, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return;
     try {
-        idd::ApriDDT(ConnessionePrincipale(), idDDT_, nonConformita_);
+        idd::ApriDDT(ConnessionePrincipale(), idDDT_, nonConformita_, Versione());
     } catch (const EKvaError& e) {
         Dlg::MessaggioDlg(e.messaggio(), Dlg::TipoErrore, Dlg::Ok);
+        ricaricaSeCambiata();
         return;
     }
     RicaricaDDT(idDDT_);
@@ -103,7 +107,19 @@ bool TFormIngressoDDT::actEliminaExecute() {
         Dlg::MessaggioDlg(idd::DomandaEliminazione(testata_.at(0, "codice_bolla").asString()), Dlg::TipoConferma,
                           Dlg::Si | Dlg::Annulla) != Dlg::EsitoSi)
         return false;
-    idd::EliminaDDT(db, idDDT_);
+    try {
+        idd::EliminaDDT(db, idDDT_, Versione());
+    } catch (const EKvaError&) {
+        ricaricaSeCambiata();
+        throw;
+    }
+    dimenticaNota();
+    Dlg::MessaggioDlg(idd::AvvisoEliminazioneEffettuata, Dlg::TipoInformazione, Dlg::Ok);
+    return true;
+}
+
+void TFormIngressoDDT::dimenticaNota() {
+    Connection& db = ConnessionePrincipale();
     SetDatiModificati(false);
     idDDT_ = 0;
     FrameRegistroSpallaDDT->RefreshFiltro();
@@ -113,8 +129,23 @@ bool TFormIngressoDDT::actEliminaExecute() {
         mostraTestata();
         mostraRighe();
     }
-    Dlg::MessaggioDlg(idd::AvvisoEliminazioneEffettuata, Dlg::TipoInformazione, Dlg::Ok);
-    return true;
+}
+
+QVariant TFormIngressoDDT::Versione() const {
+    return testata_.isEmpty() ? QVariant() : testata_.value(0, "versione");
+}
+
+void TFormIngressoDDT::ricaricaSeCambiata() {
+    if (idDDT_ == 0 || testata_.isEmpty() || testata_.stato(0) == RowSet::Stato::Inserita) return;
+    const RowSet ora = idd::CaricaTestata(ConnessionePrincipale(), idDDT_);
+    if (!ora.isEmpty() && valori::uguali(ora.value(0, "versione"), Versione())) return;
+    if (ora.isEmpty())
+        dimenticaNota();
+    else
+        caricaNote(idDDT_);
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    aggiornaDidascalia();
 }
 
 void TFormIngressoDDT::actIngressoMaterialiExecute() {

@@ -426,9 +426,12 @@ int TFormIngressoDDT::aggiungiRiga() {
 void TFormIngressoDDT::eliminaRiga() {
     const int r = rigaCorrente();
     if (r < 0 || BollaChiusa()) return;
-    if (!righe_.value(r, "numero_riga").isNull() &&
-        idd::RigaConIngressi(ConnessionePrincipale(), idDDT_, righe_.at(r, "numero_riga").asInteger(),
-                             righe_.at(r, "codice_articolo").asString())) {
+    // Movements name a row by its stored number: a row renumbered since is
+    // checked under the number it was read with; a new row has none.
+    const QVariant numeroSalvato = righe_.oldValue(r, "numero_riga");
+    if (!numeroSalvato.isNull() &&
+        idd::RigaConIngressi(ConnessionePrincipale(), idDDT_, Campo(numeroSalvato).asInteger(),
+                             Campo(righe_.oldValue(r, "codice_articolo")).asString())) {
         Dlg::MessaggioDlg(idd::ErroreRigaConIngressi, Dlg::TipoInformazione, Dlg::Ok);
         return;
     }

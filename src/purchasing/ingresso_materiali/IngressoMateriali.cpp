@@ -136,7 +136,7 @@ DDT BloccaDDTPerIngresso(Connection& db, int idDDT) {
 
 RigaDDT RigaDDTArticolo(Connection& db, int idDDT, const QString& codiceArticolo, int revisione) {
     const RowSet r = db.query(
-        "SELECT r.codice_articolo, r.revisione_articolo, coalesce(a.tracciabile, false) AS tracciabile,"
+        "SELECT r.numero_riga, r.codice_articolo, r.revisione_articolo, coalesce(a.tracciabile, false) AS tracciabile,"
         "       r.id_ordine_fornitore, r.ordine_fornitore_numero_riga, r.id_ordine_cliente,"
         "       CASE WHEN coalesce(o.flag_vincolo_di_magazzino, false)"
         "            THEN r.id_ordine_cliente || '/' || coalesce(r.ordine_fornitore_numero_riga::text, '') END"
@@ -157,6 +157,7 @@ RigaDDT RigaDDTArticolo(Connection& db, int idDDT, const QString& codiceArticolo
     riga.rigaOrdineFornitore = r.value(0, "ordine_fornitore_numero_riga");
     riga.idOrdineCliente = r.value(0, "id_ordine_cliente");
     riga.codiceVincoloDiMagazzino = r.value(0, "vincolo");
+    riga.numeroRiga = r.value(0, "numero_riga");
     return riga;
 }
 
@@ -384,10 +385,9 @@ EsitoPasso InserisciArticolo(Connection& db, const PassoIngresso& passo) {
         r.quantita = q;
         r.dataEOra = t.addSecs(secondi);
         r.idLottoMateriale = lottoRiga;
-        if (conOrdine) {
-            r.idOrdineFornitore = riga.idOrdineFornitore;
-            r.rigaDocumento = riga.rigaOrdineFornitore;
-        }
+        // The note row, as the valuation and the row's delete check find it.
+        r.rigaDocumento = riga.numeroRiga;
+        if (conOrdine) r.idOrdineFornitore = riga.idOrdineFornitore;
         movimenti::inserisciMovimento(db, r);
         ++esito.movimenti;
     };

@@ -96,6 +96,7 @@ struct RigaDDT {
     QVariant rigaOrdineFornitore;       // ordine_fornitore_numero_riga
     QVariant idOrdineCliente;           // int
     QVariant codiceVincoloDiMagazzino;  // "<id_ordine_cliente>/<riga>" under flag_vincolo_di_magazzino
+    QVariant numeroRiga;                // the note row's numero_riga, the movements' riga_documento
 };
 RigaDDT RigaDDTArticolo(Connection& db, int idDDT, const QString& codiceArticolo, int revisione);
 

@@ -405,7 +405,8 @@ void TFormIngressoMaterialiDiretto::CaricaRighe() {
         "     GROUP BY 1, 2),"
         " righe AS ("
         "    SELECT r.codice_articolo, coalesce(r.revisione_articolo, -1) AS rev, r.id_ordine_cliente,"
-        "           r.ordine_fornitore_numero_riga, r.id_ordine_fornitore, sum(r.quantita) AS qta_ddt"
+        "           r.ordine_fornitore_numero_riga, r.id_ordine_fornitore, sum(r.quantita) AS qta_ddt,"
+        "           min(r.numero_riga) AS numero_riga"
         "      FROM ddt_ingresso_righe r WHERE r.id_ddt_ingresso = :id GROUP BY 1, 2, 3, 4, 5)"
         " SELECT x.*, coalesce(a.tracciabile, false) AS tracciabile, a.descrizione_articolo,"
         "        get_unita_misura_acquisto(x.codice_articolo, :soggetto) AS codice_unita_misura,"
@@ -417,7 +418,7 @@ void TFormIngressoMaterialiDiretto::CaricaRighe() {
         "                nullif(coalesce(g.rev, m.rev), -1) AS revisione_articolo, g.qta_ddt,"
         "                m.q * get_moltiplicatore_acquisto(coalesce(g.codice_articolo, m.codice_articolo), :soggetto)"
         "                  AS qta_ingressata,"
-        "                g.id_ordine_cliente, g.ordine_fornitore_numero_riga, g.id_ordine_fornitore"
+        "                g.id_ordine_cliente, g.ordine_fornitore_numero_riga, g.id_ordine_fornitore, g.numero_riga"
         "           FROM righe g FULL JOIN ricevuti m ON m.codice_articolo = g.codice_articolo AND m.rev = g.rev) x"
         "   LEFT JOIN articoli a ON a.codice_articolo = x.codice_articolo"
         "   LEFT JOIN ordini_clienti o ON o.id_ordine_cliente = x.id_ordine_cliente"
@@ -444,6 +445,7 @@ im::RigaDDT TFormIngressoMaterialiDiretto::RigaCorrente() const {
     riga.rigaOrdineFornitore = righe_.value(r, "ordine_fornitore_numero_riga");
     riga.idOrdineCliente = righe_.value(r, "id_ordine_cliente");
     riga.codiceVincoloDiMagazzino = righe_.value(r, "vincolo");
+    riga.numeroRiga = righe_.value(r, "numero_riga");
     return riga;
 }
 

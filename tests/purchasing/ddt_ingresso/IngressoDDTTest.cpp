@@ -1,9 +1,14 @@
 #include "purchasing/ddt_ingresso/IngressoDDT.h"
 #include "db/Errors.h"
 #include "purchasing/ddt_ingresso/FrameNonConformitaDDT.h"
+#include "purchasing/ddt_ingresso/RigheIngressoDDT.h"
+#include "purchasing/ingresso_materiali/ElencoIngressi.h"
+#include "purchasing/ingresso_materiali/IngressoMateriali.h"
 #include "support/DbTest.h"
+#include "support/SessioneInAttesa.h"
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace ingresso_ddt;
 
@@ -112,6 +117,99 @@ protected:
                         " FROM movimenti_magazzino WHERE id_ddt_ingresso = :id AND " +
                         condizione),
             {{"id", id()}});
+    }
+
+    // The note as a window opens it.
+    void riapri(const QString& causale) {
+        testata = CaricaTestata(db(), id());
+        righe = CaricaRighe(db(), id(), "F1", causale);
+    }
+
+    // A receipt step of `quantita` on the note's row of `articolo` into
+    // AS00 (a new lot for a traced article), as the receipt window writes it.
+    void riceviConPasso(const QString& articolo, const char* quantita, bool daAreaIngresso = true) {
+        ingresso_materiali::PassoIngresso p;
+        p.idDDT = id();
+        p.daAreaIngresso = daAreaIngresso;
+        p.codiceArticolo = articolo;
+        p.magazzino = "AS00";
+        p.quantita = Decimal(quantita);
+        p.lottoFornitore = "LF1";
+        p.riga = ingresso_materiali::RigaDDTArticolo(db(), id(), articolo, -1);
+        UnitOfWork uow(db());
+        ingresso_materiali::InserisciArticolo(db(), p);
+        uow.commit();
+    }
+
+    // Per article, warehouse and lot (L or -) of the note, the stock its movements leave, zeros left out.
+    QString giacenze() {
+        return db().scalar<QString>(
+            "SELECT string_agg(x, ', ' ORDER BY x) FROM ("
+            "  SELECT codice_articolo || ' ' || codice_magazzino || ' '"
+            "         || CASE WHEN id_lotto_materiale IS NULL THEN '-' ELSE 'L' END || ' '"
+            "         || trim_scale(sum(quantita_movimento)) AS x"
+            "    FROM movimenti_magazzino WHERE id_ddt_ingresso = :id"
+            "   GROUP BY codice_articolo, codice_magazzino, id_lotto_materiale"
+            "  HAVING sum(quantita_movimento) <> 0) g",
+            {{"id", id()}});
+    }
+    QString scaricate() {
+        return db().scalar<QString>("SELECT string_agg(codice_articolo || ' ' || trim_scale(quantita_scaricata), ', '"
+                                    " ORDER BY codice_articolo) FROM articoli_x_conto_lavoro");
+    }
+
+    // Two stations on one note. The first runs `prima` and is held at its
+    // first statement on the movements by a lock the test keeps; meanwhile
+    // the second runs `seconda`, and the lock is let go once the second
+    // waits too. Each station's error, null when none.
+    struct Esiti {
+        std::exception_ptr prima, seconda;
+    };
+    Esiti dueStazioni(const std::function<void(Connection&)>& prima,
+                      const std::function<void(Connection&)>& seconda) {
+        db().execScript("CREATE OR REPLACE FUNCTION test_trattieni() RETURNS trigger LANGUAGE plpgsql AS"
+                        " $$ BEGIN PERFORM pg_advisory_xact_lock_shared(88); RETURN NULL; END $$;"
+                        "CREATE OR REPLACE TRIGGER test_trattieni BEFORE INSERT OR UPDATE OR DELETE"
+                        " ON movimenti_magazzino FOR EACH STATEMENT EXECUTE FUNCTION test_trattieni();");
+        auto blocco = altraConnessione();
+        blocco->exec("SELECT pg_advisory_lock(88)");
+        auto uno = altraConnessione(), due = altraConnessione(), osservatore = altraConnessione();
+        const int pidUno = uno->scalar<int>("SELECT pg_backend_pid()");
+        const int pidDue = due->scalar<int>("SELECT pg_backend_pid()");
+        Esiti esiti;
+        auto stazione = [](const std::function<void(Connection&)>& comando, Connection& c, std::exception_ptr& e) {
+            return std::thread([&comando, &c, &e] {
+                try {
+                    comando(c);
+                } catch (...) {
+                    e = std::current_exception();
+                }
+            });
+        };
+        std::thread t1 = stazione(prima, *uno, esiti.prima);
+        const bool primaTrattenuta = sessioneInAttesa(*osservatore, pidUno);
+        std::thread t2 = stazione(seconda, *due, esiti.seconda);
+        const bool secondaInAttesa = sessioneInAttesa(*osservatore, pidDue);
+        blocco->exec("SELECT pg_advisory_unlock(88)");
+        t1.join();
+        t2.join();
+        db().exec("DROP TRIGGER test_trattieni ON movimenti_magazzino");
+        EXPECT_TRUE(primaTrattenuta);
+        EXPECT_TRUE(secondaInAttesa);
+        return esiti;
+    }
+    // The message of an EKvaValidation, "modificato" for ERecordModificato, empty for none.
+    static QString esito(const std::exception_ptr& e) {
+        if (!e) return {};
+        try {
+            std::rethrow_exception(e);
+        } catch (const ERecordModificato&) {
+            return "modificato";
+        } catch (const EKvaValidation& v) {
+            return QString::fromUtf8(v.what());
+        } catch (const std::exception& x) {
+            return QString("errore: ") + x.what();
+        }
     }
 
     RowSet testata;
@@ -388,6 +486,275 @@ TEST_F(IngressoDDTTest, EliminaConIngressiTogliMovimentiELotti) {
     EXPECT_EQ(db().scalar<int>("SELECT (SELECT count(*) FROM lotti_materiale) + (SELECT count(*) FROM ddt_ingresso)"
                                " + (SELECT count(*) FROM ddt_ingresso_righe)"),
               0);
+}
+
+// Two stations close one note at once: the second waits for the first, then
+// is told the note is closed and writes nothing; the movements and the
+// subcontractor's consumption are those of one closing.
+TEST_F(IngressoDDTTest, SecondaChiusuraRifiutata) {
+    struct Caso {
+        const char* nome;
+        bool ingressaEChiudi;
+        QString causale;
+        Riga riga;
+        const char* ricevuti;   // by a lot receipt before "Chiudi Ddt"
+        QString movimenti;
+        QString scaricate;
+    };
+    const QList<Caso> casi = {
+        {"Chiudi Ddt", false, "CDT", {"A1", "10", "5", "0"}, "8", "CDT AI00 10, 997 AI00 -8, 997 AS00 8, 998 AI00 -2",
+         "M1 2, M2 0"},
+        {"Chiudi Ddt conto lavoro", false, "CCL", {"PF", "4", "7", "0", 400, 1}, "4",
+         "CCL AI00 4, 997 AI00 -4, 997 AS00 4, 807 CL -12", "M1 14, M2 0"},
+        {"Ingressa e Chiudi", true, "CDT", {"A1", "9", "5", "0"}, nullptr, "CDT AI00 9, 997 AI00 -9, 997 AS00 9",
+         "M1 2, M2 0"},
+        {"Ingressa e Chiudi conto lavoro", true, "CCL", {"PF", "4", "7", "0", 400, 1}, nullptr,
+         "CCL AI00 4, 997 AI00 -4, 997 AS00 4, 807 CL -12", "M1 14, M2 0"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        db().exec("UPDATE articoli_x_conto_lavoro SET quantita_scaricata = CASE codice_articolo WHEN 'M1' THEN 2 ELSE 0 END");
+        nuovaNota(c.causale, {c.riga});
+        SalvaDDTIngresso(db(), testata, righe);
+        if (c.ricevuti) ricevi(c.ricevuti);
+        riapri(c.causale);
+        // Each station's window holds the note as read before either closing.
+        RowSet testataUno = testata, righeUno = righe, testataDue = testata, righeDue = righe;
+        const QVariant versione = testata.value(0, "versione");
+        const int nota = id();
+        const Esiti e = dueStazioni(
+            [&](Connection& s) {
+                if (c.ingressaEChiudi) IngressaEChiudi(s, testataUno, righeUno);
+                else ChiudiDDT(s, nota, nullptr, versione);
+            },
+            [&](Connection& s) {
+                if (c.ingressaEChiudi) IngressaEChiudi(s, testataDue, righeDue);
+                else ChiudiDDT(s, nota, nullptr, versione);
+            });
+        EXPECT_EQ(esito(e.prima), "");
+        EXPECT_EQ(esito(e.seconda), ErroreDDTChiuso);
+        EXPECT_EQ(movimenti(), c.movimenti);
+        EXPECT_EQ(scaricate(), c.scaricate);
+    }
+}
+
+// A delete and a closing of one note at once: whichever comes first, no
+// movement is left of a deleted note. The closing that finds the note gone
+// is refused; the delete that waited for a closing takes everything with it.
+TEST_F(IngressoDDTTest, EliminazioneEChiusuraConcorrenti) {
+    for (const bool eliminaPrima : {true, false}) {
+        SCOPED_TRACE(eliminaPrima ? "eliminazione prima" : "chiusura prima");
+        db().exec("UPDATE articoli_x_conto_lavoro SET quantita_scaricata = CASE codice_articolo WHEN 'M1' THEN 2 ELSE 0 END");
+        nuovaNota("CCL", {{"PF", "4", "7", "0", 400, 1}});
+        SalvaDDTIngresso(db(), testata, righe);
+        ricevi("3");
+        const int nota = id();
+        auto elimina = [nota](Connection& s) { EliminaDDT(s, nota); };
+        auto chiudi = [nota](Connection& s) { ChiudiDDT(s, nota); };
+        const Esiti e = eliminaPrima ? dueStazioni(elimina, chiudi) : dueStazioni(chiudi, elimina);
+        EXPECT_EQ(esito(e.prima), "");
+        EXPECT_EQ(esito(e.seconda), eliminaPrima ? "modificato" : "");
+        EXPECT_EQ(movimenti(), "");
+        EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_ingresso WHERE id_ddt_ingresso = :id", {{"id", nota}}), 0);
+        EXPECT_EQ(scaricate(), "M1 2, M2 0");
+    }
+}
+
+// Every command on a stored note compares the version its window read and
+// the state it needs; a refused command writes nothing.
+TEST_F(IngressoDDTTest, ComandiSuUnaCopiaSuperata) {
+    nuovaNota("CDT", {{"A1", "10", "5", "0"}});
+    SalvaDDTIngresso(db(), testata, righe);
+    riapri("CDT");
+    const QVariant letta = testata.value(0, "versione");
+    ASSERT_FALSE(letta.isNull());
+    // Another station changes the note: every copy read before is stale.
+    altraConnessione()->exec("UPDATE ddt_ingresso SET note = 'altra stazione' WHERE id_ddt_ingresso = :id",
+                             {{"id", id()}});
+    const QString prima = movimenti();
+    righe.setValue(0, "quantita", QVariant::fromValue(Decimal(12)));
+    EXPECT_THROW(SalvaDDTIngresso(db(), testata, righe), ERecordModificato);
+    EXPECT_THROW(IngressaEChiudi(db(), testata, righe), ERecordModificato);
+    EXPECT_THROW(ChiudiDDT(db(), id(), nullptr, letta), ERecordModificato);
+    EXPECT_THROW(EliminaDDT(db(), id(), letta), ERecordModificato);
+    EXPECT_EQ(movimenti(), prima);
+    EXPECT_EQ(db().scalar<QString>("SELECT trim_scale(quantita) FROM ddt_ingresso_righe WHERE id_ddt_ingresso = :id",
+                                   {{"id", id()}}),
+              "10");
+    EXPECT_EQ(rifiuto([&] { ApriDDT(db(), id()); }), ErroreDDTAperto);
+
+    // Saved from a fresh copy, the window's copy follows the save.
+    riapri("CDT");
+    righe.setValue(0, "quantita", QVariant::fromValue(Decimal(12)));
+    SalvaDDTIngresso(db(), testata, righe);
+    righe.setValue(0, "prezzo_unitario", QVariant::fromValue(Decimal(6)));
+    SalvaDDTIngresso(db(), testata, righe);
+    EXPECT_EQ(movimenti(), "CDT AI00 12");
+
+    // Closed elsewhere: the save and both closings say so; the reopening
+    // compares the version.
+    ChiudiDDT(*altraConnessione(), id());
+    righe.setValue(0, "quantita", QVariant::fromValue(Decimal(8)));
+    EXPECT_EQ(rifiuto([&] { SalvaDDTIngresso(db(), testata, righe); }), ErroreDDTChiuso);
+    EXPECT_EQ(rifiuto([&] { IngressaEChiudi(db(), testata, righe); }), ErroreDDTChiuso);
+    EXPECT_EQ(rifiuto([&] { ChiudiDDT(db(), id()); }), ErroreDDTChiuso);
+    EXPECT_THROW(ApriDDT(db(), id(), nullptr, testata.value(0, "versione")), ERecordModificato);
+    EXPECT_EQ(movimenti(), "CDT AI00 12, 998 AI00 -12");
+
+    // Gone: the closing raises instead of writing for a note that is no more.
+    EliminaDDT(db(), id());
+    EXPECT_THROW(ChiudiDDT(db(), id()), ERecordModificato);
+    EXPECT_THROW(EliminaDDT(db(), id()), ERecordModificato);
+    EXPECT_EQ(movimenti(), "");
+}
+
+// A note received through the receipt window by another station meanwhile
+// is not received again with "Ingressa e Chiudi DdT": that receipt stays.
+TEST_F(IngressoDDTTest, IngressaEChiudiDopoUnRicevimentoDaUnAltraStazione) {
+    nuovaNota("CDT", {{"A1", "10", "5", "0"}});
+    SalvaDDTIngresso(db(), testata, righe);
+    riapri("CDT");
+    riceviConPasso("A1", "4");
+    const QString ricevute = giacenze();
+    EXPECT_THROW(IngressaEChiudi(db(), testata, righe), ERecordModificato);
+    testata.setValue(0, "versione", QVariant());   // a caller without a copy to compare
+    EXPECT_EQ(rifiuto([&] { IngressaEChiudi(db(), testata, righe); }), AvvisoRigheTracciabili);
+    EXPECT_EQ(giacenze(), ricevute);
+    EXPECT_FALSE(CaricaTestata(db(), id()).at(0, "bolla_chiusa").asBoolean());
+}
+
+// Deleting a closed subcontracting note gives back to the order's materials
+// what its closing consumed, with its movements, whichever closing it was.
+TEST_F(IngressoDDTTest, EliminaNotaContoLavoroChiusaRestituisceIMateriali) {
+    for (const bool ingressaEChiudi : {false, true}) {
+        SCOPED_TRACE(ingressaEChiudi ? "Ingressa e Chiudi" : "Chiudi Ddt");
+        db().exec("UPDATE articoli_x_conto_lavoro SET quantita_scaricata = CASE codice_articolo WHEN 'M1' THEN 2 ELSE 0 END");
+        nuovaNota("CCL", {{"PF", "4", "7", "0", 400, 1}});
+        if (ingressaEChiudi) {
+            IngressaEChiudi(db(), testata, righe);
+        } else {
+            SalvaDDTIngresso(db(), testata, righe);
+            ricevi("4");
+            ChiudiDDT(db(), id());
+        }
+        ASSERT_EQ(scaricate(), "M1 14, M2 0");
+        EXPECT_EQ(EliminaDDT(db(), id()), QVariantList{400});
+        EXPECT_EQ(scaricate(), "M1 2, M2 0");
+        EXPECT_EQ(movimenti(), "");
+    }
+}
+
+// Quality executed a disposition (with its "702" movements) on a
+// non-conformity found at the note's receipt: reopening is refused, naming
+// it, and deletes nothing; a disposition not executed yet lets it reopen.
+TEST_F(IngressoDDTTest, ApriRifiutatoDopoUnaDisposizioneEseguita) {
+    nuovaNota("CDT", {{"A1", "10", "5", "0"}});
+    IngressaEChiudi(db(), testata, righe);
+    db().exec("INSERT INTO rapporti_nc (id_rnc) VALUES (500)");
+    db().exec("INSERT INTO non_conformita_rilevate (id_nc_rilevata, id_rnc, id_nc, id_ddt_ingresso, codice_articolo)"
+              " VALUES (900, 500, 1, :id, 'A1')",
+              {{"id", id()}});
+    db().exec("INSERT INTO rapporti_nc_disposizioni (id_nc_rilevata, id_disposizione, id_rnc, id_nc, effettuata)"
+              " VALUES (900, 1, 500, 1, true)");
+    db().exec("INSERT INTO movimenti_magazzino (codice_articolo, codice_causale, codice_magazzino, quantita_movimento,"
+              " id_ddt_ingresso, id_nc_rilevata) VALUES ('A1', '702', 'AS00', -2, :id, 900),"
+              " ('A1', '702', 'SC00', 2, :id, 900)",
+              {{"id", id()}});
+    const QString prima = movimenti();
+    NonConformitaRegistrata nc;
+    EXPECT_EQ(rifiuto([&] { ApriDDT(db(), id(), &nc); }), ErroreNonConformitaTrattata(900, 500));
+    EXPECT_EQ(ErroreNonConformitaTrattata(900, 500),
+              "Impossibile aprire il DdT: la non conformità n° 900 (rapporto n° 500) è già stata trattata dalla "
+              "Qualità con una disposizione eseguita");
+    EXPECT_TRUE(CaricaTestata(db(), id()).at(0, "bolla_chiusa").asBoolean());
+    EXPECT_EQ(movimenti(), prima);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM non_conformita_rilevate"), 1);
+    EXPECT_TRUE(nc.chiamate.isEmpty());
+
+    db().exec("UPDATE rapporti_nc_disposizioni SET effettuata = false");
+    db().exec("DELETE FROM movimenti_magazzino WHERE codice_causale = '702'");
+    ApriDDT(db(), id(), &nc);
+    EXPECT_FALSE(CaricaTestata(db(), id()).at(0, "bolla_chiusa").asBoolean());
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM non_conformita_rilevate"), 0);
+}
+
+// A lot receipt of 4 of 10 from the intake area survives the note's next
+// save (a price changed, a row added): the intake area keeps 6, the lot
+// nothing in it; the receipt names its row, so the closing values it and
+// records as discrepancies only what did not arrive.
+TEST_F(IngressoDDTTest, IlSalvataggioLasciaIRicevimentiInLotti) {
+    nuovaNota("CDT", {{"AT", "10", "5", "0", 300, 1}});
+    SalvaDDTIngresso(db(), testata, righe);
+    riceviConPasso("AT", "4");
+    EXPECT_EQ(giacenze(), "AT AI00 - 6, AT AS00 L 4");
+    EXPECT_TRUE(RigaConIngressi(db(), id(), 1, "AT"));
+
+    riapri("CDT");
+    righe.setValue(0, "prezzo_unitario", QVariant::fromValue(Decimal(6)));
+    const int nuova = righe.appendRow();
+    righe.setValue(nuova, "numero_riga", 2);
+    righe.setValue(nuova, "codice_articolo", "A1");
+    righe.setValue(nuova, "quantita", QVariant::fromValue(Decimal(5)));
+    SalvaDDTIngresso(db(), testata, righe);
+    EXPECT_EQ(giacenze(), "A1 AI00 - 5, AT AI00 - 6, AT AS00 L 4");
+
+    ChiudiDDT(db(), id());
+    EXPECT_EQ(movimenti("codice_causale = '998'"), "998 AI00 -5, 998 AI00 -6");
+    EXPECT_EQ(giacenze(), "AT AS00 L 4");
+    EXPECT_EQ(db().scalar<QString>("SELECT trim_scale(costo_ultimo_mp) FROM movimenti_magazzino"
+                                   " WHERE id_ddt_ingresso = :id AND codice_magazzino = 'AS00'",
+                                   {{"id", id()}}),
+              "6");
+}
+
+// Row 1 of three deleted after a lot receipt on row 3: the save renumbers
+// the receipt's movements with their row, which still cannot be deleted, and
+// the closing values the receipt.
+TEST_F(IngressoDDTTest, RinumerareLeRigheRinumeraIMovimenti) {
+    nuovaNota("CDT", {{"A1", "2", "1", "0"}, {"A5", "5", "2", "0"}, {"AT", "3", "4", "0"}});
+    SalvaDDTIngresso(db(), testata, righe);
+    riceviConPasso("AT", "3");
+    riapri("CDT");
+    righe.deleteRow(0);
+    int ultimo = 0;
+    ASSERT_TRUE(rinumera(righe, ultimo));
+    SalvaDDTIngresso(db(), testata, righe);
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(DISTINCT riga_documento::text, ' ') FROM movimenti_magazzino"
+                                   " WHERE id_ddt_ingresso = :id AND codice_articolo = 'AT'",
+                                   {{"id", id()}}),
+              "2");
+    EXPECT_TRUE(RigaConIngressi(db(), id(), 2, "AT"));
+    EXPECT_FALSE(RigaConIngressi(db(), id(), 1, "A5"));
+
+    ChiudiDDT(db(), id());
+    EXPECT_EQ(db().scalar<QString>("SELECT trim_scale(costo_ultimo_mp) FROM movimenti_magazzino"
+                                   " WHERE id_ddt_ingresso = :id AND codice_magazzino = 'AS00'",
+                                   {{"id", id()}}),
+              "4");
+    EXPECT_EQ(movimenti("codice_causale = '998'"), "998 AI00 -1");   // 5 boxes of A5 are 1 piece
+}
+
+// A row whose goods were received into lots cannot be deleted, in either
+// mode: direct onto the note's row, or direct before the note had rows and
+// then confirmed into them.
+TEST_F(IngressoDDTTest, RigaConIngressiInLottiInOgniModo) {
+    nuovaNota("CDT", {{"AT", "3", "4", "0"}});
+    SalvaDDTIngresso(db(), testata, righe);
+    riceviConPasso("AT", "2", false);
+    EXPECT_TRUE(RigaConIngressi(db(), id(), 1, "AT"));
+
+    nuovaNota("CDT", {});
+    SalvaDDTIngresso(db(), testata, righe);
+    riceviConPasso("AT", "2", false);
+    ASSERT_EQ(ingresso_materiali::ConfermaIngresso(db(), id()), 1);
+    EXPECT_TRUE(RigaConIngressi(db(), id(), 1, "AT"));
+
+    // The confirmation's load of "AI00" is the rows': a save rewrites it,
+    // and the intake area stays empty.
+    riapri("CDT");
+    righe.setValue(0, "prezzo_unitario", QVariant::fromValue(Decimal(4)));
+    SalvaDDTIngresso(db(), testata, righe);
+    EXPECT_EQ(giacenze(), "AT AS00 L 2");
 }
 
 }  // namespace

@@ -15,9 +15,12 @@
 #include "purchasing/ddt_ingresso/RigheIngressoDDT.h"
 #include "purchasing/ddt_ingresso/TFormIngressoDDT.h"
 #include "purchasing/evasione/TFormEvadiRiga.h"
+#include "purchasing/ingresso_materiali/TFormIngressoMaterialiDiretto.h"
 #include "support/CellaGriglia.h"
 #include "support/DbTest.h"
 #include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -286,6 +289,80 @@ TEST_F(FormIngressoDDTTest, EliminaNotaConIngressi) {
     EXPECT_EQ(conta("SELECT count(*) FROM ddt_ingresso WHERE id_ddt_ingresso = 500"), 0);
     EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino WHERE id_ddt_ingresso = 500"), 0);
     EXPECT_EQ(risposte().richieste().last().testo, idd::AvvisoEliminazioneEffettuata);
+}
+
+// Another station closed the note the window shows: "Chiudi Ddt" is refused
+// as closed, writes nothing, and the window shows the note as it is now.
+TEST_F(FormIngressoDDTTest, ChiusuraDiUnAltraStazioneRifiutata) {
+    TFormIngressoDDT f;
+    apri(f, 500);
+    idd::ChiudiDDT(*altraConnessione(), 500);
+    risposte().push(Dlg::Si);
+    f.actChiudiDDTExecute();
+    EXPECT_TRUE(messaggi().contains(idd::ErroreDDTChiuso)) << messaggi().join(" | ").toStdString();
+    EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino WHERE id_ddt_ingresso = 500 AND codice_causale = '998'"),
+              1);
+    EXPECT_TRUE(f.BollaChiusa());
+    EXPECT_TRUE(f.windowTitle().endsWith(" Sola Lettura")) << f.windowTitle().toStdString();
+}
+
+// A save over a note another station changed since the window read it is
+// refused; the window reads the note again, and saves from that copy. A
+// receipt window that changed the note calls RicaricaDDT, which takes the
+// new version too.
+TEST_F(FormIngressoDDTTest, SalvataggioSuUnaCopiaSuperata) {
+    TFormIngressoDDT f;
+    apri(f, 500);
+    altraConnessione()->exec("UPDATE ddt_ingresso SET note = 'altra stazione' WHERE id_ddt_ingresso = 500");
+    f.Righe().setValue(0, "quantita", 12);
+    f.ImpostaDatiModificati();
+    f.actSalva->trigger();
+    EXPECT_EQ(conta("SELECT count(*) FROM ddt_ingresso_righe WHERE id_ddt_ingresso = 500 AND quantita = 10"), 1);
+    EXPECT_EQ(conta("SELECT count(*) FROM ddt_ingresso WHERE id_ddt_ingresso = 500 AND note = 'altra stazione'"), 1);
+    EXPECT_EQ(f.Righe().at(0, "quantita").asDecimal(), Decimal(10));
+    EXPECT_EQ(f.Testata().at(0, "note").asString(), "altra stazione");
+
+    altraConnessione()->exec("UPDATE ddt_ingresso SET tipo_ingresso_materiali = 1 WHERE id_ddt_ingresso = 500");
+    f.RicaricaDDT(500);
+    f.Righe().setValue(0, "quantita", 12);
+    f.ImpostaDatiModificati();
+    f.actSalva->trigger();
+    EXPECT_EQ(f.Stato(), fgIniziale) << messaggi().join(" | ").toStdString();
+    EXPECT_EQ(conta("SELECT count(*) FROM ddt_ingresso_righe WHERE id_ddt_ingresso = 500 AND quantita = 12"), 1);
+}
+
+// A note another station deleted meanwhile: the delete is refused with the
+// framework's message and the window leaves the note (the registry shows
+// another).
+TEST_F(FormIngressoDDTTest, EliminaNotaGiaEliminata) {
+    TFormIngressoDDT f;
+    apri(f, 500);
+    altraConnessione()->exec("DELETE FROM ddt_ingresso WHERE id_ddt_ingresso = 500");
+    risposte().push(Dlg::Si);
+    f.actElimina->trigger();
+    EXPECT_NE(f.IdDDT(), 500);
+    EXPECT_FALSE(messaggi().contains(idd::AvvisoEliminazioneEffettuata)) << messaggi().join(" | ").toStdString();
+    EXPECT_EQ(messaggi().filter("eliminato da un altro utente").size(), 1) << messaggi().join(" | ").toStdString();
+}
+
+// A receipt from the receipt window on the focused line names the note's
+// row it receives, so the closing values it and the row cannot be deleted.
+TEST_F(FormIngressoDDTTest, RicevimentoDallaFinestraNominaLaRiga) {
+    TFormIngressoMaterialiDiretto r;
+    r.setAttribute(Qt::WA_DeleteOnClose, false);
+    r.setProperty("DaAreaIngresso", true);
+    r.ApriPerModifica({502});
+    ASSERT_EQ(r.Righe().rowCount(), 2);
+    ASSERT_EQ(r.Righe().at(1, "codice_articolo").asString(), "A2");
+    r.gridRighe->impostaRigaCorrente(1);
+    r.editQuantita->setValue(2);
+    r.editMagazzini->setCurrentIndex(r.editMagazzini->findData("M1"));
+    r.btnInserisciRigheClick();
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(DISTINCT coalesce(riga_documento::text, 'nessuna'), ' ')"
+                                   " FROM movimenti_magazzino WHERE id_ddt_ingresso = 502"),
+              "2")
+        << messaggi().join(" | ").toStdString();
+    EXPECT_TRUE(idd::RigaConIngressi(db(), 502, 2, "A2"));
 }
 
 // With non-conformity management the panel is the registered frame, loaded

@@ -109,7 +109,7 @@ TEST_F(IngressoMaterialiTest, MovimentiPerModoETracciabilita) {
         int tipo;
     } casi[] = {
         {"AT", true,
-         "AI00 CDT -2 - 0 300/2, AI00 CDT 2 L 0 300/2, AI00 997 -2 L 1, AS00 997 2 L 5", 1},
+         "AI00 CDT -2 - 0 300/1, AI00 CDT 2 L 0 300/1, AI00 997 -2 L 1, AS00 997 2 L 5", 1},
         {"A1", true, "AI00 997 -2 - 1, AS00 997 2 - 5", 1},
         {"AT", false, "AS00 997 2 L 5", 3},
     };
