@@ -784,21 +784,15 @@ bool EsistonoIngressi(Connection& db, int idDDT) {
                           {{"id_ddt_ingresso", idDDT}}) > 0;
 }
 
-QVariantList EliminaDDT(Connection& db, int idDDT, const QVariant& versioneLetta) {
+void EliminaDDT(Connection& db, int idDDT, const QVariant& versioneLetta) {
     UnitOfWork uow(db);
     BloccaDDT(db, idDDT, versioneLetta);
-    // Read before the rows go with the note: the orders whose lines the note received.
-    const QVariantList ordini = gestione::valoriColonna(
-        db.query("SELECT DISTINCT id_ordine_fornitore FROM ddt_ingresso_righe"
-                 " WHERE id_ddt_ingresso = :id AND id_ordine_fornitore IS NOT NULL ORDER BY id_ordine_fornitore",
-                 {{"id", idDDT}}),
-        "id_ordine_fornitore");
+    iddtEsegui(db, idDDT, "SELECT annulla_evasione_ordini_da_ingresso(:id_ddt_ingresso)");
     iddtEsegui(db, idDDT, "SELECT annulla_scarichi_conto_lavoro(:id_ddt_ingresso)");
     iddtEsegui(db, idDDT, "DELETE FROM movimenti_magazzino WHERE id_ddt_ingresso = :id_ddt_ingresso");
     iddtEsegui(db, idDDT, "DELETE FROM lotti_materiale WHERE id_ddt_ingresso=:id_ddt_ingresso");
     iddtEsegui(db, idDDT, "DELETE FROM ddt_ingresso WHERE id_ddt_ingresso = :id_ddt_ingresso");
     uow.commit();
-    return ordini;
 }
 
 bool RigaConIngressi(Connection& db, int idDDT, int numeroRiga, const QString& codiceArticolo) {

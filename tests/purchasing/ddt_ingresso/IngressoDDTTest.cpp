@@ -153,6 +153,11 @@ protected:
             "  HAVING sum(quantita_movimento) <> 0) g",
             {{"id", id()}});
     }
+    int statoRiga(int ordine, int riga) {
+        return db().scalar<int>("SELECT stato_riga FROM ordini_fornitori_righe"
+                                " WHERE id_ordine_fornitore = :o AND numero_riga = :r",
+                                {{"o", ordine}, {"r", riga}});
+    }
     QString scaricate() {
         return db().scalar<QString>("SELECT string_agg(codice_articolo || ' ' || trim_scale(quantita_scaricata), ', '"
                                     " ORDER BY codice_articolo) FROM articoli_x_conto_lavoro");
@@ -624,7 +629,8 @@ TEST_F(IngressoDDTTest, IngressaEChiudiDopoUnRicevimentoDaUnAltraStazione) {
 }
 
 // Deleting a closed subcontracting note gives back to the order's materials
-// what its closing consumed, with its movements, whichever closing it was.
+// what its closing consumed, with its movements, and opens again the order
+// line it fulfilled, whichever closing it was.
 TEST_F(IngressoDDTTest, EliminaNotaContoLavoroChiusaRestituisceIMateriali) {
     for (const bool ingressaEChiudi : {false, true}) {
         SCOPED_TRACE(ingressaEChiudi ? "Ingressa e Chiudi" : "Chiudi Ddt");
@@ -638,9 +644,11 @@ TEST_F(IngressoDDTTest, EliminaNotaContoLavoroChiusaRestituisceIMateriali) {
             ChiudiDDT(db(), id());
         }
         ASSERT_EQ(scaricate(), "M1 14, M2 0");
-        EXPECT_EQ(EliminaDDT(db(), id()), QVariantList{400});
+        ASSERT_EQ(statoRiga(400, 1), 1);
+        EliminaDDT(db(), id());
         EXPECT_EQ(scaricate(), "M1 2, M2 0");
         EXPECT_EQ(movimenti(), "");
+        EXPECT_EQ(statoRiga(400, 1), 0);
     }
 }
 
