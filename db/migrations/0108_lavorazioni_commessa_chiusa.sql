@@ -16,7 +16,8 @@
 -- stand at the phase below the ticket's (0, the launch, for the first),
 -- staged movements of work in progress included. A recording of the ticket
 -- moves its pieces from there, so a window compares what it read with what
--- stands there when it saves.
+-- stands there when it saves. A phase-0 ticket (job-order-level work) has no
+-- phase below it: 0.
 
 CREATE OR REPLACE FUNCTION lavorazioni_commessa_chiusa() RETURNS trigger
 LANGUAGE plpgsql AS $$
@@ -61,7 +62,7 @@ LANGUAGE sql STABLE AS $$
         SELECT b.codice_commessa, c.codice_articolo, get_fase_precedente(b.codice_commessa, b.fase) AS fase
           FROM public.bolle_di_lavoro b
           JOIN public.commesse c ON c.codice_commessa = b.codice_commessa
-         WHERE b.codice_bolla_lavoro = p_codice_bolla_lavoro
+         WHERE b.codice_bolla_lavoro = p_codice_bolla_lavoro AND b.fase > 0
     )
     SELECT coalesce(sum(m.quantita_movimento), 0)
       FROM bolla x
