@@ -256,3 +256,16 @@ TEST_F(DueStazioniSullaStessaBolla, CopiaRilettaDopoLAltroSalvataggio) {
     EXPECT_THROW(salvaLavorazione(db(), riaperta), ERecordModificato);
     EXPECT_EQ(giacenza("PRD", 10), Decimal(9));
 }
+
+// Job-order-level work stands on the phase-0 ticket, below which nothing
+// stands: a first-phase recording by another station leaves its copy valid.
+TEST_F(DueStazioniSullaStessaBolla, LivelloCommessaSenzaFasePrecedente) {
+    const Ticket t = leggiTicket(db(), bolla("C1", 0));
+    EXPECT_EQ(t.pezziFasePrecedente, Decimal(0));
+    Lavorazione commessa = lavorazione("C1", 0, "0");
+    impostaTicket(commessa, t);
+    auto altra = altraConnessione();
+    salvaLavorazione(*altra, lavorazione("C1", 10, "10"));
+    EXPECT_NO_THROW(salvaLavorazione(db(), commessa));
+    EXPECT_EQ(conta("SELECT count(*) FROM lavorazioni"), 2);
+}
