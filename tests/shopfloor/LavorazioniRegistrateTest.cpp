@@ -185,8 +185,7 @@ class DueStazioniSullaStessaBolla : public LavorazioniRegistrate {
 protected:
     void registranoEntrambe(int fase) {
         auto altra = altraConnessione();
-        Lavorazione prima = lavorazione("C1", fase, "10");
-        impostaTicket(prima, leggiTicket(db(), bolla("C1", fase)));
+        const Lavorazione prima = lavorazione("C1", fase, "10");
         Lavorazione seconda = lavorazione("C1", fase, "10");
         impostaTicket(seconda, leggiTicket(*altra, bolla("C1", fase)));
         const int pid = altra->scalar<int>("SELECT pg_backend_pid()");
@@ -237,7 +236,6 @@ TEST_F(DueStazioniSullaStessaBolla, UltimaFaseAlMagazzino) {
 // between makes a stale copy, a copy read afterwards passes.
 TEST_F(DueStazioniSullaStessaBolla, CopiaRilettaDopoLAltroSalvataggio) {
     Lavorazione vecchia = lavorazione("C1", 10, "4");
-    impostaTicket(vecchia, leggiTicket(db(), bolla("C1", 10)));
     auto altra = altraConnessione();
     Lavorazione altrui = lavorazione("C1", 10, "6");
     impostaTicket(altrui, leggiTicket(*altra, bolla("C1", 10)));
@@ -260,10 +258,8 @@ TEST_F(DueStazioniSullaStessaBolla, CopiaRilettaDopoLAltroSalvataggio) {
 // Job-order-level work stands on the phase-0 ticket, below which nothing
 // stands: a first-phase recording by another station leaves its copy valid.
 TEST_F(DueStazioniSullaStessaBolla, LivelloCommessaSenzaFasePrecedente) {
-    const Ticket t = leggiTicket(db(), bolla("C1", 0));
-    EXPECT_EQ(t.pezziFasePrecedente, Decimal(0));
-    Lavorazione commessa = lavorazione("C1", 0, "0");
-    impostaTicket(commessa, t);
+    EXPECT_EQ(leggiTicket(db(), bolla("C1", 0)).pezziFasePrecedente, Decimal(0));
+    const Lavorazione commessa = lavorazione("C1", 0, "0");
     auto altra = altraConnessione();
     salvaLavorazione(*altra, lavorazione("C1", 10, "10"));
     EXPECT_NO_THROW(salvaLavorazione(db(), commessa));
