@@ -454,7 +454,6 @@ av::MateriaPrima materiaDi(const RowSet& righe, int i) {
     return m;
 }
 
-
 // ---- rules ----------------------------------------------------------------------------
 
 void copiaOperatore(KvaGriglia* griglia, int riga, ListaLookup& lista, int l) {
