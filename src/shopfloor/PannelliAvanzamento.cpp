@@ -454,15 +454,6 @@ av::MateriaPrima materiaDi(const RowSet& righe, int i) {
     return m;
 }
 
-void datiTicket(av::Lavorazione& l, const av::Ticket& ticket) {
-    l.codiceBolla = ticket.codiceBolla;
-    l.codiceCommessa = ticket.codiceCommessa;
-    l.codiceArticolo = ticket.codiceArticolo;
-    l.revisioneArticolo = ticket.revisioneArticolo;
-    l.fase = ticket.fase;
-    l.magazzinoFase = ticket.magazzinoFase;
-}
-
 // ---- rules ----------------------------------------------------------------------------
 
 void copiaOperatore(KvaGriglia* griglia, int riga, ListaLookup& lista, int l) {

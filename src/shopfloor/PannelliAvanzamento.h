@@ -134,9 +134,6 @@ QList<avanzamento::Sospensione> sospensioniDi(const RowSet& righe);
 // The raw material of a row, as the save wants it (no description or unit).
 avanzamento::MateriaPrima materiaDi(const RowSet& righe, int i);
 
-// The ticket's part of what the save gets.
-void datiTicket(avanzamento::Lavorazione& l, const avanzamento::Ticket& ticket);
-
 // ---- rules ----
 // The operator's fields from the lookup's row l.
 void copiaOperatore(KvaGriglia* griglia, int riga, ListaLookup& lista, int l);

@@ -416,6 +416,7 @@ void TFormAvanzamentoProduzioneManuale::ApriPerInserimentoDaBolla(const Parametr
     QScopedValueRollback<bool> c(caricamento_, true);
     modifica_ = false;
     idLavorazione_ = -1;
+    versioneLavorazione_.clear();
     leggiParametri(Parametri);
     impostaBolla(Parametri.value(0).toString());
     mostraIntestazione();
@@ -440,6 +441,7 @@ void TFormAvanzamentoProduzioneManuale::ApriPerModificaLavorazione(const Paramet
     av::Lavorazione l;
     l.tipo = tipo_;
     av::caricaLavorazione(db, idLavorazione_, ticket_, l);
+    versioneLavorazione_ = l.versioneLavorazione.toString();
     disponiPerTipo();
     mostraLavorazione(l);
     SetDatiModificati(false);
@@ -664,7 +666,8 @@ av::Lavorazione TFormAvanzamentoProduzioneManuale::DatiLavorazione() {
     av::Lavorazione l;
     l.modifica = modifica_;
     l.idLavorazione = idLavorazione_;
-    pa::datiTicket(l, ticket_);
+    av::impostaTicket(l, ticket_);
+    l.versioneLavorazione = versioneLavorazione_;
     l.tipo = tipo_;
     l.tipologia = tipologia_;
     l.allestimentoMostrato = cbAllestimento->isVisibleTo(this);
@@ -708,6 +711,9 @@ void TFormAvanzamentoProduzioneManuale::salvaDati() {
     av::controllaDati(l, [&] { controllaPreformati(l); });
     pa::conProgresso([&](const av::Passo& passo) { idLavorazione_ = av::salvaLavorazione(ConnessionePrincipale(), l, passo); });
     modifica_ = true;
+    // A further save compares with what this one left.
+    impostaBolla(ticket_.codiceBolla);
+    versioneLavorazione_ = av::versioneLavorazione(ConnessionePrincipale(), idLavorazione_);
 }
 
 void TFormAvanzamentoProduzioneManuale::CreaMovimentiEdEsci() {

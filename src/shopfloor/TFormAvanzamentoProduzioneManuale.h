@@ -176,6 +176,8 @@ private:
     avanzamento::Tipo tipo_ = avanzamento::Tipo::Semplice;
     bool modifica_ = false;
     int idLavorazione_ = -1;
+    // The reopened record's row version as read, compared by the save.
+    QString versioneLavorazione_;
     int modo_ = 1;
     int tipologia_ = 0;
     bool costoDiretto_ = false;

@@ -1,6 +1,7 @@
 #include "shopfloor/avanzamento.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "db/GuardiaDocumento.h"
 #include "shared_units/KvaDBUtils.h"
 #include "stock/Movimenti.h"
 #include <QJsonArray>
@@ -607,6 +608,19 @@ void avMovimentaMagazzino(Connection& db, int id, const Lavorazione& l) {
     db.exec("DELETE FROM movimenti_magazzino_in_corso WHERE id_lavorazione = :id", {{"id", id}});
 }
 
+// The ticket as the window read it. A recording by another station moved
+// the previous phase's pieces (or, at the last phase, the ticket's produced
+// quantity) meanwhile: what this window was about to record no longer holds.
+void avControllaBolla(Connection& db, const Lavorazione& l) {
+    GuardiaDocumento::blocca(db,
+                             "SELECT CAST(xmin AS text) AS versione,"
+                             " pezzi_fase_precedente(codice_bolla_lavoro) AS pezzi_fase_precedente"
+                             " FROM bolle_di_lavoro WHERE codice_bolla_lavoro = :bolla FOR UPDATE",
+                             {{"bolla", l.codiceBolla}})
+        .richiediUguale("versione", l.versioneBolla)
+        .richiediUguale("pezzi_fase_precedente", l.pezziFasePrecedente);
+}
+
 void avRiscriviTempiRisorse(Connection& db, const RowSet& copia) {
     for (int i = 0; i < copia.rowCount(); ++i)
         db.exec("UPDATE public.risorse_x_lavorazioni SET tempo_effettivo_risorsa = :ter,"
@@ -625,21 +639,54 @@ void avRiscriviTempiRisorse(Connection& db, const RowSet& copia) {
 
 }  // namespace
 
-void eliminaLavorazione(Connection& db, int idLavorazione) {
-    const RowSet r = db.query(
-        "SELECT l.codice_bolla_lavoro, b.codice_commessa, b.fase, c.codice_articolo"
+GuardiaDocumento bloccaCommessa(Connection& db, const QString& codiceBolla) {
+    GuardiaDocumento commessa = GuardiaDocumento::blocca(
+        db,
+        "SELECT c.codice_commessa, c.chiusa FROM commesse c"
+        " WHERE c.codice_commessa = (SELECT b.codice_commessa FROM bolle_di_lavoro b"
+        "                             WHERE b.codice_bolla_lavoro = :bolla)"
+        " FOR UPDATE",
+        {{"bolla", codiceBolla}});
+    commessa.rifiutaSe(commessa.at("chiusa").asBoolean(), ErroreCommessaChiusa);
+    return commessa;
+}
+
+GuardiaDocumento bloccaLavorazione(Connection& db, int idLavorazione, const QVariant& versione) {
+    const QString bolla = bollaDellaLavorazione(db, idLavorazione);
+    if (bolla.isEmpty()) throw ERecordModificato(0);
+    const GuardiaDocumento commessa = bloccaCommessa(db, bolla);
+    GuardiaDocumento lavorazione = GuardiaDocumento::blocca(
+        db,
+        "SELECT l.codice_bolla_lavoro, b.codice_commessa, b.fase, c.codice_articolo, CAST(l.xmin AS text) AS versione,"
+        " l.data_ora_fine IS NULL OR EXISTS (SELECT 1 FROM lavorazioni_in_corso i"
+        "                                     WHERE i.id_lavorazione = l.id_lavorazione AND i.data_ora_fine IS NULL)"
+        "   AS in_corso"
         " FROM lavorazioni l"
         " LEFT JOIN bolle_di_lavoro b ON b.codice_bolla_lavoro = l.codice_bolla_lavoro"
         " LEFT JOIN commesse c ON c.codice_commessa = b.codice_commessa"
         " WHERE l.id_lavorazione = :id FOR UPDATE OF l",
         {{"id", idLavorazione}});
-    if (r.isEmpty()) throw ERecordModificato(0);
+    // Moved to another job order's ticket before the lock: the lock taken is not its own.
+    lavorazione.richiediUguale("codice_commessa", commessa.value("codice_commessa"));
+    lavorazione.rifiutaSe(lavorazione.at("in_corso").asBoolean(), ErroreLavorazioneInCorso);
+    lavorazione.richiediUguale("versione", versione);
+    return lavorazione;
+}
+
+void eliminaLavorazione(Connection& db, int idLavorazione) {
+    const GuardiaDocumento r = bloccaLavorazione(db, idLavorazione);
     Lavorazione l;
-    l.codiceBolla = r.at(0, "codice_bolla_lavoro").asString();
-    l.codiceCommessa = r.at(0, "codice_commessa").asString();
-    l.codiceArticolo = r.at(0, "codice_articolo").asString();
-    l.fase = r.at(0, "fase").asInteger();
-    db.exec("DELETE FROM log_lavorazioni WHERE id_lavorazione = :id", {{"id", idLavorazione}});
+    l.codiceBolla = r.at("codice_bolla_lavoro").asString();
+    l.codiceCommessa = r.at("codice_commessa").asString();
+    l.codiceArticolo = r.at("codice_articolo").asString();
+    l.fase = r.at("fase").asInteger();
+    const Params p{{"id", idLavorazione}};
+    db.exec("DELETE FROM log_lavorazioni WHERE id_lavorazione = :id", p);
+    // The ended rows of the time it ran would still show the work in the
+    // monitor's list of every work.
+    db.exec("DELETE FROM log_lavorazioni_in_corso WHERE id_lavorazione = :id", p);
+    db.exec("DELETE FROM risorse_x_lavorazioni_in_corso WHERE id_lavorazione = :id", p);
+    db.exec("DELETE FROM lavorazioni_in_corso WHERE id_lavorazione = :id", p);
     avEliminaDatiLavorazione(db, idLavorazione, l);
 }
 
@@ -652,10 +699,11 @@ int salvaLavorazione(Connection& db, const Lavorazione& l, const Passo& passo, c
     avAvvisa(passo, "Avvio Movimentazione Articoli...", 0);
     UnitOfWork uow(db);
     int id = l.idLavorazione;
+    // Another station saving on the same job order waits here for our commit.
+    if (l.modifica) bloccaLavorazione(db, id, l.versioneLavorazione);
+    else bloccaCommessa(db, l.codiceBolla);
+    avControllaBolla(db, l);
     if (l.modifica) {
-        // Another station saving the same record waits here for our commit.
-        if (db.query("SELECT 1 FROM lavorazioni WHERE id_lavorazione = :id FOR UPDATE", {{"id", id}}).isEmpty())
-            throw ERecordModificato(0);
         if (l.tipo == Tipo::Serializzata) {
             const int oltre = KvaDBUtils::ContaSNOltreFase(db, l.codiceCommessa, l.fase, id);
             if (oltre > 0)
@@ -709,7 +757,8 @@ Ticket leggiTicket(Connection& db, const QString& codiceBolla) {
         " c.codice_articolo, a.descrizione_articolo, c.revisione_articolo, a.codice_unita_misura,"
         " coalesce(a.tracciabile, false) AS tracciabile, coalesce(k.genera_sn, false) AS genera_sn, c.quantita_totale,"
         " f.codice_magazzino, coalesce(f.flag_prevede_allestimento, false) AS prevede_allestimento,"
-        " b.codice_risorsa_tecnologica_associata, r.descrizione_risorsa_tecnologica"
+        " b.codice_risorsa_tecnologica_associata, r.descrizione_risorsa_tecnologica,"
+        " CAST(b.xmin AS text) AS versione, pezzi_fase_precedente(b.codice_bolla_lavoro) AS pezzi_fase_precedente"
         " FROM bolle_di_lavoro b"
         " JOIN commesse c ON c.codice_commessa = b.codice_commessa"
         " JOIN articoli a ON a.codice_articolo = c.codice_articolo"
@@ -737,7 +786,26 @@ Ticket leggiTicket(Connection& db, const QString& codiceBolla) {
     t.prevedeAllestimento = r.at(0, "prevede_allestimento").asBoolean();
     t.risorsaAssociata = r.at(0, "codice_risorsa_tecnologica_associata").asString();
     t.descrizioneRisorsa = r.at(0, "descrizione_risorsa_tecnologica").asString();
+    t.versione = r.at(0, "versione").asString();
+    t.pezziFasePrecedente = r.at(0, "pezzi_fase_precedente").asDecimal();
     return t;
+}
+
+void impostaTicket(Lavorazione& l, const Ticket& t) {
+    l.codiceBolla = t.codiceBolla;
+    l.codiceCommessa = t.codiceCommessa;
+    l.codiceArticolo = t.codiceArticolo;
+    l.revisioneArticolo = t.revisioneArticolo;
+    l.fase = t.fase;
+    l.magazzinoFase = t.magazzinoFase;
+    l.versioneBolla = t.versione;
+    l.pezziFasePrecedente = QVariant::fromValue(t.pezziFasePrecedente);
+}
+
+QString versioneLavorazione(Connection& db, int idLavorazione) {
+    return db.scalarValue("SELECT CAST(xmin AS text) FROM lavorazioni WHERE id_lavorazione = :id",
+                          {{"id", idLavorazione}})
+        .toString();
 }
 
 QString bollaDellaLavorazione(Connection& db, int idLavorazione) {
@@ -849,7 +917,7 @@ void avCaricaMateriePrime(Connection& db, int id, const Ticket& t, Lavorazione& 
 void caricaLavorazione(Connection& db, int idLavorazione, const Ticket& t, Lavorazione& l) {
     const Params p{{"id", idLavorazione}};
     RowSet r = db.query("SELECT quantita_buoni, quantita_scarti, data_ora_inizio, data_ora_fine, note_lavorazione,"
-                        " id_allestimento FROM lavorazioni WHERE id_lavorazione = :id",
+                        " id_allestimento, CAST(xmin AS text) AS versione FROM lavorazioni WHERE id_lavorazione = :id",
                         p);
     if (r.isEmpty()) throw EKvaError("Lavorazione " + QString::number(idLavorazione) + " inesistente");
     l.modifica = true;
@@ -867,6 +935,7 @@ void caricaLavorazione(Connection& db, int idLavorazione, const Ticket& t, Lavor
     l.fine = r.at(0, "data_ora_fine").asDateTime();
     l.note = r.at(0, "note_lavorazione").asString();
     l.idAllestimento = r.value(0, "id_allestimento");
+    l.versioneLavorazione = r.at(0, "versione").asString();
     l.risorsa = db.scalarValue("SELECT codice_risorsa_tecnologica FROM risorse_x_lavorazioni"
                                " WHERE id_lavorazione = :id AND codice_risorsa_tecnologica IS NOT NULL LIMIT 1",
                                p)

@@ -1,5 +1,6 @@
 #pragma once
 #include "db/Decimal.h"
+#include "db/GuardiaDocumento.h"
 #include "db/RowSet.h"
 #include "db/TzMacroQuery.h"
 #include <QByteArray>
@@ -152,6 +153,11 @@ struct Lavorazione {
     QList<SnNonConforme> snNonConformi;
     QList<InfoNc> infoNc;
     QList<Preformato> preformati;
+    // What the window read with the ticket and the record, compared at the
+    // save with what the server holds then; null: not compared.
+    QVariant versioneBolla;          // the ticket's row version
+    QVariant pezziFasePrecedente;    // Decimal: the pieces at the previous phase
+    QVariant versioneLavorazione;    // the reopened record's row version
 };
 
 // The checks before anything is written, in the system's order; the first
@@ -218,7 +224,11 @@ QVariant primoLotto(Connection& db, const QString& codiceArticolo);
 using Passo = std::function<void(const QString& testo, int posizione)>;
 
 // SalvaLavorazione: checks, then everything in one unit of work; returns the
-// work id. A failure rolls everything back and raises.
+// work id. A failure rolls everything back and raises. The unit of work
+// starts under the job order's lock (bloccaLavorazione for a reopened
+// record) and refuses, with ERecordModificato, a window whose ticket version
+// or previous-phase pieces are no longer what stands on the server: another
+// station recorded on the ticket meanwhile.
 int salvaLavorazione(Connection& db, const Lavorazione& l, const Passo& passo = {});
 
 // What an older form of the recording window saves differently, inside the
@@ -232,10 +242,30 @@ struct OpzioniSalvataggio {
 };
 int salvaLavorazione(Connection& db, const Lavorazione& l, const Passo& passo, const OpzioniSalvataggio& opzioni);
 
-// Deletes a work record with what its saves wrote: event log, resources,
-// non-conformities, serials and movements, taking back the produced and used
-// quantities its movements raised; inside the caller's unit of work. Refused
-// (ERecordModificato) when the record is gone.
+// The refusals of a command on recorded work.
+inline const QString ErroreCommessaChiusa =
+    QStringLiteral("Commessa chiusa: le sue lavorazioni non si possono eliminare né modificare");
+inline const QString ErroreLavorazioneInCorso =
+    QStringLiteral("Lavorazione ancora in corso: chiuderla prima di eliminarla o modificarla");
+
+// The job order of a ticket, locked: every command on the ticket's work
+// waits here for the one before it and then reads what that one left.
+// Refused with ErroreCommessaChiusa when the job order is closed; no ticket:
+// ERecordModificato. Inside the caller's unit of work.
+GuardiaDocumento bloccaCommessa(Connection& db, const QString& codiceBolla);
+
+// A work record about to be deleted or rewritten, locked after its job
+// order: `codice_bolla_lavoro`, `codice_commessa`, `fase`, `codice_articolo`.
+// Refused when the job order is closed, when the work is still running (no
+// end, or open in progress) and when `versione`, the row version the window
+// read, is no longer the record's (ERecordModificato, as for a record gone).
+GuardiaDocumento bloccaLavorazione(Connection& db, int idLavorazione, const QVariant& versione = {});
+
+// Deletes a finished work record with what its saves wrote: event log,
+// resources, non-conformities, serials and movements, taking back the
+// produced and used quantities its movements raised, and the rows it left
+// as work in progress; inside the caller's unit of work, under
+// bloccaLavorazione.
 void eliminaLavorazione(Connection& db, int idLavorazione);
 
 // ---- reading a work record back ----
@@ -246,12 +276,21 @@ struct Ticket {
     int fase = 0;
     Decimal quantitaTotale;
     bool generaSn = false, tracciabile = false, prevedeAllestimento = false;
+    // The state a save compares: the ticket's row version and the pieces at
+    // the previous phase as read.
+    QString versione;
+    Decimal pezziFasePrecedente;
 };
 Ticket leggiTicket(Connection& db, const QString& codiceBolla);
+// The ticket's part of what the window hands to the save, with the state it read.
+void impostaTicket(Lavorazione& l, const Ticket& t);
+// The record's row version as it stands (empty when it is gone).
+QString versioneLavorazione(Connection& db, int idLavorazione);
 // The ticket of a work record; empty when there is no such record.
 QString bollaDellaLavorazione(Connection& db, int idLavorazione);
-// The record into `l` (header, machine, operators, suspensions, raw
-// materials on phases without a kit, non-conformities, serials).
+// The record into `l` (header with its row version, machine, operators,
+// suspensions, raw materials on phases without a kit, non-conformities,
+// serials).
 void caricaLavorazione(Connection& db, int idLavorazione, const Ticket& t, Lavorazione& l);
 
 // "Lavorazioni Concomitanti": the other work records of the operator whose

@@ -71,16 +71,12 @@ protected:
     static QDateTime ora(const char* hhmm) {
         return QDateTime(QDate(2026, 3, 3), QTime::fromString(hhmm, "hh:mm"));
     }
-    // A kind-1 record of 08:00-12:00 on M1 by operator 1, as the window hands it over.
+    // A kind-1 record of 08:00-12:00 on M1 by operator 1, as the window hands it
+    // over, with the ticket as it stands now.
     avanzamento::Lavorazione lavorazione(const QString& commessa, int fase, const QString& buoni = "10") {
         const avanzamento::Ticket t = avanzamento::leggiTicket(db(), bolla(commessa, fase));
         avanzamento::Lavorazione l;
-        l.codiceBolla = t.codiceBolla;
-        l.codiceCommessa = t.codiceCommessa;
-        l.codiceArticolo = t.codiceArticolo;
-        l.revisioneArticolo = t.revisioneArticolo;
-        l.fase = t.fase;
-        l.magazzinoFase = t.magazzinoFase;
+        avanzamento::impostaTicket(l, t);
         l.tipo = avanzamento::tipoRegistrazione(1, t.generaSn, 0);
         l.risorsa = "M1";
         l.operatori << avanzamento::Operatore{1, "Rossi", "Mario", "R01", {}};

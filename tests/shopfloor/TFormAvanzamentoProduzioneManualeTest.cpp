@@ -139,6 +139,28 @@ TEST_F(FinestraAvanzamento, SalvataggioFallitoLasciaLaFinestraModificata) {
     EXPECT_FALSE(db().inTransaction());
 }
 
+// Two windows opened on the same ticket record ten pieces each: the second
+// save finds the pieces it read already recorded and keeps its data.
+TEST_F(FinestraAvanzamento, SecondaFinestraSullaStessaBollaRifiutata) {
+    nuova("C1", 10);
+    const std::unique_ptr<TFormAvanzamentoProduzioneManuale> prima(f.data());
+    nuova("C1", 10);
+    for (TFormAvanzamentoProduzioneManuale* finestra : {prima.get(), f.data()}) {
+        ASSERT_TRUE(finestra->gridOperatori->rilascia(operatore(1, "Rossi")));
+        finestra->cbRisorsa->setCurrentIndex(finestra->cbRisorsa->findText("M1"));
+        QTest::keyClicks(finestra->editQtaBuoni, "10");
+    }
+    prima->actCreaMovimenti->trigger();
+    EXPECT_FALSE(prima->isVisible());
+    f->actCreaMovimenti->trigger();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(f->windowTitle().endsWith(" *"));
+    EXPECT_EQ(messaggi(), QStringList{"Il record è stato modificato o eliminato da un altro utente"});
+    EXPECT_EQ(conta("SELECT count(*) FROM lavorazioni"), 1);
+    EXPECT_EQ(giacenza("PRD", 10), Decimal(10));
+    EXPECT_EQ(giacenza("PRD", 0), Decimal(0));
+}
+
 TEST_F(FinestraAvanzamento, ControlliPrimaDelSalvataggio) {
     nuova("C1", 10);
     f->cbRisorsa->setCurrentIndex(0);

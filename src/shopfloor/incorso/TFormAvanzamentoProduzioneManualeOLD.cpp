@@ -243,6 +243,7 @@ void TFormAvanzamentoProduzioneManualeOLD::ApriPerModificaLavorazione(const QVar
     av::Lavorazione l;
     l.tipo = classe_.serializzata ? av::Tipo::Serializzata : av::Tipo::Semplice;
     av::caricaLavorazione(db, idLavorazione_, ticket_, l);
+    versioneLavorazione_ = l.versioneLavorazione.toString();
     if (classe_.pezzoUnico) l.materiePrime.clear();
 
     editBolla->setText(ticket_.codiceBolla);
@@ -381,7 +382,8 @@ av::Lavorazione TFormAvanzamentoProduzioneManualeOLD::DatiLavorazione() const {
     av::Lavorazione l;
     l.modifica = true;
     l.idLavorazione = idLavorazione_;
-    pa::datiTicket(l, ticket_);
+    av::impostaTicket(l, ticket_);
+    l.versioneLavorazione = versioneLavorazione_;
     l.tipo = classe_.serializzata ? av::Tipo::Serializzata : av::Tipo::Semplice;
     l.risorsa = cbRisorsa->currentText();
     l.inizio = editDataOraAvvio->dateTime();
@@ -429,6 +431,9 @@ void TFormAvanzamentoProduzioneManualeOLD::salvaDati() {
     pa::conProgresso([&](const av::Passo& passo) {
         amo::salva(ConnessionePrincipale(), DatiLavorazione(), classe_.pezzoUnico, movimento, passo);
     });
+    // A further save compares with what this one left.
+    ticket_ = av::leggiTicket(ConnessionePrincipale(), ticket_.codiceBolla);
+    versioneLavorazione_ = av::versioneLavorazione(ConnessionePrincipale(), idLavorazione_);
 }
 
 void TFormAvanzamentoProduzioneManualeOLD::closeEvent(QCloseEvent* evento) {

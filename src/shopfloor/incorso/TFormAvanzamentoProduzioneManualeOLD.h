@@ -107,6 +107,8 @@ private:
     avanzamento::Ticket ticket_;
     avanzamentoManualeOld::ClasseArticolo classe_;
     int idLavorazione_ = -1;
+    // The reopened record's row version as read, compared by the save.
+    QString versioneLavorazione_;
     bool caricamento_ = false;
     RowSet operatori_, nc_, materie_, sospensioni_, concomitanti_;
     pannelliAvanzamento::SezioneSn sezioneSn_;

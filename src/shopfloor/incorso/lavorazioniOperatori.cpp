@@ -115,18 +115,20 @@ QList<int> salva(Connection& db, int idOperatore, const QDate& giorno, const QLi
     for (const int id : eliminate) avanzamento::eliminaLavorazione(db, id);
     for (const Riga& r : righe) {
         if (r.idLavorazione == IdNuova) {
+            avanzamento::bloccaCommessa(db, r.codiceBolla);
             const int id = db.scalar<int>("SELECT CAST(get_next_id('id_lavorazione', 0) AS integer)");
             db.exec("INSERT INTO lavorazioni (id_lavorazione, data_ora_inizio, data_ora_fine, codice_bolla_lavoro)"
                     " VALUES (:id, :inizio, :fine, :bolla)",
                     {{"id", id}, {"inizio", r.inizio}, {"fine", r.fine}, {"bolla", r.codiceBolla}});
             nuove << id;
         } else if (r.modificata) {
-            const int n = db.exec("UPDATE lavorazioni SET data_ora_inizio = :inizio, data_ora_fine = :fine,"
-                                  " codice_bolla_lavoro = :bolla WHERE id_lavorazione = :id"
-                                  " AND (coalesce(:versione, '') = '' OR CAST(xmin AS text) = :versione)",
-                                  {{"id", r.idLavorazione}, {"inizio", r.inizio}, {"fine", r.fine},
-                                   {"bolla", r.codiceBolla}, {"versione", r.versione}});
-            if (n == 0) throw ERecordModificato(0);
+            const GuardiaDocumento salvata = avanzamento::bloccaLavorazione(db, r.idLavorazione, r.versione);
+            // Moved to another ticket: that job order must take work too.
+            if (salvata.at("codice_bolla_lavoro").asString() != r.codiceBolla)
+                avanzamento::bloccaCommessa(db, r.codiceBolla);
+            db.exec("UPDATE lavorazioni SET data_ora_inizio = :inizio, data_ora_fine = :fine,"
+                    " codice_bolla_lavoro = :bolla WHERE id_lavorazione = :id",
+                    {{"id", r.idLavorazione}, {"inizio", r.inizio}, {"fine", r.fine}, {"bolla", r.codiceBolla}});
         }
     }
     for (const int id : nuove) {

@@ -58,8 +58,11 @@ FrammentoSql condizioneBolle(Connection& db, const QString& codiceArea);
 // records with what their saves wrote, the changed rows, the added rows with
 // new ids and their two resource rows (the operator; the machine BANCO01).
 // The operator's row is locked, so a second station saving the same day waits
-// and its result is checked again against what the first one wrote. A
-// changed or deleted record that is gone is refused (ERecordModificato).
+// and its result is checked again against what the first one wrote. Each
+// record written or deleted goes under its job order's lock: a closed job
+// order keeps its work and takes no new one, a running work is neither
+// changed nor deleted, and a changed or deleted record that is gone or was
+// changed since it was read is refused (ERecordModificato).
 // Returns the new ids in the order of the added rows.
 QList<int> salva(Connection& db, int idOperatore, const QDate& giorno, const QList<Riga>& righe,
                  const QList<int>& eliminate);

@@ -56,7 +56,8 @@ ParametriGestione parametriRegistrazione(const QString& codiceBolla, const QStri
                                          int tipologia, bool costoDiretto);
 
 // Deletes a work record with its log, resources and movements, one unit of
-// work; the record is locked first.
+// work, under its job order's lock: refused for a closed job order and for a
+// work still running.
 void eliminaLavorazione(Connection& db, int idLavorazione);
 // Ends the work in progress now (acq.chiudi_lavorazione_in_corso), one unit of work.
 void chiudiLavorazioneInCorso(Connection& db, int idLavorazione);

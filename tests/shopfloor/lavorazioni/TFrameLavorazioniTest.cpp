@@ -139,6 +139,21 @@ TEST_F(FrameLavorazioniTest, CommessaChiusaSenzaAggiuntaNeEliminazione) {
     EXPECT_FALSE(f->FrameNavBarGriglia1->nbiElimina->isEnabled());
 }
 
+// Loaded while the job order was open, the list still offers the delete
+// once another station has closed it: the delete is refused, the work stays.
+TEST_F(FrameLavorazioniTest, CommessaChiusaNelFrattempoTieneLeLavorazioni) {
+    lavorazione("C1", 10, 1, "1", "0");
+    auto f = frame("C1", 10);
+    ASSERT_TRUE(f->FrameNavBarGriglia1->nbiElimina->isEnabled());
+    altraConnessione()->exec("SELECT chiudi_commessa('C1', '2026-03-04 18:00')");
+    f->gridLavorazioni->impostaRigaCorrente(0);
+    risposte().push(Dlg::Si);
+    f->FrameNavBarGriglia1->nbiElimina->trigger();
+    EXPECT_EQ(ultimoMessaggio(), "Errore : " + avanzamento::ErroreCommessaChiusa);
+    EXPECT_EQ(conta("SELECT count(*) FROM lavorazioni WHERE id_lavorazione = 1"), 1);
+    EXPECT_EQ(f->Lavorazioni().rowCount(), 1);
+}
+
 TEST_F(FrameLavorazioniTest, CommessaSerializzataTieneLeLavorazioniConQuantita) {
     creaCommessaSerializzata();
     lavorazione("CS", 10, 7, "1", "0");
