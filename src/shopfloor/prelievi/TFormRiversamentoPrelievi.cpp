@@ -47,7 +47,7 @@ TFormRiversamentoPrelievi::TFormRiversamentoPrelievi(QWidget* owner) : QWidget(o
     gridRighe->modello()->impostaColonne(
         {colonnaGriglia("codice_articolo", "Articolo", 100), colonnaGriglia("id_lotto_materiale", "ID Lotto", 60),
          colonnaGriglia("descrizione_articolo", "Descrizione", 200), colonnaGriglia("codice_unita_misura", "UM", 40),
-         colonnaGriglia("quantita_lotto", "Quantità Prelevata", 90),
+         colonnaGriglia("quantita_movimentata", "Quantità Prelevata", 90),
          colonnaGriglia("codice_magazzino_prelievo", "MAG Prelievo", 70),
          colonnaGriglia("quantita_riversata", "Quantita Riversata", 90),
          colonnaGriglia("codice_magazzino_riversamento", "Magazzino Riversamento", 100)});
@@ -130,7 +130,7 @@ void TFormRiversamentoPrelievi::cercaRiga() {
     riga_ = r;
     gridRighe->impostaRigaCorrente(r);
     gridRighe->setEnabled(false);
-    edDaRiversare->setText(righe_.at(r, "quantita_lotto").asDecimal().toString());
+    edDaRiversare->setText(righe_.at(r, "quantita_movimentata").asDecimal().toString());
     const int i = lkMagazzino->findData(righe_.at(r, "codice_magazzino_prelievo").asString());
     if (i >= 0) lkMagazzino->setCurrentIndex(i);
     pnlInserimento->setVisible(true);

@@ -107,7 +107,7 @@ TEST_F(PrelievoMateriali, ListaEdEsecuzione) {
     EXPECT_EQ(l.field("quantita_lotto").asDecimal(), Decimal(5));
     EXPECT_TRUE(l.field("presente").asBoolean());
     pm::eseguiPrelievo(db(), id);
-    EXPECT_THROW(pm::eseguiPrelievo(db(), id), EDatabaseError);
+    EXPECT_THROW(pm::eseguiPrelievo(db(), id), EKvaValidation);
     try {
         pm::eliminaPrelievo(db(), id);
         ADD_FAILURE();
@@ -144,10 +144,12 @@ TEST_F(PrelievoMateriali, RiversamentoSenzaQuantitaScriveZeroPoiLaFunzione) {
 }
 
 TEST_F(PrelievoMateriali, RigaDelRiversamentoELottoInAltroPrelievoAperto) {
-    const int id = eseguito();
+    const int id = lista();
+    pm::inserisciRiga(db(), id, {"LAM", 7, true}, Decimal(5), "MAG1");
+    pm::inserisciRiga(db(), id, {"VITE", 0, false}, Decimal(2), "MAG1");
+    pm::eseguiPrelievo(db(), id);
     const int aperto = lista();
     pm::inserisciRiga(db(), aperto, {"LAM", 7, true}, Decimal(1), "MAG1");
-    pm::inserisciRiga(db(), id, {"VITE", 0, false}, Decimal(2), "MAG1");
     const RowSet r = pm::righeRiversamento(db(), id);
     const int lam = pm::trovaRigaRiversamento(db(), r, "LT7");
     ASSERT_GE(lam, 0);
