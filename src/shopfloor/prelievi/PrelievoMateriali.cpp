@@ -57,8 +57,15 @@ QString magazzinoPrelievi(Connection& db) {
 }
 
 RowSet prelieviCommessa(Connection& db, const QString& codiceCommessa) {
-    return db.query("SELECT * FROM prelievi_x_produzione WHERE codice_commessa = :c ORDER BY id_prelievo",
+    return db.query("SELECT *, CAST(xmin AS text) AS versione FROM prelievi_x_produzione"
+                    " WHERE codice_commessa = :c ORDER BY id_prelievo",
                     {{"c", codiceCommessa}});
+}
+
+QVariant versionePrelievo(Connection& db, int idPrelievo) {
+    const RowSet v = db.query("SELECT CAST(xmin AS text) AS versione FROM prelievi_x_produzione WHERE id_prelievo = :id",
+                              {{"id", idPrelievo}});
+    return v.isEmpty() ? QVariant() : v.value(0, "versione");
 }
 
 bool haComponenti(Connection& db, int idPrelievo) {
@@ -71,6 +78,7 @@ int generaLista(Connection& db, const Testata& t, const QStringList& fasi) {
     // A value is drawn all the same: the counter never goes back.
     const int nuovo = db.scalar<int>("SELECT nextval('id_prelievo_seq')");
     const int id = t.idPrelievo == IdProvvisorio ? nuovo : t.idPrelievo;
+    if (t.idPrelievo != IdProvvisorio) nonMovimentato(bloccaPrelievo(db, id));
     db.exec("INSERT INTO prelievi_x_produzione (id_prelievo, data_e_ora, codice_commessa, codice_area_destinazione,"
             "  codice_magazzino_destinazione, quantita_produzione_prelievo)"
             " VALUES (:id, now(), :c, :area, :mag, :q)"
@@ -207,9 +215,9 @@ void eliminaPrelievo(Connection& db, int idPrelievo) {
     uow.commit();
 }
 
-void eseguiPrelievo(Connection& db, int idPrelievo) {
+void eseguiPrelievo(Connection& db, int idPrelievo, const QVariant& versione) {
     UnitOfWork uow(db);
-    nonMovimentato(bloccaPrelievo(db, idPrelievo));
+    nonMovimentato(bloccaPrelievo(db, idPrelievo)).richiediUguale("versione", versione);
     db.exec("SELECT esegui_prelievo_per_commessa(:id)", {{"id", idPrelievo}});
     uow.commit();
 }
@@ -320,9 +328,9 @@ void scriviRiversato(Connection& db, int idDettaglio, const Decimal& quantita, c
     uow.commit();
 }
 
-void confermaRiversamento(Connection& db, int idPrelievo) {
+void confermaRiversamento(Connection& db, int idPrelievo, const QVariant& versione) {
     UnitOfWork uow(db);
-    daRiversare(bloccaPrelievo(db, idPrelievo));
+    daRiversare(bloccaPrelievo(db, idPrelievo)).richiediUguale("versione", versione);
     db.exec("UPDATE prelievi_x_produzione_componenti_dett_mag_lot SET quantita_riversata = 0"
             " WHERE id_prelievo = :id AND quantita_riversata IS NULL",
             {{"id", idPrelievo}});

@@ -35,7 +35,10 @@ const GuardiaDocumento& daRiversare(const GuardiaDocumento& prelievo);
 // a stock nor a work-in-progress store.
 QString magazzinoPrelievi(Connection& db);
 
+// The job order's picks, each with its row version `versione`.
 RowSet prelieviCommessa(Connection& db, const QString& codiceCommessa);
+// The row version of a pick's header as it stands (null when it is gone).
+QVariant versionePrelievo(Connection& db, int idPrelievo);
 
 // The header "Genera Lista" writes.
 struct Testata {
@@ -50,7 +53,8 @@ bool haComponenti(Connection& db, int idPrelievo);
 // Writes the header (a new id from id_prelievo_seq for the placeholder),
 // replaces its phases and components with one component per bill-of-
 // materials row of the chosen phases, needed = quantity of production ×
-// BOM quantity. Returns the pick's id.
+// BOM quantity; a stored pick is locked first and refused once executed.
+// Returns the pick's id.
 int generaLista(Connection& db, const Testata& t, const QStringList& fasi);
 
 // The phases of the job order in an area that have components: code
@@ -85,7 +89,9 @@ void eliminaRiga(Connection& db, int idDettaglio);
 // Refuses an executed pick ("Impossibile Eliminare prelievo movimentato");
 // its phases, components and lines go with it.
 void eliminaPrelievo(Connection& db, int idPrelievo);
-void eseguiPrelievo(Connection& db, int idPrelievo);
+// `versione` (the header's row version as the window read it; null = not
+// compared) refuses a pick another station changed meanwhile.
+void eseguiPrelievo(Connection& db, int idPrelievo, const QVariant& versione = {});
 
 // Runs an automatic store's procedure (a name of magazzini_automatici) with
 // the pick and the present time; the procedure must exist taking (integer,
@@ -110,7 +116,8 @@ int trovaRigaRiversamento(Connection& db, const RowSet& righe, const QString& co
 // A line's returned quantity and store, on a pick to return; refused above
 // what the line moved or below 0.
 void scriviRiversato(Connection& db, int idDettaglio, const Decimal& quantita, const QString& magazzino);
-// Writes 0 on every line without a returned quantity and runs the return.
-void confermaRiversamento(Connection& db, int idPrelievo);
+// Writes 0 on every line without a returned quantity and runs the return;
+// `versione` as for eseguiPrelievo.
+void confermaRiversamento(Connection& db, int idPrelievo, const QVariant& versione = {});
 
 }  // namespace prelievoMateriali

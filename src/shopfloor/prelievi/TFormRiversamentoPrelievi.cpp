@@ -104,6 +104,7 @@ void TFormRiversamentoPrelievi::protetto(const std::function<void()>& f) {
 
 void TFormRiversamentoPrelievi::ApriRiversamento(int idPrelievo) {
     idPrelievo_ = idPrelievo;
+    versione_ = pm::versionePrelievo(ConnessionePrincipale(), idPrelievo);
     const RowSet m = ConnessionePrincipale().query(
         "SELECT codice_magazzino FROM magazzini WHERE magazzino_stoccaggio ORDER BY codice_magazzino");
     lkMagazzino->clear();
@@ -164,7 +165,7 @@ void TFormRiversamentoPrelievi::btnConfermaRiversamentoClick() {
         Dlg::EsitoSi)
         return;
     try {
-        pm::confermaRiversamento(ConnessionePrincipale(), idPrelievo_);
+        pm::confermaRiversamento(ConnessionePrincipale(), idPrelievo_, versione_);
     } catch (const std::exception& e) {
         Dlg::MessaggioDlg("Errore! " + frpTestoErrore(e), Dlg::TipoAttenzione, Dlg::Ok);
         ricarica();

@@ -25,14 +25,15 @@ protected:
                   " VALUES ('PRODUZIONE', 'PRELIEVI', 'MAGAZZINO', :m)",
                   {{"m", magazzino}});
     }
-    int lista(int id = pm::IdProvvisorio, const char* quantita = "3") {
+    int lista(int id = pm::IdProvvisorio, const char* quantita = "3") { return lista(db(), id, quantita); }
+    static int lista(Connection& stazione, int id, const char* quantita) {
         pm::Testata t;
         t.idPrelievo = id;
         t.codiceCommessa = "C1";
         t.codiceArea = "A1";
         t.magazzinoDestinazione = "WP03";
         t.quantitaProduzione = Decimal(quantita);
-        return pm::generaLista(db(), t, {"20"});
+        return pm::generaLista(stazione, t, {"20"});
     }
     // A pick of C1 with its LAM line of lot 7 (5 pieces), executed.
     int eseguito() {
@@ -130,6 +131,26 @@ TEST_F(PrelievoMateriali, ProceduraDelMagazzinoAutomatico) {
     EXPECT_EQ(pm::eseguiProceduraMagazzino(db(), "esporta_prelievo", id), QString("esportato %1").arg(id));
     for (const char* nome : {"manca", "sbagliata", ""})
         EXPECT_THROW(pm::eseguiProceduraMagazzino(db(), nome, id), EKvaValidation) << nome;
+}
+
+// The frame read the pick, then another station generated its list again:
+// the frame's execution is refused and moves nothing; read again, it runs.
+// An executed pick's list is not generated again.
+TEST_F(PrelievoMateriali, EsecuzioneDiUnaCopiaSuperataRifiutata) {
+    const int id = lista();
+    const QVariant letta = pm::versionePrelievo(db(), id);
+    auto stazione = altraConnessione();
+    lista(*stazione, id, "4");
+    pm::inserisciRiga(db(), id, {"LAM", 7, true}, Decimal(5), "MAG1");
+    EXPECT_THROW(pm::eseguiPrelievo(db(), id, letta), ERecordModificato);
+    EXPECT_EQ(conta("SELECT count(*) FROM ONLY movimenti_magazzino WHERE codice_causale = '801'"), 0);
+    pm::eseguiPrelievo(db(), id, pm::versionePrelievo(db(), id));
+    EXPECT_EQ(conta("SELECT count(*) FROM ONLY movimenti_magazzino WHERE codice_causale = '801'"), 2);
+    EXPECT_THROW(lista(id, "5"), EKvaValidation);
+    EXPECT_EQ(db().scalar<Decimal>("SELECT sum(quantita_necessaria) FROM prelievi_x_produzione_componenti"
+                                   " WHERE id_prelievo = :id",
+                                   {{"id", id}}),
+              Decimal(12));
 }
 
 TEST_F(PrelievoMateriali, RiversamentoSenzaQuantitaScriveZeroPoiLaFunzione) {
