@@ -149,7 +149,7 @@ namespace {
 // Under the job order's lock, what is held to return must still be out:
 // another station may have returned it meanwhile.
 void mviControllaRiversamento(Connection& db) {
-    const GuardiaDocumento commessa = GuardiaDocumento::blocca(
+    GuardiaDocumento::blocca(
         db,
         "SELECT codice_commessa FROM commesse WHERE codice_commessa ="
         " (SELECT min(codice_commessa) FROM pg_temp.movimenti_interni_temp) FOR UPDATE");
@@ -161,9 +161,9 @@ void mviControllaRiversamento(Connection& db) {
         "         GROUP BY 1, 2, 3, 4) r"
         " WHERE r.q > " MVI_PRELEVATO_IN
         " ORDER BY r.codice_articolo LIMIT 1");
-    if (oltre.isEmpty()) return;
-    commessa.rifiutaSe(true, erroreRiversamento(oltre.at(0, "codice_articolo").asString(),
-                                                oltre.at(0, "fuori").asDecimal()));
+    if (!oltre.isEmpty())
+        throw EKvaValidation(
+            erroreRiversamento(oltre.at(0, "codice_articolo").asString(), oltre.at(0, "fuori").asDecimal()));
 }
 
 }  // namespace
