@@ -56,6 +56,34 @@ LANGUAGE sql STABLE AS $$
       FROM righe r
 $$;
 
+-- The stock movements of a pick's execution or return: per share of a
+-- picked line (in the order given) a pair of p_causale rows, an unload of the
+-- share from magazzino_dal and a load into magazzino_al, with the line's
+-- article, lot (0 = none) and its revision, the share's job order, the
+-- pick's id and the internal movement number p_movimento (none for the
+-- picking window's execution). Shares of 0 write nothing.
+CREATE TYPE quota_prelievo AS (id_dettaglio_prelievo integer, magazzino_dal text, magazzino_al text,
+                               quantita numeric, codice_commessa text);
+
+CREATE FUNCTION scrivi_coppie_prelievo(p_id_prelievo integer, p_causale text, p_movimento integer,
+                                       p_quote quota_prelievo[])
+RETURNS void
+LANGUAGE sql AS $$
+    INSERT INTO movimenti_magazzino (codice_articolo, revisione_articolo, data_e_ora, codice_causale,
+                                     codice_magazzino, quantita_movimento, id_movimento_interno,
+                                     id_lotto_materiale, codice_commessa, id_prelievo)
+    SELECT d.codice_articolo, l.revisione_articolo, now(), p_causale,
+           m.magazzino, m.segno * q.quantita, p_movimento,
+           nullif(d.id_lotto_materiale, 0), q.codice_commessa, p_id_prelievo
+      FROM unnest(p_quote) WITH ORDINALITY
+           AS q (id_dettaglio_prelievo, magazzino_dal, magazzino_al, quantita, codice_commessa, n)
+      JOIN prelievi_x_produzione_componenti_dett_mag_lot d ON d.id_dettaglio_prelievo = q.id_dettaglio_prelievo
+      LEFT JOIN lotti_materiale l ON l.id_lotto_materiale = nullif(d.id_lotto_materiale, 0)
+     CROSS JOIN LATERAL (VALUES (q.magazzino_dal, -1), (q.magazzino_al, 1)) AS m (magazzino, segno)
+     WHERE q.quantita <> 0
+     ORDER BY q.n, m.segno
+$$;
+
 -- Adds (p_segno 1) or takes away (p_segno -1) what a pick booked for the job
 -- order on the job order's components: the part of each line moved for the
 -- job order at the execution; at a return, what came back of that part (a
@@ -127,7 +155,6 @@ RETURNS boolean
 LANGUAGE plpgsql AS $$
 DECLARE
     v_prelievo      prelievi_x_produzione%ROWTYPE;
-    v_movimento     integer;
 BEGIN
     SELECT * INTO v_prelievo FROM prelievi_x_produzione WHERE id_prelievo = p_id_prelievo FOR UPDATE;
     IF NOT FOUND THEN
@@ -149,21 +176,12 @@ BEGIN
         RAISE EXCEPTION 'Il prelievo % ha righe con quantità negativa', p_id_prelievo USING ERRCODE = 'P0001';
     END IF;
 
-    v_movimento := get_next_id_movimento();
-
-    INSERT INTO movimenti_magazzino (codice_articolo, revisione_articolo, data_e_ora, codice_causale,
-                                     codice_magazzino, quantita_movimento, id_movimento_interno,
-                                     id_lotto_materiale, codice_commessa, id_prelievo)
-    SELECT d.codice_articolo, l.revisione_articolo, now(), '801',
-           m.magazzino, m.segno * d.quantita_lotto, v_movimento,
-           nullif(d.id_lotto_materiale, 0), v_prelievo.codice_commessa, p_id_prelievo
-      FROM prelievi_x_produzione_componenti_dett_mag_lot d
-      LEFT JOIN lotti_materiale l ON l.id_lotto_materiale = nullif(d.id_lotto_materiale, 0)
-     CROSS JOIN LATERAL (VALUES (d.codice_magazzino_prelievo, -1),
-                                (v_prelievo.codice_magazzino_destinazione, 1)) AS m (magazzino, segno)
-     WHERE d.id_prelievo = p_id_prelievo
-       AND d.quantita_lotto <> 0
-     ORDER BY d.id_dettaglio_prelievo, m.segno;
+    PERFORM scrivi_coppie_prelievo(p_id_prelievo, '801', get_next_id_movimento(), ARRAY(
+        SELECT CAST(ROW(d.id_dettaglio_prelievo, d.codice_magazzino_prelievo, v_prelievo.codice_magazzino_destinazione,
+                        d.quantita_lotto, v_prelievo.codice_commessa) AS quota_prelievo)
+          FROM prelievi_x_produzione_componenti_dett_mag_lot d
+         WHERE d.id_prelievo = p_id_prelievo AND d.quantita_lotto <> 0
+         ORDER BY d.id_dettaglio_prelievo));
 
     UPDATE prelievi_x_produzione_componenti_dett_mag_lot
        SET quantita_movimentata = quantita_lotto, quantita_movimentata_commessa = quantita_lotto,
@@ -192,7 +210,6 @@ LANGUAGE plpgsql AS $$
 DECLARE
     v_prelievo      prelievi_x_produzione%ROWTYPE;
     v_riga          record;
-    v_movimento     integer;
 BEGIN
     SELECT * INTO v_prelievo FROM prelievi_x_produzione WHERE id_prelievo = p_id_prelievo FOR UPDATE;
     IF NOT FOUND THEN
@@ -225,26 +242,17 @@ BEGIN
         RAISE EXCEPTION 'Indicare il magazzino di riversamento di ogni quantità riversata' USING ERRCODE = 'P0001';
     END IF;
 
-    v_movimento := get_next_id_movimento();
-
-    INSERT INTO movimenti_magazzino (codice_articolo, revisione_articolo, data_e_ora, codice_causale,
-                                     codice_magazzino, quantita_movimento, id_movimento_interno,
-                                     id_lotto_materiale, codice_commessa, id_prelievo)
-    SELECT d.codice_articolo, l.revisione_articolo, now(), '806',
-           m.magazzino, m.segno * s.quota, v_movimento,
-           nullif(d.id_lotto_materiale, 0), s.commessa, p_id_prelievo
-      FROM prelievi_x_produzione_componenti_dett_mag_lot d
-      LEFT JOIN lotti_materiale l ON l.id_lotto_materiale = nullif(d.id_lotto_materiale, 0)
-     CROSS JOIN LATERAL (
-         SELECT least(d.quantita_riversata, d.quantita_movimentata - d.quantita_movimentata_commessa) AS libera) k
-     CROSS JOIN LATERAL (VALUES (k.libera, CAST('' AS text), 1),
-                                (d.quantita_riversata - k.libera, v_prelievo.codice_commessa, 2)) AS s (quota, commessa, n)
-     CROSS JOIN LATERAL (VALUES (d.codice_magazzino_destinazione, -1),
-                                (d.codice_magazzino_riversamento, 1)) AS m (magazzino, segno)
-     WHERE d.id_prelievo = p_id_prelievo
-       AND coalesce(d.quantita_riversata, 0) <> 0
-       AND s.quota <> 0
-     ORDER BY d.id_dettaglio_prelievo, s.n, m.segno;
+    PERFORM scrivi_coppie_prelievo(p_id_prelievo, '806', get_next_id_movimento(), ARRAY(
+        SELECT CAST(ROW(d.id_dettaglio_prelievo, d.codice_magazzino_destinazione, d.codice_magazzino_riversamento,
+                        s.quota, s.commessa) AS quota_prelievo)
+          FROM prelievi_x_produzione_componenti_dett_mag_lot d
+         CROSS JOIN LATERAL (
+             SELECT least(d.quantita_riversata, d.quantita_movimentata - d.quantita_movimentata_commessa) AS libera) k
+         CROSS JOIN LATERAL (VALUES (k.libera, CAST('' AS text), 1),
+                                    (d.quantita_riversata - k.libera, v_prelievo.codice_commessa, 2))
+                            AS s (quota, commessa, n)
+         WHERE d.id_prelievo = p_id_prelievo AND coalesce(d.quantita_riversata, 0) <> 0
+         ORDER BY d.id_dettaglio_prelievo, s.n));
 
     PERFORM aggiorna_quantita_prelevata_prelievo(p_id_prelievo, v_prelievo.codice_commessa, -1);
 

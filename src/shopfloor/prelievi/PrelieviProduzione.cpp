@@ -138,30 +138,26 @@ void eseguiMovimentazione(Connection& db, int idPrelievo) {
                                        id),
                        testo + " ha componenti senza magazzino di destinazione");
     // Each line keeps what it moved and where, so that it can be returned.
-    db.exec(
-        "WITH righe AS ("
-        "  UPDATE prelievi_x_produzione_componenti_dett_mag_lot d"
-        "     SET quantita_movimentata = q.quota_commessa + q.quota_libera,"
-        "         quantita_movimentata_commessa = q.quota_commessa,"
-        "         codice_magazzino_destinazione = q.codice_magazzino_destinazione"
-        "    FROM quote_prelievo_produzione(:id) q"
-        "   WHERE d.id_dettaglio_prelievo = q.id_dettaglio_prelievo"
-        "  RETURNING d.id_dettaglio_prelievo, d.codice_articolo, d.codice_magazzino, d.id_lotto_materiale,"
-        "            d.codice_magazzino_destinazione, q.quota_commessa, q.quota_libera)"
-        " INSERT INTO movimenti_magazzino (codice_articolo, data_e_ora, codice_causale, codice_magazzino,"
-        "  quantita_movimento, id_lotto_materiale, codice_commessa, id_prelievo)"
-        " SELECT r.codice_articolo, now(), '801', m.magazzino, m.segno * q.quota, nullif(r.id_lotto_materiale, 0),"
-        "        q.commessa, :id"
-        "   FROM righe r"
-        "  CROSS JOIN LATERAL (VALUES (r.quota_commessa, CAST(:commessa AS text)),"
-        "                             (r.quota_libera, CAST('' AS text))) AS q (quota, commessa)"
-        "  CROSS JOIN LATERAL (VALUES (r.codice_magazzino, -1), (r.codice_magazzino_destinazione, 1)) AS m (magazzino, segno)"
-        "  WHERE q.quota <> 0"
-        "  ORDER BY r.codice_articolo, r.codice_magazzino, r.id_lotto_materiale, r.id_dettaglio_prelievo, q.commessa DESC,"
-        "           m.segno",
-        {{"id", idPrelievo}, {"commessa", prelievo.at("codice_commessa").asString()}});
-    db.exec("SELECT aggiorna_quantita_prelevata_prelievo(:id, :commessa, 1)",
-            {{"id", idPrelievo}, {"commessa", prelievo.at("codice_commessa").asString()}});
+    db.exec("UPDATE prelievi_x_produzione_componenti_dett_mag_lot d"
+            "   SET quantita_movimentata = q.quota_commessa + q.quota_libera,"
+            "       quantita_movimentata_commessa = q.quota_commessa,"
+            "       codice_magazzino_destinazione = q.codice_magazzino_destinazione"
+            "  FROM quote_prelievo_produzione(:id) q"
+            " WHERE d.id_dettaglio_prelievo = q.id_dettaglio_prelievo",
+            id);
+    const Params commessa{{"id", idPrelievo}, {"commessa", prelievo.at("codice_commessa").asString()}};
+    db.exec("SELECT scrivi_coppie_prelievo(:id, '801', NULL, ARRAY("
+            "  SELECT CAST(ROW(d.id_dettaglio_prelievo, d.codice_magazzino, d.codice_magazzino_destinazione,"
+            "                  q.quota, q.commessa) AS quota_prelievo)"
+            "    FROM prelievi_x_produzione_componenti_dett_mag_lot d"
+            "   CROSS JOIN LATERAL (VALUES (d.quantita_movimentata_commessa, CAST(:commessa AS text)),"
+            "                              (d.quantita_movimentata - d.quantita_movimentata_commessa, CAST('' AS text)))"
+            "                      AS q (quota, commessa)"
+            "   WHERE d.id_prelievo = :id AND d.quantita_movimentata IS NOT NULL"
+            "   ORDER BY d.codice_articolo, d.codice_magazzino, d.id_lotto_materiale, d.id_dettaglio_prelievo,"
+            "            q.commessa DESC))",
+            commessa);
+    db.exec("SELECT aggiorna_quantita_prelevata_prelievo(:id, :commessa, 1)", commessa);
     db.exec("UPDATE prelievi_x_produzione SET prelievo_movimentato = true WHERE id_prelievo = :id", id);
     uow.commit();
 }
