@@ -1,5 +1,7 @@
 #include "shopfloor/prelievi/MovimentiInterni.h"
 #include "db/Connection.h"
+#include "db/Errors.h"
+#include "db/GuardiaDocumento.h"
 #include "stock/Movimenti.h"
 
 namespace movimentiInterni {
@@ -119,6 +121,59 @@ int trattieni(Connection& db, const Richiesta& r) {
 }
 
 #undef MVI_GRUPPI
+
+// What job order r.codice_commessa has in store r.dal of article
+// r.codice_articolo (revision r.rev, below 0 = all) as its picks moved it
+// there: "801"/"806" rows, or any row of the maintenance store "WP01", as
+// the return lists count them. Shared by the request and the confirmation.
+#define MVI_PRELEVATO_IN                                                                                         \
+    "(SELECT coalesce(sum(m.quantita_movimento), 0) FROM ONLY movimenti_magazzino m"                              \
+    "  WHERE m.codice_commessa = r.codice_commessa AND m.codice_articolo = r.codice_articolo"                    \
+    "    AND m.codice_magazzino = r.dal AND (r.rev < 0 OR m.revisione_articolo = r.rev)"                         \
+    "    AND (r.dal = 'WP01' OR m.codice_causale IN ('801', '806')))"
+
+Decimal riversabile(Connection& db, const Richiesta& r) {
+    return db.scalar<Decimal>(
+        "SELECT " MVI_PRELEVATO_IN
+        "       + (SELECT coalesce(sum(t.quantita_movimento), 0) FROM pg_temp.movimenti_interni_temp t"
+        "           WHERE t.codice_commessa = r.codice_commessa AND t.codice_articolo = r.codice_articolo"
+        "             AND t.codice_magazzino_dal = r.dal AND t.quantita_movimento < 0"
+        "             AND (r.rev < 0 OR t.revisione_articolo = r.rev))"
+        "  FROM (SELECT CAST(:commessa AS text) AS codice_commessa, CAST(:a AS text) AS codice_articolo,"
+        "               CAST(:rev AS integer) AS rev, CAST(:dal AS text) AS dal) r",
+        mviParametri(r));
+}
+
+namespace {
+
+// Under the job order's lock, what is held to return must still be out:
+// another station may have returned it meanwhile.
+void mviControllaRiversamento(Connection& db) {
+    GuardiaDocumento::blocca(
+        db,
+        "SELECT codice_commessa FROM commesse WHERE codice_commessa ="
+        " (SELECT min(codice_commessa) FROM pg_temp.movimenti_interni_temp) FOR UPDATE");
+    const RowSet oltre = db.query(
+        "SELECT r.codice_articolo, r.q, " MVI_PRELEVATO_IN " AS fuori"
+        "  FROM (SELECT codice_commessa, codice_articolo, coalesce(revisione_articolo, -1) AS rev,"
+        "               codice_magazzino_dal AS dal, -sum(quantita_movimento) AS q"
+        "          FROM pg_temp.movimenti_interni_temp WHERE quantita_movimento < 0"
+        "         GROUP BY 1, 2, 3, 4) r"
+        " WHERE r.q > " MVI_PRELEVATO_IN
+        " ORDER BY r.codice_articolo LIMIT 1");
+    if (!oltre.isEmpty())
+        throw EKvaValidation(
+            erroreRiversamento(oltre.at(0, "codice_articolo").asString(), oltre.at(0, "fuori").asDecimal()));
+}
+
+}  // namespace
+
+#undef MVI_PRELEVATO_IN
+
+QString erroreRiversamento(const QString& codiceArticolo, const Decimal& riversabile) {
+    return "Impossibile riversare più di quanto prelevato dalla commessa: di " + codiceArticolo +
+           " si possono riversare al massimo " + riversabile.toString();
+}
 
 void eliminaTrattenuti(Connection& db, const QString& codiceArticolo, int revisione) {
     db.exec("DELETE FROM pg_temp.movimenti_interni_temp WHERE codice_articolo = :a"
@@ -251,6 +306,7 @@ RowSet listaRiversamentoManutenzione(Connection& db, const QString& codiceCommes
 int conferma(Connection& db, Tipo tipo, bool aggiornaPrelevato) {
     UnitOfWork uow(db);
     if (!haTrattenuti(db)) return 0;
+    if (tipo == Tipo::Riversamento) mviControllaRiversamento(db);
     const int testata = movimenti::nuovaTestata(db);
     db.exec("INSERT INTO movimenti_magazzino (codice_articolo, revisione_articolo, id_lotto_materiale, codice_magazzino,"
             "  codice_commessa, fase_padre, codice_causale, quantita_movimento, id_operatore, id_movimento_interno,"

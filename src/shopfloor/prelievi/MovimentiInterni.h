@@ -62,6 +62,12 @@ Decimal disponibile(Connection& db, const Richiesta& r);
 // until the quantity is covered; a remainder is held without lot at the last
 // group's cost. All pairs carry one new request number. Returns it.
 int trattieni(Connection& db, const Richiesta& r);
+// What the request's job order can still return of the article (and
+// revision) from the "from" store: what its picks moved there ("801"/"806",
+// any causal in "WP01") less what is already held to return from it.
+Decimal riversabile(Connection& db, const Richiesta& r);
+// The refusal of a return above that.
+QString erroreRiversamento(const QString& codiceArticolo, const Decimal& riversabile);
 // Deletes the held rows of an article; revision -1 = all its revisions.
 void eliminaTrattenuti(Connection& db, const QString& codiceArticolo, int revisione);
 bool haTrattenuti(Connection& db);
@@ -93,7 +99,9 @@ RowSet listaRiversamentoManutenzione(Connection& db, const QString& codiceCommes
 // codice_magazzino_dal under it; with `aggiornaPrelevato` the job order's
 // quantita_prelevata rises by the rows into the phase's store for a pick,
 // falls by the rows out of it for a return (matched on job order, article,
-// revision and, for rows with a phase, phase). The scratch table is emptied with the same commit;
+// revision and, for rows with a phase, phase). A return locks the job order
+// first and is refused (nothing written) when it would give back more than
+// riversabile allows as things now stand. The scratch table is emptied with the same commit;
 // a failure writes nothing and keeps the held rows. Returns the header id,
 // 0 when nothing was held.
 int conferma(Connection& db, Tipo tipo, bool aggiornaPrelevato);

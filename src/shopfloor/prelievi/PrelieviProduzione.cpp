@@ -3,6 +3,7 @@
 #include "db/Decimal.h"
 #include "db/Errors.h"
 #include "shared_units/KvaDBUtils.h"
+#include "shopfloor/prelievi/PrelievoMateriali.h"
 #include "stock/sezionatura/Sezionatura.h"
 
 namespace prelieviProduzione {
@@ -47,7 +48,14 @@ QByteArray rispostaTerminale(Connection& db, int idPrelievo, const QByteArray& r
     const QString resto = testo.count(';') >= 2 ? testo.section(';', 2) : QString();
     Decimal quantita;
     if (!ppQuantita(resto, quantita)) return {};
+    // Terminals send no sign: one in front of a readable quantity is refused
+    // with a reply, so "-0" too is never taken for "the whole stock".
+    const bool negativa = resto.trimmed().startsWith('-') || quantita < Decimal(0);
     try {
+        UnitOfWork uow(db);
+        const GuardiaDocumento prelievo = prelievoMateriali::bloccaPrelievo(db, idPrelievo);
+        if (prelievo.at("prelievo_movimentato").asBoolean())
+            return sezionatura::rispostaTesto("1;Errore! prelievo movimentato");
         if (!db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM prelievi_x_produzione_componenti_dett_mag_lot"
                              " WHERE id_prelievo = :id AND codice_magazzino = :m)",
                              {{"id", idPrelievo}, {"m", magazzino}}))
@@ -71,9 +79,9 @@ QByteArray rispostaTerminale(Connection& db, int idPrelievo, const QByteArray& r
             " ORDER BY id_dettaglio_prelievo LIMIT 1",
             p);
         if (prima.isEmpty()) return sezionatura::rispostaTesto("1;Errore! codice lotto/articolo non trovato");
+        if (negativa) return sezionatura::rispostaTesto("1;QTA immessa non valida!");
         if (prima.at(0, "quantita_lotto").asDecimal() < quantita)
             return sezionatura::rispostaTesto("1;QTA immessa non disponibile!");
-        UnitOfWork uow(db);
         RowSet fatte = db.query(
                 "WITH righe AS ("
                 "  UPDATE prelievi_x_produzione_componenti_dett_mag_lot"
@@ -107,6 +115,9 @@ QByteArray rispostaTerminale(Connection& db, int idPrelievo, const QByteArray& r
         uow.commit();
         if (aggiornate) *aggiornate = std::move(fatte);
         return sezionatura::rispostaTesto("0;Ok");
+    } catch (const ERecordModificato&) {
+        // No pick shown, or it was deleted meanwhile: it has no line in any store.
+        return sezionatura::rispostaTesto("1;Errore! codice magazzino non trovato");
     } catch (const EKvaError&) {
         return sezionatura::rispostaTesto("1;Errore generico!");
     }
@@ -114,49 +125,40 @@ QByteArray rispostaTerminale(Connection& db, int idPrelievo, const QByteArray& r
 
 void eseguiMovimentazione(Connection& db, int idPrelievo) {
     UnitOfWork uow(db);
-    const RowSet p = db.query("SELECT codice_commessa, prelievo_movimentato FROM prelievi_x_produzione"
-                              " WHERE id_prelievo = :id FOR UPDATE",
-                              {{"id", idPrelievo}});
-    if (p.isEmpty()) throw EKvaValidation("Prelievo inesistente");
-    if (p.at(0, "prelievo_movimentato").asBoolean())
-        throw EKvaValidation("Il prelievo " + QString::number(idPrelievo) + " è già stato movimentato");
-    db.exec(
-        "WITH componenti AS ("
-        "  SELECT c.codice_articolo, c.codice_risorsa_tecnologica_associata AS risorsa,"
-        "         sum(c.quantita_necessaria) AS necessaria,"
-        "         coalesce(min(ar.magazzino_di_riferimento),"
-        "                  (SELECT x.magazzino_destinazione FROM articoli_x_commessa x"
-        "                    WHERE x.codice_commessa = :commessa ORDER BY x.fase, x.codice_articolo LIMIT 1))"
-        "           AS destinazione"
-        "    FROM prelievi_x_produzione_componenti c"
-        "    LEFT JOIN risorse_tecnologiche t ON t.codice_risorsa_tecnologica = c.codice_risorsa_tecnologica_associata"
-        "    LEFT JOIN aree ar ON ar.codice_area = t.codice_area"
-        "   WHERE c.id_prelievo = :id"
-        "   GROUP BY 1, 2),"
-        " righe AS ("
-        "  SELECT d.*, c.necessaria, c.destinazione,"
-        "         c.necessaria - coalesce(sum(d.quantita_lotto_da_usare) OVER (PARTITION BY d.codice_articolo,"
-        "             d.codice_risorsa_tecnologica_associata ORDER BY d.codice_magazzino, d.id_lotto_materiale,"
-        "             d.id_dettaglio_prelievo ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING), 0) AS resto"
-        "    FROM prelievi_x_produzione_componenti_dett_mag_lot d"
-        "    JOIN componenti c ON c.codice_articolo = d.codice_articolo"
-        "         AND c.risorsa IS NOT DISTINCT FROM d.codice_risorsa_tecnologica_associata"
-        "   WHERE d.id_prelievo = :id AND d.quantita_lotto_da_usare <> 0),"
-        " quote AS ("
-        "  SELECT r.*, q.quota, q.commessa FROM righe r"
-        "   CROSS JOIN LATERAL (VALUES (greatest(least(r.quantita_lotto_da_usare, r.resto), 0), CAST(:commessa AS text)),"
-        "                              (r.quantita_lotto_da_usare - greatest(least(r.quantita_lotto_da_usare, r.resto), 0),"
-        "                               CAST('' AS text))) AS q (quota, commessa)"
-        "   WHERE q.quota <> 0)"
-        " INSERT INTO movimenti_magazzino (codice_articolo, data_e_ora, codice_causale, codice_magazzino,"
-        "  quantita_movimento, id_lotto_materiale, codice_commessa, id_prelievo)"
-        " SELECT q.codice_articolo, now(), '801', m.magazzino, m.segno * q.quota, nullif(q.id_lotto_materiale, 0),"
-        "        q.commessa, :id"
-        "   FROM quote q"
-        "  CROSS JOIN LATERAL (VALUES (q.codice_magazzino, -1), (q.destinazione, 1)) AS m (magazzino, segno)"
-        "  ORDER BY q.codice_articolo, q.codice_magazzino, q.id_lotto_materiale, q.commessa DESC, m.segno",
-        {{"id", idPrelievo}, {"commessa", p.at(0, "codice_commessa").asString()}});
-    db.exec("UPDATE prelievi_x_produzione SET prelievo_movimentato = true WHERE id_prelievo = :id", {{"id", idPrelievo}});
+    const GuardiaDocumento prelievo = prelievoMateriali::nonMovimentato(prelievoMateriali::bloccaPrelievo(db, idPrelievo));
+    const QString testo = "Il prelievo " + QString::number(idPrelievo);
+    const Params id{{"id", idPrelievo}};
+    // A negative line would load its own store out of the job order's.
+    prelievo.rifiutaSe(db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM prelievi_x_produzione_componenti_dett_mag_lot"
+                                       " WHERE id_prelievo = :id AND quantita_lotto_da_usare < 0)",
+                                       id),
+                       testo + " ha righe con quantità da prelevare negativa");
+    prelievo.rifiutaSe(db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM quote_prelievo_produzione(:id)"
+                                       " WHERE coalesce(btrim(codice_magazzino_destinazione), '') = '')",
+                                       id),
+                       testo + " ha componenti senza magazzino di destinazione");
+    // Each line keeps what it moved and where, so that it can be returned.
+    db.exec("UPDATE prelievi_x_produzione_componenti_dett_mag_lot d"
+            "   SET quantita_movimentata = q.quota_commessa + q.quota_libera,"
+            "       quantita_movimentata_commessa = q.quota_commessa,"
+            "       codice_magazzino_destinazione = q.codice_magazzino_destinazione"
+            "  FROM quote_prelievo_produzione(:id) q"
+            " WHERE d.id_dettaglio_prelievo = q.id_dettaglio_prelievo",
+            id);
+    const Params commessa{{"id", idPrelievo}, {"commessa", prelievo.at("codice_commessa").asString()}};
+    db.exec("SELECT scrivi_coppie_prelievo(:id, '801', NULL, ARRAY("
+            "  SELECT CAST(ROW(d.id_dettaglio_prelievo, d.codice_magazzino, d.codice_magazzino_destinazione,"
+            "                  q.quota, q.commessa) AS quota_prelievo)"
+            "    FROM prelievi_x_produzione_componenti_dett_mag_lot d"
+            "   CROSS JOIN LATERAL (VALUES (d.quantita_movimentata_commessa, CAST(:commessa AS text)),"
+            "                              (d.quantita_movimentata - d.quantita_movimentata_commessa, CAST('' AS text)))"
+            "                      AS q (quota, commessa)"
+            "   WHERE d.id_prelievo = :id AND d.quantita_movimentata IS NOT NULL"
+            "   ORDER BY d.codice_articolo, d.codice_magazzino, d.id_lotto_materiale, d.id_dettaglio_prelievo,"
+            "            q.commessa DESC))",
+            commessa);
+    db.exec("SELECT aggiorna_quantita_prelevata_prelievo(:id, :commessa, 1)", commessa);
+    db.exec("UPDATE prelievi_x_produzione SET prelievo_movimentato = true WHERE id_prelievo = :id", id);
     uow.commit();
 }
 
@@ -240,6 +242,7 @@ void caricaComponenti(Connection& db, int idPrelievo, const QString& codiceComme
     for (int f : fasi) filtro << f;
     const Params p{{"id", idPrelievo}, {"c", codiceCommessa}, {"fasi", filtro}, {"tutte", fasi.isEmpty()}};
     UnitOfWork uow(db);
+    prelievoMateriali::nonMovimentato(prelievoMateriali::bloccaPrelievo(db, idPrelievo));
     db.exec("INSERT INTO prelievi_x_produzione_componenti (id_prelievo, codice_articolo,"
             "  codice_risorsa_tecnologica_associata, fase, quantita_gia_prelevata, quantita_necessaria)"
             " SELECT DISTINCT ON (b.fase, b.codice_risorsa_tecnologica_associata, x.codice_articolo)"
@@ -281,6 +284,8 @@ void caricaComponenti(Connection& db, int idPrelievo, const QString& codiceComme
 
 void impostaDaPrelevare(Connection& db, int idDettaglio, const Decimal& quantita) {
     UnitOfWork uow(db);
+    prelievoMateriali::nonMovimentato(prelievoMateriali::bloccaPrelievoDellaRiga(db, idDettaglio))
+        .rifiutaSe(quantita < Decimal(0), "La quantità da prelevare non può essere negativa");
     db.exec("WITH r AS (UPDATE prelievi_x_produzione_componenti_dett_mag_lot SET quantita_lotto_da_usare = :q"
             "            WHERE id_dettaglio_prelievo = :d"
             "        RETURNING id_prelievo, codice_articolo, codice_risorsa_tecnologica_associata)"
@@ -299,6 +304,7 @@ void impostaDaPrelevare(Connection& db, int idDettaglio, const Decimal& quantita
 void annullaRighe(Connection& db, int idPrelievo, const QString& codiceArticolo, const QVariant& risorsa) {
     const Params p{{"id", idPrelievo}, {"a", codiceArticolo}, {"r", risorsa}};
     UnitOfWork uow(db);
+    prelievoMateriali::nonMovimentato(prelievoMateriali::bloccaPrelievo(db, idPrelievo));
     db.exec("UPDATE prelievi_x_produzione_componenti_dett_mag_lot SET quantita_lotto_da_usare = 0"
             " WHERE id_prelievo = :id AND codice_articolo = :a"
             "   AND codice_risorsa_tecnologica_associata IS NOT DISTINCT FROM CAST(:r AS text)",

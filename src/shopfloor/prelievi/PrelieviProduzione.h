@@ -18,10 +18,13 @@ namespace prelieviProduzione {
 //   "RM" -> the stores of the pick's lines joined with ";";
 //   "store;code;quantity" -> sets the quantity to pick of the lines of that
 //   store with lot "LT"+id or article "AR"+code ("0;Ok"), or one of the
-//   error texts. A quantity that is not a number ("," or "." as decimal
-//   separator; empty = the line's whole stock) gives a null QByteArray: the
-//   connection is closed without reply. Each update is one unit of work,
-//   one statement: the lines and their component's quantita_in_corso.
+//   error texts; a signed quantity is refused ("1;QTA immessa non valida!")
+//   and so is any change of a pick executed meanwhile. A quantity that is
+//   not a number ("," or "." as decimal separator; empty or 0 = the line's
+//   whole stock) gives a null QByteArray: the connection is closed without
+//   reply. Each request is one unit of work under the pick's guard, its
+//   checks read after the lock; the update is one statement: the lines and
+//   their component's quantita_in_corso.
 // `aggiornate`, when given, receives the lines an update set (none for any
 // other reply): id_dettaglio_prelievo, quantita_lotto_da_usare,
 // codice_articolo, codice_risorsa_tecnologica_associata and the component's
@@ -30,11 +33,14 @@ QByteArray rispostaTerminale(Connection& db, int idPrelievo, const QByteArray& r
                              RowSet* aggiornate = nullptr);
 
 // Executes a pick of the window in one unit of work: locks it, refuses an
-// executed one, walks each component's lines (store and lot order) against
-// its need: what fits goes to the job order, the excess without job order,
-// each as an "801" pair from the line's store to the component's
-// destination (its machine's area store, else the job order's first
-// component store); sets prelievo_movimentato.
+// executed one and negative lines, walks each component's lines (store and
+// lot order) against its need (the server's quote_prelievo_produzione):
+// what fits goes to the job order, the excess without job order, each as an
+// "801" pair from the line's store to the component's destination (its
+// machine's area store, else the job order's first component store); each
+// line keeps what it moved and where, so that the returns window can give
+// it back, and the job-order part is booked on the job order's components
+// as the picking frame's execution does; sets prelievo_movimentato.
 void eseguiMovimentazione(Connection& db, int idPrelievo);
 
 inline constexpr int IdProvvisorio = 999999999;
@@ -57,7 +63,7 @@ int salvaTestata(Connection& db, int idPrelievo, const QString& codiceCommessa, 
 // and work-in-progress quantities, and the stock lines per store and lot.
 void caricaComponenti(Connection& db, int idPrelievo, const QString& codiceCommessa, const QList<int>& fasi);
 // A line's quantity to pick and its component's quantita_in_corso, in one
-// unit of work.
+// unit of work; refused on an executed pick and below 0.
 void impostaDaPrelevare(Connection& db, int idDettaglio, const Decimal& quantita);
 // "Annulla Riga Prelievo": the component's lines back to 0.
 void annullaRighe(Connection& db, int idPrelievo, const QString& codiceArticolo, const QVariant& risorsa);

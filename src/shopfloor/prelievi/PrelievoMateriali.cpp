@@ -5,6 +5,46 @@
 
 namespace prelievoMateriali {
 
+GuardiaDocumento bloccaPrelievo(Connection& db, int idPrelievo) {
+    return GuardiaDocumento::blocca(db,
+                                    "SELECT id_prelievo, codice_commessa, prelievo_movimentato, prelievo_riversato,"
+                                    "       CAST(xmin AS text) AS versione"
+                                    "  FROM prelievi_x_produzione WHERE id_prelievo = :id FOR UPDATE",
+                                    {{"id", idPrelievo}});
+}
+
+GuardiaDocumento bloccaPrelievoDellaRiga(Connection& db, int idDettaglio) {
+    return GuardiaDocumento::blocca(db,
+                                    "SELECT p.id_prelievo, p.codice_commessa, p.prelievo_movimentato,"
+                                    "       p.prelievo_riversato, CAST(p.xmin AS text) AS versione"
+                                    "  FROM prelievi_x_produzione p"
+                                    " WHERE p.id_prelievo = (SELECT d.id_prelievo"
+                                    "                          FROM prelievi_x_produzione_componenti_dett_mag_lot d"
+                                    "                         WHERE d.id_dettaglio_prelievo = :d)"
+                                    "   FOR UPDATE",
+                                    {{"d", idDettaglio}});
+}
+
+namespace {
+
+QString pmPrelievo(const GuardiaDocumento& prelievo) {
+    return "Il prelievo " + QString::number(prelievo.at("id_prelievo").asInteger());
+}
+
+}  // namespace
+
+const GuardiaDocumento& nonMovimentato(const GuardiaDocumento& prelievo) {
+    return prelievo.rifiutaSe(prelievo.at("prelievo_movimentato").asBoolean(),
+                              pmPrelievo(prelievo) + " è già stato movimentato");
+}
+
+const GuardiaDocumento& daRiversare(const GuardiaDocumento& prelievo) {
+    prelievo.rifiutaSe(!prelievo.at("prelievo_movimentato").asBoolean(),
+                       pmPrelievo(prelievo) + " non è stato movimentato: nulla da riversare");
+    return prelievo.rifiutaSe(prelievo.at("prelievo_riversato").asBoolean(),
+                              pmPrelievo(prelievo) + " è già stato riversato");
+}
+
 QString magazzinoPrelievi(Connection& db) {
     const QString magazzino = KvaDBUtils::GetMagazzinoPrelievi(db).trimmed();
     if (magazzino.isEmpty()) throw EKvaValidation(KvaDBUtils::GetTestoMessaggio(db, "MSG_NO_MAG_PROD"));
@@ -17,8 +57,15 @@ QString magazzinoPrelievi(Connection& db) {
 }
 
 RowSet prelieviCommessa(Connection& db, const QString& codiceCommessa) {
-    return db.query("SELECT * FROM prelievi_x_produzione WHERE codice_commessa = :c ORDER BY id_prelievo",
+    return db.query("SELECT *, CAST(xmin AS text) AS versione FROM prelievi_x_produzione"
+                    " WHERE codice_commessa = :c ORDER BY id_prelievo",
                     {{"c", codiceCommessa}});
+}
+
+QVariant versionePrelievo(Connection& db, int idPrelievo) {
+    const RowSet v = db.query("SELECT CAST(xmin AS text) AS versione FROM prelievi_x_produzione WHERE id_prelievo = :id",
+                              {{"id", idPrelievo}});
+    return v.isEmpty() ? QVariant() : v.value(0, "versione");
 }
 
 bool haComponenti(Connection& db, int idPrelievo) {
@@ -31,6 +78,7 @@ int generaLista(Connection& db, const Testata& t, const QStringList& fasi) {
     // A value is drawn all the same: the counter never goes back.
     const int nuovo = db.scalar<int>("SELECT nextval('id_prelievo_seq')");
     const int id = t.idPrelievo == IdProvvisorio ? nuovo : t.idPrelievo;
+    if (t.idPrelievo != IdProvvisorio) nonMovimentato(bloccaPrelievo(db, id));
     db.exec("INSERT INTO prelievi_x_produzione (id_prelievo, data_e_ora, codice_commessa, codice_area_destinazione,"
             "  codice_magazzino_destinazione, quantita_produzione_prelievo)"
             " VALUES (:id, now(), :c, :area, :mag, :q)"
@@ -136,6 +184,8 @@ Lettura leggiCodice(Connection& db, const QString& codice, const Lettura& altro)
 
 void inserisciRiga(Connection& db, int idPrelievo, const Lettura& l, const Decimal& quantita,
                    const QString& magazzino) {
+    UnitOfWork uow(db);
+    nonMovimentato(bloccaPrelievo(db, idPrelievo));
     db.exec("INSERT INTO prelievi_x_produzione_componenti_dett_mag_lot (id_dettaglio_prelievo, id_prelievo,"
             "  codice_articolo, id_lotto_materiale, quantita_lotto, quantita_lotto_da_usare, codice_magazzino_prelievo)"
             " VALUES (nextval('id_dettaglio_prelievo_seq'), :id, :a, :l, :q, :q, :m)",
@@ -144,10 +194,12 @@ void inserisciRiga(Connection& db, int idPrelievo, const Lettura& l, const Decim
              {"l", l.idLotto > 0 ? QVariant(l.idLotto) : QVariant()},
              {"q", QVariant::fromValue(quantita)},
              {"m", magazzino}});
+    uow.commit();
 }
 
 void eliminaRiga(Connection& db, int idDettaglio) {
     UnitOfWork uow(db);
+    nonMovimentato(bloccaPrelievoDellaRiga(db, idDettaglio));
     db.exec("DELETE FROM prelievi_x_produzione_componenti_dett_mag_lot WHERE id_dettaglio_prelievo = :id",
             {{"id", idDettaglio}});
     uow.commit();
@@ -163,8 +215,9 @@ void eliminaPrelievo(Connection& db, int idPrelievo) {
     uow.commit();
 }
 
-void eseguiPrelievo(Connection& db, int idPrelievo) {
+void eseguiPrelievo(Connection& db, int idPrelievo, const QVariant& versione) {
     UnitOfWork uow(db);
+    nonMovimentato(bloccaPrelievo(db, idPrelievo)).richiediUguale("versione", versione);
     db.exec("SELECT esegui_prelievo_per_commessa(:id)", {{"id", idPrelievo}});
     uow.commit();
 }
@@ -220,7 +273,9 @@ RowSet righeRiversamento(Connection& db, int idPrelievo) {
     return db.query(
         "SELECT d.id_dettaglio_prelievo, d.id_prelievo, d.codice_articolo, d.id_lotto_materiale,"
         "       a.descrizione_articolo, a.codice_unita_misura, coalesce(a.tracciabile, false) AS tracciabile,"
-        "       d.quantita_lotto, d.codice_magazzino_prelievo, d.quantita_riversata, d.codice_magazzino_riversamento,"
+        "       d.quantita_lotto, d.quantita_movimentata,"
+        "       coalesce(d.codice_magazzino_prelievo, d.codice_magazzino) AS codice_magazzino_prelievo,"
+        "       d.quantita_riversata, d.codice_magazzino_riversamento,"
         "       d.lotto_azzerato_in_produzione,"
         "       (d.id_lotto_materiale IS NOT NULL AND EXISTS ("
         "          SELECT 1 FROM prelievi_x_produzione_componenti_dett_mag_lot o"
@@ -229,7 +284,7 @@ RowSet righeRiversamento(Connection& db, int idPrelievo) {
         "             AND NOT p.prelievo_riversato)) AS presente_in_altro_prelievo"
         "  FROM prelievi_x_produzione_componenti_dett_mag_lot d"
         "  JOIN articoli a ON a.codice_articolo = d.codice_articolo"
-        " WHERE d.id_prelievo = :id AND d.quantita_lotto > 0"
+        " WHERE d.id_prelievo = :id AND d.quantita_movimentata > 0"
         " ORDER BY d.codice_articolo, d.id_lotto_materiale",
         {{"id", idPrelievo}});
 }
@@ -257,13 +312,25 @@ int trovaRigaRiversamento(Connection& db, const RowSet& righe, const QString& co
 }
 
 void scriviRiversato(Connection& db, int idDettaglio, const Decimal& quantita, const QString& magazzino) {
+    UnitOfWork uow(db);
+    daRiversare(bloccaPrelievoDellaRiga(db, idDettaglio));
+    const Decimal movimentata = db.scalar<Decimal>(
+        "SELECT coalesce(quantita_movimentata, 0) FROM prelievi_x_produzione_componenti_dett_mag_lot"
+        " WHERE id_dettaglio_prelievo = :id",
+        {{"id", idDettaglio}});
+    if (quantita < Decimal(0)) throw EKvaValidation("La quantità da riversare non può essere negativa");
+    if (quantita > movimentata)
+        throw EKvaValidation("Impossibile riversare più di quanto prelevato: la riga ha movimentato " +
+                             movimentata.toString());
     db.exec("UPDATE prelievi_x_produzione_componenti_dett_mag_lot SET quantita_riversata = :q,"
             " codice_magazzino_riversamento = :m WHERE id_dettaglio_prelievo = :id",
             {{"id", idDettaglio}, {"q", QVariant::fromValue(quantita)}, {"m", magazzino}});
+    uow.commit();
 }
 
-void confermaRiversamento(Connection& db, int idPrelievo) {
+void confermaRiversamento(Connection& db, int idPrelievo, const QVariant& versione) {
     UnitOfWork uow(db);
+    daRiversare(bloccaPrelievo(db, idPrelievo)).richiediUguale("versione", versione);
     db.exec("UPDATE prelievi_x_produzione_componenti_dett_mag_lot SET quantita_riversata = 0"
             " WHERE id_prelievo = :id AND quantita_riversata IS NULL",
             {{"id", idPrelievo}});

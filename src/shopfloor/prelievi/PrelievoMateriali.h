@@ -1,5 +1,6 @@
 #pragma once
 #include "db/Decimal.h"
+#include "db/GuardiaDocumento.h"
 #include "db/RowSet.h"
 #include <QString>
 #include <QStringList>
@@ -16,13 +17,28 @@ namespace prelievoMateriali {
 // The id a pick carries until "Genera Lista" writes it.
 inline constexpr int IdProvvisorio = 999999999;
 
+// The guard every command on a pick starts its unit of work with (the
+// frame's, the returns window's, the picking window's and its terminals'):
+// the header locked, with id_prelievo, codice_commessa,
+// prelievo_movimentato, prelievo_riversato and its row version `versione`;
+// by the pick or by one of its lines. A pick that is gone: ERecordModificato.
+GuardiaDocumento bloccaPrelievo(Connection& db, int idPrelievo);
+GuardiaDocumento bloccaPrelievoDellaRiga(Connection& db, int idDettaglio);
+// What is to be moved no longer changes once the pick is executed.
+const GuardiaDocumento& nonMovimentato(const GuardiaDocumento& prelievo);
+// A return needs an executed pick not yet returned.
+const GuardiaDocumento& daRiversare(const GuardiaDocumento& prelievo);
+
 // The production pick store (configuration PRODUZIONE / PRELIEVI /
 // MAGAZZINO); throws EKvaValidation with the text of "MSG_NO_MAG_PROD" when
 // it is not set, of "MSG_MAG_PROD_ERROR" (with the code) when it is neither
 // a stock nor a work-in-progress store.
 QString magazzinoPrelievi(Connection& db);
 
+// The job order's picks, each with its row version `versione`.
 RowSet prelieviCommessa(Connection& db, const QString& codiceCommessa);
+// The row version of a pick's header as it stands (null when it is gone).
+QVariant versionePrelievo(Connection& db, int idPrelievo);
 
 // The header "Genera Lista" writes.
 struct Testata {
@@ -37,7 +53,8 @@ bool haComponenti(Connection& db, int idPrelievo);
 // Writes the header (a new id from id_prelievo_seq for the placeholder),
 // replaces its phases and components with one component per bill-of-
 // materials row of the chosen phases, needed = quantity of production ×
-// BOM quantity. Returns the pick's id.
+// BOM quantity; a stored pick is locked first and refused once executed.
+// Returns the pick's id.
 int generaLista(Connection& db, const Testata& t, const QStringList& fasi);
 
 // The phases of the job order in an area that have components: code
@@ -65,14 +82,16 @@ struct Lettura {
 };
 Lettura leggiCodice(Connection& db, const QString& codice, const Lettura& altro);
 
-// One picked line (quantity picked = to use).
+// One picked line (quantity picked = to use), on a pick not executed.
 void inserisciRiga(Connection& db, int idPrelievo, const Lettura& l, const Decimal& quantita,
                    const QString& magazzino);
 void eliminaRiga(Connection& db, int idDettaglio);
 // Refuses an executed pick ("Impossibile Eliminare prelievo movimentato");
 // its phases, components and lines go with it.
 void eliminaPrelievo(Connection& db, int idPrelievo);
-void eseguiPrelievo(Connection& db, int idPrelievo);
+// `versione` (the header's row version as the window read it; null = not
+// compared) refuses a pick another station changed meanwhile.
+void eseguiPrelievo(Connection& db, int idPrelievo, const QVariant& versione = {});
 
 // Runs an automatic store's procedure (a name of magazzini_automatici) with
 // the pick and the present time; the procedure must exist taking (integer,
@@ -85,15 +104,20 @@ int creaAllestimento(Connection& db, const QString& codiceCommessa, int fase);
 RowSet dettaglioAllestimento(Connection& db, int idAllestimento);
 
 // ---- returns ----
-// The returnable lines of a pick (quantita_lotto > 0) with
+// The returnable lines of a pick: those its execution moved, whichever
+// window made it, with quantita_movimentata (what the line moved), the store
+// it was taken from as codice_magazzino_prelievo, and
 // presente_in_altro_prelievo.
 RowSet righeRiversamento(Connection& db, int idPrelievo);
 // The line a returns code designates in `righe`; -1 when none. "LT" + lot:
 // the lot's line when its article is traceable, else the article's line
 // without lot; any other prefix: the article's line without lot.
 int trovaRigaRiversamento(Connection& db, const RowSet& righe, const QString& codice);
+// A line's returned quantity and store, on a pick to return; refused above
+// what the line moved or below 0.
 void scriviRiversato(Connection& db, int idDettaglio, const Decimal& quantita, const QString& magazzino);
-// Writes 0 on every line without a returned quantity and runs the return.
-void confermaRiversamento(Connection& db, int idPrelievo);
+// Writes 0 on every line without a returned quantity and runs the return;
+// `versione` as for eseguiPrelievo.
+void confermaRiversamento(Connection& db, int idPrelievo, const QVariant& versione = {});
 
 }  // namespace prelievoMateriali

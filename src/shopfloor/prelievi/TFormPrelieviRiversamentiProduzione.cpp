@@ -443,6 +443,10 @@ void TFormPrelieviRiversamentiProduzione::btnInserisciClick() {
     r.dataEOra = edDataOra->dateTime();
     r.idOperatore = lkOperatore->currentData();
     r.lottiDiscendenti = !prelievo;
+    if (!prelievo) {
+        const Decimal residuo = mvi::riversabile(db, r);
+        if (quantita > residuo) throw EKvaValidation(mvi::erroreRiversamento(articolo_, residuo));
+    }
     if (mvi::disponibile(db, r) < quantita &&
         Dlg::MessaggioDlg("La quantita da movimentare non è disponibile in magazzino,\r\nSiete Sicuri di inserire il "
                           "Movimento?",

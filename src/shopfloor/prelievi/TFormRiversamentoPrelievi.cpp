@@ -47,7 +47,7 @@ TFormRiversamentoPrelievi::TFormRiversamentoPrelievi(QWidget* owner) : QWidget(o
     gridRighe->modello()->impostaColonne(
         {colonnaGriglia("codice_articolo", "Articolo", 100), colonnaGriglia("id_lotto_materiale", "ID Lotto", 60),
          colonnaGriglia("descrizione_articolo", "Descrizione", 200), colonnaGriglia("codice_unita_misura", "UM", 40),
-         colonnaGriglia("quantita_lotto", "Quantità Prelevata", 90),
+         colonnaGriglia("quantita_movimentata", "Quantità Prelevata", 90),
          colonnaGriglia("codice_magazzino_prelievo", "MAG Prelievo", 70),
          colonnaGriglia("quantita_riversata", "Quantita Riversata", 90),
          colonnaGriglia("codice_magazzino_riversamento", "Magazzino Riversamento", 100)});
@@ -104,6 +104,7 @@ void TFormRiversamentoPrelievi::protetto(const std::function<void()>& f) {
 
 void TFormRiversamentoPrelievi::ApriRiversamento(int idPrelievo) {
     idPrelievo_ = idPrelievo;
+    versione_ = pm::versionePrelievo(ConnessionePrincipale(), idPrelievo);
     const RowSet m = ConnessionePrincipale().query(
         "SELECT codice_magazzino FROM magazzini WHERE magazzino_stoccaggio ORDER BY codice_magazzino");
     lkMagazzino->clear();
@@ -130,7 +131,7 @@ void TFormRiversamentoPrelievi::cercaRiga() {
     riga_ = r;
     gridRighe->impostaRigaCorrente(r);
     gridRighe->setEnabled(false);
-    edDaRiversare->setText(righe_.at(r, "quantita_lotto").asDecimal().toString());
+    edDaRiversare->setText(righe_.at(r, "quantita_movimentata").asDecimal().toString());
     const int i = lkMagazzino->findData(righe_.at(r, "codice_magazzino_prelievo").asString());
     if (i >= 0) lkMagazzino->setCurrentIndex(i);
     pnlInserimento->setVisible(true);
@@ -164,7 +165,7 @@ void TFormRiversamentoPrelievi::btnConfermaRiversamentoClick() {
         Dlg::EsitoSi)
         return;
     try {
-        pm::confermaRiversamento(ConnessionePrincipale(), idPrelievo_);
+        pm::confermaRiversamento(ConnessionePrincipale(), idPrelievo_, versione_);
     } catch (const std::exception& e) {
         Dlg::MessaggioDlg("Errore! " + frpTestoErrore(e), Dlg::TipoAttenzione, Dlg::Ok);
         ricarica();

@@ -1,5 +1,6 @@
 #pragma once
 #include "db/RowSet.h"
+#include <QVariant>
 #include <QWidget>
 
 class KvaGriglia;
@@ -45,6 +46,7 @@ private:
     void protetto(const std::function<void()>& f);
 
     int idPrelievo_ = 0;
+    QVariant versione_;   // the pick's header as read at the opening
     int riga_ = -1;
     RowSet righe_;
 };

@@ -303,6 +303,11 @@ int TFramePrelievoMaterialiProduzione::IdPrelievo() const {
     return r < 0 || r >= prelievi_.rowCount() ? 0 : prelievi_.at(r, "id_prelievo").asInteger();
 }
 
+QVariant TFramePrelievoMaterialiProduzione::versionePrelievo() const {
+    const int r = gridPrelievi->rigaCorrente();
+    return r < 0 || r >= prelievi_.rowCount() ? QVariant() : prelievi_.value(r, "versione");
+}
+
 bool TFramePrelievoMaterialiProduzione::eseguito() const {
     const int r = gridPrelievi->rigaCorrente();
     return r >= 0 && r < prelievi_.rowCount() && prelievi_.at(r, "prelievo_movimentato").asBoolean();
@@ -589,7 +594,7 @@ void TFramePrelievoMaterialiProduzione::btnPrelievoEseguiClick() {
         Dlg::EsitoSi)
         return;
     try {
-        pm::eseguiPrelievo(ConnessionePrincipale(), id);
+        pm::eseguiPrelievo(ConnessionePrincipale(), id, versionePrelievo());
     } catch (const std::exception& e) {
         fpmMessaggio("Errore Applicazione Prelievo: " + fpmTestoErrore(e));
     }

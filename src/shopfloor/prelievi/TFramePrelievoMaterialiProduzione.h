@@ -85,6 +85,8 @@ public:
     QPushButton* cxButton1;             // "Genera Allestimento per Fase"
 
 private:
+    // The focused pick's row version as read with the list (null for none).
+    QVariant versionePrelievo() const;
     void creaPaginaPrelievo(QTabWidget* schede);
     void creaPaginaAllestimenti(QTabWidget* schede);
     void mostraPrelievo();

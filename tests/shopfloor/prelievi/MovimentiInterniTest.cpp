@@ -1,6 +1,7 @@
 // The rules of the job order's pick and return dialogs: causal, spreading
 // over lots, lists and confirmation.
-#include "../AvanzamentoTestComune.h"
+#include "PrelieviTestComune.h"
+#include "db/Errors.h"
 #include "shopfloor/prelievi/MovimentiInterni.h"
 
 namespace mvi = movimentiInterni;
@@ -81,6 +82,60 @@ TEST_F(MovimentiInterni, RiversamentoPrendePrimaIlLottoPiuAlto) {
     ASSERT_EQ(l.rowCount(), 1);
     EXPECT_EQ(l.at(0, "quantita_prelevata").asDecimal(), Decimal(2));
     EXPECT_EQ(l.at(0, "quantita_riversata").asDecimal(), Decimal(10));
+}
+
+// C1 moved 12 LAM into WP03 (lots 5 and 7); WP03 also holds 5 without job
+// order. A return held beyond the 12, as a request above the stock may be,
+// is refused at the confirmation: nothing written, the rows kept.
+TEST_F(MovimentiInterni, RiversamentoOltreIlPrelevatoDellaCommessaRifiutato) {
+    db().exec("INSERT INTO movimenti_magazzino (codice_articolo, codice_magazzino, quantita_movimento,"
+              " id_lotto_materiale, codice_commessa, codice_causale) VALUES"
+              " ('LAM', 'WP03', 4, 5, 'C1', '801'), ('LAM', 'WP03', 8, 7, 'C1', '801'),"
+              " ('LAM', 'WP03', 5, NULL, '', '801')");
+    mvi::trattieni(db(), richiesta(mvi::Tipo::Riversamento, "8"));
+    mvi::trattieni(db(), richiesta(mvi::Tipo::Riversamento, "5"));
+    const Decimal prima = prelevata();
+    const int movimenti = conta("SELECT count(*) FROM movimenti_magazzino");
+    EXPECT_THROW(mvi::conferma(db(), mvi::Tipo::Riversamento, true), EKvaValidation);
+    EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino"), movimenti);
+    EXPECT_EQ(prelevata(), prima);
+    EXPECT_TRUE(mvi::haTrattenuti(db()));
+}
+
+// What can still come back: the job order's picks in the store less what is
+// held to return, for one request and the next.
+TEST_F(MovimentiInterni, RiversabileDallaCommessa) {
+    db().exec("INSERT INTO movimenti_magazzino (codice_articolo, codice_magazzino, quantita_movimento,"
+              " id_lotto_materiale, codice_commessa, codice_causale) VALUES"
+              " ('LAM', 'WP03', 12, 7, 'C1', '801'), ('LAM', 'WP03', 5, NULL, '', '801'),"
+              " ('LAM', 'WP03', -2, 7, 'C1', '806')");
+    EXPECT_EQ(mvi::riversabile(db(), richiesta(mvi::Tipo::Riversamento, "1")), Decimal(10));
+    mvi::trattieni(db(), richiesta(mvi::Tipo::Riversamento, "6"));
+    EXPECT_EQ(mvi::riversabile(db(), richiesta(mvi::Tipo::Riversamento, "1")), Decimal(4));
+}
+
+// Another station returns 8 of the 12 meanwhile: our return of 8 waits for
+// its commit on the job order, then finds only 4 out and is refused.
+TEST_F(MovimentiInterni, RiversamentoConcorrenteRifiutato) {
+    db().exec("INSERT INTO movimenti_magazzino (codice_articolo, codice_magazzino, quantita_movimento,"
+              " id_lotto_materiale, codice_commessa, codice_causale) VALUES ('LAM', 'WP03', 12, 7, 'C1', '801')");
+    mvi::trattieni(db(), richiesta(mvi::Tipo::Riversamento, "8"));
+    auto stazione = altraConnessione();
+    UnitOfWork altra(*stazione);
+    stazione->exec("SELECT 1 FROM commesse WHERE codice_commessa = 'C1' FOR UPDATE");
+    stazione->exec("INSERT INTO movimenti_magazzino (codice_articolo, codice_magazzino, quantita_movimento,"
+                   " id_lotto_materiale, codice_commessa, codice_causale) VALUES"
+                   " ('LAM', 'WP03', -8, 7, 'C1', '806'), ('LAM', 'AI00', 8, 7, 'C1', '806')");
+    auto osservatore = altraConnessione();
+    const auto esito = dopoLAltraStazione(db(), *osservatore, altra,
+                                          [&] { mvi::conferma(db(), mvi::Tipo::Riversamento, true); });
+    ASSERT_TRUE(esito.inAttesa);
+    ASSERT_TRUE(esito.errore) << "riversato due volte";
+    EXPECT_THROW(std::rethrow_exception(esito.errore), EKvaValidation);
+    EXPECT_EQ(db().scalar<Decimal>("SELECT sum(quantita_movimento) FROM ONLY movimenti_magazzino"
+                                   " WHERE codice_articolo = 'LAM' AND codice_magazzino = 'WP03'"
+                                   "   AND codice_commessa = 'C1'"),
+              Decimal(4));
 }
 
 TEST_F(MovimentiInterni, ConfermaSottoUnaTestataEAlzaIlPrelevato) {

@@ -1,6 +1,8 @@
 // The server side of production picks: executing a pick of the picking
 // frame, returning what was not used, and the automatic kit of a phase.
-#include "../AvanzamentoTestComune.h"
+#include "PrelieviTestComune.h"
+#include "db/Errors.h"
+#include "shopfloor/prelievi/PrelievoMateriali.h"
 
 namespace {
 
@@ -102,6 +104,48 @@ TEST_F(PrelieviSql, RiversamentoSenzaMagazzinoNonScriveNulla) {
     EXPECT_THROW(riversa(), EDatabaseError);
     EXPECT_EQ(conta("SELECT count(*) FROM ONLY movimenti_magazzino WHERE codice_causale = '806'"), 0);
     EXPECT_FALSE(riversato());
+}
+
+// Another station books on LAM's BOM row while the pick runs: the pick waits
+// for it and then adds its own 10 to what that station left.
+TEST_F(PrelieviSql, PrelevatoNonPersoConUnaRigaDiDistintaCambiataNelFrattempo) {
+    auto stazione = altraConnessione();
+    UnitOfWork altra(*stazione);
+    stazione->exec("UPDATE articoli_x_commessa SET quantita_prelevata = coalesce(quantita_prelevata, 0) + 1"
+                   " WHERE codice_commessa = 'C1' AND codice_articolo = 'LAM'");
+    auto osservatore = altraConnessione();
+    const auto esito =
+        dopoLAltraStazione(db(), *osservatore, altra, [&] { prelievoMateriali::eseguiPrelievo(db(), 500); });
+    ASSERT_TRUE(esito.inAttesa);
+    ASSERT_FALSE(esito.errore);
+    EXPECT_EQ(prelevata("LAM"), Decimal(11));
+    EXPECT_EQ(prelevata("VITE"), Decimal(20));
+    EXPECT_TRUE(movimentato());
+}
+
+// 20 VITE moved into WP03: a return above that, or below nothing, is refused
+// whole, whether entered through the returns window's rule or written on
+// the line and sent to the server.
+TEST_F(PrelieviSql, RiversamentoOltreIlPrelevatoRifiutatoSenzaScrivere) {
+    esegui();
+    const int vite = db().scalar<int>("SELECT id_dettaglio_prelievo FROM prelievi_x_produzione_componenti_dett_mag_lot"
+                                      " WHERE id_prelievo = 500 AND codice_articolo = 'VITE'");
+    for (const char* q : {"25", "20.5", "-1"}) {
+        EXPECT_THROW(prelievoMateriali::scriviRiversato(db(), vite, Decimal(q), "AI00"), EKvaValidation) << q;
+        db().exec("UPDATE prelievi_x_produzione_componenti_dett_mag_lot SET quantita_riversata = :q,"
+                  " codice_magazzino_riversamento = 'AI00' WHERE id_dettaglio_prelievo = :d",
+                  {{"q", QVariant::fromValue(Decimal(q))}, {"d", vite}});
+        EXPECT_THROW(prelievoMateriali::confermaRiversamento(db(), 500), EDatabaseError) << q;
+        EXPECT_EQ(conta("SELECT count(*) FROM ONLY movimenti_magazzino WHERE codice_causale = '806'"), 0) << q;
+        EXPECT_EQ(giacenzaIn("VITE", "WP03"), Decimal(20)) << q;
+        EXPECT_EQ(prelevata("VITE"), Decimal(20)) << q;
+        EXPECT_FALSE(riversato()) << q;
+    }
+    prelievoMateriali::scriviRiversato(db(), vite, Decimal(20), "AI00");
+    prelievoMateriali::confermaRiversamento(db(), 500);
+    EXPECT_EQ(giacenzaIn("VITE", "WP03"), Decimal(0));
+    EXPECT_EQ(prelevata("VITE"), Decimal(0));
+    EXPECT_TRUE(riversato());
 }
 
 TEST_F(PrelieviSql, AllestimentoAutomaticoConUnaRigaPerComponenteDellaFase) {

@@ -25,14 +25,15 @@ protected:
                   " VALUES ('PRODUZIONE', 'PRELIEVI', 'MAGAZZINO', :m)",
                   {{"m", magazzino}});
     }
-    int lista(int id = pm::IdProvvisorio, const char* quantita = "3") {
+    int lista(int id = pm::IdProvvisorio, const char* quantita = "3") { return lista(db(), id, quantita); }
+    static int lista(Connection& stazione, int id, const char* quantita) {
         pm::Testata t;
         t.idPrelievo = id;
         t.codiceCommessa = "C1";
         t.codiceArea = "A1";
         t.magazzinoDestinazione = "WP03";
         t.quantitaProduzione = Decimal(quantita);
-        return pm::generaLista(db(), t, {"20"});
+        return pm::generaLista(stazione, t, {"20"});
     }
     // A pick of C1 with its LAM line of lot 7 (5 pieces), executed.
     int eseguito() {
@@ -107,7 +108,7 @@ TEST_F(PrelievoMateriali, ListaEdEsecuzione) {
     EXPECT_EQ(l.field("quantita_lotto").asDecimal(), Decimal(5));
     EXPECT_TRUE(l.field("presente").asBoolean());
     pm::eseguiPrelievo(db(), id);
-    EXPECT_THROW(pm::eseguiPrelievo(db(), id), EDatabaseError);
+    EXPECT_THROW(pm::eseguiPrelievo(db(), id), EKvaValidation);
     try {
         pm::eliminaPrelievo(db(), id);
         ADD_FAILURE();
@@ -132,6 +133,26 @@ TEST_F(PrelievoMateriali, ProceduraDelMagazzinoAutomatico) {
         EXPECT_THROW(pm::eseguiProceduraMagazzino(db(), nome, id), EKvaValidation) << nome;
 }
 
+// The frame read the pick, then another station generated its list again:
+// the frame's execution is refused and moves nothing; read again, it runs.
+// An executed pick's list is not generated again.
+TEST_F(PrelievoMateriali, EsecuzioneDiUnaCopiaSuperataRifiutata) {
+    const int id = lista();
+    const QVariant letta = pm::versionePrelievo(db(), id);
+    auto stazione = altraConnessione();
+    lista(*stazione, id, "4");
+    pm::inserisciRiga(db(), id, {"LAM", 7, true}, Decimal(5), "MAG1");
+    EXPECT_THROW(pm::eseguiPrelievo(db(), id, letta), ERecordModificato);
+    EXPECT_EQ(conta("SELECT count(*) FROM ONLY movimenti_magazzino WHERE codice_causale = '801'"), 0);
+    pm::eseguiPrelievo(db(), id, pm::versionePrelievo(db(), id));
+    EXPECT_EQ(conta("SELECT count(*) FROM ONLY movimenti_magazzino WHERE codice_causale = '801'"), 2);
+    EXPECT_THROW(lista(id, "5"), EKvaValidation);
+    EXPECT_EQ(db().scalar<Decimal>("SELECT sum(quantita_necessaria) FROM prelievi_x_produzione_componenti"
+                                   " WHERE id_prelievo = :id",
+                                   {{"id", id}}),
+              Decimal(12));
+}
+
 TEST_F(PrelievoMateriali, RiversamentoSenzaQuantitaScriveZeroPoiLaFunzione) {
     const int id = eseguito();
     pm::confermaRiversamento(db(), id);
@@ -144,10 +165,12 @@ TEST_F(PrelievoMateriali, RiversamentoSenzaQuantitaScriveZeroPoiLaFunzione) {
 }
 
 TEST_F(PrelievoMateriali, RigaDelRiversamentoELottoInAltroPrelievoAperto) {
-    const int id = eseguito();
+    const int id = lista();
+    pm::inserisciRiga(db(), id, {"LAM", 7, true}, Decimal(5), "MAG1");
+    pm::inserisciRiga(db(), id, {"VITE", 0, false}, Decimal(2), "MAG1");
+    pm::eseguiPrelievo(db(), id);
     const int aperto = lista();
     pm::inserisciRiga(db(), aperto, {"LAM", 7, true}, Decimal(1), "MAG1");
-    pm::inserisciRiga(db(), id, {"VITE", 0, false}, Decimal(2), "MAG1");
     const RowSet r = pm::righeRiversamento(db(), id);
     const int lam = pm::trovaRigaRiversamento(db(), r, "LT7");
     ASSERT_GE(lam, 0);

@@ -37,14 +37,19 @@ protected:
         AvanzamentoDbTest::TearDown();
     }
     static void scegli(QComboBox* c, const QVariant& valore) { c->setCurrentIndex(c->findData(valore)); }
-    // Opens a pick of phase 20 and asks for 10 LAM from MAG1.
-    void preleva10() {
-        ASSERT_TRUE(d->ApriPerPrelievo({0, "C1", "P", {}, {}, {}, {}, {}, {}, {}}));
+    // Opens a pick (or a return) of phase 20 by operator 1 with LAM read.
+    void apriConLam(bool prelievo) {
+        const QVariantList parametri{0, "C1", prelievo ? "P" : "R", {}, {}, {}, {}, {}, {}, {}};
+        ASSERT_TRUE(prelievo ? d->ApriPerPrelievo(parametri) : d->ApriPerRiversamento(parametri));
         scegli(d->lkAttivita, 20);
         d->btnConfermaAttivita->click();
         scegli(d->lkOperatore, 1);
         d->edCodice->setText("lam");
         d->leggiCodice();
+    }
+    // Opens a pick of phase 20 and asks for 10 LAM from MAG1.
+    void preleva10() {
+        apriConLam(true);
         scegli(d->lkMagazzinoDal, QString("MAG1"));
         d->edQuantita->setValue(10);
         d->btnInserisci->click();
@@ -133,6 +138,30 @@ TEST_F(DialogoPrelievi, ControlliDellaRichiesta) {
     risposte().push(Dlg::No);
     d->btnInserisci->click();
     EXPECT_EQ(trattenuti(), 0);
+}
+
+// 10 LAM picked into WP03 for C1: the return of 12 is refused at once,
+// nothing held; 10 are held.
+TEST_F(DialogoPrelievi, RiversamentoOltreIlPrelevatoRifiutatoAllInserimento) {
+    preleva10();
+    risposte().push(Dlg::Si);
+    d->btnConferma->click();
+    d.reset();
+    d = std::make_unique<TFormPrelieviRiversamentiProduzione>();
+    apriConLam(false);
+    scegli(d->lkMagazzinoAl, QString("MAG1"));
+    risposte().azzera();
+    d->edQuantita->setValue(12);
+    d->btnInserisci->click();
+    EXPECT_EQ(trattenuti(), 0);
+    ASSERT_FALSE(messaggi().isEmpty());
+    EXPECT_TRUE(messaggi().first().startsWith("Impossibile riversare più di quanto prelevato"))
+        << messaggi().first().toStdString();
+    risposte().azzera();
+    d->edQuantita->setValue(10);
+    d->btnInserisci->click();
+    EXPECT_EQ(trattenuti(), 4);
+    EXPECT_TRUE(messaggi().isEmpty());
 }
 
 TEST_F(DialogoPrelievi, ClasseSenzaCausaleRifiutataAllApertura) {

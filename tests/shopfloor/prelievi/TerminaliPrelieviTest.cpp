@@ -1,5 +1,5 @@
 // The picking window's terminal protocol over real TCP, and its execution.
-#include "../AvanzamentoTestComune.h"
+#include "PrelieviTestComune.h"
 #include "db/Errors.h"
 #include "shopfloor/prelievi/PrelieviProduzione.h"
 #include "shopfloor/prelievi/ServerPrelievi.h"
@@ -78,6 +78,34 @@ TEST_F(TerminaliPrelievi, RichiesteERisposte) {
               Decimal("8.5"));
 }
 
+// A negative quantity is answered and changes nothing; 0 and empty still
+// take the line's whole stock.
+TEST_F(TerminaliPrelievi, QuantitaNegativaRifiutataZeroEVuotaPrendonoTutto) {
+    TerminaleProva t(server->porta());
+    for (const QByteArray r : {"MAG1;LT123;-3", "MAG1;AR4711;-0,5", "MAG2;LT123;-0"})
+        EXPECT_EQ(t.scambia(ppEtx(r)), ppRisposta("1;QTA immessa non valida!")) << r.toStdString();
+    EXPECT_EQ(daUsare("MAG1", "LAM"), Decimal(0));
+    EXPECT_EQ(daUsare("MAG1", "4711"), Decimal(0));
+    EXPECT_EQ(daUsare("MAG2", "LAM"), Decimal(0));
+    EXPECT_EQ(db().scalar<Decimal>("SELECT coalesce(sum(quantita_in_corso), 0) FROM prelievi_x_produzione_componenti"
+                                   " WHERE id_prelievo = 600"),
+              Decimal(0));
+    EXPECT_EQ(t.scambia(ppEtx("MAG1;LT123;0")), ppRisposta("0;Ok"));
+    EXPECT_EQ(t.scambia(ppEtx("MAG2;LT123;")), ppRisposta("0;Ok"));
+    EXPECT_EQ(daUsare("MAG1", "LAM"), Decimal(5));
+    EXPECT_EQ(daUsare("MAG2", "LAM"), Decimal(4));
+    EXPECT_TRUE(t.connesso());
+}
+
+// A pick executed meanwhile (by another station) is no longer changed by a
+// terminal still pointed at it.
+TEST_F(TerminaliPrelievi, PrelievoMovimentatoNelFrattempoNonCambia) {
+    db().exec("UPDATE prelievi_x_produzione SET prelievo_movimentato = true WHERE id_prelievo = 600");
+    TerminaleProva t(server->porta());
+    EXPECT_EQ(t.scambia(ppEtx("MAG1;LT123;1")), ppRisposta("1;Errore! prelievo movimentato"));
+    EXPECT_EQ(daUsare("MAG1", "LAM"), Decimal(0));
+}
+
 TEST_F(TerminaliPrelievi, SenzaPrelievoMostrato) {
     mostrato = 0;
     TerminaleProva t(server->porta());
@@ -143,22 +171,8 @@ TEST(ConfigurazioneTerminaliPrelievi, DalFileIni) {
 
 namespace {
 
-// Need 10 of LAM on M1 (area A1, store WP03) with lines of 6 and 7 to pick.
-class EsecuzionePrelievi : public AvanzamentoDbTest {
+class EsecuzionePrelievi : public PrelievoDellaFinestraDbTest {
 protected:
-    void SetUp() override {
-        AvanzamentoDbTest::SetUp();
-        db().execScript(
-            "UPDATE aree SET magazzino_di_riferimento = 'WP03' WHERE codice_area = 'A1';"
-            "INSERT INTO magazzini (codice_magazzino, nome_magazzino, magazzino_stoccaggio) VALUES"
-            "  ('MAG1', 'Uno', true), ('MAG2', 'Due', true);"
-            "INSERT INTO prelievi_x_produzione (id_prelievo, codice_commessa) VALUES (700, 'C1');"
-            "INSERT INTO prelievi_x_produzione_componenti (id_prelievo, codice_articolo,"
-            "  codice_risorsa_tecnologica_associata, fase, quantita_necessaria) VALUES (700, 'LAM', 'M1', 20, 10);"
-            "INSERT INTO prelievi_x_produzione_componenti_dett_mag_lot (id_prelievo, codice_articolo,"
-            "  codice_risorsa_tecnologica_associata, id_lotto_materiale, quantita_lotto, quantita_lotto_da_usare,"
-            "  codice_magazzino) VALUES (700, 'LAM', 'M1', 7, 8, 6, 'MAG1'), (700, 'LAM', 'M1', 0, 9, 7, 'MAG2');");
-    }
     QStringList movimenti() {
         RowSet m = db().query("SELECT codice_magazzino, quantita_movimento, coalesce(codice_commessa, '') AS c"
                               " FROM ONLY movimenti_magazzino WHERE id_prelievo = 700 AND codice_causale = '801'"
@@ -168,9 +182,6 @@ protected:
             s << QString("%1 %2 %3").arg(m.at(i, "codice_magazzino").asString(),
                                          m.at(i, "quantita_movimento").asDecimal().toString(), m.at(i, "c").asString());
         return s;
-    }
-    bool movimentato() {
-        return db().scalar<bool>("SELECT prelievo_movimentato FROM prelievi_x_produzione WHERE id_prelievo = 700");
     }
 };
 
@@ -182,6 +193,24 @@ TEST_F(EsecuzionePrelievi, EccedenzaSenzaCommessa) {
     EXPECT_TRUE(movimentato());
     EXPECT_THROW(pp::eseguiMovimentazione(db(), 700), EKvaValidation);
     EXPECT_EQ(movimenti().size(), 6);
+}
+
+// A negative quantity to pick would load the line's store from WP03: it is
+// refused by hand and, written on the line anyway, by the execution.
+TEST_F(EsecuzionePrelievi, QuantitaNegativaNonSiPrelevaNeSiMovimenta) {
+    const int riga = db().scalar<int>("SELECT id_dettaglio_prelievo FROM prelievi_x_produzione_componenti_dett_mag_lot"
+                                      " WHERE id_prelievo = 700 AND codice_magazzino = 'MAG2'");
+    EXPECT_THROW(pp::impostaDaPrelevare(db(), riga, Decimal(-3)), EKvaValidation);
+    EXPECT_EQ(db().scalar<Decimal>("SELECT quantita_lotto_da_usare FROM prelievi_x_produzione_componenti_dett_mag_lot"
+                                   " WHERE id_dettaglio_prelievo = :d",
+                                   {{"d", riga}}),
+              Decimal(7));
+    db().exec("UPDATE prelievi_x_produzione_componenti_dett_mag_lot SET quantita_lotto_da_usare = -3"
+              " WHERE id_dettaglio_prelievo = :d",
+              {{"d", riga}});
+    EXPECT_THROW(pp::eseguiMovimentazione(db(), 700), EKvaValidation);
+    EXPECT_TRUE(movimenti().isEmpty());
+    EXPECT_FALSE(movimentato());
 }
 
 TEST_F(EsecuzionePrelievi, UnErroreAllUltimaCoppiaNonScriveNulla) {
