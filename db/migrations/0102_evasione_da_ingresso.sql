@@ -23,6 +23,9 @@ CREATE TABLE ddt_ingresso_evasioni (
     CONSTRAINT fk_ddt_ingresso_evasioni_ddt FOREIGN KEY (id_ddt_ingresso)
         REFERENCES ddt_ingresso (id_ddt_ingresso) ON UPDATE CASCADE ON DELETE CASCADE
 );
+INSERT INTO errori_db (parola_chiave, descrizione) VALUES
+    ('"pk_ddt_ingresso_evasioni"', 'Riga d''ordine già evasa da questo DdT'),
+    ('"fk_ddt_ingresso_evasioni_ddt"', 'DdT di ingresso inesistente');
 CREATE INDEX ix_ddt_ingresso_evasioni_ordine ON ddt_ingresso_evasioni (id_ordine_fornitore, numero_riga);
 
 -- The headers of the orders, locked in order of their ids so that two

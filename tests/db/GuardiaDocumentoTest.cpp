@@ -3,7 +3,6 @@
 #include "support/DbTest.h"
 #include "support/SessioneInAttesa.h"
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 
@@ -54,27 +53,18 @@ TEST_F(GuardiaDocumentoTest, LaSecondaStazioneAttendeEVedeLoStatoNuovo) {
     blocca(*prima);
     prima->exec("UPDATE documenti SET chiuso = true WHERE id = 1");
 
-    const int pid = db().scalar<int>("SELECT pg_backend_pid()");
-    std::exception_ptr errore;
     bool chiusoVisto = false;
-    std::thread seconda([&] {
-        try {
-            UnitOfWork uow(db());
-            const GuardiaDocumento g = blocca(db());
-            chiusoVisto = g.at("chiuso").asBoolean();
-            g.richiediUguale("versione", letta);
-        } catch (...) {
-            errore = std::current_exception();
-        }
-    });
     auto osservatore = altraConnessione();
-    const bool inAttesa = sessioneInAttesa(*osservatore, pid);
-    suaUow.commit();
-    seconda.join();
-    ASSERT_TRUE(inAttesa);
+    const DopoLAltraStazione esito = dopoLAltraStazione(db(), *osservatore, suaUow, [&] {
+        UnitOfWork uow(db());
+        const GuardiaDocumento g = blocca(db());
+        chiusoVisto = g.at("chiuso").asBoolean();
+        g.richiediUguale("versione", letta);
+    });
+    ASSERT_TRUE(esito.inAttesa);
     EXPECT_TRUE(chiusoVisto);
-    ASSERT_TRUE(errore);
-    EXPECT_THROW(std::rethrow_exception(errore), ERecordModificato);
+    ASSERT_TRUE(esito.errore);
+    EXPECT_THROW(std::rethrow_exception(esito.errore), ERecordModificato);
 }
 
 }  // namespace

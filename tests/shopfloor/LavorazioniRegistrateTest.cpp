@@ -125,22 +125,12 @@ TEST_F(LavorazioniRegistrate, ChiusuraDiUnAltraPostazioneRilettaAlSalvataggio) {
     auto altra = altraConnessione();
     UnitOfWork chiusura(*altra);
     altra->exec("SELECT chiudi_commessa('C1', '2026-03-04 18:00')");
-    const int pid = db().scalar<int>("SELECT pg_backend_pid()");
-    std::exception_ptr errore;
-    std::thread elimina([&] {
-        try {
-            lc::eliminaLavorazione(db(), id);
-        } catch (...) {
-            errore = std::current_exception();
-        }
-    });
     auto osservatore = altraConnessione();
-    const bool inAttesa = sessioneInAttesa(*osservatore, pid);
-    chiusura.commit();
-    elimina.join();
-    ASSERT_TRUE(inAttesa);
-    ASSERT_TRUE(errore);
-    EXPECT_THROW(std::rethrow_exception(errore), EKvaValidation);
+    const DopoLAltraStazione esito =
+        dopoLAltraStazione(db(), *osservatore, chiusura, [&] { lc::eliminaLavorazione(db(), id); });
+    ASSERT_TRUE(esito.inAttesa);
+    ASSERT_TRUE(esito.errore);
+    EXPECT_THROW(std::rethrow_exception(esito.errore), EKvaValidation);
     EXPECT_EQ(prodotta(), Decimal(10));
     EXPECT_EQ(giacenza("PRD", QVariant(), "AS00"), Decimal(10));
 }

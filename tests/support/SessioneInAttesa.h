@@ -1,6 +1,9 @@
 #pragma once
 #include "db/Connection.h"
 #include <QThread>
+#include <exception>
+#include <functional>
+#include <thread>
 
 // Whether the session with backend `pid` waits on a lock held by another,
 // asked through `osservatore` for at most ten seconds.
@@ -10,4 +13,30 @@ inline bool sessioneInAttesa(Connection& osservatore, int pid) {
         QThread::msleep(20);
     }
     return false;
+}
+
+// Two stations made deterministic by a lock, never by sleeping: our station
+// runs `comando` on `nostra` in a thread of its own while the other station
+// holds `altra` open with a lock the command needs; once the command waits
+// on it (seen by `osservatore`, a third session), the other station commits
+// and the command goes on with what it left.
+struct DopoLAltraStazione {
+    bool inAttesa = false;         // the command waited on the other station's lock
+    std::exception_ptr errore;     // what the command raised; null when it went through
+};
+inline DopoLAltraStazione dopoLAltraStazione(Connection& nostra, Connection& osservatore, UnitOfWork& altra,
+                                             const std::function<void()>& comando) {
+    DopoLAltraStazione esito;
+    const int pid = nostra.scalar<int>("SELECT pg_backend_pid()");
+    std::thread stazione([&] {
+        try {
+            comando();
+        } catch (...) {
+            esito.errore = std::current_exception();
+        }
+    });
+    esito.inAttesa = sessioneInAttesa(osservatore, pid);
+    altra.commit();
+    stazione.join();
+    return esito;
 }

@@ -125,12 +125,12 @@ DDT LeggiDDT(Connection& db, int idDDT) {
 }
 
 DDT BloccaDDTPerIngresso(Connection& db, int idDDT) {
-    const GuardiaDocumento nota = GuardiaDocumento::blocca(
-        db, "SELECT id_ddt_ingresso FROM ddt_ingresso WHERE id_ddt_ingresso = :id FOR UPDATE", {{"id", idDDT}});
+    const GuardiaDocumento nota =
+        ingresso_ddt::BloccaDDT(db, idDDT, QVariant(), ingresso_ddt::StatoRichiesto::Aperto);
     // Read after the lock: a statement that waited for it still sees, in its
     // subqueries, what was there before the other station committed.
     const DDT ddt = LeggiDDT(db, idDDT);
-    nota.rifiutaSe(ddt.chiusa, ingresso_ddt::ErroreDDTChiuso).rifiutaSe(ddt.confermata, ErroreConfermaRipetuta);
+    nota.rifiutaSe(ddt.confermata, ErroreConfermaRipetuta);
     return ddt;
 }
 

@@ -96,19 +96,10 @@ protected:
     // is open, then commits that one: whether the command waited for it. What
     // the command threw is left in `errore`.
     bool dopoLAltraStazione(UnitOfWork& altra, const std::function<void()>& comando, std::exception_ptr& errore) {
-        const int pid = db().scalar<int>("SELECT pg_backend_pid()");
-        std::thread nostra([&] {
-            try {
-                comando();
-            } catch (...) {
-                errore = std::current_exception();
-            }
-        });
         auto osservatore = altraConnessione();
-        const bool inAttesa = sessioneInAttesa(*osservatore, pid);
-        altra.commit();
-        nostra.join();
-        return inAttesa;
+        const DopoLAltraStazione esito = ::dopoLAltraStazione(db(), *osservatore, altra, comando);
+        errore = esito.errore;
+        return esito.inAttesa;
     }
 };
 

@@ -3,7 +3,6 @@
 #include "support/SessioneInAttesa.h"
 #include <functional>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 
@@ -144,23 +143,14 @@ TEST_F(EvasioneDaIngressoTest, ChiusureConcorrentiNumeranoIResti) {
     UnitOfWork suaChiusura(*stazione);
     chiudi(primaNota, stazione.get());
 
-    const int pid = db().scalar<int>("SELECT pg_backend_pid()");
-    std::exception_ptr errore;
-    std::thread nostra([&] {
-        try {
-            UnitOfWork uow(db());
-            chiudi(secondaNota);
-            uow.commit();
-        } catch (...) {
-            errore = std::current_exception();
-        }
-    });
     auto osservatore = altraConnessione();
-    const bool inAttesa = sessioneInAttesa(*osservatore, pid);
-    suaChiusura.commit();
-    nostra.join();
-    ASSERT_TRUE(inAttesa);
-    ASSERT_FALSE(errore);
+    const DopoLAltraStazione esito = dopoLAltraStazione(db(), *osservatore, suaChiusura, [&] {
+        UnitOfWork uow(db());
+        chiudi(secondaNota);
+        uow.commit();
+    });
+    ASSERT_TRUE(esito.inAttesa);
+    ASSERT_FALSE(esito.errore);
     EXPECT_EQ(righeOrdine(), "1:6:1:1 2:5:1:2 3:4:0:1 4:3:0:2");
 }
 

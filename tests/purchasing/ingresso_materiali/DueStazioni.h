@@ -4,7 +4,6 @@
 #include "support/SessioneInAttesa.h"
 #include <QString>
 #include <exception>
-#include <thread>
 
 // Two stations on one note, made deterministic by the lock the second one
 // waits on, never by sleeping.
@@ -39,18 +38,11 @@ struct Esito {
     QString messaggio;       // as rifiuto()
 };
 
-// `comando` runs on `db` in a thread of its own while the other station
-// holds `suaUow` open with its locks; once the command waits on them, the
-// station commits and the command goes on with what it left.
+// dopoLAltraStazione of the shared support, with the refusal's message.
 template <class Comando>
 Esito dopoLAltraStazione(Connection& db, Connection& osservatore, UnitOfWork& suaUow, Comando comando) {
-    const int pid = db.scalar<int>("SELECT pg_backend_pid()");
-    Esito esito;
-    std::thread nostra([&] { esito.messaggio = rifiuto(comando); });
-    esito.inAttesa = sessioneInAttesa(osservatore, pid);
-    suaUow.commit();
-    nostra.join();
-    return esito;
+    const DopoLAltraStazione e = ::dopoLAltraStazione(db, osservatore, suaUow, comando);
+    return {e.inAttesa, messaggioDi(e.errore)};
 }
 
 }  // namespace due_stazioni

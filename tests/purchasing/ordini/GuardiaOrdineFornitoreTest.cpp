@@ -5,7 +5,6 @@
 #include "support/SessioneInAttesa.h"
 #include <functional>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace of = ordini_fornitore;
 
@@ -63,21 +62,10 @@ protected:
         const int ddt = nota(*stazione, quantita);
         UnitOfWork altraChiusura(*stazione);
         chiusura(*stazione, ddt);
-        const int pid = db().scalar<int>("SELECT pg_backend_pid()");
-        std::exception_ptr errore;
-        std::thread nostra([&] {
-            try {
-                comando();
-            } catch (...) {
-                errore = std::current_exception();
-            }
-        });
         auto osservatore = altraConnessione();
-        const bool inAttesa = sessioneInAttesa(*osservatore, pid);
-        altraChiusura.commit();
-        nostra.join();
-        EXPECT_TRUE(inAttesa) << "il comando non ha atteso il blocco dell'ordine";
-        return errore;
+        const DopoLAltraStazione esito = dopoLAltraStazione(db(), *osservatore, altraChiusura, comando);
+        EXPECT_TRUE(esito.inAttesa) << "il comando non ha atteso il blocco dell'ordine";
+        return esito.errore;
     }
 
     DatiOrdineFornitore finestra;

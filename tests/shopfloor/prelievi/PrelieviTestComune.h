@@ -29,27 +29,3 @@ protected:
     }
 };
 
-// Our station (`nostra`) runs `comando` while another station holds, in
-// `altra`, a lock the command needs: the command must wait on it (seen by
-// `osservatore`, a third session), then the other station commits and the
-// command goes on.
-struct DopoLAltraStazione {
-    bool inAttesa = false;
-    std::exception_ptr errore;
-};
-inline DopoLAltraStazione dopoLAltraStazione(Connection& nostra, Connection& osservatore, UnitOfWork& altra,
-                                             const std::function<void()>& comando) {
-    DopoLAltraStazione esito;
-    const int pid = nostra.scalar<int>("SELECT pg_backend_pid()");
-    std::thread stazione([&] {
-        try {
-            comando();
-        } catch (...) {
-            esito.errore = std::current_exception();
-        }
-    });
-    esito.inAttesa = sessioneInAttesa(osservatore, pid);
-    altra.commit();
-    stazione.join();
-    return esito;
-}
