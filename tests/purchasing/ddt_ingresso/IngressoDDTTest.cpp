@@ -357,6 +357,25 @@ TEST_F(IngressoDDTTest, IngressaEChiudiDivideIlMoltiplicatore) {
     EXPECT_EQ(movimenti(), "");
 }
 
+// "Ingressa e Chiudi DdT" fulfils the order lines it received as "Chiudi Ddt"
+// does: a line received in two notes ends fulfilled, nothing left open.
+TEST_F(IngressoDDTTest, IngressaEChiudiEvadeLOrdine) {
+    auto righeOrdine = [&] {
+        return db().scalar<QString>("SELECT string_agg(numero_riga || ':' || trim_scale(quantita) || ':' || stato_riga,"
+                                    " ' ' ORDER BY numero_riga) FROM ordini_fornitori_righe"
+                                    " WHERE id_ordine_fornitore = 300");
+    };
+    nuovaNota("CDT", {{"A1", "10", "5", "0", 300, 1}});
+    IngressaEChiudi(db(), testata, righe);
+    EXPECT_EQ(righeOrdine(), "1:10:1 2:10:0");
+    nuovaNota("CDT", {{"A1", "6", "5", "0", 300, 2}});
+    IngressaEChiudi(db(), testata, righe);
+    EXPECT_EQ(righeOrdine(), "1:10:1 2:6:1 3:4:0");
+    nuovaNota("CDT", {{"A1", "4", "5", "0", 300, 2}});
+    IngressaEChiudi(db(), testata, righe);
+    EXPECT_EQ(righeOrdine(), "1:10:1 2:6:1 3:4:1");
+}
+
 // "Chiudi Ddt": the difference between received and noted as a "998", the
 // order line fulfilled, the note closed; 10 of 10 records none.
 TEST_F(IngressoDDTTest, ChiudiRegistraDiscordanzeEdEvadeLOrdine) {
