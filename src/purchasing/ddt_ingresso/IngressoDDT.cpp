@@ -95,6 +95,18 @@ void iddtControllaDate(const RowSet& testata, const QDateTime& adesso) {
         throw EKvaValidation(ErroreDate);
 }
 
+// The orders the rows name, locked before anything is written: the
+// fulfilment of the closing locks them too, but only after the save has
+// written the supplier's last prices, which an order's save writes under
+// the same lock; taken in that order, the two would wait on each other.
+void iddtBloccaOrdini(Connection& db, const RowSet& righe) {
+    QStringList ordini;
+    for (int r = 0; r < righe.rowCount(); ++r)
+        if (!iddtVuoto(righe.value(r, "id_ordine_fornitore"))) ordini << righe.at(r, "id_ordine_fornitore").asString();
+    if (ordini.isEmpty()) return;
+    db.exec("SELECT blocca_ordini_fornitori(CAST(CAST(:ordini AS text[]) AS integer[]))", {{"ordini", ordini}});
+}
+
 void iddtEsegui(Connection& db, int idDDT, TestoSql sql) { db.exec(sql, {{"id_ddt_ingresso", idDDT}}); }
 
 void iddtImpostaBollaChiusa(Connection& db, int idDDT, bool chiusa) {
@@ -551,6 +563,7 @@ void IngressaEChiudi(Connection& db, RowSet& testata, RowSet& righe) {
         iddtEsegui(db, id, "DELETE FROM movimenti_magazzino WHERE id_ddt_ingresso=:id_ddt_ingresso");
     }
     ControllaRighe(righe);
+    iddtBloccaOrdini(db, righe);
     const int idDDT = PreparaDDT(db, testata, righe);
     ScriviDDT(db, testata, righe);
     const int gruppo = movimenti::nuovaTestata(db);
