@@ -4,7 +4,9 @@
 #include "db/Errors.h"
 #include "stock/sezionatura/Sezionatura.h"
 #include "support/DbTest.h"
+#include "support/PeerOstili.h"
 #include "support/TerminaleProva.h"
+#include <QTemporaryDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -45,6 +47,7 @@ protected:
             "  VALUES ('NC1', 'Ammaccato', 'CL');");
         idDDT = nuovaNota();
         server = std::make_unique<ServerIngressi>([this](const QByteArray& r) {
+            ++risposte;
             return ti::RispostaTerminale(db(), idDDT, r, pannello);
         });
         ServerIngressi::Configurazione c;
@@ -83,6 +86,7 @@ protected:
     }
 
     int idDDT = 0;
+    int risposte = 0;   // requests the server answered
     ti::StatoPannello pannello;
     std::unique_ptr<ServerIngressi> server;
 };
@@ -232,6 +236,54 @@ TEST_F(TerminaliIngressoTest, PeerNonAmmessoChiusoSenzaRispostaELettureLimitate)
         EXPECT_EQ(t.chiuso(k.chiusa ? 5000 : 600), k.chiusa) << k.dati.left(8).constData();
         EXPECT_EQ(risposta.isEmpty(), k.chiusa) << k.dati.left(8).constData();
         EXPECT_EQ(elaborate, k.chiusa ? 0 : 1) << k.dati.left(8).constData();
+    }
+}
+
+TEST_F(TerminaliIngressoTest, PeerOstiliLimitatiEIlTerminaleServitoSempre) {
+    auto t = terminale();
+    const QByteArray reale = "XX;L1;1\x03";
+    const QByteArray attesa = inCornice("1;Articolo non esistente per Fornitore con Barcode: XX");
+    const int tetto = server->limiti().massimoConnessioni;
+    peer_ostili::connessioniMute(server->porta(), 300, 20, tetto, [&] { return server->connessioniAperte(); },
+                                 [&] { EXPECT_EQ(t->scambia(reale), attesa); });
+
+    server->impostaAttesaLettura(300);
+    EXPECT_TRUE(peer_ostili::goccia(server->porta(), 50, 5000));
+    EXPECT_EQ(t->scambia(reale), attesa);
+
+    // Each request answered with its long barcode, none of it read.
+    sezionatura::LimitiConnessioni l = server->limiti();
+    l.massimoByteRisposte = 4096;
+    server->impostaLimiti(l);
+    const QByteArray lunga = QByteArray(200, 'B') + ";L1;1\x03";
+    const int inviate = peer_ostili::nonLegge(server->porta(), lunga, 4, 400, [&] { return risposte; });
+    EXPECT_NE(inviate, -1);
+    EXPECT_LT(inviate, 400);
+    EXPECT_EQ(t->scambia(reale), attesa);
+    EXPECT_EQ(scritte(), 0);
+}
+
+TEST(ConfigurazioneTerminaliIngresso, VoceIlleggibileFermaIlServer) {
+    struct Caso { const char* voci; QString errore; };
+    const Caso casi[] = {
+        {"Ammessi=127.0.0.0/8;10.0.0.300;192.168.1.0/24\n", "10.0.0.300"},
+        {"Ammessi=127.0.0.1;192.168.1.0/33\n", "192.168.1.0/33"},
+        {"Ammessi=terminale-1\n", "terminale-1"},
+        {"Indirizzo=127.0.0.256\nAmmessi=127.0.0.1\n", "127.0.0.256"},
+    };
+    for (const Caso& c : casi) {
+        QTemporaryDir d;
+        QFile f(d.path() + "/Kanvatra.INI");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("[TERMINALI INGRESSO]\nPorta=0\n") + c.voci);
+        f.close();
+        ServerIngressi s([](const QByteArray&) { return inCornice("ok"); });
+        s.impostaConfigurazione(ServerIngressi::LeggiConfigurazione(d.path() + "/"));
+        EXPECT_FALSE(s.avvia()) << c.voci;
+        EXPECT_FALSE(s.attivo()) << c.voci;
+        EXPECT_TRUE(s.errore().startsWith("Errore...")) << s.errore().toStdString();
+        EXPECT_TRUE(s.errore().contains("\"" + c.errore + "\"")) << s.errore().toStdString();
+        EXPECT_TRUE(s.errore().contains("TERMINALI INGRESSO")) << s.errore().toStdString();
     }
 }
 
