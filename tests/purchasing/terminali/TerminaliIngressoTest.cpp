@@ -6,6 +6,7 @@
 #include "support/DbTest.h"
 #include "support/PeerOstili.h"
 #include "support/TerminaleProva.h"
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QFile>
 #include <QTcpServer>
@@ -261,6 +262,21 @@ TEST_F(TerminaliIngressoTest, PeerOstiliLimitatiEIlTerminaleServitoSempre) {
     EXPECT_LT(inviate, 400);
     EXPECT_EQ(t->scambia(reale), attesa);
     EXPECT_EQ(scritte(), 0);
+}
+
+TEST_F(TerminaliIngressoTest, CaratteriDiControlloDelPeerNonSpezzanoIlLog) {
+    auto t = terminale();
+    const QByteArray falsa = "XX\r\n2020-01-01 00:00:00.000;0;Falso;Falso;RIGA FALSA\x1b[2K;L1;1\x03";
+    EXPECT_TRUE(t->scambia(falsa).startsWith(inCornice("1;").chopped(1)));
+    const QStringList righe = log().split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(righe.isEmpty());
+    const QRegularExpression riga(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3};\d;TFormIngressoMaterialiDiretto;)");
+    for (const QString& r : righe) {
+        EXPECT_TRUE(riga.match(r).hasMatch()) << r.toStdString();
+        EXPECT_FALSE(r.contains('\r') || r.contains(QChar(0x1b))) << r.toStdString();
+    }
+    EXPECT_TRUE(log().contains("Sringa Ricevuta=XX\\r\\n2020-01-01 00:00:00.000;0;Falso;Falso;RIGA FALSA\\x1B[2K"))
+        << log().toStdString();
 }
 
 TEST(ConfigurazioneTerminaliIngresso, VoceIlleggibileFermaIlServer) {
