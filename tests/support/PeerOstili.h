@@ -30,19 +30,21 @@ inline void connessioniMute(quint16 porta, int quante, int ogni, int tetto,
                             const std::function<int()>& aperteSulServer, const std::function<void()>& reale) {
     const int primaDescrittori = descrittoriAperti();
     std::vector<std::unique_ptr<QTcpSocket>> mute;
+    const auto assestate = [&] {
+        for (const auto& s : mute)
+            if (s->state() != QAbstractSocket::ConnectedState && s->state() != QAbstractSocket::UnconnectedState)
+                return false;
+        return true;
+    };
     for (int i = 0; i < quante; i += ogni) {
         for (int k = 0; k < ogni && i + k < quante; ++k) {
             mute.push_back(std::make_unique<QTcpSocket>());
             mute.back()->connectToHost(QHostAddress::LocalHost, porta);
+            // A few at a time, within the system's queue of connections not
+            // yet accepted: beyond it a connection waits a second to retry.
+            if (mute.size() % 20 == 0) (void)QTest::qWaitFor(assestate, 5000);
         }
-        (void)QTest::qWaitFor(
-            [&] {
-                for (const auto& s : mute)
-                    if (s->state() != QAbstractSocket::ConnectedState && s->state() != QAbstractSocket::UnconnectedState)
-                        return false;
-                return true;
-            },
-            5000);
+        (void)QTest::qWaitFor(assestate, 5000);
         reale();
         EXPECT_LE(aperteSulServer(), tetto) << "dopo " << mute.size() << " connessioni";
         int connessi = 0;

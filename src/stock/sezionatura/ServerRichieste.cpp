@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <limits>
+#include <utility>
 #include <sys/socket.h>
 
 namespace sezionatura {
@@ -160,16 +161,19 @@ void ServerRichieste::accetta() {
 }
 
 // Room for one more: at the cap, the connection silent the longest among
-// those with no reply pending is closed; none such, no room.
+// those with no reply pending is closed, one that has never made a request
+// before any that has (a terminal between two readings); none such, no room.
 bool ServerRichieste::faiPosto() {
     if (connessioni_.size() < limiti_.massimoConnessioni) return true;
     QTcpSocket* silente = nullptr;
-    quint64 segno = 0;
-    for (auto it = connessioni_.cbegin(); it != connessioni_.cend(); ++it)
-        if (it->byteInCoda == 0 && (!silente || it->ultimoSegno < segno)) {
+    std::pair<bool, quint64> chiave;
+    for (auto it = connessioni_.cbegin(); it != connessioni_.cend(); ++it) {
+        const std::pair<bool, quint64> k{it->haChiesto, it->ultimoSegno};
+        if (it->byteInCoda == 0 && (!silente || k < chiave)) {
             silente = it.key();
-            segno = it->ultimoSegno;
+            chiave = k;
         }
+    }
     if (!silente) return false;
     chiudi(silente);
     return connessioni_.size() < limiti_.massimoConnessioni;
@@ -191,6 +195,7 @@ void ServerRichieste::leggi(QTcpSocket* socket) {
             return;
         }
         it->byteInCoda += nuovi;
+        it->haChiesto = it->haChiesto || !richieste.isEmpty();
         // The time of a request runs from its first byte, whatever follows.
         if (it->buffer.inAttesa().isEmpty()) it->scadenza->stop();
         else if (!richieste.isEmpty() || !it->scadenza->isActive()) it->scadenza->start(limiti_.durataRichiestaMs);

@@ -78,7 +78,8 @@ struct ConfigurazioneTerminali {
 // reply of it is pending (from accept on), and when the replies it has not
 // taken pass massimoByteRisposte. At massimoConnessioni a newcomer takes the
 // place of the connection silent the longest among those with no reply
-// pending; when every one waits for its reply the newcomer is closed.
+// pending, one that never made a request first; when every one waits for its
+// reply the newcomer is closed.
 class ServerRichieste : public QObject {
     Q_OBJECT
 public:
@@ -128,6 +129,7 @@ private:
         BufferRichieste buffer;
         qsizetype byteInCoda = 0;       // its requests queued or being answered, ETXs included
         quint64 ultimoSegno = 0;        // when it last sent or was answered, in the server's own count
+        bool haChiesto = false;         // a whole request has come from it
         QTimer* inattivita = nullptr;   // single-shot, running while no reply of it is pending
         QTimer* scadenza = nullptr;     // single-shot, running while a request waits for its ETX
     };

@@ -245,7 +245,9 @@ TEST_F(TerminaliIngressoTest, PeerOstiliLimitatiEIlTerminaleServitoSempre) {
     const QByteArray reale = "XX;L1;1\x03";
     const QByteArray attesa = inCornice("1;Articolo non esistente per Fornitore con Barcode: XX");
     const int tetto = server->limiti().massimoConnessioni;
-    peer_ostili::connessioniMute(server->porta(), 300, 20, tetto, [&] { return server->connessioniAperte(); },
+    ASSERT_EQ(t->scambia(reale), attesa);
+    // More newcomers than the cap between two readings.
+    peer_ostili::connessioniMute(server->porta(), 300, 100, tetto, [&] { return server->connessioniAperte(); },
                                  [&] { EXPECT_EQ(t->scambia(reale), attesa); });
 
     server->impostaAttesaLettura(300);

@@ -128,7 +128,9 @@ TEST_F(TerminaliPrelievi, PeerOstiliLimitatiEIlTerminaleServitoSempre) {
     TerminaleProva t(server->porta());
     const auto reale = [&] { EXPECT_EQ(t.scambia(ppEtx("RM")), ppRisposta("MAG1;MAG2")); };
     const int tetto = server->limiti().massimoConnessioni;
-    peer_ostili::connessioniMute(server->porta(), 300, 20, tetto, [&] { return server->connessioniAperte(); }, reale);
+    reale();
+    // More newcomers than the cap between two readings.
+    peer_ostili::connessioniMute(server->porta(), 300, 100, tetto, [&] { return server->connessioniAperte(); }, reale);
 
     sezionatura::LimitiConnessioni l = server->limiti();
     l.durataRichiestaMs = 300;

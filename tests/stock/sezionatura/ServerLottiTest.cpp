@@ -97,8 +97,11 @@ TEST_F(ServerLottiTest, FlussoSenzaEtxInterrottoAlLimite) {
 TEST_F(ServerLottiTest, OltreIlTettoCedeIlPostoLaConnessioneInattivaDaPiuTempo) {
     const int tetto = ServerLotti::MassimoConnessioni;
     auto reale = lettore();
+    ASSERT_EQ(reale->scambia(richiesta("LT0")), richiesta("ok \x02LT0"));
     int scambi = 0;
-    peer_ostili::connessioniMute(server.porta(), 300, tetto / 2, tetto, [&] { return server.connessioniAperte(); },
+    // More newcomers than the cap between two readings: the reader, which
+    // has made requests, is not the one that gives way.
+    peer_ostili::connessioniMute(server.porta(), 300, tetto * 2, tetto, [&] { return server.connessioniAperte(); },
                                  [&] {
                                      const QByteArray corpo = "\x02LT" + QByteArray::number(++scambi);
                                      EXPECT_EQ(reale->scambia(corpo + sz::Etx), richiesta("ok " + corpo)) << scambi;
