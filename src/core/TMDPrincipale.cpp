@@ -6,6 +6,7 @@
 #include "db/Segreti.h"
 #include "shared_units/Email.h"
 #include "shared_units/KvaDBUtils.h"
+#include "shared_units/KvaUtilsFiles.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,29 @@ Connection& ConnessionePrincipale() {
 const QString TMDPrincipale::FormatoDisplayPredefinito = QStringLiteral("€ #,##0.00######;-€ #,##0.00######");
 
 namespace {
+
+// Line breaks and every other control character as C escapes ("\n",
+// "\x1B", "\u2028"), the backslash doubled.
+QString mdEscape(const QString& testo) {
+    const auto esadecimale = [](char16_t u, int cifre) {
+        return QString::number(u, 16).toUpper().rightJustified(cifre, u'0');
+    };
+    QString r;
+    r.reserve(testo.size());
+    for (const QChar c : testo) {
+        const char16_t u = c.unicode();
+        if (u == '\\') r += QStringLiteral("\\\\");
+        else if (u == '\n') r += QStringLiteral("\\n");
+        else if (u == '\r') r += QStringLiteral("\\r");
+        else if (u == '\t') r += QStringLiteral("\\t");
+        else if (c.category() == QChar::Other_Control) r += QStringLiteral("\\x") + esadecimale(u, 2);
+        else if (c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
+            r += QStringLiteral("\\u") + esadecimale(u, 4);
+        else r += c;
+    }
+    return r;
+}
+
 const QString NomeIni = QStringLiteral("Kanvatra.INI");
 const QString HostPredefinito = QStringLiteral("localhost");
 const QString DatabasePredefinito = QStringLiteral("tornidelta");
@@ -297,24 +321,26 @@ QString TMDPrincipale::GetCartellaReportDB() const { return QStringLiteral("{{DB
 // ---- logs -----------------------------------------------------------------------
 
 QString TMDPrincipale::PercorsoLogGiornaliero(const QDate& giorno) {
-    return QDir(QDir::tempPath()).filePath("Kanvatra_" + giorno.toString("yyyyMMdd") + ".log");
+    return KvaUtilsFiles::CartellaPrivata("log") + "/Kanvatra_" + giorno.toString("yyyyMMdd") + ".log";
 }
 
 QString TMDPrincipale::PercorsoSqlTrace() { return QDir(QDir::tempPath()).filePath("SQL_DEBUG_KANVATRA.log"); }
 
 QString TMDPrincipale::RigaLog(const QDateTime& quando, int livello, const QString& classe, const QString& metodo,
                                const QString& messaggio) {
-    return QStringList{quando.toString("yyyy-MM-dd HH:mm:ss.zzz"), QString::number(livello), classe, metodo,
-                       mascheraSegreti(messaggio)}
+    return QStringList{quando.toString("yyyy-MM-dd HH:mm:ss.zzz"), QString::number(livello), mdEscape(classe),
+                       mdEscape(metodo), mdEscape(mascheraSegreti(messaggio))}
         .join(';');
 }
 
 void TMDPrincipale::ScriviLog(int livello, const QString& classe, const QString& metodo, const QString& messaggio) {
     const QDateTime adesso = QDateTime::currentDateTime();
-    QFile f(PercorsoLogGiornaliero(adesso.date()));
-    if (!f.open(QIODevice::Append | QIODevice::Text))
-        throw EKvaError("Impossibile scrivere il file di log " + f.fileName());
-    QTextStream(&f) << RigaLog(adesso, livello, classe, metodo, messaggio) << "\n";
+    const QString percorso = PercorsoLogGiornaliero(adesso.date());
+    try {
+        KvaUtilsFiles::AccodaAFileProprio(percorso, (RigaLog(adesso, livello, classe, metodo, messaggio) + '\n').toUtf8());
+    } catch (const EKvaError& e) {
+        throw EKvaError("Impossibile scrivere il file di log " + percorso + ": " + e.messaggio());
+    }
 }
 
 void TMDPrincipale::ApplicaStile() {

@@ -92,7 +92,9 @@ public:
     QString GetCartellaReportLocali() const;
     QString GetCartellaReportDB() const;
 
-    // Daily trace log in the temporary folder: "Kanvatra_YYYYMMDD.log".
+    // Daily trace log "Kanvatra_YYYYMMDD.log" in the user's private folder
+    // "log" of the cache (made 0700), created 0600 and never through a link
+    // or into a file of another user; what cannot be written raises EKvaError.
     void ScriviLog(int livello, const QString& classe, const QString& metodo,
                    const QString& messaggio);
     static QString PercorsoLogGiornaliero(const QDate& giorno);
@@ -116,7 +118,9 @@ public:
     RowSet queryLoghi;
     bool StileFlat() const { return stileFlat_; }
 
-    // One line of the trace log, as ScriviLog writes it.
+    // One line of the trace log, as ScriviLog writes it: control characters
+    // (what a terminal sends is traced) are written as escapes, and so the
+    // backslash is doubled, so that no text breaks or fakes a line.
     static QString RigaLog(const QDateTime& quando, int livello, const QString& classe,
                            const QString& metodo, const QString& messaggio);
 

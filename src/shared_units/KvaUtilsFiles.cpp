@@ -31,6 +31,12 @@ struct Descrittore {
                         .arg(percorso));
 }
 
+[[noreturn]] void fileNonProprio(const QString& percorso) {
+    throw EKvaError(QStringLiteral("Il file %1 non è un file dell'utente: è un collegamento, "
+                                   "non è un file o appartiene a un altro utente")
+                        .arg(percorso));
+}
+
 }  // namespace
 
 qint32 GetFileSize(const QString& nomeFile) {
@@ -94,15 +100,30 @@ QString ScriviFileNuovo(const QString& cartella, const QString& prefisso, const 
     throw EKvaError(QStringLiteral("Impossibile creare un file nuovo in %1").arg(cartella));
 }
 
+void AccodaAFileProprio(const QString& percorso, const QByteArray& dati) {
+    const Descrittore d{::open(QFile::encodeName(percorso).constData(),
+                               O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)};
+    if (d.fd < 0 && errno != ELOOP)
+        throw EKvaError(QStringLiteral("Impossibile scrivere %1: %2").arg(percorso, erroreDiSistema()));
+    struct stat st {};
+    if (d.fd < 0 || ::fstat(d.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        fileNonProprio(percorso);
+    qsizetype scritti = 0;
+    while (scritti < dati.size()) {
+        const ssize_t n = ::write(d.fd, dati.constData() + scritti, size_t(dati.size() - scritti));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw EKvaError(QStringLiteral("Impossibile scrivere %1: %2").arg(percorso, erroreDiSistema()));
+        scritti += n;
+    }
+}
+
 QByteArray LeggiFileProprio(const QString& percorso) {
     const Descrittore d{::open(QFile::encodeName(percorso).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
     if (d.fd < 0 && errno != ELOOP)
         throw EKvaError(QStringLiteral("Impossibile leggere %1: %2").arg(percorso, erroreDiSistema()));
     struct stat st {};
     if (d.fd < 0 || ::fstat(d.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-        throw EKvaError(QStringLiteral("Il file %1 non è un file dell'utente: è un collegamento, "
-                                       "non è un file o appartiene a un altro utente")
-                            .arg(percorso));
+        fileNonProprio(percorso);
     QFile file;
     if (!file.open(d.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         throw EKvaError(QStringLiteral("Impossibile leggere %1: %2").arg(percorso, file.errorString()));

@@ -9,8 +9,8 @@ namespace KvaUtilsFiles {
 // Files of 2 GiB and more give the largest qint32.
 qint32 GetFileSize(const QString& nomeFile);
 
-// The temporary folder, ending with "/": trace log, exception log and the PDF
-// files attached to e-mails are written there.
+// The temporary folder, ending with "/": the exception log and the PDF files
+// attached to e-mails are written there.
 QString GetTempDirectory();
 
 // ---- files that only the user may touch ----
@@ -31,6 +31,11 @@ QString CartellaPrivata(const QString& nome);
 // written (nothing is left behind).
 QString ScriviFileNuovo(const QString& cartella, const QString& prefisso, const QString& suffisso,
                         const QByteArray& dati);
+
+// Appends `dati` to the plain file of the user at `percorso`, created with
+// mode 0600 when missing, opened without following a link; EKvaError for a
+// link, anything else than a file, a file of another user or a failed write.
+void AccodaAFileProprio(const QString& percorso, const QByteArray& dati);
 
 // The content of a plain file of the user, opened without following a link;
 // EKvaError for a link, anything else than a file or a file of another user.

@@ -404,13 +404,13 @@ TEST_F(RegistroSpallaTest, UnLogNonScrivibileNonVieneTaciuto) {
     inserisci("A1", "Primo");
     inserisci("A2", "Secondo");
     TFormProva f;
-    // A temporary "folder" that is a file: the log cannot be opened.
+    // A cache "folder" that is a file: the log cannot be opened.
     const QString file = QDir(cartellaTemporanea()).filePath("non_una_cartella");
     ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
-    const QByteArray tmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", file.toUtf8());
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", file.toUtf8());
     EXPECT_THROW(f.registro->FocalizzaRiga(1), EKvaError);
-    qputenv("TMPDIR", tmp);
+    qputenv("XDG_CACHE_HOME", cache);
     EXPECT_TRUE(f.registro->FocalizzaRiga(1));
     EXPECT_EQ(f.codiceMostrato(), "A2");
 }

@@ -1,12 +1,14 @@
 #include "core/Dialoghi.h"
 #include "core/TMDPrincipale.h"
 #include "db/Amministrazione.h"
+#include "db/Errors.h"
 #include "shared_units/ExceptLog.h"
 #include "support/DbTest.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 void scriviIni(const QString& cartella, const QString& testo) {
@@ -19,15 +21,25 @@ QString leggiFile(const QString& percorso) {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// QDir::tempPath() follows TMPDIR: the logs of a test go to a folder of its own.
+// QDir::tempPath() follows TMPDIR and the user's cache XDG_CACHE_HOME: the
+// logs of a test go to folders of its own.
 class CartellaTemporanea {
 public:
-    CartellaTemporanea() : prima_(qgetenv("TMPDIR")) { qputenv("TMPDIR", dir_.path().toUtf8()); }
-    ~CartellaTemporanea() { qputenv("TMPDIR", prima_); }
+    CartellaTemporanea() : prima_(qgetenv("TMPDIR")), cachePrima_(qgetenv("XDG_CACHE_HOME")) {
+        qputenv("TMPDIR", dir_.path().toUtf8());
+        qputenv("XDG_CACHE_HOME", cache_.path().toUtf8());
+    }
+    ~CartellaTemporanea() {
+        qputenv("TMPDIR", prima_);
+        if (cachePrima_.isNull()) qunsetenv("XDG_CACHE_HOME");
+        else qputenv("XDG_CACHE_HOME", cachePrima_);
+    }
     QString path() const { return dir_.path(); }
 private:
     QTemporaryDir dir_;
+    QTemporaryDir cache_;
     QByteArray prima_;
+    QByteArray cachePrima_;
 };
 }  // namespace
 
@@ -104,6 +116,51 @@ TEST(TMDPrincipaleLog, ScriviLogAccodaUnaRigaAlFileDelGiorno) {
                     .match(righe[0])
                     .hasMatch())
         << righe[0].toStdString();
+}
+
+TEST(TMDPrincipaleLog, CaratteriDiControlloEscapati) {
+    const QDateTime quando(QDate(2024, 3, 1), QTime(9, 5, 3, 7));
+    struct Caso { QString messaggio, scritto; };
+    const Caso casi[] = {
+        {"a\nb", "a\\nb"},
+        {"a\r\n2024-03-01 09:05:03.007;0;X;Y;falso", "a\\r\\n2024-03-01 09:05:03.007;0;X;Y;falso"},
+        {"t\tu", "t\\tu"},
+        {QString("e") + QChar(0x1b) + "[2K" + QChar(0x7f) + QChar(0), "e\\x1B[2K\\x7F\\x00"},
+        {QString("nel") + QChar(0x85) + "ls" + QChar(0x2028) + "ps" + QChar(0x2029), "nel\\x85ls\\u2028ps\\u2029"},
+        {"C:\\percorso\\n", "C:\\\\percorso\\\\n"},   // a backslash of the text is doubled: no escape can be faked
+        {"Qtà; ok", "Qtà; ok"},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(TMDPrincipale::RigaLog(quando, 0, "C", "M", c.messaggio), "2024-03-01 09:05:03.007;0;C;M;" + c.scritto)
+            << c.messaggio.toStdString();
+    EXPECT_EQ(TMDPrincipale::RigaLog(quando, 0, "C\n", "M\r", "x"), "2024-03-01 09:05:03.007;0;C\\n;M\\r;x");
+}
+
+TEST(TMDPrincipaleLog, LogGiornalieroNellaCartellaPrivataSenzaSeguireCollegamenti) {
+    CartellaTemporanea tmp;
+    QTemporaryDir dir;
+    TMDPrincipale md(nullptr, dir.path());
+    md.ScriviLog(0, "C", "M", "prima");
+    const QString percorso = TMDPrincipale::PercorsoLogGiornaliero(QDate::currentDate());
+    EXPECT_FALSE(percorso.startsWith(QDir::tempPath())) << percorso.toStdString();
+    const auto modo = [](const QString& p) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(modo(QFileInfo(percorso).path()), 0700);
+    EXPECT_EQ(modo(percorso), 0600);
+
+    // A link at the day's name is not followed: the trace fails, the target stays as it was.
+    const QString bersaglio = tmp.path() + "/bersaglio";
+    {
+        QFile b(bersaglio);
+        ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+        b.write("intatto\n");
+    }
+    ASSERT_TRUE(QFile::remove(percorso));
+    ASSERT_TRUE(QFile::link(bersaglio, percorso));
+    EXPECT_THROW(md.ScriviLog(0, "C", "M", "dopo"), EKvaError);
+    EXPECT_EQ(leggiFile(bersaglio), "intatto\n");
 }
 
 class TMDPrincipaleDbTest : public DbTest {

@@ -70,10 +70,12 @@ QString databaseModello() {
 
 void DbTest::SetUp() {
     static std::atomic<int> contatore = 0;
-    ASSERT_TRUE(cartella_.isValid() && impostazioni_.isValid() && tmp_.isValid());
+    ASSERT_TRUE(cartella_.isValid() && impostazioni_.isValid() && tmp_.isValid() && cache_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, impostazioni_.path());
     tmpPrima_ = qgetenv("TMPDIR");
     qputenv("TMPDIR", tmp_.path().toUtf8());
+    cachePrima_ = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", cache_.path().toUtf8());
     risposte().azzera();
     risposte().attiva(true);
     utentiDiSistema_ = ModuloPrincipale::UtentiDiSistema;
@@ -90,6 +92,8 @@ void DbTest::SetUp() {
 void DbTest::TearDown() {
     if (tmpPrima_.isNull()) qunsetenv("TMPDIR");
     else qputenv("TMPDIR", tmpPrima_);
+    if (cachePrima_.isNull()) qunsetenv("XDG_CACHE_HOME");
+    else qputenv("XDG_CACHE_HOME", cachePrima_);
     risposte().attiva(false);
     risposte().azzera();
     ModuloPrincipale::UtentiDiSistema = utentiDiSistema_;

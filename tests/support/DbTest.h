@@ -36,14 +36,17 @@ protected:
     }
 
     // The test's own desktop settings (QSettings: remembered logins, grid
-    // layouts) and temporary folder (TMPDIR: the trace logs).
+    // layouts), temporary folder (TMPDIR: the SQL trace) and cache
+    // (XDG_CACHE_HOME: the daily trace log and the other private folders).
     QTemporaryDir impostazioni_;
     QString cartellaTemporanea() const { return tmp_.path(); }
 
 private:
     QTemporaryDir cartella_;
     QTemporaryDir tmp_;
+    QTemporaryDir cache_;
     QByteArray tmpPrima_;
+    QByteArray cachePrima_;
     QStringList utentiDiSistema_;
     std::unique_ptr<TMDPrincipale> md_;
     QString nomeDatabase_;

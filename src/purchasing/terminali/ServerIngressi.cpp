@@ -2,7 +2,6 @@
 #include "core/TMDPrincipale.h"
 #include "db/Errors.h"
 #include <QTcpSocket>
-#include <QTimer>
 
 namespace {
 
@@ -24,19 +23,14 @@ ServerIngressi::Configurazione ServerIngressi::LeggiConfigurazione(const QString
 }
 
 ServerIngressi::ServerIngressi(Elaboratore elabora, QObject* parent)
-    : ServerRichieste(std::move(elabora), MassimoByteRichiesta, parent) {
+    : ServerRichieste(std::move(elabora), MassimoByteRichiesta, {}, parent) {
     configurazione_.porta = PortaPredefinita;
 }
 
 bool ServerIngressi::avvia() {
     if (attivo()) return true;
     errore_.clear();
-    if (configurazione_.ammessi.isEmpty()) configurazione_.ammessi = Configurazione::SottoretiLocali();
-    QString errore;
-    if (!ascolta(configurazione_.indirizzo, configurazione_.porta, errore)) {
-        errore_ = "Errore..." + errore;
-        return false;
-    }
+    if (!ascolta(configurazione_, errore_)) return false;
     emit statoCambiato(true);
     return true;
 }
@@ -58,10 +52,4 @@ bool ServerIngressi::ammetti(QTcpSocket* socket) {
         tracciaConnessione(QStringLiteral("IdTCPServer1Disconnect"), "DISCONNECTED IP: " + indirizzo);
     });
     return true;
-}
-
-// The time-out runs while a request waits for its ETX.
-void ServerIngressi::dopoLettura(Connessione& c) {
-    if (c.buffer.inAttesa().isEmpty()) c.attesa->stop();
-    else c.attesa->start(attesaLetturaMs_);
 }

@@ -9,17 +9,16 @@
 // avvia / ferma and shows errore() when avvia fails; closing the window (its
 // parent) stops it.
 //
-// The framing and the queue are the lot-sectioning server's, so a message on
-// screen during one step only delays the others; `elabora` gives framed
-// replies. A peer outside the allowed subnets is closed unanswered and
-// traced; a connection is closed when its bytes not yet answered pass
-// MassimoByteRichiesta, or when a request begun gets no byte for the read
-// time-out.
+// The framing, the queue and the limits are the lot-sectioning server's, so
+// a message on screen during one step only delays the others; `elabora`
+// gives framed replies. A peer outside the allowed subnets is closed
+// unanswered and traced; a connection is closed when its bytes not yet
+// answered pass MassimoByteRichiesta, or past the limits of its
+// configuration.
 class ServerIngressi : public sezionatura::ServerRichieste {
     Q_OBJECT
 public:
     static constexpr int MassimoByteRichiesta = 1024;
-    static constexpr int AttesaLetturaMs = 30000;
     static constexpr quint16 PortaPredefinita = 1231;
 
     using Configurazione = sezionatura::ConfigurazioneTerminali;
@@ -28,25 +27,28 @@ public:
 
     explicit ServerIngressi(Elaboratore elabora, QObject* parent = nullptr);
 
-    void impostaConfigurazione(const Configurazione& c) { configurazione_ = c; }
+    // Its limits too.
+    void impostaConfigurazione(const Configurazione& c) {
+        configurazione_ = c;
+        impostaLimiti(c.limiti);
+    }
     const Configurazione& configurazione() const { return configurazione_; }
-    // Listens; already listening: nothing changes. False when the port cannot
-    // be taken, with errore() = "Errore..." followed by the socket's error.
+    // Listens; already listening: nothing changes. False when the
+    // configuration names what cannot be read or the port cannot be taken,
+    // with errore() = "Errore..." followed by why.
     bool avvia();
     void ferma() override;
     const QString& errore() const { return errore_; }
-    // The read time-out (tests shorten it).
-    void impostaAttesaLettura(int ms) { attesaLetturaMs_ = ms; }
+    // The time a request may take from its first byte (tests shorten it).
+    void impostaAttesaLettura(int ms) { impostaDurataRichiesta(ms); }
 
 signals:
     void statoCambiato(bool attivo);
 
 protected:
     bool ammetti(QTcpSocket* socket) override;
-    void dopoLettura(Connessione& c) override;
 
 private:
     Configurazione configurazione_;
     QString errore_;
-    int attesaLetturaMs_ = AttesaLetturaMs;
 };

@@ -2,7 +2,6 @@
 #include "core/TMDPrincipale.h"
 #include "db/Errors.h"
 #include <QTcpSocket>
-#include <QTimer>
 
 namespace {
 
@@ -21,20 +20,14 @@ void spTraccia(const QString& testo) {
 const QString ServerPrelievi::SezioneIni = QStringLiteral("TERMINALI PRELIEVI");
 
 ServerPrelievi::ServerPrelievi(Elaboratore elabora, QObject* parent)
-    : ServerRichieste(std::move(elabora), MassimoByteRichiesta, parent) {
+    : ServerRichieste(std::move(elabora), MassimoByteRichiesta, {}, parent) {
     configurazione_.porta = PortaPredefinita;
 }
 
 bool ServerPrelievi::avvia() {
     if (attivo()) return true;
     errore_.clear();
-    if (configurazione_.ammessi.isEmpty()) configurazione_.ammessi = sezionatura::ConfigurazioneTerminali::SottoretiLocali();
-    QString errore;
-    if (!ascolta(configurazione_.indirizzo, configurazione_.porta, errore)) {
-        errore_ = "Errore..." + errore;
-        return false;
-    }
-    return true;
+    return ascolta(configurazione_, errore_);
 }
 
 bool ServerPrelievi::ammetti(QTcpSocket* socket) {
@@ -42,8 +35,3 @@ bool ServerPrelievi::ammetti(QTcpSocket* socket) {
     spTraccia((ammesso ? "FROM IP: " : "RIFIUTATO IP: ") + socket->peerAddress().toString());
     return ammesso;
 }
-
-// Silence is measured from the connection, each read and each reply.
-void ServerPrelievi::accolta(Connessione& c) { c.attesa->start(attesaMs_); }
-void ServerPrelievi::dopoLettura(Connessione& c) { c.attesa->start(attesaMs_); }
-void ServerPrelievi::dopoRisposta(Connessione& c) { c.attesa->start(attesaMs_); }

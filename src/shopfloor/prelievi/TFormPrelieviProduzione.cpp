@@ -14,7 +14,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,9 +100,7 @@ TFormPrelieviProduzione::TFormPrelieviProduzione(QWidget* owner) : TFormGestione
 
     server_ = new ServerPrelievi([this](const QByteArray& r) { return rispostaTerminale(r); }, this);
     server_->impostaConfigurazione(sezionatura::ConfigurazioneTerminali::Leggi(
-        MDPrincipale ? MDPrincipale->PercorsoEseguibile : QCoreApplication::applicationDirPath() + '/',
-        ServerPrelievi::SezioneIni,
-        ServerPrelievi::PortaPredefinita));
+        sezionatura::CartellaProgramma(), ServerPrelievi::SezioneIni, ServerPrelievi::PortaPredefinita));
 
     connect(btnCaricaComponenti, &QPushButton::clicked, this, [this] { eseguiProtetto([this] { btnCaricaComponentiClick(); }); });
     connect(actAnnullaPrelievo, &QAction::triggered, this, [this] { eseguiProtetto([this] { actAnnullaPrelievoExecute(); }); });

@@ -1,24 +1,24 @@
 #include "stock/sezionatura/ServerLotti.h"
-#include <QTimer>
+
+namespace {
+
+sezionatura::LimitiConnessioni slPredefiniti() {
+    sezionatura::LimitiConnessioni l;
+    l.massimoConnessioni = ServerLotti::MassimoConnessioni;
+    return l;
+}
+
+}  // namespace
+
+const QString ServerLotti::SezioneIni = QStringLiteral("LETTORI SEZIONATURA");
 
 ServerLotti::ServerLotti(Elaboratore elabora, QObject* parent)
-    : ServerRichieste(std::move(elabora), MassimoByteRichiesta, parent) {}
+    : ServerRichieste(std::move(elabora), MassimoByteRichiesta, slPredefiniti(), parent) {}
+
+sezionatura::LimitiConnessioni ServerLotti::LeggiLimiti(const QString& cartellaProgramma) {
+    return sezionatura::LimitiConnessioni::Leggi(cartellaProgramma, SezioneIni, slPredefiniti());
+}
 
 bool ServerLotti::avvia(quint16 porta, QString& errore) {
     return attivo() || ascolta(QHostAddress::LocalHost, porta, errore);
 }
-
-bool ServerLotti::ammetti(QTcpSocket*) { return connessioniAperte() < MassimoConnessioni; }
-
-void ServerLotti::accolta(Connessione& c) {
-    c.attesa->start(inattivitaMs_);
-    emit connessione();
-}
-
-void ServerLotti::dopoLettura(Connessione& c) { c.attesa->start(inattivitaMs_); }
-
-void ServerLotti::dopoRisposta(Connessione& c) { c.attesa->start(inattivitaMs_); }
-
-// A reader waiting for its reply (a message on screen) is not idle: its time
-// starts again once the reply is written.
-bool ServerLotti::chiudeAllaScadenza(const Connessione& c) const { return c.byteInCoda == 0; }

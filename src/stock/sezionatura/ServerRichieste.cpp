@@ -1,20 +1,52 @@
 #include "stock/sezionatura/ServerRichieste.h"
 #include "core/IniFile.h"
+#include "core/TMDPrincipale.h"
+#include <QCoreApplication>
 #include <QNetworkInterface>
 #include <QTcpSocket>
 #include <QTimer>
+#include <limits>
+#include <utility>
+#include <sys/socket.h>
 
 namespace sezionatura {
 
 namespace {
 
+// Null when the text is neither an address nor a subnet.
 ConfigurazioneTerminali::Sottorete srSottorete(const QString& testo) {
     if (testo.contains('/')) return QHostAddress::parseSubnet(testo);
     const QHostAddress a(testo);
     return {a, a.protocol() == QAbstractSocket::IPv6Protocol ? 128 : 32};
 }
 
+int srPositivo(const IniFile& ini, const QString& sezione, const QString& chiave, int predefinito, int scala = 1) {
+    const int v = ini.leggiIntero(sezione, chiave, 0);
+    return v >= 1 && v <= std::numeric_limits<int>::max() / scala ? v * scala : predefinito;
+}
+
+QString srVoceIlleggibile(const QString& chiave, const QString& sezione, const QString& voce) {
+    return QStringLiteral("la voce \"%1\" di %2 nella sezione [%3] di Kanvatra.INI non è un indirizzo valido")
+        .arg(voce, chiave, sezione);
+}
+
 }  // namespace
+
+QString CartellaProgramma() {
+    return MDPrincipale ? MDPrincipale->PercorsoEseguibile : QCoreApplication::applicationDirPath() + '/';
+}
+
+LimitiConnessioni LimitiConnessioni::Leggi(const QString& cartellaProgramma, const QString& sezione,
+                                           const LimitiConnessioni& predefiniti) {
+    const IniFile ini(cartellaProgramma + QStringLiteral("Kanvatra.INI"));
+    LimitiConnessioni l;
+    l.massimoConnessioni = srPositivo(ini, sezione, QStringLiteral("MassimoConnessioni"), predefiniti.massimoConnessioni);
+    l.inattivitaMs = srPositivo(ini, sezione, QStringLiteral("Inattivita"), predefiniti.inattivitaMs, 1000);
+    l.durataRichiestaMs = srPositivo(ini, sezione, QStringLiteral("DurataRichiesta"), predefiniti.durataRichiestaMs, 1000);
+    l.massimoByteRisposte =
+        srPositivo(ini, sezione, QStringLiteral("MassimoByteRisposte"), predefiniti.massimoByteRisposte);
+    return l;
+}
 
 ConfigurazioneTerminali ConfigurazioneTerminali::Leggi(const QString& cartellaProgramma, const QString& sezione,
                                                        quint16 portaPredefinita) {
@@ -22,13 +54,22 @@ ConfigurazioneTerminali ConfigurazioneTerminali::Leggi(const QString& cartellaPr
     ConfigurazioneTerminali c;
     const int porta = ini.leggiIntero(sezione, QStringLiteral("Porta"), portaPredefinita);
     c.porta = porta > 0 && porta <= 0xFFFF ? quint16(porta) : portaPredefinita;
-    const QHostAddress indirizzo(ini.leggi(sezione, QStringLiteral("Indirizzo")).trimmed());
-    if (!indirizzo.isNull()) c.indirizzo = indirizzo;
-    for (const QString& voce : ini.leggi(sezione, QStringLiteral("Ammessi")).split(';', Qt::SkipEmptyParts)) {
-        const Sottorete s = srSottorete(voce.trimmed());
-        if (!s.first.isNull()) c.ammessi << s;
+    c.limiti = LimitiConnessioni::Leggi(cartellaProgramma, sezione, c.limiti);
+    QStringList illeggibili;
+    const QString testoIndirizzo = ini.leggi(sezione, QStringLiteral("Indirizzo")).trimmed();
+    if (!testoIndirizzo.isEmpty()) {
+        c.indirizzo = QHostAddress(testoIndirizzo);
+        if (c.indirizzo.isNull()) illeggibili << srVoceIlleggibile("Indirizzo", sezione, testoIndirizzo);
     }
-    if (c.ammessi.isEmpty()) c.ammessi = SottoretiLocali();
+    for (const QString& voce : ini.leggi(sezione, QStringLiteral("Ammessi")).split(';', Qt::SkipEmptyParts)) {
+        const QString testo = voce.trimmed();
+        if (testo.isEmpty()) continue;
+        const Sottorete s = srSottorete(testo);
+        if (s.first.isNull()) illeggibili << srVoceIlleggibile("Ammessi", sezione, testo);
+        else c.ammessi << s;
+    }
+    if (!illeggibili.isEmpty()) c.errore = "Il server non viene avviato: " + illeggibili.join("; ");
+    if (c.ammessi.isEmpty() && c.errore.isEmpty()) c.ammessi = SottoretiLocali();
     return c;
 }
 
@@ -54,8 +95,9 @@ bool ConfigurazioneTerminali::ammesso(const QHostAddress& peer) const {
     return false;
 }
 
-ServerRichieste::ServerRichieste(Elaboratore elabora, int massimoByteRichiesta, QObject* parent)
-    : QObject(parent), elabora_(std::move(elabora)), massimoByteRichiesta_(massimoByteRichiesta) {
+ServerRichieste::ServerRichieste(Elaboratore elabora, int massimoByteRichiesta, const LimitiConnessioni& limiti,
+                                 QObject* parent)
+    : QObject(parent), elabora_(std::move(elabora)), massimoByteRichiesta_(massimoByteRichiesta), limiti_(limiti) {
     connect(&server_, &QTcpServer::newConnection, this, &ServerRichieste::accetta);
 }
 
@@ -68,6 +110,17 @@ bool ServerRichieste::ascolta(const QHostAddress& indirizzo, quint16 porta, QStr
     return false;
 }
 
+bool ServerRichieste::ascolta(ConfigurazioneTerminali& c, QString& errore) {
+    if (!c.errore.isEmpty()) {
+        errore = "Errore..." + c.errore;
+        return false;
+    }
+    if (c.ammessi.isEmpty()) c.ammessi = ConfigurazioneTerminali::SottoretiLocali();
+    if (ascolta(c.indirizzo, c.porta, errore)) return true;
+    errore = "Errore..." + errore;
+    return false;
+}
+
 void ServerRichieste::ferma() {
     server_.close();
     coda_.clear();
@@ -76,25 +129,54 @@ void ServerRichieste::ferma() {
 
 void ServerRichieste::accetta() {
     while (QTcpSocket* s = server_.nextPendingConnection()) {
-        if (!ammetti(s)) {
+        if (!ammetti(s) || !faiPosto()) {
             s->abort();
             s->deleteLater();
             continue;
         }
         // Qt then takes no more than this from the system at a time, so a
-        // flood is looked at (and dropped) before it costs memory.
+        // flood is looked at (and dropped) before it costs memory; the
+        // system keeps no more unsent replies than the program would.
         s->setReadBufferSize(massimoByteRichiesta_ + 1);
-        auto* timer = new QTimer(s);
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, [this, s] { scaduta(s); });
-        const auto it = connessioni_.insert(s, {{}, 0, timer});
+        s->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, limiti_.massimoByteRisposte);
+        // Either time running out closes the connection.
+        const auto timer = [this, s] {
+            auto* t = new QTimer(s);
+            t->setSingleShot(true);
+            connect(t, &QTimer::timeout, this, [this, s] { chiudi(s); });
+            return t;
+        };
+        Connessione c;
+        c.inattivita = timer();
+        c.scadenza = timer();
+        const auto it = connessioni_.insert(s, c);
         connect(s, &QTcpSocket::readyRead, this, [this, s] { leggi(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
-            connessioni_.remove(s);
+            rimuovi(s);
             s->deleteLater();
         });
-        accolta(*it);
+        segnoDiVita(*it);
+        accolta();
     }
+}
+
+// Room for one more: at the cap, the connection silent the longest among
+// those with no reply pending is closed, one that has never made a request
+// before any that has (a terminal between two readings); none such, no room.
+bool ServerRichieste::faiPosto() {
+    if (connessioni_.size() < limiti_.massimoConnessioni) return true;
+    QTcpSocket* silente = nullptr;
+    std::pair<bool, quint64> chiave;
+    for (auto it = connessioni_.cbegin(); it != connessioni_.cend(); ++it) {
+        const std::pair<bool, quint64> k{it->haChiesto, it->ultimoSegno};
+        if (it->byteInCoda == 0 && (!silente || k < chiave)) {
+            silente = it.key();
+            chiave = k;
+        }
+    }
+    if (!silente) return false;
+    chiudi(silente);
+    return connessioni_.size() < limiti_.massimoConnessioni;
 }
 
 void ServerRichieste::leggi(QTcpSocket* socket) {
@@ -113,10 +195,22 @@ void ServerRichieste::leggi(QTcpSocket* socket) {
             return;
         }
         it->byteInCoda += nuovi;
-        dopoLettura(*it);
+        it->haChiesto = it->haChiesto || !richieste.isEmpty();
+        // The time of a request runs from its first byte, whatever follows.
+        if (it->buffer.inAttesa().isEmpty()) it->scadenza->stop();
+        else if (!richieste.isEmpty() || !it->scadenza->isActive()) it->scadenza->start(limiti_.durataRichiestaMs);
+        segnoDiVita(*it);
         for (const QByteArray& r : richieste) coda_.append({socket, r});
         elaboraCoda();
     }
+}
+
+// A reader waiting for its reply (a message on screen) is not idle: its time
+// starts again once the reply is written.
+void ServerRichieste::segnoDiVita(Connessione& c) {
+    c.ultimoSegno = ++segni_;
+    if (c.byteInCoda > 0) c.inattivita->stop();
+    else c.inattivita->start(limiti_.inattivitaMs);
 }
 
 void ServerRichieste::elaboraCoda() {
@@ -144,18 +238,33 @@ void ServerRichieste::rispondi(const RichiestaInCoda& r, const QByteArray& rispo
     }
     it->byteInCoda -= r.richiesta.size() + 1;
     if (s->state() == QAbstractSocket::ConnectedState) s->write(risposta);
-    dopoRisposta(*it);
+    // A peer that does not take its replies is not kept: they would pile up here.
+    if (s->bytesToWrite() > limiti_.massimoByteRisposte) {
+        chiudi(s);
+        return;
+    }
+    segnoDiVita(*it);
 }
 
-void ServerRichieste::scaduta(QTcpSocket* socket) {
+// Its timers stop with it: the socket itself goes only later.
+void ServerRichieste::rimuovi(QTcpSocket* socket) {
     const auto it = connessioni_.find(socket);
-    if (it != connessioni_.end() && chiudeAllaScadenza(*it)) chiudi(socket);
+    if (it == connessioni_.end()) return;
+    it->inattivita->stop();
+    it->scadenza->stop();
+    connessioni_.erase(it);
 }
 
 void ServerRichieste::chiudi(QTcpSocket* socket) {
-    connessioni_.remove(socket);
+    rimuovi(socket);
     coda_.removeIf([socket](const RichiestaInCoda& r) { return r.socket == socket; });
     socket->disconnect(this);
+    // Dropped with a reset: what the peer has not taken is thrown away at
+    // once, rather than kept by the system for a peer that does not read.
+    if (const qintptr fd = socket->socketDescriptor(); fd >= 0) {
+        const linger subito{1, 0};
+        ::setsockopt(int(fd), SOL_SOCKET, SO_LINGER, &subito, sizeof subito);
+    }
     socket->abort();
     socket->deleteLater();
 }

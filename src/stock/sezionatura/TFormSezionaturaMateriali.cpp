@@ -252,6 +252,8 @@ void TFormSezionaturaMateriali::LetturaAutomatica() {
     dbEditLotto->setReadOnly(solaLetturaLotto_);
     solaLetturaLotto_ = !solaLetturaLotto_;
     if (!btnLettura->isChecked()) return;
+    if (!server_->attivo())
+        server_->impostaLimiti(ServerLotti::LeggiLimiti(sz::CartellaProgramma()));
     QString errore;
     if (server_->avvia(sz::PortaServer, errore)) return;
     // Up again, so that the next press tries once more.

@@ -7,7 +7,10 @@
 #include "stock/sezionatura/Sezionatura.h"
 #include "support/SessioneInAttesa.h"
 #include "support/DbTest.h"
+#include "support/PeerOstili.h"
 #include "support/TerminaleProva.h"
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -49,6 +52,7 @@ protected:
             "  VALUES ('NC1', 'Ammaccato', 'CL');");
         idDDT = nuovaNota();
         server = std::make_unique<ServerIngressi>([this](const QByteArray& r) {
+            ++risposte;
             return ti::RispostaTerminale(db(), idDDT, r, pannello);
         });
         ServerIngressi::Configurazione c;
@@ -87,6 +91,7 @@ protected:
     }
 
     int idDDT = 0;
+    int risposte = 0;   // requests the server answered
     ti::StatoPannello pannello;
     std::unique_ptr<ServerIngressi> server;
 };
@@ -281,6 +286,71 @@ TEST_F(TerminaliIngressoTest, PeerNonAmmessoChiusoSenzaRispostaELettureLimitate)
         EXPECT_EQ(t.chiuso(k.chiusa ? 5000 : 600), k.chiusa) << k.dati.left(8).constData();
         EXPECT_EQ(risposta.isEmpty(), k.chiusa) << k.dati.left(8).constData();
         EXPECT_EQ(elaborate, k.chiusa ? 0 : 1) << k.dati.left(8).constData();
+    }
+}
+
+TEST_F(TerminaliIngressoTest, PeerOstiliLimitatiEIlTerminaleServitoSempre) {
+    auto t = terminale();
+    const QByteArray reale = "XX;L1;1\x03";
+    const QByteArray attesa = inCornice("1;Articolo non esistente per Fornitore con Barcode: XX");
+    const int tetto = server->limiti().massimoConnessioni;
+    ASSERT_EQ(t->scambia(reale), attesa);
+    // More newcomers than the cap between two readings.
+    peer_ostili::connessioniMute(server->porta(), 300, 100, tetto, [&] { return server->connessioniAperte(); },
+                                 [&] { EXPECT_EQ(t->scambia(reale), attesa); });
+
+    server->impostaAttesaLettura(300);
+    EXPECT_TRUE(peer_ostili::goccia(server->porta(), 50, 5000));
+    EXPECT_EQ(t->scambia(reale), attesa);
+
+    // Each request answered with its long barcode, none of it read.
+    sezionatura::LimitiConnessioni l = server->limiti();
+    l.massimoByteRisposte = 4096;
+    server->impostaLimiti(l);
+    const QByteArray lunga = QByteArray(200, 'B') + ";L1;1\x03";
+    const int inviate = peer_ostili::nonLegge(server->porta(), lunga, 4, 400, [&] { return risposte; });
+    EXPECT_NE(inviate, -1);
+    EXPECT_LT(inviate, 400);
+    EXPECT_EQ(t->scambia(reale), attesa);
+    EXPECT_EQ(scritte(), 0);
+}
+
+TEST_F(TerminaliIngressoTest, CaratteriDiControlloDelPeerNonSpezzanoIlLog) {
+    auto t = terminale();
+    const QByteArray falsa = "XX\r\n2020-01-01 00:00:00.000;0;Falso;Falso;RIGA FALSA\x1b[2K;L1;1\x03";
+    EXPECT_TRUE(t->scambia(falsa).startsWith(inCornice("1;").chopped(1)));
+    const QStringList righe = log().split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(righe.isEmpty());
+    const QRegularExpression riga(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3};\d;TFormIngressoMaterialiDiretto;)");
+    for (const QString& r : righe) {
+        EXPECT_TRUE(riga.match(r).hasMatch()) << r.toStdString();
+        EXPECT_FALSE(r.contains('\r') || r.contains(QChar(0x1b))) << r.toStdString();
+    }
+    EXPECT_TRUE(log().contains("Sringa Ricevuta=XX\\r\\n2020-01-01 00:00:00.000;0;Falso;Falso;RIGA FALSA\\x1B[2K"))
+        << log().toStdString();
+}
+
+TEST(ConfigurazioneTerminaliIngresso, VoceIlleggibileFermaIlServer) {
+    struct Caso { const char* voci; QString errore; };
+    const Caso casi[] = {
+        {"Ammessi=127.0.0.0/8;10.0.0.300;192.168.1.0/24\n", "10.0.0.300"},
+        {"Ammessi=127.0.0.1;192.168.1.0/33\n", "192.168.1.0/33"},
+        {"Ammessi=terminale-1\n", "terminale-1"},
+        {"Indirizzo=127.0.0.256\nAmmessi=127.0.0.1\n", "127.0.0.256"},
+    };
+    for (const Caso& c : casi) {
+        QTemporaryDir d;
+        QFile f(d.path() + "/Kanvatra.INI");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("[TERMINALI INGRESSO]\nPorta=0\n") + c.voci);
+        f.close();
+        ServerIngressi s([](const QByteArray&) { return inCornice("ok"); });
+        s.impostaConfigurazione(ServerIngressi::LeggiConfigurazione(d.path() + "/"));
+        EXPECT_FALSE(s.avvia()) << c.voci;
+        EXPECT_FALSE(s.attivo()) << c.voci;
+        EXPECT_TRUE(s.errore().startsWith("Errore...")) << s.errore().toStdString();
+        EXPECT_TRUE(s.errore().contains("\"" + c.errore + "\"")) << s.errore().toStdString();
+        EXPECT_TRUE(s.errore().contains("TERMINALI INGRESSO")) << s.errore().toStdString();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "db/Errors.h"
 #include "shopfloor/prelievi/PrelieviProduzione.h"
 #include "shopfloor/prelievi/ServerPrelievi.h"
+#include "support/PeerOstili.h"
 #include "support/TerminaleProva.h"
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,8 +35,10 @@ protected:
             "  codice_risorsa_tecnologica_associata, id_lotto_materiale, quantita_lotto, codice_magazzino) VALUES"
             "  (600, 'LAM', 'M1', 123, 5, 'MAG1'), (600, 'LAM', 'M1', 123, 4, 'MAG2'),"
             "  (600, '4711', 'M1', 0, 9, 'MAG1'), (600, '4711', 'M1', 0, 9, 'MAG1');");
-        server = std::make_unique<ServerPrelievi>(
-            [this](const QByteArray& r) { return pp::rispostaTerminale(db(), mostrato, r); });
+        server = std::make_unique<ServerPrelievi>([this](const QByteArray& r) {
+            ++risposte;
+            return pp::rispostaTerminale(db(), mostrato, r);
+        });
         sezionatura::ConfigurazioneTerminali c;
         c.indirizzo = QHostAddress::LocalHost;
         c.porta = 0;
@@ -53,6 +56,7 @@ protected:
                                     {{"m", QString(magazzino)}, {"a", QString(articolo)}});
     }
     int mostrato = 600;
+    int risposte = 0;   // requests the server answered
     std::unique_ptr<ServerPrelievi> server;
 };
 
@@ -146,6 +150,76 @@ TEST_F(TerminaliPrelievi, PeerNonAmmessoChiusoSenzaRisposta) {
     TerminaleProva t(server->porta());
     t.socket.write(ppEtx("RM"));
     EXPECT_TRUE(t.chiuso());
+}
+
+TEST_F(TerminaliPrelievi, PeerOstiliLimitatiEIlTerminaleServitoSempre) {
+    TerminaleProva t(server->porta());
+    const auto reale = [&] { EXPECT_EQ(t.scambia(ppEtx("RM")), ppRisposta("MAG1;MAG2")); };
+    const int tetto = server->limiti().massimoConnessioni;
+    reale();
+    // More newcomers than the cap between two readings.
+    peer_ostili::connessioniMute(server->porta(), 300, 100, tetto, [&] { return server->connessioniAperte(); }, reale);
+
+    sezionatura::LimitiConnessioni l = server->limiti();
+    l.durataRichiestaMs = 300;
+    server->impostaLimiti(l);
+    EXPECT_TRUE(peer_ostili::goccia(server->porta(), 50, 5000, '7'));
+    reale();
+
+    // "RM" answered with the stores, none of it read.
+    l.massimoByteRisposte = 4096;
+    server->impostaLimiti(l);
+    const int inviate = peer_ostili::nonLegge(server->porta(), ppEtx("RM"), 300, 30000, [&] { return risposte; });
+    EXPECT_NE(inviate, -1);
+    EXPECT_LT(inviate, 30000);
+    reale();
+    EXPECT_TRUE(t.connesso());
+}
+
+TEST_F(TerminaliPrelievi, TerminaleFermoTraDueRichiesteResta) {
+    // Silence between two requests is a terminal's pause, not a peer's fault.
+    sezionatura::LimitiConnessioni l = server->limiti();
+    l.durataRichiestaMs = 100;
+    server->impostaLimiti(l);
+    TerminaleProva t(server->porta());
+    EXPECT_EQ(t.scambia(ppEtx("RM")), ppRisposta("MAG1;MAG2"));
+    EXPECT_FALSE(t.chiuso(400));
+    EXPECT_EQ(t.scambia(ppEtx("RM")), ppRisposta("MAG1;MAG2"));
+}
+
+TEST(ConfigurazioneTerminaliPrelievi, LimitiDalFileIni) {
+    QTemporaryDir d;
+    QFile f(d.path() + "/Kanvatra.INI");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[TERMINALI PRELIEVI]\nMassimoConnessioni=5\nInattivita=120\nDurataRichiesta=7\n"
+            "MassimoByteRisposte=2048\n");
+    f.close();
+    const auto letta = sezionatura::ConfigurazioneTerminali::Leggi(d.path() + "/", ServerPrelievi::SezioneIni,
+                                                                   ServerPrelievi::PortaPredefinita);
+    EXPECT_EQ(letta.limiti.massimoConnessioni, 5);
+    EXPECT_EQ(letta.limiti.inattivitaMs, 120000);
+    EXPECT_EQ(letta.limiti.durataRichiestaMs, 7000);
+    EXPECT_EQ(letta.limiti.massimoByteRisposte, 2048);
+    ServerPrelievi s([](const QByteArray&) { return QByteArray("ok"); });
+    s.impostaConfigurazione(letta);
+    EXPECT_EQ(s.limiti().massimoConnessioni, 5);
+
+    // Missing, not numbers or below one: the defaults.
+    const sezionatura::LimitiConnessioni predefiniti;
+    for (const QByteArray& voci : {QByteArray(), QByteArray("MassimoConnessioni=0\nInattivita=abc\nDurataRichiesta=-3\n")}) {
+        QFile g(d.path() + "/Kanvatra.INI");
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        g.write("[TERMINALI PRELIEVI]\n" + voci);
+        g.close();
+        const auto c = sezionatura::ConfigurazioneTerminali::Leggi(d.path() + "/", ServerPrelievi::SezioneIni,
+                                                                   ServerPrelievi::PortaPredefinita);
+        EXPECT_EQ(c.limiti.massimoConnessioni, predefiniti.massimoConnessioni) << voci.constData();
+        EXPECT_EQ(c.limiti.inattivitaMs, predefiniti.inattivitaMs) << voci.constData();
+        EXPECT_EQ(c.limiti.durataRichiestaMs, predefiniti.durataRichiestaMs) << voci.constData();
+        EXPECT_TRUE(c.errore.isEmpty()) << voci.constData();
+    }
+    // A terminal's pause between requests is minutes: the idle time is longer.
+    EXPECT_GE(predefiniti.inattivitaMs, 30 * 60 * 1000);
 }
 
 TEST(ConfigurazioneTerminaliPrelievi, DalFileIni) {

@@ -1,5 +1,6 @@
 #include "stock/sezionatura/ServerLotti.h"
 #include "stock/sezionatura/Sezionatura.h"
+#include "support/PeerOstili.h"
 #include "support/TerminaleProva.h"
 #include <QTcpSocket>
 #include <QTest>
@@ -30,6 +31,7 @@ protected:
     ServerLotti server{[this](const QByteArray& r) {
         elaborate << r;
         if (r == "attendi" && durante) durante();
+        if (r == "grande") return richiesta(QByteArray(2048, 'G'));
         return richiesta("ok " + r.left(16));
     }};
 };
@@ -92,23 +94,63 @@ TEST_F(ServerLottiTest, FlussoSenzaEtxInterrottoAlLimite) {
     EXPECT_EQ(lettore()->scambia(richiesta("LT42")), richiesta("ok \x02LT42"));
 }
 
-TEST_F(ServerLottiTest, OltreIlTettoLeNuoveConnessioniVengonoChiuse) {
+TEST_F(ServerLottiTest, OltreIlTettoCedeIlPostoLaConnessioneInattivaDaPiuTempo) {
     const int tetto = ServerLotti::MassimoConnessioni;
-    std::vector<std::unique_ptr<TerminaleProva>> lettori;
-    for (int i = 0; i < tetto + 24; ++i) lettori.push_back(lettore());
-    const auto aperti = [&] {
-        return std::count_if(lettori.begin(), lettori.end(), [](const auto& l) { return l->connesso(); });
-    };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return aperti() == tetto; }, 5000)) << aperti();
-    EXPECT_EQ(server.connessioniAperte(), tetto);
-    for (int i = 0; i < tetto; ++i) EXPECT_TRUE(lettori[i]->connesso()) << i;   // the first ones stay
-    EXPECT_EQ(lettori[0]->scambia(richiesta("LT1")), richiesta("ok \x02LT1"));
-
-    // A connection that ends makes room for a new one.
-    lettori[0]->socket.disconnectFromHost();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server.connessioniAperte() == tetto - 1; }, 5000));
+    auto reale = lettore();
+    ASSERT_EQ(reale->scambia(richiesta("LT0")), richiesta("ok \x02LT0"));
+    int scambi = 0;
+    // More newcomers than the cap between two readings: the reader, which
+    // has made requests, is not the one that gives way.
+    peer_ostili::connessioniMute(server.porta(), 300, tetto * 2, tetto, [&] { return server.connessioniAperte(); },
+                                 [&] {
+                                     const QByteArray corpo = "\x02LT" + QByteArray::number(++scambi);
+                                     EXPECT_EQ(reale->scambia(corpo + sz::Etx), richiesta("ok " + corpo)) << scambi;
+                                 });
+    EXPECT_TRUE(reale->connesso());
+    // A reader that comes now takes the place of the longest silent one.
     auto nuovo = lettore();
     EXPECT_EQ(nuovo->scambia(richiesta("LT2")), richiesta("ok \x02LT2"));
+}
+
+TEST_F(ServerLottiTest, OltreIlTettoSenzaConnessioniInattiveLaNuovaVieneChiusa) {
+    sz::LimitiConnessioni l = server.limiti();
+    l.massimoConnessioni = 2;
+    server.impostaLimiti(l);
+    auto inAttesa = lettore();
+    auto inCoda = lettore();
+    bool nuovaChiusa = false;
+    durante = [&] {
+        // Both wait for a reply: neither is idle, so the newcomer is closed.
+        inCoda->socket.write("LT1\x03");
+        (void)QTest::qWaitFor([&] { return server.richiesteInCoda() == 1; }, 5000);
+        auto nuovo = lettore();
+        nuovaChiusa = nuovo->chiuso();
+    };
+    EXPECT_EQ(inAttesa->scambia("attendi\x03"), richiesta("ok attendi"));
+    EXPECT_TRUE(nuovaChiusa);
+    EXPECT_EQ(inCoda->scambia({}), richiesta("ok LT1"));
+}
+
+TEST_F(ServerLottiTest, RichiestaAGocceOltreLaDurataMassimaChiusa) {
+    sz::LimitiConnessioni l = server.limiti();
+    l.durataRichiestaMs = 300;
+    server.impostaLimiti(l);
+    auto reale = lettore();
+    // One byte every 50 ms: never silent for the idle time, over its time for one request.
+    EXPECT_TRUE(peer_ostili::goccia(server.porta(), 50, 5000));
+    EXPECT_EQ(reale->scambia(richiesta("LT7")), richiesta("ok \x02LT7"));
+    EXPECT_TRUE(elaborate == QList<QByteArray>{"\x02LT7"});
+}
+
+TEST_F(ServerLottiTest, PeerCheNonLeggeChiusoAlLimiteDelleRisposte) {
+    auto reale = lettore();
+    // Each reply 2 KiB: 32 MiB of them at most.
+    const int inviate =
+        peer_ostili::nonLegge(server.porta(), "grande\x03", 500, 16000, [&] { return int(elaborate.size()); });
+    EXPECT_NE(inviate, -1);
+    EXPECT_LE(inviate, 1000);
+    EXPECT_EQ(reale->scambia(richiesta("LT8")), richiesta("ok \x02LT8"));
+    EXPECT_EQ(server.connessioniAperte(), 1);
 }
 
 TEST_F(ServerLottiTest, ConnessioneInattivaChiusaMaNonMentreAttendeLaRisposta) {
