@@ -25,6 +25,7 @@ protected:
         altro = creaUtente("altro", "Pw-altro");
         db().execScript(
             "INSERT INTO gruppi_utenti (descrizione_gruppo_utenti) VALUES ('Vendite');"
+            "DELETE FROM componenti_managed;"   // the schema's rows give way to the test's own
             "INSERT INTO componenti_managed (nome_form, nome_componente, gruppo_funzionale, descrizione) VALUES"
             "  ('FormPrincipale', 'btnUtenti', 'SISTEMAINFORMATIVO', 'Gestione Utenti');");
         utente = connessioneDi(semplice, "Pw-semplice");

@@ -27,6 +27,7 @@ protected:
         db().execScript(
             "INSERT INTO utenti_software (nome_utente, nome_completo) VALUES"
             "  ('rossi', 'Mario Rossi'), ('verdi', 'Anna Verdi'), ('bianchi', 'Luca Bianchi');"
+            "DELETE FROM componenti_managed;"   // the schema's rows give way to the test's own
             "INSERT INTO componenti_managed (nome_form, nome_componente, gruppo_funzionale, descrizione) VALUES"
             "  ('FormPrincipale', 'btnUtenti', 'SISTEMAINFORMATIVO;UTENTI', 'Gestione Utenti'),"
             "  ('FormPrincipale', 'btnGruppiUtenti', 'SISTEMAINFORMATIVO;UTENTI', 'Gestione Gruppi Utenti'),"
