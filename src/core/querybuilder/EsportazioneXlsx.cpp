@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <array>
 #include <functional>
 #include <zlib.h>
 
@@ -34,9 +35,6 @@ void scriviGenerico(const std::vector<Dataset>& datasets, const QString& file) {
 // the calls of both.
 namespace zip {
 
-using Pacchetto = std::vector<VoceArchivio>;
-using Voce = VoceArchivio;
-
 constexpr quint32 FirmaLocale = 0x04034b50, FirmaCentrale = 0x02014b50, FirmaFine = 0x06054b50;
 
 quint32 leggi(const QByteArray& d, qsizetype pos, int byte) {
@@ -49,17 +47,29 @@ void scrivi(QByteArray& d, quint32 v, int byte) {
     for (int i = 0; i < byte; ++i) d += char((v >> (8 * i)) & 0xff);
 }
 
-bool inflaCruda(const QByteArray& compressi, qsizetype lunghezza, QByteArray& out) {
-    out.resize(lunghezza);
+// A piece at a time, so that memory follows what the data truly holds rather
+// than what the header claims; inflating past `lunghezza` (the header's size,
+// already within the bounds) is a damaged entry and stops there.
+bool inflaCruda(const char* compressi, qsizetype quanti, qsizetype lunghezza, QByteArray& out) {
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressi.constData()));
-    z.avail_in = uInt(compressi.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    const int esito = inflate(&z, Z_FINISH);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressi));
+    z.avail_in = uInt(quanti);
+    std::array<char, 64 * 1024> pezzo;
+    int esito = Z_OK;
+    while (esito == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(pezzo.data());
+        z.avail_out = uInt(pezzo.size());
+        esito = inflate(&z, Z_NO_FLUSH);
+        const qsizetype fatti = qsizetype(pezzo.size() - z.avail_out);
+        if (out.size() + fatti > lunghezza) {
+            esito = Z_DATA_ERROR;
+            break;
+        }
+        out.append(pezzo.data(), fatti);
+    }
     inflateEnd(&z);
-    return esito == Z_STREAM_END && z.total_out == uLong(lunghezza);
+    return esito == Z_STREAM_END && out.size() == lunghezza;
 }
 
 QByteArray deflaCruda(const QByteArray& dati) {
@@ -80,60 +90,24 @@ quint32 crc(const QByteArray& dati) {
     return quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(dati.constData()), uInt(dati.size())));
 }
 
-// The entries of an archive, from its central directory; empty text when
-// read, else what is wrong.
-QString leggiVoci(const QByteArray& d, Pacchetto& voci) {
-    qsizetype fine = -1;
-    for (qsizetype i = d.size() - 22; i >= 0 && i >= d.size() - 22 - 65535; --i)
-        if (leggi(d, i, 4) == FirmaFine) {
-            fine = i;
-            break;
-        }
-    if (fine < 0) return QStringLiteral("non è un archivio zip");
-    const int quante = int(leggi(d, fine + 10, 2));
-    qsizetype pos = leggi(d, fine + 16, 4);
-    for (int n = 0; n < quante; ++n) {
-        if (pos + 46 > d.size() || leggi(d, pos, 4) != FirmaCentrale) return QStringLiteral("indice danneggiato");
-        const quint32 opzioni = leggi(d, pos + 8, 2), metodo = leggi(d, pos + 10, 2), atteso = leggi(d, pos + 16, 4);
-        const qsizetype compressa = leggi(d, pos + 20, 4), lunghezza = leggi(d, pos + 24, 4);
-        const qsizetype lNome = leggi(d, pos + 28, 2), lExtra = leggi(d, pos + 30, 2), lNota = leggi(d, pos + 32, 2);
-        const qsizetype locale = leggi(d, pos + 42, 4);
-        const QString nome = QString::fromUtf8(d.mid(pos + 46, lNome));
-        pos += 46 + lNome + lExtra + lNota;
-        if (opzioni & 1) return QStringLiteral("%1 è cifrato").arg(nome);
-        if (compressa == 0xffffffff || lunghezza == 0xffffffff || locale == 0xffffffff)
-            return QStringLiteral("archivio zip64 non gestito");
-        if (locale + 30 > d.size() || leggi(d, locale, 4) != FirmaLocale) return QStringLiteral("%1 danneggiato").arg(nome);
-        const qsizetype dati = locale + 30 + leggi(d, locale + 26, 2) + leggi(d, locale + 28, 2);
-        if (dati + compressa > d.size()) return QStringLiteral("%1 troncato").arg(nome);
-        Voce v{nome, d.mid(dati, compressa)};
-        if (metodo == 8 && !inflaCruda(d.mid(dati, compressa), lunghezza, v.dati))
-            return QStringLiteral("%1 danneggiato").arg(nome);
-        if (metodo != 0 && metodo != 8) return QStringLiteral("%1: compressione %2 non gestita").arg(nome).arg(metodo);
-        if (crc(v.dati) != atteso) return QStringLiteral("%1 danneggiato (CRC)").arg(nome);
-        voci.push_back(std::move(v));
-    }
-    return {};
-}
-
-QByteArray archivio(const Pacchetto& voci) {
+QByteArray archivio(const std::vector<VoceCompressa>& voci) {
     // Every entry dated 1 January 1980 00:00, the first date the format knows.
     constexpr quint32 ora = 0, data = (0 << 9) | (1 << 5) | 1;
     QByteArray out, indice;
-    for (const Voce& v : voci) {
-        const QByteArray nome = v.nome.toUtf8(), compressi = deflaCruda(v.dati);
-        const quint32 controllo = crc(v.dati), posizione = quint32(out.size());
+    for (const VoceCompressa& v : voci) {
+        const QByteArray nome = v.nome.toUtf8();
+        const quint32 posizione = quint32(out.size());
         auto intestazione = [&](QByteArray& d, bool centrale) {
             scrivi(d, centrale ? FirmaCentrale : FirmaLocale, 4);
             if (centrale) scrivi(d, 20, 2);   // made by
             scrivi(d, 20, 2);                 // needed to extract
             scrivi(d, 1 << 11, 2);            // names in UTF-8
-            scrivi(d, 8, 2);
+            scrivi(d, v.metodo, 2);
             scrivi(d, ora, 2);
             scrivi(d, data, 2);
-            scrivi(d, controllo, 4);
-            scrivi(d, quint32(compressi.size()), 4);
+            scrivi(d, v.controllo, 4);
             scrivi(d, quint32(v.dati.size()), 4);
+            scrivi(d, v.lunghezza, 4);
             scrivi(d, quint32(nome.size()), 2);
             scrivi(d, 0, 2);
             if (centrale) {
@@ -146,7 +120,7 @@ QByteArray archivio(const Pacchetto& voci) {
             d += nome;
         };
         intestazione(out, false);
-        out += compressi;
+        out += v.dati;
         intestazione(indice, true);
     }
     const quint32 inizioIndice = quint32(out.size());
@@ -163,18 +137,121 @@ QByteArray archivio(const Pacchetto& voci) {
 
 }  // namespace zip
 
+struct ArchivioLetto::Indice {
+    QString nome;
+    quint32 opzioni = 0, metodo = 0, controllo = 0;
+    qsizetype compressa = 0, lunghezza = 0;
+    qsizetype inizio = 0;   // of the entry's data in the file
+};
+
+ArchivioLetto::ArchivioLetto(const QString& file) : file_(file), dati_(file) {
+    if (!dati_.exists()) throw EKvaError(QStringLiteral("Il file \"%1\" non esiste").arg(file));
+    const qint64 dimensione = dati_.open(QIODevice::ReadOnly) ? dati_.size() : -1;
+    const uchar* mappati = dimensione > 0 ? dati_.map(0, dimensione) : nullptr;
+    if (dimensione < 0 || (dimensione > 0 && !mappati))
+        throw EKvaError(QStringLiteral("Impossibile leggere il file \"%1\": %2").arg(file, dati_.errorString()));
+    mappa_ = QByteArray::fromRawData(reinterpret_cast<const char*>(mappati), mappati ? dimensione : 0);
+    if (const QString errore = leggiIndice(); !errore.isEmpty()) rifiuta(errore);
+}
+
+ArchivioLetto::~ArchivioLetto() = default;
+
+void ArchivioLetto::rifiuta(const QString& perche) const {
+    throw EKvaError(QStringLiteral("Il file \"%1\" non è un file .xlsx valido: %2").arg(file_, perche));
+}
+
+void ArchivioLetto::troppoGrande(const QString& dove, qsizetype massimo) const {
+    throw EKvaError(QStringLiteral("Il file \"%1\" è troppo grande per essere letto: oltre %2 MB di dati decompressi %3")
+                        .arg(file_)
+                        .arg(massimo / (1024 * 1024))
+                        .arg(dove));
+}
+
+// The entries from the central directory; empty text when read, else what is
+// wrong. Nothing is inflated here.
+QString ArchivioLetto::leggiIndice() {
+    using zip::leggi;
+    const QByteArray& d = mappa_;
+    qsizetype fine = -1;
+    for (qsizetype i = d.size() - 22; i >= 0 && i >= d.size() - 22 - 65535; --i)
+        if (leggi(d, i, 4) == zip::FirmaFine) {
+            fine = i;
+            break;
+        }
+    if (fine < 0) return QStringLiteral("non è un archivio zip");
+    const int quante = int(leggi(d, fine + 10, 2));
+    qsizetype pos = leggi(d, fine + 16, 4);
+    for (int n = 0; n < quante; ++n) {
+        if (pos + 46 > d.size() || leggi(d, pos, 4) != zip::FirmaCentrale) return QStringLiteral("indice danneggiato");
+        Indice v;
+        v.opzioni = leggi(d, pos + 8, 2);
+        v.metodo = leggi(d, pos + 10, 2);
+        v.controllo = leggi(d, pos + 16, 4);
+        v.compressa = leggi(d, pos + 20, 4);
+        v.lunghezza = leggi(d, pos + 24, 4);
+        const qsizetype lNome = leggi(d, pos + 28, 2), lExtra = leggi(d, pos + 30, 2), lNota = leggi(d, pos + 32, 2);
+        const qsizetype locale = leggi(d, pos + 42, 4);
+        if (pos + 46 + lNome > d.size()) return QStringLiteral("indice danneggiato");
+        v.nome = QString::fromUtf8(d.mid(pos + 46, lNome));
+        pos += 46 + lNome + lExtra + lNota;
+        if (v.compressa == 0xffffffff || v.lunghezza == 0xffffffff || locale == 0xffffffff)
+            return QStringLiteral("archivio zip64 non gestito");
+        if (locale + 30 > d.size() || leggi(d, locale, 4) != zip::FirmaLocale)
+            return QStringLiteral("%1 danneggiato").arg(v.nome);
+        v.inizio = locale + 30 + leggi(d, locale + 26, 2) + leggi(d, locale + 28, 2);
+        if (v.inizio + v.compressa > d.size()) return QStringLiteral("%1 troncato").arg(v.nome);
+        indice_.push_back(std::move(v));
+    }
+    return {};
+}
+
+QStringList ArchivioLetto::nomi() const {
+    QStringList out;
+    for (const Indice& v : indice_) out << v.nome;
+    return out;
+}
+
+QByteArray ArchivioLetto::voce(const QString& nome) {
+    for (size_t i = 0; i < indice_.size(); ++i)
+        if (indice_[i].nome == nome) return voce(int(i));
+    return {};
+}
+
+// The sizes claimed are checked against the bounds before anything is
+// inflated, and inflating never goes past the claim.
+QByteArray ArchivioLetto::voce(int indice) {
+    const Indice& v = indice_.at(size_t(indice));
+    if (v.opzioni & 1) rifiuta(QStringLiteral("%1 è cifrato").arg(v.nome));
+    if (v.metodo != 0 && v.metodo != 8)
+        rifiuta(QStringLiteral("%1: compressione %2 non gestita").arg(v.nome).arg(v.metodo));
+    if (v.lunghezza > MassimoVoceArchivio) troppoGrande("in " + v.nome, MassimoVoceArchivio);
+    if (inflati_ + v.lunghezza > MassimoTotaleArchivio) troppoGrande(QStringLiteral("in tutto"), MassimoTotaleArchivio);
+    const char* compressi = mappa_.constData() + v.inizio;
+    QByteArray dati;
+    if (v.metodo == 0 && v.compressa == v.lunghezza) dati = QByteArray(compressi, v.compressa);
+    else if (v.metodo == 0 || !zip::inflaCruda(compressi, v.compressa, v.lunghezza, dati))
+        rifiuta(QStringLiteral("%1 danneggiato").arg(v.nome));
+    if (zip::crc(dati) != v.controllo) rifiuta(QStringLiteral("%1 danneggiato (CRC)").arg(v.nome));
+    inflati_ += dati.size();
+    return dati;
+}
+
 std::vector<VoceArchivio> leggiArchivio(const QString& file) {
-    QFile f(file);
-    if (!f.exists()) throw EKvaError(QStringLiteral("Il file \"%1\" non esiste").arg(file));
-    if (!f.open(QIODevice::ReadOnly))
-        throw EKvaError(QStringLiteral("Impossibile leggere il file \"%1\": %2").arg(file, f.errorString()));
+    ArchivioLetto archivio(file);
     std::vector<VoceArchivio> voci;
-    if (const QString errore = zip::leggiVoci(f.readAll(), voci); !errore.isEmpty())
-        throw EKvaError(QStringLiteral("Il file \"%1\" non è un file .xlsx valido: %2").arg(file, errore));
+    const QStringList nomi = archivio.nomi();
+    for (int i = 0; i < nomi.size(); ++i) voci.push_back({nomi[i], archivio.voce(i)});
     return voci;
 }
 
-QByteArray archivio(const std::vector<VoceArchivio>& voci) { return zip::archivio(voci); }
+QByteArray archivio(const std::vector<VoceArchivio>& voci) {
+    std::vector<VoceCompressa> compresse;
+    for (const VoceArchivio& v : voci)
+        compresse.push_back({v.nome, zip::deflaCruda(v.dati), 8, quint32(v.dati.size()), zip::crc(v.dati)});
+    return archivioTalQuale(compresse);
+}
+
+QByteArray archivioTalQuale(const std::vector<VoceCompressa>& voci) { return zip::archivio(voci); }
 
 namespace modelloxlsx {
 

@@ -41,21 +41,15 @@ int frColonna(QStringView riferimento, int& riga) {
     return colonna - 1;
 }
 
-QByteArray frVoce(const std::vector<esportazionexlsx::VoceArchivio>& voci, const QString& nome) {
-    for (const auto& v : voci)
-        if (v.nome == nome) return v.dati;
-    return {};
-}
-
 // The path inside the archive of the workbook's first sheet.
-QString frPrimoFoglio(const std::vector<esportazionexlsx::VoceArchivio>& voci) {
+QString frPrimoFoglio(esportazionexlsx::ArchivioLetto& archivio) {
     QString id;
-    QXmlStreamReader w(frVoce(voci, "xl/workbook.xml"));
+    QXmlStreamReader w(archivio.voce("xl/workbook.xml"));
     while (id.isEmpty() && !w.atEnd())
         if (w.readNext() == QXmlStreamReader::StartElement && w.name() == QLatin1String("sheet"))
             for (const QXmlStreamAttribute& a : w.attributes())
                 if (a.name() == QLatin1String("id")) id = a.value().toString();
-    QXmlStreamReader r(frVoce(voci, "xl/_rels/workbook.xml.rels"));
+    QXmlStreamReader r(archivio.voce("xl/_rels/workbook.xml.rels"));
     while (!r.atEnd())
         if (r.readNext() == QXmlStreamReader::StartElement && r.name() == QLatin1String("Relationship") &&
             r.attributes().value("Id") == id) {
@@ -93,10 +87,12 @@ QVariant frValoreXlsx(const QString& tipo, const QString& testo, const QStringLi
 }
 
 std::map<int, std::array<QVariant, 8>> frCelleXlsx(const QString& file) {
-    const auto voci = esportazionexlsx::leggiArchivio(file);
-    const QStringList condivise = frStringheCondivise(frVoce(voci, "xl/sharedStrings.xml"));
+    // Only the parts read are inflated: a workbook's pictures and other sheets
+    // cost nothing.
+    esportazionexlsx::ArchivioLetto archivio(file);
+    const QStringList condivise = frStringheCondivise(archivio.voce("xl/sharedStrings.xml"));
     std::map<int, std::array<QVariant, 8>> celle;
-    QXmlStreamReader x(frVoce(voci, frPrimoFoglio(voci)));
+    QXmlStreamReader x(archivio.voce(frPrimoFoglio(archivio)));
     int riga = 0, colonna = -1;
     QString tipo, testo;
     while (!x.atEnd()) {

@@ -7,7 +7,7 @@
 
 #include <QFile>
 #include <QLocale>
-#include <QTextStream>
+#include <array>
 
 namespace picking {
 
@@ -20,7 +20,7 @@ QVariant letturaNullabile(const Campo& c) { return c.isNull() ? QVariant() : c.v
 int letturaIntero(const QString& testo) {
     bool ok = false;
     const int n = testo.trimmed().toInt(&ok);
-    if (!ok) throw EKvaError("'" + testo + "' non è un numero intero valido");
+    if (!ok) throw EKvaError("'" + Estratto(testo) + "' non è un numero intero valido");
     return n;
 }
 
@@ -74,7 +74,7 @@ void letturaArticolo(Connection& db, int idPicking, const QString& codice, const
                               " LEFT JOIN classi_articolo c ON c.codice_classe_articolo = a.codice_classe_articolo"
                               " WHERE a.codice_articolo = :articolo",
                               {{"articolo", codice}});
-    if (r.isEmpty()) throw EKvaError("L'articolo " + codice + " non esiste");
+    if (r.isEmpty()) throw EKvaError("L'articolo " + Estratto(codice) + " non esiste");
     const QVariant revisione = r.at(0, "genera_distinta").asBoolean() ? QVariant(0) : QVariant();
     letturaInserisciPrelievo(db, idPicking, codice, revisione, QVariant(), QVariant(), quantita, magazzino);
 }
@@ -202,12 +202,16 @@ void EliminaPacking(Connection& db, int idPacking) {
 
 // ---- batch files --------------------------------------------------------------------------
 
+QString Estratto(const QString& testo) {
+    return testo.size() <= MassimoEstratto ? testo : testo.left(MassimoEstratto) + QStringLiteral("…");
+}
+
 Decimal NumeroDaTesto(const QString& testo, QChar separatore) {
     QString t = testo.trimmed();
     const QChar altro = separatore == u'.' ? u',' : u'.';
     Decimal d;
     if (t.contains(altro) || !Decimal::tryParse(t.replace(separatore, u'.'), d))
-        throw EKvaError("'" + testo + "' non è un numero valido");
+        throw EKvaError("'" + Estratto(testo) + "' non è un numero valido");
     return d;
 }
 
@@ -222,7 +226,7 @@ struct FileRiga {
 FileRiga fileScomponi(const QString& riga, QChar separatore) {
     const qsizetype primo = riga.indexOf(u';');
     const qsizetype secondo = primo < 0 ? -1 : riga.indexOf(u';', primo + 1);
-    if (secondo < 0) throw EKvaError("Riga non valida: " + riga);
+    if (secondo < 0) throw EKvaError("Riga non valida: " + Estratto(riga));
     return {riga.mid(2, primo - 2), NumeroDaTesto(riga.mid(primo + 1, secondo - primo - 1), separatore),
             riga.mid(secondo + 1)};
 }
@@ -266,7 +270,7 @@ void fileRigaArticolo(Connection& db, const QString& riga, const ContestoFilePre
     }
     if (!db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM articoli WHERE codice_articolo = :articolo)",
                          {{"articolo", codice}}))
-        throw EKvaError("L'articolo " + codice + " non esiste");
+        throw EKvaError("L'articolo " + Estratto(codice) + " non esiste");
     RegistraLettura(db, c.idPicking, "AR" + codice, f.magazzino, f.quantita);
 }
 
@@ -296,9 +300,51 @@ void ElaboraFilePrelievi(Connection& db, const QString& percorso, const Contesto
         if (c.errore) c.errore("Errore : " + file.errorString());
         return;
     }
-    QTextStream testo(&file);
-    QString riga;
-    while (testo.readLineInto(&riga)) ElaboraRigaFile(db, riga, c);
+    LeggiRigheFile(
+        file, [&](const QString& riga) { ElaboraRigaFile(db, riga, c); },
+        [&](const QString& messaggio) {
+            if (c.errore) c.errore(messaggio);
+        });
+    if (file.error() != QFileDevice::NoError && c.errore) c.errore("Errore : " + file.errorString());
+}
+
+namespace {
+
+QByteArray fileSenzaFineRiga(QByteArray riga) {
+    if (riga.endsWith('\n')) riga.chop(1);
+    if (riga.endsWith('\r')) riga.chop(1);
+    return riga;
+}
+
+// The rest of a line too long to hold, read in pieces and dropped.
+void fileSaltaRiga(QIODevice& testo) {
+    std::array<char, MassimoRigaFile> pezzo;
+    for (qint64 letti; (letti = testo.readLine(pezzo.data(), qint64(pezzo.size()))) > 0;)
+        if (pezzo[size_t(letti - 1)] == '\n') return;
+}
+
+}  // namespace
+
+void LeggiRigheFile(QIODevice& testo, const std::function<void(const QString&)>& riga,
+                    const std::function<void(const QString&)>& errore) {
+    // Room for the longest line with its "\r\n" and one byte more, which tells a
+    // longer one; readLine keeps the last byte for its terminator.
+    QByteArray letta(MassimoRigaFile + 4, Qt::Uninitialized);
+    for (int numero = 1;; ++numero) {
+        const qint64 letti = testo.readLine(letta.data(), letta.size());
+        if (letti <= 0) return;
+        const bool intera = letta[letti - 1] == '\n' || testo.atEnd();
+        QByteArray linea = fileSenzaFineRiga(letta.left(letti));
+        if (numero == 1 && linea.startsWith("\xEF\xBB\xBF")) linea.remove(0, 3);
+        if (intera && linea.size() <= MassimoRigaFile) {
+            riga(QString::fromUtf8(linea));
+            continue;
+        }
+        if (!intera) fileSaltaRiga(testo);
+        errore("Errore : la riga " + QString::number(numero) + " è troppo lunga (più di " +
+               QString::number(MassimoRigaFile) + " caratteri) ed è stata ignorata: " +
+               Estratto(QString::fromUtf8(linea.left(MassimoEstratto * 4))));
+    }
 }
 
 }  // namespace picking

@@ -6,6 +6,7 @@
 #include <optional>
 
 class Connection;
+class QIODevice;
 
 // Picks recorded from barcode readings (by hand-held terminals, through batch
 // files of the "files" folder) and the packings made from a picking list's picks.
@@ -45,8 +46,24 @@ struct ContestoFilePrelievi {
 // ("'<testo>' non è un numero valido") otherwise.
 Decimal NumeroDaTesto(const QString& testo, QChar separatore);
 
-// Every line of the file in order (ElaboraRigaFile); a file that no longer exists is
-// skipped, one that cannot be read gives "Errore : " + reason. The file stays as it is.
+// The longest line of a batch file: a terminal writes a few dozen characters, so a
+// longer line is not a reading, and is not held in memory.
+inline constexpr qsizetype MassimoRigaFile = 4096;
+// What a message quotes of a line or of a part of it.
+inline constexpr qsizetype MassimoEstratto = 80;
+
+// The text as a message quotes it: at most MassimoEstratto characters, "…" when cut.
+QString Estratto(const QString& testo);
+
+// Every line of the text in order, without its "\n" or "\r\n", to `riga`, read one at
+// a time (UTF-8, a leading byte-order mark dropped). A line of more than MassimoRigaFile
+// bytes is passed over to its end without being held, and `errore` gets
+// "Errore : " + its number and a short excerpt.
+void LeggiRigheFile(QIODevice& testo, const std::function<void(const QString&)>& riga,
+                    const std::function<void(const QString&)>& errore);
+
+// Every line of the file in order (ElaboraRigaFile, LeggiRigheFile); a file that no longer
+// exists is skipped, one that cannot be read gives "Errore : " + reason. The file stays as it is.
 void ElaboraFilePrelievi(Connection& db, const QString& percorso, const ContestoFilePrelievi& c);
 // One line of a batch file; a failure goes to c.errore and never out.
 void ElaboraRigaFile(Connection& db, const QString& riga, const ContestoFilePrelievi& c);

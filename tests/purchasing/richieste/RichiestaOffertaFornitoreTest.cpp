@@ -4,11 +4,13 @@
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
+#include "core/querybuilder/EsportazioneXlsx.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
 #include "purchasing/RegistrazioniAcquisti.h"
 #include "purchasing/richieste/FoglioRichiestaOfferta.h"
 #include "purchasing/richieste/TFormRichiestaOffertaFornitore.h"
+#include "support/ArchivioProva.h"
 #include "support/DbTest.h"
 #include "support/PortachiaviMemoria.h"
 #include "support/PozzoSmtp.h"
@@ -450,6 +452,43 @@ TEST_F(FoglioRichiestaOffertaTest, CelleNonNumericheONegativeRifiutate) {
     ASSERT_EQ(rispostaXlsx(file, "[('RONDELLA-03', 'Non definita', 0, 0, 0)]"), QString());
     importa(file);
     EXPECT_EQ(valori("RONDELLA-03"), "0/0/7");
+}
+
+// A workbook of about a megabyte whose sheet inflates to a gigabyte, with its
+// true size in the headers or a smaller one: refused with the file's name, no
+// line changed.
+TEST_F(FoglioRichiestaOffertaTest, FoglioCheSiGonfiaRifiutato) {
+    const QString file = cartellaTemporanea() + "/risposta.xlsx";
+    struct Caso {
+        qint64 dichiarati;
+        QString messaggio;
+    };
+    for (const Caso& c : {Caso{-1, "Il file \"" + file + "\" è troppo grande per essere letto: oltre 50 MB di dati"
+                                   " decompressi in xl/worksheets/sheet1.xml"},
+                          Caso{1024, "Il file \"" + file + "\" non è un file .xlsx valido: xl/worksheets/sheet1.xml"
+                                     " danneggiato"}}) {
+        SCOPED_TRACE(c.messaggio.toStdString());
+        ASSERT_TRUE(archivio_prova::scrivi(file, {archivio_prova::zeri("xl/worksheets/sheet1.xml", 1024, c.dichiarati)}));
+        importa(file);
+        ASSERT_FALSE(risposte().richieste().isEmpty());
+        EXPECT_EQ(risposte().richieste().last().testo, c.messaggio);
+        EXPECT_EQ(valori("VITE-01"), "5/50/20");
+        EXPECT_FALSE(f->DatiModificati());
+    }
+}
+
+// Parts of the workbook the import does not read (a letterhead's pictures) are
+// not inflated: one whose header claims four gigabytes does not stop the answers.
+TEST_F(FoglioRichiestaOffertaTest, LePartiNonLetteNonContano) {
+    const QString file = cartellaTemporanea() + "/risposta.xlsx";
+    ASSERT_EQ(rispostaXlsx(file, "[('VITE-01', 'Marca K', 100, 2.5, 15)]"), QString());
+    std::vector<archivio_prova::Voce> voci;
+    for (const auto& v : esportazionexlsx::leggiArchivio(file)) voci.push_back(archivio_prova::memorizzata(v.nome, v.dati));
+    voci.push_back(archivio_prova::zeri("xl/media/image1.png", 1, 0xfffffffeLL));
+    ASSERT_TRUE(archivio_prova::scrivi(file, voci));
+    importa(file);
+    EXPECT_EQ(risposte().richieste().size(), 1) << risposte().richieste().last().testo.toStdString();
+    EXPECT_EQ(valori("VITE-01"), "2.5/100/15");
 }
 
 // A legacy .xls answer (the committed fixture) is read the same way.

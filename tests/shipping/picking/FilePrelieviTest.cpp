@@ -2,6 +2,7 @@
 #include "shipping/picking/TFramePrelieviFile.h"
 
 #include "db/Errors.h"
+#include "support/MemoriaLimitata.h"
 
 #include <QAbstractItemModel>
 #include <QFile>
@@ -136,10 +137,73 @@ TEST_F(FilePrelieviTest, SeparatoreDelProgrammaSuSerialiELotti) {
     EXPECT_EQ(QLocale().decimalPoint(), ",");   // reading a file leaves it as it was
 }
 
+// A line of more than 4 KiB is refused with its number and a short excerpt, and
+// the lines after it are read; a line of exactly 4 KiB is a line. Values that do
+// not read are quoted short too.
+TEST_F(FilePrelieviTest, RigheLungheRifiutateConMessaggioBreve) {
+    const QByteArray lungo4k = "AR" + QByteArray(4096 - 9, 'X') + ";1;MAG1";
+    ASSERT_EQ(lungo4k.size(), 4096);
+    const QString estratto = "AR" + QString(78, u'X') + "…";
+    struct Caso {
+        QByteArray riga;
+        QString messaggio;
+    };
+    const Caso casi[] = {
+        {"AR" + QByteArray(5 * 1024, 'X') + ";1;MAG1\r\n",
+         "Errore : la riga 2 è troppo lunga (più di 4096 caratteri) ed è stata ignorata: " + estratto},
+        {lungo4k + "X\n", "Errore : la riga 2 è troppo lunga (più di 4096 caratteri) ed è stata ignorata: " + estratto},
+        {lungo4k + "\r\n", "Errore : L'articolo " + QString(80, u'X') + "… non esiste"},
+        {"ARART01;" + QByteArray(3000, '7') + "x;MAG1\n", "Errore : '" + QString(80, u'7') + "…' non è un numero valido"},
+        {"ARART01" + QByteArray(3000, 'Y') + "\n", "Errore : Riga non valida: ARART01" + QString(73, u'Y') + "…"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.messaggio.toStdString());
+        messaggi.clear();
+        picking::ElaboraFilePrelievi(db(), file("lunghe.pl", "ARART01;1;MAG1\n" + c.riga + "ARART01;2;MAG1\n"),
+                                     contesto());
+        EXPECT_EQ(messaggi, QStringList{c.messaggio});
+        EXPECT_EQ(conta("SELECT count(*) FROM prelievi_x_picking_list WHERE codice_articolo = 'ART01'"), 2);
+        db().exec("DELETE FROM prelievi_x_picking_list");
+    }
+    // The last line, with no end of line.
+    messaggi.clear();
+    picking::ElaboraFilePrelievi(db(), file("ultima.pl", "ARART01;1;MAG1\n" + QByteArray(5 * 1024, 'Z')), contesto());
+    ASSERT_EQ(messaggi.size(), 1);
+    EXPECT_TRUE(messaggi.first().startsWith("Errore : la riga 2 è troppo lunga")) << messaggi.first().toStdString();
+    EXPECT_EQ(prelievi(), 1);
+}
+
 TEST_F(FilePrelieviTest, FileSparitoSaltato) {
     picking::ElaboraFilePrelievi(db(), cartella.filePath("nessuno.pl"), contesto());
     EXPECT_TRUE(messaggi.isEmpty());
     EXPECT_EQ(prelievi(), 0);
+}
+
+// A file whose second line is 200 MiB long (a sparse file: no disk, no time to
+// write) is read line by line by a reader allowed 64 MiB more than it holds.
+TEST(FilePrelieviRighe, RigaEnormeLettaInPocaMemoria) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir cartella;
+    QFile f(cartella.filePath("enorme.pl"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("ARART01;1;MAG1\nAR");
+    ASSERT_TRUE(f.resize(200 * 1024 * 1024));
+    ASSERT_TRUE(f.seek(f.size()));
+    f.write("\nPACKING\n");
+    f.close();
+    const auto leggi = [&] {
+        QFile testo(f.fileName());
+        if (!testo.open(QIODevice::ReadOnly | QIODevice::Text)) return QStringLiteral("file non aperto");
+        QStringList visto;
+        picking::LeggiRigheFile(
+            testo, [&](const QString& riga) { visto << riga; },
+            [&](const QString& errore) {
+                visto << QString::number(errore.size()) + " caratteri: " + errore.left(errore.indexOf(u'('));
+            });
+        return visto.join(u'|');
+    };
+    EXPECT_EXIT(eseguiInMemoriaLimitata(64 * 1024 * 1024, 10000, leggi), testing::ExitedWithCode(0),
+                "ARART01;1;MAG1\\|[0-9]{3} caratteri: Errore : la riga 2 è troppo lunga \\|PACKING");
 }
 
 // ---- the "Prelievi" panel ------------------------------------------------------------------
