@@ -1,7 +1,7 @@
 #include "core/Aggiornamenti.h"
 #include "db/Migrazioni.h"
 #include "risorse/utenti/GruppiUtenti.h"
-#include "risorse/utenti/RuoliDbTest.h"
+#include "support/RuoliDbTest.h"
 #include "risorse/utenti/Utenti.h"
 #include <QDir>
 #include <QFile>
