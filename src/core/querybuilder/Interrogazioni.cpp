@@ -181,10 +181,14 @@ void interrogazioni_rilasciaBlocchiDiSessione(Connection& db) { db.query("SELECT
 
 }  // namespace
 
-RowSet leggiSolaLettura(Connection& db, const QString& sql, const Params& params) {
+void controllaIstruzioneMemorizzata(Connection& db, const QString& sql) {
     interrogazioni_rifiutaControlloTransazione(sql);
     interrogazioni_rifiutaNonInterrogazioni(sql);
     interrogazioni_rifiutaCambioDiRuolo(db, sql);
+}
+
+RowSet leggiSolaLettura(Connection& db, const QString& sql, const Params& params) {
+    controllaIstruzioneMemorizzata(db, sql);
     try {
         RowSet righe = interrogazioni_leggiInTransazioneDiSolaLettura(db, sql, params);
         interrogazioni_rilasciaBlocchiDiSessione(db);

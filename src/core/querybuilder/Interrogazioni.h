@@ -46,6 +46,10 @@ extern const QString MessaggioIstruzioneNonAmmessa;
 // its kin, ts_stat, ts_rewrite), the ways a session changes its role back
 // from inside a statement; also a name spelled with escapes (U&"...").
 RowSet leggiSolaLettura(Connection& db, const QString& sql, const Params& params);
+// The refusals above, on their own, for a stored statement that runs
+// otherwise (the editable grid's own writes): a transaction command
+// (MessaggioAggiornamenti), DO, COPY, the names that change the role.
+void controllaIstruzioneMemorizzata(Connection& db, const QString& sql);
 
 // ---- stored queries ----
 
