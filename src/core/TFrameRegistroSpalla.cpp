@@ -7,6 +7,7 @@
 #include "core/TMDPrincipale.h"
 #include "db/Errors.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/querybuilder/Interrogazioni.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -231,8 +232,12 @@ void TFrameRegistroSpalla::ImpostaSqlConfigurata(const QString& sql) {
     query_.MacroByName("ORDER_BY").setValore(FrammentoSql());
 }
 
-RowSet TFrameRegistroSpalla::apriQuery(const TzMacroQuery& q) {
-    const TzMacroQuery::Espansione e = espansione(q, sorgente_);
+RowSet TFrameRegistroSpalla::apriQuery(const TzMacroQuery& q) { return leggi(espansione(q, sorgente_)); }
+
+RowSet TFrameRegistroSpalla::leggi(const TzMacroQuery::Espansione& e) {
+    // A statement configured in the database is written by one user and run
+    // by every other: it runs as any stored query does.
+    if (sorgente_) return interrogazioni::leggiSolaLettura(connessione(), e.sql, e.parametri);
     return connessione().query(SqlDinamico(e.sql), e.parametri);
 }
 
@@ -692,8 +697,7 @@ void TFrameRegistroSpalla::mostraFuoriElenco(const QString& Campo, const QVarian
     RowSet letta;
     for (bool senzaFissa : {false, true}) {
         if (senzaFissa) q.MacroByName("condizione_fissa").setValore("0=0");
-        const TzMacroQuery::Espansione e = espansioneRiga(q, Campo, Valore, sorgente_);
-        letta = connessione().query(SqlDinamico(e.sql), e.parametri);
+        letta = leggi(espansioneRiga(q, Campo, Valore, sorgente_));
         if (!letta.isEmpty()) break;
     }
     if (letta.isEmpty()) return;
@@ -760,8 +764,7 @@ bool TFrameRegistroSpalla::AggiornaRiga(const QString& Campo, const QVariant& Va
     // A row still to come arrives as it is now with the rest of the list.
     const int riga = trova(queryRegistro_, Campo, Valore);
     if (riga < 0) return false;
-    const TzMacroQuery::Espansione e = espansioneRiga(query_, Campo, Valore, sorgente_);
-    const RowSet letta = connessione().query(SqlDinamico(e.sql), e.parametri);
+    const RowSet letta = leggi(espansioneRiga(query_, Campo, Valore, sorgente_));
     const bool staccato = focusStaccato_;
     focusStaccato_ = true;
     KvaRowSetModel* m = gridRegistro->modello();

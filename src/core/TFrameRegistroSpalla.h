@@ -237,6 +237,7 @@ private:
     void colonneConfigurate(const QString& nomeForm, const TConfigSpalla& config, const DefinizioneRegistro& d);
     void filtriConfigurati(const TConfigSpalla& config, const DefinizioneRegistro& d);
     RowSet apriQuery(const TzMacroQuery& q);
+    RowSet leggi(const TzMacroQuery::Espansione& e);
     Connection& connessione() const;
 
     Connection* db_ = nullptr;

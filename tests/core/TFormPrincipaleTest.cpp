@@ -452,7 +452,8 @@ TEST_F(PrincipaleTest, InterrogazioniNascosteSenzaRigheSenzaBuilderOSenzaDiritto
         mostra(f);
         EXPECT_FALSE(visibile(f, "menuInterrogazioni"));
     }
-    db().exec("DELETE FROM querybuilder_links");
+    // The plain user's login holds the data module now; the links are the administrator's.
+    altraConnessione()->exec("DELETE FROM querybuilder_links");
     {   // No row.
         risposte().push(credenziali());
         TFormPrincipale f;

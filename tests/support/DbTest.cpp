@@ -36,6 +36,10 @@ void creaModello(Connection& server, const QString& nome) {
     db.exec("SET client_min_messages = warning");
     migrazioni::applica(db, migrazioni::cartellaMigrazioni());
     amministrazione::concediDiritti(db);
+    // The tests make their own tables as the cluster's superuser, where the
+    // program's are the owner's: the reading role of the stored queries gets
+    // on them what the owner's default privileges give it on the program's.
+    db.exec("ALTER DEFAULT PRIVILEGES FOR ROLE CURRENT_USER GRANT SELECT ON TABLES TO kanvatra_lettura");
 }
 
 // One connection to the server per test program: a suite's tests run in one

@@ -11,6 +11,8 @@
 namespace interrogazioni {
 
 const QString MessaggioAggiornamenti = QStringLiteral("Errore: LA QUERY NON PUO' CONTENERE AGGIORNAMENTI AI DATI");
+const QString MessaggioIstruzioneNonAmmessa =
+    QStringLiteral("Errore: un'interrogazione può solo leggere i dati, \"%1\" non è ammesso");
 
 namespace {
 
@@ -34,6 +36,60 @@ void interrogazioni_rifiutaControlloTransazione(const QString& sql) {
     static const QStringList comandi = {"BEGIN", "START", "COMMIT", "END", "ROLLBACK", "ABORT",
                                         "SAVEPOINT", "RELEASE", "PREPARE"};
     if (comandi.contains(interrogazioni_primaParola(sql))) throw EKvaValidation(MessaggioAggiornamenti);
+}
+
+// A stored query returns rows. A DO block is code whose body the reader
+// below cannot see, and COPY ... TO STDOUT leaves the connection in the
+// middle of a copy that nobody reads.
+void interrogazioni_rifiutaNonInterrogazioni(const QString& sql) {
+    static const QStringList comandi = {"DO", "COPY"};
+    const QString parola = interrogazioni_primaParola(sql);
+    if (comandi.contains(parola)) throw EKvaValidation(MessaggioIstruzioneNonAmmessa.arg(parola));
+}
+
+// The reading role holds only SELECT, but a superuser's session may change
+// its role back from inside the statement: set_config('role', ...) does it,
+// and so does any function that runs a text as SQL, which may carry that
+// call inside a literal. None of them reads data a query needs.
+const QStringList& interrogazioni_nomiNonAmmessi() {
+    static const QStringList nomi = {"set_config",         "query_to_xml", "query_to_xmlschema",
+                                     "query_to_xml_and_xmlschema", "cursor_to_xml", "cursor_to_xmlschema",
+                                     "ts_stat",            "ts_rewrite"};
+    return nomi;
+}
+
+// The words of a run of plain SQL text, lower-cased as the server folds them.
+QStringList interrogazioni_parole(QStringView testo) {
+    QStringList parole;
+    qsizetype i = 0;
+    while (i < testo.size()) {
+        if (!sql::inizioNome(testo[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype inizio = i;
+        while (i < testo.size() && sql::parteNome(testo[i])) ++i;
+        parole << testo.mid(inizio, i - inizio).toString().toLower();
+    }
+    return parole;
+}
+
+void interrogazioni_rifiutaNome(const QString& nome) {
+    if (interrogazioni_nomiNonAmmessi().contains(nome)) throw EKvaValidation(MessaggioIstruzioneNonAmmessa.arg(nome));
+}
+
+void interrogazioni_rifiutaCambioDiRuolo(Connection& db, const QString& sql) {
+    for (const sql::Token& t : sql::tokenizza(sql, {db.stringheStandard(), QChar()})) {
+        const QStringView testo = QStringView(sql).mid(t.inizio, t.lunghezza);
+        if (t.tipo == sql::TipoToken::Altro) {
+            for (const QString& parola : interrogazioni_parole(testo)) interrogazioni_rifiutaNome(parola);
+        } else if (t.tipo == sql::TipoToken::IdentificatoreCitato) {
+            // U&"..." spells a name with escapes: no plain reading tells what it names.
+            if (!testo.startsWith(u'"')) throw EKvaValidation(MessaggioIstruzioneNonAmmessa.arg(testo.left(2)));
+            interrogazioni_rifiutaNome(testo.mid(1, testo.size() - 2).toString().replace(QLatin1String("\"\""),
+                                                                                          QLatin1String("\"")));
+        }
+    }
 }
 
 QVariant interrogazioni_testoONull(const QString& testo) {
@@ -94,18 +150,25 @@ QStringList parametriDi(const QString& sql) {
 
 namespace {
 
+// Whoever is logged in, the statement runs as the reading role: it reads
+// the program's tables and may not write, copy to a file or a program, or
+// read the server's files, even in a superuser's session.
+void interrogazioni_comeRuoloDiLettura(Connection& db) { db.exec("SET LOCAL ROLE kanvatra_lettura"); }
+
 RowSet interrogazioni_leggiInTransazioneDiSolaLettura(Connection& db, const QString& sql, const Params& params) {
     if (db.inTransaction()) {
-        // Undoing the savepoint undoes the SET LOCAL too: the caller's unit
-        // of work goes on writable.
+        // Undoing the savepoint undoes the SET LOCALs too: the caller's unit
+        // of work goes on writable, with its own role.
         Savepoint sp(db);
         db.exec("SET LOCAL transaction_read_only = on");
+        interrogazioni_comeRuoloDiLettura(db);
         RowSet righe = db.query(SqlDinamico(sql), params);
         sp.rollback();
         return righe;
     }
     UnitOfWork uow(db);
     db.exec("SET TRANSACTION READ ONLY");
+    interrogazioni_comeRuoloDiLettura(db);
     RowSet righe = db.query(SqlDinamico(sql), params);
     uow.rollback();
     return righe;
@@ -118,8 +181,14 @@ void interrogazioni_rilasciaBlocchiDiSessione(Connection& db) { db.query("SELECT
 
 }  // namespace
 
-RowSet leggiSolaLettura(Connection& db, const QString& sql, const Params& params) {
+void controllaIstruzioneMemorizzata(Connection& db, const QString& sql) {
     interrogazioni_rifiutaControlloTransazione(sql);
+    interrogazioni_rifiutaNonInterrogazioni(sql);
+    interrogazioni_rifiutaCambioDiRuolo(db, sql);
+}
+
+RowSet leggiSolaLettura(Connection& db, const QString& sql, const Params& params) {
+    controllaIstruzioneMemorizzata(db, sql);
     try {
         RowSet righe = interrogazioni_leggiInTransazioneDiSolaLettura(db, sql, params);
         interrogazioni_rilasciaBlocchiDiSessione(db);
@@ -163,27 +232,31 @@ void salva(Connection& db, const InterrogazioneSalvata& q) {
         "SELECT querybuilder_name FROM querybuilder_items"
         " WHERE querybuilder_name = :querybuilder_name",
         {{"querybuilder_name", q.nome}});
+    // Written by the owner's functions, which admit administrators only.
     if (esistente.isEmpty()) {
-        db.exec("INSERT INTO querybuilder_items(querybuilder_name,sql_text,report,parameters_text, codice_classe_querybuilder)"
-                " VALUES (:querybuilder_name,:sql_text,:report,:parameters_text,:classe)",
+        db.exec("SELECT * FROM inserisci_querybuilder_items(:querybuilder_name, :classe, :sql_text,"
+                " :parameters_text, :report)",
                 valori);
         return;
     }
     const int toccate = db.exec(
-        "UPDATE querybuilder_items"
-        " SET sql_text=:sql_text,"
-        "  report=:report,"
-        "  parameters_text=:parameters_text,"
-        "  codice_classe_querybuilder=:codice_classe_querybuilder"
-        " WHERE querybuilder_name = :querybuilder_name",
+        "SELECT * FROM modifica_querybuilder_items(:querybuilder_name, :querybuilder_name,"
+        " :codice_classe_querybuilder, :sql_text, :parameters_text, :report)",
         valori);
     if (toccate != 1) throw ERecordModificato(toccate);
 }
 
 void elimina(Connection& db, const QString& nome) {
-    const Params chiave{{"querybuilder_name", nome}};
-    db.exec("DELETE FROM querybuilder_links WHERE querybuilder_name = :querybuilder_name", chiave);
-    db.exec("DELETE FROM querybuilder_items WHERE querybuilder_name = :querybuilder_name", chiave);
+    db.exec("SELECT * FROM elimina_querybuilder_items(:querybuilder_name)", {{"querybuilder_name", nome}});
+}
+
+const UpdateSql& scritturaCollegamenti() {
+    static const UpdateSql sql{
+        "SELECT * FROM inserisci_querybuilder_links(:querybuilder_name, :form_name, :caption, :filters_form_link)",
+        "SELECT * FROM modifica_querybuilder_links(:OLD_querybuilder_name, :OLD_form_name, :querybuilder_name,"
+        " :form_name, :caption, :filters_form_link)",
+        "SELECT * FROM elimina_querybuilder_links(:OLD_querybuilder_name, :OLD_form_name)"};
+    return sql;
 }
 
 RowSet elenco(Connection& db) {

@@ -27,6 +27,9 @@ void controllaTesto(const QString& sql);
 // literals, comments and "::" casts are not parameters.
 QStringList parametriDi(const QString& sql);
 
+// "Errore: un'interrogazione può solo leggere i dati, "<word>" non è ammesso"
+extern const QString MessaggioIstruzioneNonAmmessa;
+
 // A stored query's statement runs inside a READ ONLY transaction that is
 // always rolled back, whatever words it holds, so no stored query (a
 // function that writes, a CALL) can change data. Inside a unit of work that
@@ -34,7 +37,19 @@ QStringList parametriDi(const QString& sql);
 // back to. The read-only state never leaks to the connection's next
 // statements, also when the statement fails, and every session-level
 // advisory lock the statement took is released after it.
+// It runs as the role kanvatra_lettura (SET LOCAL ROLE), whoever is logged
+// in: SELECT on the program's tables and views and nothing more, so not even
+// a superuser's session writes a file, starts a program or reads the
+// server's files through a stored query. Refused before it runs
+// (MessaggioIstruzioneNonAmmessa): a DO block or a COPY, and any statement
+// naming set_config or a function that runs a text as SQL (query_to_xml and
+// its kin, ts_stat, ts_rewrite), the ways a session changes its role back
+// from inside a statement; also a name spelled with escapes (U&"...").
 RowSet leggiSolaLettura(Connection& db, const QString& sql, const Params& params);
+// The refusals above, on their own, for a stored statement that runs
+// otherwise (the editable grid's own writes): a transaction command
+// (MessaggioAggiornamenti), DO, COPY, the names that change the role.
+void controllaIstruzioneMemorizzata(Connection& db, const QString& sql);
 
 // ---- stored queries ----
 
@@ -49,13 +64,20 @@ struct InterrogazioneSalvata {
 // The stored query of exactly that name; nullopt when none. The template is
 // read as a text cast of the bytea, "\047" turned into "'".
 std::optional<InterrogazioneSalvata> carica(Connection& db, const QString& nome);
+// Stored queries and their links are SQL that other sessions run: they are
+// written only through the owner's functions (inserisci_, modifica_,
+// elimina_querybuilder_items and _links), which refuse anyone but an
+// administrator ("Operazione riservata agli amministratori: ...", SQLSTATE
+// 42501).
+
 // Inserts the row when the name is new, otherwise updates it; the template
 // is written as a binary parameter (UTF-8). Runs in the caller's
 // transaction state.
 void salva(Connection& db, const InterrogazioneSalvata& q);
-// Deletes the links, then the query: two statements, as the builder's
-// "Elimina Interrogazione" does.
+// Deletes the query with its links, in one statement.
 void elimina(Connection& db, const QString& nome);
+// The statements of the links grid (querybuilder_links rows, ":OLD_" keys).
+const UpdateSql& scritturaCollegamenti();
 
 // The builder's list: querybuilder_name, codice_classe_querybuilder,
 // form_name (one row per link; one row with a NULL form_name when unlinked),

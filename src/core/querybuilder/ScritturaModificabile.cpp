@@ -1,4 +1,5 @@
 #include "core/querybuilder/ScritturaModificabile.h"
+#include "core/querybuilder/Interrogazioni.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/TokenizzatoreSql.h"
@@ -141,17 +142,38 @@ ScritturaModificabile scritturaPer(Connection& db, const RowSet& righe,
     return scritturaPerChiave(db, righe);
 }
 
+namespace {
+
+// The definition's statements are SQL an administrator stored and whoever
+// edits the rows runs: they write with the program users' rights, never
+// with a superuser's (no server file, no program), and the caller's role
+// comes back after them.
+void scritturaModificabile_applica(Connection& db, RowSet& righe, const ScritturaModificabile& scrittura) {
+    if (!scrittura.daDefinizione) {
+        righe.applyUpdates(db, scrittura.sql);
+        return;
+    }
+    for (const TestoSql* sql : {&scrittura.sql.insertSql, &scrittura.sql.modifySql, &scrittura.sql.deleteSql})
+        if (!sql->testo().trimmed().isEmpty()) controllaIstruzioneMemorizzata(db, sql->testo());
+    const QString ruolo = db.scalar<QString>("SELECT current_setting('role')");
+    db.exec("SET LOCAL ROLE kanvatra_utenti");
+    righe.applyUpdates(db, scrittura.sql);
+    db.query("SELECT set_config('role', :ruolo, true)", {{"ruolo", ruolo}});
+}
+
+}  // namespace
+
 void scriviRighe(Connection& db, RowSet& righe, const ScritturaModificabile& scrittura) {
     if (!scrittura.modificabile) throw EKvaError(scrittura.motivo);
     if (!righe.hasPendingUpdates()) return;
     try {
         if (db.inTransaction()) {
             Savepoint sp(db);
-            righe.applyUpdates(db, scrittura.sql);
+            scritturaModificabile_applica(db, righe, scrittura);
             sp.release();
         } else {
             UnitOfWork uow(db);
-            righe.applyUpdates(db, scrittura.sql);
+            scritturaModificabile_applica(db, righe, scrittura);
             uow.commit();
         }
     } catch (...) {

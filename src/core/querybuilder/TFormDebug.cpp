@@ -551,15 +551,8 @@ void TFormDebug::ScriviCollegamenti() {
     for (int r = queryQBLinks_.rowCount() - 1; r >= 0; --r)
         if (collegamentoVuoto(r)) grigliaLink->modello()->eliminaRiga(r);
     if (!db_ || !queryQBLinks_.hasPendingUpdates()) return;
-    static const UpdateSql sql{
-        "INSERT INTO querybuilder_links (querybuilder_name, form_name, caption, filters_form_link)"
-        " VALUES (:querybuilder_name, :form_name, :caption, :filters_form_link)",
-        "UPDATE querybuilder_links SET querybuilder_name = :querybuilder_name, form_name = :form_name,"
-        " caption = :caption, filters_form_link = :filters_form_link"
-        " WHERE querybuilder_name = :OLD_querybuilder_name AND form_name = :OLD_form_name",
-        "DELETE FROM querybuilder_links WHERE querybuilder_name = :OLD_querybuilder_name AND form_name = :OLD_form_name"};
     UnitOfWork uow(*db_);
-    queryQBLinks_.applyUpdates(*db_, sql);
+    queryQBLinks_.applyUpdates(*db_, interrogazioni::scritturaCollegamenti());
     uow.commit();
     queryQBLinks_.commitUpdates();
 }

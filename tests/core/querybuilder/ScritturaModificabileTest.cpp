@@ -1,5 +1,6 @@
 #include "core/querybuilder/ScritturaModificabile.h"
 #include "support/DbTest.h"
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace interrogazioni;
@@ -14,6 +15,8 @@ protected:
                   " prezzo numeric CHECK (prezzo >= 0), doppio numeric GENERATED ALWAYS AS (prezzo * 2) STORED)");
         db().exec("INSERT INTO listino_prova (codice, descrizione, prezzo) VALUES"
                   " ('A', 'uno', 1), ('B', 'due', 2), ('C', 'tre', 3)");
+        // What the owner's default privileges give the program users on a table of the program.
+        db().exec("GRANT SELECT, INSERT, UPDATE, DELETE ON listino_prova TO kanvatra_utenti");
     }
     RowSet leggi() {
         return db().query("SELECT codice, descrizione, prezzo, doppio, prezzo + 1 AS piu_uno"
@@ -128,6 +131,7 @@ TEST_F(ScritturaModificabileTest, DatiNonModificabiliPerChiave) {
 
 TEST_F(ScritturaModificabileTest, IstruzioniDellaDefinizioneConOld) {
     db().exec("CREATE TABLE registro_prova (evento text)");
+    db().exec("GRANT INSERT ON registro_prova TO kanvatra_utenti");
     TabellaModificabile t;
     t.conSqlUpdate = true;
     t.sqlUpdate = "UPDATE listino_prova SET descrizione = :descrizione WHERE codice = :OLD_codice;";
@@ -165,6 +169,45 @@ TEST_F(ScritturaModificabileTest, DefinizioneCheFallisceAnnullaLeModificheInMemo
     EXPECT_EQ(rs.at(1, "prezzo").asDecimal(), Decimal("2"));
     EXPECT_EQ(rs.at(2, "codice").asString(), "C");
     EXPECT_EQ(contenuto(), (QStringList{"A/uno/1", "B/due/2", "C/tre/3"}));
+}
+
+// The definition's statements were stored by an administrator: in a
+// superuser's session they write with the program users' rights only, and
+// the session's own role comes back after them.
+TEST_F(ScritturaModificabileTest, LeIstruzioniDellaDefinizioneScrivonoConIDirittiDegliUtenti) {
+    ASSERT_TRUE(db().scalar<bool>("SELECT rolsuper FROM pg_roles WHERE rolname = session_user"));
+    const QString traccia = QStringLiteral("/tmp/%1_piantato").arg(nomeDatabase());
+    auto definizione = [](const QString& modifica) {
+        TabellaModificabile t;
+        t.conSqlUpdate = true;
+        t.sqlUpdate = modifica;
+        return scritturaDaDefinizione(t);
+    };
+    auto modificaPrima = [&](const ScritturaModificabile& s) {
+        RowSet rs = db().query("SELECT codice, descrizione FROM listino_prova ORDER BY codice");
+        rs.setValue(0, "descrizione", "nuova");
+        scriviRighe(db(), rs, s);
+    };
+    for (const QString& sql : {"COPY (SELECT 1) TO PROGRAM 'touch " + traccia + "'",
+                               QString("UPDATE listino_prova SET descrizione = pg_read_file('/etc/hostname')"
+                                       " WHERE codice = :OLD_codice"),
+                               QString("UPDATE listino_prova SET descrizione = set_config('role', 'none', true)"
+                                       " WHERE codice = :OLD_codice"),
+                               "DO $$BEGIN EXECUTE 'COPY (SELECT 1) TO PROGRAM ''touch " + traccia + "'''; END$$"}) {
+        EXPECT_THROW(modificaPrima(definizione(sql)), EKvaError) << sql.toStdString();
+        EXPECT_FALSE(QFile::exists(traccia)) << sql.toStdString();
+    }
+    QFile::remove(traccia);
+    EXPECT_EQ(contenuto(), (QStringList{"A/uno/1", "B/due/2", "C/tre/3"}));
+
+    const ScritturaModificabile chi = definizione("UPDATE listino_prova SET descrizione = current_user"
+                                                  " WHERE codice = :OLD_codice");
+    modificaPrima(chi);
+    EXPECT_EQ(db().scalar<QString>("SELECT descrizione FROM listino_prova WHERE codice = 'A'"), "kanvatra_utenti");
+    UnitOfWork uow(db());
+    modificaPrima(chi);
+    EXPECT_EQ(db().scalar<QString>("SELECT current_user"), db().scalar<QString>("SELECT session_user"));
+    uow.commit();
 }
 
 TEST_F(ScritturaModificabileTest, IdentitaSempreGenerataNonVieneScrittaMaFaDaChiave) {

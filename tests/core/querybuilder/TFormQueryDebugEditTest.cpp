@@ -27,6 +27,8 @@ protected:
                   " peso float8, nota text)");
         db().exec("INSERT INTO articoli_prova VALUES ('A1', 'vite', 'R', 3.14159265, 'n1'),"
                   " ('A2', 'dado', 'V', 12.5, 'n2'), ('A3', 'rondella', NULL, NULL, 'n3')");
+        // What the owner's default privileges give the program users on a table of the program.
+        db().exec("GRANT SELECT, INSERT, UPDATE, DELETE ON articoli_prova TO kanvatra_utenti");
     }
 
     void TearDown() override {

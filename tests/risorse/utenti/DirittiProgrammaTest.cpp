@@ -1,7 +1,7 @@
 #include "core/Aggiornamenti.h"
 #include "db/Migrazioni.h"
 #include "risorse/utenti/GruppiUtenti.h"
-#include "risorse/utenti/RuoliDbTest.h"
+#include "support/RuoliDbTest.h"
 #include "risorse/utenti/Utenti.h"
 #include <QDir>
 #include <QFile>
@@ -185,8 +185,17 @@ TEST_F(DirittiProgrammaTest, TuttoDelProprietarioAncheDopoUnaNuovaMigrazione) {
 
     // The rights of the group, of everybody and of a plain user on each
     // relation, sequence and schema.
-    const QStringList soloLettura{"utenti_software", "gruppi_utenti", "utenti_x_gruppi_utenti",
-                                  "componenti_x_gruppi_utenti", "componenti_managed", "db_info"};
+    const QStringList soloLettura{"utenti_software",
+                                  "gruppi_utenti",
+                                  "utenti_x_gruppi_utenti",
+                                  "componenti_x_gruppi_utenti",
+                                  "componenti_managed",
+                                  "db_info",
+                                  "querybuilder_items",
+                                  "querybuilder_links",
+                                  "interrogazioni_personalizzate",
+                                  "sys_config_kanvatra_spalle",
+                                  "kanvatra_custom_functions"};
     const RowSet tabelle = db().query(
         SqlDinamico(QStringLiteral(
                         "SELECT c.oid::regclass::text AS nome, c.relkind::text AS tipo, r.rolname AS ruolo,"
@@ -306,6 +315,70 @@ TEST_F(DirittiProgrammaTest, SoloUnAmministratoreScriveUtentiGruppiEDiritti) {
 
     EXPECT_TRUE(esito(*amministratore, "SELECT password FROM utenti_software WHERE nome_utente = :altro")
                     .startsWith("42501 "));
+}
+
+// Stored queries and their links, the windows' replacement queries, the side
+// registries' statements and the windows' row scripts are run by other
+// sessions: only an administrator writes them, through the owner's
+// functions; a plain user's SQL client is refused both ways.
+TEST_F(DirittiProgrammaTest, SoloUnAmministratoreScriveIlSqlCheAltreSessioniEseguono) {
+    struct Tabella {
+        const char* nome;
+        const char* colonna;   // a text column the functions below set to 'uno', then 'due'
+        const char* inserisci;
+        const char* modifica;
+        const char* elimina;
+    };
+    const Tabella tabelle[] = {
+        {"querybuilder_items", "sql_text", "inserisci_querybuilder_items('q', NULL, 'uno', NULL, NULL)",
+         "modifica_querybuilder_items('q', 'q', 'CL', 'due', NULL, NULL)", "elimina_querybuilder_items('q')"},
+        {"querybuilder_links", "caption", "inserisci_querybuilder_links('q', 'FormPrincipale', 'uno', NULL)",
+         "modifica_querybuilder_links('q', 'FormPrincipale', 'q', 'FormClienti', 'due', NULL)",
+         "elimina_querybuilder_links('q', 'FormClienti')"},
+        {"interrogazioni_personalizzate", "sql_query", "inserisci_interrogazioni_personalizzate('q', 'uno', NULL, NULL)",
+         "modifica_interrogazioni_personalizzate('q', 'q', 'due', '[]', NULL)",
+         "elimina_interrogazioni_personalizzate('q')"},
+        {"sys_config_kanvatra_spalle", "sql_query",
+         "inserisci_sys_config_kanvatra_spalle('FormProva', 'frameRegistro', 'uno', NULL, NULL)",
+         "modifica_sys_config_kanvatra_spalle('FormProva', 'frameRegistro', 'FormProva', 'frameRegistro', 'due',"
+         " NULL, NULL)",
+         "elimina_sys_config_kanvatra_spalle('FormProva', 'frameRegistro')"},
+        {"kanvatra_custom_functions", "function_body",
+         "inserisci_kanvatra_custom_functions('FrameDistintaBase', 'queryAlberoDistinta', 'OnBeforePost', 0, 'uno')",
+         "modifica_kanvatra_custom_functions('FrameDistintaBase', 'queryAlberoDistinta', 'OnBeforePost', 0, 'uno',"
+         " 'FrameDistintaBase', 'queryAlberoDistinta', 'OnBeforePost', 0, 'due')",
+         "elimina_kanvatra_custom_functions('FrameDistintaBase', 'queryAlberoDistinta', 'OnBeforePost', 0, 'due')"},
+    };
+    const QString capo = creaUtente("capo", "Pw-capo", true);
+    auto amministratore = connessioneDi(capo, "Pw-capo");
+    for (const Tabella& t : tabelle) {
+        SCOPED_TRACE(t.nome);
+        const QString nome = QString::fromLatin1(t.nome);
+        const QString colonna = QString::fromLatin1(t.colonna);
+        auto contenuto = [&] {
+            return db().scalar<QString>(SqlDinamico(QStringLiteral("SELECT string_agg(%1, ',') FROM %2").arg(colonna, nome)));
+        };
+        db().exec(SqlDinamico("DELETE FROM " + nome));
+        for (const QString& sql : {"INSERT INTO " + nome + " (" + colonna + ") VALUES ('x')",
+                                   "UPDATE " + nome + " SET " + colonna + " = 'x'", "DELETE FROM " + nome}) {
+            const QString e = esito(*utente, sql);
+            EXPECT_TRUE(e.startsWith("42501 ") && e.contains("permission denied")) << sql.toStdString() << " -> "
+                                                                                   << e.toStdString();
+        }
+        for (const char* funzione : {t.inserisci, t.modifica, t.elimina}) {
+            const QString e = esito(*utente, QStringLiteral("SELECT * FROM %1").arg(funzione));
+            EXPECT_TRUE(e.startsWith("42501 ") && e.contains(RiservatoAgliAmministratori)) << funzione << " -> "
+                                                                                          << e.toStdString();
+        }
+        EXPECT_EQ(contenuto(), "");
+
+        EXPECT_EQ(esito(*amministratore, QStringLiteral("SELECT * FROM %1").arg(t.inserisci)), "");
+        EXPECT_EQ(contenuto(), "uno");
+        EXPECT_EQ(esito(*amministratore, QStringLiteral("SELECT * FROM %1").arg(t.modifica)), "");
+        EXPECT_EQ(contenuto(), "due");
+        EXPECT_EQ(esito(*amministratore, QStringLiteral("SELECT * FROM %1").arg(t.elimina)), "");
+        EXPECT_EQ(contenuto(), "");
+    }
 }
 
 // A trigger on the administration tables (only the owner could put one

@@ -9,7 +9,7 @@
 #include "risorse/RegistrazioniRisorse.h"
 #include "risorse/utenti/GruppiUtenti.h"
 #include "risorse/utenti/TFormGestioneGruppiUtenti.h"
-#include "risorse/utenti/RuoliDbTest.h"
+#include "support/RuoliDbTest.h"
 #include <QAction>
 #include <QLineEdit>
 #include <QPointer>

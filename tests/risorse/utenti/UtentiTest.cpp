@@ -9,7 +9,7 @@
 #include "risorse/RegistrazioniRisorse.h"
 #include "risorse/utenti/TFormUtenti.h"
 #include "risorse/utenti/Utenti.h"
-#include "risorse/utenti/RuoliDbTest.h"
+#include "support/RuoliDbTest.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>

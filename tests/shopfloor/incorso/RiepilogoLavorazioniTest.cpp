@@ -3,6 +3,7 @@
 #include "../AvanzamentoTestComune.h"
 #include "db/Errors.h"
 #include "shopfloor/incorso/riepilogoLavorazioni.h"
+#include <QFile>
 #include <QRegularExpression>
 
 namespace rl = riepilogoLavorazioni;
@@ -192,6 +193,41 @@ TEST_F(RiepilogoLavorazioni, VistaOperatoriPredefinitaEPersonalizzata) {
                                         rl::AreaTutte, FrammentoSql("0=0")),
                  EKvaError);
     EXPECT_EQ(conta("SELECT count(*) FROM operatori"), 2);
+}
+
+// The replacement query is run by every session that opens the monitor, a
+// superuser's too: whatever it holds, it only reads, as the reading role.
+TEST_F(RiepilogoLavorazioni, UnaVistaPersonalizzataNonVaOltreLaLetturaNeppureDaSuperutente) {
+    ASSERT_TRUE(db().scalar<bool>("SELECT rolsuper FROM pg_roles WHERE rolname = session_user"));
+    const QString traccia = QStringLiteral("/tmp/%1_piantato").arg(db().scalar<QString>("SELECT current_database()"));
+    QFile::remove(traccia);
+    const QString piantati[] = {
+        "COPY (SELECT 1 FROM operatori WHERE %area AND %terminata) TO PROGRAM 'touch " + traccia + "'",
+        "COPY (SELECT 1 FROM operatori WHERE %area AND %terminata) TO '" + traccia + "'",
+        "SELECT pg_read_file('/etc/hostname') AS operatore FROM operatori WHERE %area AND %terminata",
+        "SELECT set_config('role', 'none', true) AS r, query_to_xml('SELECT pg_read_file(''/etc/hostname'')',"
+        " true, false, '') AS operatore FROM operatori WHERE %area AND %terminata",
+        "SELECT id_operatore FROM (WITH d AS (DELETE FROM operatori RETURNING id_operatore) SELECT * FROM d) q"
+        " WHERE %area AND %terminata",
+    };
+    for (const QString& sql : piantati) {
+        SCOPED_TRACE(sql.toStdString());
+        db().exec("DELETE FROM interrogazioni_personalizzate");
+        db().exec("INSERT INTO interrogazioni_personalizzate (codice_interrogazione, sql_query)"
+                  " VALUES ('lavorazioni_in_corso_x_operatore', :q)",
+                  {{"q", sql}});
+        const rl::VistaOperatori v = rl::leggiVistaOperatori(db());
+        ASSERT_TRUE(v.personalizzata);
+        EXPECT_THROW(rl::apriVistaOperatori(db(), v.sql, rl::AreaTutte, rl::condizioneTerminata(false)), EKvaError);
+        EXPECT_FALSE(QFile::exists(traccia));
+        EXPECT_EQ(conta("SELECT count(*) FROM operatori"), 2);
+    }
+    QFile::remove(traccia);
+    db().exec("UPDATE interrogazioni_personalizzate SET sql_query ="
+              " 'SELECT current_user AS operatore FROM operatori WHERE %area AND %terminata'");
+    const RowSet r = rl::apriVistaOperatori(db(), rl::leggiVistaOperatori(db()).sql, rl::AreaTutte,
+                                            rl::condizioneTerminata(false));
+    EXPECT_EQ(colonna(r, "operatore"), (QStringList{"kanvatra_lettura", "kanvatra_lettura"}));
 }
 
 TEST_F(RiepilogoLavorazioni, ComandoConGuidEStatoNullo) {
