@@ -70,6 +70,12 @@ void TMDKanvatraUpdate::ControllaAggiornamenti(const QString& versioneProgramma,
     VersioneDB = versioneDB;
     ++controlliAvviati_;
     if (!MDPrincipale) return;
+    // No server configured: nothing to ask, and no refused connection to
+    // log. Only a check someone asked for is told why.
+    if (MDPrincipale->UpdateUrl.isEmpty()) {
+        if (errore) errore(IndirizzoNonConfigurato);
+        return;
+    }
     if (!risposta) risposta = [this](const RispostaControlloAggiornamenti& r) { ConfrontaVersioni(r); };
 
     auto* thread = new TCheckUpdateThread(MDPrincipale->UpdateUrl, MDPrincipale->CodiceAzienda);

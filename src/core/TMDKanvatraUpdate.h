@@ -59,7 +59,11 @@ public:
     // address, for its own company; the answers go to `risposta` on the main
     // thread, or to ConfrontaVersioni when it is empty. Two empty answers end
     // the check without a word; a network or HTTP error goes to `errore` on
-    // the main thread, and without one only to the exception log.
+    // the main thread, and without one only to the exception log. Without an
+    // update address nothing is asked: `errore` gets IndirizzoNonConfigurato
+    // at once, and without one nothing happens at all.
+    inline static const QString IndirizzoNonConfigurato =
+        QStringLiteral("Nessun indirizzo di aggiornamento configurato (Kanvatra.INI, [UPDATE] Update URL)");
     void ControllaAggiornamenti(const QString& versioneProgramma, const QString& versioneDB,
                                 GestoreRisposta risposta = {}, GestoreErrore errore = {});
 

@@ -50,7 +50,6 @@ const QString NomeIni = QStringLiteral("Kanvatra.INI");
 const QString HostPredefinito = QStringLiteral("localhost");
 const QString DatabasePredefinito = QStringLiteral("tornidelta");
 const int PortaPredefinita = 5432;
-const QString UpdateUrlPredefinito = QStringLiteral("http://localhost/UTILITY/kanvatra/");
 
 QString conSeparatore(QString cartella) {
     if (!cartella.endsWith('/')) cartella += '/';
@@ -128,7 +127,10 @@ void TMDPrincipale::leggiIni() {
     for (const QString& u : ini.leggi("IMPOSTAZIONI", "Utenti Di Sistema").split(',', Qt::SkipEmptyParts))
         if (!u.trimmed().isEmpty()) ModuloPrincipale::UtentiDiSistema << u.trimmed();
     WebServerIp = ini.leggi("CONNESSIONE WEB", "WEB_SERVER_IP", "127.0.0.1");
-    UpdateUrl = conSeparatore(ini.leggi("UPDATE", "Update URL", UpdateUrlPredefinito));
+    // No update server is known unless the installation names one: without
+    // it there is nothing to check.
+    const QString indirizzoAggiornamenti = ini.leggi("UPDATE", "Update URL").trimmed();
+    UpdateUrl = indirizzoAggiornamenti.isEmpty() ? QString() : conSeparatore(indirizzoAggiornamenti);
 }
 
 // ---- connection -------------------------------------------------------------

@@ -51,7 +51,7 @@ public:
     QString TestoSequenzaTasti;
     int EmailMethod = 0;
     QString WebServerIp;
-    QString UpdateUrl;                   // always ends with "/"
+    QString UpdateUrl;                   // ends with "/"; empty when the INI names no update server
     QString CodiceAzienda;               // own company's codice_soggetto (trimmed)
 
     static const QString FormatoDisplayPredefinito;

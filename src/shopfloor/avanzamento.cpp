@@ -341,7 +341,9 @@ namespace {
 
 // The rows a reopened record is rewritten without. The produced and used
 // quantities its last save raised go back down with its movements, so a
-// second save does not count them twice.
+// second save does not count them twice: the job order's by the pieces that
+// left its last phase for stock, the ticket's by those the record brought to
+// its phase.
 void avEliminaDatiLavorazione(Connection& db, int id, const Lavorazione& l) {
     const Params p{{"id", id}, {"commessa", l.codiceCommessa}, {"articolo", l.codiceArticolo}};
     const Decimal prodotta = db.scalar<Decimal>(
@@ -349,13 +351,13 @@ void avEliminaDatiLavorazione(Connection& db, int id, const Lavorazione& l) {
         " WHERE id_lavorazione = :id AND codice_commessa = :commessa AND codice_articolo = :articolo"
         " AND fase IS NULL AND codice_articolo_padre IS NULL",
         p);
-    if (!prodotta.isZero()) {
+    if (!prodotta.isZero())
         db.exec("UPDATE commesse SET quantita_prodotta = quantita_prodotta - :q WHERE codice_commessa = :commessa",
                 {{"q", QVariant::fromValue(prodotta)}, {"commessa", l.codiceCommessa}});
-        db.exec("UPDATE bolle_di_lavoro SET quantita_prodotta_bolla = coalesce(quantita_prodotta_bolla, 0) - :q"
-                " WHERE codice_bolla_lavoro = :bolla",
-                {{"q", QVariant::fromValue(prodotta)}, {"bolla", l.codiceBolla}});
-    }
+    db.exec("UPDATE bolle_di_lavoro b SET quantita_prodotta_bolla = coalesce(b.quantita_prodotta_bolla, 0) - x.pezzi"
+            " FROM pezzi_buoni_x_lavorazione x"
+            " WHERE x.id_lavorazione = :id AND b.codice_bolla_lavoro = x.codice_bolla_lavoro",
+            {{"id", id}});
     db.exec("UPDATE articoli_x_commessa x SET quantita_utilizzata = coalesce(x.quantita_utilizzata, 0) + u.q"
             " FROM (SELECT codice_articolo, sum(quantita_movimento) AS q FROM ONLY movimenti_magazzino"
             "       WHERE id_lavorazione = :id AND codice_commessa = :commessa AND codice_articolo_padre = :articolo"

@@ -558,6 +558,32 @@ TEST_F(AggiornamentiTest, FinestraManualeSenzaServerDiceSubitoCheIlControlloNonE
     MDKanvatraUpdate = nullptr;
 }
 
+// An installation that names no update server: the check after login asks
+// nothing and leaves nothing in the exception log; the manual window says why.
+TEST_F(AggiornamentiTest, SenzaIndirizzoNessunControlloENessunaVoceNelLog) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("Except.log");
+    ExceptLog::InitExceptLog(log);
+    md().UpdateUrl.clear();
+    bool risposto = false;
+    aggiornamenti.ControllaAggiornamenti("1.0.0", versione0,
+                                         [&](const RispostaControlloAggiornamenti&) { risposto = true; });
+    QCoreApplication::processEvents();
+    MDKanvatraUpdate = &aggiornamenti;
+    QPointer<TFormControlloAggiornamenti> finestra = new TFormControlloAggiornamenti;
+    finestra->Avvia();
+    QCoreApplication::processEvents();
+    ExceptLog::InitExceptLog(QString());
+    MDKanvatraUpdate = nullptr;
+    EXPECT_FALSE(risposto);
+    EXPECT_TRUE(server.richieste().isEmpty());
+    EXPECT_TRUE(leggi(log).isEmpty()) << leggi(log).toStdString();
+    ASSERT_FALSE(finestra.isNull());
+    EXPECT_EQ(finestra->Stato(), "Controllo Non Riuscito:\n" + TMDKanvatraUpdate::IndirizzoNonConfigurato);
+    EXPECT_TRUE(messaggi().isEmpty());
+    delete finestra.data();
+}
+
 // The check after login has no one to tell: the failure is one entry of the
 // exception log, without a stack.
 TEST_F(AggiornamentiTest, ControlloSenzaServerUnaVoceNelLogSenzaPila) {

@@ -46,7 +46,8 @@ private:
 TEST(TMDPrincipaleIni, ValoriPredefinitiEBordi) {
     struct Caso { const char* ini; QString host; int porta; QString url; bool debugSql; };
     const Caso casi[] = {
-        {"", "localhost", 5432, "http://localhost/UTILITY/kanvatra/", false},
+        {"", "localhost", 5432, "", false},
+        {"[UPDATE]\nUpdate URL=  \n", "localhost", 5432, "", false},
         {"[DATABASE]\nHostName=db1\nPort=abc\n[UPDATE]\nUpdate URL=http://agg/x\n", "db1", 5432, "http://agg/x/", false},
         {"[database]\nport=6000\n[Update]\nupdate url=http://agg/y/\n[IMPOSTAZIONI]\nDebug SQL=1\n", "localhost", 6000,
          "http://agg/y/", true},

@@ -93,7 +93,7 @@ TzMacroQuery queryGiacenzaMagazzini(Connection& db, const QString& codice, std::
               "       sum(m.quantita_movimento) AS giacenza, a.codice_unita_misura",
               "  FROM %ONLY movimenti_magazzino m",
               "  JOIN magazzini g ON g.codice_magazzino = m.codice_magazzino",
-              "  JOIN lotti_materiale l ON l.id_lotto_materiale = m.id_lotto_materiale",
+              "  LEFT JOIN lotti_materiale l ON l.id_lotto_materiale = m.id_lotto_materiale",
               "  JOIN articoli a ON a.codice_articolo = m.codice_articolo",
               " WHERE m.codice_articolo = :codice_articolo AND m.fase IS NULL",
               "   AND g.magazzino_attesa_controllo IS NOT TRUE AND g.determina_giacenza IS TRUE",

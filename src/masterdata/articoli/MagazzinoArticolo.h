@@ -57,10 +57,11 @@ TzMacroQuery queryGiacenzaDiProduzione(Connection& db, const QString& codice, st
 TzMacroQuery queryDisponibilita(Connection& db, const QString& codice, std::optional<int> revisione);
 Decimal leggiDisponibilita(Connection& db, const QString& codice, std::optional<int> revisione);
 
-// "Giacenze ai Magazzini": as the total, but only movements whose lot exists;
+// "Giacenze ai Magazzini": where the total lies, so the grid adds up to it:
 // per warehouse and supplier lot code (and per lot with `dettaglioLotti`),
-// zero sums left out, by warehouse then lot. `realTime` adds the tables that
-// inherit from the movements.
+// stock without a lot, or whose lot is gone, on its own row with no supplier
+// code; zero sums left out, by warehouse then lot. `realTime` adds the
+// tables that inherit from the movements.
 struct OpzioniGiacenzaMagazzini {
     bool realTime = false;
     bool dettaglioLotti = false;

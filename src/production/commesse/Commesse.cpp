@@ -398,10 +398,15 @@ QString etichettaNumero(bool nuova, bool serializzata) {
 
 // ---- delete ----
 
-bool leggiBooleano(const QString& testo) {
+std::optional<bool> valoreBooleano(const QString& testo) {
     const QString t = testo.trimmed().toLower();
     if (t == "true") return true;
     if (t == "false") return false;
+    return std::nullopt;
+}
+
+bool leggiBooleano(const QString& testo) {
+    if (const std::optional<bool> v = valoreBooleano(testo)) return *v;
     throw EKvaError("'" + testo + "' non è un valore booleano valido");
 }
 

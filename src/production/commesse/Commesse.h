@@ -132,5 +132,7 @@ void elimina(Connection& db, const QString& codice);
 // Reads a typed boolean text as the program's conversion does: true/false
 // in any case; otherwise raises "'<testo>' non è un valore booleano valido".
 bool leggiBooleano(const QString& testo);
+// The same reading without raising: nothing when the text is no boolean.
+std::optional<bool> valoreBooleano(const QString& testo);
 
 }  // namespace commesse

@@ -162,8 +162,14 @@ int numeroConfezioni(const Decimal& quantitaTotale, const QVariant& quantitaPerC
     return int(quantitaTotale.divide(perConfezione, 10).ceil().toLongLong());
 }
 
+namespace {
+QString valoreDriverStampaSN(Connection& db) {
+    return KvaDBUtils::GetValoreConfigurazione(db, "Driver", "Stampa_SN", "*");
+}
+}  // namespace
+
 bool driverStampaSN(Connection& db) {
-    const QString valore = KvaDBUtils::GetValoreConfigurazione(db, "Driver", "Stampa_SN", "*");
+    const QString valore = valoreDriverStampaSN(db);
     if (valore.trimmed().isEmpty())
         throw EKvaValidation("Errore: manca l'impostazione \"Driver\" (categoria Stampa_SN) nella configurazione");
     try {
@@ -171,6 +177,10 @@ bool driverStampaSN(Connection& db) {
     } catch (const EKvaError& e) {
         throw EKvaValidation("Errore: impostazione \"Driver\" (categoria Stampa_SN): " + e.messaggio());
     }
+}
+
+std::optional<bool> driverStampaSNImpostato(Connection& db) {
+    return commesse::valoreBooleano(valoreDriverStampaSN(db));
 }
 
 QString barCode(const QString& codiceEtichetta, int sn) {

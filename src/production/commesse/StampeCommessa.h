@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <map>
+#include <optional>
 
 class Connection;
 
@@ -64,6 +65,9 @@ int numeroConfezioni(const Decimal& quantitaTotale, const QVariant& quantitaPerC
 // The configuration value "Driver" (Stampa_SN, "*") as a boolean; missing or
 // not a boolean raises an error naming the setting.
 bool driverStampaSN(Connection& db);
+// The same value where the setting is optional (a job order being shown):
+// nothing when it is missing or not a boolean, and nothing raised.
+std::optional<bool> driverStampaSNImpostato(Connection& db);
 // Label code followed by the serial left-padded with "0" to 6 digits.
 QString barCode(const QString& codiceEtichetta, int sn);
 

@@ -249,14 +249,10 @@ void TFrameSerialiCommessa::esegui(const std::function<void()>& f) {
 void TFrameSerialiCommessa::ImpostaCommessa(const RowSet* commessa) {
     commessa_ = commessa;
     CaricaRevisioni();
-    bool driver = true;
-    try {
-        driver = stampeCommessa::driverStampaSN(MDPrincipale->DB2);
-    } catch (const EKvaValidation&) {
-        // read again at the click, which names the setting
-    }
     // Without the report driver the custom labels have no printer to go to.
-    btnStampaCustomSN->setEnabled(driver);
+    // A setting missing or unreadable here is no fault of the job order: the
+    // click reads it again and names it.
+    btnStampaCustomSN->setEnabled(stampeCommessa::driverStampaSNImpostato(MDPrincipale->DB2).value_or(true));
 }
 
 void TFrameSerialiCommessa::ImpostaSerializzata(bool serializzata) {

@@ -96,6 +96,9 @@ std::shared_ptr<ListaLookup> listaMarche(Connection& db, const QString& codiceFo
 void ImpostaArticoloRiga(Connection& db, DatiOrdineFornitore& d, int riga, const QString& codiceArticolo,
                          const RegolaDescrizione& regola) {
     ImpostaArticoloRiga(db, d.righe, d.codiceFornitore(), riga, codiceArticolo, regola);
+    // The line's quantity is priced as a typed one would be, so a chosen
+    // article never waits for its quantity to be typed again to show a price.
+    impostaQuantita(db, d, riga, d.righe.value(riga, "quantita"));
 }
 
 void ImpostaArticoloRiga(Connection& db, RowSet& r, const QString& codiceFornitore, int riga,

@@ -39,7 +39,8 @@ std::shared_ptr<ListaLookup> listaMarche(Connection& db, const QString& codiceFo
                                          const QString& codiceArticolo, bool tutteLeMarche);
 
 // ImpostaArticoloRiga: the article on line `riga`, quantity 1 when empty, its
-// highest revision, brand "ND" with the supplier's principal row.
+// highest revision, brand "ND" with the supplier's principal row, and the
+// supplier's price for the line's quantity as impostaQuantita takes it.
 void ImpostaArticoloRiga(Connection& db, DatiOrdineFornitore& d, int riga, const QString& codiceArticolo,
                          const RegolaDescrizione& regola);
 // ImpostaMarcaRiga: article and brand on the line, the brand data from the

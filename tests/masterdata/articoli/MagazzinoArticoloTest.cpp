@@ -179,9 +179,10 @@ TEST_F(MagazzinoArticoloTest, QuattroFigureDiGiacenza) {
     const mga::Giacenza totale = mga::leggiGiacenza(db(), "A1", std::nullopt);
     EXPECT_EQ(dec(totale.quantita), "14");
     EXPECT_EQ(totale.unita, "PZ");
-    // Lot 99 is missing: in the total, not in the grid; M1's lot 2 nets to zero.
-    EXPECT_EQ(magazzini("A1", std::nullopt), "M1//LF1=8;M2//LF2=1");
-    EXPECT_EQ(magazzini("A1", std::nullopt, {.dettaglioLotti = true}), "M1/1/LF1=8;M2/2/LF2=1");
+    // The grid adds up to the total: lot 99 is missing, its stock stands
+    // without a supplier code; M1's lot 2 nets to zero.
+    EXPECT_EQ(magazzini("A1", std::nullopt), "M1//LF1=8;M2//LF2=1;M2//=5");
+    EXPECT_EQ(magazzini("A1", std::nullopt, {.dettaglioLotti = true}), "M1/1/LF1=8;M2/2/LF2=1;M2/99/=5");
     const RowSet produzione = mga::queryGiacenzaDiProduzione(db(), "A1", std::nullopt).Open();
     ASSERT_EQ(produzione.rowCount(), 1);
     EXPECT_EQ(produzione.at(0, "codice_magazzino").asString(), "M1");
@@ -211,8 +212,8 @@ TEST_F(MagazzinoArticoloTest, TabelleFiglieSoloInTempoRealeENellaDisponibilita) 
                     "  quantita_movimento, id_lotto_materiale, codice_causale)"
                     "  VALUES ('A1', '2024-03-09 10:00', 'M1', 50, 1, 'CAR');");
     EXPECT_EQ(dec(mga::leggiGiacenza(db(), "A1", std::nullopt).quantita), "14");
-    EXPECT_EQ(magazzini("A1", std::nullopt), "M1//LF1=8;M2//LF2=1");
-    EXPECT_EQ(magazzini("A1", std::nullopt, {.realTime = true}), "M1//LF1=58;M2//LF2=1");
+    EXPECT_EQ(magazzini("A1", std::nullopt), "M1//LF1=8;M2//LF2=1;M2//=5");
+    EXPECT_EQ(magazzini("A1", std::nullopt, {.realTime = true}), "M1//LF1=58;M2//LF2=1;M2//=5");
     EXPECT_EQ(dec(mga::leggiDisponibilita(db(), "A1", std::nullopt)), "166");
     mga::FiltriMovimenti f = filtri();
     EXPECT_EQ(mga::queryMovimenti(db(), f).Open().rowCount(), 8);
@@ -475,7 +476,7 @@ TEST_F(PaginaMagazzinoTest, FigureEListaDallaPagina) {
     EXPECT_EQ(f->btnMostraMovimenti, p->btnMovimenti);
     EXPECT_EQ(p->edGiacenza->text(), "14,00");
     EXPECT_EQ(p->lblUMGiacenza->text(), "PZ");
-    EXPECT_EQ(p->GiacenzaMagazzini().rowCount(), 2);
+    EXPECT_EQ(p->GiacenzaMagazzini().rowCount(), 3);
     EXPECT_EQ(p->GiacenzaDiProduzione().rowCount(), 1);
     EXPECT_FALSE(p->cbRevisioniMagazzino->isVisibleTo(p));
     EXPECT_EQ(p->edUtilizzato->text(), "?");
@@ -516,6 +517,27 @@ TEST_F(PaginaMagazzinoTest, FigureEListaDallaPagina) {
     f->FrameRegistroArticoli->RicaricaEPosiziona("codice_articolo", "A2");
     EXPECT_EQ(p->Movimenti().rowCount(), 0);
     EXPECT_TRUE(p->lSaldoda->text().isEmpty());
+}
+
+// Stock loaded without lots (an opening load) lies in the warehouse grid as
+// in the total above it: the grid's footer adds up to "Tot. Giacenza".
+TEST_F(PaginaMagazzinoTest, GiacenzaSenzaLottiNellaGrigliaDeiMagazzini) {
+    db().execScript(
+        "INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo, codice_unita_misura,"
+        "  bene_materiale, magazzino_destinazione) VALUES ('S1', 'Scatola', 'MP', 'PZ', true, 'M1');"
+        "INSERT INTO movimenti_magazzino (codice_articolo, data_e_ora, codice_magazzino, quantita_movimento,"
+        "  codice_causale, codice_unita_misura) VALUES ('S1', '2024-03-01 08:00', 'M1', 300, 'CAR', 'PZ'),"
+        "  ('S1', '2024-03-02 08:00', 'M2', 20, 'CAR', 'PZ'), ('S1', '2024-03-03 08:00', 'M2', -5, 'SCA', 'PZ');");
+    apri("S1");
+    EXPECT_EQ(p->edGiacenza->text(), "315,00");
+    const RowSet& g = p->GiacenzaMagazzini();
+    ASSERT_EQ(g.rowCount(), 2);
+    EXPECT_EQ(g.at(0, "codice_magazzino").asString(), "M1");
+    EXPECT_EQ(g.at(0, "giacenza").asDecimal(), Decimal(300));
+    EXPECT_TRUE(g.value(0, "id_lotto_materiale").isNull());
+    EXPECT_EQ(g.at(1, "codice_magazzino").asString(), "M2");
+    EXPECT_EQ(g.at(1, "giacenza").asDecimal(), Decimal(15));
+    EXPECT_EQ(Campo(p->gridGiacenzaMagazzini->valorePiede("giacenza")).asDecimal(), Decimal(315));
 }
 
 // A list longer than a page: its first 200 rows show at once with their
@@ -607,7 +629,8 @@ TEST_F(PaginaMagazzinoTest, RiallineamentoConRevisione) {
     EXPECT_EQ(risposte().richieste().last().tipo, Dlg::TipoAttenzione);
     EXPECT_TRUE(RiallineamentoFinto::ricevuti.isEmpty());
 
-    // Revision 1: its figures; the dialog gets it, and OK reloads the stock.
+    // Revision 1: its figures; the dialog gets it with the focused warehouse
+    // row (stock without lots is listed), and OK reloads the stock.
     p->cbRevisioniMagazzino->setCurrentIndex(1);
     EXPECT_EQ(p->edGiacenza->text(), "2,00");
     RiallineamentoFinto::esito = QDialog::Accepted;
@@ -617,7 +640,7 @@ TEST_F(PaginaMagazzinoTest, RiallineamentoConRevisione) {
     };
     p->gridGiacenzaMagazzini->impostaRigaCorrente(0);
     p->btnRiallineaGiacenze->click();
-    EXPECT_EQ(RiallineamentoFinto::ricevuti, (QVariantList{"P1", "1", "", ""}));
+    EXPECT_EQ(RiallineamentoFinto::ricevuti, (QVariantList{"P1", "1", "M1", "2"}));
     EXPECT_EQ(p->edGiacenza->text(), "6,00");
     // The guarded fields follow: the article has movements.
     EXPECT_FALSE(f->CampiProtetti().Motivo("codice_unita_misura").isEmpty());

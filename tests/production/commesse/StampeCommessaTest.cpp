@@ -10,12 +10,14 @@
 #include "production/commesse/StampeCommessa.h"
 #include "production/commesse/TFormCommesse.h"
 #include "production/commesse/TFrameSerialiCommessa.h"
+#include "shared_units/ExceptLog.h"
 #include "support/TestoPdf.h"
 #include <QAction>
 #include <QDialog>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QToolBar>
@@ -221,6 +223,27 @@ TEST_F(StampeCommessaTest, DriverMancanteONonBooleano) {
     p->ImpostaCommessa(&commessa_);
     EXPECT_FALSE(p->btnStampaCustomSN->isEnabled());
     EXPECT_EQ(stampati(), "");
+}
+
+// The setting is optional until a label is printed: a job order shown
+// without it, or with a value that is no boolean, raises nothing (the
+// exception log stays empty) and leaves the custom labels to their click.
+TEST_F(StampeCommessaTest, DriverMancanteNonEUnErroreAllaApertura) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("Except.log");
+    ExceptLog::InitExceptLog(log);
+    TFrameSerialiCommessa* p = pannello("S1");
+    const bool senza = p->btnStampaCustomSN->isEnabled();
+    impostaDriver("forse");
+    p->ImpostaCommessa(&commessa_);
+    const bool nonBooleano = p->btnStampaCustomSN->isEnabled();
+    ExceptLog::InitExceptLog(QString());
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString voci = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(voci.isEmpty()) << voci.toStdString();
+    EXPECT_TRUE(senza);
+    EXPECT_TRUE(nonBooleano);
 }
 
 TEST_F(StampeCommessaTest, PortaSerialeIntervalloEElencoSoloDopoOk) {

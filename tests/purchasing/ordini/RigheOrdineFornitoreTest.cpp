@@ -60,7 +60,8 @@ TEST_F(RigheOrdineFornitoreTest, NuovaRigaChiedeLaDataDiConsegna) {
 }
 
 // An article chosen for F1: quantity 1, highest revision, brand ND, the data of
-// the principal row (BX): its unit of purchase, its supplier description.
+// the principal row (BX): its unit of purchase, its supplier description; the
+// price and discount of F1's break for one piece.
 TEST_F(RigheOrdineFornitoreTest, ArticoloSceltoDallaRigaPrincipaleDelFornitore) {
     DatiOrdineFornitore d = ordine("F1");
     d.UltimoNumeroRiga = 4;
@@ -77,7 +78,8 @@ TEST_F(RigheOrdineFornitoreTest, ArticoloSceltoDallaRigaPrincipaleDelFornitore) 
     EXPECT_EQ(d.righe.at(r, "data_consegna_prevista").asDate(), QDate(2025, 4, 1));
     EXPECT_EQ(d.righe.at(r, "numero_riga").asInteger(), 5);
     EXPECT_EQ(d.righe.at(r, "rif_riga").asInteger(), 5);
-    EXPECT_EQ(d.righe.at(r, "sconto1").asDecimal(), Decimal(0));
+    EXPECT_EQ(d.righe.at(r, "prezzo_unitario").asDecimal(), Decimal("2.5"));
+    EXPECT_EQ(d.righe.at(r, "sconto1").asDecimal(), Decimal("12.3457"));
 
     // An article without bill of materials nor supplier row: its own data, empty brand data.
     const int r2 = rof::nuovaRiga(d, QDateTime::currentDateTime());
@@ -88,6 +90,7 @@ TEST_F(RigheOrdineFornitoreTest, ArticoloSceltoDallaRigaPrincipaleDelFornitore) 
     EXPECT_EQ(testo(d, "codice_unita_misura", r2), "PZ");
     EXPECT_EQ(testo(d, "descrizione_aggiuntiva", r2), "Dado M6");
     EXPECT_TRUE(d.righe.value(r2, "codice_articolo_fornitore").isNull());
+    EXPECT_TRUE(d.righe.value(r2, "prezzo_unitario").isNull());
 }
 
 // A picked brand takes only its own row of the order's supplier; without one,

@@ -12,6 +12,7 @@
 #include "masterdata/fornitori/TFrameArticoliFornitore.h"
 #include "purchasing/RegistrazioniAcquisti.h"
 #include "purchasing/ordini/TFormOrdiniFornitore.h"
+#include "support/CellaGriglia.h"
 #include "support/DbTest.h"
 #include <QAction>
 #include <QComboBox>
@@ -92,6 +93,31 @@ TEST_F(FormOrdiniFornitoreTest, NuovoOrdineDallaFinestra) {
     EXPECT_EQ(f.windowTitle(), "Ordine Fornitore: 202500001");
     EXPECT_EQ(f.editTipologia->currentIndex(), 4);
     EXPECT_EQ(f.Dati().id().toInt(), 202500001);
+}
+
+// An article typed into a new line's code cell brings the supplier's price
+// for the line's quantity, as a receipt's line does; a quantity typed after
+// it still takes its own price break.
+TEST_F(FormOrdiniFornitoreTest, ArticoloDigitatoPrendeIlPrezzoDelFornitore) {
+    db().exec("INSERT INTO listini_x_articoli_fornitore (codice_articolo, codice_soggetto, codice_marca, quantita_da,"
+              " prezzo_fornitore, sconto_fornitore) VALUES ('A1', 'F1', 'ND', 100, 2.5, 12.34567)");
+    TFormOrdiniFornitore f;
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    f.show();
+    f.actNuovo->trigger();
+    f.ImpostaFornitore("F1");
+    f.Dati().testata.setValue(0, "data_consegna_prevista", QDate(2025, 4, 1));
+    f.FrameNavBarGrigliaRighe->nbiAggiungi->trigger();
+    ASSERT_EQ(f.Dati().righe.rowCount(), 1);
+    ASSERT_TRUE(cellaGriglia::digita(f.gridRighe, 0, "codice_articolo", "A1"));
+    const RowSet& r = f.Dati().righe;
+    EXPECT_EQ(r.at(0, "codice_articolo").asString(), "A1");
+    EXPECT_EQ(r.at(0, "quantita").asDecimal(), Decimal(1));
+    EXPECT_EQ(r.at(0, "prezzo_unitario").asDecimal(), Decimal(3));
+    EXPECT_EQ(r.at(0, "sconto1").asDecimal(), Decimal(10));
+    ASSERT_TRUE(cellaGriglia::digita(f.gridRighe, 0, "quantita", "150"));
+    EXPECT_EQ(r.at(0, "prezzo_unitario").asDecimal(), Decimal("2.5"));
+    EXPECT_EQ(r.at(0, "sconto1").asDecimal(), Decimal("12.3457"));
 }
 
 TEST_F(FormOrdiniFornitoreTest, OrdineConRigaEvasaNonSiElimina) {

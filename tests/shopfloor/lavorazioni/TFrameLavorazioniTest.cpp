@@ -209,8 +209,9 @@ TEST_F(FrameLavorazioniTest, EliminazioneTuttoONiente) {
     EXPECT_EQ(conta("SELECT count(*) FROM log_lavorazioni"), 0);
 }
 
-// The pieces a last-phase record moved to stock were counted as produced:
-// deleting the record takes them back with its movements.
+// The pieces a last-phase record brought to its phase and moved on to stock
+// were counted as produced, by the ticket and the job order: deleting the
+// record takes them back with its movements.
 TEST_F(FrameLavorazioniTest, EliminazioneRiportaLeQuantitaProdotte) {
     lavorazione("C1", 10, 1, "1", "0");
     db().exec("UPDATE commesse SET quantita_prodotta = coalesce(quantita_prodotta, 0) + 1 WHERE codice_commessa = 'C1'");
@@ -218,8 +219,10 @@ TEST_F(FrameLavorazioniTest, EliminazioneRiportaLeQuantitaProdotte) {
               {{"b", bolla("C1", 10)}});
     const Decimal prima = db().scalar<Decimal>("SELECT quantita_prodotta FROM commesse WHERE codice_commessa = 'C1'");
     db().exec("INSERT INTO movimenti_magazzino (codice_articolo, revisione_articolo, data_e_ora, codice_causale,"
-              "  codice_magazzino, quantita_movimento, codice_commessa, id_lavorazione)"
-              "  VALUES ('PRD', 0, '2026-03-03 12:00', '800', 'WP03', 1, 'C1', 1)");
+              "  codice_magazzino, quantita_movimento, fase, codice_commessa, id_lavorazione)"
+              "  VALUES ('PRD', 0, '2026-03-03 12:00', '800', 'WP03', 1, 10, 'C1', 1),"
+              "         ('PRD', 0, '2026-03-03 12:00', '800', 'WP03', -1, 10, 'C1', 1),"
+              "         ('PRD', 0, '2026-03-03 12:00', '800', 'WP03', 1, NULL, 'C1', 1)");
     lc::eliminaLavorazione(db(), 1);
     EXPECT_EQ(db().scalar<Decimal>("SELECT quantita_prodotta FROM commesse WHERE codice_commessa = 'C1'"),
               prima - Decimal(1));

@@ -16,7 +16,6 @@ protected:
     void SetUp() override {
         AvanzamentoDbTest::SetUp();
         const QString b10 = bolla("C1", 10);
-        db().exec("UPDATE bolle_di_lavoro SET data_inizio = '2026-03-06' WHERE codice_commessa = 'C1'");
         db().exec("INSERT INTO lavorazioni (id_lavorazione, codice_bolla_lavoro, data_ora_inizio, data_ora_fine,"
                   " quantita_buoni) VALUES (1, :b, '2026-03-03 08:00', '2026-03-03 09:00', 10),"
                   " (2, :b, '2026-03-03 10:00', '2026-03-03 11:00', 0)",
@@ -167,7 +166,8 @@ TEST_F(StatoProduzioneSqlTest, TempisticheConPrevisioneDiTermine) {
     db().exec("INSERT INTO risorse_x_bolla_di_lavoro (codice_bolla_lavoro, codice_risorsa_tecnologica, tempo_di_lavoro)"
               " VALUES (:b, 'M1', 1800), (:b, 'M1', 600)",
               {{"b", bolla("C1", 10)}});
-    // Pieces of 1: 60 minutes for 1 piece of 10 -> 600 minutes from Friday 6 March.
+    // Pieces of 1: 60 minutes for 1 piece of 10, from the ticket's start, the
+    // day its first record started (Tuesday 3 March).
     db().exec("UPDATE lavorazioni SET quantita_buoni = 1 WHERE id_lavorazione = 1");
     const RowSet t = sp::queryTempistiche(db(), commessa());
     ASSERT_EQ(t.rowCount(), 2);
@@ -179,8 +179,8 @@ TEST_F(StatoProduzioneSqlTest, TempisticheConPrevisioneDiTermine) {
     EXPECT_EQ(t.at(0, "t_pianificato").asDecimal(), Decimal(40));
     EXPECT_EQ(t.at(0, "t_occorre").asDecimal(), Decimal(1200));
     EXPECT_EQ(t.at(0, "data_presunta").asDate(),
-              db().scalar<QDate>("SELECT plan_get_deadline_from_time(1200, '2026-03-06')"));
-    EXPECT_EQ(t.at(0, "data_presunta").asDate(), QDate(2026, 3, 10));
+              db().scalar<QDate>("SELECT plan_get_deadline_from_time(1200, '2026-03-03')"));
+    EXPECT_EQ(t.at(0, "data_presunta").asDate(), QDate(2026, 3, 5));
     EXPECT_EQ(t.at(1, "fase").asInteger(), 20);
     EXPECT_EQ(t.at(1, "t_occorre").asDecimal(), Decimal(0));
     EXPECT_TRUE(t.at(1, "data_presunta").isNull());
