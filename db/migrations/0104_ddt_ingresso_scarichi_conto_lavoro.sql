@@ -4,6 +4,15 @@
 -- quantities they counted as consumed.
 CREATE OR REPLACE FUNCTION annulla_scarichi_conto_lavoro(id_ddt_ingresso integer) RETURNS void
 LANGUAGE sql VOLATILE AS $$
+    -- The orders' materials locked first, in key order; the next statement
+    -- then reads them as another session left them, and writes them by key,
+    -- so a row changed meanwhile is given back to, not passed over.
+    SELECT count(*) FROM (
+        SELECT 1 FROM articoli_x_conto_lavoro x
+         WHERE x.id_ordine_fornitore IN (SELECT m.id_ordine_fornitore FROM movimenti_magazzino m
+                                          WHERE m.id_ddt_ingresso = $1 AND m.codice_causale = '807')
+         ORDER BY x.id_ordine_fornitore, x.numero_riga, x.codice_articolo, x.revisione_articolo
+           FOR UPDATE) bloccati;
     WITH consumi AS (
         SELECT m.id_ordine_fornitore, m.codice_articolo, coalesce(m.revisione_articolo, -1) AS revisione,
                -sum(m.quantita_movimento) AS quantita
@@ -11,7 +20,8 @@ LANGUAGE sql VOLATILE AS $$
          WHERE m.id_ddt_ingresso = $1 AND m.codice_causale = '807'
          GROUP BY m.id_ordine_fornitore, m.codice_articolo, coalesce(m.revisione_articolo, -1)
     ), materiali AS (
-        SELECT DISTINCT ON (c.id_ordine_fornitore, c.codice_articolo, c.revisione) x.ctid AS riga, c.quantita
+        SELECT DISTINCT ON (c.id_ordine_fornitore, c.codice_articolo, c.revisione)
+               x.id_ordine_fornitore, x.numero_riga, x.codice_articolo, x.revisione_articolo, c.quantita
           FROM consumi c
           JOIN articoli_x_conto_lavoro x
             ON x.id_ordine_fornitore = c.id_ordine_fornitore AND x.codice_articolo = c.codice_articolo
@@ -21,7 +31,9 @@ LANGUAGE sql VOLATILE AS $$
         UPDATE articoli_x_conto_lavoro x
            SET quantita_scaricata = greatest(x.quantita_scaricata - m.quantita, 0)
           FROM materiali m
-         WHERE x.ctid = m.riga
+         WHERE x.id_ordine_fornitore = m.id_ordine_fornitore AND x.numero_riga = m.numero_riga
+           AND x.codice_articolo = m.codice_articolo
+           AND x.revisione_articolo IS NOT DISTINCT FROM m.revisione_articolo
     )
     DELETE FROM movimenti_magazzino m
      WHERE m.id_ddt_ingresso = $1 AND m.codice_causale = '807';

@@ -671,6 +671,29 @@ TEST_F(IngressoDDTTest, EliminaNotaContoLavoroChiusaRestituisceIMateriali) {
     }
 }
 
+// Another station changes the order's material while the note is deleted:
+// the delete waits for it and gives the consumption back to the material as
+// it now stands, instead of passing over the row that moved.
+TEST_F(IngressoDDTTest, EliminaRestituisceIMaterialiCambiatiDaUnAltraStazione) {
+    nuovaNota("CCL", {{"PF", "4", "7", "0", 400, 1}});
+    SalvaDDTIngresso(db(), testata, righe);
+    ricevi("4");
+    ChiudiDDT(db(), id());
+    ASSERT_EQ(scaricate(), "M1 14, M2 0");
+    auto stazione = altraConnessione();
+    UnitOfWork suaModifica(*stazione);
+    stazione->exec("UPDATE articoli_x_conto_lavoro SET qta_conto_deposito = 6 WHERE codice_articolo = 'M1'");
+    auto osservatore = altraConnessione();
+    const DopoLAltraStazione esito =
+        dopoLAltraStazione(db(), *osservatore, suaModifica, [&] { EliminaDDT(db(), id()); });
+    ASSERT_TRUE(esito.inAttesa);
+    ASSERT_FALSE(esito.errore);
+    EXPECT_EQ(scaricate(), "M1 2, M2 0");
+    EXPECT_EQ(db().scalar<QString>("SELECT trim_scale(qta_conto_deposito)::text FROM articoli_x_conto_lavoro"
+                                   " WHERE codice_articolo = 'M1'"),
+              "6");
+}
+
 // Quality executed a disposition (with its "702" movements) on a
 // non-conformity found at the note's receipt: reopening is refused, naming
 // it, and deletes nothing; a disposition not executed yet lets it reopen.
