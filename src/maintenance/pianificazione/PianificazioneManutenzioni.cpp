@@ -52,6 +52,14 @@ void pmEliminaCommesse(Connection& db, const QStringList& codici) {
     db.exec("DELETE FROM commesse WHERE codice_commessa = ANY(:codici)", p);
 }
 
+// How the commands that write a maintenance's job orders (the generation,
+// the manual creation) start: its bill-of-materials revision locked.
+GuardiaDocumento bloccaManutenzione(Connection& db, int idDistinta) {
+    return GuardiaDocumento::blocca(
+        db, "SELECT codice_articolo, revisione_articolo FROM distinta_base WHERE id_distinta = :id FOR UPDATE",
+        {{"id", idDistinta}});
+}
+
 }  // namespace
 
 Periodicita leggiPeriodicita(Connection& db, const QString& articolo) {
@@ -111,11 +119,9 @@ qint64 GetDurataDistinta(Connection& db, int idDistinta) {
 QStringList CreaCommesseManutenzione(Connection& db, int idDistinta, const QDate& inizioPeriodo,
                                      const QDate& finePeriodo, const QDateTime& adesso) {
     UnitOfWork uow(db);
-    // The maintenance locked: a second station generating it waits for this
-    // one, then plans over what it wrote.
-    const GuardiaDocumento manutenzione = GuardiaDocumento::blocca(
-        db, "SELECT codice_articolo, revisione_articolo FROM distinta_base WHERE id_distinta = :id FOR UPDATE",
-        {{"id", idDistinta}});
+    // A second station generating the maintenance waits for this one, then
+    // plans over what it wrote.
+    const GuardiaDocumento manutenzione = bloccaManutenzione(db, idDistinta);
     const QString articolo = manutenzione.at("codice_articolo").asString();
     const int revisione = manutenzione.at("revisione_articolo").asInteger();
     // The job orders still to come and never launched give way to the new
@@ -291,8 +297,7 @@ QString creaCommessaManuale(Connection& db, int idDistinta, const QDate& data) {
     UnitOfWork uow(db);
     // Under the maintenance's lock, as the generation writes, the day is asked
     // again: a job order another station wrote on it meanwhile is not doubled.
-    const GuardiaDocumento manutenzione = GuardiaDocumento::blocca(
-        db, "SELECT id_distinta FROM distinta_base WHERE id_distinta = :id FOR UPDATE", {{"id", idDistinta}});
+    const GuardiaDocumento manutenzione = bloccaManutenzione(db, idDistinta);
     manutenzione.rifiutaSe(esisteCommessaNelGiorno(db, idDistinta, data), erroreCommessaEsistente(data));
     const QString codice = db.scalar<QString>(
         "INSERT INTO commesse (codice_commessa, descrizione_commessa, codice_articolo, revisione_articolo,"
