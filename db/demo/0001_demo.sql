@@ -3,7 +3,8 @@
 --
 -- Holds: the own company (subject, registered office, a bank, the
 -- configuration row that names it), the company parameters with the logo
--- (fiscal year = the year the database is created) and that year's counters
+-- (fiscal year = the year the database is created, non-conformity
+-- management on) and that year's counters
 -- row, VAT codes with 22% in force, everyday units, payment methods and
 -- terms, goods-in and sales causal codes, the main stock warehouse, the
 -- display settings, the kit-management switch and the database messages of
@@ -47,11 +48,12 @@ INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key, value, commento)
 -- Company parameters and counters ------------------------------------------
 
 -- The logo is a small 24-bit bitmap, as the company window stores it.
+-- Non-conformity management is on, so the incoming note shows its panel.
 INSERT INTO parametri_aziendali
     (codice_soggetto, anno_esercizio, codice_regime_fiscale, soglia_qualificazione_fornitori,
      gestione_nc, sn_creati_in_produzione, gestione_liste_prelievo, logo_azienda)
 VALUES
-    ('AZ0001', extract(year FROM current_date)::integer, 'RF01', 0, false, false, false,
+    ('AZ0001', extract(year FROM current_date)::integer, 'RF01', 0, true, false, false,
      decode('424db60100000000000036000000280000001000000008000000010018000000000080010000130b0000130b00000000000000000000a05a14a05a14a05a14a05a14a05a14c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8a05a14a05a14a05a14a05a14a05a14c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8a05a14a05a14a05a14a05a14a05a14c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8a05a14a05a14a05a14a05a14a05a14c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8a05a14a05a14a05a14a05a14a05a14c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8a05a14a05a14a05a14a05a14a05a14c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8a05a14a05a14a05a14a05a14a05a14c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8a05a14a05a14a05a14a05a14a05a14c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8c8', 'hex'));
 
 -- All counters at 0: the first number of each is <year> * 100000 + 1.

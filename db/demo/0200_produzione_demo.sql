@@ -4,7 +4,8 @@
 -- Holds: two line warehouses (work in progress, counted like the system's
 -- WP03), the workshop area, the machines and their classes (each class's
 -- default machine is one of its members; the fixed machine BANCO01 joins the
--- benches), the activities with the classes they may use, one operator, and
+-- benches and the workshop), the activities with the classes they may use,
+-- one operator, and
 -- revision 0 of the machined body and of the valve with their work categories,
 -- phases and components: the valve's bill holds the body, whose own bill is
 -- exploded under it. Phase times are minutes, as the BOM editor stores them.
@@ -38,6 +39,10 @@ VALUES
     ('TORNIO-02', 'Tornio CNC con caricatore a barre', 'OFF', 0, 0, 0, true, true,  'T'),
     ('BANCO-02',  'Banco di collaudo a tenuta',        'OFF', 0, 0, 0, true, false, 'T');
 
+-- The bench the schema ships stands in the workshop, so the shop-floor
+-- monitor of the area lists the work recorded on it.
+UPDATE risorse_tecnologiche SET codice_area = 'OFF' WHERE codice_risorsa_tecnologica = 'BANCO01';
+
 INSERT INTO classi_risorse_tecnologiche (codice_classe_risorsa, descrizione_classe_risorsa, codice_risorsa_default)
 VALUES
     ('SEGATRICI', 'Segatrici',                       'SEGA-01'),
@@ -63,14 +68,15 @@ VALUES
     ('TORNITURA', 'Tornitura CNC',       'OFF', 'MIN', 'TORNI-CNC', 'LIN01', 4),
     ('MONTAGGIO', 'Montaggio',           'OFF', 'MIN', 'BANCHI',    'LIN02', 3),
     ('COLLAUDO',  'Collaudo a tenuta',   'OFF', 'MIN', 'BANCHI',    'LIN02', 2),
-    ('IMBALLO',   'Imballo',             'OFF', 'MIN', NULL,        'LIN02', 1);
+    ('IMBALLO',   'Imballo',             'OFF', 'MIN', 'BANCHI',    'LIN02', 1);
 
 INSERT INTO attivita_x_classi_risorse_tecnologiche (codice_attivita, codice_classe_risorsa)
 VALUES
     ('TAGLIO',    'SEGATRICI'),
     ('TORNITURA', 'TORNI-CNC'),
     ('MONTAGGIO', 'BANCHI'),
-    ('COLLAUDO',  'BANCHI');
+    ('COLLAUDO',  'BANCHI'),
+    ('IMBALLO',   'BANCHI');
 
 INSERT INTO operatori (codice_operatore, cognome_operatore, nome_operatore, in_servizio, codice_area,
                        flag_operatore_esterno, card_bloccata)
@@ -102,7 +108,7 @@ SELECT d.id_distinta, f.fase, f.attivita, f.descrizione, f.magazzino, f.minuti, 
     ('CORPO-DN20', 20, 'TORNITURA', 'Tornitura e filettatura',     'LIN01', 4.5, 25,  30, 'TORNI-CNC'),
     ('VS-DN20',    10, 'MONTAGGIO', 'Montaggio valvola',           'LIN02', 3,   100, 0,  'BANCHI'),
     ('VS-DN20',    20, 'COLLAUDO',  'Collaudo a tenuta',           'LIN02', 1.5, 100, 0,  'BANCHI'),
-    ('VS-DN20',    30, 'IMBALLO',   'Imballo',                     'LIN02', 0.5, 100, 0,  NULL))
+    ('VS-DN20',    30, 'IMBALLO',   'Imballo',                     'LIN02', 0.5, 100, 0,  'BANCHI'))
     AS f (articolo, fase, attivita, descrizione, magazzino, minuti, uomo, setup, classe)
   JOIN distinta_base d ON d.codice_articolo = f.articolo AND d.revisione_articolo = 0;
 
