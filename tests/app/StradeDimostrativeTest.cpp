@@ -14,6 +14,7 @@
 #include "maintenance/definizioni/Manutenzioni.h"
 #include "maintenance/pianificazione/PianificazioneManutenzioni.h"
 #include "production/commesse/TFormCommesse.h"
+#include "production/commesse/TFrameRigheOrdineAssociate.h"
 #include "purchasing/ddt_ingresso/TFormIngressoDDT.h"
 #include "purchasing/ordini/TFormOrdiniFornitore.h"
 #include "purchasing/receipt/TFrameNonConformitaDDT.h"
@@ -157,12 +158,13 @@ protected:
 
 }  // namespace
 
-// The customer order's valves: a job order for VS-DN20 saved and launched,
-// work recorded on its first ticket (and shown by the shop-floor monitor of
-// the workshop), the order fulfilled into a delivery note, the note invoiced
-// and the invoice printed to a PDF.
+// The customer order's valves: a job order for VS-DN20 linked to the order's
+// row, saved and launched, work recorded on its first ticket (the bench
+// listed by the shop-floor monitor of the workshop), the order fulfilled
+// into a delivery note, the note invoiced and the invoice printed to a PDF.
 TEST_F(StradeDimostrative, OrdineCommessaAvanzamentoEvasioneDDTFattura) {
-    const int ordine = db().scalar<int>("SELECT id_ordine_cliente FROM ordini_clienti WHERE codice_soggetto = 'CL0001'");
+    const int ordine =
+        db().scalar<int>("SELECT id_ordine_cliente FROM ordini_clienti WHERE codice_soggetto = 'CL0001'");
 
     // "Commesse": the article typed, total and dates, saved, "Crea Staccati".
     auto* c = apri<TFormCommesse>("TFormCommesse");
@@ -174,12 +176,22 @@ TEST_F(StradeDimostrative, OrdineCommessaAvanzamentoEvasioneDDTFattura) {
     QTest::keyClicks(c->edCodiceArticolo, "VS-DN20");
     QTest::keyClick(c->edCodiceArticolo, Qt::Key_Tab);
     ASSERT_EQ(c->Commessa().at(0, "codice_articolo").asString(), "VS-DN20") << messaggi().toStdString();
+    // The order's row of valves, from "Registro Ordini Cliente", linked.
+    TFrameRigheOrdineAssociate* legami = c->frameRigheOrdineAssociate;
+    ASSERT_TRUE(legami->RigheOrdiniAperti().locate("id_ordine_cliente", ordine));
+    legami->gridOrdiniAperti->impostaRigaCorrente(legami->RigheOrdiniAperti().cursore());
+    ASSERT_TRUE(legami->gridRigheAssociate->rilascia(legami->gridOrdiniAperti->payloadSelezione()))
+        << messaggi().toStdString();
     c->Commessa().setValue(0, "quantita_totale", QVariant::fromValue(Decimal(10)));
     c->Commessa().setValue(0, "data_avvio_previsto", QDateTime(QDate::currentDate(), QTime()));
     c->Commessa().setValue(0, "data_chiusura_prevista", QDateTime(QDate::currentDate().addDays(10), QTime()));
     c->actSalva->trigger();
     ASSERT_FALSE(c->DatiModificati()) << messaggi().toStdString();
     const QString commessa = c->CodiceCommessa();
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM legami_pianificazione WHERE codice_commessa = :c"
+                               " AND id_ordine_cliente = :o",
+                               {{"c", commessa}, {"o", ordine}}),
+              1);
     risposte().push(Dlg::Si);
     c->btnCreaStaccati->trigger();
     ASSERT_EQ(c->btnCreaStaccati->text(), "Annulla Staccati") << messaggi().toStdString();
@@ -214,7 +226,8 @@ TEST_F(StradeDimostrative, OrdineCommessaAvanzamentoEvasioneDDTFattura) {
                                    {{"b", bolla}}),
               Decimal(10));
     // "Riepilogo Lavorazioni In Corso" of the workshop lists the bench.
-    RowSet monitor = riepilogoLavorazioni::leggiLavorazioni(db(), "OFF", riepilogoLavorazioni::condizioneTerminata(false));
+    RowSet monitor =
+        riepilogoLavorazioni::leggiLavorazioni(db(), "OFF", riepilogoLavorazioni::condizioneTerminata(false));
     EXPECT_TRUE(monitor.locate("codice_risorsa_tecnologica", "BANCO01"));
 
     // "Evasione Ordini Clienti": the order's rows into the work list, "Evadi
