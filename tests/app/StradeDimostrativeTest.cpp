@@ -74,7 +74,10 @@ protected:
     Finestra* apri(const QString& classe) {
         auto* f = qobject_cast<Finestra*>(registroFinestre().apri(classe, nullptr));
         EXPECT_TRUE(f) << classe.toStdString();
-        if (f) f->show();
+        if (!f) return nullptr;
+        f->show();
+        f->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f)) << classe.toStdString();
         return f;
     }
     QString messaggi() const {
@@ -88,6 +91,13 @@ protected:
         p.campiChiave = {chiave};
         p.righe << RigaRegistro{{valori.value(chiave)}, valori};
         return p;
+    }
+    // The item of the combo whose data is `dato`, chosen as the user does.
+    static void scegli(QComboBox* combo, const QVariant& dato) {
+        const int i = combo->findData(dato);
+        ASSERT_GE(i, 0) << combo->objectName().toStdString() << " " << dato.toString().toStdString();
+        combo->setCurrentIndex(i);
+        emit combo->activated(i);
     }
     void installaModello(const QString& nome) {
         const QString cartella = cartellaProgramma() + "/../reports/";
@@ -136,11 +146,18 @@ protected:
         auto* f = apri<TFormIngressoDDT>("TFormIngressoDDT");
         if (!f) return nullptr;
         f->actNuovo->trigger();
-        f->ImpostaCausale("001");
-        f->ImpostaSoggetto("FO0002");
-        f->Testata().setValue(0, "codice_bolla", "DDT 4471");
-        f->Testata().setValue(0, "data_bolla", QDate::currentDate());
-        f->Testata().setValue(0, "responsabile_carico", idOperatore("001"));
+        scegli(f->editCausale, "001");
+        f->editCodiceSoggetto->setFocus();
+        QTest::keyClicks(f->editCodiceSoggetto, "FO0002");
+        QTest::keyClick(f->editCodiceSoggetto, Qt::Key_Tab);
+        f->editCodiceBolla->setFocus();
+        QTest::keyClicks(f->editCodiceBolla, "4471");
+        QTest::keyClick(f->editCodiceBolla, Qt::Key_Tab);
+        scegli(f->editResponsabile, idOperatore("001"));
+        EXPECT_EQ(f->Testata().at(0, "codice_soggetto").asString(), "FO0002");
+        EXPECT_EQ(f->Testata().at(0, "codice_causale").asString(), "001");
+        EXPECT_EQ(f->Testata().at(0, "codice_bolla").asString(), "4471");
+        EXPECT_FALSE(f->Testata().value(0, "data_bolla").isNull());
         const RowSet& ordini = f->OrdiniFornitore();
         int o = 0;
         while (o < ordini.rowCount() && ordini.at(o, "id_ordine_fornitore").asInteger() != idOrdine) ++o;
@@ -169,8 +186,6 @@ TEST_F(StradeDimostrative, OrdineCommessaAvanzamentoEvasioneDDTFattura) {
     // "Commesse": the article typed, total and dates, saved, "Crea Staccati".
     auto* c = apri<TFormCommesse>("TFormCommesse");
     ASSERT_TRUE(c);
-    c->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(c));
     c->actNuovo->trigger();
     c->edCodiceArticolo->setFocus();
     QTest::keyClicks(c->edCodiceArticolo, "VS-DN20");
