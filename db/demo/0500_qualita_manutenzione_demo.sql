@@ -8,12 +8,12 @@
 -- ("MAN"), who may be responsible for a maintenance; two planned
 -- maintenances as the definitions window saves them: an article of class
 -- "MAN" numbered from the year's "id_manutenzione" counter, in the
--- maintenance warehouse, with its task list (revision 0, phases on the
--- system activity "MAN" in the maintenance work in progress "WP01",
--- minutes) and its link rows to demo machines, each
--- with the periodicity, the notice days and the responsible: the lathe's
--- daily lubrication, the saw's monthly blade check. The non-conformity
--- management switch is in 0001 (company parameters).
+-- maintenance warehouse, with its task list (revision 0, phases in minutes
+-- on the system activity "MAN" in the maintenance work in progress "WP01")
+-- and its link rows to demo machines, each with the periodicity, the notice
+-- days and the responsible: the lathe's daily lubrication, the saw's monthly
+-- blade check. The non-conformity management switch is in 0001 (company
+-- parameters).
 
 -- Non-conformity codes -------------------------------------------------------
 
