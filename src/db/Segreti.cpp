@@ -1,4 +1,5 @@
 #include "db/Segreti.h"
+#include <QCryptographicHash>
 #include <QRegularExpression>
 
 namespace {
@@ -43,4 +44,8 @@ bool nomeSegreto(const QString& nome) {
     const QString n = nome.toLower();
     return n.contains("passw") || n == "psw" || n == "pwd" || n.endsWith("_psw") ||
            n.endsWith("_pwd") || n.contains("secret");
+}
+
+QString digestPasswordWeb(const QString& password) {
+    return QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex());
 }

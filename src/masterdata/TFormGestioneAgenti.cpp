@@ -400,7 +400,7 @@ void TFormGestioneAgenti::AnnullaModifiche() {
 
 void TFormGestioneAgenti::DopoSalvataggio(const QVariant& chiave, bool eraNuovo) {
     TFormGestione::DopoSalvataggio(chiave, eraNuovo);
-    // The stored values (the password's digest) are what the fields show now.
+    // The password typed is forgotten once stored: both boxes show none.
     mostraTestata();
     setWindowTitle(agenti::didascalia(dati_));
 }

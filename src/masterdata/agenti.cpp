@@ -1,6 +1,7 @@
 #include "masterdata/agenti.h"
 #include "db/Errors.h"
 #include "db/TzMacroQuery.h"
+#include "db/Segreti.h"
 #include <memory>
 #include <optional>
 
@@ -10,18 +11,25 @@ QString DatiAgente::codice() const { return agente.rowCount() > 0 ? agente.at(0,
 
 namespace agenti {
 
+// The password's digest is nobody's to read: the row comes without it, and a
+// typed password is what the field then holds.
+#define KVA_COLONNE_AGENTE                                                                                    \
+    "SELECT codice_agente, nome_agente, cognome_agente, codice_fiscale_agente, partita_iva_agente, indirizzo,"    \
+    " cap, citta, provincia, telefono, fax, cellulare, email, nome_utente_agente,"                                 \
+    " CAST(NULL AS text) AS password_agente FROM agenti"
+
 UpdateSql sqlAgenti() {
     return {"INSERT INTO agenti (codice_agente, nome_agente, cognome_agente, codice_fiscale_agente,"
             " partita_iva_agente, indirizzo, cap, citta, provincia, telefono, fax, cellulare, email,"
-            " nome_utente_agente, password_agente)"
+            " nome_utente_agente)"
             " VALUES (:codice_agente, :nome_agente, :cognome_agente, :codice_fiscale_agente,"
             " :partita_iva_agente, :indirizzo, :cap, :citta, :provincia, :telefono, :fax, :cellulare, :email,"
-            " :nome_utente_agente, :password_agente)",
+            " :nome_utente_agente)",
             "UPDATE agenti SET codice_agente = :codice_agente, nome_agente = :nome_agente,"
             " cognome_agente = :cognome_agente, codice_fiscale_agente = :codice_fiscale_agente,"
             " partita_iva_agente = :partita_iva_agente, indirizzo = :indirizzo, cap = :cap, citta = :citta,"
             " provincia = :provincia, telefono = :telefono, fax = :fax, cellulare = :cellulare, email = :email,"
-            " nome_utente_agente = :nome_utente_agente, password_agente = :password_agente"
+            " nome_utente_agente = :nome_utente_agente"
             " WHERE codice_agente = :OLD_codice_agente",
             "DELETE FROM agenti WHERE codice_agente = :OLD_codice_agente"};
 }
@@ -38,7 +46,7 @@ UpdateSql sqlAree() {
 }
 
 RowSet leggiAgente(Connection& db, const QString& codice) {
-    return db.query("SELECT * FROM agenti WHERE codice_agente=:codice_agente", {{"codice_agente", codice}});
+    return db.query(KVA_COLONNE_AGENTE " WHERE codice_agente=:codice_agente", {{"codice_agente", codice}});
 }
 
 RowSet leggiAree(Connection& db, const QString& codice) {
@@ -76,7 +84,7 @@ void carica(Connection& db, DatiAgente& d, const QString& codice) {
 }
 
 void nuovoAgente(Connection& db, DatiAgente& d) {
-    d.agente = db.query("SELECT * FROM agenti WHERE false");
+    d.agente = db.query(KVA_COLONNE_AGENTE " WHERE false");
     d.agente.setValue(d.agente.appendRow(), "codice_agente", ChiaveProvvisoria);
     d.passwordLetta = QVariant();
     d.passwordErrata = false;
@@ -109,34 +117,25 @@ QString nuovoCodice(Connection& db) {
 
 gestione::ParteSalvataggio parteAgente(DatiAgente& d) {
     DatiAgente* dati = &d;
-    // The password as typed, while a save that may still fail holds its digest.
-    auto inChiaro = std::make_shared<std::optional<QVariant>>();
-
     gestione::ParteSalvataggio agente = gestione::parteRowSet("agente", &d.agente, sqlAgenti());
     agente.valida = [dati] {
         if (dati->passwordErrata) throw EKvaValidation("Password errata");
         if (dati->agente.rowCount() == 0) throw EKvaValidation("Errore: nessun agente da salvare");
     };
     auto scriviAgente = agente.scrivi;
-    agente.scrivi = [dati, inChiaro, scriviAgente](UnitOfWork& uow, gestione::ChiaviRecord& chiavi) {
-        const QVariant password = dati->agente.value(0, "password_agente");
-        const QString testo = Campo(password).asString();
-        if (!testo.isEmpty() && testo != Campo(dati->passwordLetta).asString()) {
-            *inChiaro = password;
-            dati->agente.setValue(0, "password_agente",
-                                  uow.db().scalar<QString>("SELECT md5(:password)", {{"password", testo}}));
-        }
+    agente.scrivi = [dati, scriviAgente](UnitOfWork& uow, gestione::ChiaviRecord& chiavi) {
         scriviAgente(uow, chiavi);
+        const QString password = Campo(dati->agente.value(0, "password_agente")).asString();
+        if (!password.isEmpty())
+            uow.db().exec("SELECT * FROM imposta_password_agente(:codice_agente, :digest)",
+                          {{"codice_agente", chiavi.value("codice_agente")},
+                           {"digest", digestPasswordWeb(password)}});
     };
     auto confermaAgente = agente.conferma;
-    agente.conferma = [dati, inChiaro, confermaAgente] {
+    agente.conferma = [dati, confermaAgente] {
+        // The typed password is forgotten once stored: the field shows none.
+        dati->agente.setValue(0, "password_agente", QVariant());
         confermaAgente();
-        inChiaro->reset();
-        dati->passwordLetta = dati->agente.value(0, "password_agente");
-    };
-    agente.ripristina = [dati, inChiaro] {
-        if (*inChiaro) dati->agente.setValue(0, "password_agente", **inChiaro);
-        inChiaro->reset();
     };
     agente.elimina = gestione::eliminazioneSql("DELETE FROM agenti WHERE codice_agente=:codice_agente");
     return agente;

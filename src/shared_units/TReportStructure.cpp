@@ -27,7 +27,8 @@ TestoSql sqlLetturaReport(int tipo) {
 TestoSql sqlInserimentoReport(int tipo) {
     switch (tipo) {
     case TReportStructure::TipoStandard:
-        return "INSERT INTO report_standard\n  (report_name, report_body)\nVALUES (:report_name, :report_body)";
+        // Standard templates are the administrators' (checked by the server).
+        return "SELECT * FROM inserisci_report_standard(:report_name, :report_body)";
     case TReportStructure::TipoPersonalizzato:
         return "INSERT INTO report_personalizzati\n  (report_name, report_body)\nVALUES (:report_name, :report_body)";
     case TReportStructure::TipoLocale:
@@ -39,7 +40,7 @@ TestoSql sqlInserimentoReport(int tipo) {
 TestoSql sqlAggiornamentoReport(int tipo) {
     switch (tipo) {
     case TReportStructure::TipoStandard:
-        return "UPDATE report_standard\nSET report_body = :report_body\nWHERE report_name = :report_name";
+        return "SELECT * FROM modifica_report_standard(:report_name, :report_body)";
     case TReportStructure::TipoPersonalizzato:
         return "UPDATE report_personalizzati\nSET report_body = :report_body\nWHERE report_name = :report_name";
     case TReportStructure::TipoLocale:

@@ -243,7 +243,9 @@ TEST_F(FinestraAgentiTest, NuovoAgenteSalvatoDallaFinestra) {
     EXPECT_FALSE(f->DatiModificati());
     TFrameRegistroSpalla* r = f->frameRegistroAgenti;
     EXPECT_EQ(r->GetQueryRegistro().at(r->RigaCorrente(), "codice_agente").asString(), "1");
-    EXPECT_EQ(f->editPassword->text(), md5("pw1"));
+    // The digest is never shown: the boxes are empty once the password is stored.
+    EXPECT_TRUE(f->editPassword->text().isEmpty());
+    EXPECT_TRUE(f->editRipetiPassword->text().isEmpty());
 }
 
 TEST_F(FinestraAgentiTest, PasswordDiverseNonSalvano) {

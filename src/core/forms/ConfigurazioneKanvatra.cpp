@@ -28,8 +28,7 @@ QString ValoreMostrato(const QString& chiave, const QString& valore) {
 
 void AggiornaValore(Connection& db, const RigaConfigurazione& riga) {
     const int n = db.exec(
-        "UPDATE sys_config_kanvatra SET value = :valore"
-        " WHERE categoria = :categoria AND sub_categoria = :sub AND key = :chiave",
+        "SELECT * FROM modifica_valore_sys_config_kanvatra(:categoria, :sub, :chiave, :valore)",
         {{"valore", riga.valore}, {"categoria", riga.categoria}, {"sub", riga.subCategoria}, {"chiave", riga.chiave}});
     // Another session removed the row since it was read: the value went nowhere.
     if (n != 1)
@@ -39,8 +38,7 @@ void AggiornaValore(Connection& db, const RigaConfigurazione& riga) {
 
 void Inserisci(Connection& db, const RigaConfigurazione& riga) {
     db.exec(
-        "INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key, value, commento)"
-        " VALUES (:categoria, :sub, :chiave, :valore, :commento)",
+        "SELECT * FROM inserisci_sys_config_kanvatra(:categoria, :sub, :chiave, :valore, :commento)",
         {{"categoria", riga.categoria},
          {"sub", riga.subCategoria},
          {"chiave", riga.chiave},
@@ -49,7 +47,7 @@ void Inserisci(Connection& db, const RigaConfigurazione& riga) {
 }
 
 void Elimina(Connection& db, const RigaConfigurazione& riga) {
-    db.exec("DELETE FROM sys_config_kanvatra WHERE categoria = :categoria AND sub_categoria = :sub AND key = :chiave",
+    db.exec("SELECT * FROM elimina_sys_config_kanvatra(:categoria, :sub, :chiave)",
             {{"categoria", riga.categoria}, {"sub", riga.subCategoria}, {"chiave", riga.chiave}});
 }
 

@@ -132,10 +132,7 @@ gestione::ParteSalvataggio parteAzienda(DatiAzienda& d, std::function<QVariant()
     auto scriviRiga = p.scrivi;
     p.scrivi = [scriviRiga](UnitOfWork& uow, gestione::ChiaviRecord& chiavi) {
         // The configuration row is the installer's: pointed at the code, never created.
-        uow.db().exec("UPDATE sys_config_kanvatra SET value=:codice_azienda"
-                      " WHERE categoria='Azienda' "
-                      "   AND sub_categoria='*'"
-                      "   AND key='Codice'",
+        uow.db().exec("SELECT * FROM imposta_codice_azienda(:codice_azienda)",
                       {{"codice_azienda", chiavi.value("codice_soggetto")}});
         scriviRiga(uow, chiavi);
     };

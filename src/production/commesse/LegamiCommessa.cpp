@@ -164,11 +164,8 @@ int AggiornaFlagCostiCommesseIDPPP(Connection& db, const QString& codiceCommessa
 }
 
 void ReimpostaSequenzaIDPPP(Connection& db) {
-    // Only forward: another session's planning may already have drawn further.
-    db.exec("SELECT setval('id_ppp_seq', m.massimo)"
-            " FROM (SELECT max(id_ppp) AS massimo FROM legami_pianificazione) m, id_ppp_seq s"
-            " WHERE m.massimo IS NOT NULL"
-            "  AND m.massimo >= s.last_value + CASE WHEN s.is_called THEN 1 ELSE 0 END");
+    // Only forward, by the server: users draw from sequences and never set them.
+    db.exec("SELECT riallinea_sequenza_id_ppp()");
 }
 
 }  // namespace legamiCommessa

@@ -1,7 +1,6 @@
 #include "risorse/utenti/UtentiWeb.h"
 #include "db/Errors.h"
-#include "risorse/utenti/Utenti.h"
-#include <QCryptographicHash>
+#include "db/Segreti.h"
 
 QString DatiUtenteWeb::nome() const {
     return utente.rowCount() > 0 ? utente.at(0, "nome_utente").asString() : QString();
@@ -14,20 +13,17 @@ QString DatiUtenteWeb::nomeSalvato() const {
 
 namespace utentiWeb {
 
-QString digestPassword(const QString& password) {
-    return QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex());
-}
-
 UpdateSql sqlUtenteWeb() {
-    return {"insert into utenti_web (nome_utente, passwd, codice_agente)"
-            " values (:nome_utente, :passwd, :codice_agente)",
-            "UPDATE utenti_web SET nome_utente = :nome_utente, passwd = :passwd, codice_agente = :codice_agente"
+    return {"insert into utenti_web (nome_utente, codice_agente) values (:nome_utente, :codice_agente)",
+            "UPDATE utenti_web SET nome_utente = :nome_utente, codice_agente = :codice_agente"
             " WHERE nome_utente = :OLD_nome_utente",
             "DELETE FROM utenti_web WHERE nome_utente = :OLD_nome_utente"};
 }
 
 RowSet leggiUtenteWeb(Connection& db, const QString& nome) {
-    return db.query("SELECT nome_utente,passwd,codice_agente FROM utenti_web WHERE nome_utente = :nome_utente",
+    // The digest is nobody's to read: the window never shows it.
+    return db.query("SELECT nome_utente, NULL::text AS passwd, codice_agente FROM utenti_web"
+                    " WHERE nome_utente = :nome_utente",
                     {{"nome_utente", nome}});
 }
 
@@ -41,11 +37,25 @@ void nuovo(Connection& db, DatiUtenteWeb& d) {
     d.utente.appendRow();
 }
 
+void impostaPassword(Connection& db, const QString& nome, const QString& password) {
+    db.exec("SELECT * FROM imposta_password_utente_web(:nome_utente, :digest)",
+            {{"nome_utente", nome}, {"digest", digestPasswordWeb(password)}});
+}
+
 gestione::ParteSalvataggio parteUtenteWeb(DatiUtenteWeb& d) {
     DatiUtenteWeb* dati = &d;
-    gestione::ParteSalvataggio p = utenti::conPasswordCifrata(
-        gestione::parteRowSet("utente_web", &d.utente, sqlUtenteWeb()), &d.utente, "passwd", &d.password,
-        [](Connection&, const QString& password) { return digestPassword(password); });
+    gestione::ParteSalvataggio p = gestione::parteRowSet("utente_web", &d.utente, sqlUtenteWeb());
+    p.modificata = [dati] { return !dati->password.isEmpty() || dati->utente.hasPendingUpdates(); };
+    auto scriviRiga = p.scrivi;
+    p.scrivi = [dati, scriviRiga](UnitOfWork& uow, gestione::ChiaviRecord& chiavi) {
+        scriviRiga(uow, chiavi);
+        if (!dati->password.isEmpty()) impostaPassword(uow.db(), dati->nome(), dati->password);
+    };
+    auto conferma = p.conferma;
+    p.conferma = [dati, conferma] {
+        if (conferma) conferma();
+        dati->password.clear();
+    };
     p.valida = [dati] {
         if (dati->utente.rowCount() == 0 || dati->nome().trimmed().isEmpty())
             throw EKvaValidation(MessaggioNomeMancante);

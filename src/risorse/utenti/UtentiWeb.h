@@ -7,9 +7,9 @@
 
 // A web account of a sales agent as its window edits it, and the rules that
 // read and write it. The outside web service compares the unsalted MD5
-// digest of the password with `passwd`, so that is what is stored; the
-// digest is computed here, on the client, so the password never reaches the
-// server or its logs. No widget here.
+// digest of the password (digestPasswordWeb) with `passwd`, so that is what
+// is stored, through imposta_password_utente_web: nobody reads it back. No
+// widget here.
 struct DatiUtenteWeb {
     RowSet utente;      // nome_utente, passwd, codice_agente
     QString password;   // typed; empty keeps the stored digest
@@ -23,10 +23,6 @@ namespace utentiWeb {
 
 inline const QString MessaggioNomeMancante = QStringLiteral("Indicare il Nome Utente");
 inline const QString MessaggioPasswordMancante = QStringLiteral("Indicare la Password");
-
-// The digest as the server's MD5() gives it: 32 lower-case hexadecimal
-// characters of the UTF-8 text.
-QString digestPassword(const QString& password);
 
 // Insert, update and delete of utenti_web by the name as read, so an
 // account may be renamed.

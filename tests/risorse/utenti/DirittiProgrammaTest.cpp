@@ -1,11 +1,19 @@
 #include "core/Aggiornamenti.h"
 #include "db/Migrazioni.h"
+#include "core/forms/ConfigurazioneKanvatra.h"
+#include "masterdata/agenti.h"
 #include "risorse/utenti/GruppiUtenti.h"
-#include "support/RuoliDbTest.h"
+#include "risorse/utenti/TabelleScritte.h"
 #include "risorse/utenti/Utenti.h"
+#include "risorse/utenti/UtentiWeb.h"
+#include "shared_units/TReportStructure.h"
+#include "support/RuoliDbTest.h"
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -14,6 +22,9 @@ namespace {
 
 const QString Proprietario = QStringLiteral("kanvatra_proprietario");
 const QString RiservatoAgliAmministratori = QStringLiteral("Operazione riservata agli amministratori");
+// Tables holding a password or its digest are read and written by column:
+// what is left of their rights on the whole table.
+const QMap<QString, QString> PerColonna{{"utenti_software", ""}, {"utenti_web", "DELETE"}, {"agenti", "DELETE"}};
 
 // A program user made as the admin tool makes one (no group of rights, not an
 // administrator), connected with his own login as any SQL client would be.
@@ -69,7 +80,8 @@ TEST_F(DirittiProgrammaTest, UnUtenteSempliceLavoraMaNonCambiaSchemaNeDiritti) {
     for (const char* sql : {"INSERT INTO articoli (codice_articolo) VALUES ('ART-U')",
                             "UPDATE articoli SET descrizione_articolo = 'Vite' WHERE codice_articolo = 'ART-U'",
                             "SELECT get_next_id('id_agente', 0)",
-                            "SELECT setval('id_ppp_seq', nextval('id_ppp_seq'))",
+                            "SELECT nextval('id_ppp_seq')",
+                            "SELECT riallinea_sequenza_id_ppp()",
                             "CREATE TEMP TABLE lavoro (x int)",
                             "SELECT nome_completo, livello, login_kanvatra_abilitato, proprieta_amministrazione"
                             " FROM utenti_software WHERE nome_utente = current_user",
@@ -104,6 +116,17 @@ TEST_F(DirittiProgrammaTest, UnUtenteSempliceLavoraMaNonCambiaSchemaNeDiritti) {
               negato},
              {"DELETE FROM gruppi_utenti", negato},
              {"INSERT INTO db_info (versione) VALUES ('9.9.999')", negato},
+             {"SELECT setval('id_ppp_seq', 1)", negato},
+             {"INSERT INTO causali_lavorazione (id_causale_lavorazione) VALUES (999)", negato},
+             {"INSERT INTO tabelle_scritte_dal_programma (tabella) VALUES ('public.db_info')", negato},
+             {"UPDATE sys_config_kanvatra SET value = 'http://altrove/$1' WHERE key = 'indirizzo_server'", negato},
+             {"INSERT INTO report_standard (report_name, report_body) VALUES ('Fattura', 'x')", negato},
+             {"SELECT passwd FROM utenti_web", negato},
+             {"SELECT * FROM agenti", negato},
+             {"UPDATE agenti SET password_agente = md5('x')", negato},
+             {"SELECT * FROM modifica_valore_sys_config_kanvatra('Azienda', '*', 'Codice', 'ALTRA')",
+              RiservatoAgliAmministratori},
+             {"SELECT * FROM inserisci_report_standard('Fattura', 'x')", RiservatoAgliAmministratori},
              {"SELECT password FROM utenti_software WHERE nome_utente = :altro", negato},
              {"SELECT * FROM utenti_software", negato},
              {"SELECT * FROM modifica_utenti_software(current_user, current_user, NULL, 9, 'Capo', NULL, NULL,"
@@ -185,17 +208,6 @@ TEST_F(DirittiProgrammaTest, TuttoDelProprietarioAncheDopoUnaNuovaMigrazione) {
 
     // The rights of the group, of everybody and of a plain user on each
     // relation, sequence and schema.
-    const QStringList soloLettura{"utenti_software",
-                                  "gruppi_utenti",
-                                  "utenti_x_gruppi_utenti",
-                                  "componenti_x_gruppi_utenti",
-                                  "componenti_managed",
-                                  "db_info",
-                                  "querybuilder_items",
-                                  "querybuilder_links",
-                                  "interrogazioni_personalizzate",
-                                  "sys_config_kanvatra_spalle",
-                                  "kanvatra_custom_functions"};
     const RowSet tabelle = db().query(
         SqlDinamico(QStringLiteral(
                         "SELECT c.oid::regclass::text AS nome, c.relkind::text AS tipo, r.rolname AS ruolo,"
@@ -216,25 +228,38 @@ TEST_F(DirittiProgrammaTest, TuttoDelProprietarioAncheDopoUnaNuovaMigrazione) {
     QStringList diversi;
     for (int i = 0; i < tabelle.rowCount(); ++i) {
         const QString nome = tabelle.at(i, "nome").asString();
-        // utenti_software is read by column: all of them but the password.
-        const QString atteso = nome == "utenti_software" ? ""
-                               : soloLettura.contains(nome) ? "SELECT"
-                                                            : "SELECT,INSERT,UPDATE,DELETE";
+        const QString atteso = PerColonna.contains(nome)                   ? PerColonna.value(nome)
+                               : TabelleScritteDalProgramma.contains(nome) ? "SELECT,INSERT,UPDATE,DELETE"
+                                                                           : "SELECT";
         if (tabelle.at(i, "diritti").asString() != atteso)
             diversi << tabelle.at(i, "ruolo").asString() + " " + nome + ": " + tabelle.at(i, "diritti").asString();
     }
     EXPECT_TRUE(diversi.isEmpty()) << diversi.join("\n").toStdString();
-    EXPECT_EQ(db().scalar<QString>("SELECT concat_ws(',', has_column_privilege('kanvatra_utenti', 'utenti_software',"
-                                   " 'nome_completo', 'SELECT'), has_column_privilege('kanvatra_utenti',"
-                                   " 'utenti_software', 'password', 'SELECT'), has_column_privilege('kanvatra_utenti',"
-                                   " 'utenti_software', 'password', 'UPDATE'))"),
-              "t,f,f");
+    struct Colonne {
+        const char* tabella;
+        const char* segreta;
+        const char* altra;
+        const char* diritti;   // of the other column: SELECT, INSERT, UPDATE
+    };
+    for (const Colonne& c : {Colonne{"utenti_software", "password", "nome_completo", "t,f,f"},
+                             {"utenti_web", "passwd", "codice_agente", "t,t,t"},
+                             {"agenti", "password_agente", "cognome_agente", "t,t,t"}})
+        EXPECT_EQ(db().scalar<QString>(
+                      "SELECT concat_ws(',', has_column_privilege('kanvatra_utenti', :t, :a, 'SELECT'),"
+                      " has_column_privilege('kanvatra_utenti', :t, :a, 'INSERT'),"
+                      " has_column_privilege('kanvatra_utenti', :t, :a, 'UPDATE'), '|',"
+                      " has_column_privilege('kanvatra_utenti', :t, :s, 'SELECT'),"
+                      " has_column_privilege('kanvatra_utenti', :t, :s, 'INSERT'),"
+                      " has_column_privilege('kanvatra_utenti', :t, :s, 'UPDATE'))",
+                      {{"t", c.tabella}, {"s", c.segreta}, {"a", c.altra}}),
+                  QString(c.diritti) + ",|,f,f,f")
+            << c.tabella;
     EXPECT_EQ(db().scalar<QString>(
                   SqlDinamico(QStringLiteral(
                                   "SELECT coalesce(string_agg(c.oid::regclass::text, ', '), '') FROM pg_class c"
                                   " JOIN pg_namespace n ON n.oid = c.relnamespace WHERE %1 AND c.relkind = 'S'"
-                                  " AND CASE WHEN c.relkind = 'S' THEN NOT has_sequence_privilege('kanvatra_utenti', c.oid,"
-                                  " 'USAGE, SELECT, UPDATE') END")
+                                  " AND (NOT has_sequence_privilege('kanvatra_utenti', c.oid, 'USAGE')"
+                                  "      OR has_sequence_privilege('kanvatra_utenti', c.oid, 'SELECT, UPDATE'))")
                                   .arg(schemi))),
               "");
     EXPECT_EQ(db().scalar<QString>(
@@ -259,8 +284,8 @@ TEST_F(DirittiProgrammaTest, TuttoDelProprietarioAncheDopoUnaNuovaMigrazione) {
                   "  ORDER BY e.privilege_type) AS diritti FROM aclexplode(a.defaclacl) e"
                   "  WHERE e.grantee = 'kanvatra_utenti'::regrole) p"
                   " WHERE p.diritti IS NOT NULL"),
-              "kanvatra_proprietario - S SELECT,UPDATE,USAGE; kanvatra_proprietario - f EXECUTE; "
-              "kanvatra_proprietario - n USAGE; kanvatra_proprietario - r DELETE,INSERT,SELECT,UPDATE");
+              "kanvatra_proprietario - S USAGE; kanvatra_proprietario - f EXECUTE; "
+              "kanvatra_proprietario - n USAGE; kanvatra_proprietario - r SELECT");
 }
 
 // Users, groups, memberships and rights: written with the program's windows
@@ -424,6 +449,144 @@ TEST_F(DirittiProgrammaTest, LeScrittureDellAmministrazioneCorronoComeProprietar
     EXPECT_EQ(db().scalar<QString>("SELECT string_agg(DISTINCT tabella, ',' ORDER BY tabella) FROM chi_scrive"),
               "componenti_x_gruppi_utenti,gruppi_utenti,utenti_software,utenti_x_gruppi_utenti");
     EXPECT_EQ(db().scalar<QString>("SELECT string_agg(DISTINCT ruolo, ',') FROM chi_scrive"), Proprietario);
+}
+
+// What other sessions act on: the configuration (the e-invoice service's
+// address among it) and the standard report templates are written by
+// administrators only, through the program's own routines.
+TEST_F(DirittiProgrammaTest, ConfigurazioneEReportStandardSoloDagliAmministratori) {
+    db().execScript("INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key, value) VALUES"
+                    " ('FATTURA ELETTRONICA', '*', 'indirizzo_server', 'http://servizio/$1');"
+                    "INSERT INTO report_standard (report_name, report_body) VALUES ('Fattura', 'prima');");
+    const configurazioneKanvatra::RigaConfigurazione indirizzo{"FATTURA ELETTRONICA", "*", "indirizzo_server",
+                                                               "http://altrove/$1", {}};
+    const configurazioneKanvatra::RigaConfigurazione nuova{"PROVA", "*", "chiave", "valore", {}};
+    auto salvaReport = [](Connection& c, const char* corpo) {
+        TReportStructure r(c, "Fattura", TReportStructure::TipoStandard);
+        r.CaricaCorpo(corpo);
+        r.Salva();
+    };
+    riservato([&] { configurazioneKanvatra::AggiornaValore(*utente, indirizzo); }, "modifica della configurazione");
+    riservato([&] { configurazioneKanvatra::Inserisci(*utente, nuova); }, "nuova configurazione");
+    riservato([&] { configurazioneKanvatra::Elimina(*utente, indirizzo); }, "configurazione eliminata");
+    riservato([&] { salvaReport(*utente, "piantato"); }, "report standard");
+    EXPECT_EQ(db().scalar<QString>("SELECT value FROM sys_config_kanvatra WHERE key = 'indirizzo_server'"),
+              "http://servizio/$1");
+
+    const QString capo = creaUtente("capo", "Pw-capo", true);
+    auto amministratore = connessioneDi(capo, "Pw-capo");
+    configurazioneKanvatra::AggiornaValore(*amministratore, indirizzo);
+    configurazioneKanvatra::Inserisci(*amministratore, nuova);
+    configurazioneKanvatra::Elimina(*amministratore, nuova);
+    salvaReport(*amministratore, "dopo");
+    EXPECT_EQ(db().scalar<QString>("SELECT value FROM sys_config_kanvatra WHERE key = 'indirizzo_server'"),
+              "http://altrove/$1");
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM sys_config_kanvatra WHERE categoria = 'PROVA'"), 0);
+    EXPECT_EQ(TReportStructure(db(), "Fattura", TReportStructure::TipoStandard).TestoCorpo(), "dopo");
+}
+
+// The company's own registry row, its addresses and banks, and its
+// parameters with the logos are changed only by a user whose rights give the
+// company window; other registry rows stay every user's work.
+TEST_F(DirittiProgrammaTest, IDatiDellAziendaSoloAChiHaLaSuaFinestra) {
+    db().execScript("INSERT INTO sys_config_kanvatra (categoria, sub_categoria, key, value) VALUES"
+                    " ('Azienda', '*', 'Codice', 'AZ01');"
+                    "INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto) VALUES"
+                    " ('AZ01', 'La Ditta'), ('CL01', 'Un Cliente');"
+                    "INSERT INTO parametri_aziendali (codice_soggetto, logo_azienda) VALUES ('AZ01', 'logo');");
+    const QStringList scritture{
+        "UPDATE clienti_fornitori SET nome_soggetto = 'Piantata' WHERE codice_soggetto = 'AZ01'",
+        "INSERT INTO clienti_fornitori_indirizzi (codice_soggetto, seriale_indirizzi, indirizzo)"
+        " VALUES ('AZ01', 90, 'Via Altrove')",
+        "INSERT INTO banche_x_clienti_fornitori (codice_soggetto, id_banca, abi, cab, conto_corrente)"
+        " VALUES ('AZ01', 90, '11111', '22222', 'IBAN-PIANTATO')",
+        "UPDATE parametri_aziendali SET logo_azienda = 'altro'",
+        "SELECT * FROM imposta_codice_azienda('CL01')"};
+    const QString nonConsentito = "Operazione non consentita";
+    for (const QString& sql : scritture) {
+        const QString e = esito(*utente, sql);
+        EXPECT_TRUE(e.startsWith("42501 ") && e.contains(nonConsentito)) << sql.toStdString() << "\n -> "
+                                                                          << e.toStdString();
+    }
+    EXPECT_EQ(esito(*utente, "UPDATE clienti_fornitori SET nome_soggetto = 'Cliente' WHERE codice_soggetto = 'CL01'"),
+              "");
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(nome_soggetto, ',' ORDER BY codice_soggetto)"
+                                   " FROM clienti_fornitori"),
+              "La Ditta,Cliente");
+
+    // The group that is given the window's button may change them all.
+    db().execScript(SqlDinamico(QStringLiteral(
+        "INSERT INTO utenti_x_gruppi_utenti (id_gruppo_utenti, nome_utente) VALUES (1, '%1');"
+        "INSERT INTO componenti_x_gruppi_utenti (id_gruppo_utenti, nome_form, nome_componente)"
+        " VALUES (1, 'FormPrincipale', 'btnAnagraficaAzienda');").arg(semplice)));
+    for (const QString& sql : scritture) EXPECT_EQ(esito(*utente, sql), "") << sql.toStdString();
+    EXPECT_EQ(db().scalar<QString>("SELECT value FROM sys_config_kanvatra WHERE categoria = 'Azienda'"), "CL01");
+}
+
+// The web accounts' and agents' password digests: set through the windows'
+// routines by a plain user, stored as the web service compares them, read by
+// nobody.
+TEST_F(DirittiProgrammaTest, IDigestDellePasswordWebSiScrivonoMaNonSiLeggono) {
+    db().execScript("INSERT INTO agenti (codice_agente, cognome_agente) VALUES ('1', 'Rossi');"
+                    "INSERT INTO utenti_web (nome_utente, passwd, codice_agente) VALUES ('web1', md5('prima'), '1');");
+    DatiUtenteWeb web;
+    utentiWeb::carica(*utente, web, "web1");
+    EXPECT_TRUE(web.utente.value(0, "passwd").isNull());
+    web.password = "Nuova-1";
+    utentiWeb::salvataggio(web).salva(*utente);
+
+    DatiAgente agente;
+    agenti::carica(*utente, agente, "1");
+    EXPECT_TRUE(agente.agente.value(0, "password_agente").isNull());
+    agente.agente.setValue(0, "password_agente", "Agente-1");
+    agenti::salvataggio(agente).salva(*utente);
+    EXPECT_TRUE(agente.agente.value(0, "password_agente").isNull());
+    // Saving again without typing one keeps it.
+    agente.agente.setValue(0, "cognome_agente", "Bianchi");
+    agenti::salvataggio(agente).salva(*utente);
+
+    EXPECT_EQ(db().scalar<QString>("SELECT passwd = md5('Nuova-1') FROM utenti_web"), "true");
+    EXPECT_EQ(db().scalar<QString>("SELECT password_agente = md5('Agente-1') AND cognome_agente = 'Bianchi'"
+                                   " FROM agenti"),
+              "true");
+    for (const char* sql : {"SELECT passwd FROM utenti_web", "SELECT password_agente FROM agenti",
+                            "SELECT * FROM imposta_password_agente('1', 'non un digest')"})
+        EXPECT_FALSE(esito(*utente, sql).isEmpty()) << sql;
+}
+
+// The list the grants follow holds every table the program's own statements
+// write: a table written in the sources but missing from it would be read
+// only for every user but a superuser, which the other tests never are.
+TEST_F(DirittiProgrammaTest, OgniTabellaCheIlProgrammaScriveEElencata) {
+    // Written in the sources, but never with a user's own rights.
+    const QMap<QString, QString> altrimenti{
+        {"utenti_software", "dallo strumento di amministrazione, come superutente"},
+        {"querybuilder_items", "testo dello script esportato"},
+        {"querybuilder_links", "testo dello script esportato"},
+        {"report_standard", "testo dello script esportato"}};
+    const QRegularExpression scrittura(
+        QStringLiteral(R"((?:INSERT\s+INTO|UPDATE|DELETE\s+FROM)\s+(?:ONLY\s+)?(?:public\.)?([a-z_][a-z0-9_]*(?:\.[a-z_][a-z0-9_]*)?))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QDir sorgenti(QDir(QStringLiteral(KVA_MIGRATIONS_DIR)).filePath("../../src"));
+    ASSERT_TRUE(sorgenti.exists());
+    QStringList mancanti;
+    QDirIterator it(sorgenti.path(), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString testo = QString::fromUtf8(f.readAll());
+        for (const auto& m : scrittura.globalMatch(testo)) {
+            const QString nome = m.captured(1).toLower();
+            if (TabelleScritteDalProgramma.contains(nome) || altrimenti.contains(nome)) continue;
+            // Words that follow UPDATE without naming a table, temporary tables.
+            if (!db().scalar<bool>("SELECT c.relpersistence <> 't' FROM pg_class c WHERE c.oid = to_regclass(:n)",
+                                   {{"n", nome}}))
+                continue;
+            mancanti << nome + " (" + sorgenti.relativeFilePath(f.fileName()) + ")";
+        }
+    }
+    mancanti.removeDuplicates();
+    EXPECT_TRUE(mancanti.isEmpty()) << mancanti.join("\n").toStdString();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/grid/KvaGriglia.h"
+#include "db/Segreti.h"
 #include "risorse/RegistrazioniRisorse.h"
 #include "risorse/utenti/TformUtentiWeb.h"
 #include "risorse/utenti/UtentiWeb.h"
@@ -48,7 +49,7 @@ protected:
 
 TEST_F(UtentiWebTest, DigestComeQuelloDelServer) {
     for (const QString& p : {QString("segreta"), QString("pàss€ '\\"), QString("")})
-        EXPECT_EQ(utentiWeb::digestPassword(p), db().scalar<QString>("SELECT md5(:p)", {{"p", p}})) << p.toStdString();
+        EXPECT_EQ(digestPasswordWeb(p), db().scalar<QString>("SELECT md5(:p)", {{"p", p}})) << p.toStdString();
 }
 
 TEST_F(UtentiWebTest, NuovoUtenteWebConLaPasswordComeDigest) {
@@ -67,7 +68,7 @@ TEST_F(UtentiWebTest, NuovoUtenteWebConLaPasswordComeDigest) {
     QTest::keyClicks(f->editPassword, "Segreta-2");
     azione("actSalva")->trigger();
     nessunMessaggio();
-    EXPECT_EQ(digest("agente2"), utentiWeb::digestPassword("Segreta-2"));
+    EXPECT_EQ(digest("agente2"), digestPasswordWeb("Segreta-2"));
     EXPECT_EQ(digest("agente2").size(), 32);
     EXPECT_EQ(db().scalar<QString>("SELECT codice_agente FROM utenti_web WHERE nome_utente = 'agente2'"), "2");
     EXPECT_TRUE(f->editPassword->text().isEmpty());
