@@ -319,6 +319,7 @@ void TFormRichiestaOffertaFornitore::creaAzioni() {
     barraGestione->insertAction(dopo, actAnnulla);
     btnAnnulla = qobject_cast<QToolButton*>(barraGestione->widgetForAction(actAnnulla));
     if (btnAnnulla) btnAnnulla->setObjectName("btnAnnulla");
+    btnStampa = btnStampeEReport;   // the toolbar's print button is now the menu's
     QAction* stampe = barraGestione->insertWidget(dopo, btnStampeEReport);
     stampe->setObjectName("actStampeEReport");
     stampe->setText(btnStampeEReport->text());
