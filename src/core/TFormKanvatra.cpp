@@ -13,7 +13,12 @@ TFormKanvatra::TFormKanvatra(QWidget* owner) : QMainWindow(owner, Qt::Window) {}
 
 void TFormKanvatra::RegistraComponente(QObject* componente, const QString& gruppoFunzionale,
                                        const QString& descrizione) {
-    componenti_.append(TmanagedObject{componente, gruppoFunzionale, descrizione});
+    componenti_.append(TmanagedObject{componente, gruppoFunzionale, descrizione, {}});
+}
+
+void TFormKanvatra::RegistraComponente(const QString& codice, QObject* componente, const QString& gruppoFunzionale,
+                                       const QString& descrizione) {
+    componenti_.append(TmanagedObject{componente, gruppoFunzionale, descrizione, codice});
 }
 
 void TFormKanvatra::ApplicaDiritti() {

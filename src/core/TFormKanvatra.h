@@ -15,6 +15,7 @@ struct TmanagedObject {
     QPointer<QObject> Componente;
     QString GruppoFunzionale;   // "COMMERCIALE", "PRODUZIONE;REPORTISTICA", ...
     QString Descrizione;
+    QString Codice;             // the program area the right belongs to ("CICLO_PASSIVO"); may be empty
 };
 
 // Root of the program's business windows: the main window, the management
@@ -34,6 +35,8 @@ public:
     QString NomeForm() const { return objectName(); }
 
     void RegistraComponente(QObject* componente, const QString& gruppoFunzionale, const QString& descrizione);
+    void RegistraComponente(const QString& codice, QObject* componente, const QString& gruppoFunzionale,
+                            const QString& descrizione);
     const QList<TmanagedObject>& ComponentiRegistrati() const { return componenti_; }
 
     // Registered components the account is granted stay as they are (a

@@ -1,4 +1,5 @@
 #pragma once
+#include <QIcon>
 #include <QStyledItemDelegate>
 #include <functional>
 
@@ -9,10 +10,18 @@ class DelegatoCalcolato : public QStyledItemDelegate {
 public:
     DelegatoCalcolato(std::function<QString(int)> testo, QObject* parent)
         : QStyledItemDelegate(parent), testo_(std::move(testo)) {}
+    // A column shown as an icon of its row (a state) beside the text, which
+    // may be empty.
+    DelegatoCalcolato(std::function<QString(int)> testo, std::function<QIcon(int)> icona, QObject* parent)
+        : QStyledItemDelegate(parent), testo_(std::move(testo)), icona_(std::move(icona)) {}
+
+    QString Testo(int riga) const { return testo_ ? testo_(riga) : QString(); }
+    QIcon Icona(int riga) const { return icona_ ? icona_(riga) : QIcon(); }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* opzione, const QModelIndex& indice) const override;
 
 private:
     std::function<QString(int)> testo_;
+    std::function<QIcon(int)> icona_;
 };

@@ -237,6 +237,10 @@ void KvaRowSetModel::eliminaRiga(int riga) {
 }
 
 QVariant KvaRowSetModel::valore(int riga, int colonna) const {
+    if (colonna >= 0 && colonna < columnCount() && colonne_[size_t(colonna)].calcolo) {
+        if (!rs_ || riga < 0 || riga >= rs_->rowCount()) return {};
+        return colonne_[size_t(colonna)].calcolo(riga);
+    }
     const int rc = colonnaRowSet(colonna);
     if (!rs_ || rc < 0 || riga < 0 || riga >= rs_->rowCount()) return {};
     return rs_->value(riga, rc);

@@ -24,6 +24,9 @@ struct ColonnaGriglia {
     bool casella = true;               // booleans shown as check boxes
     QString maschera{};                // what the typed text may be (regular expression); any when empty
     std::shared_ptr<const LookupGriglia> lookup{};   // the cell is chosen from a list (core/grid/EditorLookup.h)
+    // A value computed from its row (a line total): shown, summed in the
+    // footer and exported like a stored one, never written to the row set.
+    std::function<QVariant(int riga)> calcolo{};
 };
 
 // What a column built by colonnaGriglia sets beyond field, caption and width.

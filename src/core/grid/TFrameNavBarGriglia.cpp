@@ -1,4 +1,5 @@
 #include "core/grid/TFrameNavBarGriglia.h"
+#include "core/Stili.h"
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
 #include "core/grid/Esportazione.h"
@@ -181,6 +182,22 @@ void TFrameNavBarGriglia::ApriChiudi(bool aperta) {
 TFrameNavBarGriglia* TFrameNavBarGriglia::ImpostaGriglia(KvaGriglia* griglia) {
     griglia_ = griglia;
     return this;
+}
+
+void TFrameNavBarGriglia::ImpostaLegenda(const std::vector<VoceLegenda>& voci) {
+    for (QLabel* immagine : imageLegenda) immagine->hide();
+    for (size_t i = 0; i < labelLegenda.size(); ++i) {
+        const bool usata = i < voci.size() && i < shapeLegenda.size();
+        labelLegenda[i]->setVisible(usata);
+        if (i < shapeLegenda.size()) shapeLegenda[i]->setVisible(usata);
+        if (!usata) continue;
+        labelLegenda[i]->setText(voci[i].testo);
+        const StileCella& stile = Stili::cella(voci[i].stile);
+        QPalette p = shapeLegenda[i]->palette();
+        p.setColor(QPalette::Window, stile.testo.value_or(stile.sfondo.value_or(Stili::Colori::Nero)));
+        shapeLegenda[i]->setPalette(p);
+    }
+    nbgLegenda->show();
 }
 
 void TFrameNavBarGriglia::nbiAggiungiClick() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -48,6 +49,14 @@ public:
     TFrameNavBarGriglia* ImpostaGriglia(KvaGriglia* griglia);
     KvaGriglia* Griglia() const { return griglia_; }
     void ImpostaTitoloStampa(const QString& titolo) { titoloStampa_ = titolo; }
+    // The legend group shown with these entries, each a caption and the
+    // cell style (core/Stili.h) whose text colour, else background, fills
+    // its shape; the entries left over and the pictures are hidden.
+    struct VoceLegenda {
+        QString testo;
+        QString stile;
+    };
+    void ImpostaLegenda(const std::vector<VoceLegenda>& voci);
     const QString& TitoloStampa() const { return titoloStampa_; }
 
     // Prints the bound grid through a preview. With the dialog seam on, the

@@ -37,6 +37,7 @@ struct BandaCompilata {
     int colonnaMaster = -1, colonnaDettaglio = -1;
     int master = -1;   // detail bands: the master band they follow
     int piede = -1;    // data bands: their footer band
+    int testata = -1;  // detail bands: their header band
     TestoCompilato condizione;
     std::vector<int> aggregatiPropri;       // aggregates written in this band
     std::vector<int> aggregatiAlimentati;   // aggregates over this data band's rows, fed as they print
@@ -415,6 +416,7 @@ private:
         std::vector<int> titoli, intestazioni, piedi, riepiloghi;
         std::vector<Blocco> blocchi;
         std::vector<int> gruppiInAttesa;
+        int testataInAttesa = -1;
         for (size_t i = 0; i < bande_.size(); ++i) {
             const int b = int(i);
             switch (bande_[i].banda->tipo) {
@@ -429,7 +431,9 @@ private:
             case TipoBanda::DatiDettaglio:
                 if (blocchi.empty()) blocchi.push_back(Blocco{std::exchange(gruppiInAttesa, {}), {}, {}, b});
                 else blocchi.back().dettagli.push_back(b);
+                bande_[i].testata = std::exchange(testataInAttesa, -1);
                 break;
+            case TipoBanda::IntestazioneDati: testataInAttesa = b; break;
             case TipoBanda::PiedeGruppo:
                 if (!blocchi.empty()) blocchi.back().piedi.push_back(b);
                 break;
@@ -825,6 +829,7 @@ private:
         int numero = 0;
         for (int riga : righeDettaglio(bc, master, righe)) {
             righe_[size_t(bc.dataset)] = riga;
+            if (numero == 0 && bc.testata >= 0) emetti(bc.testata);
             linea_ = ++numero;
             emetti(indice);
             alimenta(bc);

@@ -100,6 +100,7 @@ int KvaReport::NumeroPagine() const { return int(modello_->pagine.size()); }
 void KvaReport::ImpostaPaginaVisibile(int indice, bool visibile) { sostituzioni_.pagine.insert(indice, visibile); }
 
 void KvaReport::Prepara() {
+    if (inizioDocumento_) inizioDocumento_(*this);
     documento_ = std::make_shared<const impaginazione::Documento>(
         impaginazione::prepara(modello_, alimentazione_, sostituzioni_));
 }

@@ -6,6 +6,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -41,6 +42,14 @@ public:
     void ImpostaImmagineOggetto(const QString& nome, const QImage& immagine);
     int NumeroPagine() const;
     void ImpostaPaginaVisibile(int indice, bool visibile);
+
+    // What a window does at the start of every document (a draft mark, a
+    // cover page shown or hidden): run by each Prepara before the layout, on
+    // whichever copy is prepared, so the designer's preview of a template
+    // being edited gets it as well as the print. It survives CaricaDaTesto,
+    // which drops the overrides it sets; nullptr removes it.
+    using InizioDocumento = std::function<void(KvaReport&)>;
+    void ImpostaInizioDocumento(InizioDocumento inizio) { inizioDocumento_ = std::move(inizio); }
 
     // Output. Prepara lays the report out anew; errors (unknown dataset,
     // field or expression) raise EKvaError with the object's name. The
@@ -84,5 +93,6 @@ private:
     QString nome_;
     impaginazione::Alimentazione alimentazione_;
     impaginazione::Sostituzioni sostituzioni_;
+    InizioDocumento inizioDocumento_;
     std::shared_ptr<const impaginazione::Documento> documento_;
 };

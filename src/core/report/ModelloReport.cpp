@@ -27,11 +27,12 @@ struct NomeBanda {
     TipoBanda tipo;
     const char* nome;
 };
-constexpr std::array<NomeBanda, 9> NomiBande{{{TipoBanda::Titolo, "title"},
+constexpr std::array<NomeBanda, 10> NomiBande{{{TipoBanda::Titolo, "title"},
                                               {TipoBanda::IntestazionePagina, "pageHeader"},
                                               {TipoBanda::IntestazioneGruppo, "groupHeader"},
                                               {TipoBanda::DatiMaster, "masterData"},
                                               {TipoBanda::DatiDettaglio, "detailData"},
+                                              {TipoBanda::IntestazioneDati, "header"},
                                               {TipoBanda::PiedeDati, "footer"},
                                               {TipoBanda::PiedeGruppo, "groupFooter"},
                                               {TipoBanda::PiedePagina, "pageFooter"},

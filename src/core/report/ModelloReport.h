@@ -9,7 +9,7 @@
 namespace modelloreport {
 
 enum class TipoBanda { Titolo, IntestazionePagina, IntestazioneGruppo, DatiMaster, DatiDettaglio,
-                       PiedeGruppo, PiedePagina, Riepilogo, PiedeDati };
+                       PiedeGruppo, PiedePagina, Riepilogo, PiedeDati, IntestazioneDati };
 enum class TipoOggetto { Testo, Linea, Rettangolo, Immagine, CodiceABarre };
 enum class Allineamento { Sinistra, Centro, Destra };
 enum class AllineamentoVerticale { Alto, Centro, Basso };

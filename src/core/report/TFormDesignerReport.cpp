@@ -284,6 +284,24 @@ private:
 constexpr int RitardoAnteprimaMs = 400;
 constexpr int PagineInAnteprima = 3;
 
+// The texts of the sheets the live preview opens with, in order, as the
+// window's start-of-document work leaves them: what a scripted answer sees
+// of the preview. A template that does not prepare shows no sheet.
+QStringList testiAnteprima(const KvaReport& report) {
+    KvaReport copia(report);
+    try {
+        copia.Prepara();
+    } catch (const EKvaError&) {
+        return {};
+    }
+    QStringList testi;
+    const auto& pagine = copia.PagineDelDocumento();
+    for (size_t p = 0; p < std::min(pagine.size(), size_t(PagineInAnteprima)); ++p)
+        for (const auto& e : pagine[p].elementi)
+            if (!e.testo.isEmpty()) testi.append(e.testo);
+    return testi;
+}
+
 }  // namespace
 
 void TFormDesignerReport::Progetta(KvaReport& report, QWidget* owner) {
@@ -291,6 +309,7 @@ void TFormDesignerReport::Progetta(KvaReport& report, QWidget* owner) {
     richiesta.genere = QStringLiteral("progetta_report");
     richiesta.titolo = QStringLiteral("Report Designer - ") + report.Nome();
     richiesta.valori = {{QStringLiteral("testo"), report.SalvaInTesto()}};
+    if (risposte().attiva()) richiesta.valori.insert(QStringLiteral("anteprima"), testiAnteprima(report));
     if (const auto risposta = risposte().rispondi(richiesta, QVariant())) {
         if (risposta->isValid()) report.CaricaDaTesto(risposta->toString());
         return;

@@ -1,5 +1,7 @@
 #include "purchasing/contolavoro/OrdiniContoLavoro.h"
 #include "db/Errors.h"
+#include "db/GuardiaDocumento.h"
+#include "db/Sql.h"
 #include <QMap>
 #include <QPair>
 #include <QStringList>
@@ -258,6 +260,68 @@ QVariant salva(Connection& db, DatiOrdineContoLavoro& d) {
 bool haDdtAssociato(Connection& db, const QVariant& idOrdine) {
     return db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM ddt_uscita_righe WHERE id_ordine_fornitore = :id)",
                            {{"id", idOrdine}});
+}
+
+// ---- the lines' look ------------------------------------------------------------------
+
+QString statoVisualizzato(const QVariant& statoRiga, const QVariant& consegna, const QDateTime& ora) {
+    if (statoRiga.isNull()) return {};
+    switch (Campo(statoRiga).asInteger()) {
+    case ordini_fornitore::DaEvadere:
+        return !consegna.isNull() && ora < Campo(consegna).asDateTime() ? QStringLiteral("10") : QStringLiteral("20");
+    case ordini_fornitore::Evasa: return QStringLiteral("30");
+    case ordini_fornitore::Annullata: return QStringLiteral("40");
+    case ordini_fornitore::DaStampare: return QStringLiteral("50");
+    default: return {};
+    }
+}
+
+const std::vector<VoceLegendaStato>& legendaStati() {
+    static const std::vector<VoceLegendaStato> voci = {
+        {QStringLiteral("Righe da Evadere"), QStringLiteral("cxStyleRigaDaEvadere")},
+        {QStringLiteral("Righe Scadute"), QStringLiteral("cxStyleRigaDataScaduta")},
+        {QStringLiteral("Righe Evase"), QStringLiteral("cxStyleRigaEvasa")},
+        {QStringLiteral("Righe Annullate"), QStringLiteral("cxStyleRigaAnnullata")},
+        {QStringLiteral("Righe da Confermare"), QStringLiteral("cxStyleRigaDaStampare")},
+    };
+    return voci;
+}
+
+QString stileStato(const QString& stato) {
+    const int i = stato.isEmpty() ? -1 : stato.toInt() / 10 - 1;
+    return i >= 0 && i < int(legendaStati().size()) ? legendaStati()[size_t(i)].stile : QString();
+}
+
+// ---- packing ----------------------------------------------------------------------------
+
+int generaPacking(Connection& db, const DatiOrdineContoLavoro& d) {
+    QStringList articoli, quantita;
+    QVariantList revisioni;
+    for (int i = 0; i < d.materiali.rowCount(); ++i) {
+        const Decimal q = quantitaLetta(d.materiali.value(i, "qta_conto_lavoro"));
+        if (q <= Decimal()) continue;
+        articoli << d.materiali.at(i, "codice_articolo").asString();
+        const QVariant rev = d.materiali.value(i, "revisione_articolo");
+        revisioni << (rev.isNull() ? -1 : Campo(rev).asInteger());
+        quantita << q.toString();
+    }
+    if (articoli.isEmpty()) throw EKvaValidation(ErroreNessunMaterialeDaInviare);
+    UnitOfWork uow(db);
+    ordini_fornitore::BloccaOrdine(db, d.id(), d.versione);
+    const int id = db.scalar<int>(
+        "INSERT INTO packing (codice_soggetto, precarico_causale)"
+        " SELECT codice_soggetto, :causale FROM ordini_fornitori WHERE id_ordine_fornitore = :id"
+        " RETURNING id_packing",
+        {{"causale", d.causale.isEmpty() ? QVariant() : QVariant(d.causale)}, {"id", d.id()}});
+    db.exec("INSERT INTO packing_righe (id_packing, codice_articolo, revisione_articolo, quantita_prelevata,"
+            "  id_ordine_fornitore, riga_ordine_fornitore)"
+            " SELECT :packing, m.articolo, m.revisione, m.quantita, :id, 1"
+            "   FROM unnest(CAST(:articoli AS text[]), CAST(:revisioni AS integer[]), CAST(CAST(:quantita AS text[]) AS numeric[]))"
+            "        AS m(articolo, revisione, quantita)",
+            {{"packing", id}, {"id", d.id()}, {"articoli", articoli}, {"revisioni", revisioni},
+             {"quantita", quantita}});
+    uow.commit();
+    return id;
 }
 
 }  // namespace ordini_conto_lavoro

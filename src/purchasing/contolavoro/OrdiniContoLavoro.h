@@ -3,6 +3,7 @@
 #include "purchasing/ordini/OrdiniFornitore.h"
 #include <QDate>
 #include <QString>
+#include <vector>
 
 // The subcontracting order: a purchase order flagged per_conto_lavoro whose
 // materials to send are listed beside the lines. The header, line and
@@ -37,6 +38,25 @@ void nuovo(Connection& db, DatiOrdineContoLavoro& d, const QDate& oggi);
 // Header and lines of a stored order; the material list emptied.
 void carica(Connection& db, DatiOrdineContoLavoro& d, const QVariant& idOrdine, const FrammentoSql& mostrate);
 
+// ---- the lines' look --------------------------------------------------------------
+
+// The line's display state ("Stato"): "10" to fulfil with its delivery date
+// still ahead of `ora`, "20" to fulfil with the date reached or missing, "30"
+// fulfilled, "40" cancelled, "50" to confirm; empty for any other state.
+QString statoVisualizzato(const QVariant& statoRiga, const QVariant& consegna, const QDateTime& ora);
+// The row style (core/Stili.h) of a display state; empty for none.
+QString stileStato(const QString& stato);
+struct VoceLegendaStato {
+    QString testo;
+    QString stile;
+};
+// "Righe da Evadere", "Righe Scadute", "Righe Evase", "Righe Annullate",
+// "Righe da Confermare", with their row styles.
+const std::vector<VoceLegendaStato>& legendaStati();
+inline const QString MascheraTotale = QStringLiteral("€ #,###.00##");
+// A click on the lines bar of a confirmed order.
+inline const QString AvvisoOrdineConfermato = QStringLiteral("Ordine Confermato, attivare modifiche!");
+
 // ---- material list -----------------------------------------------------------------
 
 // The materials of the order's stored lines over every bill of materials of
@@ -59,6 +79,15 @@ Decimal quantitaLetta(const QVariant& quantita);
 // "Leggi barcode": the first material whose code begins with `codiceArticolo`
 // takes `quantita` when it has none; the message when it had one, else empty.
 QString leggiBarcode(RowSet& materiali, const QString& codiceArticolo, const QVariant& quantita);
+
+// The packing of the materials to send: a packing of the order's supplier
+// under the panel's causal, one row per material with a quantity to send
+// (revision -1 when none), linked to the order; the order locked and its
+// copy's version checked first. Returns the packing's number.
+int generaPacking(Connection& db, const DatiOrdineContoLavoro& d);
+inline const QString ErroreNessunMaterialeDaInviare =
+    QStringLiteral("Nessun materiale da inviare al terzista: impossibile generare il packing");
+inline QString AvvisoPackingGenerato(int id) { return QStringLiteral("Generato il packing n° %1").arg(id); }
 
 // ---- saving -----------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "core/LegameCampi.h"
 #include "core/ListaLookup.h"
 #include "core/TFrameRegistroSpalla.h"
+#include "core/Stili.h"
 #include "core/TMDPrincipale.h"
 #include "core/allegati/TFrameAllegati.h"
 #include "core/controlli/GrigliaCampi.h"
@@ -20,6 +21,12 @@
 #include "purchasing/ordini/ConfermaOrdineFornitore.h"
 #include "shared_units/KvaDBUtils.h"
 #include <QAction>
+#include <QEvent>
+#include <QHash>
+#include <QTreeView>
+#include <QStandardItemModel>
+#include <QPainter>
+#include <QCompleter>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFormLayout>
@@ -38,6 +45,41 @@
 namespace Dlg = KvaMessageDialog;
 namespace of = ordini_fornitore;
 namespace ocl = ordini_conto_lavoro;
+
+namespace {
+
+// Calls `clic` at a mouse press on the widgets it watches, which still get it.
+class FiltroClic : public QObject {
+public:
+    FiltroClic(std::function<void()> clic, QObject* parent) : QObject(parent), clic_(std::move(clic)) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress) clic_();
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<void()> clic_;
+};
+
+// The state icon: a disc in the colour of the state's row style.
+QIcon iconaStato(const QString& stato) {
+    const QString stile = ocl::stileStato(stato);
+    if (stile.isEmpty()) return {};
+    static QHash<QString, QIcon> icone;
+    if (const auto it = icone.constFind(stile); it != icone.constEnd()) return *it;
+    const StileCella& c = Stili::cella(stile);
+    QPixmap disco(16, 16);
+    disco.fill(Qt::transparent);
+    QPainter p(&disco);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(c.testo.value_or(c.sfondo.value_or(Stili::Colori::Nero)));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(2, 2, 12, 12);
+    p.end();
+    return icone.insert(stile, QIcon(disco)).value();
+}
+
+}  // namespace
 namespace rof = righe_ordine_fornitore;
 using gestione::ChiaveProvvisoria;
 
@@ -70,6 +112,10 @@ TFormOrdiniFornitoreContoLavoro::TFormOrdiniFornitoreContoLavoro(QWidget* owner)
                                   "codice_modalita_pagamento", "descrizione_modalita_pagamento");
     vettori_ = ListaLookup::crea(db, "SELECT codice_vettore, nome_vettore FROM vettori ORDER BY nome_vettore",
                                  "codice_vettore", "nome_vettore");
+    fornitori_ = ListaLookup::crea(db,
+                                   "SELECT codice_soggetto, nome_soggetto FROM clienti_fornitori"
+                                   " WHERE fornitore ORDER BY nome_soggetto",
+                                   "codice_soggetto", "nome_soggetto");
     regola_ = rof::leggiRegolaDescrizione(db);
     legami_ = new LegameCampi(this);
 
@@ -156,6 +202,16 @@ void TFormOrdiniFornitoreContoLavoro::creaTestata() {
     campi.vaiARiga(campi.rigaSuccessiva() + 1);
     campi.posa("Intestazione", memoDescrizione, 5);
 
+    auto* scelta = new QCompleter(new QStandardItemModel(this), editCodiceFornitore);
+    scelta->setObjectName("listaFornitori");
+    scelta->setCaseSensitivity(Qt::CaseInsensitive);
+    scelta->setFilterMode(Qt::MatchContains);
+    auto* tendina = new QTreeView;
+    tendina->setHeaderHidden(true);
+    tendina->setRootIsDecorated(false);
+    scelta->setPopup(tendina);
+    editCodiceFornitore->setCompleter(scelta);
+    riempiListaFornitori();
     connect(legami_, &LegameCampi::modificato, this, [this] { modificato(); });
     connect(editCodiceFornitore, &QLineEdit::editingFinished, this, [this] {
         const QString codice = editCodiceFornitore->text().trimmed();
@@ -187,7 +243,7 @@ void TFormOrdiniFornitoreContoLavoro::creaRighe() {
     gridRighe->impostaRowSet(&dati_.righe);
     KvaRowSetModel* m = gridRighe->modello();
     m->impostaColonne({
-        {.campo = "stato", .didascalia = "Stato", .modificabile = false, .larghezza = 70},
+        {.campo = "stato", .didascalia = "Stato", .modificabile = false, .larghezza = 40},
         {.campo = "codice_articolo", .didascalia = "Codice Articolo", .larghezza = 110,
          .lookup = std::make_shared<LookupGriglia>(LookupGriglia{
              .lista = articoli_,
@@ -200,23 +256,26 @@ void TFormOrdiniFornitoreContoLavoro::creaRighe() {
          .formato = {.maschera = " ,0.####;- ,0.####"}},
         {.campo = "prezzo_unitario", .didascalia = "Prezzo Unitario", .larghezza = 80, .formato = {.valuta = true}},
         {.campo = "sconto1", .didascalia = "Sc [%]", .larghezza = 50, .formato = {.decimali = 1}},
-        {.campo = "sub_totale", .didascalia = "Totale", .modificabile = false, .larghezza = 80},
+        {.campo = "sub_totale", .didascalia = "Totale", .modificabile = false, .larghezza = 80,
+         .formato = {.maschera = ocl::MascheraTotale}, .somma = TipoSomma::Somma,
+         .calcolo = [this](int r) {
+             return QVariant::fromValue(of::subTotale(dati_.righe.value(r, "quantita"),
+                                                      dati_.righe.value(r, "prezzo_unitario"),
+                                                      dati_.righe.value(r, "sconto1")));
+         }},
         {.campo = "data_consegna_prevista", .didascalia = "Consegna Prevista", .larghezza = 90},
     });
+    m->impostaStileRiga([this](int r) { return ocl::stileStato(StatoRiga(r)); });
+    gridRighe->mostraPiede(true);
     m->impostaModificabilita([this](int r, int colonna) {
         return modificabile_ &&
                rof::colonnaModificabile(gridRighe->modello()->colonna(colonna).campo, dati_.righe.value(r, "stato_riga"));
     });
     auto* vista = gridRighe->vista();
-    vista->setItemDelegateForColumn(m->colonnaDi("sub_totale"), new DelegatoCalcolato([this](int r) {
-        return formati::formattaMaschera(of::subTotale(dati_.righe.value(r, "quantita"),
-                                                       dati_.righe.value(r, "prezzo_unitario"),
-                                                       dati_.righe.value(r, "sconto1")),
-                                         "€ #,##0.00##;-€ #,##0.00##");
-    }, vista));
-    vista->setItemDelegateForColumn(m->colonnaDi("stato"), new DelegatoCalcolato([this](int r) {
-        return of::nomeStato(dati_.righe.value(r, "stato_riga"));
-    }, vista));
+    vista->setItemDelegateForColumn(
+        m->colonnaDi("stato"),
+        new DelegatoCalcolato([](int) { return QString(); }, [this](int r) { return iconaStato(StatoRiga(r)); },
+                              vista));
     connect(m, &KvaRowSetModel::datiModificati, this, [this] { ImpostaDatiModificati(); });
     connect(m, &KvaRowSetModel::cellaModificata, this, [this](int r, const QString& campo) {
         if (r < 0 || r >= dati_.righe.rowCount()) return;
@@ -262,7 +321,13 @@ void TFormOrdiniFornitoreContoLavoro::creaMateriali() {
     v->addLayout(scelte);
     btnLeggiBarcode = new QPushButton("Leggi barcode", corpo);
     btnLeggiBarcode->setObjectName("btnLeggiBarcode");
-    v->addWidget(btnLeggiBarcode);
+    cxbtnGeneraPacking = new QPushButton("Genera Packing", corpo);
+    cxbtnGeneraPacking->setObjectName("cxbtnGeneraPacking");
+    auto* pulsanti = new QHBoxLayout;
+    pulsanti->addWidget(btnLeggiBarcode);
+    pulsanti->addWidget(cxbtnGeneraPacking);
+    pulsanti->addStretch();
+    v->addLayout(pulsanti);
     labelDescrizioneMateriale = new QLabel(corpo);
     labelDescrizioneMateriale->setObjectName("labelDescrizioneMateriale");
     v->addWidget(labelDescrizioneMateriale);
@@ -274,7 +339,7 @@ void TFormOrdiniFornitoreContoLavoro::creaMateriali() {
     gridDistinta->impostaRowSet(&dati_.materiali);
     KvaRowSetModel* m = gridDistinta->modello();
     m->impostaColonne({
-        colonnaGriglia("codice_articolo", "Codice Articolo", 110),
+        colonnaGriglia("codice_articolo", "Codice Articolo", 110, {.somma = TipoSomma::Conteggio}),
         colonnaGriglia("descrizione_articolo", "Descizione", 200),
         colonnaGriglia("codice_unita_misura", "UM", 35),
         colonnaGriglia("revisione_articolo", "Rev.", 40),
@@ -284,6 +349,7 @@ void TFormOrdiniFornitoreContoLavoro::creaMateriali() {
         colonnaGriglia("giacenza_cl", "Giacenza Mag Conto Lavoro", 90),
     });
     m->impostaModificabilita([m](int, int colonna) { return m->colonna(colonna).campo == "qta_conto_lavoro"; });
+    gridDistinta->mostraPiede(true);
     auto* vista = gridDistinta->vista();
     vista->setItemDelegateForColumn(m->colonnaDi("revisione_articolo"), new DelegatoCalcolato([this](int r) {
         return ocl::testoRevisione(dati_.materiali.value(r, "revisione_articolo"));
@@ -308,6 +374,8 @@ void TFormOrdiniFornitoreContoLavoro::creaMateriali() {
     scelta(editCausale, &DatiOrdineContoLavoro::causale);
     connect(btnLeggiBarcode, &QPushButton::clicked, this,
             [this] { eseguiProtetto([this] { btnLeggiBarcodeClick(); }); });
+    connect(cxbtnGeneraPacking, &QPushButton::clicked, this,
+            [this] { eseguiProtetto([this] { GeneraPacking(); }); });
 }
 
 void TFormOrdiniFornitoreContoLavoro::creaCondizioni() {
@@ -359,7 +427,13 @@ void TFormOrdiniFornitoreContoLavoro::creaStatiRiga() {
         {&actAnnullaRiga, {"Annulla Riga", &TFormOrdiniFornitoreContoLavoro::AnnullaRiga}},
         {&actRiattivaRiga, {"Riattiva Riga", &TFormOrdiniFornitoreContoLavoro::RiattivaRiga}},
     };
-    size_t i = 1;   // [0] is left for "Evadi Riga", which does nothing here
+    // "Evadi Riga" is there but hidden: the receipt fulfils these lines.
+    actEvadiRiga = bar->nbiAusiliario[0];
+    actEvadiRiga->setObjectName("actEvadiRiga");
+    actEvadiRiga->setText("Evadi Riga");
+    bar->nbgAusiliario1->aggiungiVoce(actEvadiRiga);
+    actEvadiRiga->setVisible(false);
+    size_t i = 1;
     for (const auto& [membro, voce] : voci) {
         QAction* a = bar->nbiAusiliario[i++];
         a->setText(voce.first);
@@ -376,6 +450,58 @@ void TFormOrdiniFornitoreContoLavoro::creaStatiRiga() {
     bar->nbgAusiliario1->aggiungiVoce(actMostraTutte);
     bar->nbgAusiliario1->intestazione()->setText("Controllo");
     bar->nbgAusiliario1->show();
+    std::vector<TFrameNavBarGriglia::VoceLegenda> legenda;
+    for (const auto& v : ocl::legendaStati()) legenda.push_back({v.testo, v.stile});
+    bar->ImpostaLegenda(legenda);
+    // A confirmed order's bar is disabled: a click on it says why.
+    auto* avviso = new FiltroClic([this] {
+        if (!FrameNavBarGrigliaRighe->isEnabled())
+            Dlg::MessaggioDlg(ocl::AvvisoOrdineConfermato, Dlg::TipoInformazione, Dlg::Ok);
+    }, bar);
+    bar->installEventFilter(avviso);
+    for (QWidget* w : bar->findChildren<QWidget*>()) w->installEventFilter(avviso);
+}
+
+QString TFormOrdiniFornitoreContoLavoro::StatoRiga(int r) const {
+    if (r < 0 || r >= dati_.righe.rowCount()) return {};
+    return ocl::statoVisualizzato(dati_.righe.value(r, "stato_riga"), dati_.righe.value(r, "data_consegna_prevista"),
+                                  QDateTime::currentDateTime());
+}
+
+void TFormOrdiniFornitoreContoLavoro::riempiListaFornitori() {
+    auto* modello = qobject_cast<QStandardItemModel*>(editCodiceFornitore->completer()->model());
+    modello->clear();
+    for (int i = 0; i < fornitori_->count(); ++i)
+        modello->appendRow({new QStandardItem(fornitori_->codice(i).toString()),
+                            new QStandardItem(fornitori_->descrizione(i))});
+}
+
+void TFormOrdiniFornitoreContoLavoro::AggiornaDati() {
+    TFormGestione::AggiornaDati();
+    legami_->ricaricaListe();
+    for (const auto& lista : {utenti_, articoli_, magCL_, magCD_, causali_, termini_, modalita_, vettori_, fornitori_})
+        lista->ricarica();
+    riempiListaFornitori();
+    caricando_ = true;
+    for (const auto& [combo, lista] : {std::pair{editMagCL, magCL_}, std::pair{editMagCD, magCD_},
+                                       std::pair{editCausale, causali_}}) {
+        const QSignalBlocker blocco(combo);
+        combo->clear();
+        for (int i = 0; i < lista->count(); ++i)
+            combo->addItem(lista->codice(i).toString() + " - " + lista->descrizione(i), lista->codice(i));
+    }
+    caricando_ = false;
+    mostraScelte();
+    caricaReferenti();
+    Connection& db = ConnessionePrincipale();
+    ImageAlarm->setVisible(of::esistonoRigheInRitardo(db, true));
+    mostraTestata();
+}
+
+void TFormOrdiniFornitoreContoLavoro::GeneraPacking() {
+    if (dati_.testata.isEmpty() || gestione::eProvvisoria(dati_.id())) return;
+    const int id = ocl::generaPacking(ConnessionePrincipale(), dati_);
+    Dlg::MessaggioDlg(ocl::AvvisoPackingGenerato(id), Dlg::TipoInformazione, Dlg::Ok);
 }
 
 void TFormOrdiniFornitoreContoLavoro::creaRegistri() {
@@ -736,8 +862,9 @@ void TFormOrdiniFornitoreContoLavoro::ImpostaArticoloRiga(const QVariant& Codice
     btnConfermaOrdine->setVisible(true);
 }
 
-// The material query reads the stored lines: a changed article, revision or
-// quantity shows in the list at the next save (CaricaMateriali after it).
+// A changed article, revision or quantity reloads the material list at once;
+// the material query reads the stored lines, so a line not saved yet shows
+// its materials after the save.
 void TFormOrdiniFornitoreContoLavoro::rigaModificata(int r, const QString& campo) {
     if (campo == "codice_articolo") {
         gridRighe->impostaRigaCorrente(r);
@@ -746,6 +873,13 @@ void TFormOrdiniFornitoreContoLavoro::rigaModificata(int r, const QString& campo
     if (campo == "quantita") rof::impostaQuantita(ConnessionePrincipale(), dati_, r, dati_.righe.value(r, "quantita"));
     rof::postaRiga(dati_, r);
     gridRighe->modello()->rigaCambiata(r);
+    if (campo != "codice_articolo" && campo != "revisione_articolo" && campo != "quantita") return;
+    const QVariant revisione = dati_.righe.value(r, "revisione_articolo");
+    const bool conQuantita = ocl::quantitaLetta(dati_.righe.value(r, "quantita")) > Decimal();
+    const bool conArticolo = !dati_.righe.at(r, "codice_articolo").asString().isEmpty();
+    if (revisione.isNull() && !conQuantita) return;
+    if (campo == "revisione_articolo" && !conArticolo && revisione.isNull()) return;
+    CaricaMateriali(revisione);
 }
 
 void TFormOrdiniFornitoreContoLavoro::CaricaMateriali(const QVariant& Revisione) {

@@ -116,6 +116,13 @@ public:
     void AnnullaRiga();
     void RiattivaRiga();
     QAction* actMostraTutte = nullptr;   // "Mostra Tutte" / "Mostra Valide"
+    QAction* actEvadiRiga = nullptr;     // "Evadi Riga", hidden: the receipt fulfils the lines
+    QPushButton* cxbtnGeneraPacking = nullptr;   // "Genera Packing" of the material panel
+    void AggiornaDati() override;
+    // The packing of the materials to send (ordini_conto_lavoro::generaPacking).
+    void GeneraPacking();
+    // The line's display state ("10" ... "50").
+    QString StatoRiga(int r) const;
     void mostraValide();
 
 private:
@@ -124,6 +131,7 @@ private:
     void creaMateriali();
     void creaCondizioni();
     void creaStatiRiga();
+    void riempiListaFornitori();
     void creaRegistri();
     void mostraTestata();
     void mostraMateriali();
@@ -145,7 +153,7 @@ private:
     DatiOrdineContoLavoro dati_;
     righe_ordine_fornitore::RegolaDescrizione regola_;
     LegameCampi* legami_ = nullptr;
-    std::shared_ptr<ListaLookup> utenti_, articoli_, magCL_, magCD_, causali_, termini_, modalita_, vettori_;
+    std::shared_ptr<ListaLookup> utenti_, articoli_, magCL_, magCD_, causali_, termini_, modalita_, vettori_, fornitori_;
     FrammentoSql filtroRighe_{"(0=0)"};
     bool modificabile_ = true;
     bool caricando_ = false;

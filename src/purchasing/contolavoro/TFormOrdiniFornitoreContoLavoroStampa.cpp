@@ -2,6 +2,7 @@
 // the order sent by e-mail as a PDF, on the purchase orders' report.
 #include "core/InvioDocumenti.h"
 #include "core/KvaMessageDialog.h"
+#include "core/TFormKanvatra.h"
 #include "core/TMDPrincipale.h"
 #include "core/LegameCampi.h"
 #include "core/report/KvaReport.h"
@@ -52,10 +53,13 @@ void TFormOrdiniFornitoreContoLavoro::stampaOrdine(bool copertinaFax) {
     righeStampate_ = s.righe;
     KvaReport report;
     ofs::alimentaReportOrdine(report, s, dati_.testata);
+    ofs::impostaInizioDocumentoOrdine(report, copertinaFax, StampaBozza, false);
+    if (TFormKanvatra::ShiftPremuto()) {
+        StampaReport(&report, ofs::ReportOrdine, copertinaFax, false);
+        return;
+    }
     KvaDBUtils::CaricaReport(report, ofs::ReportOrdine + ".fr3");
     if (!copertinaFax) report.ImpostaNome("ORD_FOR_" + Campo(dati_.id()).asString());
-    if (!ofs::preparaReportOrdine(report, copertinaFax, StampaBozza, false))
-        Dlg::MessaggioDlg(ofs::ErroreSenzaOggettiBozza, Dlg::TipoErrore, Dlg::Ok);
     TFormAnteprimaReport::Mostra(report, this);
 }
 
@@ -82,9 +86,8 @@ void TFormOrdiniFornitoreContoLavoro::btnInviaEMailClick() {
     righeStampate_ = s.righe;
     KvaReport report;
     ofs::alimentaReportOrdine(report, s, dati_.testata);
+    ofs::impostaInizioDocumentoOrdine(report, false, StampaBozza, false);
     KvaDBUtils::CaricaReport(report, ofs::ReportOrdine + ".fr3");
-    if (!ofs::preparaReportOrdine(report, false, StampaBozza, false))
-        Dlg::MessaggioDlg(ofs::ErroreSenzaOggettiBozza, Dlg::TipoErrore, Dlg::Ok);
     report.EsportaPdf(pdf);
     std::optional<QString> errore;
     try {

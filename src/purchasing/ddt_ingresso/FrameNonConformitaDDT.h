@@ -37,4 +37,6 @@ public:
     virtual void ScartaModifiche() = 0;
     // The report id is forgotten (its report was deleted at the reopening).
     virtual void DimenticaRapporto() = 0;
+    // The look-up lists read again (F5 of the window).
+    virtual void RicaricaListe() = 0;
 };

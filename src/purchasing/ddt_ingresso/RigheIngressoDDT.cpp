@@ -272,10 +272,11 @@ RowSet raggruppaPerArticolo(Connection& db, const QVariant& idDDT) {
         "WITH d AS (SELECT id_ddt_ingresso, codice_soggetto, bolla_chiusa,"
         "                  coalesce(is_causale_attiva(codice_causale), false) AS attiva"
         "             FROM ddt_ingresso WHERE id_ddt_ingresso = :id),"
-        "     m AS (SELECT codice_articolo, sum(quantita_movimento) AS ingressata, count(*) AS colli"
+        "     m AS (SELECT codice_articolo, nullif(revisione_articolo, -1) AS revisione_articolo,"
+        "                  sum(quantita_movimento) AS ingressata, count(*) AS colli"
         "             FROM movimenti_magazzino"
         "            WHERE id_ddt_ingresso = :id AND codice_magazzino <> :ingresso"
-        "            GROUP BY codice_articolo)"
+        "            GROUP BY codice_articolo, nullif(revisione_articolo, -1))"
         "SELECT r.codice_articolo, r.revisione_articolo, a.descrizione_articolo, r.qta_ddt,"
         "       coalesce(m.ingressata, 0) AS ingressata_std,"
         "       coalesce(m.ingressata, 0) * CASE WHEN d.attiva THEN 1"
@@ -291,6 +292,7 @@ RowSet raggruppaPerArticolo(Connection& db, const QVariant& idDDT) {
         "  CROSS JOIN d"
         "  LEFT JOIN articoli a ON a.codice_articolo = r.codice_articolo"
         "  LEFT JOIN m ON m.codice_articolo = r.codice_articolo"
+        "            AND m.revisione_articolo IS NOT DISTINCT FROM r.revisione_articolo"
         " ORDER BY r.codice_articolo, r.revisione_articolo",
         {{"id", idDDT}, {"ingresso", MagazzinoIngresso}});
     for (int i = 0; i < g.rowCount(); ++i) {

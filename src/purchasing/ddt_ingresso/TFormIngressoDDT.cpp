@@ -299,6 +299,8 @@ void TFormIngressoDDT::creaNonConformita() {
     dock->setWidget(frameNonConformita_);
     addDockWidget(Qt::BottomDockWidgetArea, dock);
     tabifyDockWidget(findChild<QDockWidget*>("dpNote"), dock);
+    // Out of the way until "Chiudi Ddt" has something to show in it.
+    dock->hide();
 }
 
 // ---- showing ----------------------------------------------------------------------------
@@ -602,10 +604,14 @@ void TFormIngressoDDT::SetStato(TFormGestioneStato Value) {
         editTipologia->setEnabled(true);
         return;
     }
-    if (idDDT_ == 0 || testata_.isEmpty()) {
-        actIngressoMateriali->setEnabled(false);
-        actApriDDT->setEnabled(false);
-    }
+    // Nothing listed, nothing to show: the header and rows are closed.
+    testata_ = RowSet(testata_.colonne());
+    righe_ = RowSet(righe_.colonne());
+    idDDT_ = 0;
+    mostraTestata();
+    mostraRighe();
+    actIngressoMateriali->setEnabled(false);
+    actApriDDT->setEnabled(false);
 }
 
 void TFormIngressoDDT::AggiornaDati() {
@@ -617,6 +623,7 @@ void TFormIngressoDDT::AggiornaDati() {
     revisioni_.clear();
     caricaCodiciFornitore();
     if (soggetti_) soggetti_->ricarica();
+    if (nonConformita_) nonConformita_->RicaricaListe();
     editNomeSoggetto->clear();
     mostraTestata();
 }

@@ -75,6 +75,8 @@ void TFormIngressoDDT::actChiudiDDTExecute() {
     if (riga >= 0 && riga < righe_.rowCount()) gridRighe->impostaRigaCorrente(riga);
     if (nonConformita_ && nonConformita_->HaRighe()) {
         if (auto* dock = findChild<QDockWidget*>("dpNonConformita")) {
+            // Shown and pinned to the window, in front of the notes.
+            dock->setFloating(false);
             dock->show();
             dock->raise();
         }

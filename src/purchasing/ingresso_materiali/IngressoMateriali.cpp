@@ -336,6 +336,7 @@ EsitoPasso InserisciArticolo(Connection& db, const PassoIngresso& passo) {
     EsitoPasso esito;
     esito.quantitaMagazzino = QuantitaMagazzino(unita, passo.quantita, passo.caratteristica);
     imTraccia("Qta Ingresso: " + esito.quantitaMagazzino.toString());
+    if (passo.avanzamento) passo.avanzamento(AvanzamentoTracciabilita, 10);
     esito.tracciabilita = TipoTracciabilita(db, passo.codiceArticolo);
     if (esito.tracciabilita == NumeriSerie) {
         if (passo.sn.toString().trimmed().isEmpty()) throw EKvaValidation(ErroreSN);
@@ -408,6 +409,7 @@ EsitoPasso InserisciArticolo(Connection& db, const PassoIngresso& passo) {
     default: esito.tipoEtichetta = 1;
     }
     if (passo.stampaEtichetta) {
+        if (passo.avanzamento) passo.avanzamento(AvanzamentoEtichetta, 30);
         const int valore = esito.tipoEtichetta == 3 ? passo.sn.toInt() : (lotto.isNull() ? -2 : lotto.toInt());
         StampaEtichetta(esito.tipoEtichetta, valore,
                         {passo.codiceArticolo, passo.revisione, passo.idDDT, passo.quantita, passo.anteprima});

@@ -167,7 +167,12 @@ struct PassoIngresso {
     bool raggruppaLottiFornitore = false;
     // The focused line; when not `presente`, RigaDDTArticolo of the article.
     RigaDDT riga;
+    // The step's progress window (text, position 0 to 100); may be empty.
+    std::function<void(const QString&, int)> avanzamento;
 };
+
+inline const QString AvanzamentoTracciabilita = QStringLiteral("VERIFICO TRACCIABILTA");
+inline const QString AvanzamentoEtichetta = QStringLiteral("STAMPO ETICHETTA");
 
 struct EsitoPasso {
     QVariant idLotto;                   // int; null for kind 0 (kind 3: the lot row, not on the movements)

@@ -1,6 +1,7 @@
 #include "purchasing/ingresso_materiali/TFormIngressoMaterialiDiretto.h"
 #include "core/KvaMessageDialog.h"
 #include "core/TMDPrincipale.h"
+#include "core/KvaEditData.h"
 #include "core/forms/TFormProgress.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
@@ -173,9 +174,8 @@ void TFormIngressoMaterialiDiretto::creaPannello() {
     editNumeroColli->setText("1");
     cbDataScadenza = new QCheckBox("Inserisci Data Scadenza", box);
     cbDataScadenza->setObjectName("cbDataScadenza");
-    editDataScadenza = new QDateEdit(box);
+    editDataScadenza = new KvaEditData(box);
     editDataScadenza->setObjectName("editDataScadenza");
-    editDataScadenza->setCalendarPopup(true);
     editDataScadenza->setEnabled(false);
     ckStampaEtichetta = new QCheckBox("Stampa Etichetta", box);
     ckStampaEtichetta->setObjectName("ckStampaEtichetta");
@@ -325,7 +325,7 @@ void TFormIngressoMaterialiDiretto::creaPannello() {
             [this](int i) { editCostruttore->setText(ckMarca->itemData(i).toString()); });
     connect(cbDataScadenza, &QCheckBox::toggled, this, [this](bool on) {
         editDataScadenza->setEnabled(on);
-        if (!on) editDataScadenza->setDate(QDate::currentDate());
+        if (!on) editDataScadenza->pulisci();
     });
     connect(editSN, &QLineEdit::editingFinished, this, [this] { eseguiProtetto([this] { SNDigitato(); }); });
     connect(btnInserisci, &QPushButton::clicked, this,
@@ -582,7 +582,7 @@ im::PassoIngresso TFormIngressoMaterialiDiretto::PassoCorrente(const QString& Co
     p.idLottoScelto = ddt_.cliente ? editLotto->text() : EditIdLottoDaFornitore->text();
     p.codiceVariante = ddt_.cliente ? editVariante->text() : cbVarianteFornitore->currentText();
     p.codiceVarianteExtra = ddt_.cliente ? editVarianteExtra->text() : editVarianteExtraFornitore->text();
-    if (cbDataScadenza->isChecked()) p.dataScadenza = editDataScadenza->date();
+    if (cbDataScadenza->isChecked()) p.dataScadenza = editDataScadenza->data();
     p.codiceMarca = ckMarca->currentText();
     p.codiceCostruttore = editCostruttore->text();
     if (editSN->isEnabled() && !editSN->text().trimmed().isEmpty()) p.sn = editSN->text().trimmed().toInt();
@@ -604,6 +604,7 @@ int TFormIngressoMaterialiDiretto::InserisciArticolo(const QString& CodiceArtico
                                                      const QString& LottoFornitore) {
     im::PassoIngresso p = PassoCorrente(CodiceArticolo, Magazzino, Revisione, Caratteristica, Quantita, LottoFornitore);
     p.idDDT = IdDDTIngresso;
+    p.avanzamento = [this](const QString& testo, int posizione) { mostraAvanzamento(testo, posizione); };
     mostraAvanzamento("INSERIMENTO LOTTO", 0);
     try {
         ultimoPasso_ = im::InserisciArticolo(ConnessionePrincipale(), p);
@@ -661,7 +662,7 @@ void TFormIngressoMaterialiDiretto::btnInserisciRigheClick() {
     if (cbRevisione->count() > 0 && cbRevisione->currentIndex() < 0 && !articolo.isEmpty() &&
         quantita != Decimal() && !magazzino.isEmpty())
         throw EKvaValidation(im::ErroreRevisione);
-    if (cbDataScadenza->isChecked() && !editDataScadenza->date().isValid()) throw EKvaValidation(im::ErroreScadenza);
+    if (cbDataScadenza->isChecked() && !editDataScadenza->data().isValid()) throw EKvaValidation(im::ErroreScadenza);
     const im::PassoIngresso controllo =
         PassoCorrente(articolo, magazzino, revisione, Decimal(1), quantita, editLottoFornitore->text());
     im::ControllaPasso(db, controllo);

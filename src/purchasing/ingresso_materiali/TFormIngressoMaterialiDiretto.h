@@ -11,6 +11,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class KvaEditData;
 class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
@@ -97,7 +98,7 @@ public:
     QComboBox* editMagazzini;
     QLineEdit* editNumeroColli;
     QCheckBox* cbDataScadenza;
-    QDateEdit* editDataScadenza;
+    KvaEditData* editDataScadenza;   // empty: no expiry
     QCheckBox* ckStampaEtichetta;
     QCheckBox* ckPreviewEtichetta;
     QLineEdit* editSN;

@@ -1,4 +1,5 @@
 #include "purchasing/ordini/StampaOrdineFornitore.h"
+#include "core/KvaMessageDialog.h"
 #include "core/TMDPrincipale.h"
 #include "core/report/KvaReport.h"
 #include "core/report/LogoReport.h"
@@ -141,6 +142,15 @@ bool preparaReportOrdine(KvaReport& report, bool copertinaFax, bool bozza, bool 
         return true;
     }
     return false;
+}
+
+void impostaInizioDocumentoOrdine(KvaReport& report, bool copertinaFax, bool bozza, bool gestioneMarche) {
+    auto avvisato = std::make_shared<bool>(false);
+    report.ImpostaInizioDocumento([=](KvaReport& r) {
+        if (preparaReportOrdine(r, copertinaFax, bozza, gestioneMarche) || *avvisato) return;
+        *avvisato = true;
+        KvaMessageDialog::MessaggioDlg(ErroreSenzaOggettiBozza, KvaMessageDialog::TipoErrore, KvaMessageDialog::Ok);
+    });
 }
 
 // ---- "Invia x e-mail" ------------------------------------------------------------------

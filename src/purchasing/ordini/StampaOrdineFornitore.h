@@ -55,6 +55,11 @@ void alimentaReportOrdine(KvaReport& report, const DatiStampaOrdine& dati, const
 // "memo70" filled) when `bozza`. False when a draft has nothing to mark it.
 bool preparaReportOrdine(KvaReport& report, bool copertinaFax, bool bozza, bool gestioneMarche);
 
+// The start of every document of the order (preview, PDF, the designer's
+// preview with Shift held): preparaReportOrdine on whatever template is
+// loaded then; a draft without a mark is told once per print.
+void impostaInizioDocumentoOrdine(KvaReport& report, bool copertinaFax, bool bozza, bool gestioneMarche);
+
 // ---- "Invia x e-mail" ------------------------------------------------------------------
 
 struct EmailOrdine {

@@ -110,7 +110,8 @@ TFormOrdiniFornitore::TFormOrdiniFornitore(QWidget* owner) : TFormGestione(owner
     creaPannelliRiga();
     creaConfermaStampa();
     creaControllo();
-    RegistraComponente(btnConfermaOrdine, "ORDINI FORNITORE", "Conferma Ordine Fornitore");
+    ordinaBarra();
+    RegistraComponente("CICLO_PASSIVO", btnConfermaOrdine, "ORDINI FORNITORE", "Conferma Ordine Fornitore");
     ApplicaDiritti();
     confermaConcessa_ = btnConfermaOrdine->isVisible();
 
@@ -651,6 +652,12 @@ void TFormOrdiniFornitore::SetStato(TFormGestioneStato Value) {
     const bool righeRegistro = !FrameRegistroSpallaOrdini->GetQueryRegistro().isEmpty();
     actStampa->setEnabled(Value != fgIniziale || righeRegistro);
     editTipologia->setEnabled(true);
+    if (Value != fgIniziale || righeRegistro) return;
+    // Nothing listed, nothing to show: the header and lines are closed.
+    dati_.testata = RowSet(dati_.testata.colonne());
+    dati_.righe = RowSet(dati_.righe.colonne());
+    mostraTestata();
+    mostraRighe();
 }
 
 void TFormOrdiniFornitore::AggiornaDati() {

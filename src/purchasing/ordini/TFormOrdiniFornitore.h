@@ -157,6 +157,9 @@ public:
     QAction* actClonaOrdine = nullptr;
 private:
     void creaControllo();
+    // The toolbar in its order: the order's commands, then the print group;
+    // "Applica Condizioni Fornitura" is a button of the header.
+    void ordinaBarra();
     QAction* azioneControllo(const char* nome, const QString& testo, void (TFormOrdiniFornitore::*gestore)());
 public:
     // end review and clone

@@ -11,7 +11,10 @@
 #include "shared_units/KvaDBUtils.h"
 #include <QAction>
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QToolBar>
+#include <QToolButton>
 #include <optional>
 
 namespace Dlg = KvaMessageDialog;
@@ -39,11 +42,39 @@ void TFormOrdiniFornitore::creaControllo() {
     actClonaOrdine = azioneControllo("actClonaOrdine", "Clona Ordine", &TFormOrdiniFornitore::actClonaOrdineExecute);
 }
 
+void TFormOrdiniFornitore::ordinaBarra() {
+    actElimina->setText("&Elimina Ordine");
+    actAnnulla->setText("Annulla Modifiche");
+    for (QAction* a : {actAnnulla, actClonaOrdine, btnConfermaOrdine, btnModificaOrdine, btnApplicaListino})
+        barraGestione->removeAction(a);
+    // Where "Annulla" was, two separators meet: one is enough.
+    QList<QAction*> barra = barraGestione->actions();
+    for (qsizetype i = 1; i < barra.size(); ++i)
+        if (barra.at(i)->isSeparator() && barra.at(i - 1)->isSeparator()) {
+            barraGestione->removeAction(barra.at(i));
+            break;
+        }
+    barra = barraGestione->actions();
+    const qsizetype elimina = barra.indexOf(actElimina);
+    QAction* dopo = elimina >= 0 && elimina + 1 < barra.size() ? barra.at(elimina + 1) : nullptr;
+    barraGestione->insertActions(dopo, {actAnnulla, actClonaOrdine, btnConfermaOrdine, btnModificaOrdine});
+    btnAnnulla = qobject_cast<QToolButton*>(barraGestione->widgetForAction(actAnnulla));
+    if (btnAnnulla) btnAnnulla->setObjectName("btnAnnulla");
+
+    if (auto* box = findChild<QGroupBox*>("dpIntestazione"))
+        if (auto* g = qobject_cast<QGridLayout*>(box->layout())) {
+            auto* pulsante = new QToolButton(box);
+            pulsante->setObjectName("btnApplicaCondizioniFornitura");
+            pulsante->setDefaultAction(btnApplicaListino);
+            g->addWidget(pulsante, g->rowCount(), 0, 1, 2);
+        }
+}
+
 QAction* TFormOrdiniFornitore::azioneControllo(const char* nome, const QString& testo,
                                                void (TFormOrdiniFornitore::*gestore)()) {
     auto* a = new QAction(testo, this);
     a->setObjectName(nome);
-    barraGestione->addAction(a);
+    addAction(a);
     connect(a, &QAction::triggered, this, [this, gestore] { eseguiProtetto([this, gestore] { (this->*gestore)(); }); });
     return a;
 }

@@ -48,15 +48,13 @@ void TFormOrdiniFornitore::stampaOrdine(bool copertinaFax) {
     righeStampate_ = s.righe;
     KvaReport report;
     ofs::alimentaReportOrdine(report, s, dati_.testata);
+    ofs::impostaInizioDocumentoOrdine(report, copertinaFax, StampaBozza, GestioneMarche);
     if (TFormKanvatra::ShiftPremuto()) {
-        stampaReport::StampaOProgetta(report, ofs::ReportOrdine, false, true,
-                                      stampaReport::ErroreStampaDiretta::AlChiamante, this);
+        StampaReport(&report, ofs::ReportOrdine, copertinaFax, true);
         return;
     }
     KvaDBUtils::CaricaReport(report, ofs::ReportOrdine + ".fr3");
     report.ImpostaNome("ORD_FOR_" + Campo(dati_.id()).asString());
-    if (!ofs::preparaReportOrdine(report, copertinaFax, StampaBozza, GestioneMarche))
-        Dlg::MessaggioDlg(ofs::ErroreSenzaOggettiBozza, Dlg::TipoErrore, Dlg::Ok);
     TFormAnteprimaReport::Mostra(report, this);
 }
 
@@ -92,10 +90,9 @@ void TFormOrdiniFornitore::btnInviaEMailClick() {
     righeStampate_ = s.righe;
     KvaReport report;
     ofs::alimentaReportOrdine(report, s, dati_.testata);
+    ofs::impostaInizioDocumentoOrdine(report, false, StampaBozza, GestioneMarche);
     KvaDBUtils::CaricaReport(report, ofs::ReportOrdine + ".fr3");
     report.ImpostaNome("ORD_FOR_" + Campo(dati_.id()).asString());
-    if (!ofs::preparaReportOrdine(report, false, StampaBozza, GestioneMarche))
-        Dlg::MessaggioDlg(ofs::ErroreSenzaOggettiBozza, Dlg::TipoErrore, Dlg::Ok);
     report.EsportaPdf(pdf);
     QString allegati = pdf;
     if (conAllegati) {

@@ -25,6 +25,9 @@ inline const QString AvvisoSegregazione = QStringLiteral(
     "Documentale");
 // The warehouse a row added by hand starts with.
 inline const QString MagazzinoNuovaRiga = QStringLiteral("AI00");
+// A note not stored yet has no number its non-conformities can refer to.
+inline const QString DomandaSalvaNota =
+    QStringLiteral("Il DdT non è ancora stato salvato.\r\nSalvarlo ora per inserire le Non Conformità?");
 
 // The kind of a row (tipononconformita, never stored): a row found by
 // comparing the note with its order is a documentary one.

@@ -54,6 +54,12 @@ TFrameNonConformitaDDT::TFrameNonConformitaDDT(QWidget* parent) : QWidget(parent
                                   "codice_articolo", "descrizione_articolo");
     magazzini_ = ListaLookup::crea(db, "SELECT * FROM magazzini ORDER BY codice_magazzino", "codice_magazzino",
                                    "nome_magazzino");
+    origini_ = ListaLookup::crea(db, "SELECT * FROM origini_nc ORDER BY codice_origine_nc", "codice_origine_nc",
+                                 "descrizione_origine_nc");
+    operatori_ = ListaLookup::crea(db,
+                                   "SELECT id_operatore, nome_operatore || ' ' || cognome_operatore AS nome"
+                                   "  FROM operatori ORDER BY id_operatore",
+                                   "id_operatore", "nome");
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -103,8 +109,13 @@ void TFrameNonConformitaDDT::creaGriglia() {
     const auto articoli = lookup(articoli_, {{"codice_articolo", "Articoli"}, {"descrizione_articolo", "Descrizione"}});
     const auto magazzini = lookup(magazzini_, {{"codice_magazzino", "Magazzino"}, {"nome_magazzino", "Descrizione"}});
     const bool conRnc = registroFinestre().haFinestra(FinestraNC);
+    const auto origini = lookup(origini_, {{"codice_origine_nc", "Origine"}, {"descrizione_origine_nc", "Descrizione"}});
+    const auto rilevatori = lookup(operatori_, {{"id_operatore", "ID"}, {"nome", "Nome"}});
     auto nascosta = [](const QString& campo, const QString& didascalia) {
         return ColonnaGriglia{.campo = campo, .didascalia = didascalia, .modificabile = false, .visibile = false};
+    };
+    auto nascostaConLista = [](const QString& campo, const QString& didascalia, std::shared_ptr<LookupGriglia> l) {
+        return ColonnaGriglia{.campo = campo, .didascalia = didascalia, .visibile = false, .lookup = std::move(l)};
     };
     gridNC->modello()->impostaColonne({
         {.campo = "data_ora_rilevazione", .didascalia = "Data", .modificabile = false, .larghezza = 75,
@@ -121,9 +132,9 @@ void TFrameNonConformitaDDT::creaGriglia() {
         {.campo = "codice_magazzino", .didascalia = "Magazzino", .larghezza = 70, .lookup = magazzini},
         {.campo = "stato_nc", .didascalia = "", .modificabile = false, .larghezza = 150},
         nascosta("hint", "Natura NC"),
-        nascosta("responsabile_rilevazione", "ID Rilevatore"),
+        nascostaConLista("responsabile_rilevazione", "ID Rilevatore", rilevatori),
         nascosta("nome_rilevatore", "Nome"),
-        nascosta("codice_origine_nc", "Origine"),
+        nascostaConLista("codice_origine_nc", "Origine", origini),
         nascosta("id_ddt_ingresso", "Id DDT"),
         nascosta("numero_riga", "Riga DDT"),
         nascosta("id_ordine_fornitore", "Ordine Fornitore"),
@@ -153,6 +164,7 @@ void TFrameNonConformitaDDT::creaGriglia() {
         eseguiGestito([&] {
             if (campo == "codice_nc") codiceScelto(r);
             if (campo == "codice_articolo") articoloScelto(r);
+            if (campo == "responsabile_rilevazione") rilevatoreScelto(r);
         });
     });
     connect(gridNC, &KvaGriglia::rigaCorrenteCambiata, this, [this] { mostraTestata(); });
@@ -178,25 +190,8 @@ void TFrameNonConformitaDDT::creaBarra() {
     connect(bar->nbiAggiungi, &QAction::triggered, this, [this] { eseguiGestito([this] { NuovaRiga(); }); });
     connect(duplica, &QAction::triggered, this, [this] { eseguiGestito([this] { DuplicaRiga(); }); });
 
-    struct Voce {
-        const char* testo;
-        const char* stile;
-    };
-    const Voce voci[] = {{"NC Chiuse", "cxStyleMovimentiMagazzinoPositivi"},
-                         {"NC Aperte", "cxStyleMovimentiMagazzinoNegativi"}};
-    for (QLabel* immagine : bar->imageLegenda) immagine->hide();
-    for (size_t i = 0; i < bar->labelLegenda.size(); ++i) {
-        const bool usata = i < std::size(voci);
-        bar->labelLegenda[i]->setVisible(usata);
-        if (i < bar->shapeLegenda.size()) bar->shapeLegenda[i]->setVisible(usata);
-        if (!usata) continue;
-        bar->labelLegenda[i]->setText(QString::fromUtf8(voci[i].testo));
-        const StileCella& stile = Stili::cella(QString::fromUtf8(voci[i].stile));
-        QPalette p = bar->shapeLegenda[i]->palette();
-        p.setColor(QPalette::Window, stile.testo.value_or(Stili::Colori::Nero));
-        bar->shapeLegenda[i]->setPalette(p);
-    }
-    bar->nbgLegenda->show();
+    bar->ImpostaLegenda({{QStringLiteral("NC Chiuse"), QStringLiteral("cxStyleMovimentiMagazzinoPositivi")},
+                         {QStringLiteral("NC Aperte"), QStringLiteral("cxStyleMovimentiMagazzinoNegativi")}});
 }
 
 // ---- showing ----------------------------------------------------------------------------
@@ -209,6 +204,7 @@ int TFrameNonConformitaDDT::corrente() const {
 
 void TFrameNonConformitaDDT::aggiornaGriglia(int riga) {
     gridNC->modello()->aggiorna();
+    impostaDidascalia(!lista_.isEmpty());
     if (riga >= 0 && riga < lista_.rowCount()) gridNC->impostaRigaCorrente(riga);
     mostraTestata();
 }
@@ -263,7 +259,6 @@ gestione::ParteSalvataggio TFrameNonConformitaDDT::parteSalvataggio() {
         lista_.commitUpdates();
         idRnc_ = rapportoScritto_;
         haNonConformita_ = true;
-        impostaDidascalia(false);
         aggiornaGriglia(riga);
     };
     p.ripristina = [this] { scritta_ = RowSet(); };
@@ -328,8 +323,23 @@ void TFrameNonConformitaDDT::DimenticaRapporto() {
 
 // ---- commands ---------------------------------------------------------------------------
 
+void TFrameNonConformitaDDT::RicaricaListe() {
+    for (const auto& lista : {codici_, articoli_, magazzini_, origini_, operatori_}) lista->ricarica();
+    gridNC->vista()->viewport()->update();
+}
+
+bool TFrameNonConformitaDDT::notaSalvata() {
+    if (idDDT_ > 0) return true;
+    auto* finestra = qobject_cast<TFormGestione*>(window());
+    if (!finestra || finestra->Stato() == fgIniziale || finestra->Stato() == fgInactive) return false;
+    if (Dlg::MessaggioDlg(nc_ddt::DomandaSalvaNota, Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
+        return false;
+    finestra->actSalvaExecute();
+    return idDDT_ > 0;
+}
+
 int TFrameNonConformitaDDT::NuovaRiga() {
-    if (idDDT_ <= 0) return -1;
+    if (!notaSalvata()) return -1;
     nc_ddt::NuovaNonConformita n;
     n.idRnc = idRnc_ > 0 ? QVariant(idRnc_) : QVariant();
     n.idDDT = idDDT_;
@@ -354,7 +364,7 @@ int TFrameNonConformitaDDT::DuplicaRiga() {
 }
 
 bool TFrameNonConformitaDDT::rilascioRighe(const PayloadRegistro& payload) {
-    if (payload.registro != FrameNonConformitaDDT::SorgenteRigheDDT || payload.isEmpty() || idDDT_ <= 0)
+    if (payload.registro != FrameNonConformitaDDT::SorgenteRigheDDT || payload.isEmpty() || !notaSalvata())
         return false;
     const int prima = lista_.rowCount();
     if (nc_ddt::AccodaRigheNota(lista_, payload, idDDT_, idRnc_ > 0 ? QVariant(idRnc_) : QVariant(), nota_,
@@ -389,6 +399,13 @@ void TFrameNonConformitaDDT::codiceScelto(int riga) {
     }
     lista_.setValue(riga, "dnc", i >= 0 ? QVariant(codici_->descrizione(i)) : QVariant());
     gridNC->modello()->rigaCambiata(riga);
+}
+
+void TFrameNonConformitaDDT::rilevatoreScelto(int riga) {
+    const QVariant id = lista_.value(riga, "responsabile_rilevazione");
+    lista_.setValue(riga, "nome_rilevatore", id.isNull() ? QVariant() : QVariant(operatori_->descrizioneDi(id)));
+    gridNC->modello()->rigaCambiata(riga);
+    mostraTestata();
 }
 
 void TFrameNonConformitaDDT::articoloScelto(int riga) {

@@ -41,6 +41,7 @@ public:
     QVariant IdRncCorrente() const override;
     void ScartaModifiche() override;
     void DimenticaRapporto() override;
+    void RicaricaListe() override;
 
     // What the bar, the grid and the drops do.
     int NuovaRiga();                                   // "Nuova"
@@ -68,6 +69,9 @@ private:
     void mostraColonna(const QString& campo, bool visibile);
     void codiceScelto(int riga);
     void articoloScelto(int riga);
+    void rilevatoreScelto(int riga);
+    // A note not saved yet is saved first, when the user agrees; true when it is stored.
+    bool notaSalvata();
     int corrente() const;
 
     RowSet lista_;
@@ -77,5 +81,5 @@ private:
     int idRnc_ = 0;
     bool haNonConformita_ = false;
     nc_ddt::DatiNota nota_;
-    std::shared_ptr<ListaLookup> codici_, articoli_, magazzini_;
+    std::shared_ptr<ListaLookup> codici_, articoli_, magazzini_, origini_, operatori_;
 };

@@ -1,4 +1,6 @@
 #include "purchasing/richieste/TFormRichiestaOffertaFornitore.h"
+#include "core/grid/PulsanteCella.h"
+#include "core/controlli/TbtnShortCut.h"
 #include "core/ControlliEdit.h"
 #include "core/InvioDocumenti.h"
 #include "core/KvaEditData.h"
@@ -8,6 +10,7 @@
 #include "core/RegistroFinestre.h"
 #include "core/TFormKanvatra.h"
 #include "core/TFrameRegistroSpalla.h"
+#include "core/TMDPrincipale.h"
 #include "core/TFrameRegistroSpallaConFiltro.h"
 #include "core/allegati/TFrameAllegati.h"
 #include "core/controlli/GrigliaCampi.h"
@@ -38,10 +41,19 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QMenu>
+#include <QToolButton>
 #include <optional>
 
 namespace Dlg = KvaMessageDialog;
 namespace rdo = richieste_offerta;
+
+namespace {
+const QString ColonnaApriArticolo = QStringLiteral("apri_articolo");
+// The supplier's answer: price, minimum order and lead time.
+const QString StileRisposta = QStringLiteral("cxStyleRigaProposta");
+}  // namespace
+
 namespace rof = righe_ordine_fornitore;
 using gestione::ChiaveProvvisoria;
 
@@ -74,6 +86,7 @@ TFormRichiestaOffertaFornitore::TFormRichiestaOffertaFornitore(QWidget* owner) :
     creaAzioni();
     creaRegistri();
     ApplicaDiritti();
+    impostaFormatoPrezzo();
 
     rdo::nuova(db, dati_, QDate::currentDate());
     dati_.testata.cancelUpdates();
@@ -131,6 +144,10 @@ void TFormRichiestaOffertaFornitore::creaTestata() {
     campi.posa("Rag. Sociale", editRagSociale);
     campi.posa("Ref. Fornitore", editReferente);
     campi.posa("Tel", editTelefono);
+    btnApriFornitore = new TbtnShortCut(box, editCodiceFornitore, [this](TbtnShortCut*) {
+        eseguiProtetto([this] { apriFornitore(); });
+    });
+    btnApriFornitore->setObjectName("btnApriFornitore");
     g->addWidget(ckMostraTutteMarche, campi.rigaSuccessiva(), 0, 1, 2);
     campi.vaiARiga(campi.rigaSuccessiva() + 1);
     campi.posa("Intestazione", memoDescrizione, 5);
@@ -151,6 +168,8 @@ void TFormRichiestaOffertaFornitore::creaTestata() {
         if (codice.isEmpty() || legami_->caricando() || dati_.testata.isEmpty()) return;
         eseguiProtetto([=, this] { ImpostaFornitore(codice); });
     });
+    connect(ckMostraTutteMarche, &QCheckBox::toggled, this,
+            [this] { eseguiProtetto([this] { aggiornaListaMarche(); }); });
     connect(editRagSociale, &QComboBox::activated, this, [this](int i) {
         if (dati_.testata.isEmpty() || i < 0) return;
         eseguiProtetto([=, this] { ImpostaFornitore(Campo(editRagSociale->itemData(i)).asString()); });
@@ -194,6 +213,7 @@ void TFormRichiestaOffertaFornitore::creaRighe() {
              .lista = articoli_,
              .colonne = {{"codice_articolo", "Codice Articolo"}, {"descrizione_articolo", "Descrizione Articolo"}}})},
         {.campo = "revisione_articolo", .didascalia = "Rev", .modificabile = false, .larghezza = 35},
+        {.campo = ColonnaApriArticolo, .didascalia = "", .modificabile = false, .larghezza = 24},
         {.campo = "codice_marca", .didascalia = "Marca", .visibile = GestioneMarche, .larghezza = 60,
          .lookup = std::make_shared<LookupGriglia>(LookupGriglia{
              .listaDellaRiga =
@@ -214,10 +234,11 @@ void TFormRichiestaOffertaFornitore::creaRighe() {
         {.campo = "quantita", .didascalia = "Quantità", .larghezza = 60,
          .formato = {.maschera = " ,0.####;- ,0.####"}},
         {.campo = "data_consegna_prevista", .didascalia = "Data Consegna Richiesta", .larghezza = 90},
-        {.campo = "prezzo_unitario", .didascalia = "Prezzo Unitario", .larghezza = 80, .formato = {.valuta = true}},
+        {.campo = "prezzo_unitario", .didascalia = "Prezzo Unitario", .larghezza = 80, .formato = {.valuta = true},
+         .stile = StileRisposta},
         {.campo = "sub_totale", .didascalia = "Totale", .modificabile = false, .larghezza = 80},
-        {.campo = "quantita_ordinabile", .didascalia = "Qta Min Ordine", .larghezza = 70},
-        {.campo = "lead_time_consegna", .didascalia = "Lead Time", .larghezza = 60},
+        {.campo = "quantita_ordinabile", .didascalia = "Qta Min Ordine", .larghezza = 70, .stile = StileRisposta},
+        {.campo = "lead_time_consegna", .didascalia = "Lead Time", .larghezza = 60, .stile = StileRisposta},
     };
     KvaRowSetModel* m = gridRighe->modello();
     m->impostaColonne(c);
@@ -246,6 +267,8 @@ void TFormRichiestaOffertaFornitore::creaRighe() {
         });
     });
     gridRighe->impostaGestoreRilascio([this](const PayloadRegistro& p, int) { return rilascioArticoli(p); });
+    pulsanteCella::ImpostaColonna(gridRighe, ColonnaApriArticolo,
+                                  [this](int r) { eseguiProtetto([this, r] { apriArticolo(r); }); });
     FrameNavBarGrigliaRighe->ImpostaGriglia(gridRighe);
     auto* bar = FrameNavBarGrigliaRighe;
     disconnect(bar->nbiAggiungi, &QAction::triggered, nullptr, nullptr);
@@ -263,7 +286,6 @@ void TFormRichiestaOffertaFornitore::creaAzioni() {
     auto azione = [this](const char* nome, const QString& testo, void (TFormRichiestaOffertaFornitore::*gestore)()) {
         auto* a = new QAction(testo, this);
         a->setObjectName(nome);
-        barraGestione->addAction(a);
         connect(a, &QAction::triggered, this, [this, gestore] { eseguiProtetto([this, gestore] { (this->*gestore)(); }); });
         return a;
     };
@@ -275,6 +297,63 @@ void TFormRichiestaOffertaFornitore::creaAzioni() {
                            &TFormRichiestaOffertaFornitore::btnImportaXLSClick);
     btnClonaRichiestaOfferta = azione("btnClonaRichiestaOfferta", "Clona Richiesta Offerta",
                                       &TFormRichiestaOffertaFornitore::btnClonaRichiestaOffertaClick);
+
+    // "&Nuovo", "&Salva", "&Elimina", "Annulla Modifiche", the menu "Stampe e
+    // Report", "Clona Richiesta Offerta".
+    actAnnulla->setText("Annulla Modifiche");
+    barraGestione->removeAction(actStampa);
+    barraGestione->removeAction(actAnnulla);
+    auto* menu = new QMenu("Stampe e Report", this);
+    menu->setObjectName("menuStampeEReport");
+    menu->addActions({actStampa, actStampaFax, btnInviaEMail, btnEsportaXLS, btnImportaXLS});
+    btnStampeEReport = new QToolButton(barraGestione);
+    btnStampeEReport->setObjectName("btnStampeEReport");
+    btnStampeEReport->setText("Stampe e Report");
+    btnStampeEReport->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    btnStampeEReport->setIcon(actStampa->icon());
+    btnStampeEReport->setPopupMode(QToolButton::InstantPopup);
+    btnStampeEReport->setMenu(menu);
+    QList<QAction*> barra = barraGestione->actions();
+    const qsizetype elimina = barra.indexOf(actElimina);
+    QAction* dopo = elimina >= 0 && elimina + 1 < barra.size() ? barra.at(elimina + 1) : nullptr;
+    barraGestione->insertAction(dopo, actAnnulla);
+    btnAnnulla = qobject_cast<QToolButton*>(barraGestione->widgetForAction(actAnnulla));
+    if (btnAnnulla) btnAnnulla->setObjectName("btnAnnulla");
+    btnStampa = btnStampeEReport;   // the toolbar's print button is now the menu's
+    QAction* stampe = barraGestione->insertWidget(dopo, btnStampeEReport);
+    stampe->setObjectName("actStampeEReport");
+    stampe->setText(btnStampeEReport->text());
+    barraGestione->insertAction(dopo, btnClonaRichiestaOfferta);
+    // Where the print and "Annulla" were, separators meet: one is enough.
+    barra = barraGestione->actions();
+    for (qsizetype i = barra.size() - 1; i > 0; --i)
+        if (barra.at(i)->isSeparator() && barra.at(i - 1)->isSeparator()) barraGestione->removeAction(barra.at(i));
+}
+
+void TFormRichiestaOffertaFornitore::impostaFormatoPrezzo() {
+    if (!MDPrincipale) return;
+    KvaRowSetModel* m = gridRighe->modello();
+    m->modificaColonna(m->colonnaDi("prezzo_unitario"), [](ColonnaGriglia& c) {
+        c.formato.valuta = false;
+        c.formato.decimali = MDPrincipale->NDecimali;
+        c.formato.maschera = MDPrincipale->FormatoDisplay.isEmpty() ? TMDPrincipale::FormatoDisplayPredefinito
+                                                                    : MDPrincipale->FormatoDisplay;
+    });
+}
+
+void TFormRichiestaOffertaFornitore::apriArticolo(int riga) {
+    if (riga < 0 || riga >= dati_.righe.rowCount()) return;
+    const QString articolo = dati_.righe.at(riga, "codice_articolo").asString();
+    if (articolo.isEmpty()) return;
+    if (auto* w = qobject_cast<TFormGestione*>(registroFinestre().apri("TFormArticoli", this, Apertura::S)))
+        w->PosizionaSuRecord("codice_articolo", articolo, 1);
+}
+
+void TFormRichiestaOffertaFornitore::apriFornitore() {
+    const QString fornitore = editCodiceFornitore->text().trimmed();
+    if (fornitore.isEmpty()) return;
+    if (auto* w = qobject_cast<TFormGestione*>(registroFinestre().apri("TFormFornitori", this, Apertura::S)))
+        w->PosizionaSuRecord("codice_soggetto", fornitore, 1);
 }
 
 void TFormRichiestaOffertaFornitore::creaRegistri() {

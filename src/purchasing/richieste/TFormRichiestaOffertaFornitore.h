@@ -14,6 +14,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QTextEdit;
+class QToolButton;
+class TbtnShortCut;
 class TFrameAllegati;
 class TFrameNavBarGriglia;
 class TFrameRegistroSpalla;
@@ -84,13 +86,21 @@ public:
     QAction* btnClonaRichiestaOfferta = nullptr;
     QAction* btnEsportaXLS = nullptr;
     QAction* btnImportaXLS = nullptr;
+    QToolButton* btnStampeEReport = nullptr;   // "Stampe e Report": the prints, the e-mail, the spreadsheet
+    TbtnShortCut* btnApriFornitore = nullptr;  // the supplier's window on "Cod. Fornitore"
     bool GestioneMarche = false;
+    // The brand list the "Marca" column offers now.
+    const std::shared_ptr<ListaLookup>& ListaMarche() const { return marche_; }
 
 private:
     void creaTestata();
     void creaRighe();
     void creaRegistri();
     void creaAzioni();
+    void apriArticolo(int riga);
+    void apriFornitore();
+    // Decimals and display mask of the price from the data module.
+    void impostaFormatoPrezzo();
     void caricaRichiesta(const QVariant& id);
     void mostraTestata();
     void mostraRighe();

@@ -185,6 +185,12 @@ std::shared_ptr<ListaLookup> listaOperatori(Connection& db) {
                              "id_operatore", "nominativo");
 }
 
+QVariant operatoreUtente(Connection& db, const QString& utente) {
+    const RowSet r = db.query("SELECT id_operatore FROM utenti_software WHERE nome_utente = :utente",
+                              {{"utente", utente}});
+    return r.isEmpty() ? QVariant() : r.value(0, "id_operatore");
+}
+
 std::shared_ptr<ListaLookup> listaMagazzini(Connection& db) {
     return ListaLookup::crea(db, "SELECT codice_magazzino, nome_magazzino FROM magazzini ORDER BY codice_magazzino",
                              "codice_magazzino", "nome_magazzino");

@@ -48,6 +48,8 @@ int salva(Connection& db, RowSet& controllo, RowSet& lotti);
 void elimina(Connection& db, RowSet& controllo);
 
 std::shared_ptr<ListaLookup> listaOperatori(Connection& db);
+// The operator linked to the program user `utente`; null when none.
+QVariant operatoreUtente(Connection& db, const QString& utente);
 std::shared_ptr<ListaLookup> listaMagazzini(Connection& db);
 
 }  // namespace controlliTF

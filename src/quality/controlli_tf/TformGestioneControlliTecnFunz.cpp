@@ -15,7 +15,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QAbstractItemView>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace ctf = controlliTF;
@@ -56,9 +57,10 @@ void TformGestioneControlliTecnFunz::creaTestata() {
     cbOperatore->setObjectName("cbOperatore");
     editEsito = new QLineEdit(gbTestata);
     editEsito->setObjectName("editEsito");
-    memoNote = new QPlainTextEdit(gbTestata);
+    memoNote = new QTextEdit(gbTestata);
     memoNote->setObjectName("memoNote");
     memoNote->setMaximumHeight(90);
+    CollegaRichEdit(memoNote);
     auto etichetta = [&](const QString& testo, QWidget* w) {
         auto* l = new QLabel(testo, gbTestata);
         f->addRow(l, w);
@@ -67,8 +69,15 @@ void TformGestioneControlliTecnFunz::creaTestata() {
     legami_->data(editDataControllo, "data_controllo", etichetta("DataControllo", editDataControllo));
     legami_->lookup(cbOperatore, "id_operatore", operatori_, etichetta("Operatore", cbOperatore));
     legami_->testo(editEsito, "esito", etichetta("Esito", editEsito));
-    legami_->testoLungo(memoNote, "note", etichetta("Note", memoNote));
+    etichetta("Note", memoNote)->setBuddy(memoNote);
     connect(legami_, &LegameCampi::modificato, this, [this] { ImpostaDatiModificati(); });
+    // The notes are formatted text: written as HTML, NULL when empty.
+    connect(memoNote, &QTextEdit::textChanged, this, [this] {
+        if (caricandoNote_ || controllo_.isEmpty()) return;
+        const bool vuoto = memoNote->toPlainText().trimmed().isEmpty();
+        controllo_.setValue(0, "note", vuoto ? QVariant() : QVariant(memoNote->toHtml()));
+        ImpostaDatiModificati();
+    });
 }
 
 void TformGestioneControlliTecnFunz::creaLotti() {
@@ -133,6 +142,15 @@ void TformGestioneControlliTecnFunz::mostra() {
     legami_->impostaRowSet(&controllo_);
     legami_->carica();
     const bool conControllo = !controllo_.isEmpty();
+    {
+        caricandoNote_ = true;
+        const QString note = conControllo ? controllo_.at(0, "note").asString() : QString();
+        if (Qt::mightBeRichText(note))
+            memoNote->setHtml(note);
+        else
+            memoNote->setPlainText(note);
+        caricandoNote_ = false;
+    }
     gbTestata->setEnabled(conControllo);
     KvaDBUtils::AbilitaModificaGriglia(gridLotti, conControllo);
     gridLotti->modello()->aggiorna();
@@ -169,9 +187,20 @@ void TformGestioneControlliTecnFunz::ApriPerInserimento(const ParametriGestione&
     legami_->impostaRowSet(nullptr);
     ctf::nuovoControllo(controllo_);
     mostra();
+    posizionaOperatoreUtente();
     if (isVisible()) KvaDBUtils::LampeggiaControllo(editDataControllo);
     SetDatiModificati(true);
     SetStato(fgAfterInsert);
+}
+
+// The operator list opens on the logged-in user's operator; the check's own
+// operator stays empty until one is chosen.
+void TformGestioneControlliTecnFunz::posizionaOperatoreUtente() {
+    const QVariant id =
+        ctf::operatoreUtente(ConnessionePrincipale(), MDPrincipale ? MDPrincipale->UtenteConnesso : QString());
+    const int i = id.isNull() ? -1 : cbOperatore->findData(id);
+    cbOperatore->setProperty("operatoreUtente", id);
+    if (i >= 0) cbOperatore->view()->setCurrentIndex(cbOperatore->model()->index(i, cbOperatore->modelColumn()));
 }
 
 bool TformGestioneControlliTecnFunz::rilascioGiacenze(const PayloadRegistro& payload) {

@@ -11,7 +11,7 @@ class ListaLookup;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
-class QPlainTextEdit;
+class QTextEdit;
 class TFrameNavBarGriglia;
 class TFrameRegistroSpalla;
 
@@ -44,7 +44,7 @@ public:
     KvaEditData* editDataControllo;
     QComboBox* cbOperatore;
     QLineEdit* editEsito;
-    QPlainTextEdit* memoNote;
+    QTextEdit* memoNote;   // "Note", formatted text
     QGroupBox* gbLotti;                  // "Griglia Articoli Controllati"
     KvaGriglia* gridLotti;
     TFrameNavBarGriglia* navBarLotti;
@@ -58,6 +58,8 @@ private:
     void creaRegistri();
     void carica(const QVariant& id);
     void mostra();
+    void posizionaOperatoreUtente();
+    bool caricandoNote_ = false;
     void riposiziona(const QVariant& id);
 
     RowSet controllo_;

@@ -175,6 +175,9 @@ QWidget* TFormPianoFormazione::creaAttivita() {
         gridAttivita->modello()->rigaCambiata(gridAttivita->rigaCorrente());
         ImpostaDatiModificati();
     });
+    disconnect(navBarAttivita->nbiAggiungi, nullptr, navBarAttivita, nullptr);
+    connect(navBarAttivita->nbiAggiungi, &QAction::triggered, this,
+            [this] { eseguiProtetto([this] { aggiungiAttivita(); }); });
     connect(rbInterno, &QRadioButton::clicked, this, [this] { impostaDocente(true); });
     connect(rbEsterno, &QRadioButton::clicked, this, [this] { impostaDocente(false); });
     g->layout()->addWidget(docente);
@@ -406,8 +409,27 @@ void TFormPianoFormazione::impostaDocente(bool interno) {
     ImpostaDatiModificati();
 }
 
+// A course not written yet has no number its activities and attendees can
+// take: the insertion asks to save it and is dropped either way, to be done again.
+bool TFormPianoFormazione::corsoDaSalvare() {
+    const int r = gridCorsi->rigaCorrente();
+    if (r < 0 || r >= dati_.corsi.rowCount() || dati_.corsi.stato(r) == RowSet::Stato::Invariata) return false;
+    if (Dlg::MessaggioDlg(pf::MsgSalvaCorso, Dlg::TipoInformazione, Dlg::Si | Dlg::No) == Dlg::EsitoSi)
+        salvaDati();
+    else
+        SetDatiModificati(false);
+    return true;
+}
+
+void TFormPianoFormazione::aggiungiAttivita() {
+    if (solaLettura_ || gridCorsi->rigaCorrente() < 0 || corsoDaSalvare()) return;
+    const int r = gridAttivita->modello()->aggiungiRiga();
+    gridAttivita->impostaRigaCorrente(r);
+    ImpostaDatiModificati();
+}
+
 bool TFormPianoFormazione::rilascioOperatori(const PayloadRegistro& payload) {
-    if (solaLettura_) return false;
+    if (solaLettura_ || corsoDaSalvare()) return false;
     const pf::EsitoRilascio esito = pf::aggiungiDestinatari(dati_, payload);
     if (esito.giaPresente) Dlg::MessaggioDlg(pf::MsgOperatorePresente, Dlg::TipoInformazione, Dlg::Ok);
     if (!esito.accettato) return false;

@@ -44,6 +44,8 @@ public:
     void caricaRevisione(const QVariant& idPiano);
     // A drop of operators on the attendees.
     bool rilascioOperatori(const PayloadRegistro& payload);
+    void aggiungiAttivita();
+    bool corsoDaSalvare();
     // The "Docente" choice of the focused activity.
     void impostaDocente(bool interno);
 

@@ -251,4 +251,31 @@ TEST(ImpaginazioneReport, AggregatiDeiDettagliDelMaster) {
                            "Somma 5,00 min 5,00 max 5,00 media 5,00", "righe 1", "Documenti 2"}));
 }
 
+// A header band heads the detail band after it: once per master row,
+// above that row's detail rows, and not at all for a master without them.
+TEST(ImpaginazioneReport, IntestazioneDeiDettagli) {
+    const RowSet testate = righeLette({{"id", Int4}, {"numero", Text}}, {{1, "A"}, {2, "B"}, {3, "C"}});
+    const RowSet righe = righeLette({{"id", Int4}, {"voce", Text}}, {{1, "a1"}, {1, "a2"}, {3, "c1"}});
+    const RowSet altre = righeLette({{"id", Int4}, {"nome", Text}}, {{2, "b-x"}});
+    KvaReport report;
+    report.CaricaDaTesto(modello(QStringLiteral(R"(
+      <band type="masterData" height="6" dataset="t"><text w="190" h="5">Documento [t.numero]</text></band>
+      <band type="header" height="5"><text w="100" h="5">Voce</text></band>
+      <band type="detailData" height="5" dataset="d" masterField="id" detailField="id">
+        <text w="100" h="5">[d.voce]</text></band>
+      <band type="header" height="5"><text w="100" h="5">Nome</text></band>
+      <band type="detailData" height="5" dataset="n" masterField="id" detailField="id">
+        <text w="100" h="5">[n.nome]</text></band>)")));
+    report.ImpostaDataset(QStringLiteral("t"), &testate);
+    report.ImpostaDataset(QStringLiteral("d"), &righe);
+    report.ImpostaDataset(QStringLiteral("n"), &altre);
+    report.Prepara();
+    EXPECT_EQ(testiPagina(report, 0),
+              QStringList({"Documento A", "Voce", "a1", "a2", "Documento B", "Nome", "b-x", "Documento C", "Voce",
+                           "c1"}));
+    KvaReport copia;
+    copia.CaricaDaTesto(report.SalvaInTesto());
+    EXPECT_TRUE(copia.SalvaInTesto().contains("type=\"header\"")) << copia.SalvaInTesto().toStdString();
+}
+
 }  // namespace impaginazione_report

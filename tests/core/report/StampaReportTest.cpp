@@ -108,6 +108,13 @@ FoglioXlsx leggiXlsx(const QString& xlsx) {
     return f;
 }
 
+QStringList testiPreparati(const KvaReport& r) {
+    QStringList testi;
+    for (const auto& p : r.PagineDelDocumento())
+        for (const auto& e : p.elementi) testi << e.testo;
+    return testi;
+}
+
 class StampaReportTest : public DbTest {
 protected:
     void SetUp() override {
@@ -203,6 +210,49 @@ TEST_F(StampaReportTest, ShiftSuStandardCopiaEdSalvaSoloColSi) {
     EXPECT_EQ(copia.TestoCorpo(), report.SalvaInTesto());
     EXPECT_TRUE(copia.TestoCorpo().contains("Disegnato dall'utente \\ con àccenti"));
     EXPECT_EQ(TReportStructure(db(), "ordini_cliente", TReportStructure::TipoStandard).TestoCorpo(), TemplateOrdini);
+}
+
+// What the window does at the start of the document survives loading the
+// template and reaches both the print and, with Shift held, the designer's
+// preview; the template itself stays as stored.
+TEST_F(StampaReportTest, InizioDocumentoAncheNelDisegno) {
+    int inizi = 0;
+    report.ImpostaInizioDocumento([&inizi](KvaReport& r) {
+        ++inizi;
+        r.MostraOggetto("Intestazione", false);
+        r.ImpostaPaginaVisibile(1, true);
+    });
+    struct Caso { bool shift; };
+    for (const Caso c : {Caso{false}, Caso{true}}) {
+        TFormKanvatra::SimulaShift(c.shift);
+        risposte().azzera();
+        const QString file = pdf(QStringLiteral("inizio_%1.pdf").arg(c.shift));
+        if (c.shift) {
+            risposte().push("copia");
+            risposte().push(QVariant());
+            risposte().push(int(KvaMessageDialog::No));
+        } else {
+            risposte().push(file);
+        }
+        const int prima = inizi;
+        finestra.StampaReport(&report, "ordini_cliente", false, false);
+        EXPECT_GT(inizi, prima) << c.shift;
+        QString testo;
+        if (c.shift) {
+            ASSERT_GE(risposte().richieste().size(), 2);
+            EXPECT_EQ(risposte().richieste()[1].genere, "progetta_report");
+            testo = risposte().richieste()[1].valori.value("anteprima").toStringList().join('\n');
+        } else {
+            testo = testoPdf(file);
+        }
+        EXPECT_TRUE(testo.contains("Condizioni generali di vendita")) << c.shift << testo.toStdString();
+        EXPECT_TRUE(testo.contains("Ordine 1 di Rossi")) << c.shift;
+        EXPECT_FALSE(testo.contains("Ordini dei clienti")) << c.shift;
+    }
+    EXPECT_TRUE(report.SalvaInTesto().contains("Ordini dei clienti"));
+    report.ImpostaInizioDocumento(nullptr);
+    report.Prepara();
+    EXPECT_TRUE(testiPreparati(report).contains("Ordini dei clienti"));
 }
 
 TEST_F(StampaReportTest, ShiftDiUnUtenteDiSistemaEditaLoStandard) {

@@ -2,6 +2,7 @@
 #include "purchasing/contolavoro/OrdiniContoLavoro.h"
 #include "purchasing/ordini/RigheOrdineFornitore.h"
 #include "support/DbTest.h"
+#include "support/SessioneInAttesa.h"
 #include <gtest/gtest.h>
 
 namespace ocl = ordini_conto_lavoro;
@@ -211,6 +212,68 @@ TEST_F(OrdiniContoLavoroTest, RegistroECausaleDiInvio) {
     RowSet causali = ocl::causaliInvio(db());
     ASSERT_FALSE(causali.isEmpty());
     EXPECT_TRUE(causali.locate("codice_causale", "802"));
+}
+
+// The display state of a line by its state and delivery date, and its row style.
+TEST(StatoRigaContoLavoro, StatoVisualizzatoEStile) {
+    const QDateTime ora(QDate(2025, 3, 10), QTime(12, 0));
+    struct Caso { QVariant stato, consegna; QString atteso, stile; };
+    const Caso casi[] = {
+        {0, QDateTime(QDate(2025, 3, 11), QTime(0, 0)), "10", "cxStyleRigaDaEvadere"},
+        {0, QDateTime(QDate(2025, 3, 10), QTime(12, 0)), "20", "cxStyleRigaDataScaduta"},
+        {0, QVariant(), "20", "cxStyleRigaDataScaduta"},
+        {1, QVariant(), "30", "cxStyleRigaEvasa"},
+        {2, QVariant(), "40", "cxStyleRigaAnnullata"},
+        {9, QVariant(), "50", "cxStyleRigaDaStampare"},
+        {QVariant(), QVariant(), "", ""},
+    };
+    for (const Caso& c : casi) {
+        EXPECT_EQ(ocl::statoVisualizzato(c.stato, c.consegna, ora), c.atteso) << c.stato.toString().toStdString();
+        EXPECT_EQ(ocl::stileStato(c.atteso), c.stile) << c.atteso.toStdString();
+    }
+    QStringList legenda;
+    for (const auto& v : ocl::legendaStati()) legenda << v.testo;
+    EXPECT_EQ(legenda, (QStringList{"Righe da Evadere", "Righe Scadute", "Righe Evase", "Righe Annullate",
+                                    "Righe da Confermare"}));
+}
+
+// "Genera Packing": a packing of the supplier under the panel's causal with
+// the materials to send, linked to the order; nothing to send is refused.
+// A copy another station changed meanwhile (it waited on the order's lock)
+// is refused and writes no packing.
+TEST_F(OrdiniContoLavoroTest, PackingDeiMaterialiDaInviare) {
+    DatiOrdineContoLavoro d = nuovoOrdine();
+    const QVariant id = salvaERicarica(d);
+    d.causale = "802";
+    try {
+        ocl::generaPacking(db(), d);
+        ADD_FAILURE() << "packing senza materiali";
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), ocl::ErroreNessunMaterialeDaInviare);
+    }
+    d.materiali.setValue(riga(d, "C"), "qta_conto_lavoro", "12");
+    d.materiali.setValue(riga(d, "D"), "qta_conto_lavoro", "8");
+    const int packing = ocl::generaPacking(db(), d);
+    EXPECT_EQ(db().scalar<QString>("SELECT codice_soggetto || ' ' || precarico_causale FROM packing"
+                                   " WHERE id_packing = :p",
+                                   {{"p", packing}}),
+              "F1 802");
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(codice_articolo || ':' || revisione_articolo || ':'"
+                                   " || trim_scale(quantita_prelevata) || ':' || (id_ordine_fornitore = :id),"
+                                   " ' ' ORDER BY codice_articolo) FROM packing_righe WHERE id_packing = :p",
+                                   {{"p", packing}, {"id", id}}),
+              "C:-1:12:true D:1:8:true");
+
+    auto stazione = altraConnessione();
+    UnitOfWork altra(*stazione);
+    stazione->exec("SELECT 1 FROM ordini_fornitori WHERE id_ordine_fornitore = :id FOR UPDATE", {{"id", id}});
+    stazione->exec("UPDATE ordini_fornitori_righe SET quantita = 5 WHERE id_ordine_fornitore = :id", {{"id", id}});
+    auto osservatore = altraConnessione();
+    const DopoLAltraStazione esito = dopoLAltraStazione(db(), *osservatore, altra, [&] { ocl::generaPacking(db(), d); });
+    EXPECT_TRUE(esito.inAttesa);
+    ASSERT_TRUE(esito.errore);
+    EXPECT_THROW(std::rethrow_exception(esito.errore), ERecordModificato);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM packing"), 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/TMDPrincipale.h"
 #include "purchasing/contolavoro/TFormOrdiniFornitoreContoLavoro.h"
 #include "support/DbTest.h"
+#include "../ordini/DisegnoStampaOrdine.h"
 #include "support/PortachiaviMemoria.h"
 #include "support/PozzoSmtp.h"
 #include "support/TestoPdf.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include "core/TFormKanvatra.h"
 #include <QPointer>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
@@ -83,6 +85,19 @@ TEST_F(StampaOrdineContoLavoroTest, StampaBozzaSenzaRigheAnnullate) {
     risposte().push(fax);
     f->actStampaFax->trigger();
     EXPECT_TRUE(testoPdf(fax).contains("Trasmissione via Fax"));
+}
+
+// Shift held opens the template's design, its preview with the draft mark
+// and the fax cover page only for "Stampa &Fax"; cancelled lines stay out.
+TEST_F(StampaOrdineContoLavoroTest, ShiftApreIlDisegnoConBozzaECopertina) {
+    TFormKanvatra::SimulaShift(true);
+    const auto ripristina = qScopeGuard([] { TFormKanvatra::SimulaShift(std::nullopt); });
+    for (QAction* azione : {f->actStampa, f->actStampaFax}) {
+        const QString anteprima = anteprimaDelDisegno(db(), azione);
+        EXPECT_TRUE(anteprima.contains("ATTENZIONE QUESTA STAMPA E' UNA BOZZA")) << anteprima.toStdString();
+        EXPECT_FALSE(anteprima.contains("GRUPPO-03"));
+        EXPECT_EQ(anteprima.contains("Trasmissione via Fax"), azione == f->actStampaFax);
+    }
 }
 
 // The fixed subject and body whatever the purchase orders' configuration says; no copy.

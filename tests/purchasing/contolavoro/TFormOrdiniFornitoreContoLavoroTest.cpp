@@ -12,7 +12,14 @@
 #include "purchasing/contolavoro/TFormOrdiniFornitoreContoLavoro.h"
 #include "purchasing/contolavoro/TFormleggiBarcode.h"
 #include "support/DbTest.h"
+#include "core/Stili.h"
+#include "core/grid/DelegatoCalcolato.h"
+#include "core/grid/KvaRowSetModel.h"
 #include <QAction>
+#include <QCompleter>
+#include <QLabel>
+#include <QTest>
+#include <QTreeView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -192,6 +199,84 @@ TEST_F(FormOrdiniContoLavoroTest, ConfermaEStatiDiRiga) {
     EXPECT_EQ(f.Dati().righe.rowCount(), 0);
     f.actMostraTutte->trigger();
     EXPECT_EQ(f.Dati().righe.rowCount(), 1);
+}
+
+// The lines' look: a state icon and the row style by state, the legend of
+// the five states, the total in the footer, the material rows counted; the
+// hidden "Evadi Riga"; a click on the bar of a confirmed order says why it
+// does nothing.
+TEST_F(FormOrdiniContoLavoroTest, AspettoDelleRigheLegendaEBarraBloccata) {
+    TFormOrdiniFornitoreContoLavoro f;
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    const QVariant id = nuovoOrdine(f);
+    db().exec("INSERT INTO ordini_fornitori_righe (id_ordine_fornitore, numero_riga, rif_riga, codice_articolo,"
+              "  quantita, prezzo_unitario, sconto1, stato_riga, data_consegna_prevista) VALUES"
+              "  (:id, 2, 2, 'C', 2, 10, 50, 0, '2001-01-01'), (:id, 3, 3, 'C', 1, 3, 0, 2, '2001-01-01')",
+              {{"id", id}});
+    db().exec("UPDATE ordini_fornitori_righe SET prezzo_unitario = 5 WHERE numero_riga = 1");
+    f.SelezionaTipologia(4);
+    f.PosizionaSuRecord("id_ordine_fornitore", id, 4);
+    ASSERT_EQ(f.Dati().righe.rowCount(), 3);
+    KvaRowSetModel* m = f.gridRighe->modello();
+    const int colStato = m->colonnaDi("stato");
+    auto* icone = dynamic_cast<DelegatoCalcolato*>(f.gridRighe->vista()->itemDelegateForColumn(colStato));
+    ASSERT_TRUE(icone);
+    const QStringList stili = {"cxStyleRigaDaStampare", "cxStyleRigaDataScaduta", "cxStyleRigaAnnullata"};
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(f.StatoRiga(r), QStringList({"50", "20", "40"})[r]) << r;
+        EXPECT_FALSE(icone->Icona(r).isNull()) << r;
+        EXPECT_TRUE(icone->Testo(r).isEmpty());
+        EXPECT_TRUE(m->index(r, 1).data(KvaRowSetModel::RuoloStili).toStringList().contains(stili[r])) << r;
+    }
+    EXPECT_TRUE(f.gridRighe->testoPiede("sub_totale").contains("€ 33,00")) << f.gridRighe->testoPiede("sub_totale").toStdString();
+    EXPECT_TRUE(f.gridRighe->piedeVisibile());
+    EXPECT_TRUE(f.gridDistinta->piedeVisibile());
+    EXPECT_TRUE(f.gridDistinta->testoPiede("codice_articolo").contains(QString::number(f.Dati().materiali.rowCount())));
+
+    TFrameNavBarGriglia* bar = f.FrameNavBarGrigliaRighe;
+    QStringList legenda;
+    for (QLabel* l : bar->labelLegenda)
+        if (!l->isHidden()) legenda << l->text();
+    EXPECT_EQ(legenda, (QStringList{"Righe da Evadere", "Righe Scadute", "Righe Evase", "Righe Annullate",
+                                    "Righe da Confermare"}));
+    EXPECT_EQ(bar->shapeLegenda[1]->palette().color(QPalette::Window), Stili::cella("cxStyleRigaDataScaduta").testo);
+    ASSERT_TRUE(f.actEvadiRiga);
+    EXPECT_EQ(f.actEvadiRiga->text(), "Evadi Riga");
+    EXPECT_FALSE(f.actEvadiRiga->isVisible());
+
+    f.show();
+    f.ImpostaOrdineModificabile(false);
+    risposte().azzera();
+    QTest::mouseClick(bar, Qt::LeftButton);
+    EXPECT_EQ(ultimoMessaggio(), "Ordine Confermato, attivare modifiche!");
+    f.ImpostaOrdineModificabile(true);
+    risposte().azzera();
+    QTest::mouseClick(bar, Qt::LeftButton);
+    EXPECT_TRUE(risposte().richieste().isEmpty());
+}
+
+// A quantity typed on a stored line reloads the material list at once; F5
+// reads the supplier list again.
+TEST_F(FormOrdiniContoLavoroTest, MaterialiRicaricatiSubitoEF5) {
+    TFormOrdiniFornitoreContoLavoro f;
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    const QVariant id = nuovoOrdine(f);
+    f.Dati().materiali = RowSet(f.Dati().materiali.colonne());
+    f.gridDistinta->modello()->aggiorna();
+    ASSERT_EQ(f.Dati().materiali.rowCount(), 0);
+    KvaRowSetModel* m = f.gridRighe->modello();
+    ASSERT_TRUE(m->impostaValore(0, m->colonnaDi("quantita"), "6"));
+    ASSERT_EQ(f.Dati().materiali.rowCount(), 1);
+    EXPECT_EQ(f.Dati().materiali.at(0, "codice_articolo").asString(), "C");
+
+    QAbstractItemModel* fornitori = f.editCodiceFornitore->completer()->model();
+    const int prima = fornitori->rowCount();
+    EXPECT_EQ(prima, db().scalar<int>("SELECT count(*) FROM clienti_fornitori WHERE fornitore"));
+    db().exec("INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto, fornitore, soggetto_attivo)"
+              " VALUES ('F2', 'Terzista Due', true, true)");
+    f.AggiornaDati();
+    EXPECT_EQ(f.editCodiceFornitore->completer()->model()->rowCount(), prima + 1);
+    (void)id;
 }
 
 TEST_F(FormOrdiniContoLavoroTest, DialogoBarcode) {

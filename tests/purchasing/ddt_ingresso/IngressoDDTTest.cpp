@@ -232,6 +232,7 @@ public:
     QVariant IdRncCorrente() const override { return 500; }
     void ScartaModifiche() override { chiamate << "scarta"; }
     void DimenticaRapporto() override { chiamate << "dimentica"; }
+    void RicaricaListe() override {}
     QStringList chiamate;
 };
 

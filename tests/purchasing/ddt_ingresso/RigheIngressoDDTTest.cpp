@@ -145,6 +145,35 @@ TEST_F(RigheIngressoDDTTest, RaggruppaPerArticoloStato) {
     }
 }
 
+// Two revisions of one article are two groups, each with its own received
+// quantity and packages; a row and a movement without revision meet.
+TEST_F(RigheIngressoDDTTest, RaggruppaPerArticoloERevisione) {
+    db().execScript(
+        "UPDATE ddt_ingresso_righe SET revisione_articolo = 1;"
+        "INSERT INTO ddt_ingresso_righe (id_ddt_ingresso, numero_riga, codice_articolo, revisione_articolo,"
+        "  quantita) VALUES (500, 2, 'A1', 2, 4), (500, 3, 'A1', -1, 3);"
+        "INSERT INTO movimenti_magazzino (codice_articolo, revisione_articolo, codice_magazzino,"
+        "  quantita_movimento, id_ddt_ingresso) VALUES"
+        "  ('A1', 1, 'M1', 6, 500), ('A1', 1, 'M1', 4, 500), ('A1', 2, 'M1', 4, 500), ('A1', NULL, 'M1', 1, 500);");
+    const RowSet g = idd::raggruppaPerArticolo(db(), 500);
+    ASSERT_EQ(g.rowCount(), 3);
+    struct Atteso { QVariant revisione; int qtaDDT; int ricevuta; int colli; const char* stato; };
+    const Atteso attesi[] = {{1, 10, 10, 2, "Ingresso Corretto"},
+                             {2, 4, 4, 1, "Ingresso Corretto"},
+                             {QVariant(), 3, 1, 1, ""}};
+    for (int i = 0; i < 3; ++i) {
+        const Atteso& a = attesi[i];
+        EXPECT_EQ(g.value(i, "revisione_articolo").isNull(), a.revisione.isNull()) << i;
+        if (!a.revisione.isNull()) {
+            EXPECT_EQ(g.at(i, "revisione_articolo").asInteger(), a.revisione.toInt()) << i;
+        }
+        EXPECT_EQ(g.at(i, "qta_ddt").asDecimal(), Decimal(a.qtaDDT)) << i;
+        EXPECT_EQ(g.at(i, "ingressata_std").asDecimal(), Decimal(a.ricevuta)) << i;
+        EXPECT_EQ(g.at(i, "colli").asInteger(), a.colli) << i;
+        EXPECT_EQ(idd::nomeStatoArticolo(g.value(i, "stato")), a.stato) << i;
+    }
+}
+
 TEST(StatoRaggruppamentoArticolo, ArrotondaAlPariPrimaDiConfrontare) {
     EXPECT_EQ(idd::statoArticolo(Decimal("10.5"), Decimal("10"), true), idd::IngressoCorretto);
     EXPECT_EQ(idd::statoArticolo(Decimal("11.5"), Decimal("11"), true), idd::DiscordanzaNegativa);

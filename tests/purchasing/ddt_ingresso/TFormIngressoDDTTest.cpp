@@ -70,6 +70,7 @@ public:
     QVariant IdRncCorrente() const override { return {}; }
     void ScartaModifiche() override {}
     void DimenticaRapporto() override {}
+    void RicaricaListe() override {}
     static inline QStringList chiamate;
 };
 
@@ -367,6 +368,31 @@ TEST_F(FormIngressoDDTTest, RicevimentoDallaFinestraNominaLaRiga) {
 
 // With non-conformity management the panel is the registered frame, loaded
 // with the note and saved after it.
+// With no note in the registry the initial state closes header and rows and
+// disables "Ingresso Materiali" and "Apri DdT"; a listed note stays shown.
+TEST_F(FormIngressoDDTTest, StatoInizialeARegistroVuotoChiudeLaNota) {
+    TFormIngressoDDT f;
+    apri(f, 500);
+    ASSERT_FALSE(f.Righe().isEmpty());
+    f.SetStato(fgIniziale);
+    EXPECT_FALSE(f.Testata().isEmpty());
+    EXPECT_TRUE(f.editTipologia->isEnabled());
+
+    // "DdT Chiusi" lists nothing: every note of the fixture is open.
+    ASSERT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_ingresso WHERE bolla_chiusa"), 0);
+    f.editTipologia->setCurrentIndex(f.editTipologia->findText("DdT Chiusi"));
+    f.FrameRegistroSpallaDDT->CompletaCaricamento();
+    ASSERT_TRUE(f.FrameRegistroSpallaDDT->GetQueryRegistro().isEmpty());
+    f.actIngressoMateriali->setEnabled(true);
+    f.actApriDDT->setEnabled(true);
+    f.SetStato(fgIniziale);
+    EXPECT_TRUE(f.Testata().isEmpty());
+    EXPECT_TRUE(f.Righe().isEmpty());
+    EXPECT_EQ(f.IdDDT(), 0);
+    EXPECT_FALSE(f.actIngressoMateriali->isEnabled());
+    EXPECT_FALSE(f.actApriDDT->isEnabled());
+}
+
 TEST_F(FormIngressoDDTTest, PannelloNonConformitaDopoLaNota) {
     md().GestioneNC = true;
     NonConformitaDDTRegistrata::chiamate.clear();

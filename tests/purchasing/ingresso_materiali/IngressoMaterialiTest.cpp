@@ -273,6 +273,26 @@ TEST_F(IngressoMaterialiTest, EtichetteDelPasso) {
     EXPECT_EQ(conta("SELECT count(*) FROM lotti_materiale"), lottiPrima);
 }
 
+// The step tells its progress: the traceability check, then the label only
+// when one is printed, each before it happens.
+TEST_F(IngressoMaterialiTest, AvanzamentoDelPasso) {
+    QStringList passi;
+    registroFinestre().registraServizio<FirmaEtichettaIngresso>(
+        ServizioEtichettaIngresso,
+        [&](const QString&, int, int, const Decimal&, bool) { passi << "etichetta stampata"; });
+    for (const bool etichetta : {false, true}) {
+        passi.clear();
+        PassoIngresso p = passo("A1", "1", false);
+        p.stampaEtichetta = etichetta;
+        p.avanzamento = [&](const QString& testo, int posizione) { passi << testo + " " + QString::number(posizione); };
+        inserisci(p);
+        const QStringList attesi = etichetta ? QStringList{"VERIFICO TRACCIABILTA 10", "STAMPO ETICHETTA 30",
+                                                           "etichetta stampata"}
+                                             : QStringList{"VERIFICO TRACCIABILTA 10"};
+        EXPECT_EQ(passi, attesi) << etichetta;
+    }
+}
+
 // ---- the note's guard and serial numbers ---------------------------------------------------
 
 // Another station closes note 10 ("Chiudi Ddt", committed), or is closing it

@@ -2,6 +2,8 @@
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroFinestre.h"
+#include "core/KvaEditData.h"
+#include "core/forms/TFormProgress.h"
 #include "core/IniFile.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/grid/KvaGriglia.h"
@@ -18,6 +20,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -126,6 +130,45 @@ TEST_F(FormIngressoMaterialiDirettoTest, ColliInUnaSolaUnitaDiLavoro) {
     EXPECT_EQ(conta("SELECT tipo_ingresso_materiali FROM ddt_ingresso WHERE id_ddt_ingresso = 10"), 1);
     EXPECT_EQ(f->editLottoFornitore->text(), "");
     EXPECT_EQ(f->Righe().at(0, "discordanza").asDecimal(), Decimal());
+}
+
+// The progress window tells the label while it prints; "Inserisci Data
+// Scadenza" unticked empties the date, and ticked again without a date the
+// step is refused.
+TEST_F(FormIngressoMaterialiDirettoTest, AvanzamentoEtichettaEScadenzaVuota) {
+    TFormProgress progresso;
+    TFormProgress* prima = FormProgress;
+    FormProgress = &progresso;
+    const auto ripristina = qScopeGuard([prima] { FormProgress = prima; });
+    QStringList durante;
+    registroFinestre().registraServizio<im::FirmaEtichettaLotto>(im::ServizioEtichettaLotto, [&](int, bool) {
+        durante << FormProgress->Testo() + " " + QString::number(FormProgress->Posizione());
+    });
+    auto f = apri(10, true);
+    f->gridRighe->impostaRigaCorrente(0);
+
+    f->cbDataScadenza->setChecked(true);
+    EXPECT_TRUE(f->editDataScadenza->isEnabled());
+    f->editDataScadenza->impostaData(QDate(2026, 6, 30));
+    f->cbDataScadenza->setChecked(false);
+    EXPECT_TRUE(f->editDataScadenza->vuota());
+    EXPECT_FALSE(f->editDataScadenza->isEnabled());
+    f->cbDataScadenza->setChecked(true);
+    f->editQuantita->setValue(1);
+    try {
+        f->btnInserisciRigheClick();
+        ADD_FAILURE() << "accettato senza data di scadenza";
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), im::ErroreScadenza);
+    }
+    EXPECT_EQ(conta("SELECT count(*) FROM lotti_materiale"), 0);
+
+    f->cbDataScadenza->setChecked(false);
+    f->ckStampaEtichetta->setChecked(true);
+    f->editQuantita->setValue(1);
+    f->btnInserisciRigheClick();
+    EXPECT_EQ(durante, QStringList{"STAMPO ETICHETTA 30"});
+    EXPECT_EQ(conta("SELECT count(*) FROM lotti_materiale WHERE data_scadenza IS NULL"), 1);
 }
 
 // The window was opened before another station closed the note: its

@@ -3,9 +3,11 @@
 #include "core/KvaMessageDialog.h"
 #include "core/Portachiavi.h"
 #include "core/RegistroFinestre.h"
+#include "core/TFormKanvatra.h"
 #include "core/TMDPrincipale.h"
 #include "purchasing/ordini/TFormOrdiniFornitore.h"
 #include "support/DbTest.h"
+#include "DisegnoStampaOrdine.h"
 #include "support/PortachiaviMemoria.h"
 #include "support/PozzoSmtp.h"
 #include "support/TestoPdf.h"
@@ -142,6 +144,23 @@ TEST_F(StampaOrdineFornitoreTest, StampaConRigheDaConfermareEUnaBozza) {
     EXPECT_FALSE(fax.contains("BOZZA"));
     EXPECT_TRUE(fax.contains("Trasmissione via Fax"));
     EXPECT_TRUE(fax.contains("0511"));
+}
+
+// Shift held at "&Stampa" and "Stampa Fax" opens the template's design:
+// its preview carries the draft mark and, for the fax only, the cover page.
+TEST_F(StampaOrdineFornitoreTest, ShiftApreIlDisegnoConBozzaECopertina) {
+    apri();
+    TFormKanvatra::SimulaShift(true);
+    const auto ripristina = qScopeGuard([] { TFormKanvatra::SimulaShift(std::nullopt); });
+    for (QAction* azione : {f->actStampa, f->actStampaFax}) {
+        const QString anteprima = anteprimaDelDisegno(db(), azione);
+        EXPECT_TRUE(anteprima.contains(ofp::TestoBozza)) << anteprima.toStdString();
+        EXPECT_TRUE(anteprima.contains("VITE-01"));
+        EXPECT_EQ(anteprima.contains("Trasmissione via Fax"), azione == f->actStampaFax);
+    }
+    // The template stored by "copia" has no mark of its own.
+    EXPECT_FALSE(db().scalar<QString>("SELECT convert_from(report_body, 'UTF8') FROM report_personalizzati")
+                     .contains(ofp::TestoBozza));
 }
 
 TEST_F(StampaOrdineFornitoreTest, EmailAlContattoConIlPdfDellOrdine) {

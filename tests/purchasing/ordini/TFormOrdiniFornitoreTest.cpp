@@ -95,6 +95,50 @@ TEST_F(FormOrdiniFornitoreTest, NuovoOrdineDallaFinestra) {
     EXPECT_EQ(f.Dati().id().toInt(), 202500001);
 }
 
+// The toolbar in its order; "Conferma Ordine" registered under the right
+// code "CICLO_PASSIVO"; with nothing in the registry the initial state closes
+// header and lines, while a listed order stays shown.
+TEST_F(FormOrdiniFornitoreTest, BarraDirittoEStatoInizialeARegistroVuoto) {
+    TFormOrdiniFornitore f;
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    QStringList barra;
+    for (QAction* a : f.barraGestione->actions())
+        if (!a->isSeparator() && !a->text().isEmpty() && a->text() != "?") barra << a->text();
+    EXPECT_EQ(barra.mid(0, 10), (QStringList{"&Nuovo", "&Salva", "&Elimina Ordine", "Annulla Modifiche",
+                                             "Clona Ordine", "Conferma Ordine", "Modifica Ordine", "&Stampa",
+                                             "Stampa Fax", "Invia x e-mail"}))
+        << barra.join(", ").toStdString();
+    EXPECT_TRUE(f.btnApplicaListino);
+    EXPECT_EQ(f.barraGestione->actions().indexOf(f.btnApplicaListino), -1);
+    bool registrato = false;
+    for (const TmanagedObject& c : f.ComponentiRegistrati())
+        if (c.Componente == f.btnConfermaOrdine) {
+            registrato = true;
+            EXPECT_EQ(c.Codice, "CICLO_PASSIVO");
+            EXPECT_EQ(c.GruppoFunzionale, "ORDINI FORNITORE");
+            EXPECT_EQ(c.Descrizione, "Conferma Ordine Fornitore");
+        }
+    EXPECT_TRUE(registrato);
+
+    // Nothing listed: closed.
+    f.SetStato(fgIniziale);
+    EXPECT_TRUE(f.Dati().testata.isEmpty());
+    EXPECT_TRUE(f.Dati().righe.isEmpty());
+    EXPECT_FALSE(f.actStampa->isEnabled());
+    EXPECT_TRUE(f.editIdOrdine->text().isEmpty());
+
+    db().execScript("INSERT INTO ordini_fornitori (id_ordine_fornitore, codice_soggetto, data_ordine)"
+                    "  VALUES (300, 'F1', '2025-03-10');"
+                    "INSERT INTO ordini_fornitori_righe (id_ordine_fornitore, numero_riga, rif_riga, codice_articolo,"
+                    "  codice_marca, quantita, stato_riga) VALUES (300, 1, 1, 'A1', 'ND', 2, 9);");
+    f.SelezionaTipologia(4);
+    f.PosizionaSuRecord("id_ordine_fornitore", 300, 4);
+    ASSERT_EQ(f.Dati().righe.rowCount(), 1);
+    f.SetStato(fgIniziale);
+    EXPECT_EQ(f.Dati().righe.rowCount(), 1);
+    EXPECT_TRUE(f.actStampa->isEnabled());
+}
+
 // An article typed into a new line's code cell brings the supplier's price
 // for the line's quantity, as a receipt's line does; a quantity typed after
 // it still takes its own price break.

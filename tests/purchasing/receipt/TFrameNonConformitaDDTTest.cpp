@@ -1,6 +1,7 @@
 #include "purchasing/receipt/TFrameNonConformitaDDT.h"
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
+#include "core/ListaLookup.h"
 #include "core/RegistroFinestre.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/TFrameNavBarGriglia.h"
@@ -233,6 +234,70 @@ TEST_F(FrameNonConformitaDDTTest, RigaTrascinataDuplicataERnc) {
         << cella.x() << "," << cella.y() << " " << vista->viewport()->width() << "x" << vista->viewport()->height();
     QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, cella.center());
     EXPECT_EQ(GestioneNCRegistrata::chiamate, QStringList{"id_rnc|202500001|1"});
+}
+
+// The panel waits hidden until a closing has rows for it; its hidden
+// detector and origin columns choose from the operators and from
+// origini_nc, both read again by F5; choosing a detector names him.
+TEST_F(FrameNonConformitaDDTTest, ListeNascosteRicaricateConF5) {
+    TFormIngressoDDT f;
+    auto* dock = f.findChild<QDockWidget*>("dpNonConformita");
+    ASSERT_TRUE(dock);
+    EXPECT_TRUE(dock->isHidden());
+    TFrameNonConformitaDDT* nc = apri(f);
+    ASSERT_TRUE(nc);
+    KvaRowSetModel* m = nc->gridNC->modello();
+    auto lista = [m](const char* campo) {
+        const ColonnaGriglia& c = m->colonna(m->colonnaDi(campo));
+        EXPECT_FALSE(c.visibile) << campo;
+        return c.lookup ? c.lookup->lista : nullptr;
+    };
+    ASSERT_TRUE(lista("responsabile_rilevazione") && lista("codice_origine_nc"));
+    EXPECT_EQ(lista("responsabile_rilevazione")->count(), 1);
+    const int origini = db().scalar<int>("SELECT count(*) FROM origini_nc");
+    EXPECT_EQ(lista("codice_origine_nc")->count(), origini);
+    db().execScript("INSERT INTO operatori (id_operatore, cognome_operatore, nome_operatore) VALUES (2, 'Bianchi', 'Anna');"
+                    "INSERT INTO origini_nc (codice_origine_nc, descrizione_origine_nc) VALUES ('ZZPROVA', 'Prova');");
+    f.AggiornaDati();
+    EXPECT_EQ(lista("responsabile_rilevazione")->count(), 2);
+    EXPECT_EQ(lista("codice_origine_nc")->count(), origini + 1);
+
+    const int r = nc->NuovaRiga();
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(nc->Didascalia(), "Non Conformità *");
+    ASSERT_TRUE(m->impostaValore(r, m->colonnaDi("responsabile_rilevazione"), 2));
+    EXPECT_EQ(nc->Lista().at(r, "nome_rilevatore").asString(), "Anna Bianchi");
+}
+
+// "Nuova" and a dropped row on a note not saved yet ask to save it first: No
+// adds nothing, Si saves the note and then adds the row under its number.
+TEST_F(FrameNonConformitaDDTTest, NotaNuovaSalvataPrima) {
+    TFormIngressoDDT f;
+    TFrameNonConformitaDDT* nc = apri(f);
+    ASSERT_TRUE(nc);
+    f.actNuovo->trigger();
+    EXPECT_EQ(f.Stato(), fgAfterInsert);
+    risposte().push(Dlg::No);
+    EXPECT_EQ(nc->NuovaRiga(), -1);
+    EXPECT_EQ(ultimoMessaggio(), nc_ddt::DomandaSalvaNota);
+    EXPECT_FALSE(nc->HaRighe());
+
+    RowSet& t = f.Testata();
+    t.setValue(0, "codice_bolla", "B9");
+    t.setValue(0, "codice_soggetto", "F1");
+    t.setValue(0, "codice_causale", "CAR");
+    t.setValue(0, "responsabile_carico", 1);
+    f.ImpostaDatiModificati();
+    const int righe = f.aggiungiRiga();
+    f.Righe().setValue(righe, "numero_riga", 1);
+    f.Righe().setValue(righe, "codice_articolo", "A1");
+    f.Righe().setValue(righe, "quantita", 5);
+    const int id = t.at(0, "id_ddt_ingresso").asInteger();
+    risposte().push(Dlg::Si);
+    EXPECT_EQ(nc->NuovaRiga(), 0) << ultimoMessaggio().toStdString();
+    EXPECT_EQ(conta("SELECT count(*) FROM ddt_ingresso WHERE codice_bolla = 'B9'"), 1);
+    ASSERT_TRUE(nc->HaRighe());
+    EXPECT_EQ(nc->Lista().at(0, "id_ddt_ingresso").asInteger(), id);
 }
 
 }  // namespace

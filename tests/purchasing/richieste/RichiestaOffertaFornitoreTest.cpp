@@ -15,7 +15,15 @@
 #include "support/PortachiaviMemoria.h"
 #include "support/PozzoSmtp.h"
 #include "support/TestoPdf.h"
+#include "core/ListaLookup.h"
+#include "core/controlli/TbtnShortCut.h"
+#include "core/grid/KvaRowSetModel.h"
 #include <QAction>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -302,6 +310,90 @@ TEST_F(RichiestaOffertaFornitoreTest, RegistrataPerIlMenuPrincipale) {
     ASSERT_TRUE(registroFinestre().haFinestra("TFormRichiestaOffertaFornitore"));
     f = qobject_cast<TFormRichiestaOffertaFornitore*>(registroFinestre().crea("TFormRichiestaOffertaFornitore", nullptr));
     ASSERT_NE(f.data(), nullptr);
+}
+
+// A window that records where it was asked to go.
+class FinestraPosizionata : public TFormGestione {
+public:
+    using TFormGestione::TFormGestione;
+    void PosizionaSuRecord(const QString& Campo, const QVariant& Valore, int Indice) override {
+        chiamate << QString("%1 %2|%3|%4").arg(objectName(), Campo, Valore.toString()).arg(Indice);
+    }
+    static inline QStringList chiamate;
+};
+
+// The toolbar: the prints, the e-mail and the spreadsheet under "Stampe e
+// Report"; the answer columns in the proposal style; the supplier's
+// short-cut and the article's button open their windows on the record.
+TEST_F(RichiestaOffertaFornitoreTest, BarraStampeEReportEPulsanti) {
+    FinestraPosizionata::chiamate.clear();
+    for (const char* nome : {"TFormArticoli", "TFormFornitori"})
+        registroFinestre().registraFinestra(
+            nome,
+            [nome](QWidget* owner) {
+                auto* w = new FinestraPosizionata(owner);
+                w->setObjectName(nome);
+                return w;
+            },
+            Apertura::S);
+    apri();
+    QStringList barra;
+    for (QAction* a : f->barraGestione->actions())
+        if (a->isVisible() && !a->isSeparator() && !a->text().isEmpty()) barra << a->text();
+    const qsizetype stampe = barra.indexOf("Stampe e Report");
+    EXPECT_EQ(barra.mid(0, 6), (QStringList{"&Nuovo", "&Salva", "&Elimina", "Annulla Modifiche", "Stampe e Report",
+                                            "Clona Richiesta Offerta"}))
+        << barra.join(", ").toStdString() << stampe;
+    QStringList voci;
+    for (QAction* a : f->btnStampeEReport->menu()->actions()) voci << a->text();
+    EXPECT_EQ(voci, (QStringList{"&Stampa", "Stampa Fax", "Invia x e-mail", "Esporta Foglio Elettronico",
+                                 "Importa Foglio Elettronico Compilato"}));
+
+    KvaRowSetModel* m = f->gridRighe->modello();
+    for (const char* campo : {"prezzo_unitario", "quantita_ordinabile", "lead_time_consegna"})
+        EXPECT_EQ(m->colonna(m->colonnaDi(campo)).stile, "cxStyleRigaProposta") << campo;
+    EXPECT_TRUE(m->colonna(m->colonnaDi("quantita")).stile.isEmpty());
+    EXPECT_EQ(m->colonnaDi("apri_articolo"), m->colonnaDi("revisione_articolo") + 1);
+    const ColonnaGriglia& prezzo = m->colonna(m->colonnaDi("prezzo_unitario"));
+    EXPECT_EQ(prezzo.formato.decimali, md().NDecimali);
+    EXPECT_FALSE(prezzo.formato.maschera.isEmpty());
+
+    f->btnApriFornitore->click();
+    f->gridRighe->impostaRigaCorrente(0);
+    QTreeView* vista = f->gridRighe->vista();
+    f->show();
+    const QModelIndex indice = f->gridRighe->indiceVista(0, m->colonnaDi("apri_articolo"));
+    vista->scrollTo(indice);
+    QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, vista->visualRect(indice).center());
+    EXPECT_EQ(FinestraPosizionata::chiamate,
+              (QStringList{"TFormFornitori codice_soggetto|F1|1",
+                           "TFormArticoli codice_articolo|" + f->Dati().righe.at(0, "codice_articolo").asString() +
+                               "|1"}));
+}
+
+// "Mostra tutte le Marche" reads the brand list again as soon as it changes:
+// every brand, or only those of the focused line's article.
+TEST_F(RichiestaOffertaFornitoreTest, MostraTutteLeMarcheRileggeSubito) {
+    db().execScript("INSERT INTO marche_articoli (codice_marca, nome_marca) VALUES ('MZ', 'Marca Z')"
+                    "  ON CONFLICT DO NOTHING;"
+                    "INSERT INTO marche_x_articolo (codice_marca, codice_articolo, codice_costruttore)"
+                    "  VALUES ('MK', 'VITE-01', 'PN-1'), ('MZ', 'VITE-01', 'PN-2');"
+                    "INSERT INTO articoli_x_fornitore (codice_articolo, codice_soggetto, codice_marca)"
+                    "  VALUES ('VITE-01', 'F1', 'MK');");
+    apri();
+    f->gridRighe->impostaRigaCorrente(f->Dati().righe.at(0, "codice_articolo").asString() == "VITE-01" ? 0 : 2);
+    ASSERT_EQ(f->Dati().righe.at(f->gridRighe->rigaCorrente(), "codice_articolo").asString(), "VITE-01");
+    f->ckMostraTutteMarche->setChecked(false);
+    f->ckMostraTutteMarche->setChecked(true);
+    ASSERT_TRUE(f->ListaMarche());
+    const int tutte = f->ListaMarche()->count();
+    EXPECT_EQ(tutte, 2);
+    f->ckMostraTutteMarche->setChecked(false);
+    ASSERT_TRUE(f->ListaMarche());
+    EXPECT_EQ(f->ListaMarche()->count(), 1);
+    EXPECT_EQ(f->ListaMarche()->codice(0).toString(), "MK");
+    f->ckMostraTutteMarche->setChecked(true);
+    EXPECT_EQ(f->ListaMarche()->count(), tutte);
 }
 
 // ---- the spreadsheet exchange ---------------------------------------------------------

@@ -7,7 +7,10 @@
 #include "quality/controlli_tf/ControlliTecniciFunzionali.h"
 #include "quality/controlli_tf/TformGestioneControlliTecnFunz.h"
 #include "support/DbTest.h"
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
+#include <QTextEdit>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -137,4 +140,26 @@ TEST_F(FinestraControlliTFTest, ValidazioneInOrdine) {
     ctf::nuovoControllo(controllo);
     RowSet nessuno = ctf::leggiLotti(db(), QVariant());
     EXPECT_GT(ctf::salva(db(), controllo, nessuno), 0);
+}
+
+// A new check opens the operator list on the logged-in user's operator
+// without choosing him; "Note" is formatted text, stored as HTML and shown
+// again with its format.
+TEST_F(FinestraControlliTFTest, NuovoControlloOperatoreDellUtenteENoteFormattate) {
+    db().execScript("INSERT INTO operatori (id_operatore, cognome_operatore, nome_operatore) VALUES"
+                    "  (1, 'Bianchi', 'Anna'), (2, 'Rossi', 'Mario');");
+    db().exec("INSERT INTO utenti_software (nome_utente, nome_completo, id_operatore) VALUES (:u, 'Collaudo', 2)",
+              {{"u", md().UtenteConnesso}});
+    f->AggiornaDati();
+    f->actNuovo->trigger();
+    EXPECT_EQ(f->cbOperatore->view()->currentIndex().data(Qt::UserRole).toInt(), 2);
+    EXPECT_EQ(f->cbOperatore->view()->currentIndex().row(), f->cbOperatore->findData(2));
+    EXPECT_TRUE(f->Controllo().value(0, "id_operatore").isNull());
+
+    f->memoNote->setHtml("<p>Controllo <b>superato</b></p>");
+    const QString note = f->Controllo().at(0, "note").asString();
+    EXPECT_TRUE(note.contains("font-weight:700") || note.contains("<b>")) << note.toStdString();
+    EXPECT_TRUE(f->DatiModificati());
+    f->memoNote->clear();
+    EXPECT_TRUE(f->Controllo().value(0, "note").isNull());
 }

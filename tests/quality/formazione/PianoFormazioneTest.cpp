@@ -165,10 +165,14 @@ TEST_F(FinestraPianoFormazioneTest, NuovoCorsoDopoIlPiuAltoEDestinatari) {
     const int r = f->gridCorsi->rigaCorrente();
     ASSERT_EQ(f->Dati().corsi.rowCount(), 3);
     f->gridCorsi->modello()->scrivi(r, "descrizione_corso", "Primo soccorso");
+    // The course is written first (the question), then it takes attendees.
+    risposte().push(Dlg::Si);
+    EXPECT_FALSE(f->gridDestinatari->rilascia(operatore(2)));
     ASSERT_TRUE(f->gridDestinatari->rilascia(operatore(2)));
     ASSERT_TRUE(f->gridDestinatari->rilascia(operatore(2)));
-    ASSERT_EQ(risposte().richieste().size(), 1);
-    EXPECT_EQ(risposte().richieste()[0].testo, "Attenzione! Operatore già presente");
+    ASSERT_EQ(risposte().richieste().size(), 2);
+    EXPECT_EQ(risposte().richieste()[0].testo, "Salvare i dati Modificati del Corso?");
+    EXPECT_EQ(risposte().richieste()[1].testo, "Attenzione! Operatore già presente");
     EXPECT_EQ(f->Dati().destinatari.rowCount(), 1);
     f->actSalva->trigger();
     EXPECT_EQ(righe("SELECT id_corso, descrizione_corso FROM qualita_corsi_x_piano_formazione"
@@ -178,6 +182,39 @@ TEST_F(FinestraPianoFormazioneTest, NuovoCorsoDopoIlPiuAltoEDestinatari) {
                     " WHERE id_piano_formazione = 10 ORDER BY 1, 2"),
               (QStringList{"1|1|true", "4|2|false"}));
     EXPECT_EQ(f->Dati().corsi.at(f->gridCorsi->rigaCorrente(), "id_corso").asInteger(), 4);
+}
+
+// On a course not written yet, adding an activity or dropping an attendee
+// asks to save the course and adds nothing: Si writes it, No only clears
+// the modified flag.
+TEST_F(FinestraPianoFormazioneTest, AttivitaODestinatarioSuCorsoNonSalvato) {
+    struct Caso { bool attivita; int risposta; int corsiScritti; };
+    for (const Caso& c : {Caso{true, Dlg::No, 2}, Caso{false, Dlg::No, 2}, Caso{true, Dlg::Si, 3},
+                          Caso{false, Dlg::Si, 4}}) {
+        f->navBarCorsi->nbiAggiungi->trigger();
+        f->gridCorsi->modello()->scrivi(f->gridCorsi->rigaCorrente(), "descrizione_corso", "Primo soccorso");
+        ASSERT_TRUE(f->DatiModificati());
+        risposte().azzera();
+        risposte().push(c.risposta);
+        if (c.attivita)
+            f->navBarAttivita->nbiAggiungi->trigger();
+        else
+            EXPECT_FALSE(f->gridDestinatari->rilascia(operatore(2)));
+        ASSERT_EQ(risposte().richieste().size(), 1) << c.attivita << " " << c.risposta;
+        EXPECT_EQ(risposte().richieste()[0].testo, "Salvare i dati Modificati del Corso?");
+        EXPECT_EQ(risposte().richieste()[0].tipo, Dlg::TipoInformazione);
+        EXPECT_EQ(f->Dati().attivita.rowCount(), 0);
+        EXPECT_EQ(f->Dati().destinatari.rowCount(), 0);
+        EXPECT_FALSE(f->DatiModificati());
+        EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM qualita_corsi_x_piano_formazione"), c.corsiScritti);
+        f->AnnullaModifiche();
+    }
+    // A stored course takes them at once.
+    f->gridCorsi->impostaRigaCorrente(0);
+    risposte().azzera();
+    f->navBarAttivita->nbiAggiungi->trigger();
+    EXPECT_TRUE(risposte().richieste().isEmpty());
+    EXPECT_EQ(f->Dati().attivita.rowCount(), 4);
 }
 
 TEST_F(FinestraPianoFormazioneTest, RevisionaPianoERevisioneVecchiaInSolaLettura) {
@@ -226,7 +263,13 @@ TEST_F(FinestraPianoFormazioneTest, StampaDelPiano) {
         QAction* azione;
         QStringList attesi, assenti;
     };
-    for (const Caso& c : {Caso{f->actStampaPiano, {"Piano Formazione", "Sicurezza", "Qualità", "Teoria", "Rossi", "Anno:"}, {}},
+    const QStringList intestazioni = {"ID Attività Formativa", "Doc Interno", "Descrizione Attività formativa",
+                                      "Società", "Sede", "Inizio Att", "Termine Att", "Docente", "Matricola",
+                                      "Cognome", "Nome", "Effettuato", "Esito"};
+    for (const Caso& c : {Caso{f->actStampaPiano,
+                               QStringList{"Piano Formazione", "Sicurezza", "Qualità", "Teoria", "Rossi", "Anno:"} +
+                                   intestazioni,
+                               {}},
                           Caso{f->actStampaCorso, {"Sicurezza", "Teoria"}, {"Qualità"}},
                           Caso{f->actStampaRegistro, {"Registro Presenze", "Matricola", "Corso:"}, {"Sicurezza"}}}) {
         risposte().azzera();
