@@ -1,6 +1,7 @@
 #include "core/grafici/BarraGrafico.h"
 #include "core/Dialoghi.h"
 #include "core/grafici/EditorGrafico.h"
+#include "core/grid/Esportazione.h"
 #include <QAbstractAxis>
 #include <QActionGroup>
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QDateTimeAxis>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QValueAxis>
 
@@ -167,22 +167,6 @@ bool BarraGrafico::Salva(const QString& file) const { return Immagine().save(fil
 
 void BarraGrafico::Stampa() {
     const QImage immagine = Immagine();
-    RichiestaDialogo r;
-    r.genere = "anteprima";
-    r.titolo = "Grafico";
-    r.testo = vista_->chart()->title();
-    if (const auto risposta = risposte().rispondi(r, QString())) {
-        const QString pdf = risposta->toString();
-        if (pdf.isEmpty()) return;
-        QPrinter stampante(QPrinter::HighResolution);
-        stampante.setOutputFormat(QPrinter::PdfFormat);
-        stampante.setOutputFileName(pdf);
-        bgStampa(stampante, immagine);
-        return;
-    }
-    QPrinter stampante(QPrinter::HighResolution);
-    QPrintPreviewDialog dialogo(&stampante, window());
-    dialogo.setWindowTitle("Grafico");
-    connect(&dialogo, &QPrintPreviewDialog::paintRequested, &dialogo, [&](QPrinter* p) { bgStampa(*p, immagine); });
-    dialogo.exec();
+    esportazione::anteprimaStampa(window(), "Grafico", vista_->chart()->title(),
+                                  [&](QPrinter& stampante) { bgStampa(stampante, immagine); });
 }

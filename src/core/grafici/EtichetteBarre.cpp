@@ -35,8 +35,8 @@ void EtichetteBarre::ImpostaSerie(const QList<QAbstractBarSeries*>& serie) {
 }
 
 // A grouped series lays its n sets side by side over the bar width around
-// the category; a stacked one piles them, and the text stands in the middle
-// of its piece.
+// the category; a stacked one piles them, and the text stands on top of its
+// piece.
 void EtichetteBarre::Posiziona() {
     svuota();
     for (QAbstractBarSeries* s : std::as_const(serie_)) {
@@ -56,12 +56,11 @@ void EtichetteBarre::Posiziona() {
                 const QString testo = testo_(b, i);
                 if (testo.isEmpty()) continue;
                 const double centro = pila ? i : i - s->barWidth() / 2 + (k + 0.5) * s->barWidth() / n;
-                const double valore = pila ? base + v / 2 : v;
+                const double valore = pila ? base + v : v;
                 const QPointF p = grafico_->mapToPosition(orizzontale ? QPointF(valore, centro) : QPointF(centro, valore), s);
                 auto* t = new QGraphicsSimpleTextItem(testo, grafico_);
                 const QRectF r = t->boundingRect();
-                if (pila) t->setPos(p.x() - r.width() / 2, p.y() - r.height() / 2);
-                else if (orizzontale) t->setPos(p.x() + 2, p.y() - r.height() / 2);
+                if (orizzontale) t->setPos(p.x() + 2, p.y() - r.height() / 2);
                 else t->setPos(p.x() - r.width() / 2, p.y() - r.height());
                 t->setZValue(5);
                 testi_ << t;

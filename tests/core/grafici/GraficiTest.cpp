@@ -14,6 +14,8 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -126,6 +128,14 @@ TEST(BarraGrafico, StrumentiRipristinoEEditor) {
     ASSERT_EQ(risposte().richieste().size(), 1);
     EXPECT_EQ(risposte().richieste()[0].genere, "editor_grafico");
     EXPECT_FALSE(barra.Immagine().isNull());
+
+    // "Stampa...": the chart's picture on a page, here into the PDF the seam names.
+    QTemporaryDir cartella;
+    const QString pdf = cartella.filePath("grafico.pdf");
+    risposte().push(pdf);
+    barra.actStampa->trigger();
+    EXPECT_EQ(risposte().richieste().last().genere, "anteprima");
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
 }
 
 TEST(EditorGrafico, ScriveTitoliColoriEVisibilita) {
