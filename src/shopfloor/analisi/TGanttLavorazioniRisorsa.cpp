@@ -91,7 +91,18 @@ void TGanttLavorazioniRisorsa::disegna() {
     pxOra_ = std::max(1e-3, larghezzaUtile() / (InizioVisibile().secsTo(FineVisibile()) / 3600.0));
     altezza_ = (linee + 1) * altezzaLinea_;
 
-    // Calendar: working days 06:00 to 05:59:59 alternately, holidays, shifts.
+    bandeCalendario();
+    gruppoTurni_->setVisible(vediTurni_);
+    asseTempo();
+    disegnaBarre();
+    gruppoSosp_->setVisible(vediSospensioni_);
+    if (!titolo_.isEmpty()) scena_->addSimpleText(titolo_)->setPos(GanttSinistra, 0);
+    scena_->setSceneRect(0, 0, XDi(fineAsse_) + 10, GanttAlto + altezza_ + GanttAsse + 30);
+    if (Zoomato()) horizontalScrollBar()->setValue(int(XDi(zoomDa_) - GanttSinistra));
+}
+
+// Calendar: working days 06:00 to 05:59:59 alternately, holidays, shifts.
+void TGanttLavorazioniRisorsa::bandeCalendario() {
     gruppoTurni_ = new QGraphicsItemGroup;
     scena_->addItem(gruppoTurni_);
     int lavorativi = 0;
@@ -113,9 +124,11 @@ void TGanttLavorazioniRisorsa::disegna() {
             banda(QDateTime(g, ti), QDateTime(tf <= ti ? g.addDays(1) : g, tf), colore, 0.8, gruppoTurni_);
         }
     }
-    gruppoTurni_->setVisible(vediTurni_);
-    asseTempo();
-    // Lines and bars.
+}
+
+// The work bars on their lines, with the job order written once per line,
+// and the suspensions' thinner bars.
+void TGanttLavorazioniRisorsa::disegnaBarre() {
     QSet<int> scritte;
     for (int i = 0; i < lavorazioni_.rowCount(); ++i) {
         const int linea = lavorazioni_.at(i, "index").asInteger();
@@ -148,10 +161,6 @@ void TGanttLavorazioniRisorsa::disegna() {
         gruppoSosp_->addToGroup(r);
         barreSosp_.push_back(r);
     }
-    gruppoSosp_->setVisible(vediSospensioni_);
-    if (!titolo_.isEmpty()) scena_->addSimpleText(titolo_)->setPos(GanttSinistra, 0);
-    scena_->setSceneRect(0, 0, XDi(fineAsse_) + 10, GanttAlto + altezza_ + GanttAsse + 30);
-    if (Zoomato()) horizontalScrollBar()->setValue(int(XDi(zoomDa_) - GanttSinistra));
 }
 
 // Dates and times at 45° under the lines, as dense as their size allows.

@@ -72,6 +72,8 @@ protected:
 private:
     int barraIn(const QPoint& punto, bool* sospensione = nullptr) const;
     void disegna();
+    void bandeCalendario();
+    void disegnaBarre();
     void asseTempo();
     double larghezzaUtile() const;
     void banda(const QDateTime& da, const QDateTime& a, QColor colore, double trasparenza, QGraphicsItemGroup* gruppo);
