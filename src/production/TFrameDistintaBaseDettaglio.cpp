@@ -3,6 +3,7 @@
 #include "production/TFrameDistintaBase.h"
 #include "production/distinta.h"
 #include "core/KvaMessageDialog.h"
+#include "core/Immagini.h"
 #include "core/LegameCampi.h"
 #include "core/Stili.h"
 #include "core/TMDPrincipale.h"
@@ -73,21 +74,11 @@ protected:
         if (indice.column() != 0 || !modello_->righe()) return;
         const int icona = distinta::iconaNodo(*modello_->righe(), modello_->rigaDi(indice));
         if (icona < 0) return;
-        opzione->icon = QApplication::style()->standardIcon(pixmapDi(icona));
+        opzione->icon = immagini::Distinta(icona);
         opzione->features |= QStyleOptionViewItem::HasDecoration;
     }
 
 private:
-    static QStyle::StandardPixmap pixmapDi(int icona) {
-        switch (icona) {
-        case distinta::IconaNonRilevabile: return QStyle::SP_MessageBoxWarning;
-        case distinta::IconaSaltabile: return QStyle::SP_MediaSkipForward;
-        case distinta::IconaContoLavoro: return QStyle::SP_DriveNetIcon;
-        case distinta::IconaAcquistato: return QStyle::SP_FileIcon;
-        case distinta::IconaProdotto: return QStyle::SP_DirIcon;
-        default: return QStyle::SP_ComputerIcon;
-        }
-    }
     QString campoDi(const QModelIndex& indice) const {
         return modello_->colonne()[size_t(indice.column())].campo;
     }

@@ -1,3 +1,4 @@
+#include "core/grafici/BarraGrafico.h"
 #include "core/Dialoghi.h"
 #include "core/controlli/TcxKvaCustomListView.h"
 #include "core/forms/TFormGraphic.h"
@@ -285,7 +286,9 @@ TEST_F(DbTest, GraficoSerieOrdinataConEtichette) {
     EXPECT_EQ(f.size(), QSize(714, 483));
     EXPECT_EQ(f.Titolo(), "TDBChart");
     EXPECT_FALSE(f.DBChart1->chart()->legend()->isVisible());
-    EXPECT_NE(f.ChartTool, nullptr);
+    ASSERT_NE(f.ChartTool, nullptr);
+    EXPECT_EQ(f.ChartTool->Vista(), f.DBChart1);
+    EXPECT_EQ(f.DBChart1->rubberBand(), QChartView::RectangleRubberBand);
     EXPECT_EQ(pulsante(&f, "btnChiudi")->text(), "Chiudi");
     f.ImpostaTitolo("Grafico Andamento Acquisti ART01");
     EXPECT_EQ(f.DBChart1->chart()->title(), "Grafico Andamento Acquisti ART01");

@@ -48,6 +48,7 @@ TEST_F(StiliTest, OgniNomeUsatoDalleFinestreEDefinito) {
         "cxStyleRigaDataScaduta", "cxStyleRigaWarning", "cxStyleDisponibilitaMagazzino", "cxStyleRigaSelezionata",
         "cxStyleRigaDefault", "cxStyleCampoChiave", "cxStyleMaster1", "cxStyleMaster2", "cxStyleMaster3",
         "cxStyleSelezionato", "cxStyleHiperLink", "cxStyleContentTempoOk", "cxStyleContentTempiNonOk",
+        "cxStyleContentTempiNonOkArgento", "cxStyleBollaAllocata", "cxStyleColonnaStandard",
         "cxStyleFornitorePrincipale", "cxStyle1", "cxStyleColonnaEditabile", "cxStyleOrdinePresente",
         "cxStyleManutenzioneScaduta", "cxStyleinRitardo", "cxStyleRigaProposta", "cxStyle2", "cxStyle3",
         "cxstyleRigaDaConfermare", "cxStyleCasellaBianca", "cxStyleCasellaGialla", "cxStyleCasellaRossa",

@@ -1,5 +1,6 @@
 #include "core/forms/TFormGraphic.h"
 #include "core/Dialoghi.h"
+#include "core/grafici/BarraGrafico.h"
 #include "db/RowSet.h"
 #include <QAction>
 #include <QBrush>
@@ -14,7 +15,6 @@
 #include <QPen>
 #include <QPushButton>
 #include <QScreen>
-#include <QToolBar>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
@@ -75,15 +75,12 @@ TFormGraphic::TFormGraphic(QWidget* owner) : QDialog(owner) {
     DBChart1 = new QChartView(grafico_, this);
     DBChart1->setObjectName("DBChart1");
     DBChart1->setRenderHint(QPainter::Antialiasing);
-    DBChart1->setRubberBand(QChartView::RectangleRubberBand);
     connect(grafico_, &QChart::plotAreaChanged, this, &TFormGraphic::posizionaSegni);
 
-    ChartTool = new QToolBar(this);
-    ChartTool->setObjectName("ChartTool");
-    ChartTool->addAction(QStringLiteral("Zoom +"), this, [this] { grafico_->zoomIn(); })->setObjectName("actZoomPiu");
-    ChartTool->addAction(QStringLiteral("Zoom -"), this, [this] { grafico_->zoomOut(); })->setObjectName("actZoomMeno");
-    ChartTool->addAction(QStringLiteral("Ripristina"), this, [this] { grafico_->zoomReset(); })
-        ->setObjectName("actZoomRipristina");
+    // The charts' shared toolbar, zooming by a rectangle from the start.
+    auto* barra = new BarraGrafico(DBChart1, this);
+    barra->ImpostaStrumento(BarraGrafico::Zoom);
+    ChartTool = barra;
 
     auto* chiudi = new QPushButton(QStringLiteral("Chiudi"), this);
     chiudi->setObjectName("btnChiudi");

@@ -4,12 +4,12 @@
 #include <QString>
 #include <vector>
 
+class BarraGrafico;
 class QAbstractAxis;
 class QChart;
 class QChartView;
 class QGraphicsItem;
 class QLineSeries;
-class QToolBar;
 class RowSet;
 
 // One point of a chart series: X and Y as numbers (a date-time as its
@@ -56,7 +56,7 @@ public:
     // "grafico": titolo = the chart's title, valori "serie", how many).
     int MostraModale();
 
-    QToolBar* ChartTool;
+    BarraGrafico* ChartTool;   // the charts' shared toolbar (core/grafici)
     QChartView* DBChart1;
 
 private:

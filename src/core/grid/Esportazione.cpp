@@ -372,26 +372,31 @@ void stampa(QPrinter& stampante, const TabellaEsportazione& t, const QString& ti
     p.end();
 }
 
-void anteprima(QWidget* parent, const TabellaEsportazione& tabella, const QString& titolo, const PiedeStampa& piede) {
+void anteprimaStampa(QWidget* parent, const QString& finestra, const QString& testo,
+                     const std::function<void(QPrinter&)>& disegna) {
     RichiestaDialogo richiesta;
     richiesta.genere = QStringLiteral("anteprima");
-    richiesta.titolo = QStringLiteral("Report");
-    richiesta.testo = titolo;
+    richiesta.titolo = finestra;
+    richiesta.testo = testo;
     if (const auto risposta = risposte().rispondi(richiesta, QString())) {
         const QString pdf = risposta->toString();
         if (pdf.isEmpty()) return;
         QPrinter stampante(QPrinter::HighResolution);
         stampante.setOutputFormat(QPrinter::PdfFormat);
         stampante.setOutputFileName(pdf);
-        stampa(stampante, tabella, titolo, piede);
+        disegna(stampante);
         return;
     }
     QPrinter stampante(QPrinter::HighResolution);
     QPrintPreviewDialog dialogo(&stampante, parent);
-    dialogo.setWindowTitle(QStringLiteral("Report"));
-    QObject::connect(&dialogo, &QPrintPreviewDialog::paintRequested, &dialogo,
-                     [&](QPrinter* p) { stampa(*p, tabella, titolo, piede); });
+    dialogo.setWindowTitle(finestra);
+    QObject::connect(&dialogo, &QPrintPreviewDialog::paintRequested, &dialogo, [&](QPrinter* p) { disegna(*p); });
     dialogo.exec();
+}
+
+void anteprima(QWidget* parent, const TabellaEsportazione& tabella, const QString& titolo, const PiedeStampa& piede) {
+    anteprimaStampa(parent, QStringLiteral("Report"), titolo,
+                    [&](QPrinter& stampante) { stampa(stampante, tabella, titolo, piede); });
 }
 
 }  // namespace esportazione

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/grid/Formati.h"
 #include <QHash>
+#include <functional>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -93,5 +94,10 @@ void stampa(QPrinter& stampante, const TabellaEsportazione& tabella, const QStri
 // the title) whose answer is the PDF file to write (empty: nothing).
 void anteprima(QWidget* parent, const TabellaEsportazione& tabella, const QString& titolo,
                const PiedeStampa& piede = {});
+// Any print offered the same way: the preview captioned `finestra`, or the
+// seam request "anteprima" (titolo = `finestra`, testo = `testo`) answered
+// with the PDF to write; `disegna` draws the pages on the printer.
+void anteprimaStampa(QWidget* parent, const QString& finestra, const QString& testo,
+                     const std::function<void(QPrinter&)>& disegna);
 
 }  // namespace esportazione

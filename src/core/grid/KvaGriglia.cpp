@@ -513,6 +513,15 @@ void KvaGriglia::impostaAnteprima(const QString& campo, int righeMassime) {
     vista_->doItemsLayout();
 }
 
+void KvaGriglia::impostaColoriSelezione(const QColor& sfondo, const QColor& testo) {
+    QPalette p = vista()->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(g, QPalette::Highlight, sfondo);
+        p.setColor(g, QPalette::HighlightedText, testo);
+    }
+    vista()->setPalette(p);
+}
+
 void KvaGriglia::impostaTestoVuoto(const QString& testo) {
     testoVuoto_ = testo;
     vista_->viewport()->update();

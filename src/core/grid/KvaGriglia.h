@@ -69,6 +69,8 @@ public:
     // The text drawn in the middle of the view while it has no rows (none
     // when empty).
     void impostaTestoVuoto(const QString& testo);
+    // The selected rows' background and text, focused or not.
+    void impostaColoriSelezione(const QColor& sfondo, const QColor& testo);
     QString testoVuoto() const { return testoVuoto_; }
 
     // Column widths follow the width of the view ("Adatta").

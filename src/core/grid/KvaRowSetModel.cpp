@@ -1,4 +1,5 @@
 #include "core/grid/KvaRowSetModel.h"
+#include "core/Immagini.h"
 #include "core/grid/EditorLookup.h"
 #include "core/Stili.h"
 #include "db/Errors.h"
@@ -344,13 +345,32 @@ int KvaRowSetModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(colonne_.size());
 }
 
+void KvaRowSetModel::impostaIconaColonna(const QString& campo, std::function<int(int riga)> icona, bool soloIcona) {
+    icone_.insert(campo.toLower(), {std::move(icona), soloIcona});
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+int KvaRowSetModel::iconaCella(int riga, int colonna) const {
+    if (icone_.isEmpty() || colonna < 0 || colonna >= columnCount()) return -1;
+    const auto i = icone_.constFind(colonne_[size_t(colonna)].campo.toLower());
+    return i == icone_.constEnd() || !i->icona ? -1 : i->icona(riga);
+}
+
 QVariant KvaRowSetModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !rs_ || index.row() >= rs_->rowCount() || index.column() >= columnCount()) return {};
     const int r = index.row(), c = index.column();
     switch (role) {
     case Qt::DisplayRole:
         if (casella(c)) return {};
+        if (const auto i = icone_.constFind(colonne_[size_t(c)].campo.toLower()); i != icone_.constEnd() && i->soloIcona)
+            return {};
         return formati::formatta(valore(r, c), tipoColonna(c), colonne_[size_t(c)].formato);
+    case Qt::DecorationRole: {
+        const int icona = iconaCella(r, c);
+        return icona < 0 ? QVariant() : QVariant(immagini::Condivisa(icona));
+    }
+    case RuoloIcona:
+        return iconaCella(r, c);
     case Qt::EditRole: {
         // Editors work on text: an empty cell stays empty (NULL) unless
         // something is typed, which a date or number spin box cannot offer.

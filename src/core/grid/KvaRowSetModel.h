@@ -3,6 +3,7 @@
 #include "core/grid/Aggregati.h"
 #include "core/grid/Formati.h"
 #include <QAbstractTableModel>
+#include <QHash>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,6 +64,7 @@ public:
         RuoloMaschera,                    // the column's maschera (QString)
         RuoloLookup,                      // the column's look-up (const LookupGriglia*), null when none
         RuoloAnteprima,                   // the row's preview text (QString), empty when none
+        RuoloIcona,                       // the number of the cell's picture (int), -1 when none
     };
 
     explicit KvaRowSetModel(QObject* parent = nullptr);
@@ -103,6 +105,10 @@ public:
     void impostaStileCella(std::function<QString(int riga, int colonna)> f);
     void impostaStileRiga(std::function<QString(int riga)> f);
     void impostaRigheAlternate(bool v);
+    // A column that shows a picture of the shared list (core/Immagini.h)
+    // picked from its row (-1: none); with `soloIcona` its value is not written.
+    void impostaIconaColonna(const QString& campo, std::function<int(int riga)> icona, bool soloIcona = true);
+    int iconaCella(int riga, int colonna) const;
     QStringList stiliCella(int riga, int colonna) const;
 
     // Rows, through the row set's cached updates.
@@ -174,5 +180,10 @@ private:
     std::function<bool(int, int)> modificabilita_;
     std::function<QString(int, int)> stileCella_;
     std::function<QString(int)> stileRiga_;
+    struct IconaColonna {
+        std::function<int(int)> icona;
+        bool soloIcona;
+    };
+    QHash<QString, IconaColonna> icone_;   // by lower-case field
     std::function<void(RowSet&, int)> nuovaRiga_;
 };

@@ -13,10 +13,10 @@ namespace pulsanteCella {
 // A raised, enabled push button with `testo` in `area`, in the application's style.
 void Disegna(QPainter* painter, const QRect& area, const QString& testo = QStringLiteral("..."));
 
-// The column `campo` of the grid shows the button in every row (beside the
-// cell's value when `conValore`); a click on the cell calls `clic` with the
-// row of the row set.
+// The column `campo` of the grid shows the button, captioned `testo`, in
+// every data row (beside the cell's value when `conValore`); a click on the
+// cell calls `clic` with the row of the row set.
 void ImpostaColonna(KvaGriglia* griglia, const QString& campo, std::function<void(int riga)> clic,
-                    bool conValore = false);
+                    bool conValore = false, const QString& testo = QStringLiteral("..."));
 
 }  // namespace pulsanteCella

@@ -7,6 +7,8 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include "core/grafici/EtichetteBarre.h"
+#include "core/grid/Formati.h"
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -100,6 +102,19 @@ TFormGraficoOccupazione::TFormGraficoOccupazione(QWidget* owner) : TFormKanvatra
     vista_->setMouseTracking(true);
     vista_->viewport()->installEventFilter(this);
     v->addWidget(vista_, 1);
+    // The loads' values over their bars, as "#,##0"; the other slots of an
+    // activity hold zeros, which get none.
+    etichette_ = new EtichetteBarre(
+        grafico_,
+        [](QBarSet* insieme, int i) {
+            for (const GocSerie& s : gocSerie)
+                if (insieme->label() == QString::fromUtf8(s.titolo))
+                    return s.etichette && insieme->at(i) != 0
+                               ? formati::formattaMaschera(Decimal::fromDouble(insieme->at(i)), "#,##0")
+                               : QString();
+            return QString();
+        },
+        this);
     setCentralWidget(centro);
     resize(1200, 700);
 
@@ -176,15 +191,12 @@ void TFormGraficoOccupazione::disegna() {
     const int slot = gruppiVisibili(&gruppi);
     serie_ = new QStackedBarSeries(grafico_);
     serie_->setBarWidth(0.4);
-    serie_->setLabelsVisible(true);
-    serie_->setLabelsFormat("@value");
     for (int i = 0; i < 6; ++i) {
         const int posizione = int(gruppi.indexOf(gocSerie[i].gruppo));
         if (posizione < 0) continue;
         auto* insieme = new QBarSet(QString::fromUtf8(gocSerie[i].titolo), serie_);
         insieme->setColor(gocSerie[i].colore);
         insieme->setSelectedColor(gocRosso);
-        if (!gocSerie[i].etichette) insieme->setLabelColor(Qt::transparent);
         for (int r = 0; r < righe_.rowCount(); ++r)
             for (int s = 0; s < slot; ++s)
                 insieme->append(s == posizione ? righe_.at(r, gocSerie[i].campo).asDecimal().toDouble() : 0.0);
@@ -210,8 +222,11 @@ void TFormGraficoOccupazione::disegna() {
     grafico_->addAxis(valori, Qt::AlignLeft);
     serie_->attachAxis(asse);
     serie_->attachAxis(valori);
+    etichette_->ImpostaSerie({serie_});
     EvidenziaAttivita(-1);
 }
+
+QStringList TFormGraficoOccupazione::EtichetteMostrate() const { return etichette_->Testi(); }
 
 void TFormGraficoOccupazione::EvidenziaAttivita(int riga) {
     const QString attivita = riga >= 0 && riga < righe_.rowCount() ? righe_.at(riga, "codice_attivita").asString()

@@ -4,6 +4,7 @@
 #include <QList>
 
 class QBarSet;
+class EtichetteBarre;
 class QChart;
 class QChartView;
 class QCheckBox;
@@ -49,6 +50,8 @@ public:
     // Per bar of a series (one per activity), whether it is painted red.
     bool BarraEvidenziata(int serie, int riga) const;
     QList<int> SettimaneStriscia() const { return striscia_; }
+    // The values written over the bars, series by series.
+    QStringList EtichetteMostrate() const;
 
     QPushButton* btnRefresh = nullptr;
     QPushButton* btnPrecedente = nullptr;
@@ -78,6 +81,7 @@ private:
     QChart* grafico_ = nullptr;
     QChartView* vista_ = nullptr;
     QStackedBarSeries* serie_ = nullptr;
+    EtichetteBarre* etichette_ = nullptr;
     QList<QBarSet*> insiemi_;   // six entries, nullptr when hidden
     QList<QLabel*> caselle_;
     QList<int> striscia_;

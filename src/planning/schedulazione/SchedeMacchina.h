@@ -26,7 +26,8 @@ RowSet dettaglioGiorno(Connection& db, const QString& risorsa, const QDate& gior
 // The attribute codes that become ticket-list columns (code, description).
 RowSet codiciAttributi(Connection& db);
 // Tickets of phase > 0 of open job orders that have attribute values, by job
-// order and phase; with a customer, only the job orders linked to its orders.
+// order and phase; with a customer, only the job orders linked to its orders,
+// each row carrying that customer in codice_soggetto (NULL without one).
 RowSet bolleAttive(Connection& db, const QString& cliente = {});
 // Per job order and attribute code, its values joined with ",".
 using ValoriAttributi = QHash<QString, QHash<QString, QString>>;

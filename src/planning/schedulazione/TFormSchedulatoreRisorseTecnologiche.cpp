@@ -1,4 +1,5 @@
 #include "planning/schedulazione/TFormSchedulatoreRisorseTecnologiche.h"
+#include "core/Stili.h"
 #include "core/KvaMessageDialog.h"
 #include "core/TMDPrincipale.h"
 #include "core/grid/DelegatoCalcolato.h"
@@ -205,11 +206,12 @@ void TFormSchedulatoreRisorseTecnologiche::costruisciBolle() {
     lp->addWidget(btnRimuoviFiltroCommessa, 0, Qt::AlignLeft);
     auto* divisore = new QSplitter(Qt::Vertical, pannello);
     gridBolle = new KvaGriglia(divisore, "gridBolle");
+    gridBolle->impostaColoriSelezione(Stili::Colori::Argento, Stili::Colori::Nero);
     gridBolle->impostaRowSet(&bolle_);
     gridBolle->impostaTrascinamento(RegistroBolle, {"codice_bolla_lavoro"});
     gridBolle->modello()->impostaStileRiga([this](int r) {
         if (bolle_.at(r, "pezzi_bolla_completati").asBoolean()) return QStringLiteral("cxStyleRigaDisabilitata");
-        if (bolle_.at(r, "schedulata").asInteger() == 1) return QStringLiteral("cxStyleFornitorePrincipale");
+        if (bolle_.at(r, "schedulata").asInteger() == 1) return QStringLiteral("cxStyleBollaAllocata");
         return QString();
     });
     connect(gridBolle, &KvaGriglia::rigaCorrenteCambiata, this, [this](int r) { bollaCorrenteCambiata(r); });
@@ -347,23 +349,33 @@ void TFormSchedulatoreRisorseTecnologiche::CaricaBolle() {
     codiciAttributi_.clear();
     for (int i = 0; i < codici.rowCount(); ++i) codiciAttributi_ << codici.at(i, "codice_attributo").asString();
     valori_ = sm::valoriAttributi(db);
+    impostaColonneBolle();
+    ricaricaBolleMantenendo(bollaCorrente());
+}
+
+// The customer's code stands after the job order while the list is filtered
+// by customer; the attribute columns follow.
+void TFormSchedulatoreRisorseTecnologiche::impostaColonneBolle() {
     std::vector<ColonnaGriglia> colonne{
         colonnaGriglia("codice_articolo", "Codice Articolo", 100), colonnaGriglia("descrizione_articolo", "Descrizione", 160),
         colonnaGriglia("codice_unita_misura", "UM", 40), colonnaGriglia("quantita_prodotta_bolla", "Qtà Prodotta", 70),
         colonnaGriglia("quantita_totale", "Qtà Totale", 70), colonnaGriglia("data_fine_prevista", "Data Fine", 80),
         colonnaGriglia("codice_commessa", "Commessa", 90)};
+    if (!cliente_.isEmpty()) colonne.push_back(colonnaGriglia("codice_soggetto", "Cliente", 80));
     const int primaAttributo = int(colonne.size());
     // The attribute columns are drawn from the values read above: no code
     // ever becomes SQL text.
     for (const QString& codice : codiciAttributi_) colonne.push_back(colonnaGriglia(codice, codice, 75));
     gridBolle->modello()->impostaColonne(colonne);
+    QTreeView* vista = gridBolle->vista();
+    for (int c = 0; c < primaAttributo; ++c) vista->setItemDelegateForColumn(c, nullptr);
     for (int k = 0; k < codiciAttributi_.size(); ++k) {
         const QString codice = codiciAttributi_[k];
-        gridBolle->vista()->setItemDelegateForColumn(
-            primaAttributo + k, new DelegatoCalcolato([this, codice](int r) { return ValoreAttributo(r, codice); },
-                                                      gridBolle->vista()));
+        vista->setItemDelegateForColumn(
+            primaAttributo + k,
+            new DelegatoCalcolato([this, codice](int r) { return ValoreAttributo(r, codice); }, vista));
     }
-    ricaricaBolleMantenendo(bollaCorrente());
+    vista->setItemDelegateForColumn(primaAttributo + int(codiciAttributi_.size()), nullptr);
 }
 
 QString TFormSchedulatoreRisorseTecnologiche::ValoreAttributo(int riga, const QString& codice) const {
@@ -372,8 +384,11 @@ QString TFormSchedulatoreRisorseTecnologiche::ValoreAttributo(int riga, const QS
 }
 
 void TFormSchedulatoreRisorseTecnologiche::FiltraCliente(const QString& cliente) {
+    const QString bolla = bollaCorrente();
+    const bool colonna = cliente.isEmpty() != cliente_.isEmpty();
     cliente_ = cliente;
-    ricaricaBolleMantenendo(bollaCorrente());
+    if (colonna) impostaColonneBolle();
+    ricaricaBolleMantenendo(bolla);
 }
 
 void TFormSchedulatoreRisorseTecnologiche::ricaricaBolleMantenendo(const QString& bolla) {

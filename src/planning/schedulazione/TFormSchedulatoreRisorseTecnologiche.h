@@ -93,6 +93,7 @@ private:
     void costruisciBolle();
     void costruisciMenu();
     void aggiornaBoardEBolle();
+    void impostaColonneBolle();
     void ricaricaBolleMantenendo(const QString& bolla);
     void bollaCorrenteCambiata(int riga);
     QString bollaCorrente() const;

@@ -1,4 +1,5 @@
 #include "planning/scheduling/TFormSchedulatoreAssistito.h"
+#include "core/Stili.h"
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroFinestre.h"
 #include "core/TFormGestione.h"
@@ -215,9 +216,10 @@ void TFormSchedulatoreAssistito::costruisciDestra(QWidget* pannello) {
     });
     gridBolle->modello()->impostaStileRiga([this](int riga) -> QString {
         if (bolle_.value(riga, "pezzi_bolla_completati").toBool()) return QStringLiteral("cxStyleRigaDisabilitata");
-        if (!bolle_.value(riga, "ore_allocate").isNull()) return QStringLiteral("cxStyleRigaProposta");
+        if (!bolle_.value(riga, "ore_allocate").isNull()) return QStringLiteral("cxStyleBollaAllocata");
         return {};
     });
+    gridBolle->impostaColoriSelezione(Stili::Colori::Argento, Stili::Colori::Nero);
     gridBolle->impostaRowSet(&bolle_);
     gridBolle->impostaTrascinamento(RegistroBolle, {"codice_bolla_lavoro"});
     gridBolle->ripristinaLayout(objectName());

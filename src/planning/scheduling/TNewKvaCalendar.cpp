@@ -1,5 +1,6 @@
 #include "planning/scheduling/TNewKvaCalendar.h"
 #include "core/Stili.h"
+#include <QApplication>
 #include <QPainter>
 #include <cmath>
 
@@ -22,8 +23,20 @@ DisegnoGiornoCalendario disegnoGiornoCalendario(const QRect& cella, int secondiD
     return d;
 }
 
+SfondoGiornoCalendario sfondoGiornoCalendario(bool fuoco, bool delMese, int giorno) {
+    SfondoGiornoCalendario s;
+    s.bianco = !fuoco || !delMese;
+    if (!fuoco && delMese) s.numeroCentrato = QString::number(giorno);
+    return s;
+}
+
 TNewKvaCalendar::TNewKvaCalendar(QWidget* parent) : TKvaCalendar(parent) {
     setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    // The cells look otherwise with and without the focus.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* prima, QWidget* dopo) {
+        const auto mio = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
+        if (mio(prima) != mio(dopo)) updateCells();
+    });
 }
 
 void TNewKvaCalendar::ImpostaSecondi(int giorno, int disponibili, int occupati) {
@@ -47,10 +60,23 @@ void TNewKvaCalendar::Azzera() {
     updateCells();
 }
 
+bool TNewKvaCalendar::HaFuoco() const {
+    const QWidget* fuoco = QApplication::focusWidget();
+    return fuoco && (fuoco == this || isAncestorOf(fuoco));
+}
+
 void TNewKvaCalendar::paintCell(QPainter* painter, const QRect& rect, QDate date) const {
+    const bool delMese = date.month() == monthShown() && date.year() == yearShown();
+    const SfondoGiornoCalendario sfondo = sfondoGiornoCalendario(HaFuoco(), delMese, date.day());
+    if (!sfondo.bianco) QCalendarWidget::paintCell(painter, rect, date);
     painter->save();
-    painter->fillRect(rect, Qt::white);
-    if (date.month() != monthShown() || date.year() != yearShown()) {
+    if (sfondo.bianco) painter->fillRect(rect, Qt::white);
+    if (!sfondo.numeroCentrato.isEmpty()) {
+        painter->setFont(QFont("Tahoma", 8));
+        painter->setPen(Qt::black);
+        painter->drawText(rect, Qt::AlignCenter, sfondo.numeroCentrato);
+    }
+    if (!delMese) {
         painter->restore();
         return;
     }

@@ -2,6 +2,7 @@
 #include "core/controlli/TKvaCalendar.h"
 #include <QColor>
 #include <QRect>
+#include <QString>
 #include <array>
 
 // How one day of the availability calendar is drawn: the available hours A
@@ -18,6 +19,16 @@ struct DisegnoGiornoCalendario {
 };
 DisegnoGiornoCalendario disegnoGiornoCalendario(const QRect& cella, int secondiDisponibili, int secondiOccupati);
 
+// The ground of a cell before the bars: without the focus the cell is
+// cleared white and, for a day of the month, its number is written in the
+// middle; with the focus the grid draws the cell its own way (the chosen
+// day marked). A cell outside the month is only cleared.
+struct SfondoGiornoCalendario {
+    bool bianco = true;
+    QString numeroCentrato;
+};
+SfondoGiornoCalendario sfondoGiornoCalendario(bool fuoco, bool delMese, int giorno);
+
 // A month of the availability calendar: per day of the month the available
 // and the occupied seconds, drawn as two bars with the available hours.
 class TNewKvaCalendar : public TKvaCalendar {
@@ -29,6 +40,8 @@ public:
     int SecondiDisponibili(int giorno) const;
     int SecondiOccupati(int giorno) const;
     void Azzera();
+    // The grid has the focus (itself or its day table).
+    bool HaFuoco() const;
 
 protected:
     void paintCell(QPainter* painter, const QRect& rect, QDate date) const override;

@@ -42,6 +42,8 @@ TFormAnalisiCommesse::TFormAnalisiCommesse(QWidget* owner) : TFormGestione(owner
     gridCommesse->modello()->impostaSolaLettura(true);
     gridCommesse->modello()->impostaStileRiga(
         [this](int riga) { return an::stileLivello(commesse_.value(riga, "la")); });
+    gridCommesse->modello()->impostaIconaColonna(
+        "la", [this](int riga) { return an::iconaLivello(commesse_.value(riga, "la")); });
     gridCommesse->impostaRowSet(&commesse_);
     gridCommesse->impostaDettaglio([this](int riga) {
         return an::leggiBolle(ConnessionePrincipale(), commesse_.at(riga, "codice_commessa").asString());
@@ -63,6 +65,8 @@ TFormAnalisiCommesse::TFormAnalisiCommesse(QWidget* owner) : TFormGestione(owner
         d->modello()->impostaSolaLettura(true);
         d->modello()->impostaStileRiga(
             [d](int riga) { return d->rowSet() ? an::stileLivello(d->rowSet()->value(riga, "la")) : QString(); });
+        d->modello()->impostaIconaColonna(
+            "la", [d](int riga) { return d->rowSet() ? an::iconaLivello(d->rowSet()->value(riga, "la")) : -1; });
     }
     v->addWidget(gridCommesse, 1);
     connect(btnAggiornaDati, &QPushButton::clicked, this, [this] { eseguiProtetto([this] { AggiornamentoDati(); }); });

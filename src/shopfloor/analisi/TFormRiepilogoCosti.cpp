@@ -2,7 +2,9 @@
 #include "core/RegistroFinestre.h"
 #include "core/TFormGestione.h"
 #include "core/TMDPrincipale.h"
+#include "core/Immagini.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/PulsanteCella.h"
 #include "shared_units/KvaDBUtils.h"
 #include "shopfloor/analisi/riepilogoCommesse.h"
 #include <QApplication>
@@ -39,8 +41,6 @@ TFormRiepilogoCosti::TFormRiepilogoCosti(QWidget* owner) : TFormKanvatra(owner) 
     btnCalcola->setObjectName("btnCalcola");
     btnMostra = new QPushButton("Mostra", centro);
     btnMostra->setObjectName("btnMostra");
-    btnApriCommessa = new QPushButton("Commessa...", centro);
-    btnApriCommessa->setObjectName("btnApriCommessa");
     comandi->addWidget(new QLabel("Anno di Esercizio", centro));
     comandi->addWidget(edAnnoEsercizio);
     comandi->addWidget(ckSoloSignificative);
@@ -49,11 +49,12 @@ TFormRiepilogoCosti::TFormRiepilogoCosti(QWidget* owner) : TFormKanvatra(owner) 
     comandi->addWidget(edSoglia);
     comandi->addWidget(btnMostra);
     comandi->addStretch(1);
-    comandi->addWidget(btnApriCommessa);
     v->addLayout(comandi);
 
     const OpzioniColonna costo{.formato = {.maschera = "€ 0.00##;-€ 0.00##"}};
     const OpzioniColonna media{.formato = {.maschera = "€ 0.00##;-€ 0.00##"}, .somma = TipoSomma::Media};
+    ColonnaGriglia standardMo = colonnaGriglia("costo_standard_mo", "Std MO", 90, costo);
+    standardMo.stile = "cxStyleColonnaStandard";
     gridCommesse = new KvaGriglia(centro, "cxGridCosti");
     gridCommesse->modello()->impostaColonne(
         {colonnaGriglia("codice_commessa", "Commessa", 90), colonnaGriglia("legame_prodotti", "Legame", 50),
@@ -62,7 +63,7 @@ TFormRiepilogoCosti::TFormRiepilogoCosti(QWidget* owner) : TFormKanvatra(owner) 
          colonnaGriglia("data_avvio", "Data Avvio", 90), colonnaGriglia("quantita_totale", "Qta Totale", 70),
          colonnaGriglia("quantita_prodotta", "Prodotta", 70), colonnaGriglia("chiusa", "Chiusa", 50),
          colonnaGriglia("costo_mo_unitario", "Costo MO", 90, media),
-         colonnaGriglia("costo_standard_mo", "Std MO", 90, costo), colonnaGriglia("warning", "Att", 35),
+         standardMo, colonnaGriglia("warning", "Att", 35),
          colonnaGriglia("costo_mp_unitario", "Costo MP", 90, media),
          colonnaGriglia("costo_ohv_unitario", "Costo OHV", 90, media),
          colonnaGriglia("costo_ohf_unitario", "Costo OHF", 90, media),
@@ -73,13 +74,18 @@ TFormRiepilogoCosti::TFormRiepilogoCosti(QWidget* owner) : TFormKanvatra(owner) 
          colonnaGriglia("categoria_merceologica", "Categoria Merceologica", 120),
          colonnaGriglia("famiglia", "Famiglia", 90), colonnaGriglia("codice_articolo", "Articolo", 90)});
     gridCommesse->modello()->impostaSolaLettura(true);
+    gridCommesse->modello()->impostaIconaColonna("warning", [this](int riga) {
+        return !commesse_.value(riga, "warning").isNull() && commesse_.at(riga, "warning").asInteger() == 1
+                   ? immagini::Attenzione
+                   : -1;
+    });
     gridCommesse->impostaRowSet(&commesse_);
     gridCommesse->raggruppa({"categoria_omogenea", "categoria_merceologica", "famiglia", "codice_articolo"});
     v->addWidget(gridCommesse, 1);
 
     connect(btnCalcola, &QPushButton::clicked, this, [this] { Calcola(); });
     connect(btnMostra, &QPushButton::clicked, this, [this] { Calcola(); });
-    connect(btnApriCommessa, &QPushButton::clicked, this, [this] { ApriCommessa(gridCommesse->rigaCorrente()); });
+    pulsanteCella::ImpostaColonna(gridCommesse, "codice_commessa", [this](int riga) { ApriCommessa(riga); }, true);
     edAnnoEsercizio->setValue(KvaDBUtils::GetAnnoEsercizio(ConnessionePrincipale()));
     resize(1200, 750);
 }

@@ -27,7 +27,6 @@ public:
     QDoubleSpinBox* edSoglia = nullptr;
     QPushButton* btnCalcola = nullptr;
     QPushButton* btnMostra = nullptr;
-    QPushButton* btnApriCommessa = nullptr;
     KvaGriglia* gridCommesse = nullptr;
 
 protected:

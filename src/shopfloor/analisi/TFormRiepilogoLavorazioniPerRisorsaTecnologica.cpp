@@ -176,6 +176,7 @@ TFormRiepilogoLavorazioniPerRisorsaTecnologica::TFormRiepilogoLavorazioniPerRiso
     chGantt->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(actAbilitaSelezione, &QAction::triggered, this, [this] { chGantt->ImpostaSelezione(true); });
     connect(actAbilitaZoom, &QAction::triggered, this, [this] { chGantt->ImpostaSelezione(false); });
+    connect(chGantt, &TGanttLavorazioniRisorsa::zoomCambiato, this, &TFormRiepilogoLavorazioniPerRisorsaTecnologica::applicaVediTurni);
     vg->addWidget(lblAttesa);
     vg->addWidget(chGantt, 1);
     pcPagine->addTab(paginaGantt, "Gantt");
@@ -354,9 +355,7 @@ void TFormRiepilogoLavorazioniPerRisorsaTecnologica::ElaboraGantt() {
                            editInizio->testo() + " - " + editTermine->testo() + ": Lavorazioni per Commessa");
     chGantt->ImpostaVediSospensioni(false);
     ckVediSospensioni->setChecked(false);
-    const bool breve = chGantt->InizioAsse().secsTo(chGantt->FineAsse()) < 11 * 86400;
-    ckVediTurni->setChecked(breve);
-    chGantt->ImpostaVediTurni(breve);
+    applicaVediTurni(chGantt->InizioAsse(), chGantt->FineAsse());
 
     const KvaDate::FinestraTurni w2 = KvaDate::FinestraEfficienza(d1, d2);
     finestraEfficienza(w2.inizio, w2.fine);
@@ -370,6 +369,12 @@ void TFormRiepilogoLavorazioniPerRisorsaTecnologica::ElaboraGantt() {
     caricaCommesse();
     VisualizzaDettaglioTempi();
     pcPagine->setTabVisible(1, true);
+}
+
+void TFormRiepilogoLavorazioniPerRisorsaTecnologica::applicaVediTurni(const QDateTime& inizio, const QDateTime& fine) {
+    const bool vedi = lr::vediTurni(inizio, fine);
+    ckVediTurni->setChecked(vedi);
+    chGantt->ImpostaVediTurni(vedi);
 }
 
 void TFormRiepilogoLavorazioniPerRisorsaTecnologica::finestraEfficienza(const QDateTime& inizio,
@@ -405,20 +410,13 @@ void TFormRiepilogoLavorazioniPerRisorsaTecnologica::VisualizzaDettaglioTempi() 
 }
 
 QString TFormRiepilogoLavorazioniPerRisorsaTecnologica::SuggerimentoRiga(int riga) const {
-    QStringList righe;
-    if (riga < 0 || riga >= lavorazioni_.rowCount()) return {};
-    for (int c = 0; c < lavorazioni_.columnCount(); ++c)
-        righe << lavorazioni_.columnName(c) + ": " + Campo(lavorazioni_.value(riga, c)).asString();
-    return righe.join("\n");
+    return lr::testoRiga(lavorazioni_, riga);
 }
 
 void TFormRiepilogoLavorazioniPerRisorsaTecnologica::ApriCommessa(int riga, bool sospensione) {
     const RowSet& righe = sospensione ? sospensioni_ : lavorazioni_;
     if (riga < 0 || riga >= righe.rowCount()) return;
-    QStringList testo;
-    for (int c = 0; c < righe.columnCount(); ++c)
-        testo << righe.columnName(c) + ": " + Campo(righe.value(riga, c)).asString();
-    if (Dlg::MessaggioDlg(testo.join("\n") + "\nSi desidera aprire il dettaglio della commessa?", Dlg::TipoConferma,
+    if (Dlg::MessaggioDlg(lr::testoRiga(righe, riga) + "\nSi desidera aprire il dettaglio della commessa?", Dlg::TipoConferma,
                           Dlg::Si | Dlg::No) != Dlg::EsitoSi)
         return;
     if (auto* f = qobject_cast<TFormGestione*>(registroFinestre().crea("TFormCommesse", this))) {

@@ -80,6 +80,8 @@ private:
     QString risorsa() const;
     std::pair<QDate, QDate> giorniPeriodo() const;
     void mostraRisorsa();
+    // A load or a zoom showed that span of the time axis.
+    void applicaVediTurni(const QDateTime& inizio, const QDateTime& fine);
     void finestraEfficienza(const QDateTime& inizio, const QDateTime& fine);
     void caricaCommesse();
 

@@ -1,4 +1,5 @@
 #include "shopfloor/analisi/TFormRiepilogoOEE.h"
+#include "core/grafici/BarraGrafico.h"
 #include "core/KvaEditData.h"
 #include "core/TMDPrincipale.h"
 #include "core/controlli/TcxKvaCustomListView.h"
@@ -34,11 +35,14 @@ namespace oee = riepilogoOee;
 
 namespace {
 
-// A chart view over the panel that reads "Elaborazione In Corso..." while
-// the chart is rebuilt.
-QWidget* oeePannelloGrafico(QWidget* parent, QChartView*& vista, QLabel*& attesa, QChart* grafico,
-                            const QString& nome) {
-    auto* pannello = new QWidget(parent);
+// A chart view, with its toolbar above, over the panel that reads
+// "Elaborazione In Corso..." while the chart is rebuilt.
+QWidget* oeePannelloGrafico(QWidget* parent, QChartView*& vista, QLabel*& attesa, BarraGrafico*& barra,
+                            QChart* grafico, const QString& nome) {
+    auto* pagina = new QWidget(parent);
+    auto* colonna = new QVBoxLayout(pagina);
+    colonna->setContentsMargins(0, 0, 0, 0);
+    auto* pannello = new QWidget(pagina);
     auto* pila = new QStackedLayout(pannello);
     pila->setStackingMode(QStackedLayout::StackAll);
     vista = new QChartView(grafico, pannello);
@@ -49,7 +53,10 @@ QWidget* oeePannelloGrafico(QWidget* parent, QChartView*& vista, QLabel*& attesa
     pila->addWidget(attesa);
     pila->addWidget(vista);
     pila->setCurrentWidget(vista);
-    return pannello;
+    barra = new BarraGrafico(vista, pagina);
+    colonna->addWidget(barra);
+    colonna->addWidget(pannello, 1);
+    return pagina;
 }
 
 }  // namespace
@@ -96,7 +103,7 @@ TFormRiepilogoOEE::TFormRiepilogoOEE(QWidget* owner) : TFormGestione(owner) {
     pcGrafici->setObjectName("pcGrafici");
     ch1 = new QChart;
     ch1->setObjectName("ch1");
-    pcGrafici->addTab(oeePannelloGrafico(pcGrafici, vistaOee, lblAttesaOee, ch1, "chvOee"), "Riepilogo Tempistiche");
+    pcGrafici->addTab(oeePannelloGrafico(pcGrafici, vistaOee, lblAttesaOee, barraOee, ch1, "chvOee"), "Riepilogo Tempistiche");
     pcGrafici->addTab(paginaDettagli("Gruppi", gridPeriodi, gruppi_, gridSospensioni, tipiVisti_, sospensioni_),
                       "Dettagli per Gruppi Sospensioni");
     pcGrafici->addTab(
@@ -106,7 +113,7 @@ TFormRiepilogoOEE::TFormRiepilogoOEE(QWidget* owner) : TFormGestione(owner) {
     ch2->setObjectName("ch2");
     ch2->setTitle("Diagramma di Pareto");
     ch2->legend()->hide();
-    pcGrafici->addTab(oeePannelloGrafico(pcGrafici, vistaPareto, lblAttesaPareto, ch2, "chvPareto"),
+    pcGrafici->addTab(oeePannelloGrafico(pcGrafici, vistaPareto, lblAttesaPareto, barraPareto, ch2, "chvPareto"),
                       "Diagramma Pareto");
     v->addWidget(pcGrafici, 1);
 

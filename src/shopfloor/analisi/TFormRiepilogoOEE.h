@@ -5,6 +5,7 @@
 #include <QImage>
 #include <optional>
 
+class BarraGrafico;
 class KvaEditData;
 class KvaGriglia;
 class QBarSet;
@@ -60,6 +61,8 @@ public:
     QChartView* vistaPareto = nullptr;
     QLabel* lblAttesaOee = nullptr;
     QLabel* lblAttesaPareto = nullptr;
+    BarraGrafico* barraOee = nullptr;
+    BarraGrafico* barraPareto = nullptr;
     KvaGriglia* gridPeriodi = nullptr;       // -> groups -> types
     KvaGriglia* gridSospensioni = nullptr;
     KvaGriglia* gridPeriodiXEff = nullptr;   // -> efficiency classes -> types

@@ -2,7 +2,9 @@
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroFinestre.h"
 #include "core/TMDPrincipale.h"
+#include "core/Immagini.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/PulsanteCella.h"
 #include "shared_units/KvaDBUtils.h"
 #include "shopfloor/analisi/riepilogoCommesse.h"
 #include <QAction>
@@ -35,17 +37,11 @@ TFormRiepilogoTempi::TFormRiepilogoTempi(QWidget* owner) : TFormGestione(owner) 
     ckSoloSignificative->setChecked(true);
     btnCalcola = new QPushButton("Calcola", AreaGestione());
     btnCalcola->setObjectName("btnCalcola");
-    btnCalc = new QPushButton("Calc", AreaGestione());
-    btnCalc->setObjectName("btnCalc");
-    btnApriCommessa = new QPushButton("Commessa...", AreaGestione());
-    btnApriCommessa->setObjectName("btnApriCommessa");
     comandi->addWidget(new QLabel("Anno di Esercizio", AreaGestione()));
     comandi->addWidget(edAnnoEsercizio);
     comandi->addWidget(ckSoloSignificative);
     comandi->addWidget(btnCalcola);
     comandi->addStretch(1);
-    comandi->addWidget(btnCalc);
-    comandi->addWidget(btnApriCommessa);
     v->addLayout(comandi);
 
     pcPagine = new QTabWidget(AreaGestione());
@@ -59,7 +55,8 @@ TFormRiepilogoTempi::TFormRiepilogoTempi(QWidget* owner) : TFormGestione(owner) 
          colonnaGriglia("rilevazione_tempi_non_significativa", "Non Sign.", 50),
          colonnaGriglia("revisione_articolo", "Rev", 35), colonnaGriglia("data_avvio", "Data Avvio", 90),
          colonnaGriglia("quantita_totale", "Qta Totale", 70), colonnaGriglia("quantita_prodotta", "Prodotta", 70),
-         colonnaGriglia("chiusa", "Chiusa", 50), durata("tempo_standard", "Tempo Standard"),
+         colonnaGriglia("chiusa", "Chiusa", 50), colonnaGriglia("calc", "Calc", 45),
+         durata("tempo_standard", "Tempo Standard"),
          durata("totale_tempo_lavorazioni", "Tot. Tempo Commessa"),
          durata("tempo_effettivo_risorsa_umana", "Tot. Effettivo Commessa"),
          durata("totale_tempo_sospensioni", "Tot. Tempo Sospensioni"),
@@ -74,6 +71,10 @@ TFormRiepilogoTempi::TFormRiepilogoTempi(QWidget* owner) : TFormGestione(owner) 
     gridCommesse->modello()->impostaSolaLettura(true);
     gridCommesse->impostaRowSet(&commesse_);
     gridCommesse->raggruppa({"categoria_omogenea", "marca_articolo", "codice_articolo"});
+    pulsanteCella::ImpostaColonna(
+        gridCommesse, "codice_commessa", [this](int riga) { eseguiProtetto([=, this] { ApriCommessa(riga); }); }, true);
+    pulsanteCella::ImpostaColonna(
+        gridCommesse, "calc", [this](int riga) { eseguiProtetto([=, this] { CalcolaCommessa(riga); }); }, false, "Calc");
     pcPagine->addTab(gridCommesse, "Riepilogo Tempi Commesse ");
 
     auto* dettagli = new QWidget(pcPagine);
@@ -102,10 +103,6 @@ TFormRiepilogoTempi::TFormRiepilogoTempi(QWidget* owner) : TFormGestione(owner) 
     v->addWidget(pcPagine, 1);
 
     connect(btnCalcola, &QPushButton::clicked, this, [this] { eseguiProtetto([this] { Calcola(); }); });
-    connect(btnCalc, &QPushButton::clicked, this,
-            [this] { eseguiProtetto([this] { CalcolaCommessa(gridCommesse->rigaCorrente()); }); });
-    connect(btnApriCommessa, &QPushButton::clicked, this,
-            [this] { eseguiProtetto([this] { ApriCommessa(gridCommesse->rigaCorrente()); }); });
     connect(gridCommesse, &KvaGriglia::rigaCorrenteCambiata, this, [this] { svuotaDettagli(); });
     edAnnoEsercizio->setValue(KvaDBUtils::GetAnnoEsercizio(ConnessionePrincipale()));
     resize(1200, 750);
@@ -144,6 +141,10 @@ void TFormRiepilogoTempi::CalcolaCommessa(int riga) {
         QTreeWidgetItem* padre = nodi.value(albero_.at(i, "id_nodo_padre").asInteger());
         auto* n = padre ? new QTreeWidgetItem(padre) : new QTreeWidgetItem(tlAlbero);
         n->setText(0, albero_.at(i, "codice").asString());
+        // The node's picture is its kind's in the bill-of-materials list.
+        const int tipo = albero_.value(i, "tipo_codice").isNull() ? -1 : albero_.at(i, "tipo_codice").asInteger();
+        n->setIcon(0, immagini::Distinta(tipo));
+        n->setData(0, Qt::UserRole, tipo);
         n->setText(1, albero_.at(i, "descrizione").asString());
         n->setText(2, albero_.at(i, "fase").asString());
         int c = 3;

@@ -29,8 +29,6 @@ public:
     QSpinBox* edAnnoEsercizio = nullptr;
     QCheckBox* ckSoloSignificative = nullptr;
     QPushButton* btnCalcola = nullptr;
-    QPushButton* btnCalc = nullptr;
-    QPushButton* btnApriCommessa = nullptr;
     QTabWidget* pcPagine = nullptr;
     KvaGriglia* gridCommesse = nullptr;
     QTreeWidget* tlAlbero = nullptr;

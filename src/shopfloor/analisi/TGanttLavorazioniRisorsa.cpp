@@ -4,12 +4,14 @@
 #include <QGraphicsSimpleTextItem>
 #include <QMouseEvent>
 #include <QRubberBand>
+#include <QScrollBar>
 #include <cmath>
 
 namespace {
 
 constexpr double GanttSinistra = 90;   // room for the job-order codes
-constexpr double GanttAlto = 40;       // room for the title and the days
+constexpr double GanttAlto = 40;       // room for the title and the axis' caption
+constexpr double GanttAsse = 120;      // room under the lines for the slanted times
 
 QColor ganttTrasparente(QColor c, double trasparenza) {
     c.setAlphaF(1 - trasparenza);
@@ -49,33 +51,64 @@ void TGanttLavorazioniRisorsa::banda(const QDateTime& da, const QDateTime& a, QC
 
 void TGanttLavorazioniRisorsa::Carica(const RowSet& lavorazioni, const RowSet& sospensioni, const RowSet& calendario,
                                       const RowSet& turni) {
-    scena_->clear();
-    barre_.clear();
-    barreSosp_.clear();
-    evidenziata_ = -1;
-    gruppoTurni_ = gruppoSosp_ = nullptr;
-    if (lavorazioni.isEmpty()) return;
+    lavorazioni_ = lavorazioni;
+    sospensioni_ = sospensioni;
+    calendario_ = calendario;
+    turni_ = turni;
+    titolo_.clear();
+    zoomDa_ = zoomA_ = QDateTime();
+    vediSospensioni_ = false;
+    inizioAsse_ = fineAsse_ = QDateTime();
     QDateTime primo, ultimo;
-    int linee = 0;
     for (int i = 0; i < lavorazioni.rowCount(); ++i) {
         const QDateTime t = lavorazioni.at(i, "data_ora_inizio").asDateTime();
         if (!primo.isValid() || t < primo) primo = t;
         if (!ultimo.isValid() || t > ultimo) ultimo = t;
-        linee = std::max(linee, lavorazioni.at(i, "index").asInteger());
     }
-    inizioAsse_ = primo.addSecs(qint64(-2.75 * 86400));
-    fineAsse_ = ultimo.addSecs(qint64(3.25 * 86400));
-    const double ore = inizioAsse_.secsTo(fineAsse_) / 3600.0;
-    pxOra_ = std::max(1.0, 1400.0 / ore);
+    if (primo.isValid()) {
+        inizioAsse_ = primo.addSecs(qint64(-2.75 * 86400));
+        fineAsse_ = ultimo.addSecs(qint64(3.25 * 86400));
+    }
+    disegna();
+}
+
+double TGanttLavorazioniRisorsa::larghezzaUtile() const {
+    return std::max(1400.0, viewport()->width() - GanttSinistra - 20.0);
+}
+
+// The scene is drawn anew at the scale of the span shown: the whole axis, or
+// the zoomed times across the view's width.
+void TGanttLavorazioniRisorsa::disegna() {
+    scena_->clear();
+    barre_.clear();
+    barreSosp_.clear();
+    etichetteTempo_.clear();
+    evidenziata_ = -1;
+    gruppoTurni_ = gruppoSosp_ = nullptr;
+    if (lavorazioni_.isEmpty()) return;
+    int linee = 0;
+    for (int i = 0; i < lavorazioni_.rowCount(); ++i) linee = std::max(linee, lavorazioni_.at(i, "index").asInteger());
+    pxOra_ = std::max(1e-3, larghezzaUtile() / (InizioVisibile().secsTo(FineVisibile()) / 3600.0));
     altezza_ = (linee + 1) * altezzaLinea_;
 
-    // Calendar: working days 06:00 to 05:59:59 alternately, holidays, shifts.
+    bandeCalendario();
+    gruppoTurni_->setVisible(vediTurni_);
+    asseTempo();
+    disegnaBarre();
+    gruppoSosp_->setVisible(vediSospensioni_);
+    if (!titolo_.isEmpty()) scena_->addSimpleText(titolo_)->setPos(GanttSinistra, 0);
+    scena_->setSceneRect(0, 0, XDi(fineAsse_) + 10, GanttAlto + altezza_ + GanttAsse + 30);
+    if (Zoomato()) horizontalScrollBar()->setValue(int(XDi(zoomDa_) - GanttSinistra));
+}
+
+// Calendar: working days 06:00 to 05:59:59 alternately, holidays, shifts.
+void TGanttLavorazioniRisorsa::bandeCalendario() {
     gruppoTurni_ = new QGraphicsItemGroup;
     scena_->addItem(gruppoTurni_);
     int lavorativi = 0;
-    for (int i = 0; i < calendario.rowCount(); ++i) {
-        const QDate g = calendario.at(i, "data_di_lavoro").asDate();
-        const int categoria = calendario.at(i, "id_categoria").asInteger();
+    for (int i = 0; i < calendario_.rowCount(); ++i) {
+        const QDate g = calendario_.at(i, "data_di_lavoro").asDate();
+        const int categoria = calendario_.at(i, "id_categoria").asInteger();
         const QDateTime da(g, QTime(6, 0)), a(g.addDays(1), QTime(5, 59, 59));
         if (categoria > 1) {
             banda(da, a, QColor(71, 145, 218), 0.5, nullptr);
@@ -83,44 +116,44 @@ void TGanttLavorazioniRisorsa::Carica(const RowSet& lavorazioni, const RowSet& s
         }
         if (categoria != 1) continue;
         banda(da, a, lavorativi++ % 2 == 0 ? QColor(236, 245, 255) : QColor(183, 219, 255), 0.6, nullptr);
-        for (int t = 0; t < turni.rowCount(); ++t) {
-            const QTime ti = turni.at(t, "inizio").asTime(), tf = turni.at(t, "fine").asTime();
-            const int id = turni.at(t, "id_turno_aziendale").asInteger();
+        for (int t = 0; t < turni_.rowCount(); ++t) {
+            const QTime ti = turni_.at(t, "inizio").asTime(), tf = turni_.at(t, "fine").asTime();
+            const int id = turni_.at(t, "id_turno_aziendale").asInteger();
             const QColor colore = id == 1 ? QColor(231, 241, 254) : id == 2 ? QColor(135, 189, 250)
                                 : id == 3 ? QColor(98, 114, 221) : QColor(Qt::lightGray);
             banda(QDateTime(g, ti), QDateTime(tf <= ti ? g.addDays(1) : g, tf), colore, 0.8, gruppoTurni_);
         }
     }
-    // Days on the axis.
-    for (QDate g = inizioAsse_.date(); g <= fineAsse_.date(); g = g.addDays(1)) {
-        auto* t = scena_->addSimpleText(g.toString("dd/MM"));
-        t->setPos(XDi(QDateTime(g, QTime(0, 0))), GanttAlto - 16);
-        t->setRotation(-45);
-    }
-    // Lines and bars.
+}
+
+// The work bars on their lines, with the job order written once per line,
+// and the suspensions' thinner bars.
+void TGanttLavorazioniRisorsa::disegnaBarre() {
     QSet<int> scritte;
-    for (int i = 0; i < lavorazioni.rowCount(); ++i) {
-        const int linea = lavorazioni.at(i, "index").asInteger();
+    for (int i = 0; i < lavorazioni_.rowCount(); ++i) {
+        const int linea = lavorazioni_.at(i, "index").asInteger();
         const double y = GanttAlto + linea * altezzaLinea_ - altezzaLinea_ / 2;
-        const QDateTime da = lavorazioni.at(i, "data_ora_inizio").asDateTime();
-        const QDateTime a = lavorazioni.value(i, "data_ora_fine").isNull() ? da : lavorazioni.at(i, "data_ora_fine").asDateTime();
+        const QDateTime da = lavorazioni_.at(i, "data_ora_inizio").asDateTime();
+        const QDateTime a =
+            lavorazioni_.value(i, "data_ora_fine").isNull() ? da : lavorazioni_.at(i, "data_ora_fine").asDateTime();
         auto* r = scena_->addRect(XDi(da), y, std::max(1.0, XDi(a) - XDi(da)), altezzaLinea_ * 0.7, Qt::NoPen,
                                   ganttTrasparente(ColoreBarra(), 0.15));
         r->setData(0, i);
         barre_.push_back(r);
         if (!scritte.contains(linea)) {
             scritte.insert(linea);
-            auto* t = scena_->addSimpleText(lavorazioni.at(i, "codice_commessa").asString());
+            auto* t = scena_->addSimpleText(lavorazioni_.at(i, "codice_commessa").asString());
             t->setPos(2, y);
         }
     }
     gruppoSosp_ = new QGraphicsItemGroup;
     scena_->addItem(gruppoSosp_);
-    for (int i = 0; i < sospensioni.rowCount(); ++i) {
-        const int linea = sospensioni.at(i, "index").asInteger();
+    for (int i = 0; i < sospensioni_.rowCount(); ++i) {
+        const int linea = sospensioni_.at(i, "index").asInteger();
         const double y = GanttAlto + linea * altezzaLinea_ - altezzaLinea_ / 2 + altezzaLinea_ * 0.2;
-        const QDateTime da = sospensioni.at(i, "data_ora_inizio").asDateTime();
-        const QDateTime a = sospensioni.value(i, "data_ora_fine").isNull() ? da : sospensioni.at(i, "data_ora_fine").asDateTime();
+        const QDateTime da = sospensioni_.at(i, "data_ora_inizio").asDateTime();
+        const QDateTime a =
+            sospensioni_.value(i, "data_ora_fine").isNull() ? da : sospensioni_.at(i, "data_ora_fine").asDateTime();
         auto* r = new QGraphicsRectItem(XDi(da), y, std::max(1.0, XDi(a) - XDi(da)), altezzaLinea_ * 0.3);
         r->setPen(Qt::NoPen);
         r->setBrush(ganttTrasparente(QColor(91, 173, 255), 0.15));
@@ -128,20 +161,71 @@ void TGanttLavorazioniRisorsa::Carica(const RowSet& lavorazioni, const RowSet& s
         gruppoSosp_->addToGroup(r);
         barreSosp_.push_back(r);
     }
-    gruppoSosp_->setVisible(false);
-    scena_->setSceneRect(0, 0, XDi(fineAsse_) + 10, GanttAlto + altezza_ + 10);
+}
+
+// Dates and times at 45° under the lines, as dense as their size allows.
+void TGanttLavorazioniRisorsa::asseTempo() {
+    const double yAsse = GanttAlto + altezza_;
+    scena_->addLine(GanttSinistra, yAsse, XDi(fineAsse_), yAsse, QPen(Qt::gray));
+    int passo = 1;
+    for (int ore : {1, 2, 3, 6, 12, 24, 48, 168}) {
+        passo = ore;
+        if (ore * pxOra_ >= 40) break;
+    }
+    QDateTime t(inizioAsse_.date(), QTime(inizioAsse_.time().hour(), 0));
+    while (t < inizioAsse_ || t.time().hour() % std::min(passo, 24) != 0) t = t.addSecs(3600);
+    for (; t <= fineAsse_; t = t.addSecs(qint64(passo) * 3600)) {
+        auto* testo = scena_->addSimpleText(t.toString("dd/MM/yyyy hh:mm"));
+        testo->setPos(XDi(t), yAsse + 4);
+        testo->setRotation(45);
+        etichetteTempo_ << testo;
+    }
+    auto* periodo = scena_->addSimpleText("Periodo");
+    periodo->setPos(GanttSinistra + 4, yAsse + GanttAsse);
+    auto* commesse = scena_->addSimpleText("Cod.Commessa");
+    commesse->setPos(2, GanttAlto - 18);
+}
+
+QStringList TGanttLavorazioniRisorsa::EtichetteTempo() const {
+    QStringList testi;
+    for (const QGraphicsSimpleTextItem* t : etichetteTempo_) testi << t->text();
+    return testi;
+}
+
+void TGanttLavorazioniRisorsa::Zooma(const QDateTime& da, const QDateTime& a) {
+    if (!inizioAsse_.isValid()) return;
+    QDateTime inizio = std::max(std::min(da, a), inizioAsse_), fine = std::min(std::max(da, a), fineAsse_);
+    if (inizio.secsTo(fine) < 60) return;
+    zoomDa_ = inizio;
+    zoomA_ = fine;
+    disegna();
+    emit zoomCambiato(zoomDa_, zoomA_);
+}
+
+void TGanttLavorazioniRisorsa::AnnullaZoom() {
+    zoomDa_ = zoomA_ = QDateTime();
+    disegna();
+    emit zoomCambiato(inizioAsse_, fineAsse_);
+}
+
+void TGanttLavorazioniRisorsa::resizeEvent(QResizeEvent* e) {
+    QGraphicsView::resizeEvent(e);
+    if (!lavorazioni_.isEmpty() && std::abs(larghezzaUtile() / (InizioVisibile().secsTo(FineVisibile()) / 3600.0) - pxOra_) > 0.5)
+        disegna();
 }
 
 void TGanttLavorazioniRisorsa::ImpostaTitolo(const QString& titolo) {
-    auto* t = scena_->addSimpleText(titolo);
-    t->setPos(GanttSinistra, 0);
+    titolo_ = titolo;
+    scena_->addSimpleText(titolo)->setPos(GanttSinistra, 0);
 }
 
 void TGanttLavorazioniRisorsa::ImpostaVediTurni(bool vedi) {
+    vediTurni_ = vedi;
     if (gruppoTurni_) gruppoTurni_->setVisible(vedi);
 }
 
 void TGanttLavorazioniRisorsa::ImpostaVediSospensioni(bool vedi) {
+    vediSospensioni_ = vedi;
     if (gruppoSosp_) gruppoSosp_->setVisible(vedi);
 }
 
@@ -198,11 +282,18 @@ void TGanttLavorazioniRisorsa::mousePressEvent(QMouseEvent* e) {
         emit barraCliccata(barra, sosp);
         return;
     }
+    if (e->button() == Qt::LeftButton && !lavorazioni_.isEmpty()) {
+        pressione_ = e->pos();
+        zoomTrascina_ = true;
+        banda_->setGeometry(QRect(pressione_, QSize()));
+        banda_->show();
+        return;
+    }
     QGraphicsView::mousePressEvent(e);
 }
 
 void TGanttLavorazioniRisorsa::mouseMoveEvent(QMouseEvent* e) {
-    if (trascina_) {
+    if (trascina_ || zoomTrascina_) {
         banda_->setGeometry(QRect(pressione_, e->pos()).normalized());
         return;
     }
@@ -217,6 +308,15 @@ void TGanttLavorazioniRisorsa::mouseReleaseEvent(QMouseEvent* e) {
         trascina_ = false;
         banda_->hide();
         Trascina(TempoDi(mapToScene(pressione_).x()), TempoDi(mapToScene(e->pos()).x()));
+        return;
+    }
+    if (zoomTrascina_) {
+        // Rightwards zooms to the dragged times, leftwards shows the whole axis.
+        zoomTrascina_ = false;
+        banda_->hide();
+        const int dx = e->pos().x() - pressione_.x();
+        if (dx > 4) Zooma(TempoDi(mapToScene(pressione_).x()), TempoDi(mapToScene(e->pos()).x()));
+        else if (dx < -4) AnnullaZoom();
         return;
     }
     QGraphicsView::mouseReleaseEvent(e);

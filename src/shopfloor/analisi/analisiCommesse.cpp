@@ -1,4 +1,5 @@
 #include "shopfloor/analisi/analisiCommesse.h"
+#include "core/Immagini.h"
 #include "db/Connection.h"
 
 namespace analisiCommesse {
@@ -82,9 +83,19 @@ QString stileLivello(const QVariant& livello) {
     if (livello.isNull()) return {};
     switch (livello.toInt()) {
     case 1: return "cxStyleContentTempiNonOk";             // bold red on white
-    case 2: return "cxStyleMovimentiMagazzinoNegativi";    // bold red
+    case 2: return "cxStyleContentTempiNonOkArgento";      // bold red on silver
     case 3: return "cxStyleDisponibilitaMagazzino";        // bold green
     default: return {};
+    }
+}
+
+int iconaLivello(const QVariant& livello) {
+    if (livello.isNull()) return -1;
+    switch (livello.toInt()) {
+    case 1:
+    case 2: return immagini::Attenzione;
+    case 3: return immagini::Completato;
+    default: return -1;
     }
 }
 

@@ -21,6 +21,9 @@ void aggiornaFattibilita(Connection& db, const RowSet& commesse);
 
 // The row style of a feasibility level (empty: plain).
 QString stileLivello(const QVariant& livello);
+// The picture of the "LA" column (core/Immagini.h): the warning mark for
+// levels 1 and 2, the done mark for 3, none otherwise.
+int iconaLivello(const QVariant& livello);
 // The design size widened and heightened for the screen sizes the window
 // was drawn for (1152 and 1280 wide, 864 and 1024 high).
 QSize dimensionePerSchermo(const QSize& progetto, const QSize& schermo);

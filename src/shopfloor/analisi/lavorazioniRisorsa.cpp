@@ -1,4 +1,5 @@
 #include "shopfloor/analisi/lavorazioniRisorsa.h"
+#include <QHash>
 #include "db/Connection.h"
 #include <QMap>
 #include <cmath>
@@ -216,6 +217,35 @@ void calcolaRiga(RowSet& p, int r) {
     p.setValue(r, "D_rilav", pezzi ? tr / buoni * 60 : 0);
     p.setValue(r, "D_microf", pezzi ? microf / buoni * 60 : 0);
     p.setValue(r, "pz_ora", pezzi ? pezziOra(pzLordo) : QVariant());
+}
+
+QString didascalia(const QString& campo) {
+    static const QHash<QString, QString> didascalie{
+        {"id_lavorazione", "ID Lavorazione"},
+        {"data_ora_inizio", "Data Ora Inizio"},
+        {"data_ora_fine", "Data Ora Fine"},
+        {"codice_bolla_lavoro", "Bolla di Lavoro"},
+        {"periodo", "Durata (ore)"},
+        {"codice_risorsa_tecnologica", "Risorsa Tecnologica"},
+        {"id_turno_aziendale", "ID Turno"},
+        {"descrizione_turno_aziendale", "Turno"},
+        {"codice_commessa", "Cod.Commessa"},
+        {"index", "Linea"},
+        {"codice_sospensione", "Codice Sospensione"},
+        {"descrizione_sospensione", "Descrizione Sospensione"}};
+    return didascalie.value(campo, campo);
+}
+
+QString testoRiga(const RowSet& righe, int riga) {
+    if (riga < 0 || riga >= righe.rowCount()) return {};
+    QStringList testo;
+    for (int c = 0; c < righe.columnCount(); ++c)
+        testo << didascalia(righe.columnName(c)) + ": " + Campo(righe.value(riga, c)).asString();
+    return testo.join("\n");
+}
+
+bool vediTurni(const QDateTime& inizio, const QDateTime& fine) {
+    return inizio.secsTo(fine) < 11 * 86400;
 }
 
 RowSet leggiCalendario(Connection& db, const QDate& dal, const QDate& al) {

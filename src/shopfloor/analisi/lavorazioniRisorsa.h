@@ -59,6 +59,14 @@ void calcolaRiga(RowSet& produttivita, int r);
 QVariant pezziOra(double tPzLordo);
 
 // The company calendar's days from `dal` to `al`: data_di_lavoro, id_categoria.
+// The caption of a Gantt row's column in the hint and in the question of a
+// click (the field's name for a column it does not know), and the row as
+// those lines: caption, ": " and the value, one per column.
+QString didascalia(const QString& campo);
+QString testoRiga(const RowSet& righe, int riga);
+// "Vedi Turni" is checked while the time axis shows less than 11 days.
+bool vediTurni(const QDateTime& inizio, const QDateTime& fine);
+
 RowSet leggiCalendario(Connection& db, const QDate& dal, const QDate& al);
 // The company's shifts: id, times of day.
 RowSet leggiTurni(Connection& db);

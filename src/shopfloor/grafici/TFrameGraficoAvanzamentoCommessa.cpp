@@ -1,5 +1,8 @@
 #include "shopfloor/grafici/TFrameGraficoAvanzamentoCommessa.h"
 #include "core/TMDPrincipale.h"
+#include "core/grafici/BarraGrafico.h"
+#include "core/grafici/EtichetteBarre.h"
+#include "core/grafici/LegendaGrafico.h"
 #include "core/grid/KvaGriglia.h"
 #include "shopfloor/grafici/avanzamentoCommessa.h"
 #include <QBarCategoryAxis>
@@ -8,7 +11,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
-#include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegendMarker>
@@ -36,7 +38,6 @@ TFrameGraficoAvanzamentoCommessa::TFrameGraficoAvanzamentoCommessa(QWidget* pare
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
     auto* grafico = new QChart;
-    grafico->legend()->setAlignment(Qt::AlignTop);
     serie_ = new QBarSeries(grafico);
     grafico->addSeries(serie_);
     auto* attivita = new QBarCategoryAxis(grafico);
@@ -48,10 +49,21 @@ TFrameGraficoAvanzamentoCommessa::TFrameGraficoAvanzamentoCommessa(QWidget* pare
     grafico->addAxis(pezzi, Qt::AlignLeft);
     serie_->attachAxis(attivita);
     serie_->attachAxis(pezzi);
+    auto* colonna = new QVBoxLayout;
     vista_ = new QChartView(grafico, this);
     vista_->setObjectName("Chart1");
-    h->addWidget(vista_, 1);
-    connect(grafico, &QChart::plotAreaChanged, this, [this] { posizionaEtichette(); });
+    barra_ = new BarraGrafico(vista_, this);
+    legenda_ = new LegendaGrafico(grafico, this);
+    colonna->addWidget(barra_);
+    colonna->addWidget(legenda_);
+    colonna->addWidget(vista_, 1);
+    h->addLayout(colonna, 1);
+    // A zero draws neither a bar nor a label.
+    etichette_ = new EtichetteBarre(
+        grafico,
+        [](QBarSet* insieme, int i) { return insieme->at(i) == 0 ? QString() : QString::number(insieme->at(i), 'g', 12); },
+        this);
+    etichette_->ImpostaSerie({serie_});
     connect(serie_, &QBarSeries::clicked, this, [this](int indice, QBarSet* insieme) {
         BarraCliccata(int(insiemi_.indexOf(insieme)), indice);
     });
@@ -136,37 +148,14 @@ void TFrameGraficoAvanzamentoCommessa::ridisegna() {
     }
     if (auto* asse = qobject_cast<QValueAxis*>(grafico->axes(Qt::Vertical).value(0)))
         asse->setRange(0, massimo > 0 ? massimo * 1.1 : 1);
-    posizionaEtichette();
+    legenda_->Aggiorna();
+    etichette_->Posiziona();
 }
 
-// A zero draws neither a bar nor a label, so the values are written by hand
-// over the bars that have one.
-void TFrameGraficoAvanzamentoCommessa::posizionaEtichette() {
-    qDeleteAll(etichette_);
-    etichette_.clear();
-    QChart* grafico = Grafico();
-    const int n = int(insiemi_.size());
-    for (int s = 0; s < n; ++s) {
-        for (int i = 0; i < insiemi_[s]->count(); ++i) {
-            const double v = insiemi_[s]->at(i);
-            if (v == 0) continue;
-            auto* testo = new QGraphicsSimpleTextItem(QString::number(v, 'g', 12), grafico);
-            const double x = i - 0.25 + (s + 0.5) * 0.5 / n;
-            const QPointF punto = grafico->mapToPosition(QPointF(x, v), serie_);
-            testo->setPos(punto.x() - testo->boundingRect().width() / 2, punto.y() - testo->boundingRect().height());
-            etichette_ << testo;
-        }
-    }
-}
-
-QStringList TFrameGraficoAvanzamentoCommessa::EtichetteMostrate() const {
-    QStringList testi;
-    for (auto* t : etichette_) testi << t->text();
-    return testi;
-}
+QStringList TFrameGraficoAvanzamentoCommessa::EtichetteMostrate() const { return etichette_->Testi(); }
 
 void TFrameGraficoAvanzamentoCommessa::BarraCliccata(int serie, int indice) {
-    if (serie < 0 || serie >= int(insiemi_.size())) return;
+    if (serie < 0 || serie >= int(insiemi_.size()) || !serie_->barSets().contains(insiemi_[serie])) return;
     vista_->setToolTip(insiemi_[serie]->label());
     if (!generaSn_ || indice < 0 || indice >= avanzamento_.rowCount()) {
         NascondiDettaglio();

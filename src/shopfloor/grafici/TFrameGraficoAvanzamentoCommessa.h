@@ -3,13 +3,15 @@
 #include <QStringList>
 #include <QWidget>
 
+class BarraGrafico;
+class EtichetteBarre;
 class KvaGriglia;
+class LegendaGrafico;
 class QBarSeries;
 class QBarSet;
 class QChart;
 class QChartView;
 class QCheckBox;
-class QGraphicsSimpleTextItem;
 class QLabel;
 
 // "Avanzamento Produzione Commessa": the pieces standing at each phase of one
@@ -32,6 +34,8 @@ public:
     RowSet& SerialNumbers() { return sn_; }
     QChart* Grafico() const;
     QBarSeries* Serie() const { return serie_; }
+    BarraGrafico* Barra() const { return barra_; }
+    LegendaGrafico* Legenda() const { return legenda_; }
     // The texts written over the bars (none for a zero).
     QStringList EtichetteMostrate() const;
 
@@ -42,13 +46,14 @@ public:
 
 private:
     void ridisegna();
-    void posizionaEtichette();
     void caricaSn();
 
     QChartView* vista_ = nullptr;
     QBarSeries* serie_ = nullptr;
     QList<QBarSet*> insiemi_;
-    QList<QGraphicsSimpleTextItem*> etichette_;
+    BarraGrafico* barra_ = nullptr;
+    LegendaGrafico* legenda_ = nullptr;
+    EtichetteBarre* etichette_ = nullptr;
     QStringList codici_;
     bool generaSn_ = false;
     int faseSn_ = -1;

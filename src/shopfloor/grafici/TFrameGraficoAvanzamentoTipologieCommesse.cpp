@@ -1,5 +1,6 @@
 #include "shopfloor/grafici/TFrameGraficoAvanzamentoTipologieCommesse.h"
 #include "core/TMDPrincipale.h"
+#include "core/grafici/EtichetteBarre.h"
 #include "core/grid/KvaGriglia.h"
 #include "shopfloor/grafici/avanzamentoCommessa.h"
 #include <QBarCategoryAxis>
@@ -7,7 +8,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
-#include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -62,7 +62,16 @@ TFrameGraficoAvanzamentoTipologieCommesse::TFrameGraficoAvanzamentoTipologieComm
     vista_ = new QChartView(grafico, this);
     vista_->setObjectName("Chart1");
     sinistra->addWidget(vista_, 1);
-    connect(grafico, &QChart::plotAreaChanged, this, [this] { posizionaEtichette(); });
+    // Only the remaining bar carries a mark, and none where nothing remains.
+    etichette_ = new EtichetteBarre(
+        grafico,
+        [this](QBarSet* insieme, int i) {
+            return insieme != previste_ || insieme->at(i) == 0 || i >= tipologie_.rowCount()
+                       ? QString()
+                       : tipologie_.at(i, "lblrimanenti").asString();
+        },
+        this);
+    etichette_->ImpostaSerie({serie_});
     connect(serie_, &QStackedBarSeries::clicked, this,
             [this](int indice, QBarSet* insieme) { BarraCliccata(insieme == lavorate_ ? 0 : 1, indice); });
 
@@ -141,29 +150,10 @@ void TFrameGraficoAvanzamentoTipologieCommesse::ridisegna() {
     }
     if (auto* asse = qobject_cast<QValueAxis*>(grafico->axes(Qt::Vertical).value(0)))
         asse->setRange(0, massimo > 0 ? massimo * 1.15 : 1);
-    posizionaEtichette();
+    etichette_->Posiziona();
 }
 
-// Only the remaining bar carries a mark, and none where nothing remains.
-void TFrameGraficoAvanzamentoTipologieCommesse::posizionaEtichette() {
-    qDeleteAll(etichette_);
-    etichette_.clear();
-    if (!previste_) return;
-    QChart* grafico = Grafico();
-    for (int i = 0; i < previste_->count() && i < tipologie_.rowCount(); ++i) {
-        if (previste_->at(i) == 0) continue;
-        auto* testo = new QGraphicsSimpleTextItem(tipologie_.at(i, "lblrimanenti").asString(), grafico);
-        const QPointF punto = grafico->mapToPosition(QPointF(i, lavorate_->at(i) + previste_->at(i)), serie_);
-        testo->setPos(punto.x() - testo->boundingRect().width() / 2, punto.y() - testo->boundingRect().height());
-        etichette_ << testo;
-    }
-}
-
-QStringList TFrameGraficoAvanzamentoTipologieCommesse::EtichetteMostrate() const {
-    QStringList testi;
-    for (auto* t : etichette_) testi << t->text();
-    return testi;
-}
+QStringList TFrameGraficoAvanzamentoTipologieCommesse::EtichetteMostrate() const { return etichette_->Testi(); }
 
 void TFrameGraficoAvanzamentoTipologieCommesse::BarraCliccata(int serie, int indice) {
     vista_->setToolTip(serie == 0 ? "Ore Lavorate" : "Ore Previste");

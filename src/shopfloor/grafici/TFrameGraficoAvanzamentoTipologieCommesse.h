@@ -3,12 +3,12 @@
 #include <QStringList>
 #include <QWidget>
 
+class EtichetteBarre;
 class KvaGriglia;
 class QBarSet;
 class QChart;
 class QChartView;
 class QCheckBox;
-class QGraphicsSimpleTextItem;
 class QLabel;
 class QStackedBarSeries;
 class QToolButton;
@@ -42,13 +42,12 @@ public:
 private:
     void ricarica();
     void ridisegna();
-    void posizionaEtichette();
 
     QChartView* vista_ = nullptr;
     QStackedBarSeries* serie_ = nullptr;
     QBarSet* lavorate_ = nullptr;
     QBarSet* previste_ = nullptr;
-    QList<QGraphicsSimpleTextItem*> etichette_;
+    EtichetteBarre* etichette_ = nullptr;
     QStringList codici_;
     RowSet tipologie_, operatori_;
 };

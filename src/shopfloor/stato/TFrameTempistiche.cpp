@@ -1,5 +1,8 @@
 #include "shopfloor/stato/TFrameTempistiche.h"
 #include "db/RowSet.h"
+#include "core/grafici/EtichetteBarre.h"
+#include "core/grafici/LegendaGrafico.h"
+#include "core/grid/Formati.h"
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
@@ -7,13 +10,14 @@
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
 #include <QValueAxis>
+#include <QVBoxLayout>
 
 namespace {
 
 QChartView* ftVista(const QString& titolo, const QString& nome, QWidget* parent) {
     auto* grafico = new QChart;
     grafico->setTitle(titolo);
-    grafico->legend()->setAlignment(Qt::AlignTop);
+    grafico->legend()->hide();
     auto* vista = new QChartView(grafico, parent);
     vista->setObjectName(nome);
     return vista;
@@ -52,6 +56,14 @@ QBarSet* ftInsieme(const QString& titolo, const QColor& colore) {
     return b;
 }
 
+// A value over its bar as the window writes it, with the text beside it
+// when there is one; a bar of zero gets none.
+QString ftTesto(double valore, const QString& accanto = {}) {
+    if (valore == 0) return {};
+    const QString numero = formati::formattaMaschera(Decimal::fromDouble(valore), "#,##0.##");
+    return accanto.isEmpty() ? numero : numero + " (" + accanto + ")";
+}
+
 }  // namespace
 
 TFrameTempistiche::TFrameTempistiche(QWidget* parent) : QWidget(parent) {
@@ -60,8 +72,24 @@ TFrameTempistiche::TFrameTempistiche(QWidget* parent) : QWidget(parent) {
     h->setContentsMargins(0, 0, 0, 0);
     minuti_ = ftVista("Minuti", "DBChart1", this);
     percentuali_ = ftVista("% Pezzi Fatti", "DBChart2", this);
-    h->addWidget(minuti_, 2);
+    legendaMinuti_ = new LegendaGrafico(minuti_->chart(), this);
+    auto* colonna = new QVBoxLayout;
+    colonna->addWidget(legendaMinuti_);
+    colonna->addWidget(minuti_, 1);
+    h->addLayout(colonna, 2);
     h->addWidget(percentuali_, 1);
+    etichetteMinuti_ = new EtichetteBarre(
+        minuti_->chart(),
+        [this](QBarSet* insieme, int i) {
+            if (insieme->label() == "Previsione Termine")
+                return ftTesto(insieme->at(i), date_.value(i).isValid() ? date_.value(i).toString("dd/MM/yyyy") : QString());
+            return insieme->label().isEmpty() ? QString() : ftTesto(insieme->at(i));
+        },
+        this);
+    etichettePercentuali_ = new EtichetteBarre(
+        percentuali_->chart(), [this](QBarSet* insieme, int i) { return ftTesto(insieme->at(i), pezzi_.value(i)); },
+        this);
+    connect(legendaMinuti_, &LegendaGrafico::visibilitaCambiata, etichetteMinuti_, &EtichetteBarre::Posiziona);
 }
 
 QChart* TFrameTempistiche::GraficoMinuti() const { return minuti_->chart(); }
@@ -73,13 +101,23 @@ QStringList TFrameTempistiche::Fasi() const {
     return {};
 }
 
+QStringList TFrameTempistiche::EtichetteMinuti() const { return etichetteMinuti_->Testi(); }
+QStringList TFrameTempistiche::EtichettePercentuali() const { return etichettePercentuali_->Testi(); }
+
+// "T. Pianificato ad Oggi" is a bar half as thick as "T. a Consuntivo",
+// drawn over it: a series of its own laid over the first, whose five slots
+// (the other four empty) put its first bar at the centre of the first
+// series' first bar, half its thickness.
 void TFrameTempistiche::Carica(const RowSet& t) {
     QStringList fasi;
+    date_.clear();
+    pezzi_.clear();
     auto* consuntivo = ftInsieme("T. a Consuntivo", QColor(57, 209, 35));
-    auto* pianificato = ftInsieme("T. Pianificato ad Oggi", QColor(Qt::yellow).darker(110));
+    auto* pianificato = ftInsieme("T. Pianificato ad Oggi", QColor(Qt::yellow));
     auto* termine = ftInsieme("Previsione Termine", QColor(Qt::blue));
     auto* totale = ftInsieme("T. Totale Pianificato", QColor(Qt::yellow));
     auto* fatti = ftInsieme("% Pezzi Fatti", QColor(Qt::red));
+    pianificato->setBorderColor(QColor(Qt::black));
     for (int i = 0; i < t.rowCount(); ++i) {
         // Two groups of one phase (different expected dates) stay two bars.
         QString fase = t.at(i, "fase").asString();
@@ -90,34 +128,27 @@ void TFrameTempistiche::Carica(const RowSet& t) {
         termine->append(t.at(i, "t_occorre").asFloat());
         totale->append(t.at(i, "t_stimato").asFloat());
         fatti->append(t.at(i, "p_fatti").asFloat());
+        date_ << t.at(i, "data_presunta").asDate();
+        pezzi_ << t.at(i, "pz_buoni").asString();
     }
     auto* serieMinuti = new QHorizontalBarSeries;
-    serieMinuti->append({consuntivo, pianificato, termine, totale});
-    serieMinuti->setLabelsVisible(true);
-    serieMinuti->setLabelsFormat("@value");
+    serieMinuti->setBarWidth(0.8);
+    serieMinuti->append({consuntivo, termine, totale});
+    auto* sovrapposta = new QHorizontalBarSeries;
+    sovrapposta->setBarWidth(0.8 * 5 / 6);
+    sovrapposta->append(pianificato);
+    for (int k = 0; k < 4; ++k) {
+        auto* vuoto = new QBarSet(QString());
+        for (int i = 0; i < t.rowCount(); ++i) vuoto->append(0);
+        sovrapposta->append(vuoto);
+    }
     auto* seriePercentuali = new QHorizontalBarSeries;
     seriePercentuali->append(fatti);
-    seriePercentuali->setLabelsVisible(true);
-    ftRiempi(minuti_->chart(), fasi, "Minuti", {serieMinuti});
+    ftRiempi(minuti_->chart(), fasi, "Minuti", {serieMinuti, sovrapposta});
     ftRiempi(percentuali_->chart(), fasi, "% Pezzi Fatti", {seriePercentuali});
-    // The expected date and the good pieces go into the captions of the bars' phases.
-    QStringList etichette;
-    for (int i = 0; i < t.rowCount(); ++i) {
-        const QDate d = t.at(i, "data_presunta").asDate();
-        etichette << (d.isValid() ? fasi[i] + " - " + d.toString("dd/MM/yyyy") : fasi[i]);
-    }
-    for (QAbstractAxis* a : minuti_->chart()->axes(Qt::Vertical))
-        if (auto* c = qobject_cast<QBarCategoryAxis*>(a)) {
-            c->clear();
-            c->append(etichette);
-        }
-    QStringList pezzi;
-    for (int i = 0; i < t.rowCount(); ++i) pezzi << fasi[i] + " (" + t.at(i, "pz_buoni").asString() + ")";
-    for (QAbstractAxis* a : percentuali_->chart()->axes(Qt::Vertical))
-        if (auto* c = qobject_cast<QBarCategoryAxis*>(a)) {
-            c->clear();
-            c->append(pezzi);
-        }
+    legendaMinuti_->Aggiorna();
+    etichetteMinuti_->ImpostaSerie({serieMinuti, sovrapposta});
+    etichettePercentuali_->ImpostaSerie({seriePercentuali});
 }
 
 void TFrameTempistiche::Svuota() {
@@ -128,4 +159,5 @@ void TFrameTempistiche::Svuota() {
             delete a;
         }
     }
+    legendaMinuti_->Aggiorna();
 }

@@ -1,6 +1,10 @@
 #pragma once
+#include <QDate>
+#include <QStringList>
 #include <QWidget>
 
+class EtichetteBarre;
+class LegendaGrafico;
 class QChart;
 class QChartView;
 class RowSet;
@@ -21,8 +25,17 @@ public:
     QChart* GraficoPercentuali() const;
     // The phases shown, bottom to top.
     QStringList Fasi() const;
+    LegendaGrafico* LegendaMinuti() const { return legendaMinuti_; }
+    // The texts over the bars, series by series.
+    QStringList EtichetteMinuti() const;
+    QStringList EtichettePercentuali() const;
 
 private:
     QChartView* minuti_ = nullptr;
     QChartView* percentuali_ = nullptr;
+    LegendaGrafico* legendaMinuti_ = nullptr;
+    EtichetteBarre* etichetteMinuti_ = nullptr;
+    EtichetteBarre* etichettePercentuali_ = nullptr;
+    QList<QDate> date_;
+    QStringList pezzi_;
 };

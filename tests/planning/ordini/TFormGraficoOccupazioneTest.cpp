@@ -97,6 +97,15 @@ TEST_F(GraficoOccupazioneTest, FinestraNavigaEDipinge) {
     EXPECT_FALSE(f->Serie(3) || f->Serie(4) || f->Serie(5));
     f->ImpostaMostra(TFormGraficoOccupazione::Entrambi);
     ASSERT_TRUE(f->Serie(4));
+    // Only the loads carry their values, as "#,##0", and a zero none.
+    QStringList attese;
+    for (const char* campo : {"occupazione_operatori", "occupazione_risorse_tecnologiche"})
+        for (int r = 0; r < f->Righe().rowCount(); ++r) {
+            const double v = f->Righe().at(r, campo).asDecimal().toDouble();
+            if (v != 0) attese << QString::number(qRound64(v));
+        }
+    EXPECT_FALSE(attese.isEmpty());
+    EXPECT_EQ(f->EtichetteMostrate(), attese);
 
     // MONT shares M2 with COLL: both shared machine bars turn red; SOLO's own
     // machine serves no other activity, yet its bar turns red when hovered.

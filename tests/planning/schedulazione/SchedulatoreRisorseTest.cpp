@@ -1,3 +1,4 @@
+#include "core/Stili.h"
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
 #include "core/grid/KvaGriglia.h"
@@ -227,6 +228,9 @@ TEST_F(SchedulatoreRisorseTest, LaFinestraMostraSchedeBolleEAttributi) {
     EXPECT_EQ(chiamate, QStringList{"B1|M1|" + oggi.toString(Qt::ISODate)});
     EXPECT_EQ(f.ModelloRisorse()->testoGiorno(0, colonnaOggi), "O");
     EXPECT_EQ(f.Bolle().at(0, "schedulata").asInteger(), 1);
+    EXPECT_EQ(f.gridBolle->modello()->stiliCella(0, 0).value(0), "cxStyleBollaAllocata");
+    EXPECT_NE(f.gridBolle->modello()->stiliCella(1, 0).value(0), "cxStyleBollaAllocata");
+    EXPECT_EQ(f.gridBolle->vista()->palette().color(QPalette::Active, QPalette::Highlight), Stili::Colori::Argento);
     f.MostraDettaglio("M1", oggi);
     EXPECT_EQ(f.Dettaglio().rowCount(), 1);
     EXPECT_EQ(f.lblDettaglio->text(), "Risorsa: M1 Data: " + oggi.toString("dd/MM/yyyy"));
@@ -253,11 +257,21 @@ TEST_F(SchedulatoreRisorseTest, LaFinestraMostraSchedeBolleEAttributi) {
     f.RimuoviFiltroCommessa();
     EXPECT_TRUE(f.BollaVisibile(1));
 
-    // The customer filter.
+    // The customer filter, which adds the customer's column before the attributes.
+    KvaRowSetModel* m = f.gridBolle->modello();
+    EXPECT_EQ(m->colonnaDi("codice_soggetto"), -1);
+    f.FiltraCliente("CL");
+    EXPECT_EQ(f.Bolle().rowCount(), 2);
+    ASSERT_EQ(m->colonnaDi("codice_soggetto"), m->colonnaDi("codice_commessa") + 1);
+    EXPECT_EQ(m->headerData(m->colonnaDi("codice_soggetto"), Qt::Horizontal).toString(), "Cliente");
+    EXPECT_EQ(m->data(m->index(0, m->colonnaDi("codice_soggetto"))).toString(), "CL");
+    EXPECT_EQ(m->colonnaDi("COL"), m->colonnaDi("codice_soggetto") + 1);
     f.FiltraCliente("CX");
     EXPECT_EQ(f.Bolle().rowCount(), 0);
     f.FiltraCliente({});
     EXPECT_EQ(f.Bolle().rowCount(), 2);
+    EXPECT_EQ(m->colonnaDi("codice_soggetto"), -1);
+    EXPECT_EQ(f.ValoreAttributo(0, "LUN"), "120");
 }
 
 }  // namespace

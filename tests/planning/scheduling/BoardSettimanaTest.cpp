@@ -197,4 +197,14 @@ TEST(TNewKvaCalendar, BarreDisponibilitaEOccupazione) {
     EXPECT_EQ(disegnoGiornoCalendario(c, 0, 0).coloreDisponibilita, QColor(0xFF, 0xF0, 0x00));
 }
 
+TEST(TNewKvaCalendar, SenzaFuocoBiancoColNumeroAlCentro) {
+    struct Caso { bool fuoco, delMese; bool bianco; const char* numero; };
+    for (auto c : {Caso{false, true, true, "12"}, {false, false, true, ""}, {true, true, false, ""},
+                   {true, false, true, ""}}) {
+        const SfondoGiornoCalendario s = sfondoGiornoCalendario(c.fuoco, c.delMese, 12);
+        EXPECT_EQ(s.bianco, c.bianco) << c.fuoco << c.delMese;
+        EXPECT_EQ(s.numeroCentrato, c.numero) << c.fuoco << c.delMese;
+    }
+}
+
 }  // namespace

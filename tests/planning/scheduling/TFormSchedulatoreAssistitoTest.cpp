@@ -1,3 +1,6 @@
+#include "core/Stili.h"
+#include "core/grid/KvaGriglia.h"
+#include <QTreeView>
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroFinestre.h"
@@ -88,6 +91,19 @@ TEST_F(TFormSchedulatoreAssistitoTest, BollaRilasciataSuUnaRisorsa) {
         });
     EXPECT_EQ(allocazioni("T1"), (QList<std::tuple<QDate, int, int>>{{lunedi_.addDays(6), 10800, 0}}));
     EXPECT_EQ(f_->ModelloRisorse()->datiGiorno(riga("T1"), 8)->secondi_allocati, 10800);
+    // An allocated ticket: #FFFF80, bold, blue text; the selection silver with black text.
+    f_->CaricaBolle();
+    int b10 = -1;
+    for (int r = 0; r < f_->Bolle().rowCount(); ++r)
+        if (f_->Bolle().value(r, "codice_bolla_lavoro").toString() == "B10") b10 = r;
+    ASSERT_GE(b10, 0);
+    EXPECT_EQ(f_->gridBolle->modello()->stiliCella(b10, 0).value(0), "cxStyleBollaAllocata");
+    const StileCella& allocata = Stili::cella("cxStyleBollaAllocata");
+    EXPECT_EQ(allocata.sfondo, QColor(0xFF, 0xFF, 0x80));
+    EXPECT_EQ(allocata.testo, QColor(0x00, 0x00, 0xFF));
+    EXPECT_TRUE(allocata.grassetto);
+    EXPECT_EQ(f_->gridBolle->vista()->palette().color(QPalette::Inactive, QPalette::Highlight), Stili::Colori::Argento);
+    EXPECT_EQ(f_->gridBolle->vista()->palette().color(QPalette::Active, QPalette::HighlightedText), Stili::Colori::Nero);
 
     // A machine the activity does not allow: the message, no dialog, nothing written.
     f_->ckMostraTutteClassi->setChecked(true);

@@ -1,5 +1,6 @@
 // The open job orders' hours and feasibility levels.
 #include "../AvanzamentoTestComune.h"
+#include "core/Stili.h"
 #include "core/grid/KvaGriglia.h"
 #include "shopfloor/analisi/TFormAnalisiCommesse.h"
 #include "shopfloor/analisi/analisiCommesse.h"
@@ -25,10 +26,17 @@ TEST(AnalisiCommesseRegole, DimensioniPerSchermoEStili) {
     for (auto c : {Caso{{1152, 864}, {1125, 1125}}, {{1280, 1024}, {1250, 1250}}, {{1920, 1080}, {1000, 1000}},
                    {{1280, 864}, {1250, 1125}}})
         EXPECT_EQ(an::dimensionePerSchermo({1000, 1000}, c.schermo), c.attesa) << c.schermo.width();
-    EXPECT_EQ(an::stileLivello(1), "cxStyleContentTempiNonOk");
-    EXPECT_EQ(an::stileLivello(3), "cxStyleDisponibilitaMagazzino");
-    EXPECT_EQ(an::stileLivello(0), "");
-    EXPECT_EQ(an::stileLivello(QVariant()), "");
+    struct Livello { QVariant livello; const char* stile; int icona; };
+    for (const auto& c : {Livello{1, "cxStyleContentTempiNonOk", 48}, {2, "cxStyleContentTempiNonOkArgento", 48},
+                          {3, "cxStyleDisponibilitaMagazzino", 54}, {0, "", -1}, {7, "", -1}, {QVariant(), "", -1}}) {
+        EXPECT_EQ(an::stileLivello(c.livello), c.stile) << c.livello.toInt();
+        EXPECT_EQ(an::iconaLivello(c.livello), c.icona) << c.livello.toInt();
+    }
+    // Level 2: bold red on silver.
+    const StileCella& due = Stili::cella("cxStyleContentTempiNonOkArgento");
+    EXPECT_EQ(due.sfondo, Stili::Colori::Argento);
+    EXPECT_EQ(due.testo, Stili::Colori::Rosso);
+    EXPECT_TRUE(due.grassetto);
 }
 
 TEST_F(AnalisiCommesseTest, UnaFaseConTreLavorazioniContaLeSueOreUnaVolta) {
@@ -47,6 +55,9 @@ TEST_F(AnalisiCommesseTest, UnaFaseConTreLavorazioniContaLeSueOreUnaVolta) {
     EXPECT_TRUE(f.Commesse().at(0, "la").isNull());
     f.btnAggiornaDati->click();
     EXPECT_EQ(f.Commesse().at(0, "la").asInteger(), 1);
+    KvaRowSetModel* m = f.gridCommesse->modello();
+    EXPECT_EQ(m->data(m->index(0, m->colonnaDi("la")), KvaRowSetModel::RuoloIcona).toInt(), 48);
+    EXPECT_EQ(m->data(m->index(0, m->colonnaDi("la"))).toString(), "");
     EXPECT_EQ(conta("SELECT count(*) FROM analisi_fattibilita_commesse WHERE codice_commessa = 'C1'"), 3);
     EXPECT_TRUE(f.gridCommesse->updatesEnabled());
     EXPECT_EQ(f.windowTitle(), "FormAnalisiCommesse");

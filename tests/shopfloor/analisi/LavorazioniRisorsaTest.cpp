@@ -3,6 +3,7 @@
 #include "../AvanzamentoTestComune.h"
 #include "core/Dialoghi.h"
 #include "core/KvaEditData.h"
+#include "core/grafici/BarraGrafico.h"
 #include "core/controlli/TcxKvaCustomListView.h"
 #include "shopfloor/analisi/TFormRiepilogoLavorazioniPerRisorsaTecnologica.h"
 #include "shopfloor/analisi/TFormRiepilogoOEE.h"
@@ -11,6 +12,7 @@
 #include "support/TestoPdf.h"
 #include <QFile>
 #include <QChart>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,7 +184,8 @@ TEST_F(LavorazioniRisorsaTest, FinestraPresetTrascinamentoEMessaggi) {
     // Hovering a bar highlights it.
     f.chGantt->Sopra(0);
     EXPECT_EQ(f.chGantt->ColoreDi(0), TGanttLavorazioniRisorsa::ColoreEvidenziato());
-    EXPECT_TRUE(f.SuggerimentoRiga(0).contains("codice_commessa: C1"));
+    EXPECT_TRUE(f.SuggerimentoRiga(0).contains("Cod.Commessa: C1"));
+    EXPECT_TRUE(f.SuggerimentoRiga(0).startsWith("ID Lavorazione: 1\nData Ora Inizio: "));
 
     // The print: the productivity rows and the Gantt's picture.
     QFile modello(QStringLiteral(KVA_MIGRATIONS_DIR) + "/../../reports/Produttivita_Macchine.fr3");
@@ -207,5 +210,53 @@ TEST_F(LavorazioniRisorsaTest, FinestraPresetTrascinamentoEMessaggi) {
     EXPECT_EQ(oee->lvRisorse->Codice(0).toString(), "M1");
     oee->btnElaboraOEE->click();
     EXPECT_TRUE(oee->GraficoOee()->title().endsWith("risorse considerate: M1"));
+    // Both charts have their toolbar.
+    EXPECT_EQ(oee->barraOee->Vista(), oee->vistaOee);
+    EXPECT_EQ(oee->barraPareto->Vista(), oee->vistaPareto);
     delete oee;
+}
+
+TEST_F(LavorazioniRisorsaTest, ZoomVediTurniEDateOreInclinate) {
+    const QDate oggi = QDate::currentDate();
+    lavorazione(1, "C1", QDateTime(oggi.addDays(-12), QTime(8, 0)), 2, 46, 2);
+    lavorazione(2, "C1", QDateTime(oggi, QTime(8, 0)), 2, 46, 2);
+    db().exec("INSERT INTO calendario_aziendale (data_di_lavoro, id_categoria)"
+              " SELECT g::date, 1 FROM generate_series(CAST(:d AS date) - 16, CAST(:d AS date) + 4, interval '1 day') g",
+              {{"d", oggi}});
+    TFormRiepilogoLavorazioniPerRisorsaTecnologica f;
+    f.lcCodRisorsaTecnologica->setCurrentIndex(f.lcCodRisorsaTecnologica->findText("M1"));
+    f.editInizio->impostaData(oggi.addDays(-14));
+    f.editTermine->impostaData(oggi.addDays(1));   // records up to the end day's midnight
+    f.btnElaboraGantt->click();
+    ASSERT_EQ(f.chGantt->NumeroBarre(), 2);
+    // 2.75 + 12 + 3.25 days on the axis: no shifts.
+    EXPECT_FALSE(f.ckVediTurni->isChecked());
+    EXPECT_EQ(f.chGantt->NumeroBandeTurni(), 0);
+    const auto passoOre = [&f] {
+        const QStringList e = f.chGantt->EtichetteTempo();
+        const QDateTime a = QDateTime::fromString(e.value(0), "dd/MM/yyyy hh:mm");
+        const QDateTime b = QDateTime::fromString(e.value(1), "dd/MM/yyyy hh:mm");
+        return a.isValid() && b.isValid() ? a.secsTo(b) / 3600 : -1;
+    };
+    const qint64 passoIntero = passoOre();
+    EXPECT_GT(passoIntero, 0);
+
+    // A zoom under 11 days shows the shifts and finer times; undoing it hides them.
+    f.chGantt->Zooma(QDateTime(oggi.addDays(-1), QTime(6, 0)), QDateTime(oggi.addDays(1), QTime(6, 0)));
+    EXPECT_TRUE(f.chGantt->Zoomato());
+    EXPECT_EQ(f.chGantt->InizioVisibile(), QDateTime(oggi.addDays(-1), QTime(6, 0)));
+    EXPECT_TRUE(f.ckVediTurni->isChecked());
+    EXPECT_GT(f.chGantt->NumeroBandeTurni(), 0);
+    EXPECT_GT(passoOre(), 0);
+    EXPECT_LT(passoOre(), passoIntero);
+    EXPECT_EQ(f.chGantt->NumeroBarre(), 2);
+    f.chGantt->Zooma(QDateTime(oggi.addDays(-13), QTime(6, 0)), QDateTime(oggi.addDays(-1), QTime(6, 0)));
+    EXPECT_FALSE(f.ckVediTurni->isChecked());
+    f.chGantt->Zooma(QDateTime(oggi.addDays(-3), QTime(6, 0)), QDateTime(oggi, QTime(6, 0)));
+    EXPECT_TRUE(f.ckVediTurni->isChecked());
+    f.chGantt->AnnullaZoom();
+    EXPECT_FALSE(f.chGantt->Zoomato());
+    EXPECT_FALSE(f.ckVediTurni->isChecked());
+    EXPECT_EQ(f.chGantt->NumeroBandeTurni(), 0);
+    EXPECT_EQ(passoOre(), passoIntero);
 }

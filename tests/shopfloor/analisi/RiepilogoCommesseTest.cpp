@@ -10,6 +10,9 @@
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QBrush>
+#include <QSet>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace rc = riepilogoCommesse;
@@ -90,6 +93,46 @@ TEST_F(RiepilogoCommesseTest, FinestraTempiAvvisaSenzaValorizzazione) {
     EXPECT_FALSE(QApplication::overrideCursor());
 }
 
+TEST_F(RiepilogoCommesseTest, AlberoTempiConLeSottocommesseEIcone) {
+    // C1 was made for C2's sub-assembly by the same planning.
+    db().exec("INSERT INTO legami_pianificazione (id_ppp, codice_commessa, livello_legame) VALUES (5, 'C2', NULL),"
+              " (5, 'C1', 1)");
+    const RowSet a = rc::leggiAlberoTempi(db(), "C2");
+    ASSERT_EQ(a.rowCount(), 8);   // C2 and its 3 phases, then C1 and its 3
+    EXPECT_EQ(a.at(4, "codice_commessa").asString(), "C1");
+    EXPECT_EQ(a.at(4, "tipo_codice").asInteger(), 0);
+    EXPECT_EQ(a.at(4, "id_nodo_padre").asInteger(), a.at(0, "id_nodo").asInteger());
+    EXPECT_EQ(a.at(4, "fase").asInteger(), 0);
+    EXPECT_EQ(a.at(4, "livello").asInteger(), 1);
+    EXPECT_EQ(a.at(5, "id_nodo_padre").asInteger(), a.at(4, "id_nodo").asInteger());
+    EXPECT_EQ(a.at(5, "livello").asInteger(), 2);
+    QSet<int> id;
+    for (int i = 0; i < a.rowCount(); ++i) id.insert(a.at(i, "id_nodo").asInteger());
+    EXPECT_EQ(id.size(), 8);
+
+    TFormRiepilogoTempi f;
+    f.ckSoloSignificative->setChecked(false);
+    f.btnCalcola->click();
+    ASSERT_EQ(f.Commesse().at(1, "codice_commessa").asString(), "C2");
+    // "Calc" is a button in its cell.
+    emit f.gridCommesse->vista()->clicked(f.gridCommesse->indiceVista(1, f.gridCommesse->modello()->colonnaDi("calc")));
+    ASSERT_EQ(f.tlAlbero->topLevelItemCount(), 1);
+    QTreeWidgetItem* radice = f.tlAlbero->topLevelItem(0);
+    ASSERT_EQ(radice->childCount(), 4);
+    EXPECT_EQ(radice->data(0, Qt::UserRole).toInt(), 0);
+    EXPECT_EQ(radice->child(0)->data(0, Qt::UserRole).toInt(), 1);
+    EXPECT_FALSE(radice->child(0)->icon(0).isNull());
+    QTreeWidgetItem* sotto = radice->child(3);
+    EXPECT_EQ(sotto->text(0), "PRD");
+    EXPECT_EQ(sotto->data(0, Qt::UserRole).toInt(), 0);
+    EXPECT_EQ(sotto->childCount(), 3);
+    EXPECT_TRUE(sotto->isExpanded());
+
+    // A sub-job order not valued gives no subtree.
+    db().exec("DELETE FROM valorizzazione_attivita_x_commessa WHERE codice_commessa = 'C1'");
+    EXPECT_EQ(rc::leggiAlberoTempi(db(), "C2").rowCount(), 4);
+}
+
 TEST_F(RiepilogoCommesseTest, FinestraCostiSegnalaFuoriSoglia) {
     TFormRiepilogoCosti f;
     f.ckSoloSignificative->setChecked(false);
@@ -99,6 +142,14 @@ TEST_F(RiepilogoCommesseTest, FinestraCostiSegnalaFuoriSoglia) {
     EXPECT_EQ(f.Commesse().at(0, "warning").asInteger(), 1);   // 22.01
     EXPECT_EQ(f.Commesse().at(1, "warning").asInteger(), 0);   // 22
     EXPECT_EQ(f.Commesse().at(0, "costo_mp_unitario").asDecimal(), Decimal(3));
+    // "Att" shows the warning picture alone; "Std MO" stands on light cyan.
+    KvaRowSetModel* m = f.gridCommesse->modello();
+    const int att = m->colonnaDi("warning");
+    EXPECT_EQ(m->data(m->index(0, att), KvaRowSetModel::RuoloIcona).toInt(), 48);
+    EXPECT_EQ(m->data(m->index(1, att), KvaRowSetModel::RuoloIcona).toInt(), -1);
+    EXPECT_EQ(m->data(m->index(0, att)).toString(), "");
+    EXPECT_EQ(m->data(m->index(0, m->colonnaDi("costo_standard_mo")), Qt::BackgroundRole).value<QBrush>().color(),
+              QColor(223, 255, 255));
     f.ckSoloSignificative->setChecked(true);
     f.btnCalcola->click();
     EXPECT_EQ(f.Commesse().rowCount(), 1);

@@ -1,10 +1,15 @@
 // The job order's progress charts: pieces per phase with their serials, and
 // worked against planned hours per typology.
 #include "../AvanzamentoTestComune.h"
+#include "core/grafici/BarraGrafico.h"
+#include "core/grafici/LegendaGrafico.h"
 #include "shopfloor/grafici/TFrameGraficoAvanzamentoCommessa.h"
 #include "shopfloor/grafici/TFrameGraficoAvanzamentoTipologieCommesse.h"
 #include "shopfloor/grafici/avanzamentoCommessa.h"
 #include <QBarSeries>
+#include <QChart>
+#include <QChartView>
+#include <QLegend>
 #include <QBarSet>
 #include <QCheckBox>
 #include <QToolButton>
@@ -76,6 +81,26 @@ TEST_F(GraficiAvanzamentoTest, PezziPerFaseSenzaBarreAZero) {
     EXPECT_TRUE(QMetaObject::invokeMethod(&f, "NascondiDettaglio", Qt::DirectConnection));
     f.SvuotaAvanzamento();
     EXPECT_EQ(f.Avanzamento().rowCount(), 0);
+}
+
+TEST_F(GraficiAvanzamentoTest, LegendaConCaselleEBarraDelGrafico) {
+    TFrameGraficoAvanzamentoCommessa f;
+    f.CaricaAvanzamento({"C1"});
+    EXPECT_EQ(f.Barra()->Vista()->chart(), f.Grafico());
+    EXPECT_TRUE(f.Barra()->actModifica);
+    ASSERT_EQ(f.Legenda()->NumeroVoci(), 3);
+    EXPECT_FALSE(f.Grafico()->legend()->isVisible());
+    EXPECT_EQ(f.EtichetteMostrate(), QStringList{"10"});
+    f.Legenda()->Voce("Pezzi Buoni")->setChecked(false);
+    ASSERT_EQ(f.Serie()->count(), 2);
+    EXPECT_EQ(f.Serie()->barSets().at(0)->label(), "Pezzi Non Conformi");
+    EXPECT_TRUE(f.EtichetteMostrate().isEmpty());
+    // A reload keeps the series off; ticking it brings bar and value back.
+    f.CaricaAvanzamento({"C1"});
+    EXPECT_EQ(f.Serie()->count(), 2);
+    f.Legenda()->Voce("Pezzi Buoni")->setChecked(true);
+    EXPECT_EQ(f.Serie()->barSets().at(0)->label(), "Pezzi Buoni");
+    EXPECT_EQ(f.EtichetteMostrate(), QStringList{"10"});
 }
 
 TEST_F(GraficiAvanzamentoTest, BarraDiCommessaSerializzataMostraISerialNumbers) {
