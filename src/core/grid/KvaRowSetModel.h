@@ -24,6 +24,9 @@ struct ColonnaGriglia {
     bool casella = true;               // booleans shown as check boxes
     QString maschera{};                // what the typed text may be (regular expression); any when empty
     std::shared_ptr<const LookupGriglia> lookup{};   // the cell is chosen from a list (core/grid/EditorLookup.h)
+    // The footer's own number mask, literal text included ("Tot € #,###.00");
+    // the column's format when empty.
+    QString mascheraSomma{};
 };
 
 // What a column built by colonnaGriglia sets beyond field, caption and width.
