@@ -165,6 +165,7 @@ private:
     void BloccaDocumento(bool blocca);
     void BloccaDatiCliente(bool blocca);
     void SvuotaDatiCliente();
+    void AggiornaOrdineTab();
     void PreparaTipoDocumento();
     void selezionaTipo(QRadioButton* scelto);
     void selezionaPagamento(QRadioButton* scelto);
