@@ -691,6 +691,7 @@ void TFormFattureVendita::ImpostaSolaLettura(bool SolaLettura) {
     legami_->impostaSolaLettura(SolaLettura);
     legami_->aggiornaBlocchi();
     editCliente->setEnabled(!SolaLettura);
+    if (editFatturaXInteressi) editFatturaXInteressi->setEnabled(!SolaLettura);
     editBancaAppoggio->setEnabled(!SolaLettura);
     for (KvaGriglia* g : {gridRighe, gridScadenze}) g->modello()->impostaSolaLettura(SolaLettura);
     for (TFrameNavBarGriglia* b : {FrameNavBarGrigliaRighe, FrameNavBarGrigliaScadenze}) {

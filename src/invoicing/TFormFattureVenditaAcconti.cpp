@@ -155,7 +155,7 @@ QVariant TFormFattureVendita::fatturaXInteressiMostrata() const {
 }
 
 void TFormFattureVendita::editFatturaXInteressiPropertiesValidate(const QVariant& idFattura) {
-    if (!conTestata() || idFattura.isNull()) return;
+    if (!conTestata() || solaLettura_ || idFattura.isNull()) return;
     const RowSet f = fatture::FatturaPerInteressi(db(), idFattura);
     if (f.isEmpty()) return;
     dati_.fatturaInteressiScelta = f.value(0, "id_fattura_vendita");
@@ -296,9 +296,8 @@ void TFormFattureVendita::AggiungiFatturaInteressi(const QVariant& idFatturaNonP
 }
 
 void TFormFattureVendita::apriFatturaInteressi() {
-    const QVariant id = dati_.idFatturaInteressi.isNull() && conTestata()
-                            ? dati_.testata.value(0, "rif_fattura_x_interessi")
-                            : dati_.idFatturaInteressi;
+    // The invoice the field shows: the reference, or the one chosen.
+    const QVariant id = fatturaXInteressiMostrata();
     if (id.isNull()) return;
     if (auto* f = qobject_cast<TFormGestione*>(registroFinestre().apri("TFormFattureVendita", this, Apertura::S)))
         f->PosizionaSuRecord("id_fattura_vendita", Campo(id).asInteger());

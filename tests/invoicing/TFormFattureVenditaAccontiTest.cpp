@@ -177,6 +177,12 @@ TEST_F(FormFattureAccontiTest, FatturaInteressiDaFatturaNonPagataUnaSolaVolta) {
     f->ApriPerModifica({id});
     EXPECT_FALSE(f->editFatturaXInteressi->isHidden());
     EXPECT_EQ(f->editFatturaXInteressi->currentText(), "12");
+    // Shown read-only, it takes no other choice.
+    EXPECT_FALSE(f->editFatturaXInteressi->isEnabled());
+    const QString cliente = f->Dati().testata.at(0, "codice_soggetto").asString();
+    f->editFatturaXInteressiPropertiesValidate(900);
+    EXPECT_EQ(f->Dati().testata.at(0, "codice_soggetto").asString(), cliente);
+    EXPECT_TRUE(f->Dati().fatturaInteressiScelta.isNull());
 }
 
 TEST_F(FormFattureAccontiTest, RichiamoNellaFinestra) {
