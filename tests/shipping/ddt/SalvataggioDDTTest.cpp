@@ -611,25 +611,22 @@ TEST_F(SalvataggioDDTTest, DDTParzialeDaPackingRisalvataDopoUnAltraDDT) {
     RowSet t1 = testata(1);
     riga("A", 4, 5, 3, 70);
     salva(t1);
-    const QString dopoLaPrima = "1:5:0:/ 2:5:0:/ 3:6:0:/ 4:4:1:1/1";
-    EXPECT_EQ(righeOrdine(5), dopoLaPrima);
-    ricarica(1);
-    EXPECT_EQ(conta("SELECT ordine_cliente_numero_riga FROM ddt_uscita_righe_in_corso WHERE id_packing = 70"), 4);
-    ddt_uscita::SbloccaDDT(db(), 1);
-    salva(t1);
-    EXPECT_EQ(righeOrdine(5), dopoLaPrima);
+    // Reloaded, unlocked and confirmed again: the order rows stay as they were.
+    const auto risalva = [&](const QString& righe) {
+        EXPECT_EQ(righeOrdine(5), righe);
+        ricarica(1);
+        EXPECT_EQ(conta("SELECT ordine_cliente_numero_riga FROM ddt_uscita_righe_in_corso WHERE id_packing = 70"), 4);
+        ddt_uscita::SbloccaDDT(db(), 1);
+        salva(t1);
+        EXPECT_EQ(righeOrdine(5), righe);
+    };
+    risalva("1:5:0:/ 2:5:0:/ 3:6:0:/ 4:4:1:1/1");
 
     lavoro_->svuota();
     RowSet t2 = testata(2);
     riga("A", 6, 5, 3);
     salva(t2);
-    const QString dopoLeDue = "1:5:0:/ 2:5:0:/ 3:6:1:2/1 4:4:1:1/1";
-    EXPECT_EQ(righeOrdine(5), dopoLeDue);
-    ricarica(1);
-    EXPECT_EQ(conta("SELECT ordine_cliente_numero_riga FROM ddt_uscita_righe_in_corso WHERE id_packing = 70"), 4);
-    ddt_uscita::SbloccaDDT(db(), 1);
-    salva(t1);
-    EXPECT_EQ(righeOrdine(5), dopoLeDue);
+    risalva("1:5:0:/ 2:5:0:/ 3:6:1:2/1 4:4:1:1/1");
     EXPECT_EQ(righeDDT(1), "1:A:4>5/4");
     EXPECT_EQ(movimenti(1), "AS00:-4:VEN");
     EXPECT_EQ(conta("SELECT count(*) FROM packing WHERE id_packing = 70 AND id_ddt_uscita = 1"), 1);
