@@ -24,6 +24,7 @@ struct TestataFatturaImmediata {
     QVariant codiceModalitaPagamento;
     Decimal scontoPercentuale;
     Decimal scontoValuta;
+    int idDDT = 0;   // the note itself: the invoice's panel of rows to bill shows its rows only
 };
 
 class IFatturaImmediata {

@@ -3,6 +3,7 @@
 #include "db/Errors.h"
 #include "db/KvaUtilsPuri.h"
 #include "invoicing/FattureVendita.h"
+#include "invoicing/RigheDaFatturare.h"
 #include <QHash>
 #include <QList>
 #include <algorithm>
@@ -285,13 +286,25 @@ RowSet FatturaPerInteressi(Connection& db, const QVariant& idFattura, const QStr
                     {{"id", idFattura}, {"cliente", codiceCliente}});
 }
 
+RowSet FattureXInteressi(Connection& db, const QString& codiceCliente) {
+    return db.query("SELECT CAST(id_fattura_vendita AS text) AS id_fattura_vendita, numero_fattura, data_fattura,"
+                    " codice_soggetto, rif_fattura_x_interessi FROM fatture_vendita"
+                    " WHERE coalesce(CAST(:cliente AS text), '') = '' OR codice_soggetto = :cliente"
+                    " ORDER BY data_fattura DESC, id_fattura_vendita DESC",
+                    {{"cliente", codiceCliente}});
+}
+
 void AggiungiRigheInteressi(RowSet& righe, const QString& numeroFattura, const QDate& dataFattura) {
     const QString riferimento = QStringLiteral("Rif. ns Fattura ");
     for (int i = 0; i < righe.rowCount(); ++i)
         if (Campo(righe.value(i, "descrizione_riga")).asString().startsWith(riferimento))
             throw EKvaValidation(ErroreFatturaGiaTrascinata);
-    nuovaRigaAcconti(righe, riferimento + numeroFattura + " del " + dataFattura.toString("dd/MM/yyyy"));
+    // The reference and its interest line are one block, like a dropped DDT.
+    const int blocco = ProssimoBlocco(righe);
+    const int rif = nuovaRigaAcconti(righe, riferimento + numeroFattura + " del " + dataFattura.toString("dd/MM/yyyy"));
+    righe.setValue(rif, "numero_blocco", blocco);
     const int r = nuovaRigaAcconti(righe, DescrizioneInteressi);
+    righe.setValue(r, "numero_blocco", blocco);
     righe.setValue(r, "quantita", QVariant::fromValue(Decimal(1)));
     righe.setValue(r, "iva", CodiceIvaBolli);
     RinumeraRighe(righe);

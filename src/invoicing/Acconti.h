@@ -57,6 +57,10 @@ void RichiamaAcconti(Connection& db, RowSet& righe);
 // codice_soggetto, rif_fattura_x_interessi; of any customer when
 // `codiceCliente` is empty. Empty when it is not there.
 RowSet FatturaPerInteressi(Connection& db, const QVariant& idFattura, const QString& codiceCliente = {});
+// queryFatturaXInteressi: the invoices "Fattura per Interessi" offers, of
+// every customer when `codiceCliente` is empty, newest first; the columns of
+// FatturaPerInteressi.
+RowSet FattureXInteressi(Connection& db, const QString& codiceCliente);
 
 // The interest invoice's lines for an unpaid invoice: its reference and the
 // interest line (quantity 1, stamp-duty code, price typed by the user).

@@ -49,11 +49,14 @@ namespace {
     " WHERE r.stato_riga = 1 AND c.fatturabile AND r.id_fattura_vendita IS NULL AND o.codice_soggetto IS NOT NULL" \
     " AND (coalesce(CAST(:cliente AS text), '') = '' OR o.codice_soggetto = :cliente)" \
     " AND (CAST(:dal AS date) IS NULL OR r.data_operazione >= CAST(:dal AS date))" \
-    " AND (CAST(:al AS date) IS NULL OR r.data_operazione < CAST(:al AS date) + 1)"
+    " AND (CAST(:al AS date) IS NULL OR r.data_operazione < CAST(:al AS date) + 1)" \
+    " AND (CAST(:ddt_pannello AS integer) IS NULL OR r.id_ddt_uscita = CAST(:ddt_pannello AS integer))"
 
-Params parametriPeriodo(const QString& cliente, const QDate& dal, const QDate& al) {
-    return {{"cliente", cliente}, {"dal", dataONull(dal)}, {"al", dataONull(al)}};
+Params parametriPeriodo(const QString& cliente, const QDate& dal, const QDate& al, const QVariant& idDdt = {}) {
+    return {{"cliente", cliente}, {"dal", dataONull(dal)}, {"al", dataONull(al)}, {"ddt_pannello", oNull(idDdt)}};
 }
+
+Params parametriPannello(const FiltroPannello& f) { return parametriPeriodo(f.cliente, f.dal, f.al, f.idDdt); }
 
 }  // namespace
 
@@ -104,7 +107,7 @@ RowSet ClientiDaFatturare(Connection& db, const FiltroPannello& f) {
         " coalesce(r.sconto_4, 0)) * r.quantita), 2) AS totale_da_fatturare"
         DA_FATTURARE_SORGENTI " JOIN clienti_fornitori cf ON cf.codice_soggetto = o.codice_soggetto"
         DA_FATTURARE_CONDIZIONI " GROUP BY o.codice_soggetto, cf.nome_soggetto ORDER BY o.codice_soggetto",
-        parametriPeriodo(f.cliente, f.dal, f.al));
+        parametriPannello(f));
 }
 
 RowSet VociDaFatturare(Connection& db, const FiltroPannello& f) {
@@ -130,7 +133,7 @@ RowSet VociDaFatturare(Connection& db, const FiltroPannello& f) {
         " GROUP BY o.codice_soggetto, r.descrizione_riga, r.codice_articolo, r.id_ordine_cliente, r.rif_riga,"
         " o.termini_pagamento, date_trunc('month', r.data_operazione)) x"
         " ORDER BY codice_soggetto, data_bolla, data_operazione, identificativo, termini_pagamento",
-        parametriPeriodo(f.cliente, f.dal, f.al));
+        parametriPannello(f));
 }
 
 RowSet RigheDdtDaFatturare(Connection& db, const FiltroPannello& f) {
@@ -143,7 +146,7 @@ RowSet RigheDdtDaFatturare(Connection& db, const FiltroPannello& f) {
         " GROUP BY r.id_ddt_uscita, r.id_ordine_cliente, o.termini_pagamento, r.codice_articolo,"
         " r.descrizione_riga, r.rif_riga, o.codice_soggetto, r.riga_ddt_uscita"
         " ORDER BY r.id_ddt_uscita, o.termini_pagamento, r.riga_ddt_uscita, r.id_ordine_cliente, r.rif_riga",
-        parametriPeriodo(f.cliente, f.dal, f.al));
+        parametriPannello(f));
 }
 
 FiltroDaFatturare FiltroDellaVoce(const RowSet& voci, int riga, const FiltroPannello& periodo) {

@@ -39,6 +39,7 @@ RowSet RigheDaFatturare(Connection& db, const FiltroDaFatturare& filtro);
 struct FiltroPannello {
     QString cliente;
     QDate dal, al;   // `al` covers its whole day
+    QVariant idDdt;  // one delivery note's rows only (an immediate invoice); null for all
 };
 
 // Customers with rows to bill: codice_soggetto, nome_soggetto, totale_da_fatturare.

@@ -21,6 +21,11 @@ struct DatiFattura {
     bool clienteEsente = false;
     QString codiceIvaCorrente;       // the code in force at the invoice date
     QVariant idFatturaInteressi;     // an interest invoice: the invoice it charges
+    // The invoice chosen in "Fattura per Interessi": the unpaid invoices shown narrow to it.
+    QVariant fatturaInteressiScelta;
+    // An immediate invoice: the delivery note it is issued from; the rows to
+    // bill shown are that note's only.
+    QVariant idDdtImmediata;
     // An immediate invoice saved for the first time takes the order rows of
     // the delivery note's working table (ddt_uscita_righe_in_corso).
     bool immediataNuova = false;

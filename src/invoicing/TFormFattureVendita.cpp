@@ -78,7 +78,11 @@ constexpr const char* FattureVenditaSpese[] = {"spese_incasso",   "spese_traspor
 
 }  // namespace
 
-TFormFattureVendita::TFormFattureVendita(QWidget* owner) : TFormGestione(owner) {
+TFormFattureVendita::TFormFattureVendita(QWidget* owner)
+    : TFormGestione(owner), revisioni_(ConnessionePrincipale(), [this](int riga) {
+          return riga >= 0 && riga < dati_.righe.rowCount() ? Campo(dati_.righe.value(riga, "codice_articolo")).asString()
+                                                             : QString();
+      }) {
     setObjectName("TFormFattureVendita");
     setWindowTitle("Fatture Vendita");
     Connection& c = db();
@@ -376,7 +380,7 @@ void TFormFattureVendita::creaRighe() {
     std::vector<ColonnaGriglia> c = {
         {.campo = "numero_riga", .didascalia = "N.", .modificabile = false, .larghezza = 40},
         {.campo = "codice_articolo", .didascalia = "Codice Articolo", .larghezza = 110},
-        {.campo = "revisione_articolo", .didascalia = "Rev", .larghezza = 40},
+        {.campo = "revisione_articolo", .didascalia = "Rev", .larghezza = 40, .lookup = revisioni_.lookup()},
         {.campo = "descrizione_riga", .didascalia = "Descrizione", .larghezza = 260},
         {.campo = "codice_unita_misura", .didascalia = "UM", .larghezza = 40},
         {.campo = "quantita", .didascalia = "Quantità", .larghezza = 70},
@@ -687,6 +691,7 @@ void TFormFattureVendita::ImpostaSolaLettura(bool SolaLettura) {
     legami_->impostaSolaLettura(SolaLettura);
     legami_->aggiornaBlocchi();
     editCliente->setEnabled(!SolaLettura);
+    if (editFatturaXInteressi) editFatturaXInteressi->setEnabled(!SolaLettura);
     editBancaAppoggio->setEnabled(!SolaLettura);
     for (KvaGriglia* g : {gridRighe, gridScadenze}) g->modello()->impostaSolaLettura(SolaLettura);
     for (TFrameNavBarGriglia* b : {FrameNavBarGrigliaRighe, FrameNavBarGrigliaScadenze}) {
@@ -719,8 +724,14 @@ void TFormFattureVendita::AggiungiRigaArticolo(int riga, const QString& codiceAr
     const bool esente = clienteEsente_ || clienteConCodiceEsenzione_;
     fatture::ImpostaRigaArticolo(db(), dati_.righe, riga, codiceArticolo, codiceCliente(),
                                  esente ? codiceEsenzione_ : QString(), dati_.testata.at(0, "data_fattura").asDate());
+    CaricaRevisioniArticolo(riga);
     gridRighe->modello()->rigaCambiata(riga);
     rigaModificata();
+}
+
+void TFormFattureVendita::CaricaRevisioniArticolo(int riga) {
+    if (riga >= 0 && riga < dati_.righe.rowCount())
+        revisioni_.carica(Campo(dati_.righe.value(riga, "codice_articolo")).asString());
 }
 
 void TFormFattureVendita::rigaModificata() {

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/FatturaImmediataInterfacce.h"
 #include "core/TFormGestione.h"
+#include "core/grid/ListaRevisioni.h"
 #include "invoicing/CalcoliFattura.h"
 #include "invoicing/RigheDaFatturare.h"
 #include "invoicing/SalvataggioFattura.h"
@@ -68,6 +69,8 @@ public:
     // An article line from a code typed in the row, as from a dropped
     // article: "Attenzione Inserire il Codice Cliente" before the customer.
     void AggiungiRigaArticolo(int riga, const QString& codiceArticolo);
+    // The "Rev" pick list of a line read again for its article.
+    void CaricaRevisioniArticolo(int riga);
     void CaricaEsenzioniCliente();
     void CalcolaRiepilogoIva();
     void AggiornaTotale();
@@ -110,13 +113,17 @@ public:
     // reference and the interest line. Refused when the invoice is not one the
     // customer may be charged for or one was dropped already.
     void AggiungiFatturaInteressi(const QVariant& idFatturaNonPagata);
+    // An invoice chosen in "Fattura per Interessi": the invoice takes its
+    // customer, the unpaid invoices narrow to it.
+    void editFatturaXInteressiPropertiesValidate(const QVariant& idFattura);
     const RowSet& OrdiniAcconto() const { return ordiniAcconto_; }
 
     QMenu* menuNuovo = nullptr;
     QAction* actFatturaVendita = nullptr;
     QAction* actFatturaAcconto = nullptr;
     QComboBox* editOrdineCliente = nullptr;
-    QLineEdit* editFatturaXInteressi = nullptr;
+    // "Fattura per Interessi": a look-up of invoices (number, date, customer), not bound to the header.
+    QComboBox* editFatturaXInteressi = nullptr;
     TbtnShortCut* btnShortCutFatturaInteressi = nullptr;
 
 protected:
@@ -128,7 +135,14 @@ private:
     void mostraRiferimentiTipo();
     void mostraPannelliTipo();
     void apriFatturaInteressi();
+    void riempiFattureXInteressi(const QVariant& selezionata);
+    // The id the field shows; null when it is empty.
+    QVariant fatturaXInteressiMostrata() const;
+    // Unpaid invoices: due before now, the customer, the third picker's
+    // period when set, the invoice the field shows when it shows one.
+    void filtraFattureNonPagate();
     RowSet ordiniAcconto_;
+    RowSet fattureXInteressi_;
 
 public:
     // end deposits, recall, interest
@@ -329,6 +343,7 @@ private:
     std::array<Decimal, 6> valoriSpese() const;
 
     fatture::DatiFattura dati_;
+    ListaRevisioni revisioni_;
     fatture::TabellaCodiciIva codici_;
     RowSet scadenze_, riepilogo_, incassi_, banche_, contatti_;
     LegameCampi* legami_;

@@ -20,8 +20,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QHeaderView>
 #include <QScopeGuard>
+#include <QStandardItemModel>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -70,11 +73,18 @@ void TFormFattureVendita::creaAccontiInteressi() {
     auto* li = new QHBoxLayout(interessi);
     li->setContentsMargins(0, 0, 0, 0);
     auto* etichetta = new QLabel("Fattura per Interessi", interessi);
-    editFatturaXInteressi = new QLineEdit(interessi);
+    editFatturaXInteressi = new QComboBox(interessi);
     editFatturaXInteressi->setObjectName("editFatturaXInteressi");
-    editFatturaXInteressi->setReadOnly(true);
-    editFatturaXInteressi->setMaximumWidth(editFatturaXInteressi->fontMetrics().horizontalAdvance("0000000000") + 12);
+    auto* vista = new QTreeView(editFatturaXInteressi);
+    vista->setRootIsDecorated(false);
+    vista->header()->setStretchLastSection(true);
+    editFatturaXInteressi->setView(vista);
+    editFatturaXInteressi->setMinimumContentsLength(10);
     etichetta->setBuddy(editFatturaXInteressi);
+    connect(editFatturaXInteressi, &QComboBox::activated, this, [this](int i) {
+        const QVariant id = editFatturaXInteressi->itemData(i);
+        eseguiProtetto([=, this] { editFatturaXInteressiPropertiesValidate(id); });
+    });
     btnShortCutFatturaInteressi = new TbtnShortCut(interessi, editFatturaXInteressi, [this](TbtnShortCut*) {
         eseguiProtetto([this] { apriFatturaInteressi(); });
     });
@@ -105,14 +115,57 @@ void TFormFattureVendita::mostraRiferimentiTipo() {
     editOrdineCliente->setVisible(acconto && nuovaFattura_);
     editOrdineAcconto->setVisible(acconto && !nuovaFattura_);
     findChild<QWidget*>("pnlFatturaInteressi")->setVisible(interessi);
-    QString numero;
+    QVariant rif;
     if (interessi && conTestata()) {
-        const QVariant rif = dati_.idFatturaInteressi.isNull() ? dati_.testata.value(0, "rif_fattura_x_interessi")
-                                                              : dati_.idFatturaInteressi;
-        const RowSet f = rif.isNull() ? RowSet() : fatture::FatturaPerInteressi(db(), rif);
-        numero = f.isEmpty() ? QString() : f.at(0, "numero_fattura").asString();
+        rif = !dati_.idFatturaInteressi.isNull() ? dati_.idFatturaInteressi
+              : !dati_.testata.value(0, "rif_fattura_x_interessi").isNull()
+                  ? dati_.testata.value(0, "rif_fattura_x_interessi")
+                  : dati_.fatturaInteressiScelta;
     }
-    editFatturaXInteressi->setText(numero);
+    riempiFattureXInteressi(interessi ? rif : QVariant());
+}
+
+// queryFatturaXInteressi: the chosen customer's invoices, or every customer's.
+void TFormFattureVendita::riempiFattureXInteressi(const QVariant& selezionata) {
+    fattureXInteressi_ = dati_.tipo == fatture::TipoFattura::Interessi
+                             ? fatture::FattureXInteressi(db(), conTestata() ? codiceCliente() : QString())
+                             : RowSet();
+    const QSignalBlocker blocco(editFatturaXInteressi);
+    auto* modello = new QStandardItemModel(fattureXInteressi_.rowCount(), 3, editFatturaXInteressi);
+    modello->setHorizontalHeaderLabels({"N.Fattura", "Data", "Cod.Cliente"});
+    int corrente = -1;
+    for (int r = 0; r < fattureXInteressi_.rowCount(); ++r) {
+        auto* numero = new QStandardItem(fattureXInteressi_.at(r, "numero_fattura").asString());
+        const QString id = fattureXInteressi_.at(r, "id_fattura_vendita").asString();
+        numero->setData(id, Qt::UserRole);
+        modello->setItem(r, 0, numero);
+        modello->setItem(r, 1, new QStandardItem(fattureXInteressi_.at(r, "data_fattura").asDate().toString("dd/MM/yyyy")));
+        modello->setItem(r, 2, new QStandardItem(fattureXInteressi_.at(r, "codice_soggetto").asString()));
+        if (!selezionata.isNull() && id == Campo(selezionata).asString()) corrente = r;
+    }
+    // The combo deletes the model it owned before.
+    editFatturaXInteressi->setModel(modello);
+    editFatturaXInteressi->setModelColumn(0);
+    editFatturaXInteressi->setCurrentIndex(corrente);
+}
+
+QVariant TFormFattureVendita::fatturaXInteressiMostrata() const {
+    const int i = editFatturaXInteressi->currentIndex();
+    return i < 0 ? QVariant() : editFatturaXInteressi->itemData(i);
+}
+
+void TFormFattureVendita::editFatturaXInteressiPropertiesValidate(const QVariant& idFattura) {
+    if (!conTestata() || solaLettura_ || idFattura.isNull()) return;
+    const RowSet f = fatture::FatturaPerInteressi(db(), idFattura);
+    if (f.isEmpty()) return;
+    dati_.fatturaInteressiScelta = f.value(0, "id_fattura_vendita");
+    const QString cliente = f.at(0, "codice_soggetto").asString();
+    if (cliente != codiceCliente()) {
+        ImpostaCliente(cliente);
+        CaricaEsenzioniCliente();
+    }
+    riempiFattureXInteressi(dati_.fatturaInteressiScelta);
+    filtraFattureNonPagate();
 }
 
 void TFormFattureVendita::mostraPannelliTipo() {
@@ -243,9 +296,8 @@ void TFormFattureVendita::AggiungiFatturaInteressi(const QVariant& idFatturaNonP
 }
 
 void TFormFattureVendita::apriFatturaInteressi() {
-    const QVariant id = dati_.idFatturaInteressi.isNull() && conTestata()
-                            ? dati_.testata.value(0, "rif_fattura_x_interessi")
-                            : dati_.idFatturaInteressi;
+    // The invoice the field shows: the reference, or the one chosen.
+    const QVariant id = fatturaXInteressiMostrata();
     if (id.isNull()) return;
     if (auto* f = qobject_cast<TFormGestione*>(registroFinestre().apri("TFormFattureVendita", this, Apertura::S)))
         f->PosizionaSuRecord("id_fattura_vendita", Campo(id).asInteger());

@@ -21,6 +21,7 @@ void TFormFattureVendita::NuovaFatturaImmediata() {
 
 void TFormFattureVendita::ImpostaTestataImmediata(const TestataFatturaImmediata& t) {
     if (!conTestata()) return;
+    if (t.idDDT > 0) dati_.idDdtImmediata = t.idDDT;
     dati_.testata.setValue(0, "data_fattura", t.dataBolla);
     dataMostrata_ = t.dataBolla;
     ImpostaCliente(t.codiceSoggetto);

@@ -246,7 +246,7 @@ void TFormFattureVendita::ImpostaPeriodiPredefiniti() {
 }
 
 void TFormFattureVendita::caricaSezioneClienti(const fatture::FiltroPannello& filtro) {
-    periodoPannello_ = {{}, filtro.dal, filtro.al};
+    periodoPannello_ = {{}, filtro.dal, filtro.al, filtro.idDdt};
     vociDaFatturare_ = fatture::VociDaFatturare(db(), filtro);
     righeDdtDaFatturare_ = fatture::RigheDdtDaFatturare(db(), filtro);
     clientiDaFatturare_ = fatture::ClientiDaFatturare(db(), filtro);
@@ -271,7 +271,8 @@ void TFormFattureVendita::AggiornaPannelliDaFatturare() {
     const QDate oggi = QDate::currentDate();
     const auto data = [&](const QDate& d) { return d.isValid() ? d : oggi; };
     const QString cliente = nuovaFattura_ ? codiceCliente() : QString();
-    caricaSezioneClienti({cliente, data(FrameIntervalloTemporale1->Dal()), data(FrameIntervalloTemporale1->Al())});
+    caricaSezioneClienti({cliente, data(FrameIntervalloTemporale1->Dal()), data(FrameIntervalloTemporale1->Al()),
+                          nuovaFattura_ ? dati_.idDdtImmediata : QVariant()});
     caricaFattureNonPagate({cliente, QVariant(), data(FrameIntervalloTemporale3->Dal()),
                             data(FrameIntervalloTemporale3->Al())});
 }
@@ -283,9 +284,16 @@ void TFormFattureVendita::FiltraPannelliPerCliente() {
         return p->Al().isValid() ? std::pair(p->Dal(), p->Al()) : std::pair(QDate(), QDate());
     };
     const auto [dal1, al1] = periodo(FrameIntervalloTemporale1);
-    caricaSezioneClienti({cliente, dal1, al1});
-    const auto [dal3, al3] = periodo(FrameIntervalloTemporale3);
-    caricaFattureNonPagate({cliente, dati_.idFatturaInteressi, dal3, al3});
+    caricaSezioneClienti({cliente, dal1, al1, dati_.idDdtImmediata});
+    riempiFattureXInteressi(fatturaXInteressiMostrata());
+    filtraFattureNonPagate();
+}
+
+void TFormFattureVendita::filtraFattureNonPagate() {
+    TFramePeriodoDaFatturare* p = FrameIntervalloTemporale3;
+    const bool conPeriodo = p->Al().isValid();
+    caricaFattureNonPagate({codiceCliente(), fatturaXInteressiMostrata(), conPeriodo ? p->Dal() : QDate(),
+                            conPeriodo ? p->Al() : QDate()});
 }
 
 void TFormFattureVendita::FiltraDaFatturarePerCliente() {

@@ -288,8 +288,14 @@ TEST_F(RichiamoAccontiTest, DueOrdiniConAccontoRichiamanoEntrambi) {
 
 TEST_F(AccontiTest, FatturaInteressiUnaSolaVolta) {
     RowSet r = righeNuove();
+    const int manuale = r.appendRow();
+    r.setValue(manuale, "numero_blocco", 1);
     AggiungiRigheInteressi(r, "17", QDate(2026, 3, 15));
+    r.deleteRow(manuale);
     EXPECT_EQ(testo(r), (QStringList{"Rif. ns Fattura 17 del 15/03/2026|||", "Interessi di mora|1||E15"}));
+    // Both lines are the next block, so they move and are deleted together.
+    EXPECT_EQ(r.at(0, "numero_blocco").asInteger(), 2);
+    EXPECT_EQ(r.at(1, "numero_blocco").asInteger(), 2);
     try {
         AggiungiRigheInteressi(r, "18", QDate(2026, 3, 16));
         ADD_FAILURE();

@@ -154,7 +154,7 @@ TEST_F(FormFattureAccontiTest, FatturaInteressiDaFatturaNonPagataUnaSolaVolta) {
     EXPECT_FALSE(f->editFatturaXInteressi->isHidden());
     f->AggiungiFatturaInteressi(900);
     EXPECT_EQ(f->Dati().testata.at(0, "codice_soggetto").asString(), "C1");
-    EXPECT_EQ(f->editFatturaXInteressi->text(), "12");
+    EXPECT_EQ(f->editFatturaXInteressi->currentText(), "12");
     EXPECT_EQ(righe(), (QStringList{"Rif. ns Fattura 12 del 15/01/2026|||", "Interessi di mora|1||E15"}));
     try {
         f->AggiungiFatturaInteressi(900);
@@ -176,7 +176,13 @@ TEST_F(FormFattureAccontiTest, FatturaInteressiDaFatturaNonPagataUnaSolaVolta) {
     const QVariant id = f->Dati().id();
     f->ApriPerModifica({id});
     EXPECT_FALSE(f->editFatturaXInteressi->isHidden());
-    EXPECT_EQ(f->editFatturaXInteressi->text(), "12");
+    EXPECT_EQ(f->editFatturaXInteressi->currentText(), "12");
+    // Shown read-only, it takes no other choice.
+    EXPECT_FALSE(f->editFatturaXInteressi->isEnabled());
+    const QString cliente = f->Dati().testata.at(0, "codice_soggetto").asString();
+    f->editFatturaXInteressiPropertiesValidate(900);
+    EXPECT_EQ(f->Dati().testata.at(0, "codice_soggetto").asString(), cliente);
+    EXPECT_TRUE(f->Dati().fatturaInteressiScelta.isNull());
 }
 
 TEST_F(FormFattureAccontiTest, RichiamoNellaFinestra) {

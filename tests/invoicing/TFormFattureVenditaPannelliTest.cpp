@@ -1,4 +1,5 @@
 #include "core/Dialoghi.h"
+#include "core/FatturaImmediataInterfacce.h"
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
@@ -9,6 +10,7 @@
 #include "invoicing/TFormFattureVendita.h"
 #include "support/DbTest.h"
 #include <QAction>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QPointer>
@@ -266,7 +268,7 @@ TEST_F(FormFatturePannelliTest, LaFatturaNonPagataVaSoloSullaFatturaPerInteressi
     ASSERT_EQ(f->FattureNonPagate().rowCount(), 1);
     const PayloadRegistro fattura = trascina(f->gridFattureNonPagate, 0);
     ASSERT_TRUE(rilascia(fattura));
-    EXPECT_EQ(righe(), QStringList({"0 Rif. ns Fattura 12 del 15/01/2026", "0 Interessi di mora"}));
+    EXPECT_EQ(righe(), QStringList({"1 Rif. ns Fattura 12 del 15/01/2026", "1 Interessi di mora"}));
     EXPECT_EQ(f->Dati().testata.at(0, "codice_soggetto").asString(), "C2");
     rilascia(fattura);
     EXPECT_EQ(risposte().richieste().last().testo,
@@ -276,6 +278,83 @@ TEST_F(FormFatturePannelliTest, LaFatturaNonPagataVaSoloSullaFatturaPerInteressi
 
     f->ImpostaFatturaVendita();
     EXPECT_FALSE(rilascia(fattura));
+}
+
+// An immediate invoice shows only its own delivery note among the rows to
+// bill; a new ordinary invoice of the same customer shows them all again.
+TEST_F(FormFatturePannelliTest, LaFatturaImmediataMostraSoloIlSuoDdt) {
+    IFatturaImmediata* immediata = f.data();
+    immediata->NuovaFatturaImmediata();
+    immediata->ImpostaTestataImmediata({QDate(2026, 3, 10), "C1", "T30", "RB", Decimal(0), Decimal(0), 10});
+    f->FrameIntervalloTemporale1->ImpostaDate(QDate(2026, 1, 1), QDate(2026, 12, 31));
+    f->FiltraPannelliPerCliente();
+    const auto descrizioni = [this] {
+        QStringList d;
+        for (int i = 0; i < f->VociDaFatturare().rowCount(); ++i)
+            d << f->VociDaFatturare().at(i, "descrizione").asString();
+        return d;
+    };
+    EXPECT_EQ(descrizioni(), QStringList({"Consegna DDT n. 202600010 del 10/03/2026"}));
+    ASSERT_EQ(f->RigheDdtDaFatturare().rowCount(), 2);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(f->RigheDdtDaFatturare().at(i, "id_ddt_uscita").asInteger(), 10);
+    EXPECT_EQ(f->ClientiDaFatturare().at(0, "totale_da_fatturare").asDecimal(), Decimal("30.00"));
+
+    f->SetDatiModificati(false);
+    f->actAnnulla->trigger();
+    f->actNuovo->trigger();
+    ASSERT_EQ(f->Stato(), fgAfterInsert);
+    f->ImpostaCliente("C1");
+    f->FrameIntervalloTemporale1->ImpostaDate(QDate(2026, 1, 1), QDate(2026, 12, 31));
+    f->FiltraPannelliPerCliente();
+    EXPECT_EQ(descrizioni(), QStringList({"Consegna DDT n. 202600010 del 10/03/2026",
+                                          "Consegna DDT n. 202600011 del 11/03/2026", "Vite"}));
+}
+
+// "Fattura per Interessi" is a look-up of invoices (all customers' until one
+// is chosen); choosing one gives the invoice its customer and narrows the
+// unpaid invoices to it.
+TEST_F(FormFatturePannelliTest, FatturaPerInteressiScegliEFiltra) {
+    db().execScript("INSERT INTO fatture_vendita (id_fattura_vendita, numero_fattura, anno, data_fattura,"
+                    "  codice_soggetto, totale) VALUES (901, 13, 2026, '2026-01-20', 'C2', 61),"
+                    "  (902, 14, 2026, '2026-01-25', 'C1', 10);"
+                    "INSERT INTO movimenti_contabili (id_movimento_contabile, data_movimento, dare, codice_conto,"
+                    "  id_fattura_vendita) VALUES (2, '2026-02-28', 61, 'XX.Inc_Prev', 901);");
+    f->ImpostaFatturaInteressi();
+    QComboBox* campo = f->editFatturaXInteressi;
+    ASSERT_EQ(campo->count(), 3);
+    EXPECT_EQ(campo->currentIndex(), -1);
+    const auto colonne = [campo](int riga) {
+        QStringList c;
+        for (int k = 0; k < 3; ++k) c << campo->model()->index(riga, k).data().toString();
+        return c;
+    };
+    EXPECT_EQ(campo->model()->headerData(0, Qt::Horizontal).toString(), "N.Fattura");
+    EXPECT_EQ(campo->model()->headerData(1, Qt::Horizontal).toString(), "Data");
+    EXPECT_EQ(campo->model()->headerData(2, Qt::Horizontal).toString(), "Cod.Cliente");
+    EXPECT_EQ(colonne(1), QStringList({"13", "20/01/2026", "C2"}));
+
+    f->Dati().testata.setValue(0, "codice_soggetto", "C2");
+    f->FiltraPannelliPerCliente();
+    EXPECT_EQ(campo->count(), 2);   // the customer's own
+    EXPECT_EQ(f->FattureNonPagate().rowCount(), 2);
+
+    f->Dati().testata.setValue(0, "codice_soggetto", "C1");
+    f->FiltraPannelliPerCliente();
+    ASSERT_EQ(campo->count(), 1);
+    f->Dati().testata.setValue(0, "codice_soggetto", QVariant());
+    f->FiltraPannelliPerCliente();
+    int riga900 = -1;
+    for (int i = 0; i < campo->count(); ++i)
+        if (campo->itemData(i).toString() == "900") riga900 = i;
+    ASSERT_GE(riga900, 0);
+    campo->setCurrentIndex(riga900);
+    emit campo->activated(riga900);
+    EXPECT_EQ(f->Dati().testata.at(0, "codice_soggetto").asString(), "C2");
+    EXPECT_EQ(campo->currentText(), "12");
+    ASSERT_EQ(f->FattureNonPagate().rowCount(), 1);
+    EXPECT_EQ(f->FattureNonPagate().at(0, "id_fattura_vendita").asInteger(), 900);
+    // The choice only narrows: the reference is what is dropped.
+    EXPECT_TRUE(f->Dati().idFatturaInteressi.isNull());
 }
 
 TEST_F(FormFatturePannelliTest, ArticoliDalRegistroEBlocchiSpostatiNellaGriglia) {

@@ -306,6 +306,9 @@ QVariant KvaRowSetModel::sommaTutte(int colonna) const {
 QString KvaRowSetModel::testoSomma(int colonna, const QVariant& s) const {
     const ColonnaGriglia& col = colonne_.at(size_t(colonna));
     if (col.somma == TipoSomma::Nessuna || !s.isValid()) return {};
+    Decimal d;
+    if (!col.mascheraSomma.isEmpty() && col.somma != TipoSomma::Conteggio && formati::comeDecimal(s, d))
+        return formati::formattaMaschera(d, col.mascheraSomma);
     const QString testo = col.somma == TipoSomma::Conteggio
                               ? QString::number(s.toInt())
                               : formati::formatta(s, col.somma == TipoSomma::Minimo || col.somma == TipoSomma::Massimo

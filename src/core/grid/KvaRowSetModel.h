@@ -28,6 +28,9 @@ struct ColonnaGriglia {
     // A value computed from its row (a line total): shown, summed in the
     // footer and exported like a stored one, never written to the row set.
     std::function<QVariant(int riga)> calcolo{};
+    // The footer's own number mask, literal text included ("Tot € #,###.00");
+    // the column's format when empty.
+    QString mascheraSomma{};
 };
 
 // What a column built by colonnaGriglia sets beyond field, caption and width.

@@ -1,6 +1,7 @@
 #include "core/grid/PulsanteCella.h"
 #include "core/grid/KvaGriglia.h"
 #include <QApplication>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
@@ -26,16 +27,41 @@ public:
         }
         // The value on the left, a square button on the right.
         QStyleOptionViewItem testo = option;
-        const int larghezza = qMin(option.rect.height() + 4, option.rect.width() / 2);
-        testo.rect.setRight(option.rect.right() - larghezza);
+        const QRect pulsante = AreaPulsanteValore(option.rect);
+        testo.rect.setRight(pulsante.left() - 1);
         QStyledItemDelegate::paint(painter, testo, indice);
-        Disegna(painter, QRect(testo.rect.right() + 1, option.rect.top() + 1, larghezza - 1, option.rect.height() - 2),
-                testo_);
+        Disegna(painter, pulsante, testo_);
     }
 
 private:
     bool conValore_;
     QString testo_;
+};
+
+// Calls the column's handler for a left click released on a cell's button.
+class ClicPulsante : public QObject {
+public:
+    ClicPulsante(KvaGriglia* griglia, QString campo, std::function<void(int)> clic)
+        : QObject(griglia), griglia_(griglia), campo_(std::move(campo)), clic_(std::move(clic)) {}
+
+protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override {
+        if (evento->type() != QEvent::MouseButtonRelease) return false;
+        const auto* m = static_cast<QMouseEvent*>(evento);
+        if (m->button() != Qt::LeftButton) return false;
+        QTreeView* vista = griglia_->vista();
+        const QModelIndex indice = vista->indexAt(m->position().toPoint());
+        if (!indice.isValid() || griglia_->modello()->colonna(indice.column()).campo != campo_) return false;
+        if (!AreaPulsanteValore(vista->visualRect(indice)).contains(m->position().toPoint())) return false;
+        const int riga = griglia_->rigaSorgente(indice);
+        if (riga >= 0) clic_(riga);
+        return false;
+    }
+
+private:
+    KvaGriglia* griglia_;
+    QString campo_;
+    std::function<void(int)> clic_;
 };
 
 }  // namespace
@@ -56,6 +82,17 @@ void ImpostaColonna(KvaGriglia* griglia, const QString& campo, std::function<voi
         if (indice.data(KvaRowSetModel::RuoloTipoRiga).toInt() != 0) return;
         if (griglia->modello()->colonna(indice.column()).campo == campo) clic(griglia->rigaSorgente(indice));
     });
+}
+
+QRect AreaPulsanteValore(const QRect& cella) {
+    const int larghezza = qMin(cella.height() + 4, cella.width() / 2);
+    return {cella.right() - larghezza + 1, cella.top() + 1, larghezza - 1, cella.height() - 2};
+}
+
+void ImpostaPulsanteValore(KvaGriglia* griglia, const QString& campo, std::function<void(int riga)> clic) {
+    QTreeView* vista = griglia->vista();
+    vista->setItemDelegateForColumn(griglia->modello()->colonnaDi(campo), new DelegatoPulsante(true, griglia));
+    vista->viewport()->installEventFilter(new ClicPulsante(griglia, campo, std::move(clic)));
 }
 
 }  // namespace pulsanteCella

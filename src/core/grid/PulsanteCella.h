@@ -19,4 +19,12 @@ void Disegna(QPainter* painter, const QRect& area, const QString& testo = QStrin
 void ImpostaColonna(KvaGriglia* griglia, const QString& campo, std::function<void(int riga)> clic,
                     bool conValore = false, const QString& testo = QStringLiteral("..."));
 
+// The column `campo` shows its value with a button at the right end; only a
+// click on the button calls `clic` with the row of the row set, so a click or
+// double click on the value keeps its own meaning.
+void ImpostaPulsanteValore(KvaGriglia* griglia, const QString& campo, std::function<void(int riga)> clic);
+
+// Where the button of a value cell lies inside the cell's rectangle.
+QRect AreaPulsanteValore(const QRect& cella);
+
 }  // namespace pulsanteCella

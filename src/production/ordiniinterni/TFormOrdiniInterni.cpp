@@ -130,9 +130,7 @@ void TFormOrdiniInterni::creaRighe() {
     gridRighe->impostaSelezioneMultipla(true);
     auto articolo = std::make_shared<LookupGriglia>(LookupGriglia{
         .lista = articoli_, .colonne = {{"codice_articolo", "Codice"}, {"descrizione_articolo", "Descrizione"}}});
-    auto revisione = std::make_shared<LookupGriglia>(LookupGriglia{
-        .listaDellaRiga = [this](int riga) { return revisioniRiga(riga); },
-        .colonne = {{"revisione_articolo", "Rev."}}});
+    auto revisione = revisioni_.lookup("Rev.");
     gridRighe->modello()->impostaColonne({
         {.campo = "numero_riga", .didascalia = "Riga", .modificabile = false, .visibile = false},
         {.campo = "codice_articolo", .didascalia = "Codice Articolo", .larghezza = 120, .lookup = articolo},
@@ -409,19 +407,6 @@ QDateTime TFormOrdiniInterni::DataFinePeriodo() const {
     return dati_.testata.isEmpty() ? QDateTime() : dati_.testata.at(0, "data_fine_periodo").asDateTime();
 }
 
-std::shared_ptr<ListaLookup> TFormOrdiniInterni::revisioniRiga(int riga) {
-    const QString articolo = riga >= 0 && riga < dati_.righe.rowCount()
-                                 ? dati_.righe.at(riga, "codice_articolo").asString()
-                                 : QString();
-    std::shared_ptr<ListaLookup>& lista = revisioni_[articolo];
-    if (!lista)
-        lista = ListaLookup::crea(ConnessionePrincipale(),
-                                  "SELECT id_distinta, revisione_articolo FROM distinta_base"
-                                  " WHERE codice_articolo = :codice_articolo ORDER BY revisione_articolo DESC",
-                                  "revisione_articolo", "revisione_articolo", {{"codice_articolo", articolo}});
-    return lista;
-}
-
 QString TFormOrdiniInterni::commessaRigaCorrente() const {
     const int riga = gridRighe->rigaCorrente();
     if (riga < 0 || riga >= dati_.righe.rowCount()) return {};
@@ -641,7 +626,7 @@ void TFormOrdiniInterni::salvaDati() {
 void TFormOrdiniInterni::AggiornaDati() {
     TFormGestione::AggiornaDati();
     articoli_->ricarica();
-    revisioni_.clear();
+    revisioni_.ricarica();
 }
 
 void TFormOrdiniInterni::AnnullaModifiche() {

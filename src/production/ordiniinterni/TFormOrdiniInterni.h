@@ -1,5 +1,7 @@
 #pragma once
 #include "core/TFormGestione.h"
+#include "core/TMDPrincipale.h"
+#include "core/grid/ListaRevisioni.h"
 #include "production/ordiniinterni/OrdiniInterni.h"
 #include <QDateTime>
 #include <map>
@@ -120,13 +122,14 @@ private:
     void disponiPulsantiStaccati();
     QString stileRiga(int riga) const;
     QString commessaRigaCorrente() const;
-    // The bill-of-materials revisions of the row's article, highest first.
-    std::shared_ptr<ListaLookup> revisioniRiga(int riga);
 
     DatiOrdineInterno dati_;
     LegameCampi* legami_;
     std::shared_ptr<ListaLookup> articoli_;
-    std::map<QString, std::shared_ptr<ListaLookup>> revisioni_;   // by article, read on first use
+    // The rows' "Rev" pick list.
+    ListaRevisioni revisioni_{ConnessionePrincipale(), [this](int r) {
+        return r >= 0 && r < dati_.righe.rowCount() ? dati_.righe.at(r, "codice_articolo").asString() : QString();
+    }};
     RowSet staccati_;
     RowSet giacenze_;
 };

@@ -83,7 +83,11 @@ QIcon iconaStato(const QString& stato) {
 namespace rof = righe_ordine_fornitore;
 using gestione::ChiaveProvvisoria;
 
-TFormOrdiniFornitoreContoLavoro::TFormOrdiniFornitoreContoLavoro(QWidget* owner) : TFormGestione(owner) {
+TFormOrdiniFornitoreContoLavoro::TFormOrdiniFornitoreContoLavoro(QWidget* owner)
+    : TFormGestione(owner), revisioni_(ConnessionePrincipale(), [this](int riga) {
+          return riga >= 0 && riga < dati_.righe.rowCount() ? Campo(dati_.righe.value(riga, "codice_articolo")).asString()
+                                                             : QString();
+      }) {
     setObjectName("TFormOrdiniFornitoreContoLavoro");
     setWindowTitle("Ordini Fornitore per Conto Lavoro");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -248,7 +252,7 @@ void TFormOrdiniFornitoreContoLavoro::creaRighe() {
          .lookup = std::make_shared<LookupGriglia>(LookupGriglia{
              .lista = articoli_,
              .colonne = {{"codice_articolo", "Codice Articolo"}, {"descrizione_articolo", "Descrizione"}}})},
-        {.campo = "revisione_articolo", .didascalia = "Rev", .larghezza = 35},
+        {.campo = "revisione_articolo", .didascalia = "Rev", .larghezza = 35, .lookup = revisioni_.lookup()},
         {.campo = "codice_articolo_fornitore", .didascalia = "Codice Articolo Fornitore", .larghezza = 100},
         {.campo = "descrizione_aggiuntiva", .didascalia = "Descrizione", .larghezza = 220},
         {.campo = "codice_unita_misura", .didascalia = "UM", .larghezza = 35},
@@ -268,8 +272,10 @@ void TFormOrdiniFornitoreContoLavoro::creaRighe() {
     m->impostaStileRiga([this](int r) { return ocl::stileStato(StatoRiga(r)); });
     gridRighe->mostraPiede(true);
     m->impostaModificabilita([this](int r, int colonna) {
-        return modificabile_ &&
-               rof::colonnaModificabile(gridRighe->modello()->colonna(colonna).campo, dati_.righe.value(r, "stato_riga"));
+        const QString campo = gridRighe->modello()->colonna(colonna).campo;
+        // "Rev" is picked from its list wherever the line's article may change.
+        const QString regola = campo == QLatin1String("revisione_articolo") ? QStringLiteral("codice_articolo") : campo;
+        return modificabile_ && rof::colonnaModificabile(regola, dati_.righe.value(r, "stato_riga"));
     });
     auto* vista = gridRighe->vista();
     vista->setItemDelegateForColumn(
@@ -869,6 +875,7 @@ void TFormOrdiniFornitoreContoLavoro::rigaModificata(int r, const QString& campo
     if (campo == "codice_articolo") {
         gridRighe->impostaRigaCorrente(r);
         ImpostaArticoloRiga(dati_.righe.value(r, "codice_articolo"));
+        revisioni_.carica(Campo(dati_.righe.value(r, "codice_articolo")).asString());
     }
     if (campo == "quantita") rof::impostaQuantita(ConnessionePrincipale(), dati_, r, dati_.righe.value(r, "quantita"));
     rof::postaRiga(dati_, r);

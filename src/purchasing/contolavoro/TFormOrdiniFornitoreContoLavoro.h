@@ -1,5 +1,6 @@
 #pragma once
 #include "core/TFormGestione.h"
+#include "core/grid/ListaRevisioni.h"
 #include "purchasing/contolavoro/OrdiniContoLavoro.h"
 #include "purchasing/ordini/RigheOrdineFornitore.h"
 #include <memory>
@@ -151,6 +152,7 @@ private:
     RowSet righeStampate_;
 
     DatiOrdineContoLavoro dati_;
+    ListaRevisioni revisioni_;   // the lines' "Rev" pick list
     righe_ordine_fornitore::RegolaDescrizione regola_;
     LegameCampi* legami_ = nullptr;
     std::shared_ptr<ListaLookup> utenti_, articoli_, magCL_, magCD_, causali_, termini_, modalita_, vettori_, fornitori_;

@@ -620,7 +620,7 @@ void TFormIngressoDDT::AggiornaDati() {
     causali_->ricarica();
     magazzini_->ricarica();
     articoli_->ricarica();
-    revisioni_.clear();
+    revisioni_.ricarica();
     caricaCodiciFornitore();
     if (soggetti_) soggetti_->ricarica();
     if (nonConformita_) nonConformita_->RicaricaListe();

@@ -1,5 +1,7 @@
 #pragma once
 #include "core/TFormGestione.h"
+#include "core/TMDPrincipale.h"
+#include "core/grid/ListaRevisioni.h"
 #include "db/Decimal.h"
 #include "db/RowSet.h"
 #include <QDateTime>
@@ -177,8 +179,10 @@ private:
     bool caricando_ = false;
     LegameCampi* legami_;
     std::shared_ptr<ListaLookup> causali_, soggetti_, magazzini_, articoli_, codiciFornitore_;
-    QHash<QString, std::shared_ptr<ListaLookup>> revisioni_;
-    std::shared_ptr<ListaLookup> revisioniRiga(int riga);
+    // The rows' "Rev" pick list.
+    ListaRevisioni revisioni_{ConnessionePrincipale(), [this](int r) {
+        return r >= 0 && r < righe_.rowCount() ? righe_.at(r, "codice_articolo").asString() : QString();
+    }};
     void caricaCodiciFornitore();
     FrameNonConformitaDDT* nonConformita_ = nullptr;
     QWidget* frameNonConformita_ = nullptr;

@@ -116,8 +116,7 @@ void TFormIngressoDDT::creaRighe() {
     magazzini->colonne = {{"codice_magazzino", "Codice"}, {"nome_magazzino", "Descrizione"}};
     auto articoli = std::make_shared<LookupGriglia>(
         LookupGriglia{.lista = articoli_, .colonne = {{"codice_articolo", "Codice"}, {"descrizione_articolo", "Descrizione"}}});
-    auto revisioni = std::make_shared<LookupGriglia>(LookupGriglia{
-        .listaDellaRiga = [this](int riga) { return revisioniRiga(riga); }, .colonne = {{"revisione_articolo", "Rev."}}});
+    auto revisioni = revisioni_.lookup("Rev.");
     auto codiciFornitore = std::make_shared<LookupGriglia>(
         LookupGriglia{.listaDellaRiga = [this](int) { return codiciFornitore_; },
                       .colonne = {{"codice_articolo_fornitore", "Codice"}, {"descrizione_articolo_fornitore", "Descrizione"}}});
@@ -341,19 +340,6 @@ void TFormIngressoDDT::creaPannelloOrdini() {
         for (int i = 0; i < ordiniCliente_.rowCount(); ++i)
             gridOrdiniCliente->vista()->setRowHidden(i, QModelIndex(), !trovati.contains(i));
     });
-}
-
-std::shared_ptr<ListaLookup> TFormIngressoDDT::revisioniRiga(int riga) {
-    if (riga < 0 || riga >= righe_.rowCount()) return nullptr;
-    const QString codice = righe_.at(riga, "codice_articolo").asString();
-    if (codice.isEmpty()) return nullptr;
-    auto& lista = revisioni_[codice];
-    if (!lista)
-        lista = ListaLookup::crea(ConnessionePrincipale(),
-                                  "SELECT DISTINCT revisione_articolo FROM distinta_base"
-                                  " WHERE codice_articolo = :codice ORDER BY revisione_articolo DESC",
-                                  "revisione_articolo", "revisione_articolo", {{"codice", codice}});
-    return lista;
 }
 
 // The subject's supplier codes offered in "Codice Articolo Fornitore".

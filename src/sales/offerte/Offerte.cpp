@@ -572,4 +572,9 @@ RowSet clienteStampa(Connection& db, const QString& codiceSoggetto) {
                     {{"codice", codiceSoggetto}});
 }
 
+QString StileRegistro(const QVariant& trasformataInOrdine) {
+    return Campo(trasformataInOrdine).asBoolean() ? QStringLiteral("cxStyleRigaConDiscordanza")
+                                                  : QStringLiteral("cxStyleRigaStandard");
+}
+
 }  // namespace offerte

@@ -36,6 +36,10 @@ inline const QString ErroreSenzaRighe = QStringLiteral("Attenzione! Impossibile 
 inline const QString ErroreQuantita = QStringLiteral("Errore: Quantità per articolo non valida nella riga:");
 inline const QString ErroreNonFattibili = QStringLiteral(
     "Attenzione! Impossibile Salvare l'Offerta in stato APERTO alcuni prodotti risultano non fattibili");
+// The rows grid's footer under "Totale".
+inline const QString MascheraTotale = QStringLiteral("Tot € #,###.00");
+// A registry line of an offer with rows turned into an order stands out.
+QString StileRegistro(const QVariant& trasformataInOrdine);
 inline const QString DomandaEliminaRiga = QStringLiteral("Eliminare la riga selezionata?");
 
 // The registry filter "Tipologia".

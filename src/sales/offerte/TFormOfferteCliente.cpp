@@ -42,7 +42,11 @@ namespace {
 const QString NomeGrigliaRighe = QStringLiteral("gridRigheDBTableView1");
 }  // namespace
 
-TFormOfferteCliente::TFormOfferteCliente(QWidget* owner) : TFormGestione(owner) {
+TFormOfferteCliente::TFormOfferteCliente(QWidget* owner)
+    : TFormGestione(owner), revisioni_(ConnessionePrincipale(), [this](int riga) {
+          return riga >= 0 && riga < dati_.righe.rowCount() ? dati_.righe.at(riga, "codice_articolo").asString()
+                                                             : QString();
+      }) {
     setObjectName("TFormOfferteCliente");
     setWindowTitle("Offerte Cliente");
     Connection& db = ConnessionePrincipale();
@@ -119,6 +123,12 @@ TFormOfferteCliente::TFormOfferteCliente(QWidget* owner) : TFormGestione(owner) 
 void TFormOfferteCliente::showEvent(QShowEvent* evento) {
     TFormGestione::showEvent(evento);
     dimensionaAllaPrimaApertura(0.9);
+    // The price takes the installation's decimals and display mask as they are when the window shows.
+    KvaRowSetModel* m = gridRighe->modello();
+    m->modificaColonna(m->colonnaDi("prezzo_unitario"), [](ColonnaGriglia& c) {
+        c.formato = {.decimali = MDPrincipale ? MDPrincipale->NDecimali : 5,
+                     .maschera = MDPrincipale ? MDPrincipale->FormatoDisplay : QString()};
+    });
 }
 
 TFormOfferteCliente::~TFormOfferteCliente() {
@@ -244,7 +254,7 @@ void TFormOfferteCliente::creaRighe() {
     std::vector<ColonnaGriglia> c = {
         {.campo = "numero_riga", .didascalia = "Riga", .modificabile = false, .larghezza = 40},
         {.campo = "codice_articolo", .didascalia = "Codice Articolo", .larghezza = 110},
-        {.campo = "revisione_articolo", .didascalia = "Rev", .larghezza = 40},
+        {.campo = "revisione_articolo", .didascalia = "Rev", .larghezza = 40, .lookup = revisioni_.lookup()},
         {.campo = "descrizione_riga", .didascalia = "Descrizione", .larghezza = 250},
         {.campo = "codice_unita_misura", .didascalia = "UM", .larghezza = 40},
         {.campo = "quantita", .didascalia = "Q.ta", .larghezza = 60},
@@ -254,7 +264,7 @@ void TFormOfferteCliente::creaRighe() {
         {.campo = "sconto_3", .didascalia = "Sc 3 [%]", .larghezza = 50},
         {.campo = "sconto_4", .didascalia = "Sc 4 [%]", .larghezza = 50},
         {.campo = "sub_totale", .didascalia = "Totale", .modificabile = false, .larghezza = 90,
-         .formato = {.valuta = true}, .somma = TipoSomma::Somma},
+         .formato = {.valuta = true}, .somma = TipoSomma::Somma, .mascheraSomma = offerte::MascheraTotale},
         {.campo = "data_inserimento", .didascalia = "Data Inserimento", .modificabile = false, .visibile = false},
         {.campo = "trasformata_in_ordine", .didascalia = "Trasf in Ord", .modificabile = false, .larghezza = 50},
         {.campo = "parere_fattibilita_necessario", .didascalia = "Necessario Parere", .larghezza = 60},
@@ -290,6 +300,8 @@ void TFormOfferteCliente::creaRighe() {
     connect(bar->nbiAusiliario[1], &QAction::triggered, this, [this] { eseguiProtetto([this] { Fattibilita(); }); });
     disconnect(bar->nbiElimina, &QAction::triggered, nullptr, nullptr);
     connect(bar->nbiElimina, &QAction::triggered, this, [this] { eseguiProtetto([this] { eliminaRiga(); }); });
+    connect(gridRighe, &KvaGriglia::rigaCorrenteCambiata, this,
+            [this](int r) { eseguiProtetto([=, this] { CaricaRevisioniArticolo(r); }); });
     connect(gridRevisioni, &KvaGriglia::rigaCorrenteCambiata, this,
             [this](int r) { eseguiProtetto([=, this] { SelezionaRevisione(r); }); });
 }
@@ -308,6 +320,11 @@ void TFormOfferteCliente::creaRegistri() {
     r->AggiungiColonna("data", "Data", false, true, 100);
     r->AggiungiColonna("nome_soggetto", "Nome Cliente", false, true, 200);
     r->AggiungiColonna("trasformata_in_ordine", "TO", false, false, 40);
+    RowSet* offerte = &r->GetQueryRegistro();
+    r->GetVistaGriglia()->modello()->impostaStileRiga([offerte](int riga) {
+        return riga >= 0 && riga < offerte->rowCount() ? offerte::StileRegistro(offerte->value(riga, "trasformata_in_ordine"))
+                                                        : QString();
+    });
     r->AggiungiFiltro("o.codice_soggetto,c.nome_soggetto", "Codice o Nome Cliente");
     r->AggiungiFiltro("o.codice_soggetto", "Codice Cliente");
     r->AggiungiFiltro("c.nome_soggetto", "Nome Cliente");
@@ -475,7 +492,13 @@ void TFormOfferteCliente::quantitaDigitata(int riga, const QVariant& quantita) {
 
 void TFormOfferteCliente::articoloDigitato(int riga, const QString& codice) {
     offerte::impostaArticolo(ConnessionePrincipale(), dati_, riga, codice);
+    CaricaRevisioniArticolo(riga);
     gridRighe->modello()->rigaCambiata(riga);
+}
+
+void TFormOfferteCliente::CaricaRevisioniArticolo(int riga) {
+    if (riga >= 0 && riga < dati_.righe.rowCount())
+        revisioni_.carica(dati_.righe.at(riga, "codice_articolo").asString());
 }
 
 void TFormOfferteCliente::eliminaRiga() {

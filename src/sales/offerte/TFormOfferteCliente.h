@@ -1,5 +1,6 @@
 #pragma once
 #include "core/TFormGestione.h"
+#include "core/grid/ListaRevisioni.h"
 #include "core/report/KvaReport.h"
 #include "sales/offerte/Offerte.h"
 #include <memory>
@@ -52,6 +53,9 @@ public:
     bool rilascioRighe(const PayloadRegistro& payload, int riga);
     void quantitaDigitata(int riga, const QVariant& quantita);
     void articoloDigitato(int riga, const QString& codice);
+    // The "Rev" drop-down of a row read again for its article (focus change, article typed).
+    void CaricaRevisioniArticolo(int riga);
+    ListaRevisioni& Revisioni() { return revisioni_; }
     void eliminaRiga();
     void nascondiTotale();
     // "Fattibilità" on the focused row, and ticking "Necessario Parere".
@@ -110,6 +114,7 @@ private:
     void preparaStampa();
 
     DatiOfferta dati_;
+    ListaRevisioni revisioni_;
     RowSet righeStampa_;
     RowSet clienteStampa_;
     KvaReport report_;

@@ -141,10 +141,18 @@ RowSet giacenze(Connection& db, const RowSet& righe) {
         articoli << a;
         revisioni << righe.value(i, "revisione_articolo");
     }
-    return db.query("SELECT g.codice_articolo, g.revisione_articolo,"
-                    " get_giacenza_articolo(g.codice_articolo, g.revisione_articolo) AS giacenza"
+    // Quantities in different units do not add up: the stock is the sum of
+    // the first unit found (by unit code), as get_giacenza_articolo counts it.
+    return db.query("SELECT g.codice_articolo, g.revisione_articolo, coalesce(u.giacenza, 0) AS giacenza"
                     " FROM unnest(CAST(:articoli AS text[]), CAST(:revisioni AS integer[])) WITH ORDINALITY"
                     "  AS g(codice_articolo, revisione_articolo, posizione)"
+                    " LEFT JOIN LATERAL (SELECT sum(m.quantita_movimento) AS giacenza"
+                    "  FROM ONLY movimenti_magazzino m JOIN magazzini w ON w.codice_magazzino = m.codice_magazzino"
+                    "  WHERE m.codice_articolo = g.codice_articolo"
+                    "   AND (g.revisione_articolo IS NULL OR m.revisione_articolo = g.revisione_articolo)"
+                    "   AND m.fase IS NULL AND NOT coalesce(w.magazzino_attesa_controllo, false)"
+                    "   AND NOT coalesce(w.magazzino_non_conformi, false) AND NOT coalesce(w.magazzino_zona_franca, false)"
+                    "  GROUP BY m.codice_unita_misura ORDER BY m.codice_unita_misura NULLS LAST LIMIT 1) u ON true"
                     " ORDER BY g.posizione",
                     {{"articoli", articoli}, {"revisioni", revisioni}});
 }

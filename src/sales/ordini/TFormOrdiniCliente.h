@@ -238,6 +238,9 @@ public:
     void CalcolaGiacenze();
     void CaricaMaterialiVincolati();
     void apriDocumentoEvasione(int riga, const QString& campo);
+    // The buttons of "N° DDT" and "N° Fattura": the window located on the document.
+    void cxGridDBTableView1codice_bollaPropertiesButtonClick(int riga);
+    void cxGridDBTableView1numero_fatturaPropertiesButtonClick(int riga);
     void apriDocumentoLavorazione(int riga);
     void apriPicking(int riga);
     const RowSet& DocumentiEvasione() const { return documentiEvasione_; }

@@ -8,6 +8,7 @@
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
+#include "core/grid/PulsanteCella.h"
 #include "db/Valori.h"
 #include "sales/ordini/DettagliOrdine.h"
 #include "sales/ordini/TFormOrdiniCliente.h"
@@ -49,6 +50,15 @@ KvaGriglia* griglia(QWidget* parent, const char* nome, RowSet* righe, std::vecto
 void apriSu(const QString& classe, QWidget* owner, const QVariant& chiave) {
     QWidget* w = registroFinestre().apri(classe, owner, Apertura::S);
     if (auto* g = qobject_cast<TFormGestione*>(w)) g->ApriPerModifica({chiave});
+}
+
+// The same, located through the window's registry (PosizionaSuRecord, index 1) and shown.
+void posizionaSu(const QString& classe, QWidget* owner, const QString& campo, const QVariant& chiave) {
+    QWidget* w = registroFinestre().apri(classe, owner, Apertura::S);
+    auto* g = qobject_cast<TFormGestione*>(w);
+    if (!g) return;
+    g->PosizionaSuRecord(campo, chiave, 1);
+    g->show();
 }
 
 }  // namespace
@@ -192,6 +202,12 @@ void TFormOrdiniCliente::creaPannelliDettaglio() {
         const QString campo = gridDocumentiEvasione->modello()->colonna(i.column()).campo;
         eseguiProtetto([=, this] { apriDocumentoEvasione(r, campo); });
     });
+    pulsanteCella::ImpostaPulsanteValore(gridDocumentiEvasione, "codice_bolla", [this](int r) {
+        eseguiProtetto([=, this] { cxGridDBTableView1codice_bollaPropertiesButtonClick(r); });
+    });
+    pulsanteCella::ImpostaPulsanteValore(gridDocumentiEvasione, "numero_fattura", [this](int r) {
+        eseguiProtetto([=, this] { cxGridDBTableView1numero_fatturaPropertiesButtonClick(r); });
+    });
     connect(gridDatiLavorazioni->vista(), &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
         const int r = gridDatiLavorazioni->rigaSorgente(i);
         eseguiProtetto([=, this] { apriDocumentoLavorazione(r); });
@@ -256,6 +272,19 @@ void TFormOrdiniCliente::apriDocumentoEvasione(int riga, const QString& campo) {
         apriSu(ClasseDDTUscita, this, ddt);
     else if ((campo == "id_fattura_vendita" || campo == "numero_fattura") && !fattura.isNull())
         apriSu(ClasseFattureVendita, this, fattura);
+}
+
+void TFormOrdiniCliente::cxGridDBTableView1codice_bollaPropertiesButtonClick(int riga) {
+    if (riga < 0 || riga >= documentiEvasione_.rowCount() || documentiEvasione_.value(riga, "id_ddt_uscita").isNull())
+        return;
+    posizionaSu(ClasseDDTUscita, this, "id_ddt_uscita", documentiEvasione_.value(riga, "id_ddt_uscita"));
+}
+
+void TFormOrdiniCliente::cxGridDBTableView1numero_fatturaPropertiesButtonClick(int riga) {
+    if (riga < 0 || riga >= documentiEvasione_.rowCount() ||
+        documentiEvasione_.value(riga, "id_fattura_vendita").isNull())
+        return;
+    posizionaSu(ClasseFattureVendita, this, "id_fattura_vendita", documentiEvasione_.value(riga, "id_fattura_vendita"));
 }
 
 void TFormOrdiniCliente::apriDocumentoLavorazione(int riga) {

@@ -144,12 +144,25 @@ void RigheDDTInCorso::caricaDaDDT(int idDDT) {
              " SELECT p.id_ddt_uscita, NULL, pr.codice_articolo, a.codice_unita_misura, pr.revisione_articolo,"
              "  pr.quantita_prelevata, COALESCE(oc.prezzo_unitario, ofr.prezzo_unitario), a.magazzino_destinazione,"
              "  COALESCE(oc.descrizione_riga, a.descrizione_articolo), pr.id_ordine_cliente, pr.id_ordine_fornitore,"
-             "  pr.riga_ordine_cliente, pr.riga_ordine_fornitore, oc.sconto_1, pr.id_packing, 0, oc.sconto_2,"
-             "  oc.sconto_3, oc.sconto_4"
+             "  COALESCE(evasa.numero_riga, pr.riga_ordine_cliente), pr.riga_ordine_fornitore, oc.sconto_1,"
+             "  pr.id_packing, 0, oc.sconto_2, oc.sconto_3, oc.sconto_4"
              " FROM packing p JOIN packing_righe pr ON pr.id_packing = p.id_packing"
              " JOIN articoli a ON a.codice_articolo = pr.codice_articolo"
+             " LEFT JOIN ordini_clienti_righe nominata ON nominata.id_ordine_cliente = pr.id_ordine_cliente"
+             "  AND nominata.numero_riga = pr.riga_ordine_cliente"
+             // The order row the note's stored packing row fulfilled: the named
+             // one, or the row split from it (same rif_riga) when the note took
+             // only part of it.
+             " LEFT JOIN LATERAL (SELECT s.numero_riga FROM ddt_uscita_righe d"
+             "  JOIN ordini_clienti_righe s ON s.id_ordine_cliente = d.id_ordine_cliente"
+             "   AND s.numero_riga = d.ordine_cliente_numero_riga"
+             "  WHERE d.id_ddt_uscita = p.id_ddt_uscita AND d.posizione_riga_aggiuntiva = 0"
+             "   AND d.id_ordine_cliente = pr.id_ordine_cliente AND d.codice_articolo = pr.codice_articolo"
+             "   AND d.revisione_articolo IS NOT DISTINCT FROM pr.revisione_articolo"
+             "   AND s.id_ddt_uscita = p.id_ddt_uscita AND s.rif_riga IS NOT DISTINCT FROM nominata.rif_riga"
+             "  ORDER BY s.numero_riga = pr.riga_ordine_cliente DESC, s.numero_riga LIMIT 1) evasa ON true"
              " LEFT JOIN ordini_clienti_righe oc ON oc.id_ordine_cliente = pr.id_ordine_cliente"
-             "  AND oc.numero_riga = pr.riga_ordine_cliente"
+             "  AND oc.numero_riga = COALESCE(evasa.numero_riga, pr.riga_ordine_cliente)"
              " LEFT JOIN ordini_fornitori_righe ofr ON ofr.id_ordine_fornitore = pr.id_ordine_fornitore"
              "  AND ofr.numero_riga = pr.riga_ordine_fornitore"
              " WHERE p.id_ddt_uscita = :id",

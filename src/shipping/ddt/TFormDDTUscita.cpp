@@ -1933,7 +1933,7 @@ void TFormDDTUscita::btnfatturaClick() {
     fattura->ImpostaTestataImmediata({testata_.at(0, "data_bolla").asDate(), testata_.at(0, "codice_soggetto").asString(),
                                       testata_.value(0, "codice_termine_pagamento"),
                                       testata_.value(0, "codice_modalita_pagamento"), scontoTotale_.percentuale,
-                                      scontoTotale_.valuta});
+                                      scontoTotale_.valuta, idDDT_});
     const int blocco = fattura->NuovoBloccoImmediata();
     fattura->AggiungiRigaImmediata({{"descrizione_riga", "Rif. ns DDT n." + testata_.at(0, "codice_bolla").asString() +
                                                              " del " + testata_.at(0, "data_bolla").asDate().toString("dd/MM/yyyy")},

@@ -519,6 +519,22 @@ void TFormVenditaDiretta::BloccaDatiCliente(bool blocca) {
         e->setReadOnly(blocca);
 }
 
+// Tab skips what the kind does not ask for: a receipt's payment, and its
+// buyer's details once a customer code fills them; an invoice's buyer and
+// payment altogether ("Non Pagata" leaves amount and mode out too).
+void TFormVenditaDiretta::AggiornaOrdineTab() {
+    const bool ricevuta = TipoRicevuta();
+    const bool senzaCodice = testata_.isEmpty() || testata_.at(0, "codice_soggetto").asString().isEmpty();
+    const auto inTab = [](QWidget* w, bool si) { w->setFocusPolicy(si ? Qt::StrongFocus : Qt::ClickFocus); };
+    for (QWidget* w : std::initializer_list<QWidget*>{editNomeCliente, editIndirizzo, editCap, editCitta,
+                                                       editProvincia, editStato, editPrefissoPiva, editPartitaIva,
+                                                       editCodiceFiscale, editTelefono, editFax})
+        inTab(w, ricevuta && senzaCodice);
+    for (QWidget* w : std::initializer_list<QWidget*>{rbPagata, rbNonPagata}) inTab(w, ricevuta);
+    for (QWidget* w : std::initializer_list<QWidget*>{editCorrispettivoPagato, cbModalitaPagamento})
+        inTab(w, ricevuta && !rbNonPagata->isChecked());
+}
+
 void TFormVenditaDiretta::SvuotaDatiCliente() {
     for (const char* c : {"codice_soggetto", "nome_soggetto", "indirizzo", "cap", "citta", "provincia", "stato",
                           "prefisso_piva", "partita_iva", "codice_fiscale", "telefono", "fax"})
@@ -639,6 +655,7 @@ void TFormVenditaDiretta::SceltaRicevuta() {
     btnStampaScontrino->setEnabled(true);
     rbPagata->setEnabled(true);
     rbNonPagata->setEnabled(true);
+    AggiornaOrdineTab();
     ImpostaDatiModificati();
 }
 
@@ -655,6 +672,7 @@ void TFormVenditaDiretta::SceltaFattura() {
     scriviTestata("numero_ricevuta_fiscale", QVariant());
     scriviTestata("numero_scontrino", QVariant());
     mostraNumero();
+    AggiornaOrdineTab();
     ImpostaDatiModificati();
 }
 
@@ -676,6 +694,7 @@ void TFormVenditaDiretta::Pagata() {
     if (!editTotaleDocumento->text().isEmpty())
         scriviTestata("corrispettivo_pagato", QVariant::fromValue(totaleMostrato_));
     legami_->carica();
+    AggiornaOrdineTab();
     ImpostaDatiModificati();
 }
 
@@ -687,6 +706,7 @@ void TFormVenditaDiretta::NonPagata() {
     editCorrispettivoPagato->setReadOnly(true);
     cbModalitaPagamento->setEnabled(false);
     legami_->carica();
+    AggiornaOrdineTab();
     ImpostaDatiModificati();
 }
 
@@ -723,6 +743,7 @@ void TFormVenditaDiretta::ClienteLasciatoVuoto() {
     // An anonymous buyer's name and address are typed.
     if (TipoRicevuta()) BloccaDatiCliente(false);
     ricalcolaRighe();
+    AggiornaOrdineTab();
     ImpostaDatiModificati();
 }
 
@@ -752,6 +773,7 @@ void TFormVenditaDiretta::ImpostaCliente(const RowSet& cliente, bool daRegistro,
     ImpostaEsenzioneCliente();
     if (TipoRicevuta()) BloccaDatiCliente(true);
     legami_->carica();
+    AggiornaOrdineTab();
     ImpostaDatiModificati();
     if (conListino) applicaListinoCliente(cliente);
     ricalcolaRighe();
@@ -826,6 +848,7 @@ void TFormVenditaDiretta::caricaVendita(int id) {
     btnStampaRicevuta->setEnabled(ricevutaStampabile_);
     if (testata_.isEmpty()) deseleziona(rbPagata, rbNonPagata);
     else selezionaPagamento(testata_.at(0, "corrispettivo_pagato").isNull() ? rbNonPagata : rbPagata);
+    AggiornaOrdineTab();
     if (!conDDT || clienteScelto_.isEmpty()) {
         CercaListinoDefault(false);
     } else if (vd::listinoValido(clienteScelto_.value(0, "validita_dal"), clienteScelto_.value(0, "validita_al"),

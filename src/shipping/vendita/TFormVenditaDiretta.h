@@ -1,6 +1,7 @@
 #pragma once
 #include "core/DDTUscitaInterfacce.h"
 #include "core/TFormGestione.h"
+#include "core/grid/ListaRevisioni.h"
 #include "core/report/KvaReport.h"
 #include "db/Decimal.h"
 #include "db/RowSet.h"
@@ -165,6 +166,7 @@ private:
     void BloccaDocumento(bool blocca);
     void BloccaDatiCliente(bool blocca);
     void SvuotaDatiCliente();
+    void AggiornaOrdineTab();
     void PreparaTipoDocumento();
     void selezionaTipo(QRadioButton* scelto);
     void selezionaPagamento(QRadioButton* scelto);
@@ -190,7 +192,6 @@ private:
     void RilasciaPrelievo(int idPrelievo);
     void segnaPrelievo(int idPrelievo, bool inserito);
     bool prezzoDaCliente() const;
-    std::shared_ptr<ListaLookup> revisioniRiga(int riga);
     // receipt (TFormVenditaDirettaStampa.cpp)
     void preparaStampa();
 
@@ -222,5 +223,8 @@ private:
     std::shared_ptr<ListaLookup> listaIva_;
     std::shared_ptr<ListaLookup> magazzini_;
     std::shared_ptr<ListaLookup> modalita_;
-    QHash<QString, std::shared_ptr<ListaLookup>> revisioni_;
+    // The lines' "Rev" pick list.
+    ListaRevisioni revisioni_{db_, [this](int r) {
+        return r >= 0 && r < righe_.rowCount() ? righe_.at(r, "codice_articolo").asString() : QString();
+    }};
 };

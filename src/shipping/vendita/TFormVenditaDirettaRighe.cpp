@@ -56,9 +56,7 @@ void TFormVenditaDiretta::creaRighe() {
                                   {"codice_unita_misura", "UM"},
                                   {"codice_iva", "%Iva"},
                                   {"nome_classe_articolo", "Classe"}}});
-    auto revisione = std::make_shared<LookupGriglia>(LookupGriglia{
-        .listaDellaRiga = [this](int riga) { return revisioniRiga(riga); },
-        .colonne = {{"revisione_articolo", "Rev"}}});
+    auto revisione = revisioni_.lookup("Rev");
     auto iva = std::make_shared<LookupGriglia>(
         LookupGriglia{.lista = listaIva_, .colonne = {{"codice_iva", "Codice"}, {"iva", "% Iva"}}});
     auto magazzino = std::make_shared<LookupGriglia>(LookupGriglia{.lista = magazzini_});
@@ -161,20 +159,6 @@ void TFormVenditaDiretta::ricalcolaRighe() {
     for (int r = 0; r < righe_.rowCount(); ++r) vd::calcolaRiga(righe_, r, codiciIva_, esenzione_.esente);
     gridRigheVenditaDiretta->modello()->aggiorna();
     AggiornaTotaleDocumento();
-}
-
-std::shared_ptr<ListaLookup> TFormVenditaDiretta::revisioniRiga(int riga) {
-    if (riga < 0 || riga >= righe_.rowCount()) return nullptr;
-    const QString codice = righe_.at(riga, "codice_articolo").asString();
-    if (codice.isEmpty()) return nullptr;
-    auto& lista = revisioni_[codice];
-    if (!lista)
-        lista = ListaLookup::crea(db_,
-                                  "SELECT DISTINCT revisione_articolo FROM distinta_base"
-                                  " WHERE codice_articolo = :codice"
-                                  " ORDER BY revisione_articolo DESC",
-                                  "revisione_articolo", "revisione_articolo", {{"codice", codice}});
-    return lista;
 }
 
 void TFormVenditaDiretta::impostaRevisione(int riga) {

@@ -107,6 +107,13 @@ TEST(Griglia, PiedeConSommeEsatte) {
     EXPECT_FALSE(g.griglia.modello()->setData(g.griglia.modello()->index(0, 3), "5"));
     g.griglia.modello()->scrivi(0, "importo", dec("5.005"));
     EXPECT_EQ(decimale(g.griglia.valorePiede("importo")), "5.400");
+
+    // A footer with its own mask, literal text included; the cells keep theirs.
+    g.griglia.modello()->modificaColonna(3, [](ColonnaGriglia& c) { c.mascheraSomma = "Tot € #,###.00"; });
+    g.griglia.modello()->scrivi(0, "importo", dec("1234.5"));
+    EXPECT_EQ(g.griglia.testoPiede("importo"), "Tot € 1.234,90");
+    EXPECT_EQ(g.griglia.modello()->index(0, 3).data().toString(), "1.234,50");
+    EXPECT_EQ(g.griglia.testoPiede("codice"), "N. 3");
 }
 
 // The empty-grid text is painted in the middle of an empty view, and only there.

@@ -3,7 +3,9 @@
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/KvaRowSetModel.h"
 #include "core/grid/MimeRegistro.h"
+#include "core/grid/TendinaLookup.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "masterdata/RegistrazioniAnagrafiche.h"
 #include "masterdata/articoli/TFormArticoli.h"
@@ -323,6 +325,26 @@ TEST_F(FormOrdiniContoLavoroTest, ImpegnoApreLOrdineContoLavoro) {
     EXPECT_EQ(ordine->Dati().materiali.at(0, "qta_conto_lavoro").asDecimal(), Decimal(10));
     delete ordine.data();
     delete articoli.data();
+}
+
+// The lines' "Rev" is a pick list of the line's article's revisions, newest
+// first, read again when the article is typed.
+TEST_F(FormOrdiniContoLavoroTest, RevDelleRigheDalleRevisioniDellArticolo) {
+    db().exec("INSERT INTO distinta_base (id_distinta, codice_articolo, revisione_articolo) VALUES (91, 'A', 2),"
+              " (92, 'C', 4)");
+    TFormOrdiniFornitoreContoLavoro f;
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    f.actNuovo->trigger();
+    f.ImpostaFornitore("F1");
+    f.Dati().testata.setValue(0, "data_consegna_prevista", QDate(2030, 4, 1));
+    ASSERT_TRUE(f.rilascioArticoli(distinta(f, "A")));
+    f.resize(1200, 800);
+    f.show();
+    EXPECT_EQ(tendinaLookup::offerti(f.gridRighe, 0, "revisione_articolo"), QStringList({"2", "0"}));
+    KvaRowSetModel* m = f.gridRighe->modello();
+    ASSERT_TRUE(m->impostaValore(0, m->colonnaDi("codice_articolo"), "C"));
+    EXPECT_EQ(tendinaLookup::offerti(f.gridRighe, 0, "revisione_articolo"), QStringList({"4"}));
+    f.SetDatiModificati(false);
 }
 
 }  // namespace

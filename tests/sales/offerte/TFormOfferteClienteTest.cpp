@@ -3,9 +3,12 @@
 #include "core/Portachiavi.h"
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
+#include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/KvaRowSetModel.h"
 #include "core/grid/MimeRegistro.h"
 #include "core/grid/TFrameNavBarGriglia.h"
+#include "core/grid/TendinaLookup.h"
 #include "sales/RegistrazioniVendite.h"
 #include "sales/offerte/TFormOfferteCliente.h"
 #include "support/DbTest.h"
@@ -145,6 +148,49 @@ TEST_F(FinestraOfferteTest, NuovaOffertaNumeroERegolaAperto) {
                                    " FROM offerte_clienti_righe r WHERE id_offerta = :id ORDER BY numero_riga) r",
                                    {{"id", numero}}),
               "1:A1:10+5 2:A2:10+5");
+}
+
+// The rows grid as the window shows it: "Rev" a drop-down of the article's
+// revisions, read again for a typed article and on every focus change; the
+// price in the installation's decimals and mask of the moment it shows; the
+// footer "Tot € #,###.00"; registry lines of offers turned into orders in
+// the discordance style.
+TEST_F(FinestraOfferteTest, GrigliaRigheRevPrezzoTotaleERegistro) {
+    db().execScript("INSERT INTO distinta_base (id_distinta, codice_articolo, revisione_articolo) VALUES"
+                    "  (901, 'A1', 0), (902, 'A1', 3), (903, 'A2', 5);"
+                    "INSERT INTO offerte_clienti (id_offerta, revisione_offerta, codice_soggetto, data_offerta)"
+                    "  VALUES (8, 0, 'C1', current_date);"
+                    "INSERT INTO offerte_clienti_righe (id_offerta, revisione_offerta, numero_riga, codice_articolo,"
+                    "  quantita, prezzo_unitario, trasformata_in_ordine) VALUES (8, 0, 1, 'A2', 1, 1, true);");
+    md().NDecimali = 3;
+    md().FormatoDisplay = QString();
+    apri();
+    f->ApriPerModifica({7, 2});
+    f->resize(1400, 900);
+    f->show();
+    KvaRowSetModel* m = f->gridRighe->modello();
+    EXPECT_EQ(m->colonna(m->colonnaDi("prezzo_unitario")).formato.decimali, 3);
+    EXPECT_EQ(m->index(0, m->colonnaDi("prezzo_unitario")).data().toString(), "100,000");
+    EXPECT_TRUE(f->gridRighe->piedeVisibile());
+    EXPECT_EQ(f->gridRighe->testoPiede("sub_totale"), QString::fromUtf8("Tot € 1.026,00"));   // 6 × 171
+
+    EXPECT_EQ(tendinaLookup::offerti(f->gridRighe, 0, "revisione_articolo"), QStringList({"3", "0"}));
+    digita(0, "codice_articolo", "A2");
+    EXPECT_EQ(f->Dati().righe.at(0, "revisione_articolo").asInteger(), 5);
+    EXPECT_EQ(tendinaLookup::offerti(f->gridRighe, 0, "revisione_articolo"), QStringList({"5"}));
+    db().exec("INSERT INTO distinta_base (id_distinta, codice_articolo, revisione_articolo) VALUES (904, 'A2', 6)");
+    f->gridRighe->impostaRigaCorrente(1);
+    f->gridRighe->impostaRigaCorrente(0);
+    EXPECT_EQ(tendinaLookup::offerti(f->gridRighe, 0, "revisione_articolo"), QStringList({"6", "5"}));
+
+    f->SelezionaTipologia(3);   // "Tutte le Offerte"
+    const RowSet& registro = f->FrameRegistroSpalla1->GetQueryRegistro();
+    KvaRowSetModel* r = f->FrameRegistroSpalla1->GetVistaGriglia()->modello();
+    QStringList stili;
+    for (int i = 0; i < registro.rowCount(); ++i)
+        stili << registro.at(i, "id_offerta").asString() + ":" + r->stiliCella(i, 0).value(0);
+    EXPECT_EQ(stili, QStringList({"8:cxStyleRigaConDiscordanza", "7:cxStyleRigaStandard"}));
+    f->SetDatiModificati(false);
 }
 
 // Every row delete asks; rows move by dragging and are renumbered.

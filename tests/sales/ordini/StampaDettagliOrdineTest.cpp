@@ -164,6 +164,19 @@ TEST_F(StampaDettagliTest, GiacenzeSenzaZonaFranca) {
     EXPECT_EQ(g.at(2, "giacenza").asDecimal(), Decimal(7));
 }
 
+// Movements of an article in two units: the stock is that of the first unit
+// found, never a sum of kilograms and pieces.
+TEST_F(StampaDettagliTest, GiacenzeDallaPrimaUnitaDiMisura) {
+    db().execScript(
+        "INSERT INTO magazzini (codice_magazzino, nome_magazzino) VALUES ('M1', 'Principale');"
+        "INSERT INTO movimenti_magazzino (codice_articolo, codice_magazzino, quantita_movimento, codice_unita_misura)"
+        "  VALUES ('A1', 'M1', 5, 'PZ'), ('A1', 'M1', 2.5, 'KG'), ('A1', 'M1', 1.5, 'KG'), ('A2', 'M1', 6, NULL);");
+    const RowSet g = dettagliOrdine::giacenze(db(), ordine(true).righe);
+    ASSERT_EQ(g.rowCount(), 2);
+    EXPECT_EQ(g.at(0, "giacenza").asDecimal(), Decimal(4));
+    EXPECT_EQ(g.at(1, "giacenza").asDecimal(), Decimal(6));
+}
+
 // The processing list: the job orders linked to the order and article, then
 // the netting rows of the article up to the line's date without "AO", each
 // kind with its text ("SM" read as "DM"), by date.

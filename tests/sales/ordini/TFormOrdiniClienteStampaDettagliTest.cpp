@@ -5,18 +5,23 @@
 #include "core/TFormGestione.h"
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/KvaRowSetModel.h"
+#include "core/grid/PulsanteCella.h"
 #include "sales/ordini/TFormOrdiniCliente.h"
 #include "support/DbTest.h"
 #include "support/PortachiaviMemoria.h"
 #include "support/PozzoSmtp.h"
 #include "support/TestoPdf.h"
 #include <QAction>
+#include <QApplication>
+#include <QDockWidget>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -267,6 +272,56 @@ TEST_F(FinestraStampaDettagliTest, DdtDelDocumentoApertoUnaVolta) {
     EXPECT_EQ(ddt.size(), 1);
     EXPECT_EQ(ultimoMessaggio(), "Attenzione!\rForm già aperta");
     for (const QPointer<Ddt>& w : ddt) delete w.data();
+}
+
+// The buttons of "N° DDT" and "N° Fattura" locate the document's window on
+// it (index 1) and show it; a click on the number beside the button opens nothing.
+TEST_F(FinestraStampaDettagliTest, PulsantiDiDdtEFatturaPosizionanoLaFinestra) {
+    struct Documento : TFormGestione {
+        using TFormGestione::TFormGestione;
+        void PosizionaSuRecord(const QString& c, const QVariant& v, int i) override {
+            posizionata = c + "=" + Campo(v).asString() + "/" + QString::number(i);
+        }
+        QString posizionata;
+    };
+    QPointer<Documento> ddt, fattura;
+    registroFinestre().registraFinestra("TFormDDTUscita", [&ddt](QWidget* owner) { return ddt = new Documento(owner); });
+    registroFinestre().registraFinestra("TFormFattureVendita",
+                                        [&fattura](QWidget* owner) { return fattura = new Documento(owner); });
+    db().execScript("INSERT INTO fatture_vendita (id_fattura_vendita, numero_fattura, anno, data_fattura,"
+                    "  codice_soggetto) VALUES (55, 9, 2030, '2030-06-06', 'C1');"
+                    "UPDATE ordini_clienti_righe SET id_fattura_vendita = 55 WHERE numero_riga = 2;");
+    TFormOrdiniCliente f;
+    apri(f);
+    f.vistaDettagli();
+    f.gridRighe->impostaRigaCorrente(1);
+    f.timerDatiRigaTimer();
+    ASSERT_EQ(f.DocumentiEvasione().rowCount(), 1);
+    f.resize(1400, 900);
+    f.show();
+    f.dpDatiEvasione->raise();
+    QApplication::processEvents();
+    KvaGriglia* g = f.gridDocumentiEvasione;
+    const auto clic = [g](const char* campo, bool sulPulsante) {
+        const QRect cella = g->vista()->visualRect(g->indiceVista(0, g->modello()->colonnaDi(campo)));
+        const QPoint punto = sulPulsante ? pulsanteCella::AreaPulsanteValore(cella).center()
+                                         : QPoint(cella.left() + 3, cella.center().y());
+        QTest::mouseClick(g->vista()->viewport(), Qt::LeftButton, {}, punto);
+    };
+    clic("codice_bolla", false);
+    clic("numero_fattura", false);
+    EXPECT_FALSE(ddt);
+    EXPECT_FALSE(fattura);
+    clic("codice_bolla", true);
+    ASSERT_TRUE(ddt);
+    EXPECT_EQ(ddt->posizionata, "id_ddt_uscita=40/1");
+    EXPECT_TRUE(ddt->isVisible());
+    clic("numero_fattura", true);
+    ASSERT_TRUE(fattura);
+    EXPECT_EQ(fattura->posizionata, "id_fattura_vendita=55/1");
+    EXPECT_TRUE(fattura->isVisible());
+    delete ddt.data();
+    delete fattura.data();
 }
 
 }  // namespace

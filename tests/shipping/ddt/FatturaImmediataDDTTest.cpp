@@ -157,6 +157,7 @@ TEST_F(FatturaImmediataDDTTest, ConsegnaTestataERigheAllaFattura) {
     EXPECT_EQ(t.dataBolla, QDate::currentDate());
     EXPECT_EQ(t.codiceTerminePagamento.toString(), "30GG");
     EXPECT_EQ(t.scontoPercentuale, Decimal(-10));
+    EXPECT_EQ(t.idDDT, 40);   // the invoice's panel narrows to this note
 
     const QList<QVariantMap>& r = FatturaRegistrata::righe;
     ASSERT_EQ(r.size(), 4);

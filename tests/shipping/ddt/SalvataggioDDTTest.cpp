@@ -600,6 +600,38 @@ TEST_F(SalvataggioDDTTest, DDTParzialeRisalvataOAumentata) {
     }
 }
 
+// A partial note shipped from a packing keeps, on reload, the order row its
+// stored packing row fulfilled (the split row): re-saved alone it splits the
+// same quantity again, re-saved after another note fulfilled the rest it is
+// taken unchanged.
+TEST_F(SalvataggioDDTTest, DDTParzialeDaPackingRisalvataDopoUnAltraDDT) {
+    db().execScript("INSERT INTO packing (id_packing, codice_soggetto) VALUES (70, 'C1');"
+                    "INSERT INTO packing_righe (id_packing, codice_articolo, quantita_prelevata, id_ordine_cliente,"
+                    "  riga_ordine_cliente) VALUES (70, 'A', 4, 5, 3);");
+    RowSet t1 = testata(1);
+    riga("A", 4, 5, 3, 70);
+    salva(t1);
+    // Reloaded, unlocked and confirmed again: the order rows stay as they were.
+    const auto risalva = [&](const QString& righe) {
+        EXPECT_EQ(righeOrdine(5), righe);
+        ricarica(1);
+        EXPECT_EQ(conta("SELECT ordine_cliente_numero_riga FROM ddt_uscita_righe_in_corso WHERE id_packing = 70"), 4);
+        ddt_uscita::SbloccaDDT(db(), 1);
+        salva(t1);
+        EXPECT_EQ(righeOrdine(5), righe);
+    };
+    risalva("1:5:0:/ 2:5:0:/ 3:6:0:/ 4:4:1:1/1");
+
+    lavoro_->svuota();
+    RowSet t2 = testata(2);
+    riga("A", 6, 5, 3);
+    salva(t2);
+    risalva("1:5:0:/ 2:5:0:/ 3:6:1:2/1 4:4:1:1/1");
+    EXPECT_EQ(righeDDT(1), "1:A:4>5/4");
+    EXPECT_EQ(movimenti(1), "AS00:-4:VEN");
+    EXPECT_EQ(conta("SELECT count(*) FROM packing WHERE id_packing = 70 AND id_ddt_uscita = 1"), 1);
+}
+
 // After "Continua e togli il collegamento con l'Ordine" the note still knows the
 // order lines it cancelled: unlocking asks for them back first, deleting the
 // note gives them back.

@@ -283,6 +283,34 @@ TEST_F(FinestraVenditaTest, AcquirenteAnonimoEClienti) {
     EXPECT_EQ(f->Righe().at(0, "totale_riga").asDecimal(), Decimal("25.65"));
 }
 
+// Tab follows the kind: a receipt visits its payment and, while no customer
+// code is set, the buyer's details; "Non Pagata" leaves amount and mode out;
+// an invoice skips buyer and payment.
+TEST_F(FinestraVenditaTest, LOrdineDiTabulazioneSegueLaTipologia) {
+    const auto inTab = [](QWidget* w) { return bool(w->focusPolicy() & Qt::TabFocus); };
+    const auto stato = [&] {
+        return QString("%1%2%3%4").arg(inTab(f->editNomeCliente)).arg(inTab(f->editFax)).arg(inTab(f->rbPagata))
+            .arg(inTab(f->editCorrispettivoPagato) && inTab(f->cbModalitaPagamento));
+    };
+    nuova();
+    EXPECT_EQ(stato(), "1111");   // receipt, no customer code
+    f->rbNonPagata->click();
+    EXPECT_EQ(stato(), "1110");
+    f->rbPagata->click();
+    EXPECT_EQ(stato(), "1111");
+    cliente("C3");
+    EXPECT_EQ(stato(), "0011");
+    cliente("");
+    EXPECT_EQ(stato(), "1111");
+    f->rbFattura->click();
+    EXPECT_EQ(stato(), "0000");
+    EXPECT_TRUE(inTab(f->editCodiceCliente));
+    cliente("C3");
+    EXPECT_EQ(stato(), "0000");
+    f->rbRicevutaScontrino->click();   // the kind clears the customer
+    EXPECT_EQ(stato(), "1111");
+}
+
 TEST_F(FinestraVenditaTest, ListinoDefaultSenzaFineNonValido) {
     db().exec("UPDATE listini SET listino_default = false WHERE codice_listino = 'LD'");
     nuova();
