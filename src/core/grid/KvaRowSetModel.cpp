@@ -1,5 +1,6 @@
 #include "core/grid/KvaRowSetModel.h"
 #include "core/grid/EditorLookup.h"
+#include "core/grid/ImmaginiGriglia.h"
 #include "core/Stili.h"
 #include "db/Errors.h"
 #include <QThreadPool>
@@ -14,6 +15,13 @@ ColonnaGriglia colonnaGriglia(const QString& campo, const QString& didascalia, i
             .tipo = opzioni.tipo,
             .formato = opzioni.formato,
             .somma = opzioni.somma};
+}
+
+std::function<int(const RowSet&, int)> immagineDaCampo(const QString& campo) {
+    return [campo](const RowSet& righe, int riga) {
+        const QVariant v = righe.value(riga, campo);
+        return v.isNull() ? int(immaginiGriglia::Nessuna) : v.toInt();
+    };
 }
 
 KvaRowSetModel::KvaRowSetModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -301,6 +309,10 @@ QVariant KvaRowSetModel::sommaTutte(int colonna) const {
 QString KvaRowSetModel::testoSomma(int colonna, const QVariant& s) const {
     const ColonnaGriglia& col = colonne_.at(size_t(colonna));
     if (col.somma == TipoSomma::Nessuna || !s.isValid()) return {};
+    if (!col.mascheraPiede.isEmpty()) {
+        Decimal d;
+        if (formati::comeDecimal(s, d)) return formati::formattaMaschera(d, col.mascheraPiede);
+    }
     const QString testo = col.somma == TipoSomma::Conteggio
                               ? QString::number(s.toInt())
                               : formati::formatta(s, col.somma == TipoSomma::Minimo || col.somma == TipoSomma::Massimo
@@ -345,7 +357,7 @@ QVariant KvaRowSetModel::data(const QModelIndex& index, int role) const {
     const int r = index.row(), c = index.column();
     switch (role) {
     case Qt::DisplayRole:
-        if (casella(c)) return {};
+        if (casella(c) || colonne_[size_t(c)].soloImmagine) return {};
         return formati::formatta(valore(r, c), tipoColonna(c), colonne_[size_t(c)].formato);
     case Qt::EditRole: {
         // Editors work on text: an empty cell stays empty (NULL) unless
@@ -387,6 +399,13 @@ QVariant KvaRowSetModel::data(const QModelIndex& index, int role) const {
         return QVariant::fromValue(colonne_[size_t(c)].lookup.get());
     case RuoloAnteprima:
         return anteprima(r);
+    case RuoloImmagine:
+        return colonne_[size_t(c)].immagine ? colonne_[size_t(c)].immagine(*rs_, r) : -1;
+    case Qt::DecorationRole:
+        if (!colonne_[size_t(c)].immagine) return {};
+        if (const QIcon icona = immaginiGriglia::immagine(colonne_[size_t(c)].immagine(*rs_, r)); !icona.isNull())
+            return icona;
+        return {};
     default:
         return {};
     }

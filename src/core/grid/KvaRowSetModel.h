@@ -24,7 +24,17 @@ struct ColonnaGriglia {
     bool casella = true;               // booleans shown as check boxes
     QString maschera{};                // what the typed text may be (regular expression); any when empty
     std::shared_ptr<const LookupGriglia> lookup{};   // the cell is chosen from a list (core/grid/EditorLookup.h)
+    // The cell's picture for its row: a number of core/grid/ImmaginiGriglia.h,
+    // -1 for none. With soloImmagine the cell shows the picture without text.
+    std::function<int(const RowSet&, int riga)> immagine{};
+    bool soloImmagine = false;
+    // The footer's text: the sum (or count) through this number mask, words
+    // included ("TOT #,##0.00##", "Tot: 0"), in place of the usual label.
+    QString mascheraPiede{};
 };
+
+// A picture taken from an integer column of the row (NULL: none).
+std::function<int(const RowSet&, int)> immagineDaCampo(const QString& campo);
 
 // What a column built by colonnaGriglia sets beyond field, caption and width.
 // Read-only by default, unlike a bare ColonnaGriglia: most grids only show.
@@ -60,6 +70,7 @@ public:
         RuoloMaschera,                    // the column's maschera (QString)
         RuoloLookup,                      // the column's look-up (const LookupGriglia*), null when none
         RuoloAnteprima,                   // the row's preview text (QString), empty when none
+        RuoloImmagine,                    // the number of the cell's picture (int), -1 when none
     };
 
     explicit KvaRowSetModel(QObject* parent = nullptr);

@@ -37,7 +37,9 @@ GruppoNavBar::GruppoNavBar(const QString& nome, const QString& didascalia, QWidg
     connect(intestazione_, &QToolButton::toggled, this, &GruppoNavBar::impostaEspanso);
 }
 
-void GruppoNavBar::aggiungiVoce(QAction* voce) {
+void GruppoNavBar::aggiungiVoce(QAction* voce) { inserisciVoce(-1, voce); }
+
+void GruppoNavBar::inserisciVoce(int posizione, QAction* voce) {
     auto* b = new QToolButton(contenuto_);
     b->setObjectName(voce->objectName() + QStringLiteral("Pulsante"));
     b->setDefaultAction(voce);
@@ -48,7 +50,15 @@ void GruppoNavBar::aggiungiVoce(QAction* voce) {
     // A hidden item (rights, or the window's choice) takes its button away.
     b->setVisible(voce->isVisible());
     connect(voce, &QAction::changed, b, [b, voce] { b->setVisible(voce->isVisible()); });
-    layoutContenuto_->addWidget(b);
+    layoutContenuto_->insertWidget(posizione, b);
+}
+
+QList<QAction*> GruppoNavBar::voci() const {
+    QList<QAction*> v;
+    for (int i = 0; i < layoutContenuto_->count(); ++i)
+        if (auto* b = qobject_cast<QToolButton*>(layoutContenuto_->itemAt(i)->widget()); b && b->defaultAction())
+            v << b->defaultAction();
+    return v;
 }
 
 void GruppoNavBar::impostaControllo(QWidget* controllo) {
@@ -176,6 +186,22 @@ void TFrameNavBarGriglia::ApriChiudi(bool aperta) {
         dxNavBar1->adjustSize();
         updateGeometry();
     }
+}
+
+void TFrameNavBarGriglia::ImpostaLegenda(const QList<VoceLegenda>& voci) {
+    for (size_t i = 0; i < shapeLegenda.size(); ++i) {
+        const bool usata = qsizetype(i) < voci.size();
+        shapeLegenda[i]->setVisible(usata);
+        labelLegenda[i]->setVisible(usata);
+        if (!usata) continue;
+        QPalette p = shapeLegenda[i]->palette();
+        p.setColor(QPalette::Window, voci[qsizetype(i)].colore);
+        shapeLegenda[i]->setPalette(p);
+        labelLegenda[i]->setText(voci[qsizetype(i)].testo);
+    }
+    for (size_t i = shapeLegenda.size(); i < labelLegenda.size(); ++i) labelLegenda[i]->hide();
+    for (QLabel* x : imageLegenda) x->hide();
+    nbgLegenda->show();
 }
 
 TFrameNavBarGriglia* TFrameNavBarGriglia::ImpostaGriglia(KvaGriglia* griglia) {

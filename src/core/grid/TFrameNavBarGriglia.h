@@ -2,6 +2,8 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <QColor>
+#include <QList>
 #include <array>
 
 class KvaGriglia;
@@ -20,6 +22,10 @@ public:
     GruppoNavBar(const QString& nome, const QString& didascalia, QWidget* parent);
 
     void aggiungiVoce(QAction* voce);
+    // The item's button at `posizione` among the group's items (from 0).
+    void inserisciVoce(int posizione, QAction* voce);
+    // The items in the order their buttons stand.
+    QList<QAction*> voci() const;
     void impostaControllo(QWidget* controllo);
     void impostaEspanso(bool v);
     bool espanso() const;
@@ -88,6 +94,14 @@ public:
     std::array<QLabel*, 3> imageLegenda{};
     std::array<QLabel*, 8> labelLegenda{};
     QWidget* nbgAusiliario1Control;
+
+    // The legend: one coloured shape and its caption per entry, in order (at
+    // most five); the other shapes, images and captions hidden; the group shown.
+    struct VoceLegenda {
+        QColor colore;
+        QString testo;
+    };
+    void ImpostaLegenda(const QList<VoceLegenda>& voci);
 
     // Opens or closes the bar as the splitter's button does.
     void ApriChiudi(bool aperta);
