@@ -168,7 +168,7 @@ private:
 };
 
 namespace {
-const QString TipoColonna = QStringLiteral("application/x-kanvatra-colonna");
+const QString TipoColonnaTrascinata = QStringLiteral("application/x-kanvatra-colonna");
 }
 
 // The group-by box: the grouped fields as buttons in their order, or an
@@ -183,8 +183,14 @@ public:
         aggiorna();
     }
     void aggiorna() {
+        // A field's button may be the one whose click got here: the old
+        // buttons leave the box now and go once the click is over.
         while (QLayoutItem* i = layout_->takeAt(0)) {
-            delete i->widget();
+            if (QWidget* w = i->widget()) {
+                w->hide();
+                w->setParent(nullptr);
+                w->deleteLater();
+            }
             delete i;
         }
         const QStringList campi = griglia_->campiRaggruppamento();
@@ -208,7 +214,7 @@ public:
 
 protected:
     void dragEnterEvent(QDragEnterEvent* e) override {
-        if (e->mimeData()->hasFormat(TipoColonna)) e->acceptProposedAction();
+        if (e->mimeData()->hasFormat(TipoColonnaTrascinata)) e->acceptProposedAction();
         else e->ignore();
     }
     void dropEvent(QDropEvent* e) override {
@@ -452,8 +458,8 @@ bool KvaGriglia::casellaRaggruppamentoVisibile() const { return !casella_->isHid
 QWidget* KvaGriglia::casellaRaggruppamento() const { return casella_; }
 
 bool KvaGriglia::rilascioSullaCasella(const QMimeData* dati) {
-    if (!dati || !dati->hasFormat(TipoColonna)) return false;
-    aggiungiRaggruppamento(QString::fromUtf8(dati->data(TipoColonna)));
+    if (!dati || !dati->hasFormat(TipoColonnaTrascinata)) return false;
+    aggiungiRaggruppamento(QString::fromUtf8(dati->data(TipoColonnaTrascinata)));
     return true;
 }
 
@@ -496,7 +502,7 @@ bool KvaGriglia::eventFilter(QObject* oggetto, QEvent* evento) {
 void KvaGriglia::trascinaIntestazione(int colonna) {
     if (colonna < 0 || colonna >= modello_->columnCount()) return;
     auto* dati = new QMimeData;
-    dati->setData(TipoColonna, modello_->colonna(colonna).campo.toUtf8());
+    dati->setData(TipoColonnaTrascinata, modello_->colonna(colonna).campo.toUtf8());
     auto* drag = new QDrag(vista_->header());
     drag->setMimeData(dati);
     const QString testo = modello_->headerData(colonna, Qt::Horizontal).toString();
