@@ -8,10 +8,13 @@ QIcon Condivisa(int indice) {
     if (indice < 0) return {};
     QStyle* s = QApplication::style();
     switch (indice) {
+    case ArticoloAggiuntivo: return s->standardIcon(QStyle::SP_FileIcon);
+    case Informazione: return s->standardIcon(QStyle::SP_MessageBoxInformation);
+    case Bolla: return s->standardIcon(QStyle::SP_FileDialogDetailedView);
+    case Campionatura: return s->standardIcon(QStyle::SP_FileDialogContentsView);
+    case Avviso:
     case Attenzione: return s->standardIcon(QStyle::SP_MessageBoxWarning);
     case Completato: return s->standardIcon(QStyle::SP_DialogApplyButton);
-    case 4: return s->standardIcon(QStyle::SP_FileIcon);
-    case 11: return s->standardIcon(QStyle::SP_FileDialogContentsView);
     default: return s->standardIcon(QStyle::SP_FileIcon);
     }
 }

@@ -648,14 +648,24 @@ void creaPannelloSn(const Contesto& c, QWidget* area, SezioneSn& s,
         return fatto;
     });
     ls->addWidget(s.gridSn, 1);
+    // Under the serials, the requests of the focused one.
     s.gridRichieste = new KvaGriglia(sinistra, "gridRichieste");
+    ColonnaGriglia richiesta = colonna("codice_richiesta", "Richiesta", 120, false, TipoDato::Testo);
+    richiesta.immagine = [](const RowSet& righe, int r) {
+        return av::immagineRichiesta(righe.at(r, "codice_info").asString());
+    };
     s.gridRichieste->modello()->impostaColonne(
-        {colonna("sn_lavorato", "Serial Number", 90, false, TipoDato::Intero),
-         colonna("codice_richiesta", "Richiesta", 100, false, TipoDato::Testo),
+        {colonna("sn_lavorato", "Serial Number", 90, false, TipoDato::Intero, false), richiesta,
          colonna("descrizione_richiesta", "Descrizione", 160, false, TipoDato::Testo),
          colonna("dato_richiesta", "Dato", 100, true, TipoDato::Testo),
          colonna("Note", "Note", 200, false, TipoDato::Testo)});
     s.gridRichieste->impostaRowSet(&s.richieste);
+    s.gridRichieste->impostaFiltroRighe([&s](int r) {
+        const int corrente = s.gridSn->rigaCorrente();
+        return corrente >= 0 && corrente < s.sn.rowCount() &&
+               s.richieste.at(r, "sn_lavorato").asInteger() == s.sn.at(corrente, "sn_lavorato").asInteger();
+    });
+    QObject::connect(s.gridSn, &KvaGriglia::rigaCorrenteCambiata, s.gridRichieste, [&s] { s.gridRichieste->rifiltra(); });
     auto* copia = new QAction("Copia Per Tutti i Serial Numbers Lavorati", s.gridRichieste);
     copia->setObjectName("actCopiaPerTutti");
     s.gridRichieste->vista()->addAction(copia);
@@ -696,12 +706,20 @@ void creaPannelloSn(const Contesto& c, QWidget* area, SezioneSn& s,
                          m();
                      });
     ld->addWidget(s.gridSnNc, 1);
+    // Under the serial non-conformities, the information of the focused one.
     s.gridInfoNc = new KvaGriglia(destra, "gridInfoNc");
-    s.gridInfoNc->modello()->impostaColonne({colonna("sn_lavorato", "SN", 70, false, TipoDato::Intero),
-                                             colonna("codice_nc", "N.C.", 70, false, TipoDato::Testo),
+    s.gridInfoNc->modello()->impostaColonne({colonna("sn_lavorato", "SN", 70, false, TipoDato::Intero, false),
+                                             colonna("codice_nc", "N.C.", 70, false, TipoDato::Testo, false),
                                              colonna("codice_info", "codice_info", 90, false, TipoDato::Testo),
                                              colonna("dato_info", "dato_info", 120, true, TipoDato::Testo)});
     s.gridInfoNc->impostaRowSet(&s.infoNc);
+    s.gridInfoNc->impostaFiltroRighe([&s](int r) {
+        const int corrente = s.gridSnNc->rigaCorrente();
+        return corrente >= 0 && corrente < s.snNc.rowCount() &&
+               s.infoNc.at(r, "sn_lavorato").asInteger() == s.snNc.at(corrente, "sn_lavorato").asInteger() &&
+               s.infoNc.at(r, "codice_nc").asString() == s.snNc.at(corrente, "codice_nc").asString();
+    });
+    QObject::connect(s.gridSnNc, &KvaGriglia::rigaCorrenteCambiata, s.gridInfoNc, [&s] { s.gridInfoNc->rifiltra(); });
     QObject::connect(s.gridInfoNc->modello(), &KvaRowSetModel::datiModificati, o, [m = c.modificato] { m(); });
     ld->addWidget(s.gridInfoNc, 1);
     s.pannello->setMinimumHeight(300);

@@ -244,6 +244,8 @@ QList<MateriaPrima> calcolaMateriePrime(Connection& db, const QString& codiceCom
 
 // ---- the serial section ----
 
+int immagineRichiesta(const QString& codiceInfo) { return codiceInfo.isEmpty() ? 0 : 1; }
+
 bool valoreBooleano(const QString& valore) {
     bool numero = false;
     const int n = valore.trimmed().toInt(&numero);

@@ -182,6 +182,10 @@ QList<MateriaPrima> calcolaMateriePrime(Connection& db, const QString& codiceCom
 
 // ---- the serial section ----
 
+// The picture of a serial's request row (`image_index`): 1 for a value the
+// phase asks (an information code), 0 for a mounted part.
+int immagineRichiesta(const QString& codiceInfo);
+
 // A configuration value read as a Boolean: "true" in any case or a non-zero
 // number; anything else is false.
 bool valoreBooleano(const QString& valore);

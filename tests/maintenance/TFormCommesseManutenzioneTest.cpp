@@ -4,6 +4,7 @@
 #include "core/TFrameRegistroSpalla.h"
 #include "maintenance/RegistrazioniManutenzione.h"
 #include "maintenance/commesse/CommesseManutenzione.h"
+#include "maintenance/commesse/StampeCommessaManutenzione.h"
 #include "maintenance/commesse/TFormCommesseManutenzione.h"
 #include "support/DbTest.h"
 #include "support/TestoPdf.h"
@@ -175,4 +176,34 @@ TEST_F(FinestraCommesseManutenzioneTest, StampeFoglioInterventoEPickingCard) {
     const QString straordinaria = stampa(f->actStampaPickingCard);
     EXPECT_FALSE(straordinaria.contains("PICKING CARD")) << straordinaria.toStdString();
     EXPECT_TRUE(straordinaria.contains("BOLLE DI LAVORO")) << straordinaria.toStdString();
+}
+
+// The prints get the tickets' work records with their operators and the
+// responsible list; "Dati Manutenzione" shows each ticket's work under it.
+TEST_F(FinestraCommesseManutenzioneTest, StampeConLavorazioniEResponsabili) {
+    modello("gestione_commessa_manutenzione");
+    db().exec("INSERT INTO commesse (codice_commessa, codice_articolo, revisione_articolo, quantita_totale,"
+              " data_avvio_previsto) VALUES ('C1', 'MAN01', 1, 1, '2026-03-02 08:00')");
+    commesseManutenzione::lancia(db(), "C1");
+    db().execScript(
+        "INSERT INTO operatori (id_operatore, cognome_operatore, nome_operatore) VALUES (2, 'Bianchi', 'Luca');"
+        "INSERT INTO lavorazioni (id_lavorazione, codice_bolla_lavoro, data_ora_inizio, data_ora_fine)"
+        "  SELECT 70, codice_bolla_lavoro, '2026-03-02 08:00', '2026-03-02 09:30' FROM bolle_di_lavoro"
+        "   WHERE codice_commessa = 'C1' AND fase = 10;"
+        "INSERT INTO risorse_x_lavorazioni (id_lavorazione, id_operatore) VALUES (70, 1), (70, 2);"
+        "INSERT INTO risorse_x_lavorazioni (id_lavorazione, codice_risorsa_tecnologica) VALUES (70, 'M1');"
+        "UPDATE commesse SET chiusa = true WHERE codice_commessa = 'C1';");
+    const stampeCommessaManutenzione::Dataset d = stampeCommessaManutenzione::leggi(db(), "C1");
+    ASSERT_EQ(d.lavorazioni.rowCount(), 1);
+    EXPECT_EQ(d.lavorazioni.at(0, "id_lavorazione").asInteger(), 70);
+    EXPECT_EQ(d.lavorazioni.at(0, "fase").asInteger(), 10);
+    EXPECT_EQ(d.lavorazioni.at(0, "operatori").asString(), "Bianchi Luca, Rossi Mario");
+    EXPECT_EQ(d.lavorazioni.at(0, "ore_lavorate").asDecimal(), Decimal("1.5"));
+    ASSERT_EQ(d.operatori.rowCount(), 1);
+    EXPECT_EQ(d.operatori.at(0, "cognome_nome").asString(), "Rossi Mario");
+
+    f->ApriPerModifica({"C1"});
+    ASSERT_TRUE(f->actStampaDatiManutenzione->isEnabled());
+    const QString testo = stampa(f->actStampaDatiManutenzione);
+    EXPECT_TRUE(testo.contains("Bianchi Luca, Rossi Mario")) << testo.toStdString();
 }

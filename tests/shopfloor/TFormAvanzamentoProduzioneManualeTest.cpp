@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -272,6 +273,52 @@ TEST_F(FinestraAvanzamento, SerialiTrascinatiSelezionatiESaltoFasi) {
     EXPECT_EQ(messaggi().last(), "Non è possibile avanzare SN se non presenti alla fase precedente\r\n"
                                  "Impostazioni: AVANZAMENTO_MANUALE -> SALTA_FASI");
     EXPECT_FALSE(f->ckVisualizzaSnFasiPrecedenti->isChecked());
+}
+
+TEST_F(FinestraAvanzamento, RichiesteSottoIlLoroSerialeConLaLoroImmagine) {
+    creaCommessaSerializzata();
+    db().execScript("INSERT INTO info_dati_processo (codice_info, descrizione_info) VALUES ('TEMP', 'Temperatura');"
+                    "INSERT INTO info_richieste_x_commessa (codice_commessa, fase, codice_info) VALUES ('CS', 10, 'TEMP');"
+                    "INSERT INTO info_richieste_x_nc (codice_nc, codice_info) VALUES ('NC1', 'TEMP');");
+    nuova("CS", 10);
+    const int primo = db().scalar<int>("SELECT min(sn) FROM sn WHERE codice_commessa = 'CS'");
+    f->gridSn->rilascia(serial(primo));
+    f->gridSn->rilascia(serial(primo + 1));
+    ASSERT_EQ(f->RichiesteSn().rowCount(), 4);
+    // Each serial shows only its own part and information rows.
+    auto richiesteMostrate = [&](int riga) {
+        f->gridSn->impostaRigaCorrente(riga);
+        QList<std::pair<int, QString>> r;
+        for (int q : f->gridRichieste->righeVisualizzate())
+            r << std::pair{f->RichiesteSn().at(q, "sn_lavorato").asInteger(),
+                           f->RichiesteSn().at(q, "codice_richiesta").asString()};
+        return r;
+    };
+    using Righe = QList<std::pair<int, QString>>;
+    EXPECT_EQ(richiesteMostrate(1), (Righe{{primo + 1, "EXT"}, {primo + 1, "TEMP"}}));
+    EXPECT_EQ(richiesteMostrate(0), (Righe{{primo, "EXT"}, {primo, "TEMP"}}));
+    // The "Richiesta" cell's picture: 0 for the part, 1 for the information.
+    const int colonna = f->gridRichieste->modello()->colonnaDi("codice_richiesta");
+    for (int q : f->gridRichieste->righeVisualizzate()) {
+        const QModelIndex i = f->gridRichieste->indiceVista(q, colonna);
+        const bool info = !f->RichiesteSn().at(q, "codice_info").asString().isEmpty();
+        EXPECT_EQ(i.data(KvaRowSetModel::RuoloImmagine).toInt(), info ? 1 : 0);
+        EXPECT_FALSE(i.data(Qt::DecorationRole).value<QIcon>().isNull());
+    }
+
+    // The information of a serial non-conformity hangs under it.
+    for (int riga : {0, 1}) {
+        f->gridSn->impostaRigaCorrente(riga);
+        ASSERT_TRUE(f->gridSnNc->rilascia(PayloadRegistro{"gridSn", {"sn_lavorato"}, {}}));
+        ASSERT_TRUE(tendinaLookup::scegli(f->gridSnNc, riga, "codice_nc", "NC1"));
+    }
+    ASSERT_EQ(f->InfoPerNc().rowCount(), 2);
+    for (int riga : {1, 0}) {
+        f->gridSnNc->impostaRigaCorrente(riga);
+        const std::vector<int> mostrate = f->gridInfoNc->righeVisualizzate();
+        ASSERT_EQ(mostrate.size(), 1u);
+        EXPECT_EQ(f->InfoPerNc().at(mostrate[0], "sn_lavorato").asInteger(), primo + riga);
+    }
 }
 
 TEST_F(FinestraAvanzamento, SaltoFasiConsentitoMostraISnFermiPrima) {

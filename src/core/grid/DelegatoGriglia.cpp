@@ -1,4 +1,5 @@
 #include "core/grid/DelegatoGriglia.h"
+#include <QTreeView>
 #include "core/KvaMessageDialog.h"
 #include "core/grid/EditorLookup.h"
 #include "core/grid/KvaRowSetModel.h"
@@ -73,7 +74,18 @@ int DelegatoGriglia::altezzaAnteprima(const QModelIndex& indice, const QFontMetr
 }
 
 QSize DelegatoGriglia::sizeHint(const QStyleOptionViewItem& opzioni, const QModelIndex& indice) const {
-    QSize s = QStyledItemDelegate::sizeHint(opzioni, indice);
+    QSize s;
+    // A tree view does not tell the delegate its column's width: wrapped text
+    // is measured against it here.
+    auto* vista = qobject_cast<const QTreeView*>(parent());
+    if (vista && vista->wordWrap()) {
+        QStyleOptionViewItem cella(opzioni);
+        cella.rect = QRect(0, 0, vista->columnWidth(indice.column()), opzioni.fontMetrics.height());
+        cella.features |= QStyleOptionViewItem::WrapText;
+        s = QStyledItemDelegate::sizeHint(cella, indice);
+    } else {
+        s = QStyledItemDelegate::sizeHint(opzioni, indice);
+    }
     s.rheight() += altezzaAnteprima(indice, opzioni.fontMetrics);
     return s;
 }

@@ -2,7 +2,13 @@
 #include "core/grid/DelegatoGriglia.h"
 #include "core/Stili.h"
 #include "core/TMDPrincipale.h"
+#include <QApplication>
 #include <QDrag>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolButton>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -25,8 +31,11 @@ namespace {
 class ProxyOrdinamento : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
+    std::function<bool(int)> filtro;
+    void rifiltra() { invalidateFilter(); }
 
 protected:
+    bool filterAcceptsRow(int riga, const QModelIndex&) const override { return !filtro || filtro(riga); }
     bool lessThan(const QModelIndex& a, const QModelIndex& b) const override {
         return formati::confronta(a.data(KvaRowSetModel::RuoloValore), b.data(KvaRowSetModel::RuoloValore)) < 0;
     }
@@ -87,6 +96,20 @@ protected:
         if (p.isEmpty()) return;
         auto* drag = new QDrag(this);
         drag->setMimeData(mimeRegistro::creaMimeData(p));
+        const QModelIndex da = currentIndex();
+        const QString testo = griglia_->testoTrascinamento(griglia_->rigaSorgente(da), da.column());
+        if (!testo.isEmpty()) {
+            // The text goes beside the cursor, not under it.
+            const QFontMetrics m = fontMetrics();
+            QPixmap figura(m.horizontalAdvance(testo) + 8, m.height() + 4);
+            figura.fill(palette().color(QPalette::ToolTipBase));
+            QPainter disegno(&figura);
+            disegno.setPen(palette().color(QPalette::ToolTipText));
+            disegno.drawText(figura.rect(), Qt::AlignCenter, testo);
+            disegno.end();
+            drag->setPixmap(figura);
+            drag->setHotSpot(QPoint(-16, -4));
+        }
         drag->exec(Qt::CopyAction);
     }
     void dragEnterEvent(QDragEnterEvent* e) override {
@@ -144,6 +167,66 @@ private:
     KvaGriglia* griglia_;
 };
 
+namespace {
+const QString TipoColonnaTrascinata = QStringLiteral("application/x-kanvatra-colonna");
+}
+
+// The group-by box: the grouped fields as buttons in their order, or an
+// invitation to drop a header when there is none.
+class CasellaRaggruppamento : public QFrame {
+public:
+    explicit CasellaRaggruppamento(KvaGriglia* griglia) : QFrame(griglia), griglia_(griglia) {
+        setFrameShape(QFrame::StyledPanel);
+        setAcceptDrops(true);
+        layout_ = new QHBoxLayout(this);
+        layout_->setContentsMargins(4, 2, 4, 2);
+        aggiorna();
+    }
+    void aggiorna() {
+        // A field's button may be the one whose click got here: the old
+        // buttons leave the box now and go once the click is over.
+        while (QLayoutItem* i = layout_->takeAt(0)) {
+            if (QWidget* w = i->widget()) {
+                w->hide();
+                w->setParent(nullptr);
+                w->deleteLater();
+            }
+            delete i;
+        }
+        const QStringList campi = griglia_->campiRaggruppamento();
+        if (campi.isEmpty()) {
+            auto* invito = new QLabel(QStringLiteral("Trascinare qui l'intestazione di una colonna per raggruppare"), this);
+            invito->setObjectName(QStringLiteral("lblRaggruppamento"));
+            invito->setEnabled(false);
+            layout_->addWidget(invito);
+        }
+        for (const QString& campo : campi) {
+            auto* b = new QToolButton(this);
+            b->setObjectName(QStringLiteral("btnGruppo_") + campo);
+            const int c = griglia_->modello()->colonnaDi(campo);
+            b->setText(c < 0 ? campo : griglia_->modello()->headerData(c, Qt::Horizontal).toString());
+            b->setToolTip(QStringLiteral("Togli il raggruppamento"));
+            QObject::connect(b, &QToolButton::clicked, griglia_, [g = griglia_, campo] { g->togliRaggruppamento(campo); });
+            layout_->addWidget(b);
+        }
+        layout_->addStretch(1);
+    }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (e->mimeData()->hasFormat(TipoColonnaTrascinata)) e->acceptProposedAction();
+        else e->ignore();
+    }
+    void dropEvent(QDropEvent* e) override {
+        if (griglia_->rilascioSullaCasella(e->mimeData())) e->acceptProposedAction();
+        else e->ignore();
+    }
+
+private:
+    KvaGriglia* griglia_;
+    QHBoxLayout* layout_;
+};
+
 KvaGriglia::KvaGriglia(QWidget* parent, const QString& nome) : QWidget(parent) {
     setObjectName(nome);
     modello_ = new KvaRowSetModel(this);
@@ -160,6 +243,9 @@ KvaGriglia::KvaGriglia(QWidget* parent, const QString& nome) : QWidget(parent) {
     layoutPrincipale->setSpacing(0);
     vista_ = new VistaGriglia(this);
     piede_ = new PiedeGriglia(this);
+    casella_ = new CasellaRaggruppamento(this);
+    casella_->hide();
+    layoutPrincipale->addWidget(casella_);
     layoutPrincipale->addWidget(vista_);
     layoutPrincipale->addWidget(piede_);
     divisore_->addWidget(principale);
@@ -215,6 +301,7 @@ KvaGriglia::KvaGriglia(QWidget* parent, const QString& nome) : QWidget(parent) {
         }
         menu.exec(h->mapToGlobal(punto));
     });
+    vista_->header()->viewport()->installEventFilter(this);
     connect(modello_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { resetDeiDati_ = true; });
     connect(this, &QObject::objectNameChanged, this, &KvaGriglia::rinomina);
     rinomina();
@@ -361,6 +448,102 @@ void KvaGriglia::raggruppa(const QStringList& campi) {
     impostaLarghezzaAutomatica(larghezzaAutomatica_);
     if (corrente >= 0) impostaCorrenteSenzaScorrere(corrente);
     assicuraRigaCorrente();
+    casella_->aggiorna();
+}
+
+void KvaGriglia::mostraCasellaRaggruppamento(bool v) { casella_->setVisible(v); }
+
+bool KvaGriglia::casellaRaggruppamentoVisibile() const { return !casella_->isHidden(); }
+
+QWidget* KvaGriglia::casellaRaggruppamento() const { return casella_; }
+
+bool KvaGriglia::rilascioSullaCasella(const QMimeData* dati) {
+    if (!dati || !dati->hasFormat(TipoColonnaTrascinata)) return false;
+    aggiungiRaggruppamento(QString::fromUtf8(dati->data(TipoColonnaTrascinata)));
+    return true;
+}
+
+void KvaGriglia::aggiungiRaggruppamento(const QString& campo) {
+    if (campiGruppo_.contains(campo, Qt::CaseInsensitive)) return;
+    raggruppa(campiGruppo_ + QStringList{campo});
+}
+
+void KvaGriglia::togliRaggruppamento(const QString& campo) {
+    QStringList campi = campiGruppo_;
+    campi.removeIf([&campo](const QString& c) { return c.compare(campo, Qt::CaseInsensitive) == 0; });
+    raggruppa(campi);
+}
+
+bool KvaGriglia::eventFilter(QObject* oggetto, QEvent* evento) {
+    // A header pulled down or up out of the header row onto the group-by box
+    // groups by its column; moving it along the row still moves the column.
+    if (oggetto != vista_->header()->viewport() || casella_->isHidden()) return QWidget::eventFilter(oggetto, evento);
+    if (evento->type() == QEvent::MouseButtonPress) {
+        auto* e = static_cast<QMouseEvent*>(evento);
+        puntoPremuto_ = e->position().toPoint();
+        colonnaPremuta_ = e->button() == Qt::LeftButton ? vista_->header()->logicalIndexAt(puntoPremuto_) : -1;
+    } else if (evento->type() == QEvent::MouseMove && colonnaPremuta_ >= 0) {
+        auto* e = static_cast<QMouseEvent*>(evento);
+        const QPoint p = e->position().toPoint();
+        const bool fuori = p.y() < 0 || p.y() > vista_->header()->height();
+        if ((e->buttons() & Qt::LeftButton) && fuori &&
+            (p - puntoPremuto_).manhattanLength() >= QApplication::startDragDistance()) {
+            const int colonna = colonnaPremuta_;
+            colonnaPremuta_ = -1;
+            trascinaIntestazione(colonna);
+            return true;
+        }
+    } else if (evento->type() == QEvent::MouseButtonRelease) {
+        colonnaPremuta_ = -1;
+    }
+    return QWidget::eventFilter(oggetto, evento);
+}
+
+void KvaGriglia::trascinaIntestazione(int colonna) {
+    if (colonna < 0 || colonna >= modello_->columnCount()) return;
+    auto* dati = new QMimeData;
+    dati->setData(TipoColonnaTrascinata, modello_->colonna(colonna).campo.toUtf8());
+    auto* drag = new QDrag(vista_->header());
+    drag->setMimeData(dati);
+    const QString testo = modello_->headerData(colonna, Qt::Horizontal).toString();
+    const QFontMetrics m = vista_->header()->fontMetrics();
+    QPixmap figura(m.horizontalAdvance(testo) + 12, m.height() + 6);
+    figura.fill(palette().color(QPalette::Button));
+    QPainter disegno(&figura);
+    disegno.drawRect(figura.rect().adjusted(0, 0, -1, -1));
+    disegno.drawText(figura.rect(), Qt::AlignCenter, testo);
+    disegno.end();
+    drag->setPixmap(figura);
+    drag->exec(Qt::MoveAction);
+}
+
+void KvaGriglia::impostaFiltroRighe(std::function<bool(int)> filtro) {
+    auto* p = static_cast<ProxyOrdinamento*>(proxy_);
+    p->filtro = std::move(filtro);
+    p->rifiltra();
+}
+
+void KvaGriglia::rifiltra() {
+    static_cast<ProxyOrdinamento*>(proxy_)->rifiltra();
+    assicuraRigaCorrente();
+}
+
+void KvaGriglia::impostaRigheAdattate(bool v) {
+    vista_->setUniformRowHeights(!v);
+    vista_->setWordWrap(v);
+    vista_->setTextElideMode(v ? Qt::ElideNone : Qt::ElideRight);
+    // A column resized lays its rows out again.
+    if (v)
+        connect(vista_->header(), &QHeaderView::sectionResized, vista_, &QTreeView::doItemsLayout, Qt::UniqueConnection);
+    vista_->doItemsLayout();
+}
+
+void KvaGriglia::impostaTestoTrascinamento(std::function<QString(int, int)> testo) {
+    testoTrascinamento_ = std::move(testo);
+}
+
+QString KvaGriglia::testoTrascinamento(int riga, int colonna) const {
+    return testoTrascinamento_ && riga >= 0 ? testoTrascinamento_(riga, colonna) : QString();
 }
 
 void KvaGriglia::espandiTutto() {

@@ -10,9 +10,12 @@
 #include <memory>
 #include <vector>
 
+class CasellaRaggruppamento;
 class PiedeGriglia;
 class QSortFilterProxyModel;
 class QSplitter;
+class QEvent;
+class QMimeData;
 class QTreeView;
 class VistaGriglia;
 
@@ -38,6 +41,17 @@ public:
     // New groups open expanded; groups the user closed stay closed while the
     // data change.
     void raggruppa(const QStringList& campi);
+    // The group-by box above the rows: a column header dragged onto it groups
+    // by that column after the others; a field's button in it takes that
+    // grouping away. Hidden until a window shows it.
+    void mostraCasellaRaggruppamento(bool v);
+    bool casellaRaggruppamentoVisibile() const;
+    QWidget* casellaRaggruppamento() const;
+    // What a header dropped on the box does (false for anything else than a
+    // dragged header), and its button's click.
+    bool rilascioSullaCasella(const QMimeData* dati);
+    void aggiungiRaggruppamento(const QString& campo);
+    void togliRaggruppamento(const QString& campo);
     QStringList campiRaggruppamento() const { return campiGruppo_; }
     bool raggruppata() const { return !campiGruppo_.isEmpty(); }
     KvaModelloGruppi* modelloGruppi() const { return gruppi_; }
@@ -61,6 +75,15 @@ public:
     QModelIndex indiceVista(int riga, int colonna = 0) const;
     // Every row, groups expanded, in the order shown.
     std::vector<int> righeVisualizzate() const;
+
+    // Only the rows the filter accepts are shown (every row while it is
+    // empty): a detail grid over one row set showing the rows of the master's
+    // focused row. rifiltra() after the condition changed.
+    void impostaFiltroRighe(std::function<bool(int riga)> filtro);
+    void rifiltra();
+
+    // Rows as high as their wrapped text needs, instead of one line each.
+    void impostaRigheAdattate(bool v);
 
     // A text field previewed under each row, up to `righeMassime` lines
     // (empty: no preview).
@@ -102,6 +125,10 @@ public:
 
     // Drag out: the selected rows as the registry payload (core/grid/MimeRegistro.h).
     void impostaTrascinamento(const QString& nomeRegistro, const QStringList& campiChiave);
+    // The text a drag shows beside the cursor, from the row and the model
+    // column it starts on (none while unset or empty).
+    void impostaTestoTrascinamento(std::function<QString(int riga, int colonna)> testo);
+    QString testoTrascinamento(int riga, int colonna) const;
     PayloadRegistro payloadSelezione() const;
     // Drop in: a payload dropped on the grid goes to the handler with the
     // source row under the mouse (-1 outside the rows). rilascia() is what a
@@ -119,8 +146,12 @@ signals:
     // another record under the focus even at the same row.
     void rigaCorrenteCambiata(int riga);
 
+protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override;
+
 private:
     friend class VistaGriglia;
+    friend class CasellaRaggruppamento;
     friend class PiedeGriglia;
     QAbstractItemModel* modelloVista() const;
     void collegaVista();
@@ -135,6 +166,7 @@ private:
     void correnteCambiata();
     void aggiornaTrascinamento();
     void rinomina();
+    void trascinaIntestazione(int colonna);
 
     KvaRowSetModel* modello_;
     QSortFilterProxyModel* proxy_;
@@ -143,6 +175,10 @@ private:
     PiedeGriglia* piede_;
     QSplitter* divisore_;
     KvaGriglia* dettaglio_ = nullptr;
+    CasellaRaggruppamento* casella_ = nullptr;
+    std::function<QString(int, int)> testoTrascinamento_;
+    int colonnaPremuta_ = -1;
+    QPoint puntoPremuto_;
     QList<QMetaObject::Connection> connessioniVista_;
 
     QStringList campiGruppo_;

@@ -17,6 +17,13 @@ ColonnaGriglia colonnaGriglia(const QString& campo, const QString& didascalia, i
             .somma = opzioni.somma};
 }
 
+std::function<int(const RowSet&, int)> immagineDaCampo(const QString& campo) {
+    return [campo](const RowSet& righe, int riga) {
+        const QVariant v = righe.value(riga, campo);
+        return v.isNull() ? int(immagini::Nessuna) : v.toInt();
+    };
+}
+
 KvaRowSetModel::KvaRowSetModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 // ---- row set and columns --------------------------------------------------
@@ -306,9 +313,10 @@ QVariant KvaRowSetModel::sommaTutte(int colonna) const {
 QString KvaRowSetModel::testoSomma(int colonna, const QVariant& s) const {
     const ColonnaGriglia& col = colonne_.at(size_t(colonna));
     if (col.somma == TipoSomma::Nessuna || !s.isValid()) return {};
-    Decimal d;
-    if (!col.mascheraSomma.isEmpty() && col.somma != TipoSomma::Conteggio && formati::comeDecimal(s, d))
-        return formati::formattaMaschera(d, col.mascheraSomma);
+    if (!col.mascheraPiede.isEmpty()) {
+        Decimal d;
+        if (formati::comeDecimal(s, d)) return formati::formattaMaschera(d, col.mascheraPiede);
+    }
     const QString testo = col.somma == TipoSomma::Conteggio
                               ? QString::number(s.toInt())
                               : formati::formatta(s, col.somma == TipoSomma::Minimo || col.somma == TipoSomma::Massimo
@@ -349,14 +357,12 @@ int KvaRowSetModel::columnCount(const QModelIndex& parent) const {
 }
 
 void KvaRowSetModel::impostaIconaColonna(const QString& campo, std::function<int(int riga)> icona, bool soloIcona) {
-    icone_.insert(campo.toLower(), {std::move(icona), soloIcona});
-    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-}
-
-int KvaRowSetModel::iconaCella(int riga, int colonna) const {
-    if (icone_.isEmpty() || colonna < 0 || colonna >= columnCount()) return -1;
-    const auto i = icone_.constFind(colonne_[size_t(colonna)].campo.toLower());
-    return i == icone_.constEnd() || !i->icona ? -1 : i->icona(riga);
+    const int c = colonnaDi(campo);
+    if (c < 0) return;
+    modificaColonna(c, [&](ColonnaGriglia& colonna) {
+        colonna.immagine = [icona](const RowSet&, int riga) { return icona(riga); };
+        colonna.soloImmagine = soloIcona;
+    });
 }
 
 QVariant KvaRowSetModel::data(const QModelIndex& index, int role) const {
@@ -364,16 +370,8 @@ QVariant KvaRowSetModel::data(const QModelIndex& index, int role) const {
     const int r = index.row(), c = index.column();
     switch (role) {
     case Qt::DisplayRole:
-        if (casella(c)) return {};
-        if (const auto i = icone_.constFind(colonne_[size_t(c)].campo.toLower()); i != icone_.constEnd() && i->soloIcona)
-            return {};
+        if (casella(c) || colonne_[size_t(c)].soloImmagine) return {};
         return formati::formatta(valore(r, c), tipoColonna(c), colonne_[size_t(c)].formato);
-    case Qt::DecorationRole: {
-        const int icona = iconaCella(r, c);
-        return icona < 0 ? QVariant() : QVariant(immagini::Condivisa(icona));
-    }
-    case RuoloIcona:
-        return iconaCella(r, c);
     case Qt::EditRole: {
         // Editors work on text: an empty cell stays empty (NULL) unless
         // something is typed, which a date or number spin box cannot offer.
@@ -414,6 +412,12 @@ QVariant KvaRowSetModel::data(const QModelIndex& index, int role) const {
         return QVariant::fromValue(colonne_[size_t(c)].lookup.get());
     case RuoloAnteprima:
         return anteprima(r);
+    case RuoloImmagine:
+        return colonne_[size_t(c)].immagine ? colonne_[size_t(c)].immagine(*rs_, r) : -1;
+    case Qt::DecorationRole: {
+        const int immagine = colonne_[size_t(c)].immagine ? colonne_[size_t(c)].immagine(*rs_, r) : -1;
+        return immagine < 0 ? QVariant() : QVariant(immagini::Condivisa(immagine));
+    }
     default:
         return {};
     }

@@ -28,10 +28,19 @@ struct ColonnaGriglia {
     // A value computed from its row (a line total): shown, summed in the
     // footer and exported like a stored one, never written to the row set.
     std::function<QVariant(int riga)> calcolo{};
-    // The footer's own number mask, literal text included ("Tot € #,###.00");
-    // the column's format when empty.
-    QString mascheraSomma{};
+    // The cell's picture for its row: a number of the shared list
+    // (core/Immagini.h), -1 for none. With soloImmagine the cell shows the
+    // picture without text.
+    std::function<int(const RowSet&, int riga)> immagine{};
+    bool soloImmagine = false;
+    // The footer's text: the sum (or count) through this number mask, words
+    // included ("Tot € #,###.00", "TOT #,##0.00##", "Tot: 0"), in place of
+    // the usual label.
+    QString mascheraPiede{};
 };
+
+// A picture taken from an integer column of the row (NULL: none).
+std::function<int(const RowSet&, int)> immagineDaCampo(const QString& campo);
 
 // What a column built by colonnaGriglia sets beyond field, caption and width.
 // Read-only by default, unlike a bare ColonnaGriglia: most grids only show.
@@ -67,7 +76,7 @@ public:
         RuoloMaschera,                    // the column's maschera (QString)
         RuoloLookup,                      // the column's look-up (const LookupGriglia*), null when none
         RuoloAnteprima,                   // the row's preview text (QString), empty when none
-        RuoloIcona,                       // the number of the cell's picture (int), -1 when none
+        RuoloImmagine,                    // the number of the cell's picture (int), -1 when none
     };
 
     explicit KvaRowSetModel(QObject* parent = nullptr);
@@ -108,10 +117,9 @@ public:
     void impostaStileCella(std::function<QString(int riga, int colonna)> f);
     void impostaStileRiga(std::function<QString(int riga)> f);
     void impostaRigheAlternate(bool v);
-    // A column that shows a picture of the shared list (core/Immagini.h)
-    // picked from its row (-1: none); with `soloIcona` its value is not written.
+    // Gives the column shown for `campo` its picture (ColonnaGriglia::immagine)
+    // picked from its row; with `soloIcona` its value is not written.
     void impostaIconaColonna(const QString& campo, std::function<int(int riga)> icona, bool soloIcona = true);
-    int iconaCella(int riga, int colonna) const;
     QStringList stiliCella(int riga, int colonna) const;
 
     // Rows, through the row set's cached updates.
@@ -183,10 +191,5 @@ private:
     std::function<bool(int, int)> modificabilita_;
     std::function<QString(int, int)> stileCella_;
     std::function<QString(int)> stileRiga_;
-    struct IconaColonna {
-        std::function<int(int)> icona;
-        bool soloIcona;
-    };
-    QHash<QString, IconaColonna> icone_;   // by lower-case field
     std::function<void(RowSet&, int)> nuovaRiga_;
 };

@@ -91,7 +91,7 @@ QRect AreaPulsanteValore(const QRect& cella) {
 
 void ImpostaPulsanteValore(KvaGriglia* griglia, const QString& campo, std::function<void(int riga)> clic) {
     QTreeView* vista = griglia->vista();
-    vista->setItemDelegateForColumn(griglia->modello()->colonnaDi(campo), new DelegatoPulsante(true, griglia));
+    vista->setItemDelegateForColumn(griglia->modello()->colonnaDi(campo), new DelegatoPulsante(true, QStringLiteral("..."), griglia));
     vista->viewport()->installEventFilter(new ClicPulsante(griglia, campo, std::move(clic)));
 }
 

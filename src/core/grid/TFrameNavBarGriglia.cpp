@@ -38,7 +38,9 @@ GruppoNavBar::GruppoNavBar(const QString& nome, const QString& didascalia, QWidg
     connect(intestazione_, &QToolButton::toggled, this, &GruppoNavBar::impostaEspanso);
 }
 
-void GruppoNavBar::aggiungiVoce(QAction* voce) {
+void GruppoNavBar::aggiungiVoce(QAction* voce) { inserisciVoce(-1, voce); }
+
+void GruppoNavBar::inserisciVoce(int posizione, QAction* voce) {
     auto* b = new QToolButton(contenuto_);
     b->setObjectName(voce->objectName() + QStringLiteral("Pulsante"));
     b->setDefaultAction(voce);
@@ -49,7 +51,15 @@ void GruppoNavBar::aggiungiVoce(QAction* voce) {
     // A hidden item (rights, or the window's choice) takes its button away.
     b->setVisible(voce->isVisible());
     connect(voce, &QAction::changed, b, [b, voce] { b->setVisible(voce->isVisible()); });
-    layoutContenuto_->addWidget(b);
+    layoutContenuto_->insertWidget(posizione, b);
+}
+
+QList<QAction*> GruppoNavBar::voci() const {
+    QList<QAction*> v;
+    for (int i = 0; i < layoutContenuto_->count(); ++i)
+        if (auto* b = qobject_cast<QToolButton*>(layoutContenuto_->itemAt(i)->widget()); b && b->defaultAction())
+            v << b->defaultAction();
+    return v;
 }
 
 void GruppoNavBar::impostaControllo(QWidget* controllo) {
@@ -179,25 +189,30 @@ void TFrameNavBarGriglia::ApriChiudi(bool aperta) {
     }
 }
 
+void TFrameNavBarGriglia::ImpostaLegenda(const QList<VoceLegenda>& voci) {
+    for (size_t i = 0; i < shapeLegenda.size(); ++i) {
+        const bool usata = qsizetype(i) < voci.size();
+        shapeLegenda[i]->setVisible(usata);
+        labelLegenda[i]->setVisible(usata);
+        if (!usata) continue;
+        QPalette p = shapeLegenda[i]->palette();
+        p.setColor(QPalette::Window, voci[qsizetype(i)].colore);
+        shapeLegenda[i]->setPalette(p);
+        labelLegenda[i]->setText(voci[qsizetype(i)].testo);
+    }
+    for (size_t i = shapeLegenda.size(); i < labelLegenda.size(); ++i) labelLegenda[i]->hide();
+    for (QLabel* x : imageLegenda) x->hide();
+    nbgLegenda->show();
+}
+
 TFrameNavBarGriglia* TFrameNavBarGriglia::ImpostaGriglia(KvaGriglia* griglia) {
     griglia_ = griglia;
     return this;
 }
 
-void TFrameNavBarGriglia::ImpostaLegenda(const std::vector<VoceLegenda>& voci) {
-    for (QLabel* immagine : imageLegenda) immagine->hide();
-    for (size_t i = 0; i < labelLegenda.size(); ++i) {
-        const bool usata = i < voci.size() && i < shapeLegenda.size();
-        labelLegenda[i]->setVisible(usata);
-        if (i < shapeLegenda.size()) shapeLegenda[i]->setVisible(usata);
-        if (!usata) continue;
-        labelLegenda[i]->setText(voci[i].testo);
-        const StileCella& stile = Stili::cella(voci[i].stile);
-        QPalette p = shapeLegenda[i]->palette();
-        p.setColor(QPalette::Window, stile.testo.value_or(stile.sfondo.value_or(Stili::Colori::Nero)));
-        shapeLegenda[i]->setPalette(p);
-    }
-    nbgLegenda->show();
+QColor TFrameNavBarGriglia::ColoreStile(const QString& stile) {
+    const StileCella& s = Stili::cella(stile);
+    return s.testo.value_or(s.sfondo.value_or(Stili::Colori::Nero));
 }
 
 void TFrameNavBarGriglia::nbiAggiungiClick() {

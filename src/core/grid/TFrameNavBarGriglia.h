@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <QColor>
+#include <QList>
 #include <array>
 
 class KvaGriglia;
@@ -21,6 +23,10 @@ public:
     GruppoNavBar(const QString& nome, const QString& didascalia, QWidget* parent);
 
     void aggiungiVoce(QAction* voce);
+    // The item's button at `posizione` among the group's items (from 0).
+    void inserisciVoce(int posizione, QAction* voce);
+    // The items in the order their buttons stand.
+    QList<QAction*> voci() const;
     void impostaControllo(QWidget* controllo);
     void impostaEspanso(bool v);
     bool espanso() const;
@@ -49,14 +55,6 @@ public:
     TFrameNavBarGriglia* ImpostaGriglia(KvaGriglia* griglia);
     KvaGriglia* Griglia() const { return griglia_; }
     void ImpostaTitoloStampa(const QString& titolo) { titoloStampa_ = titolo; }
-    // The legend group shown with these entries, each a caption and the
-    // cell style (core/Stili.h) whose text colour, else background, fills
-    // its shape; the entries left over and the pictures are hidden.
-    struct VoceLegenda {
-        QString testo;
-        QString stile;
-    };
-    void ImpostaLegenda(const std::vector<VoceLegenda>& voci);
     const QString& TitoloStampa() const { return titoloStampa_; }
 
     // Prints the bound grid through a preview. With the dialog seam on, the
@@ -97,6 +95,17 @@ public:
     std::array<QLabel*, 3> imageLegenda{};
     std::array<QLabel*, 8> labelLegenda{};
     QWidget* nbgAusiliario1Control;
+
+    // The legend: one coloured shape and its caption per entry, in order (at
+    // most five); the other shapes, images and captions hidden; the group shown.
+    struct VoceLegenda {
+        QColor colore;
+        QString testo;
+    };
+    void ImpostaLegenda(const QList<VoceLegenda>& voci);
+    // The colour a legend entry takes from a cell style (core/Stili.h): its
+    // text colour, else its background.
+    static QColor ColoreStile(const QString& stile);
 
     // Opens or closes the bar as the splitter's button does.
     void ApriChiudi(bool aperta);

@@ -3,6 +3,7 @@
 #include "core/report/LogoReport.h"
 #include "db/Connection.h"
 #include "maintenance/commesse/CommesseManutenzione.h"
+#include "maintenance/definizioni/Manutenzioni.h"
 #include "risorse/Aree.h"
 
 namespace stampeCommessaManutenzione {
@@ -65,6 +66,22 @@ Dataset leggi(Connection& db, const QString& codiceCommessa) {
         " ORDER BY o.cognome_operatore, o.nome_operatore",
         p);
     d.movimenti = commesseManutenzione::materialiInLavorazione(db, codiceCommessa, chiusa);
+    d.lavorazioni = db.query(
+        "SELECT l.id_lavorazione, l.codice_bolla_lavoro, b.fase, l.data_ora_inizio, l.data_ora_fine,"
+        "       l.note_lavorazione,"
+        "       round((extract(epoch FROM l.data_ora_fine - l.data_ora_inizio) / 3600)::numeric, 2) AS ore_lavorate,"
+        "       string_agg(concat_ws(' ', o.cognome_operatore, o.nome_operatore), ', '"
+        "                  ORDER BY o.cognome_operatore, o.nome_operatore) AS operatori"
+        "  FROM lavorazioni l"
+        "  JOIN bolle_di_lavoro b ON b.codice_bolla_lavoro = l.codice_bolla_lavoro"
+        "  LEFT JOIN risorse_x_lavorazioni r ON r.id_lavorazione = l.id_lavorazione AND r.id_operatore IS NOT NULL"
+        "  LEFT JOIN operatori o ON o.id_operatore = r.id_operatore"
+        " WHERE b.codice_commessa = :c"
+        " GROUP BY l.id_lavorazione, l.codice_bolla_lavoro, b.fase, l.data_ora_inizio, l.data_ora_fine,"
+        "          l.note_lavorazione"
+        " ORDER BY b.fase, l.codice_bolla_lavoro, l.data_ora_inizio, l.id_lavorazione",
+        p);
+    d.operatori = manutenzioni::leggiResponsabili(db);
     return d;
 }
 
@@ -76,6 +93,8 @@ void prepara(Connection& db, KvaReport& report, const Dataset& d) {
     report.ImpostaDataset("frxDBOrexCommessa", &d.oreCommessa);
     report.ImpostaDataset("frxDBLavorazionixOperatore", &d.orePerOperatore);
     report.ImpostaDataset("frxDBMovimenti", &d.movimenti);
+    report.ImpostaDataset("frxdbLavorazioni", &d.lavorazioni);
+    report.ImpostaDataset("frxDBOperatori", &d.operatori);
     QStringList descrizioni;
     if (!d.commessa.isEmpty()) {
         const RowSet r = commesseManutenzione::risorse(db, d.commessa.at(0, "codice_articolo").asString());

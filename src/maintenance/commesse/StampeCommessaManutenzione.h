@@ -23,6 +23,8 @@ struct Dataset {
     RowSet oreCommessa;   // frxDBOrexCommessa
     RowSet orePerOperatore;   // frxDBLavorazionixOperatore
     RowSet movimenti;     // frxDBMovimenti
+    RowSet lavorazioni;   // frxdbLavorazioni: the tickets' work records, each with its operators
+    RowSet operatori;     // frxDBOperatori: the responsible list
 };
 
 // Reads every dataset of the job order.

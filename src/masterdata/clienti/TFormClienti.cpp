@@ -9,6 +9,7 @@
 #include "core/TFrameRegistroSpallaConFiltro.h"
 #include "core/TMDPrincipale.h"
 #include "core/allegati/PannelloAllegati.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/allegati/TFrameAllegati.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
@@ -437,7 +438,7 @@ void TFormClienti::creaArticoliOrdinati() {
     auto* r = frameRegistroArticoliOrdinati = aggiungiRegistro<TFrameRegistroSpallaConFiltro>(
         "Articoli Ordinati", "dockArticoliOrdinati", "frameRegistroArticoliOrdinati", Qt::RightDockWidgetArea);
     dockArticoliOrdinati = findChild<QDockWidget*>("dockArticoliOrdinati");
-    if (dockAllegati) tabifyDockWidget(dockAllegati, dockArticoliOrdinati);
+    new PannelloAutoNascosto(this, dockArticoliOrdinati, Qt::RightDockWidgetArea);
     r->Inizializza(false);
     r->Applica(clienti::registroArticoliOrdinati());
     r->Apri();
@@ -446,7 +447,7 @@ void TFormClienti::creaArticoliOrdinati() {
 void TFormClienti::creaAllegati() {
     dockAllegati =
         pannelloAllegati::CreaDock(this, "dockAllegati", "allegati_x_clienti", "codice_soggetto", frameAllegati);
-    if (dockAllegati) dockAllegati->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    if (dockAllegati) new PannelloAutoNascosto(this, dockAllegati, Qt::RightDockWidgetArea);
 }
 
 // ---- showing --------------------------------------------------------------------------------

@@ -66,9 +66,8 @@ void riempiListaMagazzino(QComboBox* box, const RowSet& righe, const QStringList
         modello->setItem(r, 0, new QStandardItem(righe.at(r, "codice").asString()));
         modello->setItem(r, 1, new QStandardItem(righe.at(r, "descrizione").asString()));
     }
-    QAbstractItemModel* prima = box->model();
+    // setModel deletes the list it replaces when the box owns it.
     box->setModel(modello);
-    if (prima && prima->parent() == box) delete prima;
     box->setModelColumn(colonnaMostrata);
     box->setCurrentIndex(righe.isEmpty() ? -1 : 0);
 }

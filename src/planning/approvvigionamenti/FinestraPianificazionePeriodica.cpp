@@ -2,6 +2,8 @@
 #include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
 #include "core/TMDPrincipale.h"
+#include "core/ListaLookup.h"
+#include "core/grid/EditorLookup.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
 #include "core/grid/MimeRegistro.h"
@@ -91,6 +93,18 @@ FinestraPianificazionePeriodica::FinestraPianificazionePeriodica(QWidget* owner,
          colonnaGriglia("quantita_da_produrre", "Qta da Produrre", 90, {.modificabile = true}),
          colonnaGriglia("codice_unita_misura", "UM", 35)});
     gridDaPianificare->impostaGestoreRilascio([this](const PayloadRegistro& p, int) { return rilascioArticoli(p); });
+    if (variante == pp::Variante::Sviluppo) {
+        // Rows added by hand name their article through its look-up.
+        articoliManuali_ = pp::listaArticoliManuali(db);
+        gridDaPianificare->modello()->modificaColonna(0, [this](ColonnaGriglia& c) {
+            c.modificabile = true;
+            c.lookup = std::make_shared<const LookupGriglia>(LookupGriglia{
+                .lista = articoliManuali_, .colonne = {{"codice_articolo", "Articolo"}, {"descrizione_articolo", "Descrizione"}}});
+        });
+        connect(gridDaPianificare->modello(), &KvaRowSetModel::cellaModificata, this, [this](int riga, const QString& campo) {
+            if (campo.compare("codice_articolo", Qt::CaseInsensitive) == 0) articoloManualeScelto(riga);
+        });
+    }
     gridPianificati = new KvaGriglia(pagineLista, "gridArticoliPianificati");
     gridPianificati->impostaRowSet(&pianificatiRs_);
     gridPianificati->modello()->impostaSolaLettura(true);
@@ -100,7 +114,7 @@ FinestraPianificazionePeriodica::FinestraPianificazionePeriodica(QWidget* owner,
     navBarLista = new TFrameNavBarGriglia(basso);
     navBarLista->setObjectName("FrameNavBarLista");
     navBarLista->ImpostaGriglia(gridDaPianificare);
-    navBarLista->nbiAggiungi->setVisible(false);
+    navBarLista->nbiAggiungi->setVisible(variante == pp::Variante::Sviluppo);
     navBarLista->setVisible(variante == pp::Variante::Sviluppo);
     disconnect(navBarLista->nbiElimina, nullptr, navBarLista, nullptr);
     connect(navBarLista->nbiElimina, &QAction::triggered, this, [this] { EliminaRiga(); });
@@ -145,6 +159,13 @@ FinestraPianificazionePeriodica::FinestraPianificazionePeriodica(QWidget* owner,
 
 FinestraPianificazionePeriodica::~FinestraPianificazionePeriodica() {
     for (KvaGriglia* g : {gridArticoliDaProdurre, gridDaPianificare, gridPianificati}) g->impostaRowSet(nullptr);
+}
+
+void FinestraPianificazionePeriodica::articoloManualeScelto(int riga) {
+    const int l = articoliManuali_->indiceDi(daPianificare_.value(riga, "codice_articolo"));
+    const RowSet& articoli = articoliManuali_->righe();
+    for (const char* c : {"descrizione_articolo", "codice_unita_misura"})
+        gridDaPianificare->modello()->scrivi(riga, c, l < 0 ? QVariant() : articoli.value(l, c));
 }
 
 void FinestraPianificazionePeriodica::leggiOrdine(QWidget* owner) {

@@ -5,6 +5,7 @@
 
 class KvaEditData;
 class KvaGriglia;
+class ListaLookup;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
@@ -56,6 +57,8 @@ public:
 
 private:
     void leggiOrdine(QWidget* owner);
+    void articoloManualeScelto(int riga);   // its description and unit
+    std::shared_ptr<ListaLookup> articoliManuali_;
     pianificazionePeriodica::Variante variante_;
     pianificazionePeriodica::Ordine ordine_;
     RowSet candidati_, daPianificare_, pianificatiRs_;

@@ -1,4 +1,5 @@
 #include "planning/approvvigionamenti/PianificazionePeriodica.h"
+#include "core/ListaLookup.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "production/commesse/Staccati.h"
@@ -29,6 +30,15 @@ std::optional<Decimal> quantitaComponente(const Decimal& disponibilita, const De
     const Decimal mancante = quantitaNecessaria - disponibilita;
     const Decimal q = mancante > lottoEconomico ? mancante : lottoEconomico;
     return q.ceil();
+}
+
+std::shared_ptr<ListaLookup> listaArticoliManuali(Connection& db) {
+    return ListaLookup::crea(db,
+                             "SELECT a.codice_articolo, a.descrizione_articolo, a.codice_unita_misura"
+                             "  FROM articoli a JOIN classi_articolo c ON c.codice_classe_articolo = a.codice_classe_articolo"
+                             " WHERE c.id_tipo_classe_articolo IN (0, 2, 7)"
+                             " ORDER BY a.codice_articolo",
+                             "codice_articolo", "descrizione_articolo");
 }
 
 QStringList classiPianificazione(Connection& db) {

@@ -5,15 +5,21 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class Connection;
+class ListaLookup;
 
 // Rules of periodic reorder planning (TFormPianificazionePeriodicaSviluppo,
 // "ARTICOLI A STOCK", and TFormPianificazionePeriodica) that need no widget.
 namespace pianificazionePeriodica {
 
 enum class Variante { Sviluppo, Classi };
+
+// The articles a row added by hand may name (class types 0, 2 and 7), with
+// their description and unit.
+std::shared_ptr<ListaLookup> listaArticoliManuali(Connection& db);
 
 // The under-stock test of a candidate: stock plus open demands and supplies
 // against the minimum stock times the factor.

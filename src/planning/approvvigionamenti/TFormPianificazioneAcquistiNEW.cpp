@@ -241,6 +241,11 @@ QWidget* TFormPianificazioneAcquistiNEW::creaElenco() {
     });
     gridArticoli->impostaSelezioneMultipla(true);
     gridArticoli->impostaTrascinamento(PacRegistroArticoli, {"codice_articolo"});
+    gridArticoli->impostaTestoTrascinamento([this](int riga, int colonna) {
+        return pac::trascinamento(articoli_, riga, gridArticoli->vista()->header()->visualIndex(colonna),
+                                  edDataFiltroImpegni->data())
+            .testo;
+    });
     gridDettaglio = new KvaGriglia(divisore, "gridDettaglioArticoli");
     gridDettaglio->impostaRowSet(&dettaglio_);
     gridDettaglio->modello()->impostaSolaLettura(true);

@@ -5,6 +5,8 @@
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
 #include "core/controlli/TFrameIntervalloTemporale.h"
+#include "core/Stili.h"
+#include "core/Immagini.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
 #include "core/grid/MimeRegistro.h"
@@ -195,13 +197,17 @@ QWidget* TFormPianificazioneApprovvigionamenti::creaArticoli() {
     gridArticoli = new KvaGriglia(gb, "cxGrid3");
     gridArticoli->impostaRowSet(&articoli_);
     gridArticoli->modello()->impostaSolaLettura(true);
+    ColonnaGriglia scaduti = colonnaGriglia("anomalia", "Imp.ni/Appr.ti Scaduti", 80);
+    scaduti.immagine = [](const RowSet& r, int riga) {
+        return r.at(riga, "anomalia").asBoolean() ? int(immagini::Avviso) : int(immagini::Nessuna);
+    };
+    scaduti.soloImmagine = true;
     gridArticoli->modello()->impostaColonne(
         {colonnaGriglia("codice_articolo", "Articolo", 110), colonnaGriglia("revisione_articolo", "Rev.", 35),
          colonnaGriglia("descrizione_articolo", "Descrizione", 220),
          colonnaGriglia("primo_impegno", "Data Primo Impegno Scoperto", 110),
          colonnaGriglia("impegno", "Massimo Fabbisogno", 90), colonnaGriglia("codice_unita_misura", "UM", 35),
-         colonnaGriglia("stock_minimo", "Stock Minimo", 80),
-         colonnaGriglia("anomalia", "Imp.ni/Appr.ti Scaduti", 80)});
+         colonnaGriglia("stock_minimo", "Stock Minimo", 80), scaduti});
     gridArticoli->modello()->impostaStileRiga([this](int r) { return pa::stileArticolo(articoli_, r); });
     riga->addWidget(gridArticoli, 1);
     navBarArticoli = new TFrameNavBarGriglia(gb);
@@ -209,6 +215,7 @@ QWidget* TFormPianificazioneApprovvigionamenti::creaArticoli() {
     navBarArticoli->ImpostaGriglia(gridArticoli);
     navBarArticoli->nbiAggiungi->setVisible(false);
     navBarArticoli->nbiElimina->setVisible(false);
+    navBarArticoli->ImpostaLegenda({{Stili::Colori::Rosso, "Impegno Scoperto"}, {Stili::Colori::Verde, "Approvvigionato"}});
     riga->addWidget(navBarArticoli);
     v->addLayout(riga, 1);
 
@@ -264,6 +271,10 @@ void TFormPianificazioneApprovvigionamenti::creaDettaglio() {
     navBarDettaglio->ImpostaGriglia(gridDettaglio);
     navBarDettaglio->nbiAggiungi->setVisible(false);
     navBarDettaglio->nbiElimina->setVisible(false);
+    navBarDettaglio->ImpostaLegenda({{Stili::Colori::Nero, "Saldo Mag."},
+                                     {Stili::Colori::Rosso, "Impegno Scoperto"},
+                                     {Stili::Colori::Verde, "Approvvigionato"},
+                                     {QColor(0xFF, 0x80, 0x00), "Scaduto"}});
     riga->addWidget(navBarDettaglio);
     v->addLayout(riga, 1);
     dockDettaglio->setWidget(w);

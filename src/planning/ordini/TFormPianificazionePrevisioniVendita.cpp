@@ -141,6 +141,7 @@ KvaGriglia* TFormPianificazionePrevisioniVendita::creaGriglia(TipoPeriodo tipo, 
     g->impostaRowSet(rs);
     g->vista()->setSortingEnabled(false);
     g->vista()->header()->setSectionsMovable(false);
+    g->impostaRigheAdattate(true);
     g->modello()->impostaStileCella([this, tipo](int riga, int colonna) { return StileCella(tipo, riga, colonna); });
     g->vista()->viewport()->installEventFilter(this);
     connect(g, &KvaGriglia::rigaCorrenteCambiata, g->vista()->viewport(), qOverload<>(&QWidget::update));

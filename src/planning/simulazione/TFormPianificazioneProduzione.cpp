@@ -203,11 +203,9 @@ void TFormPianificazioneProduzione::MostraImpegni() {
 }
 
 void TFormPianificazioneProduzione::Raggruppa() {
-    // Our grids group by fields rather than through a group-by box: the
-    // lists are grouped by article while "Raggruppa" is ticked.
-    const QStringList campi = cbRaggruppa->isChecked() ? QStringList{"codice_articolo"} : QStringList{};
-    gridOrdiniInevasi->raggruppa(campi);
-    gridOrdiniInterni->raggruppa(campi);
+    const bool mostra = cbRaggruppa->isChecked();
+    gridOrdiniInevasi->mostraCasellaRaggruppamento(mostra);
+    gridOrdiniInterni->mostraCasellaRaggruppamento(mostra);
 }
 
 // ---- Commands --------------------------------------------------------------------------

@@ -456,8 +456,8 @@ void TFormOrdiniFornitoreContoLavoro::creaStatiRiga() {
     bar->nbgAusiliario1->aggiungiVoce(actMostraTutte);
     bar->nbgAusiliario1->intestazione()->setText("Controllo");
     bar->nbgAusiliario1->show();
-    std::vector<TFrameNavBarGriglia::VoceLegenda> legenda;
-    for (const auto& v : ocl::legendaStati()) legenda.push_back({v.testo, v.stile});
+    QList<TFrameNavBarGriglia::VoceLegenda> legenda;
+    for (const auto& v : ocl::legendaStati()) legenda.push_back({TFrameNavBarGriglia::ColoreStile(v.stile), v.testo});
     bar->ImpostaLegenda(legenda);
     // A confirmed order's bar is disabled: a click on it says why.
     auto* avviso = new FiltroClic([this] {

@@ -190,8 +190,9 @@ void TFrameNonConformitaDDT::creaBarra() {
     connect(bar->nbiAggiungi, &QAction::triggered, this, [this] { eseguiGestito([this] { NuovaRiga(); }); });
     connect(duplica, &QAction::triggered, this, [this] { eseguiGestito([this] { DuplicaRiga(); }); });
 
-    bar->ImpostaLegenda({{QStringLiteral("NC Chiuse"), QStringLiteral("cxStyleMovimentiMagazzinoPositivi")},
-                         {QStringLiteral("NC Aperte"), QStringLiteral("cxStyleMovimentiMagazzinoNegativi")}});
+    bar->ImpostaLegenda(
+        {{TFrameNavBarGriglia::ColoreStile("cxStyleMovimentiMagazzinoPositivi"), QStringLiteral("NC Chiuse")},
+         {TFrameNavBarGriglia::ColoreStile("cxStyleMovimentiMagazzinoNegativi"), QStringLiteral("NC Aperte")}});
 }
 
 // ---- showing ----------------------------------------------------------------------------

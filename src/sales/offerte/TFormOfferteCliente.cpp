@@ -264,7 +264,7 @@ void TFormOfferteCliente::creaRighe() {
         {.campo = "sconto_3", .didascalia = "Sc 3 [%]", .larghezza = 50},
         {.campo = "sconto_4", .didascalia = "Sc 4 [%]", .larghezza = 50},
         {.campo = "sub_totale", .didascalia = "Totale", .modificabile = false, .larghezza = 90,
-         .formato = {.valuta = true}, .somma = TipoSomma::Somma, .mascheraSomma = offerte::MascheraTotale},
+         .formato = {.valuta = true}, .somma = TipoSomma::Somma, .mascheraPiede = offerte::MascheraTotale},
         {.campo = "data_inserimento", .didascalia = "Data Inserimento", .modificabile = false, .visibile = false},
         {.campo = "trasformata_in_ordine", .didascalia = "Trasf in Ord", .modificabile = false, .larghezza = 50},
         {.campo = "parere_fattibilita_necessario", .didascalia = "Necessario Parere", .larghezza = 60},

@@ -173,14 +173,7 @@ QWidget* TFormGestionePickingList::creaRighe(QWidget* area) {
     disconnect(FrameNavBarGriglia1->nbiElimina, nullptr, FrameNavBarGriglia1, nullptr);
     connect(FrameNavBarGriglia1->nbiElimina, &QAction::triggered, this,
             [this] { eseguiProtetto([this] { EliminaPrelievi(); }); });
-    QPalette p = FrameNavBarGriglia1->shapeLegenda[0]->palette();
-    p.setColor(QPalette::Window, QColor(0xFF, 0x80, 0x00));
-    FrameNavBarGriglia1->shapeLegenda[0]->setPalette(p);
-    FrameNavBarGriglia1->labelLegenda[0]->setText("Esterno");
-    for (size_t i = 1; i < FrameNavBarGriglia1->shapeLegenda.size(); ++i) FrameNavBarGriglia1->shapeLegenda[i]->hide();
-    for (size_t i = 1; i < FrameNavBarGriglia1->labelLegenda.size(); ++i) FrameNavBarGriglia1->labelLegenda[i]->hide();
-    for (QLabel* x : FrameNavBarGriglia1->imageLegenda) x->hide();
-    FrameNavBarGriglia1->nbgLegenda->show();
+    FrameNavBarGriglia1->ImpostaLegenda({{QColor(0xFF, 0x80, 0x00), "Esterno"}});
     l->addWidget(FrameNavBarGriglia1);
     connect(gridRighePickingList->vista(), &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
         const int r = gridRighePickingList->rigaSorgente(i);

@@ -12,6 +12,7 @@
 #include "shopfloor/incorso/lavorazioniOperatori.h"
 #include <QComboBox>
 #include <QDateEdit>
+#include "core/PannelloAutoNascosto.h"
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -147,6 +148,7 @@ void TFormLavorazioniOperatori::creaLista() {
 
 void TFormLavorazioniOperatori::creaRegistro() {
     registroBolle = aggiungiRegistro("Bolle di Lavoro", "dpBolle", lopRegistroBolle, Qt::RightDockWidgetArea);
+    PannelloAutoNascosto::Imposta(this, "dpBolle", Qt::RightDockWidgetArea);
     TFrameRegistroSpalla* r = registroBolle;
     r->Applica(avvioLavorazioni::registroBolle(lo::condizioneBolle(db_, QString())));
     r->Apri();

@@ -5,6 +5,7 @@
 #include "core/TMDPrincipale.h"
 #include "core/forms/TKvaInputBoxForm.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/KvaSchede.h"
 #include "core/grid/KvaRowSetModel.h"
 #include "core/report/LogoReport.h"
 #include "db/Connection.h"
@@ -320,21 +321,24 @@ void TFormRiepilogoLavorazioniInCorso::creaPannelli() {
     gridDettagli->modello()->impostaSolaLettura(true);
     gridDettagli->impostaRowSet(&dettagli_);
     ld->addWidget(gridDettagli);
-    gridRisorse = new KvaGriglia(tabDettagli, "cxGridRisorse");
+    gridRisorse = new KvaSchede(tabDettagli, "cxGridRisorse");
     gridRisorse->modello()->impostaColonne({colonnaGriglia("codice_risorsa_tecnologica", "Cod. Ris. Tecn.-", 90),
                                             colonnaGriglia("descrizione_risorsa_tecnologica", "Nome Risorsa-", 150),
                                             colonnaGriglia("codice_commessa", "Commessa-", 90),
                                             colonnaGriglia("codice_sospensione", "Cod. Sosp-", 90),
                                             colonnaGriglia("operatori", "Operatori-", 200)});
-    gridRisorse->modello()->impostaSolaLettura(true);
     gridRisorse->impostaRowSet(&risorse_);
-    gridRisorse->vista()->setItemDelegate(new RlDelegatoStato(
-        [this](int riga) { return StileScheda(riga); }, gridRisorse->modello(), gridRisorse));
+    gridRisorse->impostaColori([this](int riga) {
+        const rl::StileStato s = StileScheda(riga);
+        return KvaSchede::Colori{s.sfondo, s.testo};
+    });
+    QFont grassetto = gridRisorse->vista()->font();
+    grassetto.setBold(true);
+    gridRisorse->vista()->setFont(grassetto);
     gridRisorse->hide();
     ld->addWidget(gridRisorse);
-    connect(gridRisorse->vista(), &QTreeView::doubleClicked, this, [this] {
-        eseguiProtetto([this] {
-            const int r = gridRisorse->rigaCorrente();
+    connect(gridRisorse, &KvaSchede::schedaAttivata, this, [this](int r) {
+        eseguiProtetto([this, r] {
             if (r < 0) return;
             const QString macchina = risorse_.at(r, "codice_risorsa_tecnologica").asString();
             for (int i = 0; i < lavorazioni_.rowCount(); ++i)
@@ -709,11 +713,16 @@ void TFormRiepilogoLavorazioniInCorso::impostaColonneOperatori(const QString& co
                    colonnaGriglia("tempo_risorsa_attiva", "Tempo Risorsa Attiva", 100),
                    colonnaGriglia("risorsa_attiva", "Attiva", 50)};
     }
-    // The footer counts the rows under the column of "presente", when there is one.
+    // The footer counts the rows: under the operator in the standard view,
+    // under "presente" in a configured one that has it.
+    const QString conta = personali.isEmpty() ? QStringLiteral("operatore") : QStringLiteral("presente");
     for (ColonnaGriglia& c : colonne)
-        if (c.campo.compare("presente", Qt::CaseInsensitive) == 0) c.somma = TipoSomma::Conteggio;
+        if (c.campo.compare(conta, Qt::CaseInsensitive) == 0) {
+            c.somma = TipoSomma::Conteggio;
+            if (personali.isEmpty()) c.mascheraPiede = QStringLiteral("Tot: 0");
+        }
     gridOperatori->modello()->impostaColonne(std::move(colonne));
-    gridOperatori->mostraPiede(gridOperatori->modello()->colonnaDi("presente") >= 0);
+    gridOperatori->mostraPiede(gridOperatori->modello()->colonnaDi(conta) >= 0);
 }
 
 // ---- commands ----

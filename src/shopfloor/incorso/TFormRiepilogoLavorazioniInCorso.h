@@ -5,6 +5,7 @@
 #include "shopfloor/incorso/riepilogoLavorazioni.h"
 
 class KvaGriglia;
+class KvaSchede;
 class QChart;
 class QChartView;
 class QCheckBox;
@@ -85,7 +86,7 @@ public:
     QWidget* tabLavorazioni;
     QWidget* tabDettagli;
     KvaGriglia* gridDettagli;
-    KvaGriglia* gridRisorse;
+    KvaSchede* gridRisorse;           // the machine cards
     TFrameDatiProcessoRisorsa* FrameDravic;
     QWidget* tabDravic;
     QWidget* tabComandi;

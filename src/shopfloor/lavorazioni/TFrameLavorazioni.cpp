@@ -111,8 +111,11 @@ void TFrameLavorazioni::creaBolle() {
     colRisorsa.lookup = std::make_shared<const LookupGriglia>(risorse);
     const OpzioniColonna modificabile{.modificabile = true};
     const OpzioniColonna ore{.formato = {.maschera = "0.00;-0.00"}};
+    ColonnaGriglia icona = colonnaGriglia("icona", "", 24);
+    icona.immagine = immagineDaCampo("icona");
+    icona.soloImmagine = true;
     gridBolle->modello()->impostaColonne(
-        {colonnaGriglia("icona", "", 24), colonnaGriglia("codice_bolla_lavoro", "Bolla n°", 80),
+        {icona, colonnaGriglia("codice_bolla_lavoro", "Bolla n°", 80),
          colonnaGriglia("fase", "Fase", 45), colonnaGriglia("descrizione_fase", "Attività", 160),
          colonnaGriglia("codice_classe_risorsa", "Classe Risorsa", 90), colRisorsa,
          colonnaGriglia("data_inizio_prevista", "Inizio Previsto", 90, modificabile),
@@ -215,7 +218,9 @@ void TFrameLavorazioni::creaBarra() {
     QAction* chiudi = bar->nbiAusiliario[3];
     chiudi->setText("Chiudi Lavorazione");
     connect(chiudi, &QAction::triggered, this, [this] { ChiudiLavorazione(); });
-    for (QAction* a : {modifica, eliminaRisorse, chiudi}) bar->nbgRighe->aggiungiVoce(a);
+    // "Modifica" between "Aggiungi" and "Elimina", the others after them.
+    bar->nbgRighe->inserisciVoce(1, modifica);
+    for (QAction* a : {eliminaRisorse, chiudi}) bar->nbgRighe->aggiungiVoce(a);
 }
 
 // ---- FrameLavorazioni ----

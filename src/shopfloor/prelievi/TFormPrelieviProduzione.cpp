@@ -85,11 +85,13 @@ TFormPrelieviProduzione::TFormPrelieviProduzione(QWidget* owner) : TFormGestione
     });
     gridRighe = new KvaGriglia(divisore, "Dettaglio Lotti/Magazzini");
     gridRighe->impostaRowSet(&righe_);
+    ColonnaGriglia daPrelevare =
+        colonnaGriglia("quantita_lotto_da_usare", "Qta da Prelevare", 90, {.modificabile = true, .somma = TipoSomma::Somma});
+    daPrelevare.mascheraPiede = "TOT #,##0.00##";
     gridRighe->modello()->impostaColonne(
         {colonnaGriglia("nome_magazzino", "Magazzino", 140), colonnaGriglia("id_lotto_materiale", "Lotto", 70),
-         colonnaGriglia("quantita_lotto", "Qta", 80),
-         colonnaGriglia("quantita_lotto_da_usare", "Qta da Prelevare", 90,
-                        {.modificabile = true, .somma = TipoSomma::Somma})});
+         colonnaGriglia("quantita_lotto", "Qta", 80), daPrelevare});
+    gridRighe->mostraPiede(true);
     v->addWidget(divisore, 1);
 
     actAnnullaPrelievo = barraGestione->addAction("Annulla &Riga Prelievo");
@@ -266,6 +268,7 @@ void TFormPrelieviProduzione::actAnnullaPrelievoExecute() {
     if (c < componenti_.rowCount()) gridComponenti->impostaRigaCorrente(c);
     lkCommessa->setEnabled(false);
     actAnnullaPrelievo->setEnabled(false);
+    frameRegistroPrelievi->Posiziona("id_prelievo", id_);
     SetDatiModificati(false);
     SetStato(fgIniziale);
 }

@@ -192,12 +192,12 @@ TEST(ModelloRowSet, ColonnaConImmagineDallaRiga) {
     KvaRowSetModel m;
     m.impostaRowSet(&rs);
     m.impostaIconaColonna("quantita", [&rs](int r) { return rs.at(r, "quantita").asInteger() > 6 ? 48 : -1; });
-    EXPECT_EQ(m.data(m.index(0, 2), KvaRowSetModel::RuoloIcona).toInt(), immagini::Attenzione);
+    EXPECT_EQ(m.data(m.index(0, 2), KvaRowSetModel::RuoloImmagine).toInt(), immagini::Attenzione);
     EXPECT_FALSE(m.data(m.index(0, 2), Qt::DecorationRole).value<QIcon>().isNull());
     EXPECT_EQ(m.data(m.index(0, 2)).toString(), "");   // the picture alone
-    EXPECT_EQ(m.data(m.index(1, 2), KvaRowSetModel::RuoloIcona).toInt(), -1);
+    EXPECT_EQ(m.data(m.index(1, 2), KvaRowSetModel::RuoloImmagine).toInt(), -1);
     EXPECT_FALSE(m.data(m.index(1, 2), Qt::DecorationRole).isValid());
-    EXPECT_EQ(m.data(m.index(0, 1), KvaRowSetModel::RuoloIcona).toInt(), -1);
+    EXPECT_EQ(m.data(m.index(0, 1), KvaRowSetModel::RuoloImmagine).toInt(), -1);
     m.impostaIconaColonna("articolo", [](int) { return 54; }, false);
     EXPECT_EQ(m.data(m.index(0, 1)).toString(), "Vite");
 }

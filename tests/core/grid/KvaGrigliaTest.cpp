@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
@@ -109,7 +112,7 @@ TEST(Griglia, PiedeConSommeEsatte) {
     EXPECT_EQ(decimale(g.griglia.valorePiede("importo")), "5.400");
 
     // A footer with its own mask, literal text included; the cells keep theirs.
-    g.griglia.modello()->modificaColonna(3, [](ColonnaGriglia& c) { c.mascheraSomma = "Tot € #,###.00"; });
+    g.griglia.modello()->modificaColonna(3, [](ColonnaGriglia& c) { c.mascheraPiede = "Tot € #,###.00"; });
     g.griglia.modello()->scrivi(0, "importo", dec("1234.5"));
     EXPECT_EQ(g.griglia.testoPiede("importo"), "Tot € 1.234,90");
     EXPECT_EQ(g.griglia.modello()->index(0, 3).data().toString(), "1.234,50");
@@ -628,4 +631,100 @@ TEST(Griglia, RigaCorrenteComeUnDataset) {
     g.griglia.modello()->sostituisci(prova::righeLette({{"codice", prova::Text}}, {}));
     EXPECT_EQ(g.griglia.rigaCorrente(), -1);
     EXPECT_EQ(cambi.last().at(0).toInt(), -1);
+}
+
+TEST(Griglia, PiedeConLaSuaMaschera) {
+    GrigliaOrdine g;
+    g.griglia.impostaSomma("importo", TipoSomma::Somma);
+    g.griglia.impostaSomma("codice", TipoSomma::Conteggio);
+    g.griglia.modello()->modificaColonna(3, [](ColonnaGriglia& c) { c.mascheraPiede = "TOT #,##0.00##"; });
+    g.griglia.modello()->modificaColonna(0, [](ColonnaGriglia& c) { c.mascheraPiede = "Tot: 0"; });
+    EXPECT_EQ(g.griglia.testoPiede("importo"), "TOT 1.234,805");
+    EXPECT_EQ(g.griglia.testoPiede("codice"), "Tot: 4");
+    g.griglia.modello()->scrivi(2, "importo", dec("1000"));
+    EXPECT_EQ(g.griglia.testoPiede("importo"), "TOT 1.000,30");
+}
+
+TEST(Griglia, ImmagineDellaCellaDallaSuaRiga) {
+    GrigliaOrdine g;
+    g.griglia.modello()->modificaColonna(2, [](ColonnaGriglia& c) {
+        c.immagine = [](const RowSet& r, int riga) { return r.at(riga, "evasa").asBoolean() ? 20 : -1; };
+        c.soloImmagine = true;
+    });
+    const QModelIndex evasa = g.griglia.modello()->index(0, 2), aperta = g.griglia.modello()->index(1, 2);
+    EXPECT_EQ(evasa.data(KvaRowSetModel::RuoloImmagine).toInt(), 20);
+    EXPECT_FALSE(evasa.data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_EQ(aperta.data(KvaRowSetModel::RuoloImmagine).toInt(), -1);
+    EXPECT_FALSE(aperta.data(Qt::DecorationRole).isValid());
+    EXPECT_TRUE(evasa.data(Qt::DisplayRole).toString().isEmpty());
+    // Without a picture the cell shows its value only.
+    EXPECT_EQ(g.griglia.modello()->index(0, 0).data(KvaRowSetModel::RuoloImmagine).toInt(), -1);
+    EXPECT_EQ(g.griglia.modello()->index(0, 0).data(Qt::DisplayRole).toString(), "R1");
+}
+
+TEST(Griglia, FiltroDelleRigheMostrate) {
+    GrigliaOrdine g;
+    QString articolo = "Vite";
+    g.griglia.impostaFiltroRighe([&](int r) { return g.rs.at(r, "articolo").asString() == articolo; });
+    EXPECT_EQ(g.griglia.righeVisualizzate(), (std::vector<int>{0, 2}));
+    articolo = "Dado";
+    g.griglia.rifiltra();
+    EXPECT_EQ(g.griglia.righeVisualizzate(), (std::vector<int>{1}));
+    EXPECT_EQ(g.griglia.rigaCorrente(), 1);
+    // A row added that passes shows at once; the others stay in the row set.
+    const int nuova = g.griglia.modello()->aggiungiRiga();
+    g.griglia.modello()->scrivi(nuova, "articolo", "Dado");
+    EXPECT_EQ(g.griglia.righeVisualizzate(), (std::vector<int>{1, nuova}));
+    EXPECT_EQ(g.rs.rowCount(), 5);
+    g.griglia.impostaFiltroRighe({});
+    EXPECT_EQ(g.griglia.righeVisualizzate().size(), 5u);
+}
+
+TEST(Griglia, CasellaDiRaggruppamento) {
+    GrigliaOrdine g;
+    EXPECT_FALSE(g.griglia.casellaRaggruppamentoVisibile());
+    g.griglia.mostraCasellaRaggruppamento(true);
+    EXPECT_TRUE(g.griglia.casellaRaggruppamentoVisibile());
+    QWidget* casella = g.griglia.casellaRaggruppamento();
+    EXPECT_NE(casella->findChild<QLabel*>("lblRaggruppamento"), nullptr);
+    // A header dropped on the box groups after the fields already there.
+    QMimeData altro;
+    altro.setText("articolo");
+    EXPECT_FALSE(g.griglia.rilascioSullaCasella(&altro));
+    QMimeData dati;
+    dati.setData("application/x-kanvatra-colonna", "articolo");
+    EXPECT_TRUE(g.griglia.rilascioSullaCasella(&dati));
+    EXPECT_EQ(g.griglia.campiRaggruppamento(), QStringList{"articolo"});
+    g.griglia.aggiungiRaggruppamento("evasa");
+    g.griglia.aggiungiRaggruppamento("articolo");
+    EXPECT_EQ(g.griglia.campiRaggruppamento(), (QStringList{"articolo", "evasa"}));
+    auto* pulsante = casella->findChild<QToolButton*>("btnGruppo_articolo");
+    ASSERT_NE(pulsante, nullptr);
+    EXPECT_EQ(pulsante->text(), "Articolo");
+    pulsante->click();
+    EXPECT_EQ(g.griglia.campiRaggruppamento(), QStringList{"evasa"});
+    EXPECT_EQ(casella->findChild<QLabel*>("lblRaggruppamento"), nullptr);
+}
+
+TEST(Griglia, RigheAltaQuantoIlLoroTesto) {
+    GrigliaOrdine g;
+    g.rs.setValue(1, "articolo", "Dado esagonale autobloccante zincato a caldo per bulloni di fondazione");
+    g.griglia.vista()->setColumnWidth(1, 60);
+    g.griglia.resize(600, 300);
+    g.griglia.show();
+    const int una = g.griglia.vista()->visualRect(g.griglia.indiceVista(1, 1)).height();
+    g.griglia.impostaRigheAdattate(true);
+    QApplication::processEvents();
+    const int alta = g.griglia.vista()->visualRect(g.griglia.indiceVista(1, 1)).height();
+    EXPECT_GT(alta, 2 * una);
+    EXPECT_EQ(g.griglia.vista()->visualRect(g.griglia.indiceVista(0, 1)).height(), una);
+}
+
+TEST(Griglia, TestoDelTrascinamentoDallaCella) {
+    GrigliaOrdine g;
+    EXPECT_TRUE(g.griglia.testoTrascinamento(0, 1).isEmpty());
+    g.griglia.impostaTestoTrascinamento(
+        [&](int r, int c) { return g.rs.at(r, "codice").asString() + " per " + QString::number(c); });
+    EXPECT_EQ(g.griglia.testoTrascinamento(2, 3), "R3 per 3");
+    EXPECT_TRUE(g.griglia.testoTrascinamento(-1, 3).isEmpty());
 }

@@ -22,6 +22,9 @@
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTreeView>
+#include "core/PannelloAutoNascosto.h"
+#include <QCoreApplication>
+#include <QEvent>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -308,7 +311,11 @@ TEST_F(TFormClientiTest, ArticoliOrdinatiUltimaRigaPerArticoloRevisioneECliente)
     TFrameRegistroSpallaConFiltro* r = f->frameRegistroArticoliOrdinati;
     EXPECT_FALSE(r->Principale());
     EXPECT_EQ(f->dockArticoliOrdinati->widget(), r);
-    EXPECT_EQ(f->dockWidgetArea(f->dockArticoliOrdinati), Qt::RightDockWidgetArea);
+    // Folded at the right edge until pointed at.
+    PannelloAutoNascosto* pannello = PannelloAutoNascosto::Di(f->dockArticoliOrdinati);
+    ASSERT_NE(pannello, nullptr);
+    EXPECT_EQ(f->toolBarArea(pannello->Striscia()), Qt::RightToolBarArea);
+    EXPECT_FALSE(pannello->Aperto());
 
     // Every customer, not only the one shown; by article.
     const RowSet& rs = articoliOrdinati(*f);
@@ -413,6 +420,16 @@ TEST_F(TFormClientiTest, AllegatiDelClienteSoloConIlFrameRegistrato) {
     auto f = finestra("C1");
     ASSERT_NE(f->frameAllegati, nullptr);
     EXPECT_EQ(f->dockAllegati->widget(), f->frameAllegati);
+    // Both panels fold on the same strip; pointing at one folds the other.
+    PannelloAutoNascosto* allegati = PannelloAutoNascosto::Di(f->dockAllegati);
+    PannelloAutoNascosto* ordinati = PannelloAutoNascosto::Di(f->dockArticoliOrdinati);
+    ASSERT_TRUE(allegati && ordinati);
+    EXPECT_EQ(allegati->Striscia(), ordinati->Striscia());
+    ordinati->Apri();
+    QEvent entra(QEvent::Enter);
+    QCoreApplication::sendEvent(allegati->Linguetta(), &entra);
+    EXPECT_TRUE(allegati->Aperto());
+    EXPECT_FALSE(ordinati->Aperto());
     ASSERT_EQ(f->frameAllegati->elenco().size(), 1);
     EXPECT_EQ(f->frameAllegati->elenco()[0].nomeFile, "contratto.pdf");
     EXPECT_TRUE(f->frameAllegati->isEnabled());

@@ -3,6 +3,10 @@
 #include "ApprovvigionamentiTestComune.h"
 #include "db/Errors.h"
 #include "core/Dialoghi.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/TFrameNavBarGriglia.h"
+#include "core/grid/TendinaLookup.h"
+#include <QAction>
 #include "planning/approvvigionamenti/PianificazionePeriodica.h"
 #include "planning/approvvigionamenti/TFormPianificazionePeriodica.h"
 #include "planning/approvvigionamenti/TFormPianificazionePeriodicaSviluppo.h"
@@ -184,4 +188,28 @@ TEST_F(FinestrePianificazionePeriodicaTest, DaListaACommesse) {
     EXPECT_EQ(risposte().richieste().last().testo.toStdString(), pp::MsgCreazioneCompletata.toStdString());
     EXPECT_EQ(conta("SELECT count(*) FROM ordini_interni_righe WHERE id_ordine_interno = 9 AND pianificato"), 1);
     EXPECT_EQ(conta("SELECT count(*) FROM commesse"), f->Pianificati().size());
+}
+
+// The stock variant takes rows by hand: "Aggiungi" on the list's bar, the
+// code chosen among the articles of class types 0, 2 and 7, which fills
+// description and unit. The other variant has no such rows.
+TEST_F(FinestrePianificazionePeriodicaTest, RigheAggiunteAManoConIlLookUpDellArticolo) {
+    db().exec("INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo, codice_unita_misura)"
+              " VALUES ('MANX', 'Manutenzione', 'MAN', 'PZ')");
+    auto* c = apri<TFormPianificazionePeriodica>();
+    EXPECT_TRUE(c->navBarLista->isHidden());
+    EXPECT_FALSE(c->gridDaPianificare->modello()->colonna(0).lookup);
+    auto* f = apri<TFormPianificazionePeriodicaSviluppo>();
+    f->show();
+    ASSERT_TRUE(f->navBarLista->nbiAggiungi->isVisible());
+    f->navBarLista->nbiAggiungi->trigger();
+    ASSERT_EQ(f->DaPianificare().rowCount(), 1);
+    EXPECT_EQ(tendinaLookup::offerti(f->gridDaPianificare, 0, "codice_articolo"),
+              (QStringList{"LAMA", "PF", "SEMI", "VITE"}));
+    ASSERT_TRUE(tendinaLookup::scegli(f->gridDaPianificare, 0, "codice_articolo", "SEMI"));
+    EXPECT_EQ(f->DaPianificare().at(0, "codice_articolo").asString(), "SEMI");
+    EXPECT_EQ(f->DaPianificare().at(0, "descrizione_articolo").asString(), "Semilavorato");
+    EXPECT_EQ(f->DaPianificare().at(0, "codice_unita_misura").asString(), "PZ");
+    ASSERT_TRUE(cellaGriglia::digita(f->gridDaPianificare, 0, "quantita_da_produrre", "12"));
+    EXPECT_EQ(f->DaPianificare().at(0, "quantita_da_produrre").asDecimal(), Decimal(12));
 }

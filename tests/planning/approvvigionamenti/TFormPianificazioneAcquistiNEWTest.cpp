@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QHeaderView>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace Dlg = KvaMessageDialog;
@@ -151,6 +153,16 @@ TEST_F(TFormPianificazioneAcquistiNEWTest, ListaDaOrdinareEChiusura) {
     f->btnGeneraLista->click();
     ASSERT_EQ(f->DaOrdinare().rowCount(), 1);
     EXPECT_EQ(f->DaOrdinare().at(0, "quantita").asDecimal(), Decimal(70));
+
+    // The drag shows, beside the cursor, what the column it starts on adds.
+    QHeaderView* intestazione = f->gridArticoli->vista()->header();
+    const int scelti = intestazione->logicalIndex(pac::ColonnaImpegniOrdiniScelti);
+    EXPECT_EQ(f->gridArticoli->testoTrascinamento(0, scelti),
+              pac::trascinamento(f->Articoli(), 0, pac::ColonnaImpegniOrdiniScelti, f->edDataFiltroImpegni->data()).testo);
+    EXPECT_TRUE(f->gridArticoli->testoTrascinamento(0, scelti).startsWith("VITE Impegno Ordine scleto: "));
+    EXPECT_TRUE(f->gridArticoli->testoTrascinamento(0, intestazione->logicalIndex(0)).startsWith("VITE Impegno Scoperto: "));
+    EXPECT_TRUE(f->gridArticoli->testoTrascinamento(0, intestazione->logicalIndex(pac::ColonnaAltriImpegni))
+                    .startsWith("VITE Impegno Scoperto Successivo al "));
 
     while (!f->DaOrdinare().isEmpty()) f->DaOrdinare().deleteRow(0);
     f->AggiungiArticoloDaOrdinare(0, 0);

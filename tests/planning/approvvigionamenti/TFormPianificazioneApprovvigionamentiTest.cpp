@@ -11,6 +11,7 @@
 #include "core/controlli/TFrameIntervalloTemporale.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
+#include "core/grid/TFrameNavBarGriglia.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "planning/approvvigionamenti/PianificazioneApprovvigionamenti.h"
 #include "planning/approvvigionamenti/TFormPianificazioneApprovvigionamenti.h"
@@ -22,6 +23,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QFile>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -151,6 +155,34 @@ TEST_F(TFormPianificazioneApprovvigionamentiTest, FabbisognoEPrimoImpegnoScopert
     EXPECT_EQ(d.at(2, "descrizione_causale").asString(), "Impegno per Ordine Cliente");
     EXPECT_EQ(pa::stileDettaglio(d, 2, oggi), "cxStyleRigaWarning");
     EXPECT_EQ(pa::stileDettaglio(d, 0, oggi), "cxStyleMovimentiMagazzinoPositivi");
+}
+
+// Both side bars carry their legends; an overdue article shows the warning
+// picture in "Imp.ni/Appr.ti Scaduti".
+TEST_F(TFormPianificazioneApprovvigionamentiTest, LegendeEAvvisoDegliScaduti) {
+    giacenza("PF", 0, 8);
+    rigaOrdine(1, "PF", 0, 20, 10);
+    giacenza("LAMA", -1, 3);
+    rigaOrdine(2, "LAMA", -1, 7, -3);
+    apri();
+    auto legenda = [](TFrameNavBarGriglia* b) {
+        QStringList voci;
+        for (size_t i = 0; i < b->shapeLegenda.size(); ++i)
+            if (!b->shapeLegenda[i]->isHidden())
+                voci << b->shapeLegenda[i]->palette().color(QPalette::Window).name() + " " + b->labelLegenda[i]->text();
+        return voci;
+    };
+    EXPECT_FALSE(f->navBarArticoli->nbgLegenda->isHidden());
+    EXPECT_EQ(legenda(f->navBarArticoli), (QStringList{"#ff0000 Impegno Scoperto", "#008000 Approvvigionato"}));
+    EXPECT_EQ(legenda(f->navBarDettaglio), (QStringList{"#000000 Saldo Mag.", "#ff0000 Impegno Scoperto",
+                                                         "#008000 Approvvigionato", "#ff8000 Scaduto"}));
+    const int colonna = f->gridArticoli->modello()->colonnaDi("anomalia");
+    for (const auto& [articolo, immagine] : {std::pair{"LAMA", 20}, {"PF", -1}}) {
+        const QModelIndex cella = f->gridArticoli->indiceVista(rigaArticolo(articolo), colonna);
+        EXPECT_EQ(cella.data(KvaRowSetModel::RuoloImmagine).toInt(), immagine) << articolo;
+        EXPECT_EQ(cella.data(Qt::DecorationRole).value<QIcon>().isNull(), immagine < 0) << articolo;
+        EXPECT_TRUE(cella.data(Qt::DisplayRole).toString().isEmpty());
+    }
 }
 
 // Days 15 to 20 hand the 14th and the 20th to the netting: the stock row is

@@ -3,7 +3,9 @@
 #include "planning/ordini/PianificazioneOrdiniTestComune.h"
 #include "planning/ordini/TFormPianificazionePrevisioniVendita.h"
 #include "planning/ordini/pianificazioneOrdini.h"
+#include <QApplication>
 #include <QComboBox>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace po = pianificazioneOrdini;
@@ -110,6 +112,23 @@ TEST_F(PivotOrdiniTest, FinestraCaricaEColora) {
     ASSERT_EQ(f.PivotSettimane().rowCount(), 3);
     EXPECT_EQ(f.gridSettimane->modello()->colonna(3).didascalia, "Settimana 1");
     EXPECT_EQ(f.StileCella(po::TipoPeriodo::Settimane, 0, 3), "cxStyleCasellaGialla");   // 8 of which 3 planned
+}
+
+// A description longer than its column makes its row taller, the others stay one line.
+TEST_F(PivotOrdiniTest, RigheAlteQuantoIlLoroTesto) {
+    db().exec("UPDATE articoli SET descrizione_articolo = repeat('Profilato estruso anodizzato ', 6)"
+              " WHERE codice_articolo = 'B'");
+    TFormPianificazionePrevisioniVendita f;
+    f.show();
+    f.editAnno->setCurrentText("2026");
+    f.editCodiceCliente->setCurrentText("CL1");
+    f.btnElaboraDati->click();
+    ASSERT_EQ(f.PivotMesi().rowCount(), 3);
+    QApplication::processEvents();
+    auto altezza = [&](int riga) { return f.gridMesi->vista()->visualRect(f.gridMesi->indiceVista(riga, 2)).height(); };
+    EXPECT_EQ(f.PivotMesi().at(2, "codice_articolo").asString(), "B");
+    EXPECT_GT(altezza(2), 2 * altezza(0));
+    EXPECT_EQ(altezza(0), altezza(1));
 }
 
 // The first articles are drawn at once, the whole pivot read on the next

@@ -94,6 +94,24 @@ TEST_F(PianificazioneProduzioneTest, OrdiniDaPianificare) {
     EXPECT_EQ(elenco(), QStringList({"ASS 2 -3 -2 P", "K7 4 -5 -5 -"}));
 }
 
+// "Raggruppa" shows the group-by box of both lists; "Saldo Pos." runs the
+// same handler and waits for the next "Mostra Impegni".
+TEST_F(PianificazioneProduzioneTest, RaggruppaMostraLaCasellaDeiGruppi) {
+    f = std::make_unique<TFormPianificazioneProduzione>();
+    for (KvaGriglia* g : {f->gridOrdiniInevasi, f->gridOrdiniInterni}) EXPECT_FALSE(g->casellaRaggruppamentoVisibile());
+    f->cbRaggruppa->click();
+    for (KvaGriglia* g : {f->gridOrdiniInevasi, f->gridOrdiniInterni}) {
+        EXPECT_TRUE(g->casellaRaggruppamentoVisibile());
+        EXPECT_FALSE(g->raggruppata());   // the user chooses the columns
+    }
+    f->gridOrdiniInevasi->aggiungiRaggruppamento("codice_articolo");
+    f->cbSaldoPositivo->click();
+    EXPECT_TRUE(f->gridOrdiniInevasi->casellaRaggruppamentoVisibile());
+    EXPECT_EQ(elenco().size(), 3);
+    f->cbRaggruppa->click();
+    for (KvaGriglia* g : {f->gridOrdiniInevasi, f->gridOrdiniInterni}) EXPECT_FALSE(g->casellaRaggruppamentoVisibile());
+}
+
 // No attribute on open lines: no attribute column.
 TEST_F(PianificazioneProduzioneTest, SenzaAttributi) {
     db().exec("DELETE FROM ordini_clienti_righe_attributi_valori");

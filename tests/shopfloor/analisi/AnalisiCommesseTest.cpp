@@ -56,7 +56,7 @@ TEST_F(AnalisiCommesseTest, UnaFaseConTreLavorazioniContaLeSueOreUnaVolta) {
     f.btnAggiornaDati->click();
     EXPECT_EQ(f.Commesse().at(0, "la").asInteger(), 1);
     KvaRowSetModel* m = f.gridCommesse->modello();
-    EXPECT_EQ(m->data(m->index(0, m->colonnaDi("la")), KvaRowSetModel::RuoloIcona).toInt(), 48);
+    EXPECT_EQ(m->data(m->index(0, m->colonnaDi("la")), KvaRowSetModel::RuoloImmagine).toInt(), 48);
     EXPECT_EQ(m->data(m->index(0, m->colonnaDi("la"))).toString(), "");
     EXPECT_EQ(conta("SELECT count(*) FROM analisi_fattibilita_commesse WHERE codice_commessa = 'C1'"), 3);
     EXPECT_TRUE(f.gridCommesse->updatesEnabled());

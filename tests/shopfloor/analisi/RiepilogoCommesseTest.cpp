@@ -145,8 +145,8 @@ TEST_F(RiepilogoCommesseTest, FinestraCostiSegnalaFuoriSoglia) {
     // "Att" shows the warning picture alone; "Std MO" stands on light cyan.
     KvaRowSetModel* m = f.gridCommesse->modello();
     const int att = m->colonnaDi("warning");
-    EXPECT_EQ(m->data(m->index(0, att), KvaRowSetModel::RuoloIcona).toInt(), 48);
-    EXPECT_EQ(m->data(m->index(1, att), KvaRowSetModel::RuoloIcona).toInt(), -1);
+    EXPECT_EQ(m->data(m->index(0, att), KvaRowSetModel::RuoloImmagine).toInt(), 48);
+    EXPECT_EQ(m->data(m->index(1, att), KvaRowSetModel::RuoloImmagine).toInt(), -1);
     EXPECT_EQ(m->data(m->index(0, att)).toString(), "");
     EXPECT_EQ(m->data(m->index(0, m->colonnaDi("costo_standard_mo")), Qt::BackgroundRole).value<QBrush>().color(),
               QColor(223, 255, 255));

@@ -4,10 +4,16 @@
 #include "../AvanzamentoTestComune.h"
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
 #include "shopfloor/incorso/TFormLavorazioniOperatori.h"
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QEvent>
+#include <QToolBar>
+#include <QToolButton>
 #include <QDateEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -60,6 +66,20 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(FinestraLavorazioniOperatori, RegistroBolleRipiegatoAlBordo) {
+    auto* dock = f->findChild<QDockWidget*>("dpBolle");
+    ASSERT_NE(dock, nullptr);
+    PannelloAutoNascosto* pannello = PannelloAutoNascosto::Di(dock);
+    ASSERT_NE(pannello, nullptr);
+    EXPECT_EQ(dock->widget(), f->registroBolle);
+    EXPECT_EQ(f->toolBarArea(pannello->Striscia()), Qt::RightToolBarArea);
+    EXPECT_EQ(pannello->Linguetta()->text(), "Bolle di Lavoro");
+    EXPECT_FALSE(pannello->Aperto());
+    QEvent entra(QEvent::Enter);
+    QCoreApplication::sendEvent(pannello->Linguetta(), &entra);
+    EXPECT_TRUE(pannello->Aperto());
+}
 
 TEST_F(FinestraLavorazioniOperatori, ApriPerOperatoreScegliAreaEOperatore) {
     f->ApriPerOperatore({QString("A1"), 0});

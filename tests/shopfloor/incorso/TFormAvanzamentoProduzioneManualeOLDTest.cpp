@@ -456,6 +456,8 @@ TEST_F(FinestraAvanzamentoOld, RichiesteCopiatePerTuttiESalvateInUnaSolaUnita) {
     EXPECT_EQ(q.at(3, "dato_richiesta").asString(), "21");
     EXPECT_EQ(s.gridRichieste->rigaCorrente(), 1);
     ASSERT_TRUE(cellaGriglia::digita(s.gridRichieste, 0, "dato_richiesta", "500"));
+    // The second serial's requests show under it once it is focused.
+    f->gridSn->impostaRigaCorrente(1);
     ASSERT_TRUE(cellaGriglia::digita(s.gridRichieste, 2, "dato_richiesta", "501"));
     EXPECT_EQ(q.at(0, "Note").asString(), "");
     EXPECT_EQ(q.at(2, "Note").asString(), "Articolo Aggiuntivo non finito");

@@ -8,6 +8,8 @@
 #include "core/forms/TFormComandiPersonalizzati.h"
 #include "core/forms/TKvaInputBoxForm.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/KvaSchede.h"
+#include <QListView>
 #include "shopfloor/RegistrazioniReparto.h"
 #include "shopfloor/TFormAvanzamentoProduzioneManuale.h"
 #include "shopfloor/incorso/TFormRiepilogoLavorazioniInCorso.h"
@@ -114,6 +116,20 @@ TEST_F(MonitorInCorso, ColoriDegliStatiPerMacchina) {
     EXPECT_EQ(f->StileScheda(1).sfondo, QColor("#FFFF80"));
     EXPECT_EQ(f->StileScheda(1).testo, QColor(Qt::gray));
     EXPECT_EQ(f->StileScheda(2).testo, QColor(Qt::red));
+    // Cards, each listing its captions and values, in the state's colours.
+    EXPECT_TRUE(f->gridRisorse->isVisibleTo(f));
+    EXPECT_EQ(f->gridRisorse->vista()->viewMode(), QListView::IconMode);
+    EXPECT_EQ(f->gridRisorse->vista()->model()->rowCount(), 3);
+    const QStringList righe = f->gridRisorse->righeScheda(1);
+    ASSERT_EQ(righe.size(), 5);
+    EXPECT_EQ(righe[0], "Cod. Ris. Tecn.- " + f->Risorse().at(1, "codice_risorsa_tecnologica").asString());
+    EXPECT_TRUE(righe[4].startsWith("Operatori- "));
+    EXPECT_EQ(f->gridRisorse->coloriScheda(1).sfondo, QColor("#FFFF80"));
+    EXPECT_EQ(f->gridRisorse->coloriScheda(2).testo, QColor(Qt::red));
+    // A double click on a working machine's card shows its work's event log.
+    emit f->gridRisorse->schedaAttivata(0);
+    EXPECT_EQ(f->tabPannelli->tabText(f->tabPannelli->currentIndex()),
+              "DETTAGLIO LAVORAZIONE - " + f->Risorse().at(0, "codice_risorsa_tecnologica").asString());
 }
 
 // "Completata" is a bar from light to navy over its percentage; the rest of
@@ -330,7 +346,9 @@ TEST_F(MonitorInCorso, VistaOperatoriConAreaDellUtenteEPulsanti) {
     EXPECT_TRUE(f->tabPannelli->isHidden());
     EXPECT_TRUE(f->ckTutteLeLavorazioni->isHidden());
     ASSERT_EQ(f->Lavorazioni().rowCount(), 2);
-    EXPECT_FALSE(f->gridOperatori->piedeVisibile());   // no "presente" column
+    // The standard view's footer counts the operators' rows.
+    EXPECT_TRUE(f->gridOperatori->piedeVisibile());
+    EXPECT_EQ(f->gridOperatori->testoPiede("operatore"), "Tot: 2");
     // Bianchi (idle) first, Rossi working.
     f->gridOperatori->impostaRigaCorrente(0);
     EXPECT_EQ(f->StatoRiga(0), rl::Stato::NonAttiva);

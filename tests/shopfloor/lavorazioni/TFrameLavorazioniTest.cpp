@@ -12,7 +12,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QIcon>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QTreeView>
 
 namespace Dlg = KvaMessageDialog;
@@ -359,4 +361,22 @@ TEST_F(FrameLavorazioniTest, LivelloCommessaSegueLaTipologiaFocalizzata) {
     EXPECT_TRUE(db().scalar<bool>("SELECT chiusa FROM categorie_lavorazioni_x_commessa"
                                   " WHERE codice_commessa = 'C1' AND tipologia_lavorazione = 2"));
     EXPECT_TRUE(f.Tipologie().at(1, "chiusa").asBoolean());
+}
+
+TEST_F(FrameLavorazioniTest, IconeDelleBolleEOrdineDellaBarra) {
+    db().exec("UPDATE bolle_di_lavoro SET flag_campionatura = true WHERE codice_bolla_lavoro = :b",
+              {{"b", bolla("C1", 10)}});
+    auto f = frame("C1", 10);
+    const int colonna = f->gridBolle->modello()->colonnaDi("icona");
+    ASSERT_GT(f->Bolle().rowCount(), 1);
+    for (int i = 0; i < f->Bolle().rowCount(); ++i) {
+        const QModelIndex cella = f->gridBolle->indiceVista(i, colonna);
+        const int attesa = f->Bolle().at(i, "codice_bolla_lavoro").asString() == bolla("C1", 10) ? 11 : 4;
+        EXPECT_EQ(cella.data(KvaRowSetModel::RuoloImmagine).toInt(), attesa);
+        EXPECT_FALSE(cella.data(Qt::DecorationRole).value<QIcon>().isNull());
+        EXPECT_TRUE(cella.data(Qt::DisplayRole).toString().isEmpty());   // the picture only
+    }
+    QStringList voci;
+    for (QAction* a : f->FrameNavBarGriglia1->nbgRighe->voci()) voci << a->text();
+    EXPECT_EQ(voci, (QStringList{"Aggiungi", "Modifica", "Elimina", "Elimina Risorse", "Chiudi Lavorazione"}));
 }

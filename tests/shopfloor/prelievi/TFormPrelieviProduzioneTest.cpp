@@ -201,3 +201,25 @@ TEST_F(FinestraPrelievi, ChiusuraEliminaIlPrelievoNonMovimentato) {
     EXPECT_EQ(conta("SELECT count(*) FROM prelievi_x_produzione_componenti"), 0);
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM prelievi_x_produzione WHERE id_prelievo = :id", {{"id", id}}), 0);
 }
+
+TEST_F(FinestraPrelievi, AnnullaRigaRiportaIlRegistroSulPrelievoEIlPiedeDelleRighe) {
+    nuovoCaricato();
+    const int primo = f->IdPrelievo();
+    nuovoCaricato();
+    const int secondo = f->IdPrelievo();
+    ASSERT_NE(primo, secondo);
+    f->gridComponenti->impostaRigaCorrente(rigaLam());
+    risposte().azzera();
+    f->impostaQuantitaRiga(0, Decimal(8));
+    EXPECT_EQ(f->gridRighe->testoPiede("quantita_lotto_da_usare"), "TOT 8,00");
+    EXPECT_TRUE(f->gridRighe->piedeVisibile());
+    // The registry's focus wandered to the other pick without loading it.
+    TFrameRegistroSpalla* registro = f->frameRegistroPrelievi;
+    ASSERT_TRUE(registro->Posiziona("id_prelievo", primo));
+    f->actAnnullaPrelievo->trigger();
+    const int r = registro->RigaCorrente();
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(registro->GetQueryRegistro().at(r, "id_prelievo").asInteger(), secondo);
+    EXPECT_EQ(f->IdPrelievo(), secondo);
+    EXPECT_EQ(f->gridRighe->testoPiede("quantita_lotto_da_usare"), "TOT 0,00");
+}

@@ -1,0 +1,58 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QDockWidget;
+class QEvent;
+class QMainWindow;
+class QToolBar;
+class QToolButton;
+
+// A dock panel that folds to its window's edge. Folded, only its caption
+// shows, as a tab on the strip along that edge (one strip per edge, shared
+// by the panels folded there); pointing at the tab opens the panel over the
+// window's content, beside the strip, and it folds back once the pointer
+// has left both panel and tab, after a short pause so that crossing from
+// the tab to the panel does not fold it. The dock keeps its name, caption
+// and contents, so rights and tests find it as before.
+class PannelloAutoNascosto : public QObject {
+    Q_OBJECT
+public:
+    // Takes the dock out of the window's dock area, folded. The panel lives
+    // as long as the dock.
+    PannelloAutoNascosto(QMainWindow* finestra, QDockWidget* dock, Qt::DockWidgetArea lato);
+    ~PannelloAutoNascosto() override;
+    // The dock named nomeDock of the window made auto-hiding; nullptr when
+    // the window has no such dock.
+    static PannelloAutoNascosto* Imposta(QMainWindow* finestra, const QString& nomeDock, Qt::DockWidgetArea lato);
+    // The panel of a dock; nullptr for a dock that stays docked.
+    static PannelloAutoNascosto* Di(const QDockWidget* dock);
+
+    bool Aperto() const;
+    void Apri();
+    void Chiudi();
+    QDockWidget* Dock() const { return dock_; }
+    QToolButton* Linguetta() const { return linguetta_; }
+    QToolBar* Striscia() const { return striscia_; }
+    // Folds the panel unless the pointer is on it or on its tab: what the
+    // pause after the pointer left ends with.
+    void VerificaChiusura();
+
+    static constexpr int AttesaChiusuraMs = 400;
+
+protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override;
+
+private:
+    void posiziona();
+
+    QMainWindow* finestra_;
+    QPointer<QDockWidget> dock_;
+    Qt::DockWidgetArea lato_;
+    QPointer<QToolBar> striscia_;
+    QPointer<QToolButton> linguetta_;
+    QTimer attesa_;
+    bool sopraDock_ = false;
+    bool sopraLinguetta_ = false;
+};
