@@ -449,6 +449,25 @@ TEST_F(PianificazioneManutenzioniTest, GenerazioniConcorrentiUnaCommessaAlGiorno
     EXPECT_EQ(giorniGenerati(), (QList<int>{0, 1, 2}));
 }
 
+// The same when this station generates a list: its block waits for the other
+// station's maintenance, then makes the plan its own, one a day.
+TEST_F(PianificazioneManutenzioniTest, GenerazioneDiUnElencoAttendeLAltraStazione) {
+    periodicita("GIO", 1);
+    auto stazione = altraConnessione();
+    UnitOfWork suaGenerazione(*stazione);
+    generaInAltraStazione(*stazione);
+    std::exception_ptr errore;
+    QStringList errori;
+    const bool inAttesa = dopoLAltraStazione(
+        suaGenerazione, [&] { errori = pm::generaCommesse(db(), {91, 90}, inizio, inizio.addDays(2), adesso); },
+        errore);
+    EXPECT_TRUE(inAttesa);
+    ASSERT_FALSE(errore);
+    EXPECT_TRUE(errori.isEmpty());
+    EXPECT_EQ(giorniGenerati(), (QList<int>{0, 1, 2}));
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM commesse WHERE codice_articolo = 'MAN02'"), 1);
+}
+
 // A job order added by hand for the day the other station's generation is
 // writing: the addition waits for the generation and is then refused, the day
 // keeps one job order.
