@@ -158,9 +158,9 @@ std::map<int, PmManutenzione> pmBloccaBlocco(Connection& db, const QList<int>& i
     return m;
 }
 
-// Periodicity (the first link row by machine), duration, and the job orders
-// left, of every maintenance of the block, by three statements.
-void pmLeggiBlocco(Connection& db, const QList<int>& ids, std::map<int, PmManutenzione>& m) {
+// Periodicity (the first link row by machine) and duration of every
+// maintenance of the block, by one statement.
+void pmLeggiRegole(Connection& db, const QList<int>& ids, std::map<int, PmManutenzione>& m) {
     const Params chiave{{"ids", pmInteri(ids)}};
     const RowSet regole = db.query(
         "SELECT d.id_distinta, p.codice_unita_misura, p.valore, COALESCE(f.minuti, 0) AS minuti,"
@@ -185,6 +185,12 @@ void pmLeggiBlocco(Connection& db, const QList<int>& ids, std::map<int, PmManute
             x.periodicita = {regole.at(i, "codice_unita_misura").asString(), regole.at(i, "valore").asFloat()};
         x.durata = pmDurata(regole.at(i, "minuti").asDecimal(), regole.at(i, "macchine").asInteger());
     }
+}
+
+// The rules and the job orders left of every maintenance of the block.
+void pmLeggiBlocco(Connection& db, const QList<int>& ids, std::map<int, PmManutenzione>& m) {
+    pmLeggiRegole(db, ids, m);
+    const Params chiave{{"ids", pmInteri(ids)}};
     const RowSet esistenti = db.query("SELECT d.id_distinta, c.data_avvio_previsto, c.data_avvio FROM commesse c"
                                       "  JOIN distinta_base d ON d.codice_articolo = c.codice_articolo"
                                       "                      AND d.revisione_articolo = c.revisione_articolo"
@@ -280,16 +286,10 @@ QList<QList<int>> pmBlocchi(const QList<int>& ids) {
 }  // namespace
 
 qint64 GetDurataDistinta(Connection& db, int idDistinta) {
-    const RowSet r = db.query(
-        "SELECT COALESCE((SELECT sum(a.quantita) FROM attivita_x_distinta_base a WHERE a.id_distinta = d.id_distinta),"
-        "                0) AS minuti,"
-        "       (SELECT count(*) FROM manutenzioni_x_risorse_tecnologiche m"
-        "          JOIN risorse_tecnologiche t ON t.codice_risorsa_tecnologica = m.codice_risorsa_tecnologica"
-        "         WHERE m.codice_articolo = d.codice_articolo) AS macchine"
-        "  FROM distinta_base d WHERE d.id_distinta = :id",
-        {{"id", idDistinta}});
-    if (r.isEmpty()) throw EKvaError(QStringLiteral("Distinta base inesistente: %1").arg(idDistinta));
-    return pmDurata(r.at(0, "minuti").asDecimal(), r.at(0, "macchine").asInteger());
+    std::map<int, PmManutenzione> m;
+    pmLeggiRegole(db, {idDistinta}, m);
+    if (m.empty()) throw EKvaError(QStringLiteral("Distinta base inesistente: %1").arg(idDistinta));
+    return m.begin()->second.durata;
 }
 
 QStringList CreaCommesseManutenzione(Connection& db, int idDistinta, const QDate& inizioPeriodo,
