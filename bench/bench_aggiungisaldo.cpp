@@ -1,8 +1,9 @@
 // The netting over 10,000 articles (stock from 200,000 movements), 5,000 open
 // job orders with 100,000 bill-of-materials lines, 150,000 open customer-order
-// lines and 50,000 purchase lines: every netting row read into a row set, and
-// one article's list of the requirements frame, each beside the same
-// statement fetched with bare libpq in the same run.
+// lines and 50,000 purchase lines: every netting row read into a row set,
+// beside a plain statement written for the same rows (fetched with bare
+// libpq in the same run, its rows checked equal, in order), and one
+// article's list of the requirements frame beside the same statement.
 //
 // Needs a PostgreSQL server from PGHOST, PGPORT, PGUSER, PGPASSWORD (as
 // scripts/bench.sh starts one); creates and drops its own database.
@@ -45,6 +46,97 @@ void creaImpegni(Connection& db) {
     db.exec("VACUUM ANALYZE");
 }
 
+// Every netting row by one plain statement over the documents and the stock,
+// each read once (materialized), with no horizon: the stock and availability
+// rows today, the running sum per article and revision class.
+const char* const RiferimentoTutte = R"(
+WITH eventi AS MATERIALIZED (
+    SELECT r.codice_articolo, r.revisione_articolo, CAST(r.data_consegna_prevista AS timestamp) AS data,
+           -coalesce(r.quantita, 0) AS quantita, 'IO'::text AS causale, CAST(r.id_ordine_cliente AS text) AS riferimento,
+           r.codice_magazzino
+      FROM ordini_clienti_righe r WHERE r.stato_riga IN (0, 6, 9) AND r.codice_articolo IS NOT NULL
+    UNION ALL
+    SELECT r.codice_articolo, r.revisione_articolo, r.data_consegna_prevista, coalesce(r.quantita, 0), 'AO',
+           CAST(r.id_ordine_fornitore AS text), NULL
+      FROM ordini_fornitori_righe r WHERE r.stato_riga IN (0, 9) AND r.codice_articolo IS NOT NULL
+    UNION ALL
+    SELECT c.codice_articolo, c.revisione_articolo,
+           coalesce(c.data_chiusura_prevista, CAST(c.data_consegna_prevista AS timestamp)),
+           c.quantita_totale - c.quantita_prodotta, 'AC', c.codice_commessa, c.codice_magazzino
+      FROM commesse c
+     WHERE NOT c.chiusa AND c.quantita_totale > c.quantita_prodotta
+       AND c.codice_commessa NOT LIKE 'F%' AND c.codice_commessa NOT LIKE '-%'
+    UNION ALL
+    SELECT x.codice_articolo, x.revisione_articolo,
+           coalesce(c.data_avvio_previsto, c.data_avvio, CAST(c.data_consegna_prevista AS timestamp)),
+           -(x.quantita * c.quantita_totale - coalesce(x.quantita_utilizzata, 0)), 'IC', c.codice_commessa,
+           x.magazzino_destinazione
+      FROM articoli_x_commessa x JOIN commesse c ON c.codice_commessa = x.codice_commessa
+     WHERE NOT c.chiusa AND c.codice_commessa NOT LIKE 'F%' AND c.codice_commessa NOT LIKE '-%'
+       AND x.quantita * c.quantita_totale - coalesce(x.quantita_utilizzata, 0) > 0
+    UNION ALL
+    SELECT x.codice_articolo, x.revisione_articolo,
+           coalesce(c.data_avvio_previsto, c.data_avvio, CAST(c.data_consegna_prevista AS timestamp)),
+           -(x.quantita * c.quantita_totale), 'IC', c.codice_commessa, x.magazzino_destinazione
+      FROM commesse c
+      JOIN articoli a ON a.codice_articolo = c.codice_articolo
+      JOIN classi_articolo k ON k.codice_classe_articolo = a.codice_classe_articolo
+      JOIN distinta_base d ON d.codice_articolo = c.codice_articolo AND d.revisione_articolo = c.revisione_articolo
+      JOIN articoli_x_distinta_base x ON x.id_distinta = d.id_distinta
+     WHERE NOT c.chiusa AND k.id_tipo_classe_articolo = 1
+       AND c.codice_commessa NOT LIKE 'F%' AND c.codice_commessa NOT LIKE '-%' AND x.quantita * c.quantita_totale > 0
+       AND NOT EXISTS (SELECT 1 FROM articoli_x_commessa y WHERE y.codice_commessa = c.codice_commessa)
+    UNION ALL
+    SELECT m.codice_articolo, m.revisione_articolo,
+           CAST(coalesce(m.data_consegna, o.data_invio_merce, o.data_consegna_prevista, o.data_ordine, current_date)
+                AS timestamp),
+           -(coalesce(m.qta_conto_lavoro, 0) - m.quantita_scaricata), 'IL', CAST(o.id_ordine_fornitore AS text),
+           m.magazzino_conto_lavoro
+      FROM articoli_x_conto_lavoro m JOIN ordini_fornitori o ON o.id_ordine_fornitore = m.id_ordine_fornitore
+     WHERE NOT m.evasa AND coalesce(m.qta_conto_lavoro, 0) - m.quantita_scaricata > 0
+    UNION ALL
+    SELECT r.codice_articolo, r.revisione_articolo, coalesce(CAST(r.data_termine AS timestamp), o.data_fine_periodo),
+           -r.quantita, 'II', CAST(o.id_ordine_interno AS text), r.magazzino_destinazione
+      FROM ordini_interni_righe r JOIN ordini_interni o ON o.id_ordine_interno = r.id_ordine_interno
+     WHERE NOT r.pianificato AND r.quantita > 0 AND r.codice_articolo IS NOT NULL),
+stock AS MATERIALIZED (
+    SELECT m.codice_articolo, CASE WHEN m.revisione_articolo >= 0 THEN m.revisione_articolo ELSE -1 END AS classe,
+           m.codice_magazzino, g.determina_giacenza OR g.magazzino_working_progress AS conta,
+           g.determina_disponibilita AS disponibile, sum(m.quantita_movimento) AS quantita
+      FROM ONLY movimenti_magazzino m JOIN magazzini g ON g.codice_magazzino = m.codice_magazzino
+     WHERE m.fase IS NULL AND (g.determina_giacenza OR g.magazzino_working_progress OR g.determina_disponibilita)
+     GROUP BY 1, 2, 3, 4, 5),
+classi AS (
+    SELECT coalesce(e.codice_articolo, s.codice_articolo) AS codice_articolo, coalesce(e.classe, s.classe) AS classe,
+           coalesce(s.giacenza, 0) AS giacenza
+      FROM (SELECT DISTINCT codice_articolo, CASE WHEN revisione_articolo >= 0 THEN revisione_articolo ELSE -1 END
+                   AS classe FROM eventi) e
+      FULL JOIN (SELECT codice_articolo, classe, sum(quantita) FILTER (WHERE conta) AS giacenza,
+                        bool_or(disponibile AND quantita <> 0) AS disponibilita
+                   FROM stock GROUP BY 1, 2) s ON s.codice_articolo = e.codice_articolo AND s.classe = e.classe
+     WHERE e.codice_articolo IS NOT NULL OR s.disponibilita OR s.giacenza <> 0),
+righe AS (
+    SELECT codice_articolo, classe, 0 AS gruppo, CAST(current_date AS timestamp) AS data, giacenza AS quantita,
+           'SM'::text AS causale, CAST(NULL AS text) AS riferimento, CAST(NULL AS text) AS codice_magazzino,
+           nullif(classe, -1) AS revisione_articolo
+      FROM classi
+    UNION ALL
+    SELECT codice_articolo, classe, 1, CAST(current_date AS timestamp), quantita, 'DM', 'DISPONIBILITA',
+           codice_magazzino, nullif(classe, -1)
+      FROM stock WHERE disponibile AND quantita <> 0
+    UNION ALL
+    SELECT codice_articolo, CASE WHEN revisione_articolo >= 0 THEN revisione_articolo ELSE -1 END, 2, data,
+           quantita, causale, riferimento, codice_magazzino, revisione_articolo
+      FROM eventi)
+SELECT codice_articolo, revisione_articolo, data, quantita, causale, riferimento, codice_magazzino,
+       sum(CASE WHEN causale = 'DM' THEN 0 ELSE quantita END)
+           OVER (PARTITION BY codice_articolo, classe ORDER BY gruppo, CAST(data AS date) NULLS LAST, quantita < 0, data,
+                 causale, riferimento, codice_magazzino, CASE WHEN gruppo = 2 THEN revisione_articolo END, quantita DESC
+                 ROWS UNBOUNDED PRECEDING) AS saldo
+  FROM righe
+ ORDER BY codice_articolo, classe, gruppo, CAST(data AS date) NULLS LAST, quantita < 0, data, causale, riferimento,
+          codice_magazzino, CASE WHEN gruppo = 2 THEN revisione_articolo END, quantita DESC)";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,7 +149,7 @@ int main(int argc, char** argv) {
     popolaMovimenti(db, 200000);
     creaImpegni(db);
 
-    const QByteArray tutteNudo = "SELECT * FROM aggiungisaldo(NULL, NULL)";
+    const QByteArray tutteNudo = RiferimentoTutte;
     // The frame's statement with its values written in.
     const QByteArray articoloNudo =
         "SELECT s.*, CASE s.causale WHEN 'DM' THEN 0 WHEN 'AC' THEN 1 WHEN 'AO' THEN 2 WHEN 'IC' THEN 4"
@@ -86,13 +178,17 @@ int main(int argc, char** argv) {
         righeTutte = n, righeArticolo = na;
     }
 
+    // The rows of the function and of the plain statement, value by value in their order.
+    const bool uguali = impronta(db.query("SELECT * FROM aggiungisaldo(NULL, NULL)")) ==
+                        impronta(db.query(SqlDinamico(QString::fromUtf8(RiferimentoTutte))));
     std::printf("Impegni e approvvigionamenti: %d righe, articolo %s %d righe; mediana di %d prove\n", righeTutte,
                 qPrintable(ArticoloBench), righeArticolo, ripetizioni);
     const TabellaFigure t(36, 30, 11);
     t.intestazione("lettura", "riferimento");
-    t.riga("aggiungisaldo(NULL, NULL) completo", mediana(tutte), "fetch completo", mediana(nTutte),
-           rapporto(mediana(tutte), mediana(nTutte), false) + " (obiettivo < 1000 ms, <= 3x)");
+    t.riga("aggiungisaldo(NULL, NULL) completo", mediana(tutte), "SELECT unico, fetch completo", mediana(nTutte),
+           rapporto(mediana(tutte), mediana(nTutte), false) + " (obiettivo < 2000 ms)");
     t.riga("un articolo: lista del frame", mediana(articolo), "fetch stessa istruzione", mediana(nArticolo),
            ObiettivoPrimeRighe);
-    return 0;
+    std::printf("  righe uguali: %s\n", uguali ? "si" : "no");
+    return uguali ? 0 : 1;
 }

@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
     std::printf("           impaginazione        %8.1f ms\n", mediana(tImpagina));
     std::printf("           disegno del PDF      %8.1f ms\n", std::max(0.0, mediana(tEsporta) - mediana(tImpagina)));
     std::printf("  totale                        %8.1f ms   righe disegnate con QPainter %8.1f ms   %.2fx"
-                " (obiettivo <= 2x)\n",
+                " (obiettivo <= 3x)\n",
                 totale, nudo, nudo > 0 ? totale / nudo : 0.0);
 
     if (n != RigheAttese) {

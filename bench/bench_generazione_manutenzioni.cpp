@@ -1,8 +1,10 @@
 // The generation of maintenance job orders: 500 machines with 5 maintenances
 // each (2,500 definitions of two phases: "GIO" 7, "GIO" 30, "MES" 1, "MES" 3,
 // "ORE" 8), all generated for 365 days into an empty plan and then
-// regenerated, beside the same job-order rows written by bare SQL (one
-// INSERT ... SELECT per maintenance, get_next_id inside) in the same run.
+// regenerated, beside the same job-order rows written by plain set-based SQL
+// in the same run (one INSERT ... SELECT numbering them, the deletion of
+// the previous ones before it for the regeneration); the rows must be the
+// program's exactly (EXCEPT both ways).
 //
 // Needs a PostgreSQL server from PGHOST, PGPORT, PGUSER, PGPASSWORD (as
 // scripts/bench.sh starts one); creates and drops its own database.
@@ -66,40 +68,77 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "generazione fallita: %s\n", qPrintable(errori.value(0)));
         return 1;
     }
-    // The same rows, by bare statements: the dates are those the generation
-    // wrote, so only the writing is compared.
-    const RowSet date = db.query("SELECT d.id_distinta, array_agg(CAST(c.data_avvio_previsto AS date)"
-                                 "        ORDER BY c.data_avvio_previsto) AS date"
-                                 "  FROM commesse c JOIN distinta_base d ON d.codice_articolo = c.codice_articolo"
-                                 " GROUP BY 1 ORDER BY 1");
+    // The program's rows kept, and its due dates: the reference writes the
+    // rows of those dates, so only the writing is compared.
+    db.exec("CREATE TEMP TABLE scritte AS SELECT codice_commessa, descrizione_commessa, codice_articolo,"
+            " revisione_articolo, data_avvio_previsto, data_chiusura_prevista, quantita_totale FROM commesse");
+    db.exec("CREATE TEMP TABLE scadenze AS SELECT d.id_distinta, CAST(c.data_avvio_previsto AS date) AS d"
+            " FROM commesse c JOIN distinta_base d ON d.codice_articolo = c.codice_articolo"
+            "  AND d.revisione_articolo = c.revisione_articolo");
+    db.exec("ANALYZE scadenze");
     db.exec("DELETE FROM commesse");
     azzeraContatore();
-    const double nudo = cronometra([&] {
-        for (int i = 0; i < date.rowCount(); ++i) {
-            const char* sql =
-                "INSERT INTO commesse (codice_commessa, descrizione_commessa, codice_articolo, revisione_articolo,"
-                " data_avvio_previsto, data_chiusura_prevista, quantita_totale)"
-                " SELECT CAST(get_next_id('id_commessa', CAST(extract(year FROM u.d) AS int4)) AS text),"
-                " 'Commessa per ' || b.codice_articolo || ' rev. 0', b.codice_articolo, 0, u.d + time '08:00',"
-                " u.d + time '09:30', 1 FROM distinta_base b, unnest(CAST($1 AS date[])) u(d)"
-                " WHERE b.id_distinta = CAST($2 AS int)";
-            const QByteArray elenco = date.at(i, "date").asString().toUtf8();
-            const QByteArray id = QByteArray::number(date.at(i, "id_distinta").asInteger());
-            const char* valori[2] = {elenco.constData(), id.constData()};
-            PGresult* r = PQexecParams(db.handle(), sql, 2, nullptr, valori, nullptr, nullptr, 0);
-            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    // The rows by plain statements: numbered per year in the order of the
+    // maintenances and their dates, the counter moved once per year, the
+    // close from the phases' minutes times the linked machines.
+    const char* const InserimentoNudo =
+        "INSERT INTO commesse (codice_commessa, descrizione_commessa, codice_articolo, revisione_articolo,"
+        " data_avvio_previsto, data_chiusura_prevista, quantita_totale)"
+        " SELECT CAST(extract(year FROM s.d) * 100000 + coalesce(p.id_commessa, 0)"
+        "        + row_number() OVER (PARTITION BY extract(year FROM s.d) ORDER BY s.id_distinta, s.d) AS text),"
+        "        'Commessa per ' || b.codice_articolo || ' rev. ' || b.revisione_articolo, b.codice_articolo,"
+        "        b.revisione_articolo, s.d + time '08:00', s.d + time '08:00' + f.minuti * m.macchine * interval '1 minute', 1"
+        "   FROM scadenze s JOIN distinta_base b ON b.id_distinta = s.id_distinta"
+        "   JOIN (SELECT id_distinta, sum(quantita) AS minuti FROM attivita_x_distinta_base GROUP BY 1) f"
+        "     ON f.id_distinta = s.id_distinta"
+        "   JOIN (SELECT x.codice_articolo, count(*) AS macchine FROM manutenzioni_x_risorse_tecnologiche x"
+        "           JOIN risorse_tecnologiche t ON t.codice_risorsa_tecnologica = x.codice_risorsa_tecnologica"
+        "          GROUP BY 1) m ON m.codice_articolo = b.codice_articolo"
+        "   LEFT JOIN parametri_contatori p ON p.anno = extract(year FROM s.d);"
+        "UPDATE parametri_contatori p SET id_commessa = coalesce(p.id_commessa, 0) + n.quante"
+        "  FROM (SELECT CAST(extract(year FROM d) AS int4) AS anno, count(*) AS quante FROM scadenze GROUP BY 1) n"
+        " WHERE p.anno = n.anno;";
+    // The regeneration's deletion by plain statements: the job orders to come
+    // without tickets.
+    const char* const EliminazioneNuda =
+        "CREATE TEMP TABLE via AS SELECT c.codice_commessa FROM commesse c"
+        " WHERE c.data_avvio_previsto >= now() AND NOT EXISTS (SELECT 1 FROM bolle_di_lavoro b"
+        "  WHERE b.codice_commessa = c.codice_commessa);"
+        "DELETE FROM attivita_x_commessa x USING via v WHERE x.codice_commessa = v.codice_commessa;"
+        "DELETE FROM articoli_x_commessa x USING via v WHERE x.codice_commessa = v.codice_commessa;"
+        "DELETE FROM commesse c USING via v WHERE c.codice_commessa = v.codice_commessa;"
+        "DROP TABLE via;";
+    const auto nudo = [&](const char* sql) {
+        return cronometra([&] {
+            PGresult* r = PQexec(db.handle(), sql);
+            if (PQresultStatus(r) != PGRES_COMMAND_OK) std::fprintf(stderr, "libpq: %s\n", PQerrorMessage(db.handle()));
             PQclear(r);
-            if (!ok) std::fprintf(stderr, "inserimento nudo fallito\n");
-        }
-    });
+        });
+    };
+    // The rows written against the program's: none apart, both ways.
+    const auto diverse = [&] {
+        return db.scalar<int>("SELECT count(*) FROM ((SELECT codice_commessa, descrizione_commessa, codice_articolo,"
+                              " revisione_articolo, data_avvio_previsto, data_chiusura_prevista, quantita_totale"
+                              " FROM commesse EXCEPT ALL SELECT * FROM scritte) UNION ALL (SELECT * FROM scritte"
+                              " EXCEPT ALL SELECT codice_commessa, descrizione_commessa, codice_articolo,"
+                              " revisione_articolo, data_avvio_previsto, data_chiusura_prevista, quantita_totale"
+                              " FROM commesse)) d");
+    };
+    const double nudoVuoto = nudo(InserimentoNudo);
+    const int diverseVuoto = diverse();
+    azzeraContatore();
+    const double nudoRigenera = nudo((QByteArray(EliminazioneNuda) + InserimentoNudo).constData());
+    const int diverseRigenera = diverse();
 
     std::printf("Generazione commesse di manutenzione: %d manutenzioni, %d commesse in 365 giorni\n",
                 int(distinte.size()), righe);
     const TabellaFigure t(36, 30, 11);
     t.intestazione("generazione", "riferimento");
-    t.riga("piano vuoto", prima, "INSERT ... SELECT nudi", nudo,
-           rapporto(prima, nudo, false) + " (obiettivo <= 3x)");
-    t.riga("rigenerazione", rigenera, "INSERT ... SELECT nudi", nudo,
-           rapporto(rigenera, nudo, false) + " (obiettivo <= 3x)");
-    return 0;
+    t.riga("piano vuoto", prima, "INSERT ... SELECT unico", nudoVuoto,
+           rapporto(prima, nudoVuoto, false) + " (obiettivo < 8000 ms)");
+    t.riga("rigenerazione", rigenera, "DELETE + INSERT ... SELECT", nudoRigenera,
+           rapporto(rigenera, nudoRigenera, false) + " (obiettivo < 15000 ms)");
+    const bool uguali = diverseVuoto == 0 && diverseRigenera == 0;
+    std::printf("  righe uguali: %s (%d e %d righe diverse)\n", uguali ? "si" : "no", diverseVuoto, diverseRigenera);
+    return uguali ? 0 : 1;
 }

@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
                 movimenti, carico, cartellini, righe, ripetizioni);
     auto nota = [](double misurato, double riferimento) {
         char testo[96];
-        std::snprintf(testo, sizeof testo, "rapporto %.2fx (obiettivo < 2000 ms)",
+        std::snprintf(testo, sizeof testo, "rapporto %.2fx (obiettivo <= 1x)",
                       riferimento > 0 ? misurato / riferimento : 0.0);
         return std::string(testo);
     };

@@ -18,10 +18,12 @@ QString campoErrore(const PGresult* res, int campo) {
 void ignoraNotice(void*, const char*) {}
 
 // Sent with the connection request, so the first statement already runs
-// under them.
+// under them. No JIT: the program's longest reads run for a second or two,
+// and compiling their plans (hundreds of expressions for the netting) costs
+// more than it saves, on every run.
 const QByteArray ImpostazioniSessione =
     QByteArray("-c DateStyle=ISO,YMD -c TimeZone=") + Connection::FusoOrarioSessione +
-    " -c standard_conforming_strings=off -c bytea_output=escape -c extra_float_digits=3";
+    " -c standard_conforming_strings=off -c bytea_output=escape -c extra_float_digits=3 -c jit=off";
 }  // namespace
 
 Connection::Connection() = default;

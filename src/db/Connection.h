@@ -37,7 +37,8 @@ public:
     // Opens the connection; throws EDatabaseError. The session settings are
     // part of the connection request, so they hold from the first statement:
     // client_encoding UTF8, DateStyle ISO,YMD, TimeZone Europe/Rome,
-    // standard_conforming_strings off, bytea_output escape, extra_float_digits 3.
+    // standard_conforming_strings off, bytea_output escape, extra_float_digits 3,
+    // jit off.
     void connetti(const ParametriConnessione& parametri);
     void disconnetti();
     bool connesso() const;

@@ -63,6 +63,26 @@ TEST_F(SchemaTest, GetNextIdAnnoTestoEContatoriSenzaColonna) {
     EXPECT_TRUE(db().scalar<bool>("SELECT to_regclass('db_info') IS NOT NULL"));
 }
 
+// A block of numbers goes on from the single ones and they from it; one that
+// would pass the year's last number is refused whole, the counter untouched.
+TEST_F(SchemaTest, GetNextIdsBloccoDiNumeri) {
+    EXPECT_EQ(db().scalar<qint64>("SELECT get_next_id('id_commessa', 2026)"), 202600001);
+    EXPECT_EQ(db().scalar<QString>("SELECT CAST(get_next_ids('id_commessa', 2026, 3) AS text)"),
+              "{202600002,202600003,202600004}");
+    EXPECT_EQ(db().scalar<qint64>("SELECT get_next_id('id_commessa', 2026)"), 202600005);
+    EXPECT_EQ(db().scalar<QString>("SELECT CAST(get_next_ids('id_agente', 0, 2) AS text)"), "{1,2}");
+    EXPECT_EQ(db().scalar<qint64>("SELECT get_next_id('id_agente', 0)"), 3);
+    EXPECT_EQ(db().scalar<QString>("SELECT CAST(get_next_ids('id_commessa', 2026, 0) AS text)"), "{}");
+    db().exec("UPDATE parametri_contatori SET id_commessa = 99998 WHERE anno = 2026");
+    try {
+        db().scalar<QString>("SELECT CAST(get_next_ids('id_commessa', 2026, 2) AS text)");
+        ADD_FAILURE() << "blocco oltre 99999 accettato";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.messaggio().contains("ha raggiunto il numero massimo (99999)")) << e.messaggio().toStdString();
+    }
+    EXPECT_EQ(db().scalar<qint64>("SELECT get_next_id('id_commessa', 2026)"), 202699999);
+}
+
 TEST_F(SchemaTest, UnDatabaseAllaVersionePrecedenteSiAggiorna) {
     // A database left at the first version (as a restored dump of it would be)
     // takes the rest of the files without assuming it is empty.

@@ -98,6 +98,7 @@ TEST_F(ConnectionTest, ImpostazioniDiSessioneGiaAllaConnessione) {
         {"SHOW standard_conforming_strings", "off"},
         {"SHOW bytea_output", "escape"},
         {"SHOW extra_float_digits", "3"},
+        {"SHOW jit", "off"},
     };
     for (const auto& [sql, valore] : attese) EXPECT_EQ(nuova.scalar<QString>(sql), valore) << sql.testo().toStdString();
     EXPECT_EQ(nuova.fusoOrario().id(), "Europe/Rome");

@@ -5,6 +5,8 @@
 #include "maintenance/commesse/CommesseManutenzione.h"
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace pianificazioneManutenzioni {
 
@@ -64,7 +66,7 @@ GuardiaDocumento bloccaManutenzione(Connection& db, int idDistinta) {
 
 Periodicita leggiPeriodicita(Connection& db, const QString& articolo) {
     const RowSet r = db.query("SELECT codice_unita_misura, valore FROM manutenzioni_x_risorse_tecnologiche"
-                              " WHERE codice_articolo = :a LIMIT 1",
+                              " WHERE codice_articolo = :a ORDER BY codice_risorsa_tecnologica LIMIT 1",
                               {{"a", articolo}});
     if (r.isEmpty()) return {};
     return {r.at(0, "codice_unita_misura").asString(), r.at(0, "valore").asFloat()};
@@ -102,98 +104,249 @@ bool nelMezzoPeriodo(const QDateTime& avvio, const QDate& data, int mezzo) {
     return giorno >= data.addDays(-mezzo) && giorno <= data.addDays(mezzo);
 }
 
-qint64 GetDurataDistinta(Connection& db, int idDistinta) {
-    const RowSet r = db.query(
-        "SELECT COALESCE((SELECT sum(a.quantita) FROM attivita_x_distinta_base a WHERE a.id_distinta = d.id_distinta),"
-        "                0) AS minuti,"
-        "       (SELECT count(*) FROM manutenzioni_x_risorse_tecnologiche m"
-        "          JOIN risorse_tecnologiche t ON t.codice_risorsa_tecnologica = m.codice_risorsa_tecnologica"
-        "         WHERE m.codice_articolo = d.codice_articolo) AS macchine"
-        "  FROM distinta_base d WHERE d.id_distinta = :id",
-        {{"id", idDistinta}});
-    if (r.isEmpty()) throw EKvaError(QStringLiteral("Distinta base inesistente: %1").arg(idDistinta));
-    const Decimal secondi = r.at(0, "minuti").asDecimal() * Decimal(r.at(0, "macchine").asInteger()) * Decimal(60);
-    return secondi.roundHalfEven(0).toLongLong();
+namespace {
+
+// The phases' minutes once per linked machine that exists, in whole seconds
+// (ties to even).
+qint64 pmDurata(const Decimal& minuti, int macchine) {
+    return (minuti * Decimal(macchine) * Decimal(60)).roundHalfEven(0).toLongLong();
 }
 
-QStringList CreaCommesseManutenzione(Connection& db, int idDistinta, const QDate& inizioPeriodo,
-                                     const QDate& finePeriodo, const QDateTime& adesso) {
-    UnitOfWork uow(db);
-    // A second station generating the maintenance waits for this one, then
-    // plans over what it wrote.
-    const GuardiaDocumento manutenzione = bloccaManutenzione(db, idDistinta);
-    const QString articolo = manutenzione.at("codice_articolo").asString();
-    const int revisione = manutenzione.at("revisione_articolo").asInteger();
-    // The job orders still to come and never launched give way to the new
-    // plan. Locked first, then asked for tickets by a statement of its own:
-    // one launched by another station while the lock was awaited is kept.
-    const QStringList bloccate = pmCodici(db.query("SELECT codice_commessa FROM commesse"
-                                                   " WHERE codice_articolo = :a AND revisione_articolo = :r"
-                                                   "   AND data_avvio_previsto >= :adesso"
-                                                   " ORDER BY codice_commessa FOR UPDATE",
-                                                   {{"a", articolo}, {"r", revisione}, {"adesso", adesso}}));
-    if (!bloccate.isEmpty())
+// What the generation of one maintenance works from, read under its lock.
+struct PmManutenzione {
+    QString articolo;
+    int revisione = 0;
+    Periodicita periodicita;
+    qint64 durata = 0;
+    QDateTime ultimoAvvio;     // latest actual start of its job orders
+    std::multiset<int> giorni; // days (Julian) of their planned starts
+};
+
+// The maintenances of a block, locked in id order (two stations locking
+// overlapping blocks never wait on each other crosswise): one gone refuses
+// the block. Then the job orders still to come and never launched give way
+// to the new plan: locked first, then asked for tickets by a statement of
+// their own, so one launched by another station while the lock was awaited
+// is kept.
+std::map<int, PmManutenzione> pmBloccaBlocco(Connection& db, const QList<int>& ids, const QDateTime& adesso) {
+    // One maintenance through the document guard; a block by one statement
+    // (the guard holds one row).
+    const RowSet bloccate =
+        ids.size() == 1 ? bloccaManutenzione(db, ids.first()).stato()
+                        : db.query("SELECT id_distinta, codice_articolo, revisione_articolo FROM distinta_base"
+                                   " WHERE id_distinta = ANY(:ids) ORDER BY id_distinta FOR UPDATE",
+                                   {{"ids", pmInteri(ids)}});
+    if (bloccate.rowCount() != ids.size()) throw ERecordModificato();
+    std::map<int, PmManutenzione> m;
+    for (int i = 0; i < bloccate.rowCount(); ++i) {
+        PmManutenzione& x = m[ids.size() == 1 ? ids.first() : bloccate.at(i, "id_distinta").asInteger()];
+        x.articolo = bloccate.at(i, "codice_articolo").asString();
+        x.revisione = bloccate.at(i, "revisione_articolo").asInteger();
+    }
+    const QStringList future = pmCodici(db.query("SELECT c.codice_commessa FROM commesse c"
+                                                 "  JOIN distinta_base d ON d.codice_articolo = c.codice_articolo"
+                                                 "                      AND d.revisione_articolo = c.revisione_articolo"
+                                                 " WHERE d.id_distinta = ANY(:ids) AND c.data_avvio_previsto >= :adesso"
+                                                 " ORDER BY c.codice_commessa FOR UPDATE OF c",
+                                                 {{"ids", pmInteri(ids)}, {"adesso", adesso}}));
+    if (!future.isEmpty())
         pmEliminaCommesse(db, pmCodici(db.query(
                                   "SELECT c.codice_commessa FROM commesse c WHERE c.codice_commessa = ANY(:codici)"
                                   "   AND NOT EXISTS (SELECT 1 FROM bolle_di_lavoro b"
                                   "                    WHERE b.codice_commessa = c.codice_commessa)",
-                                  {{"codici", bloccate}})));
-    // Read once: the job orders left, and the latest actual start.
-    const RowSet esistenti = db.query("SELECT data_avvio_previsto, data_avvio FROM commesse"
-                                      " WHERE codice_articolo = :a AND revisione_articolo = :r",
-                                      {{"a", articolo}, {"r", revisione}});
-    QList<QDateTime> avvii;
-    QDateTime inizio(inizioPeriodo, QTime(0, 0));
-    QDateTime ultimoAvvio;
-    for (int i = 0; i < esistenti.rowCount(); ++i) {
-        if (!esistenti.at(i, "data_avvio_previsto").isNull()) avvii << esistenti.at(i, "data_avvio_previsto").asDateTime();
-        const QDateTime a = esistenti.at(i, "data_avvio").asDateTime();
-        if (a.isValid() && (!ultimoAvvio.isValid() || a > ultimoAvvio)) ultimoAvvio = a;
+                                  {{"codici", future}})));
+    return m;
+}
+
+// Periodicity (the first link row by machine) and duration of every
+// maintenance of the block, by one statement.
+void pmLeggiRegole(Connection& db, const QList<int>& ids, std::map<int, PmManutenzione>& m) {
+    const Params chiave{{"ids", pmInteri(ids)}};
+    const RowSet regole = db.query(
+        "SELECT d.id_distinta, p.codice_unita_misura, p.valore, COALESCE(f.minuti, 0) AS minuti,"
+        "       COALESCE(r.macchine, 0) AS macchine"
+        "  FROM distinta_base d"
+        "  LEFT JOIN (SELECT DISTINCT ON (codice_articolo) codice_articolo, codice_unita_misura, valore"
+        "               FROM manutenzioni_x_risorse_tecnologiche"
+        "              WHERE codice_articolo IN (SELECT codice_articolo FROM distinta_base WHERE id_distinta = ANY(:ids))"
+        "              ORDER BY codice_articolo, codice_risorsa_tecnologica) p ON p.codice_articolo = d.codice_articolo"
+        "  LEFT JOIN (SELECT id_distinta, sum(quantita) AS minuti FROM attivita_x_distinta_base"
+        "              WHERE id_distinta = ANY(:ids) GROUP BY id_distinta) f ON f.id_distinta = d.id_distinta"
+        "  LEFT JOIN (SELECT x.codice_articolo, count(*) AS macchine FROM manutenzioni_x_risorse_tecnologiche x"
+        "               JOIN risorse_tecnologiche t ON t.codice_risorsa_tecnologica = x.codice_risorsa_tecnologica"
+        "              WHERE x.codice_articolo IN (SELECT codice_articolo FROM distinta_base"
+        "                                           WHERE id_distinta = ANY(:ids))"
+        "              GROUP BY x.codice_articolo) r ON r.codice_articolo = d.codice_articolo"
+        " WHERE d.id_distinta = ANY(:ids)",
+        chiave);
+    for (int i = 0; i < regole.rowCount(); ++i) {
+        PmManutenzione& x = m[regole.at(i, "id_distinta").asInteger()];
+        if (!regole.at(i, "codice_unita_misura").isNull() || !regole.at(i, "valore").isNull())
+            x.periodicita = {regole.at(i, "codice_unita_misura").asString(), regole.at(i, "valore").asFloat()};
+        x.durata = pmDurata(regole.at(i, "minuti").asDecimal(), regole.at(i, "macchine").asInteger());
     }
-    if (ultimoAvvio.isValid()) inizio = ultimoAvvio;
-    const Periodicita p = leggiPeriodicita(db, articolo);
-    const int mezzo = GetMezzoPeriodo(p);
-    const qint64 durata = GetDurataDistinta(db, idDistinta);
-    // The dates kept, written by one statement; the counter of each date's year.
-    QVariantList nuove;
-    for (const QDate& data : CalcolaDateInizioCommesse(p, inizio, finePeriodo)) {
-        const bool vicina = std::any_of(avvii.begin(), avvii.end(),
-                                        [&](const QDateTime& a) { return nelMezzoPeriodo(a, data, mezzo); });
-        if (vicina) continue;
+}
+
+// The rules and the job orders left of every maintenance of the block.
+void pmLeggiBlocco(Connection& db, const QList<int>& ids, std::map<int, PmManutenzione>& m) {
+    pmLeggiRegole(db, ids, m);
+    const Params chiave{{"ids", pmInteri(ids)}};
+    const RowSet esistenti = db.query("SELECT d.id_distinta, c.data_avvio_previsto, c.data_avvio FROM commesse c"
+                                      "  JOIN distinta_base d ON d.codice_articolo = c.codice_articolo"
+                                      "                      AND d.revisione_articolo = c.revisione_articolo"
+                                      " WHERE d.id_distinta = ANY(:ids)",
+                                      chiave);
+    for (int i = 0; i < esistenti.rowCount(); ++i) {
+        PmManutenzione& x = m[esistenti.at(i, "id_distinta").asInteger()];
+        if (!esistenti.at(i, "data_avvio_previsto").isNull())
+            x.giorni.insert(int(esistenti.at(i, "data_avvio_previsto").asDateTime().date().toJulianDay()));
+        const QDateTime a = esistenti.at(i, "data_avvio").asDateTime();
+        if (a.isValid() && (!x.ultimoAvvio.isValid() || a > x.ultimoAvvio)) x.ultimoAvvio = a;
+    }
+}
+
+// The due dates kept: from the latest actual start (the period's start when
+// none has started), each one not within the half period of a job order
+// left or of one kept before it.
+QList<QDate> pmDateNuove(PmManutenzione& x, const QDate& inizioPeriodo, const QDate& finePeriodo) {
+    const QDateTime inizio = x.ultimoAvvio.isValid() ? x.ultimoAvvio : QDateTime(inizioPeriodo, QTime(0, 0));
+    const int mezzo = GetMezzoPeriodo(x.periodicita);
+    QList<QDate> nuove;
+    for (const QDate& data : CalcolaDateInizioCommesse(x.periodicita, inizio, finePeriodo)) {
+        const int giorno = int(data.toJulianDay());
+        const auto vicino = x.giorni.lower_bound(giorno - mezzo);
+        if (vicino != x.giorni.end() && *vicino <= giorno + mezzo) continue;
         nuove << data;
-        avvii << QDateTime(data, QTime(8, 0));
+        x.giorni.insert(giorno);
+    }
+    return nuove;
+}
+
+// The job orders of a block of distinct maintenances, in one unit of work:
+// numbered as one maintenance after the other in the block's order, each by
+// its dates, one block of numbers per year of the counter.
+QStringList pmGeneraBlocco(Connection& db, const QList<int>& ids, const QDate& inizioPeriodo, const QDate& finePeriodo,
+                           const QDateTime& adesso) {
+    UnitOfWork uow(db);
+    // A second station generating a maintenance waits for this one, then
+    // plans over what it wrote.
+    std::map<int, PmManutenzione> manutenzioni = pmBloccaBlocco(db, ids, adesso);
+    pmLeggiBlocco(db, ids, manutenzioni);
+    QVariantList distinte, date, durate;
+    for (int id : ids) {
+        PmManutenzione& x = manutenzioni[id];
+        for (const QDate& d : pmDateNuove(x, inizioPeriodo, finePeriodo)) {
+            distinte << id;
+            date << d;
+            durate << double(x.durata);
+        }
     }
     QStringList scritte;
-    if (!nuove.isEmpty()) {
-        const RowSet r = db.query(
-            "INSERT INTO commesse (codice_commessa, descrizione_commessa, codice_articolo, revisione_articolo,"
-            "                      data_avvio_previsto, data_chiusura_prevista, quantita_totale)"
-            " SELECT CAST(get_next_id('id_commessa', CAST(extract(year FROM u.d) AS int4)) AS text), :descrizione,"
-            "        :a, :r, u.d + time '08:00', u.d + time '08:00' + make_interval(secs => :durata), 1"
-            "   FROM unnest(CAST(:date AS date[])) WITH ORDINALITY AS u(d, n)"
-            "  ORDER BY u.n"
+    if (!date.isEmpty())
+        scritte = pmCodici(db.query(
+            "WITH nuove AS MATERIALIZED ("
+            "    SELECT u.n, u.id, u.d, u.durata, CAST(extract(year FROM u.d) AS int4) AS anno,"
+            "           row_number() OVER (PARTITION BY extract(year FROM u.d) ORDER BY u.n) AS k"
+            "      FROM unnest(CAST(:distinte AS int4[]), CAST(:date AS date[]), CAST(:durate AS float8[]))"
+            "           WITH ORDINALITY AS u(id, d, durata, n)),"
+            " numeri AS MATERIALIZED ("
+            "    SELECT anno, get_next_ids('id_commessa', anno, CAST(count(*) AS int4)) AS codici"
+            "      FROM nuove GROUP BY anno ORDER BY anno)"
+            " INSERT INTO commesse (codice_commessa, descrizione_commessa, codice_articolo, revisione_articolo,"
+            "                       data_avvio_previsto, data_chiusura_prevista, quantita_totale)"
+            " SELECT CAST(x.codici[n.k] AS text),"
+            "        'Commessa per ' || b.codice_articolo || ' rev. ' || b.revisione_articolo,"
+            "        b.codice_articolo, b.revisione_articolo, n.d + time '08:00',"
+            "        n.d + time '08:00' + make_interval(secs => n.durata), 1"
+            "   FROM nuove n JOIN numeri x ON x.anno = n.anno JOIN distinta_base b ON b.id_distinta = n.id"
+            "  ORDER BY n.n"
             " RETURNING codice_commessa",
-            {{"descrizione", QStringLiteral("Commessa per %1 rev. %2").arg(articolo).arg(revisione)},
-             {"a", articolo},
-             {"r", revisione},
-             {"durata", double(durata)},
-             {"date", nuove}});
-        for (int i = 0; i < r.rowCount(); ++i) scritte << r.at(i, "codice_commessa").asString();
-    }
+            {{"distinte", distinte}, {"date", date}, {"durate", durate}}));
     uow.commit();
     return scritte;
 }
 
+// The maintenances written together: a block ends before one already in
+// it (the same maintenance twice is planned twice, one after the other).
+QList<QList<int>> pmBlocchi(const QList<int>& ids) {
+    constexpr int Massimo = 250;
+    QList<QList<int>> blocchi;
+    std::set<int> nelBlocco;
+    for (int id : ids) {
+        if (blocchi.isEmpty() || blocchi.last().size() >= Massimo || nelBlocco.count(id)) {
+            blocchi.append(QList<int>());
+            nelBlocco.clear();
+        }
+        blocchi.last() << id;
+        nelBlocco.insert(id);
+    }
+    return blocchi;
+}
+
+}  // namespace
+
+qint64 GetDurataDistinta(Connection& db, int idDistinta) {
+    std::map<int, PmManutenzione> m;
+    pmLeggiRegole(db, {idDistinta}, m);
+    if (m.empty()) throw EKvaError(QStringLiteral("Distinta base inesistente: %1").arg(idDistinta));
+    return m.begin()->second.durata;
+}
+
+QStringList CreaCommesseManutenzione(Connection& db, int idDistinta, const QDate& inizioPeriodo,
+                                     const QDate& finePeriodo, const QDateTime& adesso) {
+    return pmGeneraBlocco(db, {idDistinta}, inizioPeriodo, finePeriodo, adesso);
+}
+
 QStringList generaCommesse(Connection& db, const QList<int>& idDistinte, const QDate& inizioPeriodo,
-                           const QDate& finePeriodo, const QDateTime& adesso) {
+                           const QDate& finePeriodo, const QDateTime& adesso,
+                           const std::function<void(int)>& prossime) {
     QStringList errori;
-    for (int id : idDistinte) {
+    int contate = 0;
+    for (const QList<int>& blocco : pmBlocchi(idDistinte)) {
+        contate += int(blocco.size());
+        if (prossime) prossime(contate);
         try {
-            CreaCommesseManutenzione(db, id, inizioPeriodo, finePeriodo, adesso);
-        } catch (const EKvaError& e) {
-            errori << PrefissoErroreCreazione + e.messaggio();
+            pmGeneraBlocco(db, blocco, inizioPeriodo, finePeriodo, adesso);
+        } catch (const EKvaError&) {
+            // Rolled back whole: each maintenance again on its own, so a
+            // failure keeps only its own and yields its message.
+            for (int id : blocco) {
+                try {
+                    CreaCommesseManutenzione(db, id, inizioPeriodo, finePeriodo, adesso);
+                } catch (const EKvaError& e) {
+                    errori << PrefissoErroreCreazione + e.messaggio();
+                }
+            }
         }
     }
+    return errori;
+}
+
+QString testoAvanzamento(const QString& articolo, int riga, int righe) {
+    return articolo + QLatin1Char(' ') + QString::number(riga) + QLatin1Char('/') + QString::number(righe);
+}
+
+QStringList ElaboraManutenzioniSelezionate(Connection& db, const QList<RigaElaborazione>& righe,
+                                           const QDate& inizioPeriodo, const QDate& finePeriodo,
+                                           const QDateTime& adesso, const Avanzamento& avanza) {
+    const auto mostra = [&](const QString& testo, int posizione) {
+        if (avanza) avanza(testo, posizione);
+    };
+    mostra(TestoInizioElaborazione, 0);
+    QList<int> selezionate;
+    QList<int> rigaDi;  // the row (from 1) of each ticked maintenance
+    for (int i = 0; i < righe.size(); ++i)
+        if (righe[i].selezionata) selezionate << righe[i].idDistinta, rigaDi << i + 1;
+    const int totale = int(righe.size());
+    int mostrate = 0;
+    // The rows up to `fino` shown, each with its code and place.
+    const auto mostraFino = [&](int fino) {
+        for (; mostrate < fino; ++mostrate)
+            mostra(testoAvanzamento(righe[mostrate].articolo, mostrate + 1, totale), (mostrate + 1) * 100 / totale);
+    };
+    const QStringList errori = generaCommesse(db, selezionate, inizioPeriodo, finePeriodo, adesso,
+                                              [&](int finoA) { mostraFino(rigaDi[finoA - 1]); });
+    mostraFino(totale);
     return errori;
 }
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class Connection;
 
@@ -20,7 +21,7 @@ inline const QString ErroreNessunaSelezionata =
 
 // ---- due dates ----
 
-// A maintenance's periodicity as its first link row gives it.
+// A maintenance's periodicity as its first link row (by machine) gives it.
 struct Periodicita {
     QString unita;  // "GIO", "MES", "ORE", "PZ" or empty
     double valore = 0;
@@ -57,9 +58,33 @@ QStringList CreaCommesseManutenzione(Connection& db, int idDistinta, const QDate
 
 // Runs CreaCommesseManutenzione for each maintenance in turn; a failure
 // rolls back that one only and yields its message
-// (PrefissoErroreCreazione + error), the next ones still go on.
+// (PrefissoErroreCreazione + error), the next ones still go on. The
+// maintenances are written a block at a time, with the same job orders and
+// numbers as one by one; a block that fails is run again one by one.
+// `prossime`, when given, is told before each block how many maintenances
+// of the list are done once it is.
 QStringList generaCommesse(Connection& db, const QList<int>& idDistinte, const QDate& inizioPeriodo,
-                           const QDate& finePeriodo, const QDateTime& adesso);
+                           const QDate& finePeriodo, const QDateTime& adesso,
+                           const std::function<void(int)>& prossime = {});
+
+// A row of the maintenance list as the generation walks it.
+struct RigaElaborazione {
+    QString articolo;
+    int idDistinta = 0;
+    bool selezionata = false;
+};
+inline const QString TestoInizioElaborazione = QStringLiteral("Inizio Elaborazione");
+// The progress text of row `riga` (from 1) of `righe`: "MAN01 3/12".
+QString testoAvanzamento(const QString& articolo, int riga, int righe);
+// What the progress window is told: a text and its position (0 to 100).
+using Avanzamento = std::function<void(const QString&, int)>;
+
+// The generation of the ticked rows: "Inizio Elaborazione" at 0, then
+// every row in order with its text and trunc(row / rows * 100), each shown
+// before the block that holds it is written. Returns the failures' messages.
+QStringList ElaboraManutenzioniSelezionate(Connection& db, const QList<RigaElaborazione>& righe,
+                                           const QDate& inizioPeriodo, const QDate& finePeriodo,
+                                           const QDateTime& adesso, const Avanzamento& avanza = {});
 
 // The planned duration in seconds: the phases' minutes once per link row
 // whose machine exists.

@@ -4,6 +4,7 @@
 #include "core/RegistroFinestre.h"
 #include "core/TFormGestione.h"
 #include "core/TMDPrincipale.h"
+#include "core/forms/TFormProgress.h"
 #include "core/report/LogoReport.h"
 #include "core/report/StampaReport.h"
 #include "core/report/TFormAnteprimaReport.h"
@@ -405,15 +406,30 @@ void TFormPianificazioneManutenzioni::PianificaCommesse() {
                                        "Attenzione: Le commesse non Lanciate, precedentemente create andranno perse!",
                                        Dlg::TipoConferma, Dlg::Si | Dlg::No) == Dlg::EsitoSi;
         if (genera) {
-            QStringList errori;
-            tpmAttesa([&] {
-                errori = pm::generaCommesse(ConnessionePrincipale(), distinteSelezionate(), editInizioPeriodo->date(),
-                                            editFinePeriodo->date(), QDateTime::currentDateTime());
-            });
+            const QStringList errori = ElaboraManutenzioniSelezionate();
             for (const QString& e : errori) Dlg::MessaggioDlg(e, Dlg::TipoErrore, Dlg::Ok);
         }
     }
     if (!manutenzioni_.isEmpty()) CaricaCommessePianificate();
+}
+
+QStringList TFormPianificazioneManutenzioni::ElaboraManutenzioniSelezionate() {
+    QList<pm::RigaElaborazione> righe;
+    for (int i = 0; i < manutenzioni_.rowCount(); ++i)
+        righe.append({manutenzioni_.at(i, "codice_articolo").asString(), manutenzioni_.at(i, "id_distinta").asInteger(),
+                      manutenzioni_.at(i, "selezionato").asBoolean()});
+    const auto nascondi = qScopeGuard([] {
+        if (FormProgress) FormProgress->Nascondi();
+    });
+    QStringList errori;
+    tpmAttesa([&] {
+        errori = pm::ElaboraManutenzioniSelezionate(ConnessionePrincipale(), righe, editInizioPeriodo->date(),
+                                                    editFinePeriodo->date(), QDateTime::currentDateTime(),
+                                                    [](const QString& testo, int posizione) {
+                                                        if (FormProgress) FormProgress->Avanza(testo, posizione);
+                                                    });
+    });
+    return errori;
 }
 
 pm::CommessaLetta TFormPianificazioneManutenzioni::commessaLetta(int riga) const {

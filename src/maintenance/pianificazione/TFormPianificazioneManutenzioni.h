@@ -51,6 +51,10 @@ public:
     void StampaRicambiFornitore();
     void StampaRicambiCommessa();
 
+    // The generation of the ticked maintenances behind the progress window
+    // (hidden at the end, also after an error); returns the failures' messages.
+    QStringList ElaboraManutenzioniSelezionate();
+
     RowSet& Manutenzioni() { return manutenzioni_; }
     RowSet& Commesse() { return commesse_; }
     RowSet& Disponibilita() { return disponibilita_; }

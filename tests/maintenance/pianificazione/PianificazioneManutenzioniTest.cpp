@@ -235,6 +235,41 @@ TEST_F(PianificazioneManutenzioniTest, InserimentoFallitoLasciaLePrecedentiEPros
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM commesse WHERE codice_articolo = 'MAN02'"), 3);
 }
 
+// The list written in blocks numbers and dates the job orders as the
+// maintenances one after the other: over a year's end (two counters), with
+// a maintenance listed twice (planned again after the other).
+TEST_F(PianificazioneManutenzioniTest, GenerazioneABlocchiComeUnaAllaVolta) {
+    const QDate da = pmtD("2030-12-20"), a = pmtD("2031-01-20");
+    const auto righe = [&] {
+        return db().scalar<QString>(
+            "SELECT string_agg(codice_commessa || ' ' || codice_articolo || ' ' || data_avvio_previsto || ' '"
+            " || data_chiusura_prevista, ', ' ORDER BY codice_commessa) FROM commesse");
+    };
+    EXPECT_TRUE(pm::generaCommesse(db(), {91, 90, 91}, da, a, adesso).isEmpty());
+    const QString aBlocchi = righe();
+    db().exec("DELETE FROM commesse");
+    db().exec("UPDATE parametri_contatori SET id_commessa = 0");
+    for (int id : {91, 90, 91}) pm::CreaCommesseManutenzione(db(), id, da, a, adesso);
+    EXPECT_EQ(aBlocchi, righe());
+    EXPECT_TRUE(aBlocchi.contains("2031")) << aBlocchi.toStdString();
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM commesse"), 10);
+}
+
+// Every row of the list is shown in order with its place, the ticked one
+// before its job orders are written; only ticked rows are generated.
+TEST_F(PianificazioneManutenzioniTest, ElaborazioneMostraOgniRiga) {
+    QStringList mostrati;
+    const QList<pm::RigaElaborazione> righe = {{"MAN02", 91, false}, {"MAN01", 90, true}, {"MAN02", 91, false}};
+    const QStringList errori = pm::ElaboraManutenzioniSelezionate(
+        db(), righe, inizio, inizio.addDays(20), adesso, [&](const QString& testo, int posizione) {
+            mostrati << QStringLiteral("%1 %2 (%3)").arg(testo).arg(posizione).arg(commesse().rowCount());
+        });
+    EXPECT_TRUE(errori.isEmpty());
+    EXPECT_EQ(mostrati, (QStringList{"Inizio Elaborazione 0 (0)", "MAN02 1/3 33 (0)", "MAN01 2/3 66 (0)",
+                                     "MAN02 3/3 100 (3)"}));
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM commesse WHERE codice_articolo = 'MAN02'"), 0);
+}
+
 TEST_F(PianificazioneManutenzioniTest, LancioMultiploBolleProprieInUnaUnita) {
     pm::CreaCommesseManutenzione(db(), 90, inizio, inizio, adesso);
     pm::CreaCommesseManutenzione(db(), 91, inizio, inizio, adesso);
@@ -412,6 +447,25 @@ TEST_F(PianificazioneManutenzioniTest, GenerazioniConcorrentiUnaCommessaAlGiorno
     EXPECT_TRUE(inAttesa);
     ASSERT_FALSE(errore);
     EXPECT_EQ(giorniGenerati(), (QList<int>{0, 1, 2}));
+}
+
+// The same when this station generates a list: its block waits for the other
+// station's maintenance, then makes the plan its own, one a day.
+TEST_F(PianificazioneManutenzioniTest, GenerazioneDiUnElencoAttendeLAltraStazione) {
+    periodicita("GIO", 1);
+    auto stazione = altraConnessione();
+    UnitOfWork suaGenerazione(*stazione);
+    generaInAltraStazione(*stazione);
+    std::exception_ptr errore;
+    QStringList errori;
+    const bool inAttesa = dopoLAltraStazione(
+        suaGenerazione, [&] { errori = pm::generaCommesse(db(), {91, 90}, inizio, inizio.addDays(2), adesso); },
+        errore);
+    EXPECT_TRUE(inAttesa);
+    ASSERT_FALSE(errore);
+    EXPECT_TRUE(errori.isEmpty());
+    EXPECT_EQ(giorniGenerati(), (QList<int>{0, 1, 2}));
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM commesse WHERE codice_articolo = 'MAN02'"), 1);
 }
 
 // A job order added by hand for the day the other station's generation is

@@ -2,6 +2,7 @@
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroFinestre.h"
 #include "core/controlli/TcxKvaCustomListView.h"
+#include "core/forms/TFormProgress.h"
 #include "core/grid/KvaGriglia.h"
 #include "db/Errors.h"
 #include "maintenance/RegistrazioniManutenzione.h"
@@ -80,6 +81,17 @@ TEST_F(FinestraPianificazioneManutenzioniTest, PianificaAncheRicreandoDopoConfer
     f->PianificaCommesse();
     ASSERT_EQ(f->Commesse().rowCount(), 3);
     EXPECT_NE(f->Commesse().at(0, "codice_commessa").asString(), prima);
+}
+
+// The generation drives the progress window row by row and hides it at the end.
+TEST_F(FinestraPianificazioneManutenzioniTest, GenerazioneConLaFinestraDiAvanzamento) {
+    TFormProgress progresso;
+    FormProgress = &progresso;
+    f->PianificaCommesse();
+    EXPECT_EQ(progresso.Testo(), "MAN01 1/1");
+    EXPECT_EQ(progresso.Posizione(), 100);
+    EXPECT_TRUE(progresso.isHidden());
+    EXPECT_EQ(f->Commesse().rowCount(), 3);
 }
 
 TEST_F(FinestraPianificazioneManutenzioniTest, InserimentoFallitoMostraIlMessaggio) {
