@@ -5,8 +5,10 @@
 -- get_next_ids gives, in order, the numbers as many calls of get_next_id in
 -- a row would give, with one lock and one write; get_next_id is its block
 -- of one, so both keep one rule.
+-- With the owner's rights, as the single number: users draw from counters and
+-- sequences, they never write or set them.
 CREATE OR REPLACE FUNCTION get_next_ids(p_contatore text, p_anno integer, p_quanti integer) RETURNS bigint[]
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
     v_nome      text := lower(btrim(p_contatore));
     v_colonna   name;
@@ -119,7 +121,7 @@ END;
 $$;
 
 CREATE OR REPLACE FUNCTION get_next_id(p_contatore text, p_anno integer) RETURNS bigint
-LANGUAGE sql AS $$
+LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
     SELECT (public.get_next_ids(p_contatore, p_anno, 1))[1];
 $$;
 

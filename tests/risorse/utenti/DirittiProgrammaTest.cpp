@@ -80,6 +80,8 @@ TEST_F(DirittiProgrammaTest, UnUtenteSempliceLavoraMaNonCambiaSchemaNeDiritti) {
     for (const char* sql : {"INSERT INTO articoli (codice_articolo) VALUES ('ART-U')",
                             "UPDATE articoli SET descrizione_articolo = 'Vite' WHERE codice_articolo = 'ART-U'",
                             "SELECT get_next_id('id_agente', 0)",
+                            "SELECT get_next_ids('id_agente', 0, 3)",
+                            "SELECT get_next_ids('id_manutenzione', 2026, 2)",
                             "SELECT nextval('id_ppp_seq')",
                             "SELECT riallinea_sequenza_id_ppp()",
                             "CREATE TEMP TABLE lavoro (x int)",
