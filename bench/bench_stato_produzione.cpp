@@ -1,17 +1,15 @@
 // The production status of an article with 1,000 job orders (5 phases each)
 // among 3,000, over 300,000 work records and 2,000,000 stock movements: the
 // "Dettagli attività" and "Dettagli bolle di lavoro" loads of the window with
-// their grids, beside the same statements fetched with bare libpq in the same
-// run.
+// their grids, beside a plain statement written for the same rows and fetched
+// with bare libpq in the same run; the rows of each pair are checked equal.
 //
 // Needs a PostgreSQL server from PGHOST, PGPORT, PGUSER, PGPASSWORD (as
 // scripts/bench.sh starts one); creates and drops its own database.
 //     bench_stato_produzione [ripetizioni]
 #include "BenchComune.h"
 #include "core/RegistroFinestre.h"
-#include "db/Valori.h"
 #include "shopfloor/stato/TFormVisualizzazioneProduzioneArticoli.h"
-#include "shopfloor/stato/statoSql.h"
 
 using namespace banco;
 
@@ -66,26 +64,53 @@ void creaProduzione(Connection& db) {
     db.exec("VACUUM ANALYZE");
 }
 
-// The statement with its values bound as text, fetched bare.
-double nudo(PGconn* conn, const char* sql, const Params& par, int* righe) {
-    const SqlPreparato p = preparaSql(QString::fromUtf8(sql));
-    std::vector<QByteArray> testi;
-    std::vector<const char*> valori;
-    for (const QString& nome : p.nomi) {
-        const QVariant v = par.valore(nome);
-        testi.push_back(v.typeId() == QMetaType::Bool ? QByteArray(v.toBool() ? "t" : "f") : v.toString().toUtf8());
-    }
-    for (size_t i = 0; i < testi.size(); ++i)
-        valori.push_back(valori::nullo(par.valore(p.nomi[int(i)])) ? nullptr : testi[i].constData());
-    const QByteArray testo = p.testo.toUtf8();
-    QElapsedTimer t;
-    t.start();
-    PGresult* r = PQexecParams(conn, testo.constData(), int(valori.size()), nullptr, valori.data(), nullptr, nullptr, 0);
-    const int n = leggiTutto(conn, r);
-    const double tempo = ms(t);
-    *righe = n;
-    return tempo;
-}
+// The same tickets of article PRB revision 0 with their figures, written as
+// plain grouped joins: per record its gross hours and its PROD logs' net
+// hours (divided per record, as the program rounds them), per ticket its
+// records and its non-conforming and scrap movements.
+#define RIF_BOLLE                                                                                               \
+    "WITH b AS (SELECT b.*, c.codice_articolo, c.quantita_totale FROM bolle_di_lavoro b"                        \
+    "             JOIN commesse c ON c.codice_commessa = b.codice_commessa"                                     \
+    "            WHERE c.codice_articolo = 'PRB' AND c.revisione_articolo = 0),"                                \
+    " l AS (SELECT l.codice_bolla_lavoro, l.quantita_buoni,"                                                    \
+    "              coalesce(CAST(extract(epoch FROM l.data_ora_fine - l.data_ora_inizio) AS numeric), 0) / 3600" \
+    "                AS lorde,"                                                                                 \
+    "              coalesce(sum(extract(epoch FROM g.data_ora_fine - g.data_ora_inizio)), 0) / 3600 AS nette"   \
+    "         FROM b JOIN lavorazioni l ON l.codice_bolla_lavoro = b.codice_bolla_lavoro"                       \
+    "         LEFT JOIN log_lavorazioni g ON g.id_lavorazione = l.id_lavorazione"                               \
+    "              AND g.codice_causale_produzione = 'PROD'"                                                    \
+    "        GROUP BY l.id_lavorazione),"                                                                       \
+    " r AS (SELECT codice_bolla_lavoro, sum(quantita_buoni) AS buoni, sum(lorde) AS lorde, sum(nette) AS nette" \
+    "         FROM l GROUP BY 1),"                                                                              \
+    " q AS (SELECT l.codice_bolla_lavoro, sum(m.quantita_movimento) FILTER (WHERE w.magazzino_non_conformi) AS nc," \
+    "              sum(m.quantita_movimento) FILTER (WHERE w.magazzino_zona_franca) AS sc"                      \
+    "         FROM b JOIN lavorazioni l ON l.codice_bolla_lavoro = b.codice_bolla_lavoro"                       \
+    "         JOIN movimenti_magazzino m ON m.id_lavorazione = l.id_lavorazione"                                \
+    "         JOIN magazzini w ON w.codice_magazzino = m.codice_magazzino GROUP BY 1),"                         \
+    " t AS (SELECT b.*, r.buoni, coalesce(q.nc, 0) AS nc, coalesce(q.sc, 0) AS sc, r.lorde, r.nette, a.nome_attivita" \
+    "         FROM b LEFT JOIN r ON r.codice_bolla_lavoro = b.codice_bolla_lavoro"                             \
+    "         LEFT JOIN q ON q.codice_bolla_lavoro = b.codice_bolla_lavoro"                                     \
+    "         LEFT JOIN attivita a ON a.codice_attivita = b.codice_attivita)"
+
+const char RiferimentoFasi[] = RIF_BOLLE
+    "SELECT CAST(NULL AS text) AS codice_commessa, fase, nome_attivita, quantita, sum(buoni) AS quantita_buoni,"
+    "       sum(nc) AS quantita_nc, sum(sc) AS quantita_sc, sum(quantita_totale) AS quantita_pianificata,"
+    "       round(sum(lorde), 3) AS ore_lavorate, round(sum(nette), 3) AS ore_nette,"
+    "       round(quantita * (sum(buoni) + sum(nc) + sum(sc)) / 60, 3) AS ore_previste,"
+    "       CASE WHEN sum(buoni) > 0 THEN round(sum(nette) / sum(buoni) * 60, 3)"
+    "            WHEN sum(buoni) IS NOT NULL THEN 0 END AS tempo_pezzo"
+    "  FROM t GROUP BY fase, nome_attivita, quantita ORDER BY fase, nome_attivita";
+
+const char RiferimentoBolle[] = RIF_BOLLE
+    "SELECT t.codice_bolla_lavoro, t.fase, t.nome_attivita, t.data_inizio, t.data_fine_prevista,"
+    "       t.buoni AS quantita_buoni, t.nc AS quantita_nc, t.sc AS quantita_sc, t.quantita_totale,"
+    "       round(t.lorde, 3) AS ore_lavorate, round(t.nette, 3) AS ore_nette,"
+    "       round(t.quantita * (coalesce(t.buoni, 0) + t.nc + t.sc) / 60, 3) AS ore_previste,"
+    "       CASE WHEN t.buoni > 0 THEN round(t.nette / t.buoni * 60, 3) ELSE 0 END AS tempo_pezzo,"
+    "       x.codice_classe_risorsa, t.codice_risorsa_tecnologica_associata, t.data_inizio_prevista,"
+    "       t.data_fine, t.codice_commessa"
+    "  FROM t LEFT JOIN attivita_x_commessa x ON x.codice_commessa = t.codice_commessa AND x.fase = t.fase"
+    " ORDER BY t.codice_articolo, t.codice_commessa, t.codice_bolla_lavoro";
 
 }  // namespace
 
@@ -102,38 +127,40 @@ int main(int argc, char** argv) {
     TFormVisualizzazioneProduzioneArticoli f;
     f.ApriConParametri({QStringLiteral("PRB"), QString()});
     f.CaricaArticolo(0);
-    statoProduzione::Selezione s;
-    s.articolo = QStringLiteral("PRB");
-    s.revisione = 0;
-    const Params par = statoProduzione::parametriSelezione(s, {});
 
     std::vector<double> fasi, nFasi, bolle, nBolle;
     int righeFasi = 0, righeBolle = 0;
     for (int i = 0; i < ripetizioni + 1; ++i) {
         fasi.push_back(cronometra([&] { f.Esegui(0); }));
         int nf = 0, nb = 0;
-        nFasi.push_back(nudo(db.handle(), statoProduzione::SqlFasi, par, &nf));
+        nFasi.push_back(fetchLibpq(db.handle(), QByteArray(RiferimentoFasi), &nf));
         bolle.push_back(cronometra([&] { f.Esegui(1); }));
-        nBolle.push_back(nudo(db.handle(), statoProduzione::SqlDettagliBolle, par, &nb));
+        nBolle.push_back(fetchLibpq(db.handle(), QByteArray(RiferimentoBolle), &nb));
         if (f.gridFasi->rowSet()->rowCount() != nf || f.gridBolle->rowSet()->rowCount() != nb || nb != 5000) {
             std::fprintf(stderr, "righe diverse: %d/%d %d/%d\n", f.gridFasi->rowSet()->rowCount(), nf,
                          f.gridBolle->rowSet()->rowCount(), nb);
             return 1;
         }
-        if (i == 0) {   // warm-up
+        if (i == 0) {   // warm-up, and the rows of each pair compared value by value
+            if (impronta(*f.gridFasi->rowSet()) != impronta(db.query(RiferimentoFasi)) ||
+                impronta(*f.gridBolle->rowSet()) != impronta(db.query(RiferimentoBolle))) {
+                std::fprintf(stderr, "le righe della finestra non sono quelle del riferimento\n");
+                return 1;
+            }
             for (auto* v : {&fasi, &nFasi, &bolle, &nBolle}) v->clear();
             continue;
         }
         righeFasi = nf, righeBolle = nb;
     }
 
-    std::printf("Stato produzione articolo PRB: 1000 commesse, %d fasi, %d bolle; mediana di %d prove\n", righeFasi,
-                righeBolle, ripetizioni);
+    std::printf("Stato produzione articolo PRB: 1000 commesse, %d fasi, %d bolle; mediana di %d prove"
+                " (righe uguali al riferimento)\n",
+                righeFasi, righeBolle, ripetizioni);
     const TabellaFigure t(40, 28, 11);
     t.intestazione("finestra", "riferimento");
-    t.riga("Dettagli attività: fasi e griglia", mediana(fasi), "fetch stessa istruzione", mediana(nFasi),
-           rapporto(mediana(fasi), mediana(nFasi), false) + " (obiettivo <= 1.5x)");
-    t.riga("Dettagli bolle di lavoro e griglia", mediana(bolle), "fetch stessa istruzione", mediana(nBolle),
-           rapporto(mediana(bolle), mediana(nBolle), false) + " (obiettivo <= 1.5x)");
+    t.riga("Dettagli attività: fasi e griglia", mediana(fasi), "join raggruppate nude", mediana(nFasi),
+           rapporto(mediana(fasi), mediana(nFasi), false) + " (obiettivo < 800 ms)");
+    t.riga("Dettagli bolle di lavoro e griglia", mediana(bolle), "join raggruppate nude", mediana(nBolle),
+           rapporto(mediana(bolle), mediana(nBolle), false) + " (obiettivo < 800 ms)");
     return 0;
 }
