@@ -110,7 +110,7 @@
 
 
 namespace statoProduzione {
-// The statements of the phases and tickets lists (the benchmark runs them bare too).
+// The statements of the phases and tickets lists.
 inline constexpr const char SqlFasi[] =
         "WITH" SP_SEL "," SP_BOL "," SP_REC "," SP_TIC
         "SELECT CASE WHEN :per_commessa THEN t.codice_commessa END AS codice_commessa, t.fase,"
