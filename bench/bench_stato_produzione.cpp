@@ -1,8 +1,10 @@
 // The production status of an article with 1,000 job orders (5 phases each)
 // among 3,000, over 300,000 work records and 2,000,000 stock movements: the
 // "Dettagli attività" and "Dettagli bolle di lavoro" loads of the window with
-// their grids, beside a plain statement written for the same rows and fetched
-// with bare libpq in the same run; the rows of each pair are checked equal.
+// their grids (the phases with the machines of the first phase and the
+// operators of its first machine; the tickets), beside plain statements
+// written for the same rows and fetched with bare libpq in the same run; the
+// rows of each pair are checked equal.
 //
 // Needs a PostgreSQL server from PGHOST, PGPORT, PGUSER, PGPASSWORD (as
 // scripts/bench.sh starts one); creates and drops its own database.
@@ -75,7 +77,7 @@ void creaProduzione(Connection& db) {
     " l AS (SELECT l.codice_bolla_lavoro, l.quantita_buoni,"                                                    \
     "              coalesce(CAST(extract(epoch FROM l.data_ora_fine - l.data_ora_inizio) AS numeric), 0) / 3600" \
     "                AS lorde,"                                                                                 \
-    "              coalesce(sum(extract(epoch FROM g.data_ora_fine - g.data_ora_inizio)), 0) / 3600 AS nette"   \
+    "              coalesce(extract(epoch FROM sum(g.data_ora_fine - g.data_ora_inizio)), 0) / 3600 AS nette"   \
     "         FROM b JOIN lavorazioni l ON l.codice_bolla_lavoro = b.codice_bolla_lavoro"                       \
     "         LEFT JOIN log_lavorazioni g ON g.id_lavorazione = l.id_lavorazione"                               \
     "              AND g.codice_causale_produzione = 'PROD'"                                                    \
@@ -112,6 +114,47 @@ const char RiferimentoBolle[] = RIF_BOLLE
     "  FROM t LEFT JOIN attivita_x_commessa x ON x.codice_commessa = t.codice_commessa AND x.fase = t.fase"
     " ORDER BY t.codice_articolo, t.codice_commessa, t.codice_bolla_lavoro";
 
+// The machines of phase 10 and the operators of its machine M1, as the
+// phases grid shows them for its first row: each record of the phase once
+// per machine row, with its non-conforming and scrap movements.
+#define RIF_FASE_10                                                                                             \
+    "WITH l AS (SELECT l.*, b.fase, b.quantita AS minuti,"                                                      \
+    "                  round(coalesce(CAST(extract(epoch FROM l.data_ora_fine - l.data_ora_inizio) AS numeric), 0)" \
+    "                        / 3600, 3) AS ore3"                                                                \
+    "             FROM bolle_di_lavoro b JOIN commesse c ON c.codice_commessa = b.codice_commessa"             \
+    "             JOIN lavorazioni l ON l.codice_bolla_lavoro = b.codice_bolla_lavoro"                          \
+    "            WHERE c.codice_articolo = 'PRB' AND c.revisione_articolo = 0 AND b.fase = 10),"                \
+    " q AS (SELECT m.id_lavorazione, sum(m.quantita_movimento) FILTER (WHERE w.magazzino_non_conformi) AS nc,"  \
+    "              sum(m.quantita_movimento) FILTER (WHERE w.magazzino_zona_franca) AS sc"                      \
+    "         FROM l JOIN movimenti_magazzino m ON m.id_lavorazione = l.id_lavorazione"                         \
+    "         JOIN magazzini w ON w.codice_magazzino = m.codice_magazzino"                                      \
+    "        WHERE w.magazzino_non_conformi OR w.magazzino_zona_franca GROUP BY 1),"                            \
+    " i AS (SELECT l.fase, x.codice_risorsa_tecnologica, l.id_lavorazione, l.quantita_buoni,"                   \
+    "              coalesce(q.nc, 0) AS nc, coalesce(q.sc, 0) AS sc, l.quantita_da_rilavorare, l.ore3,"         \
+    "              round(l.minuti * (l.quantita_buoni + l.quantita_scarti) / 60, 3) AS teoriche,"               \
+    "              CASE WHEN l.quantita_buoni > 0 THEN l.ore3 / l.quantita_buoni * 60 ELSE 0 END AS minuti_pezzo" \
+    "         FROM l JOIN risorse_x_lavorazioni x ON x.id_lavorazione = l.id_lavorazione"                       \
+    "              AND x.codice_risorsa_tecnologica IS NOT NULL AND x.id_operatore IS NULL"                     \
+    "         LEFT JOIN q ON q.id_lavorazione = l.id_lavorazione)"
+#define RIF_SOMME                                                                                               \
+    " count(*) AS numero_lavorazioni, sum(i.quantita_buoni) AS quantita_buoni, sum(i.nc) AS quantita_nc,"       \
+    " sum(i.sc) AS quantita_sc, sum(i.quantita_da_rilavorare) AS quantita_da_rilavorare,"                       \
+    " sum(i.ore3) AS ore_lavorate, sum(i.teoriche) AS ore_previste,"                                            \
+    " round(sum(i.minuti_pezzo) / count(*), 3) AS tempo_pezzo"
+
+const char RiferimentoRisorse[] = RIF_FASE_10
+    "SELECT i.fase, i.codice_risorsa_tecnologica, t.descrizione_risorsa_tecnologica," RIF_SOMME
+    "  FROM i LEFT JOIN risorse_tecnologiche t ON t.codice_risorsa_tecnologica = i.codice_risorsa_tecnologica"
+    " GROUP BY 1, 2, 3 ORDER BY 1, 2";
+
+const char RiferimentoOperatori[] = RIF_FASE_10
+    "SELECT i.fase, i.codice_risorsa_tecnologica, o.id_operatore,"
+    "       concat_ws(' ', p.cognome_operatore, p.nome_operatore) AS cognome_nome," RIF_SOMME
+    "  FROM i JOIN risorse_x_lavorazioni o ON o.id_lavorazione = i.id_lavorazione AND o.id_operatore IS NOT NULL"
+    "  LEFT JOIN operatori p ON p.id_operatore = o.id_operatore"
+    " WHERE i.codice_risorsa_tecnologica = 'M1'"
+    " GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,7 +176,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < ripetizioni + 1; ++i) {
         fasi.push_back(cronometra([&] { f.Esegui(0); }));
         int nf = 0, nb = 0;
-        nFasi.push_back(fetchLibpq(db.handle(), QByteArray(RiferimentoFasi), &nf));
+        int nr = 0, no = 0;
+        nFasi.push_back(fetchLibpq(db.handle(), QByteArray(RiferimentoFasi), &nf) +
+                        fetchLibpq(db.handle(), QByteArray(RiferimentoRisorse), &nr) +
+                        fetchLibpq(db.handle(), QByteArray(RiferimentoOperatori), &no));
         bolle.push_back(cronometra([&] { f.Esegui(1); }));
         nBolle.push_back(fetchLibpq(db.handle(), QByteArray(RiferimentoBolle), &nb));
         if (f.gridFasi->rowSet()->rowCount() != nf || f.gridBolle->rowSet()->rowCount() != nb || nb != 5000) {
@@ -142,7 +188,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (i == 0) {   // warm-up, and the rows of each pair compared value by value
+            KvaGriglia* risorse = f.gridFasi->dettaglio();
             if (impronta(*f.gridFasi->rowSet()) != impronta(db.query(RiferimentoFasi)) ||
+                impronta(*risorse->rowSet()) != impronta(db.query(RiferimentoRisorse)) ||
+                impronta(*risorse->dettaglio()->rowSet()) != impronta(db.query(RiferimentoOperatori)) ||
                 impronta(*f.gridBolle->rowSet()) != impronta(db.query(RiferimentoBolle))) {
                 std::fprintf(stderr, "le righe della finestra non sono quelle del riferimento\n");
                 return 1;
@@ -156,9 +205,9 @@ int main(int argc, char** argv) {
     std::printf("Stato produzione articolo PRB: 1000 commesse, %d fasi, %d bolle; mediana di %d prove"
                 " (righe uguali al riferimento)\n",
                 righeFasi, righeBolle, ripetizioni);
-    const TabellaFigure t(40, 28, 11);
+    const TabellaFigure t(40, 32, 11);
     t.intestazione("finestra", "riferimento");
-    t.riga("Dettagli attività: fasi e griglia", mediana(fasi), "join raggruppate nude", mediana(nFasi),
+    t.riga("Dettagli attività: fasi e griglia", mediana(fasi), "fasi, macchine e operatori nudi", mediana(nFasi),
            rapporto(mediana(fasi), mediana(nFasi), false) + " (obiettivo < 800 ms)");
     t.riga("Dettagli bolle di lavoro e griglia", mediana(bolle), "join raggruppate nude", mediana(nBolle),
            rapporto(mediana(bolle), mediana(nBolle), false) + " (obiettivo < 800 ms)");

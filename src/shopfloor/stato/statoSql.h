@@ -27,41 +27,51 @@
     "          FROM bolle_di_lavoro b JOIN sel s ON s.codice_commessa = b.codice_commessa"                        \
     "         WHERE coalesce(CAST(:bolla AS text), '') = '' OR b.codice_bolla_lavoro = CAST(:bolla AS text))"
 
-// A work record `l` started in the period.
+// A work record `l` of ticket `b` started in the period, of the phase when
+// :fase is given (the statements that name one keep only its rows, so its
+// records alone are read and grouped).
 #define SP_NEL_PERIODO                                                                                          \
     " (CAST(:dal AS date) IS NULL OR l.data_ora_inizio >= CAST(:dal AS date))"                                  \
-    " AND (CAST(:al AS date) IS NULL OR l.data_ora_inizio <= CAST(:al AS date))"
+    " AND (CAST(:al AS date) IS NULL OR l.data_ora_inizio <= CAST(:al AS date))"                                \
+    " AND (CAST(:fase AS integer) IS NULL OR b.fase = CAST(:fase AS integer))"
 
 // The non-conforming and scrap quantities moved by the tickets' records of
-// the period, to be grouped per record or per ticket.
+// the period (only movements into those stores are read), to be grouped per
+// record or per ticket.
 #define SP_NC_SC                                                                                                \
     " sum(m.quantita_movimento) FILTER (WHERE g.magazzino_non_conformi) AS nc,"                                 \
     " sum(m.quantita_movimento) FILTER (WHERE g.magazzino_zona_franca) AS sc"                                   \
     " FROM bol b JOIN ONLY lavorazioni l ON l.codice_bolla_lavoro = b.codice_bolla_lavoro"                      \
     " JOIN ONLY movimenti_magazzino m ON m.id_lavorazione = l.id_lavorazione"                                   \
     " JOIN magazzini g ON g.codice_magazzino = m.codice_magazzino"                                              \
+    "      AND (g.magazzino_non_conformi OR g.magazzino_zona_franca)"                                           \
     " WHERE" SP_NEL_PERIODO
 
 // Their work records started in the period, each once with its gross and
 // net hours and its non-conforming and scrap quantities. The net hours are
-// divided per record, as the figures have always been rounded; logs and
-// movements are joined and grouped, not looked up record by record.
+// divided per record, as the figures have always been rounded; the logs'
+// intervals are summed before they are turned into seconds, the same number
+// for a far lighter sum. Logs and movements are grouped per record over the
+// selection's records and joined to them, not looked up record by record;
+// joined to the record table itself, so that the planner judges the joins by
+// its statistics.
 #define SP_REC                                                                                                  \
-    " rec AS (SELECT r.*, coalesce(q.nc, 0) AS nc, coalesce(q.sc, 0) AS sc"                                    \
-    "          FROM (SELECT l.id_lavorazione, l.codice_bolla_lavoro, l.data_ora_inizio, l.data_ora_fine,"       \
-    "                       l.quantita_buoni, l.quantita_scarti, l.quantita_da_rilavorare, l.rilavorazione,"     \
-    "                       l.note_lavorazione,"                                                                 \
-    "                       coalesce(CAST(extract(epoch FROM l.data_ora_fine - l.data_ora_inizio) AS numeric), 0)" \
-    "                         / 3600 AS ore_lorde,"                                                              \
-    "                       coalesce(sum(extract(epoch FROM p.data_ora_fine - p.data_ora_inizio)), 0)"           \
-    "                         / 3600 AS ore_nette"                                                               \
-    "                  FROM bol b JOIN ONLY lavorazioni l ON l.codice_bolla_lavoro = b.codice_bolla_lavoro"      \
-    "                  LEFT JOIN log_lavorazioni p ON p.id_lavorazione = l.id_lavorazione"                       \
-    "                       AND p.codice_causale_produzione = 'PROD'"                                            \
-    "                 WHERE" SP_NEL_PERIODO                                                                      \
-    "                 GROUP BY l.id_lavorazione) r"                                                              \
+    " rec AS (SELECT l.id_lavorazione, l.codice_bolla_lavoro, l.data_ora_inizio, l.data_ora_fine,"              \
+    "               l.quantita_buoni, l.quantita_scarti, l.quantita_da_rilavorare, l.rilavorazione,"             \
+    "               l.note_lavorazione,"                                                                         \
+    "               coalesce(CAST(extract(epoch FROM l.data_ora_fine - l.data_ora_inizio) AS numeric), 0)"       \
+    "                 / 3600 AS ore_lorde,"                                                                      \
+    "               coalesce(n.secondi, 0) / 3600 AS ore_nette, coalesce(q.nc, 0) AS nc, coalesce(q.sc, 0) AS sc" \
+    "          FROM bol b JOIN ONLY lavorazioni l ON l.codice_bolla_lavoro = b.codice_bolla_lavoro"              \
+    "          LEFT JOIN (SELECT p.id_lavorazione,"                                                              \
+    "                            extract(epoch FROM sum(p.data_ora_fine - p.data_ora_inizio)) AS secondi"        \
+    "                       FROM bol b JOIN ONLY lavorazioni l ON l.codice_bolla_lavoro = b.codice_bolla_lavoro" \
+    "                       JOIN log_lavorazioni p ON p.id_lavorazione = l.id_lavorazione"                       \
+    "                      WHERE p.codice_causale_produzione = 'PROD' AND" SP_NEL_PERIODO                        \
+    "                      GROUP BY p.id_lavorazione) n ON n.id_lavorazione = l.id_lavorazione"                  \
     "          LEFT JOIN (SELECT m.id_lavorazione," SP_NC_SC " GROUP BY m.id_lavorazione) q"                     \
-    "               ON q.id_lavorazione = r.id_lavorazione)"
+    "               ON q.id_lavorazione = l.id_lavorazione"                                                      \
+    "         WHERE" SP_NEL_PERIODO ")"
 
 // A ticket's figures summed over its records (NULL without records but nc
 // and sc, which are summed per ticket straight from the movements).
