@@ -21,7 +21,8 @@
 // statistics from the joins on the ticket, and the planner would misjudge
 // them by orders of magnitude.
 #define SP_BOL                                                                                                  \
-    " bol AS NOT MATERIALIZED (SELECT b.codice_bolla_lavoro, b.codice_commessa, b.fase, b.codice_attivita, b.quantita,"          \
+    " bol AS NOT MATERIALIZED ("                                                                                \
+    "        SELECT b.codice_bolla_lavoro, b.codice_commessa, b.fase, b.codice_attivita, b.quantita,"             \
     "               b.data_inizio_prevista, b.data_fine_prevista, b.data_inizio, b.data_fine,"                   \
     "               b.codice_risorsa_tecnologica_associata, s.codice_articolo, s.quantita_totale"                \
     "          FROM bolle_di_lavoro b JOIN sel s ON s.codice_commessa = b.codice_commessa"                        \
