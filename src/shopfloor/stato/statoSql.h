@@ -48,6 +48,9 @@
     "      AND (g.magazzino_non_conformi OR g.magazzino_zona_franca)"                                           \
     " WHERE" SP_NEL_PERIODO
 
+// A work record `l`'s gross hours.
+#define SP_ORE_LORDE " coalesce(CAST(extract(epoch FROM l.data_ora_fine - l.data_ora_inizio) AS numeric), 0) / 3600"
+
 // Their work records started in the period, each once with its gross and
 // net hours and its non-conforming and scrap quantities. The net hours are
 // divided per record, as the figures have always been rounded; the logs'
@@ -59,9 +62,7 @@
 #define SP_REC                                                                                                  \
     " rec AS (SELECT l.id_lavorazione, l.codice_bolla_lavoro, l.data_ora_inizio, l.data_ora_fine,"              \
     "               l.quantita_buoni, l.quantita_scarti, l.quantita_da_rilavorare, l.rilavorazione,"             \
-    "               l.note_lavorazione,"                                                                         \
-    "               coalesce(CAST(extract(epoch FROM l.data_ora_fine - l.data_ora_inizio) AS numeric), 0)"       \
-    "                 / 3600 AS ore_lorde,"                                                                      \
+    "               l.note_lavorazione," SP_ORE_LORDE " AS ore_lorde,"                                          \
     "               coalesce(n.secondi, 0) / 3600 AS ore_nette, coalesce(q.nc, 0) AS nc, coalesce(q.sc, 0) AS sc" \
     "          FROM bol b JOIN ONLY lavorazioni l ON l.codice_bolla_lavoro = b.codice_bolla_lavoro"              \
     "          LEFT JOIN (SELECT p.id_lavorazione,"                                                              \
@@ -75,15 +76,27 @@
     "         WHERE" SP_NEL_PERIODO ")"
 
 // A ticket's figures summed over its records (NULL without records but nc
-// and sc, which are summed per ticket straight from the movements).
+// and sc, which are summed per ticket straight from the movements). The
+// records are grouped with their PROD logs once each, as SP_REC counts them:
+// the net hours divided per record.
 #define SP_TIC                                                                                                  \
     " tic AS (SELECT b.codice_bolla_lavoro, b.codice_commessa, b.codice_articolo, b.fase, b.codice_attivita,"   \
     "               b.quantita, b.quantita_totale, b.data_inizio_prevista, b.data_fine_prevista,"                \
     "               b.data_inizio, b.data_fine, b.codice_risorsa_tecnologica_associata,"                         \
     "               r.buoni, coalesce(q.nc, 0) AS nc, coalesce(q.sc, 0) AS sc, r.ore_lorde, r.ore_nette"         \
     "          FROM bol b"                                                                                       \
-    "          LEFT JOIN (SELECT codice_bolla_lavoro, sum(quantita_buoni) AS buoni, sum(ore_lorde) AS ore_lorde,"  \
-    "                            sum(ore_nette) AS ore_nette FROM rec GROUP BY codice_bolla_lavoro) r"            \
+    "          LEFT JOIN (SELECT x.codice_bolla_lavoro, sum(x.quantita_buoni) AS buoni,"                         \
+    "                            sum(x.ore_lorde) AS ore_lorde, sum(x.ore_nette) AS ore_nette"                   \
+    "                       FROM (SELECT l.codice_bolla_lavoro, l.quantita_buoni," SP_ORE_LORDE " AS ore_lorde," \
+    "                                    coalesce(extract(epoch FROM sum(p.data_ora_fine - p.data_ora_inizio)), 0)" \
+    "                                      / 3600 AS ore_nette"                                                  \
+    "                               FROM bol b JOIN ONLY lavorazioni l"                                          \
+    "                                 ON l.codice_bolla_lavoro = b.codice_bolla_lavoro"                          \
+    "                               LEFT JOIN log_lavorazioni p ON p.id_lavorazione = l.id_lavorazione"          \
+    "                                    AND p.codice_causale_produzione = 'PROD'"                               \
+    "                              WHERE" SP_NEL_PERIODO                                                         \
+    "                              GROUP BY l.id_lavorazione) x"                                                 \
+    "                      GROUP BY x.codice_bolla_lavoro) r"                                                    \
     "               ON r.codice_bolla_lavoro = b.codice_bolla_lavoro"                                            \
     "          LEFT JOIN (SELECT l.codice_bolla_lavoro," SP_NC_SC " GROUP BY l.codice_bolla_lavoro) q"           \
     "               ON q.codice_bolla_lavoro = b.codice_bolla_lavoro)"
@@ -123,7 +136,7 @@
 namespace statoProduzione {
 // The statements of the phases and tickets lists.
 inline constexpr const char SqlFasi[] =
-        "WITH" SP_SEL "," SP_BOL "," SP_REC "," SP_TIC
+        "WITH" SP_SEL "," SP_BOL "," SP_TIC
         "SELECT CASE WHEN :per_commessa THEN t.codice_commessa END AS codice_commessa, t.fase,"
         "       a.nome_attivita, t.quantita, sum(t.buoni) AS quantita_buoni, sum(t.nc) AS quantita_nc,"
         "       sum(t.sc) AS quantita_sc, sum(t.quantita_totale) AS quantita_pianificata,"
@@ -135,7 +148,7 @@ inline constexpr const char SqlFasi[] =
         " GROUP BY 1, t.fase, a.nome_attivita, t.quantita"
         " ORDER BY 1, t.fase, a.nome_attivita";
 inline constexpr const char SqlDettagliBolle[] =
-        "WITH" SP_SEL "," SP_BOL "," SP_REC "," SP_TIC
+        "WITH" SP_SEL "," SP_BOL "," SP_TIC
         "SELECT t.codice_bolla_lavoro, t.fase, a.nome_attivita, t.data_inizio, t.data_fine_prevista,"
         "       t.buoni AS quantita_buoni, t.nc AS quantita_nc, t.sc AS quantita_sc, t.quantita_totale,"
         "       round(t.ore_lorde, 3) AS ore_lavorate, round(t.ore_nette, 3) AS ore_nette,"
