@@ -71,24 +71,26 @@ void creaProduzione(Connection& db) {
 // hours (divided per record, as the program rounds them), per ticket its
 // records and its non-conforming and scrap movements.
 #define RIF_BOLLE                                                                                               \
-    "WITH b AS (SELECT b.*, c.codice_articolo, c.quantita_totale FROM bolle_di_lavoro b"                        \
+    "WITH b AS NOT MATERIALIZED (SELECT b.*, c.codice_articolo, c.quantita_totale FROM bolle_di_lavoro b"       \
     "             JOIN commesse c ON c.codice_commessa = b.codice_commessa"                                     \
     "            WHERE c.codice_articolo = 'PRB' AND c.revisione_articolo = 0),"                                \
-    " l AS (SELECT l.codice_bolla_lavoro, l.quantita_buoni,"                                                    \
-    "              coalesce(CAST(extract(epoch FROM l.data_ora_fine - l.data_ora_inizio) AS numeric), 0) / 3600" \
-    "                AS lorde,"                                                                                 \
-    "              coalesce(extract(epoch FROM sum(g.data_ora_fine - g.data_ora_inizio)), 0) / 3600 AS nette"   \
-    "         FROM b JOIN lavorazioni l ON l.codice_bolla_lavoro = b.codice_bolla_lavoro"                       \
-    "         LEFT JOIN log_lavorazioni g ON g.id_lavorazione = l.id_lavorazione"                               \
-    "              AND g.codice_causale_produzione = 'PROD'"                                                    \
-    "        GROUP BY l.id_lavorazione),"                                                                       \
     " r AS (SELECT codice_bolla_lavoro, sum(quantita_buoni) AS buoni, sum(lorde) AS lorde, sum(nette) AS nette" \
-    "         FROM l GROUP BY 1),"                                                                              \
+    "         FROM (SELECT l.codice_bolla_lavoro, l.quantita_buoni,"                                            \
+    "                      coalesce(CAST(extract(epoch FROM l.data_ora_fine - l.data_ora_inizio) AS numeric), 0)" \
+    "                        / 3600 AS lorde,"                                                                  \
+    "                      coalesce(extract(epoch FROM sum(g.data_ora_fine - g.data_ora_inizio)), 0) / 3600"    \
+    "                        AS nette"                                                                          \
+    "                 FROM b JOIN lavorazioni l ON l.codice_bolla_lavoro = b.codice_bolla_lavoro"               \
+    "                 LEFT JOIN log_lavorazioni g ON g.id_lavorazione = l.id_lavorazione"                       \
+    "                      AND g.codice_causale_produzione = 'PROD'"                                            \
+    "                GROUP BY l.id_lavorazione) x"                                                              \
+    "        GROUP BY 1),"                                                                                      \
     " q AS (SELECT l.codice_bolla_lavoro, sum(m.quantita_movimento) FILTER (WHERE w.magazzino_non_conformi) AS nc," \
     "              sum(m.quantita_movimento) FILTER (WHERE w.magazzino_zona_franca) AS sc"                      \
     "         FROM b JOIN lavorazioni l ON l.codice_bolla_lavoro = b.codice_bolla_lavoro"                       \
     "         JOIN movimenti_magazzino m ON m.id_lavorazione = l.id_lavorazione"                                \
-    "         JOIN magazzini w ON w.codice_magazzino = m.codice_magazzino GROUP BY 1),"                         \
+    "         JOIN magazzini w ON w.codice_magazzino = m.codice_magazzino"                                      \
+    "        WHERE w.magazzino_non_conformi OR w.magazzino_zona_franca GROUP BY 1),"                            \
     " t AS (SELECT b.*, r.buoni, coalesce(q.nc, 0) AS nc, coalesce(q.sc, 0) AS sc, r.lorde, r.nette, a.nome_attivita" \
     "         FROM b LEFT JOIN r ON r.codice_bolla_lavoro = b.codice_bolla_lavoro"                             \
     "         LEFT JOIN q ON q.codice_bolla_lavoro = b.codice_bolla_lavoro"                                     \
@@ -118,7 +120,7 @@ const char RiferimentoBolle[] = RIF_BOLLE
 // phases grid shows them for its first row: each record of the phase once
 // per machine row, with its non-conforming and scrap movements.
 #define RIF_FASE_10                                                                                             \
-    "WITH l AS (SELECT l.*, b.fase, b.quantita AS minuti,"                                                      \
+    "WITH l AS NOT MATERIALIZED (SELECT l.*, b.fase, b.quantita AS minuti,"                                     \
     "                  round(coalesce(CAST(extract(epoch FROM l.data_ora_fine - l.data_ora_inizio) AS numeric), 0)" \
     "                        / 3600, 3) AS ore3"                                                                \
     "             FROM bolle_di_lavoro b JOIN commesse c ON c.codice_commessa = b.codice_commessa"             \
