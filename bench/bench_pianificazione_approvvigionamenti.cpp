@@ -1,13 +1,14 @@
 // Material planning over 20,000 articles:
 //  1. the requirements window's "Calcola" by date (the session's netting rows
-//     refilled from aggiungisaldo, about 300,000 rows), its article list and
-//     one article's detail, beside the bare DELETE + INSERT ... SELECT and the
-//     same grouped and detail statements fetched with bare libpq;
+//     refilled from aggiungisaldo, 240,000 rows), its article list and one
+//     article's detail, beside the bare DELETE + INSERT ... SELECT and a plain
+//     grouping and lookup written for the same rows, fetched with bare libpq;
 //  2. purchase planning's "Calcola": the explosion of 5,000 open customer-order
 //     lines over three bill-of-materials levels, with the netting, into the
 //     connection's temporary table, the chosen lines and the per-article sums,
-//     beside a bare recursive explosion, the netting and one grouping.
-// All in one run.
+//     beside one plain statement computing the same per-article rows (the
+//     recursive explosion, the netting, the running balance and the sums).
+// All in one run; the rows of each pair are checked equal.
 //
 // Needs a PostgreSQL server from PGHOST, PGPORT, PGUSER, PGPASSWORD (as
 // scripts/bench.sh starts one); creates and drops its own database.
@@ -83,33 +84,139 @@ int main(int argc, char** argv) {
         " INSERT INTO impegni_e_approvvigionamenti (data, codice_articolo, revisione_articolo, quantita, saldo,"
         " causale, riferimento, codice_magazzino) SELECT data, codice_articolo, revisione_articolo, quantita, saldo,"
         " causale, riferimento, codice_magazzino FROM aggiungisaldo(NULL, NULL); COMMIT";
-    const QByteArray articoliNudo =
-        "SELECT g.codice_articolo, min(g.saldo) FROM (SELECT CAST(data AS date) AS data, codice_articolo,"
-        " revisione_articolo, min(saldo) AS saldo FROM impegni_e_approvvigionamenti"
-        " WHERE id_sessione = pg_backend_pid() GROUP BY 1, 2, 3) g JOIN articoli a USING (codice_articolo)"
-        " GROUP BY g.codice_articolo, g.revisione_articolo, a.quantita_minima"
-        " HAVING min(g.saldo) < coalesce(a.quantita_minima, 0) ORDER BY 1";
-    const QByteArray dettaglioNudo =
-        "SELECT i.*, a.descrizione_articolo FROM impegni_e_approvvigionamenti i JOIN articoli a USING"
-        " (codice_articolo) WHERE i.id_sessione = pg_backend_pid() AND i.codice_articolo = 'A01234'"
-        " ORDER BY i.data, i.quantita DESC";
-    const char* esplosoNudo =
-        "DROP TABLE IF EXISTS esploso_nudo; CREATE TEMP TABLE esploso_nudo AS"
-        " WITH RECURSIVE e AS (SELECT r.numero_riga, x.codice_articolo, r.quantita * x.quantita AS quantita,"
-        "   s.id_distinta FROM ordini_clienti_righe r"
-        "   JOIN distinta_base d ON d.codice_articolo = r.codice_articolo AND d.revisione_articolo = r.revisione_articolo"
-        "   JOIN articoli_x_distinta_base x ON x.id_distinta = d.id_distinta"
-        "   LEFT JOIN distinta_base s ON s.codice_articolo = x.codice_articolo"
-        "    AND s.revisione_articolo = x.revisione_articolo WHERE r.stato_riga = 0"
-        " UNION ALL SELECT e.numero_riga, x.codice_articolo, e.quantita * x.quantita, s.id_distinta FROM e"
-        "   JOIN articoli_x_distinta_base x ON x.id_distinta = e.id_distinta"
-        "   LEFT JOIN distinta_base s ON s.codice_articolo = x.codice_articolo"
-        "    AND s.revisione_articolo = x.revisione_articolo)"
-        " SELECT codice_articolo, -quantita AS quantita FROM e UNION ALL"
-        " SELECT codice_articolo, quantita FROM aggiungisaldo(NULL, NULL) WHERE causale NOT IN ('IO', 'DM')";
-    const QByteArray gruppoNudo = "SELECT codice_articolo, sum(quantita) FROM esploso_nudo GROUP BY 1 ORDER BY 1";
+    // The list of the articles of open customer orders below their minimum
+    // stock, grouped once per article and revision partition.
+    static constexpr char articoliNudo[] =
+        "SELECT i.codice_articolo, a.descrizione_articolo,"
+        "       coalesce(CASE WHEN i.revisione_articolo >= 0 THEN i.revisione_articolo END, -1) AS revisione_articolo,"
+        "       a.codice_unita_misura,"
+        "       coalesce(min(CAST(i.data AS date)) FILTER (WHERE i.saldo < 0), current_date) AS primo_impegno,"
+        "       min(i.saldo) AS impegno, min(CAST(i.data AS date)) < current_date AS anomalia,"
+        "       coalesce(a.quantita_minima, 0) AS stock_minimo"
+        "  FROM impegni_e_approvvigionamenti i JOIN articoli a ON a.codice_articolo = i.codice_articolo"
+        " WHERE i.id_sessione = pg_backend_pid()"
+        "   AND i.codice_articolo IN (SELECT codice_articolo FROM ordini_clienti_righe WHERE stato_riga = 0"
+        "                             UNION SELECT codice_articolo FROM ordini_interni_righe WHERE NOT pianificato)"
+        " GROUP BY 1, 3, a.descrizione_articolo, a.codice_unita_misura, a.quantita_minima"
+        " HAVING min(i.saldo) < coalesce(a.quantita_minima, 0) ORDER BY 1, 3";
+    static constexpr char dettaglioNudo[] =
+        "SELECT i.*, a.descrizione_articolo, coalesce(a.quantita_minima, 0) AS quantita_minima,"
+        "       CASE i.causale WHEN 'DM' THEN 0 WHEN 'AC' THEN 1 WHEN 'AO' THEN 2 WHEN 'IC' THEN 4"
+        "                      WHEN 'IO' THEN 5 WHEN 'II' THEN 6 END AS \"index\","
+        "       a.codice_unita_misura,"
+        "       CASE WHEN i.data < current_date THEN CAST(current_date AS timestamp) ELSE i.data END AS data_visual,"
+        "       CASE WHEN i.causale <> 'SM' AND i.data < current_date THEN i.data END AS stimascaduto,"
+        "       CASE WHEN i.causale = 'SM' THEN 1 ELSE 2 END AS order_index,"
+        "       coalesce(CAST(nullif(i.revisione_articolo, -1) AS text), '') AS revisione_testo,"
+        "       CASE i.causale WHEN 'AO' THEN 'Appr.to per Ordine Fornitore' WHEN 'AC' THEN 'Appr.to per Commessa'"
+        "                      WHEN 'IO' THEN 'Impegno per Ordine Cliente' WHEN 'IC' THEN 'Impegno per Commessa'"
+        "                      WHEN 'IL' THEN 'Impegno per C/L' WHEN 'SM' THEN 'Saldo di Magazzino'"
+        "                      WHEN 'AP' THEN 'Appr.to Proposto per Ord.Int.' END AS descrizione_causale"
+        "  FROM impegni_e_approvvigionamenti i JOIN articoli a ON a.codice_articolo = i.codice_articolo"
+        " WHERE i.id_sessione = pg_backend_pid() AND i.codice_articolo = 'A01234'"
+        "   AND NOT coalesce(i.revisione_articolo >= 0, false)"
+        " ORDER BY data_visual, order_index, i.quantita DESC";
+    // The purchase figures of every bought article with the open lines due
+    // in 60 days chosen, in one statement: the open lines exploded through
+    // the bills of materials, the netting's rows, the running balance of the
+    // bought partition, each row's kind and the sums per article.
+    static constexpr char acquistiRiferimento[] =
+        "WITH RECURSIVE aperte AS (SELECT * FROM ordini_clienti_righe"
+        "                           WHERE stato_riga IN (0, 6, 9) AND codice_articolo IS NOT NULL),"
+        " esploso AS ("
+        "   SELECT r.id_ordine_cliente, r.numero_riga, r.data_consegna_prevista, x.codice_articolo,"
+        "          x.revisione_articolo, coalesce(r.quantita, 0) * coalesce(x.quantita, 0) AS quantita,"
+        "          s.id_distinta, ARRAY[d.id_distinta] AS percorso"
+        "     FROM aperte r"
+        "     JOIN distinta_base d ON d.codice_articolo = r.codice_articolo"
+        "      AND d.revisione_articolo = r.revisione_articolo"
+        "     JOIN articoli_x_distinta_base x ON x.id_distinta = d.id_distinta"
+        "     LEFT JOIN distinta_base s ON s.codice_articolo = x.codice_articolo"
+        "      AND s.revisione_articolo = x.revisione_articolo"
+        "    WHERE NOT EXISTS (SELECT 1 FROM legami_pianificazione l WHERE l.id_ordine_cliente = r.id_ordine_cliente"
+        "                         AND l.numero_riga = r.numero_riga AND l.codice_commessa IS NOT NULL)"
+        "   UNION ALL"
+        "   SELECT e.id_ordine_cliente, e.numero_riga, e.data_consegna_prevista, x.codice_articolo,"
+        "          x.revisione_articolo, e.quantita * coalesce(x.quantita, 0), s.id_distinta,"
+        "          e.percorso || e.id_distinta"
+        "     FROM esploso e JOIN articoli_x_distinta_base x ON x.id_distinta = e.id_distinta"
+        "     LEFT JOIN distinta_base s ON s.codice_articolo = x.codice_articolo"
+        "      AND s.revisione_articolo = x.revisione_articolo"
+        "    WHERE NOT (e.id_distinta = ANY (e.percorso))),"
+        " eventi AS ("
+        "   SELECT CAST(data_consegna_prevista AS timestamp) AS data, codice_articolo, revisione_articolo,"
+        "          'IO' AS causale, CAST(id_ordine_cliente AS text) AS riferimento, numero_riga AS riga,"
+        "          -coalesce(quantita, 0) AS quantita, 2 AS gruppo FROM aperte"
+        "   UNION ALL"
+        "   SELECT CAST(data_consegna_prevista AS timestamp), codice_articolo, revisione_articolo, 'IO-E',"
+        "          CAST(id_ordine_cliente AS text), numero_riga, -quantita, 2 FROM esploso WHERE quantita <> 0"
+        "   UNION ALL"
+        "   SELECT data, codice_articolo, revisione_articolo, causale, riferimento, NULL, quantita,"
+        "          CASE WHEN causale = 'SM' THEN 0 ELSE 2 END"
+        "     FROM aggiungisaldo(NULL, NULL) WHERE causale NOT IN ('IO', 'DM')),"
+        " scelte AS (SELECT CAST(id_ordine_cliente AS text) AS ordine, numero_riga, id_ordine_cliente"
+        "              FROM ordini_clienti_righe"
+        "             WHERE stato_riga = 0 AND data_consegna_prevista <= current_date + 60),"
+        " dirette AS (SELECT DISTINCT l.codice_commessa FROM legami_pianificazione l"
+        "               JOIN legami_pianificazione k ON k.id_ppp = l.id_ppp"
+        "               JOIN scelte c ON c.id_ordine_cliente = k.id_ordine_cliente AND c.numero_riga = k.numero_riga"
+        "              WHERE l.codice_commessa IS NOT NULL),"
+        " righe AS ("
+        "   SELECT e.codice_articolo, e.quantita, e.causale, CAST(e.data AS date) <= current_date + 60 AS entro,"
+        "          e.causale ILIKE 'IO%' AND c.numero_riga IS NOT NULL AS scelta,"
+        "          e.causale = 'IC' AND d.codice_commessa IS NOT NULL AS diretta,"
+        "          e.causale = 'AO' AND CAST(e.data AS date) <= current_date AS in_ritardo,"
+        "          sum(e.quantita) OVER (PARTITION BY e.codice_articolo ORDER BY e.gruppo,"
+        "              CAST(e.data AS date) NULLS LAST, e.quantita < 0, e.data, e.causale, e.riferimento, e.riga,"
+        "              e.quantita DESC ROWS UNBOUNDED PRECEDING) AS residuo"
+        "     FROM eventi e"
+        "     LEFT JOIN scelte c ON c.ordine = e.riferimento AND c.numero_riga = e.riga"
+        "     LEFT JOIN dirette d ON d.codice_commessa = e.riferimento"
+        "    WHERE NOT coalesce(e.revisione_articolo >= 0, false)),"
+        " tipi AS ("
+        "   SELECT r.*, CASE WHEN causale = 'SM' THEN quantita ELSE 0 END AS stock,"
+        "          quantita < 0 AND (scelta OR diretta) AS diretto,"
+        "          quantita < 0 AND ((causale ILIKE 'IO%' AND NOT scelta) OR (causale = 'IC' AND NOT diretta)) AS altro,"
+        "          quantita > 0 AND causale NOT IN ('IO', 'IO-E', 'SM') AS fornito"
+        "     FROM righe r),"
+        " quote AS ("
+        "   SELECT codice_articolo, entro, residuo, in_ritardo, stock,"
+        "          CASE WHEN diretto AND entro THEN quantita ELSE 0 END AS d_in,"
+        "          CASE WHEN altro AND entro THEN quantita ELSE 0 END AS a_in,"
+        "          CASE WHEN fornito AND entro THEN quantita ELSE 0 END AS f_in,"
+        "          CASE WHEN diretto AND NOT entro THEN quantita ELSE 0 END AS d_out,"
+        "          CASE WHEN altro AND NOT entro THEN quantita ELSE 0 END AS a_out,"
+        "          CASE WHEN fornito AND NOT entro THEN quantita ELSE 0 END AS f_out"
+        "     FROM tipi),"
+        " somme AS ("
+        "   SELECT codice_articolo, bool_or(entro AND residuo < 0) AS warning, bool_or(in_ritardo) AS warning_order,"
+        "          sum(stock) AS giacenza, sum(d_in) AS impegno_diretto_in_data, sum(a_in) AS altri_impegni_in_data,"
+        "          sum(f_in) AS approvigionamenti_in_data, sum(stock + d_in + a_in + f_in) AS impegno_scoperto_in_data,"
+        "          sum(d_out) AS impegno_diretto_fuori_data, sum(a_out) AS altri_impegni_fuori_data,"
+        "          sum(f_out) AS approvigionamenti_fuori_data,"
+        "          sum(stock + d_in + a_in + f_in + d_out + a_out + f_out) AS impegno_scoperto_totale"
+        "     FROM quote GROUP BY codice_articolo)"
+        "SELECT m.codice_articolo, m.warning, m.warning_order, a.magazzino_destinazione, a.locazione,"
+        "       a.descrizione_articolo, p.nome_soggetto AS nome_proprietario_articolo,"
+        "       coalesce(f.codice_soggetto, '') AS codice_soggetto, s.nome_soggetto, a.proprietario_articolo,"
+        "       c.costo_standard_mp, coalesce(a.codice_unita_misura, '') AS codice_unita_misura, m.giacenza,"
+        "       m.impegno_diretto_in_data, m.altri_impegni_in_data, m.approvigionamenti_in_data,"
+        "       m.impegno_scoperto_in_data, m.impegno_diretto_fuori_data, m.altri_impegni_fuori_data,"
+        "       m.approvigionamenti_fuori_data, m.impegno_scoperto_totale, q.richieste AS richieste_offerta_in_corso,"
+        "       false AS dragged, f.codice_soggetto IS NOT NULL AS principale,"
+        "       coalesce(f.codice_articolo_fornitore, '') AS codice_articolo_fornitore"
+        "  FROM somme m JOIN articoli a ON a.codice_articolo = m.codice_articolo"
+        "  LEFT JOIN clienti_fornitori p ON p.codice_soggetto = a.proprietario_articolo"
+        "  LEFT JOIN (SELECT DISTINCT ON (codice_articolo) * FROM articoli_x_fornitore WHERE principale"
+        "              ORDER BY codice_articolo, codice_soggetto) f ON f.codice_articolo = m.codice_articolo"
+        "  LEFT JOIN clienti_fornitori s ON s.codice_soggetto = f.codice_soggetto"
+        "  LEFT JOIN (SELECT DISTINCT ON (codice_articolo) * FROM costi_x_articolo"
+        "              ORDER BY codice_articolo, revisione_articolo DESC NULLS LAST) c"
+        "    ON c.codice_articolo = m.codice_articolo"
+        "  LEFT JOIN richieste_offerta_in_corso_per_articolo q ON q.codice_articolo = m.codice_articolo"
+        " ORDER BY m.codice_articolo";
     std::vector<double> noi, nudo, acquisti, acquistiNudo;
-    int righeNetting = 0, righeArticoli = 0, righeEsploso = 0;
+    int righeNetting = 0, righeArticoli = 0, righeEsploso = 0, righeAcquisti = 0;
     for (int i = 0; i < ripetizioni + 1; ++i) {
         RowSet articoli, dettaglio;
         noi.push_back(cronometra([&] {
@@ -118,9 +225,8 @@ int main(int argc, char** argv) {
             dettaglio = pa::dettaglio(db, ArticoloBench, -1);
         }));
         int na = 0, nd = 0;
-        nudo.push_back(eseguiLibpq(db.handle(), calcolaNudo) + fetchLibpq(db.handle(), articoliNudo, &na) +
-                       fetchLibpq(db.handle(), dettaglioNudo, &nd));
-        int ng = 0, ngn = 0;
+        nudo.push_back(eseguiLibpq(db.handle(), calcolaNudo) + fetchLibpq(db.handle(), QByteArray(articoliNudo), &na) +
+                       fetchLibpq(db.handle(), QByteArray(dettaglioNudo), &nd));
         RowSet perArticolo;
         acquisti.push_back(cronometra([&] {
             pac::ricreaEsplosione(db);
@@ -129,13 +235,26 @@ int main(int argc, char** argv) {
             pac::scriviRigheScelte(db, true, {}, f.dataLimite);
             perArticolo = pac::articoli(db, f);
         }));
-        ng = perArticolo.rowCount();
-        acquistiNudo.push_back(eseguiLibpq(db.handle(), esplosoNudo) + fetchLibpq(db.handle(), gruppoNudo, &ngn));
-        if (dettaglio.rowCount() != nd || ng == 0) {
-            std::fprintf(stderr, "righe diverse: dettaglio %d/%d, esploso %d\n", dettaglio.rowCount(), nd, ng);
+        int ng = 0;
+        // Without JIT, as the program's explosion and netting functions run: compiling this
+        // one statement costs more than it saves.
+        PQclear(PQexec(db.handle(), "SET jit = off"));
+        acquistiNudo.push_back(fetchLibpq(db.handle(), QByteArray(acquistiRiferimento), &ng));
+        PQclear(PQexec(db.handle(), "RESET jit"));
+        if (articoli.rowCount() != na || dettaglio.rowCount() != nd || nd == 0 || perArticolo.rowCount() != ng ||
+            ng == 0) {
+            std::fprintf(stderr, "righe diverse: articoli %d/%d, dettaglio %d/%d, acquisti %d/%d\n",
+                         articoli.rowCount(), na, dettaglio.rowCount(), nd, perArticolo.rowCount(), ng);
             return 1;
         }
-        if (i == 0) {   // warm-up
+        if (i == 0) {   // warm-up, and the rows of each pair compared value by value
+            const bool uguali = impronta(articoli) == impronta(db.query(articoliNudo)) &&
+                                impronta(dettaglio) == impronta(db.query(dettaglioNudo)) &&
+                                impronta(perArticolo) == impronta(db.query(acquistiRiferimento));
+            if (!uguali) {
+                std::fprintf(stderr, "le righe del programma non sono quelle del riferimento\n");
+                return 1;
+            }
             for (auto* v : {&noi, &nudo, &acquisti, &acquistiNudo}) v->clear();
             continue;
         }
@@ -143,19 +262,17 @@ int main(int argc, char** argv) {
                                       " WHERE id_sessione = pg_backend_pid()");
         righeArticoli = articoli.rowCount();
         righeEsploso = db.scalar<int>("SELECT count(*) FROM esploso_pianificazione_acquisti_temp");
+        righeAcquisti = ng;
     }
 
-    std::printf("Pianificazione approvvigionamenti: %d righe di netting, %d articoli scoperti, %d righe di esploso;"
-                " mediana di %d prove\n",
-                righeNetting, righeArticoli, righeEsploso, ripetizioni);
+    std::printf("Pianificazione approvvigionamenti: %d righe di netting, %d articoli scoperti, %d righe di esploso,"
+                " %d articoli acquistati; mediana di %d prove (righe uguali al riferimento)\n",
+                righeNetting, righeArticoli, righeEsploso, righeAcquisti, ripetizioni);
     const TabellaFigure t(40, 34, 11);
     t.intestazione("misurato", "riferimento");
-    char nota[80];
-    std::snprintf(nota, sizeof nota, "rapporto %.2fx (obiettivo <= 1.5x)",
-                  mediana(nudo) > 0 ? mediana(noi) / mediana(nudo) : 0.0);
-    t.riga("Calcola per data + articoli + dettaglio", mediana(noi), "INSERT..SELECT + gruppi nudi", mediana(nudo),
-           nota);
-    t.riga("Calcola acquisti (esploso + somme)", mediana(acquisti), "esplosione + gruppo nudi",
-           mediana(acquistiNudo), rapporto(mediana(acquisti), mediana(acquistiNudo)));
+    t.riga("Calcola per data + articoli + dettaglio", mediana(noi), "INSERT..SELECT + gruppo e dettaglio",
+           mediana(nudo), rapporto(mediana(noi), mediana(nudo), false) + " (obiettivo < 2500 ms)");
+    t.riga("Calcola acquisti (esploso + somme)", mediana(acquisti), "esplosione, saldo e somme in una",
+           mediana(acquistiNudo), rapporto(mediana(acquisti), mediana(acquistiNudo), false) + " (obiettivo < 5000 ms)");
     return 0;
 }

@@ -1,17 +1,17 @@
 // The production status of an article with 1,000 job orders (5 phases each)
 // among 3,000, over 300,000 work records and 2,000,000 stock movements: the
 // "Dettagli attività" and "Dettagli bolle di lavoro" loads of the window with
-// their grids, beside the same statements fetched with bare libpq in the same
-// run.
+// their grids (the phases with the machines of the first phase and the
+// operators of its first machine; the tickets), beside plain statements
+// written for the same rows and fetched with bare libpq in the same run; the
+// rows of each pair are checked equal.
 //
 // Needs a PostgreSQL server from PGHOST, PGPORT, PGUSER, PGPASSWORD (as
 // scripts/bench.sh starts one); creates and drops its own database.
 //     bench_stato_produzione [ripetizioni]
 #include "BenchComune.h"
 #include "core/RegistroFinestre.h"
-#include "db/Valori.h"
 #include "shopfloor/stato/TFormVisualizzazioneProduzioneArticoli.h"
-#include "shopfloor/stato/statoSql.h"
 
 using namespace banco;
 
@@ -66,26 +66,96 @@ void creaProduzione(Connection& db) {
     db.exec("VACUUM ANALYZE");
 }
 
-// The statement with its values bound as text, fetched bare.
-double nudo(PGconn* conn, const char* sql, const Params& par, int* righe) {
-    const SqlPreparato p = preparaSql(QString::fromUtf8(sql));
-    std::vector<QByteArray> testi;
-    std::vector<const char*> valori;
-    for (const QString& nome : p.nomi) {
-        const QVariant v = par.valore(nome);
-        testi.push_back(v.typeId() == QMetaType::Bool ? QByteArray(v.toBool() ? "t" : "f") : v.toString().toUtf8());
-    }
-    for (size_t i = 0; i < testi.size(); ++i)
-        valori.push_back(valori::nullo(par.valore(p.nomi[int(i)])) ? nullptr : testi[i].constData());
-    const QByteArray testo = p.testo.toUtf8();
-    QElapsedTimer t;
-    t.start();
-    PGresult* r = PQexecParams(conn, testo.constData(), int(valori.size()), nullptr, valori.data(), nullptr, nullptr, 0);
-    const int n = leggiTutto(conn, r);
-    const double tempo = ms(t);
-    *righe = n;
-    return tempo;
-}
+// The same tickets of article PRB revision 0 with their figures, written as
+// plain grouped joins: per record its gross hours and its PROD logs' net
+// hours (divided per record, as the program rounds them), per ticket its
+// records and its non-conforming and scrap movements.
+#define RIF_BOLLE                                                                                               \
+    "WITH b AS NOT MATERIALIZED (SELECT b.*, c.codice_articolo, c.quantita_totale FROM bolle_di_lavoro b"       \
+    "             JOIN commesse c ON c.codice_commessa = b.codice_commessa"                                     \
+    "            WHERE c.codice_articolo = 'PRB' AND c.revisione_articolo = 0),"                                \
+    " r AS (SELECT codice_bolla_lavoro, sum(quantita_buoni) AS buoni, sum(lorde) AS lorde, sum(nette) AS nette" \
+    "         FROM (SELECT l.codice_bolla_lavoro, l.quantita_buoni,"                                            \
+    "                      coalesce(CAST(extract(epoch FROM l.data_ora_fine - l.data_ora_inizio) AS numeric), 0)" \
+    "                        / 3600 AS lorde,"                                                                  \
+    "                      coalesce(extract(epoch FROM sum(g.data_ora_fine - g.data_ora_inizio)), 0) / 3600"    \
+    "                        AS nette"                                                                          \
+    "                 FROM b JOIN lavorazioni l ON l.codice_bolla_lavoro = b.codice_bolla_lavoro"               \
+    "                 LEFT JOIN log_lavorazioni g ON g.id_lavorazione = l.id_lavorazione"                       \
+    "                      AND g.codice_causale_produzione = 'PROD'"                                            \
+    "                GROUP BY l.id_lavorazione) x"                                                              \
+    "        GROUP BY 1),"                                                                                      \
+    " q AS (SELECT l.codice_bolla_lavoro, sum(m.quantita_movimento) FILTER (WHERE w.magazzino_non_conformi) AS nc," \
+    "              sum(m.quantita_movimento) FILTER (WHERE w.magazzino_zona_franca) AS sc"                      \
+    "         FROM b JOIN lavorazioni l ON l.codice_bolla_lavoro = b.codice_bolla_lavoro"                       \
+    "         JOIN movimenti_magazzino m ON m.id_lavorazione = l.id_lavorazione"                                \
+    "         JOIN magazzini w ON w.codice_magazzino = m.codice_magazzino"                                      \
+    "        WHERE w.magazzino_non_conformi OR w.magazzino_zona_franca GROUP BY 1),"                            \
+    " t AS (SELECT b.*, r.buoni, coalesce(q.nc, 0) AS nc, coalesce(q.sc, 0) AS sc, r.lorde, r.nette, a.nome_attivita" \
+    "         FROM b LEFT JOIN r ON r.codice_bolla_lavoro = b.codice_bolla_lavoro"                             \
+    "         LEFT JOIN q ON q.codice_bolla_lavoro = b.codice_bolla_lavoro"                                     \
+    "         LEFT JOIN attivita a ON a.codice_attivita = b.codice_attivita)"
+
+const char RiferimentoFasi[] = RIF_BOLLE
+    "SELECT CAST(NULL AS text) AS codice_commessa, fase, nome_attivita, quantita, sum(buoni) AS quantita_buoni,"
+    "       sum(nc) AS quantita_nc, sum(sc) AS quantita_sc, sum(quantita_totale) AS quantita_pianificata,"
+    "       round(sum(lorde), 3) AS ore_lavorate, round(sum(nette), 3) AS ore_nette,"
+    "       round(quantita * (sum(buoni) + sum(nc) + sum(sc)) / 60, 3) AS ore_previste,"
+    "       CASE WHEN sum(buoni) > 0 THEN round(sum(nette) / sum(buoni) * 60, 3)"
+    "            WHEN sum(buoni) IS NOT NULL THEN 0 END AS tempo_pezzo"
+    "  FROM t GROUP BY fase, nome_attivita, quantita ORDER BY fase, nome_attivita";
+
+const char RiferimentoBolle[] = RIF_BOLLE
+    "SELECT t.codice_bolla_lavoro, t.fase, t.nome_attivita, t.data_inizio, t.data_fine_prevista,"
+    "       t.buoni AS quantita_buoni, t.nc AS quantita_nc, t.sc AS quantita_sc, t.quantita_totale,"
+    "       round(t.lorde, 3) AS ore_lavorate, round(t.nette, 3) AS ore_nette,"
+    "       round(t.quantita * (coalesce(t.buoni, 0) + t.nc + t.sc) / 60, 3) AS ore_previste,"
+    "       CASE WHEN t.buoni > 0 THEN round(t.nette / t.buoni * 60, 3) ELSE 0 END AS tempo_pezzo,"
+    "       x.codice_classe_risorsa, t.codice_risorsa_tecnologica_associata, t.data_inizio_prevista,"
+    "       t.data_fine, t.codice_commessa"
+    "  FROM t LEFT JOIN attivita_x_commessa x ON x.codice_commessa = t.codice_commessa AND x.fase = t.fase"
+    " ORDER BY t.codice_articolo, t.codice_commessa, t.codice_bolla_lavoro";
+
+// The machines of phase 10 and the operators of its machine M1, as the
+// phases grid shows them for its first row: each record of the phase once
+// per machine row, with its non-conforming and scrap movements.
+#define RIF_FASE_10                                                                                             \
+    "WITH l AS NOT MATERIALIZED (SELECT l.*, b.fase, b.quantita AS minuti,"                                     \
+    "                  round(coalesce(CAST(extract(epoch FROM l.data_ora_fine - l.data_ora_inizio) AS numeric), 0)" \
+    "                        / 3600, 3) AS ore3"                                                                \
+    "             FROM bolle_di_lavoro b JOIN commesse c ON c.codice_commessa = b.codice_commessa"             \
+    "             JOIN lavorazioni l ON l.codice_bolla_lavoro = b.codice_bolla_lavoro"                          \
+    "            WHERE c.codice_articolo = 'PRB' AND c.revisione_articolo = 0 AND b.fase = 10),"                \
+    " q AS (SELECT m.id_lavorazione, sum(m.quantita_movimento) FILTER (WHERE w.magazzino_non_conformi) AS nc,"  \
+    "              sum(m.quantita_movimento) FILTER (WHERE w.magazzino_zona_franca) AS sc"                      \
+    "         FROM l JOIN movimenti_magazzino m ON m.id_lavorazione = l.id_lavorazione"                         \
+    "         JOIN magazzini w ON w.codice_magazzino = m.codice_magazzino"                                      \
+    "        WHERE w.magazzino_non_conformi OR w.magazzino_zona_franca GROUP BY 1),"                            \
+    " i AS (SELECT l.fase, x.codice_risorsa_tecnologica, l.id_lavorazione, l.quantita_buoni,"                   \
+    "              coalesce(q.nc, 0) AS nc, coalesce(q.sc, 0) AS sc, l.quantita_da_rilavorare, l.ore3,"         \
+    "              round(l.minuti * (l.quantita_buoni + l.quantita_scarti) / 60, 3) AS teoriche,"               \
+    "              CASE WHEN l.quantita_buoni > 0 THEN l.ore3 / l.quantita_buoni * 60 ELSE 0 END AS minuti_pezzo" \
+    "         FROM l JOIN risorse_x_lavorazioni x ON x.id_lavorazione = l.id_lavorazione"                       \
+    "              AND x.codice_risorsa_tecnologica IS NOT NULL AND x.id_operatore IS NULL"                     \
+    "         LEFT JOIN q ON q.id_lavorazione = l.id_lavorazione)"
+#define RIF_SOMME                                                                                               \
+    " count(*) AS numero_lavorazioni, sum(i.quantita_buoni) AS quantita_buoni, sum(i.nc) AS quantita_nc,"       \
+    " sum(i.sc) AS quantita_sc, sum(i.quantita_da_rilavorare) AS quantita_da_rilavorare,"                       \
+    " sum(i.ore3) AS ore_lavorate, sum(i.teoriche) AS ore_previste,"                                            \
+    " round(sum(i.minuti_pezzo) / count(*), 3) AS tempo_pezzo"
+
+const char RiferimentoRisorse[] = RIF_FASE_10
+    "SELECT i.fase, i.codice_risorsa_tecnologica, t.descrizione_risorsa_tecnologica," RIF_SOMME
+    "  FROM i LEFT JOIN risorse_tecnologiche t ON t.codice_risorsa_tecnologica = i.codice_risorsa_tecnologica"
+    " GROUP BY 1, 2, 3 ORDER BY 1, 2";
+
+const char RiferimentoOperatori[] = RIF_FASE_10
+    "SELECT i.fase, i.codice_risorsa_tecnologica, o.id_operatore,"
+    "       concat_ws(' ', p.cognome_operatore, p.nome_operatore) AS cognome_nome," RIF_SOMME
+    "  FROM i JOIN risorse_x_lavorazioni o ON o.id_lavorazione = i.id_lavorazione AND o.id_operatore IS NOT NULL"
+    "  LEFT JOIN operatori p ON p.id_operatore = o.id_operatore"
+    " WHERE i.codice_risorsa_tecnologica = 'M1'"
+    " GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3";
 
 }  // namespace
 
@@ -102,38 +172,46 @@ int main(int argc, char** argv) {
     TFormVisualizzazioneProduzioneArticoli f;
     f.ApriConParametri({QStringLiteral("PRB"), QString()});
     f.CaricaArticolo(0);
-    statoProduzione::Selezione s;
-    s.articolo = QStringLiteral("PRB");
-    s.revisione = 0;
-    const Params par = statoProduzione::parametriSelezione(s, {});
 
     std::vector<double> fasi, nFasi, bolle, nBolle;
     int righeFasi = 0, righeBolle = 0;
     for (int i = 0; i < ripetizioni + 1; ++i) {
         fasi.push_back(cronometra([&] { f.Esegui(0); }));
         int nf = 0, nb = 0;
-        nFasi.push_back(nudo(db.handle(), statoProduzione::SqlFasi, par, &nf));
+        int nr = 0, no = 0;
+        nFasi.push_back(fetchLibpq(db.handle(), QByteArray(RiferimentoFasi), &nf) +
+                        fetchLibpq(db.handle(), QByteArray(RiferimentoRisorse), &nr) +
+                        fetchLibpq(db.handle(), QByteArray(RiferimentoOperatori), &no));
         bolle.push_back(cronometra([&] { f.Esegui(1); }));
-        nBolle.push_back(nudo(db.handle(), statoProduzione::SqlDettagliBolle, par, &nb));
+        nBolle.push_back(fetchLibpq(db.handle(), QByteArray(RiferimentoBolle), &nb));
         if (f.gridFasi->rowSet()->rowCount() != nf || f.gridBolle->rowSet()->rowCount() != nb || nb != 5000) {
             std::fprintf(stderr, "righe diverse: %d/%d %d/%d\n", f.gridFasi->rowSet()->rowCount(), nf,
                          f.gridBolle->rowSet()->rowCount(), nb);
             return 1;
         }
-        if (i == 0) {   // warm-up
+        if (i == 0) {   // warm-up, and the rows of each pair compared value by value
+            KvaGriglia* risorse = f.gridFasi->dettaglio();
+            if (impronta(*f.gridFasi->rowSet()) != impronta(db.query(RiferimentoFasi)) ||
+                impronta(*risorse->rowSet()) != impronta(db.query(RiferimentoRisorse)) ||
+                impronta(*risorse->dettaglio()->rowSet()) != impronta(db.query(RiferimentoOperatori)) ||
+                impronta(*f.gridBolle->rowSet()) != impronta(db.query(RiferimentoBolle))) {
+                std::fprintf(stderr, "le righe della finestra non sono quelle del riferimento\n");
+                return 1;
+            }
             for (auto* v : {&fasi, &nFasi, &bolle, &nBolle}) v->clear();
             continue;
         }
         righeFasi = nf, righeBolle = nb;
     }
 
-    std::printf("Stato produzione articolo PRB: 1000 commesse, %d fasi, %d bolle; mediana di %d prove\n", righeFasi,
-                righeBolle, ripetizioni);
-    const TabellaFigure t(40, 28, 11);
+    std::printf("Stato produzione articolo PRB: 1000 commesse, %d fasi, %d bolle; mediana di %d prove"
+                " (righe uguali al riferimento)\n",
+                righeFasi, righeBolle, ripetizioni);
+    const TabellaFigure t(40, 32, 11);
     t.intestazione("finestra", "riferimento");
-    t.riga("Dettagli attività: fasi e griglia", mediana(fasi), "fetch stessa istruzione", mediana(nFasi),
-           rapporto(mediana(fasi), mediana(nFasi), false) + " (obiettivo <= 1.5x)");
-    t.riga("Dettagli bolle di lavoro e griglia", mediana(bolle), "fetch stessa istruzione", mediana(nBolle),
-           rapporto(mediana(bolle), mediana(nBolle), false) + " (obiettivo <= 1.5x)");
+    t.riga("Dettagli attività: fasi e griglia", mediana(fasi), "fasi, macchine e operatori nudi", mediana(nFasi),
+           rapporto(mediana(fasi), mediana(nFasi), false) + " (obiettivo < 800 ms)");
+    t.riga("Dettagli bolle di lavoro e griglia", mediana(bolle), "join raggruppate nude", mediana(nBolle),
+           rapporto(mediana(bolle), mediana(nBolle), false) + " (obiettivo < 800 ms)");
     return 0;
 }

@@ -68,20 +68,23 @@ RowSet commesseAperte(Connection& db) {
 
 // The daily balance of a partition is the lowest running balance among the
 // day's rows: with supplies netted before demands it is the day's closing
-// balance, and a day's SM and DM rows are not counted twice.
+// balance, and a day's SM and DM rows are not counted twice. The lowest of
+// those is the lowest of all the rows, and a day has a negative balance when
+// any of its rows has one, so the rows are grouped once per partition.
 RowSet articoli(Connection& db, Visualizzazione visualizzazione, Copertura copertura) {
     return db.query(
         "SELECT g.codice_articolo, a.descrizione_articolo, g.revisione_articolo, a.codice_unita_misura,"
-        "       coalesce(min(g.data) FILTER (WHERE g.saldo < 0), current_date) AS primo_impegno,"
-        "       min(g.saldo) AS impegno, min(g.data) < current_date AS anomalia,"
+        "       coalesce(g.primo_scoperto, current_date) AS primo_impegno,"
+        "       g.impegno, g.primo < current_date AS anomalia,"
         "       coalesce(a.quantita_minima, 0) AS stock_minimo"
-        "  FROM (SELECT CAST(i.data AS date) AS data, i.codice_articolo,"
+        "  FROM (SELECT i.codice_articolo,"
         "               coalesce(CASE WHEN i.revisione_articolo >= 0 THEN i.revisione_articolo END, -1)"
         "                   AS revisione_articolo,"
-        "               sum(i.quantita) AS quantita, min(i.saldo) AS saldo"
+        "               min(CAST(i.data AS date)) FILTER (WHERE i.saldo < 0) AS primo_scoperto,"
+        "               min(i.saldo) AS impegno, min(CAST(i.data AS date)) AS primo"
         "          FROM impegni_e_approvvigionamenti i"
         "         WHERE i.id_sessione = pg_backend_pid()"
-        "         GROUP BY 1, 2, 3) g"
+        "         GROUP BY 1, 2) g"
         "  JOIN articoli a ON a.codice_articolo = g.codice_articolo"
         " WHERE CASE CAST(:visualizzazione AS integer)"
         "         WHEN 0 THEN g.codice_articolo IN (SELECT r.codice_articolo FROM ordini_clienti_righe r"
@@ -93,9 +96,7 @@ RowSet articoli(Connection& db, Visualizzazione visualizzazione, Copertura coper
         "         ELSE g.codice_articolo IN (SELECT x.codice_articolo FROM articoli_x_distinta_base x"
         "                                     WHERE x.revisione_articolo < 0)"
         "       END"
-        " GROUP BY g.codice_articolo, a.descrizione_articolo, g.revisione_articolo, a.codice_unita_misura,"
-        "          a.quantita_minima"
-        " HAVING :tutti OR min(g.saldo) < coalesce(a.quantita_minima, 0)"
+        "   AND (:tutti OR g.impegno < coalesce(a.quantita_minima, 0))"
         " ORDER BY g.codice_articolo, g.revisione_articolo",
         {{"visualizzazione", int(visualizzazione)}, {"tutti", copertura == Copertura::Tutti}});
 }

@@ -16,48 +16,90 @@
     "     AND (CAST(:avvio_dal AS date) IS NULL OR c.data_avvio_previsto >= CAST(:avvio_dal AS date))"          \
     "     AND (CAST(:avvio_al AS date) IS NULL OR c.data_avvio_previsto <= CAST(:avvio_al AS date)))"
 
-// Their tickets (one ticket when :bolla is given).
+// Their tickets (one ticket when :bolla is given). Read in place by every
+// statement that names it: a materialised list would hide the tables'
+// statistics from the joins on the ticket, and the planner would misjudge
+// them by orders of magnitude.
 #define SP_BOL                                                                                                  \
-    " bol AS (SELECT b.codice_bolla_lavoro, b.codice_commessa, b.fase, b.codice_attivita, b.quantita,"          \
+    " bol AS NOT MATERIALIZED ("                                                                                \
+    "        SELECT b.codice_bolla_lavoro, b.codice_commessa, b.fase, b.codice_attivita, b.quantita,"             \
     "               b.data_inizio_prevista, b.data_fine_prevista, b.data_inizio, b.data_fine,"                   \
     "               b.codice_risorsa_tecnologica_associata, s.codice_articolo, s.quantita_totale"                \
     "          FROM bolle_di_lavoro b JOIN sel s ON s.codice_commessa = b.codice_commessa"                        \
     "         WHERE coalesce(CAST(:bolla AS text), '') = '' OR b.codice_bolla_lavoro = CAST(:bolla AS text))"
 
+// A work record `l` of ticket `b` started in the period, of the phase when
+// :fase is given (the statements that name one keep only its rows, so its
+// records alone are read and grouped).
+#define SP_NEL_PERIODO                                                                                          \
+    " (CAST(:dal AS date) IS NULL OR l.data_ora_inizio >= CAST(:dal AS date))"                                  \
+    " AND (CAST(:al AS date) IS NULL OR l.data_ora_inizio <= CAST(:al AS date))"                                \
+    " AND (CAST(:fase AS integer) IS NULL OR b.fase = CAST(:fase AS integer))"
+
+// The non-conforming and scrap quantities moved by the tickets' records of
+// the period (only movements into those stores are read), to be grouped per
+// record or per ticket.
+#define SP_NC_SC                                                                                                \
+    " sum(m.quantita_movimento) FILTER (WHERE g.magazzino_non_conformi) AS nc,"                                 \
+    " sum(m.quantita_movimento) FILTER (WHERE g.magazzino_zona_franca) AS sc"                                   \
+    " FROM bol b JOIN ONLY lavorazioni l ON l.codice_bolla_lavoro = b.codice_bolla_lavoro"                      \
+    " JOIN ONLY movimenti_magazzino m ON m.id_lavorazione = l.id_lavorazione"                                   \
+    " JOIN magazzini g ON g.codice_magazzino = m.codice_magazzino"                                              \
+    "      AND (g.magazzino_non_conformi OR g.magazzino_zona_franca)"                                           \
+    " WHERE" SP_NEL_PERIODO
+
+// A work record `l`'s gross hours.
+#define SP_ORE_LORDE " coalesce(CAST(extract(epoch FROM l.data_ora_fine - l.data_ora_inizio) AS numeric), 0) / 3600"
+
 // Their work records started in the period, each once with its gross and
-// net hours and its non-conforming and scrap quantities.
+// net hours and its non-conforming and scrap quantities. The net hours are
+// divided per record, as the figures have always been rounded; the logs'
+// intervals are summed before they are turned into seconds, the same number
+// for a far lighter sum. Logs and movements are grouped per record over the
+// selection's records and joined to them, not looked up record by record;
+// joined to the record table itself, so that the planner judges the joins by
+// its statistics.
 #define SP_REC                                                                                                  \
     " rec AS (SELECT l.id_lavorazione, l.codice_bolla_lavoro, l.data_ora_inizio, l.data_ora_fine,"              \
     "               l.quantita_buoni, l.quantita_scarti, l.quantita_da_rilavorare, l.rilavorazione,"             \
-    "               l.note_lavorazione,"                                                                         \
-    "               coalesce(CAST(extract(epoch FROM l.data_ora_fine - l.data_ora_inizio) AS numeric), 0)"       \
-    "                 / 3600 AS ore_lorde,"                                                                      \
-    "               coalesce((SELECT sum(extract(epoch FROM g.data_ora_fine - g.data_ora_inizio))"               \
-    "                           FROM log_lavorazioni g"                                                          \
-    "                          WHERE g.id_lavorazione = l.id_lavorazione"                                        \
-    "                            AND g.codice_causale_produzione = 'PROD'), 0) / 3600 AS ore_nette,"             \
-    "               coalesce(q.nc, 0) AS nc, coalesce(q.sc, 0) AS sc"                                            \
+    "               l.note_lavorazione," SP_ORE_LORDE " AS ore_lorde,"                                          \
+    "               coalesce(n.secondi, 0) / 3600 AS ore_nette, coalesce(q.nc, 0) AS nc, coalesce(q.sc, 0) AS sc" \
     "          FROM bol b JOIN ONLY lavorazioni l ON l.codice_bolla_lavoro = b.codice_bolla_lavoro"              \
-    "          LEFT JOIN LATERAL ("                                                                              \
-    "               SELECT sum(m.quantita_movimento) FILTER (WHERE g.magazzino_non_conformi) AS nc,"             \
-    "                      sum(m.quantita_movimento) FILTER (WHERE g.magazzino_zona_franca) AS sc"               \
-    "                 FROM ONLY movimenti_magazzino m"                                                           \
-    "                 JOIN magazzini g ON g.codice_magazzino = m.codice_magazzino"                               \
-    "                WHERE m.id_lavorazione = l.id_lavorazione) q ON true"                                       \
-    "         WHERE (CAST(:dal AS date) IS NULL OR l.data_ora_inizio >= CAST(:dal AS date))"                     \
-    "           AND (CAST(:al AS date) IS NULL OR l.data_ora_inizio <= CAST(:al AS date)))"
+    "          LEFT JOIN (SELECT p.id_lavorazione,"                                                              \
+    "                            extract(epoch FROM sum(p.data_ora_fine - p.data_ora_inizio)) AS secondi"        \
+    "                       FROM bol b JOIN ONLY lavorazioni l ON l.codice_bolla_lavoro = b.codice_bolla_lavoro" \
+    "                       JOIN log_lavorazioni p ON p.id_lavorazione = l.id_lavorazione"                       \
+    "                      WHERE p.codice_causale_produzione = 'PROD' AND" SP_NEL_PERIODO                        \
+    "                      GROUP BY p.id_lavorazione) n ON n.id_lavorazione = l.id_lavorazione"                  \
+    "          LEFT JOIN (SELECT m.id_lavorazione," SP_NC_SC " GROUP BY m.id_lavorazione) q"                     \
+    "               ON q.id_lavorazione = l.id_lavorazione"                                                      \
+    "         WHERE" SP_NEL_PERIODO ")"
 
-// A ticket's figures summed over its records (NULL without records but nc and sc).
+// A ticket's figures summed over its records (NULL without records but nc
+// and sc, which are summed per ticket straight from the movements). The
+// records are grouped with their PROD logs once each, as SP_REC counts them:
+// the net hours divided per record.
 #define SP_TIC                                                                                                  \
     " tic AS (SELECT b.codice_bolla_lavoro, b.codice_commessa, b.codice_articolo, b.fase, b.codice_attivita,"   \
     "               b.quantita, b.quantita_totale, b.data_inizio_prevista, b.data_fine_prevista,"                \
     "               b.data_inizio, b.data_fine, b.codice_risorsa_tecnologica_associata,"                         \
-    "               sum(r.quantita_buoni) AS buoni, coalesce(sum(r.nc), 0) AS nc, coalesce(sum(r.sc), 0) AS sc,"  \
-    "               sum(r.ore_lorde) AS ore_lorde, sum(r.ore_nette) AS ore_nette"                                \
-    "          FROM bol b LEFT JOIN rec r ON r.codice_bolla_lavoro = b.codice_bolla_lavoro"                      \
-    "         GROUP BY b.codice_bolla_lavoro, b.codice_commessa, b.codice_articolo, b.fase, b.codice_attivita,"  \
-    "               b.quantita, b.quantita_totale, b.data_inizio_prevista, b.data_fine_prevista,"                \
-    "               b.data_inizio, b.data_fine, b.codice_risorsa_tecnologica_associata)"
+    "               r.buoni, coalesce(q.nc, 0) AS nc, coalesce(q.sc, 0) AS sc, r.ore_lorde, r.ore_nette"         \
+    "          FROM bol b"                                                                                       \
+    "          LEFT JOIN (SELECT x.codice_bolla_lavoro, sum(x.quantita_buoni) AS buoni,"                         \
+    "                            sum(x.ore_lorde) AS ore_lorde, sum(x.ore_nette) AS ore_nette"                   \
+    "                       FROM (SELECT l.codice_bolla_lavoro, l.quantita_buoni," SP_ORE_LORDE " AS ore_lorde," \
+    "                                    coalesce(extract(epoch FROM sum(p.data_ora_fine - p.data_ora_inizio)), 0)" \
+    "                                      / 3600 AS ore_nette"                                                  \
+    "                               FROM bol b JOIN ONLY lavorazioni l"                                          \
+    "                                 ON l.codice_bolla_lavoro = b.codice_bolla_lavoro"                          \
+    "                               LEFT JOIN log_lavorazioni p ON p.id_lavorazione = l.id_lavorazione"          \
+    "                                    AND p.codice_causale_produzione = 'PROD'"                               \
+    "                              WHERE" SP_NEL_PERIODO                                                         \
+    "                              GROUP BY l.id_lavorazione) x"                                                 \
+    "                      GROUP BY x.codice_bolla_lavoro) r"                                                    \
+    "               ON r.codice_bolla_lavoro = b.codice_bolla_lavoro"                                            \
+    "          LEFT JOIN (SELECT l.codice_bolla_lavoro," SP_NC_SC " GROUP BY l.codice_bolla_lavoro) q"           \
+    "               ON q.codice_bolla_lavoro = b.codice_bolla_lavoro)"
 
 // One row per record and machine row: gross hours and theoretical hours to
 // 3 decimals, minutes per piece from the rounded gross hours.
@@ -92,9 +134,9 @@
 
 
 namespace statoProduzione {
-// The statements of the phases and tickets lists (the benchmark runs them bare too).
+// The statements of the phases and tickets lists.
 inline constexpr const char SqlFasi[] =
-        "WITH" SP_SEL "," SP_BOL "," SP_REC "," SP_TIC
+        "WITH" SP_SEL "," SP_BOL "," SP_TIC
         "SELECT CASE WHEN :per_commessa THEN t.codice_commessa END AS codice_commessa, t.fase,"
         "       a.nome_attivita, t.quantita, sum(t.buoni) AS quantita_buoni, sum(t.nc) AS quantita_nc,"
         "       sum(t.sc) AS quantita_sc, sum(t.quantita_totale) AS quantita_pianificata,"
@@ -106,7 +148,7 @@ inline constexpr const char SqlFasi[] =
         " GROUP BY 1, t.fase, a.nome_attivita, t.quantita"
         " ORDER BY 1, t.fase, a.nome_attivita";
 inline constexpr const char SqlDettagliBolle[] =
-        "WITH" SP_SEL "," SP_BOL "," SP_REC "," SP_TIC
+        "WITH" SP_SEL "," SP_BOL "," SP_TIC
         "SELECT t.codice_bolla_lavoro, t.fase, a.nome_attivita, t.data_inizio, t.data_fine_prevista,"
         "       t.buoni AS quantita_buoni, t.nc AS quantita_nc, t.sc AS quantita_sc, t.quantita_totale,"
         "       round(t.ore_lorde, 3) AS ore_lavorate, round(t.ore_nette, 3) AS ore_nette,"

@@ -111,6 +111,45 @@ TEST_F(PianificazioneAcquistiTest, LimiteDataEComponentiEsplosi) {
 }
 
 
+// Each article's principal supplier (the first by code when two are marked),
+// the standard cost of its highest revision and its open requests for
+// quotation: a request counts until its supplier orders the article on or
+// after its date; one with two lines of the article is named once.
+TEST_F(PianificazioneAcquistiTest, FornitoreCostoERichiesteDiOgniArticolo) {
+    db().execScript(
+        "INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto, cliente, fornitore)"
+        "  VALUES ('FB', 'Bulloneria', false, true);"
+        "INSERT INTO articoli_x_fornitore (codice_articolo, codice_soggetto, principale, codice_articolo_fornitore)"
+        "  VALUES ('VITE', 'FO', true, 'V-FO'), ('VITE', 'FB', true, 'V-FB'), ('LAMA', 'FO', false, 'L-FO');"
+        "INSERT INTO costi_x_articolo (codice_articolo, revisione_articolo, costo_standard_mp)"
+        "  VALUES ('VITE', 0, 2), ('VITE', 1, 3);"
+        "INSERT INTO richiesta_offerta_fornitori (id_richiesta_offerta_fornitore, data_richiesta_offerta,"
+        "  codice_soggetto) VALUES (1, '2031-01-01', 'FO'), (2, current_date - 5, 'FB'), (4, '2031-01-02', 'FO');"
+        "INSERT INTO richiesta_offerta_fornitori_righe (id_richiesta_offerta_fornitore, numero_riga, codice_articolo)"
+        "  VALUES (1, 1, 'VITE'), (1, 2, 'VITE'), (2, 1, 'VITE'), (4, 1, 'VITE'), (4, 2, 'LAMA');"
+        "INSERT INTO ordini_fornitori (id_ordine_fornitore, codice_soggetto, data_ordine)"
+        "  VALUES (70, 'FB', current_date), (71, 'FO', '2031-01-03');"
+        "INSERT INTO ordini_fornitori_righe (id_ordine_fornitore, numero_riga, codice_articolo, quantita, stato_riga,"
+        "  data_consegna_prevista) VALUES (70, 1, 'VITE', 5, 1, current_date), (71, 1, 'LAMA', 5, 1, current_date);");
+    rigaOrdine(1, "VITE", -1, 100, 10);
+    giacenza("LAMA", -1, 5);
+    const RowSet a = calcola(QDate::currentDate().addDays(30));
+    const int vite = riga(a, "VITE"), lama = riga(a, "LAMA");
+    ASSERT_GE(vite, 0);
+    ASSERT_GE(lama, 0);
+    EXPECT_EQ(a.at(vite, "codice_soggetto").asString(), "FB");
+    EXPECT_EQ(a.at(vite, "nome_soggetto").asString(), "Bulloneria");
+    EXPECT_EQ(a.at(vite, "codice_articolo_fornitore").asString(), "V-FB");
+    EXPECT_TRUE(a.at(vite, "principale").asBoolean());
+    EXPECT_EQ(a.at(vite, "costo_standard_mp").asDecimal(), Decimal(3));
+    EXPECT_EQ(a.at(vite, "richieste_offerta_in_corso").asString(), "1 del 01/01/2031 (FO), 4 del 02/01/2031 (FO)");
+    EXPECT_EQ(a.at(lama, "codice_soggetto").asString(), "");
+    EXPECT_FALSE(a.at(lama, "principale").asBoolean());
+    EXPECT_TRUE(a.at(lama, "costo_standard_mp").isNull());
+    EXPECT_TRUE(a.at(lama, "richieste_offerta_in_corso").isNull());
+}
+
+
 namespace {
 
 class TFormPianificazioneAcquistiNEWTest : public ApprovvigionamentiDbTest {
