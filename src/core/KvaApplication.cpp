@@ -3,9 +3,11 @@
 #include "core/KvaMessageDialog.h"
 #include "core/Schermo.h"
 #include "db/Connection.h"
+#include <QComboBox>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QTabBar>
 #include <QTranslator>
 #include <ctime>
 
@@ -27,6 +29,24 @@ void adattaAlloSchermo(QObject* oggetto) {
     if (tipo == Qt::Window || tipo == Qt::Dialog) schermo::adattaFinestra(w);
 }
 
+// Before a control is first laid out, what could widen its window past the
+// screen is bounded: tabs that do not fit scroll behind the bar's arrows,
+// whole; a combo box asks for room for a code or a short name, not for its
+// longest entry (the list it opens shows entries whole), unless its window
+// chose its width.
+constexpr int CaratteriCombo = 12;
+
+void controlliContenuti(QObject* oggetto) {
+    if (auto* barra = qobject_cast<QTabBar*>(oggetto)) {
+        barra->setUsesScrollButtons(true);
+        barra->setElideMode(Qt::ElideNone);
+    } else if (auto* combo = qobject_cast<QComboBox*>(oggetto)) {
+        if (combo->sizeAdjustPolicy() != QComboBox::AdjustToContentsOnFirstShow) return;
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        if (combo->minimumContentsLength() == 0) combo->setMinimumContentsLength(CaratteriCombo);
+    }
+}
+
 void traduzioniQt(QCoreApplication* app) {
     auto* traduzioni = new QTranslator(app);
     if (traduzioni->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -44,6 +64,7 @@ KvaApplication::KvaApplication(int& argc, char** argv) : QApplication(nelFusoDel
 
 bool KvaApplication::notify(QObject* destinatario, QEvent* evento) {
     try {
+        if (evento->type() == QEvent::Polish) controlliContenuti(destinatario);
         if (evento->type() != QEvent::Show || evento->spontaneous()) return QApplication::notify(destinatario, evento);
         const QPointer<QObject> mostrato(destinatario);
         const bool esito = QApplication::notify(destinatario, evento);

@@ -1,5 +1,8 @@
 #pragma once
 
+class KvaGriglia;
+class QLayout;
+class QScrollArea;
 class QWidget;
 
 // No window asks for more than the screen it opens on. KvaApplication calls
@@ -16,5 +19,16 @@ class QWidget;
 namespace schermo {
 
 void adattaFinestra(QWidget* finestra);
+
+// The grid a window is mostly about (the order's rows, the list of a tool
+// window): the one whose objectName the window's property "grigliaCentrale"
+// names, otherwise the largest one shown outside the docks (the side
+// registries). nullptr for a window that shows no grid.
+KvaGriglia* grigliaCentrale(const QWidget* finestra);
+
+// A column of controls (the group boxes beside a grid) that scrolls
+// vertically inside `parent`, as wide as its content: its height no longer
+// sets the window's minimum.
+QScrollArea* colonnaScorrevole(QLayout* contenuto, QWidget* parent);
 
 }  // namespace schermo

@@ -17,7 +17,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTimeEdit>
+#include "core/KvaEditData.h"
 #include <QGridLayout>
 #include <QFormLayout>
 #include <QGroupBox>

@@ -89,6 +89,15 @@ protected:
         drag->setMimeData(mimeRegistro::creaMimeData(p));
         drag->exec(Qt::CopyAction);
     }
+    // Also called for the viewport's resizes.
+    void resizeEvent(QResizeEvent* e) override {
+        QTreeView::resizeEvent(e);
+        if (isVisible()) griglia_->colonneNellaVista();
+    }
+    void showEvent(QShowEvent* e) override {
+        QTreeView::showEvent(e);
+        griglia_->colonneNellaVista();
+    }
     void dragEnterEvent(QDragEnterEvent* e) override {
         if (griglia_->accettaRilascio() && e->mimeData()->hasFormat(mimeRegistro::Tipo)) e->acceptProposedAction();
         else e->ignore();
@@ -198,6 +207,7 @@ KvaGriglia::KvaGriglia(QWidget* parent, const QString& nome) : QWidget(parent) {
     });
     connect(modello_, &KvaRowSetModel::colonnaModificata, this, [this](int c) {
         applicaDescrittore(c, false);
+        if (vista_->isVisible()) colonneNellaVista();
         piede_->update();
     });
     vista_->header()->setStretchLastSection(false);
@@ -269,6 +279,7 @@ void KvaGriglia::dopoIlReset() {
         for (int c = 0; c < h->count(); ++c)
             if (h->visualIndex(c) != c) h->moveSection(h->visualIndex(c), c);
         applicaDescrittori();
+        if (vista_->isVisible()) colonneNellaVista();
         const QString& campo = layoutInAttesa_.ordinamento;
         const int c = campo.isEmpty() ? -1 : modello_->colonnaDi(campo);
         inApplicazione_ = true;
@@ -311,6 +322,28 @@ void KvaGriglia::applicaDescrittore(int c, bool sempre) {
     if ((sempre || applicato.second != col.larghezza) && col.larghezza > 0 && !larghezzaAutomatica_)
         h->resizeSection(c, col.larghezza);
     applicato = {col.visibile, col.larghezza};
+}
+
+// Columns wider together than the view are narrowed, each by the same share,
+// so the first screen shows every column without scrolling sideways; a set
+// that fits keeps its widths.
+void KvaGriglia::colonneNellaVista() {
+    if (larghezzaAutomatica_) return;
+    QHeaderView* h = vista_->header();
+    const int spazio = vista_->viewport()->width();
+    const int totale = h->length();
+    if (spazio <= 0 || totale <= spazio) return;
+    const double quota = double(spazio) / totale;
+    int larga = -1;
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (h->isSectionHidden(c)) continue;
+        h->resizeSection(c, std::max(h->minimumSectionSize(), int(h->sectionSize(c) * quota)));
+        if (larga < 0 || h->sectionSize(c) > h->sectionSize(larga)) larga = c;
+    }
+    // Columns already at their narrowest: the widest gives what is left.
+    if (larga >= 0 && h->length() > spazio)
+        h->resizeSection(larga, std::max(h->minimumSectionSize(), h->sectionSize(larga) - (h->length() - spazio)));
 }
 
 QString KvaGriglia::chiaveGruppo(const QModelIndex& gruppo) const {

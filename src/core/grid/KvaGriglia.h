@@ -71,7 +71,9 @@ public:
     void impostaTestoVuoto(const QString& testo);
     QString testoVuoto() const { return testoVuoto_; }
 
-    // Column widths follow the width of the view ("Adatta").
+    // Column widths follow the width of the view ("Adatta"). Without it,
+    // columns that together are wider than the view are narrowed to fit it
+    // whenever the view is shown or resized.
     void impostaLarghezzaAutomatica(bool v);
     bool larghezzaAutomatica() const { return larghezzaAutomatica_; }
 
@@ -126,6 +128,7 @@ private:
     void dopoIlReset();
     void applicaDescrittori();
     void applicaDescrittore(int colonna, bool sempre);
+    void colonneNellaVista();
     void preparaGruppi();
     QString chiaveGruppo(const QModelIndex& gruppo) const;
     void assicuraRigaCorrente();

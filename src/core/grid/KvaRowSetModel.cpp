@@ -418,7 +418,7 @@ QVariant KvaRowSetModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation == Qt::Vertical) return section + 1;
     if (section < 0 || section >= columnCount()) return {};
     const ColonnaGriglia& col = colonne_[size_t(section)];
-    return col.didascalia.isEmpty() ? col.campo : col.didascalia;
+    return col.didascalia.isEmpty() ? formati::didascaliaDaCampo(col.campo) : col.didascalia;
 }
 
 bool KvaRowSetModel::insertRows(int row, int count, const QModelIndex& parent) {

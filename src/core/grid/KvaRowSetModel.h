@@ -13,7 +13,7 @@ struct LookupGriglia;
 // One column of a grid: the row-set column it shows and how.
 struct ColonnaGriglia {
     QString campo{};                   // row-set column (case-insensitive)
-    QString didascalia{};              // header caption; the field name when empty
+    QString didascalia{};              // header caption; read from the field name when empty
     bool modificabile = true;
     bool visibile = true;
     int larghezza = -1;                // pixels; -1 leaves it to the view
@@ -45,7 +45,8 @@ ColonnaGriglia colonnaGriglia(const QString& campo, const QString& didascalia, i
 // updates (RowSet::setValue, appendRow, deleteRow), and the form writes them
 // in its unit of work.
 //
-// Without columns set, every row-set column is shown, captioned with its name.
+// Without columns set, every row-set column is shown, captioned after its
+// name (formati::didascaliaDaCampo).
 // After the form replaces the row set's content (a new query), call aggiorna(),
 // or replace it through sostituisci() which does both.
 class KvaRowSetModel : public QAbstractTableModel {

@@ -12,7 +12,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTimeEdit>
+#include "core/KvaEditData.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
