@@ -94,16 +94,23 @@ void stringiDock(QMainWindow* finestra, Qt::Orientation o, int mancante) {
     }
 }
 
-// A main window's docks first make room for what its central content needs;
-// only what is still missing scrolls.
-void spazioAlCentro(QMainWindow* finestra) {
+// What a main window's central content needs is found first in the screen
+// (the window grows up to `spazio`), then in its docks; only what is still
+// missing scrolls.
+void spazioAlCentro(QMainWindow* finestra, const QSize& spazio) {
     auto* area = qobject_cast<QScrollArea*>(finestra->centralWidget());
     if (!area || !area->widget()) return;
     finestra->layout()->activate();
-    const QSize serve = area->widget()->minimumSizeHint();
-    const QSize ha = area->size();
-    if (serve.width() > ha.width()) stringiDock(finestra, Qt::Horizontal, serve.width() - ha.width());
-    if (serve.height() > ha.height()) stringiDock(finestra, Qt::Vertical, serve.height() - ha.height());
+    QSize manca = (area->widget()->minimumSizeHint() - area->size()).expandedTo(QSize(0, 0));
+    if (manca.width() == 0 && manca.height() == 0) return;
+    const QSize prima = finestra->size();
+    const QSize dopo = (prima + manca).boundedTo(spazio).expandedTo(prima);
+    if (dopo != prima) {
+        finestra->resize(dopo);
+        manca -= dopo - prima;
+    }
+    if (manca.width() > 0) stringiDock(finestra, Qt::Horizontal, manca.width());
+    if (manca.height() > 0) stringiDock(finestra, Qt::Vertical, manca.height());
 }
 
 bool inDock(const QWidget* w, const QWidget* finestra) {
@@ -115,8 +122,8 @@ bool inDock(const QWidget* w, const QWidget* finestra) {
 }  // namespace
 
 KvaGriglia* grigliaCentrale(const QWidget* finestra) {
-    const QString nome = finestra->property("grigliaCentrale").toString();
-    if (!nome.isEmpty()) return finestra->findChild<KvaGriglia*>(nome);
+    const QVariant scelta = finestra->property("grigliaCentrale");
+    if (scelta.isValid()) return scelta.toString().isEmpty() ? nullptr : finestra->findChild<KvaGriglia*>(scelta.toString());
     KvaGriglia* migliore = nullptr;
     int areaMigliore = -1;
     for (KvaGriglia* g : finestra->findChildren<KvaGriglia*>()) {
@@ -153,12 +160,13 @@ void adattaFinestra(QWidget* finestra) {
     const QSize spazio = area.size().shrunkBy(cornice);
     if (!finestra->property(Adattata).toBool()) {
         finestra->setProperty(Adattata, true);
+        if (KvaGriglia* g = grigliaCentrale(finestra)) g->impostaRigheMinime(RighePrimaSchermata);
         riduciMinimo(finestra, spazio);
         if (!entra(finestra->size(), spazio)) {
             finestra->resize(finestra->size().boundedTo(spazio));
             finestra->setWindowState(finestra->windowState() | Qt::WindowMaximized);
         }
-        if (auto* principale = qobject_cast<QMainWindow*>(finestra)) spazioAlCentro(principale);
+        if (auto* principale = qobject_cast<QMainWindow*>(finestra)) spazioAlCentro(principale, spazio);
     }
     if (finestra->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
     const QRect esterno = finestra->geometry().marginsAdded(cornice);

@@ -89,6 +89,8 @@ TFormAvanzamentoProduzioneManuale::TFormAvanzamentoProduzioneManuale(QWidget* ow
     creaRegistri();
     creaRegistroSn();
     resize(1100, 700);
+    // Panels of equal weight one under the other: no grid is the central one.
+    setProperty("grigliaCentrale", QString());
 }
 
 pannelliAvanzamento::Contesto TFormAvanzamentoProduzioneManuale::contesto() {

@@ -17,6 +17,8 @@
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QScopedValueRollback>
+#include <QStyle>
 #include <algorithm>
 
 namespace {
@@ -194,6 +196,10 @@ KvaGriglia::KvaGriglia(QWidget* parent, const QString& nome) : QWidget(parent) {
     connect(h, &QHeaderView::sectionResized, piede_, ridisegnaPiede);
     connect(h, &QHeaderView::sectionMoved, piede_, ridisegnaPiede);
     connect(h, &QHeaderView::geometriesChanged, piede_, ridisegnaPiede);
+    // Columns shown or hidden later (a saved layout, the window's state) fit as well.
+    connect(h, &QHeaderView::geometriesChanged, this, [this] {
+        if (vista_->isVisible()) colonneNellaVista();
+    });
     connect(vista_->horizontalScrollBar(), &QScrollBar::valueChanged, piede_, ridisegnaPiede);
     connect(modello_, &QAbstractItemModel::dataChanged, piede_, ridisegnaPiede);
     connect(modello_, &QAbstractItemModel::modelReset, piede_, ridisegnaPiede);
@@ -211,6 +217,8 @@ KvaGriglia::KvaGriglia(QWidget* parent, const QString& nome) : QWidget(parent) {
         piede_->update();
     });
     vista_->header()->setStretchLastSection(false);
+    // Narrowed to fit the view, a column keeps room for two characters.
+    vista_->header()->setMinimumSectionSize(vista_->fontMetrics().horizontalAdvance(QStringLiteral("00")) + 8);
     // The header's menu shows and hides columns; the choice is part of the user's layout.
     vista_->header()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(vista_->header(), &QHeaderView::customContextMenuRequested, this, [this](const QPoint& punto) {
@@ -324,11 +332,23 @@ void KvaGriglia::applicaDescrittore(int c, bool sempre) {
     applicato = {col.visibile, col.larghezza};
 }
 
+int KvaGriglia::altezzaRiga() const {
+    if (vista_->model() && vista_->model()->rowCount() > 0) return std::max(1, vista_->sizeHintForRow(0));
+    const int margine = vista_->style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, vista_) + 1;
+    return vista_->fontMetrics().height() + 2 * margine;
+}
+
+void KvaGriglia::impostaRigheMinime(int righe) {
+    const int alta = vista_->header()->sizeHint().height() + righe * altezzaRiga() + 2 * vista_->frameWidth();
+    vista_->setMinimumHeight(std::max(vista_->minimumHeight(), alta));
+}
+
 // Columns wider together than the view are narrowed, each by the same share,
 // so the first screen shows every column without scrolling sideways; a set
 // that fits keeps its widths.
 void KvaGriglia::colonneNellaVista() {
-    if (larghezzaAutomatica_) return;
+    if (larghezzaAutomatica_ || adattandoColonne_) return;
+    const QScopedValueRollback<bool> inCorso(adattandoColonne_, true);
     QHeaderView* h = vista_->header();
     const int spazio = vista_->viewport()->width();
     const int totale = h->length();

@@ -71,6 +71,12 @@ public:
     void impostaTestoVuoto(const QString& testo);
     QString testoVuoto() const { return testoVuoto_; }
 
+    // The height of one row: a row's own when the grid has any, otherwise the
+    // style's item height for the view's font.
+    int altezzaRiga() const;
+    // The view is never lower than `righe` rows under its header.
+    void impostaRigheMinime(int righe);
+
     // Column widths follow the width of the view ("Adatta"). Without it,
     // columns that together are wider than the view are narrowed to fit it
     // whenever the view is shown or resized.
@@ -152,6 +158,7 @@ private:
     std::vector<std::pair<bool, int>> descrittoriApplicati_;   // visibility and width last taken from the columns
     bool inApplicazione_ = false;
     bool larghezzaAutomatica_ = false;
+    bool adattandoColonne_ = false;
     QString testoVuoto_;
     bool piede_visibile_ = false;
     int ultimaCorrente_ = -2;

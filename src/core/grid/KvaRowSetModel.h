@@ -13,7 +13,7 @@ struct LookupGriglia;
 // One column of a grid: the row-set column it shows and how.
 struct ColonnaGriglia {
     QString campo{};                   // row-set column (case-insensitive)
-    QString didascalia{};              // header caption; read from the field name when empty
+    QString didascalia{};              // header caption; read from the field name when empty (or the name itself)
     bool modificabile = true;
     bool visibile = true;
     int larghezza = -1;                // pixels; -1 leaves it to the view
@@ -75,6 +75,10 @@ public:
     void impostaColonne(std::vector<ColonnaGriglia> colonne);
     int aggiungiColonna(const ColonnaGriglia& colonna);
     void colonneAutomatiche();        // back to every row-set column
+    // Headers of columns without a caption show the field names themselves
+    // (the query builder's grids, whose columns are the user's own SQL)
+    // instead of a caption read from them.
+    void impostaNomiCampi(bool v) { nomiCampi_ = v; }
     // True while the model resets because its columns were defined anew (the
     // view then takes the columns' order, visibility and widths from them).
     bool colonneRidefinite() const { return ridefinite_; }
@@ -164,6 +168,7 @@ private:
     mutable std::vector<std::optional<TipoDato>> tipi_;
     mutable std::vector<std::optional<QVariant>> somme_;
     bool solaLettura_ = false;
+    bool nomiCampi_ = false;
     bool trascinabile_ = false;
     bool righeAlternate_ = false;
     bool ridefinite_ = false;

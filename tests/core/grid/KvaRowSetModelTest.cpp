@@ -27,7 +27,7 @@ TEST(ModelloRowSet, MostraEModificaLeRighe) {
     QSignalSpy modifiche(&m, &KvaRowSetModel::datiModificati);
     ASSERT_EQ(m.rowCount(), 4);
     ASSERT_EQ(m.columnCount(), 6);
-    EXPECT_EQ(m.headerData(3, Qt::Horizontal).toString(), "importo");
+    EXPECT_EQ(m.headerData(3, Qt::Horizontal).toString(), "Importo");
     EXPECT_EQ(mostra(m, 2, 3), "1234,505");
     EXPECT_EQ(mostra(m, 0, 4), "01/03/2024");
     EXPECT_EQ(mostra(m, 3, 3), "");
