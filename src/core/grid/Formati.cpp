@@ -441,7 +441,8 @@ QString didascaliaDaCampo(const QString& campo) {
         {QStringLiteral("qta"), QStringLiteral("Q.tà")}, {QStringLiteral("um"), QStringLiteral("UM")},
         {QStringLiteral("id"), QStringLiteral("ID")},    {QStringLiteral("ddt"), QStringLiteral("DDT")},
         {QStringLiteral("iva"), QStringLiteral("IVA")},  {QStringLiteral("nc"), QStringLiteral("NC")},
-        {QStringLiteral("sn"), QStringLiteral("SN")},
+        {QStringLiteral("sn"), QStringLiteral("SN")},    {QStringLiteral("unita"), QStringLiteral("Unità")},
+        {QStringLiteral("quantita"), QStringLiteral("Quantità")},
     };
     QStringList parole;
     for (const QString& parola : campo.split(u'_', Qt::SkipEmptyParts)) {

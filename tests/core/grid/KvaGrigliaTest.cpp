@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -621,4 +622,25 @@ TEST(Griglia, RigaCorrenteComeUnDataset) {
     g.griglia.modello()->sostituisci(prova::righeLette({{"codice", prova::Text}}, {}));
     EXPECT_EQ(g.griglia.rigaCorrente(), -1);
     EXPECT_EQ(cambi.last().at(0).toInt(), -1);
+}
+
+// Columns wider together than the view are narrowed to it, in proportion,
+// when it is shown and when it shrinks; columns that fit keep their widths.
+TEST(Griglia, LeColonneTroppoLargheEntranoNellaVista) {
+    RowSet rs = prova::righeOrdine();
+    KvaGriglia g;
+    g.impostaRowSet(&rs);
+    g.modello()->impostaColonne({colonnaGriglia("codice", "Codice", 60), colonnaGriglia("articolo", "Articolo", 300),
+                                 colonnaGriglia("quantita", "Quantità", 300)});
+    g.resize(800, 300);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    QHeaderView* h = g.vista()->header();
+    EXPECT_EQ(h->sectionSize(1), 300);   // 660 fit in the view: nothing changes
+    g.resize(400, 300);
+    QCoreApplication::processEvents();
+    EXPECT_LE(h->length(), g.vista()->viewport()->width());
+    EXPECT_EQ(h->sectionSize(1), h->sectionSize(2));
+    EXPECT_LT(h->sectionSize(0), 60);
+    EXPECT_FALSE(g.vista()->horizontalScrollBar()->isVisible());
 }
