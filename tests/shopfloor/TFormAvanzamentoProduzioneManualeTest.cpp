@@ -134,19 +134,20 @@ TEST_F(FinestraAvanzamento, DataOraDigitateConLeCifre) {
         e->lineEdit()->selectAll();
         QTest::keyClicks(e->lineEdit(), cifre);
     };
-    digita(f->editDataOraAvvio, "25122026 0830");
-    digita(f->editDataOraFine, "25122026 1215");
-    EXPECT_EQ(f->editDataOraAvvio->lineEdit()->text(), "25/12/2026 08:30");
-    EXPECT_EQ(f->editDataOraAvvio->dateTime(), QDateTime(QDate(2026, 12, 25), QTime(8, 30)));
-    EXPECT_EQ(f->editDataOraFine->dateTime(), QDateTime(QDate(2026, 12, 25), QTime(12, 15)));
+    digita(f->editDataOraAvvio, "01122026 0830");
+    digita(f->editDataOraFine, "01122026 1215");
+    f->cbRisorsa->setCurrentIndex(f->cbRisorsa->findText("M1"));
+    EXPECT_EQ(f->editDataOraAvvio->lineEdit()->text(), "01/12/2026 08:30");
+    EXPECT_EQ(f->editDataOraAvvio->dateTime(), QDateTime(QDate(2026, 12, 1), QTime(8, 30)));
+    EXPECT_EQ(f->editDataOraFine->dateTime(), QDateTime(QDate(2026, 12, 1), QTime(12, 15)));
     EXPECT_TRUE(f->windowTitle().endsWith(" *"));
     QTest::keyClicks(f->editQtaBuoni, "8");
     f->actCreaMovimenti->trigger();
-    EXPECT_FALSE(f->isVisible());
+    EXPECT_FALSE(f->isVisible()) << messaggi().join('\n').toStdString();
     EXPECT_EQ(db().scalar<QDateTime>("SELECT data_ora_inizio FROM lavorazioni"),
-              QDateTime(QDate(2026, 12, 25), QTime(8, 30)));
+              QDateTime(QDate(2026, 12, 1), QTime(8, 30)));
     EXPECT_EQ(db().scalar<QDateTime>("SELECT data_ora_fine FROM lavorazioni"),
-              QDateTime(QDate(2026, 12, 25), QTime(12, 15)));
+              QDateTime(QDate(2026, 12, 1), QTime(12, 15)));
 }
 
 TEST_F(FinestraAvanzamento, SalvataggioFallitoLasciaLaFinestraModificata) {

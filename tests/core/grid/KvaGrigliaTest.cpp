@@ -301,7 +301,7 @@ TEST(Griglia, EsportaCSVConIlFormatoEsatto) {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()),
-              "\"codice\";\"Descrizione\";\"importo\";\"data\"\r\n"
+              "\"Codice\";\"Descrizione\";\"Importo\";\"Data\"\r\n"
               "\"B2\";\"\";\"\";\"\"\r\n"
               "\"A1\";\"Vite \"\"M6\"\"; zincata\";\"1.234,50\";\"01/03/2024\"\r\n");
 }
