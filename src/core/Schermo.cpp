@@ -123,7 +123,8 @@ bool inDock(const QWidget* w, const QWidget* finestra) {
 
 KvaGriglia* grigliaCentrale(const QWidget* finestra) {
     const QVariant scelta = finestra->property("grigliaCentrale");
-    if (scelta.isValid()) return scelta.toString().isEmpty() ? nullptr : finestra->findChild<KvaGriglia*>(scelta.toString());
+    if (scelta.isValid())
+        return scelta.toString().isEmpty() ? nullptr : finestra->findChild<KvaGriglia*>(scelta.toString());
     KvaGriglia* migliore = nullptr;
     int areaMigliore = -1;
     for (KvaGriglia* g : finestra->findChildren<KvaGriglia*>()) {
