@@ -4,11 +4,14 @@
 #include "core/Schermo.h"
 #include "db/Connection.h"
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QTabBar>
 #include <QTranslator>
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -32,8 +35,8 @@ void adattaAlloSchermo(QObject* oggetto) {
 // Before a control is first laid out, what could widen its window past the
 // screen is bounded: tabs that do not fit scroll behind the bar's arrows,
 // whole; a combo box asks for room for a code or a short name, not for its
-// longest entry (the list it opens shows entries whole), unless its window
-// chose its width.
+// longest entry (the list it opens shows entries whole), or for the
+// characters its window asked, unless its window chose its width.
 constexpr int CaratteriCombo = 12;
 
 void controlliContenuti(QObject* oggetto) {
@@ -41,9 +44,16 @@ void controlliContenuti(QObject* oggetto) {
         barra->setUsesScrollButtons(true);
         barra->setElideMode(Qt::ElideNone);
     } else if (auto* combo = qobject_cast<QComboBox*>(oggetto)) {
-        if (combo->sizeAdjustPolicy() != QComboBox::AdjustToContentsOnFirstShow) return;
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        if (combo->minimumContentsLength() == 0) combo->setMinimumContentsLength(CaratteriCombo);
+        // A minimum of its own, which layouts take over the combo's hint; its
+        // preferred width stays that of its entries.
+        if (combo->minimumWidth() > 0) return;
+        QStyleOptionComboBox opzioni;
+        opzioni.initFrom(combo);
+        const int caratteri = std::max(CaratteriCombo, combo->minimumContentsLength());
+        const QSize testo(combo->fontMetrics().horizontalAdvance(QLatin1Char('x')) * caratteri,
+                          combo->fontMetrics().height());
+        combo->setMinimumWidth(
+            combo->style()->sizeFromContents(QStyle::CT_ComboBox, &opzioni, testo, combo).width());
     }
 }
 

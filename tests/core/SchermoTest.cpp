@@ -122,6 +122,6 @@ TEST(AdattamentoSchermo, SchedeECombinazioniNonAllarganoLaFinestra) {
     mostra(finestra);
     EXPECT_TRUE(schede->usesScrollButtons());
     EXPECT_LT(finestra.minimumSizeHint().width(), 400);
-    EXPECT_LT(combo->minimumSizeHint().width(), combo->fontMetrics().horizontalAdvance(QString(40, u'x')));
+    EXPECT_LT(combo->minimumWidth(), combo->fontMetrics().horizontalAdvance(QString(40, u'x')));
     EXPECT_EQ(combo->itemText(0).size(), 300);
 }
