@@ -55,7 +55,8 @@ private:
 RisposteDialoghi& risposte();
 
 // The save-file dialog, request "file_salva": `titolo` is its caption, valori
-// "filtro" (Qt filter text, "CSV (*.csv)") and "cartella" (where it opens).
+// "filtro" (Qt filter text, "CSV (*.csv)") and "cartella" (where it opens, or
+// the file it proposes: "ORD_FOR_12.pdf").
 // The answer, scripted or chosen, is the file name; empty when cancelled.
 QString ChiediFileSalva(const QString& titolo, const QString& filtro, const QString& cartella = {});
 

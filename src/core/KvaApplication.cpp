@@ -3,10 +3,15 @@
 #include "core/KvaMessageDialog.h"
 #include "core/Schermo.h"
 #include "db/Connection.h"
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QTabBar>
 #include <QTranslator>
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -27,6 +32,31 @@ void adattaAlloSchermo(QObject* oggetto) {
     if (tipo == Qt::Window || tipo == Qt::Dialog) schermo::adattaFinestra(w);
 }
 
+// Before a control is first laid out, what could widen its window past the
+// screen is bounded: tabs that do not fit scroll behind the bar's arrows,
+// whole; a combo box asks for room for a code or a short name, not for its
+// longest entry (the list it opens shows entries whole), or for the
+// characters its window asked, unless its window chose its width.
+constexpr int CaratteriCombo = 12;
+
+void controlliContenuti(QObject* oggetto) {
+    if (auto* barra = qobject_cast<QTabBar*>(oggetto)) {
+        barra->setUsesScrollButtons(true);
+        barra->setElideMode(Qt::ElideNone);
+    } else if (auto* combo = qobject_cast<QComboBox*>(oggetto)) {
+        // A minimum of its own, which layouts take over the combo's hint; its
+        // preferred width stays that of its entries.
+        if (combo->minimumWidth() > 0) return;
+        QStyleOptionComboBox opzioni;
+        opzioni.initFrom(combo);
+        const int caratteri = std::max(CaratteriCombo, combo->minimumContentsLength());
+        const QSize testo(combo->fontMetrics().horizontalAdvance(QLatin1Char('x')) * caratteri,
+                          combo->fontMetrics().height());
+        combo->setMinimumWidth(
+            combo->style()->sizeFromContents(QStyle::CT_ComboBox, &opzioni, testo, combo).width());
+    }
+}
+
 void traduzioniQt(QCoreApplication* app) {
     auto* traduzioni = new QTranslator(app);
     if (traduzioni->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -44,6 +74,7 @@ KvaApplication::KvaApplication(int& argc, char** argv) : QApplication(nelFusoDel
 
 bool KvaApplication::notify(QObject* destinatario, QEvent* evento) {
     try {
+        if (evento->type() == QEvent::Polish) controlliContenuti(destinatario);
         if (evento->type() != QEvent::Show || evento->spontaneous()) return QApplication::notify(destinatario, evento);
         const QPointer<QObject> mostrato(destinatario);
         const bool esito = QApplication::notify(destinatario, evento);

@@ -10,7 +10,9 @@
 // whatever the machine's zone, so a date typed or shown in any window is the
 // wall time the server stores; dates and numbers follow the Italian locale,
 // and Qt's own dialogs speak Italian when Qt's translations are installed.
-// Every window it shows is fitted to the screen (schermo::adattaFinestra).
+// Every window it shows is fitted to the screen (schermo::adattaFinestra),
+// and no tab bar or combo box widens its window past the screen (tabs scroll,
+// a combo asks for room for a few characters).
 class KvaApplication : public QApplication {
 public:
     KvaApplication(int& argc, char** argv);

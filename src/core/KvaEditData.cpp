@@ -10,15 +10,19 @@
 namespace {
 
 const QString Maschera = QStringLiteral("99/99/9999;_");
+const QString MascheraConOra = QStringLiteral("99/99/9999 99:99;_");
+const QString FormatoConOra = QStringLiteral("dd/MM/yyyy HH:mm");
 
 }  // namespace
 
-KvaEditData::KvaEditData(QWidget* parent) : QWidget(parent) {
+KvaEditData::KvaEditData(QWidget* parent) : KvaEditData(parent, false) {}
+
+KvaEditData::KvaEditData(QWidget* parent, bool conOra) : QWidget(parent), conOra_(conOra) {
     // A composite edit: the enabling routines treat it as one data-entry control.
     setProperty("kvaEdit", true);
     edit_ = new QLineEdit(this);
     edit_->setObjectName("editTesto");
-    edit_->setInputMask(Maschera);
+    edit_->setInputMask(conOra ? MascheraConOra : Maschera);
     pulsante_ = new QToolButton(this);
     pulsante_->setObjectName("btnCalendario");
     pulsante_->setText(QStringLiteral("..."));
@@ -59,6 +63,26 @@ bool KvaEditData::leggi(const QString& testo, QDate& data) {
     return true;
 }
 
+bool KvaEditData::leggi(const QString& testo, QDateTime& dataOra) {
+    const QString s = testo.trimmed();
+    const qsizetype spazio = s.indexOf(u' ');
+    QDate d;
+    if (!leggi(spazio < 0 ? s : s.left(spazio), d)) return false;
+    // Only the mask's separator is left of an untyped time.
+    const QString ora = spazio < 0 ? QString() : s.mid(spazio + 1).trimmed();
+    QTime t(0, 0);
+    if (!ora.isEmpty() && ora != u":") {
+        t = QTime::fromString(ora, QStringLiteral("H:mm"));
+        if (!t.isValid()) return false;
+    }
+    if (!d.isValid()) {
+        dataOra = QDateTime();
+        return ora.isEmpty() || ora == u":";
+    }
+    dataOra = QDateTime(d, t);
+    return true;
+}
+
 QString KvaEditData::testo() const {
     // With the mask an empty editor still reads "//".
     const QString s = edit_->text();
@@ -66,12 +90,23 @@ QString KvaEditData::testo() const {
 }
 
 QDate KvaEditData::data() const {
+    if (conOra_) {
+        QDateTime dt;
+        return leggi(testo(), dt) ? dt.date() : QDate();
+    }
     QDate d;
     return leggi(testo(), d) ? d : QDate();
 }
 
 void KvaEditData::impostaData(const QDate& data) {
-    edit_->setText(data.isValid() ? data.toString(QStringLiteral("dd/MM/yyyy")) : QString());
+    if (!conOra_) {
+        edit_->setText(data.isValid() ? data.toString(QStringLiteral("dd/MM/yyyy")) : QString());
+        return;
+    }
+    // A new date keeps the time already there.
+    QDateTime prima;
+    const QTime ora = leggi(testo(), prima) && prima.isValid() ? prima.time() : QTime(0, 0);
+    edit_->setText(data.isValid() ? QDateTime(data, ora).toString(FormatoConOra) : QString());
 }
 
 void KvaEditData::pulisci() { edit_->clear(); }
@@ -117,4 +152,20 @@ void KvaEditData::scegli(const QDate& data) {
     impostaData(data);
     edit_->setFocus();
     emit dataScelta(data);
+}
+
+KvaEditDataOra::KvaEditDataOra(QWidget* parent) : KvaEditData(parent, true) {
+    connect(this, &KvaEditData::testoCambiato, this, [this] {
+        const QDateTime dt = dateTime();
+        if (dt.isValid()) emit dateTimeChanged(dt);
+    });
+}
+
+QDateTime KvaEditDataOra::dateTime() const {
+    QDateTime dt;
+    return leggi(testo(), dt) ? dt : QDateTime();
+}
+
+void KvaEditDataOra::setDateTime(const QDateTime& dataOra) {
+    lineEdit()->setText(dataOra.isValid() ? dataOra.toString(FormatoConOra) : QString());
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDate>
+#include <QDateTime>
 #include <QWidget>
 
 class QCalendarWidget;
@@ -37,6 +38,9 @@ public:
     // Text typed in the mask ("31/12/2024", "1/2/24", "2024-12-31") as a date;
     // an empty text reads as an invalid date. False when it is not a date.
     static bool leggi(const QString& testo, QDate& data);
+    // The same with a time after the date ("25/12/2026 08:30"); a date
+    // without a time reads as midnight. False when it is not a date and time.
+    static bool leggi(const QString& testo, QDateTime& dataOra);
 
 signals:
     // Any change of the text, typed or set.
@@ -45,11 +49,35 @@ signals:
     void dataScelta(const QDate& data);
     void editingFinished();
 
+protected:
+    // The editor of a date followed by a time ("dd/MM/yyyy HH:mm").
+    KvaEditData(QWidget* parent, bool conOra);
+
 private:
     void scegli(const QDate& data);
 
+    bool conOra_ = false;
     QLineEdit* edit_;
     QToolButton* pulsante_;
     QFrame* popup_ = nullptr;
     QCalendarWidget* calendario_ = nullptr;
+};
+
+// A date and time typed as digits into the mask "dd/MM/yyyy HH:mm"
+// ("25122026 0830" reads as 25/12/2026 08:30); the calendar changes the date
+// and keeps the time. It answers the calls of Qt's date-time editor, which
+// it stands in for on the shop-floor forms.
+class KvaEditDataOra : public KvaEditData {
+    Q_OBJECT
+public:
+    explicit KvaEditDataOra(QWidget* parent = nullptr);
+
+    // Invalid when the editor is empty or its text is not a date and time.
+    QDateTime dateTime() const;
+    void setDateTime(const QDateTime& dataOra);
+    QDate date() const { return dateTime().date(); }
+
+signals:
+    // A change of the text that leaves a valid date and time (typed or set).
+    void dateTimeChanged(const QDateTime& dataOra);
 };

@@ -1,4 +1,5 @@
 #include "core/LegameCampi.h"
+#include "core/Gestione.h"
 #include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
 #include "core/ListaLookup.h"
@@ -129,6 +130,10 @@ int larghezzaTestoLungo(const QPlainTextEdit* e, int caratteri) {
 
 // QLineEdit's maxLength when the form set none.
 constexpr int MaxLengthPredefinita = 32767;
+// A field sized from its data's length asks for no more than this: a note of
+// a hundred characters would otherwise widen its window past a laptop's
+// screen; the layout still gives it more room where there is some.
+constexpr int CaratteriMassimiDaLunghezza = 30;
 
 // Marks the combo entry of a code that is not in the list (kept so the value shows).
 constexpr int RuoloFuoriLista = Qt::UserRole + 1;
@@ -165,7 +170,7 @@ Legame& Legame::larghezzaCaratteri(int n) {
 
 Legame& Legame::lunghezzaMassima(int n) {
     if (auto* e = qobject_cast<QLineEdit*>(widget_.data())) e->setMaxLength(n);
-    legami_->applicaLarghezza(*this, std::min(n, 60));
+    legami_->applicaLarghezza(*this, std::min(n, CaratteriMassimiDaLunghezza));
     return *this;
 }
 
@@ -207,7 +212,8 @@ Legame* LegameCampi::legameDi(const QWidget* widget) const { return perOggetto_.
 Legame& LegameCampi::testo(QLineEdit* edit, const QString& colonna, QLabel* etichetta) {
     Legame& l = aggiungi(Legame::Tipo::Testo, edit, colonna, etichetta);
     // A length the form already gave the field sizes it.
-    if (edit->maxLength() < MaxLengthPredefinita) applicaLarghezza(l, std::min(edit->maxLength(), 60));
+    if (edit->maxLength() < MaxLengthPredefinita)
+        applicaLarghezza(l, std::min(edit->maxLength(), CaratteriMassimiDaLunghezza));
     return l;
 }
 
@@ -321,6 +327,7 @@ void LegameCampi::carica() {
             if (!l->widget_) continue;
             l->sessione_ = false;
             l->nulloAlCaricamento_ = valoreRiga(*l).isNull();
+            l->provvisoriaAlCaricamento_ = gestione::eProvvisoria(valoreRiga(*l));
             mostra(*l);
             applicaSolaLettura(*l);
         }
@@ -337,7 +344,10 @@ void LegameCampi::mostra(Legame& l) {
     const QVariant v = mostrato(l);
     switch (l.tipo_) {
     case Legame::Tipo::Testo:
-        static_cast<QLineEdit*>(l.widget_.data())->setText(v.isNull() ? QString() : Campo(v).asString());
+        // A record not saved yet has no number to show: the placeholder key
+        // would read as one, and typing would add to it.
+        static_cast<QLineEdit*>(l.widget_.data())
+            ->setText(v.isNull() || gestione::eProvvisoria(v) ? QString() : Campo(v).asString());
         break;
     case Legame::Tipo::TestoLungo:
         static_cast<QPlainTextEdit*>(l.widget_.data())->setPlainText(v.isNull() ? QString() : Campo(v).asString());
@@ -415,10 +425,16 @@ void LegameCampi::widgetCambiato(Legame& l) {
     if (caricando_ || interno_ > 0 || !haRiga() || !l.widget_) return;
     const bool vuotoNullo = l.vuotoNullo_.value_or(l.nulloAlCaricamento_);
     switch (l.tipo_) {
-    case Legame::Tipo::Testo:
-        scrivi(l, valoreTesto(static_cast<QLineEdit*>(l.widget_.data())->text(), vuotoNullo));
+    case Legame::Tipo::Testo: {
+        const QString testo = static_cast<QLineEdit*>(l.widget_.data())->text();
+        // Emptied again, a new record's key is again the one the save replaces.
+        if (testo.isEmpty() && l.provvisoriaAlCaricamento_)
+            scrivi(l, gestione::ChiaveProvvisoria);
+        else
+            scrivi(l, valoreTesto(testo, vuotoNullo));
         iniziaModifica(l);
         break;
+    }
     case Legame::Tipo::TestoLungo:
         scrivi(l, valoreTesto(static_cast<QPlainTextEdit*>(l.widget_.data())->toPlainText(), vuotoNullo));
         iniziaModifica(l);

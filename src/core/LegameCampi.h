@@ -35,7 +35,7 @@ public:
     Legame& vuotoNullo(bool nullo = true);
     // A minimum width that shows n characters of the widget's font.
     Legame& larghezzaCaratteri(int n);
-    // The longest text the column takes; it also sets the width (up to 60 characters).
+    // The longest text the column takes; it also sets the width (up to 30 characters).
     Legame& lunghezzaMassima(int n);
     // The value shown from the value stored and back (a multiplier stored as
     // 1/N and shown as N). NULL is passed to the functions too.
@@ -70,6 +70,7 @@ private:
     bool sessione_ = false;        // an edit has started since the last load or commit
     bool riempito_ = false;        // look-ups: the combo holds the list
     bool nulloAlCaricamento_ = true;
+    bool provvisoriaAlCaricamento_ = false;   // the row held the placeholder key when loaded
 };
 
 // Binds the widgets of a form to the columns of one row of a RowSet (the
@@ -90,6 +91,10 @@ private:
 //
 // A change made to a bound widget by code (setText, setChecked) outside
 // carica() counts as an edit. Without a row, edits are ignored.
+//
+// A text column holding the placeholder key of a new record ("999999999")
+// shows empty; what is typed replaces it, and emptying the field puts the
+// placeholder back, so the save still draws the key.
 class LegameCampi : public QObject {
     Q_OBJECT
 public:

@@ -1,8 +1,12 @@
 #include "core/Schermo.h"
+#include "core/grid/KvaGriglia.h"
+#include <QDockWidget>
 #include <QLayout>
+#include <QMap>
 #include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -60,7 +64,94 @@ void riduciMinimo(QWidget* finestra, const QSize& spazio) {
     if (!entra(minima(finestra), spazio)) finestra->setMinimumSize(minima(finestra).boundedTo(spazio));
 }
 
+bool laterale(Qt::DockWidgetArea a, Qt::Orientation o) {
+    return o == Qt::Horizontal ? (a == Qt::LeftDockWidgetArea || a == Qt::RightDockWidgetArea)
+                               : (a == Qt::TopDockWidgetArea || a == Qt::BottomDockWidgetArea);
+}
+
+int lungo(const QSize& s, Qt::Orientation o) { return o == Qt::Horizontal ? s.width() : s.height(); }
+
+// The docks on the sides across `o` give up to `mancante` pixels to the
+// central content, each side by what it has beyond its docks' minimum.
+void stringiDock(QMainWindow* finestra, Qt::Orientation o, int mancante) {
+    struct Lato { QList<QDockWidget*> dock; int misura = 0; int minimo = 0; };
+    QMap<int, Lato> lati;
+    for (QDockWidget* d : finestra->findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly)) {
+        const Qt::DockWidgetArea a = finestra->dockWidgetArea(d);
+        if (d->isHidden() || d->isFloating() || !laterale(a, o)) continue;
+        Lato& l = lati[int(a)];
+        l.dock << d;
+        l.misura = std::max(l.misura, lungo(d->size(), o));
+        l.minimo = std::max(l.minimo, lungo(d->minimumSizeHint(), o));
+    }
+    int margine = 0;
+    for (const Lato& l : lati) margine += std::max(0, l.misura - l.minimo);
+    if (margine <= 0) return;
+    for (const Lato& l : lati) {
+        const int cede = std::min(l.misura - l.minimo, int(qint64(mancante) * (l.misura - l.minimo) / margine + 1));
+        if (cede <= 0) continue;
+        finestra->resizeDocks(l.dock, QList<int>(l.dock.size(), l.misura - cede), o);
+    }
+}
+
+// What a main window's central content needs is found first in the screen
+// (the window grows up to `spazio`), then in its docks; only what is still
+// missing scrolls.
+void spazioAlCentro(QMainWindow* finestra, const QSize& spazio) {
+    auto* area = qobject_cast<QScrollArea*>(finestra->centralWidget());
+    if (!area || !area->widget()) return;
+    finestra->layout()->activate();
+    QSize manca = (area->widget()->minimumSizeHint() - area->size()).expandedTo(QSize(0, 0));
+    if (manca.width() == 0 && manca.height() == 0) return;
+    const QSize prima = finestra->size();
+    const QSize dopo = (prima + manca).boundedTo(spazio).expandedTo(prima);
+    if (dopo != prima) {
+        finestra->resize(dopo);
+        manca -= dopo - prima;
+    }
+    if (manca.width() > 0) stringiDock(finestra, Qt::Horizontal, manca.width());
+    if (manca.height() > 0) stringiDock(finestra, Qt::Vertical, manca.height());
+}
+
+bool inDock(const QWidget* w, const QWidget* finestra) {
+    for (const QWidget* p = w->parentWidget(); p && p != finestra; p = p->parentWidget())
+        if (qobject_cast<const QDockWidget*>(p)) return true;
+    return false;
+}
+
 }  // namespace
+
+KvaGriglia* grigliaCentrale(const QWidget* finestra) {
+    const QVariant scelta = finestra->property("grigliaCentrale");
+    if (scelta.isValid())
+        return scelta.toString().isEmpty() ? nullptr : finestra->findChild<KvaGriglia*>(scelta.toString());
+    KvaGriglia* migliore = nullptr;
+    int areaMigliore = -1;
+    for (KvaGriglia* g : finestra->findChildren<KvaGriglia*>()) {
+        if (!g->isVisible() || inDock(g, finestra)) continue;
+        const int area = g->width() * g->height();
+        if (area > areaMigliore) {
+            migliore = g;
+            areaMigliore = area;
+        }
+    }
+    return migliore;
+}
+
+QScrollArea* colonnaScorrevole(QLayout* contenuto, QWidget* parent) {
+    auto* colonna = new QWidget;
+    colonna->setLayout(contenuto);
+    auto* area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setWidget(colonna);
+    area->setMinimumWidth(colonna->minimumSizeHint().width() +
+                          area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area));
+    area->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    return area;
+}
 
 void adattaFinestra(QWidget* finestra) {
     const QScreen* schermo = finestra->screen();
@@ -70,11 +161,13 @@ void adattaFinestra(QWidget* finestra) {
     const QSize spazio = area.size().shrunkBy(cornice);
     if (!finestra->property(Adattata).toBool()) {
         finestra->setProperty(Adattata, true);
+        if (KvaGriglia* g = grigliaCentrale(finestra)) g->impostaRigheMinime(RighePrimaSchermata);
         riduciMinimo(finestra, spazio);
         if (!entra(finestra->size(), spazio)) {
             finestra->resize(finestra->size().boundedTo(spazio));
             finestra->setWindowState(finestra->windowState() | Qt::WindowMaximized);
         }
+        if (auto* principale = qobject_cast<QMainWindow*>(finestra)) spazioAlCentro(principale, spazio);
     }
     if (finestra->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
     const QRect esterno = finestra->geometry().marginsAdded(cornice);

@@ -1,20 +1,42 @@
 #pragma once
 
+class KvaGriglia;
+class QLayout;
+class QScrollArea;
 class QWidget;
 
 // No window asks for more than the screen it opens on. KvaApplication calls
 // this each time a window (not a popup) is shown, after the window's own
 // showEvent has sized it:
-//  - the first time, the content of a main window (its central widget) is
-//    put in a scroll area, and so is the content (the layout) of any other
-//    window whose minimum size does not fit the screen's available area: the
-//    minimum comes from content that can scroll; a minimum still too large
-//    (docks, a window without a layout) is capped to the area;
+//  - the first time, the central grid (grigliaCentrale) is made at least
+//    RighePrimaSchermata rows high; the content of a main window (its central
+//    widget) is put in a scroll area, and so is the content (the layout) of
+//    any other window whose minimum size does not fit the screen's available
+//    area: the minimum comes from content that can scroll; a minimum still
+//    too large (docks, a window without a layout) is capped to the area;
 //  - a window larger than the area opens maximised to it;
+//  - a main window whose central content needs more room grows up to the
+//    area, then its docks give way down to their own minimum; only what is
+//    still missing scrolls;
 //  - a window that sticks out of the area is moved inside it.
 // On a screen large enough only the main windows' scroll areas are new.
 namespace schermo {
 
+// The rows a window's central grid always shows.
+inline constexpr int RighePrimaSchermata = 8;
+
 void adattaFinestra(QWidget* finestra);
+
+// The grid a window is mostly about (the order's rows, the list of a tool
+// window): the one whose objectName the window's property "grigliaCentrale"
+// names (an empty name: the window has none, its body being a stack of
+// panels of equal weight), otherwise the largest one shown outside the docks
+// (the side registries). nullptr for a window that shows no grid.
+KvaGriglia* grigliaCentrale(const QWidget* finestra);
+
+// A column of controls (the group boxes beside a grid) that scrolls
+// vertically inside `parent`, as wide as its content: its height no longer
+// sets the window's minimum.
+QScrollArea* colonnaScorrevole(QLayout* contenuto, QWidget* parent);
 
 }  // namespace schermo

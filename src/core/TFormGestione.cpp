@@ -107,7 +107,8 @@ void TFormGestione::creaBarra() {
     barraGestione->toggleViewAction()->setVisible(false);
     barraGestione->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     addToolBar(Qt::TopToolBarArea, barraGestione);
-    addToolBarBreak();
+    // Beside the bar "Gestione", not on a row of its own: shown while a rich
+    // text is edited, it would take that row's height from the content.
     barraFormattazione = new QToolBar("FormattazioneTesto", this);
     barraFormattazione->setObjectName("FormattazioneTesto");
     barraFormattazione->toggleViewAction()->setVisible(false);

@@ -207,11 +207,13 @@ void TFormFattureVendita::creaTestata() {
     auto* g = new QGridLayout(campi);
     g->setContentsMargins(0, 0, 0, 0);
     int n = 0;
+    // Two fields a row: more do not fit beside the docks on a laptop.
+    constexpr int PerRiga = 2;
     auto posa = [&](const QString& etichetta, QWidget* w) {
         auto* l = new QLabel(etichetta, campi);
         l->setBuddy(w);
-        g->addWidget(l, n / 4, (n % 4) * 2);
-        g->addWidget(w, n / 4, (n % 4) * 2 + 1);
+        g->addWidget(l, n / PerRiga, (n % PerRiga) * 2);
+        g->addWidget(w, n / PerRiga, (n % PerRiga) * 2 + 1);
         ++n;
         return l;
     };
@@ -234,7 +236,7 @@ void TFormFattureVendita::creaTestata() {
     auto* lc = new QHBoxLayout(cliente);
     lc->setContentsMargins(0, 0, 0, 0);
     editCliente = combo("editCliente");
-    editCliente->setMinimumContentsLength(30);
+    editCliente->setMinimumContentsLength(20);
     lc->addWidget(editCliente, 1);
     posa("Cliente", cliente)->setBuddy(editCliente);
     btnShortCutCliente = new TbtnShortCut(cliente, editCliente, [this](TbtnShortCut*) {
@@ -277,12 +279,12 @@ void TFormFattureVendita::creaTestata() {
     ckScadenzeBloccate = new QCheckBox("Scadenze Bloccate", campi);
     ckScadenzeBloccate->setObjectName("ckScadenzeBloccate");
     legami_->booleano(ckScadenzeBloccate, "blocco_scadenze");
-    g->addWidget(ckScadenzeBloccate, n / 4, (n % 4) * 2, 1, 2);
+    g->addWidget(ckScadenzeBloccate, n / PerRiga, (n % PerRiga) * 2, 1, 2);
     ++n;
     ckFatturaImmediata = new QCheckBox("Fattura Immediata", campi);
     ckFatturaImmediata->setObjectName("ckFatturaImmediata");
     legami_->booleano(ckFatturaImmediata, "immediata");
-    g->addWidget(ckFatturaImmediata, n / 4, (n % 4) * 2, 1, 2);
+    g->addWidget(ckFatturaImmediata, n / PerRiga, (n % PerRiga) * 2, 1, 2);
     ++n;
     editEsigibilitaIva = combo("editEsigibilitaIva");
     legami_->lookup(editEsigibilitaIva, "esigibilita_iva", esigibilita_, posa("Esigibilità IVA", editEsigibilitaIva));

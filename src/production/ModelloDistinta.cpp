@@ -21,11 +21,6 @@ const ModelloDistinta::Colonna modelloDistintaColonne[] = {
     {"classe_risorse", "Classe Risorse"},
 };
 
-QString modelloDistintaNumero(const QVariant& v) {
-    if (valori::nullo(v)) return {};
-    return Campo(v).asDecimal().normalized().toString();
-}
-
 }  // namespace
 
 ModelloDistinta::ModelloDistinta(QObject* parent) : QAbstractItemModel(parent) {
@@ -105,7 +100,7 @@ QVariant ModelloDistinta::testo(int riga, const QString& campo) const {
     }
     const QVariant v = righe_->value(riga, campo);
     if (campo == QLatin1String("quantita") || campo == QLatin1String("percentuale_uomo"))
-        return modelloDistintaNumero(v);
+        return distinta::testoNumero(v);
     return Campo(v).asString();
 }
 

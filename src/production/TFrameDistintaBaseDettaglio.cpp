@@ -353,7 +353,9 @@ void TFrameDistintaBase::mostraCampiDettaglio(int riga) {
         const QVariant valore = albero_.value(riga, campo);
         const bool modificabile = campoDettaglioModificabile(riga, campo);
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            e->setText(valori::nullo(valore) ? QString() : Campo(valore).asString());
+            e->setText(dettaglioCampoNumerico(campo) ? distinta::testoNumero(valore)
+                       : valori::nullo(valore)        ? QString()
+                                                      : Campo(valore).asString());
             e->setReadOnly(!modificabile);
             Stili::applica(e, modificabile ? "StileControlli" : "StileControlliReadOnly");
         } else if (auto* c = qobject_cast<QCheckBox*>(w)) {

@@ -1,4 +1,5 @@
 #include "production/distinta.h"
+#include "core/grid/Formati.h"
 #include "db/Decimal.h"
 #include "db/Errors.h"
 #include "db/Sql.h"
@@ -895,6 +896,11 @@ std::optional<QVariant> valoreNumerico(const QVariant& testo) {
     Decimal d;
     if (!distintaNumero(t, d)) return std::nullopt;
     return QVariant::fromValue(d);
+}
+
+QString testoNumero(const QVariant& valore) {
+    if (valori::nullo(valore)) return {};
+    return Campo(valore).asDecimal().normalized().toString().replace(u'.', formati::SeparatoreDecimali);
 }
 
 int iconaNodo(const RowSet& albero, int riga) {

@@ -181,6 +181,9 @@ RowSet classiRisorse(Connection& db);
 // A number typed in a cell or field ("," or "." as separator): a Decimal,
 // null for an empty text, no value when the text is not a number.
 std::optional<QVariant> valoreNumerico(const QVariant& testo);
+// A number as a cell or field shows it: no trailing zeros, the decimal comma
+// ("0,5"); empty for null.
+QString testoNumero(const QVariant& valore);
 // The node icon of a row (index in the BOM element images), -1 for the root
 // (livello 0): a phase is non-recordable (10), else skippable (11), else
 // subcontracted (12), else plain (4); a component without revision is bought

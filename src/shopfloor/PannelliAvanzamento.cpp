@@ -14,7 +14,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTimeEdit>
+#include "core/KvaEditData.h"
 #include <QDockWidget>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -124,12 +124,10 @@ void riempiRisorse(QComboBox* combo) {
                        macchine.at(i, "descrizione_risorsa_tecnologica").asString());
 }
 
-QDateTimeEdit* dataOra(QWidget* parent, const char* nome, const Contesto& c) {
-    auto* e = new QDateTimeEdit(parent);
+KvaEditDataOra* dataOra(QWidget* parent, const char* nome, const Contesto& c) {
+    auto* e = new KvaEditDataOra(parent);
     e->setObjectName(nome);
-    e->setDisplayFormat("dd/MM/yyyy HH:mm");
-    e->setCalendarPopup(true);
-    QObject::connect(e, &QDateTimeEdit::dateTimeChanged, c.proprietario, [m = c.modificato] { m(); });
+    QObject::connect(e, &KvaEditDataOra::dateTimeChanged, c.proprietario, [m = c.modificato] { m(); });
     return e;
 }
 
@@ -262,7 +260,7 @@ void grigliaMateriePrime(const Contesto& c, QWidget* parent, KvaGriglia*& grigli
 // ---- docks ----------------------------------------------------------------------------
 
 void dockSospensioni(const Contesto& c, QMainWindow* finestra, KvaGriglia*& griglia, RowSet& righe,
-                     const std::shared_ptr<ListaLookup>& lista, QDateTimeEdit* const& avvio,
+                     const std::shared_ptr<ListaLookup>& lista, KvaEditDataOra* const& avvio,
                      const std::function<void()>& aggiungi, const QString& titoloBarra) {
     auto* pannello = new QWidget;
     auto* l = new QVBoxLayout(pannello);
@@ -329,8 +327,8 @@ void dockConcomitanti(const Contesto& c, QMainWindow* finestra, QComboBox*& comb
     finestra->tabifyDockWidget(finestra->findChild<QDockWidget*>("dpSospensioni"), dock);
 }
 
-void mostraConcomitanti(KvaGriglia* griglia, QComboBox* combo, int idLavorazione, QDateTimeEdit* avvio,
-                        QDateTimeEdit* fine) {
+void mostraConcomitanti(KvaGriglia* griglia, QComboBox* combo, int idLavorazione, KvaEditDataOra* avvio,
+                        KvaEditDataOra* fine) {
     const QVariant operatore = combo->currentData();
     if (operatore.isNull()) {
         griglia->modello()->sostituisci(RowSet());

@@ -1,4 +1,6 @@
 #pragma once
+// The date-time fields are used as such by the forms that include this.
+#include "core/KvaEditData.h"
 #include "core/grid/KvaRowSetModel.h"
 #include "db/RowSet.h"
 #include "db/TzMacroQuery.h"
@@ -19,7 +21,6 @@ class QRadioButton;
 class ListaLookup;
 class QComboBox;
 class QDate;
-class QDateTimeEdit;
 class QGridLayout;
 class QPlainTextEdit;
 class QMainWindow;
@@ -73,7 +74,7 @@ QToolBar* barra(QWidget* parent, const QString& nome, const QString& titolo = QS
 // The technological resources, an empty choice first; the description as the item's data.
 void riempiRisorse(QComboBox* combo);
 // "Data Ora Avvio" / "Data Ora Fine": a date-time editor with the calendar.
-QDateTimeEdit* dataOra(QWidget* parent, const char* nome, const Contesto& c);
+KvaEditDataOra* dataOra(QWidget* parent, const char* nome, const Contesto& c);
 // "memoNote", a few lines high.
 QPlainTextEdit* note(QWidget* parent, const Contesto& c);
 // A captioned field of the header grid: the caption, then the editor spanning span columns.
@@ -106,15 +107,15 @@ void grigliaMateriePrime(const Contesto& c, QWidget* parent, KvaGriglia*& grigli
 // ---- docks ----
 // "dpSospensioni" on the right; aggiungi is the "Aggiungi" command.
 void dockSospensioni(const Contesto& c, QMainWindow* finestra, KvaGriglia*& griglia, RowSet& righe,
-                     const std::shared_ptr<ListaLookup>& lista, QDateTimeEdit* const& avvio,
+                     const std::shared_ptr<ListaLookup>& lista, KvaEditDataOra* const& avvio,
                      const std::function<void()>& aggiungi, const QString& titoloBarra);
 // "dpLavorazioniConcomitanti", tabbed with the suspensions: the operators to
 // choose from, the extra columns after the article.
 void dockConcomitanti(const Contesto& c, QMainWindow* finestra, QComboBox*& combo, KvaGriglia*& griglia,
                       RowSet& righe, const RowSet& operatori, const std::vector<ColonnaGriglia>& altreColonne,
                       const std::function<void()>& mostra, const std::function<void(int)>& apri);
-void mostraConcomitanti(KvaGriglia* griglia, QComboBox* combo, int idLavorazione, QDateTimeEdit* avvio,
-                        QDateTimeEdit* fine);
+void mostraConcomitanti(KvaGriglia* griglia, QComboBox* combo, int idLavorazione, KvaEditDataOra* avvio,
+                        KvaEditDataOra* fine);
 
 // ---- side registries ----
 // "FrameRegistroOperatori", not yet opened; without a condition, everybody.

@@ -17,7 +17,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTimeEdit>
+#include "core/KvaEditData.h"
 #include <QGridLayout>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -89,6 +89,8 @@ TFormAvanzamentoProduzioneManuale::TFormAvanzamentoProduzioneManuale(QWidget* ow
     creaRegistri();
     creaRegistroSn();
     resize(1100, 700);
+    // Panels of equal weight one under the other: no grid is the central one.
+    setProperty("grigliaCentrale", QString());
 }
 
 pannelliAvanzamento::Contesto TFormAvanzamentoProduzioneManuale::contesto() {

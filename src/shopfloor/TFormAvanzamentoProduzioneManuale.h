@@ -11,7 +11,6 @@ class ListaLookup;
 class PrelievoMaterialiProduzione;
 class QCheckBox;
 class QComboBox;
-class QDateTimeEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -94,8 +93,8 @@ public:
     QLineEdit* editTipologia = nullptr;
     QComboBox* cbRisorsa = nullptr;            // "Ris.Tecn."
     QLineEdit* editDescrizioneRisorsa = nullptr;
-    QDateTimeEdit* editDataOraAvvio = nullptr;
-    QDateTimeEdit* editDataOraFine = nullptr;
+    KvaEditDataOra* editDataOraAvvio = nullptr;
+    KvaEditDataOra* editDataOraFine = nullptr;
     QPlainTextEdit* memoNote = nullptr;
     QLabel* labelAllestimento = nullptr;
     QComboBox* cbAllestimento = nullptr;       // "Allestimento Usato"

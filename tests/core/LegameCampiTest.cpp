@@ -44,6 +44,34 @@ TEST(KvaEditData, LeggeLeDateItalianeEVuotoENullo) {
     EXPECT_FALSE(e.data().isValid());
 }
 
+// Digits typed over the date-time editor fill its mask, the separators skipped.
+TEST(KvaEditDataOra, LeCifreDigitateSonoDataEOra) {
+    struct Caso { const char* cifre; QDateTime attesa; };
+    const Caso casi[] = {
+        {"25122026 0830", QDateTime(QDate(2026, 12, 25), QTime(8, 30))},
+        {"25/12/2026 08:30", QDateTime(QDate(2026, 12, 25), QTime(8, 30))},   // separators typed too
+        {"01012027", QDateTime(QDate(2027, 1, 1), QTime(0, 0))},             // no time: midnight
+        {"31022026 0830", QDateTime()},                                       // no such day
+        {"25122026 2561", QDateTime()},                                       // no such minute
+        {"2512", QDateTime()},                                                // a year is missing
+    };
+    for (const Caso& c : casi) {
+        KvaEditDataOra e;
+        e.setDateTime(QDateTime(QDate(2020, 1, 1), QTime(7, 0)));
+        e.lineEdit()->selectAll();
+        QTest::keyClicks(e.lineEdit(), c.cifre);
+        EXPECT_EQ(e.dateTime(), c.attesa) << c.cifre << " -> " << e.lineEdit()->text().toStdString();
+    }
+    KvaEditDataOra e;
+    e.setDateTime(QDateTime(QDate(2026, 12, 25), QTime(8, 30)));
+    EXPECT_EQ(e.lineEdit()->text(), "25/12/2026 08:30");
+    // A day picked from the calendar keeps the time.
+    e.calendario()->clicked(QDate(2026, 12, 28));
+    EXPECT_EQ(e.dateTime(), QDateTime(QDate(2026, 12, 28), QTime(8, 30)));
+    e.setDateTime(QDateTime());
+    EXPECT_TRUE(e.vuota());
+}
+
 // ---- bindings on a real row ----------------------------------------------------------------
 
 namespace {
@@ -203,6 +231,24 @@ TEST_F(LegameCampiTest, TestoVuotoNulloOStringaVuota) {
             EXPECT_EQ(v.toString(), c.atteso.toString()) << c.colonna;
         }
     }
+}
+
+// A new record's placeholder key is no number to show: the field is empty,
+// typing gives the typed code, emptying it gives the placeholder back.
+TEST_F(LegameCampiTest, LaChiaveProvvisoriaNonSiVede) {
+    righe.setValue(0, "nome", "999999999");
+    righe.commitUpdates();
+    QLineEdit edit;
+    legami->testo(&edit, "nome");
+    legami->carica();
+    EXPECT_EQ(edit.text(), "");
+    QTest::keyClicks(&edit, "M01");
+    EXPECT_EQ(valore("nome").toString(), "M01");
+    digitaSopra(&edit, "");
+    EXPECT_EQ(valore("nome").toString(), "999999999");
+    righe.setValue(0, "nome", "202600001");
+    legami->carica();
+    EXPECT_EQ(edit.text(), "202600001");
 }
 
 TEST_F(LegameCampiTest, TestoLungoConARitornoACapo) {

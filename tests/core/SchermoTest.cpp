@@ -1,9 +1,13 @@
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QDockWidget>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -73,4 +77,51 @@ TEST(AdattamentoSchermo, FinestraCheEsceDalloSchermoVieneSpostataDentro) {
     mostra(finestra);
     EXPECT_TRUE(nelloSchermo(finestra));
     EXPECT_EQ(finestra.size(), QSize(400, 300));
+}
+
+// A side panel that would like to be wide but can do with little.
+class PannelloLargo : public QWidget {
+public:
+    QSize sizeHint() const override { return {500, 200}; }
+    QSize minimumSizeHint() const override { return {120, 100}; }
+};
+
+// A main window whose content needs more room first grows within the screen,
+// then its docks give way down to their own minimum; nothing scrolls sideways
+// while room can be found.
+TEST(AdattamentoSchermo, IDockCedonoSpazioAlContenuto) {
+    const QRect area = areaSchermo();
+    QMainWindow finestra;
+    finestra.setCentralWidget(contenuto(QSize(area.width() - 180, 100)));
+    auto* dock = new QDockWidget("Registro", &finestra);
+    dock->setWidget(new PannelloLargo);
+    finestra.addDockWidget(Qt::LeftDockWidgetArea, dock);
+    finestra.resize(area.width() - 200, 400);
+    mostra(finestra);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto* scorrimento = qobject_cast<QScrollArea*>(finestra.centralWidget());
+    ASSERT_NE(scorrimento, nullptr);
+    EXPECT_GT(finestra.width(), area.width() - 200);   // grown
+    EXPECT_TRUE(nelloSchermo(finestra));
+    EXPECT_GE(scorrimento->viewport()->width(), scorrimento->widget()->minimumSizeHint().width());
+    EXPECT_LT(dock->width(), 500);
+    EXPECT_GE(dock->width(), 120);
+}
+
+// Tabs that do not fit scroll, and a combo box with long entries asks for
+// room for a few characters: neither widens its window.
+TEST(AdattamentoSchermo, SchedeECombinazioniNonAllarganoLaFinestra) {
+    QDialog finestra;
+    auto* schede = new QTabWidget(&finestra);
+    for (int i = 0; i < 30; ++i) schede->addTab(new QWidget, QString("Scheda con un titolo lungo %1").arg(i));
+    auto* combo = new QComboBox(&finestra);
+    combo->addItem(QString(300, u'x'));
+    auto* colonna = new QVBoxLayout(&finestra);
+    colonna->addWidget(schede);
+    colonna->addWidget(combo);
+    mostra(finestra);
+    EXPECT_TRUE(schede->usesScrollButtons());
+    EXPECT_LT(finestra.minimumSizeHint().width(), 400);
+    EXPECT_LT(combo->minimumWidth(), combo->fontMetrics().horizontalAdvance(QString(40, u'x')));
+    EXPECT_EQ(combo->itemText(0).size(), 300);
 }

@@ -208,7 +208,7 @@ TEST_F(FinestraAgentiTest, NuovoConModificheAnnullaLasciaTutto) {
 TEST_F(FinestraAgentiTest, NuovoAgenteSalvatoDallaFinestra) {
     azione("actNuovo")->trigger();
     ASSERT_EQ(f->Stato(), fgAfterInsert);
-    EXPECT_EQ(f->editCodiceAgente->text(), ChiaveProvvisoria);
+    EXPECT_EQ(f->editCodiceAgente->text(), "");   // the placeholder key is not shown
     EXPECT_EQ(f->Dati().provvigioni.rowCount(), 2);
     QTest::keyClicks(f->editNomeAgente, "Luca");
     QTest::keyClicks(f->editCognomeAgente, "Bianchi");

@@ -359,7 +359,7 @@ TEST_F(DettaglioDistintaTest, CampiModificabiliDelPannelloSalvati) {
     EXPECT_FALSE(f->ModificaCampoDettaglio("carico_massimo_rt_default", "1"));
     EXPECT_TRUE(f->ModificaCampoDettaglio("quantita_sfrido", "0,5"));
     EXPECT_TRUE(f->ModificaCampoDettaglio("costo_manipolazione_articolo", "1.25"));
-    EXPECT_EQ(f->findChild<QLineEdit*>("editQtaSfrido")->text(), "0.5");
+    EXPECT_EQ(f->findChild<QLineEdit*>("editQtaSfrido")->text(), "0,5");
 
     f->SalvaDistinta();
     EXPECT_FALSE(f->DistintaModificata());

@@ -98,7 +98,7 @@ TEST_F(AttivitaTest, NuovaAttivitaNumerataConTuttiILink) {
     EXPECT_EQ(f->windowTitle(), "Attivita: Taglio");
     f->actNuovo->trigger();
     ASSERT_EQ(f->Stato(), fgAfterInsert);
-    EXPECT_EQ(f->editCodiceAttivita->text(), ChiaveProvvisoria);
+    EXPECT_EQ(f->editCodiceAttivita->text(), "");   // the placeholder key is not shown
     EXPECT_EQ(f->comboUnitaMisura->currentData().toString(), "MIN");
     EXPECT_EQ(f->Dati().classi.rowCount() + f->Dati().profili.rowCount(), 0);
     QTest::keyClicks(f->editNomeAttivita, "Pressatura");
@@ -146,7 +146,7 @@ TEST_F(AttivitaTest, DescrizioneEAreaObbligatorie) {
         EXPECT_EQ(ultimoMessaggio(), QString::fromUtf8(c.messaggio));
         EXPECT_EQ(attivita(), 2) << c.messaggio;   // "5" and the fixed "MAN"
         EXPECT_EQ(db().scalar<int>("SELECT ultimo FROM contatori WHERE nome = 'id_attivita'"), 0);
-        EXPECT_EQ(f->editCodiceAttivita->text(), ChiaveProvvisoria);
+        EXPECT_EQ(f->editCodiceAttivita->text(), "");   // the placeholder key is not shown
         EXPECT_TRUE(f->DatiModificati());
         f->AnnullaModifiche();
     }
@@ -165,7 +165,7 @@ TEST_F(AttivitaTest, NumerazioneFallitaFermaIlSalvataggio) {
     EXPECT_TRUE(ultimoMessaggio().startsWith("Errore:\r\n")) << ultimoMessaggio().toStdString();
     EXPECT_EQ(risposte().richieste().last().tipo, Dlg::TipoErrore);
     EXPECT_EQ(attivita(), 2);
-    EXPECT_EQ(f->editCodiceAttivita->text(), ChiaveProvvisoria);
+    EXPECT_EQ(f->editCodiceAttivita->text(), "");   // the placeholder key is not shown
     EXPECT_TRUE(f->DatiModificati());
 }
 

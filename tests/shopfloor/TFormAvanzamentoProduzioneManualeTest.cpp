@@ -125,6 +125,32 @@ TEST_F(FinestraAvanzamento, NuovaSempliceSalvataEChiusa) {
     delete lista;
 }
 
+// The start and end are typed as digits, the separators of the mask skipped,
+// and what is typed is what the record stores.
+TEST_F(FinestraAvanzamento, DataOraDigitateConLeCifre) {
+    nuova("C1", 10);
+    ASSERT_TRUE(f->gridOperatori->rilascia(operatore(1, "Rossi")));
+    const auto digita = [](KvaEditDataOra* e, const char* cifre) {
+        e->lineEdit()->setFocus();
+        e->lineEdit()->selectAll();
+        QTest::keyClicks(e->lineEdit(), cifre);
+    };
+    digita(f->editDataOraAvvio, "01122026 0830");
+    digita(f->editDataOraFine, "01122026 1215");
+    f->cbRisorsa->setCurrentIndex(f->cbRisorsa->findText("M1"));
+    EXPECT_EQ(f->editDataOraAvvio->lineEdit()->text(), "01/12/2026 08:30");
+    EXPECT_EQ(f->editDataOraAvvio->dateTime(), QDateTime(QDate(2026, 12, 1), QTime(8, 30)));
+    EXPECT_EQ(f->editDataOraFine->dateTime(), QDateTime(QDate(2026, 12, 1), QTime(12, 15)));
+    EXPECT_TRUE(f->windowTitle().endsWith(" *"));
+    QTest::keyClicks(f->editQtaBuoni, "8");
+    f->actCreaMovimenti->trigger();
+    EXPECT_FALSE(f->isVisible()) << messaggi().join('\n').toStdString();
+    EXPECT_EQ(db().scalar<QDateTime>("SELECT data_ora_inizio FROM lavorazioni"),
+              QDateTime(QDate(2026, 12, 1), QTime(8, 30)));
+    EXPECT_EQ(db().scalar<QDateTime>("SELECT data_ora_fine FROM lavorazioni"),
+              QDateTime(QDate(2026, 12, 1), QTime(12, 15)));
+}
+
 TEST_F(FinestraAvanzamento, SalvataggioFallitoLasciaLaFinestraModificata) {
     nuova("C1", 10);
     f->gridOperatori->rilascia(operatore(1, "Rossi"));

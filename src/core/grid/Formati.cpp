@@ -3,6 +3,7 @@
 #include "db/RowSet.h"
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QStringList>
 #include <QTime>
 #include <cmath>
@@ -202,7 +203,9 @@ QString formattaMaschera(const Decimal& valore, const QString& maschera) {
     QString intero = punto < 0 ? cifre : cifre.left(punto);
     QString frazione = punto < 0 ? QString() : cifre.mid(punto + 1);
     while (frazione.size() > s.decimaliMinimi && frazione.endsWith(u'0')) frazione.chop(1);
-    if (intero == u"0" && s.interiMinimi == 0) intero.clear();
+    // A zero integer part is dropped only when nothing follows it: a
+    // fraction always reads with its digit before the comma ("0,50", not ",50").
+    if (intero == u"0" && s.interiMinimi == 0 && frazione.isEmpty()) intero.clear();
     while (intero.size() < s.interiMinimi) intero.prepend(u'0');
     if (s.migliaia) intero = conMigliaia(intero);
     QString numero = intero;
@@ -431,6 +434,22 @@ QString formatoExcel(const QString& maschera) {
         out << f;
     }
     return out.join(u';');
+}
+
+QString didascaliaDaCampo(const QString& campo) {
+    static const QHash<QString, QString> abbreviazioni = {
+        {QStringLiteral("qta"), QStringLiteral("Q.tà")}, {QStringLiteral("um"), QStringLiteral("UM")},
+        {QStringLiteral("id"), QStringLiteral("ID")},    {QStringLiteral("ddt"), QStringLiteral("DDT")},
+        {QStringLiteral("iva"), QStringLiteral("IVA")},  {QStringLiteral("nc"), QStringLiteral("NC")},
+        {QStringLiteral("sn"), QStringLiteral("SN")},    {QStringLiteral("unita"), QStringLiteral("Unità")},
+        {QStringLiteral("quantita"), QStringLiteral("Quantità")},
+    };
+    QStringList parole;
+    for (const QString& parola : campo.split(u'_', Qt::SkipEmptyParts)) {
+        const QString minuscola = parola.toLower();
+        parole << abbreviazioni.value(minuscola, minuscola.left(1).toUpper() + minuscola.mid(1));
+    }
+    return parole.isEmpty() ? campo : parole.join(u' ');
 }
 
 }  // namespace formati

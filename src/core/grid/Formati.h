@@ -67,4 +67,10 @@ int confronta(const QVariant& a, const QVariant& b);
 // The same mask as a spreadsheet number format (literal text quoted).
 QString formatoExcel(const QString& maschera);
 
+// The caption of a column that was given none, read from its field name:
+// words split at "_", each with a capital ("codice_articolo" → "Codice
+// Articolo"), the system's abbreviations as it writes them ("qta" → "Q.tà",
+// "um" → "UM", "id" → "ID", "quantita" → "Quantità").
+QString didascaliaDaCampo(const QString& campo);
+
 }  // namespace formati

@@ -23,6 +23,8 @@
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QScopedValueRollback>
+#include <QStyle>
 #include <algorithm>
 
 namespace {
@@ -111,6 +113,15 @@ protected:
             drag->setHotSpot(QPoint(-16, -4));
         }
         drag->exec(Qt::CopyAction);
+    }
+    // Also called for the viewport's resizes.
+    void resizeEvent(QResizeEvent* e) override {
+        QTreeView::resizeEvent(e);
+        if (isVisible()) griglia_->colonneNellaVista();
+    }
+    void showEvent(QShowEvent* e) override {
+        QTreeView::showEvent(e);
+        griglia_->colonneNellaVista();
     }
     void dragEnterEvent(QDragEnterEvent* e) override {
         if (griglia_->accettaRilascio() && e->mimeData()->hasFormat(mimeRegistro::Tipo)) e->acceptProposedAction();
@@ -271,6 +282,10 @@ KvaGriglia::KvaGriglia(QWidget* parent, const QString& nome) : QWidget(parent) {
     connect(h, &QHeaderView::sectionResized, piede_, ridisegnaPiede);
     connect(h, &QHeaderView::sectionMoved, piede_, ridisegnaPiede);
     connect(h, &QHeaderView::geometriesChanged, piede_, ridisegnaPiede);
+    // Columns shown or hidden later (a saved layout, the window's state) fit as well.
+    connect(h, &QHeaderView::geometriesChanged, this, [this] {
+        if (vista_->isVisible()) colonneNellaVista();
+    });
     connect(vista_->horizontalScrollBar(), &QScrollBar::valueChanged, piede_, ridisegnaPiede);
     connect(modello_, &QAbstractItemModel::dataChanged, piede_, ridisegnaPiede);
     connect(modello_, &QAbstractItemModel::modelReset, piede_, ridisegnaPiede);
@@ -284,9 +299,12 @@ KvaGriglia::KvaGriglia(QWidget* parent, const QString& nome) : QWidget(parent) {
     });
     connect(modello_, &KvaRowSetModel::colonnaModificata, this, [this](int c) {
         applicaDescrittore(c, false);
+        if (vista_->isVisible()) colonneNellaVista();
         piede_->update();
     });
     vista_->header()->setStretchLastSection(false);
+    // Narrowed to fit the view, a column keeps room for two characters.
+    vista_->header()->setMinimumSectionSize(vista_->fontMetrics().horizontalAdvance(QStringLiteral("00")) + 8);
     // The header's menu shows and hides columns; the choice is part of the user's layout.
     vista_->header()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(vista_->header(), &QHeaderView::customContextMenuRequested, this, [this](const QPoint& punto) {
@@ -356,6 +374,7 @@ void KvaGriglia::dopoIlReset() {
         for (int c = 0; c < h->count(); ++c)
             if (h->visualIndex(c) != c) h->moveSection(h->visualIndex(c), c);
         applicaDescrittori();
+        if (vista_->isVisible()) colonneNellaVista();
         const QString& campo = layoutInAttesa_.ordinamento;
         const int c = campo.isEmpty() ? -1 : modello_->colonnaDi(campo);
         inApplicazione_ = true;
@@ -398,6 +417,40 @@ void KvaGriglia::applicaDescrittore(int c, bool sempre) {
     if ((sempre || applicato.second != col.larghezza) && col.larghezza > 0 && !larghezzaAutomatica_)
         h->resizeSection(c, col.larghezza);
     applicato = {col.visibile, col.larghezza};
+}
+
+int KvaGriglia::altezzaRiga() const {
+    if (vista_->model() && vista_->model()->rowCount() > 0) return std::max(1, vista_->sizeHintForRow(0));
+    const int margine = vista_->style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, vista_) + 1;
+    return vista_->fontMetrics().height() + 2 * margine;
+}
+
+void KvaGriglia::impostaRigheMinime(int righe) {
+    const int alta = vista_->header()->sizeHint().height() + righe * altezzaRiga() + 2 * vista_->frameWidth();
+    vista_->setMinimumHeight(std::max(vista_->minimumHeight(), alta));
+}
+
+// Columns wider together than the view are narrowed, each by the same share,
+// so the first screen shows every column without scrolling sideways; a set
+// that fits keeps its widths.
+void KvaGriglia::colonneNellaVista() {
+    if (larghezzaAutomatica_ || adattandoColonne_) return;
+    const QScopedValueRollback<bool> inCorso(adattandoColonne_, true);
+    QHeaderView* h = vista_->header();
+    const int spazio = vista_->viewport()->width();
+    const int totale = h->length();
+    if (spazio <= 0 || totale <= spazio) return;
+    const double quota = double(spazio) / totale;
+    int larga = -1;
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (h->isSectionHidden(c)) continue;
+        h->resizeSection(c, std::max(h->minimumSectionSize(), int(h->sectionSize(c) * quota)));
+        if (larga < 0 || h->sectionSize(c) > h->sectionSize(larga)) larga = c;
+    }
+    // Columns already at their narrowest: the widest gives what is left.
+    if (larga >= 0 && h->length() > spazio)
+        h->resizeSection(larga, std::max(h->minimumSectionSize(), h->sectionSize(larga) - (h->length() - spazio)));
 }
 
 QString KvaGriglia::chiaveGruppo(const QModelIndex& gruppo) const {

@@ -96,7 +96,15 @@ public:
     void impostaColoriSelezione(const QColor& sfondo, const QColor& testo);
     QString testoVuoto() const { return testoVuoto_; }
 
-    // Column widths follow the width of the view ("Adatta").
+    // The height of one row: a row's own when the grid has any, otherwise the
+    // style's item height for the view's font.
+    int altezzaRiga() const;
+    // The view is never lower than `righe` rows under its header.
+    void impostaRigheMinime(int righe);
+
+    // Column widths follow the width of the view ("Adatta"). Without it,
+    // columns that together are wider than the view are narrowed to fit it
+    // whenever the view is shown or resized.
     void impostaLarghezzaAutomatica(bool v);
     bool larghezzaAutomatica() const { return larghezzaAutomatica_; }
 
@@ -159,6 +167,7 @@ private:
     void dopoIlReset();
     void applicaDescrittori();
     void applicaDescrittore(int colonna, bool sempre);
+    void colonneNellaVista();
     void preparaGruppi();
     QString chiaveGruppo(const QModelIndex& gruppo) const;
     void assicuraRigaCorrente();
@@ -187,6 +196,7 @@ private:
     std::vector<std::pair<bool, int>> descrittoriApplicati_;   // visibility and width last taken from the columns
     bool inApplicazione_ = false;
     bool larghezzaAutomatica_ = false;
+    bool adattandoColonne_ = false;
     QString testoVuoto_;
     bool piede_visibile_ = false;
     int ultimaCorrente_ = -2;

@@ -449,7 +449,11 @@ QVariant KvaRowSetModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation == Qt::Vertical) return section + 1;
     if (section < 0 || section >= columnCount()) return {};
     const ColonnaGriglia& col = colonne_[size_t(section)];
-    return col.didascalia.isEmpty() ? col.campo : col.didascalia;
+    if (col.didascalia.isEmpty() && nomiCampi_) return col.campo;
+    // A caption that is only the field's name ("id_lavorazione") is no caption to read.
+    const bool senza = col.didascalia.isEmpty() ||
+                       (col.didascalia.contains(u'_') && col.didascalia.compare(col.campo, Qt::CaseInsensitive) == 0);
+    return senza ? formati::didascaliaDaCampo(col.campo) : col.didascalia;
 }
 
 bool KvaRowSetModel::insertRows(int row, int count, const QModelIndex& parent) {

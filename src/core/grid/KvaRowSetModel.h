@@ -14,7 +14,7 @@ struct LookupGriglia;
 // One column of a grid: the row-set column it shows and how.
 struct ColonnaGriglia {
     QString campo{};                   // row-set column (case-insensitive)
-    QString didascalia{};              // header caption; the field name when empty
+    QString didascalia{};              // header caption; read from the field name when empty (or the name itself)
     bool modificabile = true;
     bool visibile = true;
     int larghezza = -1;                // pixels; -1 leaves it to the view
@@ -61,7 +61,8 @@ ColonnaGriglia colonnaGriglia(const QString& campo, const QString& didascalia, i
 // updates (RowSet::setValue, appendRow, deleteRow), and the form writes them
 // in its unit of work.
 //
-// Without columns set, every row-set column is shown, captioned with its name.
+// Without columns set, every row-set column is shown, captioned after its
+// name (formati::didascaliaDaCampo).
 // After the form replaces the row set's content (a new query), call aggiorna(),
 // or replace it through sostituisci() which does both.
 class KvaRowSetModel : public QAbstractTableModel {
@@ -91,6 +92,10 @@ public:
     void impostaColonne(std::vector<ColonnaGriglia> colonne);
     int aggiungiColonna(const ColonnaGriglia& colonna);
     void colonneAutomatiche();        // back to every row-set column
+    // Headers of columns without a caption show the field names themselves
+    // (the query builder's grids, whose columns are the user's own SQL)
+    // instead of a caption read from them.
+    void impostaNomiCampi(bool v) { nomiCampi_ = v; }
     // True while the model resets because its columns were defined anew (the
     // view then takes the columns' order, visibility and widths from them).
     bool colonneRidefinite() const { return ridefinite_; }
@@ -183,6 +188,7 @@ private:
     mutable std::vector<std::optional<TipoDato>> tipi_;
     mutable std::vector<std::optional<QVariant>> somme_;
     bool solaLettura_ = false;
+    bool nomiCampi_ = false;
     bool trascinabile_ = false;
     bool righeAlternate_ = false;
     bool ridefinite_ = false;

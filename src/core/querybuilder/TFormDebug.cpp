@@ -300,6 +300,7 @@ QWidget* TFormDebug::creaPaginaSql() {
     PageControlData->setObjectName(QStringLiteral("PageControlData"));
     grigliaMain = new KvaGriglia(nullptr, QStringLiteral("gridMain"));
     grigliaMain->modello()->impostaSolaLettura(true);
+    grigliaMain->modello()->impostaNomiCampi(true);
     auto* paginaMain = new QWidget;
     paginaMain->setObjectName(QStringLiteral("tsMain"));
     (new QVBoxLayout(paginaMain))->addWidget(grigliaMain);
@@ -316,6 +317,7 @@ QWidget* TFormDebug::creaPaginaLink() {
     pagina->setObjectName(QStringLiteral("tsLinkForm"));
     grigliaLink = new KvaGriglia(nullptr, QStringLiteral("gridLink"));
     grigliaLink->impostaRowSet(&queryQBLinks_);
+    grigliaLink->modello()->impostaNomiCampi(true);
     grigliaLink->modello()->impostaColonne({{.campo = "querybuilder_name", .larghezza = 200},
                                            {.campo = "form_name", .larghezza = 80},
                                            {.campo = "caption", .larghezza = 200},
@@ -859,6 +861,7 @@ void TFormDebug::mostraRisultati(EsecuzioneInterrogazione* esecuzione) {
         auto* griglia = new KvaGriglia(nullptr, "grid_" + s.definizione.nome);
         griglia->impostaRowSet(&s.righe);
         griglia->modello()->impostaSolaLettura(true);
+        griglia->modello()->impostaNomiCampi(true);
         auto* pagina = new QWidget;
         pagina->setObjectName("ts_" + s.definizione.nome);
         (new QVBoxLayout(pagina))->addWidget(griglia);

@@ -158,6 +158,7 @@ TFormQueryDebugEdit::TFormQueryDebugEdit(QWidget* owner) : QDialog(owner) {
     layout->addWidget(lblNonModificabile);
 
     gridDati = new KvaGriglia(this, QStringLiteral("gridDati"));
+    gridDati->modello()->impostaNomiCampi(true);
     layout->addWidget(gridDati, 1);
     connect(gridDati, &KvaGriglia::rigaCorrenteCambiata, this, &TFormQueryDebugEdit::rigaCambiata);
 

@@ -303,11 +303,18 @@ void TFormAnteprimaReport::Stampa() {
 }
 
 void TFormAnteprimaReport::EsportaPdf() {
-    const QString file = ChiediFileSalva(QStringLiteral("Esporta PDF"), QStringLiteral("PDF (*.pdf)"));
+    const QString file = ChiediFileSalva(QStringLiteral("Esporta PDF"), QStringLiteral("PDF (*.pdf)"),
+                                         nomeFileProposto(QStringLiteral("pdf")));
     if (file.isEmpty()) return;
     int da = 1, a = report_.PaginePreparate();
     if (a > 1 && !chiediPagine(QStringLiteral("Esporta PDF"), da, a)) return;
     report_.EsportaPdf(esportazione::conEstensione(file, QStringLiteral("pdf")), da, a);
+}
+
+// The report's name is the document's: the window that printed it chose it
+// ("ORD_FOR_" and the order number) for the files made from it.
+QString TFormAnteprimaReport::nomeFileProposto(const QString& estensione) const {
+    return KvaReport::NomeFileSicuro(report_.Nome()) + '.' + estensione;
 }
 
 bool TFormAnteprimaReport::chiediPagine(const QString& titolo, int& da, int& a) {
@@ -355,7 +362,8 @@ bool TFormAnteprimaReport::chiediPagine(const QString& titolo, int& da, int& a) 
 }
 
 void TFormAnteprimaReport::EsportaExcel() {
-    const QString file = ChiediFileSalva(QStringLiteral("Esporta Excel"), QStringLiteral("Excel (*.xlsx)"));
+    const QString file = ChiediFileSalva(QStringLiteral("Esporta Excel"), QStringLiteral("Excel (*.xlsx)"),
+                                         nomeFileProposto(QStringLiteral("xlsx")));
     if (file.isEmpty()) return;
     report_.EsportaXlsx(esportazione::conEstensione(file, QStringLiteral("xlsx")));
 }

@@ -94,6 +94,7 @@ private:
     // request "pagine", valori "da" and "a", answered by a map with them;
     // false for "Annulla".
     bool chiediPagine(const QString& titolo, int& da, int& a);
+    QString nomeFileProposto(const QString& estensione) const;
     QHBoxLayout* creaComandi();
     void zoomScelto(int voce);
     void aggiornaNavigazione();

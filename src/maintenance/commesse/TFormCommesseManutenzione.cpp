@@ -109,7 +109,11 @@ TFormCommesseManutenzione::TFormCommesseManutenzione(QWidget* owner) : TFormGest
         dock->setWidget(frameLavorazioni);
         f->Inizializza();
         f->NascondiColonneQuantita();
-        addDockWidget(Qt::BottomDockWidgetArea, dock);
+        // A tab of the lower half, between the materials and the machines: docked
+        // under the window it left the job order's own grids no height.
+        dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+        dock->setTitleBarWidget(new QWidget(dock));
+        pcInferiore->insertTab(1, dock, "Riepilogo Lavorazioni");
     } else {
         delete dock;
         frameLavorazioni = nullptr;

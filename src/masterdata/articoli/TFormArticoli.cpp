@@ -58,6 +58,8 @@ void messaggioSempliceArticoli(const QString& testo) {
 TFormArticoli::TFormArticoli(QWidget* owner) : TFormGestione(owner), report_(std::make_unique<KvaReport>()) {
     setObjectName("TFormArticoli");
     setWindowTitle("Gestione Articolo");
+    // A record of fields: its grids are lists beside them, none is the central one.
+    setProperty("grigliaCentrale", QString());
     legami_ = new LegameCampi(this);
     articolo_ = articoli::leggiArticolo(ConnessionePrincipale(), QString());
 

@@ -37,6 +37,8 @@ const QString PaClasseCommesse = QStringLiteral("TFormCommesse");
 const QString PaClasseContoLavoro = QStringLiteral("TFormOrdiniFornitoreContoLavoro");
 constexpr const char* PaOperazioneCommessa = "PrecompilaCommessa(QVariantMap)";
 const QString PaCodiceAnnullata = QStringLiteral("57014");   // query_canceled: "Annulla"
+// Quantities as the stock shows them: thousands, up to four decimals.
+const QString MascheraQuantita = QStringLiteral("#,##0.####");
 
 // The hourglass while a step runs, restored however it ends.
 struct PaCursoreAttesa {
@@ -206,8 +208,10 @@ QWidget* TFormPianificazioneApprovvigionamenti::creaArticoli() {
         {colonnaGriglia("codice_articolo", "Articolo", 110), colonnaGriglia("revisione_articolo", "Rev.", 35),
          colonnaGriglia("descrizione_articolo", "Descrizione", 220),
          colonnaGriglia("primo_impegno", "Data Primo Impegno Scoperto", 110),
-         colonnaGriglia("impegno", "Massimo Fabbisogno", 90), colonnaGriglia("codice_unita_misura", "UM", 35),
-         colonnaGriglia("stock_minimo", "Stock Minimo", 80), scaduti});
+         colonnaGriglia("impegno", "Massimo Fabbisogno", 90, {.formato = {.maschera = MascheraQuantita}}),
+         colonnaGriglia("codice_unita_misura", "UM", 35),
+         colonnaGriglia("stock_minimo", "Stock Minimo", 80, {.formato = {.maschera = MascheraQuantita}}),
+         scaduti});
     gridArticoli->modello()->impostaStileRiga([this](int r) { return pa::stileArticolo(articoli_, r); });
     riga->addWidget(gridArticoli, 1);
     navBarArticoli = new TFrameNavBarGriglia(gb);

@@ -4,7 +4,7 @@
 #include "core/TFormGestione.h"
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -25,14 +25,17 @@ TFrameImpegniApprovvigionamenti::~TFrameImpegniApprovvigionamenti() {
 }
 
 void TFrameImpegniApprovvigionamenti::creaPannello() {
-    auto* pannello = new QHBoxLayout;
+    // Two lines of fields: in one the frame is too wide for a side panel.
+    auto* pannello = new QGridLayout;
     static_cast<QVBoxLayout*>(layout())->addLayout(pannello);
-    auto campo = [this, pannello](const char* nome, const QString& etichetta, QWidget* editor) {
+    int posto = 0;
+    auto campo = [this, pannello, &posto](const char* nome, const QString& etichetta, QWidget* editor) {
         editor->setObjectName(nome);
         auto* l = new QLabel(etichetta, this);
         l->setBuddy(editor);
-        pannello->addWidget(l);
-        pannello->addWidget(editor);
+        pannello->addWidget(l, posto / 2, (posto % 2) * 2);
+        pannello->addWidget(editor, posto / 2, (posto % 2) * 2 + 1);
+        ++posto;
     };
     auto soloLettura = [this] {
         auto* e = new QLineEdit(this);
@@ -52,7 +55,7 @@ void TFrameImpegniApprovvigionamenti::creaPannello() {
     btnAggiorna->setObjectName("btnAggiorna");
     btnAggiorna->setText("Aggiorna");
     btnAggiorna->setToolTip("Aggiorna");
-    pannello->addWidget(btnAggiorna);
+    pannello->addWidget(btnAggiorna, posto / 2, 4);
 
     connect(btnAggiorna, &QToolButton::clicked, this, [this] { CaricaImpegni(); });
     connect(edTermine, &KvaEditData::dataScelta, this, [this] { termineCambiato(); });

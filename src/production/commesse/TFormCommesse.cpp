@@ -254,8 +254,10 @@ QWidget* TFormCommesse::creaDettaglio() {
     g->addWidget(btnLotto, 3, 4);
     riga(4, "Descrizione Commessa", edDescrizioneCommessa);
     g->addWidget(lblIDPPP, 4, 2, 1, 2);
-    g->addWidget(new QLabel("Note Commessa", p), 5, 0);
-    g->addWidget(edNoteCommessa, 6, 0, 1, 5);
+    // The notes beside the fields, so the linked order rows below get the height.
+    g->addWidget(new QLabel("Note Commessa", p), 0, 5);
+    g->addWidget(edNoteCommessa, 1, 5, 4, 1);
+    g->setColumnStretch(5, 1);
 
     legami_->data(edDataAvvioPrevisto, "data_avvio_previsto");
     legami_->data(edDataChiusuraPrevista, "data_chiusura_prevista");
@@ -1250,8 +1252,8 @@ void TFormCommesse::btnMostraAvanzamentoClick() {
 void TFormCommesse::creaLegamiOrdini() {
     frameRigheOrdineAssociate = new TFrameRigheOrdineAssociate(lblIDPPP->parentWidget());
     auto* g = static_cast<QGridLayout*>(lblIDPPP->parentWidget()->layout());
-    g->addWidget(new QLabel("Righe Ordine Cliente Associate", lblIDPPP->parentWidget()), 7, 0, 1, 5);
-    g->addWidget(frameRigheOrdineAssociate, 8, 0, 1, 5);
+    g->addWidget(new QLabel("Righe Ordine Cliente Associate", lblIDPPP->parentWidget()), 7, 0, 1, -1);
+    g->addWidget(frameRigheOrdineAssociate, 8, 0, 1, -1);
     g->setRowStretch(8, 1);
     lblIDPPP->setVisible(true);
     frameRigheOrdineAssociate->impostaCommessa([this] {

@@ -1,6 +1,7 @@
 #include "production/commesse/TFrameSerialiCommessa.h"
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroFinestre.h"
+#include "core/Schermo.h"
 #include "core/TFormKanvatra.h"
 #include "core/TMDPrincipale.h"
 #include "core/forms/TKvaInputBoxForm.h"
@@ -64,7 +65,7 @@ TFrameSerialiCommessa::TFrameSerialiCommessa(QWidget* parent) : QWidget(parent) 
     lato->addWidget(creaStampe());
     lato->addWidget(creaRevisione());
     lato->addStretch();
-    h->addLayout(lato);
+    h->addWidget(schermo::colonnaScorrevole(lato, this));
     auto* centro = new QVBoxLayout;
     gridSN = new KvaGriglia(this, "gridSN");
     gridSN->modello()->impostaColonne(

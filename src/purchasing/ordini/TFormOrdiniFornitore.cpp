@@ -572,7 +572,8 @@ void TFormOrdiniFornitore::ApriPerInserimento(const ParametriGestione& Parametri
     mostraTestata();
     mostraRighe();
     FrameAllegati1->MostraAllegatiDi(QString());
-    setWindowTitle("Ordine Fornitore " + ChiaveProvvisoria);
+    // The order has no number until it is saved.
+    setWindowTitle("Ordine Fornitore");
     if (isVisible()) {
         editCodiceFornitore->setFocus();
         KvaDBUtils::LampeggiaControllo(editCodiceFornitore);

@@ -164,6 +164,8 @@ void TFormGestioneNC::creaRilevazione() {
     scorrimento->setFrameShape(QFrame::NoFrame);
     scorrimento->setWidgetResizable(true);
     scorrimento->setWidget(box);
+    // Only downwards: the grid's columns stay in sight, the window makes room for them.
+    scorrimento->setMinimumWidth(box->minimumSizeHint().width());
     auto* layout = new QVBoxLayout(AreaGestione());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scorrimento);

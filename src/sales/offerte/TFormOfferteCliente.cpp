@@ -242,7 +242,8 @@ void TFormOfferteCliente::creaRighe() {
                                               colonnaGriglia("data_offerta", "Data", 80),
                                               colonnaGriglia("relatore", "Relatore", 120)});
     gridRevisioni->modello()->impostaSolaLettura(true);
-    gridRevisioni->setMaximumWidth(260);
+    // Narrow: the offer's rows beside it need the width on a laptop.
+    gridRevisioni->setMaximumWidth(200);
     FrameNavBarGrigliaRighe = new TFrameNavBarGriglia(corpo);
     FrameNavBarGrigliaRighe->setObjectName("FrameNavBarGrigliaRighe");
     gridRighe = new KvaGriglia(corpo, NomeGrigliaRighe);

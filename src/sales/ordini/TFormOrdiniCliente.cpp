@@ -141,6 +141,10 @@ TFormOrdiniCliente::TFormOrdiniCliente(QWidget* owner) : TFormGestione(owner) {
     if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
     creaStampe();
     creaPannelliDettaglio();
+    // The agreed conditions sit beside the order, in a tab with the
+    // fulfilment data: under it they would leave the rows no height.
+    tabifyDockWidget(dpDatiEvasione, dpPieDipagina);
+    dpDatiEvasione->raise();
 }
 
 TFormOrdiniCliente::~TFormOrdiniCliente() {
@@ -182,7 +186,7 @@ void TFormOrdiniCliente::creaTestata() {
     editAgenti = combo("editAgenti");
     editClienteDestinazione = linea("editClienteDestinazione");
     editIndirizzoDestinazione = combo("editIndirizzoDestinazione");
-    editIndirizzoDestinazione->setMinimumContentsLength(30);
+    editIndirizzoDestinazione->setMinimumContentsLength(20);
     labelIndirizzoDestinazione = new QLabel(box);
     labelIndirizzoDestinazione->setObjectName("labelIndirizzoDestinazione");
     editDataOrdine = new KvaEditData(box);
@@ -312,7 +316,7 @@ void TFormOrdiniCliente::creaCondizioni() {
     memoNote = creaMemo(corpo, "memoNote", "note");
     f->addRow(new QLabel("Note a piè di pagina", corpo), memoNote);
     dpPieDipagina->setWidget(corpo);
-    addDockWidget(Qt::BottomDockWidgetArea, dpPieDipagina);
+    addDockWidget(Qt::RightDockWidgetArea, dpPieDipagina);
 
     for (QRadioButton* rb : {rbRichiamoProporzionale, rbRichiamoASaldo})
         connect(rb, &QRadioButton::clicked, this, [this] { richiamoCambiato(); });

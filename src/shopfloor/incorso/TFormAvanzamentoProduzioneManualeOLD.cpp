@@ -12,7 +12,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTimeEdit>
+#include "core/KvaEditData.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -67,6 +67,8 @@ TFormAvanzamentoProduzioneManualeOLD::TFormAvanzamentoProduzioneManualeOLD(QWidg
     creaConcomitanti();
     creaRegistri();
     resize(1100, 700);
+    // Panels of equal weight one under the other: no grid is the central one.
+    setProperty("grigliaCentrale", QString());
 }
 
 pannelliAvanzamento::Contesto TFormAvanzamentoProduzioneManualeOLD::contesto() {

@@ -11,7 +11,6 @@
 class KvaGriglia;
 class ListaLookup;
 class QComboBox;
-class QDateTimeEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -63,8 +62,8 @@ public:
     QLineEdit* editAttivita = nullptr;
     QComboBox* cbRisorsa = nullptr;
     QLineEdit* editDescrizioneRisorsa = nullptr;
-    QDateTimeEdit* editDataOraAvvio = nullptr;
-    QDateTimeEdit* editDataOraFine = nullptr;
+    KvaEditDataOra* editDataOraAvvio = nullptr;
+    KvaEditDataOra* editDataOraFine = nullptr;
     QPlainTextEdit* memoNote = nullptr;
     KvaGriglia* gridOperatori = nullptr;
     QGroupBox* pnlProduzione = nullptr;

@@ -226,6 +226,8 @@ QWidget* TFormGestioneSN::creaFasi() {
     });
     divisore->addWidget(gridFasi);
     divisore->addWidget(gridRisorse);
+    // The phases are what the serial's first screen is about.
+    setProperty("grigliaCentrale", gridFasi->objectName());
     return divisore;
 }
 

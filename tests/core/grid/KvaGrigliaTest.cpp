@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -310,7 +311,7 @@ TEST(Griglia, EsportaCSVConIlFormatoEsatto) {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()),
-              "\"codice\";\"Descrizione\";\"importo\";\"data\"\r\n"
+              "\"Codice\";\"Descrizione\";\"Importo\";\"Data\"\r\n"
               "\"B2\";\"\";\"\";\"\"\r\n"
               "\"A1\";\"Vite \"\"M6\"\"; zincata\";\"1.234,50\";\"01/03/2024\"\r\n");
 }
@@ -727,4 +728,25 @@ TEST(Griglia, TestoDelTrascinamentoDallaCella) {
         [&](int r, int c) { return g.rs.at(r, "codice").asString() + " per " + QString::number(c); });
     EXPECT_EQ(g.griglia.testoTrascinamento(2, 3), "R3 per 3");
     EXPECT_TRUE(g.griglia.testoTrascinamento(-1, 3).isEmpty());
+}
+
+// Columns wider together than the view are narrowed to it, in proportion,
+// when it is shown and when it shrinks; columns that fit keep their widths.
+TEST(Griglia, LeColonneTroppoLargheEntranoNellaVista) {
+    RowSet rs = prova::righeOrdine();
+    KvaGriglia g;
+    g.impostaRowSet(&rs);
+    g.modello()->impostaColonne({colonnaGriglia("codice", "Codice", 60), colonnaGriglia("articolo", "Articolo", 300),
+                                 colonnaGriglia("quantita", "Quantità", 300)});
+    g.resize(800, 300);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    QHeaderView* h = g.vista()->header();
+    EXPECT_EQ(h->sectionSize(1), 300);   // 660 fit in the view: nothing changes
+    g.resize(400, 300);
+    QCoreApplication::processEvents();
+    EXPECT_LE(h->length(), g.vista()->viewport()->width());
+    EXPECT_EQ(h->sectionSize(1), h->sectionSize(2));
+    EXPECT_LT(h->sectionSize(0), 60);
+    EXPECT_FALSE(g.vista()->horizontalScrollBar()->isVisible());
 }

@@ -1,9 +1,11 @@
+#include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
 #include "RigheProva.h"
 #include "support/DbTest.h"
 #include <QBrush>
 #include <QFont>
 #include <QSignalSpy>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using prova::dec;
@@ -27,7 +29,7 @@ TEST(ModelloRowSet, MostraEModificaLeRighe) {
     QSignalSpy modifiche(&m, &KvaRowSetModel::datiModificati);
     ASSERT_EQ(m.rowCount(), 4);
     ASSERT_EQ(m.columnCount(), 6);
-    EXPECT_EQ(m.headerData(3, Qt::Horizontal).toString(), "importo");
+    EXPECT_EQ(m.headerData(3, Qt::Horizontal).toString(), "Importo");
     EXPECT_EQ(mostra(m, 2, 3), "1234,505");
     EXPECT_EQ(mostra(m, 0, 4), "01/03/2024");
     EXPECT_EQ(mostra(m, 3, 3), "");
@@ -233,4 +235,33 @@ TEST(ModelloRowSet, ColonnaGrigliaDiSolaLetturaSalvoOpzioni) {
     m.impostaColonne({base, colonnaGriglia("importo", "Importo", 90, {.modificabile = true})});
     EXPECT_FALSE(m.flags(m.index(0, 0)) & Qt::ItemIsEditable);
     EXPECT_TRUE(m.flags(m.index(0, 1)) & Qt::ItemIsEditable);
+}
+
+// A column without a caption of its own reads as one in the header, from its
+// field's name; a caption given stays exactly as written.
+TEST(ModelloRowSet, DidascalieLeggibiliPerLeColonneSenza) {
+    RowSet rs = prova::righeLette({{"codice_articolo", prova::Text},
+                                   {"qta_ordinata", prova::Numeric},
+                                   {"id_lavorazione", prova::Int4},
+                                   {"COL", prova::Text},
+                                   {"descrizione", prova::Text},
+                                   {"codice_unita_misura", prova::Text}},
+                                  {});
+    KvaGriglia g;
+    g.impostaRowSet(&rs);
+    g.modello()->impostaColonne({{.campo = "codice_articolo"},
+                                 {.campo = "qta_ordinata"},
+                                 {.campo = "id_lavorazione", .didascalia = "id_lavorazione"},
+                                 {.campo = "COL", .didascalia = "COL"},
+                                 {.campo = "descrizione", .didascalia = "Desc.Articolo"},
+                                 {.campo = "codice_unita_misura"}});
+    const QStringList attese{"Codice Articolo", "Q.tà Ordinata", "ID Lavorazione", "COL", "Desc.Articolo",
+                             "Codice Unità Misura"};
+    const QAbstractItemModel* vista = g.vista()->model();
+    for (int c = 0; c < attese.size(); ++c)
+        EXPECT_EQ(vista->headerData(c, Qt::Horizontal).toString(), attese[c]) << c;
+    // The grids of the user's own SQL show the names as they are.
+    g.modello()->impostaNomiCampi(true);
+    EXPECT_EQ(vista->headerData(0, Qt::Horizontal).toString(), "codice_articolo");
+    EXPECT_EQ(vista->headerData(4, Qt::Horizontal).toString(), "Desc.Articolo");
 }

@@ -137,7 +137,7 @@ TEST_F(BarraGriglia, EsportaCSVNelFileScelto) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList righe = QString::fromUtf8(f.readAll()).split("\r\n");
     ASSERT_EQ(righe.size(), 6);
-    EXPECT_EQ(righe[0], "\"codice\";\"articolo\";\"quantita\";\"importo\";\"data\";\"evasa\"");
+    EXPECT_EQ(righe[0], QString::fromUtf8("\"Codice\";\"Articolo\";\"Quantità\";\"Importo\";\"Data\";\"Evasa\""));
     EXPECT_EQ(righe[1], "\"R1\";\"Vite\";\"10\";\"0,10\";\"01/03/2024\";\"True\"");
     EXPECT_EQ(righe[4], "\"R4\";\"Rondella\";\"1\";\"\";\"\";\"False\"");
     EXPECT_FALSE(QFile::exists(cartella.filePath("righe.txt")));

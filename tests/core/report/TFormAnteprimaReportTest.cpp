@@ -151,12 +151,15 @@ TEST_F(AnteprimaReport, LaFinestraEsportaEStampa) {
     ASSERT_EQ(risposte().richieste().size(), 2);   // the file, then the pages (none queued: all)
     EXPECT_EQ(risposte().richieste().first().genere, "file_salva");
     EXPECT_EQ(risposte().richieste().first().titolo, "Esporta PDF");
+    // The file proposed is named after the report.
+    EXPECT_EQ(risposte().richieste().first().valori.value("cartella").toString(), "elenco_righe.pdf");
     ASSERT_TRUE(QFile::exists(cartella.filePath("elenco.pdf")));
     EXPECT_TRUE(testoPdf(cartella.filePath("elenco.pdf")).contains("Articolo 80"));
 
     risposte().push(cartella.filePath("elenco"));
     anteprima_prova::componente<QPushButton>(finestra, "btnEsportaExcel")->click();
     EXPECT_EQ(risposte().richieste().last().titolo, "Esporta Excel");
+    EXPECT_EQ(risposte().richieste().last().valori.value("cartella").toString(), "elenco_righe.xlsx");
     QFile foglio(cartella.filePath("elenco.xlsx"));
     ASSERT_TRUE(foglio.open(QIODevice::ReadOnly));
     EXPECT_EQ(foglio.read(2), "PK");

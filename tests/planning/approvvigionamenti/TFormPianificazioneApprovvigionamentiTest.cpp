@@ -139,6 +139,11 @@ TEST_F(TFormPianificazioneApprovvigionamentiTest, FabbisognoEPrimoImpegnoScopert
         EXPECT_EQ(f->Articoli().at(r, "primo_impegno").asDate(), c.primo) << c.articolo;
         EXPECT_EQ(f->Articoli().at(r, "anomalia").asBoolean(), c.scaduto) << c.articolo;
         EXPECT_EQ(pa::stileArticolo(f->Articoli(), r), "cxStyleMovimentiMagazzinoNegativi");
+        // Shown as a quantity, not with the computation's sixteen decimals.
+        const QAbstractItemModel* m = f->gridArticoli->modello();
+        EXPECT_EQ(m->data(m->index(r, f->gridArticoli->modello()->colonnaDi("impegno"))).toString(),
+                  QString::number(c.fabbisogno))
+            << c.articolo;
     }
     EXPECT_LT(rigaArticolo("VITE"), 0);
     f->rbTutti->setChecked(true);

@@ -118,7 +118,7 @@ TEST_F(OperatoriTest, NuovaPersonaConSequenzaPerProfiliEGruppi) {
     f->cbOperatoriVisitatori->setCurrentText("OPERATORI IN SERVIZIO");
     f->actNuovo->trigger();
     ASSERT_EQ(f->Stato(), fgAfterInsert);
-    EXPECT_EQ(f->editIdOperatore->text(), gestione::ChiaveProvvisoria);
+    EXPECT_EQ(f->editIdOperatore->text(), "");   // the placeholder key is not shown
     EXPECT_TRUE(f->ckCardIllimitata->isChecked());
     EXPECT_FALSE(f->cbInServizio->isChecked());
     QTest::keyClicks(f->editMatricola, "M99");

@@ -99,7 +99,7 @@ TEST_F(ProfiliProfessionaliTest, NuovoProfiloConCollegamentiTrascinatiPrimaDelSa
     apri();
     f->actNuovo->trigger();
     ASSERT_EQ(f->Stato(), fgAfterInsert);
-    EXPECT_EQ(f->editCodice->text(), ChiaveProvvisoria);
+    EXPECT_EQ(f->editCodice->text(), "");   // the placeholder key is not shown
     QTest::keyClicks(f->editDescrizione, "Collaudatore");
     risposte().push(int(Dlg::Si));
     EXPECT_TRUE(f->rilascioAttivita(payload(f->frameRegistroAttivita, "codice_attivita", {"A5"})));

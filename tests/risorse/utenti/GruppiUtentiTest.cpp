@@ -122,7 +122,7 @@ protected:
 TEST_F(FinestraGruppiTest, NuovoGruppoConDueMembriETreConcessioniHaUnSoloId) {
     azione("actNuovo")->trigger();
     EXPECT_EQ(f->Stato(), fgAfterInsert);
-    EXPECT_EQ(f->editIdGruppo->text(), "999999999");
+    EXPECT_EQ(f->editIdGruppo->text(), "");   // a group not saved has no number yet
     EXPECT_EQ(f->windowTitle(), "Gruppi Utenti");
     QTest::keyClicks(f->editDescrizioneGruppo, "Ufficio");
     EXPECT_TRUE(trascinaUtente("rossi"));

@@ -145,7 +145,11 @@ TEST_F(MonitorInCorso, CompletataDisegnataComeBarra) {
     const QModelIndex indice = g->indiceVista(riga, g->modello()->colonnaDi("progressivo"));
     g->vista()->selectionModel()->clear();
     g->vista()->viewport()->grab();   // lays the columns out
+    // The monitor's columns are narrowed to a small screen: the user widens this one.
+    g->vista()->header()->resizeSection(indice.column(), 80);
+    QCoreApplication::processEvents();
     g->vista()->scrollTo(indice);
+    g->vista()->viewport()->grab();
     const QRect cella = g->vista()->visualRect(indice);
     ASSERT_GT(cella.width(), 40);
     const QImage immagine = g->vista()->viewport()->grab().toImage();
