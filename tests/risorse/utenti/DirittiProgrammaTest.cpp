@@ -557,8 +557,9 @@ TEST_F(DirittiProgrammaTest, IDigestDellePasswordWebSiScrivonoMaNonSiLeggono) {
 }
 
 // The list the grants follow holds every table the program's own statements
-// write: a table written in the sources but missing from it would be read
-// only for every user but a superuser, which the other tests never are.
+// and the server functions running with the caller's rights write: a table
+// missing from it would be read only for every user but a superuser, which
+// the other tests never are.
 TEST_F(DirittiProgrammaTest, OgniTabellaCheIlProgrammaScriveEElencata) {
     // Written in the sources, but never with a user's own rights.
     const QMap<QString, QString> altrimenti{
@@ -587,6 +588,23 @@ TEST_F(DirittiProgrammaTest, OgniTabellaCheIlProgrammaScriveEElencata) {
             mancanti << nome + " (" + sorgenti.relativeFilePath(f.fileName()) + ")";
         }
     }
+    // And the server functions that run with the caller's rights.
+    const RowSet funzioni = db().query(
+        "SELECT p.oid::regprocedure::text AS nome, p.prosrc FROM pg_proc p"
+        " JOIN pg_namespace n ON n.oid = p.pronamespace JOIN pg_language l ON l.oid = p.prolang"
+        " WHERE n.nspname !~ '^pg_' AND n.nspname <> 'information_schema' AND NOT p.prosecdef"
+        "   AND l.lanname IN ('sql', 'plpgsql')"
+        "   AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.objid = p.oid AND d.deptype = 'e')");
+    ASSERT_GT(funzioni.rowCount(), 50);
+    for (int i = 0; i < funzioni.rowCount(); ++i)
+        for (const auto& m : scrittura.globalMatch(funzioni.at(i, "prosrc").asString())) {
+            const QString nome = m.captured(1).toLower();
+            if (TabelleScritteDalProgramma.contains(nome) || altrimenti.contains(nome)) continue;
+            if (!db().scalar<bool>("SELECT c.relpersistence <> 't' FROM pg_class c WHERE c.oid = to_regclass(:n)",
+                                   {{"n", nome}}))
+                continue;
+            mancanti << nome + " (" + funzioni.at(i, "nome").asString() + ")";
+        }
     mancanti.removeDuplicates();
     EXPECT_TRUE(mancanti.isEmpty()) << mancanti.join("\n").toStdString();
 }

@@ -7,8 +7,9 @@
 // A table that a new migration makes and the program writes is added here
 // and to tabelle_scritte_dal_programma together.
 inline const QSet<QString> TabelleScritteDalProgramma{
+    "valorizzazione_attivita_x_commessa",
     "acq.card_programmate", "acq.cartellini_inventario_rilevati", "acq.comandi_per_risorsa",
-    "acq.comandi_per_risorsa_in_corso", "acq.sn_inventario_rilevati", "acq_custom.articoli_in_pianificazione",
+    "acq.comandi_per_risorsa_in_corso", "acq.sn_inventario_rilevati", "acq_custom.articoli_esplosi_in_pianificazione", "acq_custom.articoli_in_pianificazione",
     "acq_custom.gestione_scarichi", "acq_custom.gestione_scarichi_righe", "acq_custom.ordini_clienti_array",
     "dati_processo.configurazione_acquisizione", "acquisti_ordini_clienti_in_pianificazione", "agenti",
     "agenti_x_aree_geografiche", "allegati_x_articoli", "allegati_x_clienti", "allegati_x_commessa",
