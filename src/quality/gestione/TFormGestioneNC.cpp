@@ -53,7 +53,17 @@ int tfgRigaDi(const RowSet& righe, const QString& colonna, const QVariant& valor
 
 }  // namespace
 
-TFormGestioneNC::TFormGestioneNC(QWidget* owner) : TFormGestione(owner) {
+TFormGestioneNC::TFormGestioneNC(QWidget* owner)
+    : TFormGestione(owner),
+      revisioniNC_(ConnessionePrincipale(),
+                   [this](int r) {
+                       return r >= 0 && r < NonConformita().rowCount() ? NonConformita().at(r, "codice_articolo").asString()
+                                                                      : QString();
+                   }),
+      revisioniDisposizioni_(ConnessionePrincipale(), [this](int r) {
+          const RowSet* d = gridDisposizioni ? gridDisposizioni->rowSet() : nullptr;
+          return d && r >= 0 && r < d->rowCount() ? d->at(r, "codice_articolo_destinazione").asString() : QString();
+      }) {
     setObjectName("TFormGestioneNC");
     setWindowTitle(QString::fromUtf8("Gestione Non Conformità"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -404,7 +414,8 @@ void TFormGestioneNC::AggiornaDati() {
     for (const auto& lista : {codici_, magazzini_, magazziniNC_, magazziniNonNC_, articoli_, rilevatori_, valutatori_,
                               responsabili_, incaricati_})
         lista->ricarica();
-    revisioni_.clear();
+    revisioniNC_.ricarica();
+    revisioniDisposizioni_.ricarica();
     fasi_.clear();
     legamiTestata_->ricaricaListe();
     legamiRiga_->ricaricaListe();

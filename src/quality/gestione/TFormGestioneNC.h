@@ -1,5 +1,6 @@
 #pragma once
 #include "core/TFormGestione.h"
+#include "core/grid/ListaRevisioni.h"
 #include "quality/gestione/DisposizioniNC.h"
 #include "quality/gestione/GestioneNC.h"
 #include <QHash>
@@ -186,7 +187,6 @@ private:
     void cellaNCModificata(int riga, const QString& campo);
     void mostraRigaNC();
     void descrizioneArticolo(int riga);
-    std::shared_ptr<ListaLookup> revisioniDi(const QVariant& codiceArticolo);
     void mostraNomeOperatore(QLabel* etichetta, const std::shared_ptr<ListaLookup>& lista, const QVariant& codice);
     void mostraNoteValutazione();
 
@@ -217,6 +217,8 @@ private:
     std::shared_ptr<ListaLookup> codici_, magazzini_, articoli_;
     std::shared_ptr<ListaLookup> rilevatori_, valutatori_, responsabili_, incaricati_;
     std::shared_ptr<ListaLookup> magazziniNC_, magazziniNonNC_;
-    QHash<QString, std::shared_ptr<ListaLookup>> revisioni_;
+    // The "Rev" pick lists of the non-conformity rows and of the dispositions.
+    ListaRevisioni revisioniNC_;
+    ListaRevisioni revisioniDisposizioni_;
     QHash<QString, std::shared_ptr<ListaLookup>> fasi_;
 };

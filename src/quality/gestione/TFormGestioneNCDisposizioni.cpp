@@ -135,14 +135,7 @@ void TFormGestioneNC::creaDisposizioni(QDockWidget* dock) {
     articolo.lookup = std::make_shared<LookupGriglia>(LookupGriglia{
         .lista = articoli_, .colonne = {{"codice_articolo", "Codice Articolo"}, {"descrizione_articolo", "Descrizione"}}});
     ColonnaGriglia revisione = tfgdColonna("revisione_articolo_destinazione", "Rev", 40, true, TipoDato::Intero);
-    revisione.lookup = std::make_shared<LookupGriglia>(LookupGriglia{
-        .listaDellaRiga =
-            [this](int riga) {
-                const RowSet* d = gridDisposizioni->rowSet();
-                return d && riga >= 0 && riga < d->rowCount() ? revisioniDi(d->value(riga, "codice_articolo_destinazione"))
-                                                             : nullptr;
-            },
-        .colonne = {{"revisione_articolo", "Rev"}}});
+    revisione.lookup = revisioniDisposizioni_.lookup();
     ColonnaGriglia esecuzione = tfgdColonna("data_ora_esecuzione", "Data Esecuzione", 110, false, TipoDato::DataOra);
     esecuzione.formato.formatoData = "dd/MM/yyyy HH:mm";
     KvaRowSetModel* m = gridDisposizioni->modello();
@@ -351,7 +344,7 @@ void TFormGestioneNC::cellaDisposizioneModificata(int riga, const QString& campo
     if (caricando_ || !d || riga < 0 || riga >= d->rowCount()) return;
     if (campo == "codice_articolo_destinazione") {
         // The chosen article's highest revision, its list read again.
-        revisioni_.remove(d->at(riga, "codice_articolo_destinazione").asString());
+        revisioniDisposizioni_.carica(d->at(riga, "codice_articolo_destinazione").asString());
         d->setValue(riga, "revisione_articolo_destinazione",
                     gnc::UltimaRevisione(ConnessionePrincipale(), d->value(riga, "codice_articolo_destinazione")));
     } else if (campo == "incaricato" && d->indexOf("nome_incaricato") >= 0) {

@@ -53,9 +53,7 @@ void TFormGestioneNC::creaGrigliaNC(QWidget* area) {
                                   {"descrizione_articolo", "Descrizione"},
                                   {"codice_unita_misura", "UM"}}});
     ColonnaGriglia revisione = tfgrColonna("revisione_articolo", "Rev", 40, true, TipoDato::Intero);
-    revisione.lookup = std::make_shared<LookupGriglia>(LookupGriglia{
-        .listaDellaRiga = [this](int riga) { return revisioniDi(NonConformita().value(riga, "codice_articolo")); },
-        .colonne = {{"revisione_articolo", "Rev"}}});
+    revisione.lookup = revisioniNC_.lookup();
     ColonnaGriglia quantita = tfgrColonna("quantita", QString::fromUtf8("Quantità"), 70, true, TipoDato::Decimale);
     quantita.formato.maschera = ",0.####";
     ColonnaGriglia magazzino = tfgrColonna("codice_magazzino", "Codice Magazzino", 90, true, TipoDato::Testo);
@@ -188,7 +186,7 @@ void TFormGestioneNC::cellaNCModificata(int riga, const QString& campo) {
                 break;
             }
     } else if (campo == "codice_articolo") {
-        revisioni_.remove(nc.at(riga, "codice_articolo").asString());
+        revisioniNC_.carica(nc.at(riga, "codice_articolo").asString());
         descrizioneArticolo(riga);
     }
     gridNC->modello()->rigaCambiata(riga);
@@ -199,18 +197,6 @@ void TFormGestioneNC::descrizioneArticolo(int riga) {
     if (nc.indexOf("descrizione_articolo") < 0) return;
     const QString descrizione = articoli_->descrizioneDi(nc.value(riga, "codice_articolo"));
     nc.setValue(riga, "descrizione_articolo", descrizione.isEmpty() ? QVariant() : QVariant(descrizione));
-}
-
-std::shared_ptr<ListaLookup> TFormGestioneNC::revisioniDi(const QVariant& codiceArticolo) {
-    const QString codice = Campo(codiceArticolo).asString();
-    if (codice.isEmpty()) return nullptr;
-    auto& lista = revisioni_[codice];
-    if (!lista)
-        lista = ListaLookup::crea(ConnessionePrincipale(),
-                                  "SELECT id_distinta, revisione_articolo FROM distinta_base"
-                                  " WHERE codice_articolo = :codice_articolo ORDER BY revisione_articolo DESC",
-                                  "revisione_articolo", "revisione_articolo", {{"codice_articolo", codice}});
-    return lista;
 }
 
 // ---- the focused row -----------------------------------------------------------------------

@@ -573,11 +573,7 @@ TEST_F(DirittiProgrammaTest, OgniTabellaCheIlProgrammaScriveEElencata) {
     const QDir sorgenti(QDir(QStringLiteral(KVA_MIGRATIONS_DIR)).filePath("../../src"));
     ASSERT_TRUE(sorgenti.exists());
     QStringList mancanti;
-    QDirIterator it(sorgenti.path(), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QString testo = QString::fromUtf8(f.readAll());
+    auto cerca = [&](const QString& testo, const QString& dove) {
         for (const auto& m : scrittura.globalMatch(testo)) {
             const QString nome = m.captured(1).toLower();
             if (TabelleScritteDalProgramma.contains(nome) || altrimenti.contains(nome)) continue;
@@ -585,8 +581,14 @@ TEST_F(DirittiProgrammaTest, OgniTabellaCheIlProgrammaScriveEElencata) {
             if (!db().scalar<bool>("SELECT c.relpersistence <> 't' FROM pg_class c WHERE c.oid = to_regclass(:n)",
                                    {{"n", nome}}))
                 continue;
-            mancanti << nome + " (" + sorgenti.relativeFilePath(f.fileName()) + ")";
+            mancanti << nome + " (" + dove + ")";
         }
+    };
+    QDirIterator it(sorgenti.path(), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        cerca(QString::fromUtf8(f.readAll()), sorgenti.relativeFilePath(f.fileName()));
     }
     // And the server functions that run with the caller's rights.
     const RowSet funzioni = db().query(
@@ -597,14 +599,7 @@ TEST_F(DirittiProgrammaTest, OgniTabellaCheIlProgrammaScriveEElencata) {
         "   AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.objid = p.oid AND d.deptype = 'e')");
     ASSERT_GT(funzioni.rowCount(), 50);
     for (int i = 0; i < funzioni.rowCount(); ++i)
-        for (const auto& m : scrittura.globalMatch(funzioni.at(i, "prosrc").asString())) {
-            const QString nome = m.captured(1).toLower();
-            if (TabelleScritteDalProgramma.contains(nome) || altrimenti.contains(nome)) continue;
-            if (!db().scalar<bool>("SELECT c.relpersistence <> 't' FROM pg_class c WHERE c.oid = to_regclass(:n)",
-                                   {{"n", nome}}))
-                continue;
-            mancanti << nome + " (" + funzioni.at(i, "nome").asString() + ")";
-        }
+        cerca(funzioni.at(i, "prosrc").asString(), funzioni.at(i, "nome").asString());
     mancanti.removeDuplicates();
     EXPECT_TRUE(mancanti.isEmpty()) << mancanti.join("\n").toStdString();
 }
