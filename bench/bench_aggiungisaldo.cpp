@@ -48,7 +48,9 @@ void creaImpegni(Connection& db) {
 
 // Every netting row by one plain statement over the documents and the stock,
 // each read once (materialized), with no horizon: the stock and availability
-// rows today, the running sum per article and revision class.
+// rows today, the running sum per article and revision class, sorted on its
+// fixed-width keys first (the stock rows' constant reason and reference left
+// out of the comparisons).
 const char* const RiferimentoTutte = R"(
 WITH eventi AS MATERIALIZED (
     SELECT r.codice_articolo, r.revisione_articolo, CAST(r.data_consegna_prevista AS timestamp) AS data,
@@ -127,15 +129,24 @@ righe AS (
     UNION ALL
     SELECT codice_articolo, CASE WHEN revisione_articolo >= 0 THEN revisione_articolo ELSE -1 END, 2, data,
            quantita, causale, riferimento, codice_magazzino, revisione_articolo
-      FROM eventi)
+      FROM eventi),
+ordinate AS (
+    SELECT classe, gruppo, CAST(data AS date) AS giorno, quantita < 0 AS negativa, data, revisione_articolo,
+           codice_articolo, quantita, causale, riferimento, codice_magazzino,
+           CASE WHEN gruppo = 2 THEN causale END AS causale_evento,
+           CASE WHEN gruppo = 2 THEN riferimento END AS riferimento_evento,
+           CASE WHEN gruppo = 2 THEN revisione_articolo END AS revisione_evento
+      FROM righe
+     ORDER BY codice_articolo, classe, gruppo, giorno NULLS LAST, negativa, data, causale_evento, riferimento_evento,
+              codice_magazzino, revisione_evento, quantita DESC)
 SELECT codice_articolo, revisione_articolo, data, quantita, causale, riferimento, codice_magazzino,
        sum(CASE WHEN causale = 'DM' THEN 0 ELSE quantita END)
-           OVER (PARTITION BY codice_articolo, classe ORDER BY gruppo, CAST(data AS date) NULLS LAST, quantita < 0, data,
-                 causale, riferimento, codice_magazzino, CASE WHEN gruppo = 2 THEN revisione_articolo END, quantita DESC
+           OVER (PARTITION BY codice_articolo, classe ORDER BY gruppo, giorno NULLS LAST, negativa, data, causale_evento,
+                 riferimento_evento, codice_magazzino, revisione_evento, quantita DESC
                  ROWS UNBOUNDED PRECEDING) AS saldo
-  FROM righe
- ORDER BY codice_articolo, classe, gruppo, CAST(data AS date) NULLS LAST, quantita < 0, data, causale, riferimento,
-          codice_magazzino, CASE WHEN gruppo = 2 THEN revisione_articolo END, quantita DESC)";
+  FROM ordinate
+ ORDER BY codice_articolo, classe, gruppo, giorno NULLS LAST, negativa, data, causale_evento, riferimento_evento,
+          codice_magazzino, revisione_evento, quantita DESC)";
 
 }  // namespace
 
