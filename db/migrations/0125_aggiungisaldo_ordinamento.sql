@@ -1,11 +1,12 @@
 -- The netting as before, rows and order unchanged, with less work in its
 -- final sort: the sorted rows carry their fixed-width keys first, and the
 -- keys constant within the stock and availability rows are compared only
--- among the dated rows.
+-- among the dated rows. Marked parallel safe, as it only reads: unmarked,
+-- it kept every statement that calls it from using the server's idle cores.
 CREATE OR REPLACE FUNCTION aggiungisaldo(d1 timestamp, d2 timestamp)
 RETURNS TABLE (codice_articolo text, revisione_articolo integer, data timestamp, quantita numeric,
                causale text, riferimento text, codice_magazzino text, saldo numeric)
-LANGUAGE sql STABLE AS $$
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
     WITH eventi AS NOT MATERIALIZED (
         SELECT r.codice_articolo, r.revisione_articolo, CAST(r.data_consegna_prevista AS timestamp) AS data,
                -coalesce(r.quantita, 0) AS quantita, 'IO'::text AS causale,
