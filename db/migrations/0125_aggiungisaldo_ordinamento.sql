@@ -1,8 +1,12 @@
--- The netting as before, rows and order unchanged, with less work in its
--- final sort: the sorted rows carry their fixed-width keys first, and the
--- keys constant within the stock and availability rows are compared only
--- among the dated rows. Marked parallel safe, as it only reads: unmarked,
--- it kept every statement that calls it from using the server's idle cores.
+-- The netting as before, rows and order unchanged, with less work:
+-- - only the partitions with stock or availability are listed before the
+--   sort, where the dated rows were grouped once more to list theirs; a
+--   partition whose first sorted row is a dated one opens with a stock of
+--   nothing;
+-- - a partition's stock and availability rows come from its head after the
+--   sort, which no longer sorts them;
+-- - marked parallel safe, as it only reads: unmarked, it kept every
+--   statement that calls it from running in parallel.
 CREATE OR REPLACE FUNCTION aggiungisaldo(d1 timestamp, d2 timestamp)
 RETURNS TABLE (codice_articolo text, revisione_articolo integer, data timestamp, quantita numeric,
                causale text, riferimento text, codice_magazzino text, saldo numeric)
@@ -82,65 +86,73 @@ LANGUAGE sql STABLE PARALLEL SAFE AS $$
            AND (g.determina_giacenza OR g.magazzino_working_progress OR g.determina_disponibilita)
          GROUP BY 1, 2, 3, 4, 5
     ),
-    -- The partitions listed: those with events, stock or availability; the
-    -- stock read once, each partition carrying its availability rows.
-    partizioni AS NOT MATERIALIZED (
-        SELECT p.codice_articolo, p.partizione, sum(p.giacenza) AS giacenza, max(p.magazzini) AS magazzini,
-               max(p.disponibili) AS disponibili
-          FROM (SELECT DISTINCT n.codice_articolo, n.partizione, 0 AS giacenza, true AS elencata,
-                       CAST(NULL AS text[]) AS magazzini, CAST(NULL AS numeric[]) AS disponibili
-                  FROM nel_periodo n
-                UNION ALL
-                SELECT s.codice_articolo, s.partizione, sum(s.quantita) FILTER (WHERE s.determina_giacenza),
-                       bool_or(s.determina_disponibilita AND s.quantita <> 0),
-                       array_agg(s.codice_magazzino) FILTER (WHERE s.determina_disponibilita AND s.quantita <> 0),
-                       array_agg(s.quantita) FILTER (WHERE s.determina_disponibilita AND s.quantita <> 0)
-                  FROM giacenze s
-                 GROUP BY 1, 2) p
+    -- One head per partition its stock lists (a stock other than nothing,
+    -- or warehouses with availability), carrying those warehouses and
+    -- quantities in the order their rows take.
+    teste AS NOT MATERIALIZED (
+        SELECT s.codice_articolo, s.partizione,
+               coalesce(sum(s.quantita) FILTER (WHERE s.determina_giacenza), 0) AS giacenza,
+               array_agg(s.codice_magazzino ORDER BY s.quantita < 0, s.codice_magazzino)
+                   FILTER (WHERE s.determina_disponibilita AND s.quantita <> 0) AS magazzini,
+               array_agg(s.quantita ORDER BY s.quantita < 0, s.codice_magazzino)
+                   FILTER (WHERE s.determina_disponibilita AND s.quantita <> 0) AS disponibili
+          FROM giacenze s
          GROUP BY 1, 2
-        HAVING bool_or(p.elencata) OR sum(p.giacenza) <> 0
+        HAVING bool_or(s.determina_disponibilita AND s.quantita <> 0)
+            OR sum(s.quantita) FILTER (WHERE s.determina_giacenza) <> 0
     ),
-    righe AS NOT MATERIALIZED (
-        SELECT p.codice_articolo, p.partizione, coalesce(d1, CAST(current_date AS timestamp)) AS data, x.quantita,
-               x.causale, x.riferimento, x.codice_magazzino, x.gruppo, CAST(NULL AS integer) AS revisione_articolo
-          FROM partizioni p
-         CROSS JOIN LATERAL (
-               SELECT coalesce(p.giacenza, 0) AS quantita, 'SM'::text AS causale, CAST(NULL AS text) AS riferimento,
-                      CAST(NULL AS text) AS codice_magazzino, 0 AS gruppo
-               UNION ALL
-               SELECT u.quantita, 'DM', 'DISPONIBILITA', u.codice_magazzino, 1
-                 FROM unnest(p.magazzini, p.disponibili) AS u(codice_magazzino, quantita)) x
+    -- The heads and the dated rows, sorted once: the fixed-width keys lead
+    -- the sorted rows, where they are read fastest, and a head comes first
+    -- in its partition.
+    flusso AS NOT MATERIALIZED (
+        SELECT t.partizione, 0 AS gruppo, CAST(NULL AS date) AS giorno, CAST(NULL AS boolean) AS negativa,
+               CAST(NULL AS timestamp) AS data, CAST(NULL AS integer) AS revisione_articolo, t.codice_articolo,
+               t.giacenza AS quantita, CAST(NULL AS text) AS causale, CAST(NULL AS text) AS riferimento,
+               CAST(NULL AS text) AS codice_magazzino, t.magazzini, t.disponibili
+          FROM teste t
         UNION ALL
-        SELECT n.codice_articolo, n.partizione, n.data, n.quantita, n.causale, n.riferimento, n.codice_magazzino, 2,
-               n.revisione_articolo
+        SELECT n.partizione, 2, CAST(n.data AS date), n.quantita < 0, n.data, n.revisione_articolo, n.codice_articolo,
+               n.quantita, n.causale, n.riferimento, n.codice_magazzino, NULL, NULL
           FROM nel_periodo n
     ),
-    -- The running sum and the rows in one ordering with every column in it,
-    -- so that rows tied on it are alike and their order cannot show. The
-    -- fixed-width keys lead the sorted rows, where they are read fastest;
-    -- the stock and availability rows share their date, reason and
-    -- reference, which are compared only among the dated rows.
-    ordinate AS NOT MATERIALIZED (
-        SELECT r.partizione, r.gruppo, CAST(r.data AS date) AS giorno, r.quantita < 0 AS negativa, r.data,
-               r.revisione_articolo, r.codice_articolo, r.quantita, r.causale, r.riferimento, r.codice_magazzino,
-               CASE WHEN r.gruppo = 2 THEN r.causale END AS causale_evento,
-               CASE WHEN r.gruppo = 2 THEN r.riferimento END AS riferimento_evento
-          FROM righe r
-         ORDER BY r.codice_articolo, r.partizione, r.gruppo, giorno NULLS LAST, negativa, r.data, causale_evento,
-                  riferimento_evento, r.codice_magazzino, r.revisione_articolo, r.quantita DESC
+    ordinato AS NOT MATERIALIZED (
+        SELECT f.* FROM flusso f
+         ORDER BY f.codice_articolo, f.partizione, f.gruppo, f.giorno NULLS LAST, f.negativa, f.data, f.causale,
+                  f.riferimento, f.codice_magazzino, f.revisione_articolo, f.quantita DESC
+    ),
+    -- The running sum over the sorted rows: a head's stock, then each dated
+    -- row; the availability rows add nothing to it.
+    saldi AS NOT MATERIALIZED (
+        SELECT o.*, sum(o.quantita) OVER w AS saldo, row_number() OVER w AS posizione
+          FROM ordinato o
+        WINDOW w AS (PARTITION BY o.codice_articolo, o.partizione
+                     ORDER BY o.gruppo, o.giorno NULLS LAST, o.negativa, o.data, o.causale, o.riferimento,
+                              o.codice_magazzino, o.revisione_articolo, o.quantita DESC
+                     ROWS UNBOUNDED PRECEDING)
     )
-    SELECT r.codice_articolo, CASE WHEN r.gruppo = 2 THEN r.revisione_articolo ELSE nullif(r.partizione, -1) END,
-           r.data, r.quantita, r.causale, r.riferimento, r.codice_magazzino,
-           sum(CASE WHEN r.causale = 'DM' THEN 0 ELSE r.quantita END)
-               OVER (PARTITION BY r.codice_articolo, r.partizione
-                     ORDER BY r.gruppo, r.giorno NULLS LAST, r.negativa, r.data,
-                              r.causale_evento, r.riferimento_evento,
-                              r.codice_magazzino, r.revisione_articolo, r.quantita DESC
-                     ROWS UNBOUNDED PRECEDING) AS saldo
-      FROM ordinate r
-     ORDER BY r.codice_articolo, r.partizione, r.gruppo, r.giorno NULLS LAST, r.negativa, r.data,
-              r.causale_evento, r.riferimento_evento,
-              r.codice_magazzino, r.revisione_articolo, r.quantita DESC;
+    -- Each head opens its partition with the stock row and the availability
+    -- rows; a partition without a head opens with a stock of nothing before
+    -- its first dated row. Rows tied on the ordering are alike but for the
+    -- running sum, which the position keeps in the order it was summed.
+    SELECT s.codice_articolo, x.revisione_articolo, x.data, x.quantita, x.causale, x.riferimento, x.codice_magazzino,
+           x.saldo
+      FROM saldi s
+     CROSS JOIN LATERAL (
+           SELECT 0 AS parte, nullif(s.partizione, -1) AS revisione_articolo,
+                  coalesce(d1, CAST(current_date AS timestamp)) AS data,
+                  CASE WHEN s.gruppo = 0 THEN s.quantita ELSE 0 END AS quantita, 'SM'::text AS causale,
+                  CAST(NULL AS text) AS riferimento, CAST(NULL AS text) AS codice_magazzino,
+                  CASE WHEN s.gruppo = 0 THEN s.saldo ELSE 0 END AS saldo
+            WHERE s.gruppo = 0 OR s.posizione = 1
+           UNION ALL
+           SELECT CAST(u.n AS integer), nullif(s.partizione, -1), coalesce(d1, CAST(current_date AS timestamp)),
+                  u.quantita, 'DM', 'DISPONIBILITA', u.codice_magazzino, s.saldo
+             FROM unnest(s.magazzini, s.disponibili) WITH ORDINALITY AS u(codice_magazzino, quantita, n)
+           UNION ALL
+           SELECT 1, s.revisione_articolo, s.data, s.quantita, s.causale, s.riferimento, s.codice_magazzino, s.saldo
+            WHERE s.gruppo = 2) x
+     ORDER BY s.codice_articolo, s.partizione, s.gruppo, s.giorno NULLS LAST, s.negativa, s.data, s.causale,
+              s.riferimento, s.codice_magazzino, s.revisione_articolo, s.quantita DESC, s.posizione, x.parte;
 $$;
 
 INSERT INTO db_info (versione) VALUES ('0.0.125');
