@@ -1,22 +1,20 @@
 #include "sales/fattibilita/Fattibilita.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "db/TipoDocumento.h"
 #include "shared_units/KvaDBUtils.h"
 
 namespace fattibilita {
 
+const TipoDocumento TipoRichiestaFattibilita({
+    .nome = QStringLiteral("Richiesta di fattibilità"),
+    .tabella = "qualita_fattibilita_progetto",
+    .chiave = {"id_progetto"},
+});
+
 namespace {
 
 bool vuoto(const QVariant& v) { return v.isNull() || v.toString().trimmed().isEmpty(); }
-
-// Locks the stored request and checks it is the version the window read.
-void bloccaVersione(Connection& db, int id, const QVariant& versione) {
-    const RowSet attuale = db.query("SELECT CAST(xmin AS text) AS versione FROM qualita_fattibilita_progetto"
-                                    " WHERE id_progetto = :id FOR UPDATE",
-                                    {{"id", id}});
-    if (attuale.isEmpty() || attuale.at(0, "versione").asString() != versione.toString())
-        throw ERecordModificato(0);
-}
 
 void scrivi(Connection& db, const RowSet& p, bool nuova) {
     const bool daOfferta = p.at(0, "esiste_offerta_prov").asBoolean();
@@ -116,12 +114,11 @@ int Salva(Connection& db, RowSet& progetto) {
         progetto.setValue(0, "id_progetto", KvaDBUtils::GetNextId(db, QStringLiteral("id_progetto"), 0).toInt());
     const int id = progetto.at(0, "id_progetto").asInteger();
     UnitOfWork uow(db);
-    if (!nuova) bloccaVersione(db, id, progetto.value(0, "versione"));
+    if (!nuova) TipoRichiestaFattibilita.bloccaPerSalvare(db, QVariant(id), progetto.value(0, "versione"));
     scrivi(db, progetto, nuova);
     if (progetto.at(0, "esiste_offerta_prov").asBoolean())
         AggiornaFattibilitaRigaOfferta(db, progetto, progetto.at(0, "fattibilita").asString());
-    const QString versione = db.scalar<QString>(
-        "SELECT CAST(xmin AS text) FROM qualita_fattibilita_progetto WHERE id_progetto = :id", {{"id", id}});
+    const QVariant versione = TipoRichiestaFattibilita.leggiVersione(db, QVariant(id));
     uow.commit();
     progetto.setValue(0, "versione", versione);
     progetto.commitUpdates();
@@ -140,7 +137,7 @@ void AggiornaFattibilitaRigaOfferta(Connection& db, const RowSet& progetto, cons
 
 void Elimina(Connection& db, int idProgetto, const QVariant& versione) {
     UnitOfWork uow(db);
-    bloccaVersione(db, idProgetto, versione);
+    TipoRichiestaFattibilita.bloccaPerEliminare(db, QVariant(idProgetto), versione);
     // The link as stored, not as the window shows it.
     AggiornaFattibilitaRigaOfferta(db, Leggi(db, idProgetto), QString());
     db.exec("DELETE FROM qualita_fattibilita_progetto WHERE id_progetto = :id", {{"id", idProgetto}});

@@ -1,5 +1,6 @@
 #pragma once
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -10,6 +11,8 @@ class Connection;
 // the checks, the save with the verdict pushed onto the offer row the request
 // comes from, the delete, and what the register and the print read. No widget here.
 namespace fattibilita {
+
+extern const TipoDocumento TipoRichiestaFattibilita;
 
 inline const QString ErroreCommittente = QStringLiteral("Attenzione! Inserire il committente");
 inline const QString ErroreAutoreRichiesta = QStringLiteral("Attenzione! Inserire l'Autore della richiesta del parere");

@@ -1,0 +1,110 @@
+#include "db/TipoDocumento.h"
+#include "db/Connection.h"
+#include "db/Errors.h"
+#include "db/Valori.h"
+#include <QMutex>
+#include <stdexcept>
+
+namespace {
+
+struct Registro {
+    QMutex mutex;
+    QList<const TipoDocumento*> tipi;
+};
+Registro& registro() {
+    static Registro r;
+    return r;
+}
+
+QString testoDi(SqlLetterale s) { return QString::fromUtf8(s.testo()); }
+
+QString colonnaStato(int i) { return QStringLiteral("vieta_%1").arg(i); }
+
+}  // namespace
+
+TipoDocumento::TipoDocumento(Definizione definizione) : d_(std::move(definizione)) {
+    if (d_.chiave.empty()) throw std::logic_error("TipoDocumento senza chiave");
+    Registro& r = registro();
+    QMutexLocker lock(&r.mutex);
+    r.tipi.append(this);
+}
+
+TipoDocumento::~TipoDocumento() {
+    Registro& r = registro();
+    QMutexLocker lock(&r.mutex);
+    r.tipi.removeAll(this);
+}
+
+QList<const TipoDocumento*> tipiDocumento() {
+    Registro& r = registro();
+    QMutexLocker lock(&r.mutex);
+    return r.tipi;
+}
+
+QStringList TipoDocumento::colonneChiave() const {
+    QStringList colonne;
+    for (SqlLetterale c : d_.chiave) colonne << testoDi(c);
+    return colonne;
+}
+
+Params TipoDocumento::chiaveDi(const QVariant& id) const {
+    if (d_.chiave.size() != 1) throw std::logic_error("TipoDocumento::chiaveDi su una chiave di più colonne");
+    Params p;
+    p.set(testoDi(d_.chiave.front()), id);
+    return p;
+}
+
+QString TipoDocumento::condizioneChiave() const {
+    QStringList parti;
+    for (SqlLetterale c : d_.chiave) parti << QStringLiteral("d.%1 = :%1").arg(testoDi(c));
+    return parti.join(QStringLiteral(" AND "));
+}
+
+// The statements below are made of the declaration's own literals only;
+// every value is bound.
+QVariant TipoDocumento::leggiVersione(Connection& db, const Params& chiave) const {
+    const RowSet rs = db.query(SqlDinamico(QStringLiteral("SELECT %1 AS versione FROM %2 d WHERE %3")
+                                               .arg(testoDi(d_.versione), tabella(), condizioneChiave())),
+                               chiave);
+    return rs.isEmpty() ? QVariant() : rs.value(0, "versione");
+}
+
+GuardiaDocumento TipoDocumento::bloccaCon(Connection& db, const Params& chiave, const QVariant& versioneLetta,
+                                          const std::vector<StatoCheVieta>& stati) const {
+    GuardiaDocumento::blocca(db, SqlDinamico(QStringLiteral("SELECT 1 FROM %1 d WHERE %2 FOR UPDATE")
+                                                 .arg(tabella(), condizioneChiave())),
+                             chiave);
+    // Read again in a statement of its own: the one that waited on the lock
+    // sees the other tables as they were when it started. The lock is ours
+    // now, so this one does not wait.
+    QString colonne = testoDi(d_.versione) + QStringLiteral(" AS versione");
+    for (size_t i = 0; i < stati.size(); ++i)
+        colonne += QStringLiteral(", (%1) AS %2").arg(testoDi(stati[i].valore), colonnaStato(int(i)));
+    GuardiaDocumento guardia = GuardiaDocumento::blocca(
+        db, SqlDinamico(QStringLiteral("SELECT %1 FROM %2 d WHERE %3 FOR UPDATE")
+                            .arg(colonne, tabella(), condizioneChiave())),
+        chiave);
+    for (size_t i = 0; i < stati.size(); ++i) {
+        const QVariant v = guardia.value(colonnaStato(int(i)));
+        if (valori::nullo(v) || (v.typeId() == QMetaType::Bool && !v.toBool())) continue;
+        QString messaggio = stati[i].messaggio;
+        if (messaggio.contains(QLatin1String("%1"))) messaggio = messaggio.arg(Campo(v).asString());
+        throw EKvaValidation(messaggio);
+    }
+    guardia.richiediUguale("versione", versioneLetta);
+    return guardia;
+}
+
+GuardiaDocumento TipoDocumento::bloccaPerSalvare(Connection& db, const Params& chiave,
+                                                 const QVariant& versioneLetta) const {
+    return bloccaCon(db, chiave, versioneLetta, d_.vietaSalvataggio);
+}
+
+GuardiaDocumento TipoDocumento::bloccaPerEliminare(Connection& db, const Params& chiave,
+                                                   const QVariant& versioneLetta) const {
+    return bloccaCon(db, chiave, versioneLetta, d_.vietaEliminazione);
+}
+
+GuardiaDocumento TipoDocumento::blocca(Connection& db, const Params& chiave, const QVariant& versioneLetta) const {
+    return bloccaCon(db, chiave, versioneLetta, {});
+}

@@ -1,0 +1,5 @@
+#include "app/conformita/RigheConformita.h"
+
+QList<RigaConformita> righeConformitaFatturazione() {
+    return {};
+}
