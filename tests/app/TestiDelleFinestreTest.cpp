@@ -57,7 +57,9 @@ TEST_F(TestiDelleFinestre, UnDocumentoNuovoNonMostraLaChiaveProvvisoria) {
         ASSERT_NE(f, nullptr) << c.classe;
         ASSERT_EQ(f->Stato(), fgAfterInsert) << c.classe;
         for (const QString& t : testi(f)) EXPECT_FALSE(t.contains("999999999")) << c.classe << ": " << t.toStdString();
-        if (c.titolo) EXPECT_EQ(f->windowTitle(), c.titolo);
+        if (c.titolo) {
+            EXPECT_EQ(f->windowTitle(), c.titolo);
+        }
     }
     // An order without rows totals nothing, written as a number.
     auto* totale = aperte_[1]->findChild<QLabel*>("labelTotale");

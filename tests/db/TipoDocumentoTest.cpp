@@ -1,0 +1,68 @@
+#include "db/TipoDocumento.h"
+#include "db/Errors.h"
+#include "support/DbTest.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+// A document keyed by two columns, closed by a flag, held by a later
+// document that names it.
+const TipoDocumento TipoProva({
+    .nome = QStringLiteral("Documento di prova"),
+    .tabella = "prova_documenti",
+    .chiave = {"id", "revisione"},
+    .vietaSalvataggio = {{"d.chiuso", QStringLiteral("Documento chiuso")}},
+    .vietaEliminazione = {{"(SELECT min(s.numero) FROM prova_seguiti s WHERE s.id = d.id)",
+                           QStringLiteral("Già seguito dal documento N° %1")}},
+});
+
+class TipoDocumentoTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        db().exec("CREATE TABLE prova_documenti (id int, revisione int, chiuso boolean NOT NULL,"
+                  " PRIMARY KEY (id, revisione))");
+        db().exec("CREATE TABLE prova_seguiti (numero int, id int)");
+        db().exec("INSERT INTO prova_documenti VALUES (1, 0, false), (1, 1, false)");
+    }
+    const Params chiave{{"id", 1}, {"revisione", 1}};
+
+    QString rifiuto(const std::function<void()>& comando) {
+        try {
+            UnitOfWork uow(db());
+            comando();
+        } catch (const EKvaError& e) {
+            return e.messaggio();
+        }
+        return {};
+    }
+};
+
+TEST_F(TipoDocumentoTest, SiRegistraEDichiaraLaSuaChiave) {
+    EXPECT_TRUE(tipiDocumento().contains(&TipoProva));
+    EXPECT_EQ(TipoProva.colonneChiave(), QStringList({"id", "revisione"}));
+    EXPECT_THROW(TipoProva.chiaveDi(1), std::logic_error);
+}
+
+TEST_F(TipoDocumentoTest, StatiCheVietanoPrimaDellaCopiaSuperata) {
+    const QVariant letta = TipoProva.leggiVersione(db(), chiave);
+    ASSERT_FALSE(letta.isNull());
+    EXPECT_TRUE(TipoProva.leggiVersione(db(), Params{{"id", 2}, {"revisione", 0}}).isNull());
+    EXPECT_EQ(rifiuto([&] { TipoProva.bloccaPerSalvare(db(), chiave, letta); }), QString());
+
+    db().exec("UPDATE prova_documenti SET chiuso = true WHERE revisione = 1");
+    EXPECT_EQ(rifiuto([&] { TipoProva.bloccaPerSalvare(db(), chiave, letta); }), "Documento chiuso");
+    // The delete does not care about the flag, but the copy is stale now.
+    EXPECT_EQ(rifiuto([&] { TipoProva.bloccaPerEliminare(db(), chiave, letta); }), ERecordModificato().messaggio());
+    EXPECT_EQ(rifiuto([&] { TipoProva.bloccaPerEliminare(db(), chiave, QVariant()); }), QString());
+
+    db().exec("INSERT INTO prova_seguiti VALUES (17, 1), (12, 1)");
+    EXPECT_EQ(rifiuto([&] { TipoProva.bloccaPerEliminare(db(), chiave, QVariant()); }),
+              QString::fromUtf8("Già seguito dal documento N° 12"));
+    // The other revision is another document.
+    EXPECT_EQ(rifiuto([&] { TipoProva.blocca(db(), Params{{"id", 1}, {"revisione", 0}}, QVariant()); }), QString());
+    db().exec("DELETE FROM prova_documenti WHERE revisione = 1");
+    EXPECT_EQ(rifiuto([&] { TipoProva.blocca(db(), chiave, QVariant()); }), ERecordModificato().messaggio());
+}
+
+}  // namespace
