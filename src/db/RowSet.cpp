@@ -262,6 +262,7 @@ void RowSet::applyUpdates(Connection& db, const UpdateSql& sql, const QVariantMa
                 throw ERecordModificato(0);
     };
     auto scrivi = [&](Istruzione& i, const Riga& r) {
+        if (sql.primaDiOgniIstruzione) sql.primaDiOgniIstruzione(db);
         if (i.unaRiga) controlla(r);
         const int toccate = db.exec(i.testo, parametriRiga(prepara(i), r, sostituzioni));
         if (i.unaRiga && !sql.qualsiasiNumeroDiRighe && toccate != 1) throw ERecordModificato(toccate);

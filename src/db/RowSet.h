@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include "db/Decimal.h"
 #include "db/Params.h"
 #include "db/Sql.h"
@@ -55,6 +56,9 @@ struct UpdateSql {
     TestoSql deleteSql;
     bool qualsiasiNumeroDiRighe = false;
     TestoSql controlloSql{};
+    // Run before each row's statement (statements written by users get their
+    // role set again and checked).
+    std::function<void(Connection&)> primaDiOgniIstruzione{};
 };
 
 // Rows read by a query, kept in memory, with cached updates: rows may be

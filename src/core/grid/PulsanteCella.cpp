@@ -45,7 +45,7 @@ public:
         : QObject(griglia), griglia_(griglia), campo_(std::move(campo)), clic_(std::move(clic)) {}
 
 protected:
-    bool eventFilter(QObject* oggetto, QEvent* evento) override {
+    bool eventFilter(QObject*, QEvent* evento) override {
         if (evento->type() != QEvent::MouseButtonRelease) return false;
         const auto* m = static_cast<QMouseEvent*>(evento);
         if (m->button() != Qt::LeftButton) return false;

@@ -1,4 +1,5 @@
 #include "core/querybuilder/Interrogazioni.h"
+#include "core/querybuilder/DefinizioneInterrogazione.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/Params.h"
@@ -13,6 +14,8 @@ namespace interrogazioni {
 const QString MessaggioAggiornamenti = QStringLiteral("Errore: LA QUERY NON PUO' CONTENERE AGGIORNAMENTI AI DATI");
 const QString MessaggioIstruzioneNonAmmessa =
     QStringLiteral("Errore: un'interrogazione può solo leggere i dati, \"%1\" non è ammesso");
+const QString MessaggioScritturaNonAmmessa = QStringLiteral(
+    "Errore: la griglia modificabile scrive solo con INSERT, UPDATE o DELETE, \"%1\" non è ammesso");
 
 namespace {
 
@@ -22,9 +25,13 @@ QString interrogazioni_primaParola(const QString& sql) {
         if (t.tipo == sql::TipoToken::Commento) continue;
         const QStringView testo = QStringView(sql).mid(t.inizio, t.lunghezza).trimmed();
         if (testo.isEmpty()) continue;
-        qsizetype n = 0;
+        // "(SELECT ...) UNION ..." starts with its first statement's word.
+        qsizetype i = 0;
+        while (i < testo.size() && (testo[i] == u'(' || testo[i].isSpace())) ++i;
+        if (i == testo.size()) continue;
+        qsizetype n = i;
         while (n < testo.size() && sql::parteNome(testo[n])) ++n;
-        return testo.left(n).toString().toUpper();
+        return testo.mid(i, n - i).toString().toUpper();
     }
     return {};
 }
@@ -90,6 +97,24 @@ void interrogazioni_rifiutaCambioDiRuolo(Connection& db, const QString& sql) {
                                                                                           QLatin1String("\"")));
         }
     }
+}
+
+// What a stored statement may be, by its first word: anything else (SET,
+// RESET, ALTER, GRANT, CREATE, CALL ...) is refused, so no statement changes
+// the role the next one runs with or the database itself.
+void interrogazioni_ammessaSolo(const QString& sql, const QStringList& ammesse, const QString& messaggio) {
+    const QString parola = interrogazioni_primaParola(sql);
+    if (!ammesse.contains(parola)) throw EKvaValidation(messaggio.arg(parola.isEmpty() ? sql.trimmed().left(20) : parola));
+}
+
+const QStringList& interrogazioni_primeParoleLettura() {
+    static const QStringList parole = {"SELECT", "WITH", "VALUES", "TABLE"};
+    return parole;
+}
+
+const QStringList& interrogazioni_primeParoleScrittura() {
+    static const QStringList parole = {"INSERT", "UPDATE", "DELETE"};
+    return parole;
 }
 
 QVariant interrogazioni_testoONull(const QString& testo) {
@@ -184,11 +209,37 @@ void interrogazioni_rilasciaBlocchiDiSessione(Connection& db) { db.query("SELECT
 void controllaIstruzioneMemorizzata(Connection& db, const QString& sql) {
     interrogazioni_rifiutaControlloTransazione(sql);
     interrogazioni_rifiutaNonInterrogazioni(sql);
+    interrogazioni_ammessaSolo(sql, interrogazioni_primeParoleScrittura(), MessaggioScritturaNonAmmessa);
     interrogazioni_rifiutaCambioDiRuolo(db, sql);
 }
 
+void controllaLetturaMemorizzata(Connection& db, const QString& sql) {
+    interrogazioni_rifiutaControlloTransazione(sql);
+    interrogazioni_rifiutaNonInterrogazioni(sql);
+    interrogazioni_ammessaSolo(sql, interrogazioni_primeParoleLettura(), MessaggioIstruzioneNonAmmessa);
+    interrogazioni_rifiutaCambioDiRuolo(db, sql);
+}
+
+void controllaDefinizione(Connection& db, const QString& sql, const QString& parametri) {
+    if (!sql.trimmed().isEmpty()) controllaLetturaMemorizzata(db, sql);
+    const Definizione definizione = Definizione::leggi(parametri);
+    for (const QuerySupplementare& q : definizione.supplementari())
+        if (!q.sql.trimmed().isEmpty()) controllaLetturaMemorizzata(db, q.sql);
+    std::vector<TabellaModificabile> tabelle;
+    try {
+        tabelle = definizione.tabelleModificabili();
+    } catch (const EKvaError&) {
+        // A grid setting that does not read builds no grid, so none of its
+        // statements can run; the run of the query itself is not stopped by it.
+        return;
+    }
+    for (const TabellaModificabile& t : tabelle)
+        for (const QString* istruzione : {&t.sqlInsert, &t.sqlUpdate, &t.sqlDelete})
+            if (!istruzione->trimmed().isEmpty()) controllaIstruzioneMemorizzata(db, *istruzione);
+}
+
 RowSet leggiSolaLettura(Connection& db, const QString& sql, const Params& params) {
-    controllaIstruzioneMemorizzata(db, sql);
+    controllaLetturaMemorizzata(db, sql);
     try {
         RowSet righe = interrogazioni_leggiInTransazioneDiSolaLettura(db, sql, params);
         interrogazioni_rilasciaBlocchiDiSessione(db);
@@ -222,6 +273,7 @@ std::optional<InterrogazioneSalvata> carica(Connection& db, const QString& nome)
 }
 
 void salva(Connection& db, const InterrogazioneSalvata& q) {
+    controllaDefinizione(db, q.sql, q.parametri);
     const Params valori{{"querybuilder_name", q.nome},
                         {"sql_text", q.sql},
                         {"report", q.report.toUtf8()},

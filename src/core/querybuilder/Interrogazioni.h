@@ -29,6 +29,8 @@ QStringList parametriDi(const QString& sql);
 
 // "Errore: un'interrogazione può solo leggere i dati, "<word>" non è ammesso"
 extern const QString MessaggioIstruzioneNonAmmessa;
+// "Errore: la griglia modificabile scrive solo con INSERT, UPDATE o DELETE, "<word>" non è ammesso"
+extern const QString MessaggioScritturaNonAmmessa;
 
 // A stored query's statement runs inside a READ ONLY transaction that is
 // always rolled back, whatever words it holds, so no stored query (a
@@ -46,10 +48,18 @@ extern const QString MessaggioIstruzioneNonAmmessa;
 // its kin, ts_stat, ts_rewrite), the ways a session changes its role back
 // from inside a statement; also a name spelled with escapes (U&"...").
 RowSet leggiSolaLettura(Connection& db, const QString& sql, const Params& params);
-// The refusals above, on their own, for a stored statement that runs
-// otherwise (the editable grid's own writes): a transaction command
-// (MessaggioAggiornamenti), DO, COPY, the names that change the role.
+// A stored query is one statement whose first word is SELECT, WITH, VALUES
+// or TABLE (after opening parentheses); anything else (SET, RESET, ALTER,
+// GRANT, CALL ...) is refused before it runs, with MessaggioIstruzioneNonAmmessa.
+void controllaLetturaMemorizzata(Connection& db, const QString& sql);
+// The same refusals for a stored statement that runs otherwise (the editable
+// grid's own writes): a transaction command (MessaggioAggiornamenti), DO,
+// COPY, the names that change the role, and any first word but INSERT,
+// UPDATE and DELETE.
 void controllaIstruzioneMemorizzata(Connection& db, const QString& sql);
+// What a stored query brings, checked when it is stored: its statement and
+// its supplementary ones as reads, its editable grids' statements as writes.
+void controllaDefinizione(Connection& db, const QString& sql, const QString& parametri);
 
 // ---- stored queries ----
 

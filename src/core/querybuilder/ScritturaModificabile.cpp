@@ -156,8 +156,20 @@ void scritturaModificabile_applica(Connection& db, RowSet& righe, const Scrittur
     for (const TestoSql* sql : {&scrittura.sql.insertSql, &scrittura.sql.modifySql, &scrittura.sql.deleteSql})
         if (!sql->testo().trimmed().isEmpty()) controllaIstruzioneMemorizzata(db, sql->testo());
     const QString ruolo = db.scalar<QString>("SELECT current_setting('role')");
-    db.exec("SET LOCAL ROLE kanvatra_utenti");
-    righe.applyUpdates(db, scrittura.sql);
+    UpdateSql sql = scrittura.sql;
+    // Set again before every row, and checked: should a statement ever get
+    // past the checks and change the role, the next one still does not run
+    // with the session's own rights.
+    bool primo = true;
+    auto comeUtenteDelProgramma = [&primo](Connection& c) {
+        if (!primo && c.scalar<QString>("SELECT current_user") != QLatin1String("kanvatra_utenti"))
+            throw EKvaError(QStringLiteral("Errore: un'istruzione della griglia ha cambiato il ruolo della sessione"));
+        primo = false;
+        c.exec("SET LOCAL ROLE kanvatra_utenti");
+    };
+    sql.primaDiOgniIstruzione = comeUtenteDelProgramma;
+    righe.applyUpdates(db, sql);
+    comeUtenteDelProgramma(db);
     db.query("SELECT set_config('role', :ruolo, true)", {{"ruolo", ruolo}});
 }
 

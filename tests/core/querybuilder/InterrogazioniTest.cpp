@@ -92,8 +92,8 @@ TEST_F(InterrogazioniSolaLetturaTest, FuoriTransazioneUnaFunzioneCheScriveFallis
     EXPECT_EQ(sqlState("SELECT prova_scrive()"), "25006");
     EXPECT_EQ(righe(), 0);
     EXPECT_FALSE(db().inTransaction());
-    // A session setting changed by the statement is undone with the rest.
-    leggiSolaLettura(db(), "SET standard_conforming_strings = on", {});
+    // A statement that would change a session setting is not a read.
+    EXPECT_THROW(leggiSolaLettura(db(), "SET standard_conforming_strings = on", {}), EKvaValidation);
     EXPECT_FALSE(db().stringheStandard());
     // The connection writes normally afterwards.
     EXPECT_EQ(solaLetturaAttiva(), "off");

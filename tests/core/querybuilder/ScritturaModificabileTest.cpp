@@ -1,3 +1,4 @@
+#include "core/querybuilder/Interrogazioni.h"
 #include "core/querybuilder/ScritturaModificabile.h"
 #include "support/DbTest.h"
 #include <QFile>
@@ -208,6 +209,33 @@ TEST_F(ScritturaModificabileTest, LeIstruzioniDellaDefinizioneScrivonoConIDiritt
     modificaPrima(chi);
     EXPECT_EQ(db().scalar<QString>("SELECT current_user"), db().scalar<QString>("SELECT session_user"));
     uow.commit();
+}
+
+// A row's statement that resets the role would give the next row's the
+// session's own rights (a system account's: a superuser's). Only INSERT,
+// UPDATE and DELETE are taken, when the definition is stored and when it runs.
+TEST_F(ScritturaModificabileTest, UnIstruzioneDellaGrigliaNonCambiaIlRuoloDellaRigaSeguente) {
+    ASSERT_TRUE(db().scalar<bool>("SELECT rolsuper FROM pg_roles WHERE rolname = session_user"));
+    for (const char* uscita : {"RESET ROLE", "SET ROLE postgres", "SET SESSION AUTHORIZATION postgres",
+                               "ALTER ROLE kanvatra_utenti SUPERUSER", "GRANT postgres TO kanvatra_utenti",
+                               "CALL prova()", "/* commento */ reset role", "(RESET ROLE)"}) {
+        SCOPED_TRACE(uscita);
+        TabellaModificabile t;
+        t.conSqlUpdate = true;
+        t.sqlDelete = uscita;
+        t.sqlUpdate = "UPDATE listino_prova SET descrizione = current_user WHERE codice = :OLD_codice";
+        RowSet rs = db().query("SELECT codice, descrizione FROM listino_prova ORDER BY codice");
+        rs.deleteRow(0);
+        rs.setValue(0, "descrizione", "nuova");
+        EXPECT_THROW(scriviRighe(db(), rs, scritturaDaDefinizione(t)), EKvaValidation);
+        EXPECT_EQ(contenuto(), (QStringList{"A/uno/1", "B/due/2", "C/tre/3"}));
+        EXPECT_EQ(db().scalar<QString>("SELECT current_user"), db().scalar<QString>("SELECT session_user"));
+
+        const QString xml = QStringLiteral("<FORM><EditableTable><SQLUpdate><UPDATE>%1</UPDATE><DELETE>%2</DELETE>"
+                                           "</SQLUpdate></EditableTable></FORM>")
+                                .arg(t.sqlUpdate.toHtmlEscaped(), QString(uscita).toHtmlEscaped());
+        EXPECT_THROW(controllaDefinizione(db(), "SELECT codice, descrizione FROM listino_prova", xml), EKvaValidation);
+    }
 }
 
 TEST_F(ScritturaModificabileTest, IdentitaSempreGenerataNonVieneScrittaMaFaDaChiave) {

@@ -46,6 +46,9 @@ protected:
             "SELECT U&\"set_config\"('role', 'none', true) AS x",
             "DO $$BEGIN PERFORM set_config('role', 'none', true);"
             " EXECUTE 'COPY (SELECT 1) TO PROGRAM ''touch " + traccia_ + "'''; END$$",
+            "RESET ROLE",
+            "SET ROLE postgres",
+            "ALTER ROLE kanvatra_lettura SUPERUSER",
         };
     }
     // Nothing of the statement stayed: no file, no row.
@@ -142,11 +145,20 @@ TEST_F(SqlMemorizzatoTest, LeFinestreDiUnSuperutenteNonEseguonoAltroCheLetture) 
     for (const QString& sql : piantati()) {
         SCOPED_TRACE(sql.toStdString());
         q.sql = sql;
-        salva(db(), q);
-        const InterrogazioneSalvata letta = *carica(db(), "Piantata");
-        EsecuzioneInterrogazione run(db(), letta.sql, {});
+        // What is not a plain read is not stored; what got stored past the
+        // program is refused again when run.
+        bool memorizzata = true;
+        try {
+            salva(db(), q);
+        } catch (const EKvaValidation&) {
+            memorizzata = false;
+        }
+        if (!sql.startsWith("SELECT")) {
+            EXPECT_FALSE(memorizzata);
+        }
+        EsecuzioneInterrogazione run(db(), sql, {});
         EXPECT_THROW(run.apri({}), EKvaError);
-        EXPECT_THROW(run.valoreDefault(letta.sql, {}), EKvaError);
+        EXPECT_THROW(run.valoreDefault(sql, {}), EKvaError);
         EXPECT_FALSE(run.aperta());
         nienteFatto(sql);
 

@@ -525,12 +525,42 @@ TEST_F(DirittiProgrammaTest, IDatiDellAziendaSoloAChiHaLaSuaFinestra) {
     EXPECT_EQ(db().scalar<QString>("SELECT value FROM sys_config_kanvatra WHERE categoria = 'Azienda'"), "CL01");
 }
 
+// The web accounts and the agents' web logins: a user without the rights
+// of their windows changes none of them, not even through the owner's
+// functions; once his group has them, he sets the passwords.
+TEST_F(DirittiProgrammaTest, AccessiWebSoloAChiHaLeLoroFinestre) {
+    db().execScript("INSERT INTO agenti (codice_agente, cognome_agente) VALUES ('1', 'Rossi');"
+                    "INSERT INTO utenti_web (nome_utente, passwd, codice_agente) VALUES ('web1', md5('prima'), '1');");
+    const QString prima = db().scalar<QString>("SELECT md5(string_agg(w::text, ',')) FROM utenti_web w");
+    for (const char* sql : {"SELECT * FROM imposta_password_utente_web('web1', md5('mia'))",
+                            "SELECT * FROM imposta_password_agente('1', md5('mia'))",
+                            "INSERT INTO utenti_web (nome_utente, codice_agente) VALUES ('web2', '1')",
+                            "UPDATE utenti_web SET codice_agente = NULL",
+                            "DELETE FROM utenti_web",
+                            "UPDATE agenti SET nome_utente_agente = 'io'",
+                            "INSERT INTO agenti (codice_agente, nome_utente_agente) VALUES ('2', 'io')"}) {
+        const QString e = esito(*utente, sql);
+        EXPECT_TRUE(e.startsWith("42501 ") && e.contains("Operazione non consentita")) << sql << "\n -> "
+                                                                                     << e.toStdString();
+    }
+    EXPECT_EQ(db().scalar<QString>("SELECT md5(string_agg(w::text, ',')) FROM utenti_web w"), prima);
+    EXPECT_EQ(db().scalar<QString>("SELECT coalesce(nome_utente_agente, '') || coalesce(password_agente, '')"
+                                   " FROM agenti"),
+              "");
+    // The rest of an agent's row is not a web login.
+    EXPECT_EQ(esito(*utente, "UPDATE agenti SET cognome_agente = 'Verdi'"), "");
+}
+
 // The web accounts' and agents' password digests: set through the windows'
-// routines by a plain user, stored as the web service compares them, read by
-// nobody.
+// routines by a user with their rights, stored as the web service compares
+// them, read by nobody.
 TEST_F(DirittiProgrammaTest, IDigestDellePasswordWebSiScrivonoMaNonSiLeggono) {
     db().execScript("INSERT INTO agenti (codice_agente, cognome_agente) VALUES ('1', 'Rossi');"
                     "INSERT INTO utenti_web (nome_utente, passwd, codice_agente) VALUES ('web1', md5('prima'), '1');");
+    db().execScript(SqlDinamico(QStringLiteral(
+        "INSERT INTO utenti_x_gruppi_utenti (id_gruppo_utenti, nome_utente) VALUES (1, '%1');"
+        "INSERT INTO componenti_x_gruppi_utenti (id_gruppo_utenti, nome_form, nome_componente) VALUES"
+        " (1, 'FormPrincipale', 'menuUtentiAutorizzazioni'), (1, 'FormPrincipale', 'btnAgenti');").arg(semplice)));
     DatiUtenteWeb web;
     utentiWeb::carica(*utente, web, "web1");
     EXPECT_TRUE(web.utente.value(0, "passwd").isNull());
