@@ -551,6 +551,34 @@ TEST_F(DirittiProgrammaTest, AccessiWebSoloAChiHaLeLoroFinestre) {
     EXPECT_EQ(esito(*utente, "UPDATE agenti SET cognome_agente = 'Verdi'"), "");
 }
 
+// Door rules, operators' access groups, terminals and their kinds: each
+// written only by a session with its window's right.
+TEST_F(DirittiProgrammaTest, RegoleDiAccessoETerminaliSoloAChiHaLeLoroFinestre) {
+    struct Caso {
+        const char* scrittura;
+        const char* componente;
+    };
+    const Caso casi[] = {
+        {"UPDATE policies_x_gruppi_accessi SET attiva = true", "btnAree"},
+        {"DELETE FROM operatori_x_gruppi_accessi", "btnAnagraficaOperatori"},
+        {"UPDATE terminali SET indirizzo_ip = '10.0.0.66'", "btnTerminali"},
+        {"INSERT INTO natura_terminali VALUES (9, 'Piantata')", "btnAnagraficaAzienda"},
+        {"INSERT INTO tipologia_terminali_accessi VALUES (9, 'Piantata')", "btnAnagraficaAzienda"},
+    };
+    db().exec(SqlDinamico(QStringLiteral("INSERT INTO utenti_x_gruppi_utenti (id_gruppo_utenti, nome_utente)"
+                                         " VALUES (1, '%1')").arg(semplice)));
+    for (const Caso& c : casi) {
+        const QString e = esito(*utente, c.scrittura);
+        EXPECT_TRUE(e.startsWith("42501 ") && e.contains("Operazione non consentita")) << c.scrittura << "\n -> "
+                                                                                     << e.toStdString();
+        db().exec("INSERT INTO componenti_x_gruppi_utenti (id_gruppo_utenti, nome_form, nome_componente)"
+                  " VALUES (1, 'FormPrincipale', :c) ON CONFLICT DO NOTHING",
+                  {{"c", c.componente}});
+        EXPECT_EQ(esito(*utente, c.scrittura), "") << c.scrittura;
+        db().exec("DELETE FROM componenti_x_gruppi_utenti");
+    }
+}
+
 // The web accounts' and agents' password digests: set through the windows'
 // routines by a user with their rights, stored as the web service compares
 // them, read by nobody.

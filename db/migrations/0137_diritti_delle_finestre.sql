@@ -1,3 +1,6 @@
+-- Tables whose rows give access, checked on the server by the right of the
+-- window that edits them, or an administrator's.
+--
 -- The web accounts and the agents' web logins open the web service to whoever
 -- holds them: they are changed only by a session whose rights give the window
 -- that edits them ("Utenti Web", the agents' window), or by an administrator,
@@ -28,15 +31,39 @@ LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
     UPDATE agenti SET password_agente = p_digest WHERE codice_agente = p_codice_agente RETURNING codice_agente;
 $$;
 
-CREATE FUNCTION protegge_utenti_web() RETURNS trigger
+-- A table that only one window writes, guarded by that window's right: the
+-- trigger's arguments name the form, the component and what is refused.
+CREATE FUNCTION protegge_tabella_della_finestra() RETURNS trigger
 LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
 BEGIN
-    PERFORM verifica_diritto_utenti_web();
+    PERFORM verifica_diritto_componente(TG_ARGV[0], TG_ARGV[1], TG_ARGV[2]);
     RETURN NULL;
 END $$;
 
-CREATE TRIGGER tr_protegge_utenti_web BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE ON utenti_web
-    FOR EACH STATEMENT EXECUTE FUNCTION protegge_utenti_web();
+CREATE TRIGGER tr_protegge_finestra BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE ON utenti_web
+    FOR EACH STATEMENT EXECUTE FUNCTION
+    protegge_tabella_della_finestra('FormPrincipale', 'menuUtentiAutorizzazioni', 'gli utenti web');
+
+-- The door rules decide who enters where and when; the terminals' addresses
+-- are where the rules and the programming are sent. The rules are written by
+-- the areas' window and its wizard, the operators' access groups by the
+-- operators' window, the terminals by theirs, their kinds and natures by the
+-- company's tables.
+CREATE TRIGGER tr_protegge_finestra BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE ON policies_x_gruppi_accessi
+    FOR EACH STATEMENT EXECUTE FUNCTION
+    protegge_tabella_della_finestra('FormPrincipale', 'btnAree', 'le regole di accesso');
+CREATE TRIGGER tr_protegge_finestra BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE ON operatori_x_gruppi_accessi
+    FOR EACH STATEMENT EXECUTE FUNCTION
+    protegge_tabella_della_finestra('FormPrincipale', 'btnAnagraficaOperatori', 'i gruppi di accesso degli operatori');
+CREATE TRIGGER tr_protegge_finestra BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE ON terminali
+    FOR EACH STATEMENT EXECUTE FUNCTION
+    protegge_tabella_della_finestra('FormPrincipale', 'btnTerminali', 'i terminali');
+CREATE TRIGGER tr_protegge_finestra BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE ON tipologia_terminali_accessi
+    FOR EACH STATEMENT EXECUTE FUNCTION
+    protegge_tabella_della_finestra('FormPrincipale', 'btnAnagraficaAzienda', 'i tipi di terminale');
+CREATE TRIGGER tr_protegge_finestra BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE ON natura_terminali
+    FOR EACH STATEMENT EXECUTE FUNCTION
+    protegge_tabella_della_finestra('FormPrincipale', 'btnAnagraficaAzienda', 'la natura dei terminali');
 
 -- The rest of an agent's row stays the work of the agents' window as before.
 CREATE FUNCTION protegge_accesso_web_agente() RETURNS trigger
