@@ -80,4 +80,72 @@ END $$;
 CREATE TRIGGER tr_protegge_accesso_web_agente BEFORE INSERT OR UPDATE ON agenti
     FOR EACH ROW EXECUTE FUNCTION protegge_accesso_web_agente();
 
+-- ---------------------------------------------------------------------------
+-- Printouts and export workbooks
+-- ---------------------------------------------------------------------------
+
+-- A local or customised template replaces the standard one in every user's
+-- print (an invoice's bank details among it), and an export workbook is what
+-- every run of its query fills: they are the administrators' choice, written
+-- through the owner's functions as the standard templates are. The report
+-- manager is offered to the system accounts of a station's own settings,
+-- which the server cannot see, so the server asks for an administrator.
+CREATE FUNCTION inserisci_report_personalizzati(p_report_name text, p_report_body bytea) RETURNS SETOF text
+LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT verifica_amministratore('i report');
+    INSERT INTO report_personalizzati (report_name, report_body) VALUES (p_report_name, p_report_body)
+    RETURNING report_name;
+$$;
+
+CREATE FUNCTION modifica_report_personalizzati(p_report_name text, p_report_body bytea) RETURNS SETOF text
+LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT verifica_amministratore('i report');
+    UPDATE report_personalizzati SET report_body = p_report_body WHERE report_name = p_report_name
+    RETURNING report_name;
+$$;
+
+CREATE FUNCTION inserisci_report_locali(p_report_name text, p_report_body bytea) RETURNS SETOF text
+LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT verifica_amministratore('i report');
+    INSERT INTO report_locali (report_name, report_body) VALUES (p_report_name, p_report_body)
+    RETURNING report_name;
+$$;
+
+CREATE FUNCTION modifica_report_locali(p_report_name text, p_report_body bytea) RETURNS SETOF text
+LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT verifica_amministratore('i report');
+    UPDATE report_locali SET report_body = p_report_body WHERE report_name = p_report_name
+    RETURNING report_name;
+$$;
+
+CREATE FUNCTION inserisci_querybuilder_export_templates(p_nome_export text, p_tipo_export text, p_dati_export bytea)
+RETURNS SETOF text
+LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT verifica_amministratore('i modelli di esportazione');
+    INSERT INTO querybuilder_export_templates (nome_export, tipo_export, dati_export)
+    VALUES (p_nome_export, p_tipo_export, p_dati_export)
+    RETURNING nome_export;
+$$;
+
+CREATE FUNCTION modifica_querybuilder_export_templates(p_nome_export text, p_tipo_export text, p_dati_export bytea)
+RETURNS SETOF text
+LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT verifica_amministratore('i modelli di esportazione');
+    UPDATE querybuilder_export_templates SET dati_export = p_dati_export
+     WHERE nome_export = p_nome_export AND COALESCE(tipo_export, '') = p_tipo_export
+    RETURNING nome_export;
+$$;
+
+CREATE FUNCTION elimina_querybuilder_export_templates(p_nome_export text, p_tipo_export text) RETURNS SETOF text
+LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT verifica_amministratore('i modelli di esportazione');
+    DELETE FROM querybuilder_export_templates
+     WHERE nome_export = p_nome_export AND COALESCE(tipo_export, '') = p_tipo_export
+    RETURNING nome_export;
+$$;
+
+DELETE FROM tabelle_scritte_dal_programma
+ WHERE tabella IN ('public.report_locali', 'public.report_personalizzati', 'public.querybuilder_export_templates');
+SELECT concedi_diritti_utenti();
+
 INSERT INTO db_info (versione) VALUES ('0.0.137');

@@ -27,12 +27,12 @@ TestoSql sqlLetturaReport(int tipo) {
 TestoSql sqlInserimentoReport(int tipo) {
     switch (tipo) {
     case TReportStructure::TipoStandard:
-        // Standard templates are the administrators' (checked by the server).
+        // Every kind of template is the administrators' (checked by the server).
         return "SELECT * FROM inserisci_report_standard(:report_name, :report_body)";
     case TReportStructure::TipoPersonalizzato:
-        return "INSERT INTO report_personalizzati\n  (report_name, report_body)\nVALUES (:report_name, :report_body)";
+        return "SELECT * FROM inserisci_report_personalizzati(:report_name, :report_body)";
     case TReportStructure::TipoLocale:
-        return "INSERT INTO report_locali\n  (report_name, report_body)\nVALUES (:report_name, :report_body)";
+        return "SELECT * FROM inserisci_report_locali(:report_name, :report_body)";
     }
     throw EKvaError(QStringLiteral("Tipo di report sconosciuto: %1").arg(tipo));
 }
@@ -42,9 +42,9 @@ TestoSql sqlAggiornamentoReport(int tipo) {
     case TReportStructure::TipoStandard:
         return "SELECT * FROM modifica_report_standard(:report_name, :report_body)";
     case TReportStructure::TipoPersonalizzato:
-        return "UPDATE report_personalizzati\nSET report_body = :report_body\nWHERE report_name = :report_name";
+        return "SELECT * FROM modifica_report_personalizzati(:report_name, :report_body)";
     case TReportStructure::TipoLocale:
-        return "UPDATE report_locali\nSET report_body = :report_body\nWHERE report_name = :report_name";
+        return "SELECT * FROM modifica_report_locali(:report_name, :report_body)";
     }
     throw EKvaError(QStringLiteral("Tipo di report sconosciuto: %1").arg(tipo));
 }

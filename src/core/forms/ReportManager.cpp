@@ -80,12 +80,9 @@ int Importa(Connection& db, const QStringList& file, const std::function<bool(co
             {{"report_name", nome}});
         if (esiste) {
             if (!sovrascrivi(nome)) continue;
-            db.exec("UPDATE public.report_personalizzati\nSET report_body = :report_body\nWHERE report_name = :report_name",
-                    valori);
+            db.exec("SELECT * FROM modifica_report_personalizzati(:report_name, :report_body)", valori);
         } else {
-            db.exec("INSERT INTO public.report_personalizzati (report_name, report_body)\n"
-                    "VALUES (:report_name, :report_body)",
-                    valori);
+            db.exec("SELECT * FROM inserisci_report_personalizzati(:report_name, :report_body)", valori);
         }
         ++scritti;
     }

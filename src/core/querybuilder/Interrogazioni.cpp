@@ -389,23 +389,19 @@ QString scriptEsportazione(const InterrogazioneSalvata& q, const RowSet& collega
 void aggiungiTemplate(Connection& db, const QString& file) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) throw EKvaError(QStringLiteral("Impossibile leggere il file ") + file);
-    db.exec("INSERT INTO querybuilder_export_templates (nome_export, tipo_export, dati_export)"
-            " VALUES (:nome_export, 'xls_flx', :dati_export)",
+    db.exec("SELECT * FROM inserisci_querybuilder_export_templates(:nome_export, 'xls_flx', :dati_export)",
             {{"nome_export", QFileInfo(file).fileName()}, {"dati_export", f.readAll()}});
 }
 
 void salvaDatiTemplate(Connection& db, const QString& nome, const QString& tipo, const QByteArray& dati) {
     const int toccate = db.exec(
-        "UPDATE querybuilder_export_templates"
-        " SET dati_export = :dati_export"
-        " WHERE nome_export = :nome_export AND COALESCE(tipo_export, '') = :tipo_export",
+        "SELECT * FROM modifica_querybuilder_export_templates(:nome_export, :tipo_export, :dati_export)",
         {{"dati_export", dati.isNull() ? QByteArray("") : dati}, {"nome_export", nome}, {"tipo_export", tipo.isNull() ? QString("") : tipo}});
     if (toccate != 1) throw ERecordModificato(toccate);
 }
 
 void eliminaTemplate(Connection& db, const QString& nome, const QString& tipo) {
-    db.exec("DELETE FROM querybuilder_export_templates"
-            " WHERE nome_export = :nome_export AND COALESCE(tipo_export, '') = :tipo_export",
+    db.exec("SELECT * FROM elimina_querybuilder_export_templates(:nome_export, :tipo_export)",
             {{"nome_export", nome}, {"tipo_export", tipo.isNull() ? QString("") : tipo}});
 }
 

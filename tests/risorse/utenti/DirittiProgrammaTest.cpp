@@ -1,6 +1,7 @@
 #include "core/Aggiornamenti.h"
 #include "db/Migrazioni.h"
 #include "core/forms/ConfigurazioneKanvatra.h"
+#include "core/querybuilder/Interrogazioni.h"
 #include "masterdata/agenti.h"
 #include "risorse/utenti/GruppiUtenti.h"
 #include "risorse/utenti/TabelleScritte.h"
@@ -523,6 +524,55 @@ TEST_F(DirittiProgrammaTest, IDatiDellAziendaSoloAChiHaLaSuaFinestra) {
         " VALUES (1, 'FormPrincipale', 'btnAnagraficaAzienda');").arg(semplice)));
     for (const QString& sql : scritture) EXPECT_EQ(esito(*utente, sql), "") << sql.toStdString();
     EXPECT_EQ(db().scalar<QString>("SELECT value FROM sys_config_kanvatra WHERE categoria = 'Azienda'"), "CL01");
+}
+
+// A local or customised template replaces the standard one in everybody's
+// print, an export workbook fills every run of its query: a plain user stores
+// none of them, an administrator through the same routines does.
+TEST_F(DirittiProgrammaTest, ModelliDiStampaEDiEsportazioneSoloDagliAmministratori) {
+    QTemporaryDir cartella;
+    const QString modello = cartella.filePath("Listino.xlsx");
+    {
+        QFile f(modello);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PK");
+    }
+    auto salvaReport = [](Connection& c, int tipo, const char* corpo) {
+        TReportStructure r(c, "FatturaVendita", tipo);
+        r.CaricaCorpo(corpo);
+        r.Salva();
+    };
+    auto rifiutato = [](const std::function<void()>& f, const char* cosa) {
+        try {
+            f();
+            ADD_FAILURE() << cosa << ": accettato";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.sqlState(), "42501") << cosa;
+        }
+    };
+    rifiutato([&] { salvaReport(*utente, TReportStructure::TipoLocale, "IBAN piantato"); }, "report locale");
+    rifiutato([&] { salvaReport(*utente, TReportStructure::TipoPersonalizzato, "IBAN piantato"); },
+              "report personalizzato");
+    rifiutato([&] { interrogazioni::aggiungiTemplate(*utente, modello); }, "modello di esportazione");
+    for (const char* sql : {"INSERT INTO report_locali VALUES ('FatturaVendita', 'x')",
+                            "INSERT INTO report_personalizzati VALUES ('FatturaVendita', 'x')",
+                            "DELETE FROM querybuilder_export_templates"})
+        EXPECT_TRUE(esito(*utente, sql).startsWith("42501 ")) << sql;
+    EXPECT_EQ(db().scalar<int>("SELECT (SELECT count(*) FROM report_locali) + (SELECT count(*) FROM"
+                               " report_personalizzati) + (SELECT count(*) FROM querybuilder_export_templates)"),
+              0);
+
+    const QString capo = creaUtente("capo", "Pw-capo", true);
+    auto amministratore = connessioneDi(capo, "Pw-capo");
+    salvaReport(*amministratore, TReportStructure::TipoLocale, "locale");
+    salvaReport(*amministratore, TReportStructure::TipoLocale, "locale 2");
+    salvaReport(*amministratore, TReportStructure::TipoPersonalizzato, "personalizzato");
+    interrogazioni::aggiungiTemplate(*amministratore, modello);
+    interrogazioni::salvaDatiTemplate(*amministratore, "Listino.xlsx", "xls_flx", "nuovo");
+    EXPECT_EQ(TReportStructure(db(), "FatturaVendita", TReportStructure::TipoLocale).TestoCorpo(), "locale 2");
+    EXPECT_EQ(interrogazioni::datiTemplate(db(), "Listino.xlsx"), QByteArray("nuovo"));
+    interrogazioni::eliminaTemplate(*amministratore, "Listino.xlsx", "xls_flx");
+    EXPECT_TRUE(interrogazioni::datiTemplate(db(), "Listino.xlsx").isNull());
 }
 
 // The web accounts and the agents' web logins: a user without the rights
