@@ -1,6 +1,7 @@
-// Kanvatra One: start-up. The exception log comes first, so that whatever
-// the later steps raise is recorded; the application object fixes the
-// process's time zone and language before anything reads them; then, in this
+// Kanvatra One: start-up. The application object comes first: it fixes the
+// process's time zone and language before anything reads them, and names the
+// program, whose private folder holds the exception log, opened next so that
+// whatever the later steps raise is recorded; then, in this
 // order, the data module (Kanvatra.INI, the connection, not yet open), the
 // main window, the progress window, the update module and the printer-driver
 // list. The dialogs that later subsystems create at start-up come with their
@@ -16,8 +17,8 @@
 #include "shared_units/ExceptLog.h"
 
 int main(int argc, char** argv) {
-    ExceptLog::InitExceptLog();
     KvaApplication app(argc, argv);
+    ExceptLog::InitExceptLog();
 
     auto* dataModule = new TMDPrincipale(&app);
     MDPrincipale = dataModule;

@@ -326,7 +326,14 @@ QString TMDPrincipale::PercorsoLogGiornaliero(const QDate& giorno) {
     return KvaUtilsFiles::CartellaPrivata("log") + "/Kanvatra_" + giorno.toString("yyyyMMdd") + ".log";
 }
 
-QString TMDPrincipale::PercorsoSqlTrace() { return QDir(QDir::tempPath()).filePath("SQL_DEBUG_KANVATRA.log"); }
+// Beside the daily log, in the user's private folder; none when it cannot be made.
+QString TMDPrincipale::PercorsoSqlTrace() {
+    try {
+        return QDir(KvaUtilsFiles::CartellaPrivata(QStringLiteral("log"))).filePath("SQL_DEBUG_KANVATRA.log");
+    } catch (const EKvaError&) {
+        return {};
+    }
+}
 
 QString TMDPrincipale::RigaLog(const QDateTime& quando, int livello, const QString& classe, const QString& metodo,
                                const QString& messaggio) {

@@ -4,8 +4,10 @@
 #include <QDateTime>
 #include <QThread>
 #include <QFile>
-#include <QTextStream>
+#include <fcntl.h>
 #include <libpq-fe.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -254,10 +256,16 @@ void Connection::traccia(const QString& sql, const Params& params) {
             valori << nome + "=" + (nomeSegreto(nome) ? QStringLiteral("****") : valori::perTraccia(v));
     }
     if (!valori.isEmpty()) riga += " [" + mascheraSegreti(valori.join(", ")) + "]";
-    QFile f(traceFile_);
-    if (f.open(QIODevice::Append | QIODevice::Text)) {
-        QTextStream(&f) << riga << "\n";
-    }
+    // The trace holds the values of every statement: a file of the user's
+    // own, never one reached through a link.
+    const QByteArray dati = (riga + QLatin1Char('\n')).toUtf8();
+    const int fd = ::open(QFile::encodeName(traceFile_).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                          0600);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+        (void)!::write(fd, dati.constData(), size_t(dati.size()));
+    ::close(fd);
 }
 
 // ---- Savepoint ----------------------------------------------------------------

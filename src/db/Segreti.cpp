@@ -43,7 +43,7 @@ QString mascheraSegreti(const QString& testo) {
 bool nomeSegreto(const QString& nome) {
     const QString n = nome.toLower();
     return n.contains("passw") || n == "psw" || n == "pwd" || n.endsWith("_psw") ||
-           n.endsWith("_pwd") || n.contains("secret");
+           n.endsWith("_pwd") || n.contains("secret") || n.contains("digest");
 }
 
 QString digestPasswordWeb(const QString& password) {

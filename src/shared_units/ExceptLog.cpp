@@ -2,6 +2,7 @@
 
 #include "db/Errors.h"
 #include "db/Segreti.h"
+#include "shared_units/KvaUtilsFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unwind.h>
 
@@ -325,7 +327,7 @@ void scriviVoce(const std::type_info* tipo, void* oggetto, const void* ritorno) 
 
     if (!s.usabile)
         return;
-    const int fd = ::open(s.percorsoLocale.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int fd = ::open(s.percorsoLocale.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return;
     scriviTutto(fd, voce.data(), voce.size());
@@ -406,7 +408,15 @@ extern "C" void* __cxa_begin_catch(void* eccezione) noexcept {
 namespace ExceptLog {
 
 void InitExceptLog() {
-    InitExceptLog(QDir::tempPath() + QStringLiteral("/Except.log"));
+    // In the user's private folder, as the daily log: the entries carry the
+    // program's stacks and messages, which are nobody else's to read.
+    QString percorso;
+    try {
+        percorso = KvaUtilsFiles::CartellaPrivata(QStringLiteral("log")) + QStringLiteral("/Except.log");
+    } catch (const EKvaError&) {
+        // No private folder: the entries still reach the console.
+    }
+    InitExceptLog(percorso);
 }
 
 void InitExceptLog(const QString& percorso) {
@@ -420,8 +430,9 @@ void InitExceptLog(const QString& percorso) {
         s.percorsoLocale = QFile::encodeName(percorso);
         const int fd = percorso.isEmpty()
                            ? -1
-                           : ::open(s.percorsoLocale.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        s.usabile = fd >= 0;
+                           : ::open(s.percorsoLocale.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // A log left by an earlier start keeps no wider mode than a new one.
+        s.usabile = fd >= 0 && ::fchmod(fd, 0600) == 0;
         if (fd >= 0)
             ::close(fd);
     }

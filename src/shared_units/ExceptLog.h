@@ -13,13 +13,16 @@
 // Entries also go to standard error. The file holds the current run only.
 namespace ExceptLog {
 
-// Creates QDir::tempPath() + "/Except.log" empty and turns the hook on. Called
-// as the very first statement of main(); needs no QCoreApplication.
+// Creates "Except.log" empty in the user's private folder "log"
+// (KvaUtilsFiles::CartellaPrivata, beside the daily log) and turns the hook
+// on. Called by main() right after the application object, which names the
+// program's folders.
 void InitExceptLog();
 
 // The same on a given file; called again it moves the log to that file.
 // When the file cannot be created the log is not usable: entries still go to
-// standard error, nothing is reported.
+// standard error, nothing is reported. The file is created with mode 0600 and
+// never opened through a link.
 void InitExceptLog(const QString& percorso);
 
 // The file of the log (empty before InitExceptLog) and whether it is usable.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include "shared_units/KvaUtilsFiles.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -310,8 +311,13 @@ TEST_F(TMDPrincipaleDbTest, DebugSqlTracciaOgniIstruzione) {
     TMDPrincipale conTraccia(nullptr, cartellaProgramma());
     conTraccia.DB2.connetti(parametriTest(nomeDatabase()));
     conTraccia.DB2AfterConnect();
-    const QString traccia = leggiFile(QDir(cartellaTemporanea()).filePath("SQL_DEBUG_KANVATRA.log"));
+    conTraccia.DB2.query("SELECT :digest AS d", {{"digest", "5f4dcc3b5aa765d61d8327deb882cf99"}});
+    const QString percorso = TMDPrincipale::PercorsoSqlTrace();
+    EXPECT_TRUE(percorso.startsWith(KvaUtilsFiles::CartellaPrivata("log"))) << percorso.toStdString();
+    const QString traccia = leggiFile(percorso);
     EXPECT_TRUE(traccia.contains("FROM codici_iva"));
+    EXPECT_TRUE(traccia.contains("digest=****")) << traccia.toStdString();
+    EXPECT_FALSE(traccia.contains("5f4dcc3b"));
     // The session settings travel with the connection request: no statement of their own.
     EXPECT_FALSE(traccia.contains("SET ")) << traccia.toStdString();
 }

@@ -1,4 +1,5 @@
 #include "shared_units/ExceptLog.h"
+#include "shared_units/KvaUtilsFiles.h"
 
 #include "db/Errors.h"
 
@@ -185,25 +186,37 @@ TEST_F(ExceptLogTest, InitSvuotaIlLogPrecedente) {
     EXPECT_TRUE(QFileInfo::exists(percorso_));
     EXPECT_EQ(leggi(percorso_), QByteArray());
 
-    // The program's own start: the file in the temporary folder.
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
-    const QByteArray tmpdirPrima = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(temp.path()));
-    const QString atteso = QDir(temp.path()).filePath(QStringLiteral("Except.log"));
+    // The program's own start: the file in the user's private folder, where a
+    // link put in its place is not followed.
+    QTemporaryDir cache;
+    ASSERT_TRUE(cache.isValid());
+    const QByteArray cachePrima = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    const QString cartella = KvaUtilsFiles::CartellaPrivata(QStringLiteral("log"));
+    const QString atteso = QDir(cartella).filePath(QStringLiteral("Except.log"));
     {
         QFile vecchio(atteso);
         ASSERT_TRUE(vecchio.open(QIODevice::WriteOnly));
         vecchio.write("voci dell'avvio precedente\r\n");
     }
     ExceptLog::InitExceptLog();
-    if (tmpdirPrima.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", tmpdirPrima);
     EXPECT_EQ(QFileInfo(ExceptLog::PercorsoLog()).canonicalFilePath(), QFileInfo(atteso).canonicalFilePath());
     EXPECT_TRUE(ExceptLog::LogUsabile());
     EXPECT_EQ(leggi(atteso), QByteArray());
+    for (const auto altri : {QFileDevice::ReadGroup, QFileDevice::ReadOther, QFileDevice::WriteGroup,
+                             QFileDevice::WriteOther})
+        EXPECT_FALSE(QFile::permissions(atteso) & altri);
+
+    const QString bersaglio = cache.filePath(QStringLiteral("altrui"));
+    QFile::remove(atteso);
+    ASSERT_TRUE(QFile::link(bersaglio, atteso));
+    ExceptLog::InitExceptLog();
+    EXPECT_FALSE(ExceptLog::LogUsabile());
+    EXPECT_FALSE(QFileInfo::exists(bersaglio));
+    if (cachePrima.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", cachePrima);
     ExceptLog::InitExceptLog(percorso_);
 }
 
