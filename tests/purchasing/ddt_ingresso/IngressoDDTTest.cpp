@@ -847,6 +847,21 @@ TEST_F(IngressoDDTTest, CopiaSuperataDaUnaRigaCambiataAltrove) {
     EXPECT_TRUE(CaricaTestata(db(), id()).at(0, "note").isNull());
 }
 
+// The direct receipt's confirmation writes the note's rows alone: a copy
+// read before it is refused, and the confirmation's intake movements stay
+// (the copy, without rows, would rewrite the note's intake load away).
+TEST_F(IngressoDDTTest, CopiaLettaPrimaDellaConfermaDellIngressoDiretto) {
+    nuovaNota("CDT", {});
+    SalvaDDTIngresso(db(), testata, righe);
+    riceviConPasso("AT", "2", false);
+    riapri("CDT");
+    ASSERT_EQ(ingresso_materiali::ConfermaIngresso(*altraConnessione(), id()), 1);
+    ASSERT_EQ(giacenze(), "AT AS00 L 2");
+    testata.setValue(0, "note", "questa stazione");
+    EXPECT_THROW(SalvaDDTIngresso(db(), testata, righe), ERecordModificato);
+    EXPECT_EQ(giacenze(), "AT AS00 L 2");
+}
+
 // The window's save when only the non-conformities changed is the note's
 // save too: a copy read before another station changed the note is refused
 // and the frame's part writes nothing; the list of a note closed meanwhile,
