@@ -119,7 +119,7 @@ QList<QVariantMap> righeInCorso(Connection& db, const DatiOrdineContoLavoro& d) 
 
 bool eliminaDDTOrdine(Connection& db, const QVariant& idOrdine, const QVariant& versioneLetta,
                       const AnnullaEffetti& annulla) {
-    ordini_fornitore::BloccaOrdine(db, idOrdine, versioneLetta);
+    ordini_conto_lavoro::TipoOrdineContoLavoro.blocca(db, idOrdine, versioneLetta);
     const QVariant ddt = primoDDTOrdine(db, idOrdine);
     if (ddt.isNull()) return false;
     if (!annulla) throw EKvaError(QStringLiteral("Errore: annullamento del DDT di uscita non disponibile"));

@@ -30,8 +30,8 @@ QVariantMap campiTestata(Connection& db, const DatiOrdineContoLavoro& d, const Q
 // posizione_riga_aggiuntiva count from 1.
 QList<QVariantMap> righeInCorso(Connection& db, const DatiOrdineContoLavoro& d);
 // The order's first saved note, when there is one, in the caller's unit of
-// work, which this starts with the order's guard (ordini_fornitore::
-// BloccaOrdine with the window's `versioneLetta`): its effects undone by
+// work, which this starts with the order's lock (TipoOrdineContoLavoro,
+// with the window's `versioneLetta`): its effects undone by
 // `annulla` (stock, order links), then its header deleted (lines go with
 // it). False when there was none.
 bool eliminaDDTOrdine(Connection& db, const QVariant& idOrdine, const QVariant& versioneLetta,

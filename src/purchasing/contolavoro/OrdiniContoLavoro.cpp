@@ -10,6 +10,8 @@ using gestione::ChiaveProvvisoria;
 
 namespace ordini_conto_lavoro {
 
+const TipoDocumento TipoOrdineContoLavoro(ordini_fornitore::definizioneOrdine(QStringLiteral("Ordine di conto lavoro")));
+
 namespace {
 
 Decimal clDecimale(const QVariant& v) {
@@ -257,6 +259,10 @@ QVariant salva(Connection& db, DatiOrdineContoLavoro& d) {
     return s.salva(db);
 }
 
+void elimina(Connection& db, const DatiOrdineContoLavoro& d) {
+    ordini_fornitore::elimina(db, d.id(), d.versione, TipoOrdineContoLavoro);
+}
+
 bool haDdtAssociato(Connection& db, const QVariant& idOrdine) {
     return db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM ddt_uscita_righe WHERE id_ordine_fornitore = :id)",
                            {{"id", idOrdine}});
@@ -307,7 +313,7 @@ int generaPacking(Connection& db, const DatiOrdineContoLavoro& d) {
     }
     if (articoli.isEmpty()) throw EKvaValidation(ErroreNessunMaterialeDaInviare);
     UnitOfWork uow(db);
-    ordini_fornitore::BloccaOrdine(db, d.id(), d.versione);
+    TipoOrdineContoLavoro.blocca(db, d.id(), d.versione);
     const int id = db.scalar<int>(
         "INSERT INTO packing (codice_soggetto, precarico_causale)"
         " SELECT codice_soggetto, :causale FROM ordini_fornitori WHERE id_ordine_fornitore = :id"

@@ -5,10 +5,17 @@
 #include <QString>
 #include <vector>
 
+namespace ordini_conto_lavoro {
+// The subcontracting order as a kind of stored document: the purchase
+// orders' definition (ordini_fornitore::definizioneOrdine), its own name.
+extern const TipoDocumento TipoOrdineContoLavoro;
+}
+
 // The subcontracting order: a purchase order flagged per_conto_lavoro whose
 // materials to send are listed beside the lines. The header, line and
 // numbering rules are the purchase orders'; here what is particular. No widget.
 struct DatiOrdineContoLavoro : DatiOrdineFornitore {
+    DatiOrdineContoLavoro() { tipo = &ordini_conto_lavoro::TipoOrdineContoLavoro; }
     RowSet materiali;             // the material list (in memory, written by salvaMateriali)
     QString magazzinoContoLavoro; // the panel's choices
     QString magazzinoContoDeposito;
@@ -96,9 +103,14 @@ void controllaMateriali(const DatiOrdineContoLavoro& d);
 // SalvaMateriali, in the caller's unit of work, under the order's guard: the
 // list written again, each material keeping what the receipts consumed of it.
 void salvaMateriali(Connection& db, const DatiOrdineContoLavoro& d, const QVariant& idOrdine);
-// Header, lines, materials; the number drawn inside the unit of work.
+// Header, lines, materials, under the order's lock (ordini_fornitore::
+// parteBloccoOrdine); the number drawn inside the unit of work.
 void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdineContoLavoro& d);
 QVariant salva(Connection& db, DatiOrdineContoLavoro& d);
+
+// The order deleted, as the purchase orders are (ordini_fornitore::elimina
+// under this kind's lock).
+void elimina(Connection& db, const DatiOrdineContoLavoro& d);
 
 // Whether a saved outgoing delivery-note line refers to the order.
 bool haDdtAssociato(Connection& db, const QVariant& idOrdine);

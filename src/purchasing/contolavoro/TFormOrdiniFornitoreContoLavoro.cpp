@@ -1009,7 +1009,7 @@ bool TFormOrdiniFornitoreContoLavoro::actEliminaExecute() {
     }
     if (Dlg::MessaggioDlg(of::DomandaElimina, Dlg::TipoConferma, Dlg::Si | Dlg::No | Dlg::Annulla) != Dlg::EsitoSi)
         return false;
-    of::elimina(db, id, dati_.versione);
+    ocl::elimina(db, dati_);
     SetDatiModificati(false);
     SelezionaTipologia(of::TipoTutti);
     if (FrameRegistroSpallaOrdini->GetQueryRegistro().isEmpty()) {

@@ -13,6 +13,14 @@
 
 namespace ingresso_ddt {
 
+const TipoDocumento TipoDDTIngresso({
+    .nome = QStringLiteral("DDT di ingresso"),
+    .tabella = "ddt_ingresso",
+    .chiave = {"id_ddt_ingresso"},
+    .versione = "versione_ddt_ingresso(d.id_ddt_ingresso)",
+    .vietaSalvataggio = {{"d.bolla_chiusa", ErroreDDTChiuso}},
+});
+
 namespace {
 
 bool iddtVuoto(const QVariant& v) { return v.isNull() || v.toString().trimmed().isEmpty(); }
@@ -125,15 +133,14 @@ QVariant iddtVersioneLetta(const RowSet& testata) {
 // window read it. A new note has nothing to lock yet.
 void iddtBloccaSalvata(Connection& db, const RowSet& testata) {
     if (!iddtSalvata(testata)) return;
-    BloccaDDT(db, testata.at(0, "id_ddt_ingresso").asInteger(), iddtVersioneLetta(testata), StatoRichiesto::Aperto);
+    TipoDDTIngresso.bloccaPerSalvare(db, testata.value(0, "id_ddt_ingresso"), iddtVersioneLetta(testata));
 }
 
-// After the writes, inside the unit of work: the version the header has from
+// After the writes, inside the unit of work: the version the note has from
 // now on (the transaction's), for the window's copy to match it.
 void iddtAggiornaVersione(Connection& db, RowSet& testata, int idDDT) {
     if (testata.indexOf("versione") < 0) return;
-    const QVariant v = db.scalarValue("SELECT CAST(xmin AS text) FROM ddt_ingresso WHERE id_ddt_ingresso = :id",
-                                      {{"id", idDDT}});
+    const QVariant v = TipoDDTIngresso.leggiVersione(db, QVariant(idDDT));
     if (!valori::uguali(testata.value(0, "versione"), v)) testata.setValue(0, "versione", v);
 }
 
@@ -210,18 +217,26 @@ int NuovoIdDDT(Connection& db) { return db.scalar<int>("SELECT nextval ('id_ddt_
 
 // ---- the note's lock ----------------------------------------------------------------------
 
-GuardiaDocumento BloccaDDT(Connection& db, int idDDT, const QVariant& versioneLetta, StatoRichiesto stato) {
-    GuardiaDocumento g = GuardiaDocumento::blocca(
-        db,
-        "SELECT bolla_chiusa, coalesce(tipo_ingresso_materiali, 0) AS tipo_ingresso_materiali,"
-        "       CAST(xmin AS text) AS versione"
-        "  FROM ddt_ingresso WHERE id_ddt_ingresso = :id FOR UPDATE",
-        {{"id", idDDT}});
-    const bool chiusa = g.at("bolla_chiusa").asBoolean();
-    g.rifiutaSe(stato == StatoRichiesto::Aperto && chiusa, ErroreDDTChiuso)
-        .rifiutaSe(stato == StatoRichiesto::Chiuso && !chiusa, ErroreDDTAperto)
-        .richiediUguale("versione", versioneLetta);
-    return g;
+int BloccaDDT(Connection& db, int idDDT, const QVariant& versioneLetta, StatoRichiesto stato) {
+    // Read after the lock, in statements of their own: they see what a
+    // station that held it committed.
+    const auto tipo = [&db, idDDT] {
+        return db.scalar<int>("SELECT coalesce(tipo_ingresso_materiali, 0) FROM ddt_ingresso"
+                              " WHERE id_ddt_ingresso = :id",
+                              {{"id", idDDT}});
+    };
+    // An open note required: refused as its save is, on a closed note.
+    if (stato == StatoRichiesto::Aperto) {
+        TipoDDTIngresso.bloccaPerSalvare(db, QVariant(idDDT), versioneLetta);
+        return tipo();
+    }
+    const GuardiaDocumento nota = TipoDDTIngresso.blocca(db, QVariant(idDDT), QVariant());
+    if (stato == StatoRichiesto::Chiuso)
+        nota.rifiutaSe(!db.scalar<bool>("SELECT bolla_chiusa FROM ddt_ingresso WHERE id_ddt_ingresso = :id",
+                                        {{"id", idDDT}}),
+                       ErroreDDTAperto);
+    nota.richiediUguale("versione", versioneLetta);
+    return tipo();
 }
 
 // ---- header and rows ----------------------------------------------------------------------
@@ -230,7 +245,7 @@ RowSet CaricaTestata(Connection& db, int idDDT) {
     return db.query("SELECT d.id_ddt_ingresso, d.codice_bolla, d.data_bolla, d.data_ricevimento, d.anno,"
                     "       d.codice_soggetto, d.codice_causale, d.magazzino_provenienza, d.tipo_ingresso_materiali,"
                     "       d.responsabile_carico, d.note, d.bolla_chiusa, s.nome_soggetto,"
-                    "       CAST(d.xmin AS text) AS versione"
+                    "       versione_ddt_ingresso(d.id_ddt_ingresso) AS versione"
                     "  FROM ddt_ingresso d"
                     "  LEFT JOIN clienti_fornitori s ON s.codice_soggetto = d.codice_soggetto"
                     " WHERE d.id_ddt_ingresso = :id_ddt_ingresso",
@@ -413,17 +428,29 @@ void ScriviDDT(Connection& db, RowSet& testata, RowSet& righe) {
     iddtAggiornaVersione(db, testata, id);
 }
 
-gestione::ParteSalvataggio ParteDDT(Connection& db, RowSet* testata, RowSet* righe) {
+void ImpostaSalvataggio(gestione::SalvataggioGestione& s, RowSet* testata, RowSet* righe) {
+    // Whatever the window changed: the non-conformities saved alone are the
+    // note's too.
+    gestione::ParteSalvataggio blocco;
+    blocco.nome = QStringLiteral("blocco_ddt_ingresso");
+    blocco.scrivi = [testata, righe](UnitOfWork& uow, gestione::ChiaviRecord&) {
+        if (testata->isEmpty()) return;
+        if (testata->hasPendingUpdates() || righe->hasPendingUpdates()) {
+            iddtBloccaSalvata(uow.db(), *testata);
+        } else if (iddtSalvata(*testata)) {
+            TipoDDTIngresso.blocca(uow.db(), testata->value(0, "id_ddt_ingresso"), iddtVersioneLetta(*testata));
+        }
+    };
+    s.aggiungi(blocco);
     gestione::ParteSalvataggio p;
     p.nome = QStringLiteral("ddt_ingresso");
     p.valida = [testata, righe] {
         ControllaTestata(*testata, QDateTime::currentDateTime());
         ControllaRighe(*righe);
     };
-    p.scrivi = [&db, testata, righe](UnitOfWork&, gestione::ChiaviRecord& chiavi) {
-        iddtBloccaSalvata(db, *testata);
-        chiavi.insert("id_ddt_ingresso", PreparaDDT(db, *testata, *righe));
-        ScriviDDT(db, *testata, *righe);
+    p.scrivi = [testata, righe](UnitOfWork& uow, gestione::ChiaviRecord& chiavi) {
+        chiavi.insert("id_ddt_ingresso", PreparaDDT(uow.db(), *testata, *righe));
+        ScriviDDT(uow.db(), *testata, *righe);
     };
     // A note whose header and rows are as read is not written again: the save
     // that follows "Chiudi Ddt" for the non-conformities would rewrite the
@@ -437,7 +464,7 @@ gestione::ParteSalvataggio ParteDDT(Connection& db, RowSet* testata, RowSet* rig
         testata->cancelUpdates();
         righe->cancelUpdates();
     };
-    return p;
+    s.aggiungi(p);
 }
 
 int SalvaDDTIngresso(Connection& db, RowSet& testata, RowSet& righe) {
@@ -556,9 +583,7 @@ void IngressaEChiudi(Connection& db, RowSet& testata, RowSet& righe) {
     if (iddtSalvata(testata)) {
         const int id = testata.at(0, "id_ddt_ingresso").asInteger();
         // Received into lots meanwhile from another station: those receipts stay.
-        const int tipo = BloccaDDT(db, id, iddtVersioneLetta(testata), StatoRichiesto::Aperto)
-                             .at("tipo_ingresso_materiali")
-                             .asInteger();
+        const int tipo = BloccaDDT(db, id, iddtVersioneLetta(testata), StatoRichiesto::Aperto);
         if (tipo == 1 || tipo == 3) throw EKvaValidation(AvvisoRigheTracciabili);
         iddtEsegui(db, id, "DELETE FROM movimenti_magazzino WHERE id_ddt_ingresso=:id_ddt_ingresso");
     }
@@ -764,8 +789,7 @@ void ScaricaContoLavoro(Connection& db, int idDDT, int gruppo) {
 
 void ApriDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita, const QVariant& versioneLetta) {
     UnitOfWork uow(db);
-    const int tipo =
-        BloccaDDT(db, idDDT, versioneLetta, StatoRichiesto::Chiuso).at("tipo_ingresso_materiali").asInteger();
+    const int tipo = BloccaDDT(db, idDDT, versioneLetta, StatoRichiesto::Chiuso);
     iddtRifiutaNonConformitaTrattate(db, idDDT);
     iddtEsegui(db, idDDT, "SELECT apri_ddt_ingresso(:id_ddt_ingresso)");
     if (tipo == 2)
@@ -799,7 +823,7 @@ bool EsistonoIngressi(Connection& db, int idDDT) {
 
 void EliminaDDT(Connection& db, int idDDT, const QVariant& versioneLetta) {
     UnitOfWork uow(db);
-    BloccaDDT(db, idDDT, versioneLetta);
+    TipoDDTIngresso.bloccaPerEliminare(db, QVariant(idDDT), versioneLetta);
     iddtEsegui(db, idDDT, "SELECT annulla_evasione_ordini_da_ingresso(:id_ddt_ingresso)");
     iddtEsegui(db, idDDT, "SELECT annulla_scarichi_conto_lavoro(:id_ddt_ingresso)");
     iddtEsegui(db, idDDT, "DELETE FROM movimenti_magazzino WHERE id_ddt_ingresso = :id_ddt_ingresso");

@@ -2,6 +2,7 @@
 #include "core/RegistroSpalla.h"
 #include "db/Decimal.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -9,9 +10,9 @@
 
 class Connection;
 class FrameNonConformitaDDT;
-class GuardiaDocumento;
 namespace gestione {
 struct ParteSalvataggio;
+class SalvataggioGestione;
 }
 
 // The rules of the incoming delivery note that need no widget: its header and
@@ -86,23 +87,31 @@ int NuovoIdDDT(Connection& db);
 
 // ---- the note's lock ----------------------------------------------------------------------
 
+// The incoming note as a kind of stored document: every command on a stored
+// note starts its unit of work with its header row locked FOR UPDATE until
+// the commit, through this declaration. The version (versione_ddt_ingresso)
+// covers header and rows: a save writes only the rows that changed and
+// leaves an unchanged header as it is, and the direct receipt's confirmation
+// writes rows alone. A closed note forbids the save (ErroreDDTChiuso).
+extern const TipoDocumento TipoDDTIngresso;
+
 enum class StatoRichiesto { Qualsiasi, Aperto, Chiuso };
-// The first statement of every command on a stored note, inside its unit of
-// work: the header locked FOR UPDATE until the commit, with bolla_chiusa,
-// tipo_ingresso_materiali and versione (its row version) read again after
-// the lock. A note that is gone, or whose version differs from
-// `versioneLetta` (the window's, null: not compared), raises
-// ERecordModificato; a closed note where an open one is required raises
-// ErroreDDTChiuso, an open one where a closed one is, ErroreDDTAperto. The
-// state is checked before the version, so a second closing is told the note
-// is closed.
-GuardiaDocumento BloccaDDT(Connection& db, int idDDT, const QVariant& versioneLetta = {},
-                           StatoRichiesto stato = StatoRichiesto::Qualsiasi);
+// The commands on a stored note other than its save and delete (the
+// closings, the reopening, the receipt steps, the row-delete check), inside
+// their unit of work, through TipoDDTIngresso. A note that is gone, or whose
+// version differs from `versioneLetta` (the window's, null: not compared),
+// raises ERecordModificato; a closed note where an open one is required
+// raises ErroreDDTChiuso (as a save does), an open one where a closed one is,
+// ErroreDDTAperto. The state is checked before the version, so a second
+// closing is told the note is closed. Returns tipo_ingresso_materiali as
+// read after the lock.
+int BloccaDDT(Connection& db, int idDDT, const QVariant& versioneLetta = {},
+              StatoRichiesto stato = StatoRichiesto::Qualsiasi);
 
 // ---- header and rows ----------------------------------------------------------------------
 
-// The note joined with its subject's name (nome_soggetto) and its row
-// version (versione, for BloccaDDT); no row for an unknown id.
+// The note joined with its subject's name (nome_soggetto) and its version
+// (versione, TipoDDTIngresso's, read before the rows); no row for an unknown id.
 RowSet CaricaTestata(Connection& db, int idDDT);
 // The note's rows by number, with the values shown beside the stored ones:
 // codice_unita_misura (stock unit under an active causal, else the purchase
@@ -141,19 +150,23 @@ void ControllaRighe(const RowSet& righe);
 // the id. Returns the id.
 int PreparaDDT(Connection& db, RowSet& testata, RowSet& righe);
 
-// Inside the caller's unit of work, in this order: a stored note locked
-// (BloccaDDT: open, as the window read it), the header, the movements' row
-// numbers following the renumbered rows, the intake loads, the last purchase
-// prices, the rows, the header's new version. The row sets stay pending:
-// the caller commits their updates after its commit.
+// Inside the caller's unit of work, under the note's lock, in this order:
+// the header, the movements' row numbers following the renumbered rows, the
+// intake loads, the last purchase prices, the rows, the note's new version.
+// The row sets stay pending: the caller commits their updates after its commit.
 void ScriviDDT(Connection& db, RowSet& testata, RowSet& righe);
-// The save as one part of the window's SalvataggioGestione (checks in
-// `valida`, PreparaDDT and ScriviDDT in `scrivi`, the row sets' commit in
-// `conferma`), for the non-conformity frame to follow it; written only while
-// the header or the rows have pending changes.
-gestione::ParteSalvataggio ParteDDT(Connection& db, RowSet* testata, RowSet* righe);
-// The whole save in one unit of work; the row sets' updates are committed
-// afterwards. Returns the note id.
+// The save as the first parts of the window's SalvataggioGestione, for the
+// non-conformity frame to follow them: the note's lock, whatever the window
+// changed (a stored note: bloccaPerSalvare with the window's version when
+// header or rows changed; when only the non-conformities did, the lock and
+// the version alone, since a closed note's list is still saved), then the
+// note (checks in `valida`, PreparaDDT and ScriviDDT in `scrivi`, the row
+// sets' commit in `conferma`), written only while the header or the rows
+// have pending changes.
+void ImpostaSalvataggio(gestione::SalvataggioGestione& s, RowSet* testata, RowSet* righe);
+// The whole save in one unit of work, a stored note locked first
+// (bloccaPerSalvare: open, as the window read it); the row sets' updates are
+// committed afterwards. Returns the note id.
 int SalvaDDTIngresso(Connection& db, RowSet& testata, RowSet& righe);
 
 // Inside the caller's unit of work: the note's intake loads are rewritten
@@ -218,8 +231,8 @@ void ApriDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita = n
 
 // Receipts were made: the note has negative "AI00" movements.
 bool EsistonoIngressi(Connection& db, int idDDT);
-// In one unit of work: the note locked (as the window read it; gone:
-// ERecordModificato), the order lines its closing fulfilled opened again,
+// In one unit of work: the note locked (bloccaPerEliminare, as the window
+// read it; gone: ERecordModificato), the order lines its closing fulfilled opened again,
 // the materials its subcontracting closing consumed given back, its
 // movements, lots and the note (rows and non-conformities cascade).
 void EliminaDDT(Connection& db, int idDDT, const QVariant& versioneLetta = {});

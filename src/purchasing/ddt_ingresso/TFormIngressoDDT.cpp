@@ -282,8 +282,7 @@ void TFormIngressoDDT::impostaParteSalvataggio() {
     Salvataggio().impostaChiave(
         "id_ddt_ingresso", [this] { return testata_.isEmpty() ? QVariant() : testata_.value(0, "id_ddt_ingresso"); },
         [](UnitOfWork& uow) { return QVariant(idd::NuovoIdDDT(uow.db())); });
-    gestione::ParteSalvataggio parte = idd::ParteDDT(ConnessionePrincipale(), &testata_, &righe_);
-    Salvataggio().aggiungi(parte);
+    idd::ImpostaSalvataggio(Salvataggio(), &testata_, &righe_);
 }
 
 void TFormIngressoDDT::creaNonConformita() {

@@ -141,25 +141,48 @@ FrammentoSql condizioneFornitore(const QString& codiceSoggetto) {
 
 // ---- the guard --------------------------------------------------------------------
 
-QVariant leggiVersione(Connection& db, const QVariant& idOrdine) {
-    if (idOrdine.isNull() || gestione::eProvvisoria(idOrdine)) return {};
-    return db.scalarValue("SELECT versione_ordine_fornitore(:id)", {{"id", idOrdine}});
+TipoDocumento::Definizione definizioneOrdine(const QString& nome) {
+    return {
+        .nome = nome,
+        .tabella = "ordini_fornitori",
+        .chiave = {"id_ordine_fornitore"},
+        .versione = "versione_ordine_fornitore(d.id_ordine_fornitore)",
+        .vietaEliminazione = {{"EXISTS (SELECT 1 FROM ordini_fornitori_righe l"
+                               " WHERE l.id_ordine_fornitore = d.id_ordine_fornitore AND l.stato_riga = 1)",
+                               MessaggioOrdineEvaso}},
+    };
 }
 
-GuardiaDocumento BloccaOrdine(Connection& db, const QVariant& idOrdine, const QVariant& versioneLetta) {
-    GuardiaDocumento::blocca(db, "SELECT id_ordine_fornitore FROM ordini_fornitori"
-                                 " WHERE id_ordine_fornitore = :id FOR UPDATE",
-                             {{"id", idOrdine}});
-    // Read again in a statement of its own: the one that waited on the lock
-    // sees the lines as they were when it started, before the closing it
-    // waited for. The lock is ours already, so this one does not wait.
-    GuardiaDocumento ordine = GuardiaDocumento::blocca(
-        db,
-        "SELECT versione_ordine_fornitore(id_ordine_fornitore) AS versione"
-        "  FROM ordini_fornitori WHERE id_ordine_fornitore = :id FOR UPDATE",
-        {{"id", idOrdine}});
-    ordine.richiediUguale("versione", versioneLetta);
-    return ordine;
+const TipoDocumento TipoOrdineFornitore(definizioneOrdine(QStringLiteral("Ordine fornitore")));
+
+QVariant versioneDi(Connection& db, const TipoDocumento& tipo, const QVariant& id) {
+    if (id.isNull() || gestione::eProvvisoria(id)) return {};
+    return tipo.leggiVersione(db, id);
+}
+
+gestione::ParteSalvataggio parteBlocco(const TipoDocumento& tipo, std::function<QVariant()> id,
+                                       const QVariant* versione, std::function<void(Connection&)> controllo) {
+    gestione::ParteSalvataggio p;
+    p.nome = QStringLiteral("blocco_documento");
+    p.scrivi = [&tipo, id = std::move(id), versione, controllo = std::move(controllo)](UnitOfWork& uow,
+                                                                                        gestione::ChiaviRecord&) {
+        const QVariant chiave = id();
+        if (gestione::eProvvisoria(chiave)) return;
+        tipo.bloccaPerSalvare(uow.db(), chiave, *versione);
+        if (controllo) controllo(uow.db());
+    };
+    return p;
+}
+
+gestione::ParteSalvataggio parteVersione(const TipoDocumento& tipo, const QString& chiave, QVariant* versione) {
+    gestione::ParteSalvataggio p;
+    p.nome = ParteVersione;
+    auto scritta = std::make_shared<QVariant>();
+    p.scrivi = [&tipo, chiave, scritta](UnitOfWork& uow, gestione::ChiaviRecord& chiavi) {
+        *scritta = versioneDi(uow.db(), tipo, chiavi.value(chiave));
+    };
+    p.conferma = [versione, scritta] { *versione = *scritta; };
+    return p;
 }
 
 namespace {
@@ -182,27 +205,16 @@ bool riattivaRigheEvase(const RowSet& righe) {
 }  // namespace
 
 gestione::ParteSalvataggio parteBloccoOrdine(DatiOrdineFornitore* d) {
-    gestione::ParteSalvataggio p;
-    p.nome = QStringLiteral("blocco_ordine");
-    p.scrivi = [d](UnitOfWork& uow, gestione::ChiaviRecord&) {
-        // A new order is not stored yet: nobody else can reach it.
-        if (gestione::eProvvisoria(d->id())) return;
-        const GuardiaDocumento ordine = BloccaOrdine(uow.db(), d->id(), d->versione);
-        ordine.rifiutaSe(riattivaRigheEvase(d->righe) && haIngressi(uow.db(), d->id()),
-                         RifiutoRiattivaConIngressi);
-    };
-    return p;
+    return parteBlocco(
+        *d->tipo, [d] { return d->id(); }, &d->versione,
+        [d](Connection& db) {
+            if (riattivaRigheEvase(d->righe) && haIngressi(db, d->id()))
+                throw EKvaValidation(RifiutoRiattivaConIngressi);
+        });
 }
 
 gestione::ParteSalvataggio parteVersioneOrdine(DatiOrdineFornitore* d) {
-    gestione::ParteSalvataggio p;
-    p.nome = ParteVersione;
-    auto scritta = std::make_shared<QVariant>();
-    p.scrivi = [scritta](UnitOfWork& uow, gestione::ChiaviRecord& chiavi) {
-        *scritta = leggiVersione(uow.db(), chiavi.value("id_ordine_fornitore"));
-    };
-    p.conferma = [d, scritta] { d->versione = *scritta; };
-    return p;
+    return parteVersione(*d->tipo, QStringLiteral("id_ordine_fornitore"), &d->versione);
 }
 
 // ---- reading ----------------------------------------------------------------------
@@ -306,7 +318,7 @@ void caricaRighe(Connection& db, DatiOrdineFornitore& d, const QVariant& idOrdin
 }
 
 void caricaTestata(Connection& db, DatiOrdineFornitore& d, const QVariant& idOrdine) {
-    d.versione = leggiVersione(db, idOrdine);
+    d.versione = versioneDi(db, *d.tipo, idOrdine);
     d.testata = leggiTestata(db, idOrdine);
 }
 
@@ -417,10 +429,9 @@ bool haRigheEvase(Connection& db, const QVariant& idOrdine) {
                            {{"id", idOrdine}});
 }
 
-void elimina(Connection& db, const QVariant& idOrdine, const QVariant& versioneLetta) {
+void elimina(Connection& db, const QVariant& idOrdine, const QVariant& versioneLetta, const TipoDocumento& tipo) {
     UnitOfWork uow(db);
-    const GuardiaDocumento ordine = BloccaOrdine(db, idOrdine, versioneLetta);
-    ordine.rifiutaSe(haRigheEvase(db, idOrdine), MessaggioOrdineEvaso);
+    tipo.bloccaPerEliminare(db, idOrdine, versioneLetta);
     db.exec("DELETE FROM ordini_fornitori WHERE id_ordine_fornitore = :id", {{"id", idOrdine}});
     uow.commit();
 }

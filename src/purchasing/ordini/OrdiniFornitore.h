@@ -5,12 +5,17 @@
 #include "db/Decimal.h"
 #include "db/GuardiaDocumento.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include "db/TzMacroQuery.h"
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+
+namespace ordini_fornitore {
+extern const TipoDocumento TipoOrdineFornitore;
+}
 
 // The purchase order as the order window edits it, and the rules that read,
 // list, check, number, write and delete it. No widget here.
@@ -23,6 +28,9 @@ struct DatiOrdineFornitore {
     // The stored order's version as read before its header and lines, and
     // again by each save of this copy; null for a new order (not compared).
     QVariant versione;
+    // The kind the copy's commands lock and compare through: a purchase
+    // order, or a subcontracting one (DatiOrdineContoLavoro).
+    const TipoDocumento* tipo = &ordini_fornitore::TipoOrdineFornitore;
 
     QVariant id() const;
     QDate dataOrdine() const;
@@ -77,21 +85,35 @@ FrammentoSql condizioneFornitore(const QString& codiceSoggetto);
 
 // ---- the guard --------------------------------------------------------------------
 
-// The order's version (header, lines, materials: versione_ordine_fornitore);
-// null when it is not stored.
-QVariant leggiVersione(Connection& db, const QVariant& idOrdine);
-// How every command on a stored order starts its unit of work: the header
-// row locked, so that a receipt closing, which takes the same lock before it
-// changes the lines, runs wholly before or after the command; then the
-// version read again and compared with `versioneLetta` (null: not compared).
-// ERecordModificato when the order changed since the copy was read, or is gone.
-GuardiaDocumento BloccaOrdine(Connection& db, const QVariant& idOrdine, const QVariant& versioneLetta);
-// The first and last parts of an order's save: the guard (with the check of
-// "Riattiva Riga" read again under the lock), and the new version read in
-// the same unit of work, so the copy's next save compares with what it wrote.
+inline const QString MessaggioOrdineEvaso = QStringLiteral("Impossibile Eliminare Ordini Evasi");
+// Purchase orders and subcontracting orders are rows of one table, each kind
+// declared beside its rules from this definition (TipoOrdineContoLavoro with
+// the subcontracting rules). Every command on a stored order starts its unit
+// of work with its kind's lock: the header row, so that a receipt closing,
+// which takes the same lock (blocca_ordini_fornitori) before it changes the
+// lines, runs wholly before or after the command. The version is
+// versione_ordine_fornitore (header, lines, materials): a closing changes
+// lines only. A delete is refused while a stored line is fulfilled
+// (MessaggioOrdineEvaso).
+TipoDocumento::Definizione definizioneOrdine(const QString& nome);
+
+// The first and last parts of the save of a stored purchase document (orders,
+// requests for quotation): its kind locked and the copy's `versione`
+// compared (bloccaPerSalvare), then `controllo`, when given, asked under the
+// lock; and the new version read in the same unit of work, kept in
+// `versione` after the commit, so the copy's next save compares with what it
+// wrote. A new document is not stored yet: nobody else can reach it.
+gestione::ParteSalvataggio parteBlocco(const TipoDocumento& tipo, std::function<QVariant()> id,
+                                       const QVariant* versione,
+                                       std::function<void(Connection&)> controllo = {});
+gestione::ParteSalvataggio parteVersione(const TipoDocumento& tipo, const QString& chiave, QVariant* versione);
+// The version of a copy of the kind, null while it is not stored.
+QVariant versioneDi(Connection& db, const TipoDocumento& tipo, const QVariant& id);
+// The order's parts: its kind's, with the check of "Riattiva Riga" read
+// again under the lock.
 gestione::ParteSalvataggio parteBloccoOrdine(DatiOrdineFornitore* d);
 gestione::ParteSalvataggio parteVersioneOrdine(DatiOrdineFornitore* d);
-inline const QString ParteVersione = QStringLiteral("versione_ordine");
+inline const QString ParteVersione = QStringLiteral("versione_documento");
 
 // ---- reading ----------------------------------------------------------------------
 
@@ -135,13 +157,14 @@ QVariant salva(Connection& db, DatiOrdineFornitore& d);
 
 // ---- deleting ---------------------------------------------------------------------
 
-inline const QString MessaggioOrdineEvaso = QStringLiteral("Impossibile Eliminare Ordini Evasi");
 inline const QString DomandaElimina = QStringLiteral(
     "ATTENZIONE! Questa Operazione Eliminerà Completamente l'Ordine\rConfermi Cancellazione Ordine?");
 bool haRigheEvase(Connection& db, const QVariant& idOrdine);
 // The header in one unit of work (lines and links go with it), under the
-// guard; refused with MessaggioOrdineEvaso when a stored line is fulfilled.
-void elimina(Connection& db, const QVariant& idOrdine, const QVariant& versioneLetta = {});
+// kind's lock (bloccaPerEliminare): refused with MessaggioOrdineEvaso when a
+// stored line is fulfilled, ERecordModificato when the copy is stale.
+void elimina(Connection& db, const QVariant& idOrdine, const QVariant& versioneLetta = {},
+             const TipoDocumento& tipo = TipoOrdineFornitore);
 
 // The side registries the purchase windows share: the supplier's articles
 // (with the window's fixed condition) and the articles that can be bought.

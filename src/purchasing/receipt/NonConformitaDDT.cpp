@@ -2,6 +2,7 @@
 #include "core/grid/MimeRegistro.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "purchasing/ddt_ingresso/IngressoDDT.h"
 #include "shared_units/KvaDBUtils.h"
 
 namespace nc_ddt {
@@ -247,9 +248,9 @@ int RegistraNonConformita(Connection& db, RowSet& lista, int idDDT, int idRnc) {
     const DatiNota nota = LeggiNota(db, idDDT);
     if (idRnc <= 0) {
         // One report per note, as the direct receipt keeps it: the note's row
-        // locked, a report another station opened for it meanwhile is taken.
-        db.query("SELECT 1 FROM ddt_ingresso WHERE id_ddt_ingresso = :id_ddt_ingresso FOR UPDATE",
-                 {{"id_ddt_ingresso", idDDT}});
+        // locked (the note's save holds it already), a report another
+        // station opened for it meanwhile is taken.
+        ingresso_ddt::TipoDDTIngresso.blocca(db, QVariant(idDDT), QVariant());
         idRnc = db.scalar<int>("SELECT coalesce(min(id_rnc), 0) FROM non_conformita_rilevate"
                                " WHERE id_ddt_ingresso = :id_ddt_ingresso",
                                {{"id_ddt_ingresso", idDDT}});

@@ -26,6 +26,13 @@ QString DatiRichiestaOfferta::codiceFornitore() const {
 
 namespace richieste_offerta {
 
+const TipoDocumento TipoRichiestaOfferta({
+    .nome = QStringLiteral("Richiesta di offerta a fornitore"),
+    .tabella = "richiesta_offerta_fornitori",
+    .chiave = {"id_richiesta_offerta_fornitore"},
+    .versione = "versione_richiesta_offerta_fornitore(d.id_richiesta_offerta_fornitore)",
+});
+
 namespace {
 
 Decimal rdoDec(const QVariant& v) {
@@ -128,6 +135,8 @@ RowSet leggiRighe(Connection& db, const QVariant& idRichiesta) {
 }
 
 void carica(Connection& db, DatiRichiestaOfferta& d, const QVariant& idRichiesta) {
+    // The version first: whatever changes after it, the copy is older than the request.
+    d.versione = ordini_fornitore::versioneDi(db, TipoRichiestaOfferta, idRichiesta);
     d.testata = leggiTestata(db, idRichiesta);
     d.righe = leggiRighe(db, idRichiesta);
     d.UltimaRiga = db.scalar<int>("SELECT coalesce(max(numero_riga), 0) FROM richiesta_offerta_fornitori_righe"
@@ -205,11 +214,14 @@ QVariant assegnaNumero(Connection& db, const DatiRichiestaOfferta& d) {
 
 void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiRichiestaOfferta& d) {
     DatiRichiestaOfferta* dati = &d;
+    s.aggiungi(ordini_fornitore::parteBlocco(TipoRichiestaOfferta, [dati] { return dati->id(); }, &d.versione));
     gestione::ParteSalvataggio testata = gestione::parteRowSet("testata", &d.testata, sqlTestata());
     testata.valida = [dati] { controllaRighe(dati->righe); };
     s.aggiungi(testata);
     s.aggiungi(gestione::parteRowSet("righe", &d.righe, sqlRighe()));
     s.aggiungi(ordini_fornitore::parteArticoliFornitore(&d.righe, [dati] { return dati->codiceFornitore(); }));
+    s.aggiungi(ordini_fornitore::parteVersione(TipoRichiestaOfferta, QStringLiteral("id_richiesta_offerta_fornitore"),
+                                               &d.versione));
     s.impostaChiave(
         "id_richiesta_offerta_fornitore", [dati] { return dati->id(); },
         [dati](UnitOfWork& uow) { return assegnaNumero(uow.db(), *dati); });
@@ -221,8 +233,9 @@ QVariant salva(Connection& db, DatiRichiestaOfferta& d) {
     return s.salva(db);
 }
 
-void elimina(Connection& db, const QVariant& idRichiesta) {
+void elimina(Connection& db, const QVariant& idRichiesta, const QVariant& versioneLetta) {
     UnitOfWork uow(db);
+    TipoRichiestaOfferta.bloccaPerEliminare(db, idRichiesta, versioneLetta);
     db.exec("DELETE FROM richiesta_offerta_fornitori WHERE id_richiesta_offerta_fornitore = :id",
             {{"id", idRichiesta}});
     uow.commit();

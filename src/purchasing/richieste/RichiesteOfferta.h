@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/Decimal.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -17,6 +18,10 @@ struct DatiRichiestaOfferta {
     RowSet testata;   // the richiesta_offerta_fornitori row with the supplier's read-only values
     RowSet righe;     // the lines (cached updates), sorted by article and brand
     int UltimaRiga = 0;
+    // The stored request's version (versione_richiesta_offerta_fornitore:
+    // header and lines) as read before them, and again by each save of this
+    // copy; null for a new request (not compared).
+    QVariant versione;
 
     QVariant id() const;
     QDate dataRichiesta() const;
@@ -24,6 +29,11 @@ struct DatiRichiestaOfferta {
 };
 
 namespace richieste_offerta {
+
+// The request as a kind of stored document: its save and delete start with
+// its header locked and the copy's version compared. A save writes only the
+// lines that changed, so the version covers the lines too.
+extern const TipoDocumento TipoRichiestaOfferta;
 
 inline const QString MessaggioSenzaRighe =
     QStringLiteral("Attenzione! Impossibile salvare la richiesta Offerta senza righe");
@@ -76,12 +86,15 @@ void copiaData(DatiRichiestaOfferta& d, int riga);
 // position in the grid's order: article code, then brand).
 void controllaRighe(const RowSet& righe);
 QVariant assegnaNumero(Connection& db, const DatiRichiestaOfferta& d);
-// The parts: header, lines stamped with the number, the supplier-article rows
-// brought in step with each line; the number drawn inside the unit of work.
+// The parts: the request's lock (the copy's version compared), header, lines
+// stamped with the number, the supplier-article rows brought in step with
+// each line, the new version; the number drawn inside the unit of work.
 void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiRichiestaOfferta& d);
 QVariant salva(Connection& db, DatiRichiestaOfferta& d);
-// The request with its lines and links, in one unit of work.
-void elimina(Connection& db, const QVariant& idRichiesta);
+// The request with its lines and links, in one unit of work, under its lock:
+// ERecordModificato when the copy's `versioneLetta` (null: not compared) is
+// stale or the request is gone.
+void elimina(Connection& db, const QVariant& idRichiesta, const QVariant& versioneLetta = {});
 // clona_richiesta_offerta_fornitore: the copy's id.
 int clona(Connection& db, const QVariant& idRichiesta);
 

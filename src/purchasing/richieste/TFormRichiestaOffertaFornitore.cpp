@@ -657,7 +657,7 @@ bool TFormRichiestaOffertaFornitore::actEliminaExecute() {
     const QVariant id = dati_.id();
     if (id.isNull() || gestione::eProvvisoria(id)) return false;
     if (Dlg::MessaggioDlg(rdo::DomandaElimina, Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return false;
-    rdo::elimina(ConnessionePrincipale(), id);
+    rdo::elimina(ConnessionePrincipale(), id, dati_.versione);
     SetDatiModificati(false);
     FrameRegistroSpallaRichieste->RefreshFiltro();
     if (FrameRegistroSpallaRichieste->GetQueryRegistro().isEmpty()) {

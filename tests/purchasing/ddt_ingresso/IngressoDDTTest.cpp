@@ -1,4 +1,5 @@
 #include "purchasing/ddt_ingresso/IngressoDDT.h"
+#include "core/Gestione.h"
 #include "db/Errors.h"
 #include "purchasing/ddt_ingresso/FrameNonConformitaDDT.h"
 #include "purchasing/ddt_ingresso/RigheIngressoDDT.h"
@@ -806,6 +807,90 @@ TEST_F(IngressoDDTTest, RigaConIngressiInLottiInOgniModo) {
     righe.setValue(0, "prezzo_unitario", QVariant::fromValue(Decimal(4)));
     SalvaDDTIngresso(db(), testata, righe);
     EXPECT_EQ(giacenze(), "AT AS00 L 2");
+}
+
+// A save writes only what changed: another station's save of one row leaves
+// the header as it was. A copy read before it is refused all the same, on
+// save and on delete, and writes nothing: its intake loads would otherwise
+// be rewritten from its rows, against the row the other station saved.
+TEST_F(IngressoDDTTest, CopiaSuperataDaUnaRigaCambiataAltrove) {
+    nuovaNota("CDT", {{"A1", "10", "5", "0"}, {"A1", "4", "5", "0"}});
+    SalvaDDTIngresso(db(), testata, righe);
+    riapri("CDT");
+    const QVariant letta = testata.value(0, "versione");
+    auto stazione = altraConnessione();
+    RowSet suaTestata = CaricaTestata(*stazione, id());
+    RowSet sueRighe = CaricaRighe(*stazione, id(), "F1", "CDT");
+    sueRighe.setValue(1, "quantita", QVariant::fromValue(Decimal(6)));
+    SalvaDDTIngresso(*stazione, suaTestata, sueRighe);
+    ASSERT_EQ(movimenti(), "CDT AI00 10, CDT AI00 6");
+
+    testata.setValue(0, "note", "questa stazione");
+    EXPECT_THROW(SalvaDDTIngresso(db(), testata, righe), ERecordModificato);
+    EXPECT_THROW(EliminaDDT(db(), id(), letta), ERecordModificato);
+    EXPECT_EQ(movimenti(), "CDT AI00 10, CDT AI00 6");
+    EXPECT_TRUE(CaricaTestata(db(), id()).at(0, "note").isNull());
+
+    // A save that arrives while the other station's save holds the note
+    // waits for it, then finds the note changed.
+    riapri("CDT");
+    testata.setValue(0, "note", "questa stazione");
+    UnitOfWork altra(*stazione);
+    stazione->exec("SELECT 1 FROM ddt_ingresso WHERE id_ddt_ingresso = :id FOR UPDATE", {{"id", id()}});
+    stazione->exec("UPDATE ddt_ingresso_righe SET quantita = 7 WHERE id_ddt_ingresso = :id AND numero_riga = 2",
+                   {{"id", id()}});
+    auto osservatore = altraConnessione();
+    const DopoLAltraStazione attesa =
+        dopoLAltraStazione(db(), *osservatore, altra, [&] { SalvaDDTIngresso(db(), testata, righe); });
+    EXPECT_TRUE(attesa.inAttesa) << "il salvataggio non ha atteso il blocco della nota";
+    EXPECT_EQ(esito(attesa.errore), "modificato");
+    EXPECT_TRUE(CaricaTestata(db(), id()).at(0, "note").isNull());
+}
+
+// The direct receipt's confirmation writes the note's rows alone: a copy
+// read before it is refused, and the confirmation's intake movements stay
+// (the copy, without rows, would rewrite the note's intake load away).
+TEST_F(IngressoDDTTest, CopiaLettaPrimaDellaConfermaDellIngressoDiretto) {
+    nuovaNota("CDT", {});
+    SalvaDDTIngresso(db(), testata, righe);
+    riceviConPasso("AT", "2", false);
+    riapri("CDT");
+    ASSERT_EQ(ingresso_materiali::ConfermaIngresso(*altraConnessione(), id()), 1);
+    ASSERT_EQ(giacenze(), "AT AS00 L 2");
+    testata.setValue(0, "note", "questa stazione");
+    EXPECT_THROW(SalvaDDTIngresso(db(), testata, righe), ERecordModificato);
+    EXPECT_EQ(giacenze(), "AT AS00 L 2");
+}
+
+// The window's save when only the non-conformities changed is the note's
+// save too: a copy read before another station changed the note is refused
+// and the frame's part writes nothing; the list of a note closed meanwhile,
+// read again, is saved.
+TEST_F(IngressoDDTTest, SalvataggioDelleSoleNonConformitaSuUnaCopiaSuperata) {
+    nuovaNota("CDT", {{"A1", "10", "5", "0"}});
+    SalvaDDTIngresso(db(), testata, righe);
+    riapri("CDT");
+    gestione::SalvataggioGestione s;
+    s.impostaChiave(
+        "id_ddt_ingresso", [this] { return testata.value(0, "id_ddt_ingresso"); },
+        [](UnitOfWork& uow) { return QVariant(NuovoIdDDT(uow.db())); });
+    ImpostaSalvataggio(s, &testata, &righe);
+    int scritte = 0;
+    gestione::ParteSalvataggio nonConformita;
+    nonConformita.nome = QStringLiteral("non_conformita");
+    nonConformita.modificata = [] { return true; };
+    nonConformita.scrivi = [&scritte](UnitOfWork&, gestione::ChiaviRecord&) { ++scritte; };
+    s.aggiungi(nonConformita);
+
+    altraConnessione()->exec("UPDATE ddt_ingresso SET note = 'altra stazione' WHERE id_ddt_ingresso = :id",
+                             {{"id", id()}});
+    EXPECT_THROW(s.salva(db()), ERecordModificato);
+    EXPECT_EQ(scritte, 0);
+
+    ChiudiDDT(*altraConnessione(), id());
+    riapri("CDT");
+    EXPECT_NO_THROW(s.salva(db()));
+    EXPECT_EQ(scritte, 1);
 }
 
 }  // namespace

@@ -105,11 +105,18 @@ TEST_F(GuardiaOrdineFornitoreTest, SalvataggioInAttesaDellaChiusuraRifiutato) {
 }
 
 // A delete that arrives while a closing fulfils the order is refused once the
-// closing commits: the order and its received lines stay.
+// closing commits, with the state it found (asked before the copy's version):
+// the order and its received lines stay.
 TEST_F(GuardiaOrdineFornitoreTest, EliminaInAttesaDellaChiusuraRifiutata) {
     const std::exception_ptr errore = duranteLaChiusura("10", [&] { of::elimina(db(), 300, finestra.versione); });
     ASSERT_TRUE(errore) << "eliminato un ordine evaso";
-    EXPECT_THROW(std::rethrow_exception(errore), ERecordModificato);
+    try {
+        std::rethrow_exception(errore);
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), of::MessaggioOrdineEvaso);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
     EXPECT_EQ(righeOrdine(), "1:10:1:5");
 
     // Without a copy to compare, the fulfilled line refuses it all the same.
