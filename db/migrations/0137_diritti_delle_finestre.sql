@@ -144,6 +144,63 @@ LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
     RETURNING nome_export;
 $$;
 
+-- ---------------------------------------------------------------------------
+-- The database-upgrade lock
+-- ---------------------------------------------------------------------------
+
+-- Taken, released and forced only through these, and only by a session that
+-- may upgrade the schema (a member of its owner's role): a plain user's row
+-- would stop every upgrade, or let one run beside another.
+CREATE FUNCTION verifica_chi_aggiorna() RETURNS void
+LANGUAGE plpgsql STABLE SET search_path = public, pg_temp AS $$
+BEGIN
+    IF NOT pg_has_role(session_user, 'kanvatra_proprietario', 'MEMBER') THEN
+        RAISE EXCEPTION 'Operazione riservata a chi aggiorna il database: l''utente % non può usare il blocco di aggiornamento',
+            session_user USING ERRCODE = 'insufficient_privilege';
+    END IF;
+END $$;
+
+CREATE FUNCTION prendi_blocco_aggiornamento() RETURNS boolean
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+    PERFORM verifica_chi_aggiorna();
+    -- The unique index on open rows settles two sessions that take it at once.
+    INSERT INTO db_update_info (user_name, ip_address, start_datetime)
+    SELECT session_user, inet_client_addr(), current_timestamp
+     WHERE NOT EXISTS (SELECT 1 FROM db_update_info WHERE finish_datetime IS NULL);
+    RETURN FOUND;
+EXCEPTION WHEN unique_violation THEN
+    RETURN false;
+END $$;
+
+CREATE FUNCTION rilascia_blocco_aggiornamento() RETURNS integer
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+    v_chiusi integer;
+BEGIN
+    PERFORM verifica_chi_aggiorna();
+    UPDATE db_update_info SET finish_datetime = current_timestamp
+     WHERE finish_datetime IS NULL AND user_name = session_user;
+    GET DIAGNOSTICS v_chiusi = ROW_COUNT;
+    RETURN v_chiusi;
+END $$;
+
+-- Another session's lock is forced only once it is older than the program
+-- allows (30 minutes), by the server's clock.
+CREATE FUNCTION forza_sblocco_aggiornamento() RETURNS integer
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+    v_chiusi integer;
+BEGIN
+    PERFORM verifica_chi_aggiorna();
+    UPDATE db_update_info SET finish_datetime = start_datetime
+     WHERE finish_datetime IS NULL AND start_datetime <= localtimestamp - interval '30 minutes';
+    GET DIAGNOSTICS v_chiusi = ROW_COUNT;
+    RETURN v_chiusi;
+END $$;
+
+DELETE FROM tabelle_scritte_dal_programma WHERE tabella = 'public.db_update_info';
+
 DELETE FROM tabelle_scritte_dal_programma
  WHERE tabella IN ('public.report_locali', 'public.report_personalizzati', 'public.querybuilder_export_templates');
 SELECT concedi_diritti_utenti();

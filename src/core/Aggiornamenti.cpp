@@ -123,26 +123,13 @@ std::optional<BloccoAggiornamento> LeggiBlocco(Connection& db) {
     }
 }
 
-bool PrendiBlocco(Connection& db) {
-    try {
-        // The unique index on open rows settles two clients that insert at the
-        // same instant: the second fails instead of opening a second lock.
-        return db.exec("INSERT INTO db_update_info (user_name, ip_address, start_datetime)"
-                       " SELECT current_user, inet_client_addr(), current_timestamp"
-                       " WHERE NOT EXISTS (SELECT 1 FROM db_update_info WHERE finish_datetime IS NULL)") == 1;
-    } catch (const EDatabaseError& e) {
-        if (e.sqlState() == QLatin1String("23505")) return false;   // unique_violation: the other client won
-        throw;
-    }
-}
+// The lock is the owner's: its functions admit only a session that may
+// upgrade the schema, and settle two sessions that take it at once.
+bool PrendiBlocco(Connection& db) { return db.scalar<bool>("SELECT prendi_blocco_aggiornamento()"); }
 
-void RilasciaBlocco(Connection& db) {
-    db.exec("UPDATE db_update_info SET finish_datetime=current_timestamp WHERE finish_datetime IS NULL");
-}
+void RilasciaBlocco(Connection& db) { db.exec("SELECT rilascia_blocco_aggiornamento()"); }
 
-void ForzaSblocco(Connection& db) {
-    db.exec("UPDATE db_update_info SET finish_datetime = start_datetime WHERE finish_datetime IS NULL");
-}
+void ForzaSblocco(Connection& db) { db.exec("SELECT forza_sblocco_aggiornamento()"); }
 
 QString MessaggioBloccoRecente(const BloccoAggiornamento& blocco) { return descriviBlocco(blocco); }
 

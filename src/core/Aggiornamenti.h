@@ -74,12 +74,15 @@ StatoBlocco Stato(const std::optional<BloccoAggiornamento>& blocco);
 
 // The open lock; none when there is none or the query fails.
 std::optional<BloccoAggiornamento> LeggiBlocco(Connection& db);
-// Takes the lock in one statement that inserts only while no lock is open;
-// false when another client holds it or wins the race for it.
+// Through the owner's functions (prendi_, rilascia_, forza_sblocco_
+// aggiornamento), which refuse a session that may not upgrade the schema
+// (SQLSTATE 42501). Takes the lock only while no lock is open; false when
+// another client holds it or wins the race for it.
 bool PrendiBlocco(Connection& db);
-// Closes the open lock; errors reach the caller.
+// Closes the open lock this session's user took; errors reach the caller.
 void RilasciaBlocco(Connection& db);
-// Closes the open lock as having lasted no time; errors reach the caller.
+// Closes the open lock as having lasted no time, once it is older than
+// MinutiBloccoScaduto by the server's clock; errors reach the caller.
 void ForzaSblocco(Connection& db);
 
 QString MessaggioBloccoRecente(const BloccoAggiornamento& blocco);

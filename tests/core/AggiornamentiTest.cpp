@@ -230,6 +230,22 @@ TEST_F(AggiornamentiTest, DueVersioniIndietroScaricaVerificaEApplicaInOrdine) {
     FormProgress = nullptr;
 }
 
+// The server decides, by its own clock, when another session's lock may be
+// forced, and releases only the session's own.
+TEST_F(AggiornamentiTest, IlBloccoAltruiSiForzaSoloQuandoScaduto) {
+    bloccoAltrui(5);
+    RilasciaBlocco(db());
+    ForzaSblocco(db());
+    EXPECT_EQ(blocchiAperti(), 1);
+    EXPECT_FALSE(PrendiBlocco(db()));
+    db().exec("UPDATE db_update_info SET start_datetime = start_datetime - interval '40 minutes'");
+    ForzaSblocco(db());
+    EXPECT_EQ(blocchiAperti(), 0);
+    EXPECT_TRUE(PrendiBlocco(db()));
+    RilasciaBlocco(db());
+    EXPECT_EQ(blocchiAperti(), 0);
+}
+
 TEST_F(AggiornamentiTest, StessaVersioneNessunaDomanda) {
     aggiornamenti.ConfrontaVersioni({"9.9.9.999", versione0});
     aggiornamenti.ConfrontaVersioni({"", ""});

@@ -90,8 +90,6 @@ TEST_F(DirittiProgrammaTest, UnUtenteSempliceLavoraMaNonCambiaSchemaNeDiritti) {
                             " FROM utenti_software WHERE nome_utente = current_user",
                             "SELECT count(*) FROM componenti_x_gruppi_utenti JOIN utenti_x_gruppi_utenti"
                             " USING (id_gruppo_utenti) JOIN componenti_managed USING (nome_form, nome_componente)",
-                            "INSERT INTO db_update_info (user_name, start_datetime, finish_datetime)"
-                            " VALUES (current_user, now(), now())",
                             "DELETE FROM articoli WHERE codice_articolo = 'ART-U'"})
         EXPECT_EQ(esito(*utente, sql), "") << sql;
 
@@ -130,6 +128,9 @@ TEST_F(DirittiProgrammaTest, UnUtenteSempliceLavoraMaNonCambiaSchemaNeDiritti) {
              {"SELECT * FROM modifica_valore_sys_config_kanvatra('Azienda', '*', 'Codice', 'ALTRA')",
               RiservatoAgliAmministratori},
              {"SELECT * FROM inserisci_report_standard('Fattura', 'x')", RiservatoAgliAmministratori},
+             {"INSERT INTO db_update_info (user_name, start_datetime) VALUES (current_user, now())", negato},
+             {"SELECT prendi_blocco_aggiornamento()", "Operazione riservata a chi aggiorna il database"},
+             {"SELECT forza_sblocco_aggiornamento()", "Operazione riservata a chi aggiorna il database"},
              {"SELECT password FROM utenti_software WHERE nome_utente = :altro", negato},
              {"SELECT * FROM utenti_software", negato},
              {"SELECT * FROM modifica_utenti_software(current_user, current_user, NULL, 9, 'Capo', NULL, NULL,"
