@@ -59,13 +59,19 @@ QString frPrimoFoglio(esportazionexlsx::ArchivioLetto& archivio) {
     return QStringLiteral("xl/worksheets/sheet1.xml");
 }
 
+[[noreturn]] void frTroppoGrande(int massimo, const char* cosa) {
+    throw EKvaError(MessaggioFoglioTroppoGrande.arg(massimo).arg(QLatin1String(cosa)));
+}
+
 QStringList frStringheCondivise(const QByteArray& xml) {
     QStringList stringhe;
     QXmlStreamReader x(xml);
     while (!x.atEnd()) {
         x.readNext();
-        if (x.isStartElement() && x.name() == QLatin1String("si")) stringhe << QString();
-        else if (x.isStartElement() && x.name() == QLatin1String("t") && !stringhe.isEmpty())
+        if (x.isStartElement() && x.name() == QLatin1String("si")) {
+            if (stringhe.size() >= MassimoTestiFoglio) frTroppoGrande(MassimoTestiFoglio, "testi");
+            stringhe << QString();
+        } else if (x.isStartElement() && x.name() == QLatin1String("t") && !stringhe.isEmpty())
             stringhe.last() += x.readElementText();
     }
     return stringhe;
@@ -105,6 +111,8 @@ std::map<int, std::array<QVariant, 8>> frCelleXlsx(const QString& file) {
             testo += x.readElementText();
         } else if (x.isEndElement() && x.name() == QLatin1String("c") && colonna >= 0 && colonna < 8 &&
                    riga >= PrimaRigaDati) {
+            if (celle.size() >= size_t(MassimoRigheFoglio) && !celle.count(riga))
+                frTroppoGrande(MassimoRigheFoglio, "righe");
             celle[riga][size_t(colonna)] = frValoreXlsx(tipo, testo, condivise);
         }
     }
@@ -123,6 +131,10 @@ std::map<int, std::array<QVariant, 8>> frCelleXls(const QString& file) {
     unsigned short colonne = 0;
     if (freexl_select_active_worksheet(xls, 0) == FREEXL_OK &&
         freexl_worksheet_dimensions(xls, &righe, &colonne) == FREEXL_OK) {
+        if (righe > unsigned(MassimoRigheFoglio + PrimaRigaDati)) {
+            freexl_close(xls);
+            frTroppoGrande(MassimoRigheFoglio, "righe");
+        }
         for (unsigned int r = PrimaRigaDati - 1; r < righe; ++r)
             for (unsigned short c = 0; c < colonne && c < 8; ++c) {
                 FreeXL_CellValue v;

@@ -37,9 +37,18 @@ struct RigaFoglio {
     int numero = 0;   // the sheet's row, from 1
     std::array<QVariant, 8> celle;
 };
+// A supplier's answer holds the lines of one request: far fewer rows and
+// texts than these. A workbook past either is not read further (its cells
+// would be kept in memory whole), with MessaggioFoglioTroppoGrande.
+inline constexpr int MassimoRigheFoglio = 20000;
+inline constexpr int MassimoTestiFoglio = 200000;
+// "%1": how many rows or texts, "%2": "righe" or "testi".
+inline const QString MessaggioFoglioTroppoGrande =
+    QStringLiteral("Errore: il foglio elettronico contiene più di %1 %2: non è la risposta a una richiesta d'offerta");
+
 // The rows from row 12 until the first whose column A is empty (a column A
 // of blanks only is passed over). ".xlsx" and ".xls" workbooks; EKvaError
-// when the file cannot be read.
+// when the file cannot be read or is too large.
 std::vector<RigaFoglio> leggiRighe(const QString& file);
 
 struct Risposta {
