@@ -849,8 +849,10 @@ void TFormFattureVendita::RicalcolaTotale() {
 
 void TFormFattureVendita::CalcolaScadenze() {
     if (!conTestata()) return;
-    const auto nuove = fatture::CalcolaScadenze(fatture::DatiScadenzeFattura(
-        db(), dati_.testata, dati_.righe, dati_.tipo, totaleFattura_, QDate::currentDate()));
+    fatture::DatiScadenze dati = fatture::DatiScadenzeFattura(db(), dati_.testata, dati_.righe, dati_.tipo,
+                                                               totaleFattura_, QDate::currentDate());
+    fatture::ImpostaScissionePagamenti(dati, dati_.testata.value(0, "esigibilita_iva"), totaleImposta_);
+    const auto nuove = fatture::CalcolaScadenze(dati);
     if (!nuove) return;
     scadenze_ = fatture::RigheScadenze(db(), *nuove);
     gridScadenze->modello()->aggiorna();
