@@ -215,6 +215,30 @@ TEST_F(FatturaElettronicaTest, DocumentoInesistenteNominatoNellErrore) {
 
 // --- the exchange ------------------------------------------------------------
 
+// The transmission's VAT summary is the invoice's own: with stamp duty its
+// "E15" row is there, and summary and header agree on taxable and tax.
+TEST_F(FatturaElettronicaTest, RiepilogoDellaFatturaComeLaStampa) {
+    db().exec("UPDATE fatture_vendita SET spese_bolli = 2, imponibile = 122, totale = 146 WHERE id_fattura_vendita = 5");
+    TMDStampaFatture stampa(db());
+    risposte().push(cartella_.filePath("bolli.XML"));
+    fatturaElettronica::CreaFatturaElettronica(db(), stampa, 5);
+    const RowSet riepilogo = db().query("SELECT codice_iva, natura, imponibile, imposta FROM fe_riepilogo_iva"
+                                        " WHERE datitrasmissione_progressivoinvio = 57 ORDER BY codice_iva");
+    ASSERT_EQ(riepilogo.rowCount(), 3);
+    EXPECT_EQ(riepilogo.at(2, "codice_iva").asString(), "E15");
+    EXPECT_EQ(riepilogo.at(2, "natura").asString(), "N1");
+    EXPECT_EQ(riepilogo.at(2, "imponibile").asDecimal(), Decimal(2));
+    EXPECT_EQ(riepilogo.at(2, "imposta").asDecimal(), Decimal(0));
+    const RowSet somme = db().query(
+        "SELECT t.imponibile, t.imposta, sum(s.imponibile) AS imponibili, sum(s.imposta) AS imposte"
+        " FROM fe_testata t JOIN fe_riepilogo_iva s USING (datitrasmissione_progressivoinvio)"
+        " WHERE t.datitrasmissione_progressivoinvio = 57 GROUP BY t.imponibile, t.imposta");
+    ASSERT_EQ(somme.rowCount(), 1);
+    EXPECT_EQ(somme.at(0, "imponibili").asDecimal(), somme.at(0, "imponibile").asDecimal());
+    EXPECT_EQ(somme.at(0, "imposte").asDecimal(), somme.at(0, "imposta").asDecimal());
+    EXPECT_EQ(somme.at(0, "imposte").asDecimal(), Decimal(24));
+}
+
 TEST_F(FatturaElettronicaTest, FatturaElettronicaSalvataComeLaDaIlServizio) {
     TMDStampaFatture stampa(db());
     const QString file = cartella_.filePath("fattura.XML");
