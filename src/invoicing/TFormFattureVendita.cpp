@@ -514,6 +514,12 @@ void TFormFattureVendita::collegaCampi() {
     connect(editTerminiPagamento, &QComboBox::activated, this, protetto([this] { TerminiOBancaConvalidati(); }));
     connect(editBancaRiscossione, &QComboBox::activated, this, protetto([this] { TerminiOBancaConvalidati(); }));
     connect(editModalitaPagamento, &QComboBox::activated, this, protetto([this] { ModalitaPagamentoConvalidata(); }));
+    // Split payment changes what the due dates share.
+    connect(editEsigibilitaIva, &QComboBox::activated, this, protetto([this] {
+        if (conTestata() && !caricamento_ && !solaLettura_ && dati_.righe.rowCount() > 0 &&
+            !dati_.testata.at(0, "blocco_scadenze").asBoolean())
+            CalcolaScadenze();
+    }));
     connect(editCliente, &QComboBox::activated, this, protetto([this] { clienteScelto(); }));
     connect(editBancaAppoggio, &QComboBox::activated, this, protetto([this] { bancaAppoggioScelta(); }));
     const std::pair<QLineEdit*, const char*> spese[] = {
