@@ -59,8 +59,7 @@ void notaVerificaCapienza(Connection& db, const QVariant& idFattura, int id, con
                           const Decimal& credito, const Decimal& debito) {
     const RowSet emesse = db.query(
         "SELECT coalesce(sum(totale_nota_accredito) FILTER (WHERE nota_accredito), 0) AS crediti,"
-        " coalesce(sum(totale_nota_accredito) FILTER (WHERE NOT nota_accredito), 0) AS debiti,"
-        " count(*) AS note"
+        " coalesce(sum(totale_nota_accredito) FILTER (WHERE NOT nota_accredito), 0) AS debiti"
         " FROM note_accredito_addebito_vendita"
         " WHERE id_fattura_vendita = :fattura AND id_nota_accredito_addebito_vendita <> :id",
         {{"fattura", idFattura}, {"id", id}});
