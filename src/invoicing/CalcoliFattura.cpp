@@ -4,6 +4,7 @@
 #include "db/KvaUtilsPuri.h"
 #include "db/RowSet.h"
 #include <algorithm>
+#include <map>
 
 namespace fatture {
 
@@ -139,12 +140,11 @@ void applicaScontiSuTotale(Riepilogo& esito, const DatiRiepilogo& d, const Tabel
         } else if (r.iva != d.codiceIvaCorrente) {
             const Decimal n = netto(c.esenzione ? r.imponibile : r.imponibile + r.imposta);
             r.imponibile = c.esenzione ? n : scorporo(n, c.aliquota);
-            r.imposta =
-                c.esenzione ? Decimal(0) : percentualeDi(r.imponibile, c.aliquota, 2, Arrotondamento::HalfAwayFromZero);
+            r.imposta = c.esenzione ? Decimal(0) : ImpostaAlCentesimo(r.imponibile, c.aliquota);
         } else {
             const Decimal lordo = centesimi((r.imponibile - spese) * (Decimal(100) + c.aliquota));
             r.imponibile = scorporo(netto(lordo), c.aliquota) + spese;
-            r.imposta = percentualeDi(r.imponibile, c.aliquota, 2, Arrotondamento::HalfAwayFromZero);
+            r.imposta = ImpostaAlCentesimo(r.imponibile, c.aliquota);
         }
         esito.totaleImponibile += r.imponibile;
     }
@@ -194,10 +194,33 @@ std::optional<Decimal> TotaleRiga(const RigaImporto& riga) {
     return RoundTo2Decimals(KvaUtils::ApplyCascadeDiscounts(lordo, s[0], s[1], s[2], s[3]));
 }
 
+Decimal ImpostaAlCentesimo(const Decimal& imponibile, const Decimal& aliquota) {
+    return percentualeDi(imponibile, aliquota, 2, Arrotondamento::HalfAwayFromZero);
+}
+
 Decimal ImpostaRiga(const Decimal& totale, const QString& iva, const TabellaCodiciIva& codici, bool clienteEsente) {
     const CodiceIva* c = iva.isEmpty() ? nullptr : codici.trova(iva);
     if (clienteEsente || !c || c->esenzione) return Decimal(0);
-    return percentualeDi(totale, c->aliquota, 2, Arrotondamento::HalfAwayFromZero);
+    return ImpostaAlCentesimo(totale, c->aliquota);
+}
+
+std::vector<RigaRiepilogo> RiepilogoPerCodice(const std::vector<ImponibileRiga>& righe, bool clienteEsente) {
+    std::map<QString, RigaRiepilogo> perCodice;
+    std::map<QString, bool> esenti;
+    for (const ImponibileRiga& r : righe) {
+        const QString codice = r.codice.trimmed();
+        if (codice.isEmpty()) continue;
+        auto [it, nuovo] = perCodice.try_emplace(codice, RigaRiepilogo{Decimal(0), codice, Decimal(0), r.aliquota, {}});
+        if (nuovo) esenti[codice] = r.esenzione;
+        it->second.imponibile += r.importo;
+    }
+    std::vector<RigaRiepilogo> esito;
+    esito.reserve(perCodice.size());
+    for (auto& [codice, riga] : perCodice) {
+        if (!clienteEsente && !esenti[codice]) riga.imposta = ImpostaAlCentesimo(riga.imponibile, *riga.percentuale);
+        esito.push_back(riga);
+    }
+    return esito;
 }
 
 ColonneImporto::ColonneImporto(const RowSet& righe)

@@ -58,6 +58,8 @@ struct RigaImporto {
 // Price × quantity (both taken to four decimals, product to four, ties to
 // even), the cascaded discounts, then two decimals. None without a price.
 std::optional<Decimal> TotaleRiga(const RigaImporto& riga);
+// The tax of an amount at a rate: rate × amount / 100, to the cent (half away from zero).
+Decimal ImpostaAlCentesimo(const Decimal& imponibile, const Decimal& aliquota);
 // The row's tax: two decimals, 0 for an exempt customer, an exempt code or no code.
 Decimal ImpostaRiga(const Decimal& totale, const QString& iva, const TabellaCodiciIva& codici, bool clienteEsente);
 
@@ -98,6 +100,21 @@ struct Riepilogo {
     // "Totale Fattura".
     Decimal totale() const { return RoundTo2Decimals(totaleImponibile + totaleImposta); }
 };
+
+// One priced line of a document as its VAT summary reads it.
+struct ImponibileRiga {
+    QString codice;      // the line's VAT code
+    Decimal aliquota;    // its rate in percent
+    bool esenzione = false;
+    Decimal importo;     // the line's amount, two decimals
+};
+
+// A document's VAT, one rule for invoices and credit/debit notes alike: the
+// lines' amounts summed per VAT code (in code order; lines without a code
+// left out), the tax worked out once on each code's sum, never line by line,
+// so the stored tax, the posting, the printed summary and the electronic
+// document's summary are one figure. No tax for an exempt customer or code.
+std::vector<RigaRiepilogo> RiepilogoPerCodice(const std::vector<ImponibileRiga>& righe, bool clienteEsente);
 
 inline const QString CodiceIvaBolli = QStringLiteral("E15");
 

@@ -93,6 +93,17 @@ void aggiungiAvere(RigheContabili& r, const DatiContabili& d, const QVariant& co
 
 Decimal ivaRegistrata(const DatiContabili& d) { return d.clienteEsente ? Decimal(0) : d.iva; }
 
+// The VAT the invoice charges the customer: none under split payment, where
+// the public customer pays it to the State.
+Decimal ivaAlCliente(const DatiContabili& d, bool scissione) { return scissione ? Decimal(0) : ivaRegistrata(d); }
+
+// The invoice as just saved is under split payment (esigibilita_iva "S").
+bool conScissionePagamenti(Connection& db, int idFattura) {
+    const RowSet r = db.query("SELECT esigibilita_iva FROM fatture_vendita WHERE id_fattura_vendita = :id",
+                              {{"id", idFattura}});
+    return !r.isEmpty() && ScissionePagamenti(r.value(0, "esigibilita_iva"));
+}
+
 // As the VAT summary takes it: only a positive stamp duty is charged.
 Decimal bolliAddebitati(const DatiContabili& d) { return d.speseBolli > 0 ? d.speseBolli : Decimal(0); }
 
@@ -139,8 +150,9 @@ QMap<QString, Decimal> ripartisciRicavi(const QMap<QString, Decimal>& merci, con
 }
 
 void scriviCreditoEScadenze(RigheContabili& r, const DatiContabili& d, const ContiConfigurati& conti,
-                            const QSet<QString>& effettuate) {
-    r.aggiungi(d.dataFattura, d.totale, Decimal(0), conti.conto(QStringLiteral("Crediti vs Clienti")),
+                            const QSet<QString>& effettuate, bool scissione) {
+    const Decimal credito = d.totale - (ivaRegistrata(d) - ivaAlCliente(d, scissione));
+    r.aggiungi(d.dataFattura, credito, Decimal(0), conti.conto(QStringLiteral("Crediti vs Clienti")),
                QStringLiteral("P"), d.codiceCliente,
                "Fattura nr: " + d.numeroFattura + " del " + d.dataFattura.toString("dd/MM/yyyy"));
     for (const Scadenza& s : d.scadenze)
@@ -165,7 +177,7 @@ void scriviRicavi(Connection& db, RigheContabili& r, const DatiContabili& d, con
         aggiungiAvere(r, d, it.key().isEmpty() ? QVariant() : QVariant(it.key()), it.value(), "E");
 }
 
-void scriviSpeseEIva(RigheContabili& r, const DatiContabili& d, const ContiConfigurati& conti) {
+void scriviSpeseEIva(RigheContabili& r, const DatiContabili& d, const ContiConfigurati& conti, bool scissione) {
     const auto riga = [&](const char* chiave, const Decimal& avere, const char* tipo) {
         aggiungiAvere(r, d, conti.conto(QString::fromLatin1(chiave)), avere, QString::fromLatin1(tipo));
     };
@@ -173,7 +185,7 @@ void scriviSpeseEIva(RigheContabili& r, const DatiContabili& d, const ContiConfi
     if (!d.speseTrasporto.isZero() || !d.speseImballo.isZero())
         riga("Spese Trasporto", d.speseTrasporto + d.speseImballo, "E");
     if (!bolliAddebitati(d).isZero()) riga("Spese Bolli", d.speseBolli, "E");
-    if (!ivaRegistrata(d).isZero()) riga("Iva", d.iva, "P");
+    if (!ivaAlCliente(d, scissione).isZero()) riga("Iva", d.iva, "P");
 }
 
 }  // namespace
@@ -196,10 +208,11 @@ void ScriviMovimentiContabili(Connection& db, const DatiContabili& d) {
         " OR (codice_conto IN ('08.01', '8.30') AND coalesce(dare, 0) <> 0))",
         {{"id", d.idFattura}});
     const ContiConfigurati conti(db);
+    const bool scissione = conScissionePagamenti(db, d.idFattura);
     RigheContabili righe;
-    scriviCreditoEScadenze(righe, d, conti, effettuate);
+    scriviCreditoEScadenze(righe, d, conti, effettuate, scissione);
     scriviRicavi(db, righe, d, conti);
-    scriviSpeseEIva(righe, d, conti);
+    scriviSpeseEIva(righe, d, conti, scissione);
     inserisciMovimenti(db, idMovimento, d, righe);
 }
 

@@ -31,7 +31,10 @@ struct DatiContabili {
 // discounts on total taken off it), so the receivable balances the other
 // lines; the expected collections are memo lines. Recorded collections stay as
 // they are (with their own movement number); a due date written again with
-// the same date and amount keeps its commission mark.
+// the same date and amount keeps its commission mark. Under split payment
+// (the stored header's esigibilita_iva "S") the receivable is the total less
+// the VAT and no VAT line is written: the public customer pays the VAT to the
+// State, not to us; the due dates are then expected to share the taxable.
 void ScriviMovimentiContabili(Connection& db, const DatiContabili& d);
 
 // The due dates stored for the invoice, in date order.

@@ -42,6 +42,35 @@ void allegaPdf(Connection& db, TMDStampaFatture& stampa, int idFattura, int prog
              {"allegato", QString::fromLatin1(pdf.toBase64())}});
 }
 
+// The transmission's VAT summary is the invoice's own, as the save and the
+// print work it out (CalcolaRiepilogoIva on the stored invoice): the header
+// slots the server function copies hold the taxable before the discounts on
+// total and no stamp-duty row, so their summary need not add up to the
+// document's taxable and tax.
+void scriviRiepilogoIva(Connection& db, TMDStampaFatture& stampa, int idFattura, int progressivo) {
+    if (!stampa.Prepara(idFattura)) return;
+    QVariantList codici, aliquote, imponibili, imposte;
+    for (const fatture::RigaRiepilogo& r : stampa.Riepilogo().righe) {
+        codici << r.iva;
+        aliquote << (r.percentuale ? QVariant::fromValue(*r.percentuale) : QVariant());
+        imponibili << QVariant::fromValue(r.imponibile);
+        imposte << QVariant::fromValue(r.imposta);
+    }
+    db.exec("DELETE FROM fe_riepilogo_iva WHERE datitrasmissione_progressivoinvio = :progressivo",
+            {{"progressivo", progressivo}});
+    db.exec("INSERT INTO fe_riepilogo_iva (datitrasmissione_progressivoinvio, codice_iva, aliquota_iva, natura,"
+            " imponibile, imposta)"
+            " SELECT :progressivo, r.codice, coalesce(r.aliquota, ci.iva), ci.codice_fe, r.imponibile, r.imposta"
+            " FROM unnest(CAST(:codici AS text[]), CAST(:aliquote AS numeric[]), CAST(:imponibili AS numeric[]),"
+            " CAST(:imposte AS numeric[])) AS r(codice, aliquota, imponibile, imposta)"
+            " LEFT JOIN codici_iva ci ON ci.codice_iva = r.codice",
+            {{"progressivo", progressivo},
+             {"codici", codici},
+             {"aliquote", aliquote},
+             {"imponibili", imponibili},
+             {"imposte", imposte}});
+}
+
 QByteArray scaricaXml(const QString& modello, const QString& progressivo) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct RipristinaCursore {
@@ -88,8 +117,15 @@ void conErroreAbbreviato(const std::function<void()>& passi) {
 void CreaFatturaElettronica(Connection& db, TMDStampaFatture& stampa, int idFattura) {
     conErroreAbbreviato([&] {
         const QString modello = modelloIndirizzo(db);
-        const int progressivo = db.scalar<int>("SELECT fe_crea_fattura_su_tabelle_frontiera(:id_fattura_vendita)",
-                                               {{"id_fattura_vendita", idFattura}});
+        int progressivo = 0;
+        {
+            // The copy and its summary are one: no transmission with the slots' summary.
+            UnitOfWork uow(db);
+            progressivo = db.scalar<int>("SELECT fe_crea_fattura_su_tabelle_frontiera(:id_fattura_vendita)",
+                                         {{"id_fattura_vendita", idFattura}});
+            scriviRiepilogoIva(db, stampa, idFattura, progressivo);
+            uow.commit();
+        }
         allegaPdf(db, stampa, idFattura, progressivo);
         const QString p = QString::number(progressivo);
         salvaXml(scaricaXml(modello, p), p);

@@ -23,7 +23,8 @@ Decimal quotaAllaConsegna(const DatiScadenze& d) {
         if (r.idOrdineCliente == 0 || !(r.quantita > 0) || !r.prezzo) continue;
         const auto& s = r.sconti;
         const Decimal netto = KvaUtils::ApplyCascadeDiscounts(r.prezzo->roundHalfEven(4), s[0], s[1], s[2], s[3]);
-        const Decimal aliquota = aliquotaDaCodice(r.iva);
+        // Under split payment the VAT is not the customer's to pay: the share is of the net.
+        const Decimal aliquota = d.scissionePagamenti ? Decimal(0) : aliquotaDaCodice(r.iva);
         lordoPerOrdine[r.idOrdineCliente] +=
             r.quantita * (netto + (netto * aliquota).divide(Decimal(100), 6, Decimal::Rounding::HalfEven));
     }
@@ -33,24 +34,16 @@ Decimal quotaAllaConsegna(const DatiScadenze& d) {
     return RoundTo2Decimals(qac);
 }
 
+// What the customer pays: the total, or under split payment the total less its VAT.
+Decimal dovutoDalCliente(const DatiScadenze& d) {
+    return d.scissionePagamenti ? d.totaleFattura - d.imposta : d.totaleFattura;
+}
+
 std::vector<Scadenza> rate(const TerminiPagamento& t, const QDate& dataFattura, const Decimal& daDividere) {
     std::vector<Scadenza> esito;
     if (t.numeroRate <= 0) return esito;
     const Decimal quota = daDividere.divide(Decimal(t.numeroRate), 2);   // two decimals, half away from zero
-    QDate scadenza;
-    if (t.fineMese)
-        scadenza = fineMese(dataFattura.addMonths(t.giorniPartenza / 30)).addDays(t.giorniFissi);
-    else
-        scadenza = dataFattura.addDays(t.giorniPartenza + t.giorniFissi);
-    for (int i = 0; i < t.numeroRate; ++i) {
-        esito.push_back({scadenza, quota});
-        if (t.fineMese) {
-            scadenza = scadenza.addMonths(t.giorniCadenza == 0 ? 1 : t.giorniCadenza / 30);
-            if (t.giorniFissi == 0) scadenza = fineMese(scadenza);
-        } else {
-            scadenza = scadenza.addDays((t.giorniCadenza == 0 ? 30 : t.giorniCadenza) + t.giorniFissi);
-        }
-    }
+    for (const QDate& data : DateRate(t, dataFattura)) esito.push_back({data, quota});
     // The last instalment takes the rounding, so the instalments add up exactly.
     Decimal somma;
     for (const Scadenza& s : esito) somma += s.importo;
@@ -61,18 +54,46 @@ std::vector<Scadenza> rate(const TerminiPagamento& t, const QDate& dataFattura, 
 
 }  // namespace
 
+bool ScissionePagamenti(const QVariant& esigibilitaIva) {
+    return esigibilitaIva.toString().trimmed() == EsigibilitaScissionePagamenti;
+}
+
+void ImpostaScissionePagamenti(DatiScadenze& d, const QVariant& esigibilitaIva, const Decimal& imposta) {
+    d.scissionePagamenti = ScissionePagamenti(esigibilitaIva);
+    d.imposta = imposta;
+}
+
+std::vector<QDate> DateRate(const TerminiPagamento& t, const QDate& dataFattura) {
+    std::vector<QDate> date;
+    QDate scadenza = t.fineMese ? fineMese(dataFattura.addMonths(t.giorniPartenza / 30)).addDays(t.giorniFissi)
+                                : dataFattura.addDays(t.giorniPartenza + t.giorniFissi);
+    for (int i = 0; i < t.numeroRate; ++i) {
+        date.push_back(scadenza);
+        if (!t.fineMese) {
+            scadenza = scadenza.addDays((t.giorniCadenza == 0 ? 30 : t.giorniCadenza) + t.giorniFissi);
+        } else if (t.giorniCadenza > 0 && t.giorniCadenza < 30) {
+            // Trunc(cadence / 30) would be no month at all: every instalment on one day.
+            scadenza = scadenza.addDays(t.giorniCadenza);
+        } else {
+            scadenza = scadenza.addMonths(t.giorniCadenza == 0 ? 1 : t.giorniCadenza / 30);
+            if (t.giorniFissi == 0) scadenza = fineMese(scadenza);
+        }
+    }
+    return date;
+}
+
 std::optional<std::vector<Scadenza>> CalcolaScadenze(const DatiScadenze& d) {
     if (!d.dataFattura.isValid() || d.scadenzeBloccate || !d.termini) return std::nullopt;
     switch (d.tipo) {
     case TipoFattura::Interessi:
         return std::nullopt;
     case TipoFattura::Acconto:
-        return std::vector<Scadenza>{{d.oggi, d.totaleFattura}};
+        return std::vector<Scadenza>{{d.oggi, dovutoDalCliente(d)}};
     case TipoFattura::Ordinaria:
         break;
     }
     std::vector<Scadenza> esito;
-    Decimal daDividere = d.totaleFattura;
+    Decimal daDividere = dovutoDalCliente(d);
     if (d.termini->prevedeQac) {
         const Decimal qac = quotaAllaConsegna(d);
         esito.push_back({d.dataFattura, qac});

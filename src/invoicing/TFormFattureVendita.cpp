@@ -514,6 +514,12 @@ void TFormFattureVendita::collegaCampi() {
     connect(editTerminiPagamento, &QComboBox::activated, this, protetto([this] { TerminiOBancaConvalidati(); }));
     connect(editBancaRiscossione, &QComboBox::activated, this, protetto([this] { TerminiOBancaConvalidati(); }));
     connect(editModalitaPagamento, &QComboBox::activated, this, protetto([this] { ModalitaPagamentoConvalidata(); }));
+    // Split payment changes what the due dates share.
+    connect(editEsigibilitaIva, &QComboBox::activated, this, protetto([this] {
+        if (conTestata() && !caricamento_ && !solaLettura_ && dati_.righe.rowCount() > 0 &&
+            !dati_.testata.at(0, "blocco_scadenze").asBoolean())
+            CalcolaScadenze();
+    }));
     connect(editCliente, &QComboBox::activated, this, protetto([this] { clienteScelto(); }));
     connect(editBancaAppoggio, &QComboBox::activated, this, protetto([this] { bancaAppoggioScelta(); }));
     const std::pair<QLineEdit*, const char*> spese[] = {
@@ -849,8 +855,10 @@ void TFormFattureVendita::RicalcolaTotale() {
 
 void TFormFattureVendita::CalcolaScadenze() {
     if (!conTestata()) return;
-    const auto nuove = fatture::CalcolaScadenze(fatture::DatiScadenzeFattura(
-        db(), dati_.testata, dati_.righe, dati_.tipo, totaleFattura_, QDate::currentDate()));
+    fatture::DatiScadenze dati = fatture::DatiScadenzeFattura(db(), dati_.testata, dati_.righe, dati_.tipo,
+                                                               totaleFattura_, QDate::currentDate());
+    fatture::ImpostaScissionePagamenti(dati, dati_.testata.value(0, "esigibilita_iva"), totaleImposta_);
+    const auto nuove = fatture::CalcolaScadenze(dati);
     if (!nuove) return;
     scadenze_ = fatture::RigheScadenze(db(), *nuove);
     gridScadenze->modello()->aggiorna();

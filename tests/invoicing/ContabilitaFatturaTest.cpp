@@ -68,6 +68,20 @@ TEST_F(ContabilitaFatturaTest, RigheDellaFatturaOrdinaria) {
     EXPECT_TRUE(scadenze[0].idBanca.isNull());
 }
 
+// Split payment: the receivable and the due dates are the taxable; the VAT,
+// which the public customer pays to the State, is not posted against it.
+TEST_F(ContabilitaFatturaTest, ScissioneDeiPagamenti) {
+    db().exec("UPDATE fatture_vendita SET esigibilita_iva = 'S' WHERE id_fattura_vendita = 1");
+    DatiContabili d = dati();
+    d.scadenze = {{QDate(2026, 4, 30), Decimal("67.50"), {}}, {QDate(2026, 5, 31), Decimal("67.50"), {}}};
+    ScriviMovimentiContabili(db(), d);
+    EXPECT_EQ(righe(), QStringList({"05.01 P 135 0", "20.01 E 0 100", "20.10 E 0 30", "31.01 E 0 5",
+                                    "XX.Inc_Prev E 67.5 0", "XX.Inc_Prev E 67.5 0"}));
+    EXPECT_EQ(db().scalar<Decimal>("SELECT sum(dare) - sum(avere) FROM movimenti_contabili"
+                                   " WHERE id_fattura_vendita = 1 AND codice_conto <> 'XX.Inc_Prev'"),
+              Decimal(0));
+}
+
 TEST_F(ContabilitaFatturaTest, AccontoInteressiEsenteESenzaConfigurazione) {
     db().exec("DELETE FROM sys_config_kanvatra WHERE categoria = 'FATTURE CLIENTI' AND key = 'Iva'");
     DatiContabili d = dati();

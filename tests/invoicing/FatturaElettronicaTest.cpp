@@ -46,9 +46,12 @@ protected:
             "  (5, 3, NULL, 'Rif. Vs Ordine 9', NULL, NULL, 0, NULL);"
             "INSERT INTO note_accredito_addebito_vendita (id_nota_accredito_addebito_vendita, nota_accredito,"
             "  numero_nota_accredito_vendita, anno, data_nota_accredito_addebito, codice_soggetto, id_fattura_vendita,"
-            "  totale_imponibile, totale_nota_accredito) VALUES (9, true, 3, 2024, '2024-04-02', 'C1', 5, 10, 12.2);"
+            "  totale_imponibile, totale_nota_accredito) VALUES (9, true, 3, 2024, '2024-04-02', 'C1', 5, 27, 32.94);"
             "INSERT INTO note_accredito_addebito_vendita_righe (id_nota_accredito_addebito_vendita, numero_riga,"
-            "  descrizione_riga, quantita, prezzo_unitario, codice_iva) VALUES (9, 1, 'Reso vite', 1, 10, '22');"
+            "  descrizione_riga, quantita, prezzo_unitario, sconto_1, codice_iva, prezzo_totale)"
+            "  VALUES (9, 1, 'Reso vite', 3, 10, 10, '22', 27);"
+            "INSERT INTO note_accredito_addebito_vendita_iva (id_nota_accredito_addebito_vendita, codice_iva,"
+            "  aliquota_iva, imponibile, imposta) VALUES (9, '22', 22, 27, 5.94);"
             "SELECT setval('fe_progressivo_invio_seq', 56);"));
         md().RiapriAzienda();
 
@@ -167,8 +170,8 @@ TEST_F(FatturaElettronicaTest, FatturaCopiataConUnNuovoProgressivoPerChiamata) {
               1 + 3 + 2);
 }
 
+// The note's frontier: its stored totals and its stored VAT summary, one figure.
 TEST_F(FatturaElettronicaTest, NotaCopiataConLaSuaFattura) {
-    db().exec("UPDATE note_accredito_addebito_vendita_righe SET sconto_1 = 10, quantita = 3");
     const int p = db().scalar<int>("SELECT fe_crea_notacredito_su_tabelle_frontiera(9)");
     EXPECT_EQ(p, 57);
     EXPECT_EQ(conta("SELECT count(*) FROM fe_principale WHERE id_nota_accredito_addebito_vendita = 9"
@@ -180,7 +183,7 @@ TEST_F(FatturaElettronicaTest, NotaCopiataConLaSuaFattura) {
     EXPECT_EQ(t.at(0, "numero").asString(), "3");
     EXPECT_EQ(t.at(0, "fattura_collegata_numero").asString(), "12");
     EXPECT_EQ(t.at(0, "fattura_collegata_data").asDate(), QDate(2024, 3, 15));
-    EXPECT_EQ(t.at(0, "imposta").asDecimal(), Decimal("2.2"));
+    EXPECT_EQ(t.at(0, "imposta").asDecimal(), Decimal("5.94"));
     EXPECT_EQ(db().scalar<Decimal>("SELECT prezzo_totale FROM fe_righe WHERE datitrasmissione_progressivoinvio = 57"),
               Decimal(27));
     EXPECT_EQ(db().scalar<Decimal>("SELECT imposta FROM fe_riepilogo_iva WHERE datitrasmissione_progressivoinvio = 57"),
@@ -211,6 +214,30 @@ TEST_F(FatturaElettronicaTest, DocumentoInesistenteNominatoNellErrore) {
 }
 
 // --- the exchange ------------------------------------------------------------
+
+// The transmission's VAT summary is the invoice's own: with stamp duty its
+// "E15" row is there, and summary and header agree on taxable and tax.
+TEST_F(FatturaElettronicaTest, RiepilogoDellaFatturaComeLaStampa) {
+    db().exec("UPDATE fatture_vendita SET spese_bolli = 2, imponibile = 122, totale = 146 WHERE id_fattura_vendita = 5");
+    TMDStampaFatture stampa(db());
+    risposte().push(cartella_.filePath("bolli.XML"));
+    fatturaElettronica::CreaFatturaElettronica(db(), stampa, 5);
+    const RowSet riepilogo = db().query("SELECT codice_iva, natura, imponibile, imposta FROM fe_riepilogo_iva"
+                                        " WHERE datitrasmissione_progressivoinvio = 57 ORDER BY codice_iva");
+    ASSERT_EQ(riepilogo.rowCount(), 3);
+    EXPECT_EQ(riepilogo.at(2, "codice_iva").asString(), "E15");
+    EXPECT_EQ(riepilogo.at(2, "natura").asString(), "N1");
+    EXPECT_EQ(riepilogo.at(2, "imponibile").asDecimal(), Decimal(2));
+    EXPECT_EQ(riepilogo.at(2, "imposta").asDecimal(), Decimal(0));
+    const RowSet somme = db().query(
+        "SELECT t.imponibile, t.imposta, sum(s.imponibile) AS imponibili, sum(s.imposta) AS imposte"
+        " FROM fe_testata t JOIN fe_riepilogo_iva s USING (datitrasmissione_progressivoinvio)"
+        " WHERE t.datitrasmissione_progressivoinvio = 57 GROUP BY t.imponibile, t.imposta");
+    ASSERT_EQ(somme.rowCount(), 1);
+    EXPECT_EQ(somme.at(0, "imponibili").asDecimal(), somme.at(0, "imponibile").asDecimal());
+    EXPECT_EQ(somme.at(0, "imposte").asDecimal(), somme.at(0, "imposta").asDecimal());
+    EXPECT_EQ(somme.at(0, "imposte").asDecimal(), Decimal(24));
+}
 
 TEST_F(FatturaElettronicaTest, FatturaElettronicaSalvataComeLaDaIlServizio) {
     TMDStampaFatture stampa(db());

@@ -1,4 +1,5 @@
 #include "invoicing/ScadenzeFattura.h"
+#include "invoicing/creazione/FinalizzaFatture.h"
 #include <gtest/gtest.h>
 
 using namespace fatture;
@@ -37,6 +38,13 @@ TEST(ScadenzeFattura, RateDaiTermini) {
          termini(30, false, 5, 3, 30),
          {{QDate(2026, 4, 19), "333.33"}, {QDate(2026, 5, 24), "333.33"}, {QDate(2026, 6, 28), "333.34"}}},
         {"rimessa diretta", termini(0, false, 0, 1, 0), {{QDate(2026, 3, 15), "1000.00"}}},
+        // A cadence under 30 days moves by its days: three distinct due dates, not three on 30 April.
+        {"fine mese cadenza breve",
+         termini(30, true, 0, 3, 15),
+         {{QDate(2026, 4, 30), "333.33"}, {QDate(2026, 5, 15), "333.33"}, {QDate(2026, 5, 30), "333.34"}}},
+        {"fine mese cadenza breve giorni fissi",
+         termini(30, true, 10, 3, 10),
+         {{QDate(2026, 5, 10), "333.33"}, {QDate(2026, 5, 20), "333.33"}, {QDate(2026, 5, 30), "333.34"}}},
         {"nessuna rata", termini(30, true, 0, 0, 0), {}},
     };
     for (const Caso& c : casi) {
@@ -132,4 +140,65 @@ TEST(ScadenzeFattura, AccontoInteressiEBlocchi) {
     d.scadenzeBloccate = false;
     d.termini.reset();
     EXPECT_FALSE(CalcolaScadenze(d).has_value());
+}
+
+// The batch run's due dates take the same dates: a short cadence at month end
+// gives distinct days there too.
+TEST(ScadenzeFattura, CadenzaBreveNellaCreazioneFatture) {
+    creazioneFatture::TerminiBatch t;
+    t.numeroRate = 3;
+    t.giorniPartenza = 30;
+    t.fineMese = true;
+    t.giorniCadenza = 15;
+    const auto s = creazioneFatture::CalcolaScadenzeBatch(QDate(2026, 3, 15), Decimal("100.00"), t, std::nullopt);
+    ASSERT_EQ(s.size(), 3U);
+    EXPECT_EQ(s[0].data, QDate(2026, 4, 30));
+    EXPECT_EQ(s[1].data, QDate(2026, 5, 15));
+    EXPECT_EQ(s[2].data, QDate(2026, 5, 30));
+}
+
+// "S — Scissione dei pagamenti": the customer pays the taxable only, so the
+// due dates share the total less its VAT (the deposit invoice's one due date
+// too, and the on-delivery share is of the net).
+TEST(ScadenzeFattura, ScissioneDeiPagamentiSoloImponibile) {
+    EXPECT_TRUE(ScissionePagamenti(QStringLiteral("S")));
+    EXPECT_FALSE(ScissionePagamenti(QStringLiteral("I")));
+    EXPECT_FALSE(ScissionePagamenti(QVariant()));
+
+    DatiScadenze d = fattura(termini(30, true, 0, 2, 30), "1220.00");
+    ImpostaScissionePagamenti(d, QStringLiteral("S"), Decimal("220.00"));
+    auto s = CalcolaScadenze(d);
+    ASSERT_TRUE(s.has_value());
+    ASSERT_EQ(s->size(), 2U);
+    EXPECT_EQ((*s)[0].importo, Decimal("500.00"));
+    EXPECT_EQ((*s)[1].importo, Decimal("500.00"));
+
+    d.tipo = TipoFattura::Acconto;
+    s = CalcolaScadenze(d);
+    ASSERT_TRUE(s.has_value());
+    ASSERT_EQ(s->size(), 1U);
+    EXPECT_EQ(s->front().importo, Decimal("1000.00"));
+
+    d.tipo = TipoFattura::Ordinaria;
+    d.termini->numeroRate = 1;
+    d.termini->prevedeQac = true;
+    RigaScadenze r;
+    r.idOrdineCliente = 7;
+    r.quantita = Decimal(5);
+    r.prezzo = Decimal(200);
+    r.iva = "22";
+    d.righe = {r};
+    d.qacPercentuale.insert(7, Decimal(30));
+    s = CalcolaScadenze(d);
+    ASSERT_TRUE(s.has_value());
+    ASSERT_EQ(s->size(), 2U);
+    EXPECT_EQ((*s)[0].importo, Decimal("300.00"));   // 30 % of 1000.00, not of 1220.00
+    EXPECT_EQ((*s)[1].importo, Decimal("700.00"));
+
+    ImpostaScissionePagamenti(d, QStringLiteral("I"), Decimal("220.00"));
+    d.righe.clear();
+    d.termini->prevedeQac = false;
+    s = CalcolaScadenze(d);
+    ASSERT_TRUE(s.has_value());
+    EXPECT_EQ(s->front().importo, Decimal("1220.00"));
 }

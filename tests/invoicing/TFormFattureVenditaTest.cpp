@@ -356,6 +356,39 @@ TEST_F(FormFattureTest, SpeseIncassoPerRataDaTerminiEModalita) {
     EXPECT_EQ(f->TotaleFattura(), Decimal("127.49"));   // 104.50 + 22.99
 }
 
+// "S — Scissione dei pagamenti": the due dates share the taxable, and the
+// saved invoice owes the customer the taxable only, with no VAT posted on it.
+TEST_F(FormFattureTest, ScissioneDeiPagamentiScadenzeSulImponibile) {
+    nuovaFattura();
+    digitaRiga("1", "100", "22");
+    ASSERT_EQ(f->Scadenze().rowCount(), 1);
+    EXPECT_EQ(f->Scadenze().at(0, "dare").asDecimal(), Decimal("122.00"));
+    f->editEsigibilitaIva->setCurrentIndex(f->editEsigibilitaIva->findData("S"));
+    if (f->editEsigibilitaIva->currentIndex() < 0)
+        f->editEsigibilitaIva->setCurrentIndex(f->editEsigibilitaIva->findText("Scissione dei pagamenti"));
+    ASSERT_GE(f->editEsigibilitaIva->currentIndex(), 0);
+    emit f->editEsigibilitaIva->activated(f->editEsigibilitaIva->currentIndex());
+    ASSERT_EQ(f->Dati().testata.at(0, "esigibilita_iva").asString(), "S");
+    ASSERT_EQ(f->Scadenze().rowCount(), 1);
+    EXPECT_EQ(f->Scadenze().at(0, "dare").asDecimal(), Decimal("100.00"));
+    f->actSalva->trigger();
+    ASSERT_FALSE(f->DatiModificati()) << ultimoMessaggio().toStdString();
+    const QVariant id = f->Dati().id();
+    EXPECT_EQ(db().scalar<Decimal>("SELECT sum(dare) FROM movimenti_contabili WHERE id_fattura_vendita = :id"
+                                   " AND codice_conto = 'XX.Inc_Prev'",
+                                   {{"id", id}}),
+              Decimal(100));
+    EXPECT_EQ(db().scalar<Decimal>("SELECT sum(dare) - sum(avere) FROM movimenti_contabili"
+                                   " WHERE id_fattura_vendita = :id AND codice_conto IS DISTINCT FROM 'XX.Inc_Prev'",
+                                   {{"id", id}}),
+              Decimal(0));
+    EXPECT_EQ(db().scalar<Decimal>("SELECT max(dare) FROM movimenti_contabili WHERE id_fattura_vendita = :id",
+                                   {{"id", id}}),
+              Decimal(100));
+    EXPECT_EQ(db().scalar<Decimal>("SELECT iva FROM fatture_vendita WHERE id_fattura_vendita = :id", {{"id", id}}),
+              Decimal(22));
+}
+
 TEST_F(FormFattureTest, SalvataggioERicaricaInSolaLettura) {
     nuovaFattura();
     digitaRiga("2", "50", "");

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/KvaUtilsPuri.h"
+#include "invoicing/ScadenzeFattura.h"
 #include "shared_units/KvaDBUtils.h"
 #include <algorithm>
 #include <numeric>
@@ -178,18 +179,9 @@ std::vector<ScadenzaBatch> CalcolaScadenzeBatch(const QDate& dataFattura, const 
     if (t.numeroRate <= 0) return esito;
     const size_t primaRata = esito.size();
     const Decimal rata = daDividere.divide(Decimal(t.numeroRate), 2);
-    const auto fineDelMese = [](const QDate& d) { return QDate(d.year(), d.month(), d.daysInMonth()); };
-    QDate data = t.fineMese ? fineDelMese(dataFattura.addMonths(t.giorniPartenza / 30)).addDays(t.giorniFissi)
-                            : dataFattura.addDays(t.giorniPartenza + t.giorniFissi);
-    for (int i = 0; i < t.numeroRate; ++i) {
-        esito.push_back({data, rata});
-        if (t.fineMese) {
-            data = data.addMonths(t.giorniCadenza != 0 ? t.giorniCadenza / 30 : 1);
-            if (t.giorniFissi == 0) data = fineDelMese(data);
-        } else {
-            data = data.addDays((t.giorniCadenza != 0 ? t.giorniCadenza : 30) + t.giorniFissi);
-        }
-    }
+    const fatture::TerminiPagamento termini{t.giorniPartenza, t.fineMese, t.giorniFissi, t.numeroRate,
+                                            t.giorniCadenza, false};
+    for (const QDate& data : fatture::DateRate(termini, dataFattura)) esito.push_back({data, rata});
     Decimal somma;
     for (size_t i = primaRata; i < esito.size(); ++i) somma += esito[i].importo;
     const Decimal atteso = RoundTo2Decimals(daDividere);

@@ -2,13 +2,22 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/KvaUtilsPuri.h"
+#include "db/TipoDocumento.h"
+#include "db/Valori.h"
 #include "invoicing/CalcoliFattura.h"
 #include "invoicing/FattureVendita.h"
 #include "invoicing/SalvataggioFattura.h"
 #include "shared_units/KvaDBUtils.h"
 #include <QSet>
+#include <optional>
 
 namespace noteAccredito {
+
+const TipoDocumento TipoNotaAccreditoAddebito({
+    .nome = QStringLiteral("Nota di accredito/addebito"),
+    .tabella = "note_accredito_addebito_vendita",
+    .chiave = {"id_nota_accredito_addebito_vendita"},
+});
 
 namespace {
 
@@ -29,13 +38,45 @@ const char* notaColonnaNumero(Tipo tipo) {
     return tipo == Tipo::Credito ? "numero_nota_accredito_vendita" : "numero_nota_addebito_vendita";
 }
 
-// Locks the stored note and checks it is the version the window read.
-void notaBloccaVersione(Connection& db, int id, const QVariant& versione) {
-    const RowSet attuale = db.query("SELECT CAST(xmin AS text) AS versione FROM note_accredito_addebito_vendita"
-                                    " WHERE id_nota_accredito_addebito_vendita = :id FOR UPDATE",
-                                    {{"id", id}});
-    if (attuale.isEmpty() || attuale.at(0, "versione").asString() != versione.toString())
-        throw ERecordModificato(0);
+// After the note's own header: the invoices it refers to and changes (its
+// invoice, those of its allocation), in one statement in key order. Returns
+// the note's invoice total, none when that invoice is gone.
+std::optional<Decimal> notaBloccaFatture(Connection& db, const QVariant& idFattura, QVariantList altre) {
+    altre << idFattura;
+    const RowSet f = db.query("SELECT id_fattura_vendita, totale FROM fatture_vendita"
+                              " WHERE id_fattura_vendita = ANY(:fatture) ORDER BY id_fattura_vendita FOR UPDATE",
+                              {{"fatture", altre}});
+    for (int r = 0; r < f.rowCount(); ++r)
+        if (valori::uguali(f.value(r, "id_fattura_vendita"), idFattura)) return notaDecimale(f.value(r, "totale"));
+    return std::nullopt;
+}
+
+// Under the invoice's lock, with the notes already issued for it read again
+// (the note `id` left out): the credit notes together never exceed the
+// invoice total plus its debit notes. `credito`/`debito` are what this note
+// adds of each kind (0 for the kind it is not; both 0 when it is removed).
+void notaVerificaCapienza(Connection& db, const QVariant& idFattura, int id, const Decimal& totaleFattura,
+                          const Decimal& credito, const Decimal& debito) {
+    const RowSet emesse = db.query(
+        "SELECT coalesce(sum(totale_nota_accredito) FILTER (WHERE nota_accredito), 0) AS crediti,"
+        " coalesce(sum(totale_nota_accredito) FILTER (WHERE NOT nota_accredito), 0) AS debiti"
+        " FROM note_accredito_addebito_vendita"
+        " WHERE id_fattura_vendita = :fattura AND id_nota_accredito_addebito_vendita <> :id",
+        {{"fattura", idFattura}, {"id", id}});
+    const Decimal crediti = notaDecimale(emesse.value(0, "crediti"));
+    const Decimal capienza = totaleFattura + notaDecimale(emesse.value(0, "debiti")) + debito;
+    if (credito.truncate(2) > capienza) throw EKvaValidation(ErroreSuperaFattura);
+    if (crediti + credito > capienza) throw EKvaValidation(ErroreNoteSuperanoFattura);
+}
+
+// The invoices of the allocation the note posts (ticked rows).
+QVariantList notaFattureAllocate(const DatiNota& d) {
+    QVariantList fatture;
+    if (!d.contabilita || d.tipo() != Tipo::Credito) return fatture;
+    const RowSet& e = d.allocazione.elenco;
+    for (int r = 0; r < e.rowCount(); ++r)
+        if (e.at(r, "storno_importo").asBoolean()) fatture << e.value(r, "id_fattura_vendita");
+    return fatture;
 }
 
 // fattura_incassata of each invoice from its expected collections: true when they balance.
@@ -187,8 +228,8 @@ void notaScriviRighe(Connection& db, const DatiNota& d, int id) {
         const QVariant prezzo = r.value(k, "prezzo_unitario");
         db.exec("INSERT INTO note_accredito_addebito_vendita_righe (id_nota_accredito_addebito_vendita, numero_riga,"
                 " codice_articolo, descrizione_riga, codice_unita_misura, quantita, prezzo_unitario, codice_iva,"
-                " codice_conto, sconto_1, sconto_2, sconto_3, sconto_4) VALUES (:id, :riga, :articolo, :descrizione,"
-                " :unita, :quantita, :prezzo, :iva, :conto, :s1, :s2, :s3, :s4)",
+                " codice_conto, sconto_1, sconto_2, sconto_3, sconto_4, prezzo_totale) VALUES (:id, :riga, :articolo,"
+                " :descrizione, :unita, :quantita, :prezzo, :iva, :conto, :s1, :s2, :s3, :s4, :totale)",
                 {{"id", id},
                  {"riga", k + 1},
                  {"articolo", notaTestoONull(r.value(k, "codice_articolo"))},
@@ -201,8 +242,29 @@ void notaScriviRighe(Connection& db, const DatiNota& d, int id) {
                  {"s1", notaValore(notaDecimale(r.value(k, "sconto_1")))},
                  {"s2", notaValore(notaDecimale(r.value(k, "sconto_2")))},
                  {"s3", notaValore(notaDecimale(r.value(k, "sconto_3")))},
-                 {"s4", notaValore(notaDecimale(r.value(k, "sconto_4")))}});
+                 {"s4", notaValore(notaDecimale(r.value(k, "sconto_4")))},
+                 {"totale", r.value(k, "prezzo_totale")}});
     }
+}
+
+// The VAT summary the header's totals are made of, for the print and the electronic document.
+void notaScriviRiepilogo(Connection& db, int id, const std::vector<fatture::RigaRiepilogo>& riepilogo) {
+    db.exec("DELETE FROM note_accredito_addebito_vendita_iva WHERE id_nota_accredito_addebito_vendita = :id",
+            {{"id", id}});
+    QVariantList codici, aliquote, imponibili, imposte;
+    for (const fatture::RigaRiepilogo& r : riepilogo) {
+        codici << r.iva;
+        aliquote << notaValore(r.percentuale.value_or(Decimal(0)));
+        imponibili << notaValore(r.imponibile);
+        imposte << notaValore(r.imposta);
+    }
+    if (codici.isEmpty()) return;
+    db.exec("INSERT INTO note_accredito_addebito_vendita_iva (id_nota_accredito_addebito_vendita, codice_iva,"
+            " aliquota_iva, imponibile, imposta)"
+            " SELECT :id, r.codice, r.aliquota, r.imponibile, r.imposta"
+            " FROM unnest(CAST(:codici AS text[]), CAST(:aliquote AS numeric[]), CAST(:imponibili AS numeric[]),"
+            " CAST(:imposte AS numeric[])) AS r(codice, aliquota, imponibile, imposta)",
+            {{"id", id}, {"codici", codici}, {"aliquote", aliquote}, {"imponibili", imponibili}, {"imposte", imposte}});
 }
 
 void notaScriviMovimenti(Connection& db, const DatiNota& d, int id, const QVariant& numero, const ImportiNota& i) {
@@ -274,12 +336,18 @@ Decimal TotaleImponibile(const RowSet& righe) {
     return somma;
 }
 
+std::vector<fatture::RigaRiepilogo> RiepilogoIva(const RowSet& righe, bool clienteEsente) {
+    std::vector<fatture::ImponibileRiga> importi;
+    for (int r = 0; r < righe.rowCount(); ++r)
+        if (!righe.value(r, "prezzo_totale").isNull())
+            importi.push_back({righe.at(r, "codice_iva").asString(), notaDecimale(righe.value(r, "iva")), false,
+                               notaDecimale(righe.value(r, "prezzo_totale"))});
+    return fatture::RiepilogoPerCodice(importi, clienteEsente);
+}
+
 Decimal TotaleIva(const RowSet& righe, bool clienteEsente) {
     Decimal somma;
-    if (clienteEsente) return somma;
-    for (int r = 0; r < righe.rowCount(); ++r)
-        somma += RoundTo2Decimals((notaDecimale(righe.value(r, "iva")) * notaDecimale(righe.value(r, "prezzo_totale")))
-                                      .divide(Decimal(100), 12));
+    for (const fatture::RigaRiepilogo& r : RiepilogoIva(righe, clienteEsente)) somma += r.imposta;
     return somma;
 }
 
@@ -373,17 +441,10 @@ RowSet RigheSalvate(Connection& db, int id) {
 }
 
 RowSet GruppiIva(Connection& db, int id) {
-    return db.query(
-        "SELECT g.codice_iva, g.iva, arrotondamentomatematico(g.somma) AS imponibile,"
-        " arrotondamentomatematico(g.somma * g.iva / 100) AS importo_iva"
-        " FROM (SELECT r.codice_iva, coalesce(ci.iva, 0) AS iva,"
-        "   sum(get_prezzo_scontato(r.prezzo_unitario, r.sconto_1, r.sconto_2, r.sconto_3, r.sconto_4)"
-        "    * r.quantita) AS somma"
-        "  FROM note_accredito_addebito_vendita_righe r LEFT JOIN codici_iva ci ON ci.codice_iva = r.codice_iva"
-        "  WHERE r.id_nota_accredito_addebito_vendita = :id AND r.codice_iva IS NOT NULL"
-        "  GROUP BY r.codice_iva, coalesce(ci.iva, 0)) g"
-        " ORDER BY g.codice_iva",
-        {{"id", id}});
+    return db.query("SELECT codice_iva, aliquota_iva AS iva, imponibile, imposta AS importo_iva"
+                    " FROM note_accredito_addebito_vendita_iva WHERE id_nota_accredito_addebito_vendita = :id"
+                    " ORDER BY codice_iva",
+                    {{"id", id}});
 }
 
 RowSet BancheCliente(Connection& db, const QString& codiceCliente) {
@@ -583,12 +644,8 @@ void Valida(const DatiNota& d) {
     if (d.testata.at(0, "codice_soggetto").asString().trimmed().isEmpty()) throw EKvaValidation(ErroreCliente);
     if (d.contabilita && d.tipo() == Tipo::Credito && !d.allocazione.confermata)
         throw EKvaValidation(ErroreNonConfermata);
-    if (d.totaleFattura.isNull() || !d.totaleFattura.isValid()) throw EKvaValidation(ErroreFattura);
-    const Decimal totale = TotaleNota(d.righe, d.clienteEsente);
-    const Decimal totaleFattura = notaDecimale(d.totaleFattura);
-    if (d.tipo() == Tipo::Credito && totale.truncate(2) > totaleFattura) throw EKvaValidation(ErroreSuperaFattura);
-    if (d.conNoteEmesse && totale + d.totaleNoteEmesse > totaleFattura)
-        throw EKvaValidation(ErroreNoteSuperanoFattura);
+    if (d.totaleFattura.isNull() || !d.totaleFattura.isValid() || d.testata.value(0, "id_fattura_vendita").isNull())
+        throw EKvaValidation(ErroreFattura);
     if (d.contabilita)
         for (int r = 0; r < d.righe.rowCount(); ++r)
             if (d.righe.at(r, "codice_conto").asString().trimmed().isEmpty())
@@ -597,25 +654,29 @@ void Valida(const DatiNota& d) {
 
 int Salva(Connection& db, DatiNota& d) {
     Valida(d);
+    const std::vector<fatture::RigaRiepilogo> riepilogo = RiepilogoIva(d.righe, d.clienteEsente);
     const ImportiNota importi{TotaleImponibile(d.righe), TotaleIva(d.righe, d.clienteEsente),
                           TotaleNota(d.righe, d.clienteEsente)};
     UnitOfWork uow(db);
     int id = d.id();
+    if (!d.nuova()) TipoNotaAccreditoAddebito.bloccaPerSalvare(db, QVariant(id), d.testata.value(0, "versione"));
+    const QVariant idFattura = d.testata.value(0, "id_fattura_vendita");
+    const std::optional<Decimal> totaleFattura = notaBloccaFatture(db, idFattura, notaFattureAllocate(d));
+    if (!totaleFattura) throw EKvaValidation(ErroreFatturaEliminata);
+    const bool credito = d.tipo() == Tipo::Credito;
+    notaVerificaCapienza(db, idFattura, id, *totaleFattura, credito ? importi.totale : Decimal(),
+                         credito ? Decimal() : importi.totale);
     QVariant numero = NumeroDi(d.testata);
     if (d.nuova()) {
         const Numerazione n = AssegnaNumero(db, d.tipo(), d.testata.at(0, "anno").asInteger(), d.condivisa);
         id = n.id;
         numero = n.numero;
-    } else {
-        notaBloccaVersione(db, id, d.testata.value(0, "versione"));
     }
     notaScriviTestata(db, d, id, numero, importi);
     notaScriviRighe(db, d, id);
+    notaScriviRiepilogo(db, id, riepilogo);
     notaScriviMovimenti(db, d, id, numero, importi);
-    const QString versione =
-        db.scalar<QString>("SELECT CAST(xmin AS text) FROM note_accredito_addebito_vendita"
-                           " WHERE id_nota_accredito_addebito_vendita = :id",
-                           {{"id", id}});
+    const QVariant versione = TipoNotaAccreditoAddebito.leggiVersione(db, QVariant(id));
     uow.commit();
 
     d.testata.setValue(0, "id_nota_accredito_addebito_vendita", id);
@@ -634,12 +695,20 @@ int Salva(Connection& db, DatiNota& d) {
 
 void Elimina(Connection& db, int id, const QVariant& versione, bool contabilita) {
     UnitOfWork uow(db);
-    notaBloccaVersione(db, id, versione);
+    TipoNotaAccreditoAddebito.bloccaPerEliminare(db, QVariant(id), versione);
+    const RowSet nota = db.query("SELECT id_fattura_vendita, nota_accredito FROM note_accredito_addebito_vendita"
+                                 " WHERE id_nota_accredito_addebito_vendita = :id",
+                                 {{"id", id}});
     QVariantList fatture;
     if (contabilita) {
         const RowSet storno = StornoSalvato(db, id);
         for (int r = 0; r < storno.rowCount(); ++r) fatture << storno.value(r, "id_fattura_vendita");
     }
+    const QVariant idFattura = nota.value(0, "id_fattura_vendita");
+    const std::optional<Decimal> totaleFattura = notaBloccaFatture(db, idFattura, fatture);
+    // Without its debit note the invoice must still hold the credit notes issued on it.
+    if (totaleFattura && !nota.at(0, "nota_accredito").asBoolean())
+        notaVerificaCapienza(db, idFattura, id, *totaleFattura, Decimal(), Decimal());
     db.exec("DELETE FROM movimenti_contabili WHERE id_nota_accredito_addebito_vendita = :id", {{"id", id}});
     notaRicalcolaIncassate(db, fatture);
     // Lines go by cascade.

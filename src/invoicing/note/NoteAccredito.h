@@ -1,12 +1,14 @@
 #pragma once
 #include "db/Decimal.h"
 #include "db/RowSet.h"
+#include "invoicing/CalcoliFattura.h"
 #include <QDate>
 #include <QString>
 #include <QVariant>
 #include <array>
 
 class Connection;
+class TipoDocumento;
 
 // Credit and debit notes on a sales invoice (note_accredito_addebito_vendita
 // and its lines): numbering, the money of the working lines, the checks, the
@@ -16,6 +18,10 @@ namespace noteAccredito {
 
 inline constexpr int ChiaveNuova = 999999999;
 
+// The credit/debit note as a kind of stored document: its save and delete
+// lock its header and refuse a stale copy.
+extern const TipoDocumento TipoNotaAccreditoAddebito;
+
 inline const QString ErroreCliente = QStringLiteral("Attenzione non è stato inserito il CODICE CLIENTE");
 inline const QString ErroreNonConfermata = QStringLiteral("Attenzione la Nota di Accredito non è stata confermata!");
 inline const QString ErroreFattura =
@@ -24,6 +30,8 @@ inline const QString ErroreSuperaFattura = QStringLiteral(
     "Attenzione il Totale della Nota Accredito supera il totale fattura, \rricontrollare i dati inseriti");
 inline const QString ErroreNoteSuperanoFattura = QStringLiteral(
     "Attenzione il Totale delle Note Accredito supera il totale fattura, \rricontrollare i dati inseriti");
+inline const QString ErroreFatturaEliminata = QStringLiteral(
+    "Attenzione la fattura a cui fa riferimento la Nota di Variazione è stata eliminata da un altro utente");
 inline const QString ErroreCodiceConto = QStringLiteral("Attenzione non è stato inserito il codice conto");
 inline const QString ErroreRigaGiaTrascinata = QStringLiteral(
     "Attenzione si sta cercando di trascinare una riga di fattura\rgià precedentemente inserita. "
@@ -69,8 +77,11 @@ QVariant PrezzoTotale(const QVariant& quantita, const QVariant& prezzo, const st
 void CalcolaRiga(RowSet& righe, int riga);
 // The sum of prezzo_totale (TotaleImponibile).
 Decimal TotaleImponibile(const RowSet& righe);
-// TotaleIva: 0 for an exempt customer, else the VAT of each line at its rate
-// `iva`, rounded per line to two decimals.
+// The note's VAT summary by the documents' one rule (fatture::RiepilogoPerCodice):
+// the lines' prezzo_totale summed per codice_iva at its rate `iva`, the tax
+// on each sum to the cent; no tax for an exempt customer.
+std::vector<fatture::RigaRiepilogo> RiepilogoIva(const RowSet& righe, bool clienteEsente);
+// TotaleIva: the summary's tax.
 Decimal TotaleIva(const RowSet& righe, bool clienteEsente);
 // The note's total as stored and posted: net + VAT, to two decimals.
 Decimal TotaleNota(const RowSet& righe, bool clienteEsente);
@@ -107,9 +118,8 @@ QVariant NumeroDi(const RowSet& testata);
 RowSet LeggiRighe(Connection& db, int id);
 // The stored lines for the print: the stored columns, the rate iva and sconto (TestoScontiStampa).
 RowSet RigheSalvate(Connection& db, int id);
-// The VAT groups of a stored note for the print, over its lines with a VAT
-// code: codice_iva, iva, imponibile (the sum of get_prezzo_scontato × quantita)
-// and importo_iva, each through arrotondamentomatematico.
+// The VAT groups of a stored note for the print: its summary as the save
+// stored it (codice_iva, iva, imponibile, importo_iva), in code order.
 RowSet GruppiIva(Connection& db, int id);
 // The customer's banks for the print, by name (obsolete ones too).
 RowSet BancheCliente(Connection& db, const QString& codiceCliente);
@@ -178,7 +188,9 @@ struct DatiNota {
     bool clienteEsente = false;
     bool condivisa = true;   // NumerazioneCondivisa
     QVariant totaleFattura;  // "Totale Fatt.": null when no invoice was chosen
-    bool conNoteEmesse = false;   // notes were already issued for the invoice
+    // What the window shows of the notes already issued; the save reads
+    // them again under the invoice's lock and checks against that.
+    bool conNoteEmesse = false;
     Decimal totaleNoteEmesse;
     Allocazione allocazione;
 
@@ -187,18 +199,26 @@ struct DatiNota {
     Tipo tipo() const;
 };
 
-// The checks before anything is written, in order; each raises EKvaValidation.
+// The checks of the window's data before anything is written, in order;
+// each raises EKvaValidation. The invoice's ceiling is checked by the save.
 void Valida(const DatiNota& d);
-// The whole save in one unit of work: checks, number (new note), header,
-// lines 1..n, the note's earlier ledger rows replaced under a new movement
-// number, the allocation and the collected flags of its invoices. A stored
-// note is locked and refused (ERecordModificato) when saved or deleted
-// elsewhere since it was read. On success the header row holds key, number,
-// totals and version; on failure nothing is stored and it is unchanged.
+// The whole save in one unit of work: checks, the note's header locked (a
+// stored note refused with ERecordModificato when saved or deleted elsewhere
+// since it was read), then the invoice it refers to (with the invoices of its
+// allocation, in key order) and, under that lock, the notes already issued for
+// the invoice read again: the credit notes together never exceed the invoice
+// total plus its debit notes ("supera il totale fattura"). Then the number
+// (new note), header, lines 1..n, the VAT summary, the note's earlier ledger
+// rows replaced under a new movement number, the allocation and the collected
+// flags of its invoices. On success the header row holds key, number, totals
+// and version; on failure nothing is stored and it is unchanged.
 int Salva(Connection& db, DatiNota& d);
-// "E&limina" in one unit of work: the ledger rows, the collected flags of the
-// invoices of its allocation (with accounting), the header (lines by cascade).
-// ERecordModificato when gone or saved elsewhere since `versione` was read.
+// "E&limina" in one unit of work: the note's header locked, then its invoice
+// and those of its allocation; the ledger rows, the collected flags of the
+// invoices of its allocation (with accounting), the header (lines and summary
+// by cascade). ERecordModificato when gone or saved elsewhere since
+// `versione` was read; a debit note whose removal would leave the invoice's
+// credit notes above it is refused.
 void Elimina(Connection& db, int id, const QVariant& versione, bool contabilita);
 
 }  // namespace noteAccredito

@@ -6,6 +6,7 @@
 #include "support/SessioneInAttesa.h"
 #include <functional>
 #include <future>
+#include <thread>
 
 // Inside the namespace: in a unity batch the invoices' `using namespace fatture`
 // would make names such as ClienteEsente ambiguous.
@@ -112,15 +113,17 @@ TEST(NoteAccreditoCalcoli, TestiSconti) {
     EXPECT_EQ(TestoScontiStampa({d("10"), d("5.5"), {}, {}}), "10+5.5");
 }
 
-// The stored total is net plus the VAT rounded per line, to two decimals:
-// 25.65 + 5.64, not 31.293; nothing for an exempt customer.
-TEST_F(NoteAccreditoTest, TotaleNotaConIvaArrotondataPerRiga) {
+// The stored total is net plus the VAT worked out on each VAT code's sum, to
+// two decimals: 25.65 + 5.64, not 31.293; nothing for an exempt customer.
+// Three lines of 1.02 at 22 % carry 0.67 (22 % of 3.06), not 3 × 0.22.
+TEST_F(NoteAccreditoTest, TotaleNotaConIvaPerCodice) {
     DatiNota d = nota(Tipo::Credito);
     const int r = d.righe.appendRow();
     d.righe.setValue(r, "quantita", 3);
     d.righe.setValue(r, "prezzo_unitario", QVariant::fromValue(Decimal("10")));
     d.righe.setValue(r, "sconto_1", 10);
     d.righe.setValue(r, "sconto_2", 5);
+    d.righe.setValue(r, "codice_iva", "22");
     d.righe.setValue(r, "iva", 22);
     CalcolaRiga(d.righe, r);
     EXPECT_EQ(TotaleImponibile(d.righe), Decimal("25.65"));
@@ -128,6 +131,11 @@ TEST_F(NoteAccreditoTest, TotaleNotaConIvaArrotondataPerRiga) {
     EXPECT_EQ(TotaleNota(d.righe, true), Decimal("25.65"));
     EXPECT_FALSE(ClienteEsente(db(), "C1", QDate(2025, 4, 10)));
     EXPECT_TRUE(ClienteEsente(db(), "C2", QDate(2025, 4, 10)));
+
+    DatiNota tre = nota(Tipo::Credito);
+    for (int i = 0; i < 3; ++i) riga(tre, "1", "1.02");
+    EXPECT_EQ(TotaleIva(tre.righe, false), Decimal("0.67"));
+    EXPECT_EQ(TotaleNota(tre.righe, false), Decimal("3.73"));
 }
 
 // Two invoices and then a credit note of the same year take three
@@ -199,7 +207,8 @@ TEST_F(NoteAccreditoTest, NumerazioneProprieConFalse) {
     EXPECT_EQ(db().scalar<int>("SELECT id_fattura_vendita FROM parametri_contatori WHERE anno = 2025"), 16);
 }
 
-// The checks in their order, each with its own text; a debit note may exceed the invoice.
+// The checks of the window's data in their order, each with its own text; a
+// debit note may exceed the invoice. The invoice's ceiling: CapienzaDellaFattura.
 TEST_F(NoteAccreditoTest, ControlliDelSalvataggio) {
     struct Caso {
         const char* nome;
@@ -211,16 +220,8 @@ TEST_F(NoteAccreditoTest, ControlliDelSalvataggio) {
         {"senza cliente", Tipo::Credito, [](DatiNota& d) { d.testata.setValue(0, "codice_soggetto", " "); },
          ErroreCliente},
         {"senza fattura", Tipo::Credito, [](DatiNota& d) { d.totaleFattura = QVariant(); }, ErroreFattura},
-        {"credito oltre la fattura", Tipo::Credito,
-         [](DatiNota& d) { d.totaleFattura = QVariant::fromValue(Decimal(100)); }, ErroreSuperaFattura},
         {"addebito oltre la fattura", Tipo::Debito,
          [](DatiNota& d) { d.totaleFattura = QVariant::fromValue(Decimal(100)); }, QString()},
-        {"note emesse oltre la fattura", Tipo::Credito,
-         [](DatiNota& d) {
-             d.conNoteEmesse = true;
-             d.totaleNoteEmesse = Decimal("2.01");
-         },
-         ErroreNoteSuperanoFattura},
         {"contabilita senza conferma", Tipo::Credito, [](DatiNota& d) { d.contabilita = true; }, ErroreNonConfermata},
         {"contabilita senza conto", Tipo::Credito,
          [](DatiNota& d) {
@@ -516,6 +517,158 @@ TEST_F(NoteAccreditoTest, NoteEmesseERigheSalvate) {
     EXPECT_EQ(righe.at(0, "sconto").asString(), "10%");
     EXPECT_EQ(righe.at(0, "prezzo_totale").asDecimal(), Decimal(18));
     EXPECT_EQ(righe.at(0, "id_fattura_vendita").asInteger(), 10);
+}
+
+// The invoice's ceiling, read under its lock from the stored invoice and the
+// notes stored for it: the credit notes together stay within the invoice
+// total plus its debit notes. Invoice 10 is 122.00.
+TEST_F(NoteAccreditoTest, CapienzaDellaFattura) {
+    struct Nota {
+        Tipo tipo;
+        const char* prezzo;   // one line at 22 %
+    };
+    struct Caso {
+        const char* nome;
+        std::vector<Nota> emesse;
+        Nota nuova;
+        QString errore;       // empty: saved
+    };
+    const Caso casi[] = {
+        {"credito pari alla fattura", {}, {Tipo::Credito, "100"}, QString()},                    // 122.00
+        {"credito oltre la fattura", {}, {Tipo::Credito, "100.01"}, ErroreSuperaFattura},        // 122.01
+        {"due crediti oltre la fattura", {{Tipo::Credito, "60"}}, {Tipo::Credito, "60"}, ErroreNoteSuperanoFattura},
+        // A debit of 61.00 raises the ceiling to 183.00, it is no credit.
+        {"credito dopo un addebito", {{Tipo::Debito, "50"}}, {Tipo::Credito, "60"}, QString()},
+        {"crediti fino a fattura e addebito", {{Tipo::Debito, "50"}, {Tipo::Credito, "100"}}, {Tipo::Credito, "50"},
+         QString()},                                                                             // 122 + 61 = 183
+        {"credito oltre fattura e addebito", {{Tipo::Debito, "50"}}, {Tipo::Credito, "150.01"}, ErroreSuperaFattura},
+        // The window's invoice total is not what counts: the stored one is.
+        {"totale della finestra superato", {}, {Tipo::Credito, "98.36"}, QString()},
+    };
+    for (const Caso& c : casi) {
+        db().exec("DELETE FROM movimenti_contabili");
+        db().exec("DELETE FROM note_accredito_addebito_vendita");
+        for (const Nota& n : c.emesse) {
+            DatiNota e = nota(n.tipo);
+            riga(e, "1", n.prezzo);
+            Salva(db(), e);
+        }
+        DatiNota d = nota(c.nuova.tipo, "C1", QVariant::fromValue(Decimal(100)));
+        riga(d, "1", c.nuova.prezzo);
+        try {
+            Salva(db(), d);
+            EXPECT_TRUE(c.errore.isEmpty()) << c.nome;
+        } catch (const EKvaValidation& e) {
+            EXPECT_EQ(e.messaggio(), c.errore) << c.nome;
+            EXPECT_TRUE(d.nuova()) << c.nome;
+        }
+        EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM note_accredito_addebito_vendita"),
+                  int(c.emesse.size()) + (c.errore.isEmpty() ? 1 : 0))
+            << c.nome;
+    }
+}
+
+// Removing the debit note that holds credit notes above the invoice is refused.
+TEST_F(NoteAccreditoTest, AddebitoNonEliminabileSottoICrediti) {
+    DatiNota debito = nota(Tipo::Debito);
+    riga(debito, "1", "50");                    // 61.00: the ceiling is 183.00
+    const int idDebito = Salva(db(), debito);
+    for (const char* prezzo : {"81.97", "65.57"}) {   // 100.00 and 80.00
+        DatiNota credito = nota(Tipo::Credito);
+        riga(credito, "1", prezzo);
+        Salva(db(), credito);
+    }
+    try {
+        Elimina(db(), idDebito, debito.testata.value(0, "versione"), false);
+        ADD_FAILURE();
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), ErroreNoteSuperanoFattura);
+    }
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM note_accredito_addebito_vendita"), 3);
+}
+
+// Two windows opened before either saved, each crediting 73.20 against the
+// invoice of 122.00: the second save waits on the invoice the first holds,
+// then reads the first one's note and is refused; nothing of it is written.
+TEST_F(NoteAccreditoTest, DueFinestreNonSuperanoLaFattura) {
+    DatiNota prima = nota(Tipo::Credito);
+    riga(prima, "1", "60");
+    DatiNota seconda = nota(Tipo::Credito);
+    riga(seconda, "1", "60");
+    auto stazione = altraConnessione();
+    auto contatore = altraConnessione();
+    auto osservatore = altraConnessione();
+    // Holding the year's counter keeps the first save inside its unit of
+    // work, past the invoice's lock, until the second one is waiting.
+    UnitOfWork trattiene(*contatore);
+    contatore->scalarValue("SELECT get_next_id('id_fattura_vendita', 2025)");
+    const int pidPrima = stazione->scalar<int>("SELECT pg_backend_pid()");
+    std::exception_ptr errorePrima;
+    std::thread primaStazione([&] {
+        try {
+            Salva(*stazione, prima);
+        } catch (...) {
+            errorePrima = std::current_exception();
+        }
+    });
+    ASSERT_TRUE(sessioneInAttesa(*osservatore, pidPrima));
+    const DopoLAltraStazione esito = dopoLAltraStazione(db(), *osservatore, trattiene, [&] { Salva(db(), seconda); });
+    primaStazione.join();
+    EXPECT_FALSE(errorePrima);
+    EXPECT_TRUE(esito.inAttesa);
+    ASSERT_TRUE(esito.errore);
+    try {
+        std::rethrow_exception(esito.errore);
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), ErroreNoteSuperanoFattura);
+    }
+    EXPECT_TRUE(seconda.nuova());
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(round(totale_nota_accredito, 2)::text, ',')"
+                                   " FROM note_accredito_addebito_vendita"),
+              "73.20");
+}
+
+// One VAT figure for the note: 3 × 1.02 at 22 % stores, posts, prints and
+// hands to the electronic document 0.67 on 3.06.
+TEST_F(NoteAccreditoTest, UnaSolaIvaDellaNota) {
+    DatiNota d = nota(Tipo::Credito);
+    for (int i = 0; i < 3; ++i) riga(d, "1", "1.02");
+    const int id = Salva(db(), d);
+    EXPECT_EQ(movimenti(id), "20.10:3.06:0.00:10 15.01:0.67:0.00:10 05.01:0.00:3.73:10 XX.Inc_Prev:0.00:3.73:10");
+    const RowSet t = LeggiTestata(db(), id);
+    EXPECT_EQ(t.at(0, "totale_nota_accredito").asDecimal() - t.at(0, "totale_imponibile").asDecimal(),
+              Decimal("0.67"));
+    const RowSet gruppi = GruppiIva(db(), id);
+    ASSERT_EQ(gruppi.rowCount(), 1);
+    EXPECT_EQ(gruppi.at(0, "imponibile").asDecimal(), Decimal("3.06"));
+    EXPECT_EQ(gruppi.at(0, "importo_iva").asDecimal(), Decimal("0.67"));
+    EXPECT_EQ(TotaleIva(LeggiRighe(db(), id), false), Decimal("0.67"));   // the print's "totale_iva"
+
+    const int p = db().scalar<int>("SELECT fe_crea_notacredito_su_tabelle_frontiera(:id)", {{"id", id}});
+    const RowSet fe = db().query(
+        "SELECT t.imponibile, t.imposta, t.importo_totale,"
+        " (SELECT sum(imponibile) FROM fe_riepilogo_iva WHERE datitrasmissione_progressivoinvio = :p) AS riep_imponibile,"
+        " (SELECT sum(imposta) FROM fe_riepilogo_iva WHERE datitrasmissione_progressivoinvio = :p) AS riep_imposta,"
+        " (SELECT sum(prezzo_totale) FROM fe_righe WHERE datitrasmissione_progressivoinvio = :p) AS righe"
+        " FROM fe_testata t WHERE t.datitrasmissione_progressivoinvio = :p",
+        {{"p", p}});
+    ASSERT_EQ(fe.rowCount(), 1);
+    for (const char* c : {"imponibile", "riep_imponibile", "righe"})
+        EXPECT_EQ(fe.at(0, c).asDecimal(), Decimal("3.06")) << c;
+    for (const char* c : {"imposta", "riep_imposta"}) EXPECT_EQ(fe.at(0, c).asDecimal(), Decimal("0.67")) << c;
+    EXPECT_EQ(fe.at(0, "importo_totale").asDecimal(), Decimal("3.73"));
+}
+
+// An exempt customer's note carries no tax in its printed summary either.
+TEST_F(NoteAccreditoTest, RiepilogoSenzaImpostaPerClienteEsente) {
+    DatiNota d = nota(Tipo::Credito, "C2");
+    riga(d, "2", "10");
+    const int id = Salva(db(), d);
+    const RowSet gruppi = GruppiIva(db(), id);
+    ASSERT_EQ(gruppi.rowCount(), 1);
+    EXPECT_EQ(gruppi.at(0, "imponibile").asDecimal(), Decimal(20));
+    EXPECT_EQ(gruppi.at(0, "importo_iva").asDecimal(), Decimal(0));
+    EXPECT_EQ(LeggiTestata(db(), id).at(0, "totale_nota_accredito").asDecimal(), Decimal(20));
 }
 
 }  // namespace noteAccredito
