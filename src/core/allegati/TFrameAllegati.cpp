@@ -1,4 +1,5 @@
 #include "core/allegati/TFrameAllegati.h"
+#include "shared_units/KvaUtilsFiles.h"
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
 #include "core/TMDPrincipale.h"
@@ -174,8 +175,10 @@ ftp::ClientFtp TFrameAllegati::clientFtp() const {
     return ftp::ClientFtp(ftp_);
 }
 
+// The user's own folder: an attachment opened is nobody else's to read, and
+// no link left there by another user can redirect the download.
 QString TFrameAllegati::cartellaTemporanea() const {
-    return QDir::tempPath();
+    return KvaUtilsFiles::CartellaPrivata(QStringLiteral("allegati"));
 }
 
 bool TFrameAllegati::InserisciAllegatiEsterni() {

@@ -1,4 +1,5 @@
 #include "quality/documenti/TFormGestioneDocumentiAttivi.h"
+#include "shared_units/KvaUtilsFiles.h"
 #include "core/Dialoghi.h"
 #include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
@@ -357,7 +358,8 @@ void TFormGestioneDocumentiAttivi::apri() {
     if (id == 0) return;
     try {
         const QString percorso =
-            doc::scarica(docServer(), id, documenti_.at(riga, "nome_file").asString(), QDir::tempPath());
+            doc::scarica(docServer(), id, documenti_.at(riga, "nome_file").asString(),
+                         KvaUtilsFiles::CartellaPrivata(QStringLiteral("documenti")));
         ApriUrl(QUrl::fromLocalFile(percorso));
     } catch (const EKvaError& e) {
         Dlg::MessaggioDlg(doc::MsgAccesso + e.messaggio(), Dlg::TipoErrore, Dlg::Ok);

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUrl>
+#include "shared_units/KvaUtilsFiles.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -101,12 +102,12 @@ TEST_F(FrameAllegatiTest, RilascioPrendeSoloLUltimoERifiutaLeCartelle) {
 
 TEST_F(FrameAllegatiTest, AperturaScaricaNellaCartellaTemporaneaSoloColNomeBase) {
     const int id = aggiungi(file("disegno.dxf", "nuovo"));
-    QFile vecchia(QDir::temp().filePath("disegno.dxf"));
+    QFile vecchia(QDir(KvaUtilsFiles::CartellaPrivata("allegati")).filePath("disegno.dxf"));
     ASSERT_TRUE(vecchia.open(QIODevice::WriteOnly));
     vecchia.write("copia vecchia più lunga");
     vecchia.close();
     frame_->apriAllegato(0);
-    QFile copia(QDir::temp().filePath("disegno.dxf"));
+    QFile copia(QDir(KvaUtilsFiles::CartellaPrivata("allegati")).filePath("disegno.dxf"));
     ASSERT_TRUE(copia.open(QIODevice::ReadOnly));
     EXPECT_EQ(copia.readAll(), QByteArray("nuovo"));
     EXPECT_EQ(messaggi("apri_url"), QStringList{QUrl::fromLocalFile(copia.fileName()).toString()});
@@ -116,7 +117,7 @@ TEST_F(FrameAllegatiTest, AperturaScaricaNellaCartellaTemporaneaSoloColNomeBase)
     frame_->CaricaElenco();
     QString percorso;
     ASSERT_TRUE(frame_->ScaricaFile(id, frame_->elenco()[0].nomeFile, percorso, false));
-    EXPECT_EQ(percorso, QDir(QDir::tempPath()).absoluteFilePath("fuori.dxf"));
+    EXPECT_EQ(percorso, QDir(KvaUtilsFiles::CartellaPrivata("allegati")).absoluteFilePath("fuori.dxf"));
     EXPECT_TRUE(QFile::exists(percorso));
 
     // Internal documents are not opened from here.
@@ -131,7 +132,7 @@ TEST_F(FrameAllegatiTest, ScaricaTuttiEFileMancante) {
     aggiungi(file("a.txt", "A"));
     const int b = aggiungi(file("b.txt", "B"));
     EXPECT_EQ(frame_->ScaricaTuttiGliAllegati(),
-              QDir::temp().absoluteFilePath("a.txt") + ";" + QDir::temp().absoluteFilePath("b.txt"));
+              QDir(KvaUtilsFiles::CartellaPrivata("allegati")).absoluteFilePath("a.txt") + ";" + QDir(KvaUtilsFiles::CartellaPrivata("allegati")).absoluteFilePath("b.txt"));
     QFile::remove(server_.percorso(QString::number(b)));
     QString percorso = "invariato";
     EXPECT_FALSE(frame_->ScaricaFile(b, "b.txt", percorso, true));

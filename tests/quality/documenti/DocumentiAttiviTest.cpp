@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QUrl>
+#include "shared_units/KvaUtilsFiles.h"
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -126,7 +127,7 @@ TEST_F(FinestraDocumentiAttiviTest, ServerFermoNessunaRiga) {
 
 TEST_F(FinestraDocumentiAttiviTest, ApertoNellaCartellaTemporaneaColNomeBase) {
     server->scrivi("500", "testo X");
-    const QString locale = QDir(QDir::tempPath()).filePath("x.pdf");
+    const QString locale = QDir(KvaUtilsFiles::CartellaPrivata("documenti")).filePath("x.pdf");
     QFile::remove(locale);
     {
         QFile vecchio(locale);
@@ -137,7 +138,7 @@ TEST_F(FinestraDocumentiAttiviTest, ApertoNellaCartellaTemporaneaColNomeBase) {
     f->actApri->trigger();
     ASSERT_EQ(risposte().richieste().size(), 1);
     EXPECT_EQ(risposte().richieste()[0].genere, "apri_url");
-    EXPECT_EQ(QUrl(risposte().richieste()[0].testo).toLocalFile(), QDir(QDir::tempPath()).absoluteFilePath("x.pdf"));
+    EXPECT_EQ(QUrl(risposte().richieste()[0].testo).toLocalFile(), QDir(KvaUtilsFiles::CartellaPrivata("documenti")).absoluteFilePath("x.pdf"));
     QFile letto(locale);
     ASSERT_TRUE(letto.open(QIODevice::ReadOnly));
     EXPECT_EQ(letto.readAll(), "testo X");
