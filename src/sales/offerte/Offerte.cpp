@@ -424,8 +424,9 @@ void offerteScriviRighe(Connection& db, const RowSet& t, const RowSet& righe) {
     numeri.set("vecchi", vecchi);
     numeri.set("nuovi", nuovi);
     // An order line keeps pointing at the row it took: such a row is not
-    // deleted, and the lines follow its new number. The lines are locked in
-    // the order of their key first.
+    // deleted, and the lines follow its new number (locked first, in the
+    // order of their key). No order line of this revision appears meanwhile:
+    // an order's save locks this header before it writes its lines.
     const RowSet tenuta = db.query("SELECT r.riga_offerta, min(r.id_ordine_cliente) AS id_ordine_cliente"
                                    "  FROM ordini_clienti_righe r"
                                    " WHERE r.id_offerta = :id AND r.revisione_offerta = :revisione"
