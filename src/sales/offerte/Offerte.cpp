@@ -413,36 +413,43 @@ void offerteScriviRighe(Connection& db, const RowSet& t, const RowSet& righe) {
     if (!fattibile) throw EKvaValidation(ErroreNonFattibili);
     // Each stored row the copy keeps, by the number it was read with, and
     // the number it takes now.
-    QVariantList vecchi, nuovi;
+    QVariantList tenuti, vecchi, nuovi;
     for (int p = 0; p < ordine.size(); ++p) {
         const int i = ordine[p];
         if (righe.stato(i) == RowSet::Stato::Inserita) continue;
-        vecchi << Campo(righe.oldValue(i, "numero_riga")).asInteger();
+        const int vecchio = Campo(righe.oldValue(i, "numero_riga")).asInteger();
+        tenuti << vecchio;
+        if (vecchio == p + 1) continue;
+        vecchi << vecchio;
         nuovi << p + 1;
     }
     Params numeri = chiave;
+    numeri.set("tenuti", tenuti);
     numeri.set("vecchi", vecchi);
     numeri.set("nuovi", nuovi);
     // An order line keeps pointing at the row it took: such a row is not
-    // deleted, and the lines follow its new number (locked first, in the
-    // order of their key). No order line of this revision appears meanwhile:
-    // an order's save locks this header before it writes its lines.
+    // deleted, and the lines of a row that moves follow its new number
+    // (locked first, in the order of their key; only those, so a save that
+    // moves no row touches no order). No order line of this revision appears
+    // meanwhile: an order's save locks this header before it writes its lines.
     const RowSet tenuta = db.query("SELECT r.riga_offerta, min(r.id_ordine_cliente) AS id_ordine_cliente"
                                    "  FROM ordini_clienti_righe r"
                                    " WHERE r.id_offerta = :id AND r.revisione_offerta = :revisione"
-                                   "   AND r.riga_offerta <> ALL (CAST(:vecchi AS integer[]))"
+                                   "   AND r.riga_offerta <> ALL (CAST(:tenuti AS integer[]))"
                                    " GROUP BY r.riga_offerta ORDER BY r.riga_offerta LIMIT 1",
                                    numeri);
     if (!tenuta.isEmpty())
         throw EKvaValidation(messaggioRigaInOrdine(tenuta.value(0, "riga_offerta"), tenuta.value(0, "id_ordine_cliente")));
-    db.query("SELECT 1 FROM ordini_clienti_righe r WHERE r.id_offerta = :id AND r.revisione_offerta = :revisione"
-             " ORDER BY r.id_ordine_cliente, r.numero_riga FOR UPDATE",
-             chiave);
-    db.exec("UPDATE ordini_clienti_righe r SET riga_offerta = m.nuovo"
-            "  FROM unnest(CAST(:vecchi AS integer[]), CAST(:nuovi AS integer[])) AS m(vecchio, nuovo)"
-            " WHERE r.id_offerta = :id AND r.revisione_offerta = :revisione AND r.riga_offerta = m.vecchio"
-            "   AND m.vecchio <> m.nuovo",
-            numeri);
+    if (!vecchi.isEmpty()) {
+        db.query("SELECT 1 FROM ordini_clienti_righe r WHERE r.id_offerta = :id AND r.revisione_offerta = :revisione"
+                 "   AND r.riga_offerta = ANY (CAST(:vecchi AS integer[]))"
+                 " ORDER BY r.id_ordine_cliente, r.numero_riga FOR UPDATE",
+                 numeri);
+        db.exec("UPDATE ordini_clienti_righe r SET riga_offerta = m.nuovo"
+                "  FROM unnest(CAST(:vecchi AS integer[]), CAST(:nuovi AS integer[])) AS m(vecchio, nuovo)"
+                " WHERE r.id_offerta = :id AND r.revisione_offerta = :revisione AND r.riga_offerta = m.vecchio",
+                numeri);
+    }
     db.exec("DELETE FROM offerte_clienti_righe WHERE id_offerta = :id AND revisione_offerta = :revisione", chiave);
     Params p = chiave;
     p.set("righe", QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
