@@ -2,6 +2,7 @@
 #include "core/Gestione.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "db/TipoDocumento.h"
 #include "db/TzMacroQuery.h"
 #include "sales/ordini/OrdiniCliente.h"
 #include "shared_units/KvaDBUtils.h"
@@ -28,7 +29,20 @@ bool DatiOfferta::ultimaRevisione() const {
 
 namespace offerte {
 
+const TipoDocumento TipoOffertaCliente({
+    .nome = QStringLiteral("Offerta cliente"),
+    .tabella = "offerte_clienti",
+    .chiave = {"id_offerta", "revisione_offerta"},
+    .vietaEliminazione = {{"(SELECT min(r.id_ordine_cliente) FROM ordini_clienti_righe r"
+                           " WHERE r.id_offerta = d.id_offerta AND r.revisione_offerta = d.revisione_offerta)",
+                           MessaggioRevisioneInOrdine}},
+});
+
 namespace {
+
+Params offerteChiave(const QVariant& idOfferta, const QVariant& revisione) {
+    return {{"id_offerta", idOfferta}, {"revisione_offerta", revisione}};
+}
 
 Decimal offerteDec(const QVariant& v) {
     if (v.isNull() || !v.isValid()) return Decimal();
@@ -91,6 +105,8 @@ FrammentoSql condizioneTipologia(int tipologia) {
 
 // ---- reading ----------------------------------------------------------------------
 
+// The header's row version, read in the header's own statement, is the
+// version TipoOffertaCliente declares.
 RowSet leggiTestata(Connection& db, const QVariant& idOfferta, int revisione) {
     return db.query(
         "SELECT o.*, o.stato AS stato_offerta, CAST(o.xmin AS text) AS versione, c.nome_soggetto, c.codice_listino,"
@@ -342,13 +358,8 @@ void offerteScriviTestata(Connection& db, const RowSet& t) {
                 p);
         return;
     }
-    // The row's version read with the header guards what another station saved meanwhile.
-    const RowSet attuale = db.query("SELECT CAST(xmin AS text) AS versione FROM offerte_clienti"
-                                    " WHERE id_offerta = :id AND revisione_offerta = :revisione FOR UPDATE",
-                                    {{"id", t.oldValue(0, "id_offerta")}, {"revisione", t.oldValue(0, "revisione_offerta")}});
-    if (attuale.isEmpty() || attuale.at(0, "versione").asString() != t.at(0, "versione").asString())
-        throw ERecordModificato(0);
-    // Written even when unchanged: a save of the rows alone moves the version too.
+    // Written even when unchanged: a save of the rows alone moves the version
+    // too, so an order copy that took rows before it sees the renumbering.
     p.set("old_id", t.oldValue(0, "id_offerta"));
     p.set("old_revisione", t.oldValue(0, "revisione_offerta"));
     db.exec("UPDATE offerte_clienti SET codice_soggetto = :codice_soggetto, data_offerta = :data_offerta,"
@@ -400,6 +411,45 @@ void offerteScriviRighe(Connection& db, const RowSet& t, const RowSet& righe) {
         json.append(o);
     }
     if (!fattibile) throw EKvaValidation(ErroreNonFattibili);
+    // Each stored row the copy keeps, by the number it was read with, and
+    // the number it takes now.
+    QVariantList tenuti, vecchi, nuovi;
+    for (int p = 0; p < ordine.size(); ++p) {
+        const int i = ordine[p];
+        if (righe.stato(i) == RowSet::Stato::Inserita) continue;
+        const int vecchio = Campo(righe.oldValue(i, "numero_riga")).asInteger();
+        tenuti << vecchio;
+        if (vecchio == p + 1) continue;
+        vecchi << vecchio;
+        nuovi << p + 1;
+    }
+    Params numeri = chiave;
+    numeri.set("tenuti", tenuti);
+    numeri.set("vecchi", vecchi);
+    numeri.set("nuovi", nuovi);
+    // An order line keeps pointing at the row it took: such a row is not
+    // deleted, and the lines of a row that moves follow its new number
+    // (locked first, in the order of their key; only those, so a save that
+    // moves no row touches no order). No order line of this revision appears
+    // meanwhile: an order's save locks this header before it writes its lines.
+    const RowSet tenuta = db.query("SELECT r.riga_offerta, min(r.id_ordine_cliente) AS id_ordine_cliente"
+                                   "  FROM ordini_clienti_righe r"
+                                   " WHERE r.id_offerta = :id AND r.revisione_offerta = :revisione"
+                                   "   AND r.riga_offerta <> ALL (CAST(:tenuti AS integer[]))"
+                                   " GROUP BY r.riga_offerta ORDER BY r.riga_offerta LIMIT 1",
+                                   numeri);
+    if (!tenuta.isEmpty())
+        throw EKvaValidation(messaggioRigaInOrdine(tenuta.value(0, "riga_offerta"), tenuta.value(0, "id_ordine_cliente")));
+    if (!vecchi.isEmpty()) {
+        db.query("SELECT 1 FROM ordini_clienti_righe r WHERE r.id_offerta = :id AND r.revisione_offerta = :revisione"
+                 "   AND r.riga_offerta = ANY (CAST(:vecchi AS integer[]))"
+                 " ORDER BY r.id_ordine_cliente, r.numero_riga FOR UPDATE",
+                 numeri);
+        db.exec("UPDATE ordini_clienti_righe r SET riga_offerta = m.nuovo"
+                "  FROM unnest(CAST(:vecchi AS integer[]), CAST(:nuovi AS integer[])) AS m(vecchio, nuovo)"
+                " WHERE r.id_offerta = :id AND r.revisione_offerta = :revisione AND r.riga_offerta = m.vecchio",
+                numeri);
+    }
     db.exec("DELETE FROM offerte_clienti_righe WHERE id_offerta = :id AND revisione_offerta = :revisione", chiave);
     Params p = chiave;
     p.set("righe", QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
@@ -432,6 +482,10 @@ QVariant salva(Connection& db, DatiOfferta& d) {
     const int revisione = d.revisione();
     {
         UnitOfWork uow(db);
+        if (d.testata.stato(0) != RowSet::Stato::Inserita)
+            TipoOffertaCliente.bloccaPerSalvare(
+                db, offerteChiave(d.testata.oldValue(0, "id_offerta"), d.testata.oldValue(0, "revisione_offerta")),
+                d.testata.value(0, "versione"));
         offerteScriviTestata(db, d.testata);
         offerteScriviRighe(db, d.testata, d.righe);
         uow.commit();
@@ -501,8 +555,15 @@ int RevisionaOfferta(Connection& db, const QVariant& idOfferta, int daRevisione)
     return n;
 }
 
-void elimina(Connection& db, const QVariant& idOfferta, int revisione) {
+QString messaggioRigaInOrdine(const QVariant& riga, const QVariant& ordine) {
+    return QStringLiteral("Errore: la riga %1 dell'offerta è stata trasformata nell'ordine cliente %2 e non può"
+                          " essere eliminata")
+        .arg(Campo(riga).asString(), Campo(ordine).asString());
+}
+
+void elimina(Connection& db, const QVariant& idOfferta, int revisione, const QVariant& versioneLetta) {
     UnitOfWork uow(db);
+    TipoOffertaCliente.bloccaPerEliminare(db, offerteChiave(idOfferta, revisione), versioneLetta);
     db.exec("DELETE FROM offerte_clienti WHERE id_offerta = :id AND revisione_offerta = :revisione",
             {{"id", idOfferta}, {"revisione", revisione}});
     uow.commit();

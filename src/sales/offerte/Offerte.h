@@ -10,6 +10,7 @@
 
 class Connection;
 class FrammentoSql;
+class TipoDocumento;
 
 // The customer offer as the offer window edits it: one revision's header and
 // rows, and the rules that read, price, number, write, revise and delete it.
@@ -29,6 +30,12 @@ struct DatiOfferta {
 };
 
 namespace offerte {
+
+// The customer offer revision as a kind of stored document, keyed by offer
+// and revision: its save and delete lock the header and compare its row
+// version, which every save of the revision moves (the header is written
+// each time); a revision whose rows an order holds is not deleted.
+extern const TipoDocumento TipoOffertaCliente;
 
 inline const QString StatoInPreparazione = QStringLiteral("IN PREPARAZIONE");
 inline const QString StatoAperto = QStringLiteral("APERTO");
@@ -102,12 +109,16 @@ int RigaQuantitaNonValida(const RowSet& righe);
 // offer date), put into the header.
 QVariant AssegnaNumeroOfferta(Connection& db, DatiOfferta& d);
 // Rows present and quantities valid; then the number drawn outside the unit
-// of work (kept for a retry); then in one unit of work the header (guarded by
-// its row version), the rows deleted and inserted again 1..n in display
-// order, each keeping the trasformata_in_ordine and fattibile stored now
-// (another window sets them), and the "APERTO" rule on those stored values.
+// of work (kept for a retry); then in one unit of work the header locked and
+// its version compared (TipoOffertaCliente), the rows deleted and inserted
+// again 1..n in display order, each keeping the trasformata_in_ordine and
+// fattibile stored now (another window sets them), and the "APERTO" rule on
+// those stored values; the order lines that took a row renumbered point at
+// its new number, and a row an order line holds is not deleted.
 // Afterwards header, revisions and rows are read again. Returns the id.
 QVariant salva(Connection& db, DatiOfferta& d);
+// A row an order holds, deleted from the copy.
+QString messaggioRigaInOrdine(const QVariant& riga, const QVariant& ordine);
 
 // The revision `daRevisione` copied as MAX + 1 in one unit of work: header
 // (today as offer date), attachment links, rows, and the feasibility
@@ -115,8 +126,12 @@ QVariant salva(Connection& db, DatiOfferta& d);
 // revision). Returns the new revision.
 int RevisionaOfferta(Connection& db, const QVariant& idOfferta, int daRevisione);
 
-// The revision's header in one unit of work (its rows and links go with it).
-void elimina(Connection& db, const QVariant& idOfferta, int revisione);
+// The revision's header in one unit of work (its rows and links go with it),
+// locked first and its version compared (`versioneLetta` null: not compared);
+// refused while an order line holds one of its rows.
+void elimina(Connection& db, const QVariant& idOfferta, int revisione, const QVariant& versioneLetta);
+inline const QString MessaggioRevisioneInOrdine =
+    QStringLiteral("Impossibile eliminare la revisione dell'offerta: le sue righe sono nell'ordine cliente %1");
 
 // ---- feasibility ------------------------------------------------------------------
 

@@ -700,7 +700,8 @@ bool TFormOfferteCliente::actEliminaExecute() {
     if (id.isNull() || gestione::eProvvisoria(id)) return false;
     if (ChiediConferma(ConfermaEliminazione) != Dlg::EsitoSi) return false;
     // Errors are shown: a revision that could not go must not look deleted.
-    offerte::elimina(ConnessionePrincipale(), id, dati_.revisione());
+    offerte::elimina(ConnessionePrincipale(), id, dati_.revisione(),
+                     dati_.testata.isEmpty() ? QVariant() : dati_.testata.value(0, "versione"));
     SetDatiModificati(false);
     if (!offerte::ElencoRevisioni(ConnessionePrincipale(), id).isEmpty()) {
         CaricaOfferta(id, -1);

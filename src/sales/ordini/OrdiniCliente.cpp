@@ -2,6 +2,7 @@
 #include "core/RegistroSpalla.h"
 #include "core/grid/Formati.h"
 #include "db/Errors.h"
+#include "db/TipoDocumento.h"
 #include "db/Valori.h"
 #include "shared_units/KvaDBUtils.h"
 #include <QSet>
@@ -21,6 +22,21 @@ QDate DatiOrdine::dataOrdine() const {
 }
 
 namespace ordini {
+
+const TipoDocumento TipoOrdineCliente({
+    .nome = QStringLiteral("Ordine cliente"),
+    .tabella = "ordini_clienti",
+    .chiave = {"id_ordine_cliente"},
+    .versione = "versione_ordine_cliente(d.id_ordine_cliente)",
+    .vietaEliminazione = {{"EXISTS (SELECT 1 FROM ordini_clienti_righe r"
+                           " WHERE r.id_ordine_cliente = d.id_ordine_cliente AND r.stato_riga = 1)",
+                           MessaggioRigheEvase}},
+});
+
+QVariant leggiVersione(Connection& db, const QVariant& idOrdine) {
+    if (idOrdine.isNull() || gestione::eProvvisoria(idOrdine)) return {};
+    return TipoOrdineCliente.leggiVersione(db, idOrdine);
+}
 
 namespace {
 
@@ -632,6 +648,10 @@ void caricaRighe(Connection& db, DatiOrdine& d, bool vistaDettagli, const QVaria
 }
 
 void carica(Connection& db, DatiOrdine& d, const QVariant& idOrdine, bool vistaDettagli) {
+    // Read first: a change committed between it and the rows makes the copy
+    // look stale, never a stale copy look current.
+    d.versione = leggiVersione(db, idOrdine);
+    d.versioniOfferte.clear();
     d.testata = leggiTestata(db, idOrdine);
     d.attributi = leggiAttributi(db, idOrdine);
     caricaRighe(db, d, vistaDettagli);
@@ -640,6 +660,8 @@ void carica(Connection& db, DatiOrdine& d, const QVariant& idOrdine, bool vistaD
 }
 
 void nuovo(Connection& db, DatiOrdine& d, const QDate& oggi) {
+    d.versione = QVariant();
+    d.versioniOfferte.clear();
     d.testata = leggiTestata(db, ChiaveProvvisoria);
     d.attributi = leggiAttributi(db, ChiaveProvvisoria);
     const int r = d.testata.appendRow();
@@ -959,51 +981,135 @@ void preparaSalvataggio(Connection& db, DatiOrdine& d, const Condizioni& c,
         if (t.value(0, campo).isNull()) t.setValue(0, campo, QVariant::fromValue(Decimal()));
 }
 
-void aggiornaRigheDdt(Connection& db, const DatiOrdine& d, const QVariant& idOrdine) {
-    RowSet collegate = db.query("SELECT DISTINCT ordine_cliente_numero_riga FROM ddt_uscita_righe"
-                                " WHERE id_ordine_cliente = :id AND ordine_cliente_numero_riga IS NOT NULL",
-                                {{"id", idOrdine}});
-    QSet<int> numeri;
-    for (int i = 0; i < collegate.rowCount(); ++i) numeri.insert(Campo(collegate.value(i, 0)).asInteger());
-    const RowSet& r = d.righe;
-    for (int i = 0; i < r.rowCount() && !numeri.isEmpty(); ++i) {
-        if (r.value(i, "numero_riga").isNull() || !numeri.contains(r.at(i, "numero_riga").asInteger())) continue;
-        db.exec("UPDATE ddt_uscita_righe SET quantita = :quantita, prezzo_listino = :prezzo, sconto_1 = :s1,"
-                " sconto_2 = :s2, sconto_3 = :s3, sconto_4 = :s4"
-                " WHERE id_ordine_cliente = :id AND ordine_cliente_numero_riga = :numero",
-                {{"quantita", r.value(i, "quantita")},
-                 {"prezzo", r.value(i, "prezzo_unitario")},
-                 {"s1", r.value(i, "sconto_1")},
-                 {"s2", r.value(i, "sconto_2")},
-                 {"s3", r.value(i, "sconto_3")},
-                 {"s4", r.value(i, "sconto_4")},
-                 {"id", idOrdine},
-                 {"numero", r.value(i, "numero_riga")}});
+namespace {
+
+using ChiaveOfferta = QPair<int, int>;   // id_offerta, revisione_offerta
+
+// The offer revisions the copy's lines take (with an article, as the marks
+// go) and those `prima` held, each once, in the order of their key.
+QList<ChiaveOfferta> offerteCoinvolte(const RowSet& righe, const RowSet& prima) {
+    QList<ChiaveOfferta> offerte;
+    auto aggiungi = [&offerte](const RowSet& r, int i) {
+        if (r.value(i, "id_offerta").isNull() || r.value(i, "revisione_offerta").isNull()) return;
+        const ChiaveOfferta k{r.at(i, "id_offerta").asInteger(), r.at(i, "revisione_offerta").asInteger()};
+        if (!offerte.contains(k)) offerte << k;
+    };
+    for (int i = 0; i < righe.rowCount(); ++i)
+        if (!righe.at(i, "codice_articolo").asString().isEmpty()) aggiungi(righe, i);
+    for (int i = 0; i < prima.rowCount(); ++i) aggiungi(prima, i);
+    std::sort(offerte.begin(), offerte.end());
+    return offerte;
+}
+
+// The headers of the offer revisions an order takes lines from, in one
+// statement in the order of their key: after the order's own header, as the
+// order of locks wants, and before the order's lines are written, so an
+// offer's save (which renumbers its rows and the order lines pointing at
+// them) and the order's save follow one another. Their versions are read
+// again afterwards (the header's row version, as TipoOffertaCliente declares).
+QMap<ChiaveOfferta, QVariant> bloccaOfferte(Connection& db, const QList<ChiaveOfferta>& offerte) {
+    QMap<ChiaveOfferta, QVariant> versioni;
+    if (offerte.isEmpty()) return versioni;
+    QVariantList id, revisione;
+    for (const ChiaveOfferta& k : offerte) {
+        id << k.first;
+        revisione << k.second;
+    }
+    const Params p{{"offerte", id}, {"revisioni", revisione}};
+    db.query("SELECT 1 FROM offerte_clienti WHERE (id_offerta, revisione_offerta) IN"
+             " (SELECT * FROM unnest(CAST(:offerte AS integer[]), CAST(:revisioni AS integer[])))"
+             " ORDER BY id_offerta, revisione_offerta FOR UPDATE",
+             p);
+    const RowSet lette = db.query("SELECT id_offerta, revisione_offerta, CAST(xmin AS text) AS versione"
+                                  "  FROM offerte_clienti WHERE (id_offerta, revisione_offerta) IN"
+                                  " (SELECT * FROM unnest(CAST(:offerte AS integer[]), CAST(:revisioni AS integer[])))",
+                                  p);
+    for (int i = 0; i < lette.rowCount(); ++i)
+        versioni.insert({lette.at(i, "id_offerta").asInteger(), lette.at(i, "revisione_offerta").asInteger()},
+                        lette.value(i, "versione"));
+    return versioni;
+}
+
+// Lines not stored yet point at the offer's line numbers as they were when
+// they were taken: the offer must be as it was then.
+void richiediOfferteInvariate(const DatiOrdine& d, const QMap<ChiaveOfferta, QVariant>& versioni) {
+    for (auto it = d.versioniOfferte.cbegin(); it != d.versioniOfferte.cend(); ++it) {
+        bool conRigheNuove = false;
+        for (int i = 0; i < d.righe.rowCount() && !conRigheNuove; ++i)
+            conRigheNuove = d.righe.stato(i) == RowSet::Stato::Inserita &&
+                            valori::uguali(d.righe.value(i, "id_offerta"), it.key().first) &&
+                            valori::uguali(d.righe.value(i, "revisione_offerta"), it.key().second);
+        if (!conRigheNuove) continue;
+        if (!versioni.contains(it.key()) || !valori::uguali(versioni.value(it.key()), it.value()))
+            throw EKvaValidation(messaggioOffertaModificata(it.key().first, it.key().second));
     }
 }
 
+// The first part of the save: a stored order's header locked and its
+// version compared (TipoOrdineCliente), the offer links its stored lines hold
+// read under that lock, then the offers' headers locked; an offer's save that
+// committed meanwhile may have renumbered the order's lines, so the order's
+// version is compared once more.
+gestione::ParteSalvataggio parteBloccoOrdine(DatiOrdine& d, std::shared_ptr<RowSet> prima) {
+    DatiOrdine* dati = &d;
+    gestione::ParteSalvataggio p;
+    p.nome = QStringLiteral("blocco_ordine");
+    p.scrivi = [dati, prima](UnitOfWork& uow, gestione::ChiaviRecord& k) {
+        Connection& db = uow.db();
+        const QVariant id = k.value("id_ordine_cliente");
+        const bool memorizzato = !dati->testata.isEmpty() && dati->testata.stato(0) != RowSet::Stato::Inserita;
+        if (memorizzato) TipoOrdineCliente.bloccaPerSalvare(db, id, dati->versione);
+        *prima = RowSet();
+        // The standard view writes the header alone: no line, no offer.
+        if (!dati->vistaDettagli) return;
+        if (memorizzato) *prima = legamiOfferta(db, id);
+        const QList<ChiaveOfferta> offerte = offerteCoinvolte(dati->righe, *prima);
+        if (offerte.isEmpty()) return;
+        richiediOfferteInvariate(*dati, bloccaOfferte(db, offerte));
+        if (memorizzato && !dati->versione.isNull() && !valori::uguali(leggiVersione(db, id), dati->versione))
+            throw ERecordModificato();
+    };
+    return p;
+}
+
+// The last part: the version of what was just written, kept in the copy
+// after the commit.
+gestione::ParteSalvataggio parteVersioneOrdine(DatiOrdine& d) {
+    DatiOrdine* dati = &d;
+    gestione::ParteSalvataggio p;
+    p.nome = QStringLiteral("versione_ordine");
+    auto scritta = std::make_shared<QVariant>();
+    p.scrivi = [scritta](UnitOfWork& uow, gestione::ChiaviRecord& k) {
+        *scritta = leggiVersione(uow.db(), k.value("id_ordine_cliente"));
+    };
+    p.conferma = [dati, scritta] {
+        dati->versione = *scritta;
+        dati->versioniOfferte.clear();
+    };
+    return p;
+}
+
+}  // namespace
+
 void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdine& d) {
     DatiOrdine* dati = &d;
+    auto offertePrima = std::make_shared<RowSet>();
+    s.aggiungi(parteBloccoOrdine(d, offertePrima));
     s.aggiungi(gestione::parteRowSet("testata", &d.testata, sqlTestata()));
     // The standard view shows grouped lines: they are never written.
     gestione::ParteSalvataggio righe = gestione::parteRowSet("righe", &d.righe, sqlRighe());
     auto scriviRighe = righe.scrivi;
-    auto offertePrima = std::make_shared<RowSet>();
-    righe.scrivi = [dati, scriviRighe, offertePrima](UnitOfWork& uow, gestione::ChiaviRecord& k) {
-        if (!dati->vistaDettagli) return;
-        *offertePrima = legamiOfferta(uow.db(), k.value("id_ordine_cliente"));
-        scriviRighe(uow, k);
+    righe.scrivi = [dati, scriviRighe](UnitOfWork& uow, gestione::ChiaviRecord& k) {
+        if (dati->vistaDettagli) scriviRighe(uow, k);
     };
     righe.modificata = [dati] { return dati->vistaDettagli && dati->righe.hasPendingUpdates(); };
     s.aggiungi(righe);
     s.aggiungi(parteRigheOfferta(d, offertePrima));
     s.aggiungi(gestione::parteRowSet("attributi", &d.attributi, sqlAttributi()));
-    gestione::ParteSalvataggio ddt;
-    ddt.nome = QStringLiteral("righe_ddt");
-    ddt.scrivi = [dati](UnitOfWork& uow, gestione::ChiaviRecord& k) {
-        if (dati->vistaDettagli) aggiornaRigheDdt(uow.db(), *dati, k.value("id_ordine_cliente"));
-    };
-    s.aggiungi(ddt);
+    // No part writes the DDT rows that fulfil the lines: a stored DDT row
+    // changes only through its DDT (its quantity goes with its stock
+    // movement; the invoice takes its price from the order line).
+    s.aggiungi(parteVersioneOrdine(d));
     s.impostaChiave(
         "id_ordine_cliente", [dati] { return dati->id(); },
         [dati](UnitOfWork& uow) { return assegnaNumeroOrdine(uow.db(), *dati); });
@@ -1023,18 +1129,24 @@ bool haLegamiPianificazione(Connection& db, const QVariant& idOrdine) {
                            {{"id", idOrdine}});
 }
 
-void elimina(Connection& db, const QVariant& idOrdine) {
+void elimina(Connection& db, const QVariant& idOrdine, const QVariant& versioneLetta) {
     UnitOfWork uow(db);
+    // The fulfilled lines are read under the lock: a DDT that shipped a line
+    // meanwhile keeps its order.
+    TipoOrdineCliente.bloccaPerEliminare(db, idOrdine, versioneLetta);
     const Params id{{"id", idOrdine}};
-    if (db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM ordini_clienti_righe"
-                        " WHERE id_ordine_cliente = :id AND stato_riga = 1)",
-                        id))
-        throw EKvaValidation("Impossibile eliminare ordine con righe evase");
-    // Only the offer lines this order took, by offer, revision and offer line.
-    db.exec("UPDATE offerte_clienti_righe o SET trasformata_in_ordine = false FROM ordini_clienti_righe r"
-            " WHERE r.id_ordine_cliente = :id AND r.id_offerta IS NOT NULL AND r.codice_articolo IS NOT NULL"
-            "   AND o.id_offerta = r.id_offerta AND o.revisione_offerta = r.revisione_offerta"
-            "   AND o.numero_riga = r.riga_offerta",
+    bloccaOfferte(db, offerteCoinvolte(RowSet(), legamiOfferta(db, idOrdine)));
+    // The offer lines this order took, by offer, revision and offer line,
+    // unless a line of another order holds them too.
+    db.exec("UPDATE offerte_clienti_righe o SET trasformata_in_ordine = false"
+            "  FROM (SELECT DISTINCT r.id_offerta, r.revisione_offerta, r.riga_offerta FROM ordini_clienti_righe r"
+            "         WHERE r.id_ordine_cliente = :id AND r.id_offerta IS NOT NULL"
+            "           AND r.codice_articolo IS NOT NULL) t"
+            " WHERE o.id_offerta = t.id_offerta AND o.revisione_offerta = t.revisione_offerta"
+            "   AND o.numero_riga = t.riga_offerta AND o.trasformata_in_ordine"
+            "   AND NOT EXISTS (SELECT 1 FROM ordini_clienti_righe x WHERE x.id_offerta = t.id_offerta"
+            "       AND x.revisione_offerta = t.revisione_offerta AND x.riga_offerta = t.riga_offerta"
+            "       AND x.codice_articolo IS NOT NULL AND x.id_ordine_cliente <> :id)",
             id);
     db.exec("DELETE FROM legami_pianificazione WHERE id_ordine_cliente = :id", id);
     db.exec("DELETE FROM picking_list_righe WHERE id_ordine_cliente = :id", id);
@@ -1065,8 +1177,11 @@ bool offertaPresente(const RowSet& righe, const QVariant& idOfferta) {
 EsitoOfferta aggiungiRigheOfferta(Connection& db, DatiOrdine& d, const QVariant& idOfferta, const QDateTime& adesso,
                                   const QStringList& termini, const QStringList& modalita) {
     EsitoOfferta esito;
+    // The offer's version is read with its header, before its lines: the
+    // save asks that the offer is still as it was (its lines keep their numbers).
     RowSet offerta = db.query("SELECT o.id_offerta, o.revisione_offerta, o.codice_soggetto, c.nome_soggetto,"
-                              "       c.codice_termine_pagamento, c.codice_modalita_pagamento"
+                              "       c.codice_termine_pagamento, c.codice_modalita_pagamento,"
+                              "       CAST(o.xmin AS text) AS versione"
                               "  FROM offerte_clienti o LEFT JOIN clienti_fornitori c USING (codice_soggetto)"
                               " WHERE o.id_offerta = :id ORDER BY o.revisione_offerta DESC LIMIT 1",
                               {{"id", idOfferta}});
@@ -1093,6 +1208,9 @@ EsitoOfferta aggiungiRigheOfferta(Connection& db, DatiOrdine& d, const QVariant&
                             " WHERE id_offerta = :id AND revisione_offerta = :revisione AND NOT trasformata_in_ordine"
                             " ORDER BY numero_riga",
                             {{"id", idOfferta}, {"revisione", offerta.value(0, "revisione_offerta")}});
+    const ChiaveOfferta chiave{offerta.at(0, "id_offerta").asInteger(), offerta.at(0, "revisione_offerta").asInteger()};
+    if (!righe.isEmpty() && !d.versioniOfferte.contains(chiave))
+        d.versioniOfferte.insert(chiave, offerta.value(0, "versione"));
     for (int i = 0; i < righe.rowCount(); ++i) {
         const int r = nuovaRiga(d, adesso);
         for (const char* c : {"prezzo_unitario", "sconto_1", "sconto_2", "sconto_3", "sconto_4", "codice_articolo",
@@ -1113,6 +1231,22 @@ RowSet legamiOfferta(Connection& db, const QVariant& idOrdine) {
                     {{"id", idOrdine}});
 }
 
+QString messaggioRigaOffertaTrasformata(const QVariant& riga, const QVariant& offerta, const QVariant& revisione) {
+    return QStringLiteral("Errore: la riga %1 dell'offerta %2 rev. %3 è già stata trasformata in un altro ordine")
+        .arg(Campo(riga).asString(), Campo(offerta).asString(), Campo(revisione).asString());
+}
+
+QString messaggioRigaOffertaMancante(const QVariant& riga, const QVariant& offerta, const QVariant& revisione) {
+    return QStringLiteral("Errore: la riga %1 dell'offerta %2 rev. %3 non esiste più")
+        .arg(Campo(riga).asString(), Campo(offerta).asString(), Campo(revisione).asString());
+}
+
+QString messaggioOffertaModificata(const QVariant& offerta, const QVariant& revisione) {
+    return QStringLiteral("Errore: l'offerta %1 rev. %2 è stata modificata da un altro utente dopo l'inserimento"
+                          " delle sue righe nell'ordine: annullare le modifiche e inserirle di nuovo")
+        .arg(Campo(offerta).asString(), Campo(revisione).asString());
+}
+
 gestione::ParteSalvataggio parteRigheOfferta(DatiOrdine& d, std::shared_ptr<RowSet> prima) {
     DatiOrdine* dati = &d;
     gestione::ParteSalvataggio p;
@@ -1121,18 +1255,58 @@ gestione::ParteSalvataggio parteRigheOfferta(DatiOrdine& d, std::shared_ptr<RowS
     p.scrivi = [dati, prima](UnitOfWork& uow, gestione::ChiaviRecord& k) {
         if (!dati->vistaDettagli) return;
         Connection& db = uow.db();
-        db.exec("UPDATE offerte_clienti_righe o SET trasformata_in_ordine = true FROM ordini_clienti_righe r"
-                " WHERE r.id_ordine_cliente = :id AND r.id_offerta IS NOT NULL AND r.codice_articolo IS NOT NULL"
-                "   AND o.id_offerta = r.id_offerta AND o.revisione_offerta = r.revisione_offerta"
-                "   AND o.numero_riga = r.riga_offerta AND NOT o.trasformata_in_ordine",
-                {{"id", k.value("id_ordine_cliente")}});
-        if (prima->isEmpty()) return;
         QVariantList offerte, revisioni, righe;
         for (int i = 0; i < prima->rowCount(); ++i) {
             offerte << prima->value(i, "id_offerta");
             revisioni << prima->value(i, "revisione_offerta");
             righe << prima->value(i, "riga_offerta");
         }
+        const Params chiavi{{"id", k.value("id_ordine_cliente")},
+                            {"offerte", offerte},
+                            {"revisioni", revisioni},
+                            {"righe", righe}};
+        // The offer lines the order holds now and held before, locked before
+        // they are read: another order's save of the same lines waits here
+        // and then finds them taken.
+        db.query("SELECT 1 FROM offerte_clienti_righe o"
+                 " WHERE (o.id_offerta, o.revisione_offerta, o.numero_riga) IN"
+                 "       (SELECT r.id_offerta, r.revisione_offerta, r.riga_offerta FROM ordini_clienti_righe r"
+                 "         WHERE r.id_ordine_cliente = :id AND r.id_offerta IS NOT NULL"
+                 "           AND r.codice_articolo IS NOT NULL"
+                 "        UNION SELECT * FROM unnest(CAST(:offerte AS integer[]), CAST(:revisioni AS integer[]),"
+                 "                                   CAST(:righe AS integer[])))"
+                 " ORDER BY o.id_offerta, o.revisione_offerta, o.numero_riga FOR UPDATE",
+                 chiavi);
+        // Read again in a statement of its own, which sees what the save it
+        // waited for committed. Only the lines this save takes anew are
+        // asked: what the order held before stays its own.
+        const RowSet rifiutata = db.query(
+            "SELECT n.id_offerta, n.revisione_offerta, n.riga_offerta, o.numero_riga IS NULL AS mancante"
+            "  FROM (SELECT r.id_offerta, r.revisione_offerta, r.riga_offerta FROM ordini_clienti_righe r"
+            "         WHERE r.id_ordine_cliente = :id AND r.id_offerta IS NOT NULL AND r.codice_articolo IS NOT NULL"
+            "        EXCEPT SELECT * FROM unnest(CAST(:offerte AS integer[]), CAST(:revisioni AS integer[]),"
+            "                                    CAST(:righe AS integer[]))) n"
+            "  LEFT JOIN offerte_clienti_righe o ON o.id_offerta = n.id_offerta"
+            "       AND o.revisione_offerta = n.revisione_offerta AND o.numero_riga = n.riga_offerta"
+            " WHERE o.numero_riga IS NULL OR o.trasformata_in_ordine"
+            "    OR EXISTS (SELECT 1 FROM ordini_clienti_righe x WHERE x.id_offerta = n.id_offerta"
+            "        AND x.revisione_offerta = n.revisione_offerta AND x.riga_offerta = n.riga_offerta"
+            "        AND x.codice_articolo IS NOT NULL AND x.id_ordine_cliente <> :id)"
+            " ORDER BY n.id_offerta, n.revisione_offerta, n.riga_offerta LIMIT 1",
+            chiavi);
+        if (!rifiutata.isEmpty()) {
+            const QVariant riga = rifiutata.value(0, "riga_offerta"), offerta = rifiutata.value(0, "id_offerta"),
+                           revisione = rifiutata.value(0, "revisione_offerta");
+            throw EKvaValidation(rifiutata.at(0, "mancante").asBoolean()
+                                     ? messaggioRigaOffertaMancante(riga, offerta, revisione)
+                                     : messaggioRigaOffertaTrasformata(riga, offerta, revisione));
+        }
+        db.exec("UPDATE offerte_clienti_righe o SET trasformata_in_ordine = true FROM ordini_clienti_righe r"
+                " WHERE r.id_ordine_cliente = :id AND r.id_offerta IS NOT NULL AND r.codice_articolo IS NOT NULL"
+                "   AND o.id_offerta = r.id_offerta AND o.revisione_offerta = r.revisione_offerta"
+                "   AND o.numero_riga = r.riga_offerta AND NOT o.trasformata_in_ordine",
+                chiavi);
+        if (prima->isEmpty()) return;
         // A line deleted from the order gives its offer line back, unless another order line holds it.
         db.exec("UPDATE offerte_clienti_righe o SET trasformata_in_ordine = false"
                 "  FROM unnest(CAST(:offerte AS integer[]), CAST(:revisioni AS integer[]),"
@@ -1142,7 +1316,7 @@ gestione::ParteSalvataggio parteRigheOfferta(DatiOrdine& d, std::shared_ptr<RowS
                 "   AND NOT EXISTS (SELECT 1 FROM ordini_clienti_righe r WHERE r.id_offerta = t.id_offerta"
                 "       AND r.revisione_offerta = t.revisione_offerta AND r.riga_offerta = t.riga_offerta"
                 "       AND r.codice_articolo IS NOT NULL)",
-                {{"offerte", offerte}, {"revisioni", revisioni}, {"righe", righe}});
+                chiavi);
     };
     return p;
 }

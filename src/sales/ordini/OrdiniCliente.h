@@ -13,7 +13,10 @@
 #include <memory>
 #include <optional>
 #include <QList>
+#include <QMap>
 #include <QPair>
+
+class TipoDocumento;
 
 // The customer order as the order window edits it, and the rules that read,
 // price, check, number, write and delete it. No widget here.
@@ -24,6 +27,14 @@ struct DatiOrdine {
     bool vistaDettagli = true;
     int UltimoNumeroRiga = 0;
     std::array<Decimal, 4> ScontiCliente{};   // ScontoCliente1 .. ScontoCliente4
+    // The stored order's version (TipoOrdineCliente) as this copy read it:
+    // read before the header and lines, kept again after each save; null for
+    // an order not stored yet.
+    QVariant versione;
+    // The version of each offer revision (id_offerta, revisione_offerta) as it
+    // was when its lines were taken into this copy: lines not saved yet point
+    // at the offer's line numbers of that moment.
+    QMap<QPair<int, int>, QVariant> versioniOfferte;
 
     QVariant id() const;
     QString codiceListino() const;
@@ -31,6 +42,16 @@ struct DatiOrdine {
 };
 
 namespace ordini {
+
+// The customer order as a kind of stored document: its save and delete lock
+// the header and compare the version of header, lines and attribute values
+// (versione_ordine_cliente), which the shipping, invoicing and fulfilment
+// commands move when they change a line; a delete is refused while a line is
+// fulfilled.
+extern const TipoDocumento TipoOrdineCliente;
+inline const QString MessaggioRigheEvase = QStringLiteral("Impossibile eliminare ordine con righe evase");
+// The version of the stored order; null when there is none.
+QVariant leggiVersione(Connection& db, const QVariant& idOrdine);
 
 // ---- line states -------------------------------------------------------------------
 
@@ -238,22 +259,26 @@ void preparaSalvataggio(Connection& db, DatiOrdine& d, const Condizioni& c,
                         const std::function<void()>& avvisoPrezzoNullo = {});
 // The number of a new order: get_next_id("id_ordine_cliente", year of data_ordine).
 QVariant assegnaNumeroOrdine(Connection& db, DatiOrdine& d);
-// The parts of the save in order: header, lines (detail view), the offer
-// lines they take (parteRigheOfferta), attribute rows, the delivery-note
-// lines that fulfil the order's lines.
+// The parts of the save in order: the lock (a stored order's header through
+// TipoOrdineCliente, then the headers of the offers its lines take or held),
+// header, lines (detail view), the offer lines they take (parteRigheOfferta),
+// attribute rows, and the version read again for the copy. The delivery-note
+// lines that fulfil the order's lines are not written: a stored DDT row
+// changes only through its DDT.
 void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdine& d);
 // preparaSalvataggio and the parts' save in one unit of work; the saved id.
 QVariant salva(Connection& db, DatiOrdine& d, const Condizioni& c);
-// Copies each line's quantity, price and discounts to the delivery-note lines of that order line.
-void aggiornaRigheDdt(Connection& db, const DatiOrdine& d, const QVariant& idOrdine);
 
 // ---- deleting ---------------------------------------------------------------------
 
 bool haLegamiPianificazione(Connection& db, const QVariant& idOrdine);
-// In one unit of work: offer lines released, planning links, picking lines,
-// attributes, lines, header. "Impossibile eliminare ordine con righe evase"
-// when a line is fulfilled; nothing is deleted then.
-void elimina(Connection& db, const QVariant& idOrdine);
+// In one unit of work: the header locked and the copy's version compared
+// (TipoOrdineCliente; `versioneLetta` null: not compared), the headers of
+// the offers its lines took locked, the offer lines released that no other
+// order line holds, planning links, picking lines, attributes, lines,
+// header. "Impossibile eliminare ordine con righe evase" when a line is
+// fulfilled, read under the lock; nothing is deleted then.
+void elimina(Connection& db, const QVariant& idOrdine, const QVariant& versioneLetta);
 
 // ---- offers taken into the order -------------------------------------------------
 
@@ -279,10 +304,19 @@ EsitoOfferta aggiungiRigheOfferta(Connection& db, DatiOrdine& d, const QVariant&
 // The offer links (id_offerta, revisione_offerta, riga_offerta) of the stored
 // lines of an order that have an article.
 RowSet legamiOfferta(Connection& db, const QVariant& idOrdine);
+// An offer line another order took meanwhile: "Errore: la riga N
+// dell'offerta X rev. R è già stata trasformata in un altro ordine"; one
+// that is no longer there, or an offer changed since its lines were taken
+// into the copy, are refused too.
+QString messaggioRigaOffertaTrasformata(const QVariant& riga, const QVariant& offerta, const QVariant& revisione);
+QString messaggioRigaOffertaMancante(const QVariant& riga, const QVariant& offerta, const QVariant& revisione);
+QString messaggioOffertaModificata(const QVariant& offerta, const QVariant& revisione);
 // The save part that keeps `trasformata_in_ordine` (detail view only, after
-// the lines): the offer lines the order's lines take are marked; those that
-// `prima` (the links read in the same unit of work before the lines were
-// written) held and no order line takes any more are cleared.
+// the lines): the offer lines the order's lines take and those that `prima`
+// (the links read under the order's lock, before the lines were written) held
+// are locked; a line the order takes now that another order holds, or that is
+// marked, refuses the save; the lines taken are marked; those held before and
+// no order line takes any more are cleared.
 gestione::ParteSalvataggio parteRigheOfferta(DatiOrdine& d, std::shared_ptr<RowSet> prima);
 
 // ---- line attributes --------------------------------------------------------------

@@ -1075,6 +1075,10 @@ void TFormOrdiniCliente::nuovaDataConsegna() {
 void TFormOrdiniCliente::CaricaOrdine(const QVariant& IdOrdine) {
     btnAnnullaAttributiClick();
     Connection& db = ConnessionePrincipale();
+    // Before the header and the lines: a change committed while they are
+    // read makes the copy stale, never a stale copy current.
+    dati_.versione = ordini::leggiVersione(db, IdOrdine);
+    dati_.versioniOfferte.clear();
     dati_.testata = ordini::leggiTestata(db, IdOrdine);
     dati_.attributi = ordini::leggiAttributi(db, IdOrdine);
     const bool letta = !dati_.testata.isEmpty();
@@ -1183,8 +1187,8 @@ bool TFormOrdiniCliente::actEliminaExecute() {
         return false;
     for (int i = 0; i < dati_.righe.rowCount() && dati_.vistaDettagli; ++i)
         if (dati_.righe.at(i, "stato_riga").asInteger() == ordini::Evasa)
-            throw EKvaValidation("Impossibile eliminare ordine con righe evase");
-    ordini::elimina(db, id);
+            throw EKvaValidation(ordini::MessaggioRigheEvase);
+    ordini::elimina(db, id, dati_.versione);
     SetDatiModificati(false);
     FrameRegistroSpallaOfferte->RefreshFiltro();
     frameRegistroOrdini->RefreshFiltro();

@@ -1,5 +1,9 @@
 #include "app/conformita/RigheConformita.h"
+#include "db/Decimal.h"
+#include "db/TipoDocumento.h"
 #include "sales/fattibilita/Fattibilita.h"
+#include "sales/offerte/Offerte.h"
+#include "sales/ordini/OrdiniCliente.h"
 
 namespace {
 
@@ -30,8 +34,75 @@ RigaConformita richiestaFattibilita() {
     return r;
 }
 
+// A valve with its gasket and lever for the demonstration customer.
+RigaConformita ordineCliente() {
+    RigaConformita r;
+    r.tipo = ordini::TipoOrdineCliente.nome();
+    r.crea = [](Connection& db) {
+        DatiOrdine o;
+        ordini::nuovo(db, o, QDate::currentDate());
+        const RowSet c = db.query("SELECT codice_termine_pagamento, codice_modalita_pagamento FROM clienti_fornitori"
+                                  " WHERE codice_soggetto = 'CL0001'");
+        ordini::impostaCliente(db, o, "CL0001", {c.at(0, "codice_termine_pagamento").asString()},
+                               {c.at(0, "codice_modalita_pagamento").asString()});
+        o.testata.setValue(0, "codice_causale", "101");
+        for (const auto& [articolo, quantita] : {std::pair{"VS-DN20", 10}, {"GUARN-PTFE-DN20", 20}, {"LEVA-DN20", 10}}) {
+            const int riga = ordini::aggiungiArticolo(db, o, articolo, QString::fromLatin1(articolo), "PZ", false,
+                                                      QDateTime::currentDateTime());
+            ordini::impostaQuantita(db, o, riga, QVariant::fromValue(Decimal(quantita)));
+        }
+        return Params{{"id_ordine_cliente", ordini::salva(db, o, {})}};
+    };
+    r.carica = [](Connection& db, const Params& k) -> std::any {
+        DatiOrdine o;
+        ordini::carica(db, o, k.valore("id_ordine_cliente"), true);
+        return o;
+    };
+    r.salva = [](Connection& db, std::any& copia) {
+        DatiOrdine& o = std::any_cast<DatiOrdine&>(copia);
+        o.righe.setValue(0, "descrizione_riga", "Modificato da questa stazione");
+        ordini::salva(db, o, {});
+    };
+    r.elimina = [](Connection& db, std::any& copia) {
+        const DatiOrdine& o = std::any_cast<DatiOrdine&>(copia);
+        ordini::elimina(db, o.id(), o.versione);
+    };
+    return r;
+}
+
+RigaConformita offertaCliente() {
+    RigaConformita r;
+    r.tipo = offerte::TipoOffertaCliente.nome();
+    r.crea = [](Connection& db) {
+        DatiOfferta o;
+        offerte::nuovo(db, o, QDate::currentDate());
+        offerte::impostaCliente(db, o, "CL0001");
+        for (const char* articolo : {"VS-DN20", "GUARN-PTFE-DN20", "LEVA-DN20"}) {
+            const int riga = offerte::aggiungiArticolo(db, o, articolo, QString::fromLatin1(articolo), "PZ", QVariant(),
+                                                       QDateTime::currentDateTime());
+            offerte::impostaQuantita(db, o, riga, QVariant::fromValue(Decimal(10)));
+        }
+        return Params{{"id_offerta", offerte::salva(db, o)}, {"revisione_offerta", 0}};
+    };
+    r.carica = [](Connection& db, const Params& k) -> std::any {
+        DatiOfferta o;
+        offerte::carica(db, o, k.valore("id_offerta"), k.valore("revisione_offerta").toInt());
+        return o;
+    };
+    r.salva = [](Connection& db, std::any& copia) {
+        DatiOfferta& o = std::any_cast<DatiOfferta&>(copia);
+        o.testata.setValue(0, "tempi_consegna", "Modificato da questa stazione");
+        offerte::salva(db, o);
+    };
+    r.elimina = [](Connection& db, std::any& copia) {
+        const DatiOfferta& o = std::any_cast<DatiOfferta&>(copia);
+        offerte::elimina(db, o.id(), o.revisione(), o.testata.value(0, "versione"));
+    };
+    return r;
+}
+
 }  // namespace
 
 QList<RigaConformita> righeConformitaVendite() {
-    return {richiestaFattibilita()};
+    return {richiestaFattibilita(), ordineCliente(), offertaCliente()};
 }

@@ -265,6 +265,28 @@ TEST_F(FinestraOfferteTest, EliminazioneConErroreMostrata) {
     EXPECT_EQ(f->Dati().revisione(), 1);
 }
 
+// The window deletes the revision it loaded, as it loaded it: another
+// station's save meanwhile refuses the delete, and so does an order line that
+// holds one of its rows.
+TEST_F(FinestraOfferteTest, EliminazioneDiUnaCopiaSuperataRifiutata) {
+    apri();
+    f->ApriPerModifica({7, 2});
+    altraConnessione()->exec("UPDATE offerte_clienti SET referente = 'X' WHERE id_offerta = 7 AND revisione_offerta = 2");
+    risposte().push(Dlg::Si);
+    f->actElimina->trigger();
+    EXPECT_EQ(ultimoMessaggio(), "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM offerte_clienti WHERE id_offerta = 7"), 3);
+
+    db().execScript("INSERT INTO ordini_clienti (id_ordine_cliente, data_ordine) VALUES (5, current_date);"
+                    "INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, codice_articolo, quantita,"
+                    "  id_offerta, revisione_offerta, riga_offerta) VALUES (5, 1, 'A1', 1, 7, 2, 1);");
+    f->ApriPerModifica({7, 2});
+    risposte().push(Dlg::Si);
+    f->actElimina->trigger();
+    EXPECT_EQ(ultimoMessaggio(), offerte::MessaggioRevisioneInOrdine.arg(5));
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM offerte_clienti WHERE id_offerta = 7"), 3);
+}
+
 // "&Stampa" with the total hidden: no total printed and the variable "totale" 0.
 TEST_F(FinestraOfferteTest, StampaSenzaTotale) {
     modello(modelloSpedito());

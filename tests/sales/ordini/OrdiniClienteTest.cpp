@@ -361,18 +361,25 @@ TEST_F(OrdiniTest, VistaStandardRaggruppataSenzaAnnullate) {
     EXPECT_EQ(db().scalar<QString>("SELECT riferimento_cliente FROM ordini_clienti"), "RIF-9");
 }
 
-TEST_F(OrdiniTest, RigheDdtAggiornateNellaStessaUnitaDiLavoro) {
-    DatiOrdine o = ordine(QDate(2025, 1, 2), {{"A1", "4"}});
+// A stored DDT row changes only through its DDT: the order's save writes the
+// order line alone, whatever the line's quantity and prices become.
+TEST_F(OrdiniTest, RigheDdtNonToccateDalSalvataggioDellOrdine) {
+    DatiOrdine o = ordine(QDate(2025, 1, 2), {{"A1", "7"}});
     const QVariant id = ordini::salva(db(), o, {});
     db().execScript("INSERT INTO ddt_uscita (id_ddt_uscita) VALUES (1)");
     db().exec("INSERT INTO ddt_uscita_righe (id_ddt_uscita, riga, id_ordine_cliente, ordine_cliente_numero_riga,"
-              " quantita, prezzo_listino) VALUES (1, 1, :id, 1, 4, 10)",
+              " quantita, prezzo_listino, sconto_1) VALUES (1, 1, :id, 1, 7, 10, 0)",
               {{"id", id}});
+    o.righe.setValue(0, "quantita", QVariant::fromValue(Decimal(8)));
     o.righe.setValue(0, "prezzo_unitario", QVariant::fromValue(Decimal("8.5")));
     o.righe.setValue(0, "sconto_1", QVariant::fromValue(Decimal(3)));
     ordini::salva(db(), o, {});
-    EXPECT_EQ(db().scalar<QString>("SELECT prezzo_listino::text || '/' || sconto_1::text FROM ddt_uscita_righe"),
-              "8.5/3");
+    EXPECT_EQ(db().scalar<QString>("SELECT quantita::text || '/' || prezzo_unitario::text || '/' || sconto_1::text"
+                                   "  FROM ordini_clienti_righe"),
+              "8/8.5/3");
+    EXPECT_EQ(db().scalar<QString>("SELECT quantita::text || '/' || prezzo_listino::text || '/' || sconto_1::text"
+                                   "  FROM ddt_uscita_righe"),
+              "7/10/0");
 }
 
 TEST_F(OrdiniTest, EliminazioneTuttoONiente) {
@@ -380,7 +387,7 @@ TEST_F(OrdiniTest, EliminazioneTuttoONiente) {
     const QVariant id = ordini::salva(db(), o, {});
     db().exec("UPDATE ordini_clienti_righe SET stato_riga = 1 WHERE numero_riga = 2");
     try {
-        ordini::elimina(db(), id);
+        ordini::elimina(db(), id, {});
         ADD_FAILURE() << "eliminato";
     } catch (const EKvaValidation& e) {
         EXPECT_EQ(e.messaggio(), "Impossibile eliminare ordine con righe evase");
@@ -393,7 +400,7 @@ TEST_F(OrdiniTest, EliminazioneTuttoONiente) {
               {{"id", id}});
     db().exec("INSERT INTO ordini_clienti_righe_attributi_valori VALUES (:id, 1, 'COL', 'Rosso')", {{"id", id}});
     EXPECT_TRUE(ordini::haLegamiPianificazione(db(), id));
-    ordini::elimina(db(), id);
+    ordini::elimina(db(), id, {});
     EXPECT_EQ(ordiniSalvati(), 0);
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM legami_pianificazione"), 0);
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_clienti_righe_attributi_valori"), 0);

@@ -321,6 +321,45 @@ TEST_F(FormOrdiniTest, EliminaConLegamiDiPianificazioneChiedeEPoiTogliTutto) {
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM legami_pianificazione"), 0);
 }
 
+// The window keeps the order's version after loading and after each save:
+// it saves again what it saved; once another station has shipped a line,
+// its save is refused and the line keeps its state; loaded again, the order
+// saves.
+TEST_F(FormOrdiniTest, VersioneTenutaDopoCaricamentoESalvataggio) {
+    TFormOrdiniCliente f;
+    nuovoOrdine(f);
+    f.actSalva->trigger();
+    ASSERT_EQ(f.Stato(), fgIniziale) << ultimoMessaggio().toStdString();
+    const QVariant id = f.Dati().id();
+    f.memoNote->setHtml("Prima nota");
+    f.actSalva->trigger();
+    ASSERT_EQ(f.Stato(), fgIniziale) << ultimoMessaggio().toStdString();
+
+    auto spedizione = altraConnessione();
+    spedizione->exec("UPDATE ordini_clienti_righe SET stato_riga = 1, data_operazione = now()"
+                     " WHERE id_ordine_cliente = :id",
+                     {{"id", id}});
+    auto statoRiga = [&] {
+        return db().scalar<int>("SELECT stato_riga FROM ordini_clienti_righe WHERE id_ordine_cliente = :id",
+                                {{"id", id}});
+    };
+    f.Dati().righe.setValue(0, "descrizione_riga", "Vite M6 zincata");
+    f.memoNote->setHtml("Seconda nota");
+    risposte().azzera();
+    f.actSalva->trigger();
+    EXPECT_EQ(ultimoMessaggio(), "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_TRUE(f.DatiModificati());
+    EXPECT_EQ(statoRiga(), 1);
+    EXPECT_FALSE(db().scalar<QString>("SELECT note FROM ordini_clienti").contains("Seconda"));
+
+    f.ApriPerModifica({id});
+    f.memoNote->setHtml("Terza nota");
+    f.actSalva->trigger();
+    EXPECT_EQ(f.Stato(), fgIniziale) << ultimoMessaggio().toStdString();
+    EXPECT_TRUE(db().scalar<QString>("SELECT note FROM ordini_clienti").contains("Terza"));
+    EXPECT_EQ(statoRiga(), 1);
+}
+
 TEST_F(FormOrdiniTest, RegistriFiltratiPerClienteConCodiceLegato) {
     db().execScript(
         "INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto, cliente, soggetto_attivo)"
