@@ -637,8 +637,28 @@ int collegaRigheOrdine(Connection& db, const LegamiRun& l, const std::vector<std
             "       AND date_trunc('month', oc.data_operazione) = l.mese ELSE oc.id_ddt_uscita = l.ddt END)"
             "   ) c"
             "   WHERE c.fattura = c.prima ORDER BY c.id_ordine_cliente, c.numero_riga, c.posizione DESC) s"
-            " WHERE o.id_ordine_cliente = s.id_ordine_cliente AND o.numero_riga = s.numero_riga",
+            " WHERE o.id_ordine_cliente = s.id_ordine_cliente AND o.numero_riga = s.numero_riga"
+            // Asked again of the row itself, after any wait on its lock: a row
+            // another station linked meanwhile is not counted, and the run stops.
+            "   AND (o.id_fattura_vendita IS NULL OR o.id_fattura_vendita = s.fattura)",
             p);
+}
+
+// The DDTs of the run, then the customer orders of their rows and of the
+// rows without DDT, each kind in one statement in key order (the order every
+// command that links order rows to an invoice keeps): an invoice window or
+// another run on the same rows waits for this run's commit, or this run for
+// theirs, and reads what they did.
+void bloccaDocumentiFatturati(Connection& db, const QVariantList& ddt, const QVariantList& ordini) {
+    if (!ddt.isEmpty())
+        db.query("SELECT id_ddt_uscita FROM ddt_uscita WHERE id_ddt_uscita = ANY(CAST(:ddt AS integer[]))"
+                 " ORDER BY id_ddt_uscita FOR UPDATE",
+                 {{"ddt", ddt}});
+    db.query("SELECT id_ordine_cliente FROM ordini_clienti WHERE id_ordine_cliente = ANY(CAST(:ordini AS integer[]))"
+             "   OR id_ordine_cliente IN (SELECT r.id_ordine_cliente FROM ordini_clienti_righe r"
+             "     WHERE r.id_ddt_uscita = ANY(CAST(:ddt AS integer[])))"
+             " ORDER BY id_ordine_cliente FOR UPDATE",
+             {{"ddt", ddt}, {"ordini", ordini}});
 }
 
 }  // namespace
@@ -646,20 +666,27 @@ int collegaRigheOrdine(Connection& db, const LegamiRun& l, const std::vector<std
 EsitoCreazione CreaFattureVendita(Connection& db, const Periodo& periodo, const QDate& dataFattura,
                                   const Selezione& selezione, const std::function<void(int)>& avanzamento) {
     VerificaDate(periodo.dal, periodo.al, dataFattura);
+    // The invoices take the fiscal year's series: dated in another year they are refused.
+    const int anno = KvaDBUtils::GetAnnoEsercizio(db);
+    fatture::VerificaDataNellEsercizio(dataFattura, anno);
     const RowSet& clienti = selezione.clienti;
     const RowSet& ddt = selezione.ddt;
     QHash<QString, std::vector<int>> righePerCliente;
     QStringList codiciClienti;
-    QVariantList ddtSpuntati;
+    QVariantList ddtSpuntati, ordiniSenzaDdt;
     for (int i = 0; i < clienti.rowCount(); ++i)
         if (clienti.at(i, "da_fatturare").asBoolean()) codiciClienti << clienti.at(i, "codice_soggetto").asString();
     for (int i = 0; i < ddt.rowCount(); ++i) {
         if (!ddt.at(i, "da_fatturare").asBoolean()) continue;
         righePerCliente[ddt.at(i, "codice_soggetto").asString()].push_back(i);
         if (!ddt.value(i, "id_ddt_uscita").isNull()) ddtSpuntati << ddt.value(i, "id_ddt_uscita");
+        else ordiniSenzaDdt << ddt.value(i, "id_ordine_cliente");
     }
 
     UnitOfWork uow(db);
+    // The documents first, then everything is read again under their lock;
+    // the counter comes after, when the invoices are written.
+    bloccaDocumentiFatturati(db, ddtSpuntati, ordiniSenzaDdt);
     Costruzione run(db, periodo, dataFattura);
     run.caricaClienti(codiciClienti);
     run.caricaRigheDdt(ddtSpuntati);
@@ -672,7 +699,6 @@ EsitoCreazione CreaFattureVendita(Connection& db, const Periodo& periodo, const 
     esito.accontiPrevisti = run.accontiPrevisti();
     if (run.fatture().empty()) return esito;
 
-    const int anno = KvaDBUtils::GetAnnoEsercizio(db);
     const std::vector<std::pair<int, int>> chiavi = nuoveChiavi(db, int(run.fatture().size()), anno);
     inserisciTestate(db, run.fatture(), chiavi, run.clienti(), dataFattura, anno);
     inserisciRighe(db, run.righe(), chiavi);
