@@ -385,6 +385,49 @@ TEST_F(CreazioneFattureTest, UnaFinestraConUnDdtFatturatoNelFrattempoVieneRifiut
     EXPECT_EQ(fatturaDelDdt10(), "17/2025");
 }
 
+// The immediate invoice of DDT 10 links the rows of the DDT's working table:
+// rows another invoice holds refuse it, naming the DDT; saved again later
+// (no working table then) it keeps the order rows its lines bill.
+TEST_F(CreazioneFattureTest, LaFatturaImmediataRifiutaUnDdtGiaFatturatoETieneLeSueRighe) {
+    const fatture::TabellaCodiciIva codici = fatture::TabellaCodiciIva::carica(db());
+    db().execScript(SqlDinamico(
+        "CREATE TEMP TABLE ddt_uscita_righe_in_corso (id_ordine_cliente integer, ordine_cliente_numero_riga integer);"
+        "INSERT INTO ddt_uscita_righe_in_corso VALUES (5, 1);"));
+    const auto immediata = [&] {
+        fatture::DatiFattura d = finestraConIlDdt10();
+        d.immediataNuova = true;
+        d.idDdtImmediata = 10;
+        d.testata.setValue(0, "immediata", true);
+        return d;
+    };
+    auto stazione = altraConnessione();
+    CreaFattureVendita(*stazione, marzo(), QDate(2025, 3, 31), CaricaSelezione(*stazione, marzo()));
+    fatture::DatiFattura nostra = immediata();
+    try {
+        fatture::SalvaFattura(db(), nostra, codici);
+        ADD_FAILURE() << "il DDT sta su due fatture";
+    } catch (const EKvaValidation& e) {
+        EXPECT_TRUE(e.messaggio().startsWith(QString::fromUtf8("Errore: il DDT n. 202500010 del 10/03/2025 è già stato"
+                                                               " fatturato con la fattura n° ")))
+            << e.messaggio().toStdString();
+    }
+    EXPECT_EQ(conta("fatture_vendita"), 3);
+    azzeraFatture();
+
+    nostra = immediata();
+    const QVariant id = fatture::SalvaFattura(db(), nostra, codici);
+    EXPECT_EQ(fatturaDelDdt10(), "17/2025");
+    db().exec("DROP TABLE ddt_uscita_righe_in_corso");
+    fatture::DatiFattura ricaricata;
+    ricaricata.versione = fatture::TipoFatturaVendita.leggiVersione(db(), id);
+    ricaricata.testata = fatture::LeggiTestataFattura(db(), id);
+    ricaricata.righe = fatture::CaricaRigheFattura(db(), id);
+    ricaricata.codiceIvaCorrente = "22";
+    ricaricata.righe.setValue(1, "descrizione_riga", "Vite zincata");
+    fatture::SalvaFattura(db(), ricaricata, codici);
+    EXPECT_EQ(fatturaDelDdt10(), "17/2025");
+}
+
 // The run takes the fiscal year's series: an invoice dated in another year is
 // refused before anything is written or numbered.
 TEST_F(CreazioneFattureTest, DataFuoriDallEsercizioRifiutata) {
