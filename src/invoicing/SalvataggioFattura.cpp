@@ -521,6 +521,9 @@ void VerificaDatiFiscaliCliente(const QVariant& prefissoPiva, const QVariant& pa
 int NumeroDaContatore(const QString& testo) { return testo.mid(4, 9).toInt(); }
 
 void VerificaDataNellEsercizio(const QDate& dataFattura, int anno) {
+    if (anno <= 0)
+        throw EKvaValidation(QStringLiteral("Errore: l'anno di esercizio della numerazione delle fatture non è"
+                                            " impostato nei parametri aziendali"));
     if (dataFattura.isValid() && dataFattura.year() == anno) return;
     throw EKvaValidation(
         QStringLiteral("Errore: la data della fattura (%1) non è nell'esercizio %2 della sua numerazione:"
