@@ -225,10 +225,8 @@ void aggiungiId(QVariantList& ids, QSet<qint64>& visti, const QVariant& v) {
     }
 }
 
-// The DDTs and customer orders whose rows the invoice takes, locked in key
-// order (DDTs first, then orders, as every command that links order rows to
-// an invoice does): a period run or another invoice of the same rows waits
-// for this one's commit, and this one for theirs.
+// The DDTs and customer orders whose rows the invoice takes: those its rows
+// name, the immediate invoice's DDT and the orders of its working table.
 void bloccaDocumentiFatturati(Connection& db, const DatiFattura& d, const LegamiOrdine& legami) {
     QVariantList ddt, ordini;
     QSet<qint64> ddtVisti, ordiniVisti;
@@ -247,14 +245,7 @@ void bloccaDocumentiFatturati(Connection& db, const DatiFattura& d, const Legami
                                   " WHERE id_ordine_cliente IS NOT NULL");
         for (int i = 0; i < t.rowCount(); ++i) aggiungiId(ordini, ordiniVisti, t.value(i, "id_ordine_cliente"));
     }
-    if (!ddt.isEmpty())
-        db.query("SELECT id_ddt_uscita FROM ddt_uscita WHERE id_ddt_uscita = ANY(CAST(:ddt AS integer[]))"
-                 " ORDER BY id_ddt_uscita FOR UPDATE",
-                 {{"ddt", ddt}});
-    if (!ordini.isEmpty())
-        db.query("SELECT id_ordine_cliente FROM ordini_clienti"
-                 " WHERE id_ordine_cliente = ANY(CAST(:ordini AS integer[])) ORDER BY id_ordine_cliente FOR UPDATE",
-                 {{"ordini", ordini}});
+    BloccaDocumentiDaFatturare(db, ddt, ordini);
 }
 
 QString rifiutoRigheFatturate(const RowSet& r) {
@@ -520,10 +511,22 @@ void VerificaDatiFiscaliCliente(const QVariant& prefissoPiva, const QVariant& pa
 
 int NumeroDaContatore(const QString& testo) { return testo.mid(4, 9).toInt(); }
 
+void BloccaDocumentiDaFatturare(Connection& db, const QVariantList& ddt, const QVariantList& ordini) {
+    if (!ddt.isEmpty())
+        db.query("SELECT id_ddt_uscita FROM ddt_uscita WHERE id_ddt_uscita = ANY(CAST(:ddt AS integer[]))"
+                 " ORDER BY id_ddt_uscita FOR UPDATE",
+                 {{"ddt", ddt}});
+    if (ddt.isEmpty() && ordini.isEmpty()) return;
+    db.query("SELECT id_ordine_cliente FROM ordini_clienti WHERE id_ordine_cliente = ANY(CAST(:ordini AS integer[]))"
+             "   OR id_ordine_cliente IN (SELECT r.id_ordine_cliente FROM ordini_clienti_righe r"
+             "     WHERE r.id_ddt_uscita = ANY(CAST(:ddt AS integer[])))"
+             " ORDER BY id_ordine_cliente FOR UPDATE",
+             {{"ddt", ddt}, {"ordini", ordini}});
+}
+
 void VerificaDataNellEsercizio(const QDate& dataFattura, int anno) {
     if (anno <= 0)
-        throw EKvaValidation(QStringLiteral("Errore: l'anno di esercizio della numerazione delle fatture non è"
-                                            " impostato nei parametri aziendali"));
+        throw EKvaValidation(QStringLiteral("Errore: manca l'anno di esercizio della numerazione delle fatture"));
     if (dataFattura.isValid() && dataFattura.year() == anno) return;
     throw EKvaValidation(
         QStringLiteral("Errore: la data della fattura (%1) non è nell'esercizio %2 della sua numerazione:"

@@ -48,6 +48,14 @@ struct DatiFattura {
 inline const QString ErroreIvaMancante = QStringLiteral("Errore: Inserire la percentuale iva");
 inline const QString AvvisoSenzaPrezzo = QStringLiteral("Attenzione sono presenti articoli senza prezzo");
 
+// The DDTs and the customer orders whose order rows an invoice takes (those
+// named and those of the DDTs' rows), each kind in one statement in key
+// order: DDTs, then orders, the house order every command that links order
+// rows to invoices keeps (before the counter). A station invoicing the same
+// rows waits for the other's commit and then reads what it did. Inside the
+// caller's unit of work.
+void BloccaDocumentiDaFatturare(Connection& db, const QVariantList& ddt, const QVariantList& ordini);
+
 // An invoice takes its number from the series of its year (`anno`): its date
 // must fall in that year, or the series would hold an invoice of another
 // year. EKvaValidation.

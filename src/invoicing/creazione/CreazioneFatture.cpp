@@ -644,23 +644,6 @@ int collegaRigheOrdine(Connection& db, const LegamiRun& l, const std::vector<std
             p);
 }
 
-// The DDTs of the run, then the customer orders of their rows and of the
-// rows without DDT, each kind in one statement in key order (the order every
-// command that links order rows to an invoice keeps): an invoice window or
-// another run on the same rows waits for this run's commit, or this run for
-// theirs, and reads what they did.
-void bloccaDocumentiFatturati(Connection& db, const QVariantList& ddt, const QVariantList& ordini) {
-    if (!ddt.isEmpty())
-        db.query("SELECT id_ddt_uscita FROM ddt_uscita WHERE id_ddt_uscita = ANY(CAST(:ddt AS integer[]))"
-                 " ORDER BY id_ddt_uscita FOR UPDATE",
-                 {{"ddt", ddt}});
-    db.query("SELECT id_ordine_cliente FROM ordini_clienti WHERE id_ordine_cliente = ANY(CAST(:ordini AS integer[]))"
-             "   OR id_ordine_cliente IN (SELECT r.id_ordine_cliente FROM ordini_clienti_righe r"
-             "     WHERE r.id_ddt_uscita = ANY(CAST(:ddt AS integer[])))"
-             " ORDER BY id_ordine_cliente FOR UPDATE",
-             {{"ddt", ddt}, {"ordini", ordini}});
-}
-
 }  // namespace
 
 EsitoCreazione CreaFattureVendita(Connection& db, const Periodo& periodo, const QDate& dataFattura,
@@ -684,9 +667,11 @@ EsitoCreazione CreaFattureVendita(Connection& db, const Periodo& periodo, const 
     }
 
     UnitOfWork uow(db);
-    // The documents first, then everything is read again under their lock;
-    // the counter comes after, when the invoices are written.
-    bloccaDocumentiFatturati(db, ddtSpuntati, ordiniSenzaDdt);
+    // The documents first (an invoice window or another run on the same rows
+    // waits for this run, or this run for them), then everything is read
+    // again under their lock; the counter comes after, when the invoices are
+    // written.
+    fatture::BloccaDocumentiDaFatturare(db, ddtSpuntati, ordiniSenzaDdt);
     Costruzione run(db, periodo, dataFattura);
     run.caricaClienti(codiciClienti);
     run.caricaRigheDdt(ddtSpuntati);
