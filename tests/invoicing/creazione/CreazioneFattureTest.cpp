@@ -357,6 +357,22 @@ TEST_F(CreazioneFattureTest, UnaFinestraConUnDdtFatturatoNelFrattempoVieneRifiut
     CreaFattureVendita(*stazione, marzo(), QDate(2025, 3, 31), CaricaSelezione(*stazione, marzo()));
     rifiutata("corsa del periodo", [&] { fatture::SalvaFattura(db(), nostra, codici); });
     EXPECT_TRUE(nostra.nuova());
+    // A row of an order delivered without DDT names its order.
+    fatture::DatiFattura senzaDdt = finestraConIlDdt10();
+    for (int r : {1, 0}) senzaDdt.righe.deleteRow(r);
+    const int r = senzaDdt.righe.appendRow();
+    const std::pair<const char*, QVariant> rigaOrdine8[] = {
+        {"codice_articolo", "A1"}, {"descrizione_riga", "Vite"}, {"quantita", QVariant::fromValue(Decimal(5))},
+        {"prezzo", QVariant::fromValue(Decimal(9))}, {"iva", "22"}, {"id_ordine_cliente", 8},
+        {"numero_riga_ordine", 1}, {"data_operazione", QDate(2025, 3, 1)}};
+    for (const auto& [campo, valore] : rigaOrdine8) senzaDdt.righe.setValue(r, campo, valore);
+    try {
+        fatture::SalvaFattura(db(), senzaDdt, codici);
+        ADD_FAILURE() << "riga dell'ordine 8 fatturata due volte";
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), QString::fromUtf8("Errore: le righe dell'ordine n. 8 sono già state fatturate con"
+                                                   " la fattura n° 18/2025: togliere le sue righe dalla fattura"));
+    }
     azzeraFatture();
 
     nostra = finestraConIlDdt10();
