@@ -3,6 +3,7 @@
 #include "core/TMDPrincipale.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "invoicing/SalvataggioFattura.h"
 #include "shared_units/KvaDBUtils.h"
 
 namespace fatture {
@@ -245,8 +246,9 @@ void ValoriNuovaRiga(RowSet& righe, int riga, const QVariant& idFattura) {
         righe.setValue(riga, sconto, QVariant::fromValue(Decimal(0)));
 }
 
-void EliminaFattura(Connection& db, const QVariant& idFattura) {
+void EliminaFattura(Connection& db, const QVariant& idFattura, const QVariant& versioneLetta) {
     UnitOfWork uow(db);
+    TipoFatturaVendita.bloccaPerEliminare(db, idFattura, versioneLetta);
     db.exec("SELECT elimina_fattura_vendita(:id_fattura_vendita)", {{"id_fattura_vendita", idFattura}});
     uow.commit();
 }

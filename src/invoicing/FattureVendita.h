@@ -78,9 +78,11 @@ void RinumeraRighe(RowSet& righe);
 void ValoriNuovaRiga(RowSet& righe, int riga, const QVariant& idFattura);
 
 // Deletes the invoice in one unit of work (elimina_fattura_vendita: ledger
-// rows, order links, header and rows); a refusal of the server rolls back and
+// rows, order links, header and rows), its header locked first and a copy
+// whose version (`versioneLetta`, TipoFatturaVendita; null: not compared)
+// another station moved on refused; a refusal of the server rolls back and
 // goes on to the caller.
-void EliminaFattura(Connection& db, const QVariant& idFattura);
+void EliminaFattura(Connection& db, const QVariant& idFattura, const QVariant& versioneLetta);
 
 // The kind from the stored flags.
 TipoFattura TipoDi(const RowSet& testata);

@@ -3,8 +3,16 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "invoicing/ContabilitaFattura.h"
+#include <QSet>
+#include <memory>
 
 namespace fatture {
+
+const TipoDocumento TipoFatturaVendita({
+    .nome = QStringLiteral("Fattura di vendita"),
+    .tabella = "fatture_vendita",
+    .chiave = {"id_fattura_vendita"},
+});
 
 namespace {
 
@@ -118,7 +126,10 @@ void collegaRigheOrdine(Connection& db, const LegamiOrdine& l, const QVariant& i
             "     AND (oc.id_fattura_vendita IS NULL OR oc.id_fattura_vendita = :id)"
             "     AND (coalesce(r.ddt, 0) = 0 OR oc.id_ddt_uscita = r.ddt)"
             "   ORDER BY oc.id_ordine_cliente, oc.numero_riga, r.posizione DESC) s"
-            " WHERE o.id_ordine_cliente = s.id_ordine_cliente AND o.numero_riga = s.numero_riga",
+            " WHERE o.id_ordine_cliente = s.id_ordine_cliente AND o.numero_riga = s.numero_riga"
+            // Asked again of the row itself: a row another station linked
+            // while this statement waited on it stays that station's.
+            "   AND (o.id_fattura_vendita IS NULL OR o.id_fattura_vendita = :id)",
             {{"id", id},
              {"posizione", l.posizione},
              {"ordine", l.ordine},
@@ -196,7 +207,100 @@ void inserisciRighe(Connection& db, const ColonneRighe& c, const QVariant& id) {
              {"data_acconto", c.dataAcconto}});
 }
 
-void salvaRigheFattura(Connection& db, const DatiFattura& d, const QVariant& id) {
+// The order rows the invoice bills: from its rows, and on an immediate
+// invoice's first save from the DDT's working table instead.
+LegamiOrdine legamiDi(const DatiFattura& d) {
+    LegamiOrdine legami;
+    if (d.righe.isEmpty() || d.immediataNuova) return legami;
+    const ColonneRigheFattura indici(d.righe);
+    for (int i = 0; i < d.righe.rowCount(); ++i) legami.aggiungi(d.righe, i, indici);
+    return legami;
+}
+
+void aggiungiId(QVariantList& ids, QSet<qint64>& visti, const QVariant& v) {
+    const qint64 id = Campo(v).isNull() ? 0 : Campo(v).asLargeInt();
+    if (id > 0 && !visti.contains(id)) {
+        visti.insert(id);
+        ids << id;
+    }
+}
+
+// The DDTs and customer orders whose rows the invoice takes: those its rows
+// name, the immediate invoice's DDT and the orders of its working table.
+void bloccaDocumentiFatturati(Connection& db, const DatiFattura& d, const LegamiOrdine& legami) {
+    QVariantList ddt, ordini;
+    QSet<qint64> ddtVisti, ordiniVisti;
+    aggiungiId(ddt, ddtVisti, d.idDdtImmediata);
+    if (!d.righe.isEmpty()) {
+        const ColonneRigheFattura c(d.righe);
+        for (int i = 0; i < d.righe.rowCount(); ++i) {
+            aggiungiId(ddt, ddtVisti, d.righe.value(i, c.ddt));
+            aggiungiId(ddt, ddtVisti, d.righe.value(i, c.ddtCorrente));
+            aggiungiId(ordini, ordiniVisti, d.righe.value(i, c.ordine));
+        }
+    }
+    for (const QVariant& o : legami.ordine) aggiungiId(ordini, ordiniVisti, o);
+    if (d.immediataNuova) {
+        const RowSet t = db.query("SELECT DISTINCT id_ordine_cliente FROM ddt_uscita_righe_in_corso"
+                                  " WHERE id_ordine_cliente IS NOT NULL");
+        for (int i = 0; i < t.rowCount(); ++i) aggiungiId(ordini, ordiniVisti, t.value(i, "id_ordine_cliente"));
+    }
+    BloccaDocumentiDaFatturare(db, ddt, ordini);
+}
+
+QString rifiutoRigheFatturate(const RowSet& r) {
+    const QString fattura = r.at(0, "numero_fattura").asString() + "/" + r.at(0, "anno").asString();
+    if (!r.at(0, "codice_bolla").isNull())
+        return QStringLiteral("Errore: il DDT n. %1 del %2 è già stato fatturato con la fattura n° %3:"
+                              " togliere le sue righe dalla fattura")
+            .arg(r.at(0, "codice_bolla").asString(), r.at(0, "data_bolla").asDate().toString("dd/MM/yyyy"), fattura);
+    return QStringLiteral("Errore: le righe dell'ordine n. %1 sono già state fatturate con la fattura n° %2:"
+                          " togliere le sue righe dalla fattura")
+        .arg(r.at(0, "id_ordine_cliente").asString(), fattura);
+}
+
+// Under the documents' locks, in statements of their own (they see what a
+// station that held the locks committed): the order rows the invoice bills
+// that another invoice holds. A row of a DDT is refused when any of its
+// order rows is held elsewhere; a row without DDT, which may match rows of
+// several deliveries, when none is left to it.
+void rifiutaRigheDiAltreFatture(Connection& db, const DatiFattura& d, const LegamiOrdine& l, const QVariant& id) {
+    if (!l.posizione.isEmpty()) {
+        const RowSet r = db.query(
+            "SELECT x.codice_bolla, x.data_bolla, x.id_ordine_cliente, f.numero_fattura, f.anno FROM ("
+            " SELECT r.posizione, r.ordine AS id_ordine_cliente, d.codice_bolla, d.data_bolla,"
+            "   min(oc.id_fattura_vendita) FILTER (WHERE oc.id_fattura_vendita <> :id) AS altra,"
+            "   bool_or(oc.id_fattura_vendita IS NULL OR oc.id_fattura_vendita = :id) AS libere"
+            " FROM unnest(CAST(:posizione AS integer[]), CAST(:ordine AS integer[]), CAST(:rif AS integer[]),"
+            "   CAST(:data AS timestamp[]), CAST(:ddt AS integer[])) AS r(posizione, ordine, rif, data, ddt)"
+            " JOIN ordini_clienti_righe oc ON oc.id_ordine_cliente = r.ordine AND oc.rif_riga = r.rif"
+            "   AND oc.stato_riga = 1"
+            "   AND date_trunc('month', oc.data_operazione) IS NOT DISTINCT FROM date_trunc('month', r.data)"
+            "   AND (coalesce(r.ddt, 0) = 0 OR oc.id_ddt_uscita = r.ddt)"
+            " LEFT JOIN ddt_uscita d ON d.id_ddt_uscita = nullif(r.ddt, 0)"
+            " GROUP BY r.posizione, r.ordine, d.codice_bolla, d.data_bolla) x"
+            " JOIN fatture_vendita f ON f.id_fattura_vendita = x.altra"
+            " WHERE x.codice_bolla IS NOT NULL OR NOT x.libere"
+            " ORDER BY x.posizione LIMIT 1",
+            {{"id", id}, {"posizione", l.posizione}, {"ordine", l.ordine}, {"rif", l.rif}, {"data", l.data},
+             {"ddt", l.ddt}});
+        if (!r.isEmpty()) throw EKvaValidation(rifiutoRigheFatturate(r));
+    }
+    if (d.immediataNuova) {
+        const RowSet r = db.query(
+            "SELECT d.codice_bolla, d.data_bolla, o.id_ordine_cliente, f.numero_fattura, f.anno"
+            " FROM ddt_uscita_righe_in_corso t"
+            " JOIN ordini_clienti_righe o ON o.id_ordine_cliente = t.id_ordine_cliente"
+            "   AND o.numero_riga = t.ordine_cliente_numero_riga AND o.stato_riga = 1"
+            " JOIN fatture_vendita f ON f.id_fattura_vendita = o.id_fattura_vendita AND f.id_fattura_vendita <> :id"
+            " LEFT JOIN ddt_uscita d ON d.id_ddt_uscita = coalesce(o.id_ddt_uscita, CAST(:ddt AS integer))"
+            " ORDER BY o.id_ordine_cliente, o.numero_riga LIMIT 1",
+            {{"id", id}, {"ddt", d.idDdtImmediata}});
+        if (!r.isEmpty()) throw EKvaValidation(rifiutoRigheFatturate(r));
+    }
+}
+
+void salvaRigheFattura(Connection& db, const DatiFattura& d, const LegamiOrdine& legami, const QVariant& id) {
     const Params chiave{{"id", id}};
     db.exec("DELETE FROM fatture_vendita_righe WHERE id_fattura_vendita = :id", chiave);
     db.exec("UPDATE ordini_clienti_righe SET id_fattura_vendita = NULL, stato_riga = 1 WHERE id_fattura_vendita = :id",
@@ -207,15 +311,11 @@ void salvaRigheFattura(Connection& db, const DatiFattura& d, const QVariant& id)
                 " WHERE o.id_ordine_cliente = t.id_ordine_cliente AND o.numero_riga = t.ordine_cliente_numero_riga"
                 "   AND o.stato_riga = 1 AND (o.id_fattura_vendita IS NULL OR o.id_fattura_vendita = :id)",
                 chiave);
+    collegaRigheOrdine(db, legami, id);
     if (d.righe.isEmpty()) return;
     const ColonneRigheFattura indici(d.righe);
     ColonneRighe colonne;
-    LegamiOrdine legami;
-    for (int i = 0; i < d.righe.rowCount(); ++i) {
-        if (!immediata) legami.aggiungi(d.righe, i, indici);
-        colonne.aggiungi(d.righe, i, indici, immediata);
-    }
-    collegaRigheOrdine(db, legami, id);
+    for (int i = 0; i < d.righe.rowCount(); ++i) colonne.aggiungi(d.righe, i, indici, immediata);
     inserisciRighe(db, colonne, id);
 }
 
@@ -238,12 +338,12 @@ void scriviContabilita(Connection& db, const DatiFattura& d, const QVariant& id)
     ScriviMovimentiContabili(db, c);
 }
 
-QVariant nuovaChiaveFattura(Connection& db, RowSet& testata) {
-    const QVariant id = db.scalarValue("SELECT nextval('id_fattura_vendita_seq')");
+// The number of the series, drawn after the documents' locks: the series has
+// no gaps, so its counter stays locked until the commit, and is taken last.
+void numeraFattura(Connection& db, RowSet& testata) {
     const QString contatore = db.scalar<QString>("SELECT CAST(get_next_id('id_fattura_vendita', :anno) AS text)",
                                                  {{"anno", testata.value(0, "anno")}});
     testata.setValue(0, "numero_fattura", NumeroDaContatore(contatore));
-    return id;
 }
 
 }  // namespace
@@ -316,6 +416,7 @@ QStringList verificaDatiFattura(const DatiFattura& d, const TabellaCodiciIva& co
         {"codice_modalita_pagamento", "Errore: Inserire le modalità di pagamento"}};
     for (const auto& [campo, messaggio] : obbligatori)
         if (vuoto(t.value(0, campo))) throw EKvaValidation(QString::fromUtf8(messaggio));
+    VerificaDataNellEsercizio(t.at(0, "data_fattura").asDate(), t.at(0, "anno").asInteger());
     return avvisi;
 }
 
@@ -359,18 +460,41 @@ QVariant SalvaFattura(Connection& db, DatiFattura& d, const TabellaCodiciIva& co
     verificaRiepilogoFattura(riepilogo);
     ScriviTotaliTestata(d, riepilogo);
     DatiFattura* dati = &d;
+    const bool nuova = d.nuova();
+    const QVariant numeroMostrato = d.testata.value(0, "numero_fattura");
+    auto legami = std::make_shared<LegamiOrdine>(legamiDi(d));
+    auto versione = std::make_shared<QVariant>();
     gestione::SalvataggioGestione s;
+    // The locks in the house order, before anything is written: the invoice,
+    // the DDTs and orders it bills, then the counter.
+    gestione::ParteSalvataggio blocchi;
+    blocchi.nome = QStringLiteral("blocchi");
+    blocchi.scrivi = [dati, nuova, legami](UnitOfWork& uow, gestione::ChiaviRecord& k) {
+        const QVariant id = k.value("id_fattura_vendita");
+        if (!nuova) TipoFatturaVendita.bloccaPerSalvare(uow.db(), id, dati->versione);
+        bloccaDocumentiFatturati(uow.db(), *dati, *legami);
+        rifiutaRigheDiAltreFatture(uow.db(), *dati, *legami, id);
+        if (nuova) numeraFattura(uow.db(), dati->testata);
+    };
+    blocchi.ripristina = [dati, nuova, numeroMostrato] {
+        if (nuova && !dati->testata.isEmpty()) dati->testata.setValue(0, "numero_fattura", numeroMostrato);
+    };
+    s.aggiungi(blocchi);
     s.aggiungi(gestione::parteRowSet("testata", &d.testata, sqlTestataFattura()));
     gestione::ParteSalvataggio righe;
     righe.nome = QStringLiteral("righe");
-    righe.scrivi = [dati](UnitOfWork& uow, gestione::ChiaviRecord& k) {
-        salvaRigheFattura(uow.db(), *dati, k.value("id_fattura_vendita"));
-        scriviContabilita(uow.db(), *dati, k.value("id_fattura_vendita"));
+    righe.scrivi = [dati, legami, versione](UnitOfWork& uow, gestione::ChiaviRecord& k) {
+        const QVariant id = k.value("id_fattura_vendita");
+        salvaRigheFattura(uow.db(), *dati, *legami, id);
+        scriviContabilita(uow.db(), *dati, id);
+        *versione = TipoFatturaVendita.leggiVersione(uow.db(), id);
     };
+    righe.conferma = [dati, versione] { dati->versione = *versione; };
     s.aggiungi(righe);
+    // The key is a sequence's: drawing it takes no lock.
     s.impostaChiave(
         "id_fattura_vendita", [dati] { return dati->id(); },
-        [dati](UnitOfWork& uow) { return nuovaChiaveFattura(uow.db(), dati->testata); });
+        [](UnitOfWork& uow) { return uow.db().scalarValue("SELECT nextval('id_fattura_vendita_seq')"); });
     return s.salva(db);
 }
 
@@ -386,5 +510,29 @@ void VerificaDatiFiscaliCliente(const QVariant& prefissoPiva, const QVariant& pa
 }
 
 int NumeroDaContatore(const QString& testo) { return testo.mid(4, 9).toInt(); }
+
+void BloccaDocumentiDaFatturare(Connection& db, const QVariantList& ddt, const QVariantList& ordini) {
+    if (!ddt.isEmpty())
+        db.query("SELECT id_ddt_uscita FROM ddt_uscita WHERE id_ddt_uscita = ANY(CAST(:ddt AS integer[]))"
+                 " ORDER BY id_ddt_uscita FOR UPDATE",
+                 {{"ddt", ddt}});
+    if (ddt.isEmpty() && ordini.isEmpty()) return;
+    db.query("SELECT id_ordine_cliente FROM ordini_clienti WHERE id_ordine_cliente = ANY(CAST(:ordini AS integer[]))"
+             "   OR id_ordine_cliente IN (SELECT r.id_ordine_cliente FROM ordini_clienti_righe r"
+             "     WHERE r.id_ddt_uscita = ANY(CAST(:ddt AS integer[])))"
+             " ORDER BY id_ordine_cliente FOR UPDATE",
+             {{"ddt", ddt}, {"ordini", ordini}});
+}
+
+void VerificaDataNellEsercizio(const QDate& dataFattura, int anno) {
+    if (anno <= 0)
+        throw EKvaValidation(QStringLiteral("Errore: manca l'anno di esercizio della numerazione delle fatture"));
+    if (dataFattura.isValid() && dataFattura.year() == anno) return;
+    throw EKvaValidation(
+        QStringLiteral("Errore: la data della fattura (%1) non è nell'esercizio %2 della sua numerazione:"
+                       " una fattura si numera nell'anno della sua data")
+            .arg(dataFattura.isValid() ? dataFattura.toString("dd/MM/yyyy") : QStringLiteral("mancante"),
+                 QString::number(anno)));
+}
 
 }  // namespace fatture

@@ -1,7 +1,9 @@
 #pragma once
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include "invoicing/CalcoliFattura.h"
 #include "invoicing/ScadenzeFattura.h"
+#include <QDate>
 #include <QStringList>
 #include <QVariant>
 #include <vector>
@@ -12,6 +14,11 @@ class Connection;
 // header with the VAT summary, rows, order-row links and ledger rows in one
 // unit of work. No widget here.
 namespace fatture {
+
+// The sales invoice as a stored document (ordinary, deposit and interest
+// invoices alike: one header table). Its save and delete lock the header and
+// refuse a copy whose version another station moved on.
+extern const TipoDocumento TipoFatturaVendita;
 
 struct DatiFattura {
     RowSet testata;                  // the fatture_vendita row; key "999999999" while new
@@ -29,6 +36,10 @@ struct DatiFattura {
     // An immediate invoice saved for the first time takes the order rows of
     // the delivery note's working table (ddt_uscita_righe_in_corso).
     bool immediataNuova = false;
+    // The stored invoice's version as this copy read it (TipoFatturaVendita);
+    // null for a new invoice. Read before the header and rows, so that a
+    // change made meanwhile makes the copy stale rather than hidden.
+    QVariant versione;
 
     QVariant id() const;
     bool nuova() const;
@@ -36,6 +47,19 @@ struct DatiFattura {
 
 inline const QString ErroreIvaMancante = QStringLiteral("Errore: Inserire la percentuale iva");
 inline const QString AvvisoSenzaPrezzo = QStringLiteral("Attenzione sono presenti articoli senza prezzo");
+
+// The DDTs and the customer orders whose order rows an invoice takes (those
+// named and those of the DDTs' rows), each kind in one statement in key
+// order: DDTs, then orders, the house order every command that links order
+// rows to invoices keeps (before the counter). A station invoicing the same
+// rows waits for the other's commit and then reads what it did. Inside the
+// caller's unit of work.
+void BloccaDocumentiDaFatturare(Connection& db, const QVariantList& ddt, const QVariantList& ordini);
+
+// An invoice takes its number from the series of its year (`anno`): its date
+// must fall in that year, or the series would hold an invoice of another
+// year. EKvaValidation.
+void VerificaDataNellEsercizio(const QDate& dataFattura, int anno);
 
 // The stored rows of an invoice as working rows (article rate, DDT code and
 // date, order row as numero_riga_ordine, operation month); a new invoice's
@@ -53,7 +77,12 @@ QStringList VerificaFattura(const DatiFattura& d, const TabellaCodiciIva& codici
 void ScriviTotaliTestata(DatiFattura& d, const Riepilogo& riepilogo);
 
 // The whole save; returns the invoice's id. On failure nothing is stored and
-// the header keeps its placeholder key.
+// the header keeps its placeholder key. The unit of work takes its locks in
+// the house order: the invoice's header (a stale copy is refused), the
+// headers of the DDTs and customer orders its rows bill, then the counter,
+// drawn just before the header is written. A row whose order rows another
+// invoice holds is refused, naming its DDT (or its order). After the save
+// `d.versione` is the stored version.
 QVariant SalvaFattura(Connection& db, DatiFattura& d, const TabellaCodiciIva& codici);
 
 // The customer's tax data an invoice needs, checked in this order: VAT

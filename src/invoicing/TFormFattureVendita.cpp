@@ -916,6 +916,8 @@ void TFormFattureVendita::caricaFattura(const QVariant& id) {
     caricamento_ = true;
     auto fine = qScopeGuard([this] { caricamento_ = false; });
     dati_ = fatture::DatiFattura{};
+    // The version before the data: a change committed in between makes this copy stale, never hidden.
+    dati_.versione = fatture::TipoFatturaVendita.leggiVersione(db(), id);
     dati_.testata = fatture::LeggiTestataFattura(db(), id);
     if (!conTestata()) {
         svuota();
@@ -1041,7 +1043,7 @@ bool TFormFattureVendita::actEliminaExecute() {
     const QVariant id = idFattura();
     if (!conTestata() || nuovaFattura_ || gestione::eProvvisoria(id)) return false;
     if (!TFormGestione::actEliminaExecute()) return false;
-    fatture::EliminaFattura(db(), id);
+    fatture::EliminaFattura(db(), id, dati_.versione);
     SetDatiModificati(false);
     svuota();
     FrameRegistroSpallaFatture->RefreshFiltro();
@@ -1089,9 +1091,13 @@ void TFormFattureVendita::btnInviaEmailClick() {
     std::optional<QString> errore;
     try {
         invioDocumenti::invia(a, da, QStringLiteral("Invio Fattura n°:") + numero, corpo, allegato);
+        // The mark is this window's own change: a copy still current follows
+        // the header's version, a stale one stays stale.
+        const bool corrente = valori::uguali(fatture::TipoFatturaVendita.leggiVersione(db(), id), dati_.versione);
         const QDate inviata = segnaInviataEmail(db(), id);
         dati_.testata.setValue(0, "invio_email", true);
         dati_.testata.setValue(0, "data_invio_email", inviata);
+        if (corrente) dati_.versione = fatture::TipoFatturaVendita.leggiVersione(db(), id);
     } catch (const EKvaError& e) {
         errore = e.messaggio();
     } catch (const std::exception& e) {

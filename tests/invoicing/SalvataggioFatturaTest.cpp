@@ -1,6 +1,7 @@
 #include "invoicing/SalvataggioFattura.h"
 #include "core/Gestione.h"
 #include "db/Errors.h"
+#include "invoicing/FattureVendita.h"
 #include "support/DbTest.h"
 
 using namespace fatture;
@@ -43,12 +44,28 @@ protected:
         return d;
     }
 
-    DatiFattura caricata(const QVariant& id) {
+    DatiFattura caricata(const QVariant& id, Connection* c = nullptr) {
+        Connection& db = c ? *c : this->db();
         DatiFattura d;
-        d.testata = db().query("SELECT * FROM fatture_vendita WHERE id_fattura_vendita = :id", {{"id", id}});
-        d.righe = CaricaRigheFattura(db(), id);
+        d.versione = TipoFatturaVendita.leggiVersione(db, id);
+        d.testata = db.query("SELECT * FROM fatture_vendita WHERE id_fattura_vendita = :id", {{"id", id}});
+        d.righe = CaricaRigheFattura(db, id);
         d.codiceIvaCorrente = "22";
         return d;
+    }
+
+    // What a save or delete of the invoice writes: header, rows, order-row
+    // links and prices, ledger rows.
+    QString impronta(const QVariant& id) {
+        return db().scalar<QString>(
+            "SELECT coalesce((SELECT CAST(f AS text) FROM fatture_vendita f WHERE id_fattura_vendita = :id), '-')"
+            " || ' | ' || coalesce((SELECT string_agg(CAST(r AS text), ',' ORDER BY numero_riga)"
+            "   FROM fatture_vendita_righe r WHERE id_fattura_vendita = :id), '-')"
+            " || ' | ' || (SELECT string_agg(numero_riga || ':' || coalesce(id_fattura_vendita::text, '-') || ':'"
+            "   || prezzo_unitario::text, ',' ORDER BY numero_riga) FROM ordini_clienti_righe)"
+            " || ' | ' || coalesce((SELECT string_agg(CAST(m AS text), ',' ORDER BY id_riga_movimento_contabile)"
+            "   FROM movimenti_contabili m WHERE id_fattura_vendita = :id), '-')",
+            {{"id", id}});
     }
 
     static void riga(DatiFattura& d, const char* articolo, const char* quantita, const char* prezzo, const char* iva,
@@ -251,6 +268,54 @@ TEST_F(SalvataggioFatturaTest, ControlliPrimaDiScrivere) {
     d.testata.setValue(0, "contatto", "Ufficio");
     d.righe.setValue(0, "prezzo", QVariant::fromValue(Decimal(0)));
     EXPECT_EQ(VerificaFattura(d, codici), QStringList{AvvisoSenzaPrezzo});
+
+    // Dated in the next year, it would take the 2025 series.
+    d.testata.setValue(0, "data_fattura", QDate(2026, 1, 2));
+    try {
+        SalvaFattura(db(), d, codici);
+        ADD_FAILURE() << "fattura del 2026 numerata nel 2025";
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), QString::fromUtf8("Errore: la data della fattura (02/01/2026) non è nell'esercizio"
+                                                   " 2025 della sua numerazione: una fattura si numera nell'anno"
+                                                   " della sua data"));
+    }
+    EXPECT_EQ(fatture(), 0);
+    EXPECT_EQ(db().scalar<int>("SELECT id_fattura_vendita FROM parametri_contatori WHERE anno = 2025"), 16);
+}
+
+// Two copies of one stored invoice: once one is saved, the other's save and
+// delete are refused and leave header, rows, order rows and ledger as the
+// first one wrote them; a copy of an invoice deleted meanwhile neither.
+TEST_F(SalvataggioFatturaTest, CopiaSuperataRifiutataSenzaScrivere) {
+    const TabellaCodiciIva codici = TabellaCodiciIva::carica(db());
+    DatiFattura d = nuova();
+    riga(d, "A1", "2", "50", "22", 1);
+    riga(d, "A2", "1", "20", "10", 2);
+    const QVariant id = SalvaFattura(db(), d, codici);
+    auto stazione = altraConnessione();
+    DatiFattura nostra = caricata(id);
+    DatiFattura sua = caricata(id, stazione.get());
+    sua.righe.setValue(0, "prezzo", QVariant::fromValue(Decimal("60")));
+    SalvaFattura(*stazione, sua, codici);
+    const QString dopoLaSua = impronta(id);
+    EXPECT_TRUE(dopoLaSua.contains("1:" + id.toString() + ":60.0000")) << dopoLaSua.toStdString();
+
+    nostra.righe.setValue(0, "prezzo", QVariant::fromValue(Decimal("40")));
+    nostra.righe.deleteRow(1);
+    EXPECT_THROW(SalvaFattura(db(), nostra, codici), ERecordModificato);
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(impronta(id), dopoLaSua);
+    EXPECT_THROW(EliminaFattura(db(), id, nostra.versione), ERecordModificato);
+    EXPECT_EQ(impronta(id), dopoLaSua);
+
+    // The station's copy follows its own save: it saves again, then deletes.
+    sua.righe.setValue(1, "prezzo", QVariant::fromValue(Decimal("25")));
+    SalvaFattura(*stazione, sua, codici);
+    DatiFattura orfana = caricata(id);
+    EliminaFattura(*stazione, id, sua.versione);
+    EXPECT_THROW(SalvaFattura(db(), orfana, codici), ERecordModificato);
+    EXPECT_EQ(fatture(), 0);
+    EXPECT_EQ(collegamenti(), "1:-:60.0000,2:-:25.0000");
 }
 
 TEST_F(SalvataggioFatturaTest, ErroreNelleRegistrazioniNonLasciaNulla) {

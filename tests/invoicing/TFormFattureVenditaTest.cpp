@@ -457,6 +457,43 @@ TEST_F(FormFattureTest, EliminaLiberaLeRigheOrdineORifiuta) {
     EXPECT_TRUE(f->Dati().testata.isEmpty());
 }
 
+// The window keeps the version of the invoice it loaded: once another
+// station has saved the invoice, this window's save and delete are refused
+// and write nothing; loaded again, it saves.
+TEST_F(FormFattureTest, CopiaSuperataRifiutataDallaFinestra) {
+    const QVariant id = fatturaSalvata();
+    ASSERT_FALSE(f->DatiModificati()) << ultimoMessaggio().toStdString();
+    auto stazione = altraConnessione();
+    stazione->exec("UPDATE fatture_vendita SET spese_bolli = 2 WHERE id_fattura_vendita = :id", {{"id", id}});
+    const TestoSql impronta = "SELECT f::text || ' ' || (SELECT string_agg(r::text, ',' ORDER BY numero_riga)"
+                              " FROM fatture_vendita_righe r WHERE r.id_fattura_vendita = f.id_fattura_vendita)"
+                              " FROM fatture_vendita f";
+    const QString prima = db().scalar<QString>(impronta);
+
+    f->actModifica->trigger();
+    KvaRowSetModel* m = f->gridRighe->modello();
+    ASSERT_TRUE(m->impostaValore(0, m->colonnaDi("prezzo"), "60"));
+    f->actSalva->trigger();
+    EXPECT_TRUE(f->DatiModificati());
+    EXPECT_EQ(ultimoMessaggio(), "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_EQ(db().scalar<QString>(impronta), prima);
+    EXPECT_EQ(collegamenti(), QString("1:%1,2:%1").arg(id.toInt()));
+
+    f->actAnnulla->trigger();
+    risposte().push(Dlg::Si);
+    stazione->exec("UPDATE fatture_vendita SET spese_bolli = 0 WHERE id_fattura_vendita = :id", {{"id", id}});
+    f->actElimina->trigger();
+    EXPECT_EQ(ultimoMessaggio(), "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM fatture_vendita"), 1);
+
+    f->ApriPerModifica({id});   // chosen again in the registry
+    f->actModifica->trigger();
+    ASSERT_TRUE(m->impostaValore(0, m->colonnaDi("prezzo"), "60"));
+    f->actSalva->trigger();
+    EXPECT_FALSE(f->DatiModificati()) << ultimoMessaggio().toStdString();
+    EXPECT_EQ(db().scalar<QString>("SELECT numero_fattura || '/' || totale FROM fatture_vendita"), "17/168.40");
+}
+
 TEST_F(FormFattureTest, AnnullaRicaricaLaFatturaMemorizzata) {
     const QVariant id = fatturaSalvata();
     ASSERT_FALSE(f->DatiModificati()) << ultimoMessaggio().toStdString();

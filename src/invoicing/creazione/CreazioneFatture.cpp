@@ -637,7 +637,10 @@ int collegaRigheOrdine(Connection& db, const LegamiRun& l, const std::vector<std
             "       AND date_trunc('month', oc.data_operazione) = l.mese ELSE oc.id_ddt_uscita = l.ddt END)"
             "   ) c"
             "   WHERE c.fattura = c.prima ORDER BY c.id_ordine_cliente, c.numero_riga, c.posizione DESC) s"
-            " WHERE o.id_ordine_cliente = s.id_ordine_cliente AND o.numero_riga = s.numero_riga",
+            " WHERE o.id_ordine_cliente = s.id_ordine_cliente AND o.numero_riga = s.numero_riga"
+            // Asked again of the row itself, after any wait on its lock: a row
+            // another station linked meanwhile is not counted, and the run stops.
+            "   AND (o.id_fattura_vendita IS NULL OR o.id_fattura_vendita = s.fattura)",
             p);
 }
 
@@ -646,20 +649,29 @@ int collegaRigheOrdine(Connection& db, const LegamiRun& l, const std::vector<std
 EsitoCreazione CreaFattureVendita(Connection& db, const Periodo& periodo, const QDate& dataFattura,
                                   const Selezione& selezione, const std::function<void(int)>& avanzamento) {
     VerificaDate(periodo.dal, periodo.al, dataFattura);
+    // The invoices take the fiscal year's series: dated in another year they are refused.
+    const int anno = KvaDBUtils::GetAnnoEsercizio(db);
+    fatture::VerificaDataNellEsercizio(dataFattura, anno);
     const RowSet& clienti = selezione.clienti;
     const RowSet& ddt = selezione.ddt;
     QHash<QString, std::vector<int>> righePerCliente;
     QStringList codiciClienti;
-    QVariantList ddtSpuntati;
+    QVariantList ddtSpuntati, ordiniSenzaDdt;
     for (int i = 0; i < clienti.rowCount(); ++i)
         if (clienti.at(i, "da_fatturare").asBoolean()) codiciClienti << clienti.at(i, "codice_soggetto").asString();
     for (int i = 0; i < ddt.rowCount(); ++i) {
         if (!ddt.at(i, "da_fatturare").asBoolean()) continue;
         righePerCliente[ddt.at(i, "codice_soggetto").asString()].push_back(i);
         if (!ddt.value(i, "id_ddt_uscita").isNull()) ddtSpuntati << ddt.value(i, "id_ddt_uscita");
+        else ordiniSenzaDdt << ddt.value(i, "id_ordine_cliente");
     }
 
     UnitOfWork uow(db);
+    // The documents first (an invoice window or another run on the same rows
+    // waits for this run, or this run for them), then everything is read
+    // again under their lock; the counter comes after, when the invoices are
+    // written.
+    fatture::BloccaDocumentiDaFatturare(db, ddtSpuntati, ordiniSenzaDdt);
     Costruzione run(db, periodo, dataFattura);
     run.caricaClienti(codiciClienti);
     run.caricaRigheDdt(ddtSpuntati);
@@ -672,7 +684,6 @@ EsitoCreazione CreaFattureVendita(Connection& db, const Periodo& periodo, const 
     esito.accontiPrevisti = run.accontiPrevisti();
     if (run.fatture().empty()) return esito;
 
-    const int anno = KvaDBUtils::GetAnnoEsercizio(db);
     const std::vector<std::pair<int, int>> chiavi = nuoveChiavi(db, int(run.fatture().size()), anno);
     inserisciTestate(db, run.fatture(), chiavi, run.clienti(), dataFattura, anno);
     inserisciRighe(db, run.righe(), chiavi);

@@ -64,25 +64,57 @@ QString CorpoEmail(const QString& numero) {
 
 QString NomeAllegato(const QString& numero) { return QStringLiteral("Fattura_n") + numero + QStringLiteral(".pdf"); }
 
-std::vector<FatturaNonEliminata> EliminaFattureCreate(Connection& db, const QList<int>& fatture,
-                                                      const std::function<void(int)>& dopoOgni) {
-    const RowSet numeri = db.query("SELECT id_fattura_vendita, numero_fattura FROM fatture_vendita"
-                                   " WHERE id_fattura_vendita = ANY(CAST(:ids AS integer[]))",
-                                   {{"ids", idsLegati(fatture)}});
-    QHash<int, QString> numero;
-    for (int i = 0; i < numeri.rowCount(); ++i)
-        numero.insert(numeri.at(i, "id_fattura_vendita").asInteger(), numeri.at(i, "numero_fattura").asString());
-    std::vector<FatturaNonEliminata> rifiutate;
-    for (int id : fatture) {
-        if (!numero.contains(id)) continue;   // already gone
-        try {
-            fatture::EliminaFattura(db, id);
-        } catch (const EDatabaseError& e) {
-            rifiutate.push_back({id, numero.value(id), e.messaggio()});
-        }
-        if (dopoOgni) dopoOgni(id);
+namespace {
+
+// Why the run cannot go: the first number of the series after it.
+QString rifiutoNumerazione(Connection& db, int anno, int ultimo, int contatore) {
+    const RowSet f = db.query("SELECT numero_fattura, data_fattura FROM fatture_vendita"
+                              " WHERE anno = :anno AND numero_fattura > :ultimo ORDER BY numero_fattura LIMIT 1",
+                              {{"anno", anno}, {"ultimo", ultimo}});
+    if (!f.isEmpty())
+        return QStringLiteral("Impossibile eliminare le fatture create: la fattura n° %1 del %2 le segue nella"
+                              " numerazione dell'anno %3, che non può avere numeri mancanti")
+            .arg(f.at(0, "numero_fattura").asString(), f.at(0, "data_fattura").asDate().toString("dd/MM/yyyy"),
+                 QString::number(anno));
+    return QStringLiteral("Impossibile eliminare le fatture create: la numerazione dell'anno %1 è già arrivata al"
+                          " n° %2 e non può avere numeri mancanti")
+        .arg(QString::number(anno), QString::number(contatore));
+}
+
+}  // namespace
+
+int EliminaFattureCreate(Connection& db, const QList<int>& fatture) {
+    UnitOfWork uow(db);
+    // The run's headers first, in key order, then the counter (inside
+    // restituisci_numeri_fattura_vendita), as every numbered save takes them.
+    const RowSet run = db.query("SELECT id_fattura_vendita, numero_fattura, anno FROM fatture_vendita"
+                                " WHERE id_fattura_vendita = ANY(CAST(:ids AS integer[]))"
+                                " ORDER BY id_fattura_vendita FOR UPDATE",
+                                {{"ids", idsLegati(fatture)}});
+    if (run.isEmpty()) return 0;   // already gone
+    QHash<int, std::pair<int, int>> perAnno;   // year -> first and last number of the run
+    QVariantList ids;
+    for (int i = 0; i < run.rowCount(); ++i) {
+        const int anno = run.at(i, "anno").asInteger(), numero = run.at(i, "numero_fattura").asInteger();
+        auto it = perAnno.find(anno);
+        if (it == perAnno.end()) perAnno.insert(anno, {numero, numero});
+        else *it = {std::min(it->first, numero), std::max(it->second, numero)};
+        ids << run.value(i, "id_fattura_vendita");
     }
-    return rifiutate;
+    try {
+        db.query("SELECT elimina_fattura_vendita(id) FROM unnest(CAST(:ids AS integer[])) AS t(id) ORDER BY id",
+                 {{"ids", ids}});
+    } catch (const EDatabaseError& e) {
+        throw EKvaError(QStringLiteral("Impossibile eliminare le fatture create\r") + e.messaggio());
+    }
+    for (auto it = perAnno.cbegin(); it != perAnno.cend(); ++it) {
+        const auto [primo, ultimo] = it.value();
+        const int contatore = db.scalar<int>("SELECT restituisci_numeri_fattura_vendita(:anno, :primo, :ultimo)",
+                                             {{"anno", it.key()}, {"primo", primo}, {"ultimo", ultimo}});
+        if (contatore != ultimo) throw EKvaValidation(rifiutoNumerazione(db, it.key(), ultimo, contatore));
+    }
+    uow.commit();
+    return run.rowCount();
 }
 
 }  // namespace creazioneFatture

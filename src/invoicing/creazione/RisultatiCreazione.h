@@ -3,7 +3,6 @@
 #include "db/RowSet.h"
 #include <QList>
 #include <QString>
-#include <functional>
 #include <vector>
 
 class Connection;
@@ -38,17 +37,14 @@ QString OggettoEmail(const QString& numero);
 QString CorpoEmail(const QString& numero);
 QString NomeAllegato(const QString& numero);
 
-// An invoice the server refused to delete, with its reason.
-struct FatturaNonEliminata {
-    int idFattura = 0;
-    QString numero;
-    QString errore;
-};
-
-// "Elimina Fatture Create": each invoice in its own unit of work
-// (fatture::EliminaFattura); a refusal of the server leaves that invoice
-// whole and the next one is handled. `dopoOgni` hears each invoice handled.
-std::vector<FatturaNonEliminata> EliminaFattureCreate(Connection& db, const QList<int>& fatture,
-                                                      const std::function<void(int idFattura)>& dopoOgni = {});
+// "Elimina Fatture Create": the run's invoices all together in one unit of
+// work, or none of them. The sales invoices' series has no gaps, so only
+// its tail can go: a run followed by a later number of its year (another
+// station's invoice, a note on the same counter) is refused with a message
+// naming it (EKvaValidation); otherwise the numbers go back to the counter
+// and the next invoice takes the first of them. A refusal of the server (a
+// note issued against one of them) refuses the whole run (EKvaError).
+// Returns how many invoices were deleted (0: already gone).
+int EliminaFattureCreate(Connection& db, const QList<int>& fatture);
 
 }  // namespace creazioneFatture

@@ -88,16 +88,20 @@ void TFormCreazioneFatture::btnInviaFattureXemailClick() {
 // ---- deletion ----------------------------------------------------------------------------
 
 void TFormCreazioneFatture::btnEliminaFattureClick() {
-    const auto rifiutate = cf::EliminaFattureCreate(db_, esito_.fattureCreate, [this](int) {
-        abilitaRisultati(false);
-        btnCreaFatture->setEnabled(true);
-        gridFattureErrate->modello()->sostituisci(RowSet(fattureErrate_.colonne()));
-        mostraRisultati(false);
-    });
-    for (const cf::FatturaNonEliminata& f : rifiutate) {
+    try {
+        cf::EliminaFattureCreate(db_, esito_.fattureCreate);
+    } catch (const EKvaError& e) {
+        // A refusal of the server comes after the first line: its readable part is shown.
+        const QString messaggio = e.messaggio();
+        const qsizetype aCapo = messaggio.indexOf('\r');
         QString motivo;
-        Dlg::EstraiTestoErrore(f.errore, motivo);
-        Dlg::MessaggioDlg("Impossibile eliminare la Fattura n° " + f.numero + "\r" + motivo.trimmed(),
+        Dlg::EstraiTestoErrore(messaggio.mid(aCapo + 1), motivo);
+        Dlg::MessaggioDlg(aCapo < 0 ? motivo.trimmed() : messaggio.left(aCapo) + "\r" + motivo.trimmed(),
                           Dlg::TipoErrore, Dlg::Ok);
+        return;
     }
+    abilitaRisultati(false);
+    btnCreaFatture->setEnabled(true);
+    gridFattureErrate->modello()->sostituisci(RowSet(fattureErrate_.colonne()));
+    mostraRisultati(false);
 }

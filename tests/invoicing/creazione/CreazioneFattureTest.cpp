@@ -1,7 +1,11 @@
 #include "invoicing/creazione/CreazioneFatture.h"
 #include "db/Errors.h"
+#include "core/Gestione.h"
+#include "invoicing/FattureVendita.h"
+#include "invoicing/SalvataggioFattura.h"
 #include "invoicing/creazione/AccontiCreazione.h"
 #include "support/DbTest.h"
+#include "support/SessioneInAttesa.h"
 
 using namespace creazioneFatture;
 
@@ -62,6 +66,47 @@ protected:
 
     int conta(const char* tabella) {
         return db().scalar<int>(SqlDinamico(QStringLiteral("SELECT count(*) FROM ") + tabella));
+    }
+
+    // The invoice window's copy of a new invoice of C1, filled with DDT 10
+    // (order 5, line 1) as the panel fills it.
+    fatture::DatiFattura finestraConIlDdt10() {
+        fatture::DatiFattura d;
+        d.testata = fatture::NuovaTestataFattura(db(), 2025, 17, QDateTime(QDate(2025, 3, 31), QTime(12, 0)));
+        const std::pair<const char*, QVariant> testata[] = {{"codice_soggetto", "C1"},
+                                                            {"contatto", "Amministrazione"},
+                                                            {"codice_termine_pagamento", "T30"},
+                                                            {"codice_modalita_pagamento", "RB"}};
+        for (const auto& [campo, valore] : testata) d.testata.setValue(0, campo, valore);
+        d.righe = fatture::CaricaRigheFattura(db(), gestione::ChiaveProvvisoria.toInt());
+        const int rif = d.righe.appendRow();
+        const int art = d.righe.appendRow();
+        for (int r : {rif, art}) {
+            d.righe.setValue(r, "codice_bolla", "202500010");
+            d.righe.setValue(r, "ddt_corrente", 10);
+            d.righe.setValue(r, "numero_blocco", 1);
+        }
+        d.righe.setValue(rif, "descrizione_riga", "Rif. ns DDT n.202500010 del 10/03/2025");
+        const std::pair<const char*, QVariant> articolo[] = {
+            {"codice_articolo", "A1"}, {"descrizione_riga", "Vite"}, {"quantita", QVariant::fromValue(Decimal(2))},
+            {"prezzo", QVariant::fromValue(Decimal(9))}, {"iva", "22"}, {"id_ordine_cliente", 5},
+            {"numero_riga_ordine", 1}, {"data_operazione", QDate(2025, 3, 10)}, {"id_ddt_uscita", 10}};
+        for (const auto& [campo, valore] : articolo) d.righe.setValue(art, campo, valore);
+        d.codiceIvaCorrente = "22";
+        return d;
+    }
+
+    // Everything invoiced is deleted again and the counter set back to 16.
+    void azzeraFatture() {
+        db().execScript(SqlDinamico("SELECT elimina_fattura_vendita(id_fattura_vendita) FROM fatture_vendita;"
+                                    "UPDATE parametri_contatori SET id_fattura_vendita = 16 WHERE anno = 2025;"));
+    }
+
+    // The invoice that holds order 5's line 1 (DDT 10), as "number/year".
+    QString fatturaDelDdt10() {
+        return db().scalar<QString>("SELECT f.numero_fattura || '/' || f.anno FROM ordini_clienti_righe r"
+                                    " JOIN fatture_vendita f USING (id_fattura_vendita)"
+                                    " WHERE r.id_ordine_cliente = 5 AND r.numero_riga = 1");
     }
 
     QString righe(int numero) {
@@ -232,6 +277,186 @@ TEST_F(CreazioneFattureTest, UnaRigaFatturataDaAltraPostazioneDopoLaRicercaFerma
         altra->exec("UPDATE ordini_clienti_righe SET id_fattura_vendita = NULL WHERE id_ordine_cliente = :o",
                     {{"o", ordine}});
     }
+}
+
+// Another station's save of the same order rows commits while the run waits
+// on their lock (a window's save locks the DDT first; a writer that takes the
+// rows alone is seen by the link itself): the run stops and writes nothing.
+TEST_F(CreazioneFattureTest, LaCorsaSiFermaSeLeSueRigheVengonoFatturateMentreAttende) {
+    auto stazione = altraConnessione();
+    auto osservatore = altraConnessione();
+    struct Caso {
+        const char* nome;
+        int ordine;
+        bool bloccaDdt;
+    };
+    for (const Caso& c : {Caso{"DDT, con il blocco del DDT", 5, true}, Caso{"DDT, le sole righe", 5, false},
+                          Caso{"riga senza DDT", 8, false}}) {
+        const Selezione s = CaricaSelezione(db(), marzo());
+        UnitOfWork altra(*stazione);
+        if (c.bloccaDdt) stazione->exec("SELECT 1 FROM ddt_uscita WHERE id_ddt_uscita = 10 FOR UPDATE");
+        stazione->exec("INSERT INTO fatture_vendita (id_fattura_vendita, numero_fattura, anno, codice_soggetto)"
+                       "  VALUES (900, 50, 2025, 'C1')");
+        stazione->exec("UPDATE ordini_clienti_righe SET id_fattura_vendita = 900 WHERE id_ordine_cliente = :o",
+                       {{"o", c.ordine}});
+        const DopoLAltraStazione esito = dopoLAltraStazione(db(), *osservatore, altra, [&] { crea(s); });
+        EXPECT_TRUE(esito.inAttesa) << c.nome;
+        try {
+            if (esito.errore) std::rethrow_exception(esito.errore);
+            ADD_FAILURE() << c.nome << ": righe fatturate due volte";
+        } catch (const EKvaValidation& e) {
+            EXPECT_EQ(e.messaggio(), ErroreFatturateNelFrattempo) << c.nome;
+        }
+        EXPECT_FALSE(db().inTransaction());
+        EXPECT_EQ(conta("fatture_vendita"), 1) << c.nome;
+        EXPECT_EQ(conta("fatture_vendita_righe"), 0) << c.nome;
+        EXPECT_EQ(conta("movimenti_contabili"), 0) << c.nome;
+        EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_clienti_righe WHERE id_ordine_cliente = :o"
+                                   " AND id_fattura_vendita IS DISTINCT FROM 900",
+                                   {{"o", c.ordine}}),
+                  0)
+            << c.nome;
+        EXPECT_EQ(db().scalar<int>("SELECT id_fattura_vendita FROM parametri_contatori WHERE anno = 2025"), 16);
+        azzeraFatture();
+    }
+}
+
+// An invoice window filled with DDT 10 before another station invoiced it:
+// its save is refused naming the DDT and writes nothing, whether the period
+// run or another window took the DDT, or a save still running on another
+// station, which this one waits for.
+TEST_F(CreazioneFattureTest, UnaFinestraConUnDdtFatturatoNelFrattempoVieneRifiutata) {
+    const fatture::TabellaCodiciIva codici = fatture::TabellaCodiciIva::carica(db());
+    auto stazione = altraConnessione();
+    auto osservatore = altraConnessione();
+    // `altre`: the invoices the other station still has to commit.
+    const auto rifiutata = [&](const char* cosa, const std::function<void()>& salva, int altre = 0) {
+        const int fatture = conta("fatture_vendita") + altre, righe = conta("fatture_vendita_righe");
+        const int contatore = db().scalar<int>("SELECT id_fattura_vendita FROM parametri_contatori WHERE anno = 2025");
+        try {
+            salva();
+            ADD_FAILURE() << cosa << ": il DDT sta su due fatture";
+        } catch (const EKvaValidation& e) {
+            EXPECT_EQ(e.messaggio(), QString::fromUtf8("Errore: il DDT n. 202500010 del 10/03/2025 è già stato"
+                                                       " fatturato con la fattura n° ") +
+                                         fatturaDelDdt10() + ": togliere le sue righe dalla fattura")
+                << cosa;
+        }
+        EXPECT_FALSE(db().inTransaction()) << cosa;
+        EXPECT_EQ(conta("fatture_vendita"), fatture) << cosa;
+        EXPECT_EQ(conta("fatture_vendita_righe"), righe) << cosa;
+        EXPECT_EQ(db().scalar<int>("SELECT id_fattura_vendita FROM parametri_contatori WHERE anno = 2025"), contatore)
+            << cosa;
+        EXPECT_EQ(db().scalar<int>("SELECT count(DISTINCT id_fattura_vendita) FROM fatture_vendita_righe"
+                                   " WHERE id_ddt_uscita = 10"),
+                  righe == 0 ? 0 : 1)
+            << cosa;
+    };
+
+    fatture::DatiFattura nostra = finestraConIlDdt10();
+    CreaFattureVendita(*stazione, marzo(), QDate(2025, 3, 31), CaricaSelezione(*stazione, marzo()));
+    rifiutata("corsa del periodo", [&] { fatture::SalvaFattura(db(), nostra, codici); });
+    EXPECT_TRUE(nostra.nuova());
+    // A row of an order delivered without DDT names its order.
+    fatture::DatiFattura senzaDdt = finestraConIlDdt10();
+    for (int r : {1, 0}) senzaDdt.righe.deleteRow(r);
+    const int r = senzaDdt.righe.appendRow();
+    const std::pair<const char*, QVariant> rigaOrdine8[] = {
+        {"codice_articolo", "A1"}, {"descrizione_riga", "Vite"}, {"quantita", QVariant::fromValue(Decimal(5))},
+        {"prezzo", QVariant::fromValue(Decimal(9))}, {"iva", "22"}, {"id_ordine_cliente", 8},
+        {"numero_riga_ordine", 1}, {"data_operazione", QDate(2025, 3, 1)}};
+    for (const auto& [campo, valore] : rigaOrdine8) senzaDdt.righe.setValue(r, campo, valore);
+    try {
+        fatture::SalvaFattura(db(), senzaDdt, codici);
+        ADD_FAILURE() << "riga dell'ordine 8 fatturata due volte";
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), QString::fromUtf8("Errore: le righe dell'ordine n. 8 sono già state fatturate con"
+                                                   " la fattura n° 18/2025: togliere le sue righe dalla fattura"));
+    }
+    azzeraFatture();
+
+    nostra = finestraConIlDdt10();
+    fatture::DatiFattura sua = finestraConIlDdt10();
+    fatture::SalvaFattura(*stazione, sua, codici);
+    rifiutata("altra finestra", [&] { fatture::SalvaFattura(db(), nostra, codici); });
+    azzeraFatture();
+
+    // The other station's save holds DDT 10 and its rows, not yet committed.
+    nostra = finestraConIlDdt10();
+    UnitOfWork altra(*stazione);
+    stazione->exec("SELECT 1 FROM ddt_uscita WHERE id_ddt_uscita = 10 FOR UPDATE");
+    stazione->exec("INSERT INTO fatture_vendita (id_fattura_vendita, numero_fattura, anno, codice_soggetto)"
+                   "  VALUES (900, 50, 2025, 'C1')");
+    stazione->exec("UPDATE ordini_clienti_righe SET id_fattura_vendita = 900 WHERE id_ddt_uscita = 10");
+    rifiutata("in contemporanea", [&] {
+        const DopoLAltraStazione esito =
+            dopoLAltraStazione(db(), *osservatore, altra, [&] { fatture::SalvaFattura(db(), nostra, codici); });
+        EXPECT_TRUE(esito.inAttesa);
+        if (esito.errore) std::rethrow_exception(esito.errore);
+    }, 1);
+
+    // Free again, the same copy saves.
+    azzeraFatture();
+    fatture::SalvaFattura(db(), nostra, codici);
+    EXPECT_EQ(fatturaDelDdt10(), "17/2025");
+}
+
+// The immediate invoice of DDT 10 links the rows of the DDT's working table:
+// rows another invoice holds refuse it, naming the DDT; saved again later
+// (no working table then) it keeps the order rows its lines bill.
+TEST_F(CreazioneFattureTest, LaFatturaImmediataRifiutaUnDdtGiaFatturatoETieneLeSueRighe) {
+    const fatture::TabellaCodiciIva codici = fatture::TabellaCodiciIva::carica(db());
+    db().execScript(SqlDinamico(
+        "CREATE TEMP TABLE ddt_uscita_righe_in_corso (id_ordine_cliente integer, ordine_cliente_numero_riga integer);"
+        "INSERT INTO ddt_uscita_righe_in_corso VALUES (5, 1);"));
+    const auto immediata = [&] {
+        fatture::DatiFattura d = finestraConIlDdt10();
+        d.immediataNuova = true;
+        d.idDdtImmediata = 10;
+        d.testata.setValue(0, "immediata", true);
+        return d;
+    };
+    auto stazione = altraConnessione();
+    CreaFattureVendita(*stazione, marzo(), QDate(2025, 3, 31), CaricaSelezione(*stazione, marzo()));
+    fatture::DatiFattura nostra = immediata();
+    try {
+        fatture::SalvaFattura(db(), nostra, codici);
+        ADD_FAILURE() << "il DDT sta su due fatture";
+    } catch (const EKvaValidation& e) {
+        EXPECT_TRUE(e.messaggio().startsWith(QString::fromUtf8("Errore: il DDT n. 202500010 del 10/03/2025 è già stato"
+                                                               " fatturato con la fattura n° ")))
+            << e.messaggio().toStdString();
+    }
+    EXPECT_EQ(conta("fatture_vendita"), 3);
+    azzeraFatture();
+
+    nostra = immediata();
+    const QVariant id = fatture::SalvaFattura(db(), nostra, codici);
+    EXPECT_EQ(fatturaDelDdt10(), "17/2025");
+    db().exec("DROP TABLE ddt_uscita_righe_in_corso");
+    fatture::DatiFattura ricaricata;
+    ricaricata.versione = fatture::TipoFatturaVendita.leggiVersione(db(), id);
+    ricaricata.testata = fatture::LeggiTestataFattura(db(), id);
+    ricaricata.righe = fatture::CaricaRigheFattura(db(), id);
+    ricaricata.codiceIvaCorrente = "22";
+    ricaricata.righe.setValue(1, "descrizione_riga", "Vite zincata");
+    fatture::SalvaFattura(db(), ricaricata, codici);
+    EXPECT_EQ(fatturaDelDdt10(), "17/2025");
+}
+
+// The run takes the fiscal year's series: an invoice dated in another year is
+// refused before anything is written or numbered.
+TEST_F(CreazioneFattureTest, DataFuoriDallEsercizioRifiutata) {
+    try {
+        CreaFattureVendita(db(), marzo(), QDate(2026, 1, 2), CaricaSelezione(db(), marzo()));
+        ADD_FAILURE() << "fattura del 2026 numerata nel 2025";
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), QString::fromUtf8("Errore: la data della fattura (02/01/2026) non è nell'esercizio"
+                                                   " 2025 della sua numerazione: una fattura si numera nell'anno"
+                                                   " della sua data"));
+    }
+    EXPECT_EQ(conta("fatture_vendita"), 0);
+    EXPECT_EQ(db().scalar<int>("SELECT id_fattura_vendita FROM parametri_contatori WHERE anno = 2025"), 16);
 }
 
 // Order 20 of C3 (proportional recall) on 100.00 at 22 and 50.00 at 10, paid

@@ -126,36 +126,71 @@ TEST_F(RisultatiCreazioneTest, ControlliPrimaDellInvio) {
     EXPECT_EQ(NomeAllegato("7"), "Fattura_n7.pdf");
 }
 
-// Each invoice goes in its own unit of work: the one the server refuses (a
-// credit note stands on it) stays whole and is reported with its number; the
-// others leave no ledger row, and their order rows are billable again with
-// their prices.
-TEST_F(RisultatiCreazioneTest, EliminazioneFatturaPerFatturaConIRifiutiRiportati) {
+// The run goes whole or not at all, and only from the tail of its year's
+// series, which has no gaps: a later invoice or a later number of the
+// counter, or a credit note the server keeps it for, refuse it and leave
+// every invoice, ledger row and link in place. Deleted, its numbers go back
+// to the counter and its order rows are billable again with their prices.
+TEST_F(RisultatiCreazioneTest, EliminazioneDellaCorsaSoloInCodaAllaNumerazione) {
+    const auto impronta = [this] {
+        return db().scalar<QString>(
+            "SELECT (SELECT string_agg(id_fattura_vendita::text, ',' ORDER BY 1) FROM fatture_vendita) || ' / ' ||"
+            " (SELECT count(*) FROM movimenti_contabili) || ' / ' ||"
+            " (SELECT string_agg(coalesce(id_fattura_vendita::text, '-'), ',' ORDER BY numero_riga)"
+            "   FROM ordini_clienti_righe)");
+    };
+    const auto rifiuto = [this](const char* cosa) -> QString {
+        try {
+            EliminaFattureCreate(db(), run_);
+            ADD_FAILURE() << cosa << ": eliminata";
+        } catch (const EKvaError& e) {
+            EXPECT_FALSE(db().inTransaction());
+            return e.messaggio();
+        }
+        return {};
+    };
+    const QString intatta = impronta();
+    db().exec("INSERT INTO parametri_contatori (anno, id_fattura_vendita) VALUES (2026, 30)"
+              " ON CONFLICT (anno) DO UPDATE SET id_fattura_vendita = 30");
+    EXPECT_EQ(rifiuto("seguita da un'altra fattura"),
+              "Impossibile eliminare le fatture create: la fattura n° 30 del 31/03/2026 le segue nella numerazione"
+              " dell'anno 2026, che non può avere numeri mancanti");
+    EXPECT_EQ(impronta(), intatta);
+
+    // The later invoice gone, the counter still past the run (a note took 10).
+    db().exec("SELECT elimina_fattura_vendita(20)");
+    db().exec("UPDATE parametri_contatori SET id_fattura_vendita = 10 WHERE anno = 2026");
+    const QString senzaLaSuccessiva = impronta();
+    EXPECT_EQ(rifiuto("seguita da un altro numero"),
+              "Impossibile eliminare le fatture create: la numerazione dell'anno 2026 è già arrivata al n° 10 e non"
+              " può avere numeri mancanti");
+    EXPECT_EQ(impronta(), senzaLaSuccessiva);
+
+    // At the tail, but a credit note stands on one of them: none goes.
+    db().exec("UPDATE parametri_contatori SET id_fattura_vendita = 9 WHERE anno = 2026");
     db().exec("INSERT INTO note_accredito_addebito_vendita (id_nota_accredito_addebito_vendita, nota_accredito,"
               " id_fattura_vendita) VALUES (1, true, 11)");
-    QList<int> gestite;
-    const std::vector<FatturaNonEliminata> rifiutate =
-        EliminaFattureCreate(db(), run_, [&](int id) { gestite << id; });
-    ASSERT_EQ(rifiutate.size(), 1u);
-    EXPECT_EQ(rifiutate[0].idFattura, 11);
-    EXPECT_EQ(rifiutate[0].numero, "7");
-    EXPECT_TRUE(rifiutate[0].errore.contains("fk_note_accredito_addebito_vendita_fattura"))
-        << rifiutate[0].errore.toStdString();
-    EXPECT_EQ(gestite, run_);
-    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(id_fattura_vendita::text, ',' ORDER BY 1) FROM fatture_vendita"),
-              "11,20");
-    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM fatture_vendita_righe WHERE id_fattura_vendita IN (12, 13)"), 0);
-    EXPECT_EQ(db().scalar<QString>(
-                  "SELECT string_agg(id_fattura_vendita::text, ',' ORDER BY 1) FROM movimenti_contabili"),
-              "20");
+    const QString conLaNota = rifiuto("con una nota di credito");
+    EXPECT_TRUE(conLaNota.startsWith("Impossibile eliminare le fatture create\r")) << conLaNota.toStdString();
+    EXPECT_TRUE(conLaNota.contains("fk_note_accredito_addebito_vendita_fattura")) << conLaNota.toStdString();
+    EXPECT_EQ(impronta(), senzaLaSuccessiva);
+    EXPECT_EQ(db().scalar<int>("SELECT id_fattura_vendita FROM parametri_contatori WHERE anno = 2026"), 9);
+
+    db().exec("DELETE FROM note_accredito_addebito_vendita");
+    EXPECT_EQ(EliminaFattureCreate(db(), run_), 3);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM fatture_vendita"), 0);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM fatture_vendita_righe"), 0);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_contabili"), 0);
     const RowSet righe = db().query("SELECT id_fattura_vendita, prezzo_unitario FROM ordini_clienti_righe"
                                     " ORDER BY numero_riga");
     for (int i = 0; i < righe.rowCount(); ++i) {
         EXPECT_TRUE(righe.at(i, "id_fattura_vendita").isNull()) << i;
         EXPECT_EQ(righe.at(i, "prezzo_unitario").asDecimal(), Decimal("9.1235")) << i;
     }
+    // The next invoice of 2026 takes the run's first number.
+    EXPECT_EQ(db().scalar<qint64>("SELECT get_next_id('id_fattura_vendita', 2026)"), 202600007);
     // Invoices already gone are passed over.
-    EXPECT_TRUE(EliminaFattureCreate(db(), {12, 13}).empty());
+    EXPECT_EQ(EliminaFattureCreate(db(), {12, 13}), 0);
 }
 
 // The print of a list of invoices: one alone is previewed, several print one

@@ -349,7 +349,8 @@ TEST_F(FormCreazioneFattureTest, InvioEmailDelleFattureCreate) {
 
 // "Elimina Fatture Create" undoes the run: no header, line or ledger row of
 // it, the order rows billable again with the prices the run rounded to four
-// decimals; a refused invoice is reported with its number.
+// decimals. A run the server refuses in part (a credit note stands on one
+// invoice) stays whole, with the reason shown, and the buttons stay on.
 TEST_F(FormCreazioneFattureTest, EliminaFattureCreate) {
     visualizza();
     crea();
@@ -358,24 +359,24 @@ TEST_F(FormCreazioneFattureTest, EliminaFattureCreate) {
     const TestoSql prezzo = "SELECT prezzo_unitario FROM ordini_clienti_righe WHERE id_ordine_cliente = 5"
                             " AND numero_riga = 1";
     EXPECT_EQ(db().scalar<Decimal>(prezzo), Decimal("9.1235"));
-    const int rifiutata = f->FattureCreate().last();
-    const QString numero = db().scalar<QString>("SELECT numero_fattura::text FROM fatture_vendita"
-                                                " WHERE id_fattura_vendita = :id",
-                                                {{"id", rifiutata}});
     db().exec("INSERT INTO note_accredito_addebito_vendita (id_nota_accredito_addebito_vendita, nota_accredito,"
               " id_fattura_vendita) VALUES (1, true, :id)",
-              {{"id", rifiutata}});
+              {{"id", f->FattureCreate().last()}});
 
     risposte().azzera();
     QTest::mouseClick(f->btnEliminaFatture, Qt::LeftButton);
     ASSERT_EQ(messaggi().size(), 1);
-    EXPECT_TRUE(messaggi()[0].startsWith("Impossibile eliminare la Fattura n° " + numero + "\r"))
-        << messaggi()[0].toStdString();
-    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(id_fattura_vendita::text, ',') FROM fatture_vendita"),
-              QString::number(rifiutata));
-    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_contabili WHERE id_fattura_vendita <> :id",
-                               {{"id", rifiutata}}),
-              0);
+    EXPECT_TRUE(messaggi()[0].startsWith("Impossibile eliminare le fatture create\r")) << messaggi()[0].toStdString();
+    EXPECT_FALSE(messaggi()[0].contains("ERROR:")) << messaggi()[0].toStdString();
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM fatture_vendita"), 3);
+    EXPECT_TRUE(f->btnEliminaFatture->isEnabled());
+
+    db().exec("DELETE FROM note_accredito_addebito_vendita");
+    risposte().azzera();
+    QTest::mouseClick(f->btnEliminaFatture, Qt::LeftButton);
+    EXPECT_TRUE(messaggi().isEmpty()) << messaggi().join('|').toStdString();
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM fatture_vendita"), 0);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_contabili"), 0);
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_clienti_righe WHERE id_ordine_cliente IN (5, 6)"
                                " AND id_fattura_vendita IS NULL"),
               3);
