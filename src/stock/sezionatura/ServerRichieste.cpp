@@ -41,6 +41,8 @@ LimitiConnessioni LimitiConnessioni::Leggi(const QString& cartellaProgramma, con
     const IniFile ini(cartellaProgramma + QStringLiteral("Kanvatra.INI"));
     LimitiConnessioni l;
     l.massimoConnessioni = srPositivo(ini, sezione, QStringLiteral("MassimoConnessioni"), predefiniti.massimoConnessioni);
+    l.massimoPerIndirizzo =
+        srPositivo(ini, sezione, QStringLiteral("MassimoPerIndirizzo"), predefiniti.massimoPerIndirizzo);
     l.inattivitaMs = srPositivo(ini, sezione, QStringLiteral("Inattivita"), predefiniti.inattivitaMs, 1000);
     l.durataRichiestaMs = srPositivo(ini, sezione, QStringLiteral("DurataRichiesta"), predefiniti.durataRichiestaMs, 1000);
     l.massimoByteRisposte =
@@ -129,7 +131,7 @@ void ServerRichieste::ferma() {
 
 void ServerRichieste::accetta() {
     while (QTcpSocket* s = server_.nextPendingConnection()) {
-        if (!ammetti(s) || !faiPosto()) {
+        if (!ammetti(s) || !faiPosto(s->peerAddress())) {
             s->abort();
             s->deleteLater();
             continue;
@@ -160,23 +162,35 @@ void ServerRichieste::accetta() {
     }
 }
 
-// Room for one more: at the cap, the connection silent the longest among
-// those with no reply pending is closed, one that has never made a request
-// before any that has (a terminal between two readings); none such, no room.
-bool ServerRichieste::faiPosto() {
+// Room for one more from `peer`: first among its own address's connections,
+// then among all; at either cap the connection silent the longest among those
+// with no reply pending is closed, one that has never made a request before
+// any that has (a terminal between two readings); none such, no room.
+bool ServerRichieste::faiPosto(const QHostAddress& peer) {
+    const QHostAddress indirizzo = ConfigurazioneTerminali::indirizzoPeer(peer);
+    QList<QTcpSocket*> stessoIndirizzo;
+    for (auto it = connessioni_.cbegin(); it != connessioni_.cend(); ++it)
+        if (ConfigurazioneTerminali::indirizzoPeer(it.key()->peerAddress()) == indirizzo)
+            stessoIndirizzo << it.key();
+    if (stessoIndirizzo.size() >= limiti_.massimoPerIndirizzo && !chiudiPiuSilente(stessoIndirizzo)) return false;
     if (connessioni_.size() < limiti_.massimoConnessioni) return true;
+    return chiudiPiuSilente(connessioni_.keys()) && connessioni_.size() < limiti_.massimoConnessioni;
+}
+
+bool ServerRichieste::chiudiPiuSilente(const QList<QTcpSocket*>& fra) {
     QTcpSocket* silente = nullptr;
     std::pair<bool, quint64> chiave;
-    for (auto it = connessioni_.cbegin(); it != connessioni_.cend(); ++it) {
-        const std::pair<bool, quint64> k{it->haChiesto, it->ultimoSegno};
-        if (it->byteInCoda == 0 && (!silente || k < chiave)) {
-            silente = it.key();
+    for (QTcpSocket* s : fra) {
+        const auto c = connessioni_.constFind(s);
+        const std::pair<bool, quint64> k{c->haChiesto, c->ultimoSegno};
+        if (c->byteInCoda == 0 && (!silente || k < chiave)) {
+            silente = s;
             chiave = k;
         }
     }
     if (!silente) return false;
     chiudi(silente);
-    return connessioni_.size() < limiti_.massimoConnessioni;
+    return true;
 }
 
 void ServerRichieste::leggi(QTcpSocket* socket) {

@@ -20,11 +20,14 @@ namespace sezionatura {
 QString CartellaProgramma();
 
 // How much one server gives its peers, from Kanvatra.INI beside the port
-// (section given by the server): MassimoConnessioni, Inattivita and
+// (section given by the server): MassimoConnessioni, MassimoPerIndirizzo, Inattivita and
 // DurataRichiesta (seconds), MassimoByteRisposte. A key missing, not a number
 // or below 1 keeps the server's default.
 struct LimitiConnessioni {
     int massimoConnessioni = 64;
+    // Connections from one address (MassimoPerIndirizzo): one host never
+    // takes every place, so it cannot push out the real terminals.
+    int massimoPerIndirizzo = 8;
     // Silence after which a connection no reply of which is pending is
     // closed: longer than a terminal's pause between two requests, since
     // terminals keep their connection open.
@@ -79,7 +82,8 @@ struct ConfigurazioneTerminali {
 // taken pass massimoByteRisposte. At massimoConnessioni a newcomer takes the
 // place of the connection silent the longest among those with no reply
 // pending, one that never made a request first; when every one waits for its
-// reply the newcomer is closed.
+// reply the newcomer is closed. At massimoPerIndirizzo connections from its
+// address, a newcomer likewise takes the place of one of them only.
 class ServerRichieste : public QObject {
     Q_OBJECT
 public:
@@ -139,7 +143,8 @@ private:
     };
 
     void accetta();
-    bool faiPosto();
+    bool faiPosto(const QHostAddress& peer);
+    bool chiudiPiuSilente(const QList<QTcpSocket*>& fra);
     void leggi(QTcpSocket* socket);
     void segnoDiVita(Connessione& c);
     void elaboraCoda();

@@ -131,6 +131,38 @@ TEST_F(ServerLottiTest, OltreIlTettoSenzaConnessioniInattiveLaNuovaVieneChiusa) 
     EXPECT_EQ(inCoda->scambia({}), richiesta("ok LT1"));
 }
 
+// One host's connections, each with a request answered and newer than the
+// real reader's, never push it out: past its own cap the host gives way to
+// itself.
+TEST_F(ServerLottiTest, UnIndirizzoNonPrendeIlPostoDegliAltri) {
+    sz::LimitiConnessioni l = server.limiti();
+    l.massimoConnessioni = 4;
+    l.massimoPerIndirizzo = 2;
+    server.impostaLimiti(l);
+    QTcpSocket reale;
+    ASSERT_TRUE(reale.bind(QHostAddress("127.0.0.2")));
+    reale.connectToHost(QHostAddress::LocalHost, server.porta());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reale.state() == QAbstractSocket::ConnectedState; }, 5000));
+    auto scambia = [](QTcpSocket& s, const QByteArray& dati) {
+        s.write(dati);
+        QByteArray letto;
+        (void)QTest::qWaitFor([&] {
+            letto += s.readAll();
+            return letto.endsWith(sz::Etx) || s.state() != QAbstractSocket::ConnectedState;
+        }, 5000);
+        return letto;
+    };
+    ASSERT_EQ(scambia(reale, richiesta("LT1")), richiesta("ok \x02LT1"));
+    std::vector<std::unique_ptr<TerminaleProva>> altri;
+    for (int i = 0; i < 6; ++i) {
+        altri.push_back(lettore());
+        EXPECT_EQ(altri.back()->scambia(richiesta("X")), richiesta("ok \x02X")) << i;
+        EXPECT_LE(server.connessioniAperte(), 3) << i;
+    }
+    EXPECT_EQ(reale.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(scambia(reale, richiesta("LT2")), richiesta("ok \x02LT2"));
+}
+
 TEST_F(ServerLottiTest, RichiestaAGocceOltreLaDurataMassimaChiusa) {
     sz::LimitiConnessioni l = server.limiti();
     l.durataRichiestaMs = 300;
