@@ -23,7 +23,9 @@ class Connection;
 // setup). The reply is the digest as 64 hexadecimal characters (either case);
 // blanks, line breaks and anything after the first blank are ignored, so the
 // output of `sha256sum` ("<hex>  <name>") is accepted as it is. A file whose
-// digest is missing or different is never run nor started.
+// digest is missing or different is never run nor started; nor is one whose
+// signature by the release key does not verify (core/FirmaAggiornamenti.h):
+// the digest comes from the same server, so it only tells a truncated file.
 //
 // Script versions are "0.0." + the number on three digits, the same sequence
 // as the program's own db/migrations (file NNNN brings "0.0.NNN"): a

@@ -23,7 +23,7 @@ QString testoErrore(QNetworkReply& risposta, const QByteArray& corpo) {
 
 }  // namespace
 
-QByteArray ScaricaHttp(const QUrl& url, const AvanzamentoHttp& avanzamento, int attesaMassimaMs) {
+QByteArray ScaricaHttp(const QUrl& url, const AvanzamentoHttp& avanzamento, int attesaMassimaMs, qint64 massimoByte) {
     QNetworkAccessManager rete;
     QNetworkRequest richiesta(url);
     richiesta.setRawHeader("Accept", "text/html, */*");
@@ -34,7 +34,21 @@ QByteArray ScaricaHttp(const QUrl& url, const AvanzamentoHttp& avanzamento, int 
         QObject::connect(risposta.get(), &QNetworkReply::downloadProgress, &attesa,
                          [&avanzamento](qint64 ricevuti, qint64 totale) { avanzamento(ricevuti, totale); });
     QObject::connect(risposta.get(), &QNetworkReply::finished, &attesa, &QEventLoop::quit);
+    bool troppoGrande = false;
+    if (massimoByte >= 0) {
+        risposta->setReadBufferSize(0);
+        QObject::connect(risposta.get(), &QNetworkReply::downloadProgress, &attesa,
+                         [&](qint64 ricevuti, qint64 totale) {
+                             if (ricevuti <= massimoByte && totale <= massimoByte) return;
+                             troppoGrande = true;
+                             risposta->abort();
+                         });
+    }
     if (!risposta->isFinished()) attesa.exec(QEventLoop::ExcludeUserInputEvents);
+    if (troppoGrande || (massimoByte >= 0 && risposta->bytesAvailable() > massimoByte))
+        throw EKvaError(QStringLiteral("Il file %1 supera la dimensione massima di %2 byte: non viene scaricato")
+                            .arg(url.toString(QUrl::RemoveUserInfo))
+                            .arg(massimoByte));
     const QByteArray corpo = risposta->readAll();
     const QVariant stato = risposta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool statoBuono = !stato.isValid() || (stato.toInt() >= 200 && stato.toInt() < 300);

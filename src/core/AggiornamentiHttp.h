@@ -17,7 +17,10 @@ using AvanzamentoHttp = std::function<void(qint64 ricevuti, qint64 totale)>;
 // text (the server's explanation), or Qt's when the server gave none: an
 // unreachable host, a non-2xx status, a certificate that does not verify
 // (TLS errors are never ignored).
-// `attesaMassimaMs` bounds a pause in the transfer, not the whole download.
-QByteArray ScaricaHttp(const QUrl& url, const AvanzamentoHttp& avanzamento = {}, int attesaMassimaMs = 30000);
+// `attesaMassimaMs` bounds a pause in the transfer, not the whole download;
+// a reply that announces or brings more than `massimoByte` (none: -1) is
+// dropped with EKvaError as soon as it does.
+QByteArray ScaricaHttp(const QUrl& url, const AvanzamentoHttp& avanzamento = {}, int attesaMassimaMs = 30000,
+                       qint64 massimoByte = -1);
 
 }  // namespace aggiornamenti

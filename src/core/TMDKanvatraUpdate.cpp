@@ -1,6 +1,7 @@
 #include "core/TMDKanvatraUpdate.h"
 #include "core/Aggiornamenti.h"
 #include "core/AggiornamentiHttp.h"
+#include "core/FirmaAggiornamenti.h"
 #include "core/KvaMessageDialog.h"
 #include "core/TMDPrincipale.h"
 #include "core/Versioni.h"
@@ -41,11 +42,13 @@ TCheckUpdateThread::TCheckUpdateThread(const QString& indirizzoBase, const QStri
 
 void TCheckUpdateThread::run() {
     Risposta = {};
+    using namespace aggiornamenti;
     try {
-        Risposta.versioneProgramma =
-            QString::fromUtf8(aggiornamenti::ScaricaHttp(aggiornamenti::UrlVersioneProgramma(indirizzoBase_, codiceAzienda_)));
+        VerificaIndirizzo(indirizzoBase_);
+        Risposta.versioneProgramma = QString::fromUtf8(
+            ScaricaHttp(UrlVersioneProgramma(indirizzoBase_, codiceAzienda_), {}, 30000, MassimoByteRisposta));
         Risposta.versioneDB =
-            QString::fromUtf8(aggiornamenti::ScaricaHttp(aggiornamenti::UrlVersioneDB(indirizzoBase_, codiceAzienda_)));
+            QString::fromUtf8(ScaricaHttp(UrlVersioneDB(indirizzoBase_, codiceAzienda_), {}, 30000, MassimoByteRisposta));
     } catch (const std::exception& e) {
         emit ControlloFallito(testoEccezione(e));   // the exception log has it too
         return;
@@ -164,11 +167,14 @@ bool TMDKanvatraUpdate::AggiornaDatabase(const QString& da, const QString& a) {
             versione = v;
             const int percentuale = PercentualeScript(NumeroVersioneDB(v), ultimo);
             mostraAvanzamento("Download Version: " + v, percentuale);
+            VerificaIndirizzo(MDPrincipale->UpdateUrl);
             const QUrl url = UrlScript(MDPrincipale->UpdateUrl, v);
             dimensioneAttesa_ = -1;
-            const QByteArray script =
-                ScaricaHttp(url, [this](qint64 ricevuti, qint64 totale) { avanzamentoDownload(ricevuti, totale); });
-            VerificaDigest(script, ScaricaHttp(UrlDigest(url)), "dello script " + v);
+            const QByteArray script = ScaricaHttp(
+                url, [this](qint64 ricevuti, qint64 totale) { avanzamentoDownload(ricevuti, totale); }, 30000,
+                MassimoByteScript);
+            VerificaDigest(script, ScaricaHttp(UrlDigest(url), {}, 30000, MassimoByteRisposta), "dello script " + v);
+            VerificaFirma(script, ScaricaHttp(UrlFirma(url), {}, 30000, MassimoByteRisposta), "dello script " + v);
             mostraAvanzamento("Apply Version: " + v, percentuale);
             EseguiScript(db, QString::fromUtf8(script), v);
         }
@@ -194,21 +200,25 @@ bool TMDKanvatraUpdate::AggiornaDatabase(const QString& da, const QString& a) {
 QString TMDKanvatraUpdate::CartellaSetup() { return KvaUtilsFiles::CartellaPrivata("aggiornamenti"); }
 
 void TMDKanvatraUpdate::ScaricaSetup() {
-    const QUrl url = aggiornamenti::UrlSetup(MDPrincipale->UpdateUrl);
+    using namespace aggiornamenti;
+    VerificaIndirizzo(MDPrincipale->UpdateUrl);
+    const QUrl url = UrlSetup(MDPrincipale->UpdateUrl);
     dimensioneAttesa_ = -1;
-    const QByteArray setup =
-        aggiornamenti::ScaricaHttp(url, [this](qint64 ricevuti, qint64 totale) { avanzamentoDownload(ricevuti, totale); });
-    const QByteArray digest = aggiornamenti::ScaricaHttp(aggiornamenti::UrlDigest(url));
+    const QByteArray setup = ScaricaHttp(
+        url, [this](qint64 ricevuti, qint64 totale) { avanzamentoDownload(ricevuti, totale); }, 30000, MassimoByteSetup);
+    const QByteArray digest = ScaricaHttp(UrlDigest(url), {}, 30000, MassimoByteRisposta);
+    const QByteArray firma = ScaricaHttp(UrlFirma(url), {}, 30000, MassimoByteRisposta);
     const QString cartella = CartellaSetup();
     // The setups of earlier updates, long ended, are ours to remove.
     for (const QString& vecchio : QDir(cartella).entryList({"KanvatraOne_Setup-*.exe"}, QDir::Files | QDir::System))
         QFile::remove(cartella + "/" + vecchio);
     const QString percorso = KvaUtilsFiles::ScriviFileNuovo(cartella, "KanvatraOne_Setup-", ".exe", setup);
     emit SetupScritto(percorso);
-    // The digest is checked on the file as it is on disk, the one that runs.
+    // Digest and signature are checked on the file as it is on disk, the one that runs.
     try {
-        aggiornamenti::VerificaDigest(KvaUtilsFiles::LeggiFileProprio(percorso), digest,
-                                      "del programma di installazione");
+        const QByteArray scritto = KvaUtilsFiles::LeggiFileProprio(percorso);
+        VerificaDigest(scritto, digest, "del programma di installazione");
+        VerificaFirma(scritto, firma, "del programma di installazione");
     } catch (const EKvaError&) {
         QFile::remove(percorso);
         throw;

@@ -1,6 +1,7 @@
 #include "core/Aggiornamenti.h"
 #include "core/AggiornamentiFinestra.h"
 #include "core/AggiornamentiHttp.h"
+#include "core/FirmaAggiornamenti.h"
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
 #include "core/TMDKanvatraUpdate.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,15 +35,50 @@ using namespace aggiornamenti;
 
 namespace {
 
+// The tests' own release key: a key pair made once per run, whose public
+// half the program is told to trust in place of the real one.
+struct ChiaveDiProva {
+    EVP_PKEY* chiave = nullptr;
+    ChiaveDiProva() {
+        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+        EVP_PKEY_keygen_init(ctx);
+        EVP_PKEY_keygen(ctx, &chiave);
+        EVP_PKEY_CTX_free(ctx);
+    }
+    ~ChiaveDiProva() { EVP_PKEY_free(chiave); }
+    QByteArray pubblica() const {
+        QByteArray k(32, '\0');
+        size_t n = 32;
+        EVP_PKEY_get_raw_public_key(chiave, reinterpret_cast<unsigned char*>(k.data()), &n);
+        return k;
+    }
+    // The signature as the server publishes it: base64.
+    QByteArray firma(const QByteArray& dati) const {
+        QByteArray f(64, '\0');
+        size_t n = 64;
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, chiave);
+        EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(f.data()), &n,
+                       reinterpret_cast<const unsigned char*>(dati.constData()), size_t(dati.size()));
+        EVP_MD_CTX_free(ctx);
+        return f.toBase64();
+    }
+};
+const ChiaveDiProva& chiaveDiProva() {
+    static const ChiaveDiProva k;
+    return k;
+}
+
 // The update server: the shared local HTTP server under the update
 // protocol's folder.
 class ServerAggiornamentiProva : public ServerHttpProva {
 public:
     QString base() const { return indirizzo() + QStringLiteral("/UTILITY/kanvatra/"); }
-    // The file and its true digest beside it.
+    // The file with its true digest and its signature beside it.
     void serviConDigest(const QUrl& url, const QByteArray& corpo) {
         servi(url, corpo);
         servi(UrlDigest(url), QCryptographicHash::hash(corpo, QCryptographicHash::Sha256).toHex() + "  file\n");
+        servi(UrlFirma(url), chiaveDiProva().firma(corpo));
     }
 };
 
@@ -138,8 +175,10 @@ protected:
                          [this](const QString& t, int p) { avanzamenti << qMakePair(t, p); });
         cachePrima_ = qgetenv("XDG_CACHE_HOME");
         qputenv("XDG_CACHE_HOME", QString(cartellaTemporanea() + "/cache").toUtf8());
+        ImpostaChiavePubblica(chiaveDiProva().pubblica());
     }
     void TearDown() override {
+        ImpostaChiavePubblica({});
         if (cachePrima_.isNull()) qunsetenv("XDG_CACHE_HOME");
         else qputenv("XDG_CACHE_HOME", cachePrima_);
         DbTest::TearDown();
@@ -154,6 +193,7 @@ protected:
     void serviScript(int passi, const QByteArray& testo, const QByteArray& digest) {
         server.servi(UrlScript(server.base(), v(passi)), testo);
         server.servi(UrlDigest(UrlScript(server.base(), v(passi))), digest);
+        server.servi(UrlFirma(UrlScript(server.base(), v(passi))), chiaveDiProva().firma(testo));
     }
     bool tabella(const char* nome) {
         return db().scalar<bool>("SELECT to_regclass(:t) IS NOT NULL", {{"t", QString(nome)}});
@@ -218,8 +258,10 @@ TEST_F(AggiornamentiTest, DueVersioniIndietroScaricaVerificaEApplicaInOrdine) {
     EXPECT_EQ(server.richieste(),
               (QStringList{ServerAggiornamentiProva::chiave(UrlScript(server.base(), v(1))),
                            ServerAggiornamentiProva::chiave(UrlDigest(UrlScript(server.base(), v(1)))),
+                           ServerAggiornamentiProva::chiave(UrlFirma(UrlScript(server.base(), v(1)))),
                            ServerAggiornamentiProva::chiave(UrlScript(server.base(), v(2))),
-                           ServerAggiornamentiProva::chiave(UrlDigest(UrlScript(server.base(), v(2))))}));
+                           ServerAggiornamentiProva::chiave(UrlDigest(UrlScript(server.base(), v(2)))),
+                           ServerAggiornamentiProva::chiave(UrlFirma(UrlScript(server.base(), v(2))))}));
     ASSERT_FALSE(avanzamenti.isEmpty());
     EXPECT_EQ(avanzamenti.first(), qMakePair(QString("DB UPGRADE"), 0));
     EXPECT_TRUE(avanzamenti.contains(qMakePair("Download Version: " + v(1), PercentualeScript(n0 + 1, n0 + 2))));
@@ -276,6 +318,52 @@ TEST_F(AggiornamentiTest, ScriptManomessoNonVieneEseguito) {
     EXPECT_TRUE(tabella("utenti_software"));
     EXPECT_EQ(migrazioni::versioneCorrente(db()), versione0);
     EXPECT_EQ(blocchiAperti(), 0);
+}
+
+// Whoever controls the update server publishes a digest of his own script:
+// only the release key's signature tells it apart.
+TEST_F(AggiornamentiTest, ScriptManomessoColSuoDigestNonVieneEseguito) {
+    const QByteArray vero = scriptVersione(v(1), "CREATE TABLE agg_vero (x int);\n");
+    const QByteArray falso = scriptVersione(v(1), "DROP TABLE utenti_software CASCADE;\n");
+    const QUrl url = UrlScript(server.base(), v(1));
+    for (const QByteArray& firma : {chiaveDiProva().firma(vero), QByteArray("non una firma"), QByteArray()}) {
+        risposte().azzera();
+        server.servi(url, falso);
+        server.servi(UrlDigest(url), QCryptographicHash::hash(falso, QCryptographicHash::Sha256).toHex());
+        server.servi(UrlFirma(url), firma);
+        EXPECT_FALSE(aggiornamenti.AggiornaDatabase(versione0, v(1)));
+        ASSERT_EQ(messaggi().size(), 1);
+        EXPECT_TRUE(messaggi()[0].contains("firma")) << messaggi()[0].toStdString();
+        EXPECT_TRUE(tabella("utenti_software"));
+        EXPECT_EQ(migrazioni::versioneCorrente(db()), versione0);
+    }
+    // Signed by a key that is not the program's: refused too.
+    ImpostaChiavePubblica({});
+    serviScript(1, "CREATE TABLE agg_altra_chiave (x int);\n");
+    risposte().azzera();
+    EXPECT_FALSE(aggiornamenti.AggiornaDatabase(versione0, v(1)));
+    EXPECT_FALSE(tabella("agg_altra_chiave"));
+}
+
+// Only https, or plain http to this computer itself; downloads stop at their cap.
+TEST_F(AggiornamentiTest, IndirizzoEDimensioniDegliAggiornamenti) {
+    EXPECT_NO_THROW(VerificaIndirizzo("https://aggiornamenti.example/kanvatra/"));
+    EXPECT_NO_THROW(VerificaIndirizzo(server.base()));
+    EXPECT_NO_THROW(VerificaIndirizzo("http://localhost:8080/x/"));
+    for (const char* rifiutato : {"http://aggiornamenti.example/kanvatra/", "http://10.0.0.1/x/", "ftp://srv/x/",
+                                  "file:///tmp/x/", ""})
+        EXPECT_THROW(VerificaIndirizzo(rifiutato), EKvaError) << rifiutato;
+
+    server.serviConDigest(UrlScript(server.base(), v(1)), QByteArray(5000, 'x'));
+    EXPECT_EQ(ScaricaHttp(UrlScript(server.base(), v(1)), {}, 30000, 5000).size(), 5000);
+    EXPECT_THROW(ScaricaHttp(UrlScript(server.base(), v(1)), {}, 30000, 4999), EKvaError);
+
+    md().UpdateUrl = "http://aggiornamenti.example/kanvatra/";
+    serviScript(1, "CREATE TABLE agg_http (x int);\n");
+    const qsizetype richiestePrima = server.richieste().size();
+    EXPECT_FALSE(aggiornamenti.AggiornaDatabase(versione0, v(1)));
+    EXPECT_FALSE(tabella("agg_http"));
+    EXPECT_EQ(server.richieste().size(), richiestePrima);
 }
 
 TEST_F(AggiornamentiTest, DigestMancanteNonVieneEseguito) {
@@ -464,6 +552,7 @@ TEST_F(AggiornamentiTest, SetupManomessoNonVieneAvviato) {
         risposte().azzera();
         server.servi(UrlSetup(server.base()), setup);
         server.servi(UrlDigest(UrlSetup(server.base())), c.digest);
+        server.servi(UrlFirma(UrlSetup(server.base())), chiaveDiProva().firma(setup));
         const auto collegamento = QObject::connect(&aggiornamenti, &TMDKanvatraUpdate::SetupScritto, &aggiornamenti,
                                                    [&](const QString& percorso) {
                                                        QFile f(percorso);
