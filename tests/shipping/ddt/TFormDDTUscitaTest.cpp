@@ -360,7 +360,10 @@ TEST_F(FinestraDDTTest, AnnullaUnaNuovaDDTMaiSalvata) {
 TEST_F(FinestraDDTTest, NumerazioneDiscordanteAlSalvataggio) {
     QList<int> scritti;
     registroFinestre().registraServizio<TFormDDTUscita::FirmaSalvaDDT>(
-        TFormDDTUscita::ServizioSalvaDDT, [&](UnitOfWork& uow, RowSet& t, bool) {
+        TFormDDTUscita::ServizioSalvaDDT,
+        [&](UnitOfWork& uow, RowSet& t, bool, const std::function<bool()>& continua) {
+            // The save numbers a new note itself, after its locks.
+            ddt_uscita::AssegnaNumeroDDT(uow.db(), t, continua);
             scritti << t.at(0, "id_ddt_uscita").asInteger();
             uow.db().exec("INSERT INTO ddt_uscita (id_ddt_uscita, codice_bolla, anno, codice_soggetto, da_evadere)"
                           " VALUES (:id, :n, :a, :s, false)",

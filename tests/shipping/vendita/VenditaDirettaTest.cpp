@@ -255,6 +255,7 @@ TEST_F(VenditaDirettaTest, ControlliDelSalvataggioInOrdine) {
                  righe.setValue(i, "numero_riga", i + 1);
                  righe.setValue(i, "codice_articolo", "A1");
                  righe.setValue(i, "codice_magazzino", "M1");
+                 righe.setValue(i, "quantita", importoVd("1"));
                  righe.setValue(i, "codice_iva", iva);
              }
              righe.setValue(0, "codice_iva", QVariant());
