@@ -100,6 +100,8 @@ void Salva(UnitOfWork& uow, RowSet& testata, bool scollegaOrdini,
 
 // What a stored note wrote, undone: packings, serials, movements, stored
 // rows, order fulfilment; the order lines its unlink cancelled are open again.
+// Its orders are locked first and their lines compacted at the end (the
+// delete's undo; the purchasing's subcontracting note uses it too).
 void AnnullaEffettiDDT(Connection& db, int idDDT);
 
 }  // namespace salvataggio_ddt
