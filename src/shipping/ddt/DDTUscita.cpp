@@ -6,6 +6,28 @@
 
 namespace ddt_uscita {
 
+namespace {
+
+// The invoice of a line that names the note, or of an order row it fulfilled
+// that an invoice holds (the period run links the order rows): its number,
+// the key while it has none. Both the save and the delete are refused by it.
+constexpr char FatturaDelDDT[] =
+    "(SELECT COALESCE(CAST(f.numero_fattura AS text), CAST(f.id_fattura_vendita AS text))"
+    " FROM fatture_vendita f WHERE f.id_fattura_vendita IN"
+    " (SELECT r.id_fattura_vendita FROM fatture_vendita_righe r WHERE r.id_ddt_uscita = d.id_ddt_uscita"
+    "  UNION SELECT o.id_fattura_vendita FROM ordini_clienti_righe o WHERE o.id_ddt_uscita = d.id_ddt_uscita)"
+    " ORDER BY f.anno, f.numero_fattura, f.id_fattura_vendita LIMIT 1)";
+
+}  // namespace
+
+const TipoDocumento TipoDDTUscita({
+    .nome = "DDT di uscita",
+    .tabella = "ddt_uscita",
+    .chiave = {"id_ddt_uscita"},
+    .vietaSalvataggio = {{FatturaDelDDT, ErroreDDTFatturato + "%1"}},
+    .vietaEliminazione = {{FatturaDelDDT, ErroreDDTFatturato + "%1"}},
+});
+
 // ---- causals -------------------------------------------------------------------------------
 
 RowSet leggiCausali(Connection& db) {
@@ -126,14 +148,12 @@ int AssegnaNumeroDDT(Connection& db, RowSet& testata, const std::function<bool()
 // ---- unlock and delete ---------------------------------------------------------------------
 
 void SbloccaDDT(Connection& db, int idDDT) {
-    const RowSet fatture = db.query("SELECT f.numero_fattura, count(*) AS n FROM fatture_vendita_righe r"
-                                    " JOIN fatture_vendita f ON f.id_fattura_vendita = r.id_fattura_vendita"
-                                    " WHERE r.id_ddt_uscita = :id GROUP BY f.numero_fattura",
-                                    {{"id", idDDT}});
-    for (int r = 0; r < fatture.rowCount(); ++r)
-        if (fatture.at(r, "n").asInteger() > 0)
-            throw EKvaError("Impossibile annullare/modificare il DDT perchè già fatturato con la fattura N°" +
-                            fatture.at(r, "numero_fattura").asString());
+    if (db.inTransaction()) {
+        TipoDDTUscita.bloccaPerSalvare(db, QVariant(idDDT), QVariant());
+    } else {
+        UnitOfWork lettura(db);
+        TipoDDTUscita.bloccaPerSalvare(db, QVariant(idDDT), QVariant());
+    }
     // Cancelled lines of the order rows the note ships (split rows share
     // their first row's rif_riga), and the lines its own unlink cancelled.
     const RowSet annullate = db.query(
@@ -152,14 +172,15 @@ void SbloccaDDT(Connection& db, int idDDT) {
                             "Procedere prima al ripristino delle righe e poi riaprire la DDT");
 }
 
-void EliminaDDT(Connection& db, int idDDT, const AnnullaEffetti& annulla, std::optional<int> idVenditaDiretta) {
+void EliminaDDT(Connection& db, int idDDT, const QVariant& versioneLetta, const AnnullaEffetti& annulla,
+                std::optional<int> idVenditaDiretta) {
     if (!annulla) throw EKvaError("Eliminazione DDT non disponibile");
     UnitOfWork uow(db);
+    TipoDDTUscita.bloccaPerEliminare(db, QVariant(idDDT), versioneLetta);
     annulla(db, idDDT);
     if (idVenditaDiretta)
         db.exec("DELETE FROM movimenti_magazzino WHERE id_vendita_diretta = :v", {{"v", *idVenditaDiretta}});
     db.exec("DELETE FROM ddt_uscita WHERE id_ddt_uscita = :id", {{"id", idDDT}});
-    db.query("SELECT compatta_righe_ordini()");
     uow.commit();
 }
 
@@ -256,11 +277,14 @@ RowSet ddtLeggiRigheInCorso(Connection& db, const OpzioniLista& o) {
         // The order row, unless another note fulfilled it.
         " LEFT JOIN ordini_clienti_righe_raggruppate g ON g.id_ordine_cliente = r.id_ordine_cliente"
         "  AND g.numero_riga = r.ordine_cliente_numero_riga AND (g.id_ddt_uscita IS NULL OR g.id_ddt_uscita = :id)"
-        // The open rows the save folds into it: a stored note may raise its
-        // row up to what is still open of the same order row.
+        // The open rows the save folds into it (never across a planning
+        // link): a stored note may raise its row up to what is still open of
+        // the same order row.
         " LEFT JOIN LATERAL (SELECT COALESCE(sum(s.quantita), 0) AS aperta FROM ordini_clienti_righe l"
         "  JOIN ordini_clienti_righe s ON s.id_ordine_cliente = l.id_ordine_cliente"
         "   AND s.numero_riga <> l.numero_riga AND s.stato_riga = 0"
+        "   AND NOT riga_ordine_pianificata(s.id_ordine_cliente, s.numero_riga)"
+        "   AND NOT riga_ordine_pianificata(l.id_ordine_cliente, l.numero_riga)"
         "   AND s.rif_riga IS NOT DISTINCT FROM l.rif_riga AND s.codice_articolo IS NOT DISTINCT FROM l.codice_articolo"
         "   AND s.revisione_articolo IS NOT DISTINCT FROM l.revisione_articolo"
         "   AND s.prezzo_unitario IS NOT DISTINCT FROM l.prezzo_unitario"

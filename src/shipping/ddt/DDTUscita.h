@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Decimal.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QDate>
 #include <QString>
 #include <array>
@@ -15,6 +16,13 @@ class Connection;
 namespace ddt_uscita {
 
 inline const QString ChiaveNuovo = QStringLiteral("999999999");
+
+// The outgoing note as a stored document: its save and delete lock the header
+// and are refused once an invoice line (or an invoiced order row it fulfilled)
+// names it, with ErroreDDTFatturato followed by the invoice's number.
+extern const TipoDocumento TipoDDTUscita;
+inline const QString ErroreDDTFatturato =
+    QStringLiteral("Impossibile annullare/modificare il DDT perchè già fatturato con la fattura N°");
 
 // ---- causals -------------------------------------------------------------------------------
 
@@ -83,16 +91,22 @@ inline const QString DomandaNumeroDDT = QStringLiteral(
 
 // ---- unlock and delete ---------------------------------------------------------------------
 
-// Throws EKvaError when the note may not be unlocked: invoiced, or linked to
-// order rows cancelled afterwards (read from the working table).
+// Throws EKvaError when the note may not be unlocked: invoiced (the save's own
+// refusal, read under the note's lock; inside the caller's unit of work when
+// one is open, which then keeps the lock), or linked to order rows cancelled
+// afterwards (read from the working table).
 void SbloccaDDT(Connection& db, int idDDT);
 
 // The effects of a stored note undone inside the delete's unit of work
 // (packings, serials, movements, stored rows, orders).
 using AnnullaEffetti = std::function<void(Connection& db, int idDDT)>;
-// Deletes the note in one unit of work: its effects, the movements of the
-// direct sale that owns it (when given), the header, then compatta_righe_ordini().
-void EliminaDDT(Connection& db, int idDDT, const AnnullaEffetti& annulla, std::optional<int> idVenditaDiretta = {});
+// Deletes the note in one unit of work started with the note's guard
+// (TipoDDTUscita: refused when invoiced, or gone or saved elsewhere since
+// `versioneLetta` was read; null compares nothing): its effects (the undo
+// compacts the lines of its orders), the movements of the direct sale that
+// owns it (when given), then the header.
+void EliminaDDT(Connection& db, int idDDT, const QVariant& versioneLetta, const AnnullaEffetti& annulla,
+                std::optional<int> idVenditaDiretta = {});
 inline const QString ErroreEliminazione = QStringLiteral("Impossibile Eliminare la DDT a causa dell'errore:\r\n");
 
 // ---- rows --------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "shared_units/KvaDBUtils.h"
 #include "shipping/ddt/MovimentiSpedizione.h"
 #include <QStringList>
+#include <functional>
 
 namespace du = ddt_uscita;
 
@@ -28,21 +29,45 @@ bool salvddtHaLavoro(Connection& db) {
     return db.scalar<bool>("SELECT if_temp_table_exists('ddt_uscita_righe_in_corso')");
 }
 
-// The header rows of every order the note touches, locked in key order: two
-// saves on one order go one after the other and never split a row twice.
-void salvddtBloccaOrdini(Connection& db, int idDDT) {
-    if (!salvddtHaLavoro(db)) {
-        db.query("SELECT id_ordine_cliente FROM ordini_clienti WHERE id_ordine_cliente IN"
-                 " (SELECT id_ordine_cliente FROM ordini_clienti_righe WHERE id_ddt_uscita = :ddt)"
-                 " ORDER BY id_ordine_cliente FOR UPDATE",
-                 {{"ddt", idDDT}});
-        return;
+// The header rows of every order the note touches, locked in key order in
+// one statement, after the note's own header and before any counter: the
+// orders of the lines it fulfilled and of those its unlink cancelled and, in
+// a save, those of the working table and the generated orders of its
+// addressee, causal and month it may add to. Two saves on one order go one
+// after the other and never split a line twice. The keys locked.
+QVariantList salvddtBloccaOrdini(Connection& db, int idDDT, const Contesto* salvataggio) {
+    RowSet bloccati;
+    if (!salvataggio) {
+        bloccati = db.query("SELECT id_ordine_cliente FROM ordini_clienti WHERE id_ordine_cliente IN"
+                            " (SELECT id_ordine_cliente FROM ordini_clienti_righe"
+                            "  WHERE id_ddt_uscita = :ddt OR id_ddt_uscita_annullamento = :ddt)"
+                            " ORDER BY id_ordine_cliente FOR UPDATE",
+                            {{"ddt", idDDT}});
+    } else {
+        const Contesto& c = *salvataggio;
+        bloccati = db.query(
+            "SELECT id_ordine_cliente FROM ordini_clienti o WHERE o.id_ordine_cliente IN"
+            " (SELECT id_ordine_cliente FROM ddt_uscita_righe_in_corso"
+            "  UNION SELECT id_ordine_cliente FROM ordini_clienti_righe"
+            "   WHERE id_ddt_uscita = :ddt OR id_ddt_uscita_annullamento = :ddt)"
+            " OR (:generati AND o.generato_da_ddt AND o.codice_soggetto = :s AND o.codice_causale = :c"
+            "  AND date_trunc('month', o.data_ordine) = date_trunc('month', CAST(:d AS date)))"
+            " ORDER BY id_ordine_cliente FOR UPDATE",
+            {{"ddt", idDDT},
+             {"generati", c.causale.attiva()},
+             {"s", c.soggetto},
+             {"c", c.causale.codice},
+             {"d", c.dataBolla}});
     }
-    db.query("SELECT id_ordine_cliente FROM ordini_clienti WHERE id_ordine_cliente IN"
-             " (SELECT id_ordine_cliente FROM ddt_uscita_righe_in_corso"
-             "  UNION SELECT id_ordine_cliente FROM ordini_clienti_righe WHERE id_ddt_uscita = :ddt)"
-             " ORDER BY id_ordine_cliente FOR UPDATE",
-             {{"ddt", idDDT}});
+    QVariantList ordini;
+    for (int r = 0; r < bloccati.rowCount(); ++r) ordini << bloccati.value(r, "id_ordine_cliente");
+    return ordini;
+}
+
+// The lines of the orders merged (compatta_righe_ordini, never across a
+// planning link); the working and stored rows of a merged line follow it.
+void salvddtCompatta(Connection& db, const QVariantList& ordini) {
+    db.query("SELECT count(*) FROM compatta_righe_ordini(CAST(:ordini AS integer[]))", {{"ordini", ordini}});
 }
 
 int salvddtUltimaRiga(Connection& db, int idOrdine) {
@@ -252,9 +277,6 @@ void ScriviTestata(Contesto& c) {
 void ScriviRigheDDT(Contesto& c) {
     c.db.exec("UPDATE ddt_uscita_righe_in_corso SET id_ddt_uscita = :ddt", {{"ddt", c.idDDT}});
     salvddtAnnulla(c.db, c.idDDT, &c.ordiniSvuotati);
-    c.db.exec("UPDATE ddt_uscita_righe_in_corso w SET id_ordine_cliente = NULL WHERE id_ordine_cliente IS NOT NULL"
-              " AND NOT EXISTS (SELECT 1 FROM ordini_clienti o WHERE o.id_ordine_cliente = w.id_ordine_cliente)");
-    salvddtBloccaOrdini(c.db, c.idDDT);
     const char* chiave =
         "posizione_riga_aggiuntiva, riga, codice_articolo, codice_unita_misura, revisione_articolo, prezzo_listino,"
         " magazzino_provenienza, descrizione_riga, id_ordine_cliente, id_ordine_fornitore,"
@@ -283,24 +305,66 @@ void ScriviRigheDDT(Contesto& c) {
               {{"ddt", c.idDDT}});
 }
 
-// A row linked to an open order row that the compaction merges into a lower
-// one follows it there (both the working and the stored rows); a link to a
-// row of another group or state is left alone.
-void RicollegaRigheRiferimento(Contesto& c) {
-    const char* fusione =
-        "WITH m AS (SELECT id_ordine_cliente, numero_riga, min(numero_riga) OVER (PARTITION BY id_ordine_cliente,"
-        "  rif_riga, codice_articolo, revisione_articolo, prezzo_unitario, sconto_1, sconto_2, sconto_3, sconto_4)"
-        "  AS prima FROM ordini_clienti_righe WHERE stato_riga = 0 AND id_ordine_cliente IN"
-        "  (SELECT id_ordine_cliente FROM ddt_uscita_righe_in_corso))";
-    c.db.exec(SqlDinamico(QString(fusione) +
-                          " UPDATE ddt_uscita_righe_in_corso w SET ordine_cliente_numero_riga = m.prima FROM m"
-                          " WHERE w.id_ordine_cliente = m.id_ordine_cliente"
-                          " AND w.ordine_cliente_numero_riga = m.numero_riga AND m.prima <> m.numero_riga"));
-    c.db.exec(SqlDinamico(QString(fusione) +
-                          " UPDATE ddt_uscita_righe d SET ordine_cliente_numero_riga = m.prima FROM m"
-                          " WHERE d.id_ddt_uscita = :ddt AND d.id_ordine_cliente = m.id_ordine_cliente"
-                          " AND d.ordine_cliente_numero_riga = m.numero_riga AND m.prima <> m.numero_riga"),
-              {{"ddt", c.idDDT}});
+// The lines of the note's orders merged, each under its order's lock (taken
+// already), never across a planning link: a working or stored row linked to a
+// line merged into a lower one follows it there.
+void CompattaRigheOrdini(Contesto& c) {
+    c.db.exec("WITH m AS (SELECT * FROM compatta_righe_ordini(CAST(:ordini AS integer[]))),"
+              " w AS (UPDATE ddt_uscita_righe_in_corso w SET ordine_cliente_numero_riga = m.unita_in FROM m"
+              "  WHERE w.id_ordine_cliente = m.id_ordine_cliente AND w.ordine_cliente_numero_riga = m.numero_riga)"
+              " UPDATE ddt_uscita_righe d SET ordine_cliente_numero_riga = m.unita_in FROM m"
+              " WHERE d.id_ddt_uscita = :ddt AND d.id_ordine_cliente = m.id_ordine_cliente"
+              " AND d.ordine_cliente_numero_riga = m.numero_riga",
+              {{"ordini", c.ordini}, {"ddt", c.idDDT}});
+}
+
+void ControllaOrdiniEsistenti(Contesto& c) {
+    const QVariant eliminato = c.db.scalarValue(
+        "SELECT min(w.id_ordine_cliente) FROM ddt_uscita_righe_in_corso w WHERE w.id_ordine_cliente IS NOT NULL"
+        " AND NOT EXISTS (SELECT 1 FROM ordini_clienti o WHERE o.id_ordine_cliente = w.id_ordine_cliente)");
+    if (!eliminato.isNull()) throw EKvaValidation(ErroreOrdineEliminato.arg(eliminato.toString()));
+}
+
+void ControllaQuantitaAperte(Contesto& c) {
+    // Per order line the note ships, under its order's lock: what is left of
+    // it after the undo and the compaction, and what other notes took of it.
+    const RowSet righe = c.db.query(
+        "SELECT d.id_ordine_cliente, d.ordine_cliente_numero_riga AS numero_riga, sum(d.quantita) AS spedita,"
+        "  o.numero_riga IS NULL AS mancante, o.quantita AS aperta, o.stato_riga, x.codice_bolla AS evasa_da,"
+        "  (SELECT max(a.codice_bolla) FROM ordini_clienti_righe s JOIN ddt_uscita a"
+        "    ON a.id_ddt_uscita = s.id_ddt_uscita WHERE s.id_ordine_cliente = o.id_ordine_cliente"
+        "    AND s.rif_riga IS NOT DISTINCT FROM o.rif_riga AND s.stato_riga = 1 AND s.id_ddt_uscita <> :ddt)"
+        "   AS altro_ddt"
+        " FROM ddt_uscita_righe d"
+        " LEFT JOIN ordini_clienti_righe o ON o.id_ordine_cliente = d.id_ordine_cliente"
+        "  AND o.numero_riga = d.ordine_cliente_numero_riga"
+        " LEFT JOIN ddt_uscita x ON x.id_ddt_uscita = o.id_ddt_uscita AND x.id_ddt_uscita <> :ddt"
+        " WHERE d.id_ddt_uscita = :ddt AND d.id_ordine_cliente IS NOT NULL"
+        "  AND d.ordine_cliente_numero_riga IS NOT NULL AND COALESCE(d.codice_articolo, '') <> ''"
+        " GROUP BY d.id_ordine_cliente, d.ordine_cliente_numero_riga, o.id_ordine_cliente, o.numero_riga,"
+        "  o.quantita, o.stato_riga, o.rif_riga, x.codice_bolla"
+        " ORDER BY d.id_ordine_cliente, d.ordine_cliente_numero_riga",
+        {{"ddt", c.idDDT}});
+    for (int r = 0; r < righe.rowCount(); ++r) {
+        const QString ordine = righe.at(r, "id_ordine_cliente").asString();
+        const QString riga = righe.at(r, "numero_riga").asString();
+        if (righe.at(r, "mancante").asBoolean()) throw EKvaValidation(ErroreRigaEliminata.arg(ordine, riga));
+        if (!righe.at(r, "evasa_da").isNull())
+            throw EKvaValidation(ErroreRigaEvasaDaAltroDDT.arg(ordine, riga, righe.at(r, "evasa_da").asString()));
+        const int stato = righe.at(r, "stato_riga").asInteger();
+        if (stato == 1) throw EKvaValidation(ErroreRigaGiaEvasa.arg(ordine, riga));
+        if (stato == 2) throw EKvaValidation(ErroreRigaAnnullata.arg(ordine, riga));
+        const Decimal spedita = righe.at(r, "spedita").asDecimal();
+        const Decimal aperta = righe.at(r, "aperta").isNull() ? Decimal() : righe.at(r, "aperta").asDecimal();
+        if (!(spedita > aperta)) continue;
+        // More than is open of a line another note shipped in part: that note
+        // took it meanwhile (the window offered what was open before). An
+        // over-delivery of a line no other note shipped raises the line.
+        const QVariant altro = righe.value(r, "altro_ddt");
+        if (!altro.isNull())
+            throw EKvaValidation(ErroreRigaEvasaInParte.arg(ordine, riga, aperta.normalized().toString(),
+                                                            spedita.normalized().toString(), altro.toString()));
+    }
 }
 
 namespace {
@@ -420,6 +484,7 @@ void salvddtDividiRigaOrdine(Contesto& c, const RowSet& righe, int r) {
 }  // namespace
 
 void EvadiOrdini(Contesto& c) {
+    ControllaQuantitaAperte(c);
     const RowSet righe = c.db.query("SELECT * FROM ddt_uscita_righe WHERE id_ddt_uscita = :ddt"
                                     " AND COALESCE(codice_articolo, '') <> '' ORDER BY riga",
                                     {{"ddt", c.idDDT}});
@@ -442,9 +507,6 @@ void EvadiOrdini(Contesto& c) {
                                          " WHERE id_ordine_cliente = :o AND numero_riga = :n",
                                          {{"o", rigaOrdine.first}, {"n", rigaOrdine.second}});
         if (ordine.isEmpty()) continue;
-        // A row another note fulfilled in the meantime is not taken over.
-        const QVariant altra = ordine.value(0, "id_ddt_uscita");
-        if (!altra.isNull() && altra.toInt() != c.idDDT) throw EKvaError(ErroreEvasione);
         const bool ultima = ultimaSullaRiga.value(rigaOrdine) == r;
         if (ultima && righe.at(r, "quantita").asDecimal() >= ordine.at(0, "quantita").asDecimal())
             salvddtEvadiRigaOrdine(c, righe, r);
@@ -458,27 +520,45 @@ void VerificaEvasioneOrdine(Contesto& c) {
         throw EKvaError(ErroreEvasione);
 }
 
-void Salva(UnitOfWork& uow, RowSet& testata, bool scollegaOrdini) {
+void Salva(UnitOfWork& uow, RowSet& testata, bool scollegaOrdini, const std::function<bool()>& continuaNumerazione) {
     Connection& db = uow.db();
-    Contesto c = contestoDa(db, testata, scollegaOrdini);
-    ControllaPackingSpedite(c);
-    c.idEvasione = db.scalar<int>("SELECT nextval('id_evasione_seq')::integer");
-    if (c.scollegaOrdini) {
-        salvddtBloccaOrdini(db, c.idDDT);
-        StornaRigheOrdine(c);
+    const bool nuovo = testata.at(0, "id_ddt_uscita").asInteger() == du::ChiaveNuovo.toInt();
+    const QVariant versione = testata.indexOf("versione") >= 0 ? testata.value(0, "versione") : QVariant();
+    // A copy read from the database carries its version; a header numbered
+    // but never written has none and nothing to lock.
+    if (!nuovo) {
+        const QVariant id = testata.value(0, "id_ddt_uscita");
+        if (!versione.isNull() ||
+            db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM ddt_uscita WHERE id_ddt_uscita = :id)", {{"id", id}}))
+            du::TipoDDTUscita.bloccaPerSalvare(db, id, versione);
     }
+    Contesto c = contestoDa(db, testata, scollegaOrdini);
+    c.ordini = salvddtBloccaOrdini(db, c.idDDT, &c);
+    ControllaOrdiniEsistenti(c);
+    ControllaPackingSpedite(c);
+    // The number is drawn after the documents' locks (the year's counter row
+    // stays locked until the commit).
+    if (nuovo) {
+        const std::function<bool()> continua =
+            continuaNumerazione ? continuaNumerazione : std::function<bool()>([] { return false; });
+        c.idDDT = du::AssegnaNumeroDDT(db, testata, continua);
+        c.movimenti.idDDT = c.idDDT;
+    }
+    c.idEvasione = db.scalar<int>("SELECT nextval('id_evasione_seq')::integer");
+    if (c.scollegaOrdini) StornaRigheOrdine(c);
     if (c.causale.attiva()) RiservaNumeroOrdine(c);
     ScriviTestata(c);
     ScriviRigheDDT(c);
-    RicollegaRigheRiferimento(c);
     c.movimenti.idMovimentoInterno = KvaDBUtils::GetNextIdMovimento(db);
-    db.query("SELECT compatta_righe_ordini()");
+    CompattaRigheOrdini(c);
     EvadiOrdini(c);
     db.exec("DELETE FROM ordini_clienti o WHERE o.id_ordine_cliente = ANY(:svuotati) AND NOT EXISTS"
             " (SELECT 1 FROM ordini_clienti_righe r WHERE r.id_ordine_cliente = o.id_ordine_cliente)",
             {{"svuotati", c.ordiniSvuotati}});
     movimenti_spedizione::ScriviMovimenti(db, c.movimenti);
     VerificaEvasioneOrdine(c);
+    if (testata.indexOf("versione") >= 0)
+        testata.setValue(0, "versione", du::TipoDDTUscita.leggiVersione(db, QVariant(c.idDDT)));
 }
 
 namespace {
@@ -486,7 +566,6 @@ namespace {
 // `svuotati` null: the generated orders this note empties are deleted (the
 // delete). Else they stay for the redo of a save and are listed there.
 void salvddtAnnulla(Connection& db, int idDDT, QVariantList* svuotati) {
-    salvddtBloccaOrdini(db, idDDT);
     movimenti_spedizione::AnnullaMovimenti(db, idDDT);
     db.exec("DELETE FROM ddt_uscita_righe WHERE id_ddt_uscita = :ddt", {{"ddt", idDDT}});
     if (salvddtHaLavoro(db))
@@ -517,12 +596,14 @@ void salvddtAnnulla(Connection& db, int idDDT, QVariantList* svuotati) {
 }  // namespace
 
 void AnnullaEffettiDDT(Connection& db, int idDDT) {
+    const QVariantList ordini = salvddtBloccaOrdini(db, idDDT, nullptr);
     salvddtAnnulla(db, idDDT, nullptr);
-    // Lines the note's unlink cancelled are open again; the compaction that
-    // follows the delete merges them back into the line they came from.
+    // Lines the note's unlink cancelled are open again; the compaction merges
+    // them back into the line they came from, in the note's orders only.
     db.exec("UPDATE ordini_clienti_righe SET stato_riga = 0, id_ddt_uscita_annullamento = NULL"
             " WHERE id_ddt_uscita_annullamento = :ddt AND stato_riga = 2",
             {{"ddt", idDDT}});
+    salvddtCompatta(db, ordini);
 }
 
 }  // namespace salvataggio_ddt

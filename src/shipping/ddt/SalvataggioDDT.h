@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 
 class Connection;
 class RowSet;
@@ -29,6 +30,8 @@ struct Contesto {
     // Generated orders the undo of this save emptied: the redo fills them
     // again, and those left empty are deleted at the end.
     QVariantList ordiniSvuotati{};
+    // The orders the note fulfils, locked at the start of the save.
+    QVariantList ordini{};
     movimenti_spedizione::DatiDDT movimenti{};
 };
 
@@ -53,6 +56,22 @@ inline const QString ErroreEvasione = QStringLiteral(
     "Impossibile salvare la DDT: \r\nL'ordine Associato alla DDT non è stato evaso correttamente\r\n"
     "Se il problema persiste contattare l'amministratore del software");
 
+// Refusals of a save whose orders changed since the window read them: %1 the
+// order, %2 its line, then what the message names.
+inline const QString ErroreOrdineEliminato =
+    QStringLiteral("Impossibile salvare il DDT: l'ordine cliente N° %1 è stato eliminato da un altro utente");
+inline const QString ErroreRigaEliminata = QStringLiteral(
+    "Impossibile salvare il DDT: la riga %2 dell'ordine cliente N° %1 è stata eliminata da un altro utente");
+inline const QString ErroreRigaEvasaDaAltroDDT = QStringLiteral(
+    "Impossibile salvare il DDT: la riga %2 dell'ordine cliente N° %1 è stata evasa nel frattempo dal DDT N° %3");
+inline const QString ErroreRigaGiaEvasa =
+    QStringLiteral("Impossibile salvare il DDT: la riga %2 dell'ordine cliente N° %1 risulta già evasa");
+inline const QString ErroreRigaAnnullata =
+    QStringLiteral("Impossibile salvare il DDT: la riga %2 dell'ordine cliente N° %1 è stata annullata");
+inline const QString ErroreRigaEvasaInParte = QStringLiteral(
+    "Impossibile salvare il DDT: della riga %2 dell'ordine cliente N° %1 restano da evadere %3, il DDT ne spedisce "
+    "%4:\r\nil DDT N° %5 ne ha evaso una parte nel frattempo");
+
 // ---- steps of the unit of work -------------------------------------------------------------
 
 // Locks the packings of the working table; one another note ships already
@@ -61,16 +80,28 @@ void ControllaPackingSpedite(Contesto& c);
 void StornaRigheOrdine(Contesto& c);
 void RiservaNumeroOrdine(Contesto& c);
 void ScriviTestata(Contesto& c);
+// Every order the working table names still exists (under the orders' lock).
+void ControllaOrdiniEsistenti(Contesto& c);
 void ScriviRigheDDT(Contesto& c);
-void RicollegaRigheRiferimento(Contesto& c);
+void CompattaRigheOrdini(Contesto& c);
+// Each order line the stored rows ship is still there and open, and holds
+// what they ship (under the orders' lock, after the undo and the compaction).
+void ControllaQuantitaAperte(Contesto& c);
 void EvadiOrdini(Contesto& c);
 void VerificaEvasioneOrdine(Contesto& c);
 
-// The whole save inside the caller's unit of work; the header is numbered already.
-void Salva(UnitOfWork& uow, RowSet& testata, bool scollegaOrdini);
+// The whole save inside the caller's unit of work, in the order of locks: the
+// stored note's guard (TipoDDTUscita, with the header's "versione" when it
+// has one: refused when invoiced, gone or saved elsewhere), its orders, its
+// packings, then the numbering of a new note (id 999999999; `continuaNumerazione`
+// answers DomandaNumeroDDT) and the writes. "versione" is then the saved one.
+void Salva(UnitOfWork& uow, RowSet& testata, bool scollegaOrdini,
+           const std::function<bool()>& continuaNumerazione = {});
 
 // What a stored note wrote, undone: packings, serials, movements, stored
 // rows, order fulfilment; the order lines its unlink cancelled are open again.
+// Its orders are locked first and their lines compacted at the end (the
+// delete's undo; the purchasing's subcontracting note uses it too).
 void AnnullaEffettiDDT(Connection& db, int idDDT);
 
 }  // namespace salvataggio_ddt

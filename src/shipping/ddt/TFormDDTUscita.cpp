@@ -827,7 +827,8 @@ void TFormDDTUscita::showEvent(QShowEvent* evento) {
 // ---- header row --------------------------------------------------------------------------
 
 void TFormDDTUscita::apriTestata(int id) {
-    testata_ = db_.query("SELECT d.*, NOT COALESCE(d.da_evadere, false) AS bloccata, c.fatturabile"
+    testata_ = db_.query("SELECT d.*, NOT COALESCE(d.da_evadere, false) AS bloccata, c.fatturabile,"
+                         " CAST(d.xmin AS text) AS versione"
                          " FROM ddt_uscita d LEFT JOIN causali c ON c.codice_causale = d.codice_causale"
                          " WHERE d.id_ddt_uscita = :id",
                          {{"id", id}});
@@ -1227,7 +1228,8 @@ void TFormDDTUscita::ApriPerInserimento(const ParametriGestione& Parametri) {
     const QVariant parametro = Parametri.isEmpty() ? QVariant(du::ChiaveNuovo) : Parametri.first();
     idDDT_ = parametro.toInt();
     ultimaRiga_ = 0;
-    testata_ = db_.query("SELECT d.*, NOT COALESCE(d.da_evadere, false) AS bloccata, c.fatturabile"
+    testata_ = db_.query("SELECT d.*, NOT COALESCE(d.da_evadere, false) AS bloccata, c.fatturabile,"
+                         " CAST(d.xmin AS text) AS versione"
                          " FROM ddt_uscita d LEFT JOIN causali c ON c.codice_causale = d.codice_causale"
                          " WHERE false");
     testata_.appendRow();
@@ -1354,17 +1356,18 @@ void TFormDDTUscita::SalvaDDT(UnitOfWork& uow) {
     auto controlla = registroFinestre().servizio<FirmaControllaDDT>(ServizioControllaDDT);
     const bool scollega = controlla ? controlla(db_, testata_) : false;
     const bool nuovo = idDDT_ == du::ChiaveNuovo.toInt();
-    if (nuovo)
-        du::AssegnaNumeroDDT(db_, testata_, [] {
+    const QVariant versioneLetta = testata_.value(0, "versione");
+    try {
+        salva(uow, testata_, scollega, [] {
             return Dlg::MessaggioDlg(du::DomandaNumeroDDT, Dlg::TipoAttenzione, Dlg::Si | Dlg::No) == Dlg::EsitoSi;
         });
-    try {
-        salva(uow, testata_, scollega);
     } catch (...) {
         if (nuovo) {
             testata_.setValue(0, "id_ddt_uscita", du::ChiaveNuovo.toInt());
             testata_.setValue(0, "codice_bolla", du::ChiaveNuovo);
         }
+        // The rolled-back save leaves the stored note as it was read.
+        testata_.setValue(0, "versione", versioneLetta);
         throw;
     }
 }
@@ -1424,7 +1427,7 @@ void TFormDDTUscita::eliminaDDT() {
     bool eliminato = false;
     try {
         const std::optional<int> vendita = proprietario ? proprietario->VenditaDirettaDelDDT(id) : std::nullopt;
-        du::EliminaDDT(db_, id, annulla, vendita);
+        du::EliminaDDT(db_, id, testata_.value(0, "versione"), annulla, vendita);
         SetDatiModificati(false);
         eliminato = true;
     } catch (const std::exception& e) {

@@ -58,7 +58,10 @@ public:
     // orders in the unit of work the window opened, after the numbering;
     // the undo removes what a stored note wrote (ddt_uscita::AnnullaEffetti).
     static const QString ServizioSalvaDDT;        // "TFormDDTUscita.SalvaDDT"
-    using FirmaSalvaDDT = void(UnitOfWork& uow, RowSet& testata, bool scollegaOrdini);
+    // The numbering of a new note happens inside, after the orders' locks;
+    // the last argument answers its question (ddt_uscita::DomandaNumeroDDT).
+    using FirmaSalvaDDT = void(UnitOfWork& uow, RowSet& testata, bool scollegaOrdini,
+                               const std::function<bool()>& continuaNumerazione);
     // The checks before anything is written; true when the user chose to
     // unlink the rows from orders of another causal.
     static const QString ServizioControllaDDT;    // "TFormDDTUscita.ControllaDDT"

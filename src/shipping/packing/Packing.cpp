@@ -9,6 +9,26 @@ namespace packing {
 
 namespace {
 
+// The delivery note that ships the packing, as its message names it.
+constexpr char DDTCheLaSpedisce[] =
+    "(SELECT format('DDT %s del %s per %s', x.codice_bolla, to_char(x.data_bolla, 'DD/MM/YYYY'), x.codice_soggetto)"
+    " FROM ddt_uscita x WHERE x.id_ddt_uscita = d.id_ddt_uscita)";
+
+}  // namespace
+
+const TipoDocumento TipoPacking({
+    .nome = "Packing",
+    .tabella = "packing",
+    .chiave = {"id_packing"},
+    .versione = "CAST(d.xmin AS text) || '/' || COALESCE((SELECT string_agg(CAST(r.id_riga_packing AS text) || ':'"
+                " || CAST(r.xmin AS text), ',' ORDER BY r.id_riga_packing) FROM packing_righe r"
+                " WHERE r.id_packing = d.id_packing), '')",
+    .vietaSalvataggio = {{DDTCheLaSpedisce, TestoPackingInDDT}},
+    .vietaEliminazione = {{DDTCheLaSpedisce, TestoPackingInDDT}},
+});
+
+namespace {
+
 QVariant packingNullSeVuoto(const QVariant& v) {
     return v.isNull() || v.toString().trimmed().isEmpty() ? QVariant() : v;
 }
@@ -100,14 +120,19 @@ CausalePacking leggiCausale(Connection& db, const QString& codice) {
 }
 
 RowSet leggiTestata(Connection& db, int idPacking) {
-    return db.query(
+    RowSet t = db.query(
         "SELECT p.*, d.codice_bolla, NULLIF(v.numero_ricevuta_fiscale, 0) AS numero_ricevuta_fiscale,"
-        " s.nome_soggetto, c.descrizione_causale"
+        " s.nome_soggetto, c.descrizione_causale, CAST(NULL AS text) AS versione"
         " FROM packing p LEFT JOIN ddt_uscita d ON d.id_ddt_uscita = p.id_ddt_uscita"
         " LEFT JOIN vendita_diretta v ON v.id_vendita_diretta = p.id_vendita_diretta"
         " LEFT JOIN clienti_fornitori s ON s.codice_soggetto = p.codice_soggetto"
         " LEFT JOIN causali c ON c.codice_causale = p.precarico_causale WHERE p.id_packing = :id",
         {{"id", idPacking}});
+    if (!t.isEmpty()) {
+        t.setValue(0, "versione", TipoPacking.leggiVersione(db, QVariant(idPacking)));
+        t.commitUpdates();
+    }
+    return t;
 }
 
 RowSet nuovaTestata(Connection& db) {
@@ -243,6 +268,7 @@ int salva(Connection& db, RowSet& testata, RowSet& righe, bool nuova) {
     int id = testata.at(0, "id_packing").asInteger();
     {
         UnitOfWork uow(db);
+        if (!nuova) TipoPacking.bloccaPerSalvare(db, QVariant(id), testata.value(0, "versione"));
         if (nuova) id = db.scalar<int>("SELECT CAST(nextval('id_packing_seq') AS integer)");
         for (int r = 0; r < righe.rowCount(); ++r)
             if (!packingStessoIntero(righe.value(r, "id_packing"), id)) righe.setValue(r, "id_packing", id);
@@ -253,7 +279,9 @@ int salva(Connection& db, RowSet& testata, RowSet& righe, bool nuova) {
         RowSet conNumero = testata;
         conNumero.setValue(0, "id_packing", id);
         scriviMovimenti(db, conNumero, righe);
+        const QVariant versione = TipoPacking.leggiVersione(db, QVariant(id));
         uow.commit();
+        if (testata.indexOf("versione") >= 0) testata.setValue(0, "versione", versione);
     }
     testata.setValue(0, "id_packing", id);
     testata.commitUpdates();
@@ -273,13 +301,13 @@ std::optional<DDTDellaPacking> ddtDellaPacking(Connection& db, int idPacking) {
 }
 
 QString messaggioDDT(const DDTDellaPacking& ddt) {
-    return "La packing è stata inserita in un DDT\r\nDDT " + ddt.codiceBolla + " del " +
-           ddt.dataBolla.toString("dd/MM/yyyy") + " per " + ddt.codiceSoggetto + "\r\n" +
-           "Eliminare prima la DDT o togliere la packing dalle righe";
+    return TestoPackingInDDT.arg("DDT " + ddt.codiceBolla + " del " + ddt.dataBolla.toString("dd/MM/yyyy") + " per " +
+                                 ddt.codiceSoggetto);
 }
 
-void elimina(Connection& db, int idPacking) {
+void elimina(Connection& db, int idPacking, const QVariant& versione) {
     UnitOfWork uow(db);
+    TipoPacking.bloccaPerEliminare(db, QVariant(idPacking), versione);
     const Params p{{"p", idPacking}};
     db.exec("DELETE FROM movimenti_magazzino WHERE id_packing = :p", p);
     db.exec("DELETE FROM prelievi_x_picking_list WHERE id_packing = :p", p);

@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Decimal.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -18,6 +19,14 @@ namespace packing {
 inline constexpr int NuovoId = 999999999;
 inline const QString CausaleTrasferimento = QStringLiteral("996");
 
+// The packing as a stored document: its save and delete lock the header and
+// refuse a copy read before the header or any of its rows changed (a pick's
+// deletion takes rows away); a packing a delivery note ships is neither
+// saved nor deleted (TestoPackingInDDT, "%1" the note).
+extern const TipoDocumento TipoPacking;
+inline const QString TestoPackingInDDT = QStringLiteral(
+    "La packing è stata inserita in un DDT\r\n%1\r\nEliminare prima la DDT o togliere la packing dalle righe");
+
 // The packing's causal: its side and what it does to stock.
 struct CausalePacking {
     QString codice;
@@ -33,7 +42,7 @@ struct CausalePacking {
 CausalePacking leggiCausale(Connection& db, const QString& codice);
 
 // The header with the shown, read-only values (codice_bolla, numero_ricevuta_fiscale,
-// nome_soggetto, descrizione_causale).
+// nome_soggetto, descrizione_causale) and versione (TipoPacking's).
 RowSet leggiTestata(Connection& db, int idPacking);
 // A new header in memory: number 999999999, created now.
 RowSet nuovaTestata(Connection& db);
@@ -56,8 +65,9 @@ void AgganciaSeriali(Connection& db, int idPacking);
 // warehouse awaiting shipment.
 void scriviMovimenti(Connection& db, const RowSet& testata, const RowSet& righe);
 // Checks, then one unit of work: number (id_packing_seq for a new packing), serials
-// unlinked, header and rows written, serials linked, movements. Returns the number;
-// the caches are marked written only after the commit.
+// unlinked, header and rows written, serials linked, movements; a stored packing is
+// first locked by its guard with the header's versione (then the saved one). Returns
+// the number; the caches are marked written only after the commit.
 int salva(Connection& db, RowSet& testata, RowSet& righe, bool nuova);
 
 // ---- shipped packings and delete -------------------------------------------------------------
@@ -69,8 +79,10 @@ struct DDTDellaPacking {
 };
 std::optional<DDTDellaPacking> ddtDellaPacking(Connection& db, int idPacking);
 QString messaggioDDT(const DDTDellaPacking& ddt);
-// One unit of work: every movement and pick of the packing, its serial links and the packing.
-void elimina(Connection& db, int idPacking);
+// One unit of work started with the packing's guard (`versione` as read; null
+// compares nothing): every movement and pick of the packing, its serial links
+// and the packing.
+void elimina(Connection& db, int idPacking, const QVariant& versione);
 
 // The print dataset "frxDBDatasetPackingStampa": header and rows of one packing.
 RowSet datiStampa(Connection& db, int idPacking);

@@ -584,7 +584,7 @@ bool TFormGestionePacking::actEliminaExecute() {
                           Dlg::Si | Dlg::No) != Dlg::EsitoSi)
         return false;
     try {
-        packing::elimina(db_, id);
+        packing::elimina(db_, id, testata_.value(0, "versione"));
     } catch (const EKvaError& e) {
         Dlg::MessaggioDlg("Errore: " + e.messaggio(), Dlg::TipoErrore, Dlg::Ok);
         return false;

@@ -90,8 +90,9 @@ void TFormPackingInDDT::salvaPacking() {
         Connection& db = ConnessionePrincipale();
         try {
             UnitOfWork uow(db);
-            for (int id : packingTolte_) packing_in_ddt::TogliPackingDaDDT(db, id);
+            // The note's lock first, then its packings (the order of locks).
             formDDT_->SbloccaDDT();
+            for (int id : packingTolte_) packing_in_ddt::TogliPackingDaDDT(db, id);
             formDDT_->SalvaDDT(uow);
             uow.commit();
         } catch (...) {

@@ -4,8 +4,10 @@
 #include "db/Errors.h"
 #include "shared_units/KvaDBUtils.h"
 #include "shipping/ddt/MovimentiSpedizione.h"
+#include "shipping/packing/Packing.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QLocale>
 #include <array>
 
@@ -188,8 +190,14 @@ bool PackingSpedite(Connection& db, const QVariantList& packing) {
 
 bool PackingSpedita(Connection& db, int idPacking) { return PackingSpedite(db, {idPacking}); }
 
+void BloccaPacking(Connection& db, QVariantList packing) {
+    std::sort(packing.begin(), packing.end(), [](const QVariant& a, const QVariant& b) { return a.toInt() < b.toInt(); });
+    for (const QVariant& id : packing) packing::TipoPacking.blocca(db, id, QVariant());
+}
+
 void EliminaPacking(Connection& db, int idPacking) {
     UnitOfWork uow(db);
+    BloccaPacking(db, {idPacking});
     if (PackingSpedita(db, idPacking))
         throw EKvaError("La Packing " + QString::number(idPacking) + " è stata spedita");
     const Params p{{"packing", idPacking}};

@@ -31,6 +31,10 @@ int CreaPacking(Connection& db, int idPicking, std::optional<int> idOrdineRigaFo
 bool PackingSpedita(Connection& db, int idPacking);
 // True when any of these packings has.
 bool PackingSpedite(Connection& db, const QVariantList& packing);
+// The packings' headers locked through their kind (packing::TipoPacking), in
+// key order, inside the caller's unit of work: a note that ships one meanwhile
+// is waited for, and a packing deleted meanwhile refuses the command.
+void BloccaPacking(Connection& db, QVariantList packing);
 
 // One unit of work: the packing's movements, its picks' link, its rows and the packing.
 // A shipped packing is refused with "La Packing " + id + " è stata spedita".

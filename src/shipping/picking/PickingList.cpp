@@ -112,6 +112,7 @@ void pickingEliminaPrelievi(Connection& db, int idPicking, const QVariant& artic
     UnitOfWork uow(db);
     const RowSet prelievi = pickingPrelieviScelti(db, idPicking, articolo, revisione, dataOra);
     const QVariantList packing = pickingInteri(prelievi, "id_packing");
+    BloccaPacking(db, packing);
     if (PackingSpedite(db, packing)) throw EKvaValidation(ErroreConsegnaPrelievi);
     QStringList righe;
     for (int r = 0; r < prelievi.rowCount(); ++r) {
@@ -319,6 +320,7 @@ void EliminaPicking(Connection& db, int idPicking) {
                  " WHERE id_picking_list = :id AND id_packing IS NOT NULL",
                  id),
         "id_packing");
+    BloccaPacking(db, packing);
     if (PackingSpedite(db, packing)) throw EKvaValidation(ErroreConsegnaPicking);
     const Params p{{"p", packing}};
     db.exec("DELETE FROM movimenti_magazzino WHERE id_packing = ANY(CAST(:p AS integer[]))", p);

@@ -10,6 +10,13 @@
 
 namespace vendita_diretta {
 
+const TipoDocumento TipoVenditaDiretta({
+    .nome = "Vendita diretta",
+    .tabella = "vendita_diretta",
+    .chiave = {"id_vendita_diretta"},
+    .vietaEliminazione = {{"d.id_ddt_uscita IS NOT NULL", ErroreEliminaConDDT}},
+});
+
 namespace {
 
 QVariant venditaDecimale(const Decimal& d) { return QVariant::fromValue(d); }
@@ -60,14 +67,6 @@ int venditaCodiciIvaDistinti(const RowSet& righe) {
         codici.insert(v.isNull() || !v.isValid() ? QStringLiteral("\x01") : v.toString());
     }
     return int(codici.size());
-}
-
-void venditaBloccaVersione(Connection& db, int id, const QVariant& versione) {
-    const RowSet attuale = db.query(
-        "SELECT CAST(xmin AS text) AS versione FROM vendita_diretta WHERE id_vendita_diretta = :id FOR UPDATE",
-        {{"id", id}});
-    if (attuale.isEmpty() || attuale.at(0, "versione").asString() != versione.toString())
-        throw ERecordModificato(0);
 }
 
 void venditaScriviTestata(RowSet& testata, const OpzioniSalvataggio& opzioni) {
@@ -126,14 +125,13 @@ void venditaScriviSlot(Connection& db, int id, RowSet& testata) {
         testata.setValue(0, "percentuale_iva" + s, aliquota);
         testata.setValue(0, "importo_iva" + s, imposta);
     }
-    const QString versione = db.scalar<QString>(
+    db.exec(
         "UPDATE vendita_diretta SET imponibile1 = :imponibile1, iva1 = :iva1, percentuale_iva1 = :percentuale1,"
         " importo_iva1 = :importo1, imponibile2 = :imponibile2, iva2 = :iva2, percentuale_iva2 = :percentuale2,"
         " importo_iva2 = :importo2, imponibile3 = :imponibile3, iva3 = :iva3, percentuale_iva3 = :percentuale3,"
         " importo_iva3 = :importo3, imponibile4 = :imponibile4, iva4 = :iva4, percentuale_iva4 = :percentuale4,"
-        " importo_iva4 = :importo4 WHERE id_vendita_diretta = :id RETURNING CAST(xmin AS text)",
+        " importo_iva4 = :importo4 WHERE id_vendita_diretta = :id",
         p);
-    testata.setValue(0, "versione", versione);
 }
 
 }  // namespace
@@ -325,6 +323,20 @@ RowSet righePrelievo(Connection& db, int idPrelievo) {
 
 // ---- save -----------------------------------------------------------------------------------
 
+void controllaQuantitaEPrezzi(const RowSet& righe) {
+    // A quantity of -2 would put two pieces back into stock through a "501" movement.
+    for (int r = 0; r < righe.rowCount(); ++r) {
+        const QVariant quantita = righe.value(r, "quantita");
+        const bool vuota = Campo(quantita).isNull() ||
+                           (quantita.metaType().id() == QMetaType::QString && quantita.toString().trimmed().isEmpty());
+        if (vuota || !(decimale(quantita) > Decimal()))
+            throw EKvaValidation(ErroreQuantitaRiga + righe.at(r, "numero_riga").asString());
+        const QVariant prezzo = righe.value(r, "prezzo_unitario");
+        if (!Campo(prezzo).isNull() && decimale(prezzo).isNegative())
+            throw EKvaValidation(ErrorePrezzoRiga + righe.at(r, "numero_riga").asString());
+    }
+}
+
 void valida(Connection& db, const RowSet& testata, const RowSet& righe, bool tipoRicevuta, bool fiscali,
             const Pagamento& pagamento) {
     if (tipoRicevuta && fiscali && !pagamento.pagata && !pagamento.nonPagata)
@@ -333,6 +345,7 @@ void valida(Connection& db, const RowSet& testata, const RowSet& righe, bool tip
     if (pagamento.pagata && venditaVuoto(testata, 0, "codice_modalita_pagamento"))
         throw EKvaValidation(ErroreModalita);
     if (righe.isEmpty()) throw EKvaValidation(ErroreNessunaRiga);
+    controllaQuantitaEPrezzi(righe);
     const QHash<QString, FlagArticolo> flag = venditaFlagArticoli(db, righe);
     for (int r = 0; r < righe.rowCount(); ++r) {
         venditaLottoESerial(flag.value(righe.at(r, "codice_articolo").asString()), righe, r);
@@ -357,8 +370,10 @@ void venditaEliminaMovimenti(Connection& db, int id) {
 }  // namespace
 
 int salva(Connection& db, RowSet& testata, RowSet& righe, const OpzioniSalvataggio& opzioni) {
+    controllaQuantitaEPrezzi(righe);
     int id = testata.at(0, "id_vendita_diretta").asInteger();
     const bool nuova = id == ChiaveNuova;
+    if (!nuova) TipoVenditaDiretta.bloccaPerSalvare(db, QVariant(id), testata.value(0, "versione"));
     if (nuova) {
         id = db.scalar<int>("SELECT CAST(nextval('id_vendita_diretta_seq') AS integer)");
         if (opzioni.tipoRicevuta) {
@@ -368,8 +383,6 @@ int salva(Connection& db, RowSet& testata, RowSet& righe, const OpzioniSalvatagg
                 KvaDBUtils::GetNextId(db, contatore, testata.at(0, "anno").asInteger()).toString();
             testata.setValue(0, contatore, Campo(risposta.mid(4, 9)).asInteger());
         }
-    } else {
-        venditaBloccaVersione(db, id, testata.value(0, "versione"));
     }
     // The lines keep the placeholder until the commit; the write puts the key in.
     const int chiaveRighe = nuova ? ChiaveNuova : id;
@@ -386,6 +399,7 @@ int salva(Connection& db, RowSet& testata, RowSet& righe, const OpzioniSalvatagg
     if (opzioni.tipoRicevuta) venditaScriviMovimenti(db, id, testata, righe);
     venditaScriviSlot(db, id, testata);
     if (id == ChiaveNuova) throw EKvaValidation(ErroreChiaveProvvisoria);
+    testata.setValue(0, "versione", TipoVenditaDiretta.leggiVersione(db, QVariant(id)));
     return id;
 }
 
@@ -438,11 +452,7 @@ TotaliRicevuta totaliRicevuta(const RowSet& gruppi) {
 
 void elimina(Connection& db, int id, const QVariant& versione) {
     UnitOfWork uow(db);
-    venditaBloccaVersione(db, id, versione);
-    if (!db.query("SELECT 1 FROM vendita_diretta WHERE id_vendita_diretta = :id AND id_ddt_uscita IS NOT NULL",
-                  {{"id", id}})
-             .isEmpty())
-        throw EKvaValidation(ErroreEliminaConDDT);
+    TipoVenditaDiretta.bloccaPerEliminare(db, QVariant(id), versione);
     venditaEliminaMovimenti(db, id);
     // Lines go by cascade.
     db.exec("DELETE FROM vendita_diretta WHERE id_vendita_diretta = :id", {{"id", id}});

@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Decimal.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -20,6 +21,11 @@ class IPrecompilazioneDDT;
 namespace vendita_diretta {
 
 inline constexpr int ChiaveNuova = 999999999;
+
+// The counter sale as a stored document: its save and delete lock the header
+// and refuse a stale copy; one handed to a delivery note is not deleted
+// (ErroreEliminaConDDT).
+extern const TipoDocumento TipoVenditaDiretta;
 inline const QString CausaleVendita = QStringLiteral("501");
 
 inline const QString ErroreTipologiaPagamento = QStringLiteral("Errore: Inserire la tipologia di pagamento");
@@ -29,6 +35,9 @@ inline const QString ErroreNessunaRiga = QStringLiteral("Errore: Inserire gli ar
 inline const QString ErroreLotto = QStringLiteral("Errore: Inserire il lotto materiale");
 inline const QString ErroreSerial = QStringLiteral("Errore: Inserire il serial number");
 inline const QString ErroreMagazzinoRiga = QStringLiteral("Errore: Inserire il codice magazzino nella riga ");
+// A line sells a quantity above zero at a price not below zero (the line's number follows).
+inline const QString ErroreQuantitaRiga = QStringLiteral("Errore: Inserire una quantità maggiore di zero nella riga ");
+inline const QString ErrorePrezzoRiga = QStringLiteral("Errore: Il prezzo unitario non può essere negativo nella riga ");
 inline const QString ErroreQuattroIva = QStringLiteral("Errore: la vendita contiene più di quattro codici IVA");
 inline const QString ErroreChiaveProvvisoria =
     QStringLiteral("ERRORE: Il sistema cerca di salvare la ricevuta 999999999\rRieseguire la Ricevuta");
@@ -152,9 +161,13 @@ struct Pagamento {
     bool pagata = false;
     bool nonPagata = false;
 };
+// Every line sells something: a quantity above zero (not empty) and a price
+// not below zero (an empty price stays allowed); EKvaValidation naming the
+// first line that does not.
+void controllaQuantitaEPrezzi(const RowSet& righe);
 // The save's checks, in order, before anything is written; each raises
 // EKvaValidation: payment (receipt kind in fiscal-receipt mode), no line,
-// per line lot / serial / warehouse, more than four VAT codes.
+// per line quantity and price / lot / serial / warehouse, more than four VAT codes.
 void valida(Connection& db, const RowSet& testata, const RowSet& righe, bool tipoRicevuta, bool fiscali,
             const Pagamento& pagamento);
 
@@ -163,7 +176,8 @@ struct OpzioniSalvataggio {
     bool fiscali = true;        // fiscal-receipt mode
     Decimal totaleRighe;        // TotaleRighe of the window
 };
-// The whole save inside the caller's unit of work: key from
+// The whole save inside the caller's unit of work (the lines' quantities and
+// prices checked first, nothing written when one is refused): key from
 // id_vendita_diretta_seq for a new sale and, for the receipt kind, its number
 // from get_next_id (characters 5-13 of the reply); a stored sale is locked
 // and refused (ERecordModificato) when saved or deleted elsewhere since it

@@ -37,7 +37,8 @@ protected:
     }
 
     RowSet testata(int id, const QString& causale = "VEN", const QDate& data = QDate(2031, 3, 10)) {
-        RowSet t = db().query("SELECT d.*, true AS bloccata FROM ddt_uscita d WHERE false");
+        RowSet t = db().query("SELECT d.*, true AS bloccata, CAST(d.xmin AS text) AS versione FROM ddt_uscita d"
+                              " WHERE false");
         t.appendRow();
         t.setValue(0, "id_ddt_uscita", id);
         t.setValue(0, "codice_bolla", QString::number(203100000 + id));
@@ -651,7 +652,7 @@ TEST_F(SalvataggioDDTTest, DDTScollegataChiedeIlRipristinoEEliminataLoRestituisc
                                  " per il quale sono state succesivamente Annullate Righe\r"
                                  "Procedere prima al ripristino delle righe e poi riaprire la DDT");
     }
-    ddt_uscita::EliminaDDT(db(), 1, sd::AnnullaEffettiDDT);
+    ddt_uscita::EliminaDDT(db(), 1, QVariant(), sd::AnnullaEffettiDDT);
     EXPECT_EQ(righeOrdine(5), "1:5:0:/ 2:5:0:/ 3:10:0:/");
     EXPECT_EQ(conta("SELECT count(*) FROM ordini_clienti"), 1);
     EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino"), 0);
@@ -674,4 +675,200 @@ TEST_F(SalvataggioDDTTest, LaPackingEsceDalMagazzinoDiAttesaInCuiEEntrata) {
     salva(t);
     EXPECT_EQ(movimenti(1), "SP1:-3:VEN");
     EXPECT_EQ(conta("SELECT sum(quantita_movimento)::int FROM movimenti_magazzino WHERE codice_magazzino = 'SP1'"), 0);
+}
+
+namespace {
+
+// Another station's invoice naming the note: through its own line (the
+// invoice window) or through the order rows the note fulfilled (the period run).
+void fatturaIlDDT(Connection& c, int idDDT, bool perRigheOrdine) {
+    c.exec("INSERT INTO fatture_vendita (id_fattura_vendita, numero_fattura, anno, codice_soggetto)"
+           " VALUES (900, 77, 2031, 'C1')");
+    if (perRigheOrdine)
+        c.exec("UPDATE ordini_clienti_righe SET id_fattura_vendita = 900 WHERE id_ddt_uscita = :d", {{"d", idDDT}});
+    else
+        c.exec("INSERT INTO fatture_vendita_righe (id_fattura_vendita, numero_riga, id_ddt_uscita, riga_ddt_uscita)"
+               " VALUES (900, 1, :d, 1)",
+               {{"d", idDDT}});
+}
+
+}  // namespace
+
+// A note another station invoiced while this window held it unlocked is
+// neither deleted nor saved again: both wait for the invoice's commit on the
+// note's header and are refused naming the invoice; nothing is written.
+TEST_F(SalvataggioDDTTest, DDTFatturatoNelFrattempoNonSiEliminaNeSiRiscrive) {
+    for (const bool perRigheOrdine : {false, true}) {
+        SCOPED_TRACE(perRigheOrdine ? "righe d'ordine" : "righe di fattura");
+        db().execScript("DELETE FROM fatture_vendita_righe; DELETE FROM fatture_vendita; DELETE FROM ordini_clienti;"
+                        "DELETE FROM movimenti_magazzino; DELETE FROM ddt_uscita;");
+        ordine(5, "R5", QDate(2031, 3, 1), {{"A", 5}, {"B", 5}, {"A", 10}});
+        lavoro_->svuota();
+        RowSet t = testata(1);
+        riga("A", 4, 5, 3);
+        salva(t);
+        ricarica(1);
+        ddt_uscita::SbloccaDDT(db(), 1);
+        const QString ordinePrima = righeOrdine(5), movimentiPrima = movimenti(1), righePrima = righeDDT(1);
+        struct Comando { const char* nome; std::function<void()> esegui; };
+        for (const Comando& comando :
+             {Comando{"elimina", [&] { ddt_uscita::EliminaDDT(db(), 1, t.value(0, "versione"), sd::AnnullaEffettiDDT); }},
+              Comando{"salva", [&] { salva(t); }}}) {
+            SCOPED_TRACE(comando.nome);
+            db().execScript("UPDATE ordini_clienti_righe SET id_fattura_vendita = NULL;"
+                            "DELETE FROM fatture_vendita_righe; DELETE FROM fatture_vendita;");
+            auto fattura = altraConnessione();
+            auto osservatore = altraConnessione();
+            UnitOfWork suaFattura(*fattura);
+            // The invoice's save holds the note's header (invoice -> outgoing DDT).
+            fattura->query("SELECT 1 FROM ddt_uscita WHERE id_ddt_uscita = 1 FOR UPDATE");
+            fatturaIlDDT(*fattura, 1, perRigheOrdine);
+            const DopoLAltraStazione esito = dopoLAltraStazione(db(), *osservatore, suaFattura, comando.esegui);
+            EXPECT_TRUE(esito.inAttesa);
+            QString errore;
+            try {
+                if (esito.errore) std::rethrow_exception(esito.errore);
+            } catch (const EKvaError& e) {
+                errore = e.messaggio();
+            }
+            EXPECT_EQ(errore, "Impossibile annullare/modificare il DDT perchè già fatturato con la fattura N°77");
+            EXPECT_FALSE(db().inTransaction());
+            EXPECT_EQ(conta("SELECT count(*) FROM ddt_uscita"), 1);
+            EXPECT_EQ(righeDDT(1), righePrima);
+            EXPECT_EQ(righeOrdine(5), ordinePrima);
+            EXPECT_EQ(movimenti(1), movimentiPrima);
+        }
+    }
+}
+
+// Two stations ship one order line of 9, each window having read "9 open".
+// The second save waits on the order's header until the first commits, then
+// is refused naming the line; the first one's fulfilment stays as it was.
+TEST_F(SalvataggioDDTTest, UnaRigaEvasaNelFrattempoDaUnAltroDDTRifiutaIlSalvataggio) {
+    struct Caso { int prima, seconda; const char* errore; const char* ordine; };
+    for (const Caso& caso :
+         {Caso{9, 4,
+               "Impossibile salvare il DDT: la riga 1 dell'ordine cliente N° 6 è stata evasa nel frattempo dal DDT N° "
+               "203100001",
+               "1:9:1:1/1"},
+          Caso{4, 9,
+               "Impossibile salvare il DDT: della riga 1 dell'ordine cliente N° 6 restano da evadere 5, il DDT ne "
+               "spedisce 9:\r\nil DDT N° 203100001 ne ha evaso una parte nel frattempo",
+               "1:5:0:/ 2:4:1:1/1"}}) {
+        SCOPED_TRACE(caso.prima);
+        db().execScript("DELETE FROM ordini_clienti; DELETE FROM movimenti_magazzino; DELETE FROM ddt_uscita;");
+        ordine(6, "R6", QDate(2031, 3, 1), {{"A", 9}});
+        auto altra = altraConnessione();
+        auto osservatore = altraConnessione();
+        RigheDDTInCorso lavoroAltro(*altra);
+        lavoroAltro.crea();
+        lavoroAltro.inserisci({{"codice_articolo", "A"}, {"quantita", caso.prima}, {"magazzino_provenienza", "MA"},
+                               {"id_ordine_cliente", 6}, {"ordine_cliente_numero_riga", 1},
+                               {"posizione_riga_aggiuntiva", 1}});
+        lavoro_->svuota();
+        riga("A", caso.seconda, 6, 1);
+        RowSet suaTestata = testata(1), nostra = testata(2);
+        UnitOfWork suo(*altra);
+        sd::Salva(suo, suaTestata, sd::Controlla(*altra, suaTestata));
+        const DopoLAltraStazione esito = dopoLAltraStazione(db(), *osservatore, suo, [&] { salva(nostra); });
+        EXPECT_TRUE(esito.inAttesa);
+        QString errore;
+        try {
+            if (esito.errore) std::rethrow_exception(esito.errore);
+        } catch (const EKvaError& e) {
+            errore = e.messaggio();
+        }
+        EXPECT_EQ(errore, caso.errore);
+        EXPECT_EQ(righeOrdine(6), caso.ordine);
+        EXPECT_EQ(conta("SELECT count(*) FROM ddt_uscita"), 1);
+        EXPECT_EQ(movimenti(2), "");
+        EXPECT_EQ(conta("SELECT -sum(quantita_movimento)::int FROM movimenti_magazzino"), caso.prima);
+    }
+}
+
+// The order a window's rows come from is deleted by another station while the
+// note is being saved: the save waits on the order's header, then is refused
+// naming the order; no order is generated in its place, nothing is written.
+TEST_F(SalvataggioDDTTest, UnOrdineEliminatoNelFrattempoRifiutaIlDDT) {
+    ordine(6, "R6", QDate(2031, 3, 1), {{"A", 9}});
+    riga("A", 4, 6, 1);
+    riga("B", 1);
+    RowSet t = testata(1);
+    auto altra = altraConnessione();
+    auto osservatore = altraConnessione();
+    UnitOfWork eliminazione(*altra);
+    altra->query("SELECT 1 FROM ordini_clienti WHERE id_ordine_cliente = 6 FOR UPDATE");
+    altra->exec("DELETE FROM ordini_clienti_righe WHERE id_ordine_cliente = 6");
+    altra->exec("DELETE FROM ordini_clienti WHERE id_ordine_cliente = 6");
+    const DopoLAltraStazione esito = dopoLAltraStazione(db(), *osservatore, eliminazione, [&] { salva(t); });
+    EXPECT_TRUE(esito.inAttesa);
+    QString errore;
+    try {
+        if (esito.errore) std::rethrow_exception(esito.errore);
+    } catch (const EKvaError& e) {
+        errore = e.messaggio();
+    }
+    EXPECT_EQ(errore, "Impossibile salvare il DDT: l'ordine cliente N° 6 è stato eliminato da un altro utente");
+    EXPECT_EQ(conta("SELECT count(*) FROM ddt_uscita"), 0);
+    EXPECT_EQ(conta("SELECT count(*) FROM ordini_clienti WHERE generato_da_ddt"), 0);
+    EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino"), 0);
+    EXPECT_EQ(conta("SELECT count(*) FROM ddt_uscita_righe_in_corso WHERE id_ordine_cliente = 6"), 1);
+}
+
+// A note's save merges the open pieces of its own orders' lines only, and
+// never a line a planning link names with its unplanned rest; the delete
+// does the same.
+TEST_F(SalvataggioDDTTest, LaCompattazioneToccaSoloGliOrdiniDelDDTEMaiUnaRigaPianificata) {
+    // Order 5 line 3 was split by the planning: 3 (6, planned) and 4 (4, the
+    // rest); order 7 has two open pieces of one line.
+    db().execScript("UPDATE ordini_clienti_righe SET quantita = 6 WHERE id_ordine_cliente = 5 AND numero_riga = 3;"
+                    "INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, rif_riga, codice_articolo,"
+                    "  descrizione_riga, quantita, prezzo_unitario, stato_riga) VALUES (5, 4, 3, 'A', 'A', 4, 5, 0);"
+                    "INSERT INTO commesse (codice_commessa, codice_articolo) VALUES ('C31', 'A');"
+                    "INSERT INTO legami_pianificazione (codice_commessa, id_ordine_cliente, numero_riga, livello_legame,"
+                    "  quantita_legame) VALUES ('C31', 5, 3, 0, 6);");
+    ordine(7, "R7", QDate(2031, 3, 1), {{"A", 2}, {"A", 3}});
+    db().exec("UPDATE ordini_clienti_righe SET rif_riga = 1 WHERE id_ordine_cliente = 7");
+    RowSet t = testata(1);
+    riga("B", 5, 5, 2);
+    salva(t);
+    EXPECT_EQ(righeOrdine(5), "1:5:0:/ 2:5:1:1/1 3:6:0:/ 4:4:0:/");
+    EXPECT_EQ(righeOrdine(7), "1:2:0:/ 2:3:0:/");
+
+    // The rest shipped and the note deleted: it comes back beside the planned
+    // line, not into it; order 7 still untouched.
+    lavoro_->svuota();
+    RowSet t2 = testata(2);
+    riga("A", 3, 5, 4);
+    salva(t2);
+    EXPECT_EQ(righeOrdine(5), "1:5:0:/ 2:5:1:1/1 3:6:0:/ 4:1:0:/ 5:3:1:2/1");
+    ddt_uscita::EliminaDDT(db(), 2, t2.value(0, "versione"), sd::AnnullaEffettiDDT);
+    EXPECT_EQ(righeOrdine(5), "1:5:0:/ 2:5:1:1/1 3:6:0:/ 4:4:0:/");
+    EXPECT_EQ(righeOrdine(7), "1:2:0:/ 2:3:0:/");
+}
+
+// The server function by itself: only the orders named, under their lock,
+// each merged line reported with the line it went into.
+TEST_F(SalvataggioDDTTest, CompattaRigheOrdiniDegliOrdiniIndicati) {
+    ordine(7, "R7", QDate(2031, 3, 1), {{"A", 2}, {"A", 3}, {"A", 4}});
+    db().execScript("UPDATE ordini_clienti_righe SET rif_riga = 1 WHERE id_ordine_cliente IN (5, 7);"
+                    "UPDATE ordini_clienti_righe SET codice_articolo = 'A' WHERE id_ordine_cliente = 5;");
+    const RowSet unite = db().query("SELECT id_ordine_cliente, numero_riga, unita_in FROM"
+                                    " compatta_righe_ordini(ARRAY[7]) ORDER BY numero_riga");
+    ASSERT_EQ(unite.rowCount(), 2);
+    EXPECT_EQ(unite.at(0, "numero_riga").asInteger(), 2);
+    EXPECT_EQ(unite.at(1, "numero_riga").asInteger(), 3);
+    EXPECT_EQ(unite.at(1, "unita_in").asInteger(), 1);
+    EXPECT_EQ(righeOrdine(7), "1:9:0:/");
+    EXPECT_EQ(righeOrdine(5), "1:5:0:/ 2:5:0:/ 3:10:0:/");
+    // Another station holding order 7 keeps the compaction of order 7 waiting.
+    auto altra = altraConnessione();
+    auto osservatore = altraConnessione();
+    UnitOfWork suo(*altra);
+    altra->query("SELECT 1 FROM ordini_clienti WHERE id_ordine_cliente = 7 FOR UPDATE");
+    const DopoLAltraStazione esito = dopoLAltraStazione(
+        db(), *osservatore, suo, [&] { db().query("SELECT count(*) FROM compatta_righe_ordini(ARRAY[5, 7])"); });
+    EXPECT_TRUE(esito.inAttesa);
+    EXPECT_FALSE(esito.errore);
+    EXPECT_EQ(righeOrdine(5), "1:20:0:/");
 }

@@ -360,7 +360,10 @@ TEST_F(FinestraDDTTest, AnnullaUnaNuovaDDTMaiSalvata) {
 TEST_F(FinestraDDTTest, NumerazioneDiscordanteAlSalvataggio) {
     QList<int> scritti;
     registroFinestre().registraServizio<TFormDDTUscita::FirmaSalvaDDT>(
-        TFormDDTUscita::ServizioSalvaDDT, [&](UnitOfWork& uow, RowSet& t, bool) {
+        TFormDDTUscita::ServizioSalvaDDT,
+        [&](UnitOfWork& uow, RowSet& t, bool, const std::function<bool()>& continua) {
+            // The save numbers a new note itself, after its locks.
+            ddt_uscita::AssegnaNumeroDDT(uow.db(), t, continua);
             scritti << t.at(0, "id_ddt_uscita").asInteger();
             uow.db().exec("INSERT INTO ddt_uscita (id_ddt_uscita, codice_bolla, anno, codice_soggetto, da_evadere)"
                           " VALUES (:id, :n, :a, :s, false)",
@@ -771,4 +774,33 @@ TEST_F(FinestraDDTTest, CampiPrecompilatiBloccatiFinoAllaNotaSuccessiva) {
     EXPECT_TRUE(f->editCausale->isEnabled());
     EXPECT_TRUE(f->gridRighe->modello()->cellaModificabile(0, colonna("quantita")));
     EXPECT_TRUE(f->navBarRighe->nbiAggiungi->isEnabled());
+}
+
+// The window's copy carries the note's version: saved twice in a row from the
+// window it goes through (each save keeps the version it wrote), and once
+// another station changed the note the window's delete is refused.
+TEST_F(FinestraDDTTest, LaCopiaDellaFinestraTieneLaVersioneDelDDT) {
+    ddtSalvata(40, "203100001");
+    db().exec("UPDATE ddt_uscita_righe SET magazzino_provenienza = 'MA'");
+    apri();
+    f->PosizionaSuRecord("id_ddt_uscita", 40);
+    for (const char* quantita : {"3", "2"}) {
+        f->actSbloccaDDT->trigger();
+        ASSERT_FALSE(f->Bloccata());
+        const int r = rigaDi("A");
+        ASSERT_GE(r, 0);
+        ASSERT_TRUE(digita(r, "quantita", quantita));
+        f->actSalva->trigger();
+        EXPECT_TRUE(f->Bloccata()) << ultimoMessaggio().toStdString();
+        EXPECT_EQ(db().scalar<QString>("SELECT quantita::integer::text FROM ddt_uscita_righe WHERE id_ddt_uscita = 40"),
+                  quantita);
+    }
+    f->actSbloccaDDT->trigger();
+    auto altra = altraConnessione();
+    altra->exec("UPDATE ddt_uscita SET note = 'altra stazione' WHERE id_ddt_uscita = 40");
+    risposte().push(Dlg::Si);
+    f->actElimina->trigger();
+    EXPECT_EQ(ultimoMessaggio(), du::ErroreEliminazione + ERecordModificato().messaggio());
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_uscita"), 1);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_uscita_righe"), 1);
 }

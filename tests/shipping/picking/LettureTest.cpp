@@ -1,4 +1,5 @@
 #include "shipping/picking/LettureTestComune.h"
+#include "support/SessioneInAttesa.h"
 
 #include "db/Errors.h"
 
@@ -175,6 +176,35 @@ TEST_F(LettureTest, PackingSpeditaNonSiElimina) {
         EXPECT_EQ(conta("SELECT count(*) FROM packing_righe"), 1) << sped;
         EXPECT_EQ(conta("SELECT count(*) FROM prelievi_x_picking_list WHERE id_packing IS NOT NULL"), 1) << sped;
     }
+}
+
+// A note ships the packing while the picking window deletes it: the delete
+// waits on the packing's header, then is refused; the shipped packing keeps
+// its rows and its goods.
+TEST_F(LettureTest, PackingSpeditaNelFrattempoNonSiElimina) {
+    leggi("ARART01", "1");
+    const int id = creaPacking();
+    db().exec("INSERT INTO ddt_uscita (id_ddt_uscita, codice_bolla, anno, data_bolla, codice_soggetto)"
+              " VALUES (40, '203100007', '2031', '2031-03-05', 'C1')");
+    auto altra = altraConnessione();
+    auto osservatore = altraConnessione();
+    UnitOfWork spedizione(*altra);
+    altra->query("SELECT 1 FROM packing WHERE id_packing = :p FOR UPDATE", {{"p", id}});
+    altra->exec("UPDATE packing SET id_ddt_uscita = 40, data_ora_consegna = now() WHERE id_packing = :p", {{"p", id}});
+    const DopoLAltraStazione esito =
+        dopoLAltraStazione(db(), *osservatore, spedizione, [&] { picking::EliminaPacking(db(), id); });
+    EXPECT_TRUE(esito.inAttesa);
+    QString errore;
+    try {
+        if (esito.errore) std::rethrow_exception(esito.errore);
+    } catch (const EKvaError& e) {
+        errore = e.messaggio();
+    }
+    EXPECT_EQ(errore, "La Packing " + QString::number(id) + " è stata spedita");
+    EXPECT_EQ(conta("SELECT count(*) FROM packing"), 1);
+    EXPECT_EQ(conta("SELECT count(*) FROM packing_righe"), 1);
+    EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino"), 2);
+    EXPECT_EQ(conta("SELECT count(*) FROM prelievi_x_picking_list WHERE id_packing IS NOT NULL"), 1);
 }
 
 TEST_F(LettureTest, EliminaPackingRiportaIPrelieviSciolti) {

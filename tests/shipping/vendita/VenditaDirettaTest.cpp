@@ -255,6 +255,7 @@ TEST_F(VenditaDirettaTest, ControlliDelSalvataggioInOrdine) {
                  righe.setValue(i, "numero_riga", i + 1);
                  righe.setValue(i, "codice_articolo", "A1");
                  righe.setValue(i, "codice_magazzino", "M1");
+                 righe.setValue(i, "quantita", importoVd("1"));
                  righe.setValue(i, "codice_iva", iva);
              }
              righe.setValue(0, "codice_iva", QVariant());
@@ -455,7 +456,13 @@ TEST_F(VenditaDirettaTest, EliminaConMovimentiSenzaDDT) {
     const QVariant versione = testata.value(0, "versione");
     db().exec("INSERT INTO ddt_uscita (id_ddt_uscita, codice_bolla) VALUES (900, '202500001')");
     db().exec("UPDATE vendita_diretta SET id_ddt_uscita = 900");
-    EXPECT_THROW(vd::elimina(db(), id, versione), ERecordModificato);   // the link changed its version
+    // The link changed its version too; the state that forbids the delete says more.
+    try {
+        vd::elimina(db(), id, versione);
+        ADD_FAILURE() << "eliminata con il DDT";
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), vd::ErroreEliminaConDDT);
+    }
     rileggi(id);
     EXPECT_EQ(testata.at(0, "codice_bolla").asString(), "202500001");
     EXPECT_EQ(vd::venditaDelDDT(db(), 900), id);
@@ -667,3 +674,51 @@ TEST_F(VenditaDirettaTest, CollegamentoAlDDTCancellaLaRicevuta) {
 }
 
 }  // namespace
+
+// A receipt line sells a quantity above zero at a price not below zero: a
+// line of -2 would put two pieces back into stock. Refused by the checks and
+// by the save itself, naming the line; nothing is written, a stored sale
+// keeps its lines and movements.
+TEST_F(VenditaDirettaTest, RigheConQuantitaNonPositivaOPrezzoNegativoRifiutate) {
+    struct Caso { const char* nome; QVariant quantita, prezzo; QString atteso; };
+    const QList<Caso> casi = {
+        {"-2", importoVd("-2"), importoVd("5"), vd::ErroreQuantitaRiga + "2"},
+        {"zero", importoVd("0"), importoVd("5"), vd::ErroreQuantitaRiga + "2"},
+        {"vuota", QVariant(), importoVd("5"), vd::ErroreQuantitaRiga + "2"},
+        {"prezzo negativo", importoVd("1"), importoVd("-0.01"), vd::ErrorePrezzoRiga + "2"},
+    };
+    const auto giacenzaA2 = [this] {
+        return db().scalar<QString>("SELECT COALESCE(sum(quantita_movimento), 0)::text FROM movimenti_magazzino"
+                                    " WHERE codice_articolo = 'A2'");
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        vendita({{"A1", "1", "10", "22"}, {"A2", "1", "5", "10", "M2"}});
+        righe.setValue(1, "quantita", c.quantita);
+        righe.setValue(1, "prezzo_unitario", c.prezzo);
+        for (const bool soloSalvataggio : {false, true}) {
+            try {
+                if (soloSalvataggio)
+                    salva();
+                else
+                    vd::valida(db(), testata, righe, true, true, {true, false});
+                ADD_FAILURE() << "accettata";
+            } catch (const EKvaValidation& e) {
+                EXPECT_EQ(e.messaggio(), c.atteso);
+            }
+            EXPECT_FALSE(db().inTransaction());
+        }
+        EXPECT_EQ(conta("SELECT count(*) FROM vendita_diretta"), 0);
+        EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino"), 0);
+        EXPECT_EQ(giacenzaA2(), "0");
+    }
+    // A stored sale changed to -2 keeps what it had.
+    vendita({{"A1", "1", "10", "22"}, {"A2", "2", "5", "10", "M2"}});
+    const int id = salva();
+    rileggi(id);
+    righe.setValue(1, "quantita", importoVd("-2"));
+    EXPECT_THROW(salva(), EKvaValidation);
+    EXPECT_EQ(giacenzaA2(), "-2");
+    EXPECT_EQ(db().scalar<QString>("SELECT quantita::text FROM vendita_diretta_righe WHERE numero_riga = 2"),
+              "2");
+}
