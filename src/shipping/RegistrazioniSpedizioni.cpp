@@ -1,6 +1,7 @@
 #include "shipping/RegistrazioniSpedizioni.h"
 #include "core/RegistroFinestre.h"
 #include "core/DDTUscitaInterfacce.h"
+#include "shipping/ddt/DDTUscita.h"
 #include "shipping/ddt/SalvataggioDDT.h"
 #include "shipping/ddt/TFormDDTUscita.h"
 #include "shipping/ddt/TFormOpzioniAvanzateDragDropArticolo.h"
@@ -42,6 +43,9 @@ void registraFinestreSpedizioni() {
     r.registraServizio<TFormDDTUscita::FirmaSalvaDDT>(TFormDDTUscita::ServizioSalvaDDT, salvataggio_ddt::Salva);
     r.registraServizio<TFormDDTUscita::FirmaAnnullaEffetti>(TFormDDTUscita::ServizioAnnullaEffetti,
                                                             salvataggio_ddt::AnnullaEffettiDDT);
+    r.registraServizio<TFormDDTUscita::FirmaAnnullaEffetti>(
+        TFormDDTUscita::ServizioBloccaPerEliminare,
+        [](Connection& db, int id) { ddt_uscita::TipoDDTUscita.bloccaPerEliminare(db, QVariant(id), QVariant()); });
     r.registraFinestra(
         "TFormGestionePacking", [](QWidget* owner) -> QWidget* { return new TFormGestionePacking(owner); },
         Apertura::A);

@@ -118,13 +118,13 @@ QList<QVariantMap> righeInCorso(Connection& db, const DatiOrdineContoLavoro& d) 
 }
 
 bool eliminaDDTOrdine(Connection& db, const QVariant& idOrdine, const QVariant& versioneLetta,
-                      const AnnullaEffetti& annulla) {
+                      const AnnullaEffetti& blocca, const AnnullaEffetti& annulla) {
     ordini_conto_lavoro::TipoOrdineContoLavoro.blocca(db, idOrdine, versioneLetta);
     const QVariant ddt = primoDDTOrdine(db, idOrdine);
     if (ddt.isNull()) return false;
-    if (!annulla) throw EKvaError(QStringLiteral("Errore: annullamento del DDT di uscita non disponibile"));
+    if (!annulla || !blocca) throw EKvaError(QStringLiteral("Errore: annullamento del DDT di uscita non disponibile"));
     // Locked first: a note saved again meanwhile by its window waits for this.
-    db.exec("SELECT 1 FROM ddt_uscita WHERE id_ddt_uscita = :id FOR UPDATE", {{"id", ddt}});
+    blocca(db, Campo(ddt).asInteger());
     annulla(db, Campo(ddt).asInteger());
     db.exec("DELETE FROM ddt_uscita WHERE id_ddt_uscita = :id", {{"id", ddt}});
     return true;

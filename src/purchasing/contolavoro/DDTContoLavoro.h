@@ -13,6 +13,8 @@ inline const QString MessaggioFormAperta = QStringLiteral("Attenzione!\rForm gi√
 inline const QString DomandaEliminaDDT = QStringLiteral(
     "Attenzione! Il DDT di uscita associato all'ordine verr√† eliminato con i suoi movimenti.\rContinuare?");
 inline const QString ServizioAnnullaEffetti = QStringLiteral("TFormDDTUscita.AnnullaEffettiDDT");
+// The outgoing note's own guard for its delete (refused when invoiced).
+inline const QString ServizioBloccaDDT = QStringLiteral("TFormDDTUscita.BloccaPerEliminare");
 inline constexpr int IdNuovoDDT = 999999999;
 
 using AnnullaEffetti = std::function<void(Connection& db, int idDDT)>;
@@ -31,10 +33,12 @@ QVariantMap campiTestata(Connection& db, const DatiOrdineContoLavoro& d, const Q
 QList<QVariantMap> righeInCorso(Connection& db, const DatiOrdineContoLavoro& d);
 // The order's first saved note, when there is one, in the caller's unit of
 // work, which this starts with the order's lock (TipoOrdineContoLavoro,
-// with the window's `versioneLetta`): its effects undone by
+// with the window's `versioneLetta`): the note locked by its own guard
+// `blocca` (which refuses an invoiced note), its effects undone by
 // `annulla` (stock, order links), then its header deleted (lines go with
 // it). False when there was none.
 bool eliminaDDTOrdine(Connection& db, const QVariant& idOrdine, const QVariant& versioneLetta,
+                      const AnnullaEffetti& blocca,
                       const AnnullaEffetti& annulla);
 
 }  // namespace ddt_conto_lavoro

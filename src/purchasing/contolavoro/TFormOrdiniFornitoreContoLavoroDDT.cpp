@@ -45,8 +45,9 @@ bool TFormOrdiniFornitoreContoLavoro::rimuoviDDT() {
     if (dcl::primoDDTOrdine(db, dati_.id()).isNull()) return true;
     if (Dlg::MessaggioDlg(dcl::DomandaEliminaDDT, Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return false;
     const auto annulla = registroFinestre().servizio<void(Connection&, int)>(dcl::ServizioAnnullaEffetti);
+    const auto blocca = registroFinestre().servizio<void(Connection&, int)>(dcl::ServizioBloccaDDT);
     UnitOfWork uow(db);
-    dcl::eliminaDDTOrdine(db, dati_.id(), dati_.versione, annulla);
+    dcl::eliminaDDTOrdine(db, dati_.id(), dati_.versione, blocca, annulla);
     uow.commit();
     return true;
 }
@@ -63,13 +64,14 @@ void TFormOrdiniFornitoreContoLavoro::btnCreaDDTClick() {
     }
     Connection& db = ConnessionePrincipale();
     const auto annulla = registroFinestre().servizio<void(Connection&, int)>(dcl::ServizioAnnullaEffetti);
+    const auto blocca = registroFinestre().servizio<void(Connection&, int)>(dcl::ServizioBloccaDDT);
     if (!dcl::primoDDTOrdine(db, dati_.id()).isNull() &&
         Dlg::MessaggioDlg(dcl::DomandaEliminaDDT, Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
         return;
     QPointer<QWidget> w;
     try {
         UnitOfWork uow(db);
-        dcl::eliminaDDTOrdine(db, dati_.id(), dati_.versione, annulla);
+        dcl::eliminaDDTOrdine(db, dati_.id(), dati_.versione, blocca, annulla);
         w = registroFinestre().crea(ClasseDDTUscita, this);
         auto* ddt = dynamic_cast<IPrecompilazioneDDT*>(w.data());
         if (!ddt) throw EKvaError("Errore: impossibile aprire la finestra DDT Uscita");

@@ -50,6 +50,7 @@ namespace du = ddt_uscita;
 const QString TFormDDTUscita::ServizioSalvaDDT = QStringLiteral("TFormDDTUscita.SalvaDDT");
 const QString TFormDDTUscita::ServizioControllaDDT = QStringLiteral("TFormDDTUscita.ControllaDDT");
 const QString TFormDDTUscita::ServizioAnnullaEffetti = QStringLiteral("TFormDDTUscita.AnnullaEffettiDDT");
+const QString TFormDDTUscita::ServizioBloccaPerEliminare = QStringLiteral("TFormDDTUscita.BloccaPerEliminare");
 
 namespace {
 

@@ -67,6 +67,8 @@ public:
     static const QString ServizioControllaDDT;    // "TFormDDTUscita.ControllaDDT"
     using FirmaControllaDDT = bool(Connection& db, RowSet& testata);
     static const QString ServizioAnnullaEffetti;  // "TFormDDTUscita.AnnullaEffettiDDT"
+    // Another window's delete of a note starts with the note's own guard.
+    static const QString ServizioBloccaPerEliminare;  // "TFormDDTUscita.BloccaPerEliminare"
     using FirmaAnnullaEffetti = void(Connection& db, int idDDT);
 
     // False when the working table could not be created: the window must not open.
