@@ -16,7 +16,8 @@
 --     back is not given again.
 -- parametri_contatori stays what the company window and the documents read
 -- and write: a view, one row per year, each column the counter's last
--- number as before; its writes go to the counters it changes and to no other.
+-- number as before; its writes go to the counters it changes and to no other,
+-- in the writer's transaction.
 
 CREATE FUNCTION contatore_ammette_lacune(p_nome text) RETURNS boolean
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
@@ -43,6 +44,11 @@ DECLARE
     v_nome text := 'contatore_' || p_nome || '_' || p_anno;
     v_sequenza regclass;
 BEGIN
+    -- Callable by every user, as every function: only a counter of a year.
+    IF NOT coalesce(contatore_ammette_lacune(p_nome) AND p_anno BETWEEN 1900 AND 2199, false) THEN
+        RAISE EXCEPTION 'Attenzione: "%" per l''anno % non è un contatore annuale', p_nome, p_anno
+            USING ERRCODE = 'invalid_parameter_value';
+    END IF;
     SELECT c.oid::regclass INTO v_sequenza FROM pg_class c
      WHERE c.relname = v_nome AND c.relkind = 'S' AND c.relnamespace = 'public'::regnamespace;
     IF v_sequenza IS NOT NULL OR NOT p_crea THEN
@@ -59,6 +65,45 @@ BEGIN
 END;
 $$;
 
+-- A value set for a counter with gaps (by the company window, the planning,
+-- a year deleted) waits here until the commit of the transaction that set
+-- it, and is moved into the sequence then: a sequence does not roll back,
+-- so a save that fails leaves the counter as it was.
+CREATE TABLE contatori_da_impostare (
+    nome    text    NOT NULL,
+    anno    integer NOT NULL,
+    ultimo  integer NOT NULL,
+    CONSTRAINT pk_contatori_da_impostare PRIMARY KEY (nome, anno)
+);
+INSERT INTO errori_db (parola_chiave, descrizione) VALUES
+    ('"pk_contatori_da_impostare"', 'Contatore già in corso di modifica')
+ON CONFLICT (parola_chiave) DO NOTHING;
+
+-- The value still waiting for this transaction's commit, taken now: the
+-- next number drawn in the same transaction follows it.
+CREATE FUNCTION contatore_applica_da_impostare(p_nome text, p_anno integer) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+    v_ultimo integer;
+BEGIN
+    DELETE FROM contatori_da_impostare WHERE nome = p_nome AND anno = p_anno RETURNING ultimo INTO v_ultimo;
+    IF FOUND THEN
+        PERFORM setval(contatore_sequenza(p_nome, p_anno, true), greatest(v_ultimo, 1), v_ultimo > 0);
+    END IF;
+END;
+$$;
+
+CREATE FUNCTION applica_contatori_da_impostare() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+    PERFORM contatore_applica_da_impostare(NEW.nome, NEW.anno);
+    RETURN NULL;
+END;
+$$;
+
+CREATE CONSTRAINT TRIGGER tr_applica_contatori_da_impostare AFTER INSERT OR UPDATE ON contatori_da_impostare
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION applica_contatori_da_impostare();
+
 -- The last progressive a yearly counter handed out (0 = none yet).
 CREATE FUNCTION contatore_ultimo(p_nome text, p_anno integer) RETURNS integer
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
@@ -67,6 +112,10 @@ DECLARE
     v_ultimo   bigint;
 BEGIN
     IF contatore_ammette_lacune(p_nome) THEN
+        SELECT ultimo INTO v_ultimo FROM contatori_da_impostare WHERE nome = p_nome AND anno = p_anno;
+        IF FOUND THEN
+            RETURN v_ultimo;
+        END IF;
         v_sequenza := contatore_sequenza(p_nome, p_anno, false);
         IF v_sequenza IS NULL THEN
             RETURN 0;
@@ -80,28 +129,30 @@ BEGIN
 END;
 $$;
 
--- Sets the last progressive of a yearly counter. A counter with gaps is
--- moved at once, whatever becomes of the caller's transaction (a sequence
--- does not roll back): set it higher, the numbers skipped are a gap; lower,
--- a number given again is refused by its document's key.
+-- Sets the last progressive of a yearly counter, as part of the caller's
+-- transaction (a counter with gaps when it commits).
 CREATE FUNCTION contatore_imposta(p_nome text, p_anno integer, p_ultimo integer) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
     v_ultimo   integer := coalesce(p_ultimo, 0);
-    v_sequenza regclass;
 BEGIN
+    IF NOT coalesce(p_nome = ANY (contatori_annuali_in_colonna()) AND p_anno BETWEEN 1900 AND 2199, false) THEN
+        RAISE EXCEPTION 'Attenzione: "%" per l''anno % non è un contatore di parametri_contatori', p_nome, p_anno
+            USING ERRCODE = 'invalid_parameter_value';
+    END IF;
     IF v_ultimo NOT BETWEEN 0 AND 99999 THEN
         RAISE EXCEPTION 'new row for relation "parametri_contatori" violates check constraint "ck_parametri_contatori_progressivi"'
             USING ERRCODE = 'check_violation', CONSTRAINT = 'ck_parametri_contatori_progressivi',
                   TABLE = 'parametri_contatori', DETAIL = format('%s = %s', p_nome, v_ultimo);
     END IF;
-    -- Nothing drawn and nothing kept yet: nothing to make.
     IF contatore_ammette_lacune(p_nome) THEN
-        v_sequenza := contatore_sequenza(p_nome, p_anno, v_ultimo > 0);
-        IF v_sequenza IS NULL THEN
+        -- Nothing drawn and nothing kept yet: nothing to set.
+        IF v_ultimo = 0 AND contatore_sequenza(p_nome, p_anno, false) IS NULL THEN
+            DELETE FROM contatori_da_impostare WHERE nome = p_nome AND anno = p_anno;
             RETURN;
         END IF;
-        PERFORM setval(v_sequenza, greatest(v_ultimo, 1), v_ultimo > 0);
+        INSERT INTO contatori_da_impostare (nome, anno, ultimo) VALUES (p_nome, p_anno, v_ultimo)
+            ON CONFLICT (nome, anno) DO UPDATE SET ultimo = EXCLUDED.ultimo;
     ELSIF v_ultimo = 0 THEN
         UPDATE contatori SET ultimo = 0 WHERE nome = p_nome AND anno = p_anno AND ultimo <> 0;
     ELSE
@@ -249,6 +300,7 @@ BEGIN
             INSERT INTO public.anni_contatori (anno) VALUES (p_anno) ON CONFLICT (anno) DO NOTHING;
         END IF;
         IF public.contatore_ammette_lacune(v_nome) THEN
+            PERFORM public.contatore_applica_da_impostare(v_nome, p_anno);
             v_sequenza := public.contatore_sequenza(v_nome, p_anno, true);
             -- A block that would pass the year's last number is refused
             -- whole. Two sessions reaching the end at once: the one left

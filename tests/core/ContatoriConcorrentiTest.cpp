@@ -162,3 +162,36 @@ TEST_F(ContatoriConcorrentiTest, LoStalloSiLeggeInItaliano) {
     EXPECT_EQ(messaggio.testo, "Un'altra postazione stava salvando nello stesso momento: riprovare il salvataggio");
     EXPECT_TRUE(messaggio.dettaglio.contains("deadlock detected")) << messaggio.dettaglio.toStdString();
 }
+
+// A counter set through parametri_contatori (the company window, the
+// planning's reset) is set by the writer's transaction: a save that fails
+// leaves it as it was, also for a series drawn from a sequence.
+TEST_F(ContatoriConcorrentiTest, UnValoreImpostatoValeSeIlSalvataggioRiesce) {
+    struct Caso {
+        const char* contatore;
+        qint64 dopoAnnullato, dopoConfermato;
+    };
+    for (const Caso& c : {Caso{"id_ordine_cliente", 202600031, 202600091},
+                          Caso{"id_fattura_vendita", 202600011, 202600091}}) {
+        SCOPED_TRACE(c.contatore);
+        const QString colonna = QString::fromLatin1(c.contatore);
+        const auto imposta = [&] {
+            db().exec(SqlDinamico("UPDATE parametri_contatori SET " + colonna + " = 90 WHERE anno = 2026"));
+            EXPECT_EQ(db().scalar<int>(SqlDinamico("SELECT " + colonna + " FROM parametri_contatori WHERE anno = 2026")),
+                      90);
+        };
+        {
+            UnitOfWork uow(db());
+            imposta();
+        }
+        EXPECT_EQ(prossimo(db(), c.contatore), c.dopoAnnullato);
+        {
+            UnitOfWork uow(db());
+            imposta();
+            uow.commit();
+        }
+        EXPECT_EQ(prossimo(db(), c.contatore), c.dopoConfermato);
+    }
+    EXPECT_THROW(db().exec("SELECT contatore_imposta('id_agente', 0, 5)"), EDatabaseError);
+    EXPECT_THROW(db().exec("SELECT contatore_sequenza('id_fattura_vendita', 2026, true)"), EDatabaseError);
+}
