@@ -1,8 +1,12 @@
 #include "core/Dialoghi.h"
 #include "core/TMDPrincipale.h"
+#include "db/Amministrazione.h"
+#include "db/Migrazioni.h"
 #include "db/Errors.h"
 #include "support/DbTest.h"
 #include "support/SessioneInAttesa.h"
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -194,4 +198,37 @@ TEST_F(ContatoriConcorrentiTest, UnValoreImpostatoValeSeIlSalvataggioRiesce) {
     }
     EXPECT_THROW(db().exec("SELECT contatore_imposta('id_agente', 0, 5)"), EDatabaseError);
     EXPECT_THROW(db().exec("SELECT contatore_sequenza('id_fattura_vendita', 2026, true)"), EDatabaseError);
+}
+
+// A database kept its counters in the year's row: after the upgrade each
+// counter goes on from the number it had reached.
+class ContatoriDaAggiornareTest : public DbTest {};
+
+TEST_F(ContatoriDaAggiornareTest, OgniContatoreProsegueDalSuoNumero) {
+    QTemporaryDir prima;
+    for (const auto& f : migrazioni::elenco(migrazioni::cartellaMigrazioni())) {
+        const QString nome = QFileInfo(f.percorso).fileName();
+        if (nome < QLatin1String("0136")) QFile::copy(f.percorso, prima.filePath(nome));
+    }
+    Connection server;
+    server.connetti(parametriTest());
+    const QString nome = nomeDatabase() + "_contatori";
+    amministrazione::creaDatabase(server, nome);
+    {
+        Connection vecchio;
+        vecchio.connetti(parametriTest(nome));
+        vecchio.exec("SET client_min_messages = warning");
+        migrazioni::applica(vecchio, prima.path());
+        vecchio.exec("INSERT INTO parametri_contatori (anno, id_ordine_cliente, id_fattura_vendita, id_ddt_uscita,"
+                     " id_commessa) VALUES (2025, 12, 34, 56, 0), (2026, 3, 0, 1, 9)");
+        EXPECT_GE(migrazioni::applica(vecchio, migrazioni::cartellaMigrazioni()), 1);
+        EXPECT_EQ(vecchio.scalar<QString>("SELECT string_agg(concat_ws(' ', anno, id_ordine_cliente, id_fattura_vendita,"
+                                          " id_ddt_uscita, id_commessa), ', ' ORDER BY anno) FROM parametri_contatori"),
+                  "2025 12 34 56 0, 2026 3 0 1 9");
+        EXPECT_EQ(vecchio.scalar<QString>("SELECT concat_ws(' ', get_next_id('id_ordine_cliente', 2025),"
+                                          " get_next_id('id_fattura_vendita', 2025), get_next_id('id_ddt_uscita', 2026),"
+                                          " get_next_id('id_commessa', 2026))"),
+                  "202500013 202500035 202600002 202600010");
+    }
+    amministrazione::eliminaDatabase(server, nome);
 }
