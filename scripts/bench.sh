@@ -36,3 +36,4 @@ build/bench_stato_produzione
 build/bench_pianificazione_approvvigionamenti
 build/bench_oee
 build/bench_generazione_manutenzioni
+build/bench_salvataggi_numerati

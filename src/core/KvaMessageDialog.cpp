@@ -113,7 +113,10 @@ void MostraErroreDB(const std::exception& e) {
 
     QString testo;
     bool trovato = false;
-    if (MDPrincipale) {
+    if (static_cast<const EDatabaseError&>(e).stallo()) {
+        testo = TestoStallo;
+        trovato = true;
+    } else if (MDPrincipale) {
         RowSet trovate = MDPrincipale->DB2.query(
             "SELECT DISTINCT descrizione FROM errori_db"
             " WHERE :riga LIKE '%' || parola_chiave || '%'"

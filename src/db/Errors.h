@@ -36,9 +36,17 @@ public:
         : EKvaError(messaggio), campi_(std::move(campi)) {}
     const Campi& campi() const { return campi_; }
     const QString& sqlState() const { return campi_.sqlState; }
+    // The server broke a circle of waits by failing this session's
+    // transaction (SQLSTATE 40P01): nothing of it was written, and the same
+    // unit of work done again normally goes through.
+    bool stallo() const { return campi_.sqlState == QLatin1String("40P01"); }
 private:
     Campi campi_;
 };
+
+// What the user reads for a deadlock, whatever language the server speaks.
+inline const QString TestoStallo =
+    QStringLiteral("Un'altra postazione stava salvando nello stesso momento: riprovare il salvataggio");
 
 // A modify or delete of a save touched no row (or more than one): the row is no
 // longer the one that was read, so nothing may look saved. The caller's unit of

@@ -399,19 +399,32 @@ QString MessaggioErroreConferma(const QString& errore, int annoEsercizio) {
            "Per Anno di Esercizio = " + QString::number(annoEsercizio) + "\rERRORE: " + errore;
 }
 
+QString MessaggioErroreConferma(const std::exception& e, int annoEsercizio) {
+    if (const auto* db = dynamic_cast<const EDatabaseError*>(&e); db && db->stallo()) return TestoStallo;
+    return MessaggioErroreConferma(QString::fromUtf8(e.what()), annoEsercizio);
+}
+
 void Simulazione::Conferma(const QList<RigaSelezionata>& righe, const QString& articolo, int revisione) {
     const int anno = KvaDBUtils::GetAnnoEsercizio(db_);
     const bool mono = LeggiConfigurazionePianificazione(db_, "GESTIONE MONOCOMMESSA");
-    try {
-        AcquisisciSimulazione();
-        UnitOfWork uow(db_);
-        if (mono)
-            ConfermaMonoCommessa(righe);
-        else
-            ConfermaCommesse(righe, articolo, revisione);
-        uow.commit();
-    } catch (const EKvaError& e) {
-        throw EKvaError(MessaggioErroreConferma(QString::fromUtf8(e.what()), anno));
+    // A deadlock rolls the whole confirmation back; done once more, it locks
+    // and reads the orders again as the other station left them.
+    for (int tentativo = 1;; ++tentativo) {
+        try {
+            AcquisisciSimulazione();
+            UnitOfWork uow(db_);
+            if (mono)
+                ConfermaMonoCommessa(righe);
+            else
+                ConfermaCommesse(righe, articolo, revisione);
+            uow.commit();
+            break;
+        } catch (const EDatabaseError& e) {
+            if (e.stallo() && tentativo == 1) continue;
+            throw EKvaError(MessaggioErroreConferma(e, anno));
+        } catch (const EKvaError& e) {
+            throw EKvaError(MessaggioErroreConferma(e, anno));
+        }
     }
     confermaAbilitata_ = false;
 }
@@ -450,10 +463,14 @@ void Simulazione::eliminaProvvisorieBolle() {
     db_.exec("WITH risorse AS (DELETE FROM risorse_x_bolla_di_lavoro_temp) DELETE FROM bolle_di_lavoro_temp");
 }
 
+// The real ticket counter goes on after the tickets kept. Never back: the
+// counter hands out numbers without waiting for the saves that draw them, so
+// one above the highest stored ticket may belong to a save still under way.
 void Simulazione::allineaContatoreBolle() {
-    db_.exec("UPDATE parametri_contatori SET id_bolla_lavoro = coalesce((SELECT CAST(substr(max(codice_bolla_lavoro),"
-             "   5) AS integer) FROM bolle_di_lavoro WHERE substr(codice_bolla_lavoro, 1, 4) = CAST(:anno AS text)"
-             "   AND substr(codice_bolla_lavoro, 5) ~ '^[0-9]{1,9}$'), id_bolla_lavoro)"
+    db_.exec("UPDATE parametri_contatori SET id_bolla_lavoro = greatest(id_bolla_lavoro, (SELECT CAST(substr("
+             "   max(codice_bolla_lavoro), 5) AS integer) FROM bolle_di_lavoro"
+             "   WHERE substr(codice_bolla_lavoro, 1, 4) = CAST(:anno AS text)"
+             "   AND substr(codice_bolla_lavoro, 5) ~ '^[0-9]{1,9}$'))"
              " WHERE anno = :anno",
              {{"anno", KvaDBUtils::GetAnnoEsercizio(db_)}});
 }

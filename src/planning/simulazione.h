@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <exception>
 #include <functional>
 
 class Connection;
@@ -164,5 +165,8 @@ private:
 // The confirmation's error message: the four "duplicate" lines naming the
 // fiscal year, else "ERRORE: " + the error text.
 QString MessaggioErroreConferma(const QString& errore, int annoEsercizio);
+// The same for the error raised: a deadlock reads as another station saving
+// at the same moment, not as the server's words.
+QString MessaggioErroreConferma(const std::exception& e, int annoEsercizio);
 
 }  // namespace simulazione

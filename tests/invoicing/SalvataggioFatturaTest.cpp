@@ -25,8 +25,9 @@ protected:
             "INSERT INTO ordini_clienti (id_ordine_cliente, codice_soggetto) VALUES (5, 'C1');"
             "INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, rif_riga, stato_riga, data_operazione,"
             "  prezzo_unitario) VALUES (5, 1, 1, 1, '2025-03-05', 9), (5, 2, 2, 1, '2025-03-06', 9);"
-            "INSERT INTO parametri_contatori (anno, id_fattura_vendita) VALUES (2025, 16)"
-            "  ON CONFLICT (anno) DO UPDATE SET id_fattura_vendita = 16;"));
+            "INSERT INTO parametri_contatori (anno) SELECT 2025"
+            "  WHERE NOT EXISTS (SELECT 1 FROM parametri_contatori WHERE anno = 2025);"
+            "UPDATE parametri_contatori SET id_fattura_vendita = 16 WHERE anno = 2025;"));
     }
 
     DatiFattura nuova() {

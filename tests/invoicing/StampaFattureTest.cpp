@@ -51,8 +51,9 @@ protected:
         db().execScript(SqlDinamico(
             "INSERT INTO termini_pagamento (codice_termine_pagamento, numero_rate) VALUES ('T30', 1);"
             "INSERT INTO modalita_pagamenti (codice_modalita_pagamento) VALUES ('RB');"
-            "INSERT INTO parametri_contatori (anno, id_fattura_vendita) VALUES (2026, 20)"
-            "  ON CONFLICT (anno) DO UPDATE SET id_fattura_vendita = 20;"
+            "INSERT INTO parametri_contatori (anno) SELECT 2026"
+            "  WHERE NOT EXISTS (SELECT 1 FROM parametri_contatori WHERE anno = 2026);"
+            "UPDATE parametri_contatori SET id_fattura_vendita = 20 WHERE anno = 2026;"
             "SELECT setval('id_fattura_vendita_seq', 10);"));
     }
 };

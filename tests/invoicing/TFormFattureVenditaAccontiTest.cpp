@@ -31,8 +31,9 @@ protected:
         db().execScript(SqlDinamico(
             "INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto, cliente) VALUES ('AZ', 'Noi Spa', false);"
             "INSERT INTO parametri_aziendali (codice_soggetto, anno_esercizio) VALUES ('AZ', 2026);"
-            "INSERT INTO parametri_contatori (anno, id_fattura_vendita) VALUES (2026, 16)"
-            "  ON CONFLICT (anno) DO UPDATE SET id_fattura_vendita = 16;"
+            "INSERT INTO parametri_contatori (anno) SELECT 2026"
+            "  WHERE NOT EXISTS (SELECT 1 FROM parametri_contatori WHERE anno = 2026);"
+            "UPDATE parametri_contatori SET id_fattura_vendita = 16 WHERE anno = 2026;"
             "INSERT INTO codici_iva (codice_iva, descrizione_iva, iva, in_vigore, data_vigore, esenzione,"
             "  data_esenzione) VALUES ('22', 'Iva 22', 22, true, '2013-10-01', false, false),"
             "  ('4', 'Iva 4', 4, true, '1989-01-01', false, false), ('N41', 'Non imponibile', 0, true, NULL, true, true);"

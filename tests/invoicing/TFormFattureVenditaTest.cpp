@@ -62,8 +62,9 @@ protected:
         db().execScript(SqlDinamico(
             "INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto, cliente) VALUES ('AZ', 'Noi Spa', false);"
             "INSERT INTO parametri_aziendali (codice_soggetto, anno_esercizio) VALUES ('AZ', 2026);"
-            "INSERT INTO parametri_contatori (anno, id_fattura_vendita) VALUES (2026, 16)"
-            "  ON CONFLICT (anno) DO UPDATE SET id_fattura_vendita = 16;"
+            "INSERT INTO parametri_contatori (anno) SELECT 2026"
+            "  WHERE NOT EXISTS (SELECT 1 FROM parametri_contatori WHERE anno = 2026);"
+            "UPDATE parametri_contatori SET id_fattura_vendita = 16 WHERE anno = 2026;"
             "INSERT INTO codici_iva (codice_iva, descrizione_iva, iva, in_vigore, data_vigore) VALUES"
             "  ('22', 'Iva 22', 22, true, '2013-10-01'), ('10', 'Iva 10', 10, false, NULL);"
             "INSERT INTO modalita_pagamenti (codice_modalita_pagamento, descrizione_modalita_pagamento)"

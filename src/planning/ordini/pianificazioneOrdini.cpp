@@ -276,7 +276,7 @@ EsitoPianificazione PianificaCommessa(Connection& db, simulazione::Simulazione& 
         s.ConfermaCommesse({riga}, r.articolo, r.revisione);
         uow.commit();
     } catch (const EKvaError& e) {
-        throw EKvaError(simulazione::MessaggioErroreConferma(QString::fromUtf8(e.what()), anno));
+        throw EKvaError(simulazione::MessaggioErroreConferma(e, anno));
     }
     return {QStringLiteral("Commessa pianificata"), true};
 }

@@ -35,10 +35,10 @@ protected:
             "INSERT INTO fatture_vendita_righe (id_fattura_vendita, numero_riga, codice_articolo, descrizione_riga,"
             "  quantita, prezzo_unitario, codice_iva) VALUES (10, 1, 'A1', 'Vite', 2, 50, '22'),"
             "  (10, 2, NULL, 'Trasporto', NULL, NULL, NULL);"
-            "INSERT INTO parametri_contatori (anno, id_fattura_vendita, numero_nota_accredito_vendita,"
-            "  numero_nota_addebito_vendita) VALUES (2025, 16, 3, 7)"
-            "  ON CONFLICT (anno) DO UPDATE SET id_fattura_vendita = 16, numero_nota_accredito_vendita = 3,"
-            "  numero_nota_addebito_vendita = 7;"));
+            "INSERT INTO parametri_contatori (anno) SELECT 2025"
+            "  WHERE NOT EXISTS (SELECT 1 FROM parametri_contatori WHERE anno = 2025);"
+            "UPDATE parametri_contatori SET id_fattura_vendita = 16, numero_nota_accredito_vendita = 3,"
+            "  numero_nota_addebito_vendita = 7 WHERE anno = 2025;"));
     }
 
     DatiNota nota(Tipo tipo, const char* cliente = "C1",

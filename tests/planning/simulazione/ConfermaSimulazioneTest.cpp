@@ -1,6 +1,8 @@
 #include "planning/simulazione/SimulazioneTestComune.h"
 #include "db/Errors.h"
+#include "support/SessioneInAttesa.h"
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace simulazione;
 
@@ -192,3 +194,64 @@ TEST_F(ConfermaSimulazioneTest, ImportaDistintaSuCommessa) {
                     " ORDER BY fase"),
               QStringList({"10 MONT", "20 COLL"}));
 }
+
+namespace {
+
+// A confirmation the server stops in a deadlock is done once more: the other
+// station held a simulated job order the confirmation renames and then asked
+// for the order the confirmation had locked. The second attempt waits for
+// the other station's end and goes through.
+class ConfermaDopoUnoStalloTest : public ConfermaSimulazioneTest {};
+
+TEST_F(ConfermaDopoUnoStalloTest, RifattaUnaVoltaEConfermata) {
+    Simulazione s(db());
+    ASSERT_EQ(s.SimulaCreazioneCommesse("ASS", 0, Decimal(11), chiusura()), "FATTIBILE!");
+    auto altra = altraConnessione();
+    auto osservatore = altraConnessione();
+    // The confirmation is the session that finds the circle: its check runs
+    // two seconds after it starts waiting, when the other one waits too.
+    db().exec("SET deadlock_timeout = '2s'");
+    altra->exec("SET deadlock_timeout = '60s'");
+    const int pid = db().scalar<int>("SELECT pg_backend_pid()");
+    UnitOfWork tiene(*altra);
+    // The confirmation's first ticket names this job order: its key check waits.
+    altra->exec("SELECT 1 FROM commesse WHERE codice_commessa = 'F900001' FOR UPDATE");
+    std::exception_ptr errore;
+    std::thread conferma([&] {
+        try {
+            s.Conferma(selezione, "ASS", 0);
+        } catch (...) {
+            errore = std::current_exception();
+        }
+    });
+    ASSERT_TRUE(sessioneInAttesa(*osservatore, pid));
+    // Waits for the confirmation's order, which the deadlock frees.
+    altra->exec("SELECT 1 FROM ordini_clienti WHERE id_ordine_cliente = 500 FOR UPDATE");
+    EXPECT_TRUE(sessioneInAttesa(*osservatore, pid)) << "la seconda prova attende l'altra postazione";
+    tiene.rollback();
+    conferma.join();
+    if (errore) {
+        try {
+            std::rethrow_exception(errore);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    EXPECT_EQ(righe("SELECT codice_commessa || ' ' || commessa_confermata FROM commesse ORDER BY 1"),
+              QStringList({"202600041 true", "202600042 true"}));
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM bolle_di_lavoro_temp"), 0);
+}
+
+// A deadlock reaches the planner in Italian, not in the server's words.
+TEST(MessaggioErroreConfermaTest, LoStalloNonMostraIlTestoDelServer) {
+    EDatabaseError::Campi campi;
+    campi.sqlState = QStringLiteral("40P01");
+    const EDatabaseError stallo("ERROR:  deadlock detected\nDETAIL:  Process 1 waits for ShareLock", campi);
+    campi.sqlState = QStringLiteral("23505");
+    EXPECT_EQ(MessaggioErroreConferma(stallo, 2026),
+              "Un'altra postazione stava salvando nello stesso momento: riprovare il salvataggio");
+    const EDatabaseError altro("ERROR:  duplicate key value", campi);
+    EXPECT_TRUE(MessaggioErroreConferma(altro, 2026).startsWith("Attenzione si è verificato un errore di chiave"));
+}
+
+}  // namespace

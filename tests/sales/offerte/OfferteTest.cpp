@@ -88,8 +88,9 @@ protected:
             "INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto, cliente, soggetto_attivo, sconto_1,"
             "  sconto_2) VALUES ('C1', 'Rossi', true, true, 10, 5);"
             "INSERT INTO operatori (id_operatore, cognome_operatore, nome_operatore) VALUES (1, 'Neri', 'Ugo');"
-            "INSERT INTO parametri_contatori (anno, id_offerta_cliente) VALUES (extract(year FROM current_date), 40)"
-            "  ON CONFLICT (anno) DO UPDATE SET id_offerta_cliente = 40;"));
+            "INSERT INTO parametri_contatori (anno) SELECT extract(year FROM current_date)"
+            "  WHERE NOT EXISTS (SELECT 1 FROM parametri_contatori WHERE anno = extract(year FROM current_date));"
+            "UPDATE parametri_contatori SET id_offerta_cliente = 40 WHERE anno = extract(year FROM current_date);"));
     }
 
     // A new offer of C1 with the rows (article or text, quantity).

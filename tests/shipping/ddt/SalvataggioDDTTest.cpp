@@ -29,8 +29,9 @@ protected:
             "UPDATE parametri_aziendali SET anno_esercizio = 2031;"
             "INSERT INTO parametri_aziendali (codice_soggetto, anno_esercizio) SELECT 'AZ', 2031"
             "  WHERE NOT EXISTS (SELECT 1 FROM parametri_aziendali);"
-            "INSERT INTO parametri_contatori (anno, id_ordine_cliente) VALUES (2031, 0)"
-            "  ON CONFLICT (anno) DO UPDATE SET id_ordine_cliente = 0;");
+            "INSERT INTO parametri_contatori (anno) SELECT 2031"
+            "  WHERE NOT EXISTS (SELECT 1 FROM parametri_contatori WHERE anno = 2031);"
+            "UPDATE parametri_contatori SET id_ordine_cliente = 0 WHERE anno = 2031;");
         ordine(5, "R5", QDate(2031, 3, 1), {{"A", 5}, {"B", 5}, {"A", 10}});
         lavoro_ = std::make_unique<RigheDDTInCorso>(db());
         lavoro_->crea();

@@ -61,9 +61,10 @@ protected:
             "INSERT INTO prelievi_x_vendite_righe (id_prelievo_x_vendita, codice_articolo, quantita)"
             "  VALUES (40, 'A1', 2);"
             "INSERT INTO sys_config_kanvatra (categoria, key, value) VALUES ('Ricevute_Fiscali', 'Abilita', 'true');");
-        db().exec("INSERT INTO parametri_contatori (anno, numero_ricevuta_fiscale) VALUES (:anno, 16)"
-                  " ON CONFLICT (anno) DO UPDATE SET numero_ricevuta_fiscale = 16",
+        db().exec("INSERT INTO parametri_contatori (anno) SELECT :anno"
+                  " WHERE NOT EXISTS (SELECT 1 FROM parametri_contatori WHERE anno = :anno)",
                   {{"anno", anno}});
+        db().exec("UPDATE parametri_contatori SET numero_ricevuta_fiscale = 16 WHERE anno = :anno", {{"anno", anno}});
         registraFinestreCore();
         registraFinestreSpedizioni();
         risposte().azzera();
