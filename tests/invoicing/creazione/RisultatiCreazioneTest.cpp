@@ -150,8 +150,9 @@ TEST_F(RisultatiCreazioneTest, EliminazioneDellaCorsaSoloInCodaAllaNumerazione) 
         return {};
     };
     const QString intatta = impronta();
-    db().exec("INSERT INTO parametri_contatori (anno, id_fattura_vendita) VALUES (2026, 30)"
-              " ON CONFLICT (anno) DO UPDATE SET id_fattura_vendita = 30");
+    db().exec("INSERT INTO parametri_contatori (anno) SELECT 2026"
+              " WHERE NOT EXISTS (SELECT 1 FROM parametri_contatori WHERE anno = 2026)");
+    db().exec("UPDATE parametri_contatori SET id_fattura_vendita = 30 WHERE anno = 2026");
     EXPECT_EQ(rifiuto("seguita da un'altra fattura"),
               "Impossibile eliminare le fatture create: la fattura n° 30 del 31/03/2026 le segue nella numerazione"
               " dell'anno 2026, che non può avere numeri mancanti");
