@@ -1,5 +1,6 @@
 #include "app/conformita/RigheConformita.h"
 #include "stock/MovimentiInterni.h"
+#include "stock/scarichi/Scarichi.h"
 #include "stock/inventario/Inventario.h"
 
 namespace {
@@ -75,8 +76,58 @@ RigaConformita inventarioFisico() {
     return r;
 }
 
+struct CopiaScarico {
+    RowSet testata;
+    RowSet righe;
+};
+
+CopiaScarico scaricoLetto(Connection& db, const Params& k) {
+    const int id = Campo(k.valore("id_gestione_scarichi")).asInteger();
+    return {scarichi::leggiTestata(db, id), scarichi::leggiRighe(db, id)};
+}
+
+void salvaScarico(Connection& db, CopiaScarico& c) {
+    UnitOfWork uow(db);
+    scarichi::salva(db, c.testata, c.righe);
+    uow.commit();
+    c.testata.commitUpdates();
+    c.righe.commitUpdates();
+}
+
+// A direct unload of 2 VS-DN20 from the main warehouse at 12.50.
+RigaConformita scaricoDiretto() {
+    RigaConformita r;
+    r.tipo = scarichi::TipoScarico.nome();
+    r.crea = [](Connection& db) {
+        CopiaScarico c{scarichi::testataNuova(db, 2026), scarichi::leggiRighe(db, -1)};
+        const int i = c.righe.appendRow();
+        c.righe.setValue(i, "id_gestione_scarichi", 999999999);
+        c.righe.setValue(i, "numero_riga", 1);
+        c.righe.setValue(i, "codice_articolo", "VS-DN20");
+        c.righe.setValue(i, "codice_magazzino", "MAG01");
+        c.righe.setValue(i, "quantita", QVariant::fromValue(Decimal(2)));
+        c.righe.setValue(i, "prezzo_unitario", QVariant::fromValue(Decimal("12.50")));
+        for (const char* s : {"sconto_1", "sconto_2", "sconto_3", "sconto_4"})
+            c.righe.setValue(i, s, QVariant::fromValue(Decimal()));
+        UnitOfWork uow(db);
+        const int id = scarichi::salva(db, c.testata, c.righe);
+        uow.commit();
+        return Params{{"id_gestione_scarichi", id}};
+    };
+    r.carica = [](Connection& db, const Params& k) -> std::any { return scaricoLetto(db, k); };
+    r.salva = [](Connection& db, std::any& copia) {
+        CopiaScarico& c = std::any_cast<CopiaScarico&>(copia);
+        c.testata.setValue(0, "note", "Modificato da questa stazione");
+        salvaScarico(db, c);
+    };
+    r.elimina = [](Connection& db, std::any& copia) {
+        scarichi::eliminaScarico(db, std::any_cast<CopiaScarico&>(copia).testata);
+    };
+    return r;
+}
+
 }  // namespace
 
 QList<RigaConformita> righeConformitaMagazzino() {
-    return {movimentoManuale(), inventarioFisico()};
+    return {movimentoManuale(), inventarioFisico(), scaricoDiretto()};
 }
