@@ -45,8 +45,8 @@ public:
         // header does (and, for a document whose lines other commands change
         // apart from the header, whenever one of them does).
         SqlLetterale versione = "CAST(d.xmin AS text)";
-        std::vector<StatoCheVieta> vietaSalvataggio;
-        std::vector<StatoCheVieta> vietaEliminazione;
+        std::vector<StatoCheVieta> vietaSalvataggio = {};
+        std::vector<StatoCheVieta> vietaEliminazione = {};
     };
 
     explicit TipoDocumento(Definizione definizione);
