@@ -310,6 +310,29 @@ TEST_F(InventarioTest, CartelliniFermiDopoLApplicazioneDiUnAltraStazione) {
     }
 }
 
+// A count saved while another station's application holds the header: it
+// waits for it, then finds the inventory applied and writes nothing.
+TEST_F(InventarioTest, ConteggioInAttesaDellApplicazioneRifiutato) {
+    movimento("A1", "M1", "5");
+    inv::generaCartellini(db(), "INV1", dataInventario());
+    const int idA1 = inv::cartellini(db(), "INV1").at(0, "id_cartellino").asInteger();
+    auto stazione = altraConnessione();
+    auto osservatore = altraConnessione();
+    UnitOfWork applicazione(*stazione);
+    stazione->exec("UPDATE inventario_anagrafica SET eseguito = true, data_registrazione = now()"
+                   " WHERE codice_inventario = 'INV1'");
+    const DopoLAltraStazione esito = dopoLAltraStazione(
+        db(), *osservatore, applicazione, [&] { inv::salvaQuantitaContata(db(), "INV1", idA1, Decimal(9)); });
+    EXPECT_TRUE(esito.inAttesa);
+    ASSERT_TRUE(esito.errore) << "conteggio scritto su un inventario applicato";
+    try {
+        std::rethrow_exception(esito.errore);
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), inv::MsgGiaEseguito);
+    }
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM inventario_dati WHERE quantita_inventario = 9"), 0);
+}
+
 // The header as a window read it, after another station saved it again.
 TEST_F(InventarioTest, TestataSuperataNonSiSalvaNeSiElimina) {
     const inv::Testata finestra = inv::leggiTestata(db(), "INV1");
