@@ -2,6 +2,8 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/GuardiaDocumento.h"
+#include "db/Valori.h"
+#include "production/commesse/Commesse.h"
 #include "shared_units/KvaDBUtils.h"
 #include "stock/Movimenti.h"
 #include <QJsonArray>
@@ -644,13 +646,19 @@ void avRiscriviTempiRisorse(Connection& db, const RowSet& copia) {
 }  // namespace
 
 GuardiaDocumento bloccaCommessa(Connection& db, const QString& codiceBolla) {
+    const QVariant codice = db.scalarValue("SELECT codice_commessa FROM bolle_di_lavoro WHERE codice_bolla_lavoro = :bolla",
+                                           {{"bolla", codiceBolla}});
+    if (valori::nullo(codice)) throw ERecordModificato(0);
+    commesse::TipoCommessa.blocca(db, codice, QVariant());
+    // The lock is held: the state in a statement of its own, which does not
+    // wait, with the ticket asked again (an undo of the launch removes it).
     GuardiaDocumento commessa = GuardiaDocumento::blocca(
         db,
         "SELECT c.codice_commessa, c.chiusa FROM commesse c"
-        " WHERE c.codice_commessa = (SELECT b.codice_commessa FROM bolle_di_lavoro b"
-        "                             WHERE b.codice_bolla_lavoro = :bolla)"
+        " WHERE c.codice_commessa = :c AND EXISTS (SELECT 1 FROM bolle_di_lavoro b"
+        "   WHERE b.codice_bolla_lavoro = :bolla AND b.codice_commessa = c.codice_commessa)"
         " FOR UPDATE",
-        {{"bolla", codiceBolla}});
+        {{"c", codice}, {"bolla", codiceBolla}});
     commessa.rifiutaSe(commessa.at("chiusa").asBoolean(), ErroreCommessaChiusa);
     return commessa;
 }

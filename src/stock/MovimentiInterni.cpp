@@ -5,6 +5,16 @@
 
 namespace movimenti_interni {
 
+// The save deletes the stored lines and writes them again from the window's
+// copy: a copy older than the lines would put back what another station
+// corrected, so the version covers them too.
+const TipoDocumento TipoMovimentoManuale({
+    .nome = QStringLiteral("Movimento manuale di magazzino"),
+    .tabella = "movimenti_interni",
+    .chiave = {"id_movimento_interno"},
+    .versione = "versione_movimento_interno(d.id_movimento_interno)",
+});
+
 namespace {
 
 const std::array<const char*, 8> CampiCostoMovInterni = {
@@ -93,22 +103,6 @@ void scriviRigaMovInterni(Connection& db, const Testata& t, const RowSet& righe,
     case TipoCausale::Nessuno:
         throw EKvaValidation(QStringLiteral("Inserire la causale del movimento"));
     }
-}
-
-// A stored header another session deleted meanwhile: nothing may look saved.
-// The lock also keeps two saves, or a save and a delete, of one movement from
-// interleaving. Returns the header's row version.
-QString bloccaTestataMovInterni(Connection& db, int idMovimento) {
-    const RowSet r = db.query("SELECT CAST(xmin AS text) AS versione FROM movimenti_interni"
-                              " WHERE id_movimento_interno = :id FOR UPDATE",
-                              {{"id", idMovimento}});
-    if (r.isEmpty()) throw ERecordModificato(0);
-    return r.at(0, "versione").asString();
-}
-
-QString versioneTestataMovInterni(Connection& db, int idMovimento) {
-    return db.scalar<QString>("SELECT CAST(xmin AS text) FROM movimenti_interni WHERE id_movimento_interno = :id",
-                              {{"id", idMovimento}});
 }
 
 }  // namespace
@@ -235,7 +229,7 @@ int salva(Connection& db, Testata& testata, RowSet& righe) {
     Testata t = testata;
     UnitOfWork uow(db);
     if (t.salvata) {
-        bloccaTestataMovInterni(db, t.idMovimento);
+        TipoMovimentoManuale.bloccaPerSalvare(db, QVariant(t.idMovimento), t.versione);
         movimenti::aggiornaTestata(db, t.idMovimento, t.dataEOra, t.note, true);
         movimenti::eliminaMovimentiTestata(db, t.idMovimento);
     } else {
@@ -243,7 +237,7 @@ int salva(Connection& db, Testata& testata, RowSet& righe) {
         movimenti::aggiornaTestata(db, t.idMovimento, t.dataEOra, t.note, true);
     }
     for (int r = 0; r < righe.rowCount(); ++r) scriviRigaMovInterni(db, t, righe, r, r + 1);
-    t.versione = versioneTestataMovInterni(db, t.idMovimento);
+    t.versione = TipoMovimentoManuale.leggiVersione(db, QVariant(t.idMovimento)).toString();
     uow.commit();
     t.salvata = true;
     testata = t;
@@ -252,7 +246,7 @@ int salva(Connection& db, Testata& testata, RowSet& righe) {
 
 int elimina(Connection& db, const Testata& testata) {
     UnitOfWork uow(db);
-    if (bloccaTestataMovInterni(db, testata.idMovimento) != testata.versione) throw ERecordModificato(0);
+    TipoMovimentoManuale.bloccaPerEliminare(db, QVariant(testata.idMovimento), testata.versione);
     movimenti::eliminaTestata(db, testata.idMovimento);
     const QVariant ultimo =
         db.scalarValue("SELECT max(id_movimento_interno) FROM movimenti_interni WHERE movimento_manuale = true");
@@ -263,7 +257,8 @@ int elimina(Connection& db, const Testata& testata) {
 Movimento carica(Connection& db, int idMovimento) {
     Movimento m;
     m.righe = righeVuote();
-    const RowSet testata = db.query("SELECT data_e_ora, note, CAST(xmin AS text) AS versione FROM movimenti_interni"
+    const RowSet testata = db.query("SELECT data_e_ora, note, versione_movimento_interno(id_movimento_interno) AS versione"
+                                    " FROM movimenti_interni"
                                     " WHERE id_movimento_interno = :id",
                                     {{"id", idMovimento}});
     m.testata.idMovimento = idMovimento;

@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Decimal.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include "stock/Movimenti.h"
 #include <QDateTime>
 #include <QString>
@@ -14,6 +15,10 @@ class Connection;
 // revision, lot, serial, warehouses, a positive quantity) that the save turns
 // into signed rows of movimenti_magazzino.
 namespace movimenti_interni {
+
+// A stored manual movement: the header of movimenti_interni and its stock
+// movements.
+extern const TipoDocumento TipoMovimentoManuale;
 
 using TipoCausale = movimenti::TipoCausale;
 
@@ -33,7 +38,7 @@ struct Testata {
     QVariant idOperatore;         // null when none is chosen
     QDateTime dataEOra;
     QString note;
-    QString versione;             // the stored header's row version as read (xmin)
+    QString versione;             // the stored movement's version as read (TipoMovimentoManuale)
 };
 
 // What stands in the row-entry fields when "&Inserisci" is pressed.
@@ -86,8 +91,9 @@ int aggiungiRiga(Connection& db, RowSet& righe, int riga, const Testata& testata
 bool controllaMagazzini(RowSet& righe, TipoCausale tipo);
 
 // Saves the movement in one unit of work: "Errore: Magazzini errati" before
-// anything is written when a row's warehouses are wrong; a stored header is
-// updated and its old rows deleted, a new one is drawn from
+// anything is written when a row's warehouses are wrong; a stored movement is
+// locked first (ERecordModificato when it is gone or not the version read),
+// its header updated and its old rows deleted, a new one is drawn from
 // get_next_id_movimento(); rows are numbered from 1, a transfer written as a
 // -/+ pair sharing its number. Returns the header id (also set in `testata`,
 // with `salvata` on, only after the commit).

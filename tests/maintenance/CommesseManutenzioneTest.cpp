@@ -41,6 +41,8 @@ protected:
                   " VALUES (:a, 'WP01', :q, 'C1', :causale, :l, :costo)",
                   {{"a", articolo}, {"q", quantita}, {"l", lotto}, {"costo", costo}, {"causale", causale}});
     }
+    // The version a window holding the job order read.
+    QVariant versione(const char* codice) { return cm::TipoCommessaManutenzione.leggiVersione(db(), QVariant(codice)); }
 };
 
 }  // namespace
@@ -152,13 +154,13 @@ TEST_F(CommesseManutenzioneTest, EliminazioneRifiutataDopoMovimentiDiProduzione)
     db().exec("INSERT INTO movimenti_magazzino (codice_articolo, codice_magazzino, quantita_movimento, codice_commessa,"
               " fase) VALUES ('A', 'WP01', 1, 'C1', 10)");
     EXPECT_THROW(
-        try { cm::elimina(db(), "C1"); } catch (const EKvaError& e) {
+        try { cm::elimina(db(), "C1", versione("C1")); } catch (const EKvaError& e) {
             EXPECT_EQ(e.messaggio(), cm::ErroreMovimentiProduzione);
             throw;
         },
         EKvaError);
     db().exec("DELETE FROM movimenti_magazzino WHERE fase = 10");
-    cm::elimina(db(), "C1");
+    cm::elimina(db(), "C1", versione("C1"));
     EXPECT_EQ(db().scalar<int>("SELECT (SELECT count(*) FROM commesse WHERE codice_commessa = 'C1')"
                                " + (SELECT count(*) FROM lavorazioni_in_corso) + (SELECT count(*) FROM"
                                " log_lavorazioni_in_corso)"),
@@ -170,7 +172,7 @@ TEST_F(CommesseManutenzioneTest, EliminazioneRifiutataDopoMovimentiDiProduzione)
     db().exec("INSERT INTO lavorazioni_in_corso (id_lavorazione, codice_bolla_lavoro, data_ora_inizio)"
               " SELECT 8, codice_bolla_lavoro, '2026-03-02 08:00' FROM bolle_di_lavoro WHERE codice_commessa = 'C5'"
               " AND fase = 10");
-    EXPECT_THROW(cm::elimina(db(), "C5"), EDatabaseError);
+    EXPECT_THROW(cm::elimina(db(), "C5", versione("C5")), EDatabaseError);
 }
 
 TEST(EsecuzioneStandard, TempoArrotondatoAlPari) {

@@ -207,3 +207,37 @@ TEST_F(FinestraCommesseManutenzioneTest, StampeConLavorazioniEResponsabili) {
     const QString testo = stampa(f->actStampaDatiManutenzione);
     EXPECT_TRUE(testo.contains("Bianchi Luca, Rossi Mario")) << testo.toStdString();
 }
+
+// The window saves the job order twice in a row; then another station
+// launches it, and the window's copy, read before the launch, does not save
+// over it. Read again, the copy is not deleted, tickets and all, over a note
+// another station wrote since.
+TEST_F(FinestraCommesseManutenzioneTest, CopiaSuperataDaUnLancioAltroveRifiutata) {
+    f->actNuovo->trigger();
+    f->lkArticolo->setCurrentIndex(f->lkArticolo->findData("MAN01"));
+    f->editAvvioPrevisto->setDateTime(QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+    f->actSalva->trigger();
+    const QString codice = f->CodiceCaricato();
+    f->editDescrizioneCommessa->setText("Prima");
+    f->actSalva->trigger();
+    ASSERT_TRUE(risposte().richieste().isEmpty()) << ultimoMessaggio().toStdString();
+
+    commesseManutenzione::lancia(*altraConnessione(), codice);
+    f->editDescrizioneCommessa->setText("Dopo");
+    f->actSalva->trigger();
+    EXPECT_EQ(ultimoMessaggio(), "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_EQ(db().scalar<QString>("SELECT descrizione_commessa FROM commesse WHERE codice_commessa = :c",
+                                   {{"c", codice}}),
+              "Prima");
+    // Given up and read again, the copy is the launched job order; another
+    // station then writes a note on it: the copy's delete is refused.
+    f->actAnnulla->trigger();
+    ASSERT_EQ(f->CodiceCaricato(), codice);
+    altraConnessione()->exec("UPDATE commesse SET note_commessa = 'altra' WHERE codice_commessa = :c", {{"c", codice}});
+    risposte().azzera();
+    risposte().push(Dlg::Si);
+    f->actElimina->trigger();
+    EXPECT_EQ(ultimoMessaggio(), "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM commesse WHERE codice_commessa = :c", {{"c", codice}}), 1);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM bolle_di_lavoro WHERE codice_commessa = :c", {{"c", codice}}), 2);
+}

@@ -329,6 +329,54 @@ TEST_F(MovimentiInterniTest, EliminaContemporaneaAUnRisalvataggio) {
               0);
 }
 
+// A transfer of 10 that another station corrected to 4: the window that read
+// it before the correction saves its note and would write the 10 back.
+TEST_F(MovimentiInterniTest, CopiaSuperataNonRiportaIndietroLaCorrezione) {
+    mi::Testata t = testata("TR");
+    RowSet righe = mi::righeVuote();
+    aggiungi(righe, t, voce("ART", "10", "A", "B"));
+    const int id = mi::salva(db(), t, righe);
+    mi::Movimento finestra = mi::carica(db(), id);
+
+    auto stazione = altraConnessione();
+    mi::Movimento corretto = mi::carica(*stazione, id);
+    corretto.righe.setValue(0, "quantita_movimento", QVariant::fromValue(Decimal(4)));
+    mi::salva(*stazione, corretto.testata, corretto.righe);
+    ASSERT_EQ(movimenti(id), "A:-4@1 B:4@1");
+
+    finestra.testata.note = "nota";
+    EXPECT_THROW(mi::salva(db(), finestra.testata, finestra.righe), ERecordModificato);
+    EXPECT_EQ(movimenti(id), "A:-4@1 B:4@1");
+    EXPECT_EQ(db().scalar<QString>("SELECT note FROM movimenti_interni WHERE id_movimento_interno = :id", {{"id", id}}),
+              "prova");
+    EXPECT_FALSE(db().inTransaction());
+}
+
+// The window saves while another station's save of the same movement holds
+// its header: it waits, then finds the movement changed and writes nothing.
+TEST_F(MovimentiInterniTest, SalvataggioInAttesaDiUnAltroRifiutato) {
+    mi::Testata t = testata("TR");
+    RowSet righe = mi::righeVuote();
+    aggiungi(righe, t, voce("ART", "10", "A", "B"));
+    const int id = mi::salva(db(), t, righe);
+    mi::Movimento finestra = mi::carica(db(), id);
+    finestra.testata.note = "nota";
+
+    auto stazione = altraConnessione();
+    auto osservatore = altraConnessione();
+    UnitOfWork altra(*stazione);
+    stazione->exec("UPDATE movimenti_interni SET note = 'altra' WHERE id_movimento_interno = :id", {{"id", id}});
+    stazione->exec("UPDATE movimenti_magazzino SET quantita_movimento = sign(quantita_movimento) * 4"
+                   " WHERE id_movimento_interno = :id",
+                   {{"id", id}});
+    const DopoLAltraStazione esito =
+        dopoLAltraStazione(db(), *osservatore, altra, [&] { mi::salva(db(), finestra.testata, finestra.righe); });
+    EXPECT_TRUE(esito.inAttesa);
+    ASSERT_TRUE(esito.errore) << "salvata sopra il salvataggio dell'altra stazione";
+    EXPECT_THROW(std::rethrow_exception(esito.errore), ERecordModificato);
+    EXPECT_EQ(movimenti(id), "A:-4@1 B:4@1");
+}
+
 // The program's logins only belong to its group: they own none of the tables.
 TEST_F(MovimentiInterniTest, SalvaEdEliminaConUnRuoloDelGruppo) {
     const QString ruolo = "r_" + nomeDatabase();

@@ -2,11 +2,24 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include "shared_units/KvaDBUtilsProduzione.h"
 #include "stock/Movimenti.h"
+#include <memory>
 #include <optional>
 
 namespace commesseManutenzione {
+
+// Tickets, materials and work are written by their own commands, each under
+// its own guard; the window's save writes the header alone.
+const TipoDocumento TipoCommessaManutenzione({
+    .nome = QStringLiteral("Commessa di manutenzione"),
+    .tabella = "commesse",
+    .chiave = {"codice_commessa"},
+    .vietaEliminazione = {{"EXISTS (SELECT 1 FROM movimenti_magazzino m"
+                           " WHERE m.codice_commessa = d.codice_commessa AND m.fase > 0)",
+                           ErroreMovimentiProduzione}},
+});
 
 namespace {
 
@@ -76,7 +89,7 @@ RowSet leggiTestata(Connection& db, const QString& codiceCommessa) {
         "       COALESCE(m.manutenzione_straordinaria, false) AS manutenzione_straordinaria,"
         "       CASE WHEN m.manutenzione_straordinaria THEN 'Straordinaria' ELSE 'Ordinaria' END AS categoria,"
         "       EXISTS (SELECT 1 FROM bolle_di_lavoro b WHERE b.codice_commessa = c.codice_commessa)"
-        "           AS commessa_lanciata"
+        "           AS commessa_lanciata, CAST(c.xmin AS text) AS versione"
         "  FROM commesse c"
         "  LEFT JOIN articoli a ON a.codice_articolo = c.codice_articolo"
         "  LEFT JOIN classi_articolo cl ON cl.codice_classe_articolo = a.codice_classe_articolo"
@@ -109,11 +122,46 @@ UpdateSql sqlTestata() {
             " data_chiusura = :data_chiusura, chiusa = COALESCE(:chiusa, false), note_commessa = :note_commessa,"
             " preavviso_notificato = COALESCE(:preavviso_notificato, false), id_operatore = :id_operatore"
             " WHERE codice_commessa = :OLD_codice_commessa",
-            "DELETE FROM commesse WHERE codice_commessa = :OLD_codice_commessa",
-            false,
-            "SELECT codice_articolo, revisione_articolo, descrizione_commessa, data_avvio_previsto,"
-            " data_chiusura_prevista, data_avvio, data_chiusura, chiusa, note_commessa, preavviso_notificato,"
-            " id_operatore FROM commesse WHERE codice_commessa = :OLD_codice_commessa FOR UPDATE"};
+            "DELETE FROM commesse WHERE codice_commessa = :OLD_codice_commessa"};
+}
+
+namespace {
+
+gestione::ParteSalvataggio parteGuardia(RowSet* testata) {
+    gestione::ParteSalvataggio p;
+    p.nome = QStringLiteral("guardia");
+    p.scrivi = [testata](UnitOfWork& uow, gestione::ChiaviRecord&) {
+        if (testata->isEmpty() || testata->at(0, "versione").isNull()) return;
+        TipoCommessaManutenzione.bloccaPerSalvare(uow.db(), testata->value(0, "codice_commessa"),
+                                                  testata->value(0, "versione"));
+    };
+    return p;
+}
+
+gestione::ParteSalvataggio parteVersione(RowSet* testata) {
+    auto letta = std::make_shared<QVariant>();
+    gestione::ParteSalvataggio p;
+    p.nome = QStringLiteral("versione");
+    p.scrivi = [letta](UnitOfWork& uow, gestione::ChiaviRecord& chiavi) {
+        *letta = TipoCommessaManutenzione.leggiVersione(uow.db(), chiavi.value(QStringLiteral("codice_commessa")));
+    };
+    p.conferma = [testata, letta] {
+        if (testata->isEmpty()) return;
+        testata->setValue(0, "versione", *letta);
+        testata->commitUpdates();
+    };
+    return p;
+}
+
+}  // namespace
+
+void preparaSalvataggio(gestione::SalvataggioGestione& salvataggio, RowSet* testata) {
+    salvataggio.aggiungi(parteGuardia(testata));
+    salvataggio.aggiungi(gestione::parteRowSet("testata", testata, sqlTestata()));
+    salvataggio.aggiungi(parteVersione(testata));
+    salvataggio.impostaChiave(
+        "codice_commessa", [testata] { return testata->isEmpty() ? QVariant() : testata->value(0, "codice_commessa"); },
+        [](UnitOfWork& uow) { return nuovoCodice(uow); });
 }
 
 QVariant nuovoCodice(UnitOfWork& uow) {
@@ -225,10 +273,10 @@ QList<Fase> fasiDistinta(Connection& db, const QString& articolo, int revisione)
 
 QList<BollaPianificata> lancia(Connection& db, const QString& codiceCommessa, const OpzioniLancio& opzioni) {
     cmUnita unita(db);
+    TipoCommessaManutenzione.blocca(db, QVariant(codiceCommessa), QVariant());
     const RowSet c = db.query("SELECT codice_articolo, revisione_articolo, data_avvio_previsto FROM commesse"
-                              " WHERE codice_commessa = :c FOR UPDATE",
+                              " WHERE codice_commessa = :c",
                               {{"c", codiceCommessa}});
-    if (c.isEmpty()) throw EKvaError("Commessa inesistente: " + codiceCommessa);
     const QDateTime inizio = c.at(0, "data_avvio_previsto").asDateTime();
     if (!inizio.isValid()) throw EKvaValidation(ErroreDataAvvio);
     const QString articolo = c.at(0, "codice_articolo").asString();
@@ -281,7 +329,7 @@ QList<Rimanenza> rimanenze(Connection& db, const QString& codiceCommessa) {
 
 void chiudi(Connection& db, const QString& codiceCommessa, int& idMovimentoInterno) {
     cmUnita unita(db);
-    db.exec("SELECT 1 FROM commesse WHERE codice_commessa = :c FOR UPDATE", {{"c", codiceCommessa}});
+    TipoCommessaManutenzione.blocca(db, QVariant(codiceCommessa), QVariant());
     const QList<Rimanenza> righe = rimanenze(db, codiceCommessa);
     int testata = idMovimentoInterno;
     if (!righe.isEmpty() && testata == 0) testata = movimenti::nuovaTestata(db);
@@ -311,6 +359,7 @@ void ricalcolaScheduling(Connection& db, const QString& codiceCommessa) {
 
 void riapri(Connection& db, const QString& codiceCommessa) {
     cmUnita unita(db);
+    TipoCommessaManutenzione.blocca(db, QVariant(codiceCommessa), QVariant());
     db.exec("UPDATE commesse SET chiusa = false WHERE codice_commessa = :c", {{"c", codiceCommessa}});
     db.exec("DELETE FROM movimenti_magazzino WHERE codice_commessa = :c AND codice_causale = :causale",
             {{"c", codiceCommessa}, {"causale", CausaleConsumo}});
@@ -342,6 +391,7 @@ bool caricaDistinta(Connection& db, const QString& codiceCommessa, int& idMovime
     for (int i = 0; i < righe.rowCount(); ++i)
         if (righe.at(i, "tracciabile").asBoolean()) throw EKvaValidation(ErroreDistintaTracciabile);
     cmUnita unita(db);
+    TipoCommessaManutenzione.blocca(db, QVariant(codiceCommessa), QVariant());
     const int testata = idMovimentoInterno != 0 ? idMovimentoInterno : movimenti::nuovaTestata(db);
     for (int i = 0; i < righe.rowCount(); ++i) {
         const Decimal quantita = righe.at(i, "quantita").asDecimal();
@@ -382,10 +432,9 @@ QString istruzione(const QString& descrizione) {
     return blank < 0 ? descrizione : descrizione.mid(blank);
 }
 
-void elimina(Connection& db, const QString& codiceCommessa) {
+void elimina(Connection& db, const QString& codiceCommessa, const QVariant& versione) {
     cmUnita unita(db);
-    db.exec("SELECT 1 FROM commesse WHERE codice_commessa = :c FOR UPDATE", {{"c", codiceCommessa}});
-    if (haMovimentiProduzione(db, codiceCommessa)) throw EKvaValidation(ErroreMovimentiProduzione);
+    TipoCommessaManutenzione.bloccaPerEliminare(db, QVariant(codiceCommessa), versione);
     db.exec("SELECT elimina_commessa(:c)", {{"c", codiceCommessa}});
     unita.commit();
 }

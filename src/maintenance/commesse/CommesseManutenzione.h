@@ -5,6 +5,8 @@
 #include <QString>
 #include "core/RegistroSpalla.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
+#include "core/Gestione.h"
 
 class Connection;
 
@@ -13,6 +15,9 @@ class Connection;
 // the rescheduling of the maintenance after a close. Each writing function
 // is one unit of work, or joins the caller's when one is open.
 namespace commesseManutenzione {
+
+// The maintenance job order: its row of `commesse`.
+extern const TipoDocumento TipoCommessaManutenzione;
 
 inline const QString MagazzinoLavorazione = QStringLiteral("WP01");
 inline const QString CausalePrelievo = QStringLiteral("803");
@@ -55,11 +60,18 @@ const QList<Tipologia>& tipologie();
 
 // The header: commesse.* with the article's class, description and notes,
 // `responsabile` and `nome_e_cognome` of its definitions,
-// `manutenzione_straordinaria`, `categoria`, `commessa_lanciata`.
+// `manutenzione_straordinaria`, `categoria`, `commessa_lanciata` and its
+// version (`versione`, TipoCommessaManutenzione).
 RowSet leggiTestata(Connection& db, const QString& codiceCommessa);
 // A new job order: the placeholder code, not closed.
 void nuovaTestata(RowSet& testata);
 UpdateSql sqlTestata();
+// The header's parts of the window's save, keyed by codice_commessa (a new
+// one numbered by nuovoCodice): a stored job order locked first and refused
+// when it is gone or not the version read, the header written, and the
+// version it has after the save kept in `testata` once committed. The
+// window's own parts follow.
+void preparaSalvataggio(gestione::SalvataggioGestione& salvataggio, RowSet* testata);
 // The next number of counter "id_commessa" of the current year, as text.
 QVariant nuovoCodice(UnitOfWork& uow);
 // Empty when the header may be saved, else the first message.
@@ -140,8 +152,9 @@ QString testoRisorse(const QStringList& descrizioni);
 // The report variable "Istruzione": the description from its last blank on.
 QString istruzione(const QString& descrizione);
 
-// Deletes the job order with what depends on it (refused with
-// ErroreMovimentiProduzione after production movements).
-void elimina(Connection& db, const QString& codiceCommessa);
+// Deletes the job order with what depends on it, locked first: refused with
+// ErroreMovimentiProduzione after production movements, ERecordModificato
+// when it is gone or not the version read.
+void elimina(Connection& db, const QString& codiceCommessa, const QVariant& versione);
 
 }  // namespace commesseManutenzione

@@ -120,7 +120,7 @@ TFormCommesseManutenzione::TFormCommesseManutenzione(QWidget* owner) : TFormGest
     }
     creaRegistro();
 
-    Salvataggio().aggiungi(gestione::parteRowSet("testata", &testata_, cm::sqlTestata()));
+    cm::preparaSalvataggio(Salvataggio(), &testata_);
     gestione::ParteSalvataggio lavori;
     lavori.nome = "lavorazioni";
     lavori.scrivi = [this](UnitOfWork& uow, gestione::ChiaviRecord&) {
@@ -139,10 +139,6 @@ TFormCommesseManutenzione::TFormCommesseManutenzione(QWidget* owner) : TFormGest
         }
     };
     Salvataggio().aggiungi(lavori);
-    Salvataggio().impostaChiave(
-        "codice_commessa",
-        [this] { return testata_.isEmpty() ? QVariant() : testata_.value(0, "codice_commessa"); },
-        [](UnitOfWork& uow) { return cm::nuovoCodice(uow); });
     connect(legami_, &LegameCampi::modificato, this, [this] {
         if (!caricamento_) ImpostaDatiModificati();
     });
@@ -513,7 +509,7 @@ bool TFormCommesseManutenzione::actEliminaExecute() {
             return false;
     }
     const int riga = frameRegistroCommesse->RigaCorrente();
-    cm::elimina(db, codice_);
+    cm::elimina(db, codice_, testata_.isEmpty() ? QVariant() : testata_.value(0, "versione"));
     frameRegistroCommesse->RefreshFiltro();
     frameRegistroCommesse->CompletaCaricamento();
     const int righe = frameRegistroCommesse->GetQueryRegistro().rowCount();

@@ -27,20 +27,20 @@ QStringList pmCodici(const RowSet& r) {
     return l;
 }
 
-// Each listed job order locked, in code order so that two stations locking
-// overlapping lists never wait on each other crosswise, and refused when it
-// is gone or its row changed since the list read it. What the caller decides
-// on is read after this, by statements of its own.
-QStringList pmBloccaCommesse(Connection& db, QList<CommessaLetta> commesse) {
+// Each listed job order locked through its kind's guard (`blocca`, or
+// `bloccaPerSalvare` / `bloccaPerEliminare` for the list's save and delete),
+// in code order so that two stations locking overlapping lists never wait on
+// each other crosswise, and refused when it is gone or its row changed since
+// the list read it. What the caller decides on is read after this, by
+// statements of its own.
+using BloccoCommessa = GuardiaDocumento (TipoDocumento::*)(Connection&, const QVariant&, const QVariant&) const;
+QStringList pmBloccaCommesse(Connection& db, QList<CommessaLetta> commesse,
+                             BloccoCommessa blocco = &TipoDocumento::blocca) {
     std::sort(commesse.begin(), commesse.end(),
               [](const CommessaLetta& a, const CommessaLetta& b) { return a.codice < b.codice; });
     QStringList codici;
     for (const CommessaLetta& c : commesse) {
-        GuardiaDocumento::blocca(db,
-                                 "SELECT CAST(xmin AS text) AS versione FROM commesse"
-                                 " WHERE codice_commessa = :c FOR UPDATE",
-                                 {{"c", c.codice}})
-            .richiediUguale("versione", c.versione);
+        (commesseManutenzione::TipoCommessaManutenzione.*blocco)(db, QVariant(c.codice), c.versione);
         codici << c.codice;
     }
     return codici;
@@ -414,7 +414,7 @@ int eliminaCommesse(Connection& db, const QList<CommessaLetta>& commesse) {
         "SELECT c.codice_commessa FROM commesse c"
         " WHERE c.codice_commessa = ANY(:codici) AND c.data_avvio IS NULL"
         "   AND NOT EXISTS (SELECT 1 FROM bolle_di_lavoro b WHERE b.codice_commessa = c.codice_commessa)",
-        {{"codici", pmBloccaCommesse(db, commesse)}}));
+        {{"codici", pmBloccaCommesse(db, commesse, &TipoDocumento::bloccaPerEliminare)}}));
     pmEliminaCommesse(db, eliminabili);
     uow.commit();
     return int(eliminabili.size());
@@ -422,15 +422,17 @@ int eliminaCommesse(Connection& db, const QList<CommessaLetta>& commesse) {
 
 void salvaCommesse(Connection& db, const RowSet& commesse) {
     RowSet righe = commesse;
+    QList<CommessaLetta> cambiate;
+    for (int i = 0; i < righe.rowCount(); ++i)
+        if (righe.stato(i) == RowSet::Stato::Modificata)
+            cambiate << CommessaLetta{righe.oldValue(i, "codice_commessa").toString(), righe.value(i, "versione")};
     UnitOfWork uow(db);
+    pmBloccaCommesse(db, cambiate, &TipoDocumento::bloccaPerSalvare);
     righe.applyUpdates(db, UpdateSql{{},
                                      "UPDATE commesse SET data_avvio_previsto = :data_avvio_previsto,"
                                      " data_chiusura_prevista = :data_chiusura_prevista, id_operatore = :id_operatore"
                                      " WHERE codice_commessa = :OLD_codice_commessa",
-                                     {},
-                                     false,
-                                     "SELECT CAST(xmin AS text) AS versione FROM commesse"
-                                     " WHERE codice_commessa = :OLD_codice_commessa FOR UPDATE"});
+                                     {}});
     uow.commit();
 }
 

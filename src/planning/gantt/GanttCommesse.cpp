@@ -1,6 +1,7 @@
 #include "planning/gantt/GanttCommesse.h"
 #include "db/Errors.h"
 #include "db/RowSet.h"
+#include "production/commesse/Commesse.h"
 #include <algorithm>
 
 namespace gantt {
@@ -126,8 +127,7 @@ void aggiornaDateCommessa(Connection& db, DatiGantt& dati, const QString& codice
     {
         UnitOfWork uow(db);
         // The job order first: two stations dropping on it go one after the other.
-        db.query("SELECT 1 FROM commesse WHERE codice_commessa = :codice_commessa FOR UPDATE",
-                 {{"codice_commessa", codiceCommessa}});
+        commesse::TipoCommessa.blocca(db, QVariant(codiceCommessa), QVariant());
         for (const RigaGantt* r : biglietti) {
             const int n = db.exec(
                 "UPDATE bolle_di_lavoro SET data_inizio_prevista = :inizio, data_fine_prevista = :fine"

@@ -1,6 +1,7 @@
 #include "planning/schedulazione/SchedeMacchina.h"
 #include "db/Errors.h"
 #include "planning/scheduling/Occupazione.h"
+#include "production/commesse/Commesse.h"
 #include "production/commesse/ChiusuraCommessa.h"
 
 namespace schedeMacchina {
@@ -130,7 +131,8 @@ void rimuoviSchedeBolla(Connection& db, const QString& bolla) {
 
 void apriCommessa(Connection& db, const QString& commessa, const QString& bolla) {
     UnitOfWork uow(db);
-    const RowSet c = db.query("SELECT chiusa FROM commesse WHERE codice_commessa = :codice_commessa FOR UPDATE",
+    commesse::TipoCommessa.blocca(db, QVariant(commessa), QVariant());
+    const RowSet c = db.query("SELECT chiusa FROM commesse WHERE codice_commessa = :codice_commessa",
                               {{"codice_commessa", commessa}});
     if (c.isEmpty() || !c.at(0, "chiusa").asBoolean()) throw EKvaValidation(MsgCommessaNonChiusa);
     // The statement of chiusura::riapriCommessa, here inside this unit of work.

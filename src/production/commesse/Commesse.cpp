@@ -2,11 +2,21 @@
 #include "core/Gestione.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "db/TipoDocumento.h"
 #include "db/Valori.h"
 #include "shared_units/KvaDBUtils.h"
 #include "shared_units/KvaDBUtilsProduzione.h"
 
 namespace commesse {
+
+// A launch writes the tickets and an undo removes them: the version counts
+// them beside the row's own.
+const TipoDocumento TipoCommessa({
+    .nome = QStringLiteral("Commessa di produzione"),
+    .tabella = "commesse",
+    .chiave = {"codice_commessa"},
+    .versione = "versione_commessa(d.codice_commessa)",
+});
 
 namespace {
 
@@ -22,7 +32,8 @@ RowSet leggiCommessa(Connection& db, const QString& codice) {
         " a.revisione_disegno, a.data_revisione_disegno, a.codice_etichetta, cl.genera_sn, a.note AS note_articolo,"
         " db.note_revisione, rtf2text(db.note_revisione) AS note_revisione_text, db.data_ora_revisione,"
         " db.quantita_etichetta, db.codice_magazzino AS codice_magazzino_distinta, db.codice_revisione,"
-        " EXISTS (SELECT 1 FROM bolle_di_lavoro b WHERE b.codice_commessa = c.codice_commessa) AS commessa_lanciata"
+        " EXISTS (SELECT 1 FROM bolle_di_lavoro b WHERE b.codice_commessa = c.codice_commessa) AS commessa_lanciata,"
+        " versione_commessa(c.codice_commessa) AS versione"
         " FROM commesse c JOIN articoli a USING (codice_articolo)"
         " LEFT JOIN distinta_base db USING (codice_articolo, revisione_articolo)"
         " LEFT JOIN classi_articolo cl USING (codice_classe_articolo)"
@@ -75,11 +86,7 @@ const UpdateSql& sqlCommessa() {
         " commessa_fuori_standard = :commessa_fuori_standard,"
         " produzione_parziale_permessa = :produzione_parziale_permessa,"
         " commessa_contabilizzata = :commessa_contabilizzata WHERE codice_commessa = :OLD_codice_commessa",
-        "DELETE FROM commesse WHERE codice_commessa = :OLD_codice_commessa",
-        false,
-        "SELECT c.quantita_totale, c.commessa_confermata,"
-        " EXISTS (SELECT 1 FROM bolle_di_lavoro b WHERE b.codice_commessa = c.codice_commessa) AS commessa_lanciata"
-        " FROM commesse c WHERE c.codice_commessa = :OLD_codice_commessa FOR UPDATE OF c"};
+        "DELETE FROM commesse WHERE codice_commessa = :OLD_codice_commessa"};
     return sql;
 }
 
@@ -141,10 +148,10 @@ QString salva(Connection& db, RowSet& commessa, RowSet& bolle, const PassiSalvat
     QString codice = commessa.at(0, "codice_commessa").asString();
     traccia(passi, "MDPrincipale.ZStartTransaction C=", codice);
     UnitOfWork uow(db);
-    // Locked before anything reads it: the guard then sees the tickets of a
-    // launch or an undo that held the row, not those of an older snapshot.
-    db.query("SELECT 1 FROM commesse WHERE codice_commessa = :codice_commessa FOR UPDATE",
-             {{"codice_commessa", codice}});
+    // Locked before anything reads it, and refused when another station
+    // changed it, launched it or undid its launch since the copy was read.
+    if (!commessa.at(0, "versione").isNull())
+        TipoCommessa.bloccaPerSalvare(db, QVariant(codice), commessa.value(0, "versione"));
     const bool totaleCambiato =
         !valori::uguali(commessa.value(0, "quantita_totale"), commessa.oldValue(0, "quantita_totale"));
     if (passi.nuovaQuantita) {
@@ -431,8 +438,11 @@ std::optional<QString> domandaPianificazione(Connection& db, const QString& codi
                : QString("Commessa Principale, Eliminazione della Pianificazione");
 }
 
-void elimina(Connection& db, const QString& codice) {
+void elimina(Connection& db, const QString& codice, const QVariant& versione) {
+    UnitOfWork uow(db);
+    TipoCommessa.bloccaPerEliminare(db, QVariant(codice), versione);
     db.exec("SELECT elimina_commessa(:codice_commessa)", {{"codice_commessa", codice}});
+    uow.commit();
 }
 
 }  // namespace commesse

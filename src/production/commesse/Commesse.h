@@ -2,6 +2,7 @@
 #include "core/RegistroSpalla.h"
 #include "db/Decimal.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include "db/TzMacroQuery.h"
 #include <QDateTime>
 #include <QString>
@@ -16,11 +17,15 @@ class UnitOfWork;
 // state filter, the assignment of an article and the deletion.
 namespace commesse {
 
+// The production job order: its row of `commesse` and its tickets.
+extern const TipoDocumento TipoCommessa;
+
 // A trace line of the window's save or delete (ScriviLog level 5).
 using Traccia = std::function<void(const QString&)>;
 
 // The job order with the article, class and BOM-revision columns it shows,
-// and whether it is launched (commessa_lanciata: it has tickets).
+// whether it is launched (commessa_lanciata: it has tickets) and its version
+// (versione, TipoCommessa).
 // The revision's warehouse is read as codice_magazzino_distinta, so it does
 // not hide the job order's own codice_magazzino.
 RowSet leggiCommessa(Connection& db, const QString& codice);
@@ -30,9 +35,7 @@ RowSet leggiCommessa(Connection& db, const QString& codice);
 void rileggiCommessa(Connection& db, RowSet& commessa);
 // A new record under the placeholder code with the defaults of a new job order.
 void nuovaCommessa(RowSet& commessa);
-// The columns the window writes. A save guards the total, the confirmation
-// and the launch state: when another station changed them since the record
-// was read, it raises ERecordModificato and writes nothing.
+// The columns the window writes; the save guards them through TipoCommessa.
 const UpdateSql& sqlCommessa();
 
 // The checks of the save, in order; each raises EKvaValidation with its text.
@@ -68,7 +71,9 @@ struct PassiSalvataggio {
     std::function<void(const QString& codice)> salvaLegami;
     Traccia traccia;
 };
-// Writes the record (its number already drawn), the ticket dates, the BOM and,
+// Writes the record (its number already drawn), a stored one locked first and
+// refused (ERecordModificato) when it is gone or not the version read, the
+// ticket dates, the BOM and,
 // for a launched job order, the frame's tickets and, when the record's total
 // changed, the load movement's quantity, all in one unit of work. Caches are
 // confirmed by the caller after a successful return. Returns the code saved.
@@ -126,8 +131,10 @@ int contaMovimentiProduzione(Connection& db, const QString& codice);
 // question's second line ("Commessa Figlia di Pianificazione" or "Commessa
 // Principale, Eliminazione della Pianificazione").
 std::optional<QString> domandaPianificazione(Connection& db, const QString& codice);
-// "SELECT elimina_commessa(:codice_commessa)".
-void elimina(Connection& db, const QString& codice);
+// "SELECT elimina_commessa(:codice_commessa)" in a unit of work of its own,
+// the job order locked first: ERecordModificato when it is gone or not the
+// version read.
+void elimina(Connection& db, const QString& codice, const QVariant& versione);
 
 // Reads a typed boolean text as the program's conversion does: true/false
 // in any case; otherwise raises "'<testo>' non è un valore booleano valido".

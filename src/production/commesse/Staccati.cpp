@@ -2,6 +2,7 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/RowSet.h"
+#include "production/commesse/Commesse.h"
 #include "shared_units/KvaDBUtilsProduzione.h"
 
 namespace staccati {
@@ -132,12 +133,12 @@ EsitoLancio lancia(Connection& db, const QString& codice, const Traccia& traccia
     UnitOfWork uow(db);
     // A second window launching the same job order waits here for the first
     // one's commit and then finds its tickets.
+    commesse::TipoCommessa.blocca(db, QVariant(codice), QVariant());
     RowSet c = db.query("SELECT coalesce(cl.genera_sn, false) AS genera_sn FROM commesse c"
                         " JOIN articoli a USING (codice_articolo)"
                         " LEFT JOIN classi_articolo cl USING (codice_classe_articolo)"
-                        " WHERE c.codice_commessa = :codice_commessa FOR UPDATE OF c",
+                        " WHERE c.codice_commessa = :codice_commessa",
                         {{"codice_commessa", codice}});
-    if (c.isEmpty()) throw EKvaError("Commessa " + codice + " inesistente");
     if (KvaDBUtils::CommessaHaBolle(db, codice))
         throw EKvaValidation("Staccati già creati per la Commessa n° " + codice);
     const QDateTime adesso = QDateTime::currentDateTime();

@@ -963,14 +963,8 @@ bool TFormCommesse::actEliminaExecute() {
             return false;
     }
     const int riga = frameRegistroCommesse->GetQueryRegistro().cursore();
-    ScriviLog(metodo, "MDPrincipale.ZStartTransaction");
-    {
-        UnitOfWork uow(db);
-        ScriviLog(metodo, "ELIMINAZIONE COMMESSA DA SP elimina_commessa " + codice);
-        commesse::elimina(db, codice);
-        ScriviLog(metodo, "MDPrincipale.ZCommit");
-        uow.commit();
-    }
+    ScriviLog(metodo, "ELIMINAZIONE COMMESSA DA SP elimina_commessa " + codice);
+    commesse::elimina(db, codice, commessa_.isEmpty() ? QVariant() : commessa_.value(0, "versione"));
     ScriviLog(metodo, "AssociatedRegistroPrincipale.RefreshFiltro");
     frameRegistroCommesse->RefreshFiltro();
     frameRegistroCommesse->CompletaCaricamento();

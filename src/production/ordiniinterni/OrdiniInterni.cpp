@@ -1,6 +1,7 @@
 #include "production/ordiniinterni/OrdiniInterni.h"
 #include "core/Gestione.h"
 #include "db/Errors.h"
+#include "db/TipoDocumento.h"
 #include "db/Valori.h"
 #include "shared_units/KvaDBUtils.h"
 
@@ -11,6 +12,18 @@ QVariant DatiOrdineInterno::id() const {
 }
 
 namespace ordiniInterni {
+
+// The planning marks the rows planned and leaves the header alone: the
+// version covers the rows.
+const TipoDocumento TipoOrdineInterno({
+    .nome = QStringLiteral("Ordine interno"),
+    .tabella = "ordini_interni",
+    .chiave = {"id_ordine_interno"},
+    .versione = "versione_ordine_interno(d.id_ordine_interno)",
+    .vietaEliminazione = {{"EXISTS (SELECT 1 FROM ordini_interni_righe r"
+                           " WHERE r.id_ordine_interno = d.id_ordine_interno AND r.pianificato)",
+                           ErroreOrdinePianificato}},
+});
 
 namespace {
 
@@ -41,6 +54,11 @@ UpdateSql ordiniInterniSqlRighe() {
                   " WHERE id_ordine_interno = :OLD_id_ordine_interno AND numero_riga = :OLD_numero_riga";
     u.deleteSql = "DELETE FROM ordini_interni_righe"
                   " WHERE id_ordine_interno = :OLD_id_ordine_interno AND numero_riga = :OLD_numero_riga";
+    // The planning marks a row planned under the row's lock alone: a row the
+    // copy read unplanned and the planning took meanwhile is not written
+    // back unplanned.
+    u.controlloSql = "SELECT pianificato FROM ordini_interni_righe"
+                     " WHERE id_ordine_interno = :OLD_id_ordine_interno AND numero_riga = :OLD_numero_riga FOR UPDATE";
     return u;
 }
 
@@ -97,6 +115,9 @@ RowSet leggiRighe(Connection& db, const QVariant& id) {
 }
 
 void carica(Connection& db, DatiOrdineInterno& d, const QVariant& id) {
+    // Read before the rows: a change between the two readings makes the copy
+    // stale, never current.
+    d.versione = TipoOrdineInterno.leggiVersione(db, id);
     d.testata = leggiTestata(db, id);
     d.righe = leggiRighe(db, id);
     d.ultimoNumeroRiga = db.scalar<int>(
@@ -106,6 +127,7 @@ void carica(Connection& db, DatiOrdineInterno& d, const QVariant& id) {
 void nuovo(Connection& db, DatiOrdineInterno& d, const QDate& oggi) {
     d.testata = leggiTestata(db, ChiaveProvvisoria);
     d.righe = leggiRighe(db, ChiaveProvvisoria);
+    d.versione = QVariant();
     d.ultimoNumeroRiga = 0;
     const int r = d.testata.appendRow();
     d.testata.setValue(r, "id_ordine_interno", ChiaveProvvisoria.toInt());
@@ -209,19 +231,19 @@ QVariant salva(Connection& db, DatiOrdineInterno& d, const std::function<void(Co
     valida(d);
     numera(db, d);
     UnitOfWork uow(db);
+    if (!d.versione.isNull()) TipoOrdineInterno.bloccaPerSalvare(db, d.id(), d.versione);
     if (prima) prima(db);
     scrivi(db, d);
+    const QVariant versione = TipoOrdineInterno.leggiVersione(db, d.id());
     uow.commit();
     conferma(d);
+    d.versione = versione;
     return d.id();
 }
 
-void elimina(Connection& db, const QVariant& id) {
+void elimina(Connection& db, const QVariant& id, const QVariant& versione) {
     UnitOfWork uow(db);
-    if (db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM ordini_interni_righe"
-                        " WHERE id_ordine_interno = :id AND pianificato)",
-                        {{"id", id}}))
-        throw EKvaValidation(ErroreOrdinePianificato);
+    TipoOrdineInterno.bloccaPerEliminare(db, id, versione);
     db.exec("DELETE FROM ordini_interni_righe WHERE id_ordine_interno = :id", {{"id", id}});
     db.exec("DELETE FROM ordini_interni WHERE id_ordine_interno = :id", {{"id", id}});
     uow.commit();

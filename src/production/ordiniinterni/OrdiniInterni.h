@@ -2,6 +2,7 @@
 #include "db/Connection.h"
 #include "db/Decimal.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -17,11 +18,15 @@ struct DatiOrdineInterno {
     RowSet testata;   // the ordini_interni row
     RowSet righe;     // its rows, with the top job order's codice_commessa, data_avvio, chiusa (read only)
     int ultimoNumeroRiga = 0;
+    QVariant versione;   // as read (ordiniInterni::TipoOrdineInterno); null for an order not stored yet
 
     QVariant id() const;
 };
 
 namespace ordiniInterni {
+
+// The internal order: its header and its rows.
+extern const TipoDocumento TipoOrdineInterno;
 
 // Today for the window's defaults; tests set it (an invalid date: the system clock).
 QDate oggi();
@@ -78,12 +83,15 @@ void numera(Connection& db, DatiOrdineInterno& d);
 void scrivi(Connection& db, DatiOrdineInterno& d);
 // After the commit.
 void conferma(DatiOrdineInterno& d);
-// Validation, numbering, then one unit of work: `prima` (when given), header
-// and rows, commit; the caches confirmed only after it. Returns the id.
+// Validation, numbering, then one unit of work: a stored order locked
+// (ERecordModificato when it is gone or not the version read), `prima` (when
+// given), header and rows, commit; the caches and the version confirmed only
+// after it. Returns the id.
 QVariant salva(Connection& db, DatiOrdineInterno& d, const std::function<void(Connection&)>& prima = {});
-// In one unit of work: the rows, then the header. ErroreOrdinePianificato
-// when a stored row is planned.
-void elimina(Connection& db, const QVariant& id);
+// In one unit of work, the order locked first: the rows, then the header.
+// ErroreOrdinePianificato when a stored row is planned, ERecordModificato
+// when it is gone or not the version read.
+void elimina(Connection& db, const QVariant& id, const QVariant& versione);
 
 // ---- planning of a row ------------------------------------------------------------------
 

@@ -654,7 +654,7 @@ bool TFormOrdiniInterni::actEliminaExecute() {
     if (Dlg::MessaggioDlg("Confermi Cancellazione Ordine Interno?", Dlg::TipoConferma,
                           Dlg::Si | Dlg::No | Dlg::Annulla) != Dlg::EsitoSi)
         return false;
-    ordiniInterni::elimina(ConnessionePrincipale(), id);
+    ordiniInterni::elimina(ConnessionePrincipale(), id, dati_.versione);
     SetDatiModificati(false);
     dati_.testata = ordiniInterni::leggiTestata(ConnessionePrincipale(), QVariant());
     dati_.righe = ordiniInterni::leggiRighe(ConnessionePrincipale(), QVariant());

@@ -1,9 +1,19 @@
 #include "quality/gestione/GestioneNC.h"
 #include "db/Connection.h"
+#include "db/TipoDocumento.h"
 #include "db/Valori.h"
 #include "shared_units/KvaDBUtils.h"
 
 namespace gestioneNC {
+
+// The shop floor's work records and the receipt of goods add and remove a
+// report's rows apart from its header: the version covers them.
+const TipoDocumento TipoRapportoNC({
+    .nome = QStringLiteral("Rapporto di non conformità"),
+    .tabella = "rapporti_nc",
+    .chiave = {"id_rnc"},
+    .versione = "versione_rapporto_nc(d.id_rnc)",
+});
 
 namespace {
 
@@ -94,7 +104,9 @@ bool vuoto(const QVariant& v) { return valori::nullo(v) || v.toString().trimmed(
 // ---- reading --------------------------------------------------------------------
 
 RowSet LeggiTestata(Connection& db, const QVariant& idRnc) {
-    return db.query("SELECT id_rnc, responsabile_rilevazione, data_rapporto, CAST(xmin AS text) AS versione"
+    // The version before the rows: a row changed between the two readings
+    // makes the copy stale, never current.
+    return db.query("SELECT id_rnc, responsabile_rilevazione, data_rapporto, versione_rapporto_nc(id_rnc) AS versione"
                     " FROM rapporti_nc WHERE id_rnc = :id_rnc",
                     {{"id_rnc", idRnc}});
 }
@@ -256,13 +268,25 @@ UpdateSql SqlNonConformita() {
                          " WHERE id_nc_rilevata = :OLD_id_nc_rilevata AND id_rnc = :OLD_id_rnc"};
 }
 
-void BloccaRapporto(Connection& db, const QVariant& idRnc, const QVariant& versione) {
-    const RowSet attuale = db.query("SELECT CAST(xmin AS text) AS versione FROM rapporti_nc"
-                                    " WHERE id_rnc = :id_rnc FOR UPDATE",
-                                    {{"id_rnc", idRnc}});
-    if (attuale.isEmpty() || attuale.at(0, "versione").asString() != Campo(versione).asString())
-        throw ERecordModificato(0);
+namespace {
+
+// A stored report's every write compares a version: one the copy lacks
+// stands for none the report can have, so the write is refused.
+QVariant versioneLetta(const QVariant& versione) {
+    return valori::nullo(versione) ? QVariant(QStringLiteral("-")) : versione;
+}
+
+// A write that leaves the header as it is (a disposition's) still gives the
+// report a new version.
+void nuovaVersioneRapporto(Connection& db, const QVariant& idRnc) {
     db.exec("UPDATE rapporti_nc SET data_rapporto = data_rapporto WHERE id_rnc = :id_rnc", {{"id_rnc", idRnc}});
+}
+
+}  // namespace
+
+void BloccaRapporto(Connection& db, const QVariant& idRnc, const QVariant& versione) {
+    TipoRapportoNC.blocca(db, idRnc, versioneLetta(versione));
+    nuovaVersioneRapporto(db, idRnc);
 }
 
 gestione::ParteSalvataggio ParteRapporto(Rapporto* r) {
@@ -272,7 +296,10 @@ gestione::ParteSalvataggio ParteRapporto(Rapporto* r) {
         Connection& db = uow.db();
         if (r->testata.isEmpty()) throw EKvaError(QStringLiteral("Nessun rapporto di non conformità da salvare"));
         const QVariant letta = r->testata.value(0, "id_rnc");
-        if (!gestione::eProvvisoria(letta)) BloccaRapporto(db, letta, r->testata.value(0, "versione"));
+        if (!gestione::eProvvisoria(letta)) {
+            TipoRapportoNC.bloccaPerSalvare(db, letta, versioneLetta(r->testata.value(0, "versione")));
+            nuovaVersioneRapporto(db, letta);
+        }
         r->verificate = r->nonConformita;
         ControllaNC(db, r->verificate);
         const QVariantMap sostituzioni{{QStringLiteral("id_rnc"), chiavi.value(QStringLiteral("id_rnc"))}};
@@ -301,7 +328,7 @@ gestione::ParteSalvataggio ParteRapporto(Rapporto* r) {
 
 void EliminaRapporto(Connection& db, const QVariant& idRnc, const QVariant& versione) {
     UnitOfWork uow(db);
-    BloccaRapporto(db, idRnc, versione);
+    TipoRapportoNC.bloccaPerEliminare(db, idRnc, versioneLetta(versione));
     db.exec("DELETE FROM rapporti_nc WHERE id_rnc = :id_rnc", {{"id_rnc", idRnc}});
     uow.commit();
 }

@@ -2,6 +2,7 @@
 #include "core/Gestione.h"
 #include "db/Errors.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include "db/TzMacroQuery.h"
 #include <QDate>
 #include <QDateTime>
@@ -28,6 +29,9 @@ namespace gestioneNC {
 
 inline constexpr int RapportoProvvisorio = 999999999;
 
+// The non-conformity report: its header (rapporti_nc) and its detected rows.
+extern const TipoDocumento TipoRapportoNC;
+
 inline const QString MessaggioCodiceMancante = QStringLiteral("E' necessario inserire un codice di Non Conformità");
 inline const QString MessaggioArticoloMancante = QStringLiteral("E' necessario inserire il codice articolo");
 inline const QString MessaggioQuantita = QStringLiteral("E' necessario inserire una quantità valida");
@@ -42,7 +46,8 @@ bool vuoto(const QVariant& v);
 
 // ---- reading --------------------------------------------------------------------
 
-// The header with its row version ("versione"); no row for a report not stored.
+// The header with its version ("versione", TipoRapportoNC); no row for a
+// report not stored.
 RowSet LeggiTestata(Connection& db, const QVariant& idRnc);
 // The report's detected non-conformities by id_nc, with the article's description.
 RowSet LeggiNonConformita(Connection& db, const QVariant& idRnc);
@@ -103,9 +108,10 @@ void ControllaRigaNC(Connection& db, RowSet& righe, int riga);
 UpdateSql SqlTestata();
 UpdateSql SqlNonConformita();
 
-// Inside the caller's unit of work: locks the stored header, refuses with
-// ERecordModificato when it is gone or not the version read, and gives it a
-// new version.
+// The commands on a stored report other than its save and delete (the
+// dispositions'), inside the caller's unit of work: the header locked through
+// TipoRapportoNC, ERecordModificato when it is gone or not the version read,
+// and the report given a new version.
 void BloccaRapporto(Connection& db, const QVariant& idRnc, const QVariant& versione);
 
 // The rows a report window edits: the header and its detected rows.
@@ -121,7 +127,8 @@ struct Rapporto {
 gestione::ParteSalvataggio ParteRapporto(Rapporto* rapporto);
 
 // Deletes the stored report (its rows and dispositions go with it in the
-// database) in a unit of work of its own.
+// database) in a unit of work of its own, the header locked first:
+// ERecordModificato when it is gone or not the version read.
 void EliminaRapporto(Connection& db, const QVariant& idRnc, const QVariant& versione);
 
 // ---- the registry --------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/GuardiaDocumento.h"
+#include "production/commesse/Commesse.h"
 #include "stock/Movimenti.h"
 
 namespace movimentiInterni {
@@ -149,10 +150,8 @@ namespace {
 // Under the job order's lock, what is held to return must still be out:
 // another station may have returned it meanwhile.
 void mviControllaRiversamento(Connection& db) {
-    GuardiaDocumento::blocca(
-        db,
-        "SELECT codice_commessa FROM commesse WHERE codice_commessa ="
-        " (SELECT min(codice_commessa) FROM pg_temp.movimenti_interni_temp) FOR UPDATE");
+    commesse::TipoCommessa.blocca(
+        db, db.scalarValue("SELECT min(codice_commessa) FROM pg_temp.movimenti_interni_temp"), QVariant());
     const RowSet oltre = db.query(
         "SELECT r.codice_articolo, r.q, " MVI_PRELEVATO_IN " AS fuori"
         "  FROM (SELECT codice_commessa, codice_articolo, coalesce(revisione_articolo, -1) AS rev,"

@@ -317,8 +317,15 @@ void annullaRighe(Connection& db, int idPrelievo, const QString& codiceArticolo,
 }
 
 void eliminaNonEseguito(Connection& db, int idPrelievo) {
+    UnitOfWork uow(db);
+    try {
+        prelievoMateriali::TipoPrelievo.blocca(db, QVariant(idPrelievo), QVariant());
+    } catch (const ERecordModificato&) {
+        return;   // gone already: nothing left to clear
+    }
     db.exec("DELETE FROM prelievi_x_produzione WHERE id_prelievo = :id AND NOT prelievo_movimentato",
             {{"id", idPrelievo}});
+    uow.commit();
 }
 
 RowSet leggiStampaTestata(Connection& db, int idPrelievo) {

@@ -1,11 +1,29 @@
 #include "shopfloor/prelievi/PrelievoMateriali.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "db/TipoDocumento.h"
+#include "db/Valori.h"
 #include "shared_units/KvaDBUtils.h"
 
 namespace prelievoMateriali {
 
+// Its lines are written one command at a time, each under the header's lock
+// and refused once the pick is executed; the header's version is the one a
+// window's copy carries into the list's generation, the execution and the
+// delete.
+const TipoDocumento TipoPrelievo({
+    .nome = QStringLiteral("Prelievo di produzione"),
+    .tabella = "prelievi_x_produzione",
+    .chiave = {"id_prelievo"},
+    .vietaSalvataggio = {{"CASE WHEN d.prelievo_movimentato THEN d.id_prelievo END",
+                          QStringLiteral("Il prelievo %1 è già stato movimentato")}},
+    .vietaEliminazione = {{"coalesce(d.prelievo_movimentato, false)",
+                           QStringLiteral("Impossibile Eliminare prelievo movimentato")}},
+});
+
 GuardiaDocumento bloccaPrelievo(Connection& db, int idPrelievo) {
+    TipoPrelievo.blocca(db, QVariant(idPrelievo), QVariant());
+    // The lock is held: the state is read in a statement of its own that does not wait.
     return GuardiaDocumento::blocca(db,
                                     "SELECT id_prelievo, codice_commessa, prelievo_movimentato, prelievo_riversato,"
                                     "       CAST(xmin AS text) AS versione"
@@ -14,15 +32,17 @@ GuardiaDocumento bloccaPrelievo(Connection& db, int idPrelievo) {
 }
 
 GuardiaDocumento bloccaPrelievoDellaRiga(Connection& db, int idDettaglio) {
-    return GuardiaDocumento::blocca(db,
-                                    "SELECT p.id_prelievo, p.codice_commessa, p.prelievo_movimentato,"
-                                    "       p.prelievo_riversato, CAST(p.xmin AS text) AS versione"
-                                    "  FROM prelievi_x_produzione p"
-                                    " WHERE p.id_prelievo = (SELECT d.id_prelievo"
-                                    "                          FROM prelievi_x_produzione_componenti_dett_mag_lot d"
-                                    "                         WHERE d.id_dettaglio_prelievo = :d)"
-                                    "   FOR UPDATE",
-                                    {{"d", idDettaglio}});
+    const QVariant prelievo = db.scalarValue("SELECT id_prelievo FROM prelievi_x_produzione_componenti_dett_mag_lot"
+                                             " WHERE id_dettaglio_prelievo = :d",
+                                             {{"d", idDettaglio}});
+    if (valori::nullo(prelievo)) throw ERecordModificato(0);
+    GuardiaDocumento guardia = bloccaPrelievo(db, Campo(prelievo).asInteger());
+    // Asked again under the lock: a line another station deleted meanwhile.
+    if (!db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM prelievi_x_produzione_componenti_dett_mag_lot"
+                         " WHERE id_dettaglio_prelievo = :d AND id_prelievo = :p)",
+                         {{"d", idDettaglio}, {"p", prelievo}}))
+        throw ERecordModificato(0);
+    return guardia;
 }
 
 namespace {
@@ -78,7 +98,7 @@ int generaLista(Connection& db, const Testata& t, const QStringList& fasi) {
     // A value is drawn all the same: the counter never goes back.
     const int nuovo = db.scalar<int>("SELECT nextval('id_prelievo_seq')");
     const int id = t.idPrelievo == IdProvvisorio ? nuovo : t.idPrelievo;
-    if (t.idPrelievo != IdProvvisorio) nonMovimentato(bloccaPrelievo(db, id));
+    if (t.idPrelievo != IdProvvisorio) TipoPrelievo.bloccaPerSalvare(db, QVariant(id), t.versione);
     db.exec("INSERT INTO prelievi_x_produzione (id_prelievo, data_e_ora, codice_commessa, codice_area_destinazione,"
             "  codice_magazzino_destinazione, quantita_produzione_prelievo)"
             " VALUES (:id, now(), :c, :area, :mag, :q)"
@@ -205,12 +225,9 @@ void eliminaRiga(Connection& db, int idDettaglio) {
     uow.commit();
 }
 
-void eliminaPrelievo(Connection& db, int idPrelievo) {
+void eliminaPrelievo(Connection& db, int idPrelievo, const QVariant& versione) {
     UnitOfWork uow(db);
-    const RowSet p = db.query("SELECT prelievo_movimentato FROM prelievi_x_produzione WHERE id_prelievo = :id FOR UPDATE",
-                              {{"id", idPrelievo}});
-    if (!p.isEmpty() && p.at(0, "prelievo_movimentato").asBoolean())
-        throw EKvaValidation("Impossibile Eliminare prelievo movimentato");
+    TipoPrelievo.bloccaPerEliminare(db, QVariant(idPrelievo), versione);
     db.exec("DELETE FROM prelievi_x_produzione WHERE id_prelievo = :id", {{"id", idPrelievo}});
     uow.commit();
 }

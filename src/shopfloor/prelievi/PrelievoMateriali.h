@@ -2,6 +2,7 @@
 #include "db/Decimal.h"
 #include "db/GuardiaDocumento.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QString>
 #include <QStringList>
 
@@ -17,11 +18,16 @@ namespace prelievoMateriali {
 // The id a pick carries until "Genera Lista" writes it.
 inline constexpr int IdProvvisorio = 999999999;
 
+// The production pick: its header (prelievi_x_produzione), phases,
+// components and lines.
+extern const TipoDocumento TipoPrelievo;
+
 // The guard every command on a pick starts its unit of work with (the
 // frame's, the returns window's, the picking window's and its terminals'):
 // the header locked, with id_prelievo, codice_commessa,
 // prelievo_movimentato, prelievo_riversato and its row version `versione`;
-// by the pick or by one of its lines. A pick that is gone: ERecordModificato.
+// by the pick or by one of its lines, locked through TipoPrelievo. A pick (or
+// a line) that is gone: ERecordModificato.
 GuardiaDocumento bloccaPrelievo(Connection& db, int idPrelievo);
 GuardiaDocumento bloccaPrelievoDellaRiga(Connection& db, int idDettaglio);
 // What is to be moved no longer changes once the pick is executed.
@@ -47,13 +53,15 @@ struct Testata {
     QString codiceArea;
     QString magazzinoDestinazione;
     Decimal quantitaProduzione;
+    QVariant versione;   // of a stored pick, as read (TipoPrelievo)
 };
 // Whether the pick has components (the list to replace).
 bool haComponenti(Connection& db, int idPrelievo);
 // Writes the header (a new id from id_prelievo_seq for the placeholder),
 // replaces its phases and components with one component per bill-of-
 // materials row of the chosen phases, needed = quantity of production ×
-// BOM quantity; a stored pick is locked first and refused once executed.
+// BOM quantity; a stored pick is locked first and refused once executed,
+// or when it is gone or not the version read (ERecordModificato).
 // Returns the pick's id.
 int generaLista(Connection& db, const Testata& t, const QStringList& fasi);
 
@@ -86,9 +94,10 @@ Lettura leggiCodice(Connection& db, const QString& codice, const Lettura& altro)
 void inserisciRiga(Connection& db, int idPrelievo, const Lettura& l, const Decimal& quantita,
                    const QString& magazzino);
 void eliminaRiga(Connection& db, int idDettaglio);
-// Refuses an executed pick ("Impossibile Eliminare prelievo movimentato");
-// its phases, components and lines go with it.
-void eliminaPrelievo(Connection& db, int idPrelievo);
+// Refuses an executed pick ("Impossibile Eliminare prelievo movimentato")
+// and one gone or not the version read (ERecordModificato); its phases,
+// components and lines go with it.
+void eliminaPrelievo(Connection& db, int idPrelievo, const QVariant& versione);
 // `versione` (the header's row version as the window read it; null = not
 // compared) refuses a pick another station changed meanwhile.
 void eseguiPrelievo(Connection& db, int idPrelievo, const QVariant& versione = {});

@@ -454,6 +454,7 @@ void TFramePrelievoMaterialiProduzione::btnGeneraListaClick() {
         return;
     pm::Testata t;
     t.idPrelievo = id;
+    if (id != pm::IdProvvisorio) t.versione = versionePrelievo();
     t.codiceCommessa = commessa_;
     t.codiceArea = lkAreaDestinazione->currentData().toString();
     t.magazzinoDestinazione = lkMagazzinoDestinazione->currentData().toString();
@@ -583,7 +584,7 @@ void TFramePrelievoMaterialiProduzione::btnPrelievoEliminaClick() {
     if (Dlg::MessaggioDlg("Eliminare il prelievo " + QString::number(id) + "?", Dlg::TipoConferma,
                           Dlg::Si | Dlg::No) != Dlg::EsitoSi)
         return;
-    pm::eliminaPrelievo(ConnessionePrincipale(), id);
+    pm::eliminaPrelievo(ConnessionePrincipale(), id, versionePrelievo());
     ricaricaPrelievi(0);
 }
 

@@ -6,6 +6,16 @@
 
 namespace inventario {
 
+// An applied inventory stands for the movements it wrote: neither its
+// header nor its tags change, nor does it go, until they are undone.
+const TipoDocumento TipoInventario({
+    .nome = QStringLiteral("Inventario"),
+    .tabella = "inventario_anagrafica",
+    .chiave = {"codice_inventario"},
+    .vietaSalvataggio = {{"coalesce(d.eseguito, false)", MsgGiaEseguito}},
+    .vietaEliminazione = {{"coalesce(d.eseguito, false)", MsgGiaEseguito}},
+});
+
 namespace {
 
 Testata testataInventario(const RowSet& rs) {
@@ -16,18 +26,14 @@ Testata testataInventario(const RowSet& rs) {
     t.dataInventario = rs.at(0, "data_inventario").asDateTime();
     t.dataRegistrazione = rs.at(0, "data_registrazione").asDateTime();
     t.eseguito = rs.at(0, "eseguito").asBoolean();
+    t.versione = rs.value(0, "versione");
     return t;
 }
 
-// The header row of the inventory, locked until the unit of work ends.
-Testata bloccaTestataInventario(Connection& db, const QString& codice) {
-    const Testata t = testataInventario(
-        db.query("SELECT descrizione_inventario, data_inventario, data_registrazione,"
-                 " coalesce(eseguito, false) AS eseguito FROM inventario_anagrafica"
-                 " WHERE codice_inventario = :codice FOR UPDATE",
-                 {{"codice", codice}}));
-    if (!t.trovata) throw EKvaValidation(MsgInventarioMancante);
-    return t;
+// How every command that changes the inventory's tags starts: the header
+// locked, an applied inventory refused.
+void bloccaPerICartellini(Connection& db, const QString& codice) {
+    TipoInventario.bloccaPerSalvare(db, QVariant(codice), QVariant());
 }
 
 int prossimoNumeroInventario(Connection& db, const QString& codice) {
@@ -309,23 +315,28 @@ void creaInventario(Connection& db, const Definizione& d) {
 
 Testata leggiTestata(Connection& db, const QString& codice) {
     return testataInventario(db.query("SELECT descrizione_inventario, data_inventario, data_registrazione,"
-                                      " coalesce(eseguito, false) AS eseguito FROM inventario_anagrafica"
-                                      " WHERE codice_inventario = :codice",
+                                      " coalesce(eseguito, false) AS eseguito, CAST(xmin AS text) AS versione"
+                                      " FROM inventario_anagrafica WHERE codice_inventario = :codice",
                                       {{"codice", codice}}));
 }
 
-void salvaTestata(Connection& db, const QString& codice, const QString& descrizione, const QDateTime& data) {
+QVariant salvaTestata(Connection& db, const QString& codice, const QString& descrizione, const QDateTime& data,
+                      const QVariant& versione) {
     if (codice.trimmed().isEmpty()) throw EKvaValidation("Indicare il Codice Inventario");
     if (!data.isValid()) throw EKvaValidation("Indicare la data e l'ora dell'inventario");
-    const int n = db.exec("UPDATE inventario_anagrafica SET descrizione_inventario = :descrizione,"
-                          " data_inventario = :data WHERE codice_inventario = :codice",
-                          {{"codice", codice}, {"descrizione", descrizione}, {"data", data}});
-    if (n != 1) throw EKvaValidation(MsgInventarioMancante);
+    UnitOfWork uow(db);
+    TipoInventario.bloccaPerSalvare(db, QVariant(codice), versione);
+    db.exec("UPDATE inventario_anagrafica SET descrizione_inventario = :descrizione,"
+            " data_inventario = :data WHERE codice_inventario = :codice",
+            {{"codice", codice}, {"descrizione", descrizione}, {"data", data}});
+    const QVariant nuova = TipoInventario.leggiVersione(db, QVariant(codice));
+    uow.commit();
+    return nuova;
 }
 
-void eliminaInventario(Connection& db, const QString& codice) {
+void eliminaInventario(Connection& db, const QString& codice, const QVariant& versione) {
     UnitOfWork uow(db);
-    if (bloccaTestataInventario(db, codice).eseguito) throw EKvaValidation(MsgGiaEseguito);
+    TipoInventario.bloccaPerEliminare(db, QVariant(codice), versione);
     for (const char* tabella : {"inventario_articoli", "inventario_categorie_merceologiche", "inventario_classi",
                                 "inventario_magazzini", "inventario_proprietari", "inventario_dati",
                                 "inventario_anagrafica"})
@@ -337,8 +348,7 @@ void eliminaInventario(Connection& db, const QString& codice) {
 
 int generaCartellini(Connection& db, const QString& codice, const QDateTime& data) {
     UnitOfWork uow(db);
-    const Testata t = bloccaTestataInventario(db, codice);
-    if (t.eseguito) throw EKvaValidation(MsgGiaEseguito);
+    bloccaPerICartellini(db, codice);
     if (db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM inventario_dati WHERE codice_inventario = :codice)",
                         {{"codice", codice}}))
         throw EKvaValidation(MsgCartelliniEsistenti);
@@ -424,7 +434,7 @@ CartellinoScritto salvaNuovoCartellino(Connection& db, const NuovoCartellino& c)
     if (!leggiQuantita(c.quantita, quantita)) throw EKvaValidation(MsgQtaMancante);
     if (c.codiceMagazzino.trimmed().isEmpty()) throw EKvaValidation(MsgMagazzinoMancante);
     UnitOfWork uow(db);
-    if (bloccaTestataInventario(db, c.codiceInventario).eseguito) throw EKvaValidation(MsgGiaEseguito);
+    bloccaPerICartellini(db, c.codiceInventario);
     CartellinoScritto esito;
     esito.idCartellino = prossimoNumeroInventario(db, c.codiceInventario);
     esito.lotto = inventarioIntero(c.lotto);
@@ -453,6 +463,8 @@ void aggiungiQuantita(Connection& db, const QString& codice, int idCartellino, c
     Decimal quantita;
     if (!leggiQuantita(aggiunta, quantita)) throw EKvaValidation(MsgQtaMancante);
     if (magazzino.trimmed().isEmpty()) throw EKvaValidation(MsgMagazzinoMancante);
+    UnitOfWork uow(db);
+    bloccaPerICartellini(db, codice);
     const int n = db.exec("UPDATE inventario_dati SET quantita_inventario = coalesce(quantita_inventario, 0)"
                           " + :quantita, revisione_articolo = coalesce(:revisione, revisione_articolo),"
                           " id_lotto_materiale = coalesce(:lotto, id_lotto_materiale)"
@@ -463,25 +475,35 @@ void aggiungiQuantita(Connection& db, const QString& codice, int idCartellino, c
                            {"revisione", inventarioIntero(revisione)},
                            {"lotto", inventarioIntero(lotto)}});
     if (n != 1) throw EKvaValidation("Attenzione! Cartellino non trovato...");
+    uow.commit();
 }
 
 void salvaQuantitaContata(Connection& db, const QString& codice, int idCartellino, const Decimal& quantita) {
+    UnitOfWork uow(db);
+    bloccaPerICartellini(db, codice);
     const int n = db.exec("UPDATE inventario_dati SET quantita_inventario = :quantita"
                           " WHERE codice_inventario = :codice AND id_cartellino = :id",
                           {{"codice", codice}, {"id", idCartellino}, {"quantita", QVariant::fromValue(quantita)}});
     if (n != 1) throw EKvaValidation("Attenzione! Cartellino non trovato...");
+    uow.commit();
 }
 
 void salvaFaseInventario(Connection& db, const QString& codice, int idCartellino, int fase) {
+    UnitOfWork uow(db);
+    bloccaPerICartellini(db, codice);
     const int n = db.exec("UPDATE inventario_dati SET fase_inventario = :fase"
                           " WHERE codice_inventario = :codice AND id_cartellino = :id AND sn IS NOT NULL",
                           {{"codice", codice}, {"id", idCartellino}, {"fase", fase}});
     if (n != 1) throw EKvaValidation("Attenzione! Cartellino non trovato...");
+    uow.commit();
 }
 
 void eliminaCartellino(Connection& db, const QString& codice, int idCartellino) {
+    UnitOfWork uow(db);
+    bloccaPerICartellini(db, codice);
     db.exec("DELETE FROM inventario_dati where id_cartellino = :idcartellino AND codice_inventario = :codInv",
             {{"idcartellino", idCartellino}, {"codInv", codice}});
+    uow.commit();
 }
 
 RowSet fasiSerial(Connection& db, const QString& articolo, int sn) {
@@ -495,7 +517,7 @@ RowSet fasiSerial(Connection& db, const QString& articolo, int sn) {
 
 EsitoImportazione importaRilevazioni(Connection& db, const QString& codice) {
     UnitOfWork uow(db);
-    if (bloccaTestataInventario(db, codice).eseguito) throw EKvaValidation(MsgGiaEseguito);
+    bloccaPerICartellini(db, codice);
     EsitoImportazione e;
     // Of several readings of one tag the latest wins.
     e.cartelliniAggiornati = db.exec(
@@ -533,8 +555,8 @@ void applica(Connection& db, const QString& codice) {
     UnitOfWork uow(db);
     // Before its own header alone: the locks go in code order.
     const RowSet sovrapposti = db.query(SqlInventariSovrapposti, {{"codice", codice}});
-    const Testata t = bloccaTestataInventario(db, codice);
-    if (t.eseguito) throw EKvaValidation(MsgGiaEseguito);
+    TipoInventario.bloccaPerSalvare(db, QVariant(codice), QVariant());
+    const Testata t = leggiTestata(db, codice);
     if (!t.dataInventario.isValid()) throw EKvaValidation(MsgDataValidita);
     rifiutaSeSuccessivoApplicato(sovrapposti, t.dataInventario);
     inventarioMemoriaPerSelezione(db);
@@ -555,7 +577,7 @@ void applica(Connection& db, const QString& codice) {
 
 void annullaMovimenti(Connection& db, const QString& codice) {
     UnitOfWork uow(db);
-    bloccaTestataInventario(db, codice);
+    TipoInventario.blocca(db, QVariant(codice), QVariant());
     // A serial the application moved (its pair of rows: out of the old phase,
     // into the counted one) goes back, unless something moved it since.
     db.exec("UPDATE sn SET fase = fuori.fase"

@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Decimal.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -75,19 +76,27 @@ QStringList codiciSelezionati(const RowSet& lista, const QString& campo);
 
 // ---- the inventory ----------------------------------------------------------------------------
 
+// The inventory: its header (inventario_anagrafica) and its tags.
+extern const TipoDocumento TipoInventario;
+
 struct Testata {
     bool trovata = false;
     QString descrizione;
     QDateTime dataInventario;   // invalid = none
     QDateTime dataRegistrazione;
     bool eseguito = false;
+    QVariant versione;          // the header's version as read (TipoInventario)
 };
 Testata leggiTestata(Connection& db, const QString& codice);
-// Description and date of the header (one statement).
-void salvaTestata(Connection& db, const QString& codice, const QString& descrizione, const QDateTime& data);
+// Description and date of the header, the header locked first: an applied
+// inventory is refused (MsgGiaEseguito), one gone or not the version read
+// raises ERecordModificato. Returns the new version.
+QVariant salvaTestata(Connection& db, const QString& codice, const QString& descrizione, const QDateTime& data,
+                      const QVariant& versione);
 // The selection, the tags and the header in one unit of work; an applied
-// inventory is refused (its movements would lose their inventory).
-void eliminaInventario(Connection& db, const QString& codice);
+// inventory is refused (its movements would lose their inventory), as is a
+// copy not of the version read.
+void eliminaInventario(Connection& db, const QString& codice, const QVariant& versione);
 
 // Tag generation from the stock at `data`: in one unit of work, the header
 // row locked (an applied inventory, or one that already has tags, is
@@ -133,6 +142,8 @@ struct CartellinoScritto {
 // in one unit of work: header row locked, number = highest + 1, the new lot
 // when asked for (articolo_crea_lotto_da_inventario), the tag.
 CartellinoScritto salvaNuovoCartellino(Connection& db, const NuovoCartellino& c);
+// Every change of a tag below locks the header first and refuses an applied
+// inventory (MsgGiaEseguito).
 // "&Aggiungi Qtà": adds to the tag's counted quantity; revision and lot when
 // given. The system quantity stays.
 void aggiungiQuantita(Connection& db, const QString& codice, int idCartellino, const QString& aggiunta,

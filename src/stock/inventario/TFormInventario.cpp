@@ -277,6 +277,7 @@ void TFormInventario::mostraTestata(const QString& codice) {
     editDataInventario->setDateTime(t.dataInventario.isValid() ? t.dataInventario : InventarioNessunaData);
     caricamento_ = false;
     eseguito_ = t.eseguito;
+    versione_ = t.versione;
 }
 
 void TFormInventario::ApriPerModifica(const ParametriGestione& Parametri) {
@@ -327,7 +328,7 @@ void TFormInventario::salvaDati() {
     if (codice.isEmpty()) throw EKvaValidation("Indicare il Codice Inventario");
     const QDateTime data = DataInventario();
     if (!data.isValid()) throw EKvaValidation("Indicare la data e l'ora dell'inventario");
-    inv::salvaTestata(ConnessionePrincipale(), codice, editDescrizioneInventario->text(), data);
+    versione_ = inv::salvaTestata(ConnessionePrincipale(), codice, editDescrizioneInventario->text(), data, versione_);
     setWindowTitle("Inventario del " + data.toString("dd/MM/yyyy HH:mm:ss"));
     SetDatiModificati(false);
     FrameRegistroSpallaPrincipale->RicaricaEPosiziona("codice_inventario", codice);
@@ -368,7 +369,7 @@ bool TFormInventario::actEliminaExecute() {
             f->FrameRegistroSpallaPrincipale->Abilita(true);
         }
     } dopo{this};
-    if (conferma) inv::eliminaInventario(ConnessionePrincipale(), codice);
+    if (conferma) inv::eliminaInventario(ConnessionePrincipale(), codice, versione_);
     return conferma;
 }
 
@@ -510,6 +511,7 @@ void TFormInventario::btnApplicaInventarioClick() {
         return;
     }
     eseguito_ = true;
+    versione_ = inv::leggiTestata(ConnessionePrincipale(), CodiceInventario()).versione;
     ImpostaToolbar();
     FrameRegistroSpallaPrincipale->RicaricaEPosiziona("codice_inventario", CodiceInventario());
     Dlg::MessaggioDlg("Inventario eseguito", Dlg::TipoInformazione, Dlg::Ok);
@@ -522,6 +524,7 @@ void TFormInventario::btnAnnullaMovimentiClick() {
         return;
     inv::annullaMovimenti(ConnessionePrincipale(), CodiceInventario());
     eseguito_ = false;
+    versione_ = inv::leggiTestata(ConnessionePrincipale(), CodiceInventario()).versione;
     ImpostaToolbar();
     FrameRegistroSpallaPrincipale->RicaricaEPosiziona("codice_inventario", CodiceInventario());
     Dlg::MessaggioDlg("Movimenti Inventario Annullati", Dlg::TipoInformazione, Dlg::Ok);

@@ -124,6 +124,7 @@ private:
     RowSet stampaRiepilogo_;
     KvaReport report_;
     bool eseguito_ = false;
+    QVariant versione_;   // of the header shown (inventario::TipoInventario)
     bool caricamento_ = false;
     int caricamenti_ = 0;
     // The generation in the background reads nothing of the window: code and

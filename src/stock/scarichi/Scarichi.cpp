@@ -1,11 +1,20 @@
 #include "stock/scarichi/Scarichi.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "db/TipoDocumento.h"
 #include "db/KvaUtilsPuri.h"
 #include "stock/Movimenti.h"
 #include <QDateTime>
 
 namespace scarichi {
+
+// Every save draws a new movement header for the document: the header's row
+// changes with every save.
+const TipoDocumento TipoScarico({
+    .nome = QStringLiteral("Scarico diretto"),
+    .tabella = "acq_custom.gestione_scarichi",
+    .chiave = {"id_gestione_scarichi"},
+});
 
 namespace {
 
@@ -61,7 +70,9 @@ QString componiSconti(const QVariant& s1, const QVariant& s2, const QVariant& s3
 // ---- reading --------------------------------------------------------------------------------
 
 RowSet leggiTestata(Connection& db, int id) {
-    return db.query("SELECT * FROM acq_custom.gestione_scarichi WHERE id_gestione_scarichi = :id", {{"id", id}});
+    return db.query("SELECT *, CAST(xmin AS text) AS versione FROM acq_custom.gestione_scarichi"
+                    " WHERE id_gestione_scarichi = :id",
+                    {{"id", id}});
 }
 
 RowSet testataNuova(Connection& db, int anno) {
@@ -217,11 +228,14 @@ int salva(Connection& db, RowSet& testata, RowSet& righe) {
     int id = testata.at(0, "id_gestione_scarichi").asInteger();
     if (id == ScarichiChiaveProvvisoria)
         id = db.scalar<int>("SELECT CAST(nextval('acq_custom.id_scarico_seq') AS integer)");
+    else
+        TipoScarico.bloccaPerSalvare(db, QVariant(id), testata.value(0, "versione"));
     scriviTotali(testata, righe);
     scriviMovimenti(db, testata, righe);
     const QVariantMap chiave{{"id_gestione_scarichi", id}};
     testata.applyUpdates(db, updateTestata(), chiave);
     righe.applyUpdates(db, updateRighe(), chiave);
+    testata.setValue(0, "versione", TipoScarico.leggiVersione(db, QVariant(id)));
     return id;
 }
 
@@ -272,12 +286,9 @@ void eliminaScarico(Connection& db, const RowSet& testata) {
     const int id = Campo(testata.oldValue(0, "id_gestione_scarichi")).asInteger();
     const int letto = Campo(testata.oldValue(0, "id_movimento_interno")).asInteger();
     UnitOfWork uow(db);
-    // Every save of the document draws a new movement header: another header
-    // than the one read means a save since, whose movements this window never saw.
-    const RowSet attuale = db.query("SELECT coalesce(id_movimento_interno, 0) AS movimento"
-                                    " FROM acq_custom.gestione_scarichi WHERE id_gestione_scarichi = :id FOR UPDATE",
-                                    {{"id", id}});
-    if (attuale.isEmpty() || attuale.at(0, "movimento").asInteger() != letto) throw ERecordModificato(0);
+    // A save since would have moved other goods under another movement header
+    // than the one read: the version tells.
+    TipoScarico.bloccaPerEliminare(db, QVariant(id), testata.oldValue(0, "versione"));
     if (letto > 0) movimenti::eliminaTestata(db, letto);
     db.exec("UPDATE ordini_clienti_righe o SET stato_riga = :aperta, data_operazione = NULL"
             " FROM acq_custom.gestione_scarichi_righe s"
@@ -289,8 +300,9 @@ void eliminaScarico(Connection& db, const RowSet& testata) {
     uow.commit();
 }
 
-void eliminaDocumento(Connection& db, int id) {
+void eliminaDocumento(Connection& db, int id, const QVariant& versione) {
     UnitOfWork uow(db);
+    TipoScarico.bloccaPerEliminare(db, QVariant(id), versione);
     db.exec("DELETE FROM ordini_clienti o"
             " WHERE o.id_ordine_cliente IN (SELECT id_ordine_cliente FROM acq_custom.gestione_scarichi_righe"
             "   WHERE id_gestione_scarichi = :id)"
@@ -304,8 +316,10 @@ void eliminaDocumento(Connection& db, int id) {
 
 void conferma(Connection& db, RowSet& testata) {
     UnitOfWork uow(db);
+    TipoScarico.blocca(db, testata.oldValue(0, "id_gestione_scarichi"), testata.oldValue(0, "versione"));
     testata.setValue(0, "controllata", true);
     testata.applyUpdates(db, updateTestata());
+    testata.setValue(0, "versione", TipoScarico.leggiVersione(db, testata.oldValue(0, "id_gestione_scarichi")));
     uow.commit();
 }
 
@@ -325,18 +339,7 @@ const UpdateSql& updateTestata() {
         " sc_maggior_valuta_su_totale = :sc_maggior_valuta_su_totale,"
         " totale_sconti_maggiorazioni = :totale_sconti_maggiorazioni, imponibile1 = :imponibile1,"
         " controllata = :controllata, id_movimento_interno = :id_movimento_interno"
-        " WHERE id_gestione_scarichi = :OLD_id_gestione_scarichi"
-        " AND data_ora_vendita IS NOT DISTINCT FROM CAST(:OLD_data_ora_vendita AS timestamp)"
-        " AND anno IS NOT DISTINCT FROM CAST(:OLD_anno AS smallint)"
-        " AND note IS NOT DISTINCT FROM CAST(:OLD_note AS varchar)"
-        " AND corrispettivo_pagato IS NOT DISTINCT FROM CAST(:OLD_corrispettivo_pagato AS numeric)"
-        " AND totale_documento IS NOT DISTINCT FROM CAST(:OLD_totale_documento AS numeric)"
-        " AND sc_maggior_percentuale_su_totale = :OLD_sc_maggior_percentuale_su_totale"
-        " AND sc_maggior_valuta_su_totale = :OLD_sc_maggior_valuta_su_totale"
-        " AND totale_sconti_maggiorazioni = :OLD_totale_sconti_maggiorazioni"
-        " AND imponibile1 = :OLD_imponibile1"
-        " AND controllata IS NOT DISTINCT FROM CAST(:OLD_controllata AS boolean)"
-        " AND id_movimento_interno IS NOT DISTINCT FROM CAST(:OLD_id_movimento_interno AS integer)",
+        " WHERE id_gestione_scarichi = :OLD_id_gestione_scarichi",
         "DELETE FROM acq_custom.gestione_scarichi WHERE id_gestione_scarichi = :OLD_id_gestione_scarichi"};
     return sql;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Decimal.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -12,6 +13,10 @@ class Connection;
 // customer-order updates, the two deletes and the confirmation. No widget.
 // Functions that write run on the caller's unit of work unless they say so.
 namespace scarichi {
+
+// The direct unload document: its header (acq_custom.gestione_scarichi) and
+// its rows.
+extern const TipoDocumento TipoScarico;
 
 inline const QString ErrorePagato = QStringLiteral("Errore: Inserire il corrispettivo pagato");
 inline const QString ErroreNessunaRiga = QStringLiteral("Errore: Inserire gli articoli relativi allo scarico");
@@ -46,7 +51,8 @@ Decimal decimale(const QVariant& v);
 
 // ---- reading ----
 
-// The header of one document (every column); no row when it is not stored.
+// The header of one document (every column, and its version `versione`,
+// TipoScarico); no row when it is not stored.
 RowSet leggiTestata(Connection& db, int id);
 // A new header: id "999999999", the year, now, no movements, not checked,
 // no discounts on the total.
@@ -85,11 +91,14 @@ struct Totali {
 };
 Totali calcolaTotali(const RowSet& testata, const RowSet& righe);
 
-// The whole save inside the caller's unit of work: number, header totals,
+// The whole save inside the caller's unit of work: a stored document locked
+// first (ERecordModificato when it is gone or not the version read), number,
+// header totals,
 // movements (the old header's rows and header deleted, one "452" row per
 // document row under a new header), customer-order lines fulfilled or split,
-// then header and rows. Returns the document number. Memory is left with the
-// pending updates: commitUpdates() after the commit.
+// then header and rows, the new version into `testata`. Returns the
+// document number. Memory is left with the pending updates: commitUpdates()
+// after the commit.
 int salva(Connection& db, RowSet& testata, RowSet& righe);
 
 // A customer-order line delivered by `consegnata` (d) of its quantity (q):
@@ -102,14 +111,17 @@ int aggiornaRigaOrdine(Connection& db, int idOrdine, int numeroRiga, const Decim
 // gone or was saved again since), then movements and their header, the
 // linked order lines reopened and merged, the document deleted.
 void eliminaScarico(Connection& db, const RowSet& testata);
-// "Elimina Documento", in its own unit of work: the orders all of whose
-// lines are on this document, then the document; the movements stay.
-void eliminaDocumento(Connection& db, int id);
-// "Scarica", in its own unit of work: the header checked.
+// "Elimina Documento", in its own unit of work, the document locked first
+// (ERecordModificato when it is gone or not the version read): the orders
+// all of whose lines are on this document, then the document; the movements
+// stay.
+void eliminaDocumento(Connection& db, int id, const QVariant& versione);
+// "Scarica", in its own unit of work, the document locked first as above:
+// the header checked, its new version kept in `testata`.
 void conferma(Connection& db, RowSet& testata);
 
-// The statements of the header (an update finds the row only where every
-// column is still as read) and of the rows (by key).
+// The statements of the header and of the rows (by key); the document's
+// guard (TipoScarico) refuses a stale copy before they run.
 const UpdateSql& updateTestata();
 const UpdateSql& updateRighe();
 

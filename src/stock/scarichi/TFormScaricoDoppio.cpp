@@ -715,7 +715,7 @@ void TFormScaricoDoppio::EliminaDocumento() {
     if (Dlg::MessaggioDlg("Confermi Cancellazione Ordine?", Dlg::TipoConferma, Dlg::Si | Dlg::No | Dlg::Annulla) !=
         Dlg::EsitoSi)
         return;
-    scarichi::eliminaDocumento(ConnessionePrincipale(), idCorrente());
+    scarichi::eliminaDocumento(ConnessionePrincipale(), idCorrente(), testata_.oldValue(0, "versione"));
     FrameRegistroSpallaPrincipale->RicaricaEPosiziona("id_gestione_scarichi", QVariant());
     Dlg::MessaggioDlg("Cancellazione Effettuata", Dlg::TipoInformazione, Dlg::Ok);
 }

@@ -1,5 +1,67 @@
 #include "app/conformita/RigheConformita.h"
+#include "core/Gestione.h"
+#include "quality/gestione/GestioneNC.h"
+#include <memory>
+
+namespace {
+
+namespace gnc = gestioneNC;
+
+// The window's copy and its save, as the window assembles it for the report.
+struct CopiaRapporto {
+    std::shared_ptr<gnc::Rapporto> rapporto;
+    std::shared_ptr<gestione::SalvataggioGestione> salvataggio;
+};
+
+CopiaRapporto copiaDi(gnc::Rapporto letto) {
+    CopiaRapporto c{std::make_shared<gnc::Rapporto>(std::move(letto)),
+                    std::make_shared<gestione::SalvataggioGestione>()};
+    gnc::Rapporto* r = c.rapporto.get();
+    c.salvataggio->impostaChiave(
+        "id_rnc", [r] { return r->testata.isEmpty() ? QVariant() : r->testata.value(0, "id_rnc"); },
+        [](UnitOfWork& uow) { return gnc::NuovoIdRnc(uow.db()); });
+    c.salvataggio->aggiungi(gnc::ParteRapporto(r));
+    return c;
+}
+
+// A report of one row: 2 VS-DN20 in the main warehouse delivered in a
+// quantity other than the note's (code DOC01).
+RigaConformita rapportoNonConformita() {
+    RigaConformita r;
+    r.tipo = gnc::TipoRapportoNC.nome();
+    r.crea = [](Connection& db) {
+        CopiaRapporto c = copiaDi({gnc::LeggiTestata(db, gnc::RapportoProvvisorio),
+                                   gnc::LeggiNonConformita(db, gnc::RapportoProvvisorio), RowSet()});
+        gnc::NuovaTestata(c.rapporto->testata, QDate(2026, 3, 2));
+        RowSet& righe = c.rapporto->nonConformita;
+        const int riga = righe.appendRow();
+        gnc::ValoriNuovaNC(righe, riga, gnc::RapportoProvvisorio, 1, gnc::NuovoIdNcRilevata(db));
+        gnc::ImpostaValori(righe, riga,
+                           {{"codice_nc", "DOC01"},
+                            {"descrizione_nc", "Quantità consegnata diversa dal DDT"},
+                            {"codice_articolo", "VS-DN20"},
+                            {"quantita", 2},
+                            {"codice_magazzino", "MAG01"}});
+        return Params{{"id_rnc", c.salvataggio->salva(db)}};
+    };
+    r.carica = [](Connection& db, const Params& k) -> std::any {
+        const QVariant id = k.valore("id_rnc");
+        return copiaDi({gnc::LeggiTestata(db, id), gnc::LeggiNonConformita(db, id), RowSet()});
+    };
+    r.salva = [](Connection& db, std::any& copia) {
+        CopiaRapporto& c = std::any_cast<CopiaRapporto&>(copia);
+        c.rapporto->nonConformita.setValue(0, "note_analisi", "Modificato da questa stazione");
+        c.salvataggio->salva(db);
+    };
+    r.elimina = [](Connection& db, std::any& copia) {
+        const RowSet& t = std::any_cast<CopiaRapporto&>(copia).rapporto->testata;
+        gnc::EliminaRapporto(db, t.value(0, "id_rnc"), t.value(0, "versione"));
+    };
+    return r;
+}
+
+}  // namespace
 
 QList<RigaConformita> righeConformitaQualita() {
-    return {};
+    return {rapportoNonConformita()};
 }

@@ -143,6 +143,29 @@ TEST_F(CommesseSqlTest, EliminaCommessaConTuttoCioCheNeDipendeEPianificazioneDel
     db().exec("SELECT elimina_commessa('NESSUNA')");
 }
 
+// A copy of C1 read before another station saved a note on it: its save
+// would put the note back as it was, its delete would take the other
+// station's work away.
+TEST_F(CommesseSqlTest, CopiaSuperataDellaCommessaRifiutata) {
+    creaCommessa("C1");
+    RowSet copia = commesse::leggiCommessa(db(), "C1");
+    RowSet bolle = commesse::leggiBolle(db(), "C1");
+    auto stazione = altraConnessione();
+    RowSet sua = commesse::leggiCommessa(*stazione, "C1");
+    RowSet sueBolle = commesse::leggiBolle(*stazione, "C1");
+    sua.setValue(0, "note_commessa", "nota dell'altra");
+    commesse::salva(*stazione, sua, sueBolle, {});
+
+    copia.setValue(0, "descrizione_commessa", "mia");
+    EXPECT_THROW(commesse::salva(db(), copia, bolle, {}), ERecordModificato);
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_THROW(commesse::elimina(db(), "C1", copia.value(0, "versione")), ERecordModificato);
+    const RowSet c = db().query("SELECT note_commessa, descrizione_commessa FROM commesse WHERE codice_commessa = 'C1'");
+    ASSERT_EQ(c.rowCount(), 1);
+    EXPECT_EQ(c.at(0, "note_commessa").asString(), "nota dell'altra");
+    EXPECT_TRUE(c.at(0, "descrizione_commessa").isNull());
+}
+
 TEST_F(CommesseSqlTest, QuantitaSerialiChiusuraOperatori) {
     lanciaC1();
     db().exec("SELECT modifica_quantita_commessa('C1', 12.5)");

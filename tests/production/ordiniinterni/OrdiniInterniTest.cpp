@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
+#include "support/SessioneInAttesa.h"
 #include <gtest/gtest.h>
 
 namespace Dlg = KvaMessageDialog;
@@ -259,7 +260,57 @@ TEST_F(OrdiniInterniTest, RighePianificateBloccateEOrdineNonEliminabile) {
     EXPECT_TRUE(f->FrameNavBarGrigliaRighe->nbiAusiliario[1]->isEnabled() == false);
     f->gridRighe->impostaRigaCorrente(1);
     EXPECT_TRUE(f->FrameNavBarGrigliaRighe->nbiAusiliario[1]->isEnabled());
-    EXPECT_THROW(elimina(db(), 1), EKvaValidation);
+    EXPECT_THROW(elimina(db(), 1, TipoOrdineInterno.leggiVersione(db(), 1)), EKvaValidation);
+}
+
+// Station B's copy of order 1 was read before another station planned its
+// row: its save would write the row back unplanned, and its delete would go.
+TEST_F(OrdiniInterniTest, CopiaLettaPrimaDellaPianificazioneRifiutata) {
+    riga(1, false);
+    riga(2, false);
+    DatiOrdineInterno finestra;
+    carica(db(), finestra, 1);
+    altraConnessione()->exec("UPDATE ordini_interni_righe SET pianificato = true"
+                             " WHERE id_ordine_interno = 1 AND numero_riga = 1");
+    finestra.righe.setValue(1, "quantita", 12);
+    EXPECT_THROW(salva(db(), finestra), ERecordModificato);
+    EXPECT_EQ(conta("SELECT count(*) FROM ordini_interni_righe WHERE pianificato"), 1);
+    EXPECT_EQ(conta("SELECT count(*) FROM ordini_interni_righe WHERE quantita = 12"), 0);
+    try {
+        elimina(db(), 1, finestra.versione);
+        ADD_FAILURE() << "ordine pianificato eliminato";
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), ErroreOrdinePianificato);
+    }
+    // A description changed elsewhere: the copy neither saves nor deletes.
+    altraConnessione()->exec("UPDATE ordini_interni_righe SET pianificato = false");
+    carica(db(), finestra, 1);
+    altraConnessione()->exec("UPDATE ordini_interni SET descrizione_ordine = 'altra' WHERE id_ordine_interno = 1");
+    finestra.testata.setValue(0, "descrizione_ordine", "mia");
+    EXPECT_THROW(salva(db(), finestra), ERecordModificato);
+    EXPECT_THROW(elimina(db(), 1, finestra.versione), ERecordModificato);
+    EXPECT_EQ(db().scalar<QString>("SELECT descrizione_ordine FROM ordini_interni WHERE id_ordine_interno = 1"),
+              "altra");
+    EXPECT_EQ(conta("SELECT count(*) FROM ordini_interni_righe"), 2);
+}
+
+// The save of B's copy runs while the planning on another station holds the
+// row it marks planned: B waits for it, then refuses rather than unplan it.
+TEST_F(OrdiniInterniTest, SalvataggioInAttesaDellaPianificazioneRifiutato) {
+    riga(1, false);
+    DatiOrdineInterno finestra;
+    carica(db(), finestra, 1);
+    finestra.righe.setValue(0, "quantita", 12);
+    auto stazione = altraConnessione();
+    auto osservatore = altraConnessione();
+    UnitOfWork pianificazione(*stazione);
+    stazione->exec("UPDATE ordini_interni_righe SET pianificato = true WHERE id_ordine_interno = 1");
+    const DopoLAltraStazione esito =
+        dopoLAltraStazione(db(), *osservatore, pianificazione, [&] { salva(db(), finestra); });
+    EXPECT_TRUE(esito.inAttesa);
+    ASSERT_TRUE(esito.errore) << "riga pianificata riscritta come non pianificata";
+    EXPECT_THROW(std::rethrow_exception(esito.errore), ERecordModificato);
+    EXPECT_EQ(conta("SELECT count(*) FROM ordini_interni_righe WHERE pianificato AND quantita = 10"), 1);
 }
 
 TEST_F(OrdiniInterniTest, AnnullaPianificazioneDiTreRighe) {

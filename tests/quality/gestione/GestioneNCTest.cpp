@@ -181,4 +181,26 @@ TEST_F(GestioneNCTest, RapportoBloccatoSullaVersioneLetta) {
     EXPECT_THROW(gnc::BloccaRapporto(db(), 8, dopo), ERecordModificato);
 }
 
+// The window read report 7 before the shop floor, recording work on another
+// station, added a row to it: the copy's delete would take that row too, and
+// its save would go on as if it had none.
+TEST_F(GestioneNCTest, RigaAggiuntaAltroveRendeSuperataLaCopia) {
+    db().execScript("INSERT INTO rapporti_nc (id_rnc) VALUES (7);"
+                    "INSERT INTO non_conformita_rilevate (id_rnc, id_nc, codice_nc, descrizione_nc)"
+                    "  VALUES (7, 1, 'LIB1', 'letta');");
+    gnc::Rapporto copia{gnc::LeggiTestata(db(), 7), gnc::LeggiNonConformita(db(), 7), RowSet()};
+    altraConnessione()->exec("INSERT INTO non_conformita_rilevate (id_rnc, id_nc, codice_nc, descrizione_nc)"
+                             " VALUES (7, 2, 'LIB1', 'dal reparto')");
+    EXPECT_THROW(gnc::EliminaRapporto(db(), 7, copia.testata.value(0, "versione")), ERecordModificato);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM non_conformita_rilevate WHERE id_rnc = 7"), 2);
+
+    copia.nonConformita.setValue(0, "descrizione_nc", "cambiata");
+    gestione::SalvataggioGestione salvataggio;
+    salvataggio.aggiungi(gnc::ParteRapporto(&copia));
+    salvataggio.impostaChiave("id_rnc", [&] { return copia.testata.value(0, "id_rnc"); }, {});
+    EXPECT_THROW(salvataggio.salva(db()), ERecordModificato);
+    EXPECT_EQ(db().scalar<QString>("SELECT descrizione_nc FROM non_conformita_rilevate WHERE id_nc = 1"), "letta");
+    EXPECT_FALSE(db().inTransaction());
+}
+
 }  // namespace

@@ -110,14 +110,14 @@ TEST_F(PrelievoMateriali, ListaEdEsecuzione) {
     pm::eseguiPrelievo(db(), id);
     EXPECT_THROW(pm::eseguiPrelievo(db(), id), EKvaValidation);
     try {
-        pm::eliminaPrelievo(db(), id);
+        pm::eliminaPrelievo(db(), id, pm::versionePrelievo(db(), id));
         ADD_FAILURE();
     } catch (const EKvaValidation& e) {
         EXPECT_EQ(e.messaggio(), "Impossibile Eliminare prelievo movimentato");
     }
     const int altro = lista();
     pm::inserisciRiga(db(), altro, {"VITE", 0, false}, Decimal(2), "MAG1");
-    pm::eliminaPrelievo(db(), altro);
+    pm::eliminaPrelievo(db(), altro, pm::versionePrelievo(db(), altro));
     EXPECT_EQ(conta("SELECT count(*) FROM prelievi_x_produzione_componenti_dett_mag_lot WHERE codice_articolo = 'VITE'"),
               0);
 }
@@ -151,6 +151,28 @@ TEST_F(PrelievoMateriali, EsecuzioneDiUnaCopiaSuperataRifiutata) {
                                    " WHERE id_prelievo = :id",
                                    {{"id", id}}),
               Decimal(12));
+}
+
+// The frame's copy of a pick read before another station generated its list
+// again for 4: generating it for 3, or deleting it, is refused.
+TEST_F(PrelievoMateriali, ListaOEliminazioneDiUnaCopiaSuperataRifiutate) {
+    const int id = lista();
+    const QVariant letta = pm::versionePrelievo(db(), id);
+    lista(*altraConnessione(), id, "4");
+    pm::Testata t;
+    t.idPrelievo = id;
+    t.versione = letta;
+    t.codiceCommessa = "C1";
+    t.codiceArea = "A1";
+    t.magazzinoDestinazione = "WP03";
+    t.quantitaProduzione = Decimal(3);
+    EXPECT_THROW(pm::generaLista(db(), t, {"20"}), ERecordModificato);
+    EXPECT_THROW(pm::eliminaPrelievo(db(), id, letta), ERecordModificato);
+    EXPECT_EQ(db().scalar<Decimal>("SELECT quantita_produzione_prelievo FROM prelievi_x_produzione"
+                                   " WHERE id_prelievo = :id",
+                                   {{"id", id}}),
+              Decimal(4));
+    EXPECT_FALSE(db().inTransaction());
 }
 
 TEST_F(PrelievoMateriali, RiversamentoSenzaQuantitaScriveZeroPoiLaFunzione) {

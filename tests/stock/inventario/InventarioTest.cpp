@@ -276,6 +276,89 @@ TEST_F(InventarioTest, ImportazioneDalDispositivo) {
     EXPECT_EQ(tags().size(), 3);
 }
 
+// The tag dialogs of a window opened before another station applied the
+// inventory: none of their changes reaches the applied tags.
+TEST_F(InventarioTest, CartelliniFermiDopoLApplicazioneDiUnAltraStazione) {
+    movimento("A1", "M1", "5");
+    serial(1, 2);
+    inv::generaCartellini(db(), "INV1", dataInventario());
+    const int idA1 = inv::cartellini(db(), "INV1").at(0, "id_cartellino").asInteger();
+    const int idSn = inv::cartelliniSerial(db(), "INV1").at(0, "id_cartellino").asInteger();
+    inv::applica(*altraConnessione(), "INV1");
+    auto cartelliniScritti = [&] {
+        return db().scalar<QString>("SELECT string_agg(id_cartellino || ':' || coalesce(CAST(quantita_inventario AS"
+                                    " text), '-') || ':' || coalesce(CAST(fase_inventario AS text), '-'), ' '"
+                                    " ORDER BY id_cartellino) FROM inventario_dati WHERE codice_inventario = 'INV1'");
+    };
+    const QString prima = cartelliniScritti();
+    struct Caso {
+        const char* nome;
+        std::function<void()> comando;
+    };
+    for (const Caso& c : {Caso{"aggiungi", [&] { inv::aggiungiQuantita(db(), "INV1", idA1, "3", "M1", {}, {}); }},
+                          Caso{"contata", [&] { inv::salvaQuantitaContata(db(), "INV1", idA1, Decimal(9)); }},
+                          Caso{"fase", [&] { inv::salvaFaseInventario(db(), "INV1", idSn, 7); }},
+                          Caso{"elimina", [&] { inv::eliminaCartellino(db(), "INV1", idA1); }}}) {
+        try {
+            c.comando();
+            ADD_FAILURE() << c.nome << ": accettato";
+        } catch (const EKvaValidation& e) {
+            EXPECT_EQ(e.messaggio(), inv::MsgGiaEseguito) << c.nome;
+        }
+        EXPECT_EQ(cartelliniScritti(), prima) << c.nome;
+        EXPECT_FALSE(db().inTransaction()) << c.nome;
+    }
+}
+
+// A count saved while another station's application holds the header: it
+// waits for it, then finds the inventory applied and writes nothing.
+TEST_F(InventarioTest, ConteggioInAttesaDellApplicazioneRifiutato) {
+    movimento("A1", "M1", "5");
+    inv::generaCartellini(db(), "INV1", dataInventario());
+    const int idA1 = inv::cartellini(db(), "INV1").at(0, "id_cartellino").asInteger();
+    auto stazione = altraConnessione();
+    auto osservatore = altraConnessione();
+    UnitOfWork applicazione(*stazione);
+    stazione->exec("UPDATE inventario_anagrafica SET eseguito = true, data_registrazione = now()"
+                   " WHERE codice_inventario = 'INV1'");
+    const DopoLAltraStazione esito = dopoLAltraStazione(
+        db(), *osservatore, applicazione, [&] { inv::salvaQuantitaContata(db(), "INV1", idA1, Decimal(9)); });
+    EXPECT_TRUE(esito.inAttesa);
+    ASSERT_TRUE(esito.errore) << "conteggio scritto su un inventario applicato";
+    try {
+        std::rethrow_exception(esito.errore);
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), inv::MsgGiaEseguito);
+    }
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM inventario_dati WHERE quantita_inventario = 9"), 0);
+}
+
+// The header as a window read it, after another station saved it again.
+TEST_F(InventarioTest, TestataSuperataNonSiSalvaNeSiElimina) {
+    const inv::Testata finestra = inv::leggiTestata(db(), "INV1");
+    auto stazione = altraConnessione();
+    inv::salvaTestata(*stazione, "INV1", "Altra", dataInventario(), inv::leggiTestata(*stazione, "INV1").versione);
+    EXPECT_THROW(inv::salvaTestata(db(), "INV1", "Mia", dataInventario(), finestra.versione), ERecordModificato);
+    EXPECT_THROW(inv::eliminaInventario(db(), "INV1", finestra.versione), ERecordModificato);
+    EXPECT_EQ(inv::leggiTestata(db(), "INV1").descrizione, "Altra");
+    // Read again, it saves; applied, it no longer does.
+    const QVariant versione = inv::salvaTestata(db(), "INV1", "Mia", dataInventario(),
+                                                inv::leggiTestata(db(), "INV1").versione);
+    EXPECT_EQ(versione, inv::leggiTestata(db(), "INV1").versione);
+    inv::applica(db(), "INV1");
+    for (const auto& comando : std::initializer_list<std::function<void()>>{
+             [&] { inv::salvaTestata(db(), "INV1", "Dopo", dataInventario(), inv::leggiTestata(db(), "INV1").versione); },
+             [&] { inv::eliminaInventario(db(), "INV1", inv::leggiTestata(db(), "INV1").versione); }}) {
+        try {
+            comando();
+            ADD_FAILURE() << "accettato su un inventario applicato";
+        } catch (const EKvaValidation& e) {
+            EXPECT_EQ(e.messaggio(), inv::MsgGiaEseguito);
+        }
+    }
+    EXPECT_EQ(inv::leggiTestata(db(), "INV1").descrizione, "Mia");
+}
+
 TEST_F(InventarioTest, ApplicaEAnnullaComeUtenteDelProgramma) {
     movimento("A1", "M1", "5", 10);
     serial(1, 2);

@@ -281,11 +281,32 @@ TEST_F(ScarichiTest, EliminaDocumentoCancellaSoloGliOrdiniTuttiNelDocumento) {
         "  VALUES (71, 1, 'A2', 1, 1), (71, 2, 'A3', 1, 1);");
     documento({{"A1", "10", "5", 70, 1}, {"A2", "1", "1", 71, 1}});
     const int id = salva();
-    scarichi::eliminaDocumento(db(), id);
+    scarichi::eliminaDocumento(db(), id, testata.value(0, "versione"));
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_clienti WHERE id_ordine_cliente = 70"), 0);
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_clienti WHERE id_ordine_cliente = 71"), 1);
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM acq_custom.gestione_scarichi"), 0);
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_magazzino"), 2);
+}
+
+// "Elimina Documento" of a copy read before another station saved the
+// document again: the orders and the document stay.
+TEST_F(ScarichiTest, EliminaDocumentoRifiutatoSuUnaCopiaSuperata) {
+    documento({{"A1", "10", "5", 70, 1}});
+    const int id = salva();
+    const RowSet copia = scarichi::leggiTestata(db(), id);
+    auto stazione = altraConnessione();
+    RowSet testataAltra = scarichi::leggiTestata(*stazione, id);
+    RowSet righeAltra = scarichi::leggiRighe(*stazione, id);
+    testataAltra.setValue(0, "note", "altro utente");
+    {
+        UnitOfWork uow(*stazione);
+        scarichi::salva(*stazione, testataAltra, righeAltra);
+        uow.commit();
+    }
+    EXPECT_THROW(scarichi::eliminaDocumento(db(), id, copia.value(0, "versione")), ERecordModificato);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_clienti WHERE id_ordine_cliente = 70"), 1);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM acq_custom.gestione_scarichi"), 1);
+    EXPECT_FALSE(db().inTransaction());
 }
 
 TEST_F(ScarichiTest, TestataCambiataNelFrattempoFermaIlSalvataggio) {
