@@ -228,8 +228,7 @@ QString Simulazione::SimulaCreazioneCommesse(const QString& articolo, int revisi
 QString Simulazione::Simula(const QString& articolo, int revisione, const Decimal& quantita,
                             const QDate& dataChiusura) {
     AcquisisciSimulazione();
-    db_.exec("UPDATE parametri_contatori SET id_bolla_lavoro_pro = id_bolla_lavoro WHERE anno = :anno",
-             {{"anno", KvaDBUtils::GetAnnoEsercizio(db_)}});
+    db_.exec("SELECT allinea_contatore_bolle_provvisorie(:anno)", {{"anno", KvaDBUtils::GetAnnoEsercizio(db_)}});
     const QString etichetta = simEtichetta(articolo, revisione, " - Rev. ", true);
     aggiungiLog("- Simulazione Pianificazione Commessa per " + etichetta + " Quanità :" + simNumero(quantita));
     const EsitoCreazione c = CreaCommessaSimulata(articolo, revisione, quantita, dataChiusura, 0);
@@ -467,12 +466,7 @@ void Simulazione::eliminaProvvisorieBolle() {
 // counter hands out numbers without waiting for the saves that draw them, so
 // one above the highest stored ticket may belong to a save still under way.
 void Simulazione::allineaContatoreBolle() {
-    db_.exec("UPDATE parametri_contatori SET id_bolla_lavoro = greatest(id_bolla_lavoro, (SELECT CAST(substr("
-             "   max(codice_bolla_lavoro), 5) AS integer) FROM bolle_di_lavoro"
-             "   WHERE substr(codice_bolla_lavoro, 1, 4) = CAST(:anno AS text)"
-             "   AND substr(codice_bolla_lavoro, 5) ~ '^[0-9]{1,9}$'))"
-             " WHERE anno = :anno",
-             {{"anno", KvaDBUtils::GetAnnoEsercizio(db_)}});
+    db_.exec("SELECT allinea_contatore_bolle(:anno)", {{"anno", KvaDBUtils::GetAnnoEsercizio(db_)}});
 }
 
 void Simulazione::ConfermaMonoCommessa(const QList<RigaSelezionata>& righe) {

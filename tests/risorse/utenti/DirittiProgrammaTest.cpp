@@ -129,6 +129,11 @@ TEST_F(DirittiProgrammaTest, UnUtenteSempliceLavoraMaNonCambiaSchemaNeDiritti) {
               RiservatoAgliAmministratori},
              {"SELECT * FROM inserisci_report_standard('Fattura', 'x')", RiservatoAgliAmministratori},
              {"INSERT INTO db_update_info (user_name, start_datetime) VALUES (current_user, now())", negato},
+             {"UPDATE contatori SET ultimo = 99999", negato},
+             {"INSERT INTO contatori (nome, anno, ultimo) VALUES ('id_fattura_vendita', 2026, 99999)", negato},
+             {"INSERT INTO parametri_contatori (anno, id_fattura_vendita) VALUES (2026, 99999)",
+              "Operazione non consentita"},
+             {"UPDATE parametri_contatori SET id_fattura_vendita = 99999", "Operazione non consentita"},
              {"SELECT prendi_blocco_aggiornamento()", "Operazione riservata a chi aggiorna il database"},
              {"SELECT forza_sblocco_aggiornamento()", "Operazione riservata a chi aggiorna il database"},
              {"SELECT password FROM utenti_software WHERE nome_utente = :altro", negato},
@@ -142,6 +147,10 @@ TEST_F(DirittiProgrammaTest, UnUtenteSempliceLavoraMaNonCambiaSchemaNeDiritti) {
         const QString e = esito(*utente, caso.sql);
         EXPECT_TRUE(e.startsWith("42501 ") && e.contains(caso.messaggio)) << caso.sql << "\n -> " << e.toStdString();
     }
+    // A block of numbers is no larger than a year holds.
+    EXPECT_TRUE(esito(*utente, "SELECT get_next_ids('id_fattura_vendita', 2026, 100000)")
+                    .contains("quantità di numeri non valida"));
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM contatori WHERE nome = 'id_fattura_vendita' AND ultimo > 0"), 0);
     // Nor through the upgrade from the program: only the schema's owner changes it.
     EXPECT_THROW(aggiornamenti::EseguiScript(*utente,
                                              "CREATE TABLE aggiornata (x int);\n"

@@ -33,7 +33,7 @@ inline const QSet<QString> TabelleScritteDalProgramma{
     "categorie_omogenee", "causali", "centri_di_costo", "classi_acquisto", "classi_articolo",
     "classi_codici_non_conformita", "classi_risorse_tecnologiche", "clienti_fornitori",
     "clienti_fornitori_contatti", "clienti_fornitori_indirizzi", "codici_iva", "codifica_non_conformita",
-    "commesse", "contatori", "controlli_tecnici", "costi_x_articolo", "ddt_ingresso",
+    "commesse", "controlli_tecnici", "costi_x_articolo", "ddt_ingresso",
     "ddt_ingresso_evasioni", "ddt_ingresso_righe", "ddt_uscita", "ddt_uscita_righe",
     "disponibilita_risorse_tecnologiche", "distinta_base", "documentazione_file", "documentazione_tipologia",
     "etichette_x_articolo", "famiglie", "fatture_vendita", "fatture_vendita_righe", "fe_allegati", "fe_principale",
