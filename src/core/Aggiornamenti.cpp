@@ -46,13 +46,15 @@ QUrl UrlScript(const QString& base, const QString& versioneScript) {
 
 QUrl UrlSetup(const QString& base) { return QUrl(base + "SETUP/KanvatraOne_Setup.exe"); }
 
-QUrl UrlDigest(const QUrl& file) {
+QUrl UrlConVoce(const QUrl& file, const QString& voce) {
     QUrl url(file);
     QUrlQuery query(url);
-    query.addQueryItem("digest", "1");
+    query.addQueryItem(voce, "1");
     url.setQuery(query);
     return url;
 }
+
+QUrl UrlDigest(const QUrl& file) { return UrlConVoce(file, QStringLiteral("digest")); }
 
 int NumeroVersioneDB(const QString& versione) {
     bool ok = false;

@@ -39,6 +39,9 @@ QUrl UrlScript(const QString& base, const QString& versioneScript);
 QUrl UrlSetup(const QString& base);
 // The address where the server publishes the digest of the file at `file`.
 QUrl UrlDigest(const QUrl& file);
+// `file` with the query item "<voce>=1" added: where the server publishes
+// what it says of the file (its digest, its signature).
+QUrl UrlConVoce(const QUrl& file, const QString& voce);
 
 // The number after "0.0." (from the fifth character); 0 when it is not one.
 int NumeroVersioneDB(const QString& versione);

@@ -1,8 +1,8 @@
 #include "core/FirmaAggiornamenti.h"
+#include "core/Aggiornamenti.h"
 #include "db/Errors.h"
 #include <QHostAddress>
 #include <QMutex>
-#include <QUrlQuery>
 #include <openssl/evp.h>
 #include <memory>
 
@@ -52,13 +52,7 @@ void ImpostaChiavePubblica(const QByteArray& nuova) {
     c.sostituta = nuova;
 }
 
-QUrl UrlFirma(const QUrl& file) {
-    QUrl url(file);
-    QUrlQuery query(url);
-    query.addQueryItem("firma", "1");
-    url.setQuery(query);
-    return url;
-}
+QUrl UrlFirma(const QUrl& file) { return UrlConVoce(file, QStringLiteral("firma")); }
 
 void VerificaFirma(const QByteArray& dati, const QByteArray& rispostaFirma, const QString& nomeFile) {
     const auto firma = QByteArray::fromBase64Encoding(rispostaFirma.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
