@@ -285,8 +285,12 @@ bool TFrameLavorazioni::TutteLeAttivita() const {
     return rbTutteLeAttivita->isChecked();
 }
 
+// Asked before the frame is laid out, the divider has no height of its own
+// yet: the sizes are given against the frame's, and the divider keeps their
+// proportion when it gets its own, so the work list below is never 0 high.
 void TFrameLavorazioni::ImpostaAltezzaPannelloLavorazioni(int altezza) {
-    divisore_->setSizes({altezza, qMax(0, divisore_->height() - altezza)});
+    const int totale = divisore_->isVisible() ? divisore_->height() : qMax(divisore_->height(), height());
+    divisore_->setSizes({altezza, qMax(1, totale - altezza)});
 }
 
 void TFrameLavorazioni::NascondiColonneQuantita() {

@@ -11,7 +11,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSplitter>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -68,4 +70,25 @@ TEST_F(OspiteCommesseTest, SchedeDiLavorazioneEAvanzamentoConApostrofo) {
     ASSERT_TRUE(commessa);
     ASSERT_EQ(commessa->Bolle().rowCount(), 1);
     EXPECT_EQ(commessa->Bolle().at(0, "fase").asInteger(), 0);
+}
+
+// The per-ticket work list opens with its upper panel at half the frame and
+// the work grid below it visible, on a screen of the program's size.
+TEST_F(OspiteCommesseTest, LavorazioniDiProduzioneConEntrambiIPannelli) {
+    creaCommessa("C2", "PRD", 5);
+    apri("C2");
+    f->resize(1366, 700);
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    ASSERT_TRUE(mostra("Lavorazioni di Produzione"));
+    QCoreApplication::processEvents();
+    auto* perBolla = f->findChild<TFrameLavorazioni*>("frameLavorazioniProduzioneESetup");
+    ASSERT_TRUE(perBolla);
+    auto* divisore = perBolla->findChild<QSplitter*>();
+    ASSERT_TRUE(divisore);
+    const QList<int> parti = divisore->sizes();
+    ASSERT_EQ(parti.size(), 2);
+    EXPECT_GT(parti[1], 100) << parti[0] << " / " << parti[1];
+    EXPECT_NEAR(parti[0], parti[1], 0.2 * (parti[0] + parti[1]));
+    EXPECT_GT(perBolla->gridLavorazioni->height(), 50);
 }
