@@ -164,12 +164,16 @@ void adattaFinestra(QWidget* finestra) {
         if (KvaGriglia* g = grigliaCentrale(finestra)) g->impostaRigheMinime(RighePrimaSchermata);
         riduciMinimo(finestra, spazio);
         if (!entra(finestra->size(), spazio)) {
-            finestra->resize(finestra->size().boundedTo(spazio));
+            // A window manager gives a maximised window the whole area; without
+            // one the window keeps the place it was given, so it is given the
+            // area's corner too.
+            finestra->setGeometry(QRect(area.topLeft() + QPoint(cornice.left(), cornice.top()),
+                                        finestra->size().boundedTo(spazio)));
             finestra->setWindowState(finestra->windowState() | Qt::WindowMaximized);
         }
         if (auto* principale = qobject_cast<QMainWindow*>(finestra)) spazioAlCentro(principale, spazio);
     }
-    if (finestra->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+    if (finestra->windowState() & (Qt::WindowFullScreen | Qt::WindowMinimized)) return;
     const QRect esterno = finestra->geometry().marginsAdded(cornice);
     if (area.contains(esterno)) return;
     const int x = std::max(area.left(), std::min(esterno.left(), area.right() + 1 - esterno.width()));

@@ -102,3 +102,11 @@ TEST(FinestreSuSchermoPortatile, OgniFinestraEntraIn1366x768) {
         eseguiTestSuSchermo("FinestreNelloSchermo.*", SchermoPortatile.width(), SchermoPortatile.height());
     EXPECT_TRUE(esito.riuscito()) << esito.uscita.toStdString();
 }
+
+// Without a window manager nobody moves or maximises a window but the
+// program: each must open with its whole frame on the screen all the same.
+TEST(FinestreSuSchermoPortatile, SenzaGestoreDiFinestreOgniFinestraEntraIn1366x768) {
+    const EsitoProcessoFiglio esito =
+        eseguiTestSuXvfb("FinestreNelloSchermo.*", SchermoPortatile.width(), SchermoPortatile.height());
+    EXPECT_TRUE(esito.riuscito()) << esito.uscita.toStdString();
+}

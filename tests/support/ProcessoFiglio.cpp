@@ -38,3 +38,32 @@ EsitoProcessoFiglio eseguiTestSuSchermo(const QString& filtro, int larghezza, in
     ambiente.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + schermo.fileName());
     return eseguiTestInProcessoFiglio(filtro, ambiente);
 }
+
+EsitoProcessoFiglio eseguiTestSuXvfb(const QString& filtro, int larghezza, int altezza) {
+    EsitoProcessoFiglio esito;
+    QProcess xvfb;
+    // -displayfd: the server picks a free display and writes its number.
+    xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
+                        QString("%1x%2x24").arg(larghezza).arg(altezza)});
+    QByteArray numero;
+    while (xvfb.waitForReadyRead(10000)) {
+        numero += xvfb.readAllStandardOutput();
+        if (numero.contains('\n')) break;
+    }
+    if (!numero.contains('\n')) {
+        esito.uscita = "Xvfb non avviato: " + xvfb.errorString() + "\n" + QString::fromLocal8Bit(xvfb.readAllStandardError());
+        xvfb.kill();
+        xvfb.waitForFinished();
+        return esito;
+    }
+    QProcessEnvironment ambiente;
+    ambiente.insert("DISPLAY", ":" + QString::fromLatin1(numero.trimmed()));
+    ambiente.insert("QT_QPA_PLATFORM", "xcb");
+    esito = eseguiTestInProcessoFiglio(filtro, ambiente);
+    xvfb.terminate();
+    if (!xvfb.waitForFinished(5000)) {
+        xvfb.kill();
+        xvfb.waitForFinished();
+    }
+    return esito;
+}

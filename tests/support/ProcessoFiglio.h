@@ -17,3 +17,8 @@ EsitoProcessoFiglio eseguiTestInProcessoFiglio(const QString& filtro, const QPro
 
 // The same on an offscreen screen of `larghezza` × `altezza` pixels.
 EsitoProcessoFiglio eseguiTestSuSchermo(const QString& filtro, int larghezza, int altezza);
+
+// The same on a real X server of that size with no window manager (a private
+// Xvfb, started and stopped here): windows keep the places the program gives
+// them. An empty result with its reason in `uscita` when Xvfb cannot start.
+EsitoProcessoFiglio eseguiTestSuXvfb(const QString& filtro, int larghezza, int altezza);

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace Dlg = KvaMessageDialog;
@@ -117,10 +118,18 @@ void TformAvvioLavorazioniInCorso::creaParametri() {
     btnAvvia->setObjectName("btnAvvia");
     btnSvuota = new QPushButton("Svuota", pannello);
     btnSvuota->setObjectName("btnSvuota");
+    // Without a window manager there is no title bar to close it from.
+    btnEsci = new QPushButton("Esci", pannello);
+    btnEsci->setObjectName("btnEsci");
     connect(btnAvvia, &QPushButton::clicked, this, [this] { Avvia(); });
     connect(btnSvuota, &QPushButton::clicked, this, [this] { SvuotaCampi(); });
+    connect(btnEsci, &QPushButton::clicked, this, &QWidget::close);
+    auto* esc = new QShortcut(QKeySequence::Cancel, this);
+    esc->setContext(Qt::WindowShortcut);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
     pulsanti->addWidget(btnAvvia);
     pulsanti->addWidget(btnSvuota);
+    pulsanti->addWidget(btnEsci);
     l->addLayout(pulsanti);
 
     dock->setWidget(pannello);

@@ -52,6 +52,7 @@ public:
     QComboBox* cbCausale;
     QPushButton* btnAvvia;
     QPushButton* btnSvuota;
+    QPushButton* btnEsci;
     QComboBox* lkArea;
     TFrameRegistroSpalla* registroOperatori;
     TFrameRegistroSpalla* registroBolle;

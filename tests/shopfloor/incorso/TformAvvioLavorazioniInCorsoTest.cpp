@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -137,4 +138,15 @@ TEST_F(DialogoAvvio, SvuotaTieneCausaleEModalita) {
     EXPECT_TRUE(d->editBolla->text().isEmpty());
     EXPECT_EQ(d->cbCausale->currentIndex(), 0);
     EXPECT_TRUE(d->ModalitaCambio());
+}
+
+// A way out of the window with no title bar to close it from: Escape or "Esci".
+TEST_F(DialogoAvvio, EscEEsciLaChiudono) {
+    for (bool conEsc : {true, false}) {
+        d->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+        if (conEsc) QTest::keyClick(d, Qt::Key_Escape);
+        else d->btnEsci->click();
+        EXPECT_FALSE(d->isVisible()) << (conEsc ? "Esc" : "Esci");
+    }
 }
