@@ -82,6 +82,14 @@ INSERT INTO operatori (codice_operatore, cognome_operatore, nome_operatore, in_s
                        flag_operatore_esterno, card_bloccata)
 VALUES ('001', 'Rossi', 'Marco', true, 'OFF', false, false);
 
+-- The workshop's acquisition terminal and the causes a work in progress is
+-- started with there ("Avvio Lavorazioni In Corso").
+INSERT INTO terminali (numero_terminale, descrizione_terminale, codice_area) VALUES (1, 'Terminale Officina', 'OFF');
+INSERT INTO causali_lavorazione (nome_causale_lavorazione) VALUES ('Produzione'), ('Attrezzaggio');
+INSERT INTO causali_lavorazione_per_area (codice_area, id_causale_lavorazione)
+SELECT 'OFF', id_causale_lavorazione FROM causali_lavorazione
+ WHERE nome_causale_lavorazione IN ('Produzione', 'Attrezzaggio');
+
 -- Bills of materials ---------------------------------------------------------
 
 -- Revision 0 as the article window creates it, with one work category per

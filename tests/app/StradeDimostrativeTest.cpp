@@ -21,6 +21,7 @@
 #include "sales/evasione/TFormEvasioniOrdiniCliente.h"
 #include "shipping/ddt/TFormDDTUscita.h"
 #include "shopfloor/TFormAvanzamentoProduzioneManuale.h"
+#include "shopfloor/incorso/TformAvvioLavorazioniInCorso.h"
 #include "shopfloor/incorso/riepilogoLavorazioni.h"
 #include "stock/giacenze.h"
 #include "support/DbTest.h"
@@ -244,6 +245,26 @@ TEST_F(StradeDimostrative, OrdineCommessaAvanzamentoEvasioneDDTFattura) {
     RowSet monitor =
         riepilogoLavorazioni::leggiLavorazioni(db(), "OFF", riepilogoLavorazioni::condizioneTerminata(false));
     EXPECT_TRUE(monitor.locate("codice_risorsa_tecnologica", "BANCO01"));
+
+    // "Avvio Lavorazioni In Corso" of the workshop: Rossi starts the next
+    // piece on the bench from the workshop's terminal with a cause of its
+    // area; the monitor lists the work in progress.
+    {
+        TformAvvioLavorazioniInCorso avvio(nullptr, "OFF");
+        avvio.AggiungiOperatore(idOperatore("001"));
+        avvio.ImpostaBolla(bolla);
+        ASSERT_GT(avvio.cbTerminale->count(), 0);
+        ASSERT_GT(avvio.cbCausale->count(), 0) << "nessuna causale per l'area OFF";
+        avvio.cbCausale->setCurrentIndex(avvio.cbCausale->findText("Produzione"));
+        avvio.cbRisorsa->setCurrentIndex(avvio.cbRisorsa->findData("BANCO01"));
+        ASSERT_TRUE(avvio.Avvia()) << messaggi().toStdString();
+    }
+    RowSet inCorso =
+        riepilogoLavorazioni::leggiLavorazioni(db(), "OFF", riepilogoLavorazioni::condizioneTerminata(false));
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM lavorazioni_in_corso WHERE codice_bolla_lavoro = :b",
+                               {{"b", bolla}}),
+              1);
+    EXPECT_TRUE(inCorso.locate("codice_risorsa_tecnologica", "BANCO01"));
 
     // "Evasione Ordini Clienti": the order's rows into the work list, "Evadi
     // Ordini", the note filled in "Emissione DDT" and confirmed.
