@@ -318,12 +318,16 @@ void scriviVoce(const std::type_info* tipo, void* oggetto, const void* ritorno) 
     }
     riga("");
 
-    std::string perStderr;
-    perStderr.reserve(voce.size());
-    for (char c : voce)
-        if (c != '\r')
-            perStderr += c;
-    scriviTutto(STDERR_FILENO, perStderr.data(), perStderr.size());
+    // An answer to the user is not a fault: the console, where a developer
+    // looks for faults, does not get it; the log keeps it.
+    if (!risposta) {
+        std::string perStderr;
+        perStderr.reserve(voce.size());
+        for (char c : voce)
+            if (c != '\r')
+                perStderr += c;
+        scriviTutto(STDERR_FILENO, perStderr.data(), perStderr.size());
+    }
 
     if (!s.usabile)
         return;

@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <unistd.h>
+#include <QTemporaryFile>
 
 #include <pthread.h>
 
@@ -133,6 +136,35 @@ TEST_F(ExceptLogTest, EccezioneInghiottitaLasciaUnaVoce) {
         const QRegularExpression riga(QRegularExpression::anchoredPattern(c.rigaClasse));
         EXPECT_TRUE(riga.match(v[0][2]).hasMatch()) << v[0][2].toStdString();
     }
+}
+
+// A fault reaches the console too; an answer to the user only the log.
+TEST_F(ExceptLogTest, SullaConsoleSoloIGuasti) {
+    QTemporaryFile console;
+    ASSERT_TRUE(console.open());
+    std::fflush(stderr);
+    const int prima = ::dup(STDERR_FILENO);
+    ASSERT_GE(prima, 0);
+    ::dup2(console.handle(), STDERR_FILENO);
+    try {
+        throw EKvaValidation(QStringLiteral("Errore: Inserire la quantità"));
+    } catch (const EKvaValidation&) {
+    }
+    try {
+        throw std::runtime_error("guasto vero");
+    } catch (const std::runtime_error&) {
+    }
+    std::fflush(stderr);
+    ::dup2(prima, STDERR_FILENO);
+    ::close(prima);
+    QFile letta(console.fileName());
+    ASSERT_TRUE(letta.open(QIODevice::ReadOnly));
+    const QByteArray uscita = letta.readAll();
+    EXPECT_TRUE(uscita.contains("guasto vero"));
+    EXPECT_FALSE(uscita.contains("Inserire la quantit"));
+    const QByteArray log = leggi(percorso_);
+    EXPECT_TRUE(log.contains("Inserire la quantit"));
+    EXPECT_TRUE(log.contains("guasto vero"));
 }
 
 TEST_F(ExceptLogTest, LaPosizioneEQuellaDelLancio) {
