@@ -462,11 +462,61 @@ void Simulazione::eliminaProvvisorieBolle() {
     db_.exec("WITH risorse AS (DELETE FROM risorse_x_bolla_di_lavoro_temp) DELETE FROM bolle_di_lavoro_temp");
 }
 
-// The real ticket counter goes on after the tickets kept. Never back: the
-// counter hands out numbers without waiting for the saves that draw them, so
-// one above the highest stored ticket may belong to a save still under way.
-void Simulazione::allineaContatoreBolle() {
-    db_.exec("SELECT allinea_contatore_bolle(:anno)", {{"anno", KvaDBUtils::GetAnnoEsercizio(db_)}});
+// The tickets of the job orders kept, with real codes drawn now from the
+// year's counter in one block: the provisional codes only continued the
+// counter as it stood when the simulation began, and a job order launched
+// since may have taken them. The phase tickets keep the order of their
+// provisional codes, the phase-0 tickets follow, one per job order; the
+// resource records go with their ticket's new code.
+void Simulazione::scriviBolleReali(int anno) {
+    const RowSet numeri = db_.query(
+        "WITH tenute AS (SELECT t.codice_bolla_lavoro, t.codice_commessa FROM bolle_di_lavoro_temp t"
+        "   JOIN commesse c ON c.codice_commessa = t.codice_commessa"
+        "   WHERE c.codice_commessa ILIKE :simulate AND c.quantita_totale > 0),"
+        " da_numerare AS (SELECT codice_bolla_lavoro AS provvisoria, codice_commessa FROM tenute"
+        "   UNION ALL SELECT DISTINCT NULL, codice_commessa FROM tenute),"
+        " ordinate AS (SELECT d.*, row_number() OVER (ORDER BY d.provvisoria IS NULL, length(d.provvisoria),"
+        "   d.provvisoria, d.codice_commessa) AS n FROM da_numerare d),"
+        " blocco AS (SELECT get_next_ids('id_bolla_lavoro', :anno, CAST((SELECT count(*) FROM ordinate) AS integer))"
+        "   AS numeri)"
+        " SELECT o.provvisoria, o.codice_commessa, CAST(b.numeri[o.n] AS text) AS codice"
+        " FROM ordinate o CROSS JOIN blocco b ORDER BY o.n",
+        {{"anno", anno}, {"simulate", QStringLiteral("F%")}});
+    if (numeri.rowCount() == 0) return;
+    QVariantList provvisorie, codiciFase, commesse, codiciFaseZero;
+    for (int i = 0; i < numeri.rowCount(); ++i) {
+        if (numeri.at(i, "provvisoria").isNull()) {
+            commesse << numeri.value(i, "codice_commessa");
+            codiciFaseZero << numeri.value(i, "codice");
+        } else {
+            provvisorie << numeri.value(i, "provvisoria");
+            codiciFase << numeri.value(i, "codice");
+        }
+    }
+    const Params fasi{{"provvisorie", provvisorie}, {"codici", codiciFase}};
+    db_.exec("INSERT INTO bolle_di_lavoro (codice_bolla_lavoro, codice_commessa, fase, quantita, data_inizio_prevista,"
+             "   data_fine_prevista)"
+             " SELECT m.codice, m.commessa, 0, 0, min(t.data_inizio_prevista), max(t.data_fine_prevista)"
+             " FROM unnest(CAST(:commesse AS text[]), CAST(:codici AS text[])) AS m(commessa, codice)"
+             " JOIN bolle_di_lavoro_temp t ON t.codice_commessa = m.commessa"
+             " GROUP BY m.codice, m.commessa",
+             {{"commesse", commesse}, {"codici", codiciFaseZero}});
+    db_.exec("INSERT INTO bolle_di_lavoro (codice_bolla_lavoro, codice_commessa, fase, quantita, data_inizio_prevista,"
+             "   data_fine_prevista, codice_attivita, codice_risorsa_tecnologica_associata)"
+             " SELECT m.codice, t.codice_commessa, t.fase, t.quantita, t.data_inizio_prevista, t.data_fine_prevista,"
+             "   t.codice_attivita, k.codice_risorsa_default"
+             " FROM unnest(CAST(:provvisorie AS text[]), CAST(:codici AS text[])) AS m(provvisoria, codice)"
+             " JOIN bolle_di_lavoro_temp t ON t.codice_bolla_lavoro = m.provvisoria"
+             " LEFT JOIN attivita_x_commessa f ON f.codice_commessa = t.codice_commessa AND f.fase = t.fase"
+             " LEFT JOIN classi_risorse_tecnologiche k ON k.codice_classe_risorsa = f.codice_classe_risorsa",
+             fasi);
+    db_.exec("INSERT INTO risorse_x_bolla_di_lavoro (codice_bolla_lavoro, id_operatore, data_di_lavoro,"
+             "   tempo_di_lavoro, codice_risorsa_tecnologica, percentuale_utilizzo)"
+             " SELECT m.codice, r.id_operatore, r.data_di_lavoro, r.tempo_di_lavoro, r.codice_risorsa_tecnologica,"
+             "   r.percentuale_utilizzo"
+             " FROM unnest(CAST(:provvisorie AS text[]), CAST(:codici AS text[])) AS m(provvisoria, codice)"
+             " JOIN risorse_x_bolla_di_lavoro_temp r ON r.codice_bolla_lavoro = m.provvisoria",
+             fasi);
 }
 
 void Simulazione::ConfermaMonoCommessa(const QList<RigaSelezionata>& righe) {
@@ -476,7 +526,6 @@ void Simulazione::ConfermaMonoCommessa(const QList<RigaSelezionata>& righe) {
         db_.exec("SELECT pianificazione_unica_commessa(:ordine, :riga, :quantita)",
                  {{"ordine", r.riferimento}, {"riga", r.numeroRiga}, {"quantita", simDecimale(r.quantitaPianificata)}});
     eliminaProvvisorieBolle();
-    allineaContatoreBolle();
 }
 
 void Simulazione::ConfermaCommesse(const QList<RigaSelezionata>& righe, const QString& articolo, int revisione) {
@@ -485,34 +534,7 @@ void Simulazione::ConfermaCommesse(const QList<RigaSelezionata>& righe, const QS
     const bool snInProduzione = staccati::snCreatiInProduzione(db_);
     const int anno = KvaDBUtils::GetAnnoEsercizio(db_);
     DividiRigheParziali(righe);
-    const Params pAnno{{"anno", anno}, {"simulate", QStringLiteral("F%")}};
-    // Phase-0 tickets, then the provisional tickets, of the job orders kept.
-    db_.exec("INSERT INTO bolle_di_lavoro (codice_bolla_lavoro, codice_commessa, fase, quantita, data_inizio_prevista,"
-             "   data_fine_prevista)"
-             " SELECT CAST(get_next_id('id_bolla_lavoro_pro', :anno) AS text), s.codice_commessa, 0, 0, s.inizio, s.fine"
-             " FROM (SELECT t.codice_commessa, min(t.data_inizio_prevista) AS inizio,"
-             "   max(t.data_fine_prevista) AS fine FROM bolle_di_lavoro_temp t"
-             "   JOIN commesse c ON c.codice_commessa = t.codice_commessa"
-             "   WHERE c.codice_commessa ILIKE :simulate AND c.quantita_totale > 0"
-             "   GROUP BY t.codice_commessa ORDER BY t.codice_commessa OFFSET 0) s",
-             pAnno);
-    db_.exec("INSERT INTO bolle_di_lavoro (codice_bolla_lavoro, codice_commessa, fase, quantita, data_inizio_prevista,"
-             "   data_fine_prevista, codice_attivita, codice_risorsa_tecnologica_associata)"
-             " SELECT t.codice_bolla_lavoro, t.codice_commessa, t.fase, t.quantita, t.data_inizio_prevista,"
-             "   t.data_fine_prevista, t.codice_attivita, k.codice_risorsa_default"
-             " FROM bolle_di_lavoro_temp t JOIN commesse c ON c.codice_commessa = t.codice_commessa"
-             " LEFT JOIN attivita_x_commessa f ON f.codice_commessa = t.codice_commessa AND f.fase = t.fase"
-             " LEFT JOIN classi_risorse_tecnologiche k ON k.codice_classe_risorsa = f.codice_classe_risorsa"
-             " WHERE c.codice_commessa ILIKE :simulate AND c.quantita_totale > 0",
-             pAnno);
-    db_.exec("INSERT INTO risorse_x_bolla_di_lavoro (codice_bolla_lavoro, id_operatore, data_di_lavoro,"
-             "   tempo_di_lavoro, codice_risorsa_tecnologica, percentuale_utilizzo)"
-             " SELECT r.codice_bolla_lavoro, r.id_operatore, r.data_di_lavoro, r.tempo_di_lavoro,"
-             "   r.codice_risorsa_tecnologica, r.percentuale_utilizzo"
-             " FROM risorse_x_bolla_di_lavoro_temp r JOIN bolle_di_lavoro_temp t USING (codice_bolla_lavoro)"
-             " JOIN commesse c ON c.codice_commessa = t.codice_commessa"
-             " WHERE c.codice_commessa ILIKE :simulate AND c.quantita_totale > 0",
-             pAnno);
+    scriviBolleReali(anno);
     const int idPpp = db_.scalar<int>("SELECT CAST(get_next_id('id_ppp', 0) AS integer)");
     const QString commessaTestata = confermaCommesseNonAgganciate(righe, idPpp, snInProduzione);
     agganciaCommesseInCorso(righe.last(), idPpp);
@@ -536,7 +558,6 @@ void Simulazione::ConfermaCommesse(const QList<RigaSelezionata>& righe, const QS
                  " ON CONFLICT DO NOTHING",
                  {{"commessa", commessaTestata}, {"articolo", articolo}, {"revisione", revisione}});
     eliminaProvvisorieBolle();
-    allineaContatoreBolle();
 }
 
 int Simulazione::livelloDi(const QString& codiceSimulato) const {

@@ -151,7 +151,7 @@ private:
     void agganciaCommesseInCorso(const RigaSelezionata& ultima, int idPpp);
     bool staccatiGeneraSn(const QString& codice);
     void eliminaProvvisorieBolle();
-    void allineaContatoreBolle();
+    void scriviBolleReali(int anno);
 
     Connection& db_;
     Opzioni opzioni_;

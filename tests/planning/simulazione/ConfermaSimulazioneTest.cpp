@@ -1,5 +1,6 @@
 #include "planning/simulazione/SimulazioneTestComune.h"
 #include "db/Errors.h"
+#include "production/commesse/Staccati.h"
 #include "support/SessioneInAttesa.h"
 #include <gtest/gtest.h>
 #include <thread>
@@ -150,6 +151,49 @@ TEST_F(ConfermaSimulazioneTest, ChiaveDuplicataAnnullaTutto) {
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_clienti_righe"), 3);
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM bolle_di_lavoro_temp"), 3);
     EXPECT_TRUE(s.confermaAbilitata());
+}
+
+// Another station launches a job order between the simulation and its
+// confirmation and takes the ticket numbers the provisional tickets show: the
+// confirmation draws its tickets then, after the launched ones, and the
+// phases, the machines and the resource records go with the new codes.
+TEST_F(ConfermaSimulazioneTest, BolleNumerateAllaConfermaDopoUnLancio) {
+    db().execScript("INSERT INTO commesse (codice_commessa, codice_articolo, revisione_articolo, quantita_totale,"
+                    "  data_avvio_previsto, data_chiusura_prevista) VALUES ('202600030', 'KIT', 0, 2, current_date,"
+                    "  current_date + 10);"
+                    "INSERT INTO attivita_x_commessa (codice_commessa, fase, codice_attivita, codice_magazzino, quantita)"
+                    "  VALUES ('202600030', 10, 'MONT', 'WP03', 1);");
+    Simulazione s(db());
+    ASSERT_EQ(s.SimulaCreazioneCommesse("ASS", 0, Decimal(11), chiusura()), "FATTIBILE!");
+    ASSERT_EQ(righe("SELECT codice_bolla_lavoro || ' ' || codice_commessa || ' ' || fase FROM bolle_di_lavoro_temp"
+                    " ORDER BY 1"),
+              QStringList({"202600008 F900001 20", "202600009 F900001 10", "202600010 F900002 10"}));
+    db().exec("INSERT INTO risorse_x_bolla_di_lavoro_temp (codice_bolla_lavoro, data_di_lavoro, tempo_di_lavoro,"
+              " codice_risorsa_tecnologica, percentuale_utilizzo) VALUES ('202600009', current_date, 90, 'M1', 100),"
+              " ('202600010', current_date, 30, 'M1', 50)");
+
+    auto stazione = altraConnessione();
+    ASSERT_EQ(staccati::lancia(*stazione, "202600030").bolle.size(), 2);
+
+    s.Conferma(selezione, "ASS", 0);
+    EXPECT_EQ(righe("SELECT codice_bolla_lavoro || ' ' || codice_commessa || CASE WHEN codice_commessa = '202600030'"
+                    " THEN '' ELSE ' ' || fase || ' ' || coalesce(codice_risorsa_tecnologica_associata, '-') END"
+                    " FROM bolle_di_lavoro ORDER BY 1"),
+              QStringList({"202600008 202600030", "202600009 202600030", "202600010 202600041 20 -",
+                           "202600011 202600041 10 M1", "202600012 202600042 10 M1", "202600013 202600041 0 -",
+                           "202600014 202600042 0 -"}));
+    EXPECT_EQ(righe("SELECT r.codice_bolla_lavoro || ' ' || b.codice_commessa || ' ' || b.fase || ' '"
+                    " || trim_scale(r.tempo_di_lavoro) FROM risorse_x_bolla_di_lavoro r"
+                    " JOIN bolle_di_lavoro b USING (codice_bolla_lavoro) ORDER BY 1"),
+              QStringList({"202600011 202600041 10 90", "202600012 202600042 10 30"}));
+    EXPECT_EQ(db().scalar<int>("SELECT id_bolla_lavoro FROM parametri_contatori WHERE anno = 2026"), 14);
+    // Every job order the links name carries its own tickets.
+    EXPECT_EQ(righe("SELECT DISTINCT l.codice_commessa || ' ' || (SELECT string_agg(CAST(b.fase AS text), ','"
+                    "   ORDER BY b.fase) FROM bolle_di_lavoro b WHERE b.codice_commessa = l.codice_commessa)"
+                    " FROM legami_pianificazione l WHERE l.codice_commessa IS NOT NULL ORDER BY 1"),
+              QStringList({"202600041 0,10,20", "202600042 0,10"}));
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM bolle_di_lavoro_temp"), 0);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM risorse_x_bolla_di_lavoro_temp"), 0);
 }
 
 // With "GESTIONE MONOCOMMESSA" the server plans each line; the simulated job
