@@ -121,10 +121,12 @@ TFormVenditaDiretta::TFormVenditaDiretta(QWidget* owner) : TFormGestione(owner),
     creaTestata();
     creaRighe();
     layout->addWidget(findChild<QGroupBox*>("gbTestata"));
-    auto* riga = new QHBoxLayout;
+    auto* articoli = new QGroupBox("Articoli in Vendita", AreaGestione());
+    articoli->setObjectName("gbArticoliInVendita");
+    auto* riga = new QHBoxLayout(articoli);
     riga->addWidget(gridRigheVenditaDiretta, 1);
     riga->addWidget(navBarRighe);
-    layout->addLayout(riga, 1);
+    layout->addWidget(articoli, 1);
     creaAzioni();
     creaRegistri();
     applicaModoRicevuta();

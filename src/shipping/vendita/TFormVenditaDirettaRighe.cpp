@@ -69,11 +69,13 @@ void TFormVenditaDiretta::creaRighe() {
     quantita.formato.maschera = ",0.####";
     ColonnaGriglia imponibile = colonnaImportoVendita("totale_imponibile_riga", "Totale Imponibile", 100, false);
     imponibile.somma = TipoSomma::Somma;
+    imponibile.mascheraPiede = QString::fromUtf8("€ #,###.00");
     ColonnaGriglia codiceIva = colonnaVendita("codice_iva", "Iva", 60, true, TipoDato::Testo);
     codiceIva.lookup = iva;
     ColonnaGriglia totale = colonnaVendita("totale_riga", "Totale Riga", 100, false, TipoDato::Decimale);
     totale.formato.maschera = QString::fromUtf8("€ ,0.00");
     totale.somma = TipoSomma::Somma;
+    totale.mascheraPiede = QString::fromUtf8("€ #,###.0000");
     ColonnaGriglia deposito = colonnaVendita("codice_magazzino", "Magazzino Provenienza", 110, true, TipoDato::Testo);
     deposito.lookup = magazzino;
     std::vector<ColonnaGriglia> colonne = {

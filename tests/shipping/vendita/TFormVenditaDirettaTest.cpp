@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QGroupBox>
 #include <gtest/gtest.h>
 
 namespace vd = vendita_diretta;
@@ -189,6 +190,13 @@ TEST_F(FinestraVenditaTest, ScontoSulTotaleEGruppiIva) {
     ASSERT_TRUE(articolo("A2"));
     f->ImpostaPercentuale("-10");
     EXPECT_EQ(f->TotaleMostrato(), Decimal("159.30"));
+    // The grid "Articoli in Vendita" sums its lines under their own masks.
+    auto* articoli = f->findChild<QGroupBox*>("gbArticoliInVendita");
+    ASSERT_TRUE(articoli);
+    EXPECT_EQ(articoli->title(), "Articoli in Vendita");
+    EXPECT_TRUE(articoli->isAncestorOf(f->gridRigheVenditaDiretta));
+    EXPECT_EQ(f->gridRigheVenditaDiretta->testoPiede("totale_imponibile_riga"), QString::fromUtf8("€ 150,00"));
+    EXPECT_EQ(f->gridRigheVenditaDiretta->testoPiede("totale_riga"), QString::fromUtf8("€ 177,0000"));
     f->actSalva->trigger();
     ASSERT_FALSE(f->DatiModificati()) << ultimoMessaggio().toStdString();
     const RowSet v = db().query(
