@@ -61,9 +61,9 @@ RowSet leggiStrumento(Connection& db, const QString& codice) {
     // readings makes the copy stale, never current.
     const QVariant versione = TipoStrumento.leggiVersione(db, QVariant(codice));
     RowSet rs = db.query("SELECT codice_strumento, descrizione_strumento, tipo_strumento, costruttore, serial_number,"
-                         "       part_number, frequenza_controllo, ente_preposto_al_controllo, non_soggetto_a_controllo,"
-                         "       dismesso, scala_valori, sensibilita, anno_costruzione, anno_messa_in_esercizio,"
-                         "       fornitore, locazione, procedura_operativa, note_strumento,"
+                         "       part_number, frequenza_controllo, ente_preposto_al_controllo,"
+                         "       non_soggetto_a_controllo, dismesso, scala_valori, sensibilita, anno_costruzione,"
+                         "       anno_messa_in_esercizio, fornitore, locazione, procedura_operativa, note_strumento,"
                          "       CAST(NULL AS text) AS versione"
                          "  FROM qualita_gestione_strumenti_di_misura WHERE codice_strumento = :codice",
                          {{"codice", codice}});
