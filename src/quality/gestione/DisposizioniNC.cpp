@@ -144,6 +144,13 @@ void ControllaEsecuzione(const QVariantMap& d) {
         throw EKvaValidation(QStringLiteral("Indicare il Magazzino Destinazione per disposizione") + n);
     if (!quantita && (provenienza || destinazione))
         throw EKvaValidation(QString::fromUtf8("Indicare la quantità per disposizione") + n);
+    // The load takes the quantity and the unload its opposite: none or less
+    // would move nothing, or move the goods backwards.
+    if (quantita) {
+        const Decimal q = Campo(d.value("quantita")).asDecimal();
+        if (q.isZero() || q.isNegative())
+            throw EKvaValidation(QString::fromUtf8("Indicare una quantità maggiore di zero per disposizione") + n);
+    }
 }
 
 bool SenzaMovimenti(const QVariantMap& nc, const QVariantMap& d) {

@@ -71,7 +71,7 @@ void CompilaNuovaDisposizione(RowSet& disposizioni, int riga, const QVariantMap&
 
 // Refuses a disposition that lacks its responsible, its person charged, or
 // one of source warehouse, destination warehouse and quantity while another
-// is given.
+// is given, and one whose quantity is not above zero.
 void ControllaEsecuzione(const QVariantMap& disposizione);
 // Executed without movements: nothing to move, or the row has no article.
 bool SenzaMovimenti(const QVariantMap& nc, const QVariantMap& disposizione);

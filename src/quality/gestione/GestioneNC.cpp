@@ -7,12 +7,17 @@
 namespace gestioneNC {
 
 // The shop floor's work records and the receipt of goods add and remove a
-// report's rows apart from its header: the version covers them.
+// report's rows apart from its header: the version covers them. Its rows go
+// with it, so it goes only while none has an executed disposition.
 const TipoDocumento TipoRapportoNC({
     .nome = QStringLiteral("Rapporto di non conformità"),
     .tabella = "rapporti_nc",
     .chiave = {"id_rnc"},
     .versione = "versione_rapporto_nc(d.id_rnc)",
+    .vietaEliminazione = {{"(SELECT min(n.id_nc_rilevata) FROM non_conformita_rilevate n"
+                           " WHERE n.id_rnc = d.id_rnc AND EXISTS (SELECT 1 FROM rapporti_nc_disposizioni x"
+                           "   WHERE x.id_nc_rilevata = n.id_nc_rilevata AND x.effettuata))",
+                           MessaggioNCConDisposizioneEseguita}},
 });
 
 namespace {
@@ -282,6 +287,22 @@ void nuovaVersioneRapporto(Connection& db, const QVariant& idRnc) {
     db.exec("UPDATE rapporti_nc SET data_rapporto = data_rapporto WHERE id_rnc = :id_rnc", {{"id_rnc", idRnc}});
 }
 
+// Under the report's lock, with the copy as current as the version says: the
+// stored rows it no longer holds are the rows its save deletes.
+void gncRifiutaRigheTrattateEliminate(Connection& db, const QVariant& idRnc, const RowSet& righe) {
+    QVariantList tenute;
+    for (int i = 0; i < righe.rowCount(); ++i)
+        if (righe.stato(i) != RowSet::Stato::Inserita) tenute << righe.value(i, "id_nc_rilevata");
+    const QVariant trattata =
+        db.scalarValue("SELECT min(n.id_nc_rilevata) FROM non_conformita_rilevate n"
+                       " WHERE n.id_rnc = :id_rnc AND NOT (n.id_nc_rilevata = ANY(CAST(:tenute AS integer[])))"
+                       "   AND EXISTS (SELECT 1 FROM rapporti_nc_disposizioni x"
+                       "                WHERE x.id_nc_rilevata = n.id_nc_rilevata AND x.effettuata)",
+                       {{"id_rnc", idRnc}, {"tenute", tenute}});
+    if (!valori::nullo(trattata))
+        throw EKvaValidation(MessaggioNCConDisposizioneEseguita.arg(Campo(trattata).asString()));
+}
+
 }  // namespace
 
 void BloccaRapporto(Connection& db, const QVariant& idRnc, const QVariant& versione) {
@@ -298,6 +319,7 @@ gestione::ParteSalvataggio ParteRapporto(Rapporto* r) {
         const QVariant letta = r->testata.value(0, "id_rnc");
         if (!gestione::eProvvisoria(letta)) {
             TipoRapportoNC.bloccaPerSalvare(db, letta, versioneLetta(r->testata.value(0, "versione")));
+            gncRifiutaRigheTrattateEliminate(db, letta, r->nonConformita);
             nuovaVersioneRapporto(db, letta);
         }
         r->verificate = r->nonConformita;

@@ -37,6 +37,10 @@ inline const QString MessaggioArticoloMancante = QStringLiteral("E' necessario i
 inline const QString MessaggioQuantita = QStringLiteral("E' necessario inserire una quantità valida");
 inline const QString MessaggioMagazzinoMancante = QStringLiteral("E' necessario inserire un codice di Magazzino");
 inline const QString MessaggioFaseMancante = QStringLiteral("E' necessario inserire il riferimento alla fase");
+// A detected row whose executed disposition wrote its "702" movements stays
+// while they do: "Elimina Disposizione" takes them away first.
+inline const QString MessaggioNCConDisposizioneEseguita = QString::fromUtf8(
+    "Impossibile eliminare la non conformità n° %1: ha una disposizione eseguita, eliminare prima la disposizione");
 // The defaults of the area of a warehouse that names none.
 inline const QString MagazzinoScartiPredefinito = QStringLiteral("MSC");
 inline const QString MagazzinoNCPredefinito = QStringLiteral("MNC");
@@ -123,12 +127,15 @@ struct Rapporto {
     RowSet verificate;
 };
 // The report's part of the window's save, with the record key "id_rnc":
-// header locked (a stored report), ControllaNC on every row, header, rows.
+// header locked (a stored report), a deleted row with an executed
+// disposition refused (MessaggioNCConDisposizioneEseguita), ControllaNC on
+// every row, header, rows.
 gestione::ParteSalvataggio ParteRapporto(Rapporto* rapporto);
 
 // Deletes the stored report (its rows and dispositions go with it in the
 // database) in a unit of work of its own, the header locked first:
-// ERecordModificato when it is gone or not the version read.
+// ERecordModificato when it is gone or not the version read,
+// MessaggioNCConDisposizioneEseguita while a row has an executed disposition.
 void EliminaRapporto(Connection& db, const QVariant& idRnc, const QVariant& versione);
 
 // ---- the registry --------------------------------------------------------------------

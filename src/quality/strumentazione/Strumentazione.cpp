@@ -5,6 +5,26 @@
 
 namespace strumentazione {
 
+const TipoDocumento TipoStrumento({
+    .nome = QStringLiteral("Strumento di misura"),
+    .tabella = "qualita_gestione_strumenti_di_misura",
+    .chiave = {"codice_strumento"},
+    .versione = "CAST(d.xmin AS text) || ':' || coalesce((SELECT md5(string_agg(CAST(c.data AS text) || '.'"
+                " || CAST(c.xmin AS text), ',' ORDER BY c.data)) FROM qualita_gestione_strumenti_di_misura_controlli c"
+                " WHERE c.codice_strumento = d.codice_strumento), '')",
+});
+
+namespace {
+
+// The version a stored instrument's copy was read at; one the copy lacks
+// stands for none the instrument can have, so the command is refused.
+QVariant versioneLetta(const RowSet& strumento) {
+    const QVariant v = strumento.indexOf("versione") >= 0 ? strumento.value(0, "versione") : QVariant();
+    return valori::nullo(v) ? QVariant(QStringLiteral("-")) : v;
+}
+
+}  // namespace
+
 QString didascalia(const QString& codice, const QString& descrizione) {
     return QStringLiteral("Strumento: ") + codice + QStringLiteral(" ") + descrizione;
 }
@@ -37,12 +57,21 @@ DefinizioneRegistro registroStrumenti() {
 }
 
 RowSet leggiStrumento(Connection& db, const QString& codice) {
-    return db.query("SELECT codice_strumento, descrizione_strumento, tipo_strumento, costruttore, serial_number,"
-                    "       part_number, frequenza_controllo, ente_preposto_al_controllo, non_soggetto_a_controllo,"
-                    "       dismesso, scala_valori, sensibilita, anno_costruzione, anno_messa_in_esercizio, fornitore,"
-                    "       locazione, procedura_operativa, note_strumento"
-                    "  FROM qualita_gestione_strumenti_di_misura WHERE codice_strumento = :codice",
-                    {{"codice", codice}});
+    // The version before the row and its controls: one changed between the
+    // readings makes the copy stale, never current.
+    const QVariant versione = TipoStrumento.leggiVersione(db, QVariant(codice));
+    RowSet rs = db.query("SELECT codice_strumento, descrizione_strumento, tipo_strumento, costruttore, serial_number,"
+                         "       part_number, frequenza_controllo, ente_preposto_al_controllo,"
+                         "       non_soggetto_a_controllo, dismesso, scala_valori, sensibilita, anno_costruzione,"
+                         "       anno_messa_in_esercizio, fornitore, locazione, procedura_operativa, note_strumento,"
+                         "       CAST(NULL AS text) AS versione"
+                         "  FROM qualita_gestione_strumenti_di_misura WHERE codice_strumento = :codice",
+                         {{"codice", codice}});
+    if (!rs.isEmpty()) {
+        rs.setValue(0, "versione", versione);
+        rs.commitUpdates();
+    }
+    return rs;
 }
 
 RowSet leggiControlli(Connection& db, const QString& codice) {
@@ -101,13 +130,7 @@ UpdateSql sqlStrumento() {
             " anno_messa_in_esercizio = :anno_messa_in_esercizio, fornitore = :fornitore, locazione = :locazione,"
             " procedura_operativa = :procedura_operativa, note_strumento = :note_strumento"
             " WHERE codice_strumento = :OLD_codice_strumento",
-            "DELETE FROM qualita_gestione_strumenti_di_misura WHERE codice_strumento = :OLD_codice_strumento",
-            false,
-            "SELECT descrizione_strumento, tipo_strumento, costruttore, serial_number, part_number,"
-            " frequenza_controllo, ente_preposto_al_controllo, non_soggetto_a_controllo, dismesso, scala_valori,"
-            " sensibilita, anno_costruzione, anno_messa_in_esercizio, fornitore, locazione, procedura_operativa,"
-            " note_strumento FROM qualita_gestione_strumenti_di_misura"
-            " WHERE codice_strumento = :OLD_codice_strumento FOR UPDATE"};
+            "DELETE FROM qualita_gestione_strumenti_di_misura WHERE codice_strumento = :OLD_codice_strumento"};
 }
 
 UpdateSql sqlControlli() {
@@ -121,10 +144,7 @@ UpdateSql sqlControlli() {
             " esito = :esito, note = :note"
             " WHERE codice_strumento = :codice_strumento AND data = :OLD_data",
             "DELETE FROM qualita_gestione_strumenti_di_misura_controlli"
-            " WHERE codice_strumento = :codice_strumento AND data = :OLD_data",
-            false,
-            "SELECT effettuato, riferimento_certificato, esito, note FROM qualita_gestione_strumenti_di_misura_controlli"
-            " WHERE codice_strumento = :codice_strumento AND data = :OLD_data FOR UPDATE"};
+            " WHERE codice_strumento = :codice_strumento AND data = :OLD_data"};
 }
 
 void salva(Connection& db, RowSet& strumento, RowSet& controlli, const QDateTime& adesso) {
@@ -134,27 +154,37 @@ void salva(Connection& db, RowSet& strumento, RowSet& controlli, const QDateTime
         if (controlli.stato(i) != RowSet::Stato::Invariata && !valori::uguali(controlli.value(i, "codice_strumento"), codice))
             controlli.setValue(i, "codice_strumento", codice);
     int pianificato = -1;
+    QVariant versione;
     try {
         UnitOfWork uow(db);
+        // The next control is planned from the controls the copy holds: a
+        // stale copy would plan one another station already planned.
+        if (strumento.stato(0) != RowSet::Stato::Inserita)
+            TipoStrumento.bloccaPerSalvare(db, strumento.oldValue(0, "codice_strumento"), versioneLetta(strumento));
         strumento.applyUpdates(db, sqlStrumento());
         if (PianificaControllo(controlli, Campo(codice).asString(),
                                Campo(strumento.value(0, "frequenza_controllo")).asInteger(), adesso))
             pianificato = controlli.rowCount() - 1;
         controlli.applyUpdates(db, sqlControlli());
+        versione = TipoStrumento.leggiVersione(db, codice);
         uow.commit();
     } catch (...) {
         if (pianificato >= 0) controlli.deleteRow(pianificato);
         throw;
     }
+    if (strumento.indexOf("versione") >= 0) strumento.setValue(0, "versione", versione);
     strumento.commitUpdates();
     controlli.commitUpdates();
 }
 
 void elimina(Connection& db, RowSet& strumento) {
     if (strumento.isEmpty() || strumento.stato(0) == RowSet::Stato::Inserita) return;
+    const QVariant codice = strumento.oldValue(0, "codice_strumento");
+    const QVariant versione = versioneLetta(strumento);
     strumento.deleteRow(0);
     try {
         UnitOfWork uow(db);
+        TipoStrumento.bloccaPerEliminare(db, codice, versione);
         strumento.applyUpdates(db, sqlStrumento());
         uow.commit();
     } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/RegistroSpalla.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -29,6 +30,11 @@ const QList<Tipologia>& tipologie();
 // One line per control not carried out (one line without any).
 DefinizioneRegistro registroStrumenti();
 
+// The instrument: its row and its controls, which another station's save
+// plans apart from the row (the version covers them).
+extern const TipoDocumento TipoStrumento;
+
+// The instrument with the version it was read at ("versione", TipoStrumento).
 RowSet leggiStrumento(Connection& db, const QString& codice);
 RowSet leggiControlli(Connection& db, const QString& codice);
 // A new instrument: subject to control, in service, frequency 0.
@@ -45,12 +51,14 @@ bool PianificaControllo(RowSet& controlli, const QString& codice, int mesi, cons
 
 UpdateSql sqlStrumento();
 UpdateSql sqlControlli();
-// The save in one unit of work: the instrument, the next control when its
-// frequency is positive, the controls. Caches confirmed after the commit; a
+// The save in one unit of work: a stored instrument locked and refused
+// (ERecordModificato) when gone or not at the version read, then the
+// instrument, the next control when its frequency is positive, the controls.
+// Caches confirmed after the commit, the copy given the new version; a
 // control planned by a save that failed is taken back.
 void salva(Connection& db, RowSet& strumento, RowSet& controlli, const QDateTime& adesso);
 // Deletes the instrument shown (the database takes its controls and
-// attachment links along).
+// attachment links along), locked and refused as the save is.
 void elimina(Connection& db, RowSet& strumento);
 
 }  // namespace strumentazione

@@ -155,8 +155,9 @@ constexpr SqlLetterale SqlInventariSovrapposti =
     " ORDER BY h.codice_inventario FOR UPDATE OF h";
 
 // An applied inventory dated after `data` among `sovrapposti` set the stock
-// of its combinations at its date: applied now, an older count would be
-// added to it.
+// of its combinations at its date, counting the older one's rows as they
+// stood: an older count applied now would be added to it, one undone now
+// would take back what it already counted.
 void rifiutaSeSuccessivoApplicato(const RowSet& sovrapposti, const QDateTime& data) {
     int primo = -1;
     for (int r = 0; r < sovrapposti.rowCount(); ++r) {
@@ -167,6 +168,17 @@ void rifiutaSeSuccessivoApplicato(const RowSet& sovrapposti, const QDateTime& da
     if (primo >= 0)
         throw EKvaValidation(MsgSuccessivoApplicato.arg(sovrapposti.at(primo, "codice_inventario").asString(),
                                                         sovrapposti.at(primo, "data_testo").asString()));
+}
+
+// How applying and undoing start: the headers of every inventory covering
+// what this one covers, its own among them, locked in code order (the same
+// order for both commands, so an apply and an undo never wait on each other
+// in a circle), then its own through the kind. Returns the locked headers.
+RowSet bloccaConISovrapposti(Connection& db, const QString& codice, bool perSalvare) {
+    RowSet sovrapposti = db.query(SqlInventariSovrapposti, {{"codice", codice}});
+    if (perSalvare) TipoInventario.bloccaPerSalvare(db, QVariant(codice), QVariant());
+    else TipoInventario.blocca(db, QVariant(codice), QVariant());
+    return sovrapposti;
 }
 
 QVariant inventarioIntero(const QVariant& v) {
@@ -553,9 +565,7 @@ EsitoImportazione importaRilevazioni(Connection& db, const QString& codice) {
 
 void applica(Connection& db, const QString& codice) {
     UnitOfWork uow(db);
-    // Before its own header alone: the locks go in code order.
-    const RowSet sovrapposti = db.query(SqlInventariSovrapposti, {{"codice", codice}});
-    TipoInventario.bloccaPerSalvare(db, QVariant(codice), QVariant());
+    const RowSet sovrapposti = bloccaConISovrapposti(db, codice, true);
     const Testata t = leggiTestata(db, codice);
     if (!t.dataInventario.isValid()) throw EKvaValidation(MsgDataValidita);
     rifiutaSeSuccessivoApplicato(sovrapposti, t.dataInventario);
@@ -577,7 +587,9 @@ void applica(Connection& db, const QString& codice) {
 
 void annullaMovimenti(Connection& db, const QString& codice) {
     UnitOfWork uow(db);
-    TipoInventario.blocca(db, QVariant(codice), QVariant());
+    const RowSet sovrapposti = bloccaConISovrapposti(db, codice, false);
+    const Testata t = leggiTestata(db, codice);
+    if (t.eseguito) rifiutaSeSuccessivoApplicato(sovrapposti, t.dataInventario);
     // A serial the application moved (its pair of rows: out of the old phase,
     // into the counted one) goes back, unless something moved it since.
     db.exec("UPDATE sn SET fase = fuori.fase"

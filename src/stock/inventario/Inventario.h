@@ -183,7 +183,10 @@ EsitoImportazione importaRilevazioni(Connection& db, const QString& codice);
 void applica(Connection& db, const QString& codice);
 // One unit of work, triggers on: the serial numbers the application moved
 // and that still sit at the counted phase go back, the inventory's
-// movements are deleted, the header is marked not applied.
+// movements are deleted, the header is marked not applied. Locks as
+// applying does, and refuses an applied inventory while a later applied one
+// covers an article in a warehouse it covers (MsgSuccessivoApplicato): that
+// one counted its rows, and its date would no longer show its counts.
 void annullaMovimenti(Connection& db, const QString& codice);
 
 }  // namespace inventario

@@ -1,6 +1,7 @@
 #include "app/conformita/RigheConformita.h"
 #include "core/Gestione.h"
 #include "quality/gestione/GestioneNC.h"
+#include "quality/strumentazione/Strumentazione.h"
 #include <memory>
 
 namespace {
@@ -60,8 +61,41 @@ RigaConformita rapportoNonConformita() {
     return r;
 }
 
+struct CopiaStrumento {
+    RowSet strumento, controlli;
+};
+
+// A caliper checked every six months, never yet: its first save plans one.
+RigaConformita strumentoDiMisura() {
+    namespace str = strumentazione;
+    RigaConformita r;
+    r.tipo = str::TipoStrumento.nome();
+    r.crea = [](Connection& db) {
+        CopiaStrumento c{str::leggiStrumento(db, QString()), str::leggiControlli(db, QString())};
+        str::nuovoStrumento(c.strumento);
+        c.strumento.setValue(0, "codice_strumento", "CAL-CONF");
+        c.strumento.setValue(0, "descrizione_strumento", "Calibro di prova");
+        c.strumento.setValue(0, "frequenza_controllo", 6);
+        str::salva(db, c.strumento, c.controlli, QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+        return Params{{"codice_strumento", "CAL-CONF"}};
+    };
+    r.carica = [](Connection& db, const Params& k) -> std::any {
+        const QString codice = Campo(k.valore("codice_strumento")).asString();
+        return CopiaStrumento{str::leggiStrumento(db, codice), str::leggiControlli(db, codice)};
+    };
+    r.salva = [](Connection& db, std::any& copia) {
+        CopiaStrumento& c = std::any_cast<CopiaStrumento&>(copia);
+        c.strumento.setValue(0, "note_strumento", "Modificato da questa stazione");
+        str::salva(db, c.strumento, c.controlli, QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    };
+    r.elimina = [](Connection& db, std::any& copia) {
+        str::elimina(db, std::any_cast<CopiaStrumento&>(copia).strumento);
+    };
+    return r;
+}
+
 }  // namespace
 
 QList<RigaConformita> righeConformitaQualita() {
-    return {rapportoNonConformita()};
+    return {rapportoNonConformita(), strumentoDiMisura()};
 }

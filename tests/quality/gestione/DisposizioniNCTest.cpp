@@ -1,7 +1,9 @@
+#include "core/Gestione.h"
 #include "db/Errors.h"
 #include "quality/gestione/DisposizioniNC.h"
 #include "quality/gestione/GestioneNC.h"
 #include "support/DbTest.h"
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace gnc = gestioneNC;
@@ -137,6 +139,14 @@ TEST_F(DisposizioniNCTest, ControlliPrimaDellEsecuzione) {
          QString::fromUtf8("Indicare la quantità per disposizione3")},
         {con({{"codice_magazzino_provenienza", "MNC"}, {"codice_magazzino_destinazione", "MAG1"}, {"quantita", 2}}),
          QString()},
+        {con({{"codice_magazzino_provenienza", "MNC"}, {"codice_magazzino_destinazione", "MAG1"}, {"quantita", 0}}),
+         QString::fromUtf8("Indicare una quantità maggiore di zero per disposizione3")},
+        {con({{"codice_magazzino_provenienza", "MNC"}, {"codice_magazzino_destinazione", "MAG1"},
+              {"quantita", -0.5}}),
+         QString::fromUtf8("Indicare una quantità maggiore di zero per disposizione3")},
+        {con({{"codice_magazzino_provenienza", "MNC"}, {"codice_magazzino_destinazione", "MAG1"},
+              {"quantita", 0.001}}),
+         QString()},
         {pronta, QString()},
     };
     for (const Caso& c : casi) {
@@ -244,6 +254,27 @@ TEST_F(DisposizioniNCTest, EsecuzioneRifiutataNonScriveNulla) {
     EXPECT_TRUE(movimenti().isEmpty());
 }
 
+// A quantity of none or below would load the destination with nothing or
+// with less, and give the goods back to the non-conformity warehouse.
+TEST_F(DisposizioniNCTest, QuantitaNonPositivaNonSiEsegue) {
+    for (const double q : {-5.0, 0.0}) {
+        SCOPED_TRACE(q);
+        db().exec("DELETE FROM rapporti_nc_disposizioni");
+        disposizione(1);
+        db().exec("UPDATE rapporti_nc_disposizioni SET quantita = :q", {{"q", q}});
+        try {
+            gnc::EseguiDisposizione(db(), chiave(1), QDateTime::currentDateTime());
+            ADD_FAILURE() << "eseguita";
+        } catch (const EKvaValidation& e) {
+            EXPECT_EQ(e.messaggio(), QString::fromUtf8("Indicare una quantità maggiore di zero per disposizione1"));
+        }
+        EXPECT_FALSE(db().inTransaction());
+        EXPECT_TRUE(movimenti().isEmpty());
+        EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_interni"), 0);
+        EXPECT_FALSE(gnc::LeggiDisposizioni(db(), 70).at(0, "effettuata").asBoolean());
+    }
+}
+
 TEST_F(DisposizioniNCTest, EliminareUnaDisposizioneTogliSoloIlSuoGruppo) {
     disposizione(1);
     disposizione(2);
@@ -258,6 +289,53 @@ TEST_F(DisposizioniNCTest, EliminareUnaDisposizioneTogliSoloIlSuoGruppo) {
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_magazzino"), 2);
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_interni"), 1);
     EXPECT_EQ(gnc::LeggiDisposizioni(db(), 70).rowCount(), 1);
+}
+
+// An executed disposition's "702" rows carry its detected row: neither the
+// report nor that row goes while they stand. Once the disposition is deleted,
+// its movements with it, both may go.
+TEST_F(DisposizioniNCTest, RapportoERigaConDisposizioneEseguitaNonSiEliminano) {
+    disposizione(1);
+    gnc::EseguiDisposizione(db(), chiave(1), QDateTime::currentDateTime());
+    auto eliminaRapporto = [&] { gnc::EliminaRapporto(db(), 7, gnc::LeggiTestata(db(), 7).value(0, "versione")); };
+    auto eliminaRiga = [&] {
+        gnc::Rapporto copia{gnc::LeggiTestata(db(), 7), gnc::LeggiNonConformita(db(), 7), RowSet()};
+        copia.nonConformita.deleteRow(0);
+        gestione::SalvataggioGestione salvataggio;
+        salvataggio.aggiungi(gnc::ParteRapporto(&copia));
+        salvataggio.impostaChiave("id_rnc", [&] { return copia.testata.value(0, "id_rnc"); }, {});
+        salvataggio.salva(db());
+    };
+    auto stato = [&] {
+        return db().scalar<QString>(
+            "SELECT (SELECT count(*) FROM rapporti_nc WHERE id_rnc = 7) || '/'"
+            " || (SELECT count(*) FROM non_conformita_rilevate WHERE id_nc_rilevata = 70) || '/'"
+            " || (SELECT count(*) FROM rapporti_nc_disposizioni WHERE effettuata) || '/'"
+            " || (SELECT count(*) FROM movimenti_magazzino m JOIN non_conformita_rilevate n USING (id_nc_rilevata))");
+    };
+    ASSERT_EQ(stato(), "1/1/1/2");
+    struct Caso {
+        const char* nome;
+        std::function<void()> comando;
+    };
+    for (const Caso& c : {Caso{"riga", eliminaRiga}, Caso{"rapporto", eliminaRapporto}}) {
+        try {
+            c.comando();
+            ADD_FAILURE() << c.nome << ": eliminato";
+        } catch (const EKvaValidation& e) {
+            EXPECT_EQ(e.messaggio(), QString::fromUtf8("Impossibile eliminare la non conformità n° 70: ha una"
+                                                       " disposizione eseguita, eliminare prima la disposizione"))
+                << c.nome;
+        }
+        EXPECT_FALSE(db().inTransaction()) << c.nome;
+        EXPECT_EQ(stato(), "1/1/1/2") << c.nome;
+    }
+
+    gnc::EliminaDisposizione(db(), chiave(1));
+    eliminaRiga();
+    EXPECT_EQ(stato(), "1/0/0/0");
+    eliminaRapporto();
+    EXPECT_EQ(stato(), "0/0/0/0");
 }
 
 TEST_F(DisposizioniNCTest, ChiusuraEGiacenza) {

@@ -2,10 +2,12 @@
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
+#include "db/Errors.h"
 #include "quality/RegistrazioniQualita.h"
 #include "quality/strumentazione/Strumentazione.h"
 #include "quality/strumentazione/TFormStrumentazione.h"
 #include "support/DbTest.h"
+#include "support/SessioneInAttesa.h"
 #include "support/TestoPdf.h"
 #include <QAction>
 #include <QComboBox>
@@ -181,4 +183,88 @@ TEST_F(FinestraStrumentazioneTest, RegistroTipologieEStampa) {
     for (const char* atteso : {"Elenco Strumenti", "Calibro", "SN77", "Micrometro", "Data e ora stampa:", "USER:"})
         EXPECT_TRUE(testo.contains(atteso)) << atteso << "\n" << testo.toStdString();
     EXPECT_TRUE(testo.contains(QDate::currentDate().addDays(30).toString("dd/MM/yyyy"))) << testo.toStdString();
+}
+
+namespace {
+
+// CAL02, every six months, its last control carried out on 10/01/2025: each
+// save plans the next one, 10/07/2025.
+class StrumentoDueStazioniTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        db().execScript(
+            "INSERT INTO qualita_gestione_strumenti_di_misura (codice_strumento, descrizione_strumento,"
+            "  frequenza_controllo, non_soggetto_a_controllo, dismesso) VALUES ('CAL02', 'Calibro', 6, false, false);"
+            "INSERT INTO qualita_gestione_strumenti_di_misura_controlli (codice_strumento, data, effettuato)"
+            "  VALUES ('CAL02', '2025-01-10 00:00', true);");
+    }
+    struct Copia {
+        RowSet strumento, controlli;
+    };
+    Copia leggi(Connection& c) {
+        return {str::leggiStrumento(c, "CAL02"), str::leggiControlli(c, "CAL02")};
+    }
+    QString scritto() {
+        return db().scalar<QString>(
+            "SELECT s.descrizione_strumento || ' ' || string_agg(to_char(c.data, 'YYYY-MM-DD')"
+            " || CASE WHEN c.effettuato THEN '+' ELSE '' END, ' ' ORDER BY c.data)"
+            " FROM qualita_gestione_strumenti_di_misura s JOIN qualita_gestione_strumenti_di_misura_controlli c"
+            " USING (codice_strumento) WHERE s.codice_strumento = 'CAL02' GROUP BY s.descrizione_strumento");
+    }
+    const QDateTime adesso = strT("2025-05-10T09:00:00");
+};
+
+}  // namespace
+
+// The window read the instrument before another station's save planned its
+// next control: its own save would plan the same one again.
+TEST_F(StrumentoDueStazioniTest, CopiaPrecedenteAlControlloPianificatoAltrove) {
+    Copia finestra = leggi(db());
+    auto stazione = altraConnessione();
+    Copia altra = leggi(*stazione);
+    str::salva(*stazione, altra.strumento, altra.controlli, adesso);
+    ASSERT_EQ(scritto(), "Calibro 2025-01-10+ 2025-07-10");
+
+    finestra.strumento.setValue(0, "descrizione_strumento", "Calibro digitale");
+    for (const char* comando : {"salva", "elimina"}) {
+        try {
+            if (QString(comando) == "salva") str::salva(db(), finestra.strumento, finestra.controlli, adesso);
+            else str::elimina(db(), finestra.strumento);
+            ADD_FAILURE() << comando << ": accettato";
+        } catch (const ERecordModificato& e) {
+            EXPECT_EQ(e.messaggio(), "Il record è stato modificato o eliminato da un altro utente");
+        } catch (const EKvaError& e) {
+            ADD_FAILURE() << comando << ": " << e.messaggio().toStdString();
+        }
+        EXPECT_FALSE(db().inTransaction()) << comando;
+        EXPECT_EQ(scritto(), "Calibro 2025-01-10+ 2025-07-10") << comando;
+    }
+    EXPECT_EQ(finestra.controlli.rowCount(), 1) << "the control planned by the refused save taken back";
+
+    // Read again, the copy saves, plans nothing more, and saves once more.
+    finestra = leggi(db());
+    finestra.strumento.setValue(0, "descrizione_strumento", "Calibro digitale");
+    str::salva(db(), finestra.strumento, finestra.controlli, adesso);
+    finestra.strumento.setValue(0, "descrizione_strumento", "Calibro centesimale");
+    str::salva(db(), finestra.strumento, finestra.controlli, adesso);
+    EXPECT_EQ(scritto(), "Calibro centesimale 2025-01-10+ 2025-07-10");
+}
+
+// The same while the other station's save is still open: ours waits for it,
+// then finds the copy stale.
+TEST_F(StrumentoDueStazioniTest, SalvataggioInAttesaDellAltraStazione) {
+    Copia finestra = leggi(db());
+    auto stazione = altraConnessione();
+    auto osservatore = altraConnessione();
+    UnitOfWork altra(*stazione);
+    stazione->exec("SELECT 1 FROM qualita_gestione_strumenti_di_misura WHERE codice_strumento = 'CAL02' FOR UPDATE");
+    stazione->exec("INSERT INTO qualita_gestione_strumenti_di_misura_controlli (codice_strumento, data, effettuato)"
+                   " VALUES ('CAL02', '2025-07-10 00:00', false)");
+    const DopoLAltraStazione esito = dopoLAltraStazione(
+        db(), *osservatore, altra, [&] { str::salva(db(), finestra.strumento, finestra.controlli, adesso); });
+    EXPECT_TRUE(esito.inAttesa);
+    ASSERT_TRUE(esito.errore);
+    EXPECT_THROW(std::rethrow_exception(esito.errore), ERecordModificato);
+    EXPECT_EQ(scritto(), "Calibro 2025-01-10+ 2025-07-10");
 }

@@ -468,6 +468,56 @@ TEST_F(InventarioTest, InventarioPrecedenteNonSiApplicaDopoUnoSuccessivo) {
     EXPECT_EQ(giacenzaA1("2027-03-31 10:00:00"), Decimal(2));
 }
 
+// Undone, the older count would take its rows back from under the newer
+// one, which counted them: 31/03 would show 4 where 2 were counted. Refused
+// until the newer one is undone; then both go.
+TEST_F(InventarioTest, InventarioPrecedenteNonSiAnnullaSottoUnoSuccessivo) {
+    dueConteggiDiA1();
+    inv::applica(db(), "INV1");
+    inv::applica(db(), "MAR31");
+    ASSERT_EQ(giacenzaA1("2027-03-31 10:00:00"), Decimal(2));
+    try {
+        inv::annullaMovimenti(db(), "INV1");
+        ADD_FAILURE() << "annullato";
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), QString::fromUtf8("L'inventario MAR31 del 31/03/2027 10:00, successivo a questo,"
+                                                   " è già applicato sugli stessi articoli e magazzini: annullare"
+                                                   " prima i suoi movimenti"));
+    }
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(giacenzaA1("2027-03-15 10:00:00"), Decimal(2));
+    EXPECT_EQ(giacenzaA1("2027-03-31 10:00:00"), Decimal(2));
+    EXPECT_EQ(movimentiInventario("INV1"), QStringList{"A1/M1/-/-/-2/999/15/03/2027 10:00"});
+    EXPECT_TRUE(inv::leggiTestata(db(), "INV1").eseguito);
+
+    inv::annullaMovimenti(db(), "MAR31");
+    inv::annullaMovimenti(db(), "INV1");
+    EXPECT_FALSE(inv::leggiTestata(db(), "INV1").eseguito);
+    EXPECT_EQ(giacenzaA1("2027-03-31 10:00:00"), Decimal(4));
+    // Never applied, the older one's undo only clears its flags, as before.
+    inv::applica(db(), "MAR31");
+    EXPECT_NO_THROW(inv::annullaMovimenti(db(), "INV1"));
+}
+
+// The undo waits for another station applying the newer inventory, then
+// finds it applied and is refused.
+TEST_F(InventarioTest, AnnullamentoInAttesaDellApplicazioneSuccessivaRifiutato) {
+    dueConteggiDiA1();
+    inv::applica(db(), "INV1");
+    auto stazione = altraConnessione();
+    auto osservatore = altraConnessione();
+    UnitOfWork applicazione(*stazione);
+    stazione->exec("UPDATE inventario_anagrafica SET eseguito = true, data_registrazione = now()"
+                   " WHERE codice_inventario = 'MAR31'");
+    const DopoLAltraStazione esito =
+        dopoLAltraStazione(db(), *osservatore, applicazione, [&] { inv::annullaMovimenti(db(), "INV1"); });
+    EXPECT_TRUE(esito.inAttesa);
+    ASSERT_TRUE(esito.errore) << "annullato sotto un inventario successivo applicato";
+    EXPECT_THROW(std::rethrow_exception(esito.errore), EKvaValidation);
+    EXPECT_EQ(movimentiInventario("INV1").size(), 1);
+    EXPECT_TRUE(inv::leggiTestata(db(), "INV1").eseguito);
+}
+
 // Which other inventory stops INV1 (15/03: A1, A2, S1 in M1 and M2): one
 // applied, dated after it, covering an article in a warehouse that INV1
 // covers, by its selection or by a count tag.
