@@ -236,7 +236,12 @@ void TFormOfferteCliente::creaRighe() {
     auto* corpo = new QWidget(AreaGestione());
     corpo->setObjectName("dpCorpoOfferta");
     auto* h = new QHBoxLayout(corpo);
-    gridRevisioni = new KvaGriglia(corpo, "gridRevisioni");
+    auto* pannelloRevisioni = new QGroupBox("Revisioni Offerta", corpo);
+    pannelloRevisioni->setObjectName("gbRevisioniOfferta");
+    auto* r = new QVBoxLayout(pannelloRevisioni);
+    r->setContentsMargins(2, 2, 2, 2);
+    gridRevisioni = new KvaGriglia(pannelloRevisioni, "gridRevisioni");
+    r->addWidget(gridRevisioni);
     gridRevisioni->impostaRowSet(&dati_.revisioni);
     gridRevisioni->modello()->impostaColonne({colonnaGriglia("revisione_offerta", "Rev", 35),
                                               colonnaGriglia("data_offerta", "Data", 80),
@@ -247,7 +252,7 @@ void TFormOfferteCliente::creaRighe() {
     FrameNavBarGrigliaRighe = new TFrameNavBarGriglia(corpo);
     FrameNavBarGrigliaRighe->setObjectName("FrameNavBarGrigliaRighe");
     gridRighe = new KvaGriglia(corpo, NomeGrigliaRighe);
-    h->addWidget(gridRevisioni);
+    h->addWidget(pannelloRevisioni);
     h->addWidget(FrameNavBarGrigliaRighe);
     h->addWidget(gridRighe, 1);
 

@@ -226,7 +226,11 @@ TEST_F(FinestraOfferteTest, RigheEliminateESpostate) {
     EXPECT_EQ(db().scalar<QString>("SELECT string_agg(numero_riga || '=' || descrizione_riga, ',' ORDER BY numero_riga)"
                                    " FROM offerte_clienti_righe WHERE id_offerta = 7 AND revisione_offerta = 2"),
               "1=Riga 3,2=Riga 4,3=Riga 5,4=Riga 2,5=Riga 6");
-    // An older revision is read-only: nothing is dropped on it.
+    // An older revision, chosen in the panel "Revisioni Offerta", is read-only: nothing is dropped on it.
+    auto* pannello = f->findChild<QGroupBox*>("gbRevisioniOfferta");
+    ASSERT_TRUE(pannello);
+    EXPECT_EQ(pannello->title(), "Revisioni Offerta");
+    EXPECT_TRUE(pannello->isAncestorOf(f->gridRevisioni));
     f->gridRevisioni->impostaRigaCorrente(2);
     EXPECT_EQ(f->Dati().revisione(), 0);
     EXPECT_FALSE(f->gridRighe->rilascia(p, 4));
