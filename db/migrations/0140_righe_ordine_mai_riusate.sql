@@ -5,7 +5,7 @@
 -- old remainder then fulfilled a line of another article. The order keeps
 -- the highest number taken back this way, and a new line is numbered after
 -- it, after every line of the order and after every number a stored note
--- row names.
+-- row (incoming or outgoing) names.
 
 ALTER TABLE ordini_fornitori ADD COLUMN ultima_riga_tolta integer;
 
@@ -17,7 +17,9 @@ LANGUAGE sql STABLE AS $$
                coalesce((SELECT t.ultima_riga_tolta FROM ordini_fornitori t
                           WHERE t.id_ordine_fornitore = $1), 0),
                coalesce((SELECT max(r.ordine_fornitore_numero_riga) FROM ddt_ingresso_righe r
-                          WHERE r.id_ordine_fornitore = $1), 0)) + 1;
+                          WHERE r.id_ordine_fornitore = $1), 0),
+               coalesce((SELECT max(u.ordine_fornitore_numero_riga) FROM ddt_uscita_righe u
+                          WHERE u.id_ordine_fornitore = $1), 0)) + 1;
 $$;
 
 -- As in 0.0.102, and the number of a remainder taken back is kept on its

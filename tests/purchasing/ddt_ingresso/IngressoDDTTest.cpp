@@ -969,6 +969,19 @@ TEST_F(IngressoDDTTest, LaChiusuraContaSoloIlRicevimento) {
     }
 }
 
+// PF bought from F1 with multiplier 2: the row of 4 is received as 2 pieces
+// in stock, and the subcontractor's materials are consumed by those 2 (3 M1
+// each), as the receipt counts them, not by the row's 4.
+TEST_F(IngressoDDTTest, ScaricoContoLavoroInUnitaDiMagazzino) {
+    db().execScript("UPDATE articoli SET moltiplicatore_di_misura = 2 WHERE codice_articolo = 'PF';"
+                    "INSERT INTO articoli_x_fornitore (codice_articolo, codice_soggetto, codice_unita_misura_acquisto)"
+                    "  VALUES ('PF', 'F1', 'N.');");
+    nuovaNota("CCL", {{"PF", "4", "7", "0", 400, 1}});
+    IngressaEChiudi(db(), testata, righe);
+    EXPECT_EQ(movimenti("codice_causale IN ('997', '807')"), "997 AI00 -2, 997 AS00 2, 807 CL -6");
+    EXPECT_EQ(scaricate(), "M1 8, M2 0");
+}
+
 // Order 300's lines as "line:quantity:state:rif_riga".
 QString righeOrdine300(Connection& db) {
     return db.scalar<QString>("SELECT string_agg(numero_riga || ':' || trim_scale(quantita) || ':' || stato_riga"
