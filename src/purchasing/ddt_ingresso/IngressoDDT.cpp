@@ -117,6 +117,41 @@ void iddtBloccaOrdini(Connection& db, const RowSet& righe) {
 
 void iddtEsegui(Connection& db, int idDDT, TestoSql sql) { db.exec(sql, {{"id_ddt_ingresso", idDDT}}); }
 
+// The orders the stored rows of the note name, locked in key order: what a
+// closing checks of their lines then holds until its commit.
+void iddtBloccaOrdiniSalvati(Connection& db, int idDDT) {
+    iddtEsegui(db, idDDT,
+               "SELECT blocca_ordini_fornitori(ARRAY(SELECT DISTINCT r.id_ordine_fornitore FROM ddt_ingresso_righe r"
+               "                                      WHERE r.id_ddt_ingresso = :id_ddt_ingresso"
+               "                                        AND r.id_ordine_fornitore IS NOT NULL))");
+}
+
+// A closing fulfils the order line each row names: a line gone (taken back
+// when another note was deleted, removed from the order) or of another
+// article is refused before anything is fulfilled, naming the row. Run with
+// the orders locked, after the rows are stored.
+void iddtControllaRigheOrdine(Connection& db, int idDDT) {
+    const RowSet errata = db.query(
+        "SELECT r.numero_riga, r.codice_articolo, r.id_ordine_fornitore, r.ordine_fornitore_numero_riga,"
+        "       o.numero_riga IS NULL AS tolta, o.codice_articolo AS articolo_ordine"
+        "  FROM ddt_ingresso_righe r"
+        "  LEFT JOIN ordini_fornitori_righe o ON o.id_ordine_fornitore = r.id_ordine_fornitore"
+        "                                    AND o.numero_riga = r.ordine_fornitore_numero_riga"
+        " WHERE r.id_ddt_ingresso = :id_ddt_ingresso"
+        "   AND r.id_ordine_fornitore IS NOT NULL AND r.ordine_fornitore_numero_riga IS NOT NULL"
+        "   AND (o.numero_riga IS NULL OR o.codice_articolo IS DISTINCT FROM r.codice_articolo)"
+        " ORDER BY r.numero_riga LIMIT 1",
+        {{"id_ddt_ingresso", idDDT}});
+    if (errata.isEmpty()) return;
+    const QString riga = errata.at(0, "numero_riga").asString();
+    const QString ordine = errata.at(0, "id_ordine_fornitore").asString();
+    const QString rigaOrdine = errata.at(0, "ordine_fornitore_numero_riga").asString();
+    if (errata.at(0, "tolta").asBoolean())
+        throw EKvaValidation(ErroreRigaOrdineTolta(riga, ordine, rigaOrdine));
+    throw EKvaValidation(ErroreRigaOrdineAltroArticolo(riga, errata.at(0, "codice_articolo").asString(), ordine,
+                                                      rigaOrdine, errata.at(0, "articolo_ordine").asString()));
+}
+
 void iddtImpostaBollaChiusa(Connection& db, int idDDT, bool chiusa) {
     db.exec("UPDATE ddt_ingresso SET bolla_chiusa = :bolla_chiusa WHERE id_ddt_ingresso = :id_ddt_ingresso",
             {{"bolla_chiusa", chiusa}, {"id_ddt_ingresso", idDDT}});
@@ -178,6 +213,19 @@ QString ErroreNonConformitaTrattata(const QVariant& idNcRilevata, const QVariant
     return QStringLiteral("Impossibile aprire il DdT: la non conformità n° %1 (rapporto n° %2) è già stata trattata "
                           "dalla Qualità con una disposizione eseguita")
         .arg(Campo(idNcRilevata).asString(), Campo(idRnc).asString());
+}
+
+QString ErroreRigaOrdineTolta(const QString& riga, const QString& ordine, const QString& rigaOrdine) {
+    return QStringLiteral("Impossibile chiudere il DdT: la riga n° %1 indica la riga %2 dell'ordine fornitore %3, "
+                          "che non esiste più; indicare di nuovo la riga d'ordine")
+        .arg(riga, rigaOrdine, ordine);
+}
+
+QString ErroreRigaOrdineAltroArticolo(const QString& riga, const QString& articolo, const QString& ordine,
+                                      const QString& rigaOrdine, const QString& articoloOrdine) {
+    return QStringLiteral("Impossibile chiudere il DdT: la riga n° %1 (articolo %2) indica la riga %3 dell'ordine "
+                          "fornitore %4, che è dell'articolo %5")
+        .arg(riga, articolo, rigaOrdine, ordine, articoloOrdine);
 }
 
 QString AvvisoChiuso(const QString& codiceBolla) { return QStringLiteral("DDT N°") + codiceBolla + " Chiuso"; }
@@ -419,6 +467,10 @@ int PreparaDDT(Connection& db, RowSet& testata, RowSet& righe) {
 
 void ScriviDDT(Connection& db, RowSet& testata, RowSet& righe) {
     const int id = testata.at(0, "id_ddt_ingresso").asInteger();
+    // Before the rows are written: a note deleted meanwhile takes back the
+    // remainder lines its closing split off, unless a stored row names them,
+    // and it reads the rows under the same lock.
+    iddtBloccaOrdini(db, righe);
     testata.applyUpdates(db, SqlTestata());
     // Before the intake loads are rewritten under the new numbers.
     RinumeraMovimentiRighe(db, id, righe);
@@ -591,6 +643,7 @@ void IngressaEChiudi(Connection& db, RowSet& testata, RowSet& righe) {
     iddtBloccaOrdini(db, righe);
     const int idDDT = PreparaDDT(db, testata, righe);
     ScriviDDT(db, testata, righe);
+    iddtControllaRigheOrdine(db, idDDT);
     const int gruppo = movimenti::nuovaTestata(db);
     IngressaRighe(db, testata, righe, gruppo);
     iddtEsegui(db, idDDT, "SELECT valorizza_movimenti_da_ingressi(:id_ddt_ingresso)");
@@ -649,6 +702,8 @@ void ChiudiDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita, 
     if (nonConformita && !nonConformita->HaNonConformita()) nonConformita->ProponiNonConformita(idDDT);
     UnitOfWork uow(db);
     BloccaDDT(db, idDDT, versioneLetta, StatoRichiesto::Aperto);
+    iddtBloccaOrdiniSalvati(db, idDDT);
+    iddtControllaRigheOrdine(db, idDDT);
     RegistraDiscordanze(db, idDDT, nonConformita ? nonConformita->IdNcRilevataCorrente() : QVariant());
     const int gruppo = movimenti::nuovaTestata(db);
     iddtEsegui(db, idDDT, "SELECT valorizza_movimenti_da_ingressi(:id_ddt_ingresso)");
@@ -668,6 +723,7 @@ void RegistraDiscordanze(Connection& db, int idDDT, const QVariant& idNcRilevata
         "               sum(quantita_movimento) AS quantita"
         "          FROM movimenti_magazzino"
         "         WHERE id_ddt_ingresso = :id_ddt_ingresso AND codice_magazzino <> 'AI00'"
+        "           AND codice_causale = :causale_ingresso"
         "         GROUP BY codice_articolo, coalesce(revisione_articolo, -1)) i"
         "  FULL JOIN (SELECT r.codice_articolo, coalesce(r.revisione_articolo, -1) AS revisione,"
         "                    sum(CASE WHEN is_causale_attiva(d.codice_causale) THEN r.quantita"
@@ -681,7 +737,7 @@ void RegistraDiscordanze(Connection& db, int idDDT, const QVariant& idNcRilevata
         "    ON n.codice_articolo = i.codice_articolo AND n.revisione = i.revisione"
         " WHERE coalesce(i.quantita, 0) - coalesce(n.quantita, 0) <> 0"
         " ORDER BY 1, 2",
-        {{"id_ddt_ingresso", idDDT}});
+        {{"id_ddt_ingresso", idDDT}, {"causale_ingresso", CausaleIngresso}});
     for (int r = 0; r < discordanze.rowCount(); ++r) {
         movimenti::RigaMovimento m;
         m.codiceArticolo = discordanze.at(r, "codice_articolo").asString();
@@ -700,12 +756,15 @@ void RegistraDiscordanze(Connection& db, int idDDT, const QVariant& idNcRilevata
 void ScaricaContoLavoro(Connection& db, int idDDT, int gruppo) {
     const IddtTestata t = iddtTestataSalvata(db, idDDT);
     if (!t.causale.caricoDaContoLavoro) return;
+    // What arrived, as the discrepancies count it: in stock units, as the
+    // rows' quantities below and the bill of materials are.
     const RowSet ingressati = db.query("SELECT codice_articolo, coalesce(revisione_articolo, -1) AS revisione,"
                                        "       SUM(quantita_movimento) AS qta"
                                        "  FROM movimenti_magazzino"
-                                       " WHERE id_ddt_ingresso = :id_ddt_ingresso"
+                                       " WHERE id_ddt_ingresso = :id_ddt_ingresso AND codice_magazzino <> 'AI00'"
+                                       "   AND codice_causale = :causale_ingresso"
                                        " GROUP BY codice_articolo, coalesce(revisione_articolo, -1)",
-                                       {{"id_ddt_ingresso", idDDT}});
+                                       {{"id_ddt_ingresso", idDDT}, {"causale_ingresso", CausaleIngresso}});
     QHash<QString, Decimal> qta;
     for (int i = 0; i < ingressati.rowCount(); ++i)
         qta.insert(ingressati.at(i, "codice_articolo").asString() + '\n' + ingressati.at(i, "revisione").asString(),
@@ -714,11 +773,15 @@ void ScaricaContoLavoro(Connection& db, int idDDT, int gruppo) {
     // line 1), each with the need per piece of the received article's BOM.
     const RowSet materiali = db.query(
         "SELECT r.numero_riga AS riga_ddt, r.codice_articolo AS articolo_padre,"
-        "       coalesce(r.revisione_articolo, -1) AS revisione_padre, r.quantita AS quantita_riga,"
+        "       coalesce(r.revisione_articolo, -1) AS revisione_padre,"
+        "       CASE WHEN is_causale_attiva(t.codice_causale) THEN r.quantita"
+        "            ELSE r.quantita / get_moltiplicatore_acquisto(r.codice_articolo, t.codice_soggetto)"
+        "       END AS quantita_riga,"
         "       r.id_ordine_fornitore, x.numero_riga, x.codice_articolo, x.revisione_articolo,"
         "       x.magazzino_conto_lavoro, coalesce(x.qta_conto_lavoro, 0) + coalesce(x.qta_conto_deposito, 0)"
         "           - x.quantita_scaricata AS disponibile, b.quantita AS fabbisogno"
         "  FROM ddt_ingresso_righe r"
+        "  JOIN ddt_ingresso t ON t.id_ddt_ingresso = r.id_ddt_ingresso"
         "  JOIN articoli_x_conto_lavoro x ON x.id_ordine_fornitore = r.id_ordine_fornitore"
         "  LEFT JOIN LATERAL (SELECT c.quantita FROM distinta_base d"
         "                       JOIN articoli_x_distinta_base c ON c.id_distinta = d.id_distinta"

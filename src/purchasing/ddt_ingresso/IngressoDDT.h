@@ -61,6 +61,15 @@ inline const QString ErroreRigaConIngressi = QStringLiteral(
     "alla cancellazione dell riga");
 // "Sono stati effettuati ingressi per il DDT, confermare Eliminazione DDT N°<n>?"
 QString DomandaEliminazione(const QString& codiceBolla);
+// A closing refuses a row whose order line is gone: "Impossibile chiudere il
+// DdT: la riga n° <row> indica la riga <line> dell'ordine fornitore <order>,
+// che non esiste più; indicare di nuovo la riga d'ordine".
+QString ErroreRigaOrdineTolta(const QString& riga, const QString& ordine, const QString& rigaOrdine);
+// ... or of another article: "Impossibile chiudere il DdT: la riga n° <row>
+// (articolo <a>) indica la riga <line> dell'ordine fornitore <order>, che è
+// dell'articolo <b>".
+QString ErroreRigaOrdineAltroArticolo(const QString& riga, const QString& articolo, const QString& ordine,
+                                      const QString& rigaOrdine, const QString& articoloOrdine);
 // "DDT N°<n> Chiuso"
 QString AvvisoChiuso(const QString& codiceBolla);
 // "Carico DdT n°: <n> del <arrival date>", " Sola Lettura" on a closed note.
@@ -205,17 +214,26 @@ void IngressaRighe(Connection& db, const RowSet& testata, const RowSet& righe, i
 
 // "Chiudi Ddt" after its question, on the saved note, in one unit of work:
 // the proposals of the frame (when given and the note has none yet), the
-// note locked (open, as the window read it), the discrepancies, the
+// note locked (open, as the window read it), then the orders its rows name
+// (a row whose order line is gone or of another article refuses the
+// closing, as it does "Ingressa e Chiudi DdT"), the discrepancies, the
 // valuation, the order fulfilment, the subcontracting consumption, the note
 // closed.
 void ChiudiDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita = nullptr,
                const QVariant& versioneLetta = {});
+// What a note received is its own receipt movements: the "997" of its rows'
+// steps, lots and serials outside "AI00" (stock units). A quality
+// disposition ("702") and the sectioning of a lot ("800") carry the note's id
+// too, but move goods that had already arrived: neither is a discrepancy
+// nor consumes the subcontractor's materials.
+//
 // Inside the caller's unit of work: one "998" in "AI00" per article and
-// revision whose received quantity (stock units, outside "AI00") differs from
-// the noted one divided by the purchase multiplier.
+// revision whose received quantity differs from the noted one divided by the
+// purchase multiplier.
 void RegistraDiscordanze(Connection& db, int idDDT, const QVariant& idNcRilevata);
 // Inside the caller's unit of work, for a subcontracting causal only: the
-// materials at the subcontractor consumed by what was received ("807").
+// materials at the subcontractor consumed by what was received ("807"), each
+// row covering at most its quantity in stock units.
 void ScaricaContoLavoro(Connection& db, int idDDT, int gruppo);
 
 // "Apri DdT" after its question, in one unit of work: the note locked

@@ -191,7 +191,9 @@ int ConfermaIngresso(Connection& db, int idDDT) {
     if (!nota.dataRicevimento.isValid()) throw EKvaValidation(ingresso_ddt::ErroreSenzaRicevimento);
     const QDateTime quando = nota.dataRicevimento.addSecs(5);
     const QString causale = nota.codiceCausale;
-    // The cost row of the movement's own revision (-1 without one): a join on
+    // The rows are what the receipt steps brought ("997"), as the closing
+    // counts it: a disposition or a sectioning made meanwhile moved goods
+    // already arrived. The cost row of the movement's own revision (-1 without one): a join on
     // the article alone would count the quantity once per costed revision.
     const RowSet righe = db.query(
         "WITH ricevuto AS ("
@@ -205,6 +207,7 @@ int ConfermaIngresso(Connection& db, int idDDT) {
         "    LEFT JOIN costi_x_articolo c ON c.codice_articolo = m.codice_articolo"
         "                                AND c.revisione_articolo = coalesce(m.revisione_articolo, -1)"
         "   WHERE m.id_ddt_ingresso = :ddt AND NOT coalesce(g.magazzino_attesa_controllo, false)"
+        "     AND m.codice_causale = :causale_ingresso"
         "   GROUP BY m.codice_articolo, m.revisione_articolo, c.costo_standard_mp, a.descrizione_articolo,"
         "            d.codice_soggetto"
         "  HAVING sum(m.quantita_movimento) <> 0)"
@@ -215,7 +218,7 @@ int ConfermaIngresso(Connection& db, int idDDT) {
         "        revisione_articolo, NULL, NULL"
         "   FROM ricevuto"
         " RETURNING numero_riga, codice_articolo, revisione_articolo, quantita, prezzo_unitario",
-        {{"ddt", idDDT}});
+        {{"ddt", idDDT}, {"causale_ingresso", ingresso_ddt::CausaleIngresso}});
     if (righe.isEmpty()) {
         uow.commit();
         return 0;

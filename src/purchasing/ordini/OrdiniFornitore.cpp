@@ -307,9 +307,9 @@ RowSet leggiRighe(Connection& db, const QVariant& idOrdine, const FrammentoSql& 
 }
 
 int ultimoNumeroRiga(Connection& db, const QVariant& idOrdine) {
-    return db.scalar<int>("SELECT coalesce(max(numero_riga), 0) FROM ordini_fornitori_righe"
-                          " WHERE id_ordine_fornitore = :id",
-                          {{"id", idOrdine}});
+    // A number taken back with a remainder, or named by a note's row, is
+    // never given to a new line.
+    return db.scalar<int>("SELECT prossima_riga_ordine_fornitore(CAST(:id AS integer)) - 1", {{"id", idOrdine}});
 }
 
 void caricaRighe(Connection& db, DatiOrdineFornitore& d, const QVariant& idOrdine, const FrammentoSql& mostrate) {

@@ -82,6 +82,7 @@ TEST_F(EvasioneDaIngressoTest, OgniRigaEvasaUnaVoltaSola) {
              chiudi(nota({{1, "9"}}));
          },
          "1:6:1:1 2:8:0:2 3:4:1:1"},
+        // The remainder taken back keeps its number 3: the new one is 4.
         {"richiusa senza correzioni",
          [&] {
              const int id = nota({{1, "6"}});
@@ -89,7 +90,7 @@ TEST_F(EvasioneDaIngressoTest, OgniRigaEvasaUnaVoltaSola) {
              riapri(id);
              chiudi(id);
          },
-         "1:6:1:1 2:8:0:2 3:4:0:1"},
+         "1:6:1:1 2:8:0:2 4:4:0:1"},
         {"richiusa corretta in su",
          [&] {
              const int id = nota({{1, "6"}});
@@ -113,6 +114,7 @@ TEST_F(EvasioneDaIngressoTest, OgniRigaEvasaUnaVoltaSola) {
     };
     for (const Caso& c : casi) {
         db().execScript("DELETE FROM ddt_ingresso; DELETE FROM ordini_fornitori_righe WHERE numero_riga > 2;"
+                        "UPDATE ordini_fornitori SET ultima_riga_tolta = NULL;"
                         "UPDATE ordini_fornitori_righe SET stato_riga = 0,"
                         "  quantita = CASE numero_riga WHEN 1 THEN 10 ELSE 8 END;");
         c.passi();

@@ -5,6 +5,7 @@
 #include "purchasing/ddt_ingresso/RigheIngressoDDT.h"
 #include "purchasing/ingresso_materiali/ElencoIngressi.h"
 #include "purchasing/ingresso_materiali/IngressoMateriali.h"
+#include "purchasing/ordini/OrdiniFornitore.h"
 #include "support/DbTest.h"
 #include "support/SessioneInAttesa.h"
 #include <functional>
@@ -12,6 +13,7 @@
 #include <thread>
 
 using namespace ingresso_ddt;
+namespace of = ordini_fornitore;
 
 namespace {
 
@@ -389,7 +391,11 @@ TEST_F(IngressoDDTTest, ChiudiRegistraDiscordanzeEdEvadeLOrdine) {
     };
     for (const Caso& c : {Caso{"A1", "8", "998 AI00 -2", "5"}, Caso{"A1", "10", "", "5"},
                           Caso{"A5", "2", "", "25"}}) {   // 10 boxes of 5 are 2 pieces
-        db().exec("UPDATE ordini_fornitori_righe SET stato_riga = 0 WHERE id_ordine_fornitore = 300");
+        // The order line is of the article received.
+        db().exec("UPDATE ordini_fornitori_righe SET stato_riga = 0,"
+                  " codice_articolo = CASE numero_riga WHEN 1 THEN :articolo ELSE codice_articolo END"
+                  " WHERE id_ordine_fornitore = 300",
+                  {{"articolo", c.articolo}});
         nuovaNota("CDT", {{c.articolo, "10", "5", "0", 300, 1}});
         SalvaDDTIngresso(db(), testata, righe);
         ricevi(c.ricevuti);
@@ -735,6 +741,8 @@ TEST_F(IngressoDDTTest, ApriRifiutatoDopoUnaDisposizioneEseguita) {
 // nothing in it; the receipt names its row, so the closing values it and
 // records as discrepancies only what did not arrive.
 TEST_F(IngressoDDTTest, IlSalvataggioLasciaIRicevimentiInLotti) {
+    db().exec("UPDATE ordini_fornitori_righe SET codice_articolo = 'AT'"
+              " WHERE id_ordine_fornitore = 300 AND numero_riga = 1");
     nuovaNota("CDT", {{"AT", "10", "5", "0", 300, 1}});
     SalvaDDTIngresso(db(), testata, righe);
     riceviConPasso("AT", "4");
@@ -891,6 +899,168 @@ TEST_F(IngressoDDTTest, SalvataggioDelleSoleNonConformitaSuUnaCopiaSuperata) {
     riapri("CDT");
     EXPECT_NO_THROW(s.salva(db()));
     EXPECT_EQ(scritte, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// What a closing takes as received is the note's own receipt. A scrap
+// disposition of 1 of the 4 pieces received (into the scrap article SF) and
+// the sectioning of a received lot of 12 into other articles carry the
+// note's id, but move goods that had arrived: the closing records no
+// discrepancy, leaves nothing in the intake area and consumes the
+// subcontractor's materials by the 4 pieces that came (3 M1 each).
+TEST_F(IngressoDDTTest, LaChiusuraContaSoloIlRicevimento) {
+    db().execScript("INSERT INTO articoli (codice_articolo, codice_classe_articolo, codice_unita_misura)"
+                    "  VALUES ('SF', 'MP', 'PZ');"
+                    "INSERT INTO rapporti_nc (id_rnc) VALUES (500);");
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        const char* scarico;
+        const char* scaricate;
+    };
+    const std::vector<Caso> casi = {
+        {"scarto di una disposizione",
+         [&] {
+             nuovaNota("CCL", {{"PF", "4", "7", "0", 400, 1}});
+             SalvaDDTIngresso(db(), testata, righe);
+             ricevi("4");
+             db().exec("INSERT INTO non_conformita_rilevate (id_nc_rilevata, id_rnc, id_nc, id_ddt_ingresso,"
+                       " codice_articolo) VALUES (900, 500, 1, :id, 'PF')",
+                       {{"id", id()}});
+             db().exec("INSERT INTO movimenti_magazzino (codice_articolo, codice_causale, codice_magazzino,"
+                       " quantita_movimento, id_ddt_ingresso, id_nc_rilevata) VALUES"
+                       " ('SF', '702', 'SC00', 1, :id, 900), ('PF', '702', 'AS00', -1, :id, 900)",
+                       {{"id", id()}});
+         },
+         "807 CL -12", "M1 14, M2 0"},
+        {"lotto sezionato",
+         [&] {
+             nuovaNota("CDT", {{"AT", "12", "5", "0"}});
+             SalvaDDTIngresso(db(), testata, righe);
+             riceviConPasso("AT", "12");
+             db().exec("INSERT INTO movimenti_magazzino (codice_articolo, codice_causale, codice_magazzino,"
+                       " quantita_movimento, id_ddt_ingresso, id_lotto_materiale)"
+                       " SELECT x.articolo, '800', 'AS00', x.q, :id, CASE WHEN x.articolo = 'AT' THEN l.id_lotto_materiale END"
+                       "   FROM lotti_materiale l,"
+                       "        (VALUES ('AT', -12), ('M1', 4), ('M1', 4), ('M2', 4)) AS x(articolo, q)"
+                       "  WHERE l.id_ddt_ingresso = :id",
+                       {{"id", id()}});
+         },
+         "", "M1 2, M2 0"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        db().execScript("DELETE FROM movimenti_magazzino; DELETE FROM non_conformita_rilevate;"
+                        "DELETE FROM lotti_materiale; DELETE FROM ddt_ingresso;"
+                        "UPDATE articoli_x_conto_lavoro SET quantita_scaricata ="
+                        "  CASE codice_articolo WHEN 'M1' THEN 2 ELSE 0 END;");
+        c.prepara();
+        ChiudiDDT(db(), id());
+        EXPECT_EQ(movimenti("codice_causale = '998'"), "");
+        EXPECT_EQ(db().scalar<QString>("SELECT coalesce(trim_scale(sum(quantita_movimento)), '0')"
+                                       " FROM movimenti_magazzino WHERE id_ddt_ingresso = :id AND codice_magazzino = 'AI00'",
+                                       {{"id", id()}}),
+                  "0");
+        EXPECT_EQ(movimenti("codice_causale = '807'"), c.scarico);
+        EXPECT_EQ(scaricate(), c.scaricate);
+    }
+}
+
+// PF bought from F1 with multiplier 2: the row of 4 is received as 2 pieces
+// in stock, and the subcontractor's materials are consumed by those 2 (3 M1
+// each), as the receipt counts them, not by the row's 4.
+TEST_F(IngressoDDTTest, ScaricoContoLavoroInUnitaDiMagazzino) {
+    db().execScript("UPDATE articoli SET moltiplicatore_di_misura = 2 WHERE codice_articolo = 'PF';"
+                    "INSERT INTO articoli_x_fornitore (codice_articolo, codice_soggetto, codice_unita_misura_acquisto)"
+                    "  VALUES ('PF', 'F1', 'N.');");
+    nuovaNota("CCL", {{"PF", "4", "7", "0", 400, 1}});
+    IngressaEChiudi(db(), testata, righe);
+    EXPECT_EQ(movimenti("codice_causale IN ('997', '807')"), "997 AI00 -2, 997 AS00 2, 807 CL -6");
+    EXPECT_EQ(scaricate(), "M1 8, M2 0");
+}
+
+// Order 300's lines as "line:quantity:state:rif_riga".
+QString righeOrdine300(Connection& db) {
+    return db.scalar<QString>("SELECT string_agg(numero_riga || ':' || trim_scale(quantita) || ':' || stato_riga"
+                              " || ':' || rif_riga, ' ' ORDER BY numero_riga)"
+                              " FROM ordini_fornitori_righe WHERE id_ordine_fornitore = 300");
+}
+
+// A note is deleted while another station saves a note naming the remainder
+// its closing split off: the delete waits for the save's lock on the order
+// and then leaves the remainder, whose family the second note goes on to
+// fulfil (line 1 first).
+TEST_F(IngressoDDTTest, UnRestoNominatoDaUnaNotaSalvataResta) {
+    nuovaNota("CDT", {{"A1", "6", "5", "0", 300, 1}});
+    IngressaEChiudi(db(), testata, righe);
+    const int primaNota = id();
+    ASSERT_EQ(righeOrdine300(db()), "1:6:1:1 2:10:0:2 3:4:0:1");
+
+    nuovaNota("CDT", {{"A1", "4", "5", "0", 300, 3}});
+    const Esiti e = dueStazioni([&](Connection& s) { SalvaDDTIngresso(s, testata, righe); },
+                                [&](Connection& s) { EliminaDDT(s, primaNota); });
+    EXPECT_EQ(esito(e.prima), "");
+    EXPECT_EQ(esito(e.seconda), "");
+    EXPECT_EQ(righeOrdine300(db()), "1:6:0:1 2:10:0:2 3:4:0:1");
+
+    riapri("CDT");
+    IngressaEChiudi(db(), testata, righe);
+    EXPECT_EQ(righeOrdine300(db()), "1:4:1:1 2:10:0:2 3:4:0:1 4:2:0:1");
+}
+
+// A remainder taken back with its note keeps its number to itself: the next
+// remainder of the order, of another article, is numbered after it. A note
+// still naming the line taken back, or a line of another article, is
+// refused by either closing, naming its row, and nothing is fulfilled.
+TEST_F(IngressoDDTTest, LaChiusuraEvadeLaRigaDOrdineCheIndica) {
+    db().exec("UPDATE ordini_fornitori_righe SET codice_articolo = 'M1'"
+              " WHERE id_ordine_fornitore = 300 AND numero_riga = 2");
+    nuovaNota("CDT", {{"A1", "6", "5", "0", 300, 1}});
+    IngressaEChiudi(db(), testata, righe);
+    const int primaNota = id();
+    // Another window picks the remainder before the first note goes.
+    nuovaNota("CDT", {{"A1", "4", "5", "0", 300, 3}});
+    const RowSet testataSulResto = testata, righeSulResto = righe;
+    EliminaDDT(db(), primaNota);
+    ASSERT_EQ(righeOrdine300(db()), "1:10:0:1 2:10:0:2");
+
+    nuovaNota("CDT", {{"M1", "4", "5", "0", 300, 2}});
+    IngressaEChiudi(db(), testata, righe);
+    const QString evase = "1:10:0:1 2:4:1:2 4:6:0:2";
+    EXPECT_EQ(righeOrdine300(db()), evase);
+    EXPECT_EQ(of::ultimoNumeroRiga(db(), 300), 4);
+
+    struct Caso {
+        const char* nome;
+        const RowSet testataNota, righeNota;
+        QString errore;
+    };
+    nuovaNota("CDT", {{"A1", "4", "5", "0", 300, 2}});
+    const std::vector<Caso> casi = {
+        {"riga tolta", testataSulResto, righeSulResto, ErroreRigaOrdineTolta("1", "300", "3")},
+        {"riga di un altro articolo", testata, righe, ErroreRigaOrdineAltroArticolo("1", "A1", "300", "2", "M1")},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        testata = c.testataNota;
+        righe = c.righeNota;
+        EXPECT_EQ(rifiuto([&] { IngressaEChiudi(db(), testata, righe); }), c.errore);
+        EXPECT_EQ(righeOrdine300(db()), evase);
+        testata = c.testataNota;
+        righe = c.righeNota;
+        SalvaDDTIngresso(db(), testata, righe);
+        ricevi("4");
+        EXPECT_EQ(rifiuto([&] { ChiudiDDT(db(), id()); }), c.errore);
+        EXPECT_EQ(righeOrdine300(db()), evase);
+        EXPECT_FALSE(CaricaTestata(db(), id()).at(0, "bolla_chiusa").asBoolean());
+        EXPECT_EQ(movimenti("codice_causale = '998'"), "");
+    }
+    EXPECT_EQ(ErroreRigaOrdineTolta("1", "300", "3"),
+              "Impossibile chiudere il DdT: la riga n° 1 indica la riga 3 dell'ordine fornitore 300, che non esiste "
+              "più; indicare di nuovo la riga d'ordine");
 }
 
 }  // namespace

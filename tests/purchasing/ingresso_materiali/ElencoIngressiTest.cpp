@@ -87,6 +87,19 @@ protected:
     }
 };
 
+// A disposition of quality made before the confirmation moves goods already
+// received (1 of the 3 A1 into A5 in M01): the note's rows are what the
+// receipt steps brought.
+TEST_F(ElencoIngressiTest, ConfermaScriveSoloCioCheIPassiHannoRicevuto) {
+    movimento("A1", "M01", "3");
+    const int disposizione = movimento("A1", "M01", "-1", {}, {}, 0, "702");
+    movimento("A5", "M01", "1", {}, {}, disposizione, "702");
+    EXPECT_EQ(ConfermaIngresso(db(), 7), 1);
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(codice_articolo || ' ' || trim_scale(quantita), ', '"
+                                   " ORDER BY numero_riga) FROM ddt_ingresso_righe WHERE id_ddt_ingresso = 7"),
+              "A1 3");
+}
+
 TEST_F(ElencoIngressiTest, ConfermaScriveRigheEMovimentiAreaIngressoUnaVolta) {
     movimento("A1", "M01", "3");
     movimento("A1", "M01", "2");

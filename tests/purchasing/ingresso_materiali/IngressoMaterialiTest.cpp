@@ -38,6 +38,8 @@ protected:
             "  VALUES (10, 'B1', '2024-05-02', '2024-05-03 08:00', '2024', 'F1', 'CDT', 0, false);"
             "INSERT INTO ordini_fornitori (id_ordine_fornitore, codice_soggetto, data_ordine)"
             "  VALUES (300, 'F1', '2024-05-01');"
+            "INSERT INTO ordini_fornitori_righe (id_ordine_fornitore, numero_riga, rif_riga, codice_articolo,"
+            "  quantita, stato_riga) VALUES (300, 2, 2, 'AT', 5, 0);"
             "INSERT INTO ddt_ingresso_righe (id_ddt_ingresso, numero_riga, codice_articolo, quantita,"
             "  id_ordine_fornitore, ordine_fornitore_numero_riga)"
             "  VALUES (10, 1, 'AT', 5, 300, 2), (10, 2, 'A1', 5, NULL, NULL);"
