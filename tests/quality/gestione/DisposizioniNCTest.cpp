@@ -330,6 +330,15 @@ TEST_F(DisposizioniNCTest, RapportoERigaConDisposizioneEseguitaNonSiEliminano) {
         EXPECT_FALSE(db().inTransaction()) << c.nome;
         EXPECT_EQ(stato(), "1/1/1/2") << c.nome;
     }
+    // The work records and the incoming notes delete their detected rows by
+    // statement: the server refuses this one for them.
+    try {
+        db().exec("DELETE FROM non_conformita_rilevate WHERE id_nc_rilevata = 70");
+        ADD_FAILURE() << "eliminata dal server";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.messaggio().contains("ha una disposizione eseguita")) << e.messaggio().toStdString();
+    }
+    EXPECT_EQ(stato(), "1/1/1/2");
 
     gnc::EliminaDisposizione(db(), chiave(1));
     eliminaRiga();
