@@ -8,6 +8,7 @@
 #include "core/grid/KvaRowSetModel.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "core/grid/TendinaLookup.h"
+#include "core/report/KvaReport.h"
 #include "db/Errors.h"
 #include "core/Portachiavi.h"
 #include "core/InvioDocumenti.h"
@@ -21,6 +22,7 @@
 #include "support/PozzoSmtp.h"
 #include "support/TestoPdf.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QAction>
 #include <QCheckBox>
@@ -691,7 +693,7 @@ TEST_F(InvioFattureTest, StampaElencoDalPrimoAllUltimoTrovato) {
         "INSERT INTO fatture_vendita_righe (id_fattura_vendita, numero_riga, descrizione_riga, quantita,"
         "  prezzo_unitario, codice_iva) VALUES (60, 1, 'Vite', 1, 10, '22'), (70, 1, 'Vite', 1, 10, '22'),"
         "  (80, 1, 'Vite', 1, 10, '22');"));
-    const QString stampata = QDir::temp().filePath("fatture_vendita.pdf");
+    const QString stampata = KvaReport::PdfSenzaStampante("fatture_vendita");
     struct Caso {
         const char *da, *a, *anno;
         int primo, ultimo;

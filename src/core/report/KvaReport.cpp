@@ -5,7 +5,9 @@
 #include "core/report/EspressioniReport.h"
 #include "db/Errors.h"
 #include "db/RowSet.h"
+#include "shared_units/KvaUtilsFiles.h"
 #include <QDir>
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -13,6 +15,10 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kvareport {
 
@@ -185,6 +191,10 @@ void KvaReport::EsportaPdf(const QString& file, int da, int a) {
     const std::vector<int> fogli = fogliDaStampare(da, a);
     if (fogli.empty()) return;
     QPdfWriter pdf(file);
+    stampaPdfSu(pdf, fogli);
+}
+
+void KvaReport::stampaPdfSu(QPdfWriter& pdf, const std::vector<int>& fogli) {
     pdf.setTitle(nome_);
     pdf.setCreator(QStringLiteral("Kanvatra"));
     stampaSu(pdf, fogli);
@@ -210,6 +220,11 @@ QString KvaReport::NomeFileSicuro(const QString& nome) {
     return s.isEmpty() ? QStringLiteral("report") : s;
 }
 
+QString KvaReport::PdfSenzaStampante(const QString& nome) {
+    return KvaUtilsFiles::CartellaPrivata(QStringLiteral("stampe")) + u'/' + NomeFileSicuro(nome) +
+           QStringLiteral(".pdf");
+}
+
 QString KvaReport::StampaSuPredefinita() {
     const QPrinterInfo predefinita = QPrinterInfo::defaultPrinter();
     if (!predefinita.isNull()) {
@@ -217,7 +232,42 @@ QString KvaReport::StampaSuPredefinita() {
         Stampa(stampante);
         return {};
     }
-    const QString file = QDir(QDir::tempPath()).filePath(NomeFileSicuro(nome_) + QStringLiteral(".pdf"));
-    EsportaPdf(file);
+    Prepara();
+    const std::vector<int> fogli = fogliDaStampare(0, 0);
+    const QString file = PdfSenzaStampante(nome_);
+    const QByteArray locale = QFile::encodeName(file);
+    // The name stays the report's, so the last print is always found in the
+    // same place; it is made anew rather than opened, so whatever stands at
+    // that name (the last print, or a link) is dropped and never written
+    // through. A document without sheets leaves no stale print behind.
+    if (::unlink(locale.constData()) != 0 && errno != ENOENT)
+        throw EKvaError(QStringLiteral("Impossibile sostituire il file %1: %2")
+                            .arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+    if (fogli.empty()) return {};
+    const int fd = ::open(locale.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw EKvaError(
+            QStringLiteral("Impossibile scrivere %1: %2").arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+    QFile uscita;
+    if (!uscita.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        ::unlink(locale.constData());
+        throw EKvaError(QStringLiteral("Impossibile scrivere %1: %2").arg(file, uscita.errorString()));
+    }
+    try {
+        QPdfWriter pdf(&uscita);
+        stampaPdfSu(pdf, fogli);
+    } catch (...) {
+        uscita.close();
+        ::unlink(locale.constData());
+        throw;
+    }
+    const bool scritto = uscita.flush() && uscita.error() == QFileDevice::NoError;
+    const QString errore = uscita.errorString();
+    uscita.close();
+    if (!scritto) {
+        ::unlink(locale.constData());
+        throw EKvaError(QStringLiteral("Impossibile scrivere %1: %2").arg(file, errore));
+    }
     return file;
 }

@@ -12,6 +12,7 @@
 class QPainter;
 class QPrinter;
 class QPagedPaintDevice;
+class QPdfWriter;
 class RowSet;
 
 // A report: a template (docs/REPORT-FORMAT.md), the datasets and variables
@@ -74,9 +75,13 @@ public:
     // in its display format: the `format` of the band's text object that
     // shows the field, else as a grid shows it (esportazione::tabellaDaRowSet).
     void EsportaXlsx(const QString& file);
-    // The "default" printer; with none, a PDF in the temporary folder named
-    // after the report: returns that file's path (empty when printed).
+    // The "default" printer; with none, a PDF named after the report in the
+    // user's private folder of prints (PdfSenzaStampante), made anew each
+    // time: returns that file's path (empty when printed, or when the
+    // document has no sheets and nothing was written).
     QString StampaSuPredefinita();
+    // Where the print of a report named `nome` goes when there is no printer.
+    static QString PdfSenzaStampante(const QString& nome);
 
     // Sets the painter's unit to the millimetre of its device.
     static void ScalaAMillimetri(QPainter& painter);
@@ -88,6 +93,7 @@ private:
     // The indices of the prepared sheets to draw, in order (see Stampa).
     std::vector<int> fogliDaStampare(int da, int a, int copie = 1, bool fascicola = true) const;
     void stampaSu(QPagedPaintDevice& dispositivo, const std::vector<int>& fogli);
+    void stampaPdfSu(QPdfWriter& pdf, const std::vector<int>& fogli);
 
     std::shared_ptr<const modelloreport::Modello> modello_;
     QString nome_;

@@ -388,21 +388,94 @@ TEST(MotoreReport, ErroriInItaliano) {
     }
 }
 
-TEST(MotoreReport, SenzaStampantePdfNellaCartellaTemporanea) {
+// The user's cache of the test, in place of the real one, for as long as it lives.
+class CacheDiProva {
+public:
+    CacheDiProva() : prima_(qgetenv("XDG_CACHE_HOME")) { qputenv("XDG_CACHE_HOME", QFile::encodeName(cartella_.path())); }
+    ~CacheDiProva() { qputenv("XDG_CACHE_HOME", prima_); }
+    QString percorso() const { return cartella_.path(); }
+
+private:
+    QTemporaryDir cartella_;
+    QByteArray prima_;
+};
+
+TEST(MotoreReport, SenzaStampantePdfNellaCartellaPrivata) {
     if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "c'è una stampante predefinita";
-    QTemporaryDir tmp;
-    const QByteArray prima = qgetenv("TMPDIR");
-    qputenv("TMPDIR", tmp.path().toUtf8());
+    const CacheDiProva cache;
     KvaReport report;
     report.CaricaDaTesto(modello(QStringLiteral(R"(<band type="title" height="10"><text w="100" h="5">STAMPATO</text></band>)")));
     report.ImpostaNome(QStringLiteral("../../Ordine 12/2024: cliente*"));
     const QString file = report.StampaSuPredefinita();
-    qputenv("TMPDIR", prima);
-    EXPECT_EQ(QFileInfo(file).absolutePath(), QDir(tmp.path()).absolutePath());
-    EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("_.._Ordine 12_2024_ cliente_.pdf"));
+    EXPECT_EQ(file, KvaReport::PdfSenzaStampante(report.Nome()));
+    const QFileInfo info(file);
+    EXPECT_TRUE(info.absolutePath().startsWith(QDir(cache.percorso()).absolutePath() + u'/')) << file.toStdString();
+    EXPECT_EQ(info.dir().dirName(), QStringLiteral("stampe"));
+    EXPECT_EQ(QFileInfo(info.absolutePath()).permissions() & 0x0077, 0) << "la cartella è aperta ad altri";
+    EXPECT_EQ(info.permissions() & 0x0077, 0) << "il file è aperto ad altri";
+    EXPECT_EQ(info.fileName(), QStringLiteral("_.._Ordine 12_2024_ cliente_.pdf"));
     const QStringList pagine = paginePdf(file);
     ASSERT_EQ(pagine.size(), 1);
     EXPECT_TRUE(pagine[0].contains(u"STAMPATO"));
+}
+
+// Whatever stands at the print's name, the new print is a new file there: a
+// link's target is neither written nor created, the last print is replaced,
+// and a document without sheets leaves nothing behind.
+TEST(MotoreReport, SenzaStampanteIlPdfNonSegueUnCollegamento) {
+    if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "c'è una stampante predefinita";
+    const CacheDiProva cache;
+    QTemporaryDir altrove;
+    const QString bersaglio = altrove.filePath(QStringLiteral("da_non_toccare"));
+    const QByteArray intatto("contenuto di un altro file");
+    enum Prima { Collegamento, CollegamentoPendente, StampaPrecedente };
+    struct Caso {
+        const char* nome;
+        Prima prima;
+        bool fogli;
+    };
+    const Caso casi[] = {{"collegamento a un file", Collegamento, true},
+                         {"collegamento a un file che non c'è", CollegamentoPendente, true},
+                         {"stampa precedente", StampaPrecedente, true},
+                         {"collegamento, documento senza fogli", Collegamento, false}};
+    for (const Caso& c : casi) {
+        KvaReport report;
+        report.CaricaDaTesto(
+            modello(QStringLiteral(R"(<band type="title" height="10"><text w="100" h="5">NUOVA</text></band>)")));
+        report.ImpostaNome(QStringLiteral("Bolla"));
+        if (!c.fogli) report.ImpostaPaginaVisibile(0, false);
+        const QString pdf = KvaReport::PdfSenzaStampante(report.Nome());
+        QFile::remove(pdf);
+        QFile::remove(bersaglio);
+        if (c.prima != CollegamentoPendente) {
+            QFile f(bersaglio);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << c.nome;
+            f.write(intatto);
+        }
+        if (c.prima == StampaPrecedente) {
+            QFile f(pdf);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << c.nome;
+            f.write("vecchia stampa");
+        } else {
+            ASSERT_TRUE(QFile::link(bersaglio, pdf)) << c.nome;
+        }
+
+        EXPECT_EQ(report.StampaSuPredefinita(), c.fogli ? pdf : QString()) << c.nome;
+        const QFileInfo info(pdf);
+        EXPECT_FALSE(info.isSymLink()) << c.nome;
+        EXPECT_EQ(info.exists(), c.fogli) << c.nome;
+        if (c.fogli) {
+            const QStringList pagine = paginePdf(pdf);
+            EXPECT_TRUE(pagine.size() == 1 && pagine[0].contains(u"NUOVA")) << c.nome;
+        }
+        QFile letto(bersaglio);
+        if (c.prima == CollegamentoPendente) {
+            EXPECT_FALSE(letto.exists()) << c.nome << ": creato attraverso il collegamento";
+        } else {
+            ASSERT_TRUE(letto.open(QIODevice::ReadOnly)) << c.nome;
+            EXPECT_EQ(letto.readAll(), intatto) << c.nome;
+        }
+    }
 }
 
 TEST(MotoreReport, XlsxDelPrimoDatasetMaster) {

@@ -307,6 +307,7 @@ TEST_F(StampaReportTest, StampaDirettaSenzaStampanteDiceDovEIlPdf) {
     const QString messaggio = risposte().richieste()[0].testo;
     EXPECT_EQ(risposte().richieste()[0].tipo, KvaMessageDialog::TipoInformazione);
     const QString file = messaggio.section('\r', 1);
+    EXPECT_EQ(file, KvaReport::PdfSenzaStampante("ordini_cliente"));
     EXPECT_TRUE(QFile::exists(file)) << messaggio.toStdString();
     EXPECT_TRUE(testoPdf(file).contains("Ordine 2 di Verdi"));
 }

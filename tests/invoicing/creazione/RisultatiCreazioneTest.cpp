@@ -1,11 +1,13 @@
 #include "invoicing/creazione/RisultatiCreazione.h"
 #include "core/Dialoghi.h"
+#include "core/report/KvaReport.h"
 #include "db/Errors.h"
 #include "invoicing/StampaFatture.h"
 #include "support/DbTest.h"
 #include "support/TestoPdf.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinterInfo>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -210,10 +212,11 @@ TEST_F(RisultatiCreazioneTest, StampaDellElencoDiFatture) {
     EXPECT_TRUE(testoPdf(anteprima).contains("Bianchi Spa"));
 
     if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "questa macchina ha una stampante predefinita";
-    ScrittureCartella scritture(QDir::tempPath());
+    const QString pdf = KvaReport::PdfSenzaStampante("fatture_vendita");
+    ScrittureCartella scritture(QFileInfo(pdf).absolutePath());
     TMDStampaFatture(db()).StampaFatture(nullptr, QList<int>{11, 13, 99});
-    EXPECT_EQ(scritture.chiusure("fatture_vendita.pdf"), 2);
-    const QString stampata = testoPdf(QDir::temp().filePath("fatture_vendita.pdf"));
+    EXPECT_EQ(scritture.chiusure(QFileInfo(pdf).fileName()), 2);
+    const QString stampata = testoPdf(pdf);
     EXPECT_TRUE(stampata.contains("Rossi Srl")) << stampata.toStdString();
 }
 

@@ -4,6 +4,7 @@
 #include "core/Portachiavi.h"
 #include "core/RegistroFinestre.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/report/KvaReport.h"
 #include "invoicing/RegistrazioniFatturazione.h"
 #include "support/DbTest.h"
 #include "support/PortachiaviMemoria.h"
@@ -11,6 +12,7 @@
 #include "support/TestoPdf.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -278,19 +280,20 @@ TEST_F(FormCreazioneFattureTest, StampaSoloLeFattureDellaCorsa) {
     const int fd = inotify_init1(IN_NONBLOCK);
     ASSERT_GE(fd, 0);
     const auto chiudi = qScopeGuard([fd] { ::close(fd); });
-    inotify_add_watch(fd, QFile::encodeName(QDir::tempPath()).constData(), IN_OPEN | IN_CLOSE_WRITE);
+    const QString pdf = KvaReport::PdfSenzaStampante("fatture_vendita");
+    inotify_add_watch(fd, QFile::encodeName(QFileInfo(pdf).absolutePath()).constData(), IN_OPEN | IN_CLOSE_WRITE);
     QTest::mouseClick(f->btnStampaFatture, Qt::LeftButton);
     int stampe = 0;
     alignas(inotify_event) char buffer[8192];
     for (ssize_t letti; (letti = ::read(fd, buffer, sizeof buffer)) > 0;)
         for (char* p = buffer; p < buffer + letti;) {
             const auto* e = reinterpret_cast<const inotify_event*>(p);
-            if ((e->mask & IN_CLOSE_WRITE) && e->len > 0 && QFile::decodeName(e->name) == "fatture_vendita.pdf")
+            if ((e->mask & IN_CLOSE_WRITE) && e->len > 0 && QFile::decodeName(e->name) == QFileInfo(pdf).fileName())
                 ++stampe;
             p += sizeof(inotify_event) + e->len;
         }
     EXPECT_EQ(stampe, 2);
-    const QString testo = testoPdf(QDir::temp().filePath("fatture_vendita.pdf"));
+    const QString testo = testoPdf(pdf);
     EXPECT_TRUE(testo.contains("Bianchi Spa")) << testo.toStdString();
     EXPECT_FALSE(testo.contains("Altra Sede"));
 }
