@@ -108,5 +108,6 @@ TEST(FinestreSuSchermoPortatile, OgniFinestraEntraIn1366x768) {
 TEST(FinestreSuSchermoPortatile, SenzaGestoreDiFinestreOgniFinestraEntraIn1366x768) {
     const EsitoProcessoFiglio esito =
         eseguiTestSuXvfb("FinestreNelloSchermo.*", SchermoPortatile.width(), SchermoPortatile.height());
+    if (esito.codice < 0 && esito.uscita.startsWith("Xvfb non avviato")) GTEST_SKIP() << esito.uscita.toStdString();
     EXPECT_TRUE(esito.riuscito()) << esito.uscita.toStdString();
 }
