@@ -21,6 +21,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
@@ -121,7 +122,21 @@ TFormRiepilogoManutenzioni::TFormRiepilogoManutenzioni(QWidget* owner) : TFormKa
         return gridTempi->modello()->colonne()[size_t(c)].campo == "rapporto" ? StileIndice(r) : QString();
     });
     auto* dettagli = new QGroupBox("Dettagli", pTempi);
-    auto* hd = new QHBoxLayout(dettagli);
+    dettagli->setObjectName("gbDettagli");
+    auto* vd = new QVBoxLayout(dettagli);
+    auto* chi = new QHBoxLayout;
+    editCommessaDettagli = new QLineEdit(dettagli);
+    editCommessaDettagli->setObjectName("editCommessaDettagli");
+    editArticoloDettagli = new QLineEdit(dettagli);
+    editArticoloDettagli->setObjectName("editArticoloDettagli");
+    for (QLineEdit* e : {editCommessaDettagli, editArticoloDettagli}) e->setReadOnly(true);
+    chi->addWidget(new QLabel("Commessa", dettagli));
+    chi->addWidget(editCommessaDettagli);
+    chi->addWidget(new QLabel("Articolo", dettagli));
+    chi->addWidget(editArticoloDettagli, 1);
+    vd->addLayout(chi);
+    auto* hd = new QHBoxLayout;
+    vd->addLayout(hd, 1);
     gridLavorazioni = new KvaGriglia(dettagli, "gridLavorazioni");
     gridLavorazioni->modello()->impostaSolaLettura(true);
     gridLavorazioni->modello()->impostaColonne({{.campo = "id_lavorazione", .didascalia = "Lavorazione n°"},
@@ -358,6 +373,8 @@ QString TFormRiepilogoManutenzioni::StileIndice(int riga) const {
 void TFormRiepilogoManutenzioni::CaricaDettagli() {
     const int r = gridTempi->rigaCorrente();
     const QString codice = r < 0 || tempi_.isEmpty() ? QString() : tempi_.at(r, "codice_commessa").asString();
+    editCommessaDettagli->setText(codice);
+    editArticoloDettagli->setText(r < 0 || tempi_.isEmpty() ? QString() : tempi_.at(r, "codice_articolo").asString());
     Connection& db = ConnessionePrincipale();
     gridLavorazioni->modello()->sostituisci(rm::lavorazioni(db, codice));
     gridMaterialiCommessa->modello()->sostituisci(rm::materialiCommessa(db, codice));

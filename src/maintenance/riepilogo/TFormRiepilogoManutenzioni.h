@@ -49,6 +49,9 @@ public:
     QComboBox* editCentro;
     QComboBox* editResponsabile;
     QLineEdit* editMateriale;
+    // "Dettagli": the focused job order's code and article, read only.
+    QLineEdit* editCommessaDettagli;
+    QLineEdit* editArticoloDettagli;
     TFrameRegistroSpalla* registroMateriali = nullptr;
     TFrameRegistroSpalla* registroCentriCosto = nullptr;
     QRadioButton* rbStraordinarie;

@@ -141,6 +141,12 @@ TEST_F(RiepilogoManutenzioniTest, FinestraIndiceEPareto) {
     ASSERT_EQ(f.Tempi().rowCount(), 3);
     ASSERT_TRUE(f.Tempi().locate("codice_commessa", "C1"));
     EXPECT_EQ(f.StileIndice(f.Tempi().cursore()), "cxStyleContentTempiNonOk");
+    // "Dettagli" names the focused job order and its article, read only.
+    f.gridTempi->impostaRigaCorrente(f.Tempi().cursore());
+    EXPECT_EQ(f.editCommessaDettagli->text(), "C1");
+    EXPECT_EQ(f.editArticoloDettagli->text(), f.Tempi().at(f.Tempi().cursore(), "codice_articolo").asString());
+    EXPECT_FALSE(f.editArticoloDettagli->text().isEmpty());
+    EXPECT_TRUE(f.editCommessaDettagli->isReadOnly() && f.editArticoloDettagli->isReadOnly());
     f.RicalcolaGrafico();
     EXPECT_EQ(f.Pareto().rowCount(), 2);   // "Officina" and M2 without a cost centre
     EXPECT_EQ(f.grafico->chart()->series().size(), 2);
