@@ -1,4 +1,5 @@
 #include "maintenance/scadenze/TFormGestioneScadenzeManutenzioni.h"
+#include "core/grid/Formati.h"
 #include "core/RegistroFinestre.h"
 #include "core/TFormGestione.h"
 #include "core/TMDPrincipale.h"
@@ -161,18 +162,32 @@ TFormGestioneScadenzeManutenzioni::TFormGestioneScadenzeManutenzioni(QWidget* ow
     hd->addWidget(periodicita);
     schede->addTab(dettagli, "Dettagli Manutenzione");
     auto* pRicambi = new QWidget(schede);
-    auto* vr = new QVBoxLayout(pRicambi);
+    auto* vr = new QHBoxLayout(pRicambi);
     gridRicambi = new KvaGriglia(pRicambi, "gridRicambi");
     gridRicambi->modello()->impostaSolaLettura(true);
     gridRicambi->modello()->impostaColonne({{.campo = "codice_articolo", .didascalia = "Cod. Articolo"},
                                             {.campo = "descrizione_articolo", .didascalia = "Descrizione"},
                                             {.campo = "revisione", .didascalia = "Rev"},
-                                            {.campo = "quantita", .didascalia = "Q.tà"},
-                                            {.campo = "saldo_attuale", .didascalia = "Saldo Attuale"},
-                                            {.campo = "saldo_al", .didascalia = "Saldo Al"},
-                                            {.campo = "lead_time", .didascalia = "Lead Time"}});
+                                            {.campo = "quantita", .didascalia = "Q.tà"}});
     gridRicambi->impostaRowSet(&ricambi_);
-    vr->addWidget(gridRicambi);
+    vr->addWidget(gridRicambi, 1);
+    // The focused spare part against stock.
+    auto* magazzino = new QGroupBox("Dettagli di Magazzino", pRicambi);
+    magazzino->setObjectName("gbDettagliMagazzino");
+    auto* fm = new QFormLayout(magazzino);
+    lblSaldoAttuale = new QLabel(magazzino);
+    lblSaldoAttuale->setObjectName("lblSaldoAttuale");
+    lblDidascaliaSaldoAl = new QLabel("Saldo Al", magazzino);
+    lblDidascaliaSaldoAl->setObjectName("lblDidascaliaSaldoAl");
+    lblSaldoAl = new QLabel(magazzino);
+    lblSaldoAl->setObjectName("lblSaldoAl");
+    lblLeadTime = new QLabel(magazzino);
+    lblLeadTime->setObjectName("lblLeadTime");
+    fm->addRow("Saldo Attuale", lblSaldoAttuale);
+    fm->addRow(lblDidascaliaSaldoAl, lblSaldoAl);
+    fm->addRow("Lead Time", lblLeadTime);
+    vr->addWidget(magazzino);
+    connect(gridRicambi, &KvaGriglia::rigaCorrenteCambiata, this, [this] { mostraMagazzinoRicambio(); });
     schede->addTab(pRicambi, "Ricambi");
     v->addWidget(divisore, 1);
 
@@ -272,6 +287,9 @@ void TFormGestioneScadenzeManutenzioni::CaricaDettagli() {
     gridRisorse->modello()->sostituisci(sm::risorse(db, articolo));
     gridRicambi->modello()->sostituisci(
         sm::ricambi(db, vuota ? QString() : scadenzario_.at(r, "codice_commessa").asString()));
+    const QDate avvio = vuota ? QDate() : scadenzario_.at(r, "data_avvio_previsto").asDateTime().date();
+    lblDidascaliaSaldoAl->setText(avvio.isValid() ? "Saldo Al " + avvio.toString("dd/MM/yyyy") : QString("Saldo Al"));
+    mostraMagazzinoRicambio();
     const RowSet p = db.query(
         "SELECT CASE WHEN tipo_manutenzione = 'T' THEN 'TEMPO' ELSE 'PEZZI' END AS tipo,"
         "       CASE codice_unita_misura WHEN 'GIO' THEN 'GIORNI' WHEN 'MES' THEN 'MESI' WHEN 'ORE' THEN 'ORE'"
@@ -281,6 +299,18 @@ void TFormGestioneScadenzeManutenzioni::CaricaDettagli() {
     lblTipoManutenzione->setText(p.isEmpty() ? QString() : p.at(0, "tipo").asString());
     lblTipoFrequenza->setText(p.isEmpty() ? QString() : p.at(0, "unita").asString());
     lblFrequenza->setText(p.isEmpty() ? QString() : p.at(0, "valore").asString());
+}
+
+void TFormGestioneScadenzeManutenzioni::mostraMagazzinoRicambio() {
+    const int r = gridRicambi->rigaCorrente();
+    const bool vuota = r < 0 || ricambi_.isEmpty();
+    const auto testo = [&](const char* campo) {
+        const QVariant v = vuota ? QVariant() : ricambi_.value(r, campo);
+        return formati::formatta(v, formati::tipoDaValore(v));
+    };
+    lblSaldoAttuale->setText(testo("saldo_attuale"));
+    lblSaldoAl->setText(testo("saldo_al"));
+    lblLeadTime->setText(testo("lead_time"));
 }
 
 void TFormGestioneScadenzeManutenzioni::ApriCommessa() {

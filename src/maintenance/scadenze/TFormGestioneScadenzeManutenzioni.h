@@ -42,11 +42,17 @@ public:
     TFrameNavBarGriglia* navBarScadenzario;
     KvaGriglia* gridRisorse;
     KvaGriglia* gridRicambi;
+    // "Dettagli di Magazzino" of the focused spare part.
+    QLabel* lblSaldoAttuale;
+    QLabel* lblDidascaliaSaldoAl;
+    QLabel* lblSaldoAl;
+    QLabel* lblLeadTime;
     QLabel* lblTipoManutenzione;
     QLabel* lblTipoFrequenza;
     QLabel* lblFrequenza;
 
 private:
+    void mostraMagazzinoRicambio();
     QRadioButton* coppia(QWidget* parent, const QString& titolo, class QHBoxLayout* riga);
     void caricaAree();
     void caricaRisorseArea();

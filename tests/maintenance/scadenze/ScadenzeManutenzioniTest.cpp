@@ -122,3 +122,31 @@ TEST_F(ScadenzeManutenzioniTest, FinestraApreLaSettimana) {
     delete f.data();
     registroFinestre().azzera();
 }
+
+// "Ricambi": the job order's spare parts, and for the focused one its stock
+// in "Dettagli di Magazzino", "Saldo Al" captioned with the planned start.
+TEST_F(ScadenzeManutenzioniTest, RicambiConIDettagliDiMagazzino) {
+    db().execScript(
+        "INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo) VALUES"
+        "  ('RIC1', 'Cinghia', 'MP');"
+        "INSERT INTO commesse (codice_commessa, codice_articolo, revisione_articolo, quantita_totale,"
+        "  data_avvio_previsto) VALUES ('C9', 'MAN01', 0, 1, current_date + 2);"
+        "INSERT INTO articoli_x_commessa (codice_commessa, fase, codice_articolo, quantita) VALUES ('C9', 10, 'RIC1', 3);");
+    registraFinestreManutenzione();
+    QPointer<TFormGestioneScadenzeManutenzioni> f = qobject_cast<TFormGestioneScadenzeManutenzioni*>(
+        registroFinestre().apri("TFormGestioneScadenzeManutenzioni", nullptr));
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->Scadenzario().rowCount(), 1);
+    f->gridScadenzario->impostaRigaCorrente(0);
+    f->CaricaDettagli();
+    QStringList colonne;
+    for (const auto& c : f->gridRicambi->modello()->colonne()) colonne << c.didascalia;
+    EXPECT_EQ(colonne, (QStringList{"Cod. Articolo", "Descrizione", "Rev", QString::fromUtf8("Q.tà")}));
+    EXPECT_EQ(f->lblDidascaliaSaldoAl->text(),
+              "Saldo Al " + QDate::currentDate().addDays(2).toString("dd/MM/yyyy"));
+    ASSERT_GT(f->gridRicambi->modello()->rowCount(), 0) << "nessun ricambio";
+    f->gridRicambi->impostaRigaCorrente(0);
+    EXPECT_FALSE(f->lblSaldoAl->text().isEmpty());
+    delete f.data();
+    registroFinestre().azzera();
+}
