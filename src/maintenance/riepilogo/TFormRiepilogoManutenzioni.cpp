@@ -1,4 +1,5 @@
 #include "maintenance/riepilogo/TFormRiepilogoManutenzioni.h"
+#include "core/grafici/SvuotaGrafico.h"
 #include "core/TMDPrincipale.h"
 #include "core/report/LogoReport.h"
 #include "risorse/Aree.h"
@@ -383,8 +384,7 @@ void TFormRiepilogoManutenzioni::CaricaDettagli() {
 void TFormRiepilogoManutenzioni::RicalcolaGrafico() {
     pareto_ = rm::pareto(ConnessionePrincipale(), rmfFiltri(*this), rbParetoCentro->isChecked(), QDate::currentDate());
     QChart* chart = grafico->chart();
-    chart->removeAllSeries();
-    for (QAbstractAxis* asse : chart->axes()) chart->removeAxis(asse);
+    grafici::svuotaGrafico(chart);
     auto* barre = new QBarSet("Ore Uomo");
     auto* cumulata = new QLineSeries;
     QStringList etichette;

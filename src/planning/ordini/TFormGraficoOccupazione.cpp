@@ -1,4 +1,5 @@
 #include "planning/ordini/TFormGraficoOccupazione.h"
+#include "core/grafici/SvuotaGrafico.h"
 #include "core/TMDPrincipale.h"
 #include "db/Connection.h"
 #include "planning/ordini/occupazione.h"
@@ -184,8 +185,7 @@ int TFormGraficoOccupazione::gruppiVisibili(QList<int>* gruppi) const {
 // The stacks stand side by side: each activity has one category slot per
 // shown stack, and a series has values only in its own stack's slot.
 void TFormGraficoOccupazione::disegna() {
-    grafico_->removeAllSeries();
-    for (QAbstractAxis* a : grafico_->axes()) grafico_->removeAxis(a);
+    grafici::svuotaGrafico(grafico_);
     insiemi_ = QList<QBarSet*>(6, nullptr);
     QList<int> gruppi;
     const int slot = gruppiVisibili(&gruppi);

@@ -1,4 +1,5 @@
 #include "planning/ordini/TFormPianificazioneOrdiniRiepilogoTempi.h"
+#include "core/grafici/SvuotaGrafico.h"
 #include "core/TMDPrincipale.h"
 #include "planning/ordini/TFormPianificazioneOrdiniDettaglio.h"
 #include <QBarCategoryAxis>
@@ -59,8 +60,7 @@ void TFormPianificazioneOrdiniRiepilogoTempi::ApriRiepilogo(int tipo, int numero
 }
 
 void TFormPianificazioneOrdiniRiepilogoTempi::disegna() {
-    grafico_->removeAllSeries();
-    for (QAbstractAxis* a : grafico_->axes()) grafico_->removeAxis(a);
+    grafici::svuotaGrafico(grafico_);
     auto* serie = new QStackedBarSeries(grafico_);
     auto* pianificato = new QBarSet("Tempo Pianificato", serie);
     pianificato->setColor(QColor(0x00, 0x80, 0x00));

@@ -1,4 +1,5 @@
 #include "shopfloor/analisi/TFormRiepilogoOEE.h"
+#include "core/grafici/SvuotaGrafico.h"
 #include "core/grafici/BarraGrafico.h"
 #include "core/KvaEditData.h"
 #include "core/TMDPrincipale.h"
@@ -259,8 +260,7 @@ void TFormRiepilogoOEE::ElaboraOEE() {
 }
 
 void TFormRiepilogoOEE::costruisciGraficoOee() {
-    ch1->removeAllSeries();
-    for (QAbstractAxis* a : ch1->axes()) ch1->removeAxis(a), delete a;
+    grafici::svuotaGrafico(ch1);
     setOee_.clear();
     auto* serie = new QPercentBarSeries;
     QStringList etichette;
@@ -289,8 +289,7 @@ void TFormRiepilogoOEE::costruisciGraficoOee() {
 }
 
 void TFormRiepilogoOEE::costruisciPareto() {
-    ch2->removeAllSeries();
-    for (QAbstractAxis* a : ch2->axes()) ch2->removeAxis(a), delete a;
+    grafici::svuotaGrafico(ch2);
     auto* barre = new QBarSeries;
     auto* ore = new QBarSet("Ore");
     auto* cumulata = new QLineSeries;

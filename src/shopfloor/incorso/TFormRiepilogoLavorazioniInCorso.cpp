@@ -1,4 +1,5 @@
 #include "shopfloor/incorso/TFormRiepilogoLavorazioniInCorso.h"
+#include "core/grafici/SvuotaGrafico.h"
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
@@ -518,11 +519,7 @@ void TFormRiepilogoLavorazioniInCorso::AggiornaLavorazioni() {
 }
 
 void TFormRiepilogoLavorazioniInCorso::ricostruisciGrafico() {
-    graficoPezzi->removeAllSeries();
-    for (QAbstractAxis* a : graficoPezzi->axes()) {
-        graficoPezzi->removeAxis(a);
-        delete a;
-    }
+    grafici::svuotaGrafico(graficoPezzi);
     // One stacked bar per machine, in the order of the list.
     QStringList macchine;
     QHash<QString, std::array<double, 3>> pezzi;

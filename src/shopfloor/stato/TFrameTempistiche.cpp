@@ -1,4 +1,5 @@
 #include "shopfloor/stato/TFrameTempistiche.h"
+#include "core/grafici/SvuotaGrafico.h"
 #include "db/RowSet.h"
 #include "core/grafici/EtichetteBarre.h"
 #include "core/grafici/LegendaGrafico.h"
@@ -26,11 +27,7 @@ QChartView* ftVista(const QString& titolo, const QString& nome, QWidget* parent)
 // Series and axes are rebuilt at each load.
 void ftRiempi(QChart* grafico, const QStringList& fasi, const QString& titoloValori,
               const QList<QHorizontalBarSeries*>& serie) {
-    grafico->removeAllSeries();
-    for (QAbstractAxis* a : grafico->axes()) {
-        grafico->removeAxis(a);
-        delete a;
-    }
+    grafici::svuotaGrafico(grafico);
     auto* asseFasi = new QBarCategoryAxis;
     asseFasi->setTitleText("Fase");
     asseFasi->append(fasi);
@@ -153,11 +150,7 @@ void TFrameTempistiche::Carica(const RowSet& t) {
 
 void TFrameTempistiche::Svuota() {
     for (QChart* g : {minuti_->chart(), percentuali_->chart()}) {
-        g->removeAllSeries();
-        for (QAbstractAxis* a : g->axes()) {
-            g->removeAxis(a);
-            delete a;
-        }
+        grafici::svuotaGrafico(g);
     }
     legendaMinuti_->Aggiorna();
 }

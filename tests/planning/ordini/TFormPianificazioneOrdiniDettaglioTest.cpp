@@ -13,6 +13,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <gtest/gtest.h>
+#include <QPointer>
+#include <QAbstractAxis>
+#include <QChartView>
 
 namespace po = pianificazioneOrdini;
 
@@ -198,4 +201,10 @@ TEST_F(PianificazioneDettaglioTest, RiepilogoTempi) {
     EXPECT_EQ(f.editAnno->text(), "2026");
     // 2.8 -> 7 days.
     EXPECT_EQ(f.Etichette(), QStringList({"5gg ", "15gg ", "", "7gg "}));
+    // Drawn again, the chart's old axes are freed, not kept.
+    QList<QPointer<QAbstractAxis>> vecchi;
+    for (QAbstractAxis* a : f.findChild<QChartView*>()->chart()->axes()) vecchi << a;
+    ASSERT_FALSE(vecchi.isEmpty());
+    f.ApriRiepilogo(1, 0, QString(), 2026);
+    for (const QPointer<QAbstractAxis>& a : vecchi) EXPECT_TRUE(a.isNull());
 }
