@@ -1,5 +1,6 @@
 #pragma once
 #include "db/Connection.h"
+#include "db/Errors.h"
 #include <QThread>
 #include <exception>
 #include <functional>
@@ -23,6 +24,16 @@ inline bool sessioneInAttesa(Connection& osservatore, int pid) {
 struct DopoLAltraStazione {
     bool inAttesa = false;         // the command waited on the other station's lock
     std::exception_ptr errore;     // what the command raised; null when it went through
+    // The message of the refusal the command raised for the user; empty when
+    // it went through. Any other error is raised again.
+    QString messaggio() const {
+        if (!errore) return {};
+        try {
+            std::rethrow_exception(errore);
+        } catch (const EKvaError& e) {
+            return e.messaggio();
+        }
+    }
 };
 inline DopoLAltraStazione dopoLAltraStazione(Connection& nostra, Connection& osservatore, UnitOfWork& altra,
                                              const std::function<void()>& comando) {

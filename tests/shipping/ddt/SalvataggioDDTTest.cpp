@@ -726,12 +726,7 @@ TEST_F(SalvataggioDDTTest, DDTFatturatoNelFrattempoNonSiEliminaNeSiRiscrive) {
             fatturaIlDDT(*fattura, 1, perRigheOrdine);
             const DopoLAltraStazione esito = dopoLAltraStazione(db(), *osservatore, suaFattura, comando.esegui);
             EXPECT_TRUE(esito.inAttesa);
-            QString errore;
-            try {
-                if (esito.errore) std::rethrow_exception(esito.errore);
-            } catch (const EKvaError& e) {
-                errore = e.messaggio();
-            }
+            const QString errore = esito.messaggio();
             EXPECT_EQ(errore, "Impossibile annullare/modificare il DDT perchè già fatturato con la fattura N°77");
             EXPECT_FALSE(db().inTransaction());
             EXPECT_EQ(conta("SELECT count(*) FROM ddt_uscita"), 1);
@@ -773,12 +768,7 @@ TEST_F(SalvataggioDDTTest, UnaRigaEvasaNelFrattempoDaUnAltroDDTRifiutaIlSalvatag
         sd::Salva(suo, suaTestata, sd::Controlla(*altra, suaTestata));
         const DopoLAltraStazione esito = dopoLAltraStazione(db(), *osservatore, suo, [&] { salva(nostra); });
         EXPECT_TRUE(esito.inAttesa);
-        QString errore;
-        try {
-            if (esito.errore) std::rethrow_exception(esito.errore);
-        } catch (const EKvaError& e) {
-            errore = e.messaggio();
-        }
+        const QString errore = esito.messaggio();
         EXPECT_EQ(errore, caso.errore);
         EXPECT_EQ(righeOrdine(6), caso.ordine);
         EXPECT_EQ(conta("SELECT count(*) FROM ddt_uscita"), 1);
@@ -803,12 +793,7 @@ TEST_F(SalvataggioDDTTest, UnOrdineEliminatoNelFrattempoRifiutaIlDDT) {
     altra->exec("DELETE FROM ordini_clienti WHERE id_ordine_cliente = 6");
     const DopoLAltraStazione esito = dopoLAltraStazione(db(), *osservatore, eliminazione, [&] { salva(t); });
     EXPECT_TRUE(esito.inAttesa);
-    QString errore;
-    try {
-        if (esito.errore) std::rethrow_exception(esito.errore);
-    } catch (const EKvaError& e) {
-        errore = e.messaggio();
-    }
+    const QString errore = esito.messaggio();
     EXPECT_EQ(errore, "Impossibile salvare il DDT: l'ordine cliente N° 6 è stato eliminato da un altro utente");
     EXPECT_EQ(conta("SELECT count(*) FROM ddt_uscita"), 0);
     EXPECT_EQ(conta("SELECT count(*) FROM ordini_clienti WHERE generato_da_ddt"), 0);

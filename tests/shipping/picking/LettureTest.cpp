@@ -194,12 +194,7 @@ TEST_F(LettureTest, PackingSpeditaNelFrattempoNonSiElimina) {
     const DopoLAltraStazione esito =
         dopoLAltraStazione(db(), *osservatore, spedizione, [&] { picking::EliminaPacking(db(), id); });
     EXPECT_TRUE(esito.inAttesa);
-    QString errore;
-    try {
-        if (esito.errore) std::rethrow_exception(esito.errore);
-    } catch (const EKvaError& e) {
-        errore = e.messaggio();
-    }
+    const QString errore = esito.messaggio();
     EXPECT_EQ(errore, "La Packing " + QString::number(id) + " è stata spedita");
     EXPECT_EQ(conta("SELECT count(*) FROM packing"), 1);
     EXPECT_EQ(conta("SELECT count(*) FROM packing_righe"), 1);
