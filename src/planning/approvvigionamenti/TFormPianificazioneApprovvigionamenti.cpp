@@ -204,8 +204,14 @@ QWidget* TFormPianificazioneApprovvigionamenti::creaArticoli() {
         return r.at(riga, "anomalia").asBoolean() ? int(immagini::Avviso) : int(immagini::Nessuna);
     };
     scaduti.soloImmagine = true;
+    // An article without revisions is -1 to the netting; the list shows none.
+    ColonnaGriglia revisione = colonnaGriglia("revisione_articolo", "Rev.", 35);
+    revisione.calcolo = [this](int r) {
+        const QVariant v = articoli_.value(r, "revisione_articolo");
+        return !v.isNull() && Campo(v).asInteger() < 0 ? QVariant() : v;
+    };
     gridArticoli->modello()->impostaColonne(
-        {colonnaGriglia("codice_articolo", "Articolo", 110), colonnaGriglia("revisione_articolo", "Rev.", 35),
+        {colonnaGriglia("codice_articolo", "Articolo", 110), revisione,
          colonnaGriglia("descrizione_articolo", "Descrizione", 220),
          colonnaGriglia("primo_impegno", "Data Primo Impegno Scoperto", 110),
          colonnaGriglia("impegno", "Massimo Fabbisogno", 90, {.formato = {.maschera = MascheraQuantita}}),

@@ -144,6 +144,10 @@ TEST_F(TFormPianificazioneApprovvigionamentiTest, FabbisognoEPrimoImpegnoScopert
         EXPECT_EQ(m->data(m->index(r, f->gridArticoli->modello()->colonnaDi("impegno"))).toString(),
                   QString::number(c.fabbisogno))
             << c.articolo;
+        // No revision: an empty "Rev.", not "-1".
+        EXPECT_EQ(m->data(m->index(r, f->gridArticoli->modello()->colonnaDi("revisione_articolo"))).toString(),
+                  QString(c.articolo) == "PF" ? "0" : "")
+            << c.articolo;
     }
     EXPECT_LT(rigaArticolo("VITE"), 0);
     f->rbTutti->setChecked(true);
