@@ -266,7 +266,8 @@ BEGIN
             coalesce(p_anno::text, 'NULL'), v_nome
             USING ERRCODE = 'invalid_parameter_value';
     END IF;
-    IF p_quanti IS NULL OR p_quanti < 0 THEN
+    -- A year holds 99999 numbers: no block is larger.
+    IF p_quanti IS NULL OR p_quanti < 0 OR p_quanti > 99999 THEN
         RAISE EXCEPTION 'Attenzione: quantità di numeri non valida per il contatore "%": %',
             v_nome, coalesce(p_quanti::text, 'NULL')
             USING ERRCODE = 'invalid_parameter_value';
