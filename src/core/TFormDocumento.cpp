@@ -1,0 +1,145 @@
+#include "core/TFormDocumento.h"
+#include "core/KvaMessageDialog.h"
+#include "core/LegameCampi.h"
+#include "core/TFrameRegistroSpalla.h"
+#include "core/TMDPrincipale.h"
+#include "core/grid/KvaGriglia.h"
+#include "db/RowSet.h"
+#include "db/TipoDocumento.h"
+#include "core/ControlliEdit.h"
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QVBoxLayout>
+
+using gestione::ChiaveProvvisoria;
+
+TFormDocumento::TFormDocumento(QWidget* owner) : TFormGestione(owner) {}
+
+TFormDocumento::~TFormDocumento() = default;
+
+bool TFormDocumento::memorizzato(const QVariant& id) { return !id.isNull() && !gestione::eProvvisoria(id); }
+
+QString TFormDocumento::campoChiave() const {
+    return documento_.tipo ? documento_.tipo->colonneChiave().value(0) : QString();
+}
+
+// ---- the cycle -----------------------------------------------------------------------
+
+void TFormDocumento::ApriPerModifica(const ParametriGestione& Parametri) {
+    if (!gestione::caricamentoAmmesso(Stato())) return;
+    TFormGestione::ApriPerModifica(Parametri);
+    const QVariant id = Parametri.value(0);
+    caricaDocumento(id);
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    documentoCaricato(id);
+}
+
+bool TFormDocumento::actNuovoExecute() {
+    if (!TFormGestione::actNuovoExecute()) return false;
+    primaDelNuovo();
+    ApriPerInserimento({ChiaveProvvisoria});
+    return true;
+}
+
+void TFormDocumento::ApriPerInserimento(const ParametriGestione& Parametri) {
+    TFormGestione::ApriPerInserimento(Parametri);
+    disegnaNuovo();
+    mostraNuovo();
+    setWindowTitle(documento_.titoloNuovo);
+    if (isVisible() && documento_.campoNuovo) KvaDBUtils::LampeggiaControllo(documento_.campoNuovo);
+    SetDatiModificati(false);
+    SetStato(fgAfterInsert);
+    nuovoAperto();
+}
+
+void TFormDocumento::salvaDati() {
+    for (LegameCampi* l : legami_)
+        if (l) l->confermaEditorAttivo();
+    const bool eraNuovo = gestione::eProvvisoria(idDocumento());
+    preparaSalvataggio();
+    const QVariant id = scriviDocumento();
+    ImpostaInserimento(false);
+    DopoSalvataggio(id, eraNuovo);
+    SetStato(fgIniziale);
+    SetDatiModificati(false);
+    setWindowTitle(documento_.titoloSalvato + Campo(id).asString());
+    documentoSalvato(id);
+}
+
+// The module's parts open with the kind's bloccaPerSalvare: the lock, the
+// fresh version and the refusal of a stale copy are theirs.
+QVariant TFormDocumento::scriviDocumento() { return Salvataggio().salva(ConnessionePrincipale()); }
+
+void TFormDocumento::AnnullaModifiche() {
+    TFormGestione::AnnullaModifiche();
+    modificheAnnullate();
+    const QVariant id = idDocumento();
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    if (memorizzato(id))
+        ricaricaDocumento(id);
+    else
+        RicaricaRecordCorrente();
+    dopoAnnullamento();
+}
+
+void TFormDocumento::ricaricaDocumento(const QVariant& id) {
+    if (AssociatedRegistroPrincipale) AssociatedRegistroPrincipale->RicaricaEPosiziona(campoChiave(), id);
+}
+
+bool TFormDocumento::actEliminaExecute() {
+    const QVariant id = idDocumento();
+    if (!memorizzato(id)) return false;
+    if (!eliminazioneConfermata(id)) return false;
+    eliminaDocumento(id);
+    SetDatiModificati(false);
+    documentoEliminato();
+    if (AssociatedRegistroPrincipale && AssociatedRegistroPrincipale->GetQueryRegistro().isEmpty()) mostraVuoto();
+    return true;
+}
+
+bool TFormDocumento::eliminazioneConfermata(const QVariant&) { return TFormGestione::actEliminaExecute(); }
+
+void TFormDocumento::documentoEliminato() {
+    if (AssociatedRegistroPrincipale) AssociatedRegistroPrincipale->RefreshFiltro();
+}
+
+void TFormDocumento::mostraVuoto() {
+    disegnaNuovo();
+    if (documento_.testata) documento_.testata->cancelUpdates();
+    mostraDocumento();
+    setWindowTitle(documento_.titolo);
+}
+
+// ---- the skeleton ----------------------------------------------------------------------
+
+QGroupBox* TFormDocumento::creaIntestazione(const QString& titolo, QGridLayout** griglia) {
+    auto* box = new QGroupBox(titolo, AreaGestione());
+    box->setObjectName("dpIntestazione");
+    *griglia = new QGridLayout(box);
+    return box;
+}
+
+QVBoxLayout* TFormDocumento::colonnaDocumento() {
+    if (auto* l = qobject_cast<QVBoxLayout*>(AreaGestione()->layout())) return l;
+    return new QVBoxLayout(AreaGestione());
+}
+
+void TFormDocumento::collegaGriglia(KvaGriglia* griglia, RowSet* righe) {
+    griglia->impostaRowSet(righe);
+    if (!griglie_.contains(griglia)) griglie_.append(griglia);
+}
+
+void TFormDocumento::collegaLegami(LegameCampi* legami) {
+    if (!legami_.contains(legami)) legami_.append(legami);
+}
+
+void TFormDocumento::sganciaGriglie() {
+    for (KvaGriglia* g : griglie_)
+        if (g) g->impostaRowSet(nullptr);
+    for (LegameCampi* l : legami_)
+        if (l) l->impostaRowSet(nullptr);
+    griglie_.clear();
+    legami_.clear();
+}

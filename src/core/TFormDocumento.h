@@ -1,0 +1,119 @@
+#pragma once
+#include "core/TFormGestione.h"
+#include <QList>
+#include <QPointer>
+
+class KvaGriglia;
+class LegameCampi;
+class QGridLayout;
+class QGroupBox;
+class QVBoxLayout;
+class RowSet;
+class TipoDocumento;
+
+// Base of a window that edits a stored document with a header and lines
+// (orders, offers, notes, invoices): the document's cycle new → load → edit →
+// save / delete → reload is written here once, with the states and the
+// toolbar they enable; the window declares what differs.
+//
+// The declaration (dichiaraDocumento, from the window's constructor) names the
+// document's kind (its table, key and version: the kind's own bloccaPerSalvare
+// and bloccaPerEliminare guard the module's save and delete), the header row
+// set, the captions and the field a new document starts from. The window then
+// gives the cycle its parts:
+//   disegnaNuovo      a new document drawn into the copy (nothing shown)
+//   mostraDocumento   the copy's header and lines shown
+//   caricaDocumento   a stored document read (version first) and shown
+//   eliminaDocumento  the module's delete with the version the copy read
+//   idDocumento       the copy's key (provisional for a new document)
+// and, where its Parts add something, the optional steps below (each called
+// at one fixed point of the cycle, so a window adds what its Part names and
+// never rewrites the order of the cycle).
+//
+// Grids and field bindings on the window's row sets are hooked through
+// collegaGriglia / collegaLegami; the window's destructor calls
+// sganciaGriglie() first thing: the base's own destructor runs only after
+// the window's row sets are gone.
+class TFormDocumento : public TFormGestione {
+    Q_OBJECT
+public:
+    struct Documento {
+        const TipoDocumento* tipo = nullptr;   // its key column is the registry's
+        RowSet* testata = nullptr;             // the header: a blank one is shown unchanged
+        QString titolo;                        // caption with no document ("Ordini Cliente")
+        QString titoloNuovo;                   // caption of a new document
+        QString titoloSalvato;                 // before the key, once saved ("Ordine Cliente: ")
+        QWidget* campoNuovo = nullptr;         // flashed when a new document is shown
+    };
+
+    explicit TFormDocumento(QWidget* owner = nullptr);
+    ~TFormDocumento() override;
+
+    void ApriPerModifica(const ParametriGestione& Parametri) override;
+    void ApriPerInserimento(const ParametriGestione& Parametri) override;
+    bool actNuovoExecute() override;
+    bool actEliminaExecute() override;
+    void salvaDati() override;
+    void AnnullaModifiche() override;
+
+    const Documento& documento() const { return documento_; }
+
+protected:
+    void dichiaraDocumento(const Documento& d) { documento_ = d; }
+
+    // ---- what every document window gives ----
+    virtual QVariant idDocumento() const = 0;
+    virtual void disegnaNuovo() = 0;
+    virtual void mostraDocumento() = 0;
+    virtual void caricaDocumento(const QVariant& id) = 0;
+    virtual void eliminaDocumento(const QVariant& id) = 0;
+
+    // ---- optional steps, in the order the cycle runs them ----
+    // Load (ApriPerModifica): after caricaDocumento, the state is the
+    // initial one; then this.
+    virtual void documentoCaricato(const QVariant& id) { Q_UNUSED(id); }
+    // "Nuovo": after the save question, before the new document is drawn.
+    virtual void primaDelNuovo() {}
+    // A new document drawn: how it is shown (default mostraDocumento), and
+    // what follows once its state is "after insert".
+    virtual void mostraNuovo() { mostraDocumento(); }
+    virtual void nuovoAperto() {}
+    // Save: before the document is written (checks that name a control);
+    // the writing itself (default, the form's Salvataggio() parts in one unit
+    // of work; a module with its own save function returns its key); after
+    // the caption names the saved key.
+    virtual void preparaSalvataggio() {}
+    virtual QVariant scriviDocumento();
+    virtual void documentoSalvato(const QVariant& id) { Q_UNUSED(id); }
+    // "Annulla": after the base's cancel, before the stored document is read
+    // again (ricaricaDocumento: default, the registry reloaded on it), and
+    // after.
+    virtual void modificheAnnullate() {}
+    virtual void ricaricaDocumento(const QVariant& id);
+    virtual void dopoAnnullamento() {}
+    // "Elimina": the window's questions and refusals (default, the delete
+    // question); after the delete, the registries refreshed (default, the
+    // main one).
+    virtual bool eliminazioneConfermata(const QVariant& id);
+    virtual void documentoEliminato();
+
+    // ---- helpers of the skeleton ----
+    // A blank new document shown unchanged: the empty window.
+    void mostraVuoto();
+    // The key column of the document's kind ("" without a kind).
+    QString campoChiave() const;
+    static bool memorizzato(const QVariant& id);
+    // The header box "dpIntestazione" with its field grid.
+    QGroupBox* creaIntestazione(const QString& titolo, QGridLayout** griglia);
+    // The area's column: header, lines (stretched) and whatever the window adds.
+    QVBoxLayout* colonnaDocumento();
+    // The grid shows `righe`; sganciaGriglie lets go of it.
+    void collegaGriglia(KvaGriglia* griglia, RowSet* righe);
+    void collegaLegami(LegameCampi* legami);
+    void sganciaGriglie();
+
+private:
+    Documento documento_;
+    QList<QPointer<KvaGriglia>> griglie_;
+    QList<QPointer<LegameCampi>> legami_;
+};
