@@ -70,7 +70,7 @@ public:
 
 }  // namespace
 
-TFormOrdiniCliente::TFormOrdiniCliente(QWidget* owner) : TFormGestione(owner) {
+TFormOrdiniCliente::TFormOrdiniCliente(QWidget* owner) : TFormDocumento(owner) {
     setObjectName("TFormOrdiniCliente");
     setWindowTitle("Ordini Cliente");
     Connection& db = ConnessionePrincipale();
@@ -96,7 +96,7 @@ TFormOrdiniCliente::TFormOrdiniCliente(QWidget* owner) : TFormGestione(owner) {
                                    "codice", "descrizione");
     legami_ = new LegameCampi(this);
 
-    auto* layout = new QVBoxLayout(AreaGestione());
+    auto* layout = colonnaDocumento();
     auto* barraFiltro = new QHBoxLayout;
     editTipologia = new QComboBox(AreaGestione());
     editTipologia->setObjectName("editTipologia");
@@ -117,6 +117,13 @@ TFormOrdiniCliente::TFormOrdiniCliente(QWidget* owner) : TFormGestione(owner) {
     creaCondizioni();
 
     ordini::impostaSalvataggio(Salvataggio(), dati_);
+    dichiaraDocumento({.tipo = &ordini::TipoOrdineCliente,
+                       .testata = &dati_.testata,
+                       .titolo = "Ordini Cliente",
+                       .titoloNuovo = "Ordini Cliente",
+                       .titoloSalvato = "Ordine Cliente: ",
+                       .campoNuovo = editCodiceCliente});
+    collegaLegami(legami_);
     creaRegistri();
     creaOfferte();
     creaAttributi();
@@ -131,10 +138,7 @@ TFormOrdiniCliente::TFormOrdiniCliente(QWidget* owner) : TFormGestione(owner) {
     connect(ImageAlarm, &QPushButton::clicked, this,
             [this] { eseguiProtetto([this] { SelezionaTipologia(ordini::TipoInRitardo); }); });
 
-    ordini::nuovo(db, dati_, QDate::currentDate());
-    dati_.testata.cancelUpdates();
-    mostraTestata();
-    mostraRighe();
+    mostraVuoto();
     ControllaRitardi();
     SetDatiModificati(false);
     SetStato(fgIniziale);
@@ -147,17 +151,13 @@ TFormOrdiniCliente::TFormOrdiniCliente(QWidget* owner) : TFormGestione(owner) {
     dpDatiEvasione->raise();
 }
 
-TFormOrdiniCliente::~TFormOrdiniCliente() {
-    gridRighe->impostaRowSet(nullptr);
-    legami_->impostaRowSet(nullptr);
-}
+TFormOrdiniCliente::~TFormOrdiniCliente() { sganciaGriglie(); }
 
 // ---- building --------------------------------------------------------------------------
 
 void TFormOrdiniCliente::creaTestata() {
-    auto* box = new QGroupBox("Intestazione Ordine", AreaGestione());
-    box->setObjectName("dpIntestazione");
-    auto* g = new QGridLayout(box);
+    QGridLayout* g = nullptr;
+    QGroupBox* box = creaIntestazione("Intestazione Ordine", &g);
     GrigliaCampi campi(g);
     const auto posa = [&](const QString& etichetta, QWidget* w, int larghezza = 1) {
         return campi.posa(etichetta, w, larghezza);
@@ -361,7 +361,7 @@ void TFormOrdiniCliente::creaRighe() {
     v->addLayout(riga);
     creaOpzioniEvasione(v);
 
-    gridRighe->impostaRowSet(&dati_.righe);
+    collegaGriglia(gridRighe, &dati_.righe);
     std::vector<ColonnaGriglia> c = {
         {.campo = "rif_riga", .didascalia = "Rif Riga", .modificabile = false, .larghezza = 50},
         {.campo = "codice_articolo", .didascalia = "Codice Articolo", .larghezza = 110},
@@ -1097,41 +1097,34 @@ void TFormOrdiniCliente::CaricaRighe(const QVariant&) {
     mostraRighe();
 }
 
-void TFormOrdiniCliente::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (!gestione::caricamentoAmmesso(Stato())) return;
-    TFormGestione::ApriPerModifica(Parametri);
-    const QVariant id = Parametri.value(0);
+void TFormOrdiniCliente::caricaDocumento(const QVariant& id) {
     CaricaOrdine(id);
     CaricaRighe(id);
     filtraRegistriPerCliente();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
+}
+
+void TFormOrdiniCliente::disegnaNuovo() { ordini::nuovo(ConnessionePrincipale(), dati_, QDate::currentDate()); }
+
+void TFormOrdiniCliente::mostraDocumento() {
+    mostraTestata();
+    mostraRighe();
 }
 
 bool TFormOrdiniCliente::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
-    ApriPerInserimento({ChiaveProvvisoria});
+    if (!TFormDocumento::actNuovoExecute()) return false;
     termini_->ricarica();
     return true;
 }
 
-void TFormOrdiniCliente::ApriPerInserimento(const ParametriGestione& Parametri) {
-    TFormGestione::ApriPerInserimento(Parametri);
-    ordini::nuovo(ConnessionePrincipale(), dati_, QDate::currentDate());
+void TFormOrdiniCliente::mostraNuovo() {
     mostraTestata();
     rbTutteRighe->setChecked(true);
     rbOrdineOriginale->setEnabled(false);
     mostraRighe();
     pcOrdine->setCurrentIndex(0);
-    setWindowTitle("Ordini Cliente");
-    if (isVisible()) KvaDBUtils::LampeggiaControllo(editCodiceCliente);
-    SetDatiModificati(false);
-    SetStato(fgAfterInsert);
 }
 
-void TFormOrdiniCliente::salvaDati() {
-    legami_->confermaEditorAttivo();
-    const bool eraNuovo = gestione::eProvvisoria(dati_.id());
+void TFormOrdiniCliente::preparaSalvataggio() {
     try {
         ordini::preparaSalvataggio(ConnessionePrincipale(), dati_, condizioniCorrenti(), [] {
             Dlg::MessaggioDlg("Attenzione righe con prezzo nullo", Dlg::TipoInformazione, Dlg::Ok);
@@ -1142,73 +1135,60 @@ void TFormOrdiniCliente::salvaDati() {
         dpPieDipagina->raise();
         throw;
     }
-    const QVariant id = Salvataggio().salva(ConnessionePrincipale());
-    ImpostaInserimento(false);
-    DopoSalvataggio(id, eraNuovo);
-    SetStato(fgIniziale);
-    SetDatiModificati(false);
+}
+
+void TFormOrdiniCliente::documentoSalvato(const QVariant&) {
     rbOrdineOriginale->setEnabled(true);
-    setWindowTitle("Ordine Cliente: " + Campo(id).asString());
     termini_->ricarica();
     btnApplicaListino->setVisible(dati_.vistaDettagli);
     FrameRegistroSpallaOfferte->RefreshFiltro();   // offers taken or given back
 }
 
-void TFormOrdiniCliente::AnnullaModifiche() {
-    TFormGestione::AnnullaModifiche();
+void TFormOrdiniCliente::modificheAnnullate() {
     btnAnnullaAttributiClick();
     filtraOfferte(QString());
-    const QVariant id = dati_.id();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    if (!gestione::eProvvisoria(id)) {
-        CaricaOrdine(id);
-        CaricaRighe(id);
-    } else {
-        RicaricaRecordCorrente();
-    }
+}
+
+void TFormOrdiniCliente::ricaricaDocumento(const QVariant& id) {
+    CaricaOrdine(id);
+    CaricaRighe(id);
 }
 
 void TFormOrdiniCliente::actAnnullaExecute() {
     rbOrdineOriginale->setEnabled(true);
-    TFormGestione::actAnnullaExecute();
+    TFormDocumento::actAnnullaExecute();
 }
 
-bool TFormOrdiniCliente::actEliminaExecute() {
-    const QVariant id = dati_.id();
-    if (id.isNull() || gestione::eProvvisoria(id)) return false;
+bool TFormOrdiniCliente::eliminazioneConfermata(const QVariant& id) {
     if (Dlg::MessaggioDlg("Confermi Cancellazione Ordine?", Dlg::TipoConferma, Dlg::Si | Dlg::No | Dlg::Annulla) !=
         Dlg::EsitoSi)
         return false;
-    Connection& db = ConnessionePrincipale();
-    if (ordini::haLegamiPianificazione(db, id) &&
+    if (ordini::haLegamiPianificazione(ConnessionePrincipale(), id) &&
         Dlg::MessaggioDlg("Eliminare ordine collegato a Commessa Pianificata?", Dlg::TipoAttenzione,
                           Dlg::Si | Dlg::No) != Dlg::EsitoSi)
         return false;
     for (int i = 0; i < dati_.righe.rowCount() && dati_.vistaDettagli; ++i)
         if (dati_.righe.at(i, "stato_riga").asInteger() == ordini::Evasa)
             throw EKvaValidation(ordini::MessaggioRigheEvase);
-    ordini::elimina(db, id, dati_.versione);
-    SetDatiModificati(false);
-    FrameRegistroSpallaOfferte->RefreshFiltro();
-    frameRegistroOrdini->RefreshFiltro();
-    if (frameRegistroOrdini->GetQueryRegistro().isEmpty()) {
-        ordini::nuovo(db, dati_, QDate::currentDate());
-        dati_.testata.cancelUpdates();
-        mostraTestata();
-        mostraRighe();
-        setWindowTitle("Ordini Cliente");
-    }
     return true;
 }
 
+void TFormOrdiniCliente::eliminaDocumento(const QVariant& id) {
+    ordini::elimina(ConnessionePrincipale(), id, dati_.versione);
+}
+
+void TFormOrdiniCliente::documentoEliminato() {
+    FrameRegistroSpallaOfferte->RefreshFiltro();
+    frameRegistroOrdini->RefreshFiltro();
+}
+
 void TFormOrdiniCliente::SetStato(TFormGestioneStato Value) {
-    TFormGestione::SetStato(Value);
+    TFormDocumento::SetStato(Value);
     editTipologia->setEnabled(true);
 }
 
 void TFormOrdiniCliente::AggiornaDati() {
-    TFormGestione::AggiornaDati();
+    TFormDocumento::AggiornaDati();
     legami_->ricaricaListe();
     clienteReferenti_.clear();   // the contacts and addresses are read again
     caricaReferenti();
@@ -1218,7 +1198,7 @@ void TFormOrdiniCliente::AggiornaDati() {
 
 void TFormOrdiniCliente::PosizionaSuRecord(const QString& Campo, const QVariant& Valore, int Indice) {
     if (Indice >= 0 && Indice <= 2) SelezionaTipologia(Indice);
-    TFormGestione::PosizionaSuRecord(Campo, Valore, Indice);
+    TFormDocumento::PosizionaSuRecord(Campo, Valore, Indice);
 }
 
 // The fulfilment workbench on this order's customer (a window of another part

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/TFormGestione.h"
+#include "core/TFormDocumento.h"
 #include "sales/ordini/OrdiniCliente.h"
 #include <memory>
 #include <vector>
@@ -27,22 +27,17 @@ struct PayloadRegistro;
 // "Ordini Cliente": the customer orders with their header, priced lines,
 // line states and agreed payment conditions. The rules live in
 // OrdiniCliente.h; the window wires widgets to them.
-class TFormOrdiniCliente : public TFormGestione {
+class TFormOrdiniCliente : public TFormDocumento {
     Q_OBJECT
 public:
     explicit TFormOrdiniCliente(QWidget* owner = nullptr);
     ~TFormOrdiniCliente() override;
 
-    void ApriPerModifica(const ParametriGestione& Parametri) override;
-    void ApriPerInserimento(const ParametriGestione& Parametri) override;
-    void AnnullaModifiche() override;
     void AggiornaDati() override;
     void PosizionaSuRecord(const QString& Campo, const QVariant& Valore, int Indice = 0) override;
     void SetStato(TFormGestioneStato Value) override;
     bool actNuovoExecute() override;
-    bool actEliminaExecute() override;
     void actAnnullaExecute() override;
-    void salvaDati() override;
 
     void CaricaOrdine(const QVariant& IdOrdine);
     void CaricaRighe(const QVariant& IdOrdine);
@@ -176,6 +171,21 @@ private:
     bool gestioneAttributi_ = false;
     QString clienteOfferte_;   // the customer the offer registry is limited to
     // end of offers, attributes, links
+
+protected:
+    // The document's cycle (TFormDocumento).
+    QVariant idDocumento() const override { return dati_.id(); }
+    void disegnaNuovo() override;
+    void mostraDocumento() override;
+    void caricaDocumento(const QVariant& id) override;
+    void eliminaDocumento(const QVariant& id) override;
+    void mostraNuovo() override;
+    void preparaSalvataggio() override;
+    void documentoSalvato(const QVariant& id) override;
+    void modificheAnnullate() override;
+    void ricaricaDocumento(const QVariant& id) override;
+    bool eliminazioneConfermata(const QVariant& id) override;
+    void documentoEliminato() override;
 
 private:
     void creaTestata();
