@@ -58,7 +58,7 @@ public:
 
 }  // namespace
 
-TFormOrdiniFornitore::TFormOrdiniFornitore(QWidget* owner) : TFormGestione(owner) {
+TFormOrdiniFornitore::TFormOrdiniFornitore(QWidget* owner) : TFormDocumento(owner) {
     setObjectName("TFormOrdiniFornitore");
     setWindowTitle("Ordini Fornitore");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -89,7 +89,7 @@ TFormOrdiniFornitore::TFormOrdiniFornitore(QWidget* owner) : TFormGestione(owner
     const QString marche = KvaDBUtils::GetValoreConfigurazione(db, "GESTIONE_MARCHE", "ACQUISTI", "*").toUpper();
     GestioneMarche = marche == "TRUE" || marche == "1" || marche == "T";
 
-    auto* layout = new QVBoxLayout(AreaGestione());
+    auto* layout = colonnaDocumento();
     creaTestata();
     layout->addWidget(findChild<QGroupBox*>("dpIntestazione"));
     creaRighe();
@@ -106,6 +106,13 @@ TFormOrdiniFornitore::TFormOrdiniFornitore(QWidget* owner) : TFormGestione(owner
     connect(btnModificaOrdine, &QAction::triggered, this, [this] { SbloccaModifica(true); });
 
     of::impostaSalvataggio(Salvataggio(), dati_);
+    dichiaraDocumento({.tipo = dati_.tipo,
+                       .testata = &dati_.testata,
+                       .titolo = "Ordini Fornitore",
+                       .titoloNuovo = "Ordine Fornitore",
+                       .titoloSalvato = "Ordine Fornitore: ",
+                       .campoNuovo = editCodiceFornitore});
+    collegaLegami(legami_);
     creaRegistri();
     creaPannelliRiga();
     creaConfermaStampa();
@@ -115,29 +122,20 @@ TFormOrdiniFornitore::TFormOrdiniFornitore(QWidget* owner) : TFormGestione(owner
     ApplicaDiritti();
     confermaConcessa_ = btnConfermaOrdine->isVisible();
 
-    of::nuovo(db, dati_, QDate::currentDate());
-    dati_.testata.cancelUpdates();
-    mostraTestata();
-    mostraRighe();
+    mostraVuoto();
     SbloccaModifica(false);
     SetDatiModificati(false);
     SetStato(fgIniziale);
     if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
 }
 
-TFormOrdiniFornitore::~TFormOrdiniFornitore() {
-    gridRighe->impostaRowSet(nullptr);
-    gridDatiEvasione->impostaRowSet(nullptr);
-    gridCostiArticolo->impostaRowSet(nullptr);
-    legami_->impostaRowSet(nullptr);
-}
+TFormOrdiniFornitore::~TFormOrdiniFornitore() { sganciaGriglie(); }
 
 // ---- building --------------------------------------------------------------------------
 
 void TFormOrdiniFornitore::creaTestata() {
-    auto* box = new QGroupBox("Intestazione ordine", AreaGestione());
-    box->setObjectName("dpIntestazione");
-    auto* g = new QGridLayout(box);
+    QGridLayout* g = nullptr;
+    QGroupBox* box = creaIntestazione("Intestazione ordine", &g);
     GrigliaCampi campi(g);
     const auto posa = [&](const QString& etichetta, QWidget* w, int larghezza = 1) {
         return campi.posa(etichetta, w, larghezza);
@@ -543,15 +541,13 @@ void TFormOrdiniFornitore::CaricaRighe(const QVariant& IdOrdine) {
     aggiornaListaMarche();
 }
 
-void TFormOrdiniFornitore::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (!gestione::caricamentoAmmesso(Stato())) return;
-    TFormGestione::ApriPerModifica(Parametri);
-    const QVariant id = Parametri.value(0);
+void TFormOrdiniFornitore::caricaDocumento(const QVariant& id) {
     CaricaOrdine(id);
     CaricaRighe(id);
     actSalva->setVisible(true);
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
+}
+
+void TFormOrdiniFornitore::documentoCaricato(const QVariant&) {
     const QString fornitore = dati_.codiceFornitore();
     FrameRegistroSpallaArticoliFornitore->ImpostaCondizioneFissa(
         fornitore.isEmpty() ? FrammentoSql("not articolo_obsoleto") : of::condizioneFornitore(fornitore));
@@ -559,29 +555,22 @@ void TFormOrdiniFornitore::ApriPerModifica(const ParametriGestione& Parametri) {
     SbloccaModifica(RigheDaStampare());
 }
 
-bool TFormOrdiniFornitore::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
-    SelezionaTipologia(of::TipoDaConfermare);
-    ApriPerInserimento({ChiaveProvvisoria});
-    return true;
-}
+void TFormOrdiniFornitore::disegnaNuovo() { of::nuovo(ConnessionePrincipale(), dati_, QDate::currentDate()); }
 
-void TFormOrdiniFornitore::ApriPerInserimento(const ParametriGestione& Parametri) {
-    TFormGestione::ApriPerInserimento(Parametri);
-    of::nuovo(ConnessionePrincipale(), dati_, QDate::currentDate());
+void TFormOrdiniFornitore::mostraDocumento() {
     mostraTestata();
     mostraRighe();
-    FrameAllegati1->MostraAllegatiDi(QString());
-    // The order has no number until it is saved.
-    setWindowTitle("Ordine Fornitore");
-    if (isVisible()) {
-        editCodiceFornitore->setFocus();
-        KvaDBUtils::LampeggiaControllo(editCodiceFornitore);
-    }
-    SetDatiModificati(false);
-    SetStato(fgAfterInsert);
-    SbloccaModifica(true);
 }
+
+void TFormOrdiniFornitore::primaDelNuovo() { SelezionaTipologia(of::TipoDaConfermare); }
+
+void TFormOrdiniFornitore::mostraNuovo() {
+    mostraDocumento();
+    FrameAllegati1->MostraAllegatiDi(QString());
+    if (isVisible()) editCodiceFornitore->setFocus();
+}
+
+void TFormOrdiniFornitore::nuovoAperto() { SbloccaModifica(true); }
 
 void TFormOrdiniFornitore::actSalvaExecute() {
     legami_->confermaEditorAttivo();
@@ -590,13 +579,12 @@ void TFormOrdiniFornitore::actSalvaExecute() {
         confermaOrdine();
         return;
     }
-    TFormGestione::actSalvaExecute();
+    TFormDocumento::actSalvaExecute();
 }
 
-void TFormOrdiniFornitore::salvaDati() {
-    legami_->confermaEditorAttivo();
-    const QVariant id = Salvataggio().salva(ConnessionePrincipale());
-    ImpostaInserimento(false);
+// The saved order is shown with the lines a confirmation leaves to fulfil,
+// or with all of them.
+void TFormOrdiniFornitore::DopoSalvataggio(const QVariant& id, bool) {
     SetDatiModificati(false);
     const int tipo = dati_.DopoConferma ? of::TipoNonEvasi : of::TipoTutti;
     dati_.DopoConferma = false;
@@ -611,44 +599,26 @@ void TFormOrdiniFornitore::salvaDati() {
     SetStato(fgIniziale);
     FrameRegistroSpallaOrdini->RicaricaEPosiziona("id_ordine_fornitore", id);
     editTipologia->setEnabled(true);
-    setWindowTitle("Ordine Fornitore: " + Campo(id).asString());
 }
 
-void TFormOrdiniFornitore::AnnullaModifiche() {
-    TFormGestione::AnnullaModifiche();
-    const QVariant id = dati_.id();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    if (!id.isNull() && !gestione::eProvvisoria(id))
-        FrameRegistroSpallaOrdini->RicaricaEPosiziona("id_ordine_fornitore", id);
-    else
-        RicaricaRecordCorrente();
-    SbloccaModifica(false);
-}
+void TFormOrdiniFornitore::dopoAnnullamento() { SbloccaModifica(false); }
 
-bool TFormOrdiniFornitore::actEliminaExecute() {
-    const QVariant id = dati_.id();
-    if (id.isNull() || gestione::eProvvisoria(id)) return false;
-    Connection& db = ConnessionePrincipale();
-    if (of::haRigheEvase(db, id)) {
+bool TFormOrdiniFornitore::eliminazioneConfermata(const QVariant& id) {
+    if (of::haRigheEvase(ConnessionePrincipale(), id)) {
         Dlg::MessaggioDlg(of::MessaggioOrdineEvaso, Dlg::TipoErrore, Dlg::Ok);
         return false;
     }
-    if (Dlg::MessaggioDlg(of::DomandaElimina, Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return false;
-    of::elimina(db, id, dati_.versione);
-    SetDatiModificati(false);
-    SelezionaTipologia(of::TipoTutti);
-    if (FrameRegistroSpallaOrdini->GetQueryRegistro().isEmpty()) {
-        of::nuovo(db, dati_, QDate::currentDate());
-        dati_.testata.cancelUpdates();
-        mostraTestata();
-        mostraRighe();
-    }
-    return true;
+    return Dlg::MessaggioDlg(of::DomandaElimina, Dlg::TipoConferma, Dlg::Si | Dlg::No) == Dlg::EsitoSi;
 }
 
+void TFormOrdiniFornitore::eliminaDocumento(const QVariant& id) {
+    of::elimina(ConnessionePrincipale(), id, dati_.versione);
+}
+
+void TFormOrdiniFornitore::documentoEliminato() { SelezionaTipologia(of::TipoTutti); }
+
 void TFormOrdiniFornitore::SetStato(TFormGestioneStato Value) {
-    TFormGestione::SetStato(Value);
+    TFormDocumento::SetStato(Value);
     if (!FrameRegistroSpallaOrdini) return;   // still being built
     const bool righeRegistro = !FrameRegistroSpallaOrdini->GetQueryRegistro().isEmpty();
     actStampa->setEnabled(Value != fgIniziale || righeRegistro);
@@ -662,7 +632,7 @@ void TFormOrdiniFornitore::SetStato(TFormGestioneStato Value) {
 }
 
 void TFormOrdiniFornitore::AggiornaDati() {
-    TFormGestione::AggiornaDati();
+    TFormDocumento::AggiornaDati();
     aggiornaLookup();
 }
 
@@ -688,7 +658,7 @@ void TFormOrdiniFornitore::PosizionaSuRecord(const QString& Campo, const QVarian
         else
             editTipologia->setCurrentIndex(Indice);
     }
-    TFormGestione::PosizionaSuRecord(Campo, Valore, Indice);
+    TFormDocumento::PosizionaSuRecord(Campo, Valore, Indice);
 }
 
 bool TFormOrdiniFornitore::RigheDaStampare() const { return of::righeDaStampare(dati_.righe); }

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/TFormGestione.h"
+#include "core/TFormDocumento.h"
 #include "purchasing/ordini/OrdiniFornitore.h"
 #include "purchasing/ordini/RigheOrdineFornitore.h"
 #include <functional>
@@ -26,22 +26,16 @@ struct PayloadRegistro;
 // "Ordini Fornitore": the purchase orders with their header, priced lines and
 // line states. The rules live in OrdiniFornitore.h and RigheOrdineFornitore.h;
 // the window wires widgets to them.
-class TFormOrdiniFornitore : public TFormGestione {
+class TFormOrdiniFornitore : public TFormDocumento {
     Q_OBJECT
 public:
     explicit TFormOrdiniFornitore(QWidget* owner = nullptr);
     ~TFormOrdiniFornitore() override;
 
-    void ApriPerModifica(const ParametriGestione& Parametri) override;
-    void ApriPerInserimento(const ParametriGestione& Parametri) override;
-    void AnnullaModifiche() override;
     void AggiornaDati() override;
     void PosizionaSuRecord(const QString& Campo, const QVariant& Valore, int Indice = 0) override;
     void SetStato(TFormGestioneStato Value) override;
     void actSalvaExecute() override;
-    bool actNuovoExecute() override;
-    bool actEliminaExecute() override;
-    void salvaDati() override;
 
     void CaricaOrdine(const QVariant& IdOrdine);
     void CaricaRighe(const QVariant& IdOrdine);
@@ -163,6 +157,22 @@ private:
     QAction* azioneControllo(const char* nome, const QString& testo, void (TFormOrdiniFornitore::*gestore)());
 public:
     // end review and clone
+
+protected:
+    // The document's cycle (TFormDocumento).
+    QVariant idDocumento() const override { return dati_.id(); }
+    void disegnaNuovo() override;
+    void mostraDocumento() override;
+    void caricaDocumento(const QVariant& id) override;
+    void eliminaDocumento(const QVariant& id) override;
+    void documentoCaricato(const QVariant& id) override;
+    void primaDelNuovo() override;
+    void mostraNuovo() override;
+    void nuovoAperto() override;
+    void DopoSalvataggio(const QVariant& id, bool eraNuovo) override;
+    void dopoAnnullamento() override;
+    bool eliminazioneConfermata(const QVariant& id) override;
+    void documentoEliminato() override;
 
 private:
     void creaTestata();

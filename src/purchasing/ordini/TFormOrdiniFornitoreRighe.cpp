@@ -67,7 +67,7 @@ void TFormOrdiniFornitore::creaRighe() {
     riga->addWidget(FrameNavBarGrigliaRighe);
     riga->addWidget(gridRighe, 1);
 
-    gridRighe->impostaRowSet(&dati_.righe);
+    collegaGriglia(gridRighe, &dati_.righe);
     std::vector<ColonnaGriglia> c = {
         {.campo = "numero_riga", .didascalia = "Riga", .modificabile = false, .larghezza = 40},
         {.campo = "codice_articolo", .didascalia = "Codice Articolo", .larghezza = 110,
@@ -183,7 +183,7 @@ void TFormOrdiniFornitore::creaPannelliRiga() {
         return griglia;
     };
     gridDatiEvasione = pannello("Dati Evasione", "dpDatiEvasione", "gridDatiEvasione");
-    gridDatiEvasione->impostaRowSet(&datiEvasione_);
+    collegaGriglia(gridDatiEvasione, &datiEvasione_);
     gridDatiEvasione->modello()->impostaColonne({
         colonnaGriglia("codice_bolla", "Codice Bolla", 90),
         colonnaGriglia("data_bolla", "Data Bolla", 80),
@@ -196,7 +196,7 @@ void TFormOrdiniFornitore::creaPannelliRiga() {
         pulsanteCella::ImpostaColonna(gridDatiEvasione, "codice_bolla",
                                       [this](int r) { eseguiProtetto([this, r] { apriDdtIngresso(r); }); }, true);
     gridCostiArticolo = pannello("Costi Articolo", "dpCostiArticolo", "gridCostiArticolo");
-    gridCostiArticolo->impostaRowSet(&costiArticolo_);
+    collegaGriglia(gridCostiArticolo, &costiArticolo_);
     gridCostiArticolo->modello()->impostaColonne({
         colonnaGriglia("codice_soggetto", "Soggetto", 70),
         colonnaGriglia("nome_soggetto", "Nome", 150),
