@@ -4,6 +4,7 @@
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/TFrameNavBarGriglia.h"
 #include "db/RowSet.h"
 #include "db/TipoDocumento.h"
 #include "core/ControlliEdit.h"
@@ -124,6 +125,15 @@ QGroupBox* TFormDocumento::creaIntestazione(const QString& titolo, QGridLayout**
 QVBoxLayout* TFormDocumento::colonnaDocumento() {
     if (auto* l = qobject_cast<QVBoxLayout*>(AreaGestione()->layout())) return l;
     return new QVBoxLayout(AreaGestione());
+}
+
+void TFormDocumento::creaGrigliaRighe(QWidget* parent, QBoxLayout* riga, KvaGriglia*& griglia,
+                                      TFrameNavBarGriglia*& barra) {
+    griglia = new KvaGriglia(parent, "gridRigheDBTableView1");
+    barra = new TFrameNavBarGriglia(parent);
+    barra->setObjectName("FrameNavBarGrigliaRighe");
+    riga->addWidget(barra);
+    riga->addWidget(griglia, 1);
 }
 
 void TFormDocumento::collegaGriglia(KvaGriglia* griglia, RowSet* righe) {

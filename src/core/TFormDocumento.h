@@ -5,10 +5,12 @@
 
 class KvaGriglia;
 class LegameCampi;
+class QBoxLayout;
 class QGridLayout;
 class QGroupBox;
 class QVBoxLayout;
 class RowSet;
+class TFrameNavBarGriglia;
 class TipoDocumento;
 
 // Base of a window that edits a stored document with a header and lines
@@ -107,6 +109,9 @@ protected:
     QGroupBox* creaIntestazione(const QString& titolo, QGridLayout** griglia);
     // The area's column: header, lines (stretched) and whatever the window adds.
     QVBoxLayout* colonnaDocumento();
+    // The lines' grid "gridRigheDBTableView1" with its navigation bar
+    // "FrameNavBarGrigliaRighe" on its left, both put in `riga`.
+    void creaGrigliaRighe(QWidget* parent, QBoxLayout* riga, KvaGriglia*& griglia, TFrameNavBarGriglia*& barra);
     // The grid shows `righe`; sganciaGriglie lets go of it.
     void collegaGriglia(KvaGriglia* griglia, RowSet* righe);
     void collegaLegami(LegameCampi* legami);

@@ -61,11 +61,7 @@ void TFormOrdiniFornitore::creaRighe() {
     dpRigheOrdine = new QGroupBox("Righe di Ordine", AreaGestione());
     dpRigheOrdine->setObjectName("dpRigheOrdine");
     auto* riga = new QHBoxLayout(dpRigheOrdine);
-    gridRighe = new KvaGriglia(dpRigheOrdine, "gridRigheDBTableView1");
-    FrameNavBarGrigliaRighe = new TFrameNavBarGriglia(dpRigheOrdine);
-    FrameNavBarGrigliaRighe->setObjectName("FrameNavBarGrigliaRighe");
-    riga->addWidget(FrameNavBarGrigliaRighe);
-    riga->addWidget(gridRighe, 1);
+    creaGrigliaRighe(dpRigheOrdine, riga, gridRighe, FrameNavBarGrigliaRighe);
 
     collegaGriglia(gridRighe, &dati_.righe);
     std::vector<ColonnaGriglia> c = {

@@ -353,11 +353,7 @@ void TFormOrdiniCliente::creaRighe() {
     barra->addWidget(labelTotale);
     v->addLayout(barra);
     auto* riga = new QHBoxLayout;
-    gridRighe = new KvaGriglia(dpCorpoOrdine, "gridRigheDBTableView1");
-    FrameNavBarGrigliaRighe = new TFrameNavBarGriglia(dpCorpoOrdine);
-    FrameNavBarGrigliaRighe->setObjectName("FrameNavBarGrigliaRighe");
-    riga->addWidget(FrameNavBarGrigliaRighe);
-    riga->addWidget(gridRighe, 1);
+    creaGrigliaRighe(dpCorpoOrdine, riga, gridRighe, FrameNavBarGrigliaRighe);
     v->addLayout(riga);
     creaOpzioniEvasione(v);
 
