@@ -41,7 +41,7 @@ class TFormDocumento : public TFormGestione {
 public:
     struct Documento {
         const TipoDocumento* tipo = nullptr;   // its key column is the registry's
-        RowSet* testata = nullptr;             // the header: a blank one is shown unchanged
+        RowSet* testata = nullptr;             // the header, emptied for the empty window
         QString titolo;                        // caption with no document ("Ordini Cliente")
         QString titoloNuovo;                   // caption of a new document
         QString titoloSalvato;                 // before the key, once saved ("Ordine Cliente: ")
@@ -100,7 +100,8 @@ protected:
     virtual void documentoEliminato();
 
     // ---- helpers of the skeleton ----
-    // A blank new document shown unchanged: the empty window.
+    // The empty window: a blank document drawn, its header's pending rows
+    // dropped (nothing shown, nothing to save or delete), the caption `titolo`.
     void mostraVuoto();
     // The key column of the document's kind ("" without a kind).
     QString campoChiave() const;
