@@ -1,6 +1,7 @@
 #include "core/TFormDocumento.h"
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
+#include "core/ListaLookup.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
@@ -29,6 +30,7 @@ QString TFormDocumento::campoChiave() const {
 void TFormDocumento::ApriPerModifica(const ParametriGestione& Parametri) {
     if (!gestione::caricamentoAmmesso(Stato())) return;
     TFormGestione::ApriPerModifica(Parametri);
+    parametri_ = Parametri;
     const QVariant id = Parametri.value(0);
     caricaDocumento(id);
     SetDatiModificati(false);
@@ -96,8 +98,12 @@ bool TFormDocumento::actEliminaExecute() {
     eliminaDocumento(id);
     SetDatiModificati(false);
     documentoEliminato();
-    if (AssociatedRegistroPrincipale && AssociatedRegistroPrincipale->GetQueryRegistro().isEmpty()) mostraVuoto();
+    if (vuotoDopoEliminazione()) mostraVuoto();
     return true;
+}
+
+bool TFormDocumento::vuotoDopoEliminazione() const {
+    return AssociatedRegistroPrincipale && AssociatedRegistroPrincipale->GetQueryRegistro().isEmpty();
 }
 
 bool TFormDocumento::eliminazioneConfermata(const QVariant&) { return TFormGestione::actEliminaExecute(); }
@@ -115,11 +121,35 @@ void TFormDocumento::mostraVuoto() {
 
 // ---- the skeleton ----------------------------------------------------------------------
 
-QGroupBox* TFormDocumento::creaIntestazione(const QString& titolo, QGridLayout** griglia) {
+TFormDocumento::Intestazione TFormDocumento::creaIntestazione(const QString& titolo) {
     auto* box = new QGroupBox(titolo, AreaGestione());
     box->setObjectName("dpIntestazione");
-    *griglia = new QGridLayout(box);
-    return box;
+    auto* griglia = new QGridLayout(box);
+    return {box, griglia, GrigliaCampi(griglia)};
+}
+
+std::shared_ptr<ListaLookup> TFormDocumento::listaUtenti() {
+    return ListaLookup::crea(ConnessionePrincipale(),
+                             "SELECT nome_utente, nome_completo FROM utenti_software ORDER BY nome_completo",
+                             "nome_utente", "nome_completo");
+}
+
+std::shared_ptr<ListaLookup> TFormDocumento::listaTerminiPagamento() {
+    return ListaLookup::crea(ConnessionePrincipale(),
+                             "SELECT * FROM termini_pagamento ORDER BY codice_termine_pagamento",
+                             "codice_termine_pagamento", "codice_termine_pagamento");
+}
+
+std::shared_ptr<ListaLookup> TFormDocumento::listaModalitaPagamento() {
+    return ListaLookup::crea(ConnessionePrincipale(),
+                             "SELECT * FROM modalita_pagamenti ORDER BY codice_modalita_pagamento",
+                             "codice_modalita_pagamento", "descrizione_modalita_pagamento");
+}
+
+std::shared_ptr<ListaLookup> TFormDocumento::listaVettori() {
+    return ListaLookup::crea(ConnessionePrincipale(),
+                             "SELECT codice_vettore, nome_vettore FROM vettori ORDER BY nome_vettore",
+                             "codice_vettore", "nome_vettore");
 }
 
 QVBoxLayout* TFormDocumento::colonnaDocumento() {

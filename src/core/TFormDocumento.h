@@ -1,10 +1,13 @@
 #pragma once
 #include "core/TFormGestione.h"
+#include "core/controlli/GrigliaCampi.h"
 #include <QList>
 #include <QPointer>
+#include <memory>
 
 class KvaGriglia;
 class LegameCampi;
+class ListaLookup;
 class QBoxLayout;
 class QGridLayout;
 class QGroupBox;
@@ -95,21 +98,55 @@ protected:
     virtual void dopoAnnullamento() {}
     // "Elimina": the window's questions and refusals (default, the delete
     // question); after the delete, the registries refreshed (default, the
-    // main one).
+    // main one); whether the empty window follows (default, when the main
+    // registry is left empty; a window that shows what remains of the
+    // document, another revision, answers false and shows it itself).
     virtual bool eliminazioneConfermata(const QVariant& id);
     virtual void documentoEliminato();
+    virtual bool vuotoDopoEliminazione() const;
 
     // ---- helpers of the skeleton ----
+    // The parameters of the load under way (ApriPerModifica): a window whose
+    // key has more than one value (a revision) reads the others here.
+    const ParametriGestione& parametriApertura() const { return parametri_; }
     // The empty window: a blank document drawn, its header's pending rows
     // dropped (nothing shown, nothing to save or delete), the caption `titolo`.
     void mostraVuoto();
     // The key column of the document's kind ("" without a kind).
     QString campoChiave() const;
     static bool memorizzato(const QVariant& id);
-    // The header box "dpIntestazione" with its field grid.
-    QGroupBox* creaIntestazione(const QString& titolo, QGridLayout** griglia);
+    // The header box "dpIntestazione", its field grid and what lays and
+    // makes the fields in it:
+    //   Intestazione t = creaIntestazione("Intestazione Ordine");
+    //   const auto posa = t.posatore();            // posa("Data", editData)
+    //   auto combo = t.fabbrica<QComboBox>();      // combo("editCausale")
+    struct Intestazione {
+        QGroupBox* box;
+        QGridLayout* griglia;
+        GrigliaCampi campi;
+        auto posatore() {
+            return [c = &campi](const QString& etichetta, QWidget* w, int larghezza = 1) {
+                return c->posa(etichetta, w, larghezza);
+            };
+        }
+        template <class W>
+        auto fabbrica() {
+            return [b = box](const char* nome) {
+                auto* w = new W(b);
+                w->setObjectName(nome);
+                return w;
+            };
+        }
+    };
+    Intestazione creaIntestazione(const QString& titolo);
     // The area's column: header, lines (stretched) and whatever the window adds.
     QVBoxLayout* colonnaDocumento();
+    // The look-up lists document headers share (users, payment terms and
+    // methods, carriers): a new list at each call, as each window reads its own.
+    static std::shared_ptr<ListaLookup> listaUtenti();
+    static std::shared_ptr<ListaLookup> listaTerminiPagamento();
+    static std::shared_ptr<ListaLookup> listaModalitaPagamento();
+    static std::shared_ptr<ListaLookup> listaVettori();
     // The lines' grid "gridRigheDBTableView1" with its navigation bar
     // "FrameNavBarGrigliaRighe" on its left, both put in `riga`.
     void creaGrigliaRighe(QWidget* parent, QBoxLayout* riga, KvaGriglia*& griglia, TFrameNavBarGriglia*& barra);
@@ -120,6 +157,7 @@ protected:
 
 private:
     Documento documento_;
+    ParametriGestione parametri_;
     QList<QPointer<KvaGriglia>> griglie_;
     QList<QPointer<LegameCampi>> legami_;
 };

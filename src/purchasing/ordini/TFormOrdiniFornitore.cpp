@@ -68,14 +68,10 @@ TFormOrdiniFornitore::TFormOrdiniFornitore(QWidget* owner) : TFormDocumento(owne
                                    " codice_modalita_pagamento FROM clienti_fornitori"
                                    " WHERE fornitore AND soggetto_attivo ORDER BY nome_soggetto",
                                    "codice_soggetto", "nome_soggetto");
-    utenti_ = ListaLookup::crea(db, "SELECT nome_utente, nome_completo FROM utenti_software ORDER BY nome_completo",
-                                "nome_utente", "nome_completo");
-    termini_ = ListaLookup::crea(db, "SELECT * FROM termini_pagamento ORDER BY codice_termine_pagamento",
-                                 "codice_termine_pagamento", "codice_termine_pagamento");
-    modalita_ = ListaLookup::crea(db, "SELECT * FROM modalita_pagamenti ORDER BY codice_modalita_pagamento",
-                                  "codice_modalita_pagamento", "descrizione_modalita_pagamento");
-    vettori_ = ListaLookup::crea(db, "SELECT codice_vettore, nome_vettore FROM vettori ORDER BY nome_vettore",
-                                 "codice_vettore", "nome_vettore");
+    utenti_ = listaUtenti();
+    termini_ = listaTerminiPagamento();
+    modalita_ = listaModalitaPagamento();
+    vettori_ = listaVettori();
     causali_ = ListaLookup::crea(db,
                                  "SELECT codice_causale, descrizione_causale FROM causali"
                                  " WHERE attivo_passivo = 'P' ORDER BY codice_causale",
@@ -134,17 +130,12 @@ TFormOrdiniFornitore::~TFormOrdiniFornitore() { sganciaGriglie(); }
 // ---- building --------------------------------------------------------------------------
 
 void TFormOrdiniFornitore::creaTestata() {
-    QGridLayout* g = nullptr;
-    QGroupBox* box = creaIntestazione("Intestazione ordine", &g);
-    GrigliaCampi campi(g);
-    const auto posa = [&](const QString& etichetta, QWidget* w, int larghezza = 1) {
-        return campi.posa(etichetta, w, larghezza);
-    };
-    auto combo = [&](const char* nome) {
-        auto* c = new QComboBox(box);
-        c->setObjectName(nome);
-        return c;
-    };
+    Intestazione t = creaIntestazione("Intestazione ordine");
+    QGroupBox* box = t.box;
+    QGridLayout* g = t.griglia;
+    GrigliaCampi& campi = t.campi;
+    const auto posa = t.posatore();
+    auto combo = t.fabbrica<QComboBox>();
     editIdOrdine = new QLineEdit(box);
     editIdOrdine->setObjectName("editIdOrdine");
     editIdOrdine->setReadOnly(true);

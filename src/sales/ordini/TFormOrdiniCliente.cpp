@@ -78,18 +78,14 @@ TFormOrdiniCliente::TFormOrdiniCliente(QWidget* owner) : TFormDocumento(owner) {
                                  "SELECT codice_causale, descrizione_causale FROM causali"
                                  " WHERE carico_scarico = 'S' AND attivo_passivo = 'A' ORDER BY codice_causale",
                                  "codice_causale", "descrizione_causale");
-    termini_ = ListaLookup::crea(db, "SELECT * FROM termini_pagamento ORDER BY codice_termine_pagamento",
-                                 "codice_termine_pagamento", "codice_termine_pagamento");
-    modalita_ = ListaLookup::crea(db, "SELECT * FROM modalita_pagamenti ORDER BY codice_modalita_pagamento",
-                                  "codice_modalita_pagamento", "descrizione_modalita_pagamento");
+    termini_ = listaTerminiPagamento();
+    modalita_ = listaModalitaPagamento();
     agenti_ = ListaLookup::crea(db,
                                 "SELECT codice_agente, coalesce(cognome_agente, '') || ' ' || coalesce(nome_agente, '')"
                                 " AS nome FROM agenti ORDER BY codice_agente",
                                 "codice_agente", "nome");
-    vettori_ = ListaLookup::crea(db, "SELECT codice_vettore, nome_vettore FROM vettori ORDER BY nome_vettore",
-                                 "codice_vettore", "nome_vettore");
-    utenti_ = ListaLookup::crea(db, "SELECT nome_utente, nome_completo FROM utenti_software ORDER BY nome_completo",
-                                "nome_utente", "nome_completo");
+    vettori_ = listaVettori();
+    utenti_ = listaUtenti();
     trasporto_ = ListaLookup::crea(db,
                                    "SELECT v AS codice, v AS descrizione FROM (VALUES (''), ('Incluso'), ('Escluso'))"
                                    " AS t(v)",
@@ -156,22 +152,13 @@ TFormOrdiniCliente::~TFormOrdiniCliente() { sganciaGriglie(); }
 // ---- building --------------------------------------------------------------------------
 
 void TFormOrdiniCliente::creaTestata() {
-    QGridLayout* g = nullptr;
-    QGroupBox* box = creaIntestazione("Intestazione Ordine", &g);
-    GrigliaCampi campi(g);
-    const auto posa = [&](const QString& etichetta, QWidget* w, int larghezza = 1) {
-        return campi.posa(etichetta, w, larghezza);
-    };
-    auto linea = [&](const char* nome) {
-        auto* e = new QLineEdit(box);
-        e->setObjectName(nome);
-        return e;
-    };
-    auto combo = [&](const char* nome) {
-        auto* c = new QComboBox(box);
-        c->setObjectName(nome);
-        return c;
-    };
+    Intestazione t = creaIntestazione("Intestazione Ordine");
+    QGroupBox* box = t.box;
+    QGridLayout* g = t.griglia;
+    GrigliaCampi& campi = t.campi;
+    const auto posa = t.posatore();
+    auto linea = t.fabbrica<QLineEdit>();
+    auto combo = t.fabbrica<QComboBox>();
     editCodiceCliente = linea("editCodiceCliente");
     editRagSociale = linea("editRagSociale");
     editRagSociale->setReadOnly(true);
