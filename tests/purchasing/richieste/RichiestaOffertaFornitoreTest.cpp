@@ -199,7 +199,8 @@ TEST_F(RichiestaOffertaFornitoreTest, RevSceltaTraLeRevisioniDellArticolo) {
     EXPECT_EQ(tendinaLookup::offerti(f->gridRighe, vite, "revisione_articolo"), QStringList({"2", "0"}));
     ASSERT_TRUE(tendinaLookup::scegli(f->gridRighe, vite, "revisione_articolo", "0"));
     EXPECT_EQ(righe.at(vite, "revisione_articolo").asInteger(), 0);
-    db().exec("INSERT INTO distinta_base (id_distinta, codice_articolo, revisione_articolo) VALUES (904, 'VITE-01', 5)");
+    db().exec("INSERT INTO distinta_base (id_distinta, codice_articolo, revisione_articolo)"
+              " VALUES (904, 'VITE-01', 5)");
     f->gridRighe->impostaRigaCorrente(altra);
     f->gridRighe->impostaRigaCorrente(vite);
     EXPECT_EQ(tendinaLookup::offerti(f->gridRighe, vite, "revisione_articolo"), QStringList({"5", "2", "0"}));
