@@ -4,7 +4,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStandardItemModel>
 #include <QToolButton>
+#include <QTreeView>
 
 TframeFiltroRegistroSpalla::TframeFiltroRegistroSpalla(QWidget* parent, const QString& nome) : QFrame(parent) {
     setObjectName(nome);
@@ -25,6 +27,14 @@ TframeFiltroRegistroSpalla::TframeFiltroRegistroSpalla(QWidget* parent, const QS
     // What is typed is what is searched: the history is offered, never filled in.
     edFiltro->setCompleter(nullptr);
     edFiltro->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The history drops down as a list of its own, headed "Ricerche".
+    auto* storico = new QTreeView(edFiltro);
+    storico->setObjectName("edFiltroStorico");
+    storico->setRootIsDecorated(false);
+    storico->setMinimumWidth(250);
+    edFiltro->setView(storico);
+    if (auto* modello = qobject_cast<QStandardItemModel*>(edFiltro->model()))
+        modello->setHorizontalHeaderLabels({QStringLiteral("Ricerche")});
     btnAggiungi = new QToolButton(this);
     btnAggiungi->setObjectName("btnAggiungiFiltro");
     btnAggiungi->setText(QStringLiteral("+"));

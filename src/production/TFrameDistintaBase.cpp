@@ -18,6 +18,7 @@
 #include "shared_units/KvaDBUtilsProduzione.h"
 #include <QApplication>
 #include <QDragMoveEvent>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
@@ -203,10 +204,17 @@ void TFrameDistintaBase::creaDettagli(QWidget* contenitore) {
     btnStampaEtichetta->setObjectName("btnStampaEtichetta");
     btnRiallineaGiacenza = new QPushButton("Riallinea Giacenza", dettaglio);
     btnRiallineaGiacenza->setObjectName("btnRiallineaGiacenza");
-    for (QPushButton* b : {btnAssegnaInDistinta, btnStampaEtichetta, btnRiallineaGiacenza}) {
+    btnAssegnaInDistinta->setVisible(false);
+    l->addWidget(btnAssegnaInDistinta);
+    gbDatiMagazzino = new QGroupBox("Dati Magazzino", dettaglio);
+    gbDatiMagazzino->setObjectName("gbDatiMagazzino");
+    gbDatiMagazzino->setVisible(false);
+    auto* magazzino = new QVBoxLayout(gbDatiMagazzino);
+    for (QPushButton* b : {btnStampaEtichetta, btnRiallineaGiacenza}) {
         b->setVisible(false);
-        l->addWidget(b);
+        magazzino->addWidget(b);
     }
+    l->addWidget(gbDatiMagazzino);
     connect(btnAssegnaInDistinta, &QPushButton::clicked, this, [this] { assegnaInDistinta(); });
     connect(btnStampaEtichetta, &QPushButton::clicked, this, [this] {
         const int riga = RigaCorrente();
@@ -480,6 +488,7 @@ void TFrameDistintaBase::mostraDettaglio() {
     frameDatiProcesso->MostraNodo(n);
     if (tipo == distinta::NodoArticolo) framePreformatura->MostraNodo(n, valore("codice_articolo_preformato"));
     btnAssegnaInDistinta->setVisible(tipo == distinta::NodoFase && modificabile);
+    gbDatiMagazzino->setVisible(tipo == distinta::NodoArticolo);
     btnStampaEtichetta->setVisible(tipo == distinta::NodoArticolo);
     btnRiallineaGiacenza->setVisible(tipo == distinta::NodoArticolo && stampeDistinta::RiallineamentoDisponibile());
     frameDistintaMostraTesto(edIstruzioniAttivita, istruzioniAttivita);

@@ -112,6 +112,7 @@ public:
     QGroupBox* gbCampiArticolo;
     // Raw-material costs of the component's article revision, written at once by "Salva".
     QGroupBox* gbCostiMateriePrime;
+    QGroupBox* gbDatiMagazzino;       // the article's label and stock realignment
     QLineEdit* editCostoStdMP;
     QLineEdit* editCostoPrevMP;
     QPushButton* btnSalvaCostiMP;

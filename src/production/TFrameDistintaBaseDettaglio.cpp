@@ -226,8 +226,10 @@ void TFrameDistintaBase::mostraDettaglioFase(int riga) {
             ? supplementiDistinta::CostiMontaggioFase(db, idDistinta_, albero_.at(riga, "fase").asInteger())
             : RowSet();
     if (!costi.isEmpty())
-        testo += QStringLiteral("\rCosti Montaggio Complessivi: %1 - Tempo: %2")
-                     .arg(costi.at(0, "costo").asString(), costi.at(0, "tempo").asString());
+        testo += QStringLiteral("\rCosti Montaggio Complessivi: %1 - Tempo: %2 %3 - N Art: %4 - N Righe: %5")
+                     .arg(costi.at(0, "costo").asString(), costi.at(0, "tempo").asString(),
+                          costi.at(0, "codice_unita_misura").asString(), costi.at(0, "quanti_componenti").asString(),
+                          costi.at(0, "quanti_componenti_singoli").asString());
     labelDettaglio->setText(testo + QLatin1Char('\r') +
                             distinta::testoDettaglioFase(distinta::classiAmmesse(db, valore("codice"))));
     mostraProfili(distinta::profiliAmmessi(db, valore("codice")));

@@ -220,9 +220,11 @@ void TFormMovimentiInterni::creaEntrata() {
 void TFormMovimentiInterni::creaRighe() {
     gridMovimentiInterni = new KvaGriglia(AreaGestione(), "gridMovimentiInterni");
     gridMovimentiInterni->modello()->impostaSolaLettura(true);
+    ColonnaGriglia articolo =
+        colonnaGriglia("codice_articolo", "Codice Articolo", 120, {.somma = TipoSomma::Conteggio});
+    articolo.mascheraPiede = QString::fromUtf8("\"N° righe \"0");
     gridMovimentiInterni->modello()->impostaColonne(
-        {colonnaGriglia("controllo", "Ctr", 40),
-         colonnaGriglia("codice_articolo", "Codice Articolo", 120, {.somma = TipoSomma::Conteggio}),
+        {colonnaGriglia("controllo", "Ctr", 40), articolo,
          colonnaGriglia("revisione_articolo", "Rev", 40), colonnaGriglia("descrizione_articolo", "Descrizione", 200),
          colonnaGriglia("codice_unita_misura", "UM", 40),
          colonnaGriglia("quantita_movimento", QString::fromUtf8("Quantità Movimento"), 100,

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -168,6 +169,12 @@ TEST_F(RegistroConFiltroTest, DigitareApplicaDopoMezzoSecondoEStoricoPerRiga) {
     EXPECT_EQ(riga(0)->Storico(), (QStringList{"bian", "neri"}));
     EXPECT_EQ(riga(1)->Storico(), QStringList{"mil"});
     EXPECT_EQ(riga(0)->edFiltro->count(), 2);
+    // The history drops down headed "Ricerche", 250 px wide at least.
+    auto* storico = qobject_cast<QTreeView*>(riga(0)->edFiltro->view());
+    ASSERT_TRUE(storico);
+    EXPECT_EQ(storico->model()->headerData(0, Qt::Horizontal).toString(), "Ricerche");
+    EXPECT_FALSE(storico->isHeaderHidden());
+    EXPECT_GE(storico->minimumWidth(), 250);
 }
 
 TEST_F(RegistroConFiltroTest, AbilitaSoloLaGriglia) {

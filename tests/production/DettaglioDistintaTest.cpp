@@ -145,14 +145,23 @@ TEST_F(DettaglioDistintaTest, IlPannelloSegueIlNodoFocalizzato) {
     f->ImpostaRigaCorrente(riga(f->Righe(), 10, "MONT"));
     QString testo = attendi(*f, "PRESSA1");
     EXPECT_TRUE(testo.contains("PRESSA1")) << testo.toStdString();
+    // The phase's assembly: its components counted by quantity and by rows, time in the phase's unit.
+    EXPECT_TRUE(testo.contains("Costi Montaggio Complessivi: 0 - Tempo:  ORE - N Art: 4 - N Righe: 1"))
+        << testo.toStdString();
     // Profiles and their current operators in their own group.
     EXPECT_EQ(profili(*f), (QStringList{"COLL Collaudatore", "SALD Saldatore", "SALD/OP1 Rossi Mario"}));
     EXPECT_FALSE(f->gbCostiMateriePrime->isVisibleTo(f));
+    EXPECT_FALSE(f->gbDatiMagazzino->isVisibleTo(f));
     f->ImpostaRigaCorrente(riga(f->Righe(), 10, "VITE"));
     testo = attendi(*f, "Giacenza Totale");
     EXPECT_TRUE(testo.contains("Giacenza Totale: 70")) << testo.toStdString();
     EXPECT_TRUE(profili(*f).isEmpty());
     EXPECT_TRUE(f->gbCostiMateriePrime->isVisibleTo(f));
+    // An article's label print sits in its group "Dati Magazzino".
+    EXPECT_TRUE(f->gbDatiMagazzino->isVisibleTo(f));
+    EXPECT_EQ(f->gbDatiMagazzino->title(), "Dati Magazzino");
+    EXPECT_TRUE(f->gbDatiMagazzino->isAncestorOf(f->btnStampaEtichetta));
+    EXPECT_TRUE(f->btnStampaEtichetta->isVisibleTo(f));
 }
 
 // "Salva" of the raw-material costs writes at once the article revision's row

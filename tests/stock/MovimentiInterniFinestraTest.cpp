@@ -102,6 +102,7 @@ TEST_F(FinestraMovimentiInterniTest, TrasferimentoInseritoSalvatoERicaricato) {
     entra("ART", "5", "A", "B");
     entra("ART", "2", "A", "C");
     ASSERT_EQ(f->Righe().rowCount(), 2) << ultimoMessaggio().toStdString();
+    EXPECT_EQ(f->gridMovimentiInterni->testoPiede("codice_articolo"), QString::fromUtf8("N° righe 2"));
     EXPECT_TRUE(f->DatiModificati());
     EXPECT_TRUE(f->editCodArticolo->text().isEmpty());   // entry cleared
     f->actSalva->trigger();

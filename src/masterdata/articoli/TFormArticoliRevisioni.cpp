@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 
@@ -124,8 +125,13 @@ void TFormArticoli::creaPaginaRevisione(QWidget* pagina, QBoxLayout* layout) {
     frameAllegatiDistinta =
         pannelloAllegati::CreaFrame(pagina, "allegati_x_distinta_base", "id_distinta", "frameAllegatiDistinta");
     if (frameAllegatiDistinta) {
+        auto* allegati = new QGroupBox("Allegati per Distinta", pagina);
+        allegati->setObjectName("gbAllegatiDistinta");
+        auto* la = new QVBoxLayout(allegati);
+        la->setContentsMargins(2, 2, 2, 2);
         frameAllegatiDistinta->setMaximumHeight(150);
-        layout->addWidget(frameAllegatiDistinta);
+        la->addWidget(frameAllegatiDistinta);
+        layout->addWidget(allegati);
     }
 
     legamiRevisione_->decimale(quantita, "quantita_etichetta", {}, lQuantita).larghezzaCaratteri(6);

@@ -54,6 +54,8 @@ TFormAssegnaBollaASchedulatore::TFormAssegnaBollaASchedulatore(QWidget* owner) :
     lblRisorsa = etichetta("editRisorsa", "Risorsa da schedulare");
     lblCommessa = etichetta("editCommessa", "Commessa");
     lblArticolo = etichetta("editArticolo", "Articolo");
+    lblQuantitaTotale = etichetta("editQuantitaTotale", "Quantita Totale");
+    lblQuantitaProdotta = etichetta("editQuantitaProdotta", "Quantita Prodotta");
     lblBolla = etichetta("editBolla", "Bolla Lavoro");
     memoIstruzioni = new QPlainTextEdit(riquadro);
     memoIstruzioni->setObjectName("memoIstruzioni");
@@ -191,9 +193,11 @@ void TFormAssegnaBollaASchedulatore::caricaBolla(const QString& bolla) {
     if (!c.isEmpty()) {
         articolo = c.at(0, "codice_articolo").asString();
         lblCommessa->setText(commessa_ + "  " + c.at(0, "nome_soggetto").asString());
-        lblArticolo->setText(articolo + "  " + c.at(0, "descrizione_articolo").asString() + "  " +
-                             abQuantita(c.at(0, "quantita_totale").asDecimal()) + " / " +
-                             abQuantita(c.at(0, "prodotto").asDecimal()));
+        lblArticolo->setText(articolo + "  " + c.at(0, "descrizione_articolo").asString());
+        const QString um = c.at(0, "codice_unita_misura").asString();
+        const QString unita = um.isEmpty() ? QString() : "  " + um;
+        lblQuantitaTotale->setText(abQuantita(c.at(0, "quantita_totale").asDecimal()) + unita);
+        lblQuantitaProdotta->setText(abQuantita(c.at(0, "prodotto").asDecimal()) + unita);
         if (bolla == bolla_) editQta->setText(abQuantita(c.at(0, "quantita_totale").asDecimal()));
     }
     gridAttributi->modello()->sostituisci(sm::attributiCommessa(db, commessa_, articolo));

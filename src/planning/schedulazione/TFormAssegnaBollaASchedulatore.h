@@ -47,6 +47,8 @@ public:
     QLabel* lblRisorsa;                 // "editRisorsa"
     QLabel* lblCommessa;                // "editCommessa"
     QLabel* lblArticolo;                // "editArticolo"
+    QLabel* lblQuantitaTotale;          // "editQuantitaTotale", with the unit
+    QLabel* lblQuantitaProdotta;        // "editQuantitaProdotta", with the unit
     QLabel* lblBolla;                   // "editBolla"
     QPlainTextEdit* memoIstruzioni;     // "memoIstruzioni"
     QPushButton* btnSalvaIstruzioni;    // "btnSalvaIstr"

@@ -132,6 +132,8 @@ TFormOrdiniFornitoreContoLavoro::TFormOrdiniFornitoreContoLavoro(QWidget* owner)
     creaCondizioni();
     creaStatiRiga();
 
+    // Deleting a subcontracting order is what its users call cancelling it.
+    actElimina->setText("&Annulla Ordine");
     btnConfermaOrdine = new QAction("&Conferma Ordine", this);
     btnConfermaOrdine->setObjectName("btnConfermaOrdine");
     btnModificaOrdine = new QAction("Modifica Ordine", this);

@@ -1,7 +1,10 @@
 #include "purchasing/ddt_ingresso/RigheIngressoDDT.h"
+#include "core/Immagini.h"
 #include "db/Errors.h"
 #include "purchasing/ddt_ingresso/IngressoDDT.h"
 #include "shared_units/KvaDBUtils.h"
+#include <QApplication>
+#include <QStyle>
 
 namespace ingresso_ddt {
 
@@ -320,6 +323,16 @@ QString nomeStatoArticolo(const QVariant& stato) {
     case IngressoCorretto: return QStringLiteral("Ingresso Corretto");
     case DiscordanzaNegativa: return QStringLiteral("Discordanza Negativa");
     case DiscordanzaPositiva: return QStringLiteral("Discordanza Positiva");
+    default: return {};
+    }
+}
+
+QIcon iconaStatoArticolo(const QVariant& stato) {
+    if (stato.isNull()) return {};
+    switch (Campo(stato).asInteger()) {
+    case IngressoCorretto: return immagini::Condivisa(immagini::Completato);
+    case DiscordanzaNegativa: return QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical);
+    case DiscordanzaPositiva: return immagini::Condivisa(immagini::Attenzione);
     default: return {};
     }
 }

@@ -2,6 +2,7 @@
 #include "db/Connection.h"
 #include "db/Decimal.h"
 #include "db/RowSet.h"
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -110,5 +111,9 @@ enum StatoArticolo : int { IngressoCorretto = 0, DiscordanzaNegativa = -1, Disco
 // Both quantities rounded to whole numbers, halves to even.
 std::optional<int> statoArticolo(const Decimal& quantitaDDT, const Decimal& ingressataAcquisto, bool bollaChiusa);
 QString nomeStatoArticolo(const QVariant& stato);
+// The icon the column "Stato" shows for a state: a mark for a receipt that
+// matches, a stop for a closed note short of goods, a warning for an open note
+// that received more; none without a state.
+QIcon iconaStatoArticolo(const QVariant& stato);
 
 }  // namespace ingresso_ddt

@@ -227,6 +227,8 @@ void TFormIngressoDDT::creaRaggruppamenti() {
     vista->setItemDelegateForColumn(gridPerArticolo->modello()->colonnaDi("stato"),
                                     new DelegatoCalcolato([this](int r) {
                                         return idd::nomeStatoArticolo(perArticolo_.value(r, "stato"));
+                                    }, [this](int r) {
+                                        return idd::iconaStatoArticolo(perArticolo_.value(r, "stato"));
                                     }, vista));
     pagineRighe->addWidget(gridPerArticolo);
     rbRaggruppaPerOrdine->setEnabled(false);

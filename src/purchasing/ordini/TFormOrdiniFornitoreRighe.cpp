@@ -179,6 +179,11 @@ void TFormOrdiniFornitore::creaPannelliRiga() {
         return griglia;
     };
     gridDatiEvasione = pannello("Dati Evasione", "dpDatiEvasione", "gridDatiEvasione");
+    auto* dockEvasione = static_cast<QDockWidget*>(gridDatiEvasione->parentWidget());
+    auto* livelloEvasione = new QGroupBox("Documenti di Evadione", dockEvasione);
+    livelloEvasione->setObjectName("gbDocumentiEvasione");
+    (new QVBoxLayout(livelloEvasione))->addWidget(gridDatiEvasione);
+    dockEvasione->setWidget(livelloEvasione);
     collegaGriglia(gridDatiEvasione, &datiEvasione_);
     gridDatiEvasione->modello()->impostaColonne({
         colonnaGriglia("codice_bolla", "Codice Bolla", 90),

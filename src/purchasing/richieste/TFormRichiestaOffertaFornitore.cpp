@@ -57,7 +57,10 @@ const QString StileRisposta = QStringLiteral("cxStyleRigaProposta");
 namespace rof = righe_ordine_fornitore;
 using gestione::ChiaveProvvisoria;
 
-TFormRichiestaOffertaFornitore::TFormRichiestaOffertaFornitore(QWidget* owner) : TFormGestione(owner) {
+TFormRichiestaOffertaFornitore::TFormRichiestaOffertaFornitore(QWidget* owner)
+    : TFormGestione(owner), revisioni_(ConnessionePrincipale(), [this](int r) {
+          return r >= 0 && r < dati_.righe.rowCount() ? dati_.righe.at(r, "codice_articolo").asString() : QString();
+      }) {
     setObjectName("TFormRichiestaOffertaFornitore");
     setWindowTitle("Richiesta Offerta Fornitore");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -212,7 +215,7 @@ void TFormRichiestaOffertaFornitore::creaRighe() {
          .lookup = std::make_shared<LookupGriglia>(LookupGriglia{
              .lista = articoli_,
              .colonne = {{"codice_articolo", "Codice Articolo"}, {"descrizione_articolo", "Descrizione Articolo"}}})},
-        {.campo = "revisione_articolo", .didascalia = "Rev", .modificabile = false, .larghezza = 35},
+        {.campo = "revisione_articolo", .didascalia = "Rev", .larghezza = 35, .lookup = revisioni_.lookup()},
         {.campo = ColonnaApriArticolo, .didascalia = "", .modificabile = false, .larghezza = 24},
         {.campo = "codice_marca", .didascalia = "Marca", .visibile = GestioneMarche, .larghezza = 60,
          .lookup = std::make_shared<LookupGriglia>(LookupGriglia{
@@ -265,6 +268,9 @@ void TFormRichiestaOffertaFornitore::creaRighe() {
             rdo::postaRiga(dati_, r);
             gridRighe->modello()->rigaCambiata(r);
         });
+    });
+    connect(gridRighe, &KvaGriglia::rigaCorrenteCambiata, this, [this] {
+        if (const int r = rigaCorrente(); r >= 0) revisioni_.carica(dati_.righe.at(r, "codice_articolo").asString());
     });
     gridRighe->impostaGestoreRilascio([this](const PayloadRegistro& p, int) { return rilascioArticoli(p); });
     pulsanteCella::ImpostaColonna(gridRighe, ColonnaApriArticolo,
@@ -527,6 +533,7 @@ void TFormRichiestaOffertaFornitore::ImpostaArticoloRiga(const QVariant& Codice)
     if (r < 0) return;
     // The order's rule proposes a quantity of 1; a request asks for none until one is typed.
     const QVariant quantita = dati_.righe.value(r, "quantita");
+    revisioni_.carica(Campo(Codice).asString());
     rof::ImpostaArticoloRiga(ConnessionePrincipale(), dati_.righe, dati_.codiceFornitore(), r,
                              Campo(Codice).asString(), regola_);
     if (quantita.isNull()) dati_.righe.setValue(r, "quantita", QVariant());
@@ -682,6 +689,7 @@ void TFormRichiestaOffertaFornitore::AggiornaDati() {
     legami_->ricaricaListe();
     fornitori_->ricarica();
     articoli_->ricarica();
+    revisioni_.ricarica();
     ckMostraTutteMarche->setChecked(true);
     caricaReferenti();
 }

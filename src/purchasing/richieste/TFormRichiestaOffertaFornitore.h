@@ -1,5 +1,6 @@
 #pragma once
 #include "core/TFormGestione.h"
+#include "core/grid/ListaRevisioni.h"
 #include "purchasing/ordini/RigheOrdineFornitore.h"
 #include "purchasing/richieste/RichiesteOfferta.h"
 #include <memory>
@@ -114,6 +115,8 @@ private:
     void preparaReportRichiesta(KvaReport& report, bool copertinaFax);
 
     DatiRichiestaOfferta dati_;
+    // The "Rev" pick list of the lines, shared with the other article grids.
+    ListaRevisioni revisioni_;
     righe_ordine_fornitore::RegolaDescrizione regola_;
     LegameCampi* legami_ = nullptr;
     std::shared_ptr<ListaLookup> fornitori_, utenti_, articoli_, marche_;

@@ -6,11 +6,14 @@
 #include "core/LegameCampi.h"
 #include "core/ListaLookup.h"
 #include "core/TMDPrincipale.h"
+#include "core/Immagini.h"
+#include "core/grid/DelegatoCalcolato.h"
 #include "core/grid/EditorLookup.h"
 #include "core/grid/KvaGriglia.h"
 #include "db/Connection.h"
 #include "quality/gestione/DisposizioniNC.h"
 #include "quality/gestione/TFormGestioneNC.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
@@ -22,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -138,13 +142,25 @@ void TFormGestioneNC::creaDisposizioni(QDockWidget* dock) {
     revisione.lookup = revisioniDisposizioni_.lookup();
     ColonnaGriglia esecuzione = tfgdColonna("data_ora_esecuzione", "Data Esecuzione", 110, false, TipoDato::DataOra);
     esecuzione.formato.formatoData = "dd/MM/yyyy HH:mm";
+    // Executed or not is read from its icon and name, not from a check box.
+    ColonnaGriglia eseguita = tfgdColonna("effettuata", "Eseguita", 100, false, TipoDato::Booleano);
+    eseguita.casella = false;
     KvaRowSetModel* m = gridDisposizioni->modello();
     m->impostaColonne({tfgdColonna("id_disposizione", "ID", 35, false, TipoDato::Intero),
                        tfgdColonna("data_disposizione", "Data", 75, false, TipoDato::Data),
                        tfgdColonna("descrizione_azione", "Descrizione", 200, true, TipoDato::Testo),
                        tfgdColonna("scadenza", "Scadenza", 80, true, TipoDato::Data), incaricato, esecuzione, provenienza,
-                       destinazione, fase, quantita, tfgdColonna("effettuata", "Eseguita", 55, false, TipoDato::Booleano),
-                       articolo, revisione});
+                       destinazione, fase, quantita, eseguita, articolo, revisione});
+    const auto effettuata = [this](int r) { return Campo(Disposizioni()->value(r, "effettuata")).asBoolean(); };
+    gridDisposizioni->vista()->setItemDelegateForColumn(
+        m->colonnaDi("effettuata"),
+        new DelegatoCalcolato(
+            [effettuata](int r) { return effettuata(r) ? QStringLiteral("Eseguita") : QStringLiteral("Non Eseguita"); },
+            [effettuata](int r) {
+                return effettuata(r) ? immagini::Condivisa(immagini::Completato)
+                                     : QApplication::style()->standardIcon(QStyle::SP_DialogNoButton);
+            },
+            gridDisposizioni->vista()));
     m->impostaNuovaRiga([this](RowSet& righe, int riga) { valoriNuovaRigaDisposizione(righe, riga); });
     m->impostaModificabilita([this](int riga, int colonna) { return disposizioneModificabile(riga, colonna); });
     connect(m, &KvaRowSetModel::datiModificati, this, [this] { modificato(); });

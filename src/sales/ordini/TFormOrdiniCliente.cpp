@@ -290,6 +290,19 @@ void TFormOrdiniCliente::creaCondizioni() {
     fa->addRow("Richiamo acconto", richiamo);
     legami_->decimale(editAccontoPercentuale, "acconto_percentuale", "0%", l1);
     legami_->decimale(editAccontoValore, "acconto_valore", "#,##0.00", l2);
+    lblAvvisoAcconto = new QLabel("Uno dei due campi deve essere a zero.", pnl3);
+    lblAvvisoAcconto->setObjectName("lblAvvisoAcconto");
+    lblAvvisoAcconto->setStyleSheet(QStringLiteral("color: %1").arg(Stili::Colori::Rosso.name()));
+    lblAvvisoAcconto->hide();
+    fa->addRow(lblAvvisoAcconto);
+    for (QLineEdit* e : {editAccontoPercentuale, editAccontoValore})
+        connect(e, &QLineEdit::editingFinished, this, [this] {
+            const auto impostato = [this](const char* c) {
+                return Campo(dati_.testata.value(0, c)).asDecimal() != Decimal(0);
+            };
+            lblAvvisoAcconto->setVisible(!legami_->caricando() && !dati_.testata.isEmpty() &&
+                                         impostato("acconto_percentuale") && impostato("acconto_valore"));
+        });
     pnl5 = new QGroupBox("Cash On Delivery", corpo);
     pnl5->setObjectName("pnl5");
     auto* fq = new QFormLayout(pnl5);

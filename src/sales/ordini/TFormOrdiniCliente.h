@@ -111,6 +111,7 @@ public:
     QComboBox* editEsecuzioneTrasporto;
     QComboBox* editCorriere;
     QWidget* pnl3;
+    QLabel* lblAvvisoAcconto;   // both deposit fields set
     QWidget* pnl5;
     QLineEdit* editAccontoPercentuale;
     QLineEdit* editAccontoValore;

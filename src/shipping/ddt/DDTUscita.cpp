@@ -3,6 +3,8 @@
 #include "db/Errors.h"
 #include "db/KvaUtilsPuri.h"
 #include "shared_units/KvaDBUtils.h"
+#include <QApplication>
+#include <QStyle>
 
 namespace ddt_uscita {
 
@@ -55,7 +57,7 @@ ImpostazioniSoggetti impostazioniSoggetti(const QString& attivoPassivo) {
         return {"Fornitore", "TFormFornitori", "Fornitori", "fornitore = TRUE AND soggetto_attivo", true};
     if (attivoPassivo == "A")
         return {"Cliente", "TFormClienti", "Clienti", "cliente = TRUE AND soggetto_attivo", false};
-    return {"Cliente", "TFormClienti", "Clienti/Fornitori", "0=0 AND soggetto_attivo", false};
+    return {"Codice Intestatario", "TFormClienti", "Clienti/Fornitori", "0=0 AND soggetto_attivo", false};
 }
 
 // ---- addressee and destination ---------------------------------------------------------------
@@ -495,6 +497,27 @@ RowSet listaPacking(Connection& db, const QString& soggetto, const QString& caus
                     " WHERE p.id_ddt_uscita IS NULL AND p.codice_soggetto = :s"
                     " AND p.precarico_causale IS NOT DISTINCT FROM :c ORDER BY p.id_packing",
                     {{"s", soggetto}, {"c", causale.isEmpty() ? QVariant() : QVariant(causale)}});
+}
+
+QString nomeOrigineRiga(const QVariant& origine) {
+    if (origine.isNull()) return {};
+    switch (Campo(origine).asInteger()) {
+    case DaTastiera: return QStringLiteral("Da Tastiera");
+    case DaPacking: return QStringLiteral("Da Packing");
+    case DaEvasioneOrdine: return QStringLiteral("Da Evasione Ordine");
+    default: return {};
+    }
+}
+
+QIcon iconaOrigineRiga(const QVariant& origine) {
+    if (origine.isNull()) return {};
+    QStyle* s = QApplication::style();
+    switch (Campo(origine).asInteger()) {
+    case DaTastiera: return s->standardIcon(QStyle::SP_FileIcon);
+    case DaPacking: return s->standardIcon(QStyle::SP_DirIcon);
+    case DaEvasioneOrdine: return s->standardIcon(QStyle::SP_FileDialogDetailedView);
+    default: return {};
+    }
 }
 
 }  // namespace ddt_uscita

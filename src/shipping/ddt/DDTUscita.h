@@ -3,6 +3,7 @@
 #include "db/RowSet.h"
 #include "db/TipoDocumento.h"
 #include <QDate>
+#include <QIcon>
 #include <QString>
 #include <array>
 #include <functional>
@@ -116,6 +117,12 @@ inline const QString ErroreEliminazione = QStringLiteral("Impossibile Eliminare 
 // decimals half away from zero. Empty without price or quantity.
 std::optional<Decimal> totaleRiga(const QVariant& prezzo, const QVariant& quantita,
                                   const std::array<QVariant, 4>& sconti);
+
+// Where a row came from (immagine_riga): typed, from a packing, from an
+// order's fulfilment. The column "Origine" shows the icon and its name.
+enum OrigineRiga : int { DaTastiera = 0, DaPacking = 1, DaEvasioneOrdine = 2 };
+QString nomeOrigineRiga(const QVariant& origine);
+QIcon iconaOrigineRiga(const QVariant& origine);
 
 enum StatoRiga : int {
     SenzaStato = -1,

@@ -9,6 +9,7 @@
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
 #include "core/forms/TFormOpzioniDaScegliere.h"
+#include "core/grid/DelegatoCalcolato.h"
 #include "core/grid/Formati.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
@@ -212,7 +213,7 @@ void TFormDDTUscita::creaTestata(QWidget* area) {
     editDataDDT = new KvaEditData(gb);
     editDataDDT->setObjectName("editDataDDT");
     editAnno = ddtEdit(gb, "editAnno");
-    labelIntestatario = new QLabel("Cliente", gb);
+    labelIntestatario = new QLabel("Codice Intestatario", gb);
     labelIntestatario->setObjectName("labelIntestatario");
     editIntestatario = ddtEdit(gb, "editIntestatario");
     btnApriIntestatario = new QToolButton(gb);
@@ -419,7 +420,7 @@ void TFormDDTUscita::creaRighe(QWidget* area) {
     std::vector<ColonnaGriglia> colonne{
         colonnaGriglia("riga", "Riga", 40),
         colonnaGriglia("stato_errore", "Stato", 40),
-        colonnaGriglia("immagine_riga", "Origine", 40),
+        colonnaGriglia("immagine_riga", "Origine", 130),
         colonnaGriglia("codice_articolo", "Codice Articolo", 120, {.modificabile = true}),
         colonnaGriglia("revisione_articolo", "Rev.", 40, {.modificabile = true}),
         colonnaGriglia("descrizione_riga", "Descrizione", 260, {.modificabile = true}),
@@ -444,6 +445,11 @@ void TFormDDTUscita::creaRighe(QWidget* area) {
     colonne[13].formato.maschera = "€ #,###.00";
     gridRighe->modello()->impostaColonne(ddtConTipi(std::move(colonne)));
     gridRighe->mostraPiede(true);
+    gridRighe->vista()->setItemDelegateForColumn(
+        gridRighe->modello()->colonnaDi("immagine_riga"),
+        new DelegatoCalcolato([this](int r) { return du::nomeOrigineRiga(righe_.value(r, "immagine_riga")); },
+                              [this](int r) { return du::iconaOrigineRiga(righe_.value(r, "immagine_riga")); },
+                              gridRighe->vista()));
     gridRighe->modello()->impostaModificabilita([this](int riga, int colonna) {
         if (righeBloccate() || riga < 0 || riga >= righe_.rowCount()) return false;
         if (righe_.at(riga, "immagine_riga").asInteger() == 1) return false;

@@ -329,6 +329,20 @@ void TFormGestionePacking::creaListe() {
     gridOrdini = new KvaGriglia(pOrdini, "gridOrdini");
     gridOrdini->impostaRowSet(&ordini_);
     gridOrdini->modello()->impostaSolaLettura(true);
+    gridOrdini->modello()->impostaColonne({
+        colonnaGriglia("id_ordine_cliente", "ID Ordine", 80),
+        colonnaGriglia("id_ordine_fornitore", "ID Ordine", 80, {.visibile = false}),
+        colonnaGriglia("numero_riga", "Riga", 40),
+        colonnaGriglia("data_consegna_prevista", "Data Consegna", 90),
+        colonnaGriglia("quantita", "Qta Ordine", 70, {.formato = {.maschera = ",0.####"}}),
+        colonnaGriglia("codice_soggetto", "Cliente", 80),
+        colonnaGriglia("riferimento_cliente", "Riferimento", 100),
+        colonnaGriglia("rif_ordine", "Riferimento", 100, {.visibile = false}),
+        colonnaGriglia("codice_articolo", "Codice Articolo", 110),
+        colonnaGriglia("descrizione_articolo", "Descrizione", 180),
+        colonnaGriglia("revisione_articolo", "Rev.", 40),
+        colonnaGriglia("codice_causale", "Causale", 50),
+    });
     lo->addWidget(editCercaOrdine);
     lo->addWidget(gridOrdini, 1);
     auto* dOrdini = dock("Ordini Clienti", "dockOrdini", pOrdini);
@@ -438,14 +452,17 @@ void TFormGestionePacking::ImpostaCausale() {
     editCodiceCliente->clear();
     editNomeCliente->clear();
     const bool a = causale_.attiva();
-    for (const char* campo : {"id_ordine_cliente", "riga_ordine_cliente", "riferimento_cliente"}) {
-        const int k = gridRighePacking->modello()->colonnaDi(campo);
-        if (k >= 0) gridRighePacking->modello()->modificaColonna(k, [a](ColonnaGriglia& x) { x.visibile = a; });
-    }
-    for (const char* campo : {"id_ordine_fornitore", "riga_ordine_fornitore", "rif_ordine"}) {
-        const int k = gridRighePacking->modello()->colonnaDi(campo);
-        if (k >= 0) gridRighePacking->modello()->modificaColonna(k, [a](ColonnaGriglia& x) { x.visibile = !a; });
-    }
+    const auto mostra = [](KvaGriglia* g, std::initializer_list<const char*> campi, bool visibile) {
+        for (const char* campo : campi) {
+            const int k = g->modello()->colonnaDi(campo);
+            if (k >= 0) g->modello()->modificaColonna(k, [visibile](ColonnaGriglia& x) { x.visibile = visibile; });
+        }
+    };
+    mostra(gridRighePacking, {"id_ordine_cliente", "riga_ordine_cliente", "riferimento_cliente"}, a);
+    mostra(gridRighePacking, {"id_ordine_fornitore", "riga_ordine_fornitore", "rif_ordine"}, !a);
+    // The open order lines: the customer's orders have their customer, a supplier's only their reference.
+    mostra(gridOrdini, {"id_ordine_cliente", "codice_soggetto", "riferimento_cliente"}, a);
+    mostra(gridOrdini, {"id_ordine_fornitore", "rif_ordine"}, !a);
     labelCodiceCliente->setText(a ? "Codice Cliente" : "Codice Fornitore");
     labelNomeCliente->setText(a ? "Nome Cliente" : "Nome Fornitore");
     if (auto* d = findChild<QDockWidget*>("dockRegistroSoggetti"))

@@ -50,7 +50,7 @@ public:
     KvaGriglia* gridTag;             // "cxGridDravic"
     QRadioButton* rbMostraUltimi;    // "Mostra Valori ultimi"
     QComboBox* cbIntervallo;
-    QRadioButton* rbIntervalloPersonalizzato;  // "Intervallo Personalizzato"
+    QRadioButton* rbSpecificaRange;  // "Specifica Range"
     QDateTimeEdit* editDal;
     QDateTimeEdit* editAl;
     QPushButton* btnAggiorna;
@@ -71,7 +71,7 @@ private:
     void creaGrafico();
     void applicaPunti(QLineSeries* serie);
     void aggiornaAsseY();
-    void intervalloPersonalizzato(bool attivo);
+    void specificaRange(bool attivo);
     QDateTime adesso();
 
     Connection& db_;

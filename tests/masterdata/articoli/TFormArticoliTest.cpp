@@ -4,6 +4,7 @@
 #include "core/LegameCampi.h"
 #include "core/RegistroFinestre.h"
 #include "core/allegati/RegistrazioniAllegati.h"
+#include "core/allegati/TFrameAllegati.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QTabWidget>
 #include <QTest>
+#include <QGroupBox>
 #include <gtest/gtest.h>
 
 namespace Dlg = KvaMessageDialog;
@@ -157,6 +159,12 @@ TEST_F(FinestraArticoliTest, PagineEBarraNellOrdineStabilito) {
     apri();
     EXPECT_TRUE(f->frameAllegati);
     EXPECT_TRUE(f->paginaVisibile("Allegati"));
+    // The bill-of-materials page holds the revision's own attachments under their caption.
+    ASSERT_TRUE(f->frameAllegatiDistinta);
+    auto* allegatiDistinta = f->findChild<QGroupBox*>("gbAllegatiDistinta");
+    ASSERT_TRUE(allegatiDistinta);
+    EXPECT_EQ(allegatiDistinta->title(), "Allegati per Distinta");
+    EXPECT_TRUE(allegatiDistinta->isAncestorOf(f->frameAllegatiDistinta));
 }
 
 TEST_F(FinestraArticoliTest, CodiceDiTreCaratteriRifiutatoDiQuattroSalvato) {

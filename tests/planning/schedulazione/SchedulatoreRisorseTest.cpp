@@ -168,12 +168,15 @@ TEST_F(SchedulatoreRisorseTest, IlDialogoAssegnaLaBollaNelGruppoScelto) {
         EXPECT_EQ(d.AssegnaBolla("B1", "M3", oggi), TFormAssegnaBollaASchedulatore::EsitoEsci);
         EXPECT_EQ(risposte().richieste().last().testo, "Risorsa non adeguata per Lavorazione scelta");
     }
+    db().exec("UPDATE articoli SET codice_unita_misura = 'PZ' WHERE codice_articolo = 'A1'");
     TFormAssegnaBollaASchedulatore d;
     int esito = 0;
     conFinestraModale<TFormAssegnaBollaASchedulatore>([&] { esito = d.AssegnaBolla("B1", "M1", oggi); },
                                                       [](TFormAssegnaBollaASchedulatore* f) {
                                                           EXPECT_EQ(f->cmbGruppo->count(), 2);
                                                           EXPECT_EQ(f->editQta->text(), "10");
+                                                          EXPECT_EQ(f->lblQuantitaTotale->text(), "10  PZ");
+                                                          EXPECT_EQ(f->lblQuantitaProdotta->text(), "0  PZ");
                                                           f->cmbGruppo->setCurrentText("2");
                                                           f->editQta->setText("3,5");
                                                           f->btnAssegna->click();

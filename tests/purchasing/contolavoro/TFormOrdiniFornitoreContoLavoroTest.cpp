@@ -153,6 +153,9 @@ TEST_F(FormOrdiniContoLavoroTest, EliminazioneERegistroSoloContoLavoro) {
     const QVariant id = nuovoOrdine(f);
     f.SelezionaTipologia(4);
     EXPECT_EQ(f.FrameRegistroSpallaOrdini->GetQueryRegistro().rowCount(), 1);
+    // The base delete is the toolbar's "&Annulla Ordine".
+    EXPECT_EQ(f.actElimina->text(), "&Annulla Ordine");
+    EXPECT_TRUE(f.barraGestione->actions().contains(f.actElimina));
     // Any answer but Si keeps the order.
     risposte().push(Dlg::No);
     f.actElimina->trigger();

@@ -3,6 +3,8 @@
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
+#include "core/Immagini.h"
+#include "core/grid/DelegatoCalcolato.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
 #include "core/grid/TFrameNavBarGriglia.h"
@@ -24,6 +26,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -435,6 +439,41 @@ TEST_F(FormIngressoDDTTest, PulsanteDDTDelMagazzinoArticolo) {
     EXPECT_EQ(ddt->Righe().rowCount(), 3);
     delete ddt;
     delete a.data();
+}
+
+// "Raggruppa Per Articolo": "Stato" is an icon beside its name, one per
+// state, and none where the receipt is neither right nor a discordance.
+TEST_F(FormIngressoDDTTest, StatoPerArticoloComeIcona) {
+    QStyle* s = QApplication::style();
+    struct Caso {
+        const char* ricevuta;
+        bool chiusa;
+        const char* stato;
+        QIcon icona;
+    };
+    for (const Caso& c : {Caso{"10", false, "Ingresso Corretto", immagini::Condivisa(immagini::Completato)},
+                          Caso{"8", true, "Discordanza Negativa", s->standardIcon(QStyle::SP_MessageBoxCritical)},
+                          Caso{"12", false, "Discordanza Positiva", immagini::Condivisa(immagini::Attenzione)},
+                          Caso{"8", false, "", QIcon()}}) {
+        db().exec("DELETE FROM movimenti_magazzino");
+        db().exec("UPDATE ddt_ingresso SET bolla_chiusa = :chiusa WHERE id_ddt_ingresso = 500", {{"chiusa", c.chiusa}});
+        db().exec("INSERT INTO movimenti_magazzino (codice_articolo, codice_magazzino, quantita_movimento,"
+                  "  id_ddt_ingresso) VALUES ('A1', 'M1', :ricevuta, 500)",
+                  {{"ricevuta", QVariant::fromValue(Decimal(c.ricevuta))}});
+        TFormIngressoDDT f;
+        apri(f, 500);
+        f.MostraVista(2);   // "Raggruppa Per Articolo"
+        ASSERT_EQ(f.RaggruppamentoArticolo().rowCount(), 1);
+        auto* vista = f.gridPerArticolo->vista();
+        auto* d = dynamic_cast<DelegatoCalcolato*>(
+            vista->itemDelegateForColumn(f.gridPerArticolo->modello()->colonnaDi("stato")));
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->Testo(0), c.stato) << c.ricevuta;
+        EXPECT_EQ(d->Icona(0).isNull(), c.icona.isNull()) << c.stato;
+        if (!c.icona.isNull()) {
+            EXPECT_EQ(d->Icona(0).pixmap(16).toImage(), c.icona.pixmap(16).toImage()) << c.stato;
+        }
+    }
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "support/DbTest.h"
 #include <QAction>
 #include <QComboBox>
+#include <QDockWidget>
+#include <QGroupBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -268,6 +270,12 @@ TEST_F(FormOrdiniFornitoreTest, DatiEvasioneECostiDellaRigaFocalizzata) {
     f.timerDatiRigaTimer();
     const RowSet& e = f.DatiEvasione();
     ASSERT_EQ(e.rowCount(), 2);
+    // The receipts are the panel's one level, captioned as the users have always read it.
+    auto* livello = f.findChild<QGroupBox*>("gbDocumentiEvasione");
+    ASSERT_TRUE(livello);
+    EXPECT_EQ(livello->title(), "Documenti di Evadione");
+    EXPECT_TRUE(livello->isAncestorOf(f.gridDatiEvasione));
+    EXPECT_TRUE(f.findChild<QDockWidget*>("dpDatiEvasione")->isAncestorOf(livello));
     EXPECT_EQ(e.at(0, "codice_bolla").asString(), "B-31");
     EXPECT_EQ(e.at(0, "quantita").asDecimal(), Decimal(4));
     EXPECT_EQ(e.at(0, "codice_lotto_fornitore").asString(), "LF-1");

@@ -6,6 +6,7 @@
 #include "core/TMDPrincipale.h"
 #include "core/querybuilder/EsportazioneXlsx.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/TendinaLookup.h"
 #include "core/grid/MimeRegistro.h"
 #include "purchasing/RegistrazioniAcquisti.h"
 #include "purchasing/richieste/FoglioRichiestaOfferta.h"
@@ -177,6 +178,32 @@ TEST_F(RichiestaOffertaFornitoreTest, NuovaRichiestaDallaFinestra) {
     EXPECT_EQ(db().scalar<QString>("SELECT codice_costruttore FROM marche_x_articolo"
                                    " WHERE codice_articolo = 'VITE-01' AND codice_marca = 'ND'"),
               "PN-9");
+}
+
+// "Rev" of a line is picked from its article's revisions, newest first, as
+// in every grid of article rows; focusing the line reads them again.
+TEST_F(RichiestaOffertaFornitoreTest, RevSceltaTraLeRevisioniDellArticolo) {
+    db().execScript("INSERT INTO distinta_base (id_distinta, codice_articolo, revisione_articolo) VALUES"
+                    "  (901, 'VITE-01', 0), (902, 'VITE-01', 2), (903, 'DADO-02', 4);");
+    apri();
+    f->resize(1366, 768);
+    f->show();
+    RowSet& righe = f->Dati().righe;
+    int vite = -1;
+    for (int r = 0; r < righe.rowCount(); ++r)
+        if (righe.at(r, "codice_articolo").asString() == "VITE-01") vite = r;
+    ASSERT_GE(vite, 0);
+    const int altra = vite == 0 ? 1 : 0;
+    KvaRowSetModel* m = f->gridRighe->modello();
+    EXPECT_EQ(m->colonna(m->colonnaDi("revisione_articolo")).didascalia, "Rev");
+    EXPECT_EQ(tendinaLookup::offerti(f->gridRighe, vite, "revisione_articolo"), QStringList({"2", "0"}));
+    ASSERT_TRUE(tendinaLookup::scegli(f->gridRighe, vite, "revisione_articolo", "0"));
+    EXPECT_EQ(righe.at(vite, "revisione_articolo").asInteger(), 0);
+    db().exec("INSERT INTO distinta_base (id_distinta, codice_articolo, revisione_articolo)"
+              " VALUES (904, 'VITE-01', 5)");
+    f->gridRighe->impostaRigaCorrente(altra);
+    f->gridRighe->impostaRigaCorrente(vite);
+    EXPECT_EQ(tendinaLookup::offerti(f->gridRighe, vite, "revisione_articolo"), QStringList({"5", "2", "0"}));
 }
 
 // "Copia Data", deletion (asked; No keeps it) and cloning (a new request,

@@ -3,6 +3,8 @@
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
+#include "core/Immagini.h"
+#include "core/grid/DelegatoCalcolato.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/RilascioRegistro.h"
 #include "core/grid/TendinaLookup.h"
@@ -292,6 +294,11 @@ TEST_F(FinestraGestioneNCTest, DisposizioneDiSfridoEseguitaConDueMovimenti) {
     EXPECT_EQ(d->at(0, "revisione_articolo_destinazione").asString(), "0");
     EXPECT_EQ(d->at(0, "quantita").asDecimal(), Decimal(5));
     EXPECT_EQ(d->at(0, "codice_magazzino_provenienza").asString(), "MNC");
+    auto* eseguita = dynamic_cast<DelegatoCalcolato*>(f->gridDisposizioni->vista()->itemDelegateForColumn(
+        f->gridDisposizioni->modello()->colonnaDi("effettuata")));
+    ASSERT_TRUE(eseguita);
+    EXPECT_EQ(eseguita->Testo(0), "Non Eseguita");
+    EXPECT_FALSE(eseguita->Icona(0).isNull());
     ASSERT_TRUE(cellaGriglia::digita(f->gridDisposizioni, 0, "incaricato", "2"));
     ASSERT_TRUE(tendinaLookup::scegli(f->gridDisposizioni, 0, "codice_magazzino_destinazione", "MAG1"));
     scegli(f->editRespDisposizioni, "1 - Rossi Mario");
@@ -311,6 +318,8 @@ TEST_F(FinestraGestioneNCTest, DisposizioneDiSfridoEseguitaConDueMovimenti) {
     d = f->Disposizioni();
     ASSERT_EQ(d->rowCount(), 1);
     EXPECT_TRUE(d->at(0, "effettuata").asBoolean());
+    EXPECT_EQ(eseguita->Testo(0), "Eseguita");
+    EXPECT_EQ(eseguita->Icona(0).pixmap(16).toImage(), immagini::Condivisa(immagini::Completato).pixmap(16).toImage());
     EXPECT_FALSE(f->DatiModificati());
     EXPECT_EQ(f->Stato(), fgIniziale);
 

@@ -3,7 +3,10 @@
 #include "sales/ordini/TFormOrdiniCliente.h"
 #include "support/DbTest.h"
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,6 +83,31 @@ TEST_F(ClienteOrdineTest, MaterialiVincolatiAllaSpunta) {
         f.ckVincoloDiMagazzino->click();
         EXPECT_TRUE(f.pcOrdine->isTabVisible(pagina));
         EXPECT_EQ(f.MaterialiVincolati().rowCount(), 2);
+    }
+    registroFinestre().azzera();
+}
+
+// The deposit panel warns in red while both percentage and amount are set,
+// and not for an order it loads.
+TEST_F(ClienteOrdineTest, AvvisoAccontoConEntrambiICampi) {
+    const auto digita = [](QLineEdit* e, const QString& testo) {
+        e->setText(testo);
+        QTest::keyClick(e, Qt::Key_Return);
+    };
+    db().exec("INSERT INTO ordini_clienti (id_ordine_cliente, data_ordine, codice_soggetto, termini_pagamento,"
+              "  acconto_percentuale, acconto_valore) VALUES (7, '2030-06-01', 'C1', 'ACC', 10, 50)");
+    {
+        TFormOrdiniCliente f;
+        f.ApriPerModifica({7});
+        EXPECT_TRUE(f.lblAvvisoAcconto->isHidden());
+        EXPECT_EQ(f.lblAvvisoAcconto->text(), "Uno dei due campi deve essere a zero.");
+        EXPECT_TRUE(f.pnl3->isAncestorOf(f.lblAvvisoAcconto));
+        digita(f.editAccontoValore, "0");
+        EXPECT_TRUE(f.lblAvvisoAcconto->isHidden());
+        digita(f.editAccontoValore, "40");
+        EXPECT_FALSE(f.lblAvvisoAcconto->isHidden());
+        digita(f.editAccontoPercentuale, "0");
+        EXPECT_TRUE(f.lblAvvisoAcconto->isHidden());
     }
     registroFinestre().azzera();
 }

@@ -6,6 +6,7 @@
 #include "core/RegistroFinestre.h"
 #include "core/Stili.h"
 #include "core/TFrameRegistroSpalla.h"
+#include "core/grid/DelegatoCalcolato.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
 #include "core/grid/MimeRegistro.h"
@@ -240,6 +241,10 @@ TEST_F(FinestraDDTTest, StatiDelleRigheSottoCausaleAttiva) {
 }
 
 TEST_F(FinestraDDTTest, CausalePassivaFornitoriEMagazzinoDestinazione) {
+    // Before a causal says who the addressee is, and for a causal neither active nor passive.
+    apri();
+    EXPECT_EQ(f->labelIntestatario->text(), "Codice Intestatario");
+    EXPECT_EQ(du::impostazioniSoggetti(QString()).etichetta, "Codice Intestatario");
     nuovo("VEN", "C1");
     EXPECT_EQ(f->labelIntestatario->text(), "Cliente");
     EXPECT_TRUE(f->labelMagazzinoDestinazione->isHidden());
@@ -286,6 +291,15 @@ TEST_F(FinestraDDTTest, RigheDiOrdineDopoIlRiferimentoEPackingNonEliminabili) {
               "1 A  5.0000 | 2 B  1.0000 | 3  Rif. Vs Ordine ABC del 05/03/2025  | 4 A  2.0000 | 5 B  3.0000");
     const int packing = rigaDi("A");
     ASSERT_EQ(righe.at(packing, "immagine_riga").asInteger(), 1);
+    // "Origine": the row's icon and its name.
+    auto* origine = dynamic_cast<DelegatoCalcolato*>(
+        f->gridRighe->vista()->itemDelegateForColumn(f->gridRighe->modello()->colonnaDi("immagine_riga")));
+    ASSERT_TRUE(origine);
+    EXPECT_EQ(origine->Testo(packing), "Da Packing");
+    EXPECT_EQ(origine->Testo(rigaDi("B")), "Da Tastiera");
+    EXPECT_FALSE(origine->Icona(packing).isNull());
+    EXPECT_NE(origine->Icona(packing).pixmap(16).toImage(), origine->Icona(rigaDi("B")).pixmap(16).toImage());
+    EXPECT_EQ(du::nomeOrigineRiga(du::DaEvasioneOrdine), "Da Evasione Ordine");
     f->EliminaRiga(packing);
     EXPECT_EQ(ultimoMessaggio(), "Impossibile eliminare articoli Provenienti da una Packing");
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_uscita_righe_in_corso WHERE id_packing IS NOT NULL"), 2);

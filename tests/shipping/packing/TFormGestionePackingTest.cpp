@@ -127,3 +127,18 @@ TEST_F(FinestraPackingTest, StampaPackingConCodiceSenzaSpazi) {
     EXPECT_TRUE(testo.contains("Packing n° " + f->editIdPacking->text())) << testo.toStdString();
     EXPECT_TRUE(testo.contains("Dado")) << testo.toStdString();
 }
+
+// The open order lines of the addressee under a customer causal: the
+// columns as the packing's users read them, the supplier's ones hidden.
+TEST_F(FinestraPackingTest, OrdiniApertiDelClienteConLeLoroColonne) {
+    nuova({"A"});
+    f->RicaricaOrdiniCliente();
+    ASSERT_GE(f->Ordini().rowCount(), 1);
+    KvaRowSetModel* m = f->gridOrdini->modello();
+    QStringList viste;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->colonna(c).visibile) viste << m->colonna(c).didascalia;
+    EXPECT_EQ(viste, (QStringList{"ID Ordine", "Riga", "Data Consegna", "Qta Ordine", "Cliente", "Riferimento",
+                                  "Codice Articolo", "Descrizione", "Rev.", "Causale"}));
+    EXPECT_EQ(m->index(0, m->colonnaDi("riferimento_cliente")).data().toString(), "RIF15");
+}

@@ -131,9 +131,10 @@ TEST_F(DatiProcesso, ValoriNonNumericiSoloInTabellaEUltimoTagTolto) {
     EXPECT_EQ(f->Tabella().rowCount(), 0);
 }
 
-TEST_F(DatiProcesso, IntervalloPersonalizzato) {
+TEST_F(DatiProcesso, SpecificaRange) {
     f->CambiaTag("TEMP.1");
-    f->rbIntervalloPersonalizzato->setChecked(true);
+    EXPECT_EQ(f->rbSpecificaRange->text(), "Specifica Range");
+    f->rbSpecificaRange->setChecked(true);
     EXPECT_TRUE(f->editDal->isEnabled());
     EXPECT_FALSE(f->cbIntervallo->isEnabled());
     EXPECT_EQ(f->editDal->dateTime().secsTo(f->editAl->dateTime()), 3600);
