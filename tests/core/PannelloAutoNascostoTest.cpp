@@ -68,3 +68,31 @@ TEST(PannelloAutoNascosto, PiegatoAlBordoSiApreAlPassaggioESiRipiega) {
     p->Linguetta()->click();
     EXPECT_TRUE(p->Aperto());
 }
+
+// Pinned, the panel is docked at its edge, its tab and strip gone, and it
+// stays open whatever the pointer does; its close button folds it back.
+TEST(PannelloAutoNascosto, FissatoRestaApertoFinoAllaChiusura) {
+    FinestraConPannello w;
+    PannelloAutoNascosto* p = PannelloAutoNascosto::Imposta(&w.finestra, "dpBolle", Qt::RightDockWidgetArea);
+    ASSERT_NE(p, nullptr);
+    p->Fissa(true);
+    EXPECT_TRUE(p->Fissato());
+    EXPECT_TRUE(w.dock->isVisible());
+    EXPECT_EQ(w.finestra.dockWidgetArea(w.dock), Qt::RightDockWidgetArea);
+    EXPECT_FALSE(p->Striscia()->isVisible());
+    invia(w.dock, QEvent::Enter);
+    invia(w.dock, QEvent::Leave);
+    p->VerificaChiusura();
+    p->Chiudi();
+    EXPECT_TRUE(p->Aperto());
+
+    EXPECT_TRUE(w.dock->features() & QDockWidget::DockWidgetClosable);
+    w.dock->close();
+    EXPECT_FALSE(p->Fissato());
+    EXPECT_FALSE(p->Aperto());
+    EXPECT_EQ(w.finestra.dockWidgetArea(w.dock), Qt::NoDockWidgetArea);
+    EXPECT_TRUE(p->Striscia()->isVisible());
+    EXPECT_TRUE(p->Linguetta()->isVisible());
+    p->Linguetta()->click();
+    EXPECT_TRUE(p->Aperto());
+}

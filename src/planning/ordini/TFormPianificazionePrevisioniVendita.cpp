@@ -2,6 +2,7 @@
 #include "core/KvaMessageDialog.h"
 #include "core/LetturaDifferita.h"
 #include "core/TMDPrincipale.h"
+#include "core/grid/IntestazioneAdattata.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/PulsanteCella.h"
 #include "planning/ordini/TFormPianificazioneOrdiniDettaglio.h"
@@ -45,6 +46,36 @@ public:
 
 private:
     KvaGriglia* griglia_;
+};
+
+// The grid narrows columns that together are wider than the view, so that
+// every column shows on the first screen; the fifty-odd weeks would be cut
+// to a few pixels, their captions and quantities no longer readable. This
+// pivot keeps its columns' widths and scrolls sideways instead; a column the
+// user drags narrower stays as he leaves it.
+class PpvLarghezzeLeggibili : public QObject {
+public:
+    explicit PpvLarghezzeLeggibili(KvaGriglia* griglia) : QObject(griglia), griglia_(griglia) {
+        QHeaderView* h = griglia->vista()->header();
+        h->viewport()->installEventFilter(this);
+        connect(h, &QHeaderView::sectionResized, this, [this, h](int colonna, int, int larghezza) {
+            if (dallUtente_ || colonna >= griglia_->modello()->columnCount()) return;
+            const int leggibile = griglia_->modello()->colonna(colonna).larghezza;
+            if (larghezza < leggibile && !h->isSectionHidden(colonna)) h->resizeSection(colonna, leggibile);
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override {
+        const QEvent::Type t = evento->type();
+        if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) dallUtente_ = true;
+        else if (t == QEvent::MouseButtonRelease) dallUtente_ = false;
+        return QObject::eventFilter(oggetto, evento);
+    }
+
+private:
+    KvaGriglia* griglia_;
+    bool dallUtente_ = false;
 };
 
 void ppvColoreLegenda(QGridLayout* g, int colonna, const QColor& colore, const QString& testo, QWidget* parent) {
@@ -142,6 +173,8 @@ KvaGriglia* TFormPianificazionePrevisioniVendita::creaGriglia(TipoPeriodo tipo, 
     g->vista()->setSortingEnabled(false);
     g->vista()->header()->setSectionsMovable(false);
     g->impostaRigheAdattate(true);
+    intestazioneAdattata::Imposta(g->vista()->header());
+    new PpvLarghezzeLeggibili(g);
     g->modello()->impostaStileCella([this, tipo](int riga, int colonna) { return StileCella(tipo, riga, colonna); });
     g->vista()->viewport()->installEventFilter(this);
     connect(g, &KvaGriglia::rigaCorrenteCambiata, g->vista()->viewport(), qOverload<>(&QWidget::update));

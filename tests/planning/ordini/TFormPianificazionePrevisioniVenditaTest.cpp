@@ -5,6 +5,9 @@
 #include "planning/ordini/pianificazioneOrdini.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -129,6 +132,44 @@ TEST_F(PivotOrdiniTest, RigheAlteQuantoIlLoroTesto) {
     EXPECT_EQ(f.PivotMesi().at(2, "codice_articolo").asString(), "B");
     EXPECT_GT(altezza(2), 2 * altezza(0));
     EXPECT_EQ(altezza(0), altezza(1));
+}
+
+// On a 1366×768 screen the weeks keep a readable width and the grid scrolls
+// sideways; captions wrap and the header grows to show them whole.
+TEST_F(PivotOrdiniTest, IntestazioniEColonneLeggibiliSuSchermoPiccolo) {
+    db().exec("UPDATE ordini_clienti_righe SET quantita = 1250 WHERE id_ordine_cliente = 1 AND numero_riga = 9");
+    TFormPianificazionePrevisioniVendita f;
+    f.resize(1366, 768);
+    f.show();
+    f.editAnno->setCurrentText("2026");
+    f.editCodiceCliente->setCurrentText("CL1");
+    f.editTipoPeriodo->setCurrentText("SETTIMANE");
+    f.btnElaboraDati->click();
+    ASSERT_EQ(f.PivotSettimane().rowCount(), 3);
+    QApplication::processEvents();
+    QTreeView* vista = f.gridSettimane->vista();
+    QHeaderView* h = vista->header();
+    const QFontMetrics fm(vista->font());
+    // "1.250" of week 19, and the caption of every week.
+    const QModelIndex cella = f.gridSettimane->indiceVista(2, 2 + 19);
+    const QString quantita = std::max(cella.data().toString(), QStringLiteral("1.250"),
+                                      [&](const QString& a, const QString& b) { return a.size() < b.size(); });
+    const int margine = 2 * vista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, vista) + 2;
+    for (int c = 3; c < 3 + 53; ++c) {
+        ASSERT_FALSE(h->isSectionHidden(c)) << c;
+        EXPECT_GE(h->sectionSize(c), fm.horizontalAdvance(quantita) + margine) << c;
+        const QString didascalia = h->model()->headerData(c, Qt::Horizontal).toString();
+        const QRect testo = fm.boundingRect(QRect(0, 0, h->sectionSize(c) - 8, 1000),
+                                            Qt::AlignCenter | Qt::TextWordWrap, didascalia);
+        EXPECT_LE(testo.width(), h->sectionSize(c)) << didascalia.toStdString();
+        EXPECT_GE(h->height(), testo.height() + 4) << didascalia.toStdString();
+    }
+    EXPECT_TRUE(h->defaultAlignment() & Qt::TextWordWrap);
+    EXPECT_GT(h->height(), h->sizeHint().height());   // grown past one line
+    EXPECT_GT(vista->horizontalScrollBar()->maximum(), 0);
+    // The first columns keep theirs too.
+    EXPECT_EQ(h->sectionSize(0), 150);
+    EXPECT_EQ(h->sectionSize(2), 350);
 }
 
 // The first articles are drawn at once, the whole pivot read on the next
