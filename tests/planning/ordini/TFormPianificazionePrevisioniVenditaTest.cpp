@@ -3,6 +3,7 @@
 #include "planning/ordini/PianificazioneOrdiniTestComune.h"
 #include "planning/ordini/TFormPianificazionePrevisioniVendita.h"
 #include "planning/ordini/pianificazioneOrdini.h"
+#include "support/ProcessoFiglio.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -170,6 +171,12 @@ TEST_F(PivotOrdiniTest, IntestazioniEColonneLeggibiliSuSchermoPiccolo) {
     // The first columns keep theirs too.
     EXPECT_EQ(h->sectionSize(0), 150);
     EXPECT_EQ(h->sectionSize(2), 350);
+}
+
+TEST(PivotOrdiniSchermo, IntestazioniEColonneSu1366x768) {
+    const EsitoProcessoFiglio esito =
+        eseguiTestSuSchermo("PivotOrdiniTest.IntestazioniEColonneLeggibiliSuSchermoPiccolo", 1366, 768);
+    EXPECT_TRUE(esito.riuscito()) << esito.uscita.toStdString();
 }
 
 // The first articles are drawn at once, the whole pivot read on the next

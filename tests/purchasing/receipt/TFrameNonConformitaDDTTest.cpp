@@ -11,6 +11,7 @@
 #include "purchasing/ddt_ingresso/TFormIngressoDDT.h"
 #include "support/CellaGriglia.h"
 #include "support/DbTest.h"
+#include "support/ProcessoFiglio.h"
 #include <QAction>
 #include <QDockWidget>
 #include <QLineEdit>
@@ -311,6 +312,13 @@ TEST_F(FrameNonConformitaDDTTest, PannelloRaggiungibileDopoIngressaEChiudi) {
     pannello->Linguetta()->click();
     EXPECT_TRUE(pannello->Aperto());
     EXPECT_TRUE(nc->gridNC->isVisible());
+}
+
+// Both on a 1366×768 screen.
+TEST(FrameNonConformitaDDTSchermo, PannelloSu1366x768) {
+    const EsitoProcessoFiglio esito = eseguiTestSuSchermo("FrameNonConformitaDDTTest.Pannello*", 1366, 768);
+    EXPECT_TRUE(esito.riuscito()) << esito.uscita.toStdString();
+    EXPECT_EQ(esito.superati, 2);
 }
 
 // The panel waits hidden until a closing has rows for it; its hidden

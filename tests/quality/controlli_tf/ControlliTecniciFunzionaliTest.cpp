@@ -7,6 +7,7 @@
 #include "quality/controlli_tf/ControlliTecniciFunzionali.h"
 #include "quality/controlli_tf/TformGestioneControlliTecnFunz.h"
 #include "support/DbTest.h"
+#include "support/ProcessoFiglio.h"
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
@@ -167,6 +168,12 @@ TEST_F(FinestraControlliTFTest, ListaOperatoriApertaSullOperatoreDellUtente) {
     lista->showPopup();
     EXPECT_EQ(lista->view()->currentIndex().row(), lista->findData(3));
     lista->hidePopup();
+}
+
+TEST(FinestraControlliTFSchermo, ListaOperatoriSu1366x768) {
+    const EsitoProcessoFiglio esito =
+        eseguiTestSuSchermo("FinestraControlliTFTest.ListaOperatoriApertaSullOperatoreDellUtente", 1366, 768);
+    EXPECT_TRUE(esito.riuscito()) << esito.uscita.toStdString();
 }
 
 // A new check opens the operator list on the logged-in user's operator

@@ -9,6 +9,7 @@
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
 #include "shopfloor/incorso/TFormLavorazioniOperatori.h"
+#include "support/ProcessoFiglio.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -126,6 +127,12 @@ TEST_F(FinestraLavorazioniOperatori, RegistroBolleApertoSottoTendinaEDialogo) {
     dialogo.reject();
     pannello->VerificaChiusura();
     EXPECT_FALSE(pannello->Aperto());
+}
+
+TEST(FinestraLavorazioniOperatoriSchermo, RegistroBolleSu1366x768) {
+    const EsitoProcessoFiglio esito =
+        eseguiTestSuSchermo("FinestraLavorazioniOperatori.RegistroBolleApertoSottoTendinaEDialogo", 1366, 768);
+    EXPECT_TRUE(esito.riuscito()) << esito.uscita.toStdString();
 }
 
 TEST_F(FinestraLavorazioniOperatori, ApriPerOperatoreScegliAreaEOperatore) {

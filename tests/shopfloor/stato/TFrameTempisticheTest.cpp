@@ -3,6 +3,7 @@
 #include "core/grafici/LegendaGrafico.h"
 #include "db/RowSet.h"
 #include "shopfloor/stato/TFrameTempistiche.h"
+#include "support/ProcessoFiglio.h"
 #include <QApplication>
 #include <QBarSet>
 #include <QGraphicsRectItem>
@@ -83,6 +84,12 @@ TEST(FrameTempistiche, BarraSovrappostaSegueLaRegistrataAllaLegenda) {
     controlla("tutte di nuovo");
     f.Carica(ftRighe());
     controlla("ricaricate");
+}
+
+TEST(FrameTempisticheSchermo, BarraSovrappostaSu1366x768) {
+    const EsitoProcessoFiglio esito =
+        eseguiTestSuSchermo("FrameTempistiche.BarraSovrappostaSegueLaRegistrataAllaLegenda", 1366, 768);
+    EXPECT_TRUE(esito.riuscito()) << esito.uscita.toStdString();
 }
 
 TEST(FrameTempistiche, LegendaBarraSovrappostaEtichette) {
