@@ -82,6 +82,8 @@ PannelloAutoNascosto::PannelloAutoNascosto(QMainWindow* finestra, QDockWidget* d
     linguetta_->setObjectName(dock->objectName() + QStringLiteral("Linguetta"));
     azioneLinguetta_ = striscia_->addWidget(linguetta_);
     connect(linguetta_, &QToolButton::clicked, this, [this] { Apri(); });
+    // A row dragged onto the tab opens the panel, to be dropped into it.
+    linguetta_->setAcceptDrops(true);
     connect(dock, &QDockWidget::windowTitleChanged, linguetta_, &QToolButton::setText);
 
     finestra->removeDockWidget(dock);
@@ -198,7 +200,11 @@ void PannelloAutoNascosto::posiziona() {
 
 bool PannelloAutoNascosto::eventFilter(QObject* oggetto, QEvent* evento) {
     const QEvent::Type t = evento->type();
-    if (oggetto == linguetta_ && (t == QEvent::Enter || t == QEvent::Leave)) {
+    if (oggetto == linguetta_ && t == QEvent::DragEnter) {
+        Apri();
+        evento->ignore();
+        return true;
+    } else if (oggetto == linguetta_ && (t == QEvent::Enter || t == QEvent::Leave)) {
         sopraLinguetta_ = t == QEvent::Enter;
         if (sopraLinguetta_) Apri();
         else attesa_.start();

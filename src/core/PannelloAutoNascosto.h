@@ -12,8 +12,8 @@ class QToolButton;
 
 // A dock panel that folds to its window's edge. Folded, only its caption
 // shows, as a tab on the strip along that edge (one strip per edge, shared
-// by the panels folded there); pointing at the tab opens the panel over the
-// window's content, beside the strip, and it folds back once the pointer
+// by the panels folded there); pointing at the tab (or dragging something
+// onto it) opens the panel over the window's content, beside the strip, and it folds back once the pointer
 // has left both panel and tab, after a short pause so that crossing from
 // the tab to the panel does not fold it, nor while a pop-up or a dialog is
 // open (one opened from the panel takes the pointer off it). Pinned, it

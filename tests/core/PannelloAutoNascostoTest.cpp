@@ -1,6 +1,8 @@
 #include "core/PannelloAutoNascosto.h"
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
@@ -64,9 +66,16 @@ TEST(PannelloAutoNascosto, PiegatoAlBordoSiApreAlPassaggioESiRipiega) {
     invia(w.dock, QEvent::Leave);
     p->VerificaChiusura();
     EXPECT_FALSE(p->Aperto());
-    // A click on the tab opens it too.
+    // A click on the tab opens it too, and so does a drag over it.
     p->Linguetta()->click();
     EXPECT_TRUE(p->Aperto());
+    p->Chiudi();
+    QMimeData dati;
+    dati.setText("riga");
+    QDragEnterEvent trascina(QPoint(2, 2), Qt::CopyAction, &dati, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(p->Linguetta(), &trascina);
+    EXPECT_TRUE(p->Aperto());
+    EXPECT_FALSE(trascina.isAccepted());
 }
 
 // Pinned, the panel is docked at its edge, its tab and strip gone, and it
