@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QStyle>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -135,8 +134,10 @@ TEST_F(PivotOrdiniTest, RigheAlteQuantoIlLoroTesto) {
     EXPECT_EQ(altezza(0), altezza(1));
 }
 
-// On a 1366×768 screen the weeks keep a readable width and the grid scrolls
-// sideways; captions wrap and the header grows to show them whole.
+// On a 1366×768 screen no column is cut below its caption's longest word
+// (captions wrap, the header grows to show them whole) nor a period below a
+// quantity such as "1.250": the months fit the view, the weeks scroll
+// sideways.
 TEST_F(PivotOrdiniTest, IntestazioniEColonneLeggibiliSuSchermoPiccolo) {
     db().exec("UPDATE ordini_clienti_righe SET quantita = 1250 WHERE id_ordine_cliente = 1 AND numero_riga = 9");
     TFormPianificazionePrevisioniVendita f;
@@ -144,33 +145,46 @@ TEST_F(PivotOrdiniTest, IntestazioniEColonneLeggibiliSuSchermoPiccolo) {
     f.show();
     f.editAnno->setCurrentText("2026");
     f.editCodiceCliente->setCurrentText("CL1");
-    f.editTipoPeriodo->setCurrentText("SETTIMANE");
     f.btnElaboraDati->click();
-    ASSERT_EQ(f.PivotSettimane().rowCount(), 3);
-    QApplication::processEvents();
-    QTreeView* vista = f.gridSettimane->vista();
-    QHeaderView* h = vista->header();
-    const QFontMetrics fm(vista->font());
-    // "1.250" of week 19, and the caption of every week.
-    const QModelIndex cella = f.gridSettimane->indiceVista(2, 2 + 19);
-    const QString quantita = std::max(cella.data().toString(), QStringLiteral("1.250"),
-                                      [&](const QString& a, const QString& b) { return a.size() < b.size(); });
-    const int margine = 2 * vista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, vista) + 2;
-    for (int c = 3; c < 3 + 53; ++c) {
-        ASSERT_FALSE(h->isSectionHidden(c)) << c;
-        EXPECT_GE(h->sectionSize(c), fm.horizontalAdvance(quantita) + margine) << c;
-        const QString didascalia = h->model()->headerData(c, Qt::Horizontal).toString();
-        const QRect testo = fm.boundingRect(QRect(0, 0, h->sectionSize(c) - 8, 1000),
-                                            Qt::AlignCenter | Qt::TextWordWrap, didascalia);
-        EXPECT_LE(testo.width(), h->sectionSize(c)) << didascalia.toStdString();
-        EXPECT_GE(h->height(), testo.height() + 4) << didascalia.toStdString();
+    struct Caso {
+        const char* tipo;
+        KvaGriglia* griglia;
+        int periodi;
+        int colonnaQuantita;   // May, week 19
+        bool tuttoInVista;
+    };
+    for (const Caso& caso : {Caso{"MESI", f.gridMesi, 12, 2 + 5, true}, Caso{"SETTIMANE", f.gridSettimane, 53, 2 + 19, false}}) {
+        f.editTipoPeriodo->setCurrentText(caso.tipo);
+        QApplication::processEvents();
+        QTreeView* vista = caso.griglia->vista();
+        ASSERT_TRUE(vista->isVisible()) << caso.tipo;
+        QHeaderView* h = vista->header();
+        const QFontMetrics fm(vista->font());
+        QFont grassetto = h->font();
+        grassetto.setBold(true);
+        const QFontMetrics fmIntestazione(grassetto);
+        const QString shown = caso.griglia->indiceVista(2, caso.colonnaQuantita).data().toString();
+        const QString quantita = shown.size() > 5 ? shown : QStringLiteral("1.250");
+        const int margine = 2 * vista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, vista) + 2;
+        for (int c = 0; c < 3 + caso.periodi; ++c) {
+            ASSERT_FALSE(h->isSectionHidden(c)) << caso.tipo << " " << c;
+            const QString didascalia = h->model()->headerData(c, Qt::Horizontal).toString();
+            int parola = 0;
+            for (const QString& p : didascalia.split(' ')) parola = std::max(parola, fmIntestazione.horizontalAdvance(p));
+            EXPECT_GE(h->sectionSize(c), parola) << didascalia.toStdString();
+            if (c >= 3) {
+                EXPECT_GE(h->sectionSize(c), fm.horizontalAdvance(quantita) + margine) << caso.tipo << " " << c;
+            }
+            const QRect testo = fmIntestazione.boundingRect(QRect(0, 0, h->sectionSize(c) - 8, 1000),
+                                                           Qt::AlignCenter | Qt::TextWordWrap, didascalia);
+            EXPECT_GE(h->height(), testo.height() + 4) << didascalia.toStdString();
+        }
+        EXPECT_TRUE(h->defaultAlignment() & Qt::TextWordWrap);
+        EXPECT_EQ(h->length() <= vista->viewport()->width(), caso.tuttoInVista)
+            << caso.tipo << " " << h->length() << " in " << vista->viewport()->width();
     }
-    EXPECT_TRUE(h->defaultAlignment() & Qt::TextWordWrap);
-    EXPECT_GT(h->height(), h->sizeHint().height());   // grown past one line
-    EXPECT_GT(vista->horizontalScrollBar()->maximum(), 0);
-    // The first columns keep theirs too.
-    EXPECT_EQ(h->sectionSize(0), 150);
-    EXPECT_EQ(h->sectionSize(2), 350);
+    // Weeks 10 to 53 take two lines.
+    EXPECT_GT(f.gridSettimane->vista()->header()->height(), f.gridSettimane->vista()->header()->sizeHint().height());
 }
 
 TEST(PivotOrdiniSchermo, IntestazioniEColonneSu1366x768) {
