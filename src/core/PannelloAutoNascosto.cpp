@@ -1,4 +1,6 @@
 #include "core/PannelloAutoNascosto.h"
+#include <QAction>
+#include <QApplication>
 #include <QDockWidget>
 #include <QEvent>
 #include <QLayout>
@@ -78,8 +80,10 @@ PannelloAutoNascosto::PannelloAutoNascosto(QMainWindow* finestra, QDockWidget* d
     }
     linguetta_ = new LinguettaPannello(dock->windowTitle(), laterale(lato), striscia_);
     linguetta_->setObjectName(dock->objectName() + QStringLiteral("Linguetta"));
-    striscia_->addWidget(linguetta_);
+    azioneLinguetta_ = striscia_->addWidget(linguetta_);
     connect(linguetta_, &QToolButton::clicked, this, [this] { Apri(); });
+    // A row dragged onto the tab opens the panel, to be dropped into it.
+    linguetta_->setAcceptDrops(true);
     connect(dock, &QDockWidget::windowTitleChanged, linguetta_, &QToolButton::setText);
 
     finestra->removeDockWidget(dock);
@@ -119,6 +123,10 @@ bool PannelloAutoNascosto::Aperto() const { return dock_ && !dock_->isHidden(); 
 void PannelloAutoNascosto::Apri() {
     if (!dock_) return;
     attesa_.stop();
+    if (fissato_) {
+        dock_->raise();
+        return;
+    }
     // Another panel of the same strip folds: one opens at a time.
     for (QDockWidget* altro : finestra_->findChildren<QDockWidget*>())
         if (PannelloAutoNascosto* p = Di(altro); p && p != this && p->striscia_ == striscia_) p->Chiudi();
@@ -130,11 +138,45 @@ void PannelloAutoNascosto::Apri() {
 void PannelloAutoNascosto::Chiudi() {
     attesa_.stop();
     sopraDock_ = false;
-    if (dock_) dock_->hide();
+    if (dock_ && !fissato_) dock_->hide();
+}
+
+void PannelloAutoNascosto::Fissa(bool fissato) {
+    if (!dock_ || fissato == fissato_) return;
+    attesa_.stop();
+    fissato_ = fissato;
+    if (fissato) {
+        dock_->setFeatures(QDockWidget::DockWidgetClosable);
+        finestra_->addDockWidget(lato_, dock_);
+        dock_->show();
+        dock_->raise();
+    } else {
+        finestra_->removeDockWidget(dock_);
+        dock_->setFeatures(QDockWidget::NoDockWidgetFeatures);
+        dock_->setFloating(false);
+        dock_->hide();
+    }
+    mostraLinguetta(!fissato);
+}
+
+// The strip goes away with its last tab.
+void PannelloAutoNascosto::mostraLinguetta(bool visibile) {
+    if (azioneLinguetta_) azioneLinguetta_->setVisible(visibile);
+    if (!striscia_) return;
+    bool alcuna = false;
+    for (QAction* a : striscia_->actions()) alcuna = alcuna || a->isVisible();
+    striscia_->setVisible(alcuna);
 }
 
 void PannelloAutoNascosto::VerificaChiusura() {
-    if (!sopraDock_ && !sopraLinguetta_) Chiudi();
+    if (fissato_ || sopraDock_ || sopraLinguetta_) return;
+    // A list dropped down or a dialog opened from the panel has the pointer
+    // now: the panel waits for it to close.
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) {
+        attesa_.start();
+        return;
+    }
+    Chiudi();
 }
 
 void PannelloAutoNascosto::posiziona() {
@@ -158,7 +200,11 @@ void PannelloAutoNascosto::posiziona() {
 
 bool PannelloAutoNascosto::eventFilter(QObject* oggetto, QEvent* evento) {
     const QEvent::Type t = evento->type();
-    if (oggetto == linguetta_ && (t == QEvent::Enter || t == QEvent::Leave)) {
+    if (oggetto == linguetta_ && t == QEvent::DragEnter) {
+        Apri();
+        evento->ignore();
+        return true;
+    } else if (oggetto == linguetta_ && (t == QEvent::Enter || t == QEvent::Leave)) {
         sopraLinguetta_ = t == QEvent::Enter;
         if (sopraLinguetta_) Apri();
         else attesa_.start();
@@ -166,7 +212,11 @@ bool PannelloAutoNascosto::eventFilter(QObject* oggetto, QEvent* evento) {
         sopraDock_ = t == QEvent::Enter;
         if (sopraDock_) attesa_.stop();
         else attesa_.start();
-    } else if (oggetto == finestra_ && t == QEvent::Resize && Aperto()) {
+    } else if (oggetto == dock_ && t == QEvent::Close && fissato_) {
+        // The pinned panel's close button folds it back to its tab.
+        Fissa(false);
+        return true;
+    } else if (oggetto == finestra_ && t == QEvent::Resize && Aperto() && !fissato_) {
         posiziona();
     }
     return QObject::eventFilter(oggetto, evento);

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 
+class QAction;
 class QDockWidget;
 class QEvent;
 class QMainWindow;
@@ -11,11 +12,14 @@ class QToolButton;
 
 // A dock panel that folds to its window's edge. Folded, only its caption
 // shows, as a tab on the strip along that edge (one strip per edge, shared
-// by the panels folded there); pointing at the tab opens the panel over the
-// window's content, beside the strip, and it folds back once the pointer
+// by the panels folded there); pointing at the tab (or dragging something
+// onto it) opens the panel over the window's content, beside the strip, and it folds back once the pointer
 // has left both panel and tab, after a short pause so that crossing from
-// the tab to the panel does not fold it. The dock keeps its name, caption
-// and contents, so rights and tests find it as before.
+// the tab to the panel does not fold it, nor while a pop-up or a dialog is
+// open (one opened from the panel takes the pointer off it). Pinned, it
+// stands docked at its edge as an ordinary panel, its tab gone, until it is
+// unpinned or closed by its button, which folds it back. The dock keeps its
+// name, caption and contents, so rights and tests find it as before.
 class PannelloAutoNascosto : public QObject {
     Q_OBJECT
 public:
@@ -31,12 +35,16 @@ public:
 
     bool Aperto() const;
     void Apri();
+    // Folds the panel; a pinned one stays.
     void Chiudi();
+    void Fissa(bool fissato);
+    bool Fissato() const { return fissato_; }
     QDockWidget* Dock() const { return dock_; }
     QToolButton* Linguetta() const { return linguetta_; }
     QToolBar* Striscia() const { return striscia_; }
-    // Folds the panel unless the pointer is on it or on its tab: what the
-    // pause after the pointer left ends with.
+    // Folds the panel unless the pointer is on it or on its tab, or a
+    // pop-up or dialog is open (then it looks again after another pause):
+    // what the pause after the pointer left ends with.
     void VerificaChiusura();
 
     static constexpr int AttesaChiusuraMs = 400;
@@ -46,13 +54,16 @@ protected:
 
 private:
     void posiziona();
+    void mostraLinguetta(bool visibile);
 
     QMainWindow* finestra_;
     QPointer<QDockWidget> dock_;
     Qt::DockWidgetArea lato_;
     QPointer<QToolBar> striscia_;
     QPointer<QToolButton> linguetta_;
+    QPointer<QAction> azioneLinguetta_;
     QTimer attesa_;
     bool sopraDock_ = false;
     bool sopraLinguetta_ = false;
+    bool fissato_ = false;
 };

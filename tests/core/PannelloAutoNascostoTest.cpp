@@ -1,6 +1,8 @@
 #include "core/PannelloAutoNascosto.h"
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
@@ -64,7 +66,42 @@ TEST(PannelloAutoNascosto, PiegatoAlBordoSiApreAlPassaggioESiRipiega) {
     invia(w.dock, QEvent::Leave);
     p->VerificaChiusura();
     EXPECT_FALSE(p->Aperto());
-    // A click on the tab opens it too.
+    // A click on the tab opens it too, and so does a drag over it.
+    p->Linguetta()->click();
+    EXPECT_TRUE(p->Aperto());
+    p->Chiudi();
+    QMimeData dati;
+    dati.setText("riga");
+    QDragEnterEvent trascina(QPoint(2, 2), Qt::CopyAction, &dati, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(p->Linguetta(), &trascina);
+    EXPECT_TRUE(p->Aperto());
+    EXPECT_FALSE(trascina.isAccepted());
+}
+
+// Pinned, the panel is docked at its edge, its tab and strip gone, and it
+// stays open whatever the pointer does; its close button folds it back.
+TEST(PannelloAutoNascosto, FissatoRestaApertoFinoAllaChiusura) {
+    FinestraConPannello w;
+    PannelloAutoNascosto* p = PannelloAutoNascosto::Imposta(&w.finestra, "dpBolle", Qt::RightDockWidgetArea);
+    ASSERT_NE(p, nullptr);
+    p->Fissa(true);
+    EXPECT_TRUE(p->Fissato());
+    EXPECT_TRUE(w.dock->isVisible());
+    EXPECT_EQ(w.finestra.dockWidgetArea(w.dock), Qt::RightDockWidgetArea);
+    EXPECT_FALSE(p->Striscia()->isVisible());
+    invia(w.dock, QEvent::Enter);
+    invia(w.dock, QEvent::Leave);
+    p->VerificaChiusura();
+    p->Chiudi();
+    EXPECT_TRUE(p->Aperto());
+
+    EXPECT_TRUE(w.dock->features() & QDockWidget::DockWidgetClosable);
+    w.dock->close();
+    EXPECT_FALSE(p->Fissato());
+    EXPECT_FALSE(p->Aperto());
+    EXPECT_EQ(w.finestra.dockWidgetArea(w.dock), Qt::NoDockWidgetArea);
+    EXPECT_TRUE(p->Striscia()->isVisible());
+    EXPECT_TRUE(p->Linguetta()->isVisible());
     p->Linguetta()->click();
     EXPECT_TRUE(p->Aperto());
 }

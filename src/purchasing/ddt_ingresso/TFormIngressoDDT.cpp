@@ -4,6 +4,7 @@
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
 #include "core/ListaLookup.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
@@ -297,9 +298,9 @@ void TFormIngressoDDT::creaNonConformita() {
     }
     dock->setWidget(frameNonConformita_);
     addDockWidget(Qt::BottomDockWidgetArea, dock);
-    tabifyDockWidget(findChild<QDockWidget*>("dpNote"), dock);
-    // Out of the way until "Chiudi Ddt" has something to show in it.
-    dock->hide();
+    // Folded at the bottom edge, its caption telling whether the note has
+    // non-conformities, until "Chiudi Ddt" pins it open.
+    new PannelloAutoNascosto(this, dock, Qt::BottomDockWidgetArea);
 }
 
 // ---- showing ----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // follows a closing and the two ways into the lot-based receipt.
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
@@ -74,10 +75,11 @@ void TFormIngressoDDT::actChiudiDDTExecute() {
     actChiudiDDT->setEnabled(false);
     if (riga >= 0 && riga < righe_.rowCount()) gridRighe->impostaRigaCorrente(riga);
     if (nonConformita_ && nonConformita_->HaRighe()) {
-        if (auto* dock = findChild<QDockWidget*>("dpNonConformita")) {
-            // Shown and pinned to the window, in front of the notes.
-            dock->setFloating(false);
-            dock->show();
+        auto* dock = findChild<QDockWidget*>("dpNonConformita");
+        if (PannelloAutoNascosto* pannello = PannelloAutoNascosto::Di(dock)) {
+            // Pinned open, in front of the notes.
+            pannello->Fissa(true);
+            tabifyDockWidget(findChild<QDockWidget*>("dpNote"), dock);
             dock->raise();
         }
         ImpostaDatiModificati();

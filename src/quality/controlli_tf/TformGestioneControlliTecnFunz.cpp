@@ -21,6 +21,29 @@
 
 namespace ctf = controlliTF;
 
+namespace {
+
+// The operator list: while the check has no operator (the empty first
+// item), it drops down on the logged-in user's one (the property
+// "operatoreUtente"); the combo would put its list back on the empty item
+// each time it opens.
+class CtfListaOperatori : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override {
+        QComboBox::showPopup();
+        if (currentIndex() >= 0 && !currentData().isNull()) return;   // an operator chosen: the list opens on him
+        const QVariant utente = property("operatoreUtente");
+        const int i = utente.isNull() ? -1 : findData(utente);
+        if (i < 0) return;
+        const QModelIndex indice = model()->index(i, modelColumn(), rootModelIndex());
+        view()->setCurrentIndex(indice);
+        view()->scrollTo(indice);
+    }
+};
+
+}  // namespace
+
 TformGestioneControlliTecnFunz::TformGestioneControlliTecnFunz(QWidget* owner) : TFormGestione(owner) {
     setObjectName("TformGestioneControlliTecnFunz");
     setWindowTitle(ctf::TitoloFinestra);
@@ -53,7 +76,7 @@ void TformGestioneControlliTecnFunz::creaTestata() {
     auto* f = new QFormLayout(gbTestata);
     editDataControllo = new KvaEditData(gbTestata);
     editDataControllo->setObjectName("editDataControllo");
-    cbOperatore = new QComboBox(gbTestata);
+    cbOperatore = new CtfListaOperatori(gbTestata);
     cbOperatore->setObjectName("cbOperatore");
     editEsito = new QLineEdit(gbTestata);
     editEsito->setObjectName("editEsito");

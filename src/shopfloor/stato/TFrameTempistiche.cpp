@@ -1,15 +1,21 @@
 #include "shopfloor/stato/TFrameTempistiche.h"
-#include "core/grafici/SvuotaGrafico.h"
-#include "db/RowSet.h"
 #include "core/grafici/EtichetteBarre.h"
 #include "core/grafici/LegendaGrafico.h"
+#include "core/grafici/SvuotaGrafico.h"
 #include "core/grid/Formati.h"
+#include "db/RowSet.h"
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QBrush>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
+#include <QLineSeries>
+#include <QPen>
+#include <QPointer>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
@@ -26,7 +32,7 @@ QChartView* ftVista(const QString& titolo, const QString& nome, QWidget* parent)
 
 // Series and axes are rebuilt at each load.
 void ftRiempi(QChart* grafico, const QStringList& fasi, const QString& titoloValori,
-              const QList<QHorizontalBarSeries*>& serie) {
+              const QList<QAbstractSeries*>& serie, double massimo = 0) {
     grafici::svuotaGrafico(grafico);
     auto* asseFasi = new QBarCategoryAxis;
     asseFasi->setTitleText("Fase");
@@ -35,13 +41,13 @@ void ftRiempi(QChart* grafico, const QStringList& fasi, const QString& titoloVal
     asseValori->setTitleText(titoloValori);
     grafico->addAxis(asseFasi, Qt::AlignLeft);
     grafico->addAxis(asseValori, Qt::AlignBottom);
-    double massimo = 0;
-    for (QHorizontalBarSeries* s : serie) {
+    for (QAbstractSeries* s : serie) {
         grafico->addSeries(s);
         s->attachAxis(asseFasi);
         s->attachAxis(asseValori);
-        for (QBarSet* b : s->barSets())
-            for (int i = 0; i < b->count(); ++i) massimo = std::max(massimo, b->at(i));
+        if (auto* barre = qobject_cast<QAbstractBarSeries*>(s))
+            for (QBarSet* b : barre->barSets())
+                for (int i = 0; i < b->count(); ++i) massimo = std::max(massimo, b->at(i));
     }
     asseValori->setRange(0, massimo > 0 ? massimo * 1.1 : 1);
 }
@@ -62,6 +68,91 @@ QString ftTesto(double valore, const QString& accanto = {}) {
 }
 
 }  // namespace
+
+// "T. Pianificato ad Oggi": a bar half as thick as "T. a Consuntivo", drawn
+// over it, at its centre. A second bar series cannot do it: the chart lays
+// the bar series of one chart side by side in each category. So the bars
+// are drawn here, over the recorded ones as the chart places them now (over
+// the first bar shown while "T. a Consuntivo" is unticked); an empty line
+// series of the same title stands for them in the legend, whose box shows
+// and hides it.
+class BarraSovrapposta : public QObject {
+public:
+    static inline const QString Titolo = QStringLiteral("T. Pianificato ad Oggi");
+
+    BarraSovrapposta(QChart* grafico, QObject* parent) : QObject(parent), grafico_(grafico) {
+        connect(grafico_, &QChart::plotAreaChanged, this, &BarraSovrapposta::Posiziona);
+    }
+    ~BarraSovrapposta() override { svuota(); }
+
+    // The series for the chart's legend; the chart takes it.
+    QLineSeries* Imposta(QHorizontalBarSeries* sotto, QBarSet* registrata, const QList<double>& valori) {
+        sotto_ = sotto;
+        registrata_ = registrata;
+        valori_ = valori;
+        voce_ = new QLineSeries;
+        voce_->setName(Titolo);
+        voce_->setColor(QColor(Qt::yellow));
+        return voce_;
+    }
+    void Dimentica() {
+        sotto_ = nullptr;
+        registrata_ = nullptr;
+        voce_ = nullptr;
+        valori_.clear();
+        svuota();
+    }
+
+    void Posiziona() {
+        svuota();
+        if (!sotto_ || !voce_ || !voce_->isVisible()) return;
+        const QList<QBarSet*> insiemi = sotto_->barSets();
+        const int n = int(insiemi.size());
+        const int k = std::max(0, int(insiemi.indexOf(registrata_)));
+        const double larghezza = sotto_->barWidth();
+        const double spessore = (n > 0 ? larghezza / n : larghezza) / 2;
+        for (int i = 0; i < valori_.size(); ++i) {
+            if (valori_[i] == 0) continue;
+            const double centro = n > 0 ? i - larghezza / 2 + (k + 0.5) * larghezza / n : i;
+            const QPointF inizio = grafico_->mapToPosition(QPointF(0, centro - spessore / 2), sotto_);
+            const QPointF fine = grafico_->mapToPosition(QPointF(valori_[i], centro + spessore / 2), sotto_);
+            auto* barra = new QGraphicsRectItem(QRectF(inizio, fine).normalized(), grafico_);
+            barra->setBrush(QColor(Qt::yellow));
+            barra->setPen(QPen(QColor(Qt::black)));
+            barra->setZValue(4);
+            barre_ << barra;
+            auto* testo = new QGraphicsSimpleTextItem(ftTesto(valori_[i]), grafico_);
+            const QRectF r = barra->rect();
+            testo->setPos(r.right() + 2, r.center().y() - testo->boundingRect().height() / 2);
+            testo->setZValue(5);
+            testi_ << testo;
+        }
+    }
+    QStringList Testi() const {
+        QStringList t;
+        for (const QGraphicsSimpleTextItem* i : testi_) t << i->text();
+        return t;
+    }
+
+private:
+    // The bars and texts are the chart's items: gone with it.
+    void svuota() {
+        if (grafico_) {
+            qDeleteAll(barre_);
+            qDeleteAll(testi_);
+        }
+        barre_.clear();
+        testi_.clear();
+    }
+
+    QPointer<QChart> grafico_;
+    QPointer<QHorizontalBarSeries> sotto_;
+    QPointer<QBarSet> registrata_;
+    QPointer<QLineSeries> voce_;
+    QList<double> valori_;
+    QList<QGraphicsRectItem*> barre_;
+    QList<QGraphicsSimpleTextItem*> testi_;
+};
 
 TFrameTempistiche::TFrameTempistiche(QWidget* parent) : QWidget(parent) {
     setObjectName("FrameTempistiche");
@@ -86,7 +177,9 @@ TFrameTempistiche::TFrameTempistiche(QWidget* parent) : QWidget(parent) {
     etichettePercentuali_ = new EtichetteBarre(
         percentuali_->chart(), [this](QBarSet* insieme, int i) { return ftTesto(insieme->at(i), pezzi_.value(i)); },
         this);
+    sopra_ = new BarraSovrapposta(minuti_->chart(), this);
     connect(legendaMinuti_, &LegendaGrafico::visibilitaCambiata, etichetteMinuti_, &EtichetteBarre::Posiziona);
+    connect(legendaMinuti_, &LegendaGrafico::visibilitaCambiata, sopra_, &BarraSovrapposta::Posiziona);
 }
 
 QChart* TFrameTempistiche::GraficoMinuti() const { return minuti_->chart(); }
@@ -98,30 +191,25 @@ QStringList TFrameTempistiche::Fasi() const {
     return {};
 }
 
-QStringList TFrameTempistiche::EtichetteMinuti() const { return etichetteMinuti_->Testi(); }
+QStringList TFrameTempistiche::EtichetteMinuti() const { return etichetteMinuti_->Testi() + sopra_->Testi(); }
 QStringList TFrameTempistiche::EtichettePercentuali() const { return etichettePercentuali_->Testi(); }
 
-// "T. Pianificato ad Oggi" is a bar half as thick as "T. a Consuntivo",
-// drawn over it: a series of its own laid over the first, whose five slots
-// (the other four empty) put its first bar at the centre of the first
-// series' first bar, half its thickness.
 void TFrameTempistiche::Carica(const RowSet& t) {
     QStringList fasi;
     date_.clear();
     pezzi_.clear();
     auto* consuntivo = ftInsieme("T. a Consuntivo", QColor(57, 209, 35));
-    auto* pianificato = ftInsieme("T. Pianificato ad Oggi", QColor(Qt::yellow));
+    QList<double> pianificato;
     auto* termine = ftInsieme("Previsione Termine", QColor(Qt::blue));
     auto* totale = ftInsieme("T. Totale Pianificato", QColor(Qt::yellow));
     auto* fatti = ftInsieme("% Pezzi Fatti", QColor(Qt::red));
-    pianificato->setBorderColor(QColor(Qt::black));
     for (int i = 0; i < t.rowCount(); ++i) {
         // Two groups of one phase (different expected dates) stay two bars.
         QString fase = t.at(i, "fase").asString();
         if (fasi.contains(fase)) fase += QString(" (%1)").arg(i);
         fasi << fase;
         consuntivo->append(t.at(i, "t_consuntivo").asFloat());
-        pianificato->append(t.at(i, "t_pianificato").asFloat());
+        pianificato << t.at(i, "t_pianificato").asFloat();
         termine->append(t.at(i, "t_occorre").asFloat());
         totale->append(t.at(i, "t_stimato").asFloat());
         fatti->append(t.at(i, "p_fatti").asFloat());
@@ -131,24 +219,21 @@ void TFrameTempistiche::Carica(const RowSet& t) {
     auto* serieMinuti = new QHorizontalBarSeries;
     serieMinuti->setBarWidth(0.8);
     serieMinuti->append({consuntivo, termine, totale});
-    auto* sovrapposta = new QHorizontalBarSeries;
-    sovrapposta->setBarWidth(0.8 * 5 / 6);
-    sovrapposta->append(pianificato);
-    for (int k = 0; k < 4; ++k) {
-        auto* vuoto = new QBarSet(QString());
-        for (int i = 0; i < t.rowCount(); ++i) vuoto->append(0);
-        sovrapposta->append(vuoto);
-    }
     auto* seriePercentuali = new QHorizontalBarSeries;
     seriePercentuali->append(fatti);
-    ftRiempi(minuti_->chart(), fasi, "Minuti", {serieMinuti, sovrapposta});
+    sopra_->Dimentica();
+    QLineSeries* voceSopra = sopra_->Imposta(serieMinuti, consuntivo, pianificato);
+    ftRiempi(minuti_->chart(), fasi, "Minuti", {serieMinuti, voceSopra},
+             pianificato.isEmpty() ? 0 : *std::max_element(pianificato.begin(), pianificato.end()));
     ftRiempi(percentuali_->chart(), fasi, "% Pezzi Fatti", {seriePercentuali});
     legendaMinuti_->Aggiorna();
-    etichetteMinuti_->ImpostaSerie({serieMinuti, sovrapposta});
+    etichetteMinuti_->ImpostaSerie({serieMinuti});
+    sopra_->Posiziona();
     etichettePercentuali_->ImpostaSerie({seriePercentuali});
 }
 
 void TFrameTempistiche::Svuota() {
+    sopra_->Dimentica();
     for (QChart* g : {minuti_->chart(), percentuali_->chart()}) {
         grafici::svuotaGrafico(g);
     }

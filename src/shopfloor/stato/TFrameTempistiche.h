@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class BarraSovrapposta;
 class EtichetteBarre;
 class LegendaGrafico;
 class QChart;
@@ -36,6 +37,7 @@ private:
     LegendaGrafico* legendaMinuti_ = nullptr;
     EtichetteBarre* etichetteMinuti_ = nullptr;
     EtichetteBarre* etichettePercentuali_ = nullptr;
+    BarraSovrapposta* sopra_ = nullptr;
     QList<QDate> date_;
     QStringList pezzi_;
 };

@@ -3,8 +3,11 @@
 #include "planning/ordini/PianificazioneOrdiniTestComune.h"
 #include "planning/ordini/TFormPianificazionePrevisioniVendita.h"
 #include "planning/ordini/pianificazioneOrdini.h"
+#include "support/ProcessoFiglio.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QStyle>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -129,6 +132,65 @@ TEST_F(PivotOrdiniTest, RigheAlteQuantoIlLoroTesto) {
     EXPECT_EQ(f.PivotMesi().at(2, "codice_articolo").asString(), "B");
     EXPECT_GT(altezza(2), 2 * altezza(0));
     EXPECT_EQ(altezza(0), altezza(1));
+}
+
+// On a 1366×768 screen no column is cut below its caption's longest word
+// (captions wrap, the header grows to show them whole) nor a period below a
+// quantity such as "1.250": the months fit the view, the weeks scroll
+// sideways.
+TEST_F(PivotOrdiniTest, IntestazioniEColonneLeggibiliSuSchermoPiccolo) {
+    db().exec("UPDATE ordini_clienti_righe SET quantita = 1250 WHERE id_ordine_cliente = 1 AND numero_riga = 9");
+    TFormPianificazionePrevisioniVendita f;
+    f.resize(1366, 768);
+    f.show();
+    f.editAnno->setCurrentText("2026");
+    f.editCodiceCliente->setCurrentText("CL1");
+    f.btnElaboraDati->click();
+    struct Caso {
+        const char* tipo;
+        KvaGriglia* griglia;
+        int periodi;
+        int colonnaQuantita;   // May, week 19
+        bool tuttoInVista;
+    };
+    for (const Caso& caso : {Caso{"MESI", f.gridMesi, 12, 2 + 5, true}, Caso{"SETTIMANE", f.gridSettimane, 53, 2 + 19, false}}) {
+        f.editTipoPeriodo->setCurrentText(caso.tipo);
+        QApplication::processEvents();
+        QTreeView* vista = caso.griglia->vista();
+        ASSERT_TRUE(vista->isVisible()) << caso.tipo;
+        QHeaderView* h = vista->header();
+        const QFontMetrics fm(vista->font());
+        QFont grassetto = h->font();
+        grassetto.setBold(true);
+        const QFontMetrics fmIntestazione(grassetto);
+        const QString shown = caso.griglia->indiceVista(2, caso.colonnaQuantita).data().toString();
+        const QString quantita = shown.size() > 5 ? shown : QStringLiteral("1.250");
+        const int margine = 2 * vista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, vista) + 2;
+        for (int c = 0; c < 3 + caso.periodi; ++c) {
+            ASSERT_FALSE(h->isSectionHidden(c)) << caso.tipo << " " << c;
+            const QString didascalia = h->model()->headerData(c, Qt::Horizontal).toString();
+            int parola = 0;
+            for (const QString& p : didascalia.split(' ')) parola = std::max(parola, fmIntestazione.horizontalAdvance(p));
+            EXPECT_GE(h->sectionSize(c), parola) << didascalia.toStdString();
+            if (c >= 3) {
+                EXPECT_GE(h->sectionSize(c), fm.horizontalAdvance(quantita) + margine) << caso.tipo << " " << c;
+            }
+            const QRect testo = fmIntestazione.boundingRect(QRect(0, 0, h->sectionSize(c) - 8, 1000),
+                                                           Qt::AlignCenter | Qt::TextWordWrap, didascalia);
+            EXPECT_GE(h->height(), testo.height() + 4) << didascalia.toStdString();
+        }
+        EXPECT_TRUE(h->defaultAlignment() & Qt::TextWordWrap);
+        EXPECT_EQ(h->length() <= vista->viewport()->width(), caso.tuttoInVista)
+            << caso.tipo << " " << h->length() << " in " << vista->viewport()->width();
+    }
+    // Weeks 10 to 53 take two lines.
+    EXPECT_GT(f.gridSettimane->vista()->header()->height(), f.gridSettimane->vista()->header()->sizeHint().height());
+}
+
+TEST(PivotOrdiniSchermo, IntestazioniEColonneSu1366x768) {
+    const EsitoProcessoFiglio esito =
+        eseguiTestSuSchermo("PivotOrdiniTest.IntestazioniEColonneLeggibiliSuSchermoPiccolo", 1366, 768);
+    EXPECT_TRUE(esito.riuscito()) << esito.uscita.toStdString();
 }
 
 // The first articles are drawn at once, the whole pivot read on the next

@@ -2,6 +2,7 @@
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
 #include "core/ListaLookup.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/RegistroFinestre.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/TFrameNavBarGriglia.h"
@@ -10,9 +11,12 @@
 #include "purchasing/ddt_ingresso/TFormIngressoDDT.h"
 #include "support/CellaGriglia.h"
 #include "support/DbTest.h"
+#include "support/ProcessoFiglio.h"
 #include <QAction>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -20,6 +24,11 @@
 namespace Dlg = KvaMessageDialog;
 
 namespace {
+
+void invia(QObject* o, QEvent::Type t) {
+    QEvent e(t);
+    QCoreApplication::sendEvent(o, &e);
+}
 
 // The non-conformity window as "RNC" reaches it.
 class GestioneNCRegistrata : public TFormGestione {
@@ -234,6 +243,82 @@ TEST_F(FrameNonConformitaDDTTest, RigaTrascinataDuplicataERnc) {
         << cella.x() << "," << cella.y() << " " << vista->viewport()->width() << "x" << vista->viewport()->height();
     QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, cella.center());
     EXPECT_EQ(GestioneNCRegistrata::chiamate, QStringList{"id_rnc|202500001|1"});
+}
+
+// With management on, the panel is folded at the window's bottom edge, its
+// tab always there: a loaded note's non-conformities are reached through it,
+// captioned "Non Conformità *"; "Chiudi Ddt" pins it open in front of the
+// notes, where it stays whatever the pointer does.
+TEST_F(FrameNonConformitaDDTTest, PannelloRipiegatoAlBordoFissatoDaChiudiDdt) {
+    db().execScript("INSERT INTO rapporti_nc (id_rnc, responsabile_rilevazione) VALUES (202500007, 1);"
+                    "INSERT INTO non_conformita_rilevate (id_rnc, id_nc, id_ddt_ingresso, numero_riga,"
+                    "  codice_articolo, quantita, codice_nc) VALUES (202500007, 1, 500, 1, 'A1', 2, 'NC01');");
+    TFormIngressoDDT f;
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    f.resize(1366, 768);
+    f.show();
+    auto* dock = f.findChild<QDockWidget*>("dpNonConformita");
+    ASSERT_TRUE(dock);
+    PannelloAutoNascosto* pannello = PannelloAutoNascosto::Di(dock);
+    ASSERT_TRUE(pannello);
+    EXPECT_EQ(f.toolBarArea(pannello->Striscia()), Qt::BottomToolBarArea);
+    EXPECT_TRUE(pannello->Linguetta()->isVisible());
+    EXPECT_EQ(pannello->Linguetta()->text(), "Non Conformità");
+    EXPECT_FALSE(pannello->Aperto());
+
+    TFrameNonConformitaDDT* nc = apri(f);
+    ASSERT_TRUE(nc);
+    EXPECT_EQ(pannello->Linguetta()->text(), "Non Conformità *");
+    EXPECT_FALSE(pannello->Aperto());
+    invia(pannello->Linguetta(), QEvent::Enter);
+    ASSERT_TRUE(pannello->Aperto());
+    EXPECT_TRUE(nc->gridNC->isVisible());
+    EXPECT_EQ(nc->gridNC->vista()->model()->rowCount(), 1);
+    EXPECT_TRUE(f.rect().contains(dock->geometry())) << dock->geometry().width() << "x" << dock->geometry().height();
+    invia(pannello->Linguetta(), QEvent::Leave);
+    pannello->VerificaChiusura();
+    EXPECT_FALSE(pannello->Aperto());
+
+    risposte().push(Dlg::Si);
+    f.actChiudiDDT->trigger();
+    ASSERT_TRUE(f.BollaChiusa()) << ultimoMessaggio().toStdString();
+    EXPECT_TRUE(pannello->Fissato());
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_EQ(f.dockWidgetArea(dock), Qt::BottomDockWidgetArea);
+    EXPECT_EQ(f.tabifiedDockWidgets(dock), QList<QDockWidget*>{f.findChild<QDockWidget*>("dpNote")});
+    EXPECT_EQ(dock->windowTitle(), "Non Conformità *");
+    invia(dock, QEvent::Enter);
+    invia(dock, QEvent::Leave);
+    pannello->VerificaChiusura();
+    EXPECT_TRUE(dock->isVisible());
+}
+
+// After "Ingressa e Chiudi DdT" the panel is still at hand on its tab.
+TEST_F(FrameNonConformitaDDTTest, PannelloRaggiungibileDopoIngressaEChiudi) {
+    db().exec("UPDATE ddt_ingresso SET tipo_ingresso_materiali = 0 WHERE id_ddt_ingresso = 500");
+    TFormIngressoDDT f;
+    f.resize(1366, 768);
+    f.show();
+    TFrameNonConformitaDDT* nc = apri(f);
+    ASSERT_TRUE(nc);
+    risposte().push(Dlg::Si);
+    f.actIngressaEChiudi->trigger();
+    QStringList testi;
+    for (const RichiestaDialogo& r : risposte().richieste()) testi << r.testo;
+    ASSERT_TRUE(f.BollaChiusa()) << testi.join(" | ").toStdString();
+    PannelloAutoNascosto* pannello = PannelloAutoNascosto::Di(f.findChild<QDockWidget*>("dpNonConformita"));
+    ASSERT_TRUE(pannello);
+    EXPECT_TRUE(pannello->Linguetta()->isVisible());
+    pannello->Linguetta()->click();
+    EXPECT_TRUE(pannello->Aperto());
+    EXPECT_TRUE(nc->gridNC->isVisible());
+}
+
+// Both on a 1366×768 screen.
+TEST(FrameNonConformitaDDTSchermo, PannelloSu1366x768) {
+    const EsitoProcessoFiglio esito = eseguiTestSuSchermo("FrameNonConformitaDDTTest.Pannello*", 1366, 768);
+    EXPECT_TRUE(esito.riuscito()) << esito.uscita.toStdString();
+    EXPECT_EQ(esito.superati, 2);
 }
 
 // The panel waits hidden until a closing has rows for it; its hidden

@@ -7,6 +7,7 @@
 #include "quality/controlli_tf/ControlliTecniciFunzionali.h"
 #include "quality/controlli_tf/TformGestioneControlliTecnFunz.h"
 #include "support/DbTest.h"
+#include "support/ProcessoFiglio.h"
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
@@ -140,6 +141,39 @@ TEST_F(FinestraControlliTFTest, ValidazioneInOrdine) {
     ctf::nuovoControllo(controllo);
     RowSet nessuno = ctf::leggiLotti(db(), QVariant());
     EXPECT_GT(ctf::salva(db(), controllo, nessuno), 0);
+}
+
+// The operator list of a new check drops down on the logged-in user's
+// operator, and again after it was closed without a choice; a chosen
+// operator is where it drops down from then on.
+TEST_F(FinestraControlliTFTest, ListaOperatoriApertaSullOperatoreDellUtente) {
+    db().execScript("INSERT INTO operatori (id_operatore, cognome_operatore, nome_operatore) VALUES"
+                    "  (1, 'Bianchi', 'Anna'), (2, 'Rossi', 'Mario'), (3, 'Verdi', 'Luca');");
+    db().exec("INSERT INTO utenti_software (nome_utente, nome_completo, id_operatore) VALUES (:u, 'Collaudo', 2)",
+              {{"u", md().UtenteConnesso}});
+    f->resize(1366, 768);
+    f->show();
+    f->AggiornaDati();
+    f->actNuovo->trigger();
+    QComboBox* lista = f->cbOperatore;
+    for (int volta = 0; volta < 2; ++volta) {
+        lista->showPopup();
+        ASSERT_TRUE(lista->view()->isVisible());
+        EXPECT_EQ(lista->view()->currentIndex().row(), lista->findData(2)) << volta;
+        lista->hidePopup();
+        EXPECT_TRUE(lista->currentData().isNull());
+        EXPECT_TRUE(f->Controllo().value(0, "id_operatore").isNull());
+    }
+    lista->setCurrentIndex(lista->findData(3));
+    lista->showPopup();
+    EXPECT_EQ(lista->view()->currentIndex().row(), lista->findData(3));
+    lista->hidePopup();
+}
+
+TEST(FinestraControlliTFSchermo, ListaOperatoriSu1366x768) {
+    const EsitoProcessoFiglio esito =
+        eseguiTestSuSchermo("FinestraControlliTFTest.ListaOperatoriApertaSullOperatoreDellUtente", 1366, 768);
+    EXPECT_TRUE(esito.riuscito()) << esito.uscita.toStdString();
 }
 
 // A new check opens the operator list on the logged-in user's operator

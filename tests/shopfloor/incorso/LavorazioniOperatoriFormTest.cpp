@@ -5,10 +5,14 @@
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
 #include "core/PannelloAutoNascosto.h"
+#include "core/TFrameRegistroSpalla.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
 #include "shopfloor/incorso/TFormLavorazioniOperatori.h"
+#include "support/ProcessoFiglio.h"
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QEvent>
@@ -79,6 +83,56 @@ TEST_F(FinestraLavorazioniOperatori, RegistroBolleRipiegatoAlBordo) {
     QEvent entra(QEvent::Enter);
     QCoreApplication::sendEvent(pannello->Linguetta(), &entra);
     EXPECT_TRUE(pannello->Aperto());
+}
+
+// The ticket registry stays open while a list dropped down from it or a
+// dialog opened from it has the pointer, and folds once they are closed.
+TEST_F(FinestraLavorazioniOperatori, RegistroBolleApertoSottoTendinaEDialogo) {
+    f->resize(1366, 768);
+    f->show();
+    auto* dock = f->findChild<QDockWidget*>("dpBolle");
+    ASSERT_NE(dock, nullptr);
+    PannelloAutoNascosto* pannello = PannelloAutoNascosto::Di(dock);
+    ASSERT_NE(pannello, nullptr);
+    auto invia = [](QObject* o, QEvent::Type t) {
+        QEvent e(t);
+        QCoreApplication::sendEvent(o, &e);
+    };
+    auto apri = [&] {
+        invia(pannello->Linguetta(), QEvent::Enter);
+        invia(pannello->Linguetta(), QEvent::Leave);
+        invia(dock, QEvent::Enter);
+        ASSERT_TRUE(pannello->Aperto());
+    };
+
+    apri();
+    QComboBox* filtro = f->registroBolle->edFiltro;
+    if (filtro->count() == 0) filtro->addItem("C1");
+    filtro->showPopup();
+    ASSERT_TRUE(QApplication::activePopupWidget());
+    invia(dock, QEvent::Leave);   // the pointer went into the list
+    pannello->VerificaChiusura();
+    EXPECT_TRUE(pannello->Aperto());
+    filtro->hidePopup();
+    pannello->VerificaChiusura();
+    EXPECT_FALSE(pannello->Aperto());
+
+    apri();
+    QDialog dialogo(f->registroBolle);
+    dialogo.open();
+    ASSERT_TRUE(QApplication::activeModalWidget());
+    invia(dock, QEvent::Leave);
+    pannello->VerificaChiusura();
+    EXPECT_TRUE(pannello->Aperto());
+    dialogo.reject();
+    pannello->VerificaChiusura();
+    EXPECT_FALSE(pannello->Aperto());
+}
+
+TEST(FinestraLavorazioniOperatoriSchermo, RegistroBolleSu1366x768) {
+    const EsitoProcessoFiglio esito =
+        eseguiTestSuSchermo("FinestraLavorazioniOperatori.RegistroBolleApertoSottoTendinaEDialogo", 1366, 768);
+    EXPECT_TRUE(esito.riuscito()) << esito.uscita.toStdString();
 }
 
 TEST_F(FinestraLavorazioniOperatori, ApriPerOperatoreScegliAreaEOperatore) {

@@ -3,7 +3,11 @@
 #include "core/grafici/LegendaGrafico.h"
 #include "db/RowSet.h"
 #include "shopfloor/stato/TFrameTempistiche.h"
+#include "support/ProcessoFiglio.h"
+#include <QApplication>
 #include <QBarSet>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
 #include <QChart>
 #include <QCheckBox>
 #include <QHorizontalBarSeries>
@@ -27,13 +31,66 @@ RowSet ftRighe() {
 
 QStringList ftTitoli(QChart* grafico) {
     QStringList titoli;
-    for (QAbstractSeries* s : grafico->series())
-        for (QBarSet* b : static_cast<QHorizontalBarSeries*>(s)->barSets())
-            if (!b->label().isEmpty()) titoli << b->label();
+    for (QAbstractSeries* s : grafico->series()) {
+        if (auto* barre = qobject_cast<QHorizontalBarSeries*>(s)) {
+            for (QBarSet* b : barre->barSets())
+                if (!b->label().isEmpty()) titoli << b->label();
+        } else if (s->isVisible()) {
+            titoli << s->name();
+        }
+    }
     return titoli;
 }
 
+// The drawn bar of phase 10 filled with `colore` (and outlined in `bordo`
+// when given), in scene coordinates; empty when none is drawn.
+QRectF ftBarra(QChart* grafico, const QColor& colore, const QColor& bordo = {}) {
+    for (QGraphicsItem* i : grafico->scene()->items()) {
+        auto* r = dynamic_cast<QGraphicsRectItem*>(i);
+        if (!r || !r->isVisible() || r->brush().color() != colore || r->rect().width() <= 0) continue;
+        if (bordo.isValid() && r->pen().color() != bordo) continue;
+        return r->mapRectToScene(r->rect());
+    }
+    return {};
+}
+
 }  // namespace
+
+// Whatever series are unticked, the planned-to-date bar stays over the
+// recorded one, at its centre and half as thick.
+TEST(FrameTempistiche, BarraSovrappostaSegueLaRegistrataAllaLegenda) {
+    TFrameTempistiche f;
+    f.resize(1366, 500);
+    f.show();
+    f.Carica(ftRighe());
+    LegendaGrafico* legenda = f.LegendaMinuti();
+    auto controlla = [&](const char* caso) {
+        QApplication::processEvents();
+        const QRectF registrata = ftBarra(f.GraficoMinuti(), QColor(57, 209, 35));
+        const QRectF sopra = ftBarra(f.GraficoMinuti(), QColor(Qt::yellow), QColor(Qt::black));
+        ASSERT_FALSE(registrata.isEmpty()) << caso;
+        ASSERT_FALSE(sopra.isEmpty()) << caso;
+        EXPECT_NEAR(sopra.center().y(), registrata.center().y(), 1.0) << caso;
+        EXPECT_NEAR(sopra.height(), registrata.height() / 2, 1.0) << caso;
+    };
+    controlla("tutte");
+    legenda->Voce("Previsione Termine")->setChecked(false);
+    controlla("senza Previsione Termine");
+    legenda->Voce("T. Totale Pianificato")->setChecked(false);
+    controlla("sola registrata");
+    legenda->Voce("Previsione Termine")->setChecked(true);
+    controlla("senza T. Totale Pianificato");
+    legenda->Voce("T. Totale Pianificato")->setChecked(true);
+    controlla("tutte di nuovo");
+    f.Carica(ftRighe());
+    controlla("ricaricate");
+}
+
+TEST(FrameTempisticheSchermo, BarraSovrappostaSu1366x768) {
+    const EsitoProcessoFiglio esito =
+        eseguiTestSuSchermo("FrameTempistiche.BarraSovrappostaSegueLaRegistrataAllaLegenda", 1366, 768);
+    EXPECT_TRUE(esito.riuscito()) << esito.uscita.toStdString();
+}
 
 TEST(FrameTempistiche, LegendaBarraSovrappostaEtichette) {
     TFrameTempistiche f;
@@ -47,17 +104,11 @@ TEST(FrameTempistiche, LegendaBarraSovrappostaEtichette) {
     EXPECT_EQ(voci, QStringList({"T. a Consuntivo", "Previsione Termine", "T. Totale Pianificato",
                                  "T. Pianificato ad Oggi"}));
 
-    // The planned-to-date bar: half the recorded bar's thickness, at its centre.
+    // The planned-to-date bar (drawn over the recorded one, see below): a
+    // series of its own only for the legend.
     const QList<QAbstractSeries*> serie = f.GraficoMinuti()->series();
     ASSERT_EQ(serie.size(), 2);
-    auto* principale = static_cast<QHorizontalBarSeries*>(serie[0]);
-    auto* sopra = static_cast<QHorizontalBarSeries*>(serie[1]);
-    const double spessore = principale->barWidth() / principale->count();
-    const double spessoreSopra = sopra->barWidth() / sopra->count();
-    EXPECT_DOUBLE_EQ(spessoreSopra, spessore / 2);
-    EXPECT_DOUBLE_EQ(-sopra->barWidth() / 2 + spessoreSopra / 2, -principale->barWidth() / 2 + spessore / 2);
-    EXPECT_EQ(sopra->barSets()[0]->label(), "T. Pianificato ad Oggi");
-    EXPECT_EQ(sopra->barSets()[0]->color(), QColor(Qt::yellow));
+    EXPECT_EQ(serie[1]->name(), "T. Pianificato ad Oggi");
 
     // Values over the bars, the expected date beside its own; none for a zero.
     EXPECT_EQ(f.EtichetteMinuti(),
