@@ -6,6 +6,13 @@
 
 namespace pianificazioneAcquisti {
 
+namespace {
+// The explosion sorts every open line's rows for its running balance, and
+// the sums group them per article, each in one statement: memory enough
+// that neither spills to disk, for the transaction only.
+void memoriaPerEsplosione(Connection& db) { db.exec("SELECT set_config('work_mem', '64MB', true)"); }
+}  // namespace
+
 void ricreaEsplosione(Connection& db) {
     if (db.scalar<bool>("SELECT if_temp_table_exists('esploso_pianificazione_acquisti_temp')")) {
         try {
@@ -14,8 +21,11 @@ void ricreaEsplosione(Connection& db) {
             // Dropping is allowed to fail: the CREATE below says what is wrong.
         }
     }
+    UnitOfWork uow(db);
+    memoriaPerEsplosione(db);
     db.exec("CREATE TEMP TABLE esploso_pianificazione_acquisti_temp AS"
             " SELECT * FROM iea_esploso_ordine_cliente_con_disponibilita()");
+    uow.commit();
 }
 
 void scriviRigheScelte(Connection& db, bool tutti, const QList<QPair<int, int>>& righe, const QDate& dataLimite) {
@@ -39,7 +49,9 @@ void scriviRigheScelte(Connection& db, bool tutti, const QList<QPair<int, int>>&
 // The rows are summed per article first; the article's supplier, cost and
 // open requests for quotation are then joined once per article.
 RowSet articoli(Connection& db, const Filtri& filtri) {
-    return db.query(
+    UnitOfWork uow(db);
+    memoriaPerEsplosione(db);
+    RowSet righe = db.query(
         "SELECT r.codice_articolo, r.warning, r.warning_order,"
         "       a.magazzino_destinazione, a.locazione, a.descrizione_articolo, p.nome_soggetto AS"
         "       nome_proprietario_articolo, coalesce(f.codice_soggetto, '') AS codice_soggetto, s.nome_soggetto,"
@@ -84,6 +96,8 @@ RowSet articoli(Connection& db, const Filtri& filtri) {
          {"solo_impegni_ordini_scelti", filtri.soloImpegniOrdiniScelti},
          {"solo_articoli_interessati", filtri.soloArticoliInteressati},
          {"solo_mancanti", filtri.soloMancanti}});
+    uow.commit();
+    return righe;
 }
 
 RowSet dettaglio(Connection& db, const Filtri& filtri) {
