@@ -252,7 +252,9 @@ ALTER FUNCTION iea_esploso_ordine_cliente_con_disponibilita() RESET ALL;
 -- (a PL/pgSQL function was planned at 1,000 rows and returned 340,000). The
 -- explosion is a table of the connection, not there when this is created.
 -- Its tags are its own, in capitals: "begins with IO" is read without
--- folding case, row by row the cheapest test.
+-- folding case, row by row the cheapest test. Each row's kinds are worked
+-- out once (OFFSET 0 keeps the planner from copying their expressions into
+-- every sum that reads them).
 SET LOCAL check_function_bodies = off;
 CREATE OR REPLACE FUNCTION acq_custom.righe_pianificazione_acquisti(p_data_limite date,
                                                                     p_solo_impegni_ordini_scelti boolean)
@@ -285,6 +287,7 @@ LANGUAGE sql STABLE AS $$
             ON a.ordine = t.riferimento AND a.numero_riga = t.riga_riferimento
           LEFT JOIN dirette d ON d.codice_commessa = t.riferimento
          WHERE t.revisione_articolo < 0
+        OFFSET 0
     ),
     filtrate AS (
         SELECT r.*, r.quantita < 0 AND (r.scelta OR r.diretta) AS domanda_diretta,
@@ -293,6 +296,7 @@ LANGUAGE sql STABLE AS $$
                r.quantita > 0 AND r.causale NOT IN ('IO', 'IO-E', 'SM') AS fornitura
           FROM righe r
          WHERE NOT p_solo_impegni_ordini_scelti OR r.scelta OR NOT (r.ordine_cliente OR r.causale LIKE 'IC%')
+        OFFSET 0
     )
     SELECT f.data, f.codice_articolo, f.revisione_articolo, f.causale, f.riferimento, f.riga_riferimento,
            f.codice_articolo_riferimento, f.quantita, f.disponibilita_residua, f.proprietario_articolo, f.locazione,
