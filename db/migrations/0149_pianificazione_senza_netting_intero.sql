@@ -331,11 +331,17 @@ DROP INDEX ix_acquisti_ordini_clienti_in_pianificazione_riga;
 DELETE FROM errori_db WHERE parola_chiave = '"fk_acquisti_ordini_clienti_in_pianificazione_riga"';
 ALTER TABLE acquisti_ordini_clienti_in_pianificazione SET UNLOGGED;
 
+-- The netting rows are read by session and article (one article's detail
+-- at each move in the list) or whole per session: a hash of the article
+-- finds an article's rows without the sorted tree that each of a
+-- computation's 240,000 rows had to be placed in.
+DROP INDEX ix_impegni_e_approvvigionamenti_articolo;
+CREATE INDEX ix_impegni_e_approvvigionamenti_articolo ON impegni_e_approvvigionamenti USING hash (codice_articolo);
+
 -- Empties the calling session's rows of one working table, and those of
--- sessions that no longer exist. The sessions present in the table are
--- found by walking its index, which leads with the session, one step per
--- session, and compared with the sessions alive once; then one deletion by
--- the index. Only the five working tables are accepted.
+-- sessions that no longer exist: the sessions present in the table are
+-- listed once and compared with the sessions alive once, then their rows go
+-- in one deletion. Only the five working tables are accepted.
 CREATE OR REPLACE FUNCTION acq_custom.svuota_tabella_di_lavoro(p_tabella text)
 RETURNS void
 LANGUAGE plpgsql AS $$
@@ -347,15 +353,9 @@ BEGIN
                          'acq_custom.articoli_esplosi_in_pianificazione') THEN
         RAISE EXCEPTION 'Tabella di lavoro sconosciuta: %', p_tabella USING ERRCODE = 'invalid_parameter_value';
     END IF;
-    EXECUTE format('WITH RECURSIVE presenti AS ('
-                   '    SELECT min(t.id_sessione) AS id FROM %1$s t'
-                   '    UNION ALL'
-                   '    SELECT (SELECT min(t.id_sessione) FROM %1$s t WHERE t.id_sessione > p.id)'
-                   '      FROM presenti p WHERE p.id IS NOT NULL)'
-                   ' SELECT array_agg(p.id) FROM presenti p'
-                   '  WHERE p.id IS NOT NULL AND (p.id = pg_backend_pid()'
-                   '        OR p.id NOT IN (SELECT s.pid FROM pg_stat_activity s WHERE s.pid IS NOT NULL))',
-                   p_tabella)
+    EXECUTE format('SELECT array_agg(p.id) FROM (SELECT DISTINCT t.id_sessione AS id FROM %s t) p'
+                   ' WHERE p.id = pg_backend_pid()'
+                   '    OR p.id NOT IN (SELECT s.pid FROM pg_stat_activity s WHERE s.pid IS NOT NULL)', p_tabella)
        INTO v_sessioni;
     IF v_sessioni IS NOT NULL THEN
         EXECUTE format('DELETE FROM %s t WHERE t.id_sessione = ANY ($1)', p_tabella) USING v_sessioni;
