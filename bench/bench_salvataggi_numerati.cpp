@@ -198,7 +198,9 @@ int main(int argc, char** argv) {
     const int stazioni[] = {1, 4, 12};
     int anno = 2030;
     bool buono = true;
-    double scalaMiscela = 0, p99Miscela = 0;   // the mix at 12 stations, for the aim
+    // The mix at 12 stations, for the aim, and what the machine allowed the
+    // same saves without any counter (on a shared machine the ceiling).
+    double scalaMiscela = 0, p99Miscela = 0, scalaSenzaContatore = 0;
     std::printf("Salvataggi numerati: %d per stazione; attesa = tempo per prendere i numeri, 99-esimo percentile\n",
                 quanti);
     for (const Serie& s : tutte) {
@@ -215,7 +217,8 @@ int main(int argc, char** argv) {
             const double v = nuovo.salvataggi / nuovo.secondi, vv = vecchio.salvataggi / vecchio.secondi,
                          vn = nudo.salvataggi / nudo.secondi;
             if (n == 1) base = v, baseVecchia = vv, baseNuda = vn;
-            if (s.tipi == &Miscela && n == 12) scalaMiscela = v / base, p99Miscela = percentile(nuovo.attese, 0.99);
+            if (s.tipi == &Miscela && n == 12)
+                scalaMiscela = v / base, p99Miscela = percentile(nuovo.attese, 0.99), scalaSenzaContatore = vn / baseNuda;
             std::printf("    %-9d %7.0f (%4.1fx) %6.1f ms %3d   %7.0f (%4.1fx) %6.1f ms %3d   %7.0f (%4.1fx)%s%s\n", n,
                         v, v / base, percentile(nuovo.attese, 0.99), nuovo.stalli, vv, vv / baseVecchia,
                         percentile(vecchio.attese, 0.99), vecchio.stalli, vn, vn / baseNuda,
@@ -227,8 +230,8 @@ int main(int argc, char** argv) {
         }
     }
     const bool obiettivo = scalaMiscela >= 6 && p99Miscela <= 200;
-    std::printf("  miscela a 12 stazioni: %.1fx una stazione (obiettivo >= 6x), p99 dell'attesa %.1f ms"
-                " (obiettivo <= 200 ms), nessuno stallo: %s\n",
-                scalaMiscela, p99Miscela, obiettivo && buono ? "raggiunto" : "NON raggiunto");
+    std::printf("  miscela a 12 stazioni: %.1fx una stazione (obiettivo >= 6x; senza contatore %.1fx), p99 dell'attesa"
+                " %.1f ms (obiettivo <= 200 ms), nessuno stallo: %s\n",
+                scalaMiscela, scalaSenzaContatore, p99Miscela, obiettivo && buono ? "raggiunto" : "NON raggiunto");
     return buono ? 0 : 1;
 }
