@@ -166,8 +166,10 @@ $$;
 -- from its sources, not from aggiungisaldo. A partition that the netting
 -- opens with a stock of nothing (dated rows without stock) gets that SM row
 -- beside its first netting row: being first and of nothing, it changes no
--- balance. Left without settings so that it is inlined; a reader that
--- wants no JIT says so for its transaction.
+-- balance. The partitions are told apart by their bytes (a partition needs
+-- only equality, which every collation of the database gives alike): the
+-- sort behind the balance compares the article codes by their bytes, not
+-- through the locale. Left without settings so that it is inlined.
 CREATE OR REPLACE FUNCTION iea_esploso_ordine_cliente_con_disponibilita()
 RETURNS TABLE (data timestamp, codice_articolo text, revisione_articolo integer, causale text, riferimento text,
                riga_riferimento integer, codice_articolo_riferimento text, quantita numeric,
@@ -227,7 +229,7 @@ LANGUAGE sql STABLE AS $$
                count(*) FILTER (WHERE e.netting) OVER w AS netting_prima,
                first_value(e.gruppo) OVER w AS apertura
           FROM eventi e
-        WINDOW w AS (PARTITION BY e.codice_articolo, e.partizione
+        WINDOW w AS (PARTITION BY e.codice_articolo COLLATE "C", e.partizione
                      ORDER BY e.gruppo, CAST(e.data AS date) NULLS LAST, e.quantita < 0, e.data,
                               e.causale, e.riferimento, e.riga, e.quantita DESC
                      ROWS UNBOUNDED PRECEDING)
