@@ -4,11 +4,13 @@
 // regenerated, beside the same job-order rows written by plain set-based SQL
 // in the same run (one INSERT ... SELECT numbering them, the deletion of
 // the previous ones before it for the regeneration); the rows must be the
-// program's exactly (EXCEPT both ways).
+// program's exactly (EXCEPT both ways). Rounds of both, the program and the
+// reference taking turns at going first, each figure the median of its
+// rounds.
 //
 // Needs a PostgreSQL server from PGHOST, PGPORT, PGUSER, PGPASSWORD (as
 // scripts/bench.sh starts one); creates and drops its own database.
-//     bench_generazione_manutenzioni [macchine]
+//     bench_generazione_manutenzioni [macchine] [ripetizioni]
 #include "BenchComune.h"
 #include "maintenance/pianificazione/PianificazioneManutenzioni.h"
 
@@ -56,14 +58,21 @@ int main(int argc, char** argv) {
     const QDate fine = inizio.addDays(365);
     const QDateTime adesso = QDateTime::currentDateTime();
 
-    QStringList errori;
-    const double prima = cronometra([&] { errori = pm::generaCommesse(db, distinte, inizio, fine, adesso); });
-    const int righe = db.scalar<int>("SELECT count(*) FROM commesse");
+    const int ripetizioni = argomento(argc, argv, 2, 5);
     // A year's counter holds 99,999 numbers: each run starts it afresh (the
     // regeneration deletes every job order it numbered before).
     const auto azzeraContatore = [&] { db.exec("UPDATE parametri_contatori SET id_commessa = 0"); };
+    // An empty plan again, for the next round.
+    const auto svuotaPiano = [&] {
+        db.execScript("DELETE FROM attivita_x_commessa; DELETE FROM articoli_x_commessa; DELETE FROM commesse;");
+        azzeraContatore();
+    };
+    QStringList errori;
+    const auto generaProgramma = [&] { errori += pm::generaCommesse(db, distinte, inizio, fine, adesso); };
+    double prima = cronometra(generaProgramma);
+    const int righe = db.scalar<int>("SELECT count(*) FROM commesse");
     azzeraContatore();
-    const double rigenera = cronometra([&] { errori += pm::generaCommesse(db, distinte, inizio, fine, adesso); });
+    double rigenera = cronometra(generaProgramma);
     if (!errori.isEmpty() || db.scalar<int>("SELECT count(*) FROM commesse") != righe) {
         std::fprintf(stderr, "generazione fallita: %s\n", qPrintable(errori.value(0)));
         return 1;
@@ -76,8 +85,7 @@ int main(int argc, char** argv) {
             " FROM commesse c JOIN distinta_base d ON d.codice_articolo = c.codice_articolo"
             "  AND d.revisione_articolo = c.revisione_articolo");
     db.exec("ANALYZE scadenze");
-    db.exec("DELETE FROM commesse");
-    azzeraContatore();
+    svuotaPiano();
     // The rows by plain statements: numbered per year in the order of the
     // maintenances and their dates, the counter moved once per year, the
     // close from the phases' minutes times the linked machines.
@@ -124,20 +132,45 @@ int main(int argc, char** argv) {
                               " revisione_articolo, data_avvio_previsto, data_chiusura_prevista, quantita_totale"
                               " FROM commesse)) d");
     };
-    const double nudoVuoto = nudo(InserimentoNudo);
-    const int diverseVuoto = diverse();
-    azzeraContatore();
-    const double nudoRigenera = nudo((QByteArray(EliminazioneNuda) + InserimentoNudo).constData());
-    const int diverseRigenera = diverse();
-
-    std::printf("Generazione commesse di manutenzione: %d manutenzioni, %d commesse in 365 giorni\n",
-                int(distinte.size()), righe);
+    // The rounds: the first is the program's above; each later one starts
+    // from an empty plan, both its program rows and the reference's compared
+    // with the first program's.
+    std::vector<double> programmaVuoto{prima}, programmaRigenera{rigenera}, nudoVuoto, nudoRigenera;
+    int diverseVuoto = 0, diverseRigenera = 0;
+    const auto riferimento = [&] {
+        nudoVuoto.push_back(nudo(InserimentoNudo));
+        diverseVuoto += diverse();
+        azzeraContatore();
+        nudoRigenera.push_back(nudo((QByteArray(EliminazioneNuda) + InserimentoNudo).constData()));
+        diverseRigenera += diverse();
+        svuotaPiano();
+    };
+    const auto programma = [&] {
+        programmaVuoto.push_back(cronometra(generaProgramma));
+        diverseVuoto += diverse();
+        azzeraContatore();
+        programmaRigenera.push_back(cronometra(generaProgramma));
+        diverseRigenera += diverse();
+        svuotaPiano();
+    };
+    riferimento();
+    for (int i = 1; i < ripetizioni; ++i) {
+        if (i % 2) programma(), riferimento();
+        else riferimento(), programma();
+    }
+    if (!errori.isEmpty()) {
+        std::fprintf(stderr, "generazione fallita: %s\n", qPrintable(errori.value(0)));
+        return 1;
+    }
+    std::printf("Generazione commesse di manutenzione: %d manutenzioni, %d commesse in 365 giorni; mediana di %d"
+                " prove alternate\n",
+                int(distinte.size()), righe, ripetizioni);
     const TabellaFigure t(36, 30, 11);
     t.intestazione("generazione", "riferimento");
-    t.riga("piano vuoto", prima, "INSERT ... SELECT unico", nudoVuoto,
-           rapporto(prima, nudoVuoto, false) + " (obiettivo < 8000 ms)");
-    t.riga("rigenerazione", rigenera, "DELETE + INSERT ... SELECT", nudoRigenera,
-           rapporto(rigenera, nudoRigenera, false) + " (obiettivo < 15000 ms)");
+    const double pv = mediana(programmaVuoto), pr = mediana(programmaRigenera), nv = mediana(nudoVuoto),
+                 nr = mediana(nudoRigenera);
+    t.riga("piano vuoto", pv, "INSERT ... SELECT unico", nv, rapporto(pv, nv, false) + " (obiettivo < 8000 ms)");
+    t.riga("rigenerazione", pr, "DELETE + INSERT ... SELECT", nr, rapporto(pr, nr, false) + " (obiettivo < 15000 ms)");
     const bool uguali = diverseVuoto == 0 && diverseRigenera == 0;
     std::printf("  righe uguali: %s (%d e %d righe diverse)\n", uguali ? "si" : "no", diverseVuoto, diverseRigenera);
     return uguali ? 0 : 1;

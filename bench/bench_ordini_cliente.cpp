@@ -7,7 +7,9 @@
 // order's lines are also timed as the statements read them before they were
 // made set-based, and the run fails unless both readings, and the "Prodotti
 // Acquistati" of the order's customer, give the same rows (number and md5 of
-// the values).
+// the values). The registry's rows of each load are compared with its bare
+// fetch's the same way, in every run; the ratios of "Da Evadere" and of the
+// order are also given run by run (the aim holds in each).
 //
 // Needs a PostgreSQL server from PGHOST, PGPORT, PGUSER, PGPASSWORD (as
 // scripts/bench.sh starts one); creates and drops its own database.
@@ -181,7 +183,7 @@ int main(int argc, char** argv) {
     righePrima.parametri = {{"id", 202400001}};
 
     std::vector<double> dePrime, deTutte, tuPrime, tuTutte, cePrime, ceTutte, apri, nDeP, nDeT, nTuP, nTuT, nCeP,
-        nCeT, nApri, nStesse, sDe, sTu, sCe, pCe, pRighe, nRighe, apriERegistri;
+        nCeT, nApri, nStesse, sDe, sTu, sCe, pCe, pRighe, nRighe, apriERegistri, rapportiDe, rapportiApri;
     // The registry's whole statement as it stands, fetched bare.
     auto stessaIstruzione = [&] {
         TzMacroQuery intera = registro->MacroQuery();
@@ -193,14 +195,17 @@ int main(int argc, char** argv) {
         f->SelezionaTipologia(ordini::TipoDaEvadere);
         registro->CompletaCaricamento();
         const Misura de = apriRegistro(registro);
+        const QByteArray mde = impronta(registro->GetQueryRegistro());
         sDe.push_back(stessaIstruzione());
         f->SelezionaTipologia(ordini::TipoTutti);
         registro->CompletaCaricamento();
         const Misura tu = apriRegistro(registro);
+        const QByteArray mtu = impronta(registro->GetQueryRegistro());
         sTu.push_back(stessaIstruzione());
         // The condition the registry's "Articolo Contenuto" entry runs.
         registro->MacroQuery().MacroByName("condizioni").setValore(ordini::condizioneArticoloContenuto(cercato));
         const Misura ce = apriRegistro(registro);
+        const QByteArray mce = impronta(registro->GetQueryRegistro());
         sCe.push_back(stessaIstruzione());
         registro->MacroQuery().MacroByName("condizioni").setValore(
             registroSpalla::condizioneRicerca(filtroArticolo, cercato));
@@ -238,6 +243,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "righe diverse: %d/%d %d/%d %d/%d\n", de.righe, nde, tu.righe, ntu, ce.righe, nce);
             return 1;
         }
+        // The values of the rows the registry shows, as the bare fetch reads them.
+        const auto valori = [&](const QByteArray& sql) { return impronta(db.query(SqlDinamico(QString::fromUtf8(sql)))); };
+        if (mde != valori(campi + daEvadere + ordine) || mtu != valori(campi + tutti + ordine) ||
+            mce != valori(campi + tutti + " AND " + cercaNudo + ordine)) {
+            std::fprintf(stderr, "valori diversi dal fetch nudo: Da Evadere %s, Tutti %s, articolo %s\n",
+                         mde == valori(campi + daEvadere + ordine) ? "uguali" : "diversi",
+                         mtu == valori(campi + tutti + ordine) ? "uguali" : "diversi",
+                         mce == valori(campi + tutti + " AND " + cercaNudo + ordine) ? "uguali" : "diversi");
+            return 1;
+        }
         if (i == 0) {   // warm-up
             for (auto* v : {&nDeT, &nDeP, &nTuT, &nTuP, &nCeT, &nCeP, &nApri, &nStesse, &sDe, &sTu, &sCe, &pCe, &pRighe,
                             &nRighe})
@@ -245,6 +260,8 @@ int main(int argc, char** argv) {
             continue;
         }
         righeDe = de.righe, righeTu = tu.righe, righeCe = ce.righe;
+        rapportiDe.push_back(de.tutte / nDeT.back());
+        rapportiApri.push_back(a / nStesse.back());
         dePrime.push_back(de.prime), deTutte.push_back(de.tutte), tuPrime.push_back(tu.prime);
         tuTutte.push_back(tu.tutte), cePrime.push_back(ce.prime), ceTutte.push_back(ce.tutte), apri.push_back(a);
         apriERegistri.push_back(a + r);
@@ -283,8 +300,15 @@ int main(int argc, char** argv) {
     const TabellaFigure t(34, 30, 11);
     t.intestazione("finestra", "riferimento");
     t.riga("Da Evadere: prime righe", mediana(dePrime), "fetch prima pagina", mediana(nDeP), ObiettivoPrimeRighe);
+    // The aim of "Da Evadere" and of the order, and the ratios run by run.
+    const auto perProva = [](const std::vector<double>& r) {
+        const auto [minimo, massimo] = std::minmax_element(r.begin(), r.end());
+        char testo[80];
+        std::snprintf(testo, sizeof testo, " (obiettivo <= 1.5x in ogni prova: %.2f-%.2fx)", *minimo, *massimo);
+        return std::string(testo);
+    };
     t.riga("Da Evadere: completo", mediana(deTutte), "fetch completo", mediana(nDeT),
-           rapporto(mediana(deTutte), mediana(nDeT)));
+           rapporto(mediana(deTutte), mediana(nDeT), false) + perProva(rapportiDe));
     t.riga("Da Evadere: completo", mediana(deTutte), "stessa istruzione", mediana(sDe),
            rapporto(mediana(deTutte), mediana(sDe), false));
     t.riga("Tutti: prime righe", mediana(tuPrime), "fetch prima pagina", mediana(nTuP), ObiettivoPrimeRighe);
@@ -301,7 +325,7 @@ int main(int argc, char** argv) {
     t.riga("Articolo Contenuto: completo", mediana(ceTutte), "istruzione precedente", mediana(pCe),
            rapporto(mediana(ceTutte), mediana(pCe), false));
     t.riga("ordine di 200 righe, dettagli", mediana(apri), "stesse istruzioni", mediana(nStesse),
-           rapporto(mediana(apri), mediana(nStesse)));
+           rapporto(mediana(apri), mediana(nStesse), false) + perProva(rapportiApri));
     t.riga("  poi i registri del cliente", mediana(apriERegistri), "stesse istruzioni", mediana(nStesse),
            rapporto(mediana(apriERegistri), mediana(nStesse), false));
     t.riga("ordine di 200 righe, dettagli", mediana(apri), "fetch righe senza calcoli", mediana(nApri),
@@ -309,7 +333,8 @@ int main(int argc, char** argv) {
     t.riga("righe dell'ordine", mediana(nRighe), "istruzione precedente", mediana(pRighe),
            rapporto(mediana(nRighe), mediana(pRighe), false));
     std::printf("  righe uguali: si (Articolo Contenuto, righe dell'ordine nelle tre viste, Prodotti Acquistati:"
-                " numero e md5 dei valori come le istruzioni precedenti)\n");
+                " numero e md5 dei valori come le istruzioni precedenti; Da Evadere, Tutti e articolo: md5 dei valori"
+                " come il fetch nudo in ogni prova)\n");
     delete f;
     return 0;
 }

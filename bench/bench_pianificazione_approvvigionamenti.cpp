@@ -1,14 +1,19 @@
 // Material planning over 20,000 articles:
 //  1. the requirements window's "Calcola" by date (the session's netting rows
 //     refilled from aggiungisaldo, 240,000 rows), its article list and one
-//     article's detail, beside the bare DELETE + INSERT ... SELECT and a plain
-//     grouping and lookup written for the same rows, fetched with bare libpq;
+//     article's detail, beside a bare DELETE + INSERT ... SELECT of a plain
+//     netting statement of its own (the documents' rows, the stock and the
+//     running balance, not the program's function) and a plain grouping and
+//     lookup written for the same rows, fetched with bare libpq;
 //  2. purchase planning's "Calcola": the explosion of 5,000 open customer-order
 //     lines over three bill-of-materials levels, with the netting, into the
 //     connection's temporary table, the chosen lines and the per-article sums,
-//     beside one plain statement computing the same per-article rows (the
-//     recursive explosion, the netting, the running balance and the sums).
-// All in one run; the rows of each pair are checked equal.
+//     beside one plain statement of its own computing the same per-article
+//     rows (the recursive explosion, the documents' demands and supplies, the
+//     stock, the running balance and the sums).
+// All in one run, program and reference taking turns at going first; the
+// rows of each pair are checked equal (md5 of the values): the netting rows
+// written, the article list, the detail and the per-article purchase rows.
 //
 // Needs a PostgreSQL server from PGHOST, PGPORT, PGUSER, PGPASSWORD (as
 // scripts/bench.sh starts one); creates and drops its own database.
@@ -64,6 +69,72 @@ void creaDati(Connection& db) {
     db.exec("VACUUM ANALYZE");
 }
 
+// The references' own reading of what the netting nets, as CTEs: every
+// document's dated demand (negative) or supply (positive) with its tag and
+// reference (a customer-order line with its number), the stock movements
+// summed per article, revision partition (-1 without revision) and
+// warehouse, and the partitions whose stock is not nothing or that have
+// availability somewhere, with their stock.
+const char* const EventiEGiacenze =
+    " eventi AS ("
+    "   SELECT codice_articolo, revisione_articolo, CAST(data_consegna_prevista AS timestamp) AS data,"
+    "          -coalesce(quantita, 0) AS quantita, 'IO' AS causale, CAST(id_ordine_cliente AS text) AS riferimento,"
+    "          codice_magazzino, numero_riga AS riga"
+    "     FROM ordini_clienti_righe WHERE stato_riga IN (0, 6, 9) AND codice_articolo IS NOT NULL"
+    "   UNION ALL"
+    "   SELECT codice_articolo, revisione_articolo, data_consegna_prevista, coalesce(quantita, 0), 'AO',"
+    "          CAST(id_ordine_fornitore AS text), NULL, NULL"
+    "     FROM ordini_fornitori_righe WHERE stato_riga IN (0, 9) AND codice_articolo IS NOT NULL"
+    "   UNION ALL"
+    "   SELECT codice_articolo, revisione_articolo,"
+    "          coalesce(data_chiusura_prevista, CAST(data_consegna_prevista AS timestamp)),"
+    "          quantita_totale - quantita_prodotta, 'AC', codice_commessa, codice_magazzino, NULL"
+    "     FROM commesse WHERE NOT chiusa AND quantita_totale > quantita_prodotta"
+    "      AND codice_commessa NOT LIKE 'F%' AND codice_commessa NOT LIKE '-%'"
+    "   UNION ALL"
+    "   SELECT x.codice_articolo, x.revisione_articolo,"
+    "          coalesce(c.data_avvio_previsto, c.data_avvio, CAST(c.data_consegna_prevista AS timestamp)),"
+    "          -(x.quantita * c.quantita_totale - coalesce(x.quantita_utilizzata, 0)), 'IC', c.codice_commessa,"
+    "          x.magazzino_destinazione, NULL"
+    "     FROM articoli_x_commessa x JOIN commesse c USING (codice_commessa)"
+    "    WHERE NOT c.chiusa AND c.codice_commessa NOT LIKE 'F%' AND c.codice_commessa NOT LIKE '-%'"
+    "      AND x.quantita * c.quantita_totale - coalesce(x.quantita_utilizzata, 0) > 0"
+    "   UNION ALL"
+    "   SELECT x.codice_articolo, x.revisione_articolo,"
+    "          coalesce(c.data_avvio_previsto, c.data_avvio, CAST(c.data_consegna_prevista AS timestamp)),"
+    "          -(x.quantita * c.quantita_totale), 'IC', c.codice_commessa, x.magazzino_destinazione, NULL"
+    "     FROM commesse c JOIN articoli a ON a.codice_articolo = c.codice_articolo"
+    "     JOIN classi_articolo k ON k.codice_classe_articolo = a.codice_classe_articolo"
+    "     JOIN distinta_base d ON d.codice_articolo = c.codice_articolo AND d.revisione_articolo = c.revisione_articolo"
+    "     JOIN articoli_x_distinta_base x ON x.id_distinta = d.id_distinta"
+    "    WHERE NOT c.chiusa AND k.id_tipo_classe_articolo = 1 AND x.quantita * c.quantita_totale > 0"
+    "      AND c.codice_commessa NOT LIKE 'F%' AND c.codice_commessa NOT LIKE '-%'"
+    "      AND c.codice_commessa NOT IN (SELECT codice_commessa FROM articoli_x_commessa)"
+    "   UNION ALL"
+    "   SELECT m.codice_articolo, m.revisione_articolo,"
+    "          CAST(coalesce(m.data_consegna, o.data_invio_merce, o.data_consegna_prevista, o.data_ordine,"
+    "                        current_date) AS timestamp),"
+    "          -(coalesce(m.qta_conto_lavoro, 0) - m.quantita_scaricata), 'IL', CAST(o.id_ordine_fornitore AS text),"
+    "          m.magazzino_conto_lavoro, NULL"
+    "     FROM articoli_x_conto_lavoro m JOIN ordini_fornitori o USING (id_ordine_fornitore)"
+    "    WHERE NOT m.evasa AND coalesce(m.qta_conto_lavoro, 0) - m.quantita_scaricata > 0"
+    "   UNION ALL"
+    "   SELECT r.codice_articolo, r.revisione_articolo, coalesce(CAST(r.data_termine AS timestamp), o.data_fine_periodo),"
+    "          -r.quantita, 'II', CAST(o.id_ordine_interno AS text), r.magazzino_destinazione, NULL"
+    "     FROM ordini_interni_righe r JOIN ordini_interni o USING (id_ordine_interno)"
+    "    WHERE NOT r.pianificato AND r.quantita > 0 AND r.codice_articolo IS NOT NULL),"
+    " giacenze AS ("
+    "   SELECT m.codice_articolo, coalesce(CASE WHEN m.revisione_articolo >= 0 THEN m.revisione_articolo END, -1)"
+    "          AS partizione, m.codice_magazzino, g.determina_giacenza OR g.magazzino_working_progress AS conta,"
+    "          g.determina_disponibilita AS disponibile, sum(m.quantita_movimento) AS quantita"
+    "     FROM ONLY movimenti_magazzino m JOIN magazzini g USING (codice_magazzino)"
+    "    WHERE m.fase IS NULL AND (g.determina_giacenza OR g.magazzino_working_progress OR g.determina_disponibilita)"
+    "    GROUP BY 1, 2, 3, 4, 5),"
+    " stock AS ("
+    "   SELECT codice_articolo, partizione, coalesce(sum(quantita) FILTER (WHERE conta), 0) AS giacenza"
+    "     FROM giacenze GROUP BY 1, 2"
+    "   HAVING bool_or(disponibile AND quantita <> 0) OR sum(quantita) FILTER (WHERE conta) <> 0)";
+
 double eseguiLibpq(PGconn* conn, const char* sql) {
     return cronometra([&] { PQclear(PQexec(conn, sql)); });
 }
@@ -79,11 +150,47 @@ int main(int argc, char** argv) {
     database.creaSchema();
     creaDati(db);
 
-    const char* calcolaNudo =
+    // The netting by plain statements: the documents' dated rows, the stock
+    // and availability of each article and revision partition (a partition
+    // with dated rows and no stock opens with a stock of nothing), and the
+    // running balance, availability rows adding nothing to it.
+    const QByteArray calcolaNudo = QByteArray(
         "BEGIN; DELETE FROM impegni_e_approvvigionamenti WHERE id_sessione = pg_backend_pid();"
         " INSERT INTO impegni_e_approvvigionamenti (data, codice_articolo, revisione_articolo, quantita, saldo,"
-        " causale, riferimento, codice_magazzino) SELECT data, codice_articolo, revisione_articolo, quantita, saldo,"
-        " causale, riferimento, codice_magazzino FROM aggiungisaldo(NULL, NULL); COMMIT";
+        " causale, riferimento, codice_magazzino)"
+        " WITH ") + EventiEGiacenze + ","
+        " righe AS ("
+        "   SELECT codice_articolo, coalesce(CASE WHEN revisione_articolo >= 0 THEN revisione_articolo END, -1)"
+        "          AS partizione, 2 AS gruppo, 0 AS ordine, revisione_articolo, data, quantita, causale,"
+        "          riferimento, codice_magazzino FROM eventi"
+        "   UNION ALL"
+        "   SELECT codice_articolo, partizione, 0, 0, nullif(partizione, -1), CAST(current_date AS timestamp),"
+        "          giacenza, 'SM', NULL, NULL FROM stock"
+        "   UNION ALL"
+        "   SELECT g.codice_articolo, g.partizione, 0,"
+        "          CAST(row_number() OVER (PARTITION BY g.codice_articolo, g.partizione"
+        "                                  ORDER BY g.quantita < 0, g.codice_magazzino) AS integer),"
+        "          nullif(g.partizione, -1), CAST(current_date AS timestamp), g.quantita, 'DM', 'DISPONIBILITA',"
+        "          g.codice_magazzino"
+        "     FROM giacenze g JOIN stock s ON s.codice_articolo = g.codice_articolo AND s.partizione = g.partizione"
+        "    WHERE g.disponibile AND g.quantita <> 0"
+        "   UNION ALL"
+        "   SELECT codice_articolo, partizione, 0, 0, nullif(partizione, -1), CAST(current_date AS timestamp), 0,"
+        "          'SM', NULL, NULL"
+        "     FROM (SELECT codice_articolo, coalesce(CASE WHEN revisione_articolo >= 0 THEN revisione_articolo END,"
+        "                  -1) AS partizione FROM eventi"
+        "           EXCEPT SELECT codice_articolo, partizione FROM stock) v)"
+        " SELECT data, codice_articolo, revisione_articolo, quantita,"
+        "        sum(CASE WHEN causale = 'DM' THEN 0 ELSE quantita END) OVER (PARTITION BY codice_articolo, partizione"
+        "            ORDER BY gruppo, ordine, CAST(data AS date) NULLS LAST, quantita < 0, data, causale, riferimento,"
+        "                     codice_magazzino, revisione_articolo, quantita DESC ROWS UNBOUNDED PRECEDING),"
+        "        causale, riferimento, codice_magazzino"
+        "   FROM righe; COMMIT";
+    // The session's netting rows, every value, in one order.
+    static constexpr char nettingDellaSessione[] =
+        "SELECT codice_articolo, revisione_articolo, data, quantita, saldo, causale, riferimento, codice_magazzino"
+        "  FROM impegni_e_approvvigionamenti WHERE id_sessione = pg_backend_pid()"
+        " ORDER BY codice_articolo, revisione_articolo, data, causale, riferimento, codice_magazzino, quantita, saldo";
     // The list of the articles of open customer orders below their minimum
     // stock, grouped once per article and revision partition.
     static constexpr char articoliNudo[] =
@@ -120,20 +227,20 @@ int main(int argc, char** argv) {
     // in 60 days chosen, in one statement: the open lines exploded through
     // the bills of materials, the netting's rows, the running balance of the
     // bought partition, each row's kind and the sums per article.
-    static constexpr char acquistiRiferimento[] =
-        "WITH RECURSIVE aperte AS (SELECT * FROM ordini_clienti_righe"
-        "                           WHERE stato_riga IN (0, 6, 9) AND codice_articolo IS NOT NULL),"
+    const QByteArray acquistiRiferimento = QByteArray(
+        "WITH RECURSIVE ") + EventiEGiacenze + ","
         " esploso AS ("
         "   SELECT r.id_ordine_cliente, r.numero_riga, r.data_consegna_prevista, x.codice_articolo,"
         "          x.revisione_articolo, coalesce(r.quantita, 0) * coalesce(x.quantita, 0) AS quantita,"
         "          s.id_distinta, ARRAY[d.id_distinta] AS percorso"
-        "     FROM aperte r"
+        "     FROM ordini_clienti_righe r"
         "     JOIN distinta_base d ON d.codice_articolo = r.codice_articolo"
         "      AND d.revisione_articolo = r.revisione_articolo"
         "     JOIN articoli_x_distinta_base x ON x.id_distinta = d.id_distinta"
         "     LEFT JOIN distinta_base s ON s.codice_articolo = x.codice_articolo"
         "      AND s.revisione_articolo = x.revisione_articolo"
-        "    WHERE NOT EXISTS (SELECT 1 FROM legami_pianificazione l WHERE l.id_ordine_cliente = r.id_ordine_cliente"
+        "    WHERE r.stato_riga IN (0, 6, 9)"
+        "      AND NOT EXISTS (SELECT 1 FROM legami_pianificazione l WHERE l.id_ordine_cliente = r.id_ordine_cliente"
         "                         AND l.numero_riga = r.numero_riga AND l.codice_commessa IS NOT NULL)"
         "   UNION ALL"
         "   SELECT e.id_ordine_cliente, e.numero_riga, e.data_consegna_prevista, x.codice_articolo,"
@@ -143,17 +250,17 @@ int main(int argc, char** argv) {
         "     LEFT JOIN distinta_base s ON s.codice_articolo = x.codice_articolo"
         "      AND s.revisione_articolo = x.revisione_articolo"
         "    WHERE NOT (e.id_distinta = ANY (e.percorso))),"
-        " eventi AS ("
-        "   SELECT CAST(data_consegna_prevista AS timestamp) AS data, codice_articolo, revisione_articolo,"
-        "          'IO' AS causale, CAST(id_ordine_cliente AS text) AS riferimento, numero_riga AS riga,"
-        "          -coalesce(quantita, 0) AS quantita, 2 AS gruppo FROM aperte"
+        // Only the bought articles' rows: their stock, their documents' rows and their exploded needs.
+        " acquistati AS ("
+        "   SELECT CAST(current_date AS timestamp) AS data, codice_articolo, 'SM' AS causale, NULL AS riferimento,"
+        "          NULL::integer AS riga, giacenza AS quantita, 0 AS gruppo FROM stock WHERE partizione = -1"
         "   UNION ALL"
-        "   SELECT CAST(data_consegna_prevista AS timestamp), codice_articolo, revisione_articolo, 'IO-E',"
-        "          CAST(id_ordine_cliente AS text), numero_riga, -quantita, 2 FROM esploso WHERE quantita <> 0"
+        "   SELECT data, codice_articolo, causale, riferimento, riga, quantita, 2 FROM eventi"
+        "    WHERE NOT coalesce(revisione_articolo >= 0, false)"
         "   UNION ALL"
-        "   SELECT data, codice_articolo, revisione_articolo, causale, riferimento, NULL, quantita,"
-        "          CASE WHEN causale = 'SM' THEN 0 ELSE 2 END"
-        "     FROM aggiungisaldo(NULL, NULL) WHERE causale NOT IN ('IO', 'DM')),"
+        "   SELECT CAST(data_consegna_prevista AS timestamp), codice_articolo, 'IO-E', CAST(id_ordine_cliente AS text),"
+        "          numero_riga, -quantita, 2 FROM esploso"
+        "    WHERE quantita <> 0 AND NOT coalesce(revisione_articolo >= 0, false)),"
         " scelte AS (SELECT CAST(id_ordine_cliente AS text) AS ordine, numero_riga, id_ordine_cliente"
         "              FROM ordini_clienti_righe"
         "             WHERE stato_riga = 0 AND data_consegna_prevista <= current_date + 60),"
@@ -163,20 +270,20 @@ int main(int argc, char** argv) {
         "              WHERE l.codice_commessa IS NOT NULL),"
         " righe AS ("
         "   SELECT e.codice_articolo, e.quantita, e.causale, CAST(e.data AS date) <= current_date + 60 AS entro,"
-        "          e.causale ILIKE 'IO%' AND c.numero_riga IS NOT NULL AS scelta,"
+        "          e.causale IN ('IO', 'IO-E') AND c.numero_riga IS NOT NULL AS scelta,"
         "          e.causale = 'IC' AND d.codice_commessa IS NOT NULL AS diretta,"
         "          e.causale = 'AO' AND CAST(e.data AS date) <= current_date AS in_ritardo,"
         "          sum(e.quantita) OVER (PARTITION BY e.codice_articolo ORDER BY e.gruppo,"
         "              CAST(e.data AS date) NULLS LAST, e.quantita < 0, e.data, e.causale, e.riferimento, e.riga,"
         "              e.quantita DESC ROWS UNBOUNDED PRECEDING) AS residuo"
-        "     FROM eventi e"
+        "     FROM acquistati e"
         "     LEFT JOIN scelte c ON c.ordine = e.riferimento AND c.numero_riga = e.riga"
-        "     LEFT JOIN dirette d ON d.codice_commessa = e.riferimento"
-        "    WHERE NOT coalesce(e.revisione_articolo >= 0, false)),"
+        "     LEFT JOIN dirette d ON d.codice_commessa = e.riferimento),"
         " tipi AS ("
         "   SELECT r.*, CASE WHEN causale = 'SM' THEN quantita ELSE 0 END AS stock,"
         "          quantita < 0 AND (scelta OR diretta) AS diretto,"
-        "          quantita < 0 AND ((causale ILIKE 'IO%' AND NOT scelta) OR (causale = 'IC' AND NOT diretta)) AS altro,"
+        "          quantita < 0 AND ((causale IN ('IO', 'IO-E') AND NOT scelta) OR (causale = 'IC' AND NOT diretta))"
+        "              AS altro,"
         "          quantita > 0 AND causale NOT IN ('IO', 'IO-E', 'SM') AS fornito"
         "     FROM righe r),"
         " quote AS ("
@@ -215,32 +322,48 @@ int main(int argc, char** argv) {
         "    ON c.codice_articolo = m.codice_articolo"
         "  LEFT JOIN richieste_offerta_in_corso_per_articolo q ON q.codice_articolo = m.codice_articolo"
         " ORDER BY m.codice_articolo";
-    std::vector<double> noi, nudo, acquisti, acquistiNudo;
+    // All on the program's connection, which runs without JIT (its compiling
+    // costs these statements more than it saves), the references as well.
+    std::vector<double> noi, nudo, acquisti, acquistiNudo, rapportiAcquisti;
     int righeNetting = 0, righeArticoli = 0, righeEsploso = 0, righeAcquisti = 0;
     for (int i = 0; i < ripetizioni + 1; ++i) {
+        const bool primaIlProgramma = i % 2 == 0;
         RowSet articoli, dettaglio;
-        noi.push_back(cronometra([&] {
-            pa::calcolaPerData(db, {}, {});
-            articoli = pa::articoli(db, pa::Visualizzazione::OrdiniCliente, pa::Copertura::Scoperti);
-            dettaglio = pa::dettaglio(db, ArticoloBench, -1);
-        }));
+        QByteArray nettingProgramma, nettingRiferimento;
         int na = 0, nd = 0;
-        nudo.push_back(eseguiLibpq(db.handle(), calcolaNudo) + fetchLibpq(db.handle(), QByteArray(articoliNudo), &na) +
-                       fetchLibpq(db.handle(), QByteArray(dettaglioNudo), &nd));
+        const auto programmaPerData = [&] {
+            noi.push_back(cronometra([&] {
+                pa::calcolaPerData(db, {}, {});
+                articoli = pa::articoli(db, pa::Visualizzazione::OrdiniCliente, pa::Copertura::Scoperti);
+                dettaglio = pa::dettaglio(db, ArticoloBench, -1);
+            }));
+            if (i == 0) nettingProgramma = impronta(db.query(nettingDellaSessione));
+        };
+        const auto riferimentoPerData = [&] {
+            nudo.push_back(eseguiLibpq(db.handle(), calcolaNudo.constData()) +
+                           fetchLibpq(db.handle(), QByteArray(articoliNudo), &na) +
+                           fetchLibpq(db.handle(), QByteArray(dettaglioNudo), &nd));
+            if (i == 0) nettingRiferimento = impronta(db.query(nettingDellaSessione));
+        };
+        if (primaIlProgramma) programmaPerData(), riferimentoPerData();
+        else riferimentoPerData(), programmaPerData();
         RowSet perArticolo;
-        acquisti.push_back(cronometra([&] {
-            pac::ricreaEsplosione(db);
-            pac::Filtri f;
-            f.dataLimite = QDate::currentDate().addDays(60);
-            pac::scriviRigheScelte(db, true, {}, f.dataLimite);
-            perArticolo = pac::articoli(db, f);
-        }));
         int ng = 0;
-        // Without JIT, as the program's explosion and netting functions run: compiling this
-        // one statement costs more than it saves.
-        PQclear(PQexec(db.handle(), "SET jit = off"));
-        acquistiNudo.push_back(fetchLibpq(db.handle(), QByteArray(acquistiRiferimento), &ng));
-        PQclear(PQexec(db.handle(), "RESET jit"));
+        const auto programmaAcquisti = [&] {
+            acquisti.push_back(cronometra([&] {
+                pac::ricreaEsplosione(db);
+                pac::Filtri f;
+                f.dataLimite = QDate::currentDate().addDays(60);
+                pac::scriviRigheScelte(db, true, {}, f.dataLimite);
+                perArticolo = pac::articoli(db, f);
+            }));
+        };
+        const auto riferimentoAcquisti = [&] {
+            acquistiNudo.push_back(fetchLibpq(db.handle(), acquistiRiferimento, &ng));
+        };
+        if (primaIlProgramma) programmaAcquisti(), riferimentoAcquisti();
+        else riferimentoAcquisti(), programmaAcquisti();
+        rapportiAcquisti.push_back(acquisti.back() / acquistiNudo.back());
         if (articoli.rowCount() != na || dettaglio.rowCount() != nd || nd == 0 || perArticolo.rowCount() != ng ||
             ng == 0) {
             std::fprintf(stderr, "righe diverse: articoli %d/%d, dettaglio %d/%d, acquisti %d/%d\n",
@@ -248,14 +371,17 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (i == 0) {   // warm-up, and the rows of each pair compared value by value
-            const bool uguali = impronta(articoli) == impronta(db.query(articoliNudo)) &&
+            // The lists are read again over the reference's netting rows, the last written.
+            const bool uguali = nettingProgramma == nettingRiferimento &&
+                                impronta(articoli) == impronta(db.query(articoliNudo)) &&
                                 impronta(dettaglio) == impronta(db.query(dettaglioNudo)) &&
-                                impronta(perArticolo) == impronta(db.query(acquistiRiferimento));
+                                impronta(perArticolo) == impronta(db.query(SqlDinamico(QString::fromUtf8(acquistiRiferimento))));
             if (!uguali) {
-                std::fprintf(stderr, "le righe del programma non sono quelle del riferimento\n");
+                std::fprintf(stderr, "le righe del programma non sono quelle del riferimento (netting %s)\n",
+                             nettingProgramma == nettingRiferimento ? "uguale" : "diverso");
                 return 1;
             }
-            for (auto* v : {&noi, &nudo, &acquisti, &acquistiNudo}) v->clear();
+            for (auto* v : {&noi, &nudo, &acquisti, &acquistiNudo, &rapportiAcquisti}) v->clear();
             continue;
         }
         righeNetting = db.scalar<int>("SELECT count(*) FROM impegni_e_approvvigionamenti"
@@ -266,13 +392,18 @@ int main(int argc, char** argv) {
     }
 
     std::printf("Pianificazione approvvigionamenti: %d righe di netting, %d articoli scoperti, %d righe di esploso,"
-                " %d articoli acquistati; mediana di %d prove (righe uguali al riferimento)\n",
+                " %d articoli acquistati; mediana di %d prove alternate (righe uguali al riferimento: netting,"
+                " articoli, dettaglio, acquisti per articolo, md5 dei valori)\n",
                 righeNetting, righeArticoli, righeEsploso, righeAcquisti, ripetizioni);
     const TabellaFigure t(40, 34, 11);
     t.intestazione("misurato", "riferimento");
     t.riga("Calcola per data + articoli + dettaglio", mediana(noi), "INSERT..SELECT + gruppo e dettaglio",
-           mediana(nudo), rapporto(mediana(noi), mediana(nudo), false) + " (obiettivo < 2500 ms)");
+           mediana(nudo), rapporto(mediana(noi), mediana(nudo), false) + " (obiettivo < 2000 ms)");
+    const auto [minimo, massimo] = std::minmax_element(rapportiAcquisti.begin(), rapportiAcquisti.end());
+    char prove[80];
+    std::snprintf(prove, sizeof prove, ", per prova %.2f-%.2fx", *minimo, *massimo);
     t.riga("Calcola acquisti (esploso + somme)", mediana(acquisti), "esplosione, saldo e somme in una",
-           mediana(acquistiNudo), rapporto(mediana(acquisti), mediana(acquistiNudo), false) + " (obiettivo < 5000 ms)");
+           mediana(acquistiNudo),
+           rapporto(mediana(acquisti), mediana(acquistiNudo), false) + " (obiettivo <= 1.1x e < 4000 ms)" + prove);
     return 0;
 }

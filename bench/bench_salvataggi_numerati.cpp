@@ -13,8 +13,9 @@
 // of counters as before (a column per counter, locked until the commit,
 // taken by invoices and DDTs before the orders), and the same saves with a
 // bare sequence in place of every counter (no counter at all).
-// Reported: saves per second, and that over one station's; the 99th
-// percentile of the time a save spends drawing its numbers; the deadlocks
+// Reported: saves per second (the median of three rounds, the one row per
+// year once), and that over one station's; the 99th percentile of the time
+// a save spends drawing its numbers (over the rounds); the deadlocks
 // (each rolled back and counted, not retried). The numbers of every series
 // are checked: each given once, and the series without gaps without a gap.
 //
@@ -33,6 +34,9 @@ namespace {
 const QString NomeDatabase = QStringLiteral("kva_bench_salvataggi_numerati");
 
 enum class Modo { Programma, UnaRigaPerAnno, SenzaContatore };
+
+// Rounds of the program's saves and of the bare ones per figure.
+constexpr int Giri = 3;
 
 struct Tipo {
     const char* nome;
@@ -198,6 +202,9 @@ int main(int argc, char** argv) {
     const int stazioni[] = {1, 4, 12};
     int anno = 2030;
     bool buono = true;
+    // The mix at 12 stations, for the aim, and what the machine allowed the
+    // same saves without any counter (on a shared machine the ceiling).
+    double scalaMiscela = 0, p99Miscela = 0, scalaSenzaContatore = 0;
     std::printf("Salvataggi numerati: %d per stazione; attesa = tempo per prendere i numeri, 99-esimo percentile\n",
                 quanti);
     for (const Serie& s : tutte) {
@@ -206,14 +213,28 @@ int main(int argc, char** argv) {
                     "una riga/anno: salv/s p99 stalli", "senza contatore");
         double base = 0, baseVecchia = 0, baseNuda = 0;
         for (int n : stazioni) {
-            const Esito nuovo = serie(n, quanti, Modo::Programma, anno, *s.tipi);
-            const bool lacune = senzaLacune(db, anno);
-            ++anno;
+            // The program's saves and the bare ones in alternate rounds, each
+            // rate the median of its rounds (the machine may be shared); the
+            // one row per year, minutes long at twelve stations, once.
+            Esito nuovo, nudo;
+            std::vector<double> ritmi, ritmiNudi;
+            bool lacune = true;
+            for (int giro = 0; giro < Giri; ++giro) {
+                const Esito e = serie(n, quanti, Modo::Programma, anno, *s.tipi);
+                lacune = lacune && senzaLacune(db, anno);
+                ++anno;
+                const Esito b = serie(n, quanti, Modo::SenzaContatore, anno++, *s.tipi);
+                ritmi.push_back(e.salvataggi / e.secondi), ritmiNudi.push_back(b.salvataggi / b.secondi);
+                nuovo.stalli += e.stalli, nuovo.altriErrori += e.altriErrori, nudo.altriErrori += b.altriErrori;
+                nuovo.attese.insert(nuovo.attese.end(), e.attese.begin(), e.attese.end());
+                if (nuovo.primoErrore.isEmpty()) nuovo.primoErrore = e.primoErrore;
+                if (nudo.primoErrore.isEmpty()) nudo.primoErrore = b.primoErrore;
+            }
             const Esito vecchio = serie(n, quanti, Modo::UnaRigaPerAnno, anno++, *s.tipi);
-            const Esito nudo = serie(n, quanti, Modo::SenzaContatore, anno++, *s.tipi);
-            const double v = nuovo.salvataggi / nuovo.secondi, vv = vecchio.salvataggi / vecchio.secondi,
-                         vn = nudo.salvataggi / nudo.secondi;
+            const double v = mediana(ritmi), vv = vecchio.salvataggi / vecchio.secondi, vn = mediana(ritmiNudi);
             if (n == 1) base = v, baseVecchia = vv, baseNuda = vn;
+            if (s.tipi == &Miscela && n == 12)
+                scalaMiscela = v / base, p99Miscela = percentile(nuovo.attese, 0.99), scalaSenzaContatore = vn / baseNuda;
             std::printf("    %-9d %7.0f (%4.1fx) %6.1f ms %3d   %7.0f (%4.1fx) %6.1f ms %3d   %7.0f (%4.1fx)%s%s\n", n,
                         v, v / base, percentile(nuovo.attese, 0.99), nuovo.stalli, vv, vv / baseVecchia,
                         percentile(vecchio.attese, 0.99), vecchio.stalli, vn, vn / baseNuda,
@@ -224,6 +245,9 @@ int main(int argc, char** argv) {
             buono = buono && lacune && nuovo.stalli == 0 && nuovo.altriErrori == 0;
         }
     }
-    std::printf("  obiettivo: miscela a 12 stazioni >= 6x una stazione, p99 dell'attesa <= 200 ms, nessuno stallo\n");
+    const bool obiettivo = scalaMiscela >= 6 && p99Miscela <= 200;
+    std::printf("  miscela a 12 stazioni: %.1fx una stazione (obiettivo >= 6x; senza contatore %.1fx), p99 dell'attesa"
+                " %.1f ms (obiettivo <= 200 ms), nessuno stallo: %s\n",
+                scalaMiscela, scalaSenzaContatore, p99Miscela, obiettivo && buono ? "raggiunto" : "NON raggiunto");
     return buono ? 0 : 1;
 }

@@ -6,6 +6,13 @@
 
 namespace pianificazioneAcquisti {
 
+namespace {
+// The explosion sorts every open line's rows for its running balance, and
+// the sums group them per article, each in one statement: memory enough
+// that neither spills to disk, for the transaction only.
+void memoriaPerEsplosione(Connection& db) { db.exec("SELECT set_config('work_mem', '64MB', true)"); }
+}  // namespace
+
 void ricreaEsplosione(Connection& db) {
     if (db.scalar<bool>("SELECT if_temp_table_exists('esploso_pianificazione_acquisti_temp')")) {
         try {
@@ -14,8 +21,11 @@ void ricreaEsplosione(Connection& db) {
             // Dropping is allowed to fail: the CREATE below says what is wrong.
         }
     }
+    UnitOfWork uow(db);
+    memoriaPerEsplosione(db);
     db.exec("CREATE TEMP TABLE esploso_pianificazione_acquisti_temp AS"
             " SELECT * FROM iea_esploso_ordine_cliente_con_disponibilita()");
+    uow.commit();
 }
 
 void scriviRigheScelte(Connection& db, bool tutti, const QList<QPair<int, int>>& righe, const QDate& dataLimite) {
@@ -36,17 +46,25 @@ void scriviRigheScelte(Connection& db, bool tutti, const QList<QPair<int, int>>&
     uow.commit();
 }
 
-// The rows are summed per article first; the article's supplier, cost and
-// open requests for quotation are then joined once per article.
+// The rows are summed per article first, the uncovered balances from those
+// sums (exact, and one addition per article instead of per row); the
+// article's supplier, cost and open requests for quotation are then joined
+// once per article.
 RowSet articoli(Connection& db, const Filtri& filtri) {
-    return db.query(
+    UnitOfWork uow(db);
+    memoriaPerEsplosione(db);
+    RowSet righe = db.query(
         "SELECT r.codice_articolo, r.warning, r.warning_order,"
         "       a.magazzino_destinazione, a.locazione, a.descrizione_articolo, p.nome_soggetto AS"
         "       nome_proprietario_articolo, coalesce(f.codice_soggetto, '') AS codice_soggetto, s.nome_soggetto,"
         "       a.proprietario_articolo, c.costo_standard_mp, coalesce(a.codice_unita_misura, '') AS codice_unita_misura,"
         "       r.giacenza, r.impegno_diretto_in_data, r.altri_impegni_in_data, r.approvigionamenti_in_data,"
-        "       r.impegno_scoperto_in_data, r.impegno_diretto_fuori_data, r.altri_impegni_fuori_data,"
-        "       r.approvigionamenti_fuori_data, r.impegno_scoperto_totale,"
+        "       r.giacenza + r.impegno_diretto_in_data + r.altri_impegni_in_data + r.approvigionamenti_in_data"
+        "           AS impegno_scoperto_in_data,"
+        "       r.impegno_diretto_fuori_data, r.altri_impegni_fuori_data, r.approvigionamenti_fuori_data,"
+        "       r.giacenza + r.impegno_diretto_in_data + r.altri_impegni_in_data + r.approvigionamenti_in_data"
+        "       + r.impegno_diretto_fuori_data + r.altri_impegni_fuori_data + r.approvigionamenti_fuori_data"
+        "           AS impegno_scoperto_totale,"
         "       q.richieste AS richieste_offerta_in_corso,"
         "       false AS dragged, f.codice_soggetto IS NOT NULL AS principale,"
         "       coalesce(f.codice_articolo_fornitore, '') AS codice_articolo_fornitore"
@@ -54,14 +72,9 @@ RowSet articoli(Connection& db, const Filtri& filtri) {
         "               sum(r.giacenza) AS giacenza, sum(r.impegno_diretto_in_data) AS impegno_diretto_in_data,"
         "               sum(r.altri_impegni_in_data) AS altri_impegni_in_data,"
         "               sum(r.approvigionamenti_in_data) AS approvigionamenti_in_data,"
-        "               sum(r.giacenza + r.impegno_diretto_in_data + r.altri_impegni_in_data"
-        "                   + r.approvigionamenti_in_data) AS impegno_scoperto_in_data,"
         "               sum(r.impegno_diretto_fuori_data) AS impegno_diretto_fuori_data,"
         "               sum(r.altri_impegni_fuori_data) AS altri_impegni_fuori_data,"
         "               sum(r.approvigionamenti_fuori_data) AS approvigionamenti_fuori_data,"
-        "               sum(r.giacenza + r.impegno_diretto_in_data + r.altri_impegni_in_data"
-        "                   + r.approvigionamenti_in_data + r.impegno_diretto_fuori_data + r.altri_impegni_fuori_data"
-        "                   + r.approvigionamenti_fuori_data) AS impegno_scoperto_totale,"
         "               bool_or(r.riga_scelta OR r.commessa_diretta) AS interessato"
         "          FROM acq_custom.righe_pianificazione_acquisti(:data_limite, :solo_impegni_ordini_scelti) r"
         "         GROUP BY r.codice_articolo) r"
@@ -84,6 +97,8 @@ RowSet articoli(Connection& db, const Filtri& filtri) {
          {"solo_impegni_ordini_scelti", filtri.soloImpegniOrdiniScelti},
          {"solo_articoli_interessati", filtri.soloArticoliInteressati},
          {"solo_mancanti", filtri.soloMancanti}});
+    uow.commit();
+    return righe;
 }
 
 RowSet dettaglio(Connection& db, const Filtri& filtri) {

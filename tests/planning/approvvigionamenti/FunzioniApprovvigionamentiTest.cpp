@@ -44,6 +44,10 @@ TEST_F(FunzioniApprovvigionamentiTest, TabelleDiLavoroPerSessione) {
     altra->exec("SELECT acq_custom.svuota_tabella_di_lavoro('acq_custom.ordini_clienti_array')");
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM acq_custom.ordini_clienti_array"), 1);
     EXPECT_THROW(db().exec("SELECT acq_custom.svuota_tabella_di_lavoro('articoli')"), EDatabaseError);
+    // Refilled at every computation, the netting rows wait for no log.
+    EXPECT_EQ(db().scalar<QString>("SELECT CAST(relpersistence AS text) FROM pg_class"
+                                   " WHERE oid = CAST('impegni_e_approvvigionamenti' AS regclass)"),
+              "u");
 }
 
 TEST_F(FunzioniApprovvigionamentiTest, EsplosoArticoliDelleDistinte) {
@@ -88,6 +92,38 @@ TEST_F(FunzioniApprovvigionamentiTest, EsplosoOrdiniClienteConDisponibilita) {
         "  VALUES (1, 'C1', 0, 500, 1);");
     EXPECT_EQ(righe(sql).join(" | "), "PF AC 2 2 C1/- PF | PF SM 0 0 -/- - | PF IO -2 0 500/1 PF"
                                       " | VITE SM 10 10 -/- - | VITE IC -6 4 C1/- PF");
+}
+
+// The explosion's stock rows are the netting's: a partition whose warehouses
+// hold availability but a stock of nothing opens with its stock row, one
+// with dated rows and no stock with a stock of nothing, a component reached
+// only through the explosion has none, and the availability rows are left out.
+TEST_F(FunzioniApprovvigionamentiTest, EsplosoConLeGiacenzeDelNetting) {
+    giacenza("LAMA", -1, 5, "AS00");
+    giacenza("LAMA", -1, -5, "CL");
+    giacenza("VITE", -1, 99, "MNC");
+    rigaOrdine(1, "PF", 0, 1, 5);
+    EXPECT_EQ(righe("SELECT codice_articolo || ' ' || revisione_articolo || ' ' || causale || ' '"
+                    " || trim_scale(quantita) || ' ' || trim_scale(disponibilita_residua)"
+                    " FROM iea_esploso_ordine_cliente_con_disponibilita()"
+                    " WHERE causale NOT LIKE 'IO%' ORDER BY 1"),
+              QStringList({"LAMA -1 SM 0 0", "PF 0 SM 0 0"}));
+}
+
+// Purchase planning's functions are opened into the statement that reads
+// them, with its estimates: none of them runs apart with its rows stored
+// first, and the explosion does not run the whole netting.
+TEST_F(FunzioniApprovvigionamentiTest, EsplosioneApertaNellIstruzione) {
+    rigaOrdine(1, "PF", 0, 2, 5);
+    db().exec("CREATE TEMP TABLE esploso_pianificazione_acquisti_temp AS"
+              " SELECT * FROM iea_esploso_ordine_cliente_con_disponibilita()");
+    for (const TestoSql& sql : {TestoSql("EXPLAIN SELECT * FROM iea_esploso_ordine_cliente_con_disponibilita()"),
+                                TestoSql("EXPLAIN SELECT * FROM acq_custom.righe_pianificazione_acquisti("
+                                         "current_date, false)")}) {
+        const QString piano = righe(sql).join('\n');
+        EXPECT_FALSE(piano.contains("Function Scan")) << piano.toStdString();
+    }
+    db().exec("DROP TABLE pg_temp.esploso_pianificazione_acquisti_temp");
 }
 
 TEST_F(FunzioniApprovvigionamentiTest, RiferimentiDelleCommesseERichiesteInCorso) {
