@@ -1,9 +1,11 @@
 #include "core/KvaApplication.h"
+#include "core/KvaEditData.h"
 #include "core/TMDPrincipale.h"
 #include "core/KvaMessageDialog.h"
 #include "core/Schermo.h"
 #include "db/Connection.h"
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QLibraryInfo>
@@ -43,6 +45,8 @@ void controlliContenuti(QObject* oggetto) {
     if (auto* barra = qobject_cast<QTabBar*>(oggetto)) {
         barra->setUsesScrollButtons(true);
         barra->setElideMode(Qt::ElideNone);
+    } else if (auto* data = qobject_cast<QDateTimeEdit*>(oggetto)) {
+        KvaEditData::digitazioneIntera(data);
     } else if (auto* combo = qobject_cast<QComboBox*>(oggetto)) {
         // A minimum of its own, which layouts take over the combo's hint; its
         // preferred width stays that of its entries.
