@@ -12,6 +12,7 @@
 #include "core/grid/KvaRowSetModel.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Migrazioni.h"
+#include "purchasing/ddt_ingresso/TFormIngressoDDT.h"
 #include "purchasing/ordini/TFormOrdiniFornitore.h"
 #include "sales/ordini/TFormOrdiniCliente.h"
 #include "support/CellaGriglia.h"
@@ -20,6 +21,7 @@
 #include "support/TastieraReale.h"
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QPointer>
 #include <QTest>
 #include <QToolButton>
@@ -158,6 +160,20 @@ TEST_F(Digitazione, CodiceArticoloSconosciutoRifiutatoNelleRigheDegliOrdini) {
     EXPECT_TRUE(f->Dati().righe.value(0, "codice_articolo").isNull());
     ASSERT_TRUE(cellaGriglia::digita(f->gridRighe, 0, "codice_articolo", "SFERA-DN20"));
     EXPECT_EQ(f->Dati().righe.at(0, "codice_articolo").asString(), "SFERA-DN20");
+}
+
+// "Carico Effettuato da" of a new incoming note lists each operator with the
+// name its look-up's "Descrizione Operatore" gives, not the bare id.
+TEST_F(Digitazione, CaricoEffettuatoDaElencaGliOperatoriConIlNome) {
+    auto* f = apri<TFormIngressoDDT>("TFormIngressoDDT");
+    ASSERT_TRUE(f);
+    f->actNuovo->trigger();
+    const int id = db().scalar<int>("SELECT id_operatore FROM operatori WHERE codice_operatore = '001'");
+    const int i = f->editResponsabile->findData(id);
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(f->editResponsabile->itemText(i), QString::number(id) + " - Rossi Marco");
+    for (int j = 0; j < f->editResponsabile->count(); ++j)
+        EXPECT_NE(f->editResponsabile->itemText(j), f->editResponsabile->itemData(j).toString());
 }
 
 TEST(DigitazioneReale, SottoXvfbSenzaGestoreDiFinestre) {

@@ -1,8 +1,14 @@
 // Qt's date editors of any window take a date typed whole, however the
-// user entered the field, and show four-digit years.
+// user entered the field, and show four-digit years; the file dialogs date
+// files in Italian.
+#include "core/KvaApplication.h"
 #include <QDateEdit>
 #include <QDateTimeEdit>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QTest>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -97,4 +103,29 @@ TEST(DigitazioneDate, DataEOraBackspaceEscapeMinimoEOraSola) {
     ora.entra(Ingresso::Tab);
     ora.digita("08");
     EXPECT_EQ(ora.editor->time().hour(), 8);
+}
+
+// The file dialogs' list dates the files in Italian, with the month's name
+// and four digits for the year, whatever language the machine speaks.
+TEST(DigitazioneDate, DialogoFileConDateInItaliano) {
+    QTemporaryDir cartella;
+    QFile file(cartella.filePath("prova.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 12, 25), QTime(10, 30)), QFileDevice::FileModificationTime));
+    file.close();
+    QFileDialog dialogo(nullptr, "Apri", cartella.path());
+    KvaApplication::impostaDialogoFile(dialogo);
+    dialogo.setViewMode(QFileDialog::Detail);
+    dialogo.show();
+    auto* elenco = dialogo.findChild<QTreeView*>("treeView");
+    ASSERT_TRUE(elenco);
+    QModelIndex riga;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QAbstractItemModel* m = elenco->model();
+        for (int r = 0; r < m->rowCount(elenco->rootIndex()); ++r)
+            if (m->index(r, 0, elenco->rootIndex()).data().toString() == "prova.txt")
+                riga = m->index(r, 3, elenco->rootIndex());
+        return riga.isValid();
+    }, 5000));
+    EXPECT_EQ(riga.data().toString(), "25 dic 2026 10:30");
 }
