@@ -81,9 +81,21 @@ Modello modelloDi(const QString& formato) {
 // The typing of one Qt date-time editor (see KvaEditData::digitazioneIntera).
 class DigitazioneIntera : public QObject {
 public:
-    explicit DigitazioneIntera(QDateTimeEdit* editor) : QObject(editor), editor_(editor) {}
+    explicit DigitazioneIntera(QDateTimeEdit* editor) : QObject(editor), editor_(editor) {
+        if (editor->calendarPopup()) {
+            calendario_ = editor->calendarWidget();
+            calendario_->installEventFilter(this);
+        }
+    }
 
     bool eventFilter(QObject* oggetto, QEvent* evento) override {
+        if (evento->type() == QEvent::Show && oggetto == calendario_) {
+            // An editor showing its "no date" opens its calendar at today,
+            // not at the minimum that stands for no date.
+            if (!editor_->specialValueText().isEmpty() && editor_->dateTime() == editor_->minimumDateTime())
+                calendario_->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
+            return false;
+        }
         if (oggetto != editor_) return false;
         if (evento->type() == QEvent::FocusOut) {
             if (attiva_) concludi();
@@ -225,6 +237,7 @@ private:
     }
 
     QDateTimeEdit* editor_;
+    QCalendarWidget* calendario_ = nullptr;
     Modello modello_;
     QString posti_;
     int digitate_ = 0;

@@ -53,7 +53,9 @@ public:
     // places are full, or on Enter, Tab or leaving with at least the date
     // given (a two-digit year is of this century); Backspace takes back a
     // digit and Escape the entry. A two-digit year in the format becomes
-    // four digits. Formats with month or day names keep Qt's typing.
+    // four digits. Formats with month or day names keep Qt's typing. An
+    // editor showing its "no date" (its special text at its minimum) opens
+    // its calendar at today.
     // Called once per editor (KvaApplication does it when it is polished).
     static void digitazioneIntera(QDateTimeEdit* editor);
 

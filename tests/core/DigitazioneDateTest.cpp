@@ -2,6 +2,7 @@
 // user entered the field, and show four-digit years; the file dialogs date
 // files in Italian.
 #include "core/KvaApplication.h"
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QFile>
@@ -128,4 +129,27 @@ TEST(DigitazioneDate, DialogoFileConDateInItaliano) {
         return riga.isValid();
     }, 5000));
     EXPECT_EQ(riga.data().toString(), "25 dic 2026 10:30");
+}
+
+// An editor whose minimum stands for "no date" opens its calendar at today
+// while it shows no date, and at its date once it has one.
+TEST(DigitazioneDate, CalendarioDiUnaDataVuotaAdOggi) {
+    auto* e = new QDateTimeEdit;
+    e->setCalendarPopup(true);
+    e->setMinimumDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+    e->setSpecialValueText(" ");
+    e->setDateTime(e->minimumDateTime());
+    Finestra f(e);
+    const auto pagina = [e] {
+        QCalendarWidget* c = e->calendarWidget();
+        c->setSelectedDate(e->date());   // as the editor does before showing it
+        c->window()->show();
+        const QDate mostrata(c->yearShown(), c->monthShown(), 1);
+        c->window()->hide();
+        return mostrata;
+    };
+    const QDate oggi = QDate::currentDate();
+    EXPECT_EQ(pagina(), QDate(oggi.year(), oggi.month(), 1));
+    e->setDate(QDate(2027, 3, 15));
+    EXPECT_EQ(pagina(), QDate(2027, 3, 1));
 }
