@@ -2,7 +2,7 @@
 // Xvfb without window manager) into the program's windows on the
 // demonstration data, so that the first key of a cell travels the road a
 // real key travels.
-#include "app/RegistrazioniProgramma.h"
+#include "FinestreDimostrative.h"
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroFinestre.h"
@@ -32,46 +32,8 @@ namespace Dlg = KvaMessageDialog;
 
 namespace {
 
-// The demonstration database, the program's windows registered.
-class Digitazione : public DbTest {
+class Digitazione : public FinestreDimostrative {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        migrazioni::caricaCartella(db(), migrazioni::cartellaDemo());
-        db().exec("INSERT INTO utenti_software (nome_utente, nome_completo, livello, login_kanvatra_abilitato,"
-                  " proprieta_amministrazione) VALUES (session_user, 'Amministratore', 9, true, true)");
-        md().DB2AfterConnect();
-        registraFinestreProgramma();
-        risposte().azzera();
-    }
-    void TearDown() override {
-        QList<QPointer<QWidget>> aperte;
-        for (QWidget* w : QApplication::topLevelWidgets()) aperte << w;
-        for (const QPointer<QWidget>& w : aperte)
-            if (w && w->inherits("TFormGestione")) {
-                w->setAttribute(Qt::WA_DeleteOnClose, false);
-                delete w.data();
-            }
-        registroFinestre().azzera();
-        DbTest::TearDown();
-    }
-
-    template <class Finestra>
-    Finestra* apri(const QString& classe) {
-        auto* f = qobject_cast<Finestra*>(registroFinestre().apri(classe, nullptr));
-        EXPECT_TRUE(f) << classe.toStdString();
-        if (!f) return nullptr;
-        f->show();
-        f->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(f)) << classe.toStdString();
-        tastieraReale::attendi();
-        return f;
-    }
-    QString messaggi() const {
-        QStringList t;
-        for (const RichiestaDialogo& r : risposte().richieste()) t << r.testo;
-        return t.join(" | ");
-    }
     static PayloadRegistro cliente(TFormOrdiniCliente* f, const QString& codice) {
         PayloadRegistro p;
         p.registro = f->FrameRegistroSpallaClienti->objectName();
@@ -113,6 +75,7 @@ protected:
 TEST_F(DigitazioneSuServerX, PrimoTastoNellaPrimaRigaDiUnNuovoOrdine) {
     auto* f = apri<TFormOrdiniCliente>("TFormOrdiniCliente");
     ASSERT_TRUE(f);
+    tastieraReale::attendi();
     f->actNuovo->trigger();
     risposte().push(Dlg::Ok);   // the exposure warning, if any
     ASSERT_TRUE(f->rilascioCliente(cliente(f, "CL0001"))) << messaggi().toStdString();
