@@ -3,26 +3,20 @@
 // demonstration data, so that the first key of a cell travels the road a
 // real key travels.
 #include "FinestreDimostrative.h"
-#include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
-#include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
-#include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
 #include "core/grid/TFrameNavBarGriglia.h"
-#include "db/Migrazioni.h"
 #include "purchasing/ddt_ingresso/TFormIngressoDDT.h"
 #include "purchasing/ordini/TFormOrdiniFornitore.h"
 #include "sales/ordini/TFormOrdiniCliente.h"
 #include "support/CellaGriglia.h"
-#include "support/DbTest.h"
 #include "support/ProcessoFiglio.h"
 #include "support/TastieraReale.h"
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>

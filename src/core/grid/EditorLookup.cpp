@@ -117,6 +117,7 @@ void EditorLookup::keyPressEvent(QKeyEvent* evento) {
 namespace editorCella {
 
 bool digitaNellaCella(const QAbstractItemView* vista, const QKeyEvent* evento) {
+    if (!(vista->editTriggers() & QAbstractItemView::AnyKeyPressed)) return false;
     if (evento->text().isEmpty() || !evento->text().at(0).isPrint()) return false;
     if (evento->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     const QModelIndex i = vista->currentIndex();

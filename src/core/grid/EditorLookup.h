@@ -56,7 +56,8 @@ private:
 namespace editorCella {
 
 // A key that types into the current cell: a printable character without
-// Ctrl, Alt or Meta, on an editable current cell of a view not editing yet.
+// Ctrl, Alt or Meta, on an editable current cell of a view that edits on
+// any key and is not editing it yet.
 bool digitaNellaCella(const QAbstractItemView* vista, const QKeyEvent* evento);
 // Hands the key that opened the current cell's editor to the editor.
 void inoltraAllEditor(QAbstractItemView* vista, QKeyEvent* evento);
