@@ -121,4 +121,33 @@ void TBlinkObject::Lampeggia() {
     if (form_ && form_->isVisible()) edit_->setFocus(Qt::OtherFocusReason);
 }
 
+namespace {
+
+constexpr char Mancante[] = "kvaCampoMancante";
+constexpr char FoglioPrima[] = "kvaFoglioPrimaDelSegno";
+constexpr char SuggerimentoPrima[] = "kvaSuggerimentoPrimaDelSegno";
+
+}  // namespace
+
+bool SegnatoMancante(const QWidget* campo) { return campo && campo->property(Mancante).toBool(); }
+
+void SegnaCampiMancanti(QWidget* finestra, const QList<QWidget*>& mancanti) {
+    if (!finestra) return;
+    for (QWidget* w : finestra->findChildren<QWidget*>()) {
+        if (!SegnatoMancante(w) || mancanti.contains(w)) continue;
+        w->setProperty(Mancante, false);
+        w->setStyleSheet(w->property(FoglioPrima).toString());
+        w->setToolTip(w->property(SuggerimentoPrima).toString());
+    }
+    for (QWidget* w : mancanti) {
+        if (!w || SegnatoMancante(w)) continue;
+        w->setProperty(FoglioPrima, w->styleSheet());
+        w->setProperty(SuggerimentoPrima, w->toolTip());
+        w->setProperty(Mancante, true);
+        // Only the field itself: its own parts (a combo's list) keep their look.
+        w->setStyleSheet(w->styleSheet() + QStringLiteral("\n*[kvaCampoMancante=\"true\"] { border: 2px solid #d00000; }"));
+        w->setToolTip(QStringLiteral("Campo da compilare"));
+    }
+}
+
 }  // namespace KvaDBUtils

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Stili.h"
 #include <QFont>
+#include <QList>
 #include <QPalette>
 #include <QPointer>
 #include <QString>
@@ -47,6 +48,13 @@ void BloccaControlli(QWidget* contenitore, bool blocca);
 // returns when the blink is over; the user interface does not respond
 // meanwhile (half a second).
 void LampeggiaControllo(QWidget* edit);
+
+// Marks the required fields left empty, beside the message that says some
+// are ("Non tutti i campi sono stati compilati"): a red frame and the tooltip
+// "Campo da compilare". The fields of `finestra` marked by an earlier check
+// and not among `mancanti` now lose the mark and get their look back.
+void SegnaCampiMancanti(QWidget* finestra, const QList<QWidget*>& mancanti);
+bool SegnatoMancante(const QWidget* campo);
 
 // One blink of an edit.
 class TBlinkObject {

@@ -1,4 +1,5 @@
 #include "core/Dialoghi.h"
+#include "core/KvaApplication.h"
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -31,7 +32,10 @@ QString ChiediFileSalva(const QString& titolo, const QString& filtro, const QStr
     r.valori = {{QStringLiteral("filtro"), filtro}, {QStringLiteral("cartella"), cartella}};
     if (const auto risposta = risposte().rispondi(r, QString()))
         return risposta->toString();
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), titolo, cartella, filtro);
+    QFileDialog dialogo(QApplication::activeWindow(), titolo, cartella, filtro);
+    dialogo.setAcceptMode(QFileDialog::AcceptSave);
+    KvaApplication::impostaDialogoFile(dialogo);
+    return dialogo.exec() == QDialog::Accepted ? dialogo.selectedFiles().value(0) : QString();
 }
 
 QStringList ChiediFileApri(const QString& titolo, const QString& filtro, const QString& cartella) {
@@ -44,7 +48,10 @@ QStringList ChiediFileApri(const QString& titolo, const QString& filtro, const Q
         file.removeAll(QString());
         return file;
     }
-    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), titolo, cartella, filtro);
+    QFileDialog dialogo(QApplication::activeWindow(), titolo, cartella, filtro);
+    dialogo.setFileMode(QFileDialog::ExistingFiles);
+    KvaApplication::impostaDialogoFile(dialogo);
+    return dialogo.exec() == QDialog::Accepted ? dialogo.selectedFiles() : QStringList();
 }
 
 void ApriUrl(const QUrl& url) {

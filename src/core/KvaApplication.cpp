@@ -1,9 +1,14 @@
 #include "core/KvaApplication.h"
+#include "core/KvaEditData.h"
 #include "core/TMDPrincipale.h"
 #include "core/KvaMessageDialog.h"
 #include "core/Schermo.h"
 #include "db/Connection.h"
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QLibraryInfo>
@@ -43,6 +48,8 @@ void controlliContenuti(QObject* oggetto) {
     if (auto* barra = qobject_cast<QTabBar*>(oggetto)) {
         barra->setUsesScrollButtons(true);
         barra->setElideMode(Qt::ElideNone);
+    } else if (auto* data = qobject_cast<QDateTimeEdit*>(oggetto)) {
+        KvaEditData::digitazioneIntera(data);
     } else if (auto* combo = qobject_cast<QComboBox*>(oggetto)) {
         // A minimum of its own, which layouts take over the combo's hint; its
         // preferred width stays that of its entries.
@@ -64,7 +71,25 @@ void traduzioniQt(QCoreApplication* app) {
         QCoreApplication::installTranslator(traduzioni);
 }
 
+// The file list's "Date Modified" column in the application's language.
+class DateDeiFile : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& indice, int ruolo) const override {
+        auto* file = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (ruolo != Qt::DisplayRole || indice.column() != 3 || !file)
+            return QIdentityProxyModel::data(indice, ruolo);
+        const QDateTime modificato = file->lastModified(mapToSource(indice));
+        return modificato.isValid() ? QLocale().toString(modificato, QStringLiteral("d MMM yyyy HH:mm")) : QVariant();
+    }
+};
+
 }  // namespace
+
+void KvaApplication::impostaDialogoFile(QFileDialog& dialogo) {
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setProxyModel(new DateDeiFile(&dialogo));
+}
 
 KvaApplication::KvaApplication(int& argc, char** argv) : QApplication(nelFusoDellaSessione(argc), argv) {
     setApplicationName("Kanvatra One");

@@ -1,6 +1,8 @@
 #pragma once
 #include <QApplication>
 
+class QFileDialog;
+
 // The application object: every exception that leaves an event handler of any
 // window ends in the data module's ApplicationException, and the action that
 // raised is abandoned; the program goes on.
@@ -12,9 +14,15 @@
 // and Qt's own dialogs speak Italian when Qt's translations are installed.
 // Every window it shows is fitted to the screen (schermo::adattaFinestra),
 // and no tab bar or combo box widens its window past the screen (tabs scroll,
-// a combo asks for room for a few characters).
+// a combo asks for room for a few characters), and Qt's date editors take a
+// date typed whole (KvaEditData::digitazioneIntera).
 class KvaApplication : public QApplication {
 public:
     KvaApplication(int& argc, char** argv);
     bool notify(QObject* destinatario, QEvent* evento) override;
+
+    // The program's file dialogs are Qt's own, whose list dates the files in
+    // Italian, months by name and four-digit years ("25 dic 2026 10:30"):
+    // left to itself it writes them in the machine's language.
+    static void impostaDialogoFile(QFileDialog& dialogo);
 };

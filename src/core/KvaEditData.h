@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QCalendarWidget;
+class QDateTimeEdit;
 class QFrame;
 class QLineEdit;
 class QToolButton;
@@ -41,6 +42,22 @@ public:
     // The same with a time after the date ("25/12/2026 08:30"); a date
     // without a time reads as midnight. False when it is not a date and time.
     static bool leggi(const QString& testo, QDateTime& dataOra);
+
+    // Qt's date and time editors of every window, made to take a date as it
+    // is typed whole: each section of Qt's editor checks every digit as it
+    // comes, so that a digit forming an invalid or out-of-range date on the
+    // way ("0" of "01" while the month is December) is dropped or moves the
+    // caret to another section ("01/01/27" read as 25/01/27). Here typed
+    // digits fill the format's places left to right (a separator closes a
+    // one-digit section: "1/" is "01"), and the date is taken when the
+    // places are full, or on Enter, Tab or leaving with at least the date
+    // given (a two-digit year is of this century); Backspace takes back a
+    // digit and Escape the entry. A two-digit year in the format becomes
+    // four digits. Formats with month or day names keep Qt's typing. An
+    // editor showing its "no date" (its special text at its minimum) opens
+    // its calendar at today.
+    // Called once per editor (KvaApplication does it when it is polished).
+    static void digitazioneIntera(QDateTimeEdit* editor);
 
 signals:
     // Any change of the text, typed or set.

@@ -24,6 +24,7 @@
 #include "shopfloor/incorso/TformAvvioLavorazioniInCorso.h"
 #include "shopfloor/incorso/riepilogoLavorazioni.h"
 #include "stock/giacenze.h"
+#include "FinestreDimostrative.h"
 #include "support/DbTest.h"
 #include "support/TestoPdf.h"
 #include <QAction>
@@ -44,48 +45,11 @@ namespace pm = pianificazioneManutenzioni;
 
 namespace {
 
-// A fresh demonstration database as `kanvatra-admin prepara --demo` makes
-// it, the program's windows registered and its report templates installed
-// beside the program, as the installed program finds them.
-class StradeDimostrative : public DbTest {
+// The demonstration database, the windows registered, and the program's
+// report templates installed beside the program, as the installed program
+// finds them.
+class StradeDimostrative : public FinestreDimostrative {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        migrazioni::caricaCartella(db(), migrazioni::cartellaDemo());
-        // Logged in as an administrator, as the run command's "amministratore".
-        db().exec("INSERT INTO utenti_software (nome_utente, nome_completo, livello, login_kanvatra_abilitato,"
-                  " proprieta_amministrazione) VALUES (session_user, 'Amministratore', 9, true, true)");
-        md().DB2AfterConnect();
-        registraFinestreProgramma();
-        risposte().azzera();
-    }
-    void TearDown() override {
-        QList<QPointer<QWidget>> aperte;
-        for (QWidget* w : QApplication::topLevelWidgets()) aperte << w;
-        for (const QPointer<QWidget>& w : aperte)
-            if (w && w->inherits("TFormGestione")) {
-                w->setAttribute(Qt::WA_DeleteOnClose, false);
-                delete w.data();
-            }
-        registroFinestre().azzera();
-        DbTest::TearDown();
-    }
-
-    template <class Finestra>
-    Finestra* apri(const QString& classe) {
-        auto* f = qobject_cast<Finestra*>(registroFinestre().apri(classe, nullptr));
-        EXPECT_TRUE(f) << classe.toStdString();
-        if (!f) return nullptr;
-        f->show();
-        f->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(f)) << classe.toStdString();
-        return f;
-    }
-    QString messaggi() const {
-        QStringList t;
-        for (const RichiestaDialogo& r : risposte().richieste()) t << r.testo;
-        return t.join(" | ");
-    }
     static PayloadRegistro payload(const QString& registro, const QString& chiave, const QVariantMap& valori) {
         PayloadRegistro p;
         p.registro = registro;

@@ -52,17 +52,30 @@ QWidget* DelegatoGriglia::createEditor(QWidget* parent, const QStyleOptionViewIt
 
 void DelegatoGriglia::setModelData(QWidget* editor, QAbstractItemModel* modello, const QModelIndex& indice) const {
     auto* e = qobject_cast<QLineEdit*>(editor);
-    const std::optional<TipoDato> tipo = tipoNumerico(indice);
-    QVariant letto;
-    if (e && tipo && !formati::interpreta(e->text(), *tipo, letto)) {
-        // Asked after the editor has closed: a modal message while it is open
-        // would take its focus and have it confirmed a second time.
-        const QString messaggio =
-            messaggioNumeroNonValido(e->text(), modello->headerData(indice.column(), Qt::Horizontal).toString());
+    // Asked after the editor has closed: a modal message while it is open
+    // would take its focus and have it confirmed a second time.
+    const auto rifiuta = [modello](const QString& messaggio) {
         QTimer::singleShot(0, modello, [messaggio] {
             KvaMessageDialog::MessaggioDlg(messaggio, KvaMessageDialog::TipoErrore, KvaMessageDialog::Ok);
         });
+    };
+    const std::optional<TipoDato> tipo = tipoNumerico(indice);
+    QVariant letto;
+    if (e && tipo && !formati::interpreta(e->text(), *tipo, letto)) {
+        rifiuta(messaggioNumeroNonValido(e->text(), modello->headerData(indice.column(), Qt::Horizontal).toString()));
         return;
+    }
+    if (e && !tipo) {
+        const std::optional<QString> codice =
+            editorCella::codiceDigitato(indice.data(KvaRowSetModel::RuoloCampo).toString(), e->text());
+        if (!codice) {
+            rifiuta(editorCella::messaggioCodiceSconosciuto(e->text()));
+            return;
+        }
+        if (*codice != e->text()) {
+            modello->setData(indice, *codice, Qt::EditRole);
+            return;
+        }
     }
     QStyledItemDelegate::setModelData(editor, modello, indice);
 }

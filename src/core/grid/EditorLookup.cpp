@@ -1,5 +1,8 @@
 #include "core/grid/EditorLookup.h"
 #include "core/ListaLookup.h"
+#include "core/TMDPrincipale.h"
+#include "db/Connection.h"
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCompleter>
 #include <QHeaderView>
@@ -110,3 +113,39 @@ void EditorLookup::keyPressEvent(QKeyEvent* evento) {
     }
     QLineEdit::keyPressEvent(evento);
 }
+
+namespace editorCella {
+
+bool digitaNellaCella(const QAbstractItemView* vista, const QKeyEvent* evento) {
+    if (!(vista->editTriggers() & QAbstractItemView::AnyKeyPressed)) return false;
+    if (evento->text().isEmpty() || !evento->text().at(0).isPrint()) return false;
+    if (evento->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const QModelIndex i = vista->currentIndex();
+    if (!i.isValid() || !(i.flags() & Qt::ItemIsEditable)) return false;
+    // An open editor of the current cell takes its keys itself.
+    return vista->indexWidget(i) == nullptr;
+}
+
+void inoltraAllEditor(QAbstractItemView* vista, QKeyEvent* evento) {
+    QWidget* editor = vista->indexWidget(vista->currentIndex());
+    if (!editor) return;
+    QCoreApplication::sendEvent(editor->focusProxy() ? editor->focusProxy() : editor, evento);
+}
+
+std::optional<QString> codiceDigitato(const QString& campo, const QString& testo) {
+    const QString codice = testo.trimmed();
+    // Grids shown without a database (the designer's previews) take any text.
+    if (campo != QLatin1String("codice_articolo") || codice.isEmpty() || !MDPrincipale) return testo;
+    const RowSet r = MDPrincipale->DB2.query(
+        "SELECT codice_articolo FROM articoli WHERE upper(codice_articolo) = upper(:codice)"
+        " ORDER BY codice_articolo = :codice DESC, codice_articolo LIMIT 1",
+        {{"codice", codice}});
+    if (r.isEmpty()) return std::nullopt;
+    return r.at(0, "codice_articolo").asString();
+}
+
+QString messaggioCodiceSconosciuto(const QString& testo) {
+    return QStringLiteral("Il codice articolo \"%1\" non esiste in anagrafica articoli").arg(testo.trimmed());
+}
+
+}  // namespace editorCella

@@ -4,10 +4,13 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 class ListaLookup;
+class QAbstractItemView;
+class QKeyEvent;
 class QStandardItemModel;
 class QTreeView;
 
@@ -49,3 +52,22 @@ private:
     QStandardItemModel* voci_;
     QTreeView* tendina_;
 };
+
+namespace editorCella {
+
+// A key that types into the current cell: a printable character without
+// Ctrl, Alt or Meta, on an editable current cell of a view that edits on
+// any key and is not editing it yet.
+bool digitaNellaCella(const QAbstractItemView* vista, const QKeyEvent* evento);
+// Hands the key that opened the current cell's editor to the editor.
+void inoltraAllEditor(QAbstractItemView* vista, QKeyEvent* evento);
+
+// The article code of any grid's "codice_articolo" cell is an article's:
+// the stored code of the article typed (capitals aside), nothing when no
+// article has it. An empty text, and the text of any other field, come back
+// as typed.
+std::optional<QString> codiceDigitato(const QString& campo, const QString& testo);
+// "Il codice articolo "x100" non esiste in anagrafica articoli".
+QString messaggioCodiceSconosciuto(const QString& testo);
+
+}  // namespace editorCella

@@ -1,5 +1,6 @@
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/DelegatoGriglia.h"
+#include "core/grid/EditorLookup.h"
 #include "core/Stili.h"
 #include "core/TMDPrincipale.h"
 #include <QApplication>
@@ -53,6 +54,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
+        // A click on a cell of the selected row holds its editor back for a
+        // double-click interval, and Qt drops a key typed meanwhile: the key
+        // opens the editor at once (as a double click would) and goes into it.
+        if (editorCella::digitaNellaCella(this, e) && edit(currentIndex(), DoubleClicked, e)) {
+            editorCella::inoltraAllEditor(this, e);
+            return;
+        }
         if (e->key() != Qt::Key_Insert || !griglia_->aggiuntaInsert_) {
             QTreeView::keyPressEvent(e);
             return;

@@ -414,6 +414,8 @@ QVariant KvaRowSetModel::data(const QModelIndex& index, int role) const {
         return anteprima(r);
     case RuoloImmagine:
         return colonne_[size_t(c)].immagine ? colonne_[size_t(c)].immagine(*rs_, r) : -1;
+    case RuoloCampo:
+        return colonne_[size_t(c)].campo;
     case Qt::DecorationRole: {
         const int immagine = colonne_[size_t(c)].immagine ? colonne_[size_t(c)].immagine(*rs_, r) : -1;
         return immagine < 0 ? QVariant() : QVariant(immagini::Condivisa(immagine));

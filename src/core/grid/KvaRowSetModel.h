@@ -78,6 +78,7 @@ public:
         RuoloLookup,                      // the column's look-up (const LookupGriglia*), null when none
         RuoloAnteprima,                   // the row's preview text (QString), empty when none
         RuoloImmagine,                    // the number of the cell's picture (int), -1 when none
+        RuoloCampo,                       // the column's field (QString)
     };
 
     explicit KvaRowSetModel(QObject* parent = nullptr);

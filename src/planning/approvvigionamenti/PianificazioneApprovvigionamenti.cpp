@@ -109,7 +109,8 @@ RowSet dettaglio(Connection& db, const QString& codiceArticolo, int revisione) {
         "       a.codice_unita_misura,"
         "       CASE WHEN CAST(i.data AS date) < current_date THEN CAST(current_date AS timestamp) ELSE i.data END"
         "           AS data_visual,"
-        "       CASE WHEN i.causale <> 'SM' AND CAST(i.data AS date) < current_date THEN i.data END AS stimascaduto,"
+        "       CASE WHEN i.causale NOT IN ('SM', 'DM') AND CAST(i.data AS date) < current_date THEN i.data END"
+        "           AS stimascaduto,"
         "       CASE WHEN i.causale = 'SM' THEN 1 ELSE 2 END AS order_index,"
         "       CASE WHEN coalesce(i.revisione_articolo, -1) = -1 THEN '' ELSE CAST(i.revisione_articolo AS text) END"
         "           AS revisione_testo,"
@@ -144,8 +145,10 @@ QString stileDettaglio(const RowSet& righe, int riga, const QDate& oggi) {
     QString stile = QStringLiteral("cxStyleDisponibilitaMagazzino");
     if (righe.at(riga, "saldo").asDecimal() < righe.at(riga, "quantita_minima").asDecimal())
         stile = QStringLiteral("cxStyleMovimentiMagazzinoNegativi");
-    if (righe.at(riga, "data").asDate() < oggi) stile = QStringLiteral("cxStyleRigaWarning");
     const QString causale = righe.at(riga, "causale").asString();
+    // The warehouse's availability, dated the day before the period as the
+    // stock is, is a balance: nothing of it expires.
+    if (righe.at(riga, "data").asDate() < oggi && causale != "DM") stile = QStringLiteral("cxStyleRigaWarning");
     if (causale == "SM") stile = QStringLiteral("cxStyleMovimentiMagazzinoPositivi");
     if (causale == "AP") stile = QStringLiteral("cxStyleRigaProposta");
     return stile;

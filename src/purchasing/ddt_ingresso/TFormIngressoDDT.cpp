@@ -349,7 +349,9 @@ void TFormIngressoDDT::mostraOperatore() {
     editResponsabile->clear();
     QString nome;
     for (int i = 0; i < o.rowCount(); ++i) {
-        editResponsabile->addItem(o.at(i, "id_operatore").asString(), o.value(i, "id_operatore"));
+        // Id and "Descrizione Operatore", as the look-up's two columns.
+        editResponsabile->addItem(o.at(i, "id_operatore").asString() + " - " + o.at(i, "nome").asString(),
+                                  o.value(i, "id_operatore"));
         if (!operatore.isNull() && o.at(i, "id_operatore").asInteger() == Campo(operatore).asInteger())
             nome = o.at(i, "nome").asString();
     }

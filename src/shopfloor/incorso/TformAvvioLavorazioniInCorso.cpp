@@ -1,4 +1,5 @@
 #include "shopfloor/incorso/TformAvvioLavorazioniInCorso.h"
+#include "core/ControlliEdit.h"
 #include "core/KvaMessageDialog.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
@@ -14,6 +15,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -244,6 +246,12 @@ bool TformAvvioLavorazioniInCorso::Avvia() {
     a.terminale = cbTerminale->currentIndex() < 0 ? QString() : cbTerminale->currentText();
     a.causale = cbCausale->currentIndex() < 0 ? QString() : cbCausale->currentData().toString();
     a.modalitaCambio = modalitaCambio_;
+    const QMap<QString, QWidget*> campi = {{"operatori", gridOperatori->vista()}, {"bolla", editBolla},
+                                           {"risorsa", cbRisorsa}, {"inizio", editDataOraAvvio},
+                                           {"terminale", cbTerminale}, {"causale", cbCausale}};
+    QList<QWidget*> mancanti;
+    for (const QString& campo : avvioLavorazioni::campiMancanti(a)) mancanti << campi.value(campo);
+    KvaDBUtils::SegnaCampiMancanti(this, mancanti);
     const QString errore = avvioLavorazioni::controllaAvvio(a);
     if (!errore.isEmpty()) {
         Dlg::MessaggioDlg(errore, Dlg::TipoErrore, Dlg::Ok);

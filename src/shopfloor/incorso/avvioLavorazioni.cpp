@@ -5,12 +5,18 @@
 
 namespace avvioLavorazioni {
 
-QString controllaAvvio(const Avvio& avvio) {
-    const bool completo = !avvio.operatori.isEmpty() && !avvio.bolla.trimmed().isEmpty()
-                          && !avvio.risorsa.trimmed().isEmpty() && avvio.inizio.isValid()
-                          && !avvio.terminale.trimmed().isEmpty() && !avvio.causale.trimmed().isEmpty();
-    return completo ? QString() : ErroreCampiMancanti;
+QStringList campiMancanti(const Avvio& avvio) {
+    QStringList mancanti;
+    if (avvio.operatori.isEmpty()) mancanti << QStringLiteral("operatori");
+    if (avvio.bolla.trimmed().isEmpty()) mancanti << QStringLiteral("bolla");
+    if (avvio.risorsa.trimmed().isEmpty()) mancanti << QStringLiteral("risorsa");
+    if (!avvio.inizio.isValid()) mancanti << QStringLiteral("inizio");
+    if (avvio.terminale.trimmed().isEmpty()) mancanti << QStringLiteral("terminale");
+    if (avvio.causale.trimmed().isEmpty()) mancanti << QStringLiteral("causale");
+    return mancanti;
 }
+
+QString controllaAvvio(const Avvio& avvio) { return campiMancanti(avvio).isEmpty() ? QString() : ErroreCampiMancanti; }
 
 RowSet leggiOperatore(Connection& db, int idOperatore) {
     return db.query("SELECT id_operatore, nome_operatore, cognome_operatore, codice_area FROM operatori"

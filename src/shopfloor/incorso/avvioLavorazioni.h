@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class Connection;
 
@@ -30,6 +31,9 @@ struct Avvio {
 
 // Empty when every field is given, else ErroreCampiMancanti.
 QString controllaAvvio(const Avvio& avvio);
+// The fields left empty, in the dialog's order: "operatori", "bolla",
+// "risorsa", "inizio", "terminale", "causale".
+QStringList campiMancanti(const Avvio& avvio);
 
 // `id_operatore`, `nome_operatore`, `cognome_operatore`, `codice_area`; no
 // row for an unknown id.

@@ -372,6 +372,32 @@ int generaCartellini(Connection& db, const QString& codice, const QDateTime& dat
     return n;
 }
 
+QString esitoCartellini(Connection& db, const QString& codice, const QDateTime& data, int creati) {
+    if (creati == 1) return QStringLiteral("Creato 1 cartellino per l'inventario %1").arg(codice);
+    if (creati > 1) return QStringLiteral("Creati %1 cartellini per l'inventario %2").arg(creati).arg(codice);
+    const RowSet r = db.query(
+        "SELECT (SELECT count(*) FROM inventario_articoli WHERE codice_inventario = :codice) AS articoli,"
+        "       (SELECT count(*) FROM inventario_magazzini WHERE codice_inventario = :codice) AS magazzini,"
+        "       count(m.*) AS movimenti, count(m.*) FILTER (WHERE m.data_e_ora <= :data) AS fino_alla_data,"
+        "       min(m.data_e_ora) AS primo"
+        "  FROM ONLY movimenti_magazzino m"
+        " WHERE m.codice_magazzino IN (SELECT codice_magazzino FROM inventario_magazzini"
+        "                              WHERE codice_inventario = :codice)"
+        "   AND m.codice_articolo IN (SELECT codice_articolo FROM inventario_articoli WHERE codice_inventario = :codice)",
+        {{"codice", codice}, {"data", data}});
+    const QString nessuno = QStringLiteral("Nessun cartellino creato per l'inventario %1: ").arg(codice);
+    const QString quando = data.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    if (r.at(0, "articoli").asInteger() == 0 || r.at(0, "magazzini").asInteger() == 0)
+        return nessuno + QStringLiteral("l'inventario non ha articoli o magazzini selezionati");
+    if (r.at(0, "movimenti").asInteger() == 0)
+        return nessuno + QStringLiteral("i suoi articoli non hanno movimenti di magazzino nei suoi magazzini");
+    if (r.at(0, "fino_alla_data").asInteger() == 0)
+        return nessuno + QStringLiteral("i movimenti dei suoi articoli sono tutti successivi alla Data e Ora Inventario"
+                                        " %1 (il primo è del %2)")
+                             .arg(quando, r.at(0, "primo").asDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+    return nessuno + QStringLiteral("al %1 i suoi articoli non hanno giacenza nei suoi magazzini").arg(quando);
+}
+
 RowSet cartellini(Connection& db, const QString& codice, const QString& filtro, int idCartellino) {
     return db.query("SELECT d.*, a.descrizione_articolo, a.codice_unita_misura, a.codice_categoria_omogenea,"
                     " co.descrizione_categoria_omogenea"

@@ -104,6 +104,10 @@ void eliminaInventario(Connection& db, const QString& codice, const QVariant& ve
 // serial numbers, numbered 1..n within the inventory. Returns the number of
 // tags.
 int generaCartellini(Connection& db, const QString& codice, const QDateTime& data);
+// What a generation that made `creati` tags tells the user: how many, and
+// when none, why (no article or warehouse chosen, no movement of them, every
+// movement after the inventory's date and time, or no stock at that time).
+QString esitoCartellini(Connection& db, const QString& codice, const QDateTime& data, int creati);
 
 // Lists of the window (and of the prints).
 // Tags without serial number; `filtro` keeps those whose article code or

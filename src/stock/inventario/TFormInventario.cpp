@@ -1,5 +1,6 @@
 #include "stock/inventario/TFormInventario.h"
 #include "core/EsecuzioneAttesa.h"
+#include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
@@ -16,7 +17,6 @@
 #include "stock/inventario/TformNuovoCartellino.h"
 #include <QAction>
 #include <QCheckBox>
-#include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace Dlg = KvaMessageDialog;
 namespace inv = inventario;
@@ -39,8 +40,10 @@ const QString TFormInventario::ServizioEtichettaIngresso =
 
 namespace {
 
+// The system's and the counted quantities read alike: as many decimals as they have, up to four.
+const FormatoColonna FormatoQuantita{.maschera = QStringLiteral("#,##0.####")};
+
 // The date field shows no date at its minimum.
-const QDateTime InventarioNessunaData(QDate(2000, 1, 1), QTime(0, 0));
 
 struct VoceStampaInventario {
     const char* voce;
@@ -97,18 +100,14 @@ void TFormInventario::creaTestata() {
     editCodiceInventario->setReadOnly(true);
     editDescrizioneInventario = new QLineEdit(gb);
     editDescrizioneInventario->setObjectName("editDescrizioneInventario");
-    editDataInventario = new QDateTimeEdit(gb);
+    // Typed as digits; its calendar opens at today while it is empty.
+    editDataInventario = new KvaEditDataOra(gb);
     editDataInventario->setObjectName("editDataInventario");
-    editDataInventario->setDisplayFormat("dd/MM/yyyy HH:mm:ss");
-    editDataInventario->setCalendarPopup(true);
-    editDataInventario->setMinimumDateTime(InventarioNessunaData);
-    editDataInventario->setSpecialValueText(" ");
-    editDataInventario->setDateTime(InventarioNessunaData);
     f->addRow("Codice Inventario", editCodiceInventario);
     f->addRow("Descrizione Inventario", editDescrizioneInventario);
     f->addRow("Data e Ora Inventario", editDataInventario);
     connect(editDescrizioneInventario, &QLineEdit::textEdited, this, [this] { ImpostaDatiModificati(); });
-    connect(editDataInventario, &QDateTimeEdit::dateTimeChanged, this, [this] {
+    connect(editDataInventario, &KvaEditData::testoCambiato, this, [this] {
         if (!caricamento_) ImpostaDatiModificati();
     });
 }
@@ -147,8 +146,9 @@ void TFormInventario::creaSchede() {
          colonnaGriglia("descrizione_articolo", "Descrizione", 220),
          colonnaGriglia("codice_magazzino", "Magazzino", 80),
          colonnaGriglia("id_lotto_materiale", "Lotto", 70),
-         colonnaGriglia("quantita_sistema", "Qta.Sistema", 80, {.visibile = false}),
-         colonnaGriglia("quantita_inventario", "Qta.Inv.", 80, {.somma = TipoSomma::Somma})});
+         colonnaGriglia("quantita_sistema", "Qta.Sistema", 80, {.visibile = false, .formato = FormatoQuantita}),
+         colonnaGriglia("quantita_inventario", "Qta.Inv.", 80,
+                        {.formato = FormatoQuantita, .somma = TipoSomma::Somma})});
     gridCartellini->impostaRowSet(&cartellini_);
     gridCartellini->modello()->impostaStileRiga([this](int r) {
         const Campo q = cartellini_.at(r, "quantita_inventario");
@@ -263,8 +263,10 @@ void TFormInventario::creaRegistro() {
 QString TFormInventario::CodiceInventario() const { return editCodiceInventario->text().trimmed(); }
 
 QDateTime TFormInventario::DataInventario() const {
+    // The field shows minutes: the stored seconds stay while it shows the stored minute.
     const QDateTime d = editDataInventario->dateTime();
-    return d <= InventarioNessunaData ? QDateTime() : d;
+    const QDateTime caricata = dataCaricata_.addSecs(-dataCaricata_.time().second());
+    return d.isValid() && d == caricata ? dataCaricata_ : d;
 }
 
 bool TFormInventario::TabSerialAttiva() const { return pcCartellini->currentIndex() == 1; }
@@ -274,7 +276,8 @@ void TFormInventario::mostraTestata(const QString& codice) {
     caricamento_ = true;
     editCodiceInventario->setText(t.trovata ? codice : QString());
     editDescrizioneInventario->setText(t.descrizione);
-    editDataInventario->setDateTime(t.dataInventario.isValid() ? t.dataInventario : InventarioNessunaData);
+    dataCaricata_ = t.dataInventario;
+    editDataInventario->setDateTime(t.dataInventario);
     caricamento_ = false;
     eseguito_ = t.eseguito;
     versione_ = t.versione;
@@ -388,9 +391,10 @@ TThExecWait* TFormInventario::CreaCartelliniInventario() {
 }
 
 void TFormInventario::creaCartellini_h() {
-    // On the worker: no widget, the error is shown by refreshRegistroPrincipale.
+    // On the worker: no widget, the outcome is shown by refreshRegistroPrincipale.
+    creatiGenerazione_ = -1;
     try {
-        inv::generaCartellini(ConnessionePrincipale(), codiceGenerazione_, dataGenerazione_);
+        creatiGenerazione_ = inv::generaCartellini(ConnessionePrincipale(), codiceGenerazione_, dataGenerazione_);
     } catch (const std::exception& e) {
         erroreGenerazione_ = QString::fromUtf8(e.what());
     }
@@ -399,7 +403,9 @@ void TFormInventario::creaCartellini_h() {
 void TFormInventario::creacartellini(const QString& Codice) {
     if (Codice.isEmpty()) return;
     try {
-        inv::generaCartellini(ConnessionePrincipale(), Codice, DataInventario());
+        const int creati = inv::generaCartellini(ConnessionePrincipale(), Codice, DataInventario());
+        Dlg::MessaggioDlg(inv::esitoCartellini(ConnessionePrincipale(), Codice, DataInventario(), creati),
+                          Dlg::TipoInformazione, Dlg::Ok);
     } catch (const std::exception& e) {
         Dlg::MessaggioDlg(inv::MsgErroreCartellini + QString::fromUtf8(e.what()), Dlg::TipoErrore, Dlg::Ok);
     }
@@ -412,6 +418,11 @@ void TFormInventario::refreshRegistroPrincipale() {
         Dlg::MessaggioDlg(inv::MsgErroreCartellini + errore, Dlg::TipoErrore, Dlg::Ok);
     }
     ApriPerModifica({CodiceInventario()});
+    if (creatiGenerazione_ >= 0) {
+        const int creati = std::exchange(creatiGenerazione_, -1);
+        Dlg::MessaggioDlg(inv::esitoCartellini(ConnessionePrincipale(), codiceGenerazione_, dataGenerazione_, creati),
+                          Dlg::TipoInformazione, Dlg::Ok);
+    }
 }
 
 // ---- tags ----------------------------------------------------------------------------------

@@ -9,7 +9,7 @@
 
 class KvaGriglia;
 class QCheckBox;
-class QDateTimeEdit;
+class KvaEditDataOra;
 class QLineEdit;
 class QMenu;
 class QTabWidget;
@@ -78,7 +78,7 @@ public:
 
     QLineEdit* editCodiceInventario;
     QLineEdit* editDescrizioneInventario;
-    QDateTimeEdit* editDataInventario;
+    KvaEditDataOra* editDataInventario;
     QTabWidget* pcCartellini;
     KvaGriglia* gridCartellini;
     KvaGriglia* gridSerial;
@@ -132,4 +132,6 @@ private:
     QString codiceGenerazione_;
     QDateTime dataGenerazione_;
     QString erroreGenerazione_;
+    int creatiGenerazione_ = -1;   // tags the last generation made; -1 when it failed
+    QDateTime dataCaricata_;       // of the header shown, to the second
 };

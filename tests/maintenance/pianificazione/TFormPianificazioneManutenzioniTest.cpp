@@ -16,6 +16,8 @@
 #include <QDateEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace Dlg = KvaMessageDialog;
@@ -67,6 +69,22 @@ protected:
 };
 
 }  // namespace
+
+// The period's end typed whole after a click at the start of the field: its
+// "0" and "01" on the way (a day 0, a day before the start) do not count;
+// the dates read with four-digit years.
+TEST_F(FinestraPianificazioneManutenzioniTest, FinePeriodoDigitataIntera) {
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    f->editFinePeriodo->setDate(QDate(2026, 12, 25));
+    EXPECT_EQ(f->editFinePeriodo->text(), "25/12/2026");
+    auto* testo = f->editFinePeriodo->findChild<QLineEdit*>();
+    QTest::mouseClick(testo, Qt::LeftButton, {}, QPoint(3, testo->height() / 2));
+    QTest::keyClicks(f->editFinePeriodo, "01/01/27");
+    QTest::keyClick(f->editFinePeriodo, Qt::Key_Tab);
+    EXPECT_EQ(f->editFinePeriodo->date(), QDate(2027, 1, 1));
+    EXPECT_EQ(f->editFinePeriodo->text(), "01/01/2027");
+}
 
 TEST_F(FinestraPianificazioneManutenzioniTest, PianificaAncheRicreandoDopoConferma) {
     f->PianificaCommesse();

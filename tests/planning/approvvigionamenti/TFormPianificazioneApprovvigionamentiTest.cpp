@@ -166,6 +166,30 @@ TEST_F(TFormPianificazioneApprovvigionamentiTest, FabbisognoEPrimoImpegnoScopert
     EXPECT_EQ(pa::stileDettaglio(d, 0, oggi), "cxStyleMovimentiMagazzinoPositivi");
 }
 
+// The warehouse availability of an article is a balance dated the day before
+// the period, as the stock is: it is not shown as expired, with no date
+// under "Imp.gno/Appr.to Scaduto Il".
+TEST_F(TFormPianificazioneApprovvigionamentiTest, DisponibilitaDiMagazzinoNonScaduta) {
+    giacenza("PF", 0, 8);
+    rigaOrdine(1, "PF", 0, 20, 10);
+    giacenza("LAMA", -1, 3);
+    rigaOrdine(2, "LAMA", -1, 7, -3);
+    apri();
+    // As a period from today dates them.
+    db().exec("UPDATE impegni_e_approvvigionamenti SET data = current_date - 1"
+              " WHERE causale IN ('SM', 'DM') AND id_sessione = pg_backend_pid()");
+    f->gridArticoli->impostaRigaCorrente(rigaArticolo("PF"));
+    f->gridArticoli->impostaRigaCorrente(rigaArticolo("LAMA"));
+    const RowSet& d = f->Dettaglio();
+    int r = 0;
+    while (r < d.rowCount() && d.at(r, "causale").asString() != "DM") ++r;
+    ASSERT_LT(r, d.rowCount());
+    ASSERT_LT(d.at(r, "data").asDate(), QDate::currentDate());
+    EXPECT_TRUE(d.value(r, "stimascaduto").isNull());
+    const QStringList stili = f->gridDettaglio->indiceVista(r, 0).data(KvaRowSetModel::RuoloStili).toStringList();
+    EXPECT_FALSE(stili.contains("cxStyleRigaWarning")) << stili.join(' ').toStdString();
+}
+
 // Both side bars carry their legends; an overdue article shows the warning
 // picture in "Imp.ni/Appr.ti Scaduti".
 TEST_F(TFormPianificazioneApprovvigionamentiTest, LegendeEAvvisoDegliScaduti) {

@@ -1,6 +1,7 @@
 // The start dialog: the monitor's pre-fill, the operator list without
 // duplicates, the ticket's area and causes, and the start that closes it.
 #include "../AvanzamentoTestComune.h"
+#include "core/ControlliEdit.h"
 #include "core/Dialoghi.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
@@ -115,6 +116,32 @@ TEST_F(DialogoAvvio, SenzaCausaleNonAvvia) {
     d->cbCausale->setCurrentIndex(-1);
     EXPECT_FALSE(d->Avvia());
     EXPECT_EQ(messaggi(), QStringList{"Non tutti i campi sono stati compilati"});
+    EXPECT_EQ(conta("SELECT count(*) FROM lavorazioni"), 0);
+}
+
+// Beside "Non tutti i campi sono stati compilati" the empty fields are marked;
+// a field given since loses its mark at the next try.
+TEST_F(DialogoAvvio, CampiMancantiSegnatiAccantoAlMessaggio) {
+    compila();
+    d->show();
+    d->cbCausale->setCurrentIndex(-1);
+    d->cbTerminale->setCurrentIndex(-1);
+    d->btnAvvia->click();
+    EXPECT_EQ(messaggi(), QStringList{"Non tutti i campi sono stati compilati"});
+    const auto segnati = [this] {
+        QStringList nomi;
+        for (QWidget* w : {static_cast<QWidget*>(d->editBolla), static_cast<QWidget*>(d->cbRisorsa),
+                           static_cast<QWidget*>(d->editDataOraAvvio), static_cast<QWidget*>(d->cbTerminale),
+                           static_cast<QWidget*>(d->cbCausale), static_cast<QWidget*>(d->gridOperatori->vista())})
+            if (KvaDBUtils::SegnatoMancante(w)) nomi << w->objectName();
+        return nomi;
+    };
+    EXPECT_EQ(segnati(), QStringList({d->cbTerminale->objectName(), d->cbCausale->objectName()}));
+    EXPECT_EQ(d->cbCausale->toolTip(), "Campo da compilare");
+    d->ImpostaCausale(QString::number(causale));
+    d->btnAvvia->click();
+    EXPECT_EQ(segnati(), QStringList{d->cbTerminale->objectName()});
+    EXPECT_EQ(d->cbCausale->toolTip(), "");
     EXPECT_EQ(conta("SELECT count(*) FROM lavorazioni"), 0);
 }
 

@@ -7,6 +7,9 @@
 #include "core/KvaMessageDialog.h"
 #include "core/TFormAttesa.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/KvaRowSetModel.h"
+#include <QCalendarWidget>
+#include <QToolButton>
 #include "stock/inventario/TFormInventario.h"
 #include "stock/inventario/TFormInventarioWizard.h"
 #include "stock/inventario/TframeInventarioWizard.h"
@@ -160,6 +163,43 @@ TEST_F(InventarioFinestraTest, GenerazioneInSecondoPianoEAnnulla) {
     ASSERT_EQ(f->Serial().rowCount(), 1);
     EXPECT_EQ(f->Serial().at(0, "fase").asInteger(), 2);
     EXPECT_EQ(f->Serial().at(0, "fase_inventario").asInteger(), 2);
+}
+
+// "Data e Ora Inventario" typed as digits, its calendar at today while it is
+// empty; "Crea Cartellini Inventario" at a time before every movement says
+// that none was made and why, at the inventory's time how many; the
+// system's and the counted quantities read in one format.
+TEST_F(InventarioFinestraTest, CreaCartelliniDiceQuantiEPercheNessuno) {
+    movimento("A1", "M1", "300.0000000000000000");
+    movimento("A2", "M2", "7");
+    apri();
+    f->editDataInventario->pulisci();
+    f->editDataInventario->pulsanteCalendario()->click();
+    EXPECT_EQ(f->editDataInventario->calendario()->selectedDate(), QDate::currentDate());
+    f->editDataInventario->calendario()->window()->hide();
+    const auto crea = [&](const QString& digitato) {
+        QLineEdit* e = f->editDataInventario->lineEdit();
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, digitato);
+        risposte().azzera();
+        f->actCreaCartellini->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !risposte().richieste().isEmpty(); }, 15000));
+        return ultimoMessaggio();
+    };
+    EXPECT_EQ(crea("010320270700"), "Nessun cartellino creato per l'inventario INV1: i movimenti dei suoi articoli sono"
+                                    " tutti successivi alla Data e Ora Inventario 01/03/2027 07:00 (il primo è del"
+                                    " 01/03/2027 08:00)");
+    EXPECT_EQ(crea("150320271000"), "Creati 2 cartellini per l'inventario INV1");
+    ASSERT_EQ(f->Cartellini().rowCount(), 2);
+    db().exec("UPDATE inventario_dati SET quantita_inventario = 480.0000 WHERE codice_articolo = 'A1'");
+    f->ApriPerModifica({"INV1"});
+    KvaRowSetModel* m = f->gridCartellini->modello();
+    int r = 0;
+    while (r < f->Cartellini().rowCount() && f->Cartellini().at(r, "codice_articolo").asString() != "A1") ++r;
+    ASSERT_LT(r, f->Cartellini().rowCount());
+    EXPECT_EQ(m->index(r, m->colonnaDi("quantita_sistema")).data().toString(), "300");
+    EXPECT_EQ(m->index(r, m->colonnaDi("quantita_inventario")).data().toString(), "480");
 }
 
 TEST_F(InventarioFinestraTest, ApplicaDallaFinestra) {
