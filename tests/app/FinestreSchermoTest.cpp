@@ -7,6 +7,7 @@
 #include "app/RegistrazioniProgramma.h"
 #include "core/Schermo.h"
 #include "core/grid/KvaGriglia.h"
+#include "support/ColonneGriglia.h"
 #include "support/DbTest.h"
 #include "support/ProcessoFiglio.h"
 #include <QAbstractButton>
@@ -14,7 +15,6 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
-#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -50,29 +50,6 @@ QRect parteInVista(const QWidget* w) {
     for (const QWidget* p = w->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget())
         r &= QRect(p->mapTo(w->window(), QPoint(0, 0)), p->size());
     return r;
-}
-
-// The visible columns whose caption the header cannot show whole: narrower
-// than the caption's text between the header's margins (and the sort arrow
-// beside the sorted column's), within two pixels. Measured here from the
-// font and the style, not from what the grid computes.
-QStringList didascalieTagliate(const KvaGriglia* g) {
-    QStringList tagliate;
-    const QHeaderView* h = g->vista()->header();
-    if (h->isHidden()) return tagliate;
-    const int margine = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
-    const int freccia = h->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, h);
-    for (int v = 0; v < h->count(); ++v) {
-        const int c = h->logicalIndex(v);
-        if (h->isSectionHidden(c)) continue;
-        const QString didascalia = h->model()->headerData(c, Qt::Horizontal).toString();
-        if (didascalia.isEmpty()) continue;
-        int serve = h->fontMetrics().horizontalAdvance(didascalia) + 2 * margine;
-        if (h->isSortIndicatorShown() && h->sortIndicatorSection() == c) serve += freccia + margine;
-        if (h->sectionSize(c) < serve - 2)
-            tagliate << QString("colonna \"%1\" %2 px per %3").arg(didascalia).arg(h->sectionSize(c)).arg(serve);
-    }
-    return tagliate;
 }
 
 // What keeps the window's first screen from being read whole.

@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <QScopedValueRollback>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -296,11 +297,20 @@ KvaGriglia::KvaGriglia(QWidget* parent, const QString& nome) : QWidget(parent) {
     });
     connect(h, &QHeaderView::sectionResized, this,
             [this](int colonna, int, int nuova) { larghezzaCambiata(colonna, nuova); });
-    // The narrowest widths follow what the columns hold; new rows fit at once,
-    // edited values at the next fit (a column does not jump while typed in).
+    // The narrowest widths follow what the columns hold: new rows fit at once,
+    // changed values once the change is over (a value typed, a row filled
+    // cell by cell), in one fit.
     connect(modello_, &QAbstractItemModel::modelReset, this, &KvaGriglia::minimeDaRicalcolare);
     connect(modello_, &QAbstractItemModel::rowsRemoved, this, &KvaGriglia::minimeDaRicalcolare);
-    connect(modello_, &QAbstractItemModel::dataChanged, this, &KvaGriglia::minimeDaRicalcolare);
+    connect(modello_, &QAbstractItemModel::dataChanged, this, [this] {
+        minimeDaRicalcolare();
+        if (adattamentoInAttesa_) return;
+        adattamentoInAttesa_ = true;
+        QTimer::singleShot(0, this, [this] {
+            adattamentoInAttesa_ = false;
+            if (vista_->isVisible()) colonneNellaVista();
+        });
+    });
     connect(modello_, &QAbstractItemModel::headerDataChanged, this, &KvaGriglia::minimeDaRicalcolare);
     connect(modello_, &QAbstractItemModel::rowsInserted, this, [this] {
         minimeDaRicalcolare();

@@ -214,6 +214,7 @@ private:
     QHash<int, int> larghezzeRichieste_;
     QSet<int> sceltePerMano_;
     bool bordoTrascinato_ = false;
+    bool adattamentoInAttesa_ = false;
     mutable QHash<int, int> minime_;
     mutable std::vector<int> campione_;   // the rows that tell the typical content
     mutable bool minimeValide_ = false;

@@ -742,9 +742,9 @@ struct GrigliaStretta {
         rs.setValue(0, "articolo", "Dado esagonale autobloccante zincato a caldo per bulloni di fondazione");
         g.impostaRowSet(&rs);
         g.modello()->impostaColonne({colonnaGriglia("codice", "Codice articolo", 40),
-                                     colonnaGriglia("articolo", "Articolo", 400),
-                                     colonnaGriglia("importo", "Importo", 300, {.formato = {.decimali = 2}})});
-        g.resize(1000, 300);
+                                     colonnaGriglia("articolo", "Articolo", 300),
+                                     colonnaGriglia("importo", "Importo", 200, {.formato = {.decimali = 2}})});
+        g.resize(780, 300);   // what the test screen holds
         g.show();
     }
     void larga(int larghezza) {
@@ -772,14 +772,14 @@ TEST(Griglia, LeColonneSiStringonoFinoADidascaliaEContenuto) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.g));
     // Room enough: the widths asked for, but never narrower than the caption.
     EXPECT_GE(s.h->sectionSize(0), s.perDidascalia(0));
-    EXPECT_EQ(s.h->sectionSize(1), 400);
-    EXPECT_EQ(s.h->sectionSize(2), 300);
+    EXPECT_EQ(s.h->sectionSize(1), 300);
+    EXPECT_EQ(s.h->sectionSize(2), 200);
 
     s.larga(500);
     EXPECT_EQ(s.h->length(), s.spazio());
     EXPECT_GE(s.h->sectionSize(0), s.perDidascalia(0));
-    EXPECT_LT(s.h->sectionSize(1), 400);
-    EXPECT_LT(s.h->sectionSize(2), 300);
+    EXPECT_LT(s.h->sectionSize(1), 300);
+    EXPECT_LT(s.h->sectionSize(2), 200);
     for (int r = 0; r < s.rs.rowCount(); ++r) EXPECT_GE(s.h->sectionSize(2), s.perCella(r, 2)) << r;
 
     s.larga(200);
@@ -794,11 +794,11 @@ TEST(Griglia, LeColonneSiStringonoFinoADidascaliaEContenuto) {
     EXPECT_GE(s.h->sectionSize(1), s.perCella(1, 1));
     EXPECT_LT(s.h->sectionSize(1), s.perCella(0, 1));
     // The layout kept is the one asked for, not the narrowed one.
-    EXPECT_EQ(s.g.layoutColonne().larghezze.value("articolo"), 400);
+    EXPECT_EQ(s.g.layoutColonne().larghezze.value("articolo"), 300);
 
-    s.larga(1000);
-    EXPECT_EQ(s.h->sectionSize(1), 400);
-    EXPECT_EQ(s.h->sectionSize(2), 300);
+    s.larga(780);
+    EXPECT_EQ(s.h->sectionSize(1), 300);
+    EXPECT_EQ(s.h->sectionSize(2), 200);
     EXPECT_FALSE(s.g.vista()->horizontalScrollBar()->isVisible());
 }
 
@@ -809,14 +809,14 @@ TEST(Griglia, AdattaRiempieLaVistaSenzaTagliareLeDidascalie) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.g));
     s.g.impostaLarghezzaAutomatica(true);
     EXPECT_EQ(s.h->length(), s.spazio());
-    EXPECT_GT(s.h->sectionSize(1), 400);
-    EXPECT_NEAR(double(s.h->sectionSize(1)) / s.h->sectionSize(2), 400.0 / 300.0, 0.02);
+    EXPECT_GT(s.h->sectionSize(1), 300);
+    EXPECT_NEAR(double(s.h->sectionSize(1)) / s.h->sectionSize(2), 300.0 / 200.0, 0.02);
     s.larga(200);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(s.h->sectionSize(c), s.g.larghezzaMinima(c)) << c;
-    s.larga(1000);
+    s.larga(780);
     s.g.impostaLarghezzaAutomatica(false);
-    EXPECT_EQ(s.h->sectionSize(1), 400);
-    EXPECT_EQ(s.h->sectionSize(2), 300);
+    EXPECT_EQ(s.h->sectionSize(1), 300);
+    EXPECT_EQ(s.h->sectionSize(2), 200);
 }
 
 // A column the user drags narrower than its caption stays as he left it
@@ -833,13 +833,13 @@ TEST(Griglia, LaLarghezzaSceltaDallUtenteResta) {
         QApplication::sendEvent(intestazione, &e);
     };
     mouse(QEvent::MouseButtonPress, bordo, Qt::LeftButton);
-    mouse(QEvent::MouseMove, bordo - 280, Qt::LeftButton);
-    mouse(QEvent::MouseButtonRelease, bordo - 280, Qt::NoButton);
+    mouse(QEvent::MouseMove, bordo - 190, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, bordo - 190, Qt::NoButton);
     const int scelta = s.h->sectionSize(2);
     ASSERT_LT(scelta, s.perDidascalia(2));
     s.larga(700);
-    s.larga(1000);
+    s.larga(780);
     EXPECT_EQ(s.h->sectionSize(2), scelta);
-    s.g.vista()->setColumnWidth(2, 5);
+    s.g.vista()->setColumnWidth(2, scelta + 5);
     EXPECT_GE(s.h->sectionSize(2), s.perDidascalia(2));
 }
