@@ -3,24 +3,18 @@
 // codes, dates) read whole when the window opens, once it is maximised, and
 // once it is made small again, where the columns scroll sideways instead of
 // being cut.
-#include "app/RegistrazioniProgramma.h"
-#include "core/Dialoghi.h"
+#include "app/DbDimostrativo.h"
 #include "core/RegistroFinestre.h"
-#include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/TFrameNavBarGriglia.h"
-#include "db/Migrazioni.h"
 #include "invoicing/TFormFattureVendita.h"
 #include "sales/evasione/TFormEvasioniOrdiniCliente.h"
 #include "sales/ordini/TFormOrdiniCliente.h"
 #include "stock/inventario/Inventario.h"
 #include "stock/inventario/TFormInventario.h"
 #include "support/ColonneGriglia.h"
-#include "support/DbTest.h"
 #include "support/ProcessoFiglio.h"
 #include <QAction>
-#include <QApplication>
-#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -28,29 +22,8 @@
 
 namespace {
 
-class ColonneLeggibili : public DbTest {
+class ColonneLeggibili : public DbDimostrativo {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        migrazioni::caricaCartella(db(), migrazioni::cartellaDemo());
-        db().exec("INSERT INTO utenti_software (nome_utente, nome_completo, livello, login_kanvatra_abilitato,"
-                  " proprieta_amministrazione) VALUES (session_user, 'Amministratore', 9, true, true)");
-        md().DB2AfterConnect();
-        registraFinestreProgramma();
-        risposte().azzera();
-    }
-    void TearDown() override {
-        QList<QPointer<QWidget>> aperte;
-        for (QWidget* w : QApplication::topLevelWidgets()) aperte << w;
-        for (const QPointer<QWidget>& w : aperte)
-            if (w && w->inherits("TFormGestione")) {
-                w->setAttribute(Qt::WA_DeleteOnClose, false);
-                delete w.data();
-            }
-        registroFinestre().azzera();
-        DbTest::TearDown();
-    }
-
     template <class Finestra>
     Finestra* apri(const QString& classe) {
         auto* f = qobject_cast<Finestra*>(registroFinestre().apri(classe, nullptr));

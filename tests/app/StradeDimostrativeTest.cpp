@@ -1,5 +1,6 @@
 // Every road of the README walked on the demonstration data alone, through
 // the windows and rules a user drives: nothing is written here by SQL.
+#include "app/DbDimostrativo.h"
 #include "app/RegistrazioniProgramma.h"
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
@@ -44,33 +45,10 @@ namespace pm = pianificazioneManutenzioni;
 
 namespace {
 
-// A fresh demonstration database as `kanvatra-admin prepara --demo` makes
-// it, the program's windows registered and its report templates installed
-// beside the program, as the installed program finds them.
-class StradeDimostrative : public DbTest {
+// The roads on the demonstration database; a road that prints installs its
+// report template beside the program, where the installed program finds it.
+class StradeDimostrative : public DbDimostrativo {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        migrazioni::caricaCartella(db(), migrazioni::cartellaDemo());
-        // Logged in as an administrator, as the run command's "amministratore".
-        db().exec("INSERT INTO utenti_software (nome_utente, nome_completo, livello, login_kanvatra_abilitato,"
-                  " proprieta_amministrazione) VALUES (session_user, 'Amministratore', 9, true, true)");
-        md().DB2AfterConnect();
-        registraFinestreProgramma();
-        risposte().azzera();
-    }
-    void TearDown() override {
-        QList<QPointer<QWidget>> aperte;
-        for (QWidget* w : QApplication::topLevelWidgets()) aperte << w;
-        for (const QPointer<QWidget>& w : aperte)
-            if (w && w->inherits("TFormGestione")) {
-                w->setAttribute(Qt::WA_DeleteOnClose, false);
-                delete w.data();
-            }
-        registroFinestre().azzera();
-        DbTest::TearDown();
-    }
-
     template <class Finestra>
     Finestra* apri(const QString& classe) {
         auto* f = qobject_cast<Finestra*>(registroFinestre().apri(classe, nullptr));
