@@ -5,9 +5,9 @@
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMainWindow>
 #include <QMap>
 #include <QPushButton>
-#include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>

@@ -19,7 +19,7 @@ class QWidget;
 //  - a main window whose central content needs more room grows up to the
 //    area, then its docks give way down to their own minimum; only what is
 //    still missing scrolls;
-//  - a dialog (dialogo()) opens centred on its parent (centroDialogo()) and
+//  - a dialog (dialogo()) opens centred on its parent (genitoreDialogo()) and
 //    closes with Escape, as a QDialog does, when no control of it took the key;
 //  - a window that sticks out of the area is moved inside it.
 // On a screen large enough only the main windows' scroll areas are new.
