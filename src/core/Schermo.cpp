@@ -1,9 +1,13 @@
 #include "core/Schermo.h"
 #include "core/grid/KvaGriglia.h"
+#include <QApplication>
+#include <QDialog>
 #include <QDockWidget>
+#include <QKeyEvent>
 #include <QLayout>
-#include <QMap>
 #include <QMainWindow>
+#include <QMap>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
@@ -113,6 +117,31 @@ void spazioAlCentro(QMainWindow* finestra, const QSize& spazio) {
     if (manca.height() > 0) stringiDock(finestra, Qt::Vertical, manca.height());
 }
 
+// Escape reaching the dialog itself (no control of it used the key, as a
+// grid cancelling an edit does) closes it, as the close box would.
+class UscitaConEsc : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override {
+        if (evento->type() != QEvent::KeyPress || oggetto != parent()) return false;
+        auto* tasto = static_cast<QKeyEvent*>(evento);
+        if (tasto->key() != Qt::Key_Escape || tasto->modifiers() != Qt::NoModifier) return false;
+        static_cast<QWidget*>(parent())->close();
+        return true;
+    }
+};
+
+// The dialog's frame centred on its parent's; adattaFinestra then keeps it
+// inside the area.
+void centraDialogo(QWidget* finestra, const QRect& area, const QMargins& cornice) {
+    const QWidget* genitore = genitoreDialogo(finestra);
+    QRect esterno(QPoint(0, 0), finestra->size().grownBy(cornice));
+    esterno.moveCenter(genitore ? genitore->frameGeometry().center() : area.center());
+    finestra->move(esterno.topLeft());
+}
+
 bool inDock(const QWidget* w, const QWidget* finestra) {
     for (const QWidget* p = w->parentWidget(); p && p != finestra; p = p->parentWidget())
         if (qobject_cast<const QDockWidget*>(p)) return true;
@@ -120,6 +149,25 @@ bool inDock(const QWidget* w, const QWidget* finestra) {
 }
 
 }  // namespace
+
+bool dialogo(const QWidget* finestra) {
+    return finestra->isWindow() &&
+           (qobject_cast<const QDialog*>(finestra) || finestra->windowType() == Qt::Dialog ||
+            finestra->windowModality() != Qt::NonModal);
+}
+
+QWidget* genitoreDialogo(const QWidget* finestra) {
+    if (QWidget* p = finestra->parentWidget(); p && p->window()->isVisible()) return p->window();
+    QWidget* attiva = QApplication::activeWindow();
+    return attiva && attiva != finestra && attiva->isVisible() ? attiva : nullptr;
+}
+
+QPushButton* pulsanteEsci(QWidget* parent) {
+    auto* esci = new QPushButton(QStringLiteral("Esci"), parent);
+    esci->setObjectName(QStringLiteral("btnEsci"));
+    QObject::connect(esci, &QPushButton::clicked, esci, [esci] { esci->window()->close(); });
+    return esci;
+}
 
 KvaGriglia* grigliaCentrale(const QWidget* finestra) {
     const QVariant scelta = finestra->property("grigliaCentrale");
@@ -172,6 +220,11 @@ void adattaFinestra(QWidget* finestra) {
             finestra->setWindowState(finestra->windowState() | Qt::WindowMaximized);
         }
         if (auto* principale = qobject_cast<QMainWindow*>(finestra)) spazioAlCentro(principale, spazio);
+        if (dialogo(finestra)) {
+            // A QDialog has Escape of its own.
+            if (!qobject_cast<QDialog*>(finestra)) finestra->installEventFilter(new UscitaConEsc(finestra));
+            if (!(finestra->windowState() & Qt::WindowMaximized)) centraDialogo(finestra, area, cornice);
+        }
     }
     if (finestra->windowState() & (Qt::WindowFullScreen | Qt::WindowMinimized)) return;
     const QRect esterno = finestra->geometry().marginsAdded(cornice);

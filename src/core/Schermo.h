@@ -2,6 +2,7 @@
 
 class KvaGriglia;
 class QLayout;
+class QPushButton;
 class QScrollArea;
 class QWidget;
 
@@ -18,6 +19,8 @@ class QWidget;
 //  - a main window whose central content needs more room grows up to the
 //    area, then its docks give way down to their own minimum; only what is
 //    still missing scrolls;
+//  - a dialog (dialogo()) opens centred on its parent (genitoreDialogo()) and
+//    closes with Escape, as a QDialog does, when no control of it took the key;
 //  - a window that sticks out of the area is moved inside it.
 // On a screen large enough only the main windows' scroll areas are new.
 namespace schermo {
@@ -26,6 +29,17 @@ namespace schermo {
 inline constexpr int RighePrimaSchermata = 8;
 
 void adattaFinestra(QWidget* finestra);
+
+// A window that asks something and is then left: a QDialog, a window of the
+// dialog type, or a modal window.
+bool dialogo(const QWidget* finestra);
+// The window a dialog is centred on: its parent's window, or lacking one
+// the active window of the application (nullptr: the screen's area).
+QWidget* genitoreDialogo(const QWidget* finestra);
+// "Esci", which closes the window it lies in: the way out of a dialog that
+// has no other button for it (without a window manager there is no title
+// bar to close it from).
+QPushButton* pulsanteEsci(QWidget* parent);
 
 // The grid a window is mostly about (the order's rows, the list of a tool
 // window): the one whose objectName the window's property "grigliaCentrale"

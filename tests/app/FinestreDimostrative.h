@@ -1,42 +1,14 @@
 #pragma once
-// A fresh demonstration database as `kanvatra-admin prepara --demo` makes it,
-// logged in as an administrator, the program's windows registered: the
-// ground of the tests that drive the program's windows as a user does.
-#include "app/RegistrazioniProgramma.h"
+// The demonstration database with the windows a test drives as a user does:
+// opened shown and active, and the messages they asked read back.
+#include "app/DbDimostrativo.h"
 #include "core/Dialoghi.h"
 #include "core/RegistroFinestre.h"
-#include "core/TMDPrincipale.h"
-#include "db/Migrazioni.h"
-#include "support/DbTest.h"
-#include <QApplication>
-#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
-class FinestreDimostrative : public DbTest {
+class FinestreDimostrative : public DbDimostrativo {
 protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        migrazioni::caricaCartella(db(), migrazioni::cartellaDemo());
-        // Logged in as an administrator, as the run command's "amministratore".
-        db().exec("INSERT INTO utenti_software (nome_utente, nome_completo, livello, login_kanvatra_abilitato,"
-                  " proprieta_amministrazione) VALUES (session_user, 'Amministratore', 9, true, true)");
-        md().DB2AfterConnect();
-        registraFinestreProgramma();
-        risposte().azzera();
-    }
-    void TearDown() override {
-        QList<QPointer<QWidget>> aperte;
-        for (QWidget* w : QApplication::topLevelWidgets()) aperte << w;
-        for (const QPointer<QWidget>& w : aperte)
-            if (w && w->inherits("TFormGestione")) {
-                w->setAttribute(Qt::WA_DeleteOnClose, false);
-                delete w.data();
-            }
-        registroFinestre().azzera();
-        DbTest::TearDown();
-    }
-
     // The registered window of `classe`, shown and active.
     template <class Finestra>
     Finestra* apri(const QString& classe) {

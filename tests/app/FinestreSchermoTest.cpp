@@ -1,10 +1,13 @@
 // Every window the program registers opens within the screen: neither its
 // minimum size nor the size it opens with asks for more than the screen's
-// available area. Its central grid shows a first screen of rows and every
-// column in sight, and no button it shows is squashed to nothing.
+// available area. Its central grid shows a first screen of rows, no grid
+// shows a column narrower than its caption, and no button it shows is
+// squashed to nothing. A dialog opens centred on the window that opened it
+// and is left with Escape and with a button of its own.
 #include "app/RegistrazioniProgramma.h"
 #include "core/Schermo.h"
 #include "core/grid/KvaGriglia.h"
+#include "support/ColonneGriglia.h"
 #include "support/DbTest.h"
 #include "support/ProcessoFiglio.h"
 #include <QAbstractButton>
@@ -18,6 +21,8 @@
 #include <QTreeView>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -42,7 +47,7 @@ const QSize SchermoPortatile(1366, 768);
 // viewport, the window's edge), in the window's coordinates.
 QRect parteInVista(const QWidget* w) {
     QRect r(w->mapTo(w->window(), QPoint(0, 0)), w->size());
-    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+    for (const QWidget* p = w->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget())
         r &= QRect(p->mapTo(w->window(), QPoint(0, 0)), p->size());
     return r;
 }
@@ -57,14 +62,43 @@ QStringList difettiPrimaSchermata(QWidget* w) {
         const QString nome = "griglia " + g->objectName();
         const int righe = vista.height() / g->altezzaRiga();
         if (righe < schermo::RighePrimaSchermata) difetti << nome + QString(" mostra %1 righe").arg(righe);
-        if (v->header()->length() > vista.width())
-            difetti << nome + QString(" colonne %1 in %2").arg(v->header()->length()).arg(vista.width());
     }
+    for (KvaGriglia* g : w->findChildren<KvaGriglia*>())
+        if (g->isVisible())
+            for (const QString& d : didascalieTagliate(g)) difetti << "griglia " + g->objectName() + " " + d;
     for (const QAbstractButton* b : w->findChildren<QAbstractButton*>())
         if (b->isVisible() && b->height() < b->minimumSizeHint().height() / 2)
             difetti << QString("pulsante %1 \"%2\" in %3 %4")
                            .arg(b->objectName(), b->text(), b->parentWidget()->objectName(), testo(b->size()));
     return difetti;
+}
+
+// The buttons that leave a dialog, by the first word of their caption
+// ("ANNULLA", "Chiudi finestra"), in the order they are tried.
+const QStringList PulsantiDiUscita{"esci", "chiudi", "annulla", "fine", "ok", "cancel"};
+
+QAbstractButton* pulsanteDiUscita(const QWidget* w) {
+    for (const QString& parola : PulsantiDiUscita)
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->isEnabled() &&
+                b->text().remove('&').trimmed().section(' ', 0, 0).toLower() == parola)
+                return b;
+    return nullptr;
+}
+
+// Where a dialog's frame belongs: centred on its parent's frame, then moved
+// inside the area if it sticks out.
+QPoint alCentroDi(const QRect& genitore, const QSize& cornice, const QRect& area) {
+    QRect r(QPoint(0, 0), cornice);
+    r.moveCenter(genitore.center());
+    return {std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width())),
+            std::max(area.top(), std::min(r.top(), area.bottom() + 1 - r.height()))};
+}
+
+void chiudi(QWidget* w) {
+    w->close();
+    w->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace
@@ -74,11 +108,24 @@ TEST_F(FinestreNelloSchermo, OgniFinestraRegistrataSiApreNelloSchermo) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QStringList classi = registroFinestre().finestre();
     ASSERT_GT(classi.size(), 40);
+    // The window every other one is opened from, away from the screen's
+    // centre so that a dialog centred on the screen is told apart.
+    QWidget genitore;
+    genitore.setWindowTitle("Finestra di partenza");
+    genitore.setGeometry(QRect(area.topLeft() + QPoint(40, 40), area.size() / 2));
+    genitore.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&genitore));
     QStringList fuori;
+    int dialoghi = 0;
     for (const QString& classe : classi) {
-        QWidget* aperta = registroFinestre().apri(classe, nullptr);
+        QWidget* aperta = registroFinestre().apri(classe, &genitore);
         ASSERT_NE(aperta, nullptr) << classe.toStdString();
         QWidget* w = aperta->window();
+        if (w == &genitore) {
+            fuori << classe + " aperta dentro la finestra che la apre";
+            chiudi(aperta);
+            continue;
+        }
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w)) << classe.toStdString();
         const QSize minima =
             w->minimumSize().expandedTo(w->minimumSizeHint()).grownBy(w->windowHandle()->frameMargins());
@@ -89,10 +136,31 @@ TEST_F(FinestreNelloSchermo, OgniFinestraRegistrataSiApreNelloSchermo) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         if (entra(SchermoPortatile, area))
             for (const QString& d : difettiPrimaSchermata(w)) fuori << classe + " " + d;
-        w->close();
-        w->deleteLater();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!schermo::dialogo(w)) {
+            chiudi(w);
+            continue;
+        }
+        ++dialoghi;
+        const QPoint atteso = alCentroDi(genitore.frameGeometry(), w->frameGeometry().size(), area);
+        const QPoint scarto = w->frameGeometry().topLeft() - atteso;
+        if (std::abs(scarto.x()) > 3 || std::abs(scarto.y()) > 3)
+            fuori << classe + QString(" dialogo in %1,%2 invece di %3,%4")
+                                  .arg(w->frameGeometry().x()).arg(w->frameGeometry().y())
+                                  .arg(atteso.x()).arg(atteso.y());
+        const QString uscita = pulsanteDiUscita(w) ? pulsanteDiUscita(w)->text() : QString();
+        if (uscita.isEmpty()) fuori << classe + " dialogo senza un pulsante per uscire";
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape);
+        if (w->isVisible()) fuori << classe + " dialogo non si chiude con Esc";
+        chiudi(w);
+        if (uscita.isEmpty()) continue;
+        // Its button, on a new one.
+        w = registroFinestre().apri(classe, &genitore)->window();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w)) << classe.toStdString();
+        if (QAbstractButton* b = pulsanteDiUscita(w)) b->click();
+        if (w->isVisible()) fuori << classe + " dialogo non si chiude con \"" + uscita + "\"";
+        chiudi(w);
     }
+    EXPECT_GT(dialoghi, 0);
     EXPECT_TRUE(fuori.isEmpty()) << "schermo " << testo(area.size()).toStdString() << "\n"
                                  << fuori.join('\n').toStdString();
 }

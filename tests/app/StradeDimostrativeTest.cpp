@@ -1,5 +1,6 @@
 // Every road of the README walked on the demonstration data alone, through
 // the windows and rules a user drives: nothing is written here by SQL.
+#include "app/DbDimostrativo.h"
 #include "app/RegistrazioniProgramma.h"
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"

@@ -9,12 +9,10 @@
 #include <QDateTimeAxis>
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineSeries>
 #include <QPen>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
@@ -63,11 +61,6 @@ TFormGraphic::TFormGraphic(QWidget* owner) : QDialog(owner) {
     setObjectName("FormGraphic");
     setWindowTitle(QStringLiteral("Form Grafico"));
     resize(714, 483);
-    if (const QScreen* schermo = QGuiApplication::primaryScreen()) {
-        QRect r = geometry();
-        r.moveCenter(schermo->availableGeometry().center());
-        move(r.topLeft());
-    }
 
     grafico_ = new QChart;
     grafico_->setTitle(QStringLiteral("TDBChart"));

@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScreen>
 #include <QThread>
 
 TFormProgress* FormProgress = nullptr;
@@ -25,9 +24,6 @@ TFormProgress::TFormProgress(QWidget* owner) : QDialog(owner, Qt::Tool) {
     progressBar_->setGeometry(16, 64, 433, 49);
     progressBar_->setRange(0, 100);
     progressBar_->setValue(0);
-
-    if (const QScreen* schermo = QGuiApplication::primaryScreen())
-        move(schermo->availableGeometry().center() - rect().center());
 }
 
 TFormProgress::~TFormProgress() {

@@ -3,6 +3,7 @@
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
 #include "core/PasswordSmtp.h"
+#include "core/Schermo.h"
 #include "core/TMDPrincipale.h"
 #include "core/forms/TKvaInputBoxForm.h"
 #include "db/Errors.h"
@@ -83,6 +84,7 @@ TformConfigurazioneKanvatra::TformConfigurazioneKanvatra(QWidget* owner) : QDial
     pagine->addTab(creaPaginaEmail(), "Impostazioni Email");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pagine);
+    layout->addWidget(schermo::pulsanteEsci(this), 0, Qt::AlignRight);
 }
 
 QWidget* TformConfigurazioneKanvatra::creaPaginaGriglia() {

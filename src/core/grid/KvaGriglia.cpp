@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <QScopedValueRollback>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -51,6 +52,13 @@ protected:
 class VistaGriglia : public QTreeView {
 public:
     explicit VistaGriglia(KvaGriglia* griglia) : QTreeView(griglia), griglia_(griglia) {}
+
+    // How the view draws its cells, for measuring them.
+    QStyleOptionViewItem opzioniCella() const {
+        QStyleOptionViewItem o;
+        initViewItemOption(&o);
+        return o;
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
@@ -292,6 +300,28 @@ KvaGriglia::KvaGriglia(QWidget* parent, const QString& nome) : QWidget(parent) {
     connect(h, &QHeaderView::geometriesChanged, piede_, ridisegnaPiede);
     // Columns shown or hidden later (a saved layout, the window's state) fit as well.
     connect(h, &QHeaderView::geometriesChanged, this, [this] {
+        minimeDaRicalcolare();
+        if (vista_->isVisible()) colonneNellaVista();
+    });
+    connect(h, &QHeaderView::sectionResized, this,
+            [this](int colonna, int, int nuova) { larghezzaCambiata(colonna, nuova); });
+    // The narrowest widths follow what the columns hold: new rows fit at once,
+    // changed values once the change is over (a value typed, a row filled
+    // cell by cell), in one fit.
+    connect(modello_, &QAbstractItemModel::modelReset, this, &KvaGriglia::minimeDaRicalcolare);
+    connect(modello_, &QAbstractItemModel::rowsRemoved, this, &KvaGriglia::minimeDaRicalcolare);
+    connect(modello_, &QAbstractItemModel::dataChanged, this, [this] {
+        minimeDaRicalcolare();
+        if (adattamentoInAttesa_) return;
+        adattamentoInAttesa_ = true;
+        QTimer::singleShot(0, this, [this] {
+            adattamentoInAttesa_ = false;
+            if (vista_->isVisible()) colonneNellaVista();
+        });
+    });
+    connect(modello_, &QAbstractItemModel::headerDataChanged, this, &KvaGriglia::minimeDaRicalcolare);
+    connect(modello_, &QAbstractItemModel::rowsInserted, this, [this] {
+        minimeDaRicalcolare();
         if (vista_->isVisible()) colonneNellaVista();
     });
     connect(vista_->horizontalScrollBar(), &QScrollBar::valueChanged, piede_, ridisegnaPiede);
@@ -306,12 +336,13 @@ KvaGriglia::KvaGriglia(QWidget* parent, const QString& nome) : QWidget(parent) {
         if (raggruppata()) gruppiChiusi_.remove(chiaveGruppo(i));
     });
     connect(modello_, &KvaRowSetModel::colonnaModificata, this, [this](int c) {
+        minimeDaRicalcolare();
         applicaDescrittore(c, false);
         if (vista_->isVisible()) colonneNellaVista();
         piede_->update();
     });
     vista_->header()->setStretchLastSection(false);
-    // Narrowed to fit the view, a column keeps room for two characters.
+    // Dragged narrower by the user, a column keeps room for two characters.
     vista_->header()->setMinimumSectionSize(vista_->fontMetrics().horizontalAdvance(QStringLiteral("00")) + 8);
     // The header's menu shows and hides columns; the choice is part of the user's layout.
     vista_->header()->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -381,8 +412,9 @@ void KvaGriglia::dopoIlReset() {
         QHeaderView* h = vista_->header();
         for (int c = 0; c < h->count(); ++c)
             if (h->visualIndex(c) != c) h->moveSection(h->visualIndex(c), c);
+        larghezzeRichieste_.clear();
+        sceltePerMano_.clear();
         applicaDescrittori();
-        if (vista_->isVisible()) colonneNellaVista();
         const QString& campo = layoutInAttesa_.ordinamento;
         const int c = campo.isEmpty() ? -1 : modello_->colonnaDi(campo);
         inApplicazione_ = true;
@@ -395,6 +427,7 @@ void KvaGriglia::dopoIlReset() {
         applicaLayout(layoutInAttesa_);
     }
     if (raggruppata()) preparaGruppi();
+    minimeDaRicalcolare();
     impostaLarghezzaAutomatica(larghezzaAutomatica_);
     // New data start from the first row, like a dataset opened again; a
     // regrouping of the same rows keeps the row the user was on.
@@ -422,8 +455,11 @@ void KvaGriglia::applicaDescrittore(int c, bool sempre) {
     const ColonnaGriglia& col = modello_->colonna(c);
     auto& applicato = descrittoriApplicati_[size_t(c)];
     if (sempre || applicato.first != col.visibile) h->setSectionHidden(c, !col.visibile);
-    if ((sempre || applicato.second != col.larghezza) && col.larghezza > 0 && !larghezzaAutomatica_)
+    if ((sempre || applicato.second != col.larghezza) && col.larghezza > 0) {
+        // Asked for even when the section already has that width.
         h->resizeSection(c, col.larghezza);
+        larghezzaCambiata(c, col.larghezza);
+    }
     applicato = {col.visibile, col.larghezza};
 }
 
@@ -434,31 +470,122 @@ int KvaGriglia::altezzaRiga() const {
 }
 
 void KvaGriglia::impostaRigheMinime(int righe) {
-    const int alta = vista_->header()->sizeHint().height() + righe * altezzaRiga() + 2 * vista_->frameWidth();
+    // With room for the sideways scroll bar columns wider than the view bring.
+    const int barra = vista_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, vista_);
+    const int alta =
+        vista_->header()->sizeHint().height() + righe * altezzaRiga() + 2 * vista_->frameWidth() + barra;
     vista_->setMinimumHeight(std::max(vista_->minimumHeight(), alta));
 }
 
-// Columns wider together than the view are narrowed, each by the same share,
-// so the first screen shows every column without scrolling sideways; a set
-// that fits keeps its widths.
+namespace {
+// The rows whose cells tell a column's typical content.
+constexpr int RigheCampione = 30;
+// A long text (a description, a note) keeps this many characters in sight
+// when narrowed; the rest is read in a wider column or in the record.
+constexpr int CaratteriTipici = 24;
+}  // namespace
+
+int KvaGriglia::larghezzaRichiesta(int colonna) const {
+    return larghezzeRichieste_.value(colonna, vista_->header()->sectionSize(colonna));
+}
+
+int KvaGriglia::larghezzaMinima(int colonna) const {
+    if (!minimeValide_) {
+        minime_.clear();
+        campione_.clear();
+        if (!raggruppata()) {
+            for (int r = 0; r < std::min(RigheCampione, proxy_->rowCount()); ++r)
+                campione_.push_back(proxy_->mapToSource(proxy_->index(r, 0)).row());
+        } else {
+            campione_ = righeVisualizzate();
+            if (campione_.size() > size_t(RigheCampione)) campione_.resize(size_t(RigheCampione));
+        }
+        minimeValide_ = true;
+    }
+    auto trovata = minime_.constFind(colonna);
+    const int minima = trovata != minime_.constEnd() ? *trovata : misuraMinima(colonna);
+    return sceltePerMano_.contains(colonna) ? std::min(minima, larghezzaRichiesta(colonna)) : minima;
+}
+
+int KvaGriglia::misuraMinima(int c) const {
+    const QHeaderView* h = vista_->header();
+    if (c < 0 || c >= modello_->columnCount() || c >= h->count()) return h->minimumSectionSize();
+    QAbstractItemDelegate* delegato = vista_->itemDelegateForColumn(c);
+    if (!delegato) delegato = vista_->itemDelegate();
+    const QStyleOptionViewItem opzioni = vista_->opzioniCella();
+    int contenuto = 0;
+    for (int r : campione_) contenuto = std::max(contenuto, delegato->sizeHint(opzioni, modello_->index(r, c)).width());
+    contenuto = std::min(contenuto, vista_->fontMetrics().averageCharWidth() * CaratteriTipici);
+    // The tree's first column also holds the group levels' indentation.
+    if (raggruppata() && h->visualIndex(c) == 0) contenuto += vista_->indentation() * int(campiGruppo_.size());
+    // The header's own measure of its caption (none for a hidden section).
+    const int minima = std::max({h->minimumSectionSize(), h->sectionSizeHint(c), contenuto});
+    if (!h->isSectionHidden(c)) minime_.insert(c, minima);
+    return minima;
+}
+
+void KvaGriglia::larghezzaCambiata(int colonna, int nuova) {
+    if (adattandoColonne_) return;
+    larghezzeRichieste_.insert(colonna, nuova);
+    if (bordoTrascinato_ && !inApplicazione_) {
+        // The user's own width, which later fits keep.
+        sceltePerMano_.insert(colonna);
+        return;
+    }
+    sceltePerMano_.remove(colonna);
+    if (!inApplicazione_ && vista_->isVisible()) colonneNellaVista();
+}
+
+// Columns wider together than the view give room in proportion to what each
+// has beyond its narrowest width, down to it and no further; columns that
+// fit take the widths they ask for (and with "Adatta" fill the view).
 void KvaGriglia::colonneNellaVista() {
-    if (larghezzaAutomatica_ || adattandoColonne_) return;
+    if (adattandoColonne_) return;
     const QScopedValueRollback<bool> inCorso(adattandoColonne_, true);
     QHeaderView* h = vista_->header();
     const int spazio = vista_->viewport()->width();
-    const int totale = h->length();
-    if (spazio <= 0 || totale <= spazio) return;
-    const double quota = double(spazio) / totale;
-    int larga = -1;
+    if (spazio <= 0) return;
+    struct Colonna { int c, richiesta, minima; };
+    std::vector<Colonna> colonne;
+    qint64 richiesta = 0, minima = 0;
     for (int v = 0; v < h->count(); ++v) {
         const int c = h->logicalIndex(v);
-        if (h->isSectionHidden(c)) continue;
-        h->resizeSection(c, std::max(h->minimumSectionSize(), int(h->sectionSize(c) * quota)));
-        if (larga < 0 || h->sectionSize(c) > h->sectionSize(larga)) larga = c;
+        if (c < 0 || c >= modello_->columnCount() || h->isSectionHidden(c)) continue;
+        if (!larghezzeRichieste_.contains(c)) larghezzeRichieste_.insert(c, h->sectionSize(c));
+        const int m = larghezzaMinima(c);
+        colonne.push_back({c, std::max(m, larghezzaRichiesta(c)), m});
+        richiesta += colonne.back().richiesta;
+        minima += m;
     }
-    // Columns already at their narrowest: the widest gives what is left.
-    if (larga >= 0 && h->length() > spazio)
-        h->resizeSection(larga, std::max(h->minimumSectionSize(), h->sectionSize(larga) - (h->length() - spazio)));
+    if (colonne.empty()) return;
+    std::vector<int> larghe;
+    for (const Colonna& col : colonne) larghe.push_back(col.richiesta);
+    if (richiesta <= spazio) {
+        if (larghezzaAutomatica_ && richiesta > 0) {
+            int data = 0;
+            for (size_t i = 0; i < colonne.size(); ++i) data += larghe[i] = int(colonne[i].richiesta * spazio / richiesta);
+            larghe.back() += spazio - data;
+        }
+    } else if (minima >= spazio) {
+        for (size_t i = 0; i < colonne.size(); ++i) larghe[i] = colonne[i].minima;
+    } else {
+        const qint64 eccesso = richiesta - spazio;
+        const qint64 margine = richiesta - minima;
+        qint64 tolto = 0;
+        for (size_t i = 0; i < colonne.size(); ++i) {
+            const int cede = int(eccesso * (colonne[i].richiesta - colonne[i].minima) / margine);
+            larghe[i] -= cede;
+            tolto += cede;
+        }
+        // What the rounding left goes to the columns that still have room.
+        for (size_t i = 0; i < colonne.size() && tolto < eccesso; ++i) {
+            const int cede = int(std::min<qint64>(eccesso - tolto, larghe[i] - colonne[i].minima));
+            larghe[i] -= cede;
+            tolto += cede;
+        }
+    }
+    for (size_t i = 0; i < colonne.size(); ++i)
+        if (h->sectionSize(colonne[i].c) != larghe[i]) h->resizeSection(colonne[i].c, larghe[i]);
 }
 
 QString KvaGriglia::chiaveGruppo(const QModelIndex& gruppo) const {
@@ -506,6 +633,7 @@ void KvaGriglia::raggruppa(const QStringList& campi) {
     collegaVista();
     applicaLayout(layout);
     if (raggruppata()) preparaGruppi();
+    minimeDaRicalcolare();
     impostaLarghezzaAutomatica(larghezzaAutomatica_);
     if (corrente >= 0) impostaCorrenteSenzaScorrere(corrente);
     assicuraRigaCorrente();
@@ -536,6 +664,14 @@ void KvaGriglia::togliRaggruppamento(const QString& campo) {
 }
 
 bool KvaGriglia::eventFilter(QObject* oggetto, QEvent* evento) {
+    // A width changed while a mouse button is held on the header (or by a
+    // double click on a border) is the user's.
+    if (oggetto == vista_->header()->viewport()) {
+        if (evento->type() == QEvent::MouseButtonPress || evento->type() == QEvent::MouseButtonDblClick)
+            bordoTrascinato_ = true;
+        else if (evento->type() == QEvent::MouseButtonRelease)
+            bordoTrascinato_ = false;
+    }
     // A header pulled down or up out of the header row onto the group-by box
     // groups by its column; moving it along the row still moves the column.
     if (oggetto != vista_->header()->viewport() || casella_->isHidden()) return QWidget::eventFilter(oggetto, evento);
@@ -582,10 +718,12 @@ void KvaGriglia::impostaFiltroRighe(std::function<bool(int)> filtro) {
     auto* p = static_cast<ProxyOrdinamento*>(proxy_);
     p->filtro = std::move(filtro);
     p->rifiltra();
+    minimeDaRicalcolare();
 }
 
 void KvaGriglia::rifiltra() {
     static_cast<ProxyOrdinamento*>(proxy_)->rifiltra();
+    minimeDaRicalcolare();
     assicuraRigaCorrente();
 }
 
@@ -748,7 +886,7 @@ void KvaGriglia::correnteCambiata() {
 
 void KvaGriglia::impostaLarghezzaAutomatica(bool v) {
     larghezzaAutomatica_ = v;
-    vista_->header()->setSectionResizeMode(v ? QHeaderView::Stretch : QHeaderView::Interactive);
+    if (vista_->isVisible()) colonneNellaVista();
 }
 
 void KvaGriglia::impostaAnteprima(const QString& campo, int righeMassime) {
@@ -781,8 +919,10 @@ LayoutColonne KvaGriglia::layoutColonne() const {
         if (c < 0 || c >= modello_->columnCount()) continue;
         const QString campo = modello_->colonna(c).campo;
         l.ordine << campo;
+        // The width asked for: a column narrowed to a small view opens again
+        // as wide in a larger one.
         if (h->isSectionHidden(c)) l.nascoste << campo;
-        else l.larghezze.insert(campo, h->sectionSize(c));
+        else l.larghezze.insert(campo, larghezzaRichiesta(c));
     }
     const int ordinata = h->sortIndicatorSection();
     if (vista_->isSortingEnabled() && ordinata >= 0 && ordinata < modello_->columnCount()) {
@@ -809,9 +949,11 @@ void KvaGriglia::applicaLayout(const LayoutColonne& l) {
         const QString campo = modello_->colonna(c).campo;
         if (contiene(l.nascoste, campo)) h->setSectionHidden(c, true);
         else if (contiene(l.ordine, campo)) h->setSectionHidden(c, false);
-        if (larghezzaAutomatica_) continue;
         for (auto it = l.larghezze.cbegin(); it != l.larghezze.cend(); ++it)
-            if (it.key().compare(campo, Qt::CaseInsensitive) == 0 && it.value() > 0) h->resizeSection(c, it.value());
+            if (it.key().compare(campo, Qt::CaseInsensitive) == 0 && it.value() > 0) {
+                h->resizeSection(c, it.value());
+                larghezzaCambiata(c, it.value());
+            }
     }
     const int ordinata = l.ordinamento.isEmpty() ? -1 : modello_->colonnaDi(l.ordinamento);
     const Qt::SortOrder verso = l.discendente ? Qt::DescendingOrder : Qt::AscendingOrder;
@@ -821,6 +963,7 @@ void KvaGriglia::applicaLayout(const LayoutColonne& l) {
         h->setSortIndicator(-1, Qt::AscendingOrder);
     }
     inApplicazione_ = false;
+    if (vista_->isVisible()) colonneNellaVista();
 }
 
 void KvaGriglia::salvaLayout(const QString& finestra, const QString& utente) const {

@@ -4,6 +4,7 @@
 #include "core/grid/KvaRowSetModel.h"
 #include "core/grid/LayoutGriglia.h"
 #include "core/grid/MimeRegistro.h"
+#include <QHash>
 #include <QSet>
 #include <QWidget>
 #include <functional>
@@ -102,11 +103,19 @@ public:
     // The view is never lower than `righe` rows under its header.
     void impostaRigheMinime(int righe);
 
-    // Column widths follow the width of the view ("Adatta"). Without it,
-    // columns that together are wider than the view are narrowed to fit it
-    // whenever the view is shown or resized.
+    // Each column has the width it asks for (its description's, the saved
+    // layout's, the one the window or the user gave it) and a narrowest
+    // width: its caption's and its typical content's. Whenever the view is
+    // shown, resized or given new rows, columns that together are wider than
+    // the view are narrowed towards their narrowest, each in proportion to
+    // what it can give; what still does not fit scrolls sideways, and when
+    // the view grows they grow back to the widths they ask for. With
+    // "Adatta" (larghezzaAutomatica) columns narrower together than the view
+    // are widened to fill it, in proportion to their widths.
     void impostaLarghezzaAutomatica(bool v);
     bool larghezzaAutomatica() const { return larghezzaAutomatica_; }
+    int larghezzaRichiesta(int colonna) const;
+    int larghezzaMinima(int colonna) const;
 
     // The user's column layout, kept in the desktop settings under the window
     // name, the grid name (objectName) and the user name (the connected
@@ -168,6 +177,9 @@ private:
     void applicaDescrittori();
     void applicaDescrittore(int colonna, bool sempre);
     void colonneNellaVista();
+    void larghezzaCambiata(int colonna, int nuova);
+    void minimeDaRicalcolare() { minimeValide_ = false; }
+    int misuraMinima(int colonna) const;
     void preparaGruppi();
     QString chiaveGruppo(const QModelIndex& gruppo) const;
     void assicuraRigaCorrente();
@@ -197,6 +209,15 @@ private:
     bool inApplicazione_ = false;
     bool larghezzaAutomatica_ = false;
     bool adattandoColonne_ = false;
+    // Per model column: the width asked for, and whether the user chose it
+    // by dragging the header (his choice may be narrower than the caption).
+    QHash<int, int> larghezzeRichieste_;
+    QSet<int> sceltePerMano_;
+    bool bordoTrascinato_ = false;
+    bool adattamentoInAttesa_ = false;
+    mutable QHash<int, int> minime_;
+    mutable std::vector<int> campione_;   // the rows that tell the typical content
+    mutable bool minimeValide_ = false;
     QString testoVuoto_;
     bool piede_visibile_ = false;
     int ultimaCorrente_ = -2;

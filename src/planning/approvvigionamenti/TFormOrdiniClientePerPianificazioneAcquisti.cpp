@@ -1,4 +1,5 @@
 #include "planning/approvvigionamenti/TFormOrdiniClientePerPianificazioneAcquisti.h"
+#include "core/Schermo.h"
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
@@ -63,6 +64,7 @@ TFormOrdiniClientePerPianificazioneAcquisti::TFormOrdiniClientePerPianificazione
     btnCalcola = new QPushButton("Calcola", this);
     btnCalcola->setObjectName("btnCalcola");
     opzioni->addWidget(btnCalcola);
+    opzioni->addWidget(schermo::pulsanteEsci(this));
     g->addLayout(opzioni, 1, 0, 1, 3);
     connect(btnInserisci, &QPushButton::clicked, this, [this] { InserisciClick(); });
     connect(btnRimuovi, &QPushButton::clicked, this, [this] { RimuoviClick(); });

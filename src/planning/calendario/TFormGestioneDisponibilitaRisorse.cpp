@@ -1,4 +1,5 @@
 #include "planning/calendario/TFormGestioneDisponibilitaRisorse.h"
+#include "core/Schermo.h"
 #include "core/TMDPrincipale.h"
 #include "core/controlli/TFrameCalendario.h"
 #include "core/grid/DelegatoColore.h"
@@ -44,6 +45,7 @@ TFormGestioneDisponibilitaRisorse::TFormGestioneDisponibilitaRisorse(QWidget* ow
     schede = new QTabWidget(this);
     schede->setObjectName("dxDockSite");
     setCentralWidget(schede);
+    schede->setCornerWidget(schermo::pulsanteEsci(schede), Qt::TopRightCorner);
     auto* tabelle = new QWidget(schede);
     tabelle->setObjectName("dpTabelle");
     schede->addTab(tabelle, "Tabelle");

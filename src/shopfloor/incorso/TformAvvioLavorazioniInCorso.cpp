@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace Dlg = KvaMessageDialog;
@@ -37,7 +36,9 @@ void avlRiempi(QComboBox* cb, const RowSet& righe, const QString& testo, const Q
 
 TformAvvioLavorazioniInCorso::TformAvvioLavorazioniInCorso(QWidget* owner, const QString& areaMonitor)
     : QMainWindow(owner), db_(ConnessionePrincipale()) {
-    setWindowFlag(Qt::Window);
+    // A dialog over the monitor, not modal: it opens centred on the monitor
+    // and Escape closes it.
+    setWindowFlags(Qt::Dialog);
     setObjectName("TformAvvioLavorazioniInCorso");
     setWindowTitle("Avvio Lavorazioni In Corso");
     operatori_ = RowSet({{"id_operatore"}, {"nome_operatore"}, {"cognome_operatore"}});
@@ -126,9 +127,6 @@ void TformAvvioLavorazioniInCorso::creaParametri() {
     connect(btnAvvia, &QPushButton::clicked, this, [this] { Avvia(); });
     connect(btnSvuota, &QPushButton::clicked, this, [this] { SvuotaCampi(); });
     connect(btnEsci, &QPushButton::clicked, this, &QWidget::close);
-    auto* esc = new QShortcut(QKeySequence::Cancel, this);
-    esc->setContext(Qt::WindowShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
     pulsanti->addWidget(btnAvvia);
     pulsanti->addWidget(btnSvuota);
     pulsanti->addWidget(btnEsci);

@@ -17,7 +17,7 @@ struct PayloadRegistro;
 // "Avvio Lavorazioni In Corso": starts work in progress for the listed
 // operators on a ticket, machine, terminal and cause; in change mode
 // ("Cambio Lavorazione") their current work ends at the start first. A plain
-// top-level window owned by the monitor, not modal; the rules are in
+// dialog owned by the monitor, not modal; the rules are in
 // avvioLavorazioni.h.
 class TformAvvioLavorazioniInCorso : public QMainWindow {
     Q_OBJECT

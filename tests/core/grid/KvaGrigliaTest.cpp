@@ -14,11 +14,13 @@
 #include <QToolButton>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -730,23 +732,114 @@ TEST(Griglia, TestoDelTrascinamentoDallaCella) {
     EXPECT_TRUE(g.griglia.testoTrascinamento(-1, 3).isEmpty());
 }
 
-// Columns wider together than the view are narrowed to it, in proportion,
-// when it is shown and when it shrinks; columns that fit keep their widths.
-TEST(Griglia, LeColonneTroppoLargheEntranoNellaVista) {
+// Order lines whose columns ask for more room than a narrow view has: a code
+// asking for less than its caption, a long description, a price.
+struct GrigliaStretta {
     RowSet rs = prova::righeOrdine();
     KvaGriglia g;
-    g.impostaRowSet(&rs);
-    g.modello()->impostaColonne({colonnaGriglia("codice", "Codice", 60), colonnaGriglia("articolo", "Articolo", 300),
-                                 colonnaGriglia("quantita", "Quantità", 300)});
-    g.resize(800, 300);
-    g.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
     QHeaderView* h = g.vista()->header();
-    EXPECT_EQ(h->sectionSize(1), 300);   // 660 fit in the view: nothing changes
-    g.resize(400, 300);
-    QCoreApplication::processEvents();
-    EXPECT_LE(h->length(), g.vista()->viewport()->width());
-    EXPECT_EQ(h->sectionSize(1), h->sectionSize(2));
-    EXPECT_LT(h->sectionSize(0), 60);
-    EXPECT_FALSE(g.vista()->horizontalScrollBar()->isVisible());
+    GrigliaStretta() {
+        rs.setValue(0, "articolo", "Dado esagonale autobloccante zincato a caldo per bulloni di fondazione");
+        g.impostaRowSet(&rs);
+        g.modello()->impostaColonne({colonnaGriglia("codice", "Codice articolo", 40),
+                                     colonnaGriglia("articolo", "Articolo", 300),
+                                     colonnaGriglia("importo", "Importo", 200, {.formato = {.decimali = 2}})});
+        g.resize(780, 300);   // what the test screen holds
+        g.show();
+    }
+    void larga(int larghezza) {
+        g.resize(larghezza, 300);
+        QCoreApplication::processEvents();
+    }
+    int spazio() const { return g.vista()->viewport()->width(); }
+    // What a column needs for its caption and for the text of a cell, as the
+    // style draws them.
+    int perDidascalia(int c) const {
+        return h->fontMetrics().horizontalAdvance(g.modello()->headerData(c, Qt::Horizontal).toString()) +
+               2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    }
+    int perCella(int riga, int c) const {
+        return g.vista()->fontMetrics().horizontalAdvance(g.modello()->index(riga, c).data().toString()) +
+               2 * (g.vista()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g.vista()) + 1);
+    }
+};
+
+// Columns wider together than the view give room, each in proportion to what
+// it has beyond its caption and its typical content, and no further: beyond
+// that the view scrolls sideways; when the view grows they grow back.
+TEST(Griglia, LeColonneSiStringonoFinoADidascaliaEContenuto) {
+    GrigliaStretta s;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.g));
+    // Room enough: the widths asked for, but never narrower than the caption.
+    EXPECT_GE(s.h->sectionSize(0), s.perDidascalia(0));
+    EXPECT_EQ(s.h->sectionSize(1), 300);
+    EXPECT_EQ(s.h->sectionSize(2), 200);
+
+    s.larga(500);
+    EXPECT_EQ(s.h->length(), s.spazio());
+    EXPECT_GE(s.h->sectionSize(0), s.perDidascalia(0));
+    EXPECT_LT(s.h->sectionSize(1), 300);
+    EXPECT_LT(s.h->sectionSize(2), 200);
+    for (int r = 0; r < s.rs.rowCount(); ++r) EXPECT_GE(s.h->sectionSize(2), s.perCella(r, 2)) << r;
+
+    s.larga(200);
+    EXPECT_GT(s.h->length(), s.spazio());
+    EXPECT_TRUE(s.g.vista()->horizontalScrollBar()->isVisible());
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GE(s.h->sectionSize(c), s.perDidascalia(c)) << c;
+        EXPECT_EQ(s.h->sectionSize(c), s.g.larghezzaMinima(c)) << c;
+    }
+    for (int r = 0; r < s.rs.rowCount(); ++r) EXPECT_GE(s.h->sectionSize(2), s.perCella(r, 2)) << r;
+    // A long description keeps a readable part, not the whole text.
+    EXPECT_GE(s.h->sectionSize(1), s.perCella(1, 1));
+    EXPECT_LT(s.h->sectionSize(1), s.perCella(0, 1));
+    // The layout kept is the one asked for, not the narrowed one.
+    EXPECT_EQ(s.g.layoutColonne().larghezze.value("articolo"), 300);
+
+    s.larga(780);
+    EXPECT_EQ(s.h->sectionSize(1), 300);
+    EXPECT_EQ(s.h->sectionSize(2), 200);
+    EXPECT_FALSE(s.g.vista()->horizontalScrollBar()->isVisible());
+}
+
+// "Adatta" fills a wide view in proportion to the widths asked for, narrows
+// in a small one no more than without it, and once off gives the widths back.
+TEST(Griglia, AdattaRiempieLaVistaSenzaTagliareLeDidascalie) {
+    GrigliaStretta s;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.g));
+    s.g.impostaLarghezzaAutomatica(true);
+    EXPECT_EQ(s.h->length(), s.spazio());
+    EXPECT_GT(s.h->sectionSize(1), 300);
+    EXPECT_NEAR(double(s.h->sectionSize(1)) / s.h->sectionSize(2), 300.0 / 200.0, 0.02);
+    s.larga(200);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(s.h->sectionSize(c), s.g.larghezzaMinima(c)) << c;
+    s.larga(780);
+    s.g.impostaLarghezzaAutomatica(false);
+    EXPECT_EQ(s.h->sectionSize(1), 300);
+    EXPECT_EQ(s.h->sectionSize(2), 200);
+}
+
+// A column the user drags narrower than its caption stays as he left it
+// when the view is resized; one the window narrows does not.
+TEST(Griglia, LaLarghezzaSceltaDallUtenteResta) {
+    GrigliaStretta s;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.g));
+    QWidget* intestazione = s.h->viewport();
+    const int bordo = s.h->sectionViewportPosition(2) + s.h->sectionSize(2) - 1;
+    const int y = s.h->height() / 2;
+    auto mouse = [&](QEvent::Type tipo, int x, Qt::MouseButtons tasti) {
+        QMouseEvent e(tipo, QPointF(x, y), intestazione->mapToGlobal(QPointF(x, y)), Qt::LeftButton, tasti,
+                      Qt::NoModifier);
+        QApplication::sendEvent(intestazione, &e);
+    };
+    mouse(QEvent::MouseButtonPress, bordo, Qt::LeftButton);
+    mouse(QEvent::MouseMove, bordo - 190, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, bordo - 190, Qt::NoButton);
+    const int scelta = s.h->sectionSize(2);
+    ASSERT_LT(scelta, s.perDidascalia(2));
+    s.larga(700);
+    s.larga(780);
+    EXPECT_EQ(s.h->sectionSize(2), scelta);
+    s.g.vista()->setColumnWidth(2, scelta + 5);
+    EXPECT_GE(s.h->sectionSize(2), s.perDidascalia(2));
 }

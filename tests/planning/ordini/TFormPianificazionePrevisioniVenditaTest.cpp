@@ -175,7 +175,8 @@ TEST_F(PivotOrdiniTest, IntestazioniEColonneLeggibiliSuSchermoPiccolo) {
             if (c >= 3) {
                 EXPECT_GE(h->sectionSize(c), fm.horizontalAdvance(quantita) + margine) << caso.tipo << " " << c;
             }
-            const QRect testo = fmIntestazione.boundingRect(QRect(0, 0, h->sectionSize(c) - 8, 1000),
+            const int bordi = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+            const QRect testo = fmIntestazione.boundingRect(QRect(0, 0, h->sectionSize(c) - bordi, 1000),
                                                            Qt::AlignCenter | Qt::TextWordWrap, didascalia);
             EXPECT_GE(h->height(), testo.height() + 4) << didascalia.toStdString();
         }

@@ -1,0 +1,120 @@
+// The central grids of the windows a user reads most, on the demonstration
+// data at 1366×768: every caption and every short cell (prices, quantities,
+// codes, dates) read whole when the window opens, once it is maximised, and
+// once it is made small again, where the columns scroll sideways instead of
+// being cut.
+#include "app/DbDimostrativo.h"
+#include "core/RegistroFinestre.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/TFrameNavBarGriglia.h"
+#include "invoicing/TFormFattureVendita.h"
+#include "sales/evasione/TFormEvasioniOrdiniCliente.h"
+#include "sales/ordini/TFormOrdiniCliente.h"
+#include "stock/inventario/Inventario.h"
+#include "stock/inventario/TFormInventario.h"
+#include "support/ColonneGriglia.h"
+#include "support/ProcessoFiglio.h"
+#include <QAction>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ColonneLeggibili : public DbDimostrativo {
+protected:
+    template <class Finestra>
+    Finestra* apri(const QString& classe) {
+        auto* f = qobject_cast<Finestra*>(registroFinestre().apri(classe, nullptr));
+        EXPECT_TRUE(f) << classe.toStdString();
+        if (f) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(f)) << classe.toStdString();
+        }
+        return f;
+    }
+
+    // The grid read whole as the window opened, maximised, then at 900×600.
+    static void leggibile(QWidget* finestra, const KvaGriglia* griglia) {
+        ASSERT_GT(griglia->vista()->model()->rowCount(), 0) << griglia->objectName().toStdString();
+        const QSize aperta = finestra->size();
+        auto controlla = [&](const char* quando) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            const QStringList difetti = didascalieTagliate(griglia) + celleTagliate(griglia);
+            EXPECT_TRUE(difetti.isEmpty()) << griglia->objectName().toStdString() << " " << quando << " "
+                                           << QString::number(griglia->vista()->viewport()->width()).toStdString()
+                                           << " px\n" << difetti.join('\n').toStdString();
+        };
+        controlla("aperta");
+        finestra->showMaximized();
+        controlla("ingrandita");
+        finestra->showNormal();
+        finestra->resize(aperta.boundedTo(QSize(900, 600)));
+        controlla("rimpicciolita");
+    }
+};
+
+}  // namespace
+
+TEST_F(ColonneLeggibili, RigheDellOrdineCliente) {
+    const int ordine = db().scalar<int>("SELECT min(id_ordine_cliente) FROM ordini_clienti");
+    auto* f = apri<TFormOrdiniCliente>("TFormOrdiniCliente");
+    ASSERT_TRUE(f);
+    f->ApriPerModifica({ordine});
+    leggibile(f, f->gridRighe);
+}
+
+TEST_F(ColonneLeggibili, ElencoDellEvasione) {
+    auto* e = apri<TFormEvasioniOrdiniCliente>("TFormEvasioniOrdiniCliente");
+    ASSERT_TRUE(e);
+    e->actNuovo->trigger();
+    e->btnMovimenti->click();
+    leggibile(e, e->Griglia(evasione::TipoElenco::Piatto));
+}
+
+TEST_F(ColonneLeggibili, RigheDellaFattura) {
+    auto* f = apri<TFormFattureVendita>("TFormFattureVendita");
+    ASSERT_TRUE(f);
+    f->actNuovo->trigger();
+    f->FrameNavBarGrigliaRighe->nbiAggiungi->trigger();
+    KvaRowSetModel* m = f->gridRighe->modello();
+    ASSERT_EQ(m->rowCount(), 1);
+    m->setData(m->index(0, m->colonnaDi("codice_articolo")), "VS-DN20");
+    m->setData(m->index(0, m->colonnaDi("quantita")), "1250");
+    m->setData(m->index(0, m->colonnaDi("prezzo")), "1234,56");
+    leggibile(f, f->gridRighe);
+}
+
+TEST_F(ColonneLeggibili, CartelliniDellInventario) {
+    namespace inv = inventario;
+    inv::Definizione d;
+    d.codice = "INV-PROVA";
+    d.descrizione = "Inventario di prova";
+    auto tutti = [](const RowSet& lista, const QString& campo) {
+        QStringList codici;
+        for (int r = 0; r < lista.rowCount(); ++r) codici << lista.at(r, campo).asString();
+        return codici;
+    };
+    d.classi = tutti(inv::classiSelezionabili(db()), "codice_classe_articolo");
+    d.categorie = tutti(inv::categorieSelezionabili(db()), "codice_categoria_articolo");
+    d.magazzini = tutti(inv::magazziniSelezionabili(db()), "codice_magazzino");
+    inv::CriteriArticoli criteri;
+    criteri.classi = d.classi;
+    criteri.categorie = d.categorie;
+    criteri.proprietari = d.proprietari = tutti(inv::proprietariSelezionabili(db()), "proprietario_articolo");
+    criteri.senzaProprietario = true;
+    d.articoli = tutti(inv::articoliSelezionati(db(), criteri), "codice_articolo");
+    ASSERT_FALSE(d.articoli.isEmpty());
+    inv::creaInventario(db(), d);
+    ASSERT_GT(inv::generaCartellini(db(), d.codice, QDateTime::currentDateTime()), 0);
+    auto* f = apri<TFormInventario>("TFormInventario");
+    ASSERT_TRUE(f);
+    f->ApriPerModifica({d.codice});
+    leggibile(f, f->gridCartellini);
+}
+
+TEST(ColonneLeggibiliSuSchermoPortatile, In1366x768) {
+    const EsitoProcessoFiglio esito = eseguiTestSuSchermo("ColonneLeggibili.*", 1366, 768);
+    EXPECT_TRUE(esito.riuscito()) << esito.uscita.toStdString();
+}
