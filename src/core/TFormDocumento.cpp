@@ -49,7 +49,7 @@ void TFormDocumento::ApriPerInserimento(const ParametriGestione& Parametri) {
     TFormGestione::ApriPerInserimento(Parametri);
     disegnaNuovo();
     mostraNuovo();
-    setWindowTitle(documento_.titoloNuovo);
+    setWindowTitle(didascaliaNuovo());
     if (isVisible() && documento_.campoNuovo) KvaDBUtils::LampeggiaControllo(documento_.campoNuovo);
     SetDatiModificati(false);
     SetStato(fgAfterInsert);
@@ -66,7 +66,7 @@ void TFormDocumento::salvaDati() {
     DopoSalvataggio(id, eraNuovo);
     SetStato(fgIniziale);
     SetDatiModificati(false);
-    setWindowTitle(documento_.titoloSalvato + Campo(id).asString());
+    setWindowTitle(didascaliaSalvato(id));
     documentoSalvato(id);
 }
 
@@ -83,7 +83,7 @@ void TFormDocumento::AnnullaModifiche() {
     if (memorizzato(id))
         ricaricaDocumento(id);
     else
-        RicaricaRecordCorrente();
+        nuovoAnnullato();
     dopoAnnullamento();
 }
 
@@ -159,7 +159,12 @@ QVBoxLayout* TFormDocumento::colonnaDocumento() {
 
 void TFormDocumento::creaGrigliaRighe(QWidget* parent, QBoxLayout* riga, KvaGriglia*& griglia,
                                       TFrameNavBarGriglia*& barra) {
-    griglia = new KvaGriglia(parent, "gridRigheDBTableView1");
+    creaGrigliaRighe(parent, riga, griglia, barra, "gridRigheDBTableView1");
+}
+
+void TFormDocumento::creaGrigliaRighe(QWidget* parent, QBoxLayout* riga, KvaGriglia*& griglia,
+                                      TFrameNavBarGriglia*& barra, const char* nomeGriglia) {
+    griglia = new KvaGriglia(parent, nomeGriglia);
     barra = new TFrameNavBarGriglia(parent);
     barra->setObjectName("FrameNavBarGrigliaRighe");
     riga->addWidget(barra);
@@ -183,3 +188,13 @@ void TFormDocumento::sganciaGriglie() {
     griglie_.clear();
     legami_.clear();
 }
+
+// ---- captions, a cancelled new document -------------------------------------------------
+
+QString TFormDocumento::didascaliaNuovo() const { return documento_.titoloNuovo; }
+
+QString TFormDocumento::didascaliaSalvato(const QVariant& id) const {
+    return documento_.titoloSalvato + Campo(id).asString();
+}
+
+void TFormDocumento::nuovoAnnullato() { RicaricaRecordCorrente(); }

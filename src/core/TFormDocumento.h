@@ -155,6 +155,20 @@ protected:
     void collegaLegami(LegameCampi* legami);
     void sganciaGriglie();
 
+    // ---- captions, a cancelled new document, lines under another name ----
+    // The caption of a new document (default the declaration's titoloNuovo)
+    // and of a saved one (default titoloSalvato + key): a window whose caption
+    // names the document's number, not its key, gives its own.
+    virtual QString didascaliaNuovo() const;
+    virtual QString didascaliaSalvato(const QVariant& id) const;
+    // "Annulla" on a document never saved (default, the registry's current
+    // document read again); a window that keeps the copy as it was shows it
+    // itself in modificheAnnullate and does nothing here.
+    virtual void nuovoAnnullato();
+    // creaGrigliaRighe with the lines' grid under the window's own name.
+    void creaGrigliaRighe(QWidget* parent, QBoxLayout* riga, KvaGriglia*& griglia, TFrameNavBarGriglia*& barra,
+                          const char* nomeGriglia);
+
 private:
     Documento documento_;
     ParametriGestione parametri_;
