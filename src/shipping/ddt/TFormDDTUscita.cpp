@@ -137,7 +137,7 @@ QStringList ddtColonneModificabili() {
 // ---- creation ---------------------------------------------------------------------------
 
 TFormDDTUscita::TFormDDTUscita(QWidget* owner)
-    : TFormGestione(owner), db_(ConnessionePrincipale()), lavoro_(db_), righe_(du::listaRigheVuota()) {
+    : TFormDocumento(owner), db_(ConnessionePrincipale()), lavoro_(db_), righe_(du::listaRigheVuota()) {
     setObjectName("TFormDDTUscita");
     setWindowTitle(DDTTitolo);
     legami_ = new LegameCampi(this);
@@ -162,7 +162,7 @@ TFormDDTUscita::TFormDDTUscita(QWidget* owner)
     barraGestione->addAction(actInviaEmail);
     connect(actInviaEmail, &QAction::triggered, this, [this] { eseguiProtetto([this] { InviaEmail(); }); });
 
-    auto* layout = new QVBoxLayout(AreaGestione());
+    auto* layout = colonnaDocumento();
     auto* alto = new QHBoxLayout;
     creaTestata(AreaGestione());
     creaDestinazione(AreaGestione());
@@ -174,6 +174,12 @@ TFormDDTUscita::TFormDDTUscita(QWidget* owner)
     creaPiede(AreaGestione());
     layout->addWidget(findChild<QGroupBox*>("pnlPiede"));
     connect(legami_, &LegameCampi::modificato, this, [this] { ImpostaDatiModificati(); });
+    dichiaraDocumento({.tipo = &du::TipoDDTUscita,
+                       .testata = &testata_,
+                       .titolo = DDTTitolo,
+                       .titoloNuovo = "DDT Uscita: Nuovo Documento",
+                       .titoloSalvato = "DDT Uscita: "});
+    collegaLegami(legami_);
 
     creaTabellaRigheInCorso();
     if (!tabellaCreata_) return;
@@ -185,11 +191,7 @@ TFormDDTUscita::TFormDDTUscita(QWidget* owner)
     SetStato(fgIniziale);
 }
 
-TFormDDTUscita::~TFormDDTUscita() {
-    legami_->impostaRowSet(nullptr);
-    gridRighe->impostaRowSet(nullptr);
-    if (gridOrdiniParteDi) gridOrdiniParteDi->impostaRowSet(nullptr);
-}
+TFormDDTUscita::~TFormDDTUscita() { sganciaGriglie(); }
 
 void TFormDDTUscita::creaTabellaRigheInCorso() {
     try {
@@ -414,7 +416,7 @@ void TFormDDTUscita::creaRighe(QWidget* area) {
     l->addLayout(opzioni);
     auto* corpo = new QHBoxLayout;
     gridRighe = new KvaGriglia(gb, "gridRigheDDT");
-    gridRighe->impostaRowSet(&righe_);
+    collegaGriglia(gridRighe, &righe_);
     gridRighe->vista()->installEventFilter(new DDTFiltroTab(gridRighe, [this] { return tabSuUltimaRiga(); }));
     std::vector<ColonnaGriglia> colonne{
         colonnaGriglia("riga", "Riga", 40),
@@ -665,11 +667,11 @@ void TFormDDTUscita::creaPannelloPacking() {
     auto* gbLista = new QGroupBox("Elenco Packing ", divisore);
     gridListaPacking = new KvaGriglia(gbLista, "gridListaPacking");
     (new QVBoxLayout(gbLista))->addWidget(gridListaPacking);
-    gridSoggettiPacking->impostaRowSet(&soggettiPacking_);
+    collegaGriglia(gridSoggettiPacking, &soggettiPacking_);
     gridSoggettiPacking->modello()->impostaColonne({colonnaGriglia("codice_soggetto", "Codice", 80),
                                                     colonnaGriglia("nome_soggetto", "Ragione Sociale", 160),
                                                     colonnaGriglia("precarico_causale", "Causale", 60)});
-    gridListaPacking->impostaRowSet(&listaPacking_);
+    collegaGriglia(gridListaPacking, &listaPacking_);
     gridListaPacking->modello()->impostaColonne({colonnaGriglia("id_packing", "ID Packing", 70),
                                                  colonnaGriglia("data_ora_creazione", "Data Creazione", 120),
                                                  colonnaGriglia("id_raggruppamento_packing", "ID Gruppo", 70),
@@ -765,7 +767,7 @@ QPushButton* TFormDDTUscita::creaDockGriglia(const QString& titolo, const char* 
     auto* contenuto = new QWidget(dock);
     auto* l = new QVBoxLayout(contenuto);
     griglia = new KvaGriglia(contenuto, nomeGriglia);
-    griglia->impostaRowSet(righe);
+    collegaGriglia(griglia, righe);
     griglia->modello()->impostaSolaLettura(true);
     auto* btn = new QPushButton(pulsante, contenuto);
     l->addWidget(griglia);
@@ -818,7 +820,7 @@ void TFormDDTUscita::AggiornaTabelleRiferimento() {
 }
 
 void TFormDDTUscita::showEvent(QShowEvent* evento) {
-    TFormGestione::showEvent(evento);
+    TFormDocumento::showEvent(evento);
     if (!primaVolta_) return;
     primaVolta_ = false;
     if (QScreen* s = screen()) resize(s->availableSize() * 0.9);
@@ -1193,7 +1195,7 @@ bool TFormDDTUscita::rilascioSoggetto(const PayloadRegistro& payload, bool desti
 // ---- lifecycle -------------------------------------------------------------------------------
 
 void TFormDDTUscita::SetStato(TFormGestioneStato Value) {
-    TFormGestione::SetStato(Value);
+    TFormDocumento::SetStato(Value);
     bool abilita = Value != fgIniziale || (frameRegistroDDT && !frameRegistroDDT->GetQueryRegistro().isEmpty());
     for (const char* nome : {"pnlTestata", "pnlPiede", "gbDestinatario"})
         if (auto* w = findChild<QGroupBox*>(nome)) w->setEnabled(abilita && !bloccata_);
@@ -1214,19 +1216,16 @@ void TFormDDTUscita::aggiornaVisibilitaAzioni() {
     actFatturaImmediata->setVisible(r.haFinestra(ClasseFatturaImmediata));
 }
 
-bool TFormDDTUscita::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
+void TFormDDTUscita::primaDelNuovo() {
     if (auto* d = findChild<QDockWidget*>("dockRegistroDDT")) d->setFloating(false);
-    ApriPerInserimento({du::ChiaveNuovo});
-    return true;
 }
 
 void TFormDDTUscita::NuovoDDT() { ApriPerInserimento({du::ChiaveNuovo}); }
 
-void TFormDDTUscita::ApriPerInserimento(const ParametriGestione& Parametri) {
-    TFormGestione::ApriPerInserimento(Parametri);
+// What a pre-filled note fixed is freed before the next one is drawn.
+void TFormDDTUscita::disegnaNuovo() {
     applicaCampiPrecompilati(false);
-    const QVariant parametro = Parametri.isEmpty() ? QVariant(du::ChiaveNuovo) : Parametri.first();
+    const QVariant parametro(du::ChiaveNuovo);
     idDDT_ = parametro.toInt();
     ultimaRiga_ = 0;
     testata_ = db_.query("SELECT d.*, NOT COALESCE(d.da_evadere, false) AS bloccata, c.fatturabile,"
@@ -1240,6 +1239,15 @@ void TFormDDTUscita::ApriPerInserimento(const ParametriGestione& Parametri) {
     testata_.setValue(0, "anno", QString::number(KvaDBUtils::GetAnnoEsercizio(db_)));
     testata_.setValue(0, "da_evadere", true);
     scontoTotale_ = {};
+}
+
+void TFormDDTUscita::mostraDocumento() {
+    mostraTestata();
+    CaricaRigheInCorso();
+}
+
+// A new note is open for editing at once, its working table emptied.
+void TFormDDTUscita::mostraNuovo() {
     mostraScontoTotale();
     editAgente->clear();
     editDestinatario->clear();
@@ -1254,21 +1262,20 @@ void TFormDDTUscita::ApriPerInserimento(const ParametriGestione& Parametri) {
     AltriDestinatari(false);
     editCausale->setEnabled(true);
     actSbloccaDDT->setVisible(false);
-    setWindowTitle("DDT Uscita: Nuovo Documento");
-    SetDatiModificati(false);
     ImpostaBloccata(false);
     lavoro_.svuota();
     CaricaRigheInCorso();
-    SetStato(fgAfterInsert);
+}
+
+void TFormDDTUscita::nuovoAperto() {
     AggiornaModificabilitaRighe();
     actFatturaImmediata->setEnabled(false);
 }
 
-void TFormDDTUscita::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (Stato() == fgInactive || Stato() == fgAfterInsert || Parametri.isEmpty()) return;
-    TFormGestione::ApriPerModifica(Parametri);
+void TFormDDTUscita::caricaDocumento(const QVariant& id) {
+    if (id.isNull()) return;
     applicaCampiPrecompilati(false);
-    idDDT_ = Parametri.first().toInt();
+    idDDT_ = id.toInt();
     apriTestata(idDDT_);
     ApplicaCausale();
     setWindowTitle("DDT Uscita n°:" + testata_.at(0, "codice_bolla").asString());
@@ -1303,15 +1310,16 @@ void TFormDDTUscita::ApriPerModifica(const ParametriGestione& Parametri) {
     scontoTotale_ = du::scontoVenditaDiretta(db_, idDDT_);
     mostraScontoTotale();
     AggiornaListePacking();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
+}
+
+void TFormDDTUscita::documentoCaricato(const QVariant&) {
     AggiornaModificabilitaRighe();
     AbilitaFatturaImmediata();
 }
 
 void TFormDDTUscita::PosizionaSuRecord(const QString& Campo, const QVariant& Valore, int) {
     show();
-    TFormGestione::PosizionaSuRecord(Campo, Valore);
+    TFormDocumento::PosizionaSuRecord(Campo, Valore);
 }
 
 void TFormDDTUscita::ImpostaBloccata(bool Bloccata) {
@@ -1341,13 +1349,11 @@ void TFormDDTUscita::SbloccaDDT() {
     editDestinatario->setEnabled(rbDiversaIntestatario->isChecked() && !ckAltriDestinatari->isChecked());
 }
 
-void TFormDDTUscita::salvaDati() {
-    {
-        UnitOfWork uow(db_);
-        SalvaDDT(uow);
-        uow.commit();
-    }
-    ConcludiSalvataggio();
+QVariant TFormDDTUscita::scriviDocumento() {
+    UnitOfWork uow(db_);
+    SalvaDDT(uow);
+    uow.commit();
+    return testata_.value(0, "id_ddt_uscita");
 }
 
 void TFormDDTUscita::SalvaDDT(UnitOfWork& uow) {
@@ -1374,6 +1380,14 @@ void TFormDDTUscita::SalvaDDT(UnitOfWork& uow) {
 }
 
 void TFormDDTUscita::ConcludiSalvataggio() {
+    DopoSalvataggio(testata_.value(0, "id_ddt_uscita"), false);
+    setWindowTitle(didascaliaSalvato(idDDT_));
+    documentoSalvato(idDDT_);
+}
+
+// The saved note is locked and shown again from the registry; the caption
+// names the number it was saved with.
+void TFormDDTUscita::DopoSalvataggio(const QVariant&, bool) {
     idDDT_ = testata_.at(0, "id_ddt_uscita").asInteger();
     testata_.setValue(0, "da_evadere", false);
     testata_.commitUpdates();
@@ -1382,15 +1396,20 @@ void TFormDDTUscita::ConcludiSalvataggio() {
     SetDatiModificati(false);
     ImpostaInserimento(false);
     SetStato(fgIniziale);
-    const QString numero = testata_.at(0, "codice_bolla").asString();
+    bollaSalvata_ = testata_.at(0, "codice_bolla").asString();
     frameRegistroDDT->RicaricaEPosiziona("id_ddt_uscita", idDDT_);
-    setWindowTitle("DDT Uscita: " + numero);
+}
+
+QString TFormDDTUscita::didascaliaSalvato(const QVariant&) const { return "DDT Uscita: " + bollaSalvata_; }
+
+void TFormDDTUscita::documentoSalvato(const QVariant&) {
     if (auto* proprietario = dynamic_cast<IProprietarioDDT*>(parent())) proprietario->AggiornaDopoDDT(idDDT_);
     AbilitaFatturaImmediata();
 }
 
-void TFormDDTUscita::AnnullaModifiche() {
-    TFormGestione::AnnullaModifiche();
+// "Annulla" keeps the copy: its pending changes are dropped and the note
+// shown locked as it was read; nothing is read again.
+void TFormDDTUscita::modificheAnnullate() {
     testata_.cancelUpdates();
     // A new note never saved leaves no header row behind: show an empty one.
     if (testata_.isEmpty()) {
@@ -1405,41 +1424,47 @@ void TFormDDTUscita::AnnullaModifiche() {
     }
     if (!testata_.isEmpty()) mostraDestinazione();
     mostraTestata();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
 }
 
 void TFormDDTUscita::AggiornaDati() {
-    TFormGestione::AggiornaDati();
+    TFormDocumento::AggiornaDati();
     AggiornaTabelleRiferimento();
 }
 
-bool TFormDDTUscita::actEliminaExecute() {
+bool TFormDDTUscita::eliminazioneConfermata(const QVariant&) {
     const QString testo = "Eliminare DDT N°" + testata_.at(0, "codice_bolla").asString() + "?";
-    if (Dlg::MessaggioDlg(testo, Dlg::TipoConferma, Dlg::Si | Dlg::Annulla) != Dlg::EsitoSi) return false;
-    eliminaDDT();
-    return true;
+    return Dlg::MessaggioDlg(testo, Dlg::TipoConferma, Dlg::Si | Dlg::Annulla) == Dlg::EsitoSi;
 }
 
-void TFormDDTUscita::eliminaDDT() {
+// A refused delete is told as the note's own message; the registry is
+// refreshed all the same and the window stays as it was.
+void TFormDDTUscita::eliminaDocumento(const QVariant& id) {
     auto annulla = registroFinestre().servizio<FirmaAnnullaEffetti>(ServizioAnnullaEffetti);
     auto* proprietario = dynamic_cast<IProprietarioDDT*>(parent());
-    const int id = idDDT_;
-    bool eliminato = false;
+    idEliminato_ = id.toInt();
     try {
-        const std::optional<int> vendita = proprietario ? proprietario->VenditaDirettaDelDDT(id) : std::nullopt;
-        du::EliminaDDT(db_, id, testata_.value(0, "versione"), annulla, vendita);
-        SetDatiModificati(false);
-        eliminato = true;
+        const std::optional<int> vendita = proprietario ? proprietario->VenditaDirettaDelDDT(idEliminato_)
+                                                        : std::nullopt;
+        du::EliminaDDT(db_, idEliminato_, testata_.value(0, "versione"), annulla, vendita);
     } catch (const std::exception& e) {
         const auto* k = dynamic_cast<const EKvaError*>(&e);
         Dlg::MessaggioDlg(du::ErroreEliminazione + (k ? k->messaggio() : QString::fromUtf8(e.what())),
                           Dlg::TipoInformazione, Dlg::Ok);
+        dopoEliminazione();
+        throw EAnnullaSilenzioso();
     }
+}
+
+void TFormDDTUscita::documentoEliminato() {
+    dopoEliminazione();
+    if (auto* proprietario = dynamic_cast<IProprietarioDDT*>(parent()))
+        proprietario->DopoEliminazioneDDT(idEliminato_);
+}
+
+void TFormDDTUscita::dopoEliminazione() {
     SetStato(fgIniziale);
     frameRegistroDDT->RefreshFiltro();
     frameRegistroDDT->Abilita(true);
-    if (eliminato && proprietario) proprietario->DopoEliminazioneDDT(id);
 }
 
 void TFormDDTUscita::closeEvent(QCloseEvent* evento) {
@@ -1451,7 +1476,7 @@ void TFormDDTUscita::closeEvent(QCloseEvent* evento) {
         evento->ignore();
         return;
     }
-    TFormGestione::closeEvent(evento);
+    TFormDocumento::closeEvent(evento);
 }
 
 // ---- rows --------------------------------------------------------------------------------
