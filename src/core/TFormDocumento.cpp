@@ -11,9 +11,30 @@
 #include "core/ControlliEdit.h"
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 using gestione::ChiaveProvvisoria;
+
+namespace {
+
+class FiltroTab : public QObject {
+public:
+    FiltroTab(QObject* parent, std::function<bool()> tab) : QObject(parent), tab_(std::move(tab)) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() == Qt::Key_Tab && k->modifiers() == Qt::NoModifier && tab_()) return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<bool()> tab_;
+};
+
+}  // namespace
 
 TFormDocumento::TFormDocumento(QWidget* owner) : TFormGestione(owner) {}
 
@@ -198,3 +219,7 @@ QString TFormDocumento::didascaliaSalvato(const QVariant& id) const {
 }
 
 void TFormDocumento::nuovoAnnullato() { RicaricaRecordCorrente(); }
+
+void TFormDocumento::intercettaTab(KvaGriglia* griglia, std::function<bool()> tab) {
+    griglia->vista()->installEventFilter(new FiltroTab(griglia, std::move(tab)));
+}

@@ -2,6 +2,7 @@
 #include "core/TFormGestione.h"
 #include "core/controlli/GrigliaCampi.h"
 #include <QList>
+#include <functional>
 #include <QPointer>
 #include <memory>
 
@@ -168,6 +169,9 @@ protected:
     // creaGrigliaRighe with the lines' grid under the window's own name.
     void creaGrigliaRighe(QWidget* parent, QBoxLayout* riga, KvaGriglia*& griglia, TFrameNavBarGriglia*& barra,
                           const char* nomeGriglia);
+    // A plain Tab in the grid goes to `tab` first (a row added after the
+    // last one); it passes on when `tab` answers false.
+    static void intercettaTab(KvaGriglia* griglia, std::function<bool()> tab);
 
 private:
     Documento documento_;

@@ -30,7 +30,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -53,22 +52,6 @@ const QString TFormDDTUscita::ServizioAnnullaEffetti = QStringLiteral("TFormDDTU
 const QString TFormDDTUscita::ServizioBloccaPerEliminare = QStringLiteral("TFormDDTUscita.BloccaPerEliminare");
 
 namespace {
-
-// Calls back on a plain Tab; the call-back says whether it took the key.
-class DDTFiltroTab : public QObject {
-public:
-    DDTFiltroTab(QObject* parent, std::function<bool()> tab) : QObject(parent), tab_(std::move(tab)) {}
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::KeyPress) {
-            auto* k = static_cast<QKeyEvent*>(e);
-            if (k->key() == Qt::Key_Tab && k->modifiers() == Qt::NoModifier && tab_()) return true;
-        }
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    std::function<bool()> tab_;
-};
 
 const QString DDTTitolo = QStringLiteral("DDT Uscita");
 const QString DDTMessaggioTabella = QStringLiteral(
@@ -417,7 +400,7 @@ void TFormDDTUscita::creaRighe(QWidget* area) {
     auto* corpo = new QHBoxLayout;
     gridRighe = new KvaGriglia(gb, "gridRigheDDT");
     collegaGriglia(gridRighe, &righe_);
-    gridRighe->vista()->installEventFilter(new DDTFiltroTab(gridRighe, [this] { return tabSuUltimaRiga(); }));
+    intercettaTab(gridRighe, [this] { return tabSuUltimaRiga(); });
     std::vector<ColonnaGriglia> colonne{
         colonnaGriglia("riga", "Riga", 40),
         colonnaGriglia("stato_errore", "Stato", 40),
@@ -541,41 +524,34 @@ void TFormDDTUscita::creaPiede(QWidget* area) {
     editDataOra = new QDateTimeEdit(gb);
     editDataOra->setObjectName("editDataOra");
     editDataOra->setEnabled(false);
-    g->addWidget(new QLabel("Vettore 1", gb), 0, 0);
-    g->addWidget(editVettore1, 0, 1);
+    const auto posa = [&](const QString& etichetta, QWidget* w, int riga, int colonna) {
+        g->addWidget(new QLabel(etichetta, gb), riga, colonna);
+        g->addWidget(w, riga, colonna + 1);
+    };
+    posa("Vettore 1", editVettore1, 0, 0);
     g->addWidget(labelVettore1, 0, 2);
-    g->addWidget(new QLabel("Vettore 2", gb), 1, 0);
-    g->addWidget(editVettore2, 1, 1);
+    posa("Vettore 2", editVettore2, 1, 0);
     g->addWidget(labelVettore2, 1, 2);
-    g->addWidget(new QLabel("Porto", gb), 0, 3);
-    g->addWidget(editPorto, 0, 4);
-    g->addWidget(new QLabel("Trasporto a cura del", gb), 1, 3);
-    g->addWidget(editTrasporto, 1, 4);
-    g->addWidget(new QLabel("Aspetto Beni", gb), 2, 0);
-    g->addWidget(editAspettoBeni, 2, 1);
-    g->addWidget(new QLabel("N. Colli", gb), 2, 3);
-    g->addWidget(editNumeroColli, 2, 4);
-    g->addWidget(new QLabel("Peso", gb), 3, 3);
-    g->addWidget(editPeso, 3, 4);
+    posa("Porto", editPorto, 0, 3);
+    posa("Trasporto a cura del", editTrasporto, 1, 3);
+    posa("Aspetto Beni", editAspettoBeni, 2, 0);
+    posa("N. Colli", editNumeroColli, 2, 3);
+    posa("Peso", editPeso, 3, 3);
     g->addWidget(ckInserisciDataOra, 3, 0);
     g->addWidget(editDataOra, 3, 1);
-    g->addWidget(new QLabel("%Sconto/Maggiorazione", gb), 4, 0);
-    g->addWidget(editScontoPercentuale, 4, 1);
-    g->addWidget(new QLabel("Sconto/Maggiorazione", gb), 4, 3);
-    g->addWidget(editScontoValuta, 4, 4);
+    posa("%Sconto/Maggiorazione", editScontoPercentuale, 4, 0);
+    posa("Sconto/Maggiorazione", editScontoValuta, 4, 3);
     g->addWidget(new QLabel("Note", gb), 0, 5);
     g->addWidget(editNote, 0, 6, 4, 1);
     legami_->testo(editNumeroColli, "numero_colli");
     legami_->decimale(editPeso, "peso", "0.###");
     legami_->testoLungo(editNote, "note");
-    connect(editVettore1, &QComboBox::activated, this, [this] {
-        scriviTestata("codice_vettore1", editVettore1->currentData());
-        mostraVettore(editVettore1, labelVettore1);
-    });
-    connect(editVettore2, &QComboBox::activated, this, [this] {
-        scriviTestata("codice_vettore2", editVettore2->currentData());
-        mostraVettore(editVettore2, labelVettore2);
-    });
+    for (const auto& [combo, etichetta, campo] : {std::tuple{editVettore1, labelVettore1, "codice_vettore1"},
+                                                  std::tuple{editVettore2, labelVettore2, "codice_vettore2"}})
+        connect(combo, &QComboBox::activated, this, [this, combo, etichetta, campo] {
+            scriviTestata(campo, combo->currentData());
+            mostraVettore(combo, etichetta);
+        });
     connect(editPorto, &QComboBox::activated, this,
             [this] { scriviTestata("codice_trasporto", editPorto->currentData()); });
     connect(editTrasporto, &QComboBox::activated, this,
@@ -802,10 +778,8 @@ void TFormDDTUscita::AggiornaTabellaLavoro() {
 void TFormDDTUscita::AggiornaTabelleRiferimento() {
     causali_ = du::leggiCausali(db_);
     ddtRiempi(editCausale, causali_, "codice_causale", QString());
-    ddtRiempi(editVettore1, db_.query("SELECT codice_vettore, nome_vettore FROM vettori ORDER BY nome_vettore"),
-              "codice_vettore", "nome_vettore");
-    ddtRiempi(editVettore2, db_.query("SELECT codice_vettore, nome_vettore FROM vettori ORDER BY nome_vettore"),
-              "codice_vettore", "nome_vettore");
+    const RowSet vettori = db_.query("SELECT codice_vettore, nome_vettore FROM vettori ORDER BY nome_vettore");
+    for (QComboBox* c : {editVettore1, editVettore2}) ddtRiempi(c, vettori, "codice_vettore", "nome_vettore");
     ddtRiempi(editMagazzinoDestinazione,
               db_.query("SELECT codice_magazzino, nome_magazzino FROM magazzini WHERE magazzino_stoccaggio"
                         " OR magazzino_conto_lavoro OR magazzino_conto_deposito ORDER BY codice_magazzino"),
@@ -829,12 +803,17 @@ void TFormDDTUscita::showEvent(QShowEvent* evento) {
 
 // ---- header row --------------------------------------------------------------------------
 
+// A null key reads no row: the columns of a new note.
+RowSet TFormDDTUscita::leggiTestata(const QVariant& id) {
+    return db_.query("SELECT d.*, NOT COALESCE(d.da_evadere, false) AS bloccata, c.fatturabile,"
+                     " CAST(d.xmin AS text) AS versione"
+                     " FROM ddt_uscita d LEFT JOIN causali c ON c.codice_causale = d.codice_causale"
+                     " WHERE d.id_ddt_uscita = :id",
+                     {{"id", id}});
+}
+
 void TFormDDTUscita::apriTestata(int id) {
-    testata_ = db_.query("SELECT d.*, NOT COALESCE(d.da_evadere, false) AS bloccata, c.fatturabile,"
-                         " CAST(d.xmin AS text) AS versione"
-                         " FROM ddt_uscita d LEFT JOIN causali c ON c.codice_causale = d.codice_causale"
-                         " WHERE d.id_ddt_uscita = :id",
-                         {{"id", id}});
+    testata_ = leggiTestata(id);
     if (testata_.isEmpty()) testata_.appendRow();
     mostraTestata();
 }
@@ -1170,6 +1149,11 @@ void TFormDDTUscita::ImpostaDestinatario(const QString& codiceSoggetto) {
     ImpostaDatiModificati();
 }
 
+void TFormDDTUscita::spuntaAltriDestinatari(bool altri) {
+    const QSignalBlocker b(ckAltriDestinatari);
+    ckAltriDestinatari->setChecked(altri);
+}
+
 void TFormDDTUscita::AltriDestinatari(bool altri) {
     editDestinatario->setEnabled(!altri);
     editIndirizzoDestinazione->setVisible(!altri);
@@ -1228,10 +1212,7 @@ void TFormDDTUscita::disegnaNuovo() {
     const QVariant parametro(du::ChiaveNuovo);
     idDDT_ = parametro.toInt();
     ultimaRiga_ = 0;
-    testata_ = db_.query("SELECT d.*, NOT COALESCE(d.da_evadere, false) AS bloccata, c.fatturabile,"
-                         " CAST(d.xmin AS text) AS versione"
-                         " FROM ddt_uscita d LEFT JOIN causali c ON c.codice_causale = d.codice_causale"
-                         " WHERE false");
+    testata_ = leggiTestata(QVariant());
     testata_.appendRow();
     testata_.setValue(0, "id_ddt_uscita", parametro.toInt());
     testata_.setValue(0, "codice_bolla", parametro.toString());
@@ -1255,10 +1236,7 @@ void TFormDDTUscita::mostraNuovo() {
     mostraTestata();
     ApplicaCausale();
     SceltaDestinazione(false);
-    {
-        const QSignalBlocker b(ckAltriDestinatari);
-        ckAltriDestinatari->setChecked(false);
-    }
+    spuntaAltriDestinatari(false);
     AltriDestinatari(false);
     editCausale->setEnabled(true);
     actSbloccaDDT->setVisible(false);
@@ -1285,10 +1263,7 @@ void TFormDDTUscita::caricaDocumento(const QVariant& id) {
                                   {{"id", idDDT_}});
     caricaIndirizziIntestatario(testata_.at(0, "codice_soggetto").asString());
     const QVariant seriale = testata_.value(0, "seriale_indirizzo_destinazione");
-    {
-        const QSignalBlocker b(ckAltriDestinatari);
-        ckAltriDestinatari->setChecked(seriale.isNull());
-    }
+    spuntaAltriDestinatari(seriale.isNull());
     editAltroDestinatario->setVisible(seriale.isNull());
     editIndirizzoDestinazione->setVisible(!seriale.isNull());
     mostraDestinazione();
@@ -1297,10 +1272,7 @@ void TFormDDTUscita::caricaDocumento(const QVariant& id) {
                          testata_.at(0, "indirizzo_destinatario").asString() !=
                              testata_.at(0, "indirizzo_intestatario").asString();
     ImpostaDestinazioneDiversa(diversa);
-    {
-        const QSignalBlocker b(ckAltriDestinatari);
-        ckAltriDestinatari->setChecked(diversa);
-    }
+    spuntaAltriDestinatari(diversa);
     // A destination fixed by a pre-filled note does not stay fixed for the next one loaded.
     ckAltriDestinatari->setEnabled(diversa);
     editIndirizzoDestinazione->setEnabled(true);

@@ -259,6 +259,7 @@ private:
     void creaRegistri();
     void creaTabellaRigheInCorso();
     void AggiornaTabelleRiferimento();
+    RowSet leggiTestata(const QVariant& id);
     void apriTestata(int id);
     void mostraTestata();
     void scriviTestata(const QString& campo, const QVariant& valore);
@@ -267,6 +268,8 @@ private:
     void caricaIndirizziIntestatario(const QString& codice);
     void caricaIndirizziDestinazione(const QString& codice);
     void mostraDestinazione();
+    // The box ticked without its handler running.
+    void spuntaAltriDestinatari(bool altri);
     void destinazionePrecompilata();
     // Locks (or frees) what BloccaCampiPrecompilati fixes; the rows follow through AggiornaModificabilitaRighe.
     void applicaCampiPrecompilati(bool bloccati);
