@@ -162,7 +162,6 @@ TFormDDTUscita::TFormDDTUscita(QWidget* owner)
                        .titolo = DDTTitolo,
                        .titoloNuovo = "DDT Uscita: Nuovo Documento",
                        .titoloSalvato = "DDT Uscita: "});
-    collegaLegami(legami_);
 
     creaTabellaRigheInCorso();
     if (!tabellaCreata_) return;
@@ -174,7 +173,12 @@ TFormDDTUscita::TFormDDTUscita(QWidget* owner)
     SetStato(fgIniziale);
 }
 
-TFormDDTUscita::~TFormDDTUscita() { sganciaGriglie(); }
+// The header's bindings are confirmed by SalvaDDT, the packing window's save
+// too, once the save service is there: not declared to the base, let go here.
+TFormDDTUscita::~TFormDDTUscita() {
+    sganciaGriglie();
+    legami_->impostaRowSet(nullptr);
+}
 
 void TFormDDTUscita::creaTabellaRigheInCorso() {
     try {
