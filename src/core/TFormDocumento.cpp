@@ -11,9 +11,30 @@
 #include "core/ControlliEdit.h"
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 using gestione::ChiaveProvvisoria;
+
+namespace {
+
+class FiltroTab : public QObject {
+public:
+    FiltroTab(QObject* parent, std::function<bool()> tab) : QObject(parent), tab_(std::move(tab)) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() == Qt::Key_Tab && k->modifiers() == Qt::NoModifier && tab_()) return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<bool()> tab_;
+};
+
+}  // namespace
 
 TFormDocumento::TFormDocumento(QWidget* owner) : TFormGestione(owner) {}
 
@@ -49,7 +70,7 @@ void TFormDocumento::ApriPerInserimento(const ParametriGestione& Parametri) {
     TFormGestione::ApriPerInserimento(Parametri);
     disegnaNuovo();
     mostraNuovo();
-    setWindowTitle(documento_.titoloNuovo);
+    setWindowTitle(didascaliaNuovo());
     if (isVisible() && documento_.campoNuovo) KvaDBUtils::LampeggiaControllo(documento_.campoNuovo);
     SetDatiModificati(false);
     SetStato(fgAfterInsert);
@@ -66,7 +87,7 @@ void TFormDocumento::salvaDati() {
     DopoSalvataggio(id, eraNuovo);
     SetStato(fgIniziale);
     SetDatiModificati(false);
-    setWindowTitle(documento_.titoloSalvato + Campo(id).asString());
+    setWindowTitle(didascaliaSalvato(id));
     documentoSalvato(id);
 }
 
@@ -83,7 +104,7 @@ void TFormDocumento::AnnullaModifiche() {
     if (memorizzato(id))
         ricaricaDocumento(id);
     else
-        RicaricaRecordCorrente();
+        nuovoAnnullato();
     dopoAnnullamento();
 }
 
@@ -159,7 +180,12 @@ QVBoxLayout* TFormDocumento::colonnaDocumento() {
 
 void TFormDocumento::creaGrigliaRighe(QWidget* parent, QBoxLayout* riga, KvaGriglia*& griglia,
                                       TFrameNavBarGriglia*& barra) {
-    griglia = new KvaGriglia(parent, "gridRigheDBTableView1");
+    creaGrigliaRighe(parent, riga, griglia, barra, "gridRigheDBTableView1");
+}
+
+void TFormDocumento::creaGrigliaRighe(QWidget* parent, QBoxLayout* riga, KvaGriglia*& griglia,
+                                      TFrameNavBarGriglia*& barra, const char* nomeGriglia) {
+    griglia = new KvaGriglia(parent, nomeGriglia);
     barra = new TFrameNavBarGriglia(parent);
     barra->setObjectName("FrameNavBarGrigliaRighe");
     riga->addWidget(barra);
@@ -182,4 +208,18 @@ void TFormDocumento::sganciaGriglie() {
         if (l) l->impostaRowSet(nullptr);
     griglie_.clear();
     legami_.clear();
+}
+
+// ---- captions, a cancelled new document -------------------------------------------------
+
+QString TFormDocumento::didascaliaNuovo() const { return documento_.titoloNuovo; }
+
+QString TFormDocumento::didascaliaSalvato(const QVariant& id) const {
+    return documento_.titoloSalvato + Campo(id).asString();
+}
+
+void TFormDocumento::nuovoAnnullato() { RicaricaRecordCorrente(); }
+
+void TFormDocumento::intercettaTab(KvaGriglia* griglia, std::function<bool()> tab) {
+    griglia->vista()->installEventFilter(new FiltroTab(griglia, std::move(tab)));
 }

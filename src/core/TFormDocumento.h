@@ -2,6 +2,7 @@
 #include "core/TFormGestione.h"
 #include "core/controlli/GrigliaCampi.h"
 #include <QList>
+#include <functional>
 #include <QPointer>
 #include <memory>
 
@@ -154,6 +155,23 @@ protected:
     void collegaGriglia(KvaGriglia* griglia, RowSet* righe);
     void collegaLegami(LegameCampi* legami);
     void sganciaGriglie();
+
+    // ---- captions, a cancelled new document, lines under another name ----
+    // The caption of a new document (default the declaration's titoloNuovo)
+    // and of a saved one (default titoloSalvato + key): a window whose caption
+    // names the document's number, not its key, gives its own.
+    virtual QString didascaliaNuovo() const;
+    virtual QString didascaliaSalvato(const QVariant& id) const;
+    // "Annulla" on a document never saved (default, the registry's current
+    // document read again); a window that keeps the copy as it was shows it
+    // itself in modificheAnnullate and does nothing here.
+    virtual void nuovoAnnullato();
+    // creaGrigliaRighe with the lines' grid under the window's own name.
+    void creaGrigliaRighe(QWidget* parent, QBoxLayout* riga, KvaGriglia*& griglia, TFrameNavBarGriglia*& barra,
+                          const char* nomeGriglia);
+    // A plain Tab in the grid goes to `tab` first (a row added after the
+    // last one); it passes on when `tab` answers false.
+    static void intercettaTab(KvaGriglia* griglia, std::function<bool()> tab);
 
 private:
     Documento documento_;

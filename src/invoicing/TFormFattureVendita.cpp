@@ -79,7 +79,7 @@ constexpr const char* FattureVenditaSpese[] = {"spese_incasso",   "spese_traspor
 }  // namespace
 
 TFormFattureVendita::TFormFattureVendita(QWidget* owner)
-    : TFormGestione(owner), revisioni_(ConnessionePrincipale(), [this](int riga) {
+    : TFormDocumento(owner), revisioni_(ConnessionePrincipale(), [this](int riga) {
           return riga >= 0 && riga < dati_.righe.rowCount() ? Campo(dati_.righe.value(riga, "codice_articolo")).asString()
                                                              : QString();
       }) {
@@ -87,8 +87,7 @@ TFormFattureVendita::TFormFattureVendita(QWidget* owner)
     setWindowTitle("Fatture Vendita");
     Connection& c = db();
     codici_ = fatture::TabellaCodiciIva::carica(c);
-    termini_ = ListaLookup::crea(c, "SELECT * FROM termini_pagamento ORDER BY codice_termine_pagamento",
-                                 "codice_termine_pagamento", "codice_termine_pagamento");
+    termini_ = listaTerminiPagamento();
     modalita_ = ListaLookup::crea(c,
                                   "SELECT codice_modalita_pagamento, coalesce(descrizione_modalita_pagamento,"
                                   " codice_modalita_pagamento) AS descrizione, spese_incasso FROM modalita_pagamenti"
@@ -102,8 +101,7 @@ TFormFattureVendita::TFormFattureVendita(QWidget* owner)
                                       "id_banca", "banca");
     esigibilita_ = ListaLookup::crea(c, "SELECT * FROM fe_esigibilita_iva ORDER BY codice_esigibilita",
                                      "codice_esigibilita", "descrizione");
-    vettori_ = ListaLookup::crea(c, "SELECT codice_vettore, nome_vettore FROM vettori ORDER BY nome_vettore",
-                                 "codice_vettore", "nome_vettore");
+    vettori_ = listaVettori();
     clienti_ =
         ListaLookup::crea(c,
                           "SELECT codice_soggetto, coalesce(nome_soggetto, '') || ' (' || codice_soggetto || ')'"
@@ -131,7 +129,7 @@ TFormFattureVendita::TFormFattureVendita(QWidget* owner)
     barraGestione->insertAction(actElimina, actModifica);
     connect(actModifica, &QAction::triggered, this, [this] { eseguiProtetto([this] { actModificaExecute(); }); });
 
-    auto* layout = new QVBoxLayout(AreaGestione());
+    auto* layout = colonnaDocumento();
     auto* barra = new QHBoxLayout;
     editTipologia = new QComboBox(AreaGestione());
     editTipologia->setObjectName("editTipologia");
@@ -169,6 +167,13 @@ TFormFattureVendita::TFormFattureVendita(QWidget* owner)
     creaRegistro();
     connect(editTipologia, &QComboBox::activated, this,
             [this](int i) { eseguiProtetto([=, this] { SelezionaTipologia(i); }); });
+    dichiaraDocumento({.tipo = &fatture::TipoFatturaVendita,
+                       .testata = &dati_.testata,
+                       .titolo = "Fatture Vendita",
+                       .titoloNuovo = "Fattura Vendita n.",   // with the number drawn, or saved
+                       .titoloSalvato = "Fattura Vendita n.",
+                       .campoNuovo = editCliente});
+    collegaLegami(legami_);
 
     svuota();
     SetDatiModificati(false);
@@ -179,10 +184,7 @@ TFormFattureVendita::TFormFattureVendita(QWidget* owner)
     creaPannelliDaFatturare();
 }
 
-TFormFattureVendita::~TFormFattureVendita() {
-    for (KvaGriglia* g : {gridRighe, gridRiepilogoIva, gridScadenze, gridIncassi}) g->impostaRowSet(nullptr);
-    legami_->impostaRowSet(nullptr);
-}
+TFormFattureVendita::~TFormFattureVendita() { sganciaGriglie(); }
 
 Connection& TFormFattureVendita::db() const { return ConnessionePrincipale(); }
 
@@ -367,14 +369,10 @@ void TFormFattureVendita::creaRighe() {
     auto* pagina = new QWidget(pcFattura);
     pagina->setObjectName("tsRighe");
     auto* h = new QHBoxLayout(pagina);
-    gridRighe = new KvaGriglia(pagina, "gridRigheFatturaDBTableView1");
-    FrameNavBarGrigliaRighe = new TFrameNavBarGriglia(pagina);
-    FrameNavBarGrigliaRighe->setObjectName("FrameNavBarGrigliaRighe");
-    h->addWidget(FrameNavBarGrigliaRighe);
-    h->addWidget(gridRighe, 1);
+    creaGrigliaRighe(pagina, h, gridRighe, FrameNavBarGrigliaRighe, "gridRigheFatturaDBTableView1");
     pcFattura->addTab(pagina, "Righe Fattura");
 
-    gridRighe->impostaRowSet(&dati_.righe);
+    collegaGriglia(gridRighe, &dati_.righe);
     const FormatoColonna prezzo{.valuta = true};
     auto iva = std::make_shared<LookupGriglia>(LookupGriglia{
         .lista = ivaRighe_,
@@ -427,7 +425,7 @@ void TFormFattureVendita::creaContabilita() {
     auto* split = new QSplitter(Qt::Horizontal, pagina);
     h->addWidget(split);
     gridRiepilogoIva = new KvaGriglia(split, "gridContabilitaDBTableView1");
-    gridRiepilogoIva->impostaRowSet(&riepilogo_);
+    collegaGriglia(gridRiepilogoIva, &riepilogo_);
     gridRiepilogoIva->modello()->impostaColonne({
         {.campo = "imponibile", .didascalia = "Imponibile", .modificabile = false, .larghezza = 90,
          .formato = {.decimali = 2}},
@@ -447,7 +445,7 @@ void TFormFattureVendita::creaContabilita() {
     gridScadenze = new KvaGriglia(scadenze, "gridScadenzeDBTableView1");
     hs->addWidget(FrameNavBarGrigliaScadenze);
     hs->addWidget(gridScadenze, 1);
-    gridScadenze->impostaRowSet(&scadenze_);
+    collegaGriglia(gridScadenze, &scadenze_);
     gridScadenze->modello()->impostaColonne({
         {.campo = "data_movimento", .didascalia = "Data Scadenza", .larghezza = 90},
         {.campo = "dare", .didascalia = "Importo Scadenza", .larghezza = 100, .formato = {.decimali = 2}},
@@ -463,7 +461,7 @@ void TFormFattureVendita::creaContabilita() {
     split->addWidget(scadenze);
 
     gridIncassi = new KvaGriglia(split, "gridIncassiDBTableView1");
-    gridIncassi->impostaRowSet(&incassi_);
+    collegaGriglia(gridIncassi, &incassi_);
     gridIncassi->modello()->impostaColonne({
         {.campo = "data_movimento", .didascalia = "Data Incasso", .modificabile = false, .larghezza = 90},
         {.campo = "avere", .didascalia = "Importo", .modificabile = false, .larghezza = 90,
@@ -590,25 +588,40 @@ void TFormFattureVendita::SelezionaTipologia(int indice) {
     FrameRegistroSpallaFatture->Apri();
 }
 
-void TFormFattureVendita::svuota() {
+// The copy emptied: no lines, due dates, summary or collections, no totals.
+void TFormFattureVendita::azzera() {
     dati_ = fatture::DatiFattura{};
     dati_.righe = fatture::CaricaRigheFattura(db(), ChiaveProvvisoria.toInt());
     scadenze_ = fatture::RigheScadenze(db(), {});
     riepilogo_ = fatture::RigheRiepilogo({});
     incassi_ = RowSet();
-    banche_ = RowSet();
-    daAggiungere_ = RowSet();   // the last drop belongs to the invoice it filled
     totaleRighe_ = totaleImponibile_ = totaleImposta_ = totaleFattura_ = Decimal(0);
     clienteEsente_ = clienteConCodiceEsenzione_ = false;
-    for (KvaGriglia* g : {gridRighe, gridRiepilogoIva, gridScadenze, gridIncassi}) g->modello()->aggiorna();
-    mostraTestata();
-    riempiBancheAppoggio();
-    mostraFE(QVariant());
-    memoIntestazione->clear();
-    mostraTotali();
+}
+
+void TFormFattureVendita::svuota() {
+    azzera();
+    banche_ = RowSet();
+    daAggiungere_ = RowSet();   // the last drop belongs to the invoice it filled
+    mostraDocumento();
     ImpostaSolaLettura(true);
     actModifica->setEnabled(false);
-    setWindowTitle("Fatture Vendita");
+    setWindowTitle(titoloFattura());
+}
+
+QString TFormFattureVendita::titoloFattura() const {
+    return conTestata() ? documento().titoloSalvato + dati_.testata.at(0, "numero_fattura").asString()
+                        : documento().titolo;
+}
+
+// The copy as a blank or new invoice holds it: nothing sent, no heading yet.
+void TFormFattureVendita::mostraDocumento() {
+    for (KvaGriglia* g : {gridRighe, gridRiepilogoIva, gridScadenze, gridIncassi}) g->modello()->aggiorna();
+    mostraFE(QVariant());
+    mostraTestata();
+    riempiBancheAppoggio();
+    memoIntestazione->clear();
+    mostraTotali();
 }
 
 void TFormFattureVendita::mostraTestata() {
@@ -933,7 +946,7 @@ void TFormFattureVendita::caricaFattura(const QVariant& id) {
     memoIntestazione->setPlainText(
         cliente.isEmpty() ? QString()
                           : fatture::IntestazioneFatturaCaricata(fatture::LeggiClienteFattura(db(), cliente)));
-    setWindowTitle("Fattura Vendita n." + dati_.testata.at(0, "numero_fattura").asString());
+    setWindowTitle(titoloFattura());
     caricaContatti(cliente);
     CaricaEsenzioniCliente();
     dati_.righe = fatture::CaricaRigheFattura(db(), id);
@@ -949,72 +962,54 @@ void TFormFattureVendita::caricaFattura(const QVariant& id) {
     gridIncassi->modello()->aggiorna();
 }
 
-void TFormFattureVendita::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (!gestione::caricamentoAmmesso(Stato())) return;
-    TFormGestione::ApriPerModifica(Parametri);
-    caricaFattura(Parametri.value(0));
+void TFormFattureVendita::caricaDocumento(const QVariant& id) {
+    caricaFattura(id);
     actSalva->setVisible(true);
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    actModifica->setEnabled(conTestata());
 }
 
-bool TFormFattureVendita::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
-    ApriPerInserimento({ChiaveProvvisoria});
-    return true;
-}
+void TFormFattureVendita::documentoCaricato(const QVariant&) { actModifica->setEnabled(conTestata()); }
 
-void TFormFattureVendita::ApriPerInserimento(const ParametriGestione& Parametri) {
-    TFormGestione::ApriPerInserimento(Parametri);
+void TFormFattureVendita::disegnaNuovo() {
     caricamento_ = true;
     auto fine = qScopeGuard([this] { caricamento_ = false; });
     // Without a fiscal year configured the invoice is numbered in the current year.
     const int esercizio = KvaDBUtils::GetAnnoEsercizio(db());
     const int anno = esercizio > 0 ? esercizio : QDate::currentDate().year();
     const int numero = fatture::NumeroAnteprima(db(), anno);
-    dati_ = fatture::DatiFattura{};
+    azzera();
     dati_.testata = fatture::NuovaTestataFattura(db(), anno, numero, QDateTime::currentDateTime());
-    dati_.righe = fatture::CaricaRigheFattura(db(), ChiaveProvvisoria.toInt());
     nuovaFattura_ = true;
-    clienteEsente_ = clienteConCodiceEsenzione_ = false;
-    scadenze_ = fatture::RigheScadenze(db(), {});
-    riepilogo_ = fatture::RigheRiepilogo({});
-    incassi_ = RowSet();
     caricaContatti(QString());
-    totaleRighe_ = totaleImponibile_ = totaleImposta_ = totaleFattura_ = Decimal(0);
     speseMostrate_ = valoriSpese();
     dataMostrata_ = dati_.testata.at(0, "data_fattura").asDate();
-    for (KvaGriglia* g : {gridRighe, gridRiepilogoIva, gridScadenze, gridIncassi}) g->modello()->aggiorna();
-    mostraFE(QVariant());
-    mostraTestata();
-    riempiBancheAppoggio();
-    memoIntestazione->clear();
-    mostraTotali();
+}
+
+void TFormFattureVendita::mostraNuovo() {
+    caricamento_ = true;
+    auto fine = qScopeGuard([this] { caricamento_ = false; });
+    mostraDocumento();
     ImpostaSolaLettura(false);
-    setWindowTitle("Fattura Vendita n." + QString::number(numero));
     pcFattura->setCurrentIndex(0);
     actModifica->setEnabled(false);
     ImpostaPeriodiPredefiniti();
     ApriPannelliDaFatturare();
-    caricamento_ = false;
-    if (isVisible()) KvaDBUtils::LampeggiaControllo(editCliente);
-    SetDatiModificati(false);
-    SetStato(fgAfterInsert);
 }
 
-void TFormFattureVendita::salvaDati() {
-    legami_->confermaEditorAttivo();
-    if (!conTestata()) return;
+// No header, nothing to write: the save stops without a word.
+void TFormFattureVendita::preparaSalvataggio() {
+    if (!conTestata()) throw EAnnullaSilenzioso();
     dati_.scadenze = fatture::ScadenzeDa(scadenze_);
     dati_.clienteEsente = clienteEsente_;
     dati_.codiceIvaCorrente = codiceIvaCorrente();
     for (const QString& avviso : fatture::VerificaFattura(dati_, codici_))
         Dlg::MessaggioDlg(avviso, Dlg::TipoAttenzione, Dlg::Ok);
-    const QVariant id = fatture::SalvaFattura(db(), dati_, codici_);
+}
+
+QVariant TFormFattureVendita::scriviDocumento() { return fatture::SalvaFattura(db(), dati_, codici_); }
+
+void TFormFattureVendita::DopoSalvataggio(const QVariant& id, bool) {
     nuovaFattura_ = false;
     SetDatiModificati(false);
-    ImpostaInserimento(false);
     SetStato(fgIniziale);
     if (FrameRegistroSpallaFatture) {
         FrameRegistroSpallaFatture->Abilita(true);
@@ -1024,32 +1019,30 @@ void TFormFattureVendita::salvaDati() {
     if (!valori::uguali(idFattura(), id)) ApriPerModifica({id});
 }
 
-void TFormFattureVendita::AnnullaModifiche() {
-    TFormGestione::AnnullaModifiche();
+// The copy is emptied first: the registry's current invoice is read again.
+void TFormFattureVendita::modificheAnnullate() {
     nuovaFattura_ = false;
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
     svuota();
-    RicaricaRecordCorrente();
-    actNuovo->setEnabled(true);
 }
 
+void TFormFattureVendita::dopoAnnullamento() { actNuovo->setEnabled(true); }
+
 void TFormFattureVendita::actAnnullaExecute() {
-    TFormGestione::actAnnullaExecute();
+    TFormDocumento::actAnnullaExecute();
     actModifica->setEnabled(conTestata());
 }
 
-bool TFormFattureVendita::actEliminaExecute() {
-    const QVariant id = idFattura();
-    if (!conTestata() || nuovaFattura_ || gestione::eProvvisoria(id)) return false;
-    if (!TFormGestione::actEliminaExecute()) return false;
-    fatture::EliminaFattura(db(), id, dati_.versione);
-    SetDatiModificati(false);
+bool TFormFattureVendita::eliminazioneConfermata(const QVariant& id) {
+    return !nuovaFattura_ && TFormDocumento::eliminazioneConfermata(id);
+}
+
+void TFormFattureVendita::eliminaDocumento(const QVariant& id) { fatture::EliminaFattura(db(), id, dati_.versione); }
+
+void TFormFattureVendita::documentoEliminato() {
     svuota();
-    FrameRegistroSpallaFatture->RefreshFiltro();
+    TFormDocumento::documentoEliminato();
     RicaricaRecordCorrente();
     SetStato(fgIniziale);
-    return true;
 }
 
 // The bar's "Stampa" opens its menu; the action itself (its shortcut) prints the invoice shown.
@@ -1117,7 +1110,7 @@ void TFormFattureVendita::btnCreaFatturaElettronicaClick() {
 }
 
 void TFormFattureVendita::SetStato(TFormGestioneStato Value) {
-    TFormGestione::SetStato(Value);
+    TFormDocumento::SetStato(Value);
     const bool conRighe =
         FrameRegistroSpallaFatture && !FrameRegistroSpallaFatture->GetQueryRegistro().isEmpty();
     actStampaSingola->setEnabled(Value != fgIniziale || conRighe);
@@ -1125,7 +1118,7 @@ void TFormFattureVendita::SetStato(TFormGestioneStato Value) {
 }
 
 void TFormFattureVendita::AggiornaDati() {
-    TFormGestione::AggiornaDati();
+    TFormDocumento::AggiornaDati();
     codici_ = fatture::TabellaCodiciIva::carica(db());
     ivaRighe_->ricarica();
     legami_->ricaricaListe();

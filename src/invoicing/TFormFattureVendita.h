@@ -1,6 +1,6 @@
 #pragma once
 #include "core/FatturaImmediataInterfacce.h"
-#include "core/TFormGestione.h"
+#include "core/TFormDocumento.h"
 #include "core/grid/ListaRevisioni.h"
 #include "invoicing/CalcoliFattura.h"
 #include "invoicing/RigheDaFatturare.h"
@@ -34,20 +34,14 @@ struct PayloadRegistro;
 // (CalcoliFattura, ScadenzeFattura, SalvataggioFattura, StampaFatture,
 // FattureVendita, InvioDocumenti); the window wires the widgets to them. A
 // stored invoice opens read only; "&Modifica" makes it editable.
-class TFormFattureVendita : public TFormGestione, public IFatturaImmediata {
+class TFormFattureVendita : public TFormDocumento, public IFatturaImmediata {
     Q_OBJECT
 public:
     explicit TFormFattureVendita(QWidget* owner = nullptr);
     ~TFormFattureVendita() override;
 
-    void ApriPerModifica(const ParametriGestione& Parametri) override;
-    void ApriPerInserimento(const ParametriGestione& Parametri) override;
-    void salvaDati() override;
-    void AnnullaModifiche() override;
     void SetStato(TFormGestioneStato Value) override;
     void AggiornaDati() override;
-    bool actNuovoExecute() override;
-    bool actEliminaExecute() override;
     bool actStampaExecute() override;
     void actAnnullaExecute() override;
     void actModificaExecute();
@@ -129,6 +123,26 @@ public:
 protected:
     // An owner that is an IProprietarioFattura hears of the close.
     void closeEvent(QCloseEvent* evento) override;
+
+    // The document's cycle (TFormDocumento). The empty window is svuota():
+    // no header at all, where a new invoice has one with its number drawn.
+    QVariant idDocumento() const override { return dati_.id(); }
+    void disegnaNuovo() override;
+    void mostraDocumento() override;
+    void caricaDocumento(const QVariant& id) override;
+    void eliminaDocumento(const QVariant& id) override;
+    void documentoCaricato(const QVariant& id) override;
+    void mostraNuovo() override;
+    void preparaSalvataggio() override;
+    QVariant scriviDocumento() override;
+    void DopoSalvataggio(const QVariant& id, bool eraNuovo) override;
+    void modificheAnnullate() override;
+    void dopoAnnullamento() override;
+    bool eliminazioneConfermata(const QVariant& id) override;
+    void documentoEliminato() override;
+    bool vuotoDopoEliminazione() const override { return false; }
+    QString didascaliaNuovo() const override { return titoloFattura(); }
+    QString didascaliaSalvato(const QVariant&) const override { return titoloFattura(); }
 
 private:
     void creaAccontiInteressi();
@@ -320,7 +334,10 @@ private:
     bool conTestata() const { return !dati_.testata.isEmpty(); }
     QString codiceCliente() const;
     QString codiceIvaCorrente() const;
+    void azzera();
     void svuota();
+    // "Fattura Vendita n." and the number, "Fatture Vendita" without an invoice.
+    QString titoloFattura() const;
     void caricaFattura(const QVariant& id);
     void mostraTestata();
     void mostraCliente();

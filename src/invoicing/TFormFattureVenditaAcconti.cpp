@@ -306,7 +306,7 @@ void TFormFattureVendita::apriFatturaInteressi() {
 // ---- closing -----------------------------------------------------------------------------
 
 void TFormFattureVendita::closeEvent(QCloseEvent* evento) {
-    TFormGestione::closeEvent(evento);
+    TFormDocumento::closeEvent(evento);
     if (!evento->isAccepted()) return;
     if (auto* proprietario = dynamic_cast<IProprietarioFattura*>(parentWidget())) proprietario->DopoChiusuraFattura();
 }

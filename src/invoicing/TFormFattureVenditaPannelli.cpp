@@ -145,7 +145,7 @@ QWidget* TFormFattureVendita::creaSezioneClienti(QWidget* parent) {
     l->addWidget(FrameIntervalloTemporale1);
 
     KvaGriglia* g = gridClientiDaFatturare = new KvaGriglia(sezione, GrigliaClienti);
-    g->impostaRowSet(&clientiDaFatturare_);
+    collegaGriglia(g, &clientiDaFatturare_);
     g->modello()->impostaSolaLettura(true);
     g->modello()->impostaColonne({colonnaPannello("codice_soggetto", "Cod. Cliente", 70),
                                   colonnaPannello("nome_soggetto", "Nome Cliente", 150),
@@ -211,7 +211,7 @@ QWidget* TFormFattureVendita::creaSezioneFattureNonPagate(QWidget* parent) {
     l->addWidget(FrameIntervalloTemporale3);
 
     KvaGriglia* g = gridFattureNonPagate = new KvaGriglia(sezione, GrigliaFattureNonPagate);
-    g->impostaRowSet(&fattureNonPagate_);
+    collegaGriglia(g, &fattureNonPagate_);
     g->modello()->impostaSolaLettura(true);
     g->modello()->impostaColonne({colonnaPannello("numero_fattura", "N. Fattura", 70),
                                   colonnaPannello("data_fattura", "Data", 80),

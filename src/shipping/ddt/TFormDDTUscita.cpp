@@ -31,7 +31,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -54,22 +53,6 @@ const QString TFormDDTUscita::ServizioAnnullaEffetti = QStringLiteral("TFormDDTU
 const QString TFormDDTUscita::ServizioBloccaPerEliminare = QStringLiteral("TFormDDTUscita.BloccaPerEliminare");
 
 namespace {
-
-// Calls back on a plain Tab; the call-back says whether it took the key.
-class DDTFiltroTab : public QObject {
-public:
-    DDTFiltroTab(QObject* parent, std::function<bool()> tab) : QObject(parent), tab_(std::move(tab)) {}
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::KeyPress) {
-            auto* k = static_cast<QKeyEvent*>(e);
-            if (k->key() == Qt::Key_Tab && k->modifiers() == Qt::NoModifier && tab_()) return true;
-        }
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    std::function<bool()> tab_;
-};
 
 const QString DDTTitolo = QStringLiteral("DDT Uscita");
 const QString DDTMessaggioTabella = QStringLiteral(
@@ -138,7 +121,7 @@ QStringList ddtColonneModificabili() {
 // ---- creation ---------------------------------------------------------------------------
 
 TFormDDTUscita::TFormDDTUscita(QWidget* owner)
-    : TFormGestione(owner), db_(ConnessionePrincipale()), lavoro_(db_), righe_(du::listaRigheVuota()) {
+    : TFormDocumento(owner), db_(ConnessionePrincipale()), lavoro_(db_), righe_(du::listaRigheVuota()) {
     setObjectName("TFormDDTUscita");
     setWindowTitle(DDTTitolo);
     legami_ = new LegameCampi(this);
@@ -163,7 +146,7 @@ TFormDDTUscita::TFormDDTUscita(QWidget* owner)
     barraGestione->addAction(actInviaEmail);
     connect(actInviaEmail, &QAction::triggered, this, [this] { eseguiProtetto([this] { InviaEmail(); }); });
 
-    auto* layout = new QVBoxLayout(AreaGestione());
+    auto* layout = colonnaDocumento();
     auto* alto = new QHBoxLayout;
     creaTestata(AreaGestione());
     creaDestinazione(AreaGestione());
@@ -175,6 +158,11 @@ TFormDDTUscita::TFormDDTUscita(QWidget* owner)
     creaPiede(AreaGestione());
     layout->addWidget(findChild<QGroupBox*>("pnlPiede"));
     connect(legami_, &LegameCampi::modificato, this, [this] { ImpostaDatiModificati(); });
+    dichiaraDocumento({.tipo = &du::TipoDDTUscita,
+                       .testata = &testata_,
+                       .titolo = DDTTitolo,
+                       .titoloNuovo = "DDT Uscita: Nuovo Documento",
+                       .titoloSalvato = "DDT Uscita: "});
 
     creaTabellaRigheInCorso();
     if (!tabellaCreata_) return;
@@ -186,10 +174,11 @@ TFormDDTUscita::TFormDDTUscita(QWidget* owner)
     SetStato(fgIniziale);
 }
 
+// The header's bindings are confirmed by SalvaDDT, the packing window's save
+// too, once the save service is there: not declared to the base, let go here.
 TFormDDTUscita::~TFormDDTUscita() {
+    sganciaGriglie();
     legami_->impostaRowSet(nullptr);
-    gridRighe->impostaRowSet(nullptr);
-    if (gridOrdiniParteDi) gridOrdiniParteDi->impostaRowSet(nullptr);
 }
 
 void TFormDDTUscita::creaTabellaRigheInCorso() {
@@ -415,8 +404,8 @@ void TFormDDTUscita::creaRighe(QWidget* area) {
     l->addLayout(opzioni);
     auto* corpo = new QHBoxLayout;
     gridRighe = new KvaGriglia(gb, "gridRigheDDT");
-    gridRighe->impostaRowSet(&righe_);
-    gridRighe->vista()->installEventFilter(new DDTFiltroTab(gridRighe, [this] { return tabSuUltimaRiga(); }));
+    collegaGriglia(gridRighe, &righe_);
+    intercettaTab(gridRighe, [this] { return tabSuUltimaRiga(); });
     std::vector<ColonnaGriglia> colonne{
         colonnaGriglia("riga", "Riga", 40),
         colonnaGriglia("stato_errore", "Stato", 40),
@@ -545,41 +534,34 @@ void TFormDDTUscita::creaPiede(QWidget* area) {
     editDataOra = new QDateTimeEdit(gb);
     editDataOra->setObjectName("editDataOra");
     editDataOra->setEnabled(false);
-    g->addWidget(new QLabel("Vettore 1", gb), 0, 0);
-    g->addWidget(editVettore1, 0, 1);
+    const auto posa = [&](const QString& etichetta, QWidget* w, int riga, int colonna) {
+        g->addWidget(new QLabel(etichetta, gb), riga, colonna);
+        g->addWidget(w, riga, colonna + 1);
+    };
+    posa("Vettore 1", editVettore1, 0, 0);
     g->addWidget(labelVettore1, 0, 2);
-    g->addWidget(new QLabel("Vettore 2", gb), 1, 0);
-    g->addWidget(editVettore2, 1, 1);
+    posa("Vettore 2", editVettore2, 1, 0);
     g->addWidget(labelVettore2, 1, 2);
-    g->addWidget(new QLabel("Porto", gb), 0, 3);
-    g->addWidget(editPorto, 0, 4);
-    g->addWidget(new QLabel("Trasporto a cura del", gb), 1, 3);
-    g->addWidget(editTrasporto, 1, 4);
-    g->addWidget(new QLabel("Aspetto Beni", gb), 2, 0);
-    g->addWidget(editAspettoBeni, 2, 1);
-    g->addWidget(new QLabel("N. Colli", gb), 2, 3);
-    g->addWidget(editNumeroColli, 2, 4);
-    g->addWidget(new QLabel("Peso", gb), 3, 3);
-    g->addWidget(editPeso, 3, 4);
+    posa("Porto", editPorto, 0, 3);
+    posa("Trasporto a cura del", editTrasporto, 1, 3);
+    posa("Aspetto Beni", editAspettoBeni, 2, 0);
+    posa("N. Colli", editNumeroColli, 2, 3);
+    posa("Peso", editPeso, 3, 3);
     g->addWidget(ckInserisciDataOra, 3, 0);
     g->addWidget(editDataOra, 3, 1);
-    g->addWidget(new QLabel("%Sconto/Maggiorazione", gb), 4, 0);
-    g->addWidget(editScontoPercentuale, 4, 1);
-    g->addWidget(new QLabel("Sconto/Maggiorazione", gb), 4, 3);
-    g->addWidget(editScontoValuta, 4, 4);
+    posa("%Sconto/Maggiorazione", editScontoPercentuale, 4, 0);
+    posa("Sconto/Maggiorazione", editScontoValuta, 4, 3);
     g->addWidget(new QLabel("Note", gb), 0, 5);
     g->addWidget(editNote, 0, 6, 4, 1);
     legami_->testo(editNumeroColli, "numero_colli");
     legami_->decimale(editPeso, "peso", "0.###");
     legami_->testoLungo(editNote, "note");
-    connect(editVettore1, &QComboBox::activated, this, [this] {
-        scriviTestata("codice_vettore1", editVettore1->currentData());
-        mostraVettore(editVettore1, labelVettore1);
-    });
-    connect(editVettore2, &QComboBox::activated, this, [this] {
-        scriviTestata("codice_vettore2", editVettore2->currentData());
-        mostraVettore(editVettore2, labelVettore2);
-    });
+    for (const auto& [combo, etichetta, campo] : {std::tuple{editVettore1, labelVettore1, "codice_vettore1"},
+                                                  std::tuple{editVettore2, labelVettore2, "codice_vettore2"}})
+        connect(combo, &QComboBox::activated, this, [this, combo, etichetta, campo] {
+            scriviTestata(campo, combo->currentData());
+            mostraVettore(combo, etichetta);
+        });
     connect(editPorto, &QComboBox::activated, this,
             [this] { scriviTestata("codice_trasporto", editPorto->currentData()); });
     connect(editTrasporto, &QComboBox::activated, this,
@@ -671,11 +653,11 @@ void TFormDDTUscita::creaPannelloPacking() {
     auto* gbLista = new QGroupBox("Elenco Packing ", divisore);
     gridListaPacking = new KvaGriglia(gbLista, "gridListaPacking");
     (new QVBoxLayout(gbLista))->addWidget(gridListaPacking);
-    gridSoggettiPacking->impostaRowSet(&soggettiPacking_);
+    collegaGriglia(gridSoggettiPacking, &soggettiPacking_);
     gridSoggettiPacking->modello()->impostaColonne({colonnaGriglia("codice_soggetto", "Codice", 80),
                                                     colonnaGriglia("nome_soggetto", "Ragione Sociale", 160),
                                                     colonnaGriglia("precarico_causale", "Causale", 60)});
-    gridListaPacking->impostaRowSet(&listaPacking_);
+    collegaGriglia(gridListaPacking, &listaPacking_);
     gridListaPacking->modello()->impostaColonne({colonnaGriglia("id_packing", "ID Packing", 70),
                                                  colonnaGriglia("data_ora_creazione", "Data Creazione", 120),
                                                  colonnaGriglia("id_raggruppamento_packing", "ID Gruppo", 70),
@@ -771,7 +753,7 @@ QPushButton* TFormDDTUscita::creaDockGriglia(const QString& titolo, const char* 
     auto* contenuto = new QWidget(dock);
     auto* l = new QVBoxLayout(contenuto);
     griglia = new KvaGriglia(contenuto, nomeGriglia);
-    griglia->impostaRowSet(righe);
+    collegaGriglia(griglia, righe);
     griglia->modello()->impostaSolaLettura(true);
     auto* btn = new QPushButton(pulsante, contenuto);
     l->addWidget(griglia);
@@ -806,10 +788,8 @@ void TFormDDTUscita::AggiornaTabellaLavoro() {
 void TFormDDTUscita::AggiornaTabelleRiferimento() {
     causali_ = du::leggiCausali(db_);
     ddtRiempi(editCausale, causali_, "codice_causale", QString());
-    ddtRiempi(editVettore1, db_.query("SELECT codice_vettore, nome_vettore FROM vettori ORDER BY nome_vettore"),
-              "codice_vettore", "nome_vettore");
-    ddtRiempi(editVettore2, db_.query("SELECT codice_vettore, nome_vettore FROM vettori ORDER BY nome_vettore"),
-              "codice_vettore", "nome_vettore");
+    const RowSet vettori = db_.query("SELECT codice_vettore, nome_vettore FROM vettori ORDER BY nome_vettore");
+    for (QComboBox* c : {editVettore1, editVettore2}) ddtRiempi(c, vettori, "codice_vettore", "nome_vettore");
     ddtRiempi(editMagazzinoDestinazione,
               db_.query("SELECT codice_magazzino, nome_magazzino FROM magazzini WHERE magazzino_stoccaggio"
                         " OR magazzino_conto_lavoro OR magazzino_conto_deposito ORDER BY codice_magazzino"),
@@ -824,7 +804,7 @@ void TFormDDTUscita::AggiornaTabelleRiferimento() {
 }
 
 void TFormDDTUscita::showEvent(QShowEvent* evento) {
-    TFormGestione::showEvent(evento);
+    TFormDocumento::showEvent(evento);
     if (!primaVolta_) return;
     primaVolta_ = false;
     if (QScreen* s = screen()) resize(s->availableSize() * 0.9);
@@ -833,12 +813,17 @@ void TFormDDTUscita::showEvent(QShowEvent* evento) {
 
 // ---- header row --------------------------------------------------------------------------
 
+// A null key reads no row: the columns of a new note.
+RowSet TFormDDTUscita::leggiTestata(const QVariant& id) {
+    return db_.query("SELECT d.*, NOT COALESCE(d.da_evadere, false) AS bloccata, c.fatturabile,"
+                     " CAST(d.xmin AS text) AS versione"
+                     " FROM ddt_uscita d LEFT JOIN causali c ON c.codice_causale = d.codice_causale"
+                     " WHERE d.id_ddt_uscita = :id",
+                     {{"id", id}});
+}
+
 void TFormDDTUscita::apriTestata(int id) {
-    testata_ = db_.query("SELECT d.*, NOT COALESCE(d.da_evadere, false) AS bloccata, c.fatturabile,"
-                         " CAST(d.xmin AS text) AS versione"
-                         " FROM ddt_uscita d LEFT JOIN causali c ON c.codice_causale = d.codice_causale"
-                         " WHERE d.id_ddt_uscita = :id",
-                         {{"id", id}});
+    testata_ = leggiTestata(id);
     if (testata_.isEmpty()) testata_.appendRow();
     mostraTestata();
 }
@@ -1174,6 +1159,11 @@ void TFormDDTUscita::ImpostaDestinatario(const QString& codiceSoggetto) {
     ImpostaDatiModificati();
 }
 
+void TFormDDTUscita::spuntaAltriDestinatari(bool altri) {
+    const QSignalBlocker b(ckAltriDestinatari);
+    ckAltriDestinatari->setChecked(altri);
+}
+
 void TFormDDTUscita::AltriDestinatari(bool altri) {
     editDestinatario->setEnabled(!altri);
     editIndirizzoDestinazione->setVisible(!altri);
@@ -1199,7 +1189,7 @@ bool TFormDDTUscita::rilascioSoggetto(const PayloadRegistro& payload, bool desti
 // ---- lifecycle -------------------------------------------------------------------------------
 
 void TFormDDTUscita::SetStato(TFormGestioneStato Value) {
-    TFormGestione::SetStato(Value);
+    TFormDocumento::SetStato(Value);
     bool abilita = Value != fgIniziale || (frameRegistroDDT && !frameRegistroDDT->GetQueryRegistro().isEmpty());
     for (const char* nome : {"pnlTestata", "pnlPiede", "gbDestinatario"})
         if (auto* w = findChild<QGroupBox*>(nome)) w->setEnabled(abilita && !bloccata_);
@@ -1220,25 +1210,19 @@ void TFormDDTUscita::aggiornaVisibilitaAzioni() {
     actFatturaImmediata->setVisible(r.haFinestra(ClasseFatturaImmediata));
 }
 
-bool TFormDDTUscita::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
+void TFormDDTUscita::primaDelNuovo() {
     if (auto* d = findChild<QDockWidget*>("dockRegistroDDT")) d->setFloating(false);
-    ApriPerInserimento({du::ChiaveNuovo});
-    return true;
 }
 
 void TFormDDTUscita::NuovoDDT() { ApriPerInserimento({du::ChiaveNuovo}); }
 
-void TFormDDTUscita::ApriPerInserimento(const ParametriGestione& Parametri) {
-    TFormGestione::ApriPerInserimento(Parametri);
+// What a pre-filled note fixed is freed before the next one is drawn.
+void TFormDDTUscita::disegnaNuovo() {
     applicaCampiPrecompilati(false);
-    const QVariant parametro = Parametri.isEmpty() ? QVariant(du::ChiaveNuovo) : Parametri.first();
+    const QVariant parametro(du::ChiaveNuovo);
     idDDT_ = parametro.toInt();
     ultimaRiga_ = 0;
-    testata_ = db_.query("SELECT d.*, NOT COALESCE(d.da_evadere, false) AS bloccata, c.fatturabile,"
-                         " CAST(d.xmin AS text) AS versione"
-                         " FROM ddt_uscita d LEFT JOIN causali c ON c.codice_causale = d.codice_causale"
-                         " WHERE false");
+    testata_ = leggiTestata(QVariant());
     testata_.appendRow();
     testata_.setValue(0, "id_ddt_uscita", parametro.toInt());
     testata_.setValue(0, "codice_bolla", parametro.toString());
@@ -1246,6 +1230,15 @@ void TFormDDTUscita::ApriPerInserimento(const ParametriGestione& Parametri) {
     testata_.setValue(0, "anno", QString::number(KvaDBUtils::GetAnnoEsercizio(db_)));
     testata_.setValue(0, "da_evadere", true);
     scontoTotale_ = {};
+}
+
+void TFormDDTUscita::mostraDocumento() {
+    mostraTestata();
+    CaricaRigheInCorso();
+}
+
+// A new note is open for editing at once, its working table emptied.
+void TFormDDTUscita::mostraNuovo() {
     mostraScontoTotale();
     editAgente->clear();
     editDestinatario->clear();
@@ -1253,28 +1246,24 @@ void TFormDDTUscita::ApriPerInserimento(const ParametriGestione& Parametri) {
     mostraTestata();
     ApplicaCausale();
     SceltaDestinazione(false);
-    {
-        const QSignalBlocker b(ckAltriDestinatari);
-        ckAltriDestinatari->setChecked(false);
-    }
+    spuntaAltriDestinatari(false);
     AltriDestinatari(false);
     editCausale->setEnabled(true);
     actSbloccaDDT->setVisible(false);
-    setWindowTitle("DDT Uscita: Nuovo Documento");
-    SetDatiModificati(false);
     ImpostaBloccata(false);
     lavoro_.svuota();
     CaricaRigheInCorso();
-    SetStato(fgAfterInsert);
+}
+
+void TFormDDTUscita::nuovoAperto() {
     AggiornaModificabilitaRighe();
     actFatturaImmediata->setEnabled(false);
 }
 
-void TFormDDTUscita::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (Stato() == fgInactive || Stato() == fgAfterInsert || Parametri.isEmpty()) return;
-    TFormGestione::ApriPerModifica(Parametri);
+void TFormDDTUscita::caricaDocumento(const QVariant& id) {
+    if (id.isNull()) return;
     applicaCampiPrecompilati(false);
-    idDDT_ = Parametri.first().toInt();
+    idDDT_ = id.toInt();
     apriTestata(idDDT_);
     ApplicaCausale();
     setWindowTitle("DDT Uscita n°:" + testata_.at(0, "codice_bolla").asString());
@@ -1284,10 +1273,7 @@ void TFormDDTUscita::ApriPerModifica(const ParametriGestione& Parametri) {
                                   {{"id", idDDT_}});
     caricaIndirizziIntestatario(testata_.at(0, "codice_soggetto").asString());
     const QVariant seriale = testata_.value(0, "seriale_indirizzo_destinazione");
-    {
-        const QSignalBlocker b(ckAltriDestinatari);
-        ckAltriDestinatari->setChecked(seriale.isNull());
-    }
+    spuntaAltriDestinatari(seriale.isNull());
     editAltroDestinatario->setVisible(seriale.isNull());
     editIndirizzoDestinazione->setVisible(!seriale.isNull());
     mostraDestinazione();
@@ -1296,10 +1282,7 @@ void TFormDDTUscita::ApriPerModifica(const ParametriGestione& Parametri) {
                          testata_.at(0, "indirizzo_destinatario").asString() !=
                              testata_.at(0, "indirizzo_intestatario").asString();
     ImpostaDestinazioneDiversa(diversa);
-    {
-        const QSignalBlocker b(ckAltriDestinatari);
-        ckAltriDestinatari->setChecked(diversa);
-    }
+    spuntaAltriDestinatari(diversa);
     // A destination fixed by a pre-filled note does not stay fixed for the next one loaded.
     ckAltriDestinatari->setEnabled(diversa);
     editIndirizzoDestinazione->setEnabled(true);
@@ -1309,15 +1292,16 @@ void TFormDDTUscita::ApriPerModifica(const ParametriGestione& Parametri) {
     scontoTotale_ = du::scontoVenditaDiretta(db_, idDDT_);
     mostraScontoTotale();
     AggiornaListePacking();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
+}
+
+void TFormDDTUscita::documentoCaricato(const QVariant&) {
     AggiornaModificabilitaRighe();
     AbilitaFatturaImmediata();
 }
 
 void TFormDDTUscita::PosizionaSuRecord(const QString& Campo, const QVariant& Valore, int) {
     show();
-    TFormGestione::PosizionaSuRecord(Campo, Valore);
+    TFormDocumento::PosizionaSuRecord(Campo, Valore);
 }
 
 void TFormDDTUscita::ImpostaBloccata(bool Bloccata) {
@@ -1347,13 +1331,11 @@ void TFormDDTUscita::SbloccaDDT() {
     editDestinatario->setEnabled(rbDiversaIntestatario->isChecked() && !ckAltriDestinatari->isChecked());
 }
 
-void TFormDDTUscita::salvaDati() {
-    {
-        UnitOfWork uow(db_);
-        SalvaDDT(uow);
-        uow.commit();
-    }
-    ConcludiSalvataggio();
+QVariant TFormDDTUscita::scriviDocumento() {
+    UnitOfWork uow(db_);
+    SalvaDDT(uow);
+    uow.commit();
+    return testata_.value(0, "id_ddt_uscita");
 }
 
 void TFormDDTUscita::SalvaDDT(UnitOfWork& uow) {
@@ -1380,6 +1362,14 @@ void TFormDDTUscita::SalvaDDT(UnitOfWork& uow) {
 }
 
 void TFormDDTUscita::ConcludiSalvataggio() {
+    DopoSalvataggio(testata_.value(0, "id_ddt_uscita"), false);
+    setWindowTitle(didascaliaSalvato(idDDT_));
+    documentoSalvato(idDDT_);
+}
+
+// The saved note is locked and shown again from the registry; the caption
+// names the number it was saved with.
+void TFormDDTUscita::DopoSalvataggio(const QVariant&, bool) {
     idDDT_ = testata_.at(0, "id_ddt_uscita").asInteger();
     testata_.setValue(0, "da_evadere", false);
     testata_.commitUpdates();
@@ -1388,15 +1378,20 @@ void TFormDDTUscita::ConcludiSalvataggio() {
     SetDatiModificati(false);
     ImpostaInserimento(false);
     SetStato(fgIniziale);
-    const QString numero = testata_.at(0, "codice_bolla").asString();
+    bollaSalvata_ = testata_.at(0, "codice_bolla").asString();
     frameRegistroDDT->RicaricaEPosiziona("id_ddt_uscita", idDDT_);
-    setWindowTitle("DDT Uscita: " + numero);
+}
+
+QString TFormDDTUscita::didascaliaSalvato(const QVariant&) const { return "DDT Uscita: " + bollaSalvata_; }
+
+void TFormDDTUscita::documentoSalvato(const QVariant&) {
     if (auto* proprietario = dynamic_cast<IProprietarioDDT*>(parent())) proprietario->AggiornaDopoDDT(idDDT_);
     AbilitaFatturaImmediata();
 }
 
-void TFormDDTUscita::AnnullaModifiche() {
-    TFormGestione::AnnullaModifiche();
+// "Annulla" keeps the copy: its pending changes are dropped and the note
+// shown locked as it was read; nothing is read again.
+void TFormDDTUscita::modificheAnnullate() {
     testata_.cancelUpdates();
     // A new note never saved leaves no header row behind: show an empty one.
     if (testata_.isEmpty()) {
@@ -1411,41 +1406,47 @@ void TFormDDTUscita::AnnullaModifiche() {
     }
     if (!testata_.isEmpty()) mostraDestinazione();
     mostraTestata();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
 }
 
 void TFormDDTUscita::AggiornaDati() {
-    TFormGestione::AggiornaDati();
+    TFormDocumento::AggiornaDati();
     AggiornaTabelleRiferimento();
 }
 
-bool TFormDDTUscita::actEliminaExecute() {
+bool TFormDDTUscita::eliminazioneConfermata(const QVariant&) {
     const QString testo = "Eliminare DDT N°" + testata_.at(0, "codice_bolla").asString() + "?";
-    if (Dlg::MessaggioDlg(testo, Dlg::TipoConferma, Dlg::Si | Dlg::Annulla) != Dlg::EsitoSi) return false;
-    eliminaDDT();
-    return true;
+    return Dlg::MessaggioDlg(testo, Dlg::TipoConferma, Dlg::Si | Dlg::Annulla) == Dlg::EsitoSi;
 }
 
-void TFormDDTUscita::eliminaDDT() {
+// A refused delete is told as the note's own message; the registry is
+// refreshed all the same and the window stays as it was.
+void TFormDDTUscita::eliminaDocumento(const QVariant& id) {
     auto annulla = registroFinestre().servizio<FirmaAnnullaEffetti>(ServizioAnnullaEffetti);
     auto* proprietario = dynamic_cast<IProprietarioDDT*>(parent());
-    const int id = idDDT_;
-    bool eliminato = false;
+    idEliminato_ = id.toInt();
     try {
-        const std::optional<int> vendita = proprietario ? proprietario->VenditaDirettaDelDDT(id) : std::nullopt;
-        du::EliminaDDT(db_, id, testata_.value(0, "versione"), annulla, vendita);
-        SetDatiModificati(false);
-        eliminato = true;
+        const std::optional<int> vendita = proprietario ? proprietario->VenditaDirettaDelDDT(idEliminato_)
+                                                        : std::nullopt;
+        du::EliminaDDT(db_, idEliminato_, testata_.value(0, "versione"), annulla, vendita);
     } catch (const std::exception& e) {
         const auto* k = dynamic_cast<const EKvaError*>(&e);
         Dlg::MessaggioDlg(du::ErroreEliminazione + (k ? k->messaggio() : QString::fromUtf8(e.what())),
                           Dlg::TipoInformazione, Dlg::Ok);
+        dopoEliminazione();
+        throw EAnnullaSilenzioso();
     }
+}
+
+void TFormDDTUscita::documentoEliminato() {
+    dopoEliminazione();
+    if (auto* proprietario = dynamic_cast<IProprietarioDDT*>(parent()))
+        proprietario->DopoEliminazioneDDT(idEliminato_);
+}
+
+void TFormDDTUscita::dopoEliminazione() {
     SetStato(fgIniziale);
     frameRegistroDDT->RefreshFiltro();
     frameRegistroDDT->Abilita(true);
-    if (eliminato && proprietario) proprietario->DopoEliminazioneDDT(id);
 }
 
 void TFormDDTUscita::closeEvent(QCloseEvent* evento) {
@@ -1457,7 +1458,7 @@ void TFormDDTUscita::closeEvent(QCloseEvent* evento) {
         evento->ignore();
         return;
     }
-    TFormGestione::closeEvent(evento);
+    TFormDocumento::closeEvent(evento);
 }
 
 // ---- rows --------------------------------------------------------------------------------

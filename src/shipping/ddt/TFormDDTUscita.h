@@ -1,6 +1,6 @@
 #pragma once
 #include "core/DDTUscitaInterfacce.h"
-#include "core/TFormGestione.h"
+#include "core/TFormDocumento.h"
 #include "core/report/KvaReport.h"
 #include "db/RowSet.h"
 #include "shipping/ddt/DDTUscita.h"
@@ -47,7 +47,7 @@ inline const QString MessaggioTerminiDiversi =
 // (ddt_uscita::CaricaRigheInCorso); the header is one row of ddt_uscita.
 // Created hidden: the main window's action and PosizionaSuRecord show it, and
 // the windows that pre-fill a new note (IPrecompilazioneDDT) show it when done.
-class TFormDDTUscita : public TFormGestione, public IPrecompilazioneDDT {
+class TFormDDTUscita : public TFormDocumento, public IPrecompilazioneDDT {
     Q_OBJECT
 public:
     explicit TFormDDTUscita(QWidget* owner = nullptr);
@@ -76,18 +76,12 @@ public:
 
     // ---- TFormGestione ----
     void SetStato(TFormGestioneStato Value) override;
-    void ApriPerModifica(const ParametriGestione& Parametri) override;
-    void ApriPerInserimento(const ParametriGestione& Parametri) override;
-    void salvaDati() override;
     // The save inside a unit of work the caller commits ("Packing in DDT"
     // unlinks its packings in the same one), then ConcludiSalvataggio after the commit.
     void SalvaDDT(UnitOfWork& uow);
     void ConcludiSalvataggio();
-    void AnnullaModifiche() override;
     void AggiornaDati() override;
     void PosizionaSuRecord(const QString& Campo, const QVariant& Valore, int Indice = 0) override;
-    bool actNuovoExecute() override;
-    bool actEliminaExecute() override;
 
     // ---- IPrecompilazioneDDT ----
     void NuovoDDT() override;
@@ -236,6 +230,27 @@ protected:
     void closeEvent(QCloseEvent* evento) override;
     void showEvent(QShowEvent* evento) override;
 
+    // The document's cycle (TFormDocumento).
+    QVariant idDocumento() const override { return idDDT_; }
+    void disegnaNuovo() override;
+    void mostraDocumento() override;
+    void caricaDocumento(const QVariant& id) override;
+    void eliminaDocumento(const QVariant& id) override;
+    void documentoCaricato(const QVariant& id) override;
+    void primaDelNuovo() override;
+    void mostraNuovo() override;
+    void nuovoAperto() override;
+    QVariant scriviDocumento() override;
+    void DopoSalvataggio(const QVariant& id, bool eraNuovo) override;
+    QString didascaliaSalvato(const QVariant& id) const override;
+    void documentoSalvato(const QVariant& id) override;
+    void modificheAnnullate() override;
+    void ricaricaDocumento(const QVariant&) override {}
+    void nuovoAnnullato() override {}
+    bool eliminazioneConfermata(const QVariant& id) override;
+    void documentoEliminato() override;
+    bool vuotoDopoEliminazione() const override { return false; }
+
 private:
     void creaTestata(QWidget* area);
     void creaDestinazione(QWidget* area);
@@ -244,6 +259,7 @@ private:
     void creaRegistri();
     void creaTabellaRigheInCorso();
     void AggiornaTabelleRiferimento();
+    RowSet leggiTestata(const QVariant& id);
     void apriTestata(int id);
     void mostraTestata();
     void scriviTestata(const QString& campo, const QVariant& valore);
@@ -252,6 +268,8 @@ private:
     void caricaIndirizziIntestatario(const QString& codice);
     void caricaIndirizziDestinazione(const QString& codice);
     void mostraDestinazione();
+    // The box ticked without its handler running.
+    void spuntaAltriDestinatari(bool altri);
     void destinazionePrecompilata();
     // Locks (or frees) what BloccaCampiPrecompilati fixes; the rows follow through AggiornaModificabilitaRighe.
     void applicaCampiPrecompilati(bool bloccati);
@@ -265,7 +283,8 @@ private:
     void mostraVettore(QComboBox* combo, QLabel* etichetta);
     void aggiornaVisibilitaAzioni();
     bool rilascioSoggetto(const PayloadRegistro& payload, bool destinazione);
-    void eliminaDDT();
+    // After a delete, done or refused: the state, the registry refreshed and enabled.
+    void dopoEliminazione();
     void apriListaPacking();
     void creaPannelloPacking();
     void creaDettaglioPacking();
@@ -298,6 +317,8 @@ private:
     RowSet listaPacking_;
     ddt_uscita::Causale causale_;
     int idDDT_ = 999999999;
+    int idEliminato_ = 0;
+    QString bollaSalvata_;   // the number the last save gave
     int ultimaRiga_ = 0;
     bool tabellaCreata_ = false;
     bool bloccata_ = true;
