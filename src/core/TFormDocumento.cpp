@@ -6,12 +6,15 @@
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/TFrameNavBarGriglia.h"
+#include "db/Connection.h"
 #include "db/RowSet.h"
 #include "db/TipoDocumento.h"
 #include "core/ControlliEdit.h"
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QVBoxLayout>
+#include <vector>
 
 using gestione::ChiaveProvvisoria;
 
@@ -182,4 +185,40 @@ void TFormDocumento::sganciaGriglie() {
         if (l) l->impostaRowSet(nullptr);
     griglie_.clear();
     legami_.clear();
+}
+
+// ---- later additions ---------------------------------------------------------------------
+
+QLineEdit* TFormDocumento::campoTesto(QWidget* parent, const char* nome, bool solaLettura, int caratteri) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(nome);
+    e->setReadOnly(solaLettura);
+    e->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    if (caratteri > 0) e->setMinimumWidth(e->fontMetrics().averageCharWidth() * caratteri + 12);
+    return e;
+}
+
+void TFormDocumento::showEvent(QShowEvent* evento) {
+    TFormGestione::showEvent(evento);
+    if (documento_.quotaSchermo > 0) dimensionaAllaPrimaApertura(documento_.quotaSchermo);
+}
+
+QVariant TFormDocumento::scriviRipristinando(std::initializer_list<RowSet*> insiemi,
+                                            const std::function<QVariant(UnitOfWork&)>& scrivi,
+                                            const std::function<void()>& ripristinati) {
+    std::vector<RowSet> prima;
+    for (RowSet* r : insiemi) prima.push_back(*r);
+    QVariant id;
+    try {
+        UnitOfWork uow(ConnessionePrincipale());
+        id = scrivi(uow);
+        uow.commit();
+    } catch (...) {
+        auto copia = prima.cbegin();
+        for (RowSet* r : insiemi) *r = *copia++;
+        if (ripristinati) ripristinati();
+        throw;
+    }
+    for (RowSet* r : insiemi) r->commitUpdates();
+    return id;
 }

@@ -3,6 +3,8 @@
 #include "core/controlli/GrigliaCampi.h"
 #include <QList>
 #include <QPointer>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 class KvaGriglia;
@@ -11,10 +13,12 @@ class ListaLookup;
 class QBoxLayout;
 class QGridLayout;
 class QGroupBox;
+class QLineEdit;
 class QVBoxLayout;
 class RowSet;
 class TFrameNavBarGriglia;
 class TipoDocumento;
+class UnitOfWork;
 
 // Base of a window that edits a stored document with a header and lines
 // (orders, offers, notes, invoices): the document's cycle new → load → edit →
@@ -49,6 +53,7 @@ public:
         QString titoloNuovo;                   // caption of a new document
         QString titoloSalvato;                 // before the key, once saved ("Ordine Cliente: ")
         QWidget* campoNuovo = nullptr;         // flashed when a new document is shown
+        double quotaSchermo = 0;               // > 0: the share of the screen it takes when first shown
     };
 
     explicit TFormDocumento(QWidget* owner = nullptr);
@@ -154,6 +159,21 @@ protected:
     void collegaGriglia(KvaGriglia* griglia, RowSet* righe);
     void collegaLegami(LegameCampi* legami);
     void sganciaGriglie();
+
+    // ---- later additions (each optional; nothing changes for a window that leaves them) ----
+    // A line field named `nome` in the header, as wide as `caratteri`
+    // characters (0: as wide as the layout makes it), fixed in height.
+    static QLineEdit* campoTesto(QWidget* parent, const char* nome, bool solaLettura = false, int caratteri = 0);
+    // The first showing sizes the window to `quotaSchermo` of the screen.
+    void showEvent(QShowEvent* evento) override;
+    // For a scriviDocumento whose module writes keys, numbers and links into
+    // the window's own row sets as it goes: `scrivi` runs in one unit of work
+    // on them; if it fails they are put back as they were (then
+    // `ripristinati`, for what shows them) and the error goes on; once stored
+    // they keep what was written, with no pending change.
+    QVariant scriviRipristinando(std::initializer_list<RowSet*> insiemi,
+                                 const std::function<QVariant(UnitOfWork&)>& scrivi,
+                                 const std::function<void()>& ripristinati = {});
 
 private:
     Documento documento_;
