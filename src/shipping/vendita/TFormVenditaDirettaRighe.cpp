@@ -100,7 +100,7 @@ void TFormVenditaDiretta::creaRighe() {
                     colonnaVendita("sn", "Sn", 60, true, TipoDato::Intero), deposito});
     KvaRowSetModel* m = gridRigheVenditaDiretta->modello();
     m->impostaColonne(colonne);
-    gridRigheVenditaDiretta->impostaRowSet(&righe_);
+    collegaGriglia(gridRigheVenditaDiretta, &righe_);
     gridRigheVenditaDiretta->mostraPiede(true);
     gridRigheVenditaDiretta->impostaGestoreRilascio(
         [this](const PayloadRegistro& p, int) {
