@@ -4,15 +4,20 @@
 #include "core/ListaLookup.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
+#include "core/grid/Formati.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Connection.h"
+#include "db/Errors.h"
 #include "db/RowSet.h"
 #include "db/TipoDocumento.h"
 #include "core/ControlliEdit.h"
+#include <QAction>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <vector>
 
@@ -221,4 +226,31 @@ QVariant TFormDocumento::scriviRipristinando(std::initializer_list<RowSet*> insi
     }
     for (RowSet* r : insiemi) r->commitUpdates();
     return id;
+}
+
+QAction* TFormDocumento::aggiungiComando(const QString& testo, const char* nome,
+                                        const std::function<void()>& esegui) {
+    auto* a = new QAction(testo, this);
+    a->setObjectName(nome);
+    barraGestione->addAction(a);
+    connect(a, &QAction::triggered, this, [this, esegui] { eseguiProtetto(esegui); });
+    return a;
+}
+
+void TFormDocumento::deselezionaCoppia(QRadioButton* a, QRadioButton* b) {
+    const QSignalBlocker ba(a), bb(b);
+    a->setAutoExclusive(false);
+    b->setAutoExclusive(false);
+    a->setChecked(false);
+    b->setChecked(false);
+    a->setAutoExclusive(true);
+    b->setAutoExclusive(true);
+}
+
+Decimal TFormDocumento::leggiImporto(const QString& testo) {
+    Decimal d;
+    if (testo.trimmed().isEmpty()) return d;
+    if (!formati::leggiNumero(testo, d))
+        throw EKvaValidation("'" + testo + QString::fromUtf8("' non è un numero valido"));
+    return d;
 }

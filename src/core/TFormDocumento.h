@@ -1,6 +1,7 @@
 #pragma once
 #include "core/TFormGestione.h"
 #include "core/controlli/GrigliaCampi.h"
+#include "db/Decimal.h"
 #include <QList>
 #include <QPointer>
 #include <functional>
@@ -8,6 +9,8 @@
 #include <memory>
 
 class KvaGriglia;
+class QAction;
+class QRadioButton;
 class LegameCampi;
 class ListaLookup;
 class QBoxLayout;
@@ -174,6 +177,14 @@ protected:
     QVariant scriviRipristinando(std::initializer_list<RowSet*> insiemi,
                                  const std::function<QVariant(UnitOfWork&)>& scrivi,
                                  const std::function<void()>& ripristinati = {});
+    // A command of the window's own on the toolbar (`nome` its objectName),
+    // run with the window's error handling.
+    QAction* aggiungiComando(const QString& testo, const char* nome, const std::function<void()>& esegui);
+    // Neither of a pair of choices checked (a new document's kind or
+    // payment not chosen yet), with no signal of theirs.
+    static void deselezionaCoppia(QRadioButton* a, QRadioButton* b);
+    // An amount typed in a header field: empty is 0, text that is no number is refused.
+    static Decimal leggiImporto(const QString& testo);
 
 private:
     Documento documento_;

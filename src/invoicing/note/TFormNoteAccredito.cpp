@@ -159,18 +159,11 @@ void TFormNoteAccredito::creaTestata() {
 }
 
 void TFormNoteAccredito::creaAzioni() {
-    auto azione = [this](const QString& testo, const char* nome, const std::function<void()>& f) {
-        auto* a = new QAction(testo, this);
-        a->setObjectName(nome);
-        barraGestione->addAction(a);
-        connect(a, &QAction::triggered, this, [this, f] { eseguiProtetto(f); });
-        return a;
-    };
     actElimina->setText("E&limina");
-    actModifica = azione("Modifica", "actModifica", [this] { Modifica(); });
-    btnInviaXEmail = azione("Invia x e-mail", "btnInviaXEmail", [this] { inviaEmail(); });
+    actModifica = aggiungiComando("Modifica", "actModifica", [this] { Modifica(); });
+    btnInviaXEmail = aggiungiComando("Invia x e-mail", "btnInviaXEmail", [this] { inviaEmail(); });
     btnCreaDocumentoElettronico =
-        azione("Crea Documento Elettronico", "btnCreaDocumentoElettronico", [this] { creaDocumentoElettronico(); });
+        aggiungiComando("Crea Documento Elettronico", "btnCreaDocumentoElettronico", [this] { creaDocumentoElettronico(); });
 }
 
 void TFormNoteAccredito::creaRegistri() {

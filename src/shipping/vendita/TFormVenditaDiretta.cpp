@@ -57,26 +57,6 @@ void disponi(QGridLayout* g, const QList<std::pair<QString, QWidget*>>& campi, i
     }
 }
 
-// Neither choice of a group of two radio buttons.
-void deseleziona(QRadioButton* a, QRadioButton* b) {
-    const QSignalBlocker ba(a), bb(b);
-    a->setAutoExclusive(false);
-    b->setAutoExclusive(false);
-    a->setChecked(false);
-    b->setChecked(false);
-    a->setAutoExclusive(true);
-    b->setAutoExclusive(true);
-}
-
-// An amount typed in a header field: empty is 0, text that is no number is refused.
-Decimal leggiImportoVendita(const QString& testo) {
-    Decimal d;
-    if (testo.trimmed().isEmpty()) return d;
-    if (!formati::leggiNumero(testo, d))
-        throw EKvaValidation("'" + testo + QString::fromUtf8("' non è un numero valido"));
-    return d;
-}
-
 QString testoImportoVendita(const Decimal& d) { return formati::formattaMaschera(d, "#,##0.00"); }
 
 }  // namespace
@@ -315,19 +295,12 @@ QGroupBox* TFormVenditaDiretta::creaPagamento(QWidget* parent) {
 }
 
 void TFormVenditaDiretta::creaAzioni() {
-    auto azione = [this](const QString& testo, const char* nome, const std::function<void()>& f) {
-        auto* a = new QAction(testo, this);
-        a->setObjectName(nome);
-        barraGestione->addAction(a);
-        connect(a, &QAction::triggered, this, [this, f] { eseguiProtetto(f); });
-        return a;
-    };
     actElimina->setText("E&limina");
-    actModifica = azione("Modifica", "btnModifica", [this] { Modifica(); });
-    btnStampaRicevuta = azione("Stampa &Ricevuta", "btnStampaRicevuta", [this] { StampaRicevuta(); });
+    actModifica = aggiungiComando("Modifica", "btnModifica", [this] { Modifica(); });
+    btnStampaRicevuta = aggiungiComando("Stampa &Ricevuta", "btnStampaRicevuta", [this] { StampaRicevuta(); });
     // Till receipts are printed by the till, not here: the button has no action.
-    btnStampaScontrino = azione("&Stampa Scontrino", "btnStampaScontrino", [] {});
-    btnCreaDDT = azione("Crea &DDT", "btnCreaDDT", [this] { CreaDDT(); });
+    btnStampaScontrino = aggiungiComando("&Stampa Scontrino", "btnStampaScontrino", [] {});
+    btnCreaDDT = aggiungiComando("Crea &DDT", "btnCreaDDT", [this] { CreaDDT(); });
     btnCreaDDT->setVisible(registroFinestre().haFinestra(ClasseDDTUscita));
     actModifica->setEnabled(false);
 }
@@ -607,8 +580,8 @@ void TFormVenditaDiretta::mostraNuovo() {
     BloccaDatiCliente(true);
     mostraTestata();
     mostraListino({}, {});
-    deseleziona(rbRicevutaScontrino, rbFattura);
-    deseleziona(rbPagata, rbNonPagata);
+    deselezionaCoppia(rbRicevutaScontrino, rbFattura);
+    deselezionaCoppia(rbPagata, rbNonPagata);
     CercaListinoDefault(true);
     btnCreaDDT->setEnabled(false);
     btnStampaRicevuta->setEnabled(false);
@@ -664,7 +637,7 @@ void TFormVenditaDiretta::SceltaFattura() {
     btnStampaScontrino->setEnabled(false);
     rbPagata->setEnabled(false);
     rbNonPagata->setEnabled(false);
-    deseleziona(rbPagata, rbNonPagata);
+    deselezionaCoppia(rbPagata, rbNonPagata);
     scriviTestata("numero_ricevuta_fiscale", QVariant());
     scriviTestata("numero_scontrino", QVariant());
     mostraNumero();
@@ -708,7 +681,7 @@ void TFormVenditaDiretta::NonPagata() {
 
 void TFormVenditaDiretta::ImpostaPercentuale(const QString& testo) {
     if (bloccato_ || testata_.isEmpty()) return;
-    const Decimal p = leggiImportoVendita(testo);
+    const Decimal p = leggiImporto(testo);
     scriviTestata("sc_maggior_valuta_su_totale", QVariant::fromValue(Decimal()));
     scriviTestata("sc_maggior_percentuale_su_totale", QVariant::fromValue(p));
     editScontoValuta->setText(testoImportoVendita(Decimal()));
@@ -718,7 +691,7 @@ void TFormVenditaDiretta::ImpostaPercentuale(const QString& testo) {
 
 void TFormVenditaDiretta::ImpostaImporto(const QString& testo) {
     if (bloccato_ || testata_.isEmpty()) return;
-    scriviTestata("sc_maggior_valuta_su_totale", QVariant::fromValue(leggiImportoVendita(testo)));
+    scriviTestata("sc_maggior_valuta_su_totale", QVariant::fromValue(leggiImporto(testo)));
     AggiornaTotaleDocumento();
     ImpostaDatiModificati();
 }
@@ -844,7 +817,7 @@ void TFormVenditaDiretta::caricaVendita(int id) {
         else ricevutaStampabile_ = true;
     }
     btnStampaRicevuta->setEnabled(ricevutaStampabile_);
-    if (testata_.isEmpty()) deseleziona(rbPagata, rbNonPagata);
+    if (testata_.isEmpty()) deselezionaCoppia(rbPagata, rbNonPagata);
     else selezionaPagamento(testata_.at(0, "corrispettivo_pagato").isNull() ? rbNonPagata : rbPagata);
     AggiornaOrdineTab();
     if (!conDDT || clienteScelto_.isEmpty()) {
@@ -957,7 +930,7 @@ void TFormVenditaDiretta::AggiornaDopoDDT(int idDDT) {
         BloccaDocumento(false);
     }
     vd::collegaDDT(testata_, idDDT);
-    deseleziona(rbPagata, rbNonPagata);
+    deselezionaCoppia(rbPagata, rbNonPagata);
     selezionaTipo(rbFattura);
     ImpostaDatiModificati();
     SetStato(fgInEdit);
