@@ -254,3 +254,39 @@ Decimal TFormDocumento::leggiImporto(const QString& testo) {
         throw EKvaValidation("'" + testo + QString::fromUtf8("' non è un numero valido"));
     return d;
 }
+
+TFrameNavBarGriglia* TFormDocumento::creaBarraRighe(QWidget* parent, const char* nome, KvaGriglia* griglia,
+                                                    const QString& titoloStampa,
+                                                    const std::function<void()>& aggiungi,
+                                                    const std::function<void()>& elimina) {
+    auto* barra = new TFrameNavBarGriglia(parent);
+    barra->setObjectName(nome);
+    barra->ImpostaGriglia(griglia);
+    barra->ImpostaTitoloStampa(titoloStampa);
+    for (const auto& [voce, comando] : {std::pair{barra->nbiAggiungi, aggiungi}, std::pair{barra->nbiElimina, elimina}}) {
+        if (!comando) continue;
+        disconnect(voce, &QAction::triggered, nullptr, nullptr);
+        connect(voce, &QAction::triggered, this, [this, comando] { eseguiProtetto(comando); });
+    }
+    return barra;
+}
+
+TFrameRegistroSpalla* TFormDocumento::aggiungiRegistroClienti(const QString& dock, const QString& nome,
+                                                              bool soloAttivi) {
+    TFrameRegistroSpalla* c = aggiungiRegistro("Registro Clienti", dock, nome, Qt::RightDockWidgetArea);
+    c->Inizializza(false);
+    c->ImpostaCampi("codice_soggetto,nome_soggetto");
+    c->ImpostaTabella("clienti_fornitori");
+    if (soloAttivi)
+        c->ImpostaCondizioneFissa("cliente AND soggetto_attivo");
+    else
+        c->ImpostaCondizioneFissa("cliente");
+    c->ImpostaOrdinamento("codice_soggetto");
+    c->AggiungiColonna("codice_soggetto", "Codice Cliente", true, true, 100);
+    c->AggiungiColonna("nome_soggetto", "Ragione Sociale", false, true, 130);
+    c->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Ragione Sociale");
+    c->AggiungiFiltro("codice_soggetto", "Codice Cliente");
+    c->AggiungiFiltro("nome_soggetto", "Ragione Sociale Cliente");
+    c->Apri();
+    return c;
+}

@@ -20,6 +20,7 @@ class QLineEdit;
 class QVBoxLayout;
 class RowSet;
 class TFrameNavBarGriglia;
+class TFrameRegistroSpalla;
 class TipoDocumento;
 class UnitOfWork;
 
@@ -185,6 +186,15 @@ protected:
     static void deselezionaCoppia(QRadioButton* a, QRadioButton* b);
     // An amount typed in a header field: empty is 0, text that is no number is refused.
     static Decimal leggiImporto(const QString& testo);
+    // The lines' navigation bar `nome` on `griglia`, titled `titoloStampa`
+    // for its print; its "Aggiungi" and "Elimina" run the window's own (an
+    // empty one leaves the bar's), with the window's error handling.
+    TFrameNavBarGriglia* creaBarraRighe(QWidget* parent, const char* nome, KvaGriglia* griglia,
+                                        const QString& titoloStampa, const std::function<void()>& aggiungi,
+                                        const std::function<void()>& elimina);
+    // The customers' registry docked on the right (code and name, the three
+    // searches), opened; `soloAttivi` leaves out customers no longer active.
+    TFrameRegistroSpalla* aggiungiRegistroClienti(const QString& dock, const QString& nome, bool soloAttivi);
 
 private:
     Documento documento_;

@@ -192,19 +192,7 @@ void TFormNoteAccredito::creaRegistri() {
     AssociatedRegistroPrincipale = r;
     r->Apri();
 
-    TFrameRegistroSpalla* c = FrameRegistroClienti =
-        aggiungiRegistro("Registro Clienti", "dpRegistroClienti", "FrameRegistroClienti", Qt::RightDockWidgetArea);
-    c->Inizializza(false);
-    c->ImpostaCampi("codice_soggetto,nome_soggetto");
-    c->ImpostaTabella("clienti_fornitori");
-    c->ImpostaCondizioneFissa("cliente");
-    c->ImpostaOrdinamento("codice_soggetto");
-    c->AggiungiColonna("codice_soggetto", "Codice Cliente", true, true, 100);
-    c->AggiungiColonna("nome_soggetto", "Ragione Sociale", false, true, 130);
-    c->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Ragione Sociale");
-    c->AggiungiFiltro("codice_soggetto", "Codice Cliente");
-    c->AggiungiFiltro("nome_soggetto", "Ragione Sociale Cliente");
-    c->Apri();
+    FrameRegistroClienti = aggiungiRegistroClienti("dpRegistroClienti", "FrameRegistroClienti", false);
     if (auto* d = findChild<QDockWidget*>("dpRegistroClienti")) d->hide();
 
     // The customer's invoices of the period: read by the window for the customer and the note date.

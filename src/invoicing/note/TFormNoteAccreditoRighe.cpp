@@ -143,14 +143,10 @@ void TFormNoteAccredito::creaRighe() {
     pcRighe->addTab(gridNoteEmesse, QString::fromUtf8("Note di Variazione già esistenti"));
     pcRighe->setTabVisible(1, false);
 
-    FrameNavBarGrigliaRighe = new TFrameNavBarGriglia(AreaGestione());
-    FrameNavBarGrigliaRighe->setObjectName("FrameNavBarGrigliaRighe");
-    FrameNavBarGrigliaRighe->ImpostaGriglia(gridNotaAccreditoAddebito);
-    FrameNavBarGrigliaRighe->ImpostaTitoloStampa("Note Accredito/Addebito");
+    // Lines come only from the invoice's rows: no "Aggiungi".
+    FrameNavBarGrigliaRighe = creaBarraRighe(AreaGestione(), "FrameNavBarGrigliaRighe", gridNotaAccreditoAddebito,
+                                             "Note Accredito/Addebito", {}, [this] { EliminaRiga(); });
     FrameNavBarGrigliaRighe->nbiAggiungi->setVisible(false);
-    disconnect(FrameNavBarGrigliaRighe->nbiElimina, &QAction::triggered, nullptr, nullptr);
-    connect(FrameNavBarGrigliaRighe->nbiElimina, &QAction::triggered, this,
-            [this] { eseguiProtetto([this] { EliminaRiga(); }); });
 }
 
 void TFormNoteAccredito::creaScadenze() {

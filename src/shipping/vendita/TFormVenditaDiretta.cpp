@@ -355,19 +355,7 @@ void TFormVenditaDiretta::creaRegistri() {
     a->ImpostaSelezioneMultipla(true);
     a->Apri();
 
-    TFrameRegistroSpalla* c = FrameRegistroClienti =
-        aggiungiRegistro("Registro Clienti", "dpRegistroClienti", "FrameRegistroClienti", Qt::RightDockWidgetArea);
-    c->Inizializza(false);
-    c->ImpostaCampi("codice_soggetto,nome_soggetto");
-    c->ImpostaTabella("clienti_fornitori");
-    c->ImpostaCondizioneFissa("cliente AND soggetto_attivo");
-    c->ImpostaOrdinamento("codice_soggetto");
-    c->AggiungiColonna("codice_soggetto", "Codice Cliente", true, true, 100);
-    c->AggiungiColonna("nome_soggetto", "Ragione Sociale", false, true, 130);
-    c->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Ragione Sociale");
-    c->AggiungiFiltro("codice_soggetto", "Codice Cliente");
-    c->AggiungiFiltro("nome_soggetto", "Ragione Sociale Cliente");
-    c->Apri();
+    FrameRegistroClienti = aggiungiRegistroClienti("dpRegistroClienti", "FrameRegistroClienti", true);
 
     TFrameRegistroSpalla* o = FrameRegistroOrdini =
         aggiungiRegistro("Ordini Clienti", "dpRegistroOrdini", "FrameRegistroOrdini", Qt::RightDockWidgetArea);

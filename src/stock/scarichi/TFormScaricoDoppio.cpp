@@ -198,15 +198,8 @@ void TFormScaricoDoppio::creaRighe() {
                                                       "codice_articolo");
     pulsanteCella::ImpostaColonna(gridRigheVenditaDiretta, ScarichiCampoApri,
                                   [this](int r) { eseguiProtetto([this, r] { ApriArticolo(r); }); });
-    navBarRighe = new TFrameNavBarGriglia(AreaGestione());
-    navBarRighe->setObjectName("FrameNavBarGriglia1");
-    navBarRighe->ImpostaGriglia(gridRigheVenditaDiretta);
-    navBarRighe->ImpostaTitoloStampa("Scarico Materiali");
-    disconnect(navBarRighe->nbiAggiungi, &QAction::triggered, nullptr, nullptr);
-    disconnect(navBarRighe->nbiElimina, &QAction::triggered, nullptr, nullptr);
-    connect(navBarRighe->nbiAggiungi, &QAction::triggered, this,
-            [this] { eseguiProtetto([this] { AggiungiRiga(); }); });
-    connect(navBarRighe->nbiElimina, &QAction::triggered, this, [this] { eseguiProtetto([this] { EliminaRiga(); }); });
+    navBarRighe = creaBarraRighe(AreaGestione(), "FrameNavBarGriglia1", gridRigheVenditaDiretta, "Scarico Materiali",
+                                 [this] { AggiungiRiga(); }, [this] { EliminaRiga(); });
 }
 
 void TFormScaricoDoppio::creaAzioni() {
