@@ -263,7 +263,8 @@ TFrameNavBarGriglia* TFormDocumento::creaBarraRighe(QWidget* parent, const char*
     barra->setObjectName(nome);
     barra->ImpostaGriglia(griglia);
     barra->ImpostaTitoloStampa(titoloStampa);
-    for (const auto& [voce, comando] : {std::pair{barra->nbiAggiungi, aggiungi}, std::pair{barra->nbiElimina, elimina}}) {
+    for (const auto& [voce, comando] :
+         {std::pair{barra->nbiAggiungi, aggiungi}, std::pair{barra->nbiElimina, elimina}}) {
         if (!comando) continue;
         disconnect(voce, &QAction::triggered, nullptr, nullptr);
         connect(voce, &QAction::triggered, this, [this, comando] { eseguiProtetto(comando); });

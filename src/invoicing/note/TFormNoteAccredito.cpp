@@ -162,8 +162,8 @@ void TFormNoteAccredito::creaAzioni() {
     actElimina->setText("E&limina");
     actModifica = aggiungiComando("Modifica", "actModifica", [this] { Modifica(); });
     btnInviaXEmail = aggiungiComando("Invia x e-mail", "btnInviaXEmail", [this] { inviaEmail(); });
-    btnCreaDocumentoElettronico =
-        aggiungiComando("Crea Documento Elettronico", "btnCreaDocumentoElettronico", [this] { creaDocumentoElettronico(); });
+    btnCreaDocumentoElettronico = aggiungiComando("Crea Documento Elettronico", "btnCreaDocumentoElettronico",
+                                                  [this] { creaDocumentoElettronico(); });
 }
 
 void TFormNoteAccredito::creaRegistri() {

@@ -494,13 +494,6 @@ void TFormIngressoDDT::ApriPerModifica(const ParametriGestione& Parametri) {
     if (memorizzato(Parametri.value(0))) TFormDocumento::ApriPerModifica(Parametri);
 }
 
-QVariant TFormIngressoDDT::idDocumento() const {
-    return idDDT_ == 0 || testata_.isEmpty() ? QVariant() : QVariant(idDDT_);
-}
-
-void TFormIngressoDDT::caricaDocumento(const QVariant& id) { caricaNote(Campo(id).asInteger()); }
-
-void TFormIngressoDDT::documentoCaricato(const QVariant&) { aggiornaDidascalia(); }
 
 void TFormIngressoDDT::RicaricaDDT(int IdDDTIngresso) {
     Connection& db = ConnessionePrincipale();
@@ -571,11 +564,6 @@ QVariant TFormIngressoDDT::scriviDocumento() {
     }
 }
 
-void TFormIngressoDDT::DopoSalvataggio(const QVariant& id, bool) {
-    dopoSalvataggio(Campo(id).asInteger(), rigaAlSalvataggio_);
-}
-
-void TFormIngressoDDT::documentoSalvato(const QVariant&) { aggiornaDidascalia(); }
 
 void TFormIngressoDDT::dopoSalvataggio(int idDDT, int riga) {
     ImpostaInserimento(false);

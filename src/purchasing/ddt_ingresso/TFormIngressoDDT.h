@@ -138,19 +138,21 @@ public:
 protected:
     // The document's cycle (TFormDocumento). A new note draws its key when
     // it is opened; the empty window is the note read with no key.
-    QVariant idDocumento() const override;
+    QVariant idDocumento() const override { return idDDT_ == 0 || testata_.isEmpty() ? QVariant() : QVariant(idDDT_); }
     void disegnaNuovo() override;
     void mostraDocumento() override;
-    void caricaDocumento(const QVariant& id) override;
+    void caricaDocumento(const QVariant& id) override { caricaNote(Campo(id).asInteger()); }
     void eliminaDocumento(const QVariant& id) override;
-    void documentoCaricato(const QVariant& id) override;
+    void documentoCaricato(const QVariant&) override { aggiornaDidascalia(); }
     void primaDelNuovo() override;
     void mostraNuovo() override;
     void nuovoAperto() override;
     void preparaSalvataggio() override;
     QVariant scriviDocumento() override;
-    void DopoSalvataggio(const QVariant& id, bool eraNuovo) override;
-    void documentoSalvato(const QVariant& id) override;
+    void DopoSalvataggio(const QVariant& id, bool) override {
+        dopoSalvataggio(Campo(id).asInteger(), rigaAlSalvataggio_);
+    }
+    void documentoSalvato(const QVariant&) override { aggiornaDidascalia(); }
     void modificheAnnullate() override;
     void ricaricaDocumento(const QVariant& id) override;
     bool eliminazioneConfermata(const QVariant& id) override;

@@ -883,7 +883,9 @@ void TFormVenditaDiretta::preparaSalvataggio() {
 QVariant TFormVenditaDiretta::scriviDocumento() {
     return scriviRipristinando(
         {&testata_, &righe_},
-        [this](UnitOfWork&) { return QVariant(vd::salva(db_, testata_, righe_, {TipoRicevuta(), fiscali_, totaleRighe_})); },
+        [this](UnitOfWork&) {
+            return QVariant(vd::salva(db_, testata_, righe_, {TipoRicevuta(), fiscali_, totaleRighe_}));
+        },
         [this] {
             gridRigheVenditaDiretta->modello()->aggiorna();
             legami_->impostaRowSet(&testata_);
