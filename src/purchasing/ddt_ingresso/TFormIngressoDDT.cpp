@@ -494,7 +494,6 @@ void TFormIngressoDDT::ApriPerModifica(const ParametriGestione& Parametri) {
     if (memorizzato(Parametri.value(0))) TFormDocumento::ApriPerModifica(Parametri);
 }
 
-
 void TFormIngressoDDT::RicaricaDDT(int IdDDTIngresso) {
     Connection& db = ConnessionePrincipale();
     testata_ = idd::CaricaTestata(db, IdDDTIngresso);
@@ -563,7 +562,6 @@ QVariant TFormIngressoDDT::scriviDocumento() {
         throw;
     }
 }
-
 
 void TFormIngressoDDT::dopoSalvataggio(int idDDT, int riga) {
     ImpostaInserimento(false);
