@@ -4,16 +4,25 @@
 #include "core/ListaLookup.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
+#include "core/grid/Formati.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/TFrameNavBarGriglia.h"
+#include "db/Connection.h"
+#include "db/Errors.h"
 #include "db/RowSet.h"
 #include "db/TipoDocumento.h"
 #include "core/ControlliEdit.h"
+#include <QAction>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QTreeView>
+
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolBar>
 #include <QVBoxLayout>
+#include <vector>
 
 using gestione::ChiaveProvvisoria;
 
@@ -222,4 +231,104 @@ void TFormDocumento::nuovoAnnullato() { RicaricaRecordCorrente(); }
 
 void TFormDocumento::intercettaTab(KvaGriglia* griglia, std::function<bool()> tab) {
     griglia->vista()->installEventFilter(new FiltroTab(griglia, std::move(tab)));
+}
+
+// ---- later additions ---------------------------------------------------------------------
+
+QLineEdit* TFormDocumento::campoTesto(QWidget* parent, const char* nome, bool solaLettura, int caratteri) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(nome);
+    e->setReadOnly(solaLettura);
+    e->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    if (caratteri > 0) e->setMinimumWidth(e->fontMetrics().averageCharWidth() * caratteri + 12);
+    return e;
+}
+
+void TFormDocumento::showEvent(QShowEvent* evento) {
+    TFormGestione::showEvent(evento);
+    if (documento_.quotaSchermo > 0) dimensionaAllaPrimaApertura(documento_.quotaSchermo);
+}
+
+QVariant TFormDocumento::scriviRipristinando(std::initializer_list<RowSet*> insiemi,
+                                            const std::function<QVariant(UnitOfWork&)>& scrivi,
+                                            const std::function<void()>& ripristinati) {
+    std::vector<RowSet> prima;
+    for (RowSet* r : insiemi) prima.push_back(*r);
+    QVariant id;
+    try {
+        UnitOfWork uow(ConnessionePrincipale());
+        id = scrivi(uow);
+        uow.commit();
+    } catch (...) {
+        auto copia = prima.cbegin();
+        for (RowSet* r : insiemi) *r = *copia++;
+        if (ripristinati) ripristinati();
+        throw;
+    }
+    for (RowSet* r : insiemi) r->commitUpdates();
+    return id;
+}
+
+QAction* TFormDocumento::aggiungiComando(const QString& testo, const char* nome,
+                                        const std::function<void()>& esegui) {
+    auto* a = new QAction(testo, this);
+    a->setObjectName(nome);
+    barraGestione->addAction(a);
+    connect(a, &QAction::triggered, this, [this, esegui] { eseguiProtetto(esegui); });
+    return a;
+}
+
+void TFormDocumento::deselezionaCoppia(QRadioButton* a, QRadioButton* b) {
+    const QSignalBlocker ba(a), bb(b);
+    a->setAutoExclusive(false);
+    b->setAutoExclusive(false);
+    a->setChecked(false);
+    b->setChecked(false);
+    a->setAutoExclusive(true);
+    b->setAutoExclusive(true);
+}
+
+Decimal TFormDocumento::leggiImporto(const QString& testo) {
+    Decimal d;
+    if (testo.trimmed().isEmpty()) return d;
+    if (!formati::leggiNumero(testo, d))
+        throw EKvaValidation("'" + testo + QString::fromUtf8("' non è un numero valido"));
+    return d;
+}
+
+TFrameNavBarGriglia* TFormDocumento::creaBarraRighe(QWidget* parent, const char* nome, KvaGriglia* griglia,
+                                                    const QString& titoloStampa,
+                                                    const std::function<void()>& aggiungi,
+                                                    const std::function<void()>& elimina) {
+    auto* barra = new TFrameNavBarGriglia(parent);
+    barra->setObjectName(nome);
+    barra->ImpostaGriglia(griglia);
+    barra->ImpostaTitoloStampa(titoloStampa);
+    for (const auto& [voce, comando] :
+         {std::pair{barra->nbiAggiungi, aggiungi}, std::pair{barra->nbiElimina, elimina}}) {
+        if (!comando) continue;
+        disconnect(voce, &QAction::triggered, nullptr, nullptr);
+        connect(voce, &QAction::triggered, this, [this, comando] { eseguiProtetto(comando); });
+    }
+    return barra;
+}
+
+TFrameRegistroSpalla* TFormDocumento::aggiungiRegistroClienti(const QString& dock, const QString& nome,
+                                                              bool soloAttivi) {
+    TFrameRegistroSpalla* c = aggiungiRegistro("Registro Clienti", dock, nome, Qt::RightDockWidgetArea);
+    c->Inizializza(false);
+    c->ImpostaCampi("codice_soggetto,nome_soggetto");
+    c->ImpostaTabella("clienti_fornitori");
+    if (soloAttivi)
+        c->ImpostaCondizioneFissa("cliente AND soggetto_attivo");
+    else
+        c->ImpostaCondizioneFissa("cliente");
+    c->ImpostaOrdinamento("codice_soggetto");
+    c->AggiungiColonna("codice_soggetto", "Codice Cliente", true, true, 100);
+    c->AggiungiColonna("nome_soggetto", "Ragione Sociale", false, true, 130);
+    c->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Ragione Sociale");
+    c->AggiungiFiltro("codice_soggetto", "Codice Cliente");
+    c->AggiungiFiltro("nome_soggetto", "Ragione Sociale Cliente");
+    c->Apri();
+    return c;
 }

@@ -1,21 +1,28 @@
 #pragma once
 #include "core/TFormGestione.h"
 #include "core/controlli/GrigliaCampi.h"
+#include "db/Decimal.h"
 #include <QList>
-#include <functional>
 #include <QPointer>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 class KvaGriglia;
+class QAction;
+class QRadioButton;
 class LegameCampi;
 class ListaLookup;
 class QBoxLayout;
 class QGridLayout;
 class QGroupBox;
+class QLineEdit;
 class QVBoxLayout;
 class RowSet;
 class TFrameNavBarGriglia;
+class TFrameRegistroSpalla;
 class TipoDocumento;
+class UnitOfWork;
 
 // Base of a window that edits a stored document with a header and lines
 // (orders, offers, notes, invoices): the document's cycle new → load → edit →
@@ -50,6 +57,7 @@ public:
         QString titoloNuovo;                   // caption of a new document
         QString titoloSalvato;                 // before the key, once saved ("Ordine Cliente: ")
         QWidget* campoNuovo = nullptr;         // flashed when a new document is shown
+        double quotaSchermo = 0;               // > 0: the share of the screen it takes when first shown
     };
 
     explicit TFormDocumento(QWidget* owner = nullptr);
@@ -172,6 +180,38 @@ protected:
     // A plain Tab in the grid goes to `tab` first (a row added after the
     // last one); it passes on when `tab` answers false.
     static void intercettaTab(KvaGriglia* griglia, std::function<bool()> tab);
+
+    // ---- later additions (each optional; nothing changes for a window that leaves them) ----
+    // A line field named `nome` in the header, as wide as `caratteri`
+    // characters (0: as wide as the layout makes it), fixed in height.
+    static QLineEdit* campoTesto(QWidget* parent, const char* nome, bool solaLettura = false, int caratteri = 0);
+    // The first showing sizes the window to `quotaSchermo` of the screen.
+    void showEvent(QShowEvent* evento) override;
+    // For a scriviDocumento whose module writes keys, numbers and links into
+    // the window's own row sets as it goes: `scrivi` runs in one unit of work
+    // on them; if it fails they are put back as they were (then
+    // `ripristinati`, for what shows them) and the error goes on; once stored
+    // they keep what was written, with no pending change.
+    QVariant scriviRipristinando(std::initializer_list<RowSet*> insiemi,
+                                 const std::function<QVariant(UnitOfWork&)>& scrivi,
+                                 const std::function<void()>& ripristinati = {});
+    // A command of the window's own on the toolbar (`nome` its objectName),
+    // run with the window's error handling.
+    QAction* aggiungiComando(const QString& testo, const char* nome, const std::function<void()>& esegui);
+    // Neither of a pair of choices checked (a new document's kind or
+    // payment not chosen yet), with no signal of theirs.
+    static void deselezionaCoppia(QRadioButton* a, QRadioButton* b);
+    // An amount typed in a header field: empty is 0, text that is no number is refused.
+    static Decimal leggiImporto(const QString& testo);
+    // The lines' navigation bar `nome` on `griglia`, titled `titoloStampa`
+    // for its print; its "Aggiungi" and "Elimina" run the window's own (an
+    // empty one leaves the bar's), with the window's error handling.
+    TFrameNavBarGriglia* creaBarraRighe(QWidget* parent, const char* nome, KvaGriglia* griglia,
+                                        const QString& titoloStampa, const std::function<void()>& aggiungi,
+                                        const std::function<void()>& elimina);
+    // The customers' registry docked on the right (code and name, the three
+    // searches), opened; `soloAttivi` leaves out customers no longer active.
+    TFrameRegistroSpalla* aggiungiRegistroClienti(const QString& dock, const QString& nome, bool soloAttivi);
 
 private:
     Documento documento_;

@@ -170,3 +170,48 @@ TEST_F(TFormDocumentoTest, EliminatoLUltimoLaFinestraRestaVuota) {
     // A document never saved has nothing to delete.
     EXPECT_FALSE(f->actEliminaExecute());
 }
+
+namespace {
+
+// The base's write on the window's own row sets, reached as a module's save would.
+class TFormDocumentoRipristino : public TFormDocumentoProva {
+public:
+    using TFormDocumento::scriviRipristinando;
+};
+
+}  // namespace
+
+// A module that writes its key into the window's row sets as it goes: refused
+// half way, the rows are as the user left them and nothing is stored; stored,
+// they keep the key with nothing left pending.
+TEST_F(TFormDocumentoTest, ScritturaSulleRigheDellaFinestraRimessaComeEraSeRifiutata) {
+    auto* g = new TFormDocumentoRipristino;
+    f = g;
+    f->actNuovo->trigger();
+    QTest::keyClicks(f->editDescrizione, "Terzo");
+    int ripristinate = 0;
+    const auto scrivi = [&](bool rifiutata) {
+        return g->scriviRipristinando(
+            {&g->testata, &g->righe},
+            [&](UnitOfWork& uow) {
+                g->testata.setValue(0, "codice", "T1");
+                uow.db().exec("INSERT INTO prova_gestione (codice, descrizione) VALUES ('T1', 'Terzo')");
+                if (rifiutata) throw EKvaValidation("Rifiutata");
+                return QVariant("T1");
+            },
+            [&] { ++ripristinate; });
+    };
+
+    EXPECT_THROW(scrivi(true), EKvaValidation);
+    EXPECT_EQ(ripristinate, 1);
+    EXPECT_TRUE(gestione::eProvvisoria(g->idDocumento()));
+    EXPECT_EQ(g->testata.stato(0), RowSet::Stato::Inserita);
+    EXPECT_EQ(g->testata.at(0, "descrizione").asString(), "Terzo");
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM prova_gestione"), 0);
+
+    EXPECT_EQ(scrivi(false).toString(), "T1");
+    EXPECT_EQ(ripristinate, 1);
+    EXPECT_EQ(g->idDocumento().toString(), "T1");
+    EXPECT_EQ(g->testata.stato(0), RowSet::Stato::Invariata);
+    EXPECT_EQ(descrizione("T1"), "Terzo");
+}

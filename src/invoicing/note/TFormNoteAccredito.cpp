@@ -28,20 +28,7 @@
 namespace Dlg = KvaMessageDialog;
 namespace na = noteAccredito;
 
-namespace {
-
-QLineEdit* campoNota(QWidget* parent, const char* nome, bool solaLettura, int caratteri) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(nome);
-    e->setReadOnly(solaLettura);
-    e->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    if (caratteri > 0) e->setMinimumWidth(e->fontMetrics().averageCharWidth() * caratteri + 12);
-    return e;
-}
-
-}  // namespace
-
-TFormNoteAccredito::TFormNoteAccredito(QWidget* owner) : TFormGestione(owner), db_(ConnessionePrincipale()) {
+TFormNoteAccredito::TFormNoteAccredito(QWidget* owner) : TFormDocumento(owner), db_(ConnessionePrincipale()) {
     setObjectName("TFormNoteAccredito");
     setWindowTitle("Note Accredito/Addebito");
     testata_ = na::LeggiTestata(db_, -1);
@@ -54,7 +41,7 @@ TFormNoteAccredito::TFormNoteAccredito(QWidget* owner) : TFormGestione(owner), d
     listaIva_ = ListaLookup::crea(db_, "SELECT codice_iva, descrizione_iva, iva FROM codici_iva ORDER BY codice_iva",
                                   "codice_iva", "descrizione_iva");
     legami_ = new LegameCampi(this);
-    auto* layout = new QVBoxLayout(AreaGestione());
+    auto* layout = colonnaDocumento();
     creaTestata();
     creaRighe();
     creaScadenze();
@@ -67,6 +54,14 @@ TFormNoteAccredito::TFormNoteAccredito(QWidget* owner) : TFormGestione(owner), d
     layout->addWidget(pnlScadenze);
     creaAzioni();
     creaRegistri();
+    dichiaraDocumento({.tipo = &na::TipoNotaAccreditoAddebito,
+                       .testata = &testata_,
+                       .titolo = "Note Accredito/Addebito",
+                       .titoloNuovo = "Note Accredito/Addebito",
+                       .titoloSalvato = {},
+                       .campoNuovo = nullptr,
+                       .quotaSchermo = 0.9});
+    collegaLegami(legami_);
     const bool contabilita = ModuloPrincipale::ContabilitaAbilitata;
     for (QWidget* w : std::initializer_list<QWidget*>{lblRimanenza, editRimanenza, bConfermaNota})
         w->setVisible(contabilita);
@@ -76,17 +71,7 @@ TFormNoteAccredito::TFormNoteAccredito(QWidget* owner) : TFormGestione(owner), d
     SetStato(fgIniziale);
 }
 
-TFormNoteAccredito::~TFormNoteAccredito() {
-    for (KvaGriglia* g : {gridFattureVenditaRighe, gridNotaAccreditoAddebito, gridNoteEmesse, gridScadenze,
-                          gridRegistroFatture})
-        g->impostaRowSet(nullptr);
-    legami_->impostaRowSet(nullptr);
-}
-
-void TFormNoteAccredito::showEvent(QShowEvent* evento) {
-    TFormGestione::showEvent(evento);
-    dimensionaAllaPrimaApertura(0.9);
-}
+TFormNoteAccredito::~TFormNoteAccredito() { sganciaGriglie(); }
 
 // ---- building ------------------------------------------------------------------------------
 
@@ -103,20 +88,20 @@ void TFormNoteAccredito::creaTestata() {
     rbNotaDiDebito->setObjectName("rbNotaDiDebito");
     t->addWidget(rbNotaDiCredito);
     t->addWidget(rbNotaDiDebito);
-    editNumeroNota = campoNota(gb, "editNumeroNota", true, 8);
-    editAnno = campoNota(gb, "editAnno", true, 5);
+    editNumeroNota = campoTesto(gb, "editNumeroNota", true, 8);
+    editAnno = campoTesto(gb, "editAnno", true, 5);
     editData = new KvaEditData(gb);
     editData->setObjectName("editData");
-    lcbCodiceCliente = campoNota(gb, "lcbCodiceCliente", false, 12);
-    editNomeCliente = campoNota(gb, "editNomeCliente", true, 30);
-    editContatto = campoNota(gb, "editContatto", false, 20);
-    editNumeroFattura = campoNota(gb, "editNumeroFattura", true, 8);
-    editDataFattura = campoNota(gb, "editDataFattura", true, 10);
-    editTotaleFattura = campoNota(gb, "editTotaleFattura", true, 12);
-    editRimanenza = campoNota(gb, "editRimanenza", true, 12);
-    editTotaleNota = campoNota(gb, "editTotaleNota", true, 12);
-    editUltimaCreazioneFE = campoNota(gb, "editUltimaCreazioneFE", true, 16);
-    editProgressivoInvio = campoNota(gb, "editProgressivoInvio", true, 8);
+    lcbCodiceCliente = campoTesto(gb, "lcbCodiceCliente", false, 12);
+    editNomeCliente = campoTesto(gb, "editNomeCliente", true, 30);
+    editContatto = campoTesto(gb, "editContatto", false, 20);
+    editNumeroFattura = campoTesto(gb, "editNumeroFattura", true, 8);
+    editDataFattura = campoTesto(gb, "editDataFattura", true, 10);
+    editTotaleFattura = campoTesto(gb, "editTotaleFattura", true, 12);
+    editRimanenza = campoTesto(gb, "editRimanenza", true, 12);
+    editTotaleNota = campoTesto(gb, "editTotaleNota", true, 12);
+    editUltimaCreazioneFE = campoTesto(gb, "editUltimaCreazioneFE", true, 16);
+    editProgressivoInvio = campoTesto(gb, "editProgressivoInvio", true, 8);
     lblRimanenza = new QLabel("Rim.da Incass.", gb);
     lblRimanenza->setObjectName("lblRimanenza");
     lblRimanenza->setBuddy(editRimanenza);
@@ -174,18 +159,11 @@ void TFormNoteAccredito::creaTestata() {
 }
 
 void TFormNoteAccredito::creaAzioni() {
-    auto azione = [this](const QString& testo, const char* nome, const std::function<void()>& f) {
-        auto* a = new QAction(testo, this);
-        a->setObjectName(nome);
-        barraGestione->addAction(a);
-        connect(a, &QAction::triggered, this, [this, f] { eseguiProtetto(f); });
-        return a;
-    };
     actElimina->setText("E&limina");
-    actModifica = azione("Modifica", "actModifica", [this] { Modifica(); });
-    btnInviaXEmail = azione("Invia x e-mail", "btnInviaXEmail", [this] { inviaEmail(); });
-    btnCreaDocumentoElettronico =
-        azione("Crea Documento Elettronico", "btnCreaDocumentoElettronico", [this] { creaDocumentoElettronico(); });
+    actModifica = aggiungiComando("Modifica", "actModifica", [this] { Modifica(); });
+    btnInviaXEmail = aggiungiComando("Invia x e-mail", "btnInviaXEmail", [this] { inviaEmail(); });
+    btnCreaDocumentoElettronico = aggiungiComando("Crea Documento Elettronico", "btnCreaDocumentoElettronico",
+                                                  [this] { creaDocumentoElettronico(); });
 }
 
 void TFormNoteAccredito::creaRegistri() {
@@ -214,19 +192,7 @@ void TFormNoteAccredito::creaRegistri() {
     AssociatedRegistroPrincipale = r;
     r->Apri();
 
-    TFrameRegistroSpalla* c = FrameRegistroClienti =
-        aggiungiRegistro("Registro Clienti", "dpRegistroClienti", "FrameRegistroClienti", Qt::RightDockWidgetArea);
-    c->Inizializza(false);
-    c->ImpostaCampi("codice_soggetto,nome_soggetto");
-    c->ImpostaTabella("clienti_fornitori");
-    c->ImpostaCondizioneFissa("cliente");
-    c->ImpostaOrdinamento("codice_soggetto");
-    c->AggiungiColonna("codice_soggetto", "Codice Cliente", true, true, 100);
-    c->AggiungiColonna("nome_soggetto", "Ragione Sociale", false, true, 130);
-    c->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Ragione Sociale");
-    c->AggiungiFiltro("codice_soggetto", "Codice Cliente");
-    c->AggiungiFiltro("nome_soggetto", "Ragione Sociale Cliente");
-    c->Apri();
+    FrameRegistroClienti = aggiungiRegistroClienti("dpRegistroClienti", "FrameRegistroClienti", false);
     if (auto* d = findChild<QDockWidget*>("dpRegistroClienti")) d->hide();
 
     // The customer's invoices of the period: read by the window for the customer and the note date.
@@ -240,7 +206,7 @@ void TFormNoteAccredito::creaRegistri() {
          colonnaGriglia("imponibile", "Imponibile", 90, {.tipo = TipoDato::Decimale}),
          colonnaGriglia("iva", "Valore Iva", 80, {.tipo = TipoDato::Decimale}),
          colonnaGriglia("totale", "Totale Fattura", 90, {.tipo = TipoDato::Decimale})});
-    gridRegistroFatture->impostaRowSet(&fatture_);
+    collegaGriglia(gridRegistroFatture, &fatture_);
     gridRegistroFatture->impostaTrascinamento("gridRegistroFatture", {"id_fattura_vendita"});
     dpRegistroFatture->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     dpRegistroFatture->setWidget(gridRegistroFatture);
@@ -251,7 +217,7 @@ void TFormNoteAccredito::creaRegistri() {
 // ---- state ----------------------------------------------------------------------------------
 
 void TFormNoteAccredito::SetStato(TFormGestioneStato Value) {
-    TFormGestione::SetStato(Value);
+    TFormDocumento::SetStato(Value);
     if (Value != fgIniziale) return;
     const bool vuoto = FrameRegistroSpallaPrincipale->GetQueryRegistro().isEmpty();
     actStampa->setEnabled(!vuoto);
@@ -323,35 +289,35 @@ void TFormNoteAccredito::ImpostaEsenzioneCliente() {
 
 // ---- new note and kind ----------------------------------------------------------------------
 
-bool TFormNoteAccredito::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
+// A new note: no invoice, no lines, the customers' open invoices to allocate;
+// its header is drawn by the kind chosen (credit first).
+void TFormNoteAccredito::disegnaNuovo() {
     nuovaNota_ = true;
-    ApriPerInserimento({QVariant(na::ChiaveNuova)});
-    return true;
+    allocazione_ = {};
+    allocazione_.elenco = na::FattureAperte(db_, QString());
+    gridScadenze->impostaRowSet(&allocazione_.elenco);
+    fatture_ = na::FattureCliente(db_, QString(), QDate(), QDate());
+    gridRegistroFatture->modello()->aggiorna();
+    righe_ = na::LeggiRighe(db_, na::ChiaveNuova);
+    gridNotaAccreditoAddebito->impostaRowSet(&righe_);
 }
 
-void TFormNoteAccredito::ApriPerInserimento(const ParametriGestione& Parametri) {
-    TFormGestione::ApriPerInserimento(Parametri);
-    nuovaNota_ = true;
+void TFormNoteAccredito::mostraNuovo() {
     bConfermaNota->setVisible(ModuloPrincipale::ContabilitaAbilitata);
     bConfermaNota->setEnabled(true);
     lblRimanenza->setVisible(ModuloPrincipale::ContabilitaAbilitata);
     editRimanenza->setVisible(ModuloPrincipale::ContabilitaAbilitata);
-    allocazione_ = {};
-    allocazione_.elenco = na::FattureAperte(db_, QString());
-    gridScadenze->impostaRowSet(&allocazione_.elenco);
     nascondiStorno();
     svuotaFattura();
-    fatture_ = na::FattureCliente(db_, QString(), QDate(), QDate());
-    gridRegistroFatture->modello()->aggiorna();
     dpRegistroFatture->setWindowTitle("Registro fatture Vendita");
-    righe_ = na::LeggiRighe(db_, na::ChiaveNuova);
-    gridNotaAccreditoAddebito->impostaRowSet(&righe_);
     BloccaDocumento(false);
     rbNotaDiCredito->setFocus();
     rbNotaDiCreditoClick();
-    SetDatiModificati(false);
-    SetStato(fgAfterInsert);
+}
+
+void TFormNoteAccredito::mostraDocumento() {
+    mostraTestata();
+    gridNotaAccreditoAddebito->modello()->aggiorna();
 }
 
 void TFormNoteAccredito::nuovaTestata(na::Tipo tipo) {
@@ -432,10 +398,12 @@ void TFormNoteAccredito::DataDigitata(const QDate& data) {
 // ---- load, unlock, cancel, delete -----------------------------------------------------------
 
 void TFormNoteAccredito::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (Stato() == fgInactive || Stato() == fgAfterInsert || Parametri.isEmpty()) return;
-    TFormGestione::ApriPerModifica(Parametri);
-    caricaNota(Campo(Parametri.value(0)).asInteger());
+    if (!Parametri.isEmpty()) TFormDocumento::ApriPerModifica(Parametri);
 }
+
+QVariant TFormNoteAccredito::idDocumento() const { return testata_.isEmpty() ? QVariant() : QVariant(IdNota()); }
+
+void TFormNoteAccredito::caricaDocumento(const QVariant& id) { caricaNota(Campo(id).asInteger()); }
 
 void TFormNoteAccredito::caricaNota(int id) {
     nuovaNota_ = false;
@@ -487,23 +455,18 @@ void TFormNoteAccredito::Modifica() {
     BloccaDocumento(false);
 }
 
-void TFormNoteAccredito::AnnullaModifiche() {
-    TFormGestione::AnnullaModifiche();
-    const int id = nuovaNota_ ? -1 : IdNota();
-    nuovaNota_ = false;
-    const int riga = FrameRegistroSpallaPrincipale->RigaCorrente();
-    const RowSet& registro = FrameRegistroSpallaPrincipale->GetQueryRegistro();
-    caricaNota(id > 0 ? id
-                      : (riga >= 0 && riga < registro.rowCount()
-                             ? registro.at(riga, "id_nota_accredito_addebito_vendita").asInteger()
-                             : -1));
+void TFormNoteAccredito::ricaricaDocumento(const QVariant& id) { caricaNota(Campo(id).asInteger()); }
+
+// A new note cancelled with no note in the registry to go back to: the empty window.
+void TFormNoteAccredito::dopoAnnullamento() {
+    if (nuovaNota_ || testata_.isEmpty()) caricaNota(-1);
 }
 
-bool TFormNoteAccredito::actEliminaExecute() {
-    if (testata_.isEmpty() || IdNota() == na::ChiaveNuova) return false;
-    if (!TFormGestione::actEliminaExecute()) return false;
-    na::Elimina(db_, IdNota(), testata_.value(0, "versione"), ModuloPrincipale::ContabilitaAbilitata);
-    SetDatiModificati(false);
+void TFormNoteAccredito::eliminaDocumento(const QVariant& id) {
+    na::Elimina(db_, Campo(id).asInteger(), testata_.value(0, "versione"), ModuloPrincipale::ContabilitaAbilitata);
+}
+
+void TFormNoteAccredito::documentoEliminato() {
     FrameRegistroSpallaPrincipale->RicaricaEPosiziona("id_nota_accredito_addebito_vendita", QVariant());
     if (FrameRegistroSpallaPrincipale->GetQueryRegistro().isEmpty()) {
         svuotaFattura();
@@ -513,7 +476,6 @@ bool TFormNoteAccredito::actEliminaExecute() {
         nascondiStorno();
         caricaNota(-1);
     }
-    return true;
 }
 
 bool TFormNoteAccredito::actStampaExecute() {
@@ -525,8 +487,10 @@ bool TFormNoteAccredito::actStampaExecute() {
 // ---- save -----------------------------------------------------------------------------------
 
 void TFormNoteAccredito::salvaDati() {
-    if (testata_.isEmpty()) return;
-    legami_->confermaEditorAttivo();
+    if (!testata_.isEmpty()) TFormDocumento::salvaDati();
+}
+
+QVariant TFormNoteAccredito::scriviDocumento() {
     na::DatiNota d;
     d.testata = testata_;
     d.testata.setValue(0, "id_fattura_vendita", idFattura_);
@@ -539,10 +503,17 @@ void TFormNoteAccredito::salvaDati() {
     d.totaleNoteEmesse = totaleNoteEmesse_;
     d.allocazione = allocazione_;
     // Only a copy takes key and number: a failed save leaves the note as it was.
-    const int id = na::Salva(db_, d);
+    return na::Salva(db_, d);
+}
+
+// The saved note read again as stored (its number, allocation, version).
+void TFormNoteAccredito::DopoSalvataggio(const QVariant& id, bool) {
     nuovaNota_ = false;
     SetDatiModificati(false);
     SetStato(fgIniziale);
     FrameRegistroSpallaPrincipale->RicaricaEPosiziona("id_nota_accredito_addebito_vendita", id);
-    caricaNota(id);
+    caricaNota(Campo(id).asInteger());
 }
+
+// The caption stays the window's: the note's number is in its header.
+void TFormNoteAccredito::documentoSalvato(const QVariant&) { setWindowTitle(documento().titolo); }

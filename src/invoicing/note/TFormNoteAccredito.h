@@ -1,5 +1,5 @@
 #pragma once
-#include "core/TFormGestione.h"
+#include "core/TFormDocumento.h"
 #include "core/report/KvaReport.h"
 #include "db/Decimal.h"
 #include "db/RowSet.h"
@@ -30,7 +30,7 @@ struct PayloadRegistro;
 // ("Conferma Nota Variazione"). Rules in NoteAccredito.h; the lines and the
 // allocation in TFormNoteAccreditoRighe.cpp, print, e-mail and electronic
 // document in TFormNoteAccreditoStampa.cpp.
-class TFormNoteAccredito : public TFormGestione {
+class TFormNoteAccredito : public TFormDocumento {
     Q_OBJECT
 public:
     explicit TFormNoteAccredito(QWidget* owner = nullptr);
@@ -38,11 +38,7 @@ public:
 
     // ---- TFormGestione ----
     void ApriPerModifica(const ParametriGestione& Parametri) override;
-    void ApriPerInserimento(const ParametriGestione& Parametri) override;
     void salvaDati() override;
-    void AnnullaModifiche() override;
-    bool actNuovoExecute() override;
-    bool actEliminaExecute() override;
     bool actStampaExecute() override;
     void SetStato(TFormGestioneStato Value) override;
 
@@ -116,9 +112,24 @@ public:
     TFrameRegistroSpalla* FrameRegistroClienti = nullptr;
 
 protected:
-    void showEvent(QShowEvent* evento) override;
     // "&Stampa": the note through its report.
     virtual void stampaNota();
+
+    // The document's cycle (TFormDocumento). The empty window is the note
+    // read with no key (caricaNota(-1)), not a blank note.
+    QVariant idDocumento() const override;
+    void disegnaNuovo() override;
+    void mostraDocumento() override;
+    void caricaDocumento(const QVariant& id) override;
+    void eliminaDocumento(const QVariant& id) override;
+    void mostraNuovo() override;
+    QVariant scriviDocumento() override;
+    void DopoSalvataggio(const QVariant& id, bool eraNuovo) override;
+    void documentoSalvato(const QVariant& id) override;
+    void ricaricaDocumento(const QVariant& id) override;
+    void dopoAnnullamento() override;
+    void documentoEliminato() override;
+    bool vuotoDopoEliminazione() const override { return false; }
 
 private:
     // building (TFormNoteAccredito.cpp)

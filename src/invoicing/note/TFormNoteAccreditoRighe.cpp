@@ -61,7 +61,7 @@ void TFormNoteAccredito::creaRighe() {
                         colonnaNota("sconto_4", "Sc.4", 45, false, TipoDato::Decimale),
                         colonnaNota("codice_iva", "Iva", 50, false, TipoDato::Testo),
                         colonnaImportoNota("totale_riga", "Totale Riga", 90, false, true)});
-    gridFattureVenditaRighe->impostaRowSet(&righeFattura_);
+    collegaGriglia(gridFattureVenditaRighe, &righeFattura_);
     gridFattureVenditaRighe->impostaSelezioneMultipla(true);
     gridFattureVenditaRighe->mostraPiede(true);
     gridFattureVenditaRighe->impostaTrascinamento("gridFattureVenditaRighe", {"numero_riga"});
@@ -98,7 +98,7 @@ void TFormNoteAccredito::creaRighe() {
     colonne.push_back(colonnaImportoNota("prezzo_totale", "Totale", 90, false, true));
     KvaRowSetModel* mn = gridNotaAccreditoAddebito->modello();
     mn->impostaColonne(colonne);
-    gridNotaAccreditoAddebito->impostaRowSet(&righe_);
+    collegaGriglia(gridNotaAccreditoAddebito, &righe_);
     gridNotaAccreditoAddebito->mostraPiede(true);
     gridNotaAccreditoAddebito->impostaTrascinamento("gridNotaAccreditoAddebito", {"numero_riga"});
     gridNotaAccreditoAddebito->impostaGestoreRilascio([this](const PayloadRegistro& p, int riga) {
@@ -138,19 +138,15 @@ void TFormNoteAccredito::creaRighe() {
          colonnaNota("codice_iva", "Iva", 50, false, TipoDato::Testo),
          colonnaImportoNota("totale_riga", "Totale Riga", 90, false, true)});
     gridNoteEmesse->modello()->impostaSolaLettura(true);
-    gridNoteEmesse->impostaRowSet(&noteEmesse_);
+    collegaGriglia(gridNoteEmesse, &noteEmesse_);
     gridNoteEmesse->mostraPiede(true);
     pcRighe->addTab(gridNoteEmesse, QString::fromUtf8("Note di Variazione già esistenti"));
     pcRighe->setTabVisible(1, false);
 
-    FrameNavBarGrigliaRighe = new TFrameNavBarGriglia(AreaGestione());
-    FrameNavBarGrigliaRighe->setObjectName("FrameNavBarGrigliaRighe");
-    FrameNavBarGrigliaRighe->ImpostaGriglia(gridNotaAccreditoAddebito);
-    FrameNavBarGrigliaRighe->ImpostaTitoloStampa("Note Accredito/Addebito");
+    // Lines come only from the invoice's rows: no "Aggiungi".
+    FrameNavBarGrigliaRighe = creaBarraRighe(AreaGestione(), "FrameNavBarGrigliaRighe", gridNotaAccreditoAddebito,
+                                             "Note Accredito/Addebito", {}, [this] { EliminaRiga(); });
     FrameNavBarGrigliaRighe->nbiAggiungi->setVisible(false);
-    disconnect(FrameNavBarGrigliaRighe->nbiElimina, &QAction::triggered, nullptr, nullptr);
-    connect(FrameNavBarGrigliaRighe->nbiElimina, &QAction::triggered, this,
-            [this] { eseguiProtetto([this] { EliminaRiga(); }); });
 }
 
 void TFormNoteAccredito::creaScadenze() {
@@ -172,7 +168,7 @@ void TFormNoteAccredito::creaScadenze() {
          colonnaImportoNota("rimanenza_da_incassare", "Rimanenza da Incassare", 100, false),
          colonnaImportoNota("incassato", "Incassato", 90, false),
          colonnaImportoNota("stornato", "Stornato", 90, false)});
-    gridScadenze->impostaRowSet(&allocazione_.elenco);
+    collegaGriglia(gridScadenze, &allocazione_.elenco);
     gridScadenze->mostraPiede(true);
     connect(gridScadenze->modello(), &KvaRowSetModel::cellaModificata, this, [this](int, const QString&) {
         if (inAggiornamento_ || bloccata_) return;

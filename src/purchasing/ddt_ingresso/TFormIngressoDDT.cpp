@@ -38,7 +38,7 @@
 namespace Dlg = KvaMessageDialog;
 namespace idd = ingresso_ddt;
 
-TFormIngressoDDT::TFormIngressoDDT(QWidget* owner) : TFormGestione(owner) {
+TFormIngressoDDT::TFormIngressoDDT(QWidget* owner) : TFormDocumento(owner) {
     setObjectName("TFormIngressoDDT");
     setWindowTitle("Carico DdT");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -59,7 +59,7 @@ TFormIngressoDDT::TFormIngressoDDT(QWidget* owner) : TFormGestione(owner) {
                                   "codice_articolo", "descrizione_articolo");
     legami_ = new LegameCampi(this);
 
-    auto* layout = new QVBoxLayout(AreaGestione());
+    auto* layout = colonnaDocumento();
     creaTestata();
     layout->addWidget(findChild<QGroupBox*>("dpTestataDDT"));
     creaRighe();
@@ -68,6 +68,13 @@ TFormIngressoDDT::TFormIngressoDDT(QWidget* owner) : TFormGestione(owner) {
     creaRegistri();
     creaPannelloOrdini();
     impostaParteSalvataggio();
+    dichiaraDocumento({.tipo = &idd::TipoDDTIngresso,
+                       .testata = &testata_,
+                       .titolo = "Carico DdT",
+                       .titoloNuovo = "Carico DdT",
+                       .titoloSalvato = {},
+                       .campoNuovo = editCausale});
+    collegaLegami(legami_);
     creaNonConformita();
 
     testata_ = idd::CaricaTestata(db, 0);
@@ -79,12 +86,7 @@ TFormIngressoDDT::TFormIngressoDDT(QWidget* owner) : TFormGestione(owner) {
     if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
 }
 
-TFormIngressoDDT::~TFormIngressoDDT() {
-    for (KvaGriglia* g : {gridRighe, gridPerOrdine, gridPerArticolo, gridOrdini, gridRigheOrdine, gridOrdiniCliente,
-                          gridRigheOrdineCliente})
-        g->impostaRowSet(nullptr);
-    legami_->impostaRowSet(nullptr);
-}
+TFormIngressoDDT::~TFormIngressoDDT() { sganciaGriglie(); }
 
 // ---- building --------------------------------------------------------------------------
 
@@ -492,14 +494,7 @@ void TFormIngressoDDT::caricaNote(int idDDT) {
 }
 
 void TFormIngressoDDT::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (!gestione::caricamentoAmmesso(Stato())) return;
-    TFormGestione::ApriPerModifica(Parametri);
-    const QVariant id = Parametri.value(0);
-    if (id.isNull() || gestione::eProvvisoria(id)) return;
-    caricaNote(Campo(id).asInteger());
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    aggiornaDidascalia();
+    if (memorizzato(Parametri.value(0))) TFormDocumento::ApriPerModifica(Parametri);
 }
 
 void TFormIngressoDDT::RicaricaDDT(int IdDDTIngresso) {
@@ -514,56 +509,61 @@ void TFormIngressoDDT::RicaricaDDT(int IdDDTIngresso) {
     AggiornaPulsanti(righe_.rowCount());
 }
 
-bool TFormIngressoDDT::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
-    ApriPerInserimento({0});
-    if (isVisible()) editCausale->setFocus();
-    return true;
-}
-
-void TFormIngressoDDT::ApriPerInserimento(const ParametriGestione& Parametri) {
-    TFormGestione::ApriPerInserimento(Parametri);
-    Connection& db = ConnessionePrincipale();
-    ultimoNumeroRiga_ = 0;
+// Every kind listed again, and the note open for writing, before it is drawn.
+void TFormIngressoDDT::primaDelNuovo() {
     {
         const QSignalBlocker blocco(editTipologia);
         editTipologia->setCurrentIndex(0);
     }
     editTipologia->setEnabled(false);
     impostaSolaLettura(false);
+}
+
+void TFormIngressoDDT::disegnaNuovo() {
+    Connection& db = ConnessionePrincipale();
+    ultimoNumeroRiga_ = 0;
     idDDT_ = idd::NuovoIdDDT(db);
     testata_ = idd::CaricaTestata(db, 0);
     idd::AppendiTestataNuova(testata_, idDDT_, idd::TipoIngressoIniziale(db), QDateTime::currentDateTime());
     righe_ = idd::CaricaRighe(db, idDDT_, QString(), QString());
+}
+
+void TFormIngressoDDT::mostraNuovo() {
     ImpostaClienteFornitore();
-    mostraTestata();
-    mostraRighe();
+    mostraDocumento();
     MostraVista(0);
     rbRaggruppaPerOrdine->setEnabled(false);
     rbRaggruppaPerArticolo->setEnabled(false);
     pagineOrdini->setCurrentIndex(0);
     CaricaOrdiniSoggetto();
-    setWindowTitle("Carico DdT n°: " + QString(" del ") + QDate::currentDate().toString("dd/MM/yyyy"));
     actApriDDT->setEnabled(false);
     actIngressaEChiudi->setEnabled(false);
     if (nonConformita_) nonConformita_->CaricaNonConformita(0);
-    SetDatiModificati(false);
-    if (isVisible()) KvaDBUtils::LampeggiaControllo(editCausale);
-    SetStato(fgAfterInsert);
 }
 
-void TFormIngressoDDT::salvaDati() {
-    legami_->confermaEditorAttivo();
+// The new note's caption has today's date and no number yet.
+void TFormIngressoDDT::nuovoAperto() {
+    setWindowTitle("Carico DdT n°: " + QString(" del ") + QDate::currentDate().toString("dd/MM/yyyy"));
+    if (isVisible()) editCausale->setFocus();
+}
+
+void TFormIngressoDDT::mostraDocumento() {
+    mostraTestata();
+    mostraRighe();
+}
+
+void TFormIngressoDDT::preparaSalvataggio() {
     gridRighe->vista()->setFocus();
-    const int riga = gridRighe->rigaCorrente();
-    int id = 0;
+    rigaAlSalvataggio_ = gridRighe->rigaCorrente();
+}
+
+QVariant TFormIngressoDDT::scriviDocumento() {
     try {
-        id = Campo(Salvataggio().salva(ConnessionePrincipale())).asInteger();
+        return Campo(TFormDocumento::scriviDocumento()).asInteger();
     } catch (const EKvaError&) {
         ricaricaSeCambiata();
         throw;
     }
-    dopoSalvataggio(id, riga);
 }
 
 void TFormIngressoDDT::dopoSalvataggio(int idDDT, int riga) {
@@ -585,22 +585,22 @@ void TFormIngressoDDT::dopoSalvataggio(int idDDT, int riga) {
     aggiornaDidascalia();
 }
 
-void TFormIngressoDDT::AnnullaModifiche() {
-    TFormGestione::AnnullaModifiche();
+void TFormIngressoDDT::modificheAnnullate() {
     testata_.cancelUpdates();
     righe_.cancelUpdates();
-    const int id = idDDT_;
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
     editTipologia->setEnabled(true);
-    if (id > 0 && !idd::CaricaTestata(ConnessionePrincipale(), id).isEmpty())
-        FrameRegistroSpallaDDT->RicaricaEPosiziona("id_ddt_ingresso", id);
-    else
+}
+
+// A new note's key is drawn but not stored: the registry's current note instead.
+void TFormIngressoDDT::ricaricaDocumento(const QVariant& id) {
+    if (idd::CaricaTestata(ConnessionePrincipale(), Campo(id).asInteger()).isEmpty())
         RicaricaRecordCorrente();
+    else
+        TFormDocumento::ricaricaDocumento(id);
 }
 
 void TFormIngressoDDT::SetStato(TFormGestioneStato Value) {
-    TFormGestione::SetStato(Value);
+    TFormDocumento::SetStato(Value);
     if (Value != fgIniziale) return;
     if (!FrameRegistroSpallaDDT->GetQueryRegistro().isEmpty()) {
         editTipologia->setEnabled(true);
@@ -617,7 +617,7 @@ void TFormIngressoDDT::SetStato(TFormGestioneStato Value) {
 }
 
 void TFormIngressoDDT::AggiornaDati() {
-    TFormGestione::AggiornaDati();
+    TFormDocumento::AggiornaDati();
     legami_->ricaricaListe();
     causali_->ricarica();
     magazzini_->ricarica();

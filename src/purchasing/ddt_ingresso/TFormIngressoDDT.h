@@ -1,5 +1,5 @@
 #pragma once
-#include "core/TFormGestione.h"
+#include "core/TFormDocumento.h"
 #include "core/TMDPrincipale.h"
 #include "core/grid/ListaRevisioni.h"
 #include "db/Decimal.h"
@@ -32,20 +32,15 @@ struct PayloadRegistro;
 // suppliers or, under an active causal, from customers. The rules live in
 // IngressoDDT.h (load, save, receipt, closings, reopening, delete) and
 // RigheIngressoDDT.h (the rows); the window wires widgets to them.
-class TFormIngressoDDT : public TFormGestione {
+class TFormIngressoDDT : public TFormDocumento {
     Q_OBJECT
 public:
     explicit TFormIngressoDDT(QWidget* owner = nullptr);
     ~TFormIngressoDDT() override;
 
     void ApriPerModifica(const ParametriGestione& Parametri) override;
-    void ApriPerInserimento(const ParametriGestione& Parametri) override;
-    void AnnullaModifiche() override;
     void AggiornaDati() override;
     void SetStato(TFormGestioneStato Value) override;
-    bool actNuovoExecute() override;
-    bool actEliminaExecute() override;
-    void salvaDati() override;
 
     // Reopens the note and its rows; the direct-receipt window calls it back.
     Q_INVOKABLE void RicaricaDDT(int IdDDTIngresso);
@@ -140,6 +135,30 @@ public:
     QLineEdit* editCercaOrdineCliente;
     // end rows
 
+protected:
+    // The document's cycle (TFormDocumento). A new note draws its key when
+    // it is opened; the empty window is the note read with no key.
+    QVariant idDocumento() const override { return idDDT_ == 0 || testata_.isEmpty() ? QVariant() : QVariant(idDDT_); }
+    void disegnaNuovo() override;
+    void mostraDocumento() override;
+    void caricaDocumento(const QVariant& id) override { caricaNote(Campo(id).asInteger()); }
+    void eliminaDocumento(const QVariant& id) override;
+    void documentoCaricato(const QVariant&) override { aggiornaDidascalia(); }
+    void primaDelNuovo() override;
+    void mostraNuovo() override;
+    void nuovoAperto() override;
+    void preparaSalvataggio() override;
+    QVariant scriviDocumento() override;
+    void DopoSalvataggio(const QVariant& id, bool) override {
+        dopoSalvataggio(Campo(id).asInteger(), rigaAlSalvataggio_);
+    }
+    void documentoSalvato(const QVariant&) override { aggiornaDidascalia(); }
+    void modificheAnnullate() override;
+    void ricaricaDocumento(const QVariant& id) override;
+    bool eliminazioneConfermata(const QVariant& id) override;
+    void documentoEliminato() override;
+    bool vuotoDopoEliminazione() const override { return false; }
+
 private:
     void creaTestata();
     void creaRegistri();
@@ -177,6 +196,7 @@ private:
     bool mostraAncheEvasi_ = false;
     bool solaLettura_ = false;
     bool caricando_ = false;
+    int rigaAlSalvataggio_ = -1;   // the rows' current row when the save began
     LegameCampi* legami_;
     std::shared_ptr<ListaLookup> causali_, soggetti_, magazzini_, articoli_, codiciFornitore_;
     // The rows' "Rev" pick list.

@@ -103,23 +103,26 @@ void TFormIngressoDDT::actApriDDTExecute() {
     MostraVista(0);
 }
 
-bool TFormIngressoDDT::actEliminaExecute() {
-    if (idDDT_ == 0 || testata_.isEmpty() || Stato() == fgAfterInsert) return false;
-    if (!TFormGestione::actEliminaExecute()) return false;
-    Connection& db = ConnessionePrincipale();
-    if (idd::EsistonoIngressi(db, idDDT_) &&
-        Dlg::MessaggioDlg(idd::DomandaEliminazione(testata_.at(0, "codice_bolla").asString()), Dlg::TipoConferma,
-                          Dlg::Si | Dlg::Annulla) != Dlg::EsitoSi)
-        return false;
+bool TFormIngressoDDT::eliminazioneConfermata(const QVariant& id) {
+    if (Stato() == fgAfterInsert) return false;
+    if (!TFormDocumento::eliminazioneConfermata(id)) return false;
+    return !idd::EsistonoIngressi(ConnessionePrincipale(), idDDT_) ||
+           Dlg::MessaggioDlg(idd::DomandaEliminazione(testata_.at(0, "codice_bolla").asString()), Dlg::TipoConferma,
+                             Dlg::Si | Dlg::Annulla) == Dlg::EsitoSi;
+}
+
+void TFormIngressoDDT::eliminaDocumento(const QVariant&) {
     try {
-        idd::EliminaDDT(db, idDDT_, Versione());
+        idd::EliminaDDT(ConnessionePrincipale(), idDDT_, Versione());
     } catch (const EKvaError&) {
         ricaricaSeCambiata();
         throw;
     }
+}
+
+void TFormIngressoDDT::documentoEliminato() {
     dimenticaNota();
     Dlg::MessaggioDlg(idd::AvvisoEliminazioneEffettuata, Dlg::TipoInformazione, Dlg::Ok);
-    return true;
 }
 
 void TFormIngressoDDT::dimenticaNota() {

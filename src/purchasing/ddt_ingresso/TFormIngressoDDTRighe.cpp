@@ -109,7 +109,7 @@ void TFormIngressoDDT::creaRighe() {
     h->addWidget(gridRighe, 1);
     pagineRighe->addWidget(pagina);
 
-    gridRighe->impostaRowSet(&righe_);
+    collegaGriglia(gridRighe, &righe_);
     gridRighe->impostaSelezioneMultipla(true);
     auto magazzini = std::make_shared<LookupGriglia>();
     magazzini->lista = magazzini_;
@@ -197,7 +197,7 @@ void TFormIngressoDDT::creaRighe() {
 
 void TFormIngressoDDT::creaRaggruppamenti() {
     gridPerOrdine = new KvaGriglia(pagineRighe, "gridPerOrdine");
-    gridPerOrdine->impostaRowSet(&perOrdine_);
+    collegaGriglia(gridPerOrdine, &perOrdine_);
     gridPerOrdine->modello()->impostaColonne({
         colonnaGriglia("codice_articolo", "Codice Articolo", 110),
         colonnaGriglia("revisione_articolo", "Revisione", 50),
@@ -208,7 +208,7 @@ void TFormIngressoDDT::creaRaggruppamenti() {
     });
     pagineRighe->addWidget(gridPerOrdine);
     gridPerArticolo = new KvaGriglia(pagineRighe, "gridPerArticolo");
-    gridPerArticolo->impostaRowSet(&perArticolo_);
+    collegaGriglia(gridPerArticolo, &perArticolo_);
     const OpzioniColonna quantita{.formato = {.maschera = ",0.####;-,0.####"}};
     gridPerArticolo->modello()->impostaColonne({
         colonnaGriglia("codice_articolo", "Codice Articolo", 110),
@@ -251,7 +251,7 @@ void TFormIngressoDDT::creaPannelloOrdini() {
     testa->addWidget(ckMostraAncheEvasi);
     v->addLayout(testa);
     gridOrdini = new KvaGriglia(fornitore, "gridOrdini");
-    gridOrdini->impostaRowSet(&ordini_);
+    collegaGriglia(gridOrdini, &ordini_);
     gridOrdini->modello()->impostaColonne({
         colonnaGriglia("id_ordine_fornitore", "Ordine Fornitore n°", 100),
         colonnaGriglia("data_ordine", "Data", 80),
@@ -265,7 +265,7 @@ void TFormIngressoDDT::creaPannelloOrdini() {
     articoli->addWidget(labelArticoliInOrdine, 1);
     v->addLayout(articoli);
     gridRigheOrdine = new KvaGriglia(fornitore, "gridRigheOrdine");
-    gridRigheOrdine->impostaRowSet(&righeOrdine_);
+    collegaGriglia(gridRigheOrdine, &righeOrdine_);
     gridRigheOrdine->modello()->impostaColonne({
         colonnaGriglia("numero_riga", "Riga", 35),
         colonnaGriglia("codice_articolo", "Articolo", 100),
@@ -297,7 +297,7 @@ void TFormIngressoDDT::creaPannelloOrdini() {
     editCercaOrdineCliente->setPlaceholderText("Cerca Ordine Cliente");
     vc->addWidget(editCercaOrdineCliente);
     gridOrdiniCliente = new KvaGriglia(cliente, "gridOrdiniCliente");
-    gridOrdiniCliente->impostaRowSet(&ordiniCliente_);
+    collegaGriglia(gridOrdiniCliente, &ordiniCliente_);
     gridOrdiniCliente->modello()->impostaColonne({
         colonnaGriglia("id_ordine_cliente", "Ordine Cliente n°", 100),
         colonnaGriglia("data_ordine", "Data", 80),
@@ -305,7 +305,7 @@ void TFormIngressoDDT::creaPannelloOrdini() {
     });
     vc->addWidget(gridOrdiniCliente, 1);
     gridRigheOrdineCliente = new KvaGriglia(cliente, "gridRigheOrdineCliente");
-    gridRigheOrdineCliente->impostaRowSet(&righeOrdineCliente_);
+    collegaGriglia(gridRigheOrdineCliente, &righeOrdineCliente_);
     gridRigheOrdineCliente->modello()->impostaColonne({
         colonnaGriglia("numero_riga", "Riga", 35),
         colonnaGriglia("codice_articolo", "Articolo", 100),

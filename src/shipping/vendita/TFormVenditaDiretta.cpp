@@ -36,16 +36,6 @@ const QString TFormVenditaDiretta::ClasseClienti = QStringLiteral("TFormClienti"
 
 namespace {
 
-// A field as wide as `caratteri` characters (bound fields take their width from the binding).
-QLineEdit* campoVendita(QWidget* parent, const char* nome, bool solaLettura = false, int caratteri = 0) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(nome);
-    e->setReadOnly(solaLettura);
-    e->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    if (caratteri > 0) e->setMinimumWidth(e->fontMetrics().averageCharWidth() * caratteri + 12);
-    return e;
-}
-
 QRadioButton* sceltaVendita(QWidget* parent, const QString& testo, const char* nome) {
     auto* b = new QRadioButton(testo, parent);
     b->setObjectName(nome);
@@ -67,31 +57,11 @@ void disponi(QGridLayout* g, const QList<std::pair<QString, QWidget*>>& campi, i
     }
 }
 
-// Neither choice of a group of two radio buttons.
-void deseleziona(QRadioButton* a, QRadioButton* b) {
-    const QSignalBlocker ba(a), bb(b);
-    a->setAutoExclusive(false);
-    b->setAutoExclusive(false);
-    a->setChecked(false);
-    b->setChecked(false);
-    a->setAutoExclusive(true);
-    b->setAutoExclusive(true);
-}
-
-// An amount typed in a header field: empty is 0, text that is no number is refused.
-Decimal leggiImportoVendita(const QString& testo) {
-    Decimal d;
-    if (testo.trimmed().isEmpty()) return d;
-    if (!formati::leggiNumero(testo, d))
-        throw EKvaValidation("'" + testo + QString::fromUtf8("' non è un numero valido"));
-    return d;
-}
-
 QString testoImportoVendita(const Decimal& d) { return formati::formattaMaschera(d, "#,##0.00"); }
 
 }  // namespace
 
-TFormVenditaDiretta::TFormVenditaDiretta(QWidget* owner) : TFormGestione(owner), db_(ConnessionePrincipale()) {
+TFormVenditaDiretta::TFormVenditaDiretta(QWidget* owner) : TFormDocumento(owner), db_(ConnessionePrincipale()) {
     setObjectName("TFormVenditaDiretta");
     setWindowTitle("Vendita Diretta");
     testata_ = vd::leggiTestata(db_, -1);
@@ -117,7 +87,7 @@ TFormVenditaDiretta::TFormVenditaDiretta(QWidget* owner) : TFormGestione(owner),
                                   " ORDER BY codice_modalita_pagamento",
                                   "codice_modalita_pagamento", "descrizione_modalita_pagamento");
     legami_ = new LegameCampi(this);
-    auto* layout = new QVBoxLayout(AreaGestione());
+    auto* layout = colonnaDocumento();
     creaTestata();
     creaRighe();
     layout->addWidget(findChild<QGroupBox*>("gbTestata"));
@@ -129,6 +99,14 @@ TFormVenditaDiretta::TFormVenditaDiretta(QWidget* owner) : TFormGestione(owner),
     layout->addWidget(articoli, 1);
     creaAzioni();
     creaRegistri();
+    dichiaraDocumento({.tipo = &vd::TipoVenditaDiretta,
+                       .testata = &testata_,
+                       .titolo = "Vendita Diretta",
+                       .titoloNuovo = "Vendita Diretta",
+                       .titoloSalvato = {},
+                       .campoNuovo = nullptr,
+                       .quotaSchermo = 0.9});
+    collegaLegami(legami_);
     applicaModoRicevuta();
     for (QRadioButton* b : {rbRicevutaScontrino, rbFattura}) b->setEnabled(false);
     editCodiceCliente->setReadOnly(true);
@@ -141,15 +119,7 @@ TFormVenditaDiretta::TFormVenditaDiretta(QWidget* owner) : TFormGestione(owner),
     SetStato(fgIniziale);
 }
 
-TFormVenditaDiretta::~TFormVenditaDiretta() {
-    gridRigheVenditaDiretta->impostaRowSet(nullptr);
-    legami_->impostaRowSet(nullptr);
-}
-
-void TFormVenditaDiretta::showEvent(QShowEvent* evento) {
-    TFormGestione::showEvent(evento);
-    dimensionaAllaPrimaApertura(0.9);
-}
+TFormVenditaDiretta::~TFormVenditaDiretta() { sganciaGriglie(); }
 
 // ---- building ------------------------------------------------------------------------------
 
@@ -157,14 +127,14 @@ void TFormVenditaDiretta::creaTestata() {
     auto* gb = new QGroupBox("Vendita", AreaGestione());
     gb->setObjectName("gbTestata");
     auto* g = new QGridLayout(gb);
-    editIdVendita = campoVendita(gb, "editIdVendita", true, 10);
+    editIdVendita = campoTesto(gb, "editIdVendita", true, 10);
     editDataOraVendita = new QDateTimeEdit(gb);
     editDataOraVendita->setObjectName("editDataOraVendita");
     editDataOraVendita->setDisplayFormat("dd/MM/yyyy HH:mm");
     editDataOraVendita->setCalendarPopup(true);
-    editAnno = campoVendita(gb, "editAnno", true);
-    editNumeroRicevuta = campoVendita(gb, "editNumeroRicevuta", true, 10);
-    editIdDDT = campoVendita(gb, "editIdDDT", true, 12);
+    editAnno = campoTesto(gb, "editAnno", true);
+    editNumeroRicevuta = campoTesto(gb, "editNumeroRicevuta", true, 10);
+    editIdDDT = campoTesto(gb, "editIdDDT", true, 12);
     lblNumeroRicevuta = new QLabel(gb);
     lblNumeroRicevuta->setObjectName("lblNumeroRicevuta");
     lblNumeroRicevuta->setBuddy(editNumeroRicevuta);
@@ -212,20 +182,20 @@ QGroupBox* TFormVenditaDiretta::creaCliente(QWidget* parent) {
     auto* gb = new QGroupBox("Cliente", parent);
     gb->setObjectName("gbCliente");
     auto* g = new QGridLayout(gb);
-    editCodiceCliente = campoVendita(gb, "editCodiceCliente");
-    editNomeCliente = campoVendita(gb, "editNomeCliente");
-    editIndirizzo = campoVendita(gb, "editIndirizzo");
-    editCap = campoVendita(gb, "editCap");
-    editCitta = campoVendita(gb, "editCitta");
-    editProvincia = campoVendita(gb, "editProvincia");
-    editStato = campoVendita(gb, "editStato");
-    editPrefissoPiva = campoVendita(gb, "editPrefissoPiva");
-    editPartitaIva = campoVendita(gb, "editPartitaIva");
-    editCodiceFiscale = campoVendita(gb, "editCodiceFiscale");
-    editTelefono = campoVendita(gb, "editTelefono");
-    editFax = campoVendita(gb, "editFax");
-    editListino = campoVendita(gb, "editListino", true, 12);
-    editDescrizioneListino = campoVendita(gb, "editDescrizioneListino", true, 30);
+    editCodiceCliente = campoTesto(gb, "editCodiceCliente");
+    editNomeCliente = campoTesto(gb, "editNomeCliente");
+    editIndirizzo = campoTesto(gb, "editIndirizzo");
+    editCap = campoTesto(gb, "editCap");
+    editCitta = campoTesto(gb, "editCitta");
+    editProvincia = campoTesto(gb, "editProvincia");
+    editStato = campoTesto(gb, "editStato");
+    editPrefissoPiva = campoTesto(gb, "editPrefissoPiva");
+    editPartitaIva = campoTesto(gb, "editPartitaIva");
+    editCodiceFiscale = campoTesto(gb, "editCodiceFiscale");
+    editTelefono = campoTesto(gb, "editTelefono");
+    editFax = campoTesto(gb, "editFax");
+    editListino = campoTesto(gb, "editListino", true, 12);
+    editDescrizioneListino = campoTesto(gb, "editDescrizioneListino", true, 30);
     disponi(g,
             {{"Codice Cliente", editCodiceCliente}, {"Nome", editNomeCliente}, {"Indirizzo", editIndirizzo},
              {"CAP", editCap}, {QString::fromUtf8("Città"), editCitta}, {"Provincia", editProvincia},
@@ -285,16 +255,16 @@ QGroupBox* TFormVenditaDiretta::creaPagamento(QWidget* parent) {
     rbNonPagata = sceltaVendita(gbTipologiaPagamento, "Non Pagata", "rbNonPagata");
     p->addWidget(rbPagata);
     p->addWidget(rbNonPagata);
-    editCorrispettivoPagato = campoVendita(gb, "editCorrispettivoPagato", true);
+    editCorrispettivoPagato = campoTesto(gb, "editCorrispettivoPagato", true);
     cbModalitaPagamento = new QComboBox(gb);
     cbModalitaPagamento->setObjectName("cbModalitaPagamento");
     lblCorrispettivoPagato = new QLabel("Corrispettivo Pagato", gb);
     lblCorrispettivoPagato->setObjectName("lblCorrispettivoPagato");
     lblModalitaPagamento = new QLabel(QString::fromUtf8("Modalità Pagamento"), gb);
     lblModalitaPagamento->setObjectName("lblModalitaPagamento");
-    editPercentSconto = campoVendita(gb, "editPercentSconto", false, 8);
-    editScontoValuta = campoVendita(gb, "editScontoValuta", false, 12);
-    editTotaleDocumento = campoVendita(gb, "editTotaleDocumento", true, 14);
+    editPercentSconto = campoTesto(gb, "editPercentSconto", false, 8);
+    editScontoValuta = campoTesto(gb, "editScontoValuta", false, 12);
+    editTotaleDocumento = campoTesto(gb, "editTotaleDocumento", true, 14);
     g->addWidget(gbTipologiaPagamento, 0, 0, 1, 2);
     g->addWidget(lblCorrispettivoPagato, 0, 2);
     g->addWidget(editCorrispettivoPagato, 0, 3);
@@ -325,19 +295,12 @@ QGroupBox* TFormVenditaDiretta::creaPagamento(QWidget* parent) {
 }
 
 void TFormVenditaDiretta::creaAzioni() {
-    auto azione = [this](const QString& testo, const char* nome, const std::function<void()>& f) {
-        auto* a = new QAction(testo, this);
-        a->setObjectName(nome);
-        barraGestione->addAction(a);
-        connect(a, &QAction::triggered, this, [this, f] { eseguiProtetto(f); });
-        return a;
-    };
     actElimina->setText("E&limina");
-    actModifica = azione("Modifica", "btnModifica", [this] { Modifica(); });
-    btnStampaRicevuta = azione("Stampa &Ricevuta", "btnStampaRicevuta", [this] { StampaRicevuta(); });
+    actModifica = aggiungiComando("Modifica", "btnModifica", [this] { Modifica(); });
+    btnStampaRicevuta = aggiungiComando("Stampa &Ricevuta", "btnStampaRicevuta", [this] { StampaRicevuta(); });
     // Till receipts are printed by the till, not here: the button has no action.
-    btnStampaScontrino = azione("&Stampa Scontrino", "btnStampaScontrino", [] {});
-    btnCreaDDT = azione("Crea &DDT", "btnCreaDDT", [this] { CreaDDT(); });
+    btnStampaScontrino = aggiungiComando("&Stampa Scontrino", "btnStampaScontrino", [] {});
+    btnCreaDDT = aggiungiComando("Crea &DDT", "btnCreaDDT", [this] { CreaDDT(); });
     btnCreaDDT->setVisible(registroFinestre().haFinestra(ClasseDDTUscita));
     actModifica->setEnabled(false);
 }
@@ -392,19 +355,7 @@ void TFormVenditaDiretta::creaRegistri() {
     a->ImpostaSelezioneMultipla(true);
     a->Apri();
 
-    TFrameRegistroSpalla* c = FrameRegistroClienti =
-        aggiungiRegistro("Registro Clienti", "dpRegistroClienti", "FrameRegistroClienti", Qt::RightDockWidgetArea);
-    c->Inizializza(false);
-    c->ImpostaCampi("codice_soggetto,nome_soggetto");
-    c->ImpostaTabella("clienti_fornitori");
-    c->ImpostaCondizioneFissa("cliente AND soggetto_attivo");
-    c->ImpostaOrdinamento("codice_soggetto");
-    c->AggiungiColonna("codice_soggetto", "Codice Cliente", true, true, 100);
-    c->AggiungiColonna("nome_soggetto", "Ragione Sociale", false, true, 130);
-    c->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Ragione Sociale");
-    c->AggiungiFiltro("codice_soggetto", "Codice Cliente");
-    c->AggiungiFiltro("nome_soggetto", "Ragione Sociale Cliente");
-    c->Apri();
+    FrameRegistroClienti = aggiungiRegistroClienti("dpRegistroClienti", "FrameRegistroClienti", true);
 
     TFrameRegistroSpalla* o = FrameRegistroOrdini =
         aggiungiRegistro("Ordini Clienti", "dpRegistroOrdini", "FrameRegistroOrdini", Qt::RightDockWidgetArea);
@@ -472,7 +423,7 @@ void TFormVenditaDiretta::applicaModoRicevuta() {
 // ---- state ----------------------------------------------------------------------------------
 
 void TFormVenditaDiretta::SetStato(TFormGestioneStato Value) {
-    TFormGestione::SetStato(Value);
+    TFormDocumento::SetStato(Value);
     if (Value != fgIniziale) return;
     btnStampaRicevuta->setEnabled(ricevutaStampabile_ && !FrameRegistroSpallaPrincipale->GetQueryRegistro().isEmpty());
     // An empty registry closes the header.
@@ -586,9 +537,7 @@ void TFormVenditaDiretta::CercaListinoDefault(bool conMessaggio) {
 // ---- new, kind, payment ---------------------------------------------------------------------
 
 bool TFormVenditaDiretta::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
-    nuovaVendita_ = true;
-    ApriPerInserimento({QVariant(vd::ChiaveNuova)});
+    if (!TFormDocumento::actNuovoExecute()) return false;
     actModifica->setEnabled(false);
     rbRicevutaScontrino->setFocus();
     SceltaRicevuta();
@@ -598,33 +547,39 @@ bool TFormVenditaDiretta::actNuovoExecute() {
     return true;
 }
 
-void TFormVenditaDiretta::ApriPerInserimento(const ParametriGestione& Parametri) {
-    TFormGestione::ApriPerInserimento(Parametri);
+void TFormVenditaDiretta::disegnaNuovo() {
     annoVendita_ = KvaDBUtils::GetAnnoEsercizio(db_);
     testata_ = vd::testataNuova(db_, annoVendita_);
     righe_ = vd::leggiRighe(db_, -1);
     rigaMassima_ = 0;
-    gridRigheVenditaDiretta->modello()->aggiorna();
     clienteScelto_ = RowSet();
     esenzione_ = {};
+    ricevutaStampabile_ = false;
+    venditaInModifica_ = false;
+    totaleRighe_ = Decimal();
+    totaleMostrato_ = Decimal();
+}
+
+// Neither kind nor payment chosen yet; the default price list of today.
+void TFormVenditaDiretta::mostraNuovo() {
+    gridRigheVenditaDiretta->modello()->aggiorna();
     BloccaDocumento(false);
     editCodiceCliente->setReadOnly(true);
     BloccaDatiCliente(true);
-    ricevutaStampabile_ = false;
-    venditaInModifica_ = false;
     mostraTestata();
     mostraListino({}, {});
-    deseleziona(rbRicevutaScontrino, rbFattura);
-    deseleziona(rbPagata, rbNonPagata);
+    deselezionaCoppia(rbRicevutaScontrino, rbFattura);
+    deselezionaCoppia(rbPagata, rbNonPagata);
     CercaListinoDefault(true);
     btnCreaDDT->setEnabled(false);
     btnStampaRicevuta->setEnabled(false);
     btnStampaScontrino->setEnabled(false);
-    totaleRighe_ = Decimal();
-    totaleMostrato_ = Decimal();
     editTotaleDocumento->clear();
-    SetDatiModificati(false);
-    SetStato(fgAfterInsert);
+}
+
+void TFormVenditaDiretta::mostraDocumento() {
+    gridRigheVenditaDiretta->modello()->aggiorna();
+    mostraTestata();
 }
 
 void TFormVenditaDiretta::PreparaTipoDocumento() {
@@ -670,7 +625,7 @@ void TFormVenditaDiretta::SceltaFattura() {
     btnStampaScontrino->setEnabled(false);
     rbPagata->setEnabled(false);
     rbNonPagata->setEnabled(false);
-    deseleziona(rbPagata, rbNonPagata);
+    deselezionaCoppia(rbPagata, rbNonPagata);
     scriviTestata("numero_ricevuta_fiscale", QVariant());
     scriviTestata("numero_scontrino", QVariant());
     mostraNumero();
@@ -714,7 +669,7 @@ void TFormVenditaDiretta::NonPagata() {
 
 void TFormVenditaDiretta::ImpostaPercentuale(const QString& testo) {
     if (bloccato_ || testata_.isEmpty()) return;
-    const Decimal p = leggiImportoVendita(testo);
+    const Decimal p = leggiImporto(testo);
     scriviTestata("sc_maggior_valuta_su_totale", QVariant::fromValue(Decimal()));
     scriviTestata("sc_maggior_percentuale_su_totale", QVariant::fromValue(p));
     editScontoValuta->setText(testoImportoVendita(Decimal()));
@@ -724,7 +679,7 @@ void TFormVenditaDiretta::ImpostaPercentuale(const QString& testo) {
 
 void TFormVenditaDiretta::ImpostaImporto(const QString& testo) {
     if (bloccato_ || testata_.isEmpty()) return;
-    scriviTestata("sc_maggior_valuta_su_totale", QVariant::fromValue(leggiImportoVendita(testo)));
+    scriviTestata("sc_maggior_valuta_su_totale", QVariant::fromValue(leggiImporto(testo)));
     AggiornaTotaleDocumento();
     ImpostaDatiModificati();
 }
@@ -813,10 +768,12 @@ void TFormVenditaDiretta::ControllaAffidamentoCliente(const QString& codiceSogge
 // ---- load, unlock, cancel, delete -----------------------------------------------------------
 
 void TFormVenditaDiretta::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (Stato() == fgInactive || Stato() == fgAfterInsert || Parametri.isEmpty()) return;
-    TFormGestione::ApriPerModifica(Parametri);
-    caricaVendita(Campo(Parametri.value(0)).asInteger());
+    if (!Parametri.isEmpty()) TFormDocumento::ApriPerModifica(Parametri);
 }
+
+QVariant TFormVenditaDiretta::idDocumento() const { return testata_.isEmpty() ? QVariant() : QVariant(idCorrente()); }
+
+void TFormVenditaDiretta::caricaDocumento(const QVariant& id) { caricaVendita(Campo(id).asInteger()); }
 
 void TFormVenditaDiretta::caricaVendita(int id) {
     testata_ = vd::leggiTestata(db_, id);
@@ -848,7 +805,7 @@ void TFormVenditaDiretta::caricaVendita(int id) {
         else ricevutaStampabile_ = true;
     }
     btnStampaRicevuta->setEnabled(ricevutaStampabile_);
-    if (testata_.isEmpty()) deseleziona(rbPagata, rbNonPagata);
+    if (testata_.isEmpty()) deselezionaCoppia(rbPagata, rbNonPagata);
     else selezionaPagamento(testata_.at(0, "corrispettivo_pagato").isNull() ? rbNonPagata : rbPagata);
     AggiornaOrdineTab();
     if (!conDDT || clienteScelto_.isEmpty()) {
@@ -878,60 +835,65 @@ void TFormVenditaDiretta::Modifica() {
     venditaInModifica_ = true;
 }
 
-void TFormVenditaDiretta::AnnullaModifiche() {
-    TFormGestione::AnnullaModifiche();
+void TFormVenditaDiretta::modificheAnnullate() {
     testata_.cancelUpdates();
     righe_.cancelUpdates();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
 }
 
-void TFormVenditaDiretta::actAnnullaExecute() {
-    TFormGestione::actAnnullaExecute();
-    nuovaVendita_ = false;
+// A stored sale cancelled: the sale the registry stands on is read again.
+void TFormVenditaDiretta::ricaricaDocumento(const QVariant&) {
     const int riga = FrameRegistroSpallaPrincipale->RigaCorrente();
     const RowSet& registro = FrameRegistroSpallaPrincipale->GetQueryRegistro();
     caricaVendita(riga >= 0 && riga < registro.rowCount() ? registro.at(riga, "id_vendita_diretta").asInteger()
                                                             : -1);
 }
 
-bool TFormVenditaDiretta::actEliminaExecute() {
-    if (testata_.isEmpty() || idCorrente() == vd::ChiaveNuova) return false;
+// A new sale cancelled with no sale in the registry to go back to: the empty window.
+void TFormVenditaDiretta::dopoAnnullamento() {
+    if (nuovaVendita_ || testata_.isEmpty()) caricaVendita(-1);
+}
+
+bool TFormVenditaDiretta::eliminazioneConfermata(const QVariant& id) {
     if (!testata_.at(0, "id_ddt_uscita").isNull()) {
         Dlg::MessaggioDlg(vd::ErroreEliminaConDDT, Dlg::TipoInformazione, Dlg::Ok | Dlg::Annulla);
         return false;
     }
-    if (!TFormGestione::actEliminaExecute()) return false;
-    vd::elimina(db_, idCorrente(), testata_.value(0, "versione"));
-    SetDatiModificati(false);
+    return TFormDocumento::eliminazioneConfermata(id);
+}
+
+void TFormVenditaDiretta::eliminaDocumento(const QVariant& id) {
+    vd::elimina(db_, Campo(id).asInteger(), testata_.value(0, "versione"));
+}
+
+void TFormVenditaDiretta::documentoEliminato() {
     FrameRegistroSpallaPrincipale->RicaricaEPosiziona("id_vendita_diretta", QVariant());
-    return true;
 }
 
 // ---- save -----------------------------------------------------------------------------------
 
 void TFormVenditaDiretta::salvaDati() {
-    if (testata_.isEmpty()) return;
-    legami_->confermaEditorAttivo();
+    if (!testata_.isEmpty()) TFormDocumento::salvaDati();
+}
+
+void TFormVenditaDiretta::preparaSalvataggio() {
     vd::valida(db_, testata_, righe_, TipoRicevuta(), fiscali_, {rbPagata->isChecked(), rbNonPagata->isChecked()});
-    // A failed save leaves the sale as the user left it.
-    const RowSet testataPrima = testata_;
-    const RowSet righePrima = righe_;
-    int id = 0;
-    try {
-        UnitOfWork uow(db_);
-        id = vd::salva(db_, testata_, righe_, {TipoRicevuta(), fiscali_, totaleRighe_});
-        uow.commit();
-    } catch (...) {
-        testata_ = testataPrima;
-        righe_ = righePrima;
-        gridRigheVenditaDiretta->modello()->aggiorna();
-        legami_->impostaRowSet(&testata_);
-        actModifica->setEnabled(!nuovaVendita_);
-        throw;
-    }
-    testata_.commitUpdates();
-    righe_.commitUpdates();
+}
+
+// A failed save leaves the sale as the user left it.
+QVariant TFormVenditaDiretta::scriviDocumento() {
+    return scriviRipristinando(
+        {&testata_, &righe_},
+        [this](UnitOfWork&) {
+            return QVariant(vd::salva(db_, testata_, righe_, {TipoRicevuta(), fiscali_, totaleRighe_}));
+        },
+        [this] {
+            gridRigheVenditaDiretta->modello()->aggiorna();
+            legami_->impostaRowSet(&testata_);
+            actModifica->setEnabled(!nuovaVendita_);
+        });
+}
+
+void TFormVenditaDiretta::DopoSalvataggio(const QVariant& id, bool) {
     nuovaVendita_ = false;
     venditaInModifica_ = false;
     SetDatiModificati(false);
@@ -939,8 +901,11 @@ void TFormVenditaDiretta::salvaDati() {
     FrameRegistroSpallaPrincipale->RicaricaEPosiziona("id_vendita_diretta", id);
     // The registry may already stand on the key: the sale is read again here
     // (its number, slots and version as stored).
-    caricaVendita(id);
+    caricaVendita(Campo(id).asInteger());
 }
+
+// The caption stays the window's: the sale's number is in its header.
+void TFormVenditaDiretta::documentoSalvato(const QVariant&) { setWindowTitle(documento().titolo); }
 
 // ---- the delivery note's owner --------------------------------------------------------------
 
@@ -955,7 +920,7 @@ void TFormVenditaDiretta::AggiornaDopoDDT(int idDDT) {
         BloccaDocumento(false);
     }
     vd::collegaDDT(testata_, idDDT);
-    deseleziona(rbPagata, rbNonPagata);
+    deselezionaCoppia(rbPagata, rbNonPagata);
     selezionaTipo(rbFattura);
     ImpostaDatiModificati();
     SetStato(fgInEdit);

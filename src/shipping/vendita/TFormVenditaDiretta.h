@@ -1,6 +1,6 @@
 #pragma once
 #include "core/DDTUscitaInterfacce.h"
-#include "core/TFormGestione.h"
+#include "core/TFormDocumento.h"
 #include "core/grid/ListaRevisioni.h"
 #include "core/report/KvaReport.h"
 #include "db/Decimal.h"
@@ -32,7 +32,7 @@ struct PayloadRegistro;
 // &DDT"), which links itself back when saved. Rules in VenditaDiretta.h.
 // The lines, prices and totals are in TFormVenditaDirettaRighe.cpp, the
 // receipt and the delivery note in TFormVenditaDirettaStampa.cpp.
-class TFormVenditaDiretta : public TFormGestione, public IProprietarioDDT {
+class TFormVenditaDiretta : public TFormDocumento, public IProprietarioDDT {
     Q_OBJECT
 public:
     static const QString ClasseArticoli;   // "TFormArticoli"
@@ -43,12 +43,8 @@ public:
 
     // ---- TFormGestione ----
     void ApriPerModifica(const ParametriGestione& Parametri) override;
-    void ApriPerInserimento(const ParametriGestione& Parametri) override;
     void salvaDati() override;
-    void AnnullaModifiche() override;
     bool actNuovoExecute() override;
-    bool actEliminaExecute() override;
-    void actAnnullaExecute() override;
     void SetStato(TFormGestioneStato Value) override;
 
     // ---- IProprietarioDDT ----
@@ -149,7 +145,25 @@ public:
     TFrameRegistroSpalla* FrameRegistroPrelievi = nullptr;
 
 protected:
-    void showEvent(QShowEvent* evento) override;
+    // The document's cycle (TFormDocumento). The empty window is the sale
+    // read with no key (caricaVendita(-1)), not a blank sale.
+    QVariant idDocumento() const override;
+    void disegnaNuovo() override;
+    void mostraDocumento() override;
+    void caricaDocumento(const QVariant& id) override;
+    void eliminaDocumento(const QVariant& id) override;
+    void primaDelNuovo() override { nuovaVendita_ = true; }
+    void mostraNuovo() override;
+    void preparaSalvataggio() override;
+    QVariant scriviDocumento() override;
+    void DopoSalvataggio(const QVariant& id, bool eraNuovo) override;
+    void documentoSalvato(const QVariant& id) override;
+    void modificheAnnullate() override;
+    void ricaricaDocumento(const QVariant& id) override;
+    void dopoAnnullamento() override;
+    bool eliminazioneConfermata(const QVariant& id) override;
+    void documentoEliminato() override;
+    bool vuotoDopoEliminazione() const override { return false; }
 
 private:
     // building (TFormVenditaDiretta.cpp)

@@ -100,7 +100,7 @@ void TFormVenditaDiretta::creaRighe() {
                     colonnaVendita("sn", "Sn", 60, true, TipoDato::Intero), deposito});
     KvaRowSetModel* m = gridRigheVenditaDiretta->modello();
     m->impostaColonne(colonne);
-    gridRigheVenditaDiretta->impostaRowSet(&righe_);
+    collegaGriglia(gridRigheVenditaDiretta, &righe_);
     gridRigheVenditaDiretta->mostraPiede(true);
     gridRigheVenditaDiretta->impostaGestoreRilascio(
         [this](const PayloadRegistro& p, int) {
@@ -124,15 +124,8 @@ void TFormVenditaDiretta::creaRighe() {
                                                       "codice_articolo");
     pulsanteCella::ImpostaColonna(gridRigheVenditaDiretta, VenditaCampoApri,
                                   [this](int r) { eseguiProtetto([this, r] { ApriArticolo(r); }); });
-    navBarRighe = new TFrameNavBarGriglia(AreaGestione());
-    navBarRighe->setObjectName("FrameNavBarGrigliaRighe");
-    navBarRighe->ImpostaGriglia(gridRigheVenditaDiretta);
-    navBarRighe->ImpostaTitoloStampa("Vendita Diretta");
-    disconnect(navBarRighe->nbiAggiungi, &QAction::triggered, nullptr, nullptr);
-    disconnect(navBarRighe->nbiElimina, &QAction::triggered, nullptr, nullptr);
-    connect(navBarRighe->nbiAggiungi, &QAction::triggered, this,
-            [this] { eseguiProtetto([this] { AggiungiRiga(); }); });
-    connect(navBarRighe->nbiElimina, &QAction::triggered, this, [this] { eseguiProtetto([this] { EliminaRiga(); }); });
+    navBarRighe = creaBarraRighe(AreaGestione(), "FrameNavBarGrigliaRighe", gridRigheVenditaDiretta, "Vendita Diretta",
+                                 [this] { AggiungiRiga(); }, [this] { EliminaRiga(); });
 }
 
 // ---- line basics ----------------------------------------------------------------------------

@@ -49,24 +49,15 @@ QString testoImporto(const QVariant& v) {
     return v.isNull() || !v.isValid() ? QString() : formati::formattaMaschera(scarichi::decimale(v), "#,##0.00");
 }
 
-// An amount typed in a header field: empty is 0, text that is no number is refused.
-Decimal leggiImportoScarichi(const QString& testo) {
-    Decimal d;
-    if (testo.trimmed().isEmpty()) return d;
-    if (!formati::leggiNumero(testo, d))
-        throw EKvaValidation("'" + testo + QString::fromUtf8("' non è un numero valido"));
-    return d;
-}
-
 }  // namespace
 
-TFormScaricoDoppio::TFormScaricoDoppio(QWidget* owner) : TFormGestione(owner) {
+TFormScaricoDoppio::TFormScaricoDoppio(QWidget* owner) : TFormDocumento(owner) {
     setObjectName("TFormScaricoDoppio");
     setWindowTitle("Scarico Materiali");
     Connection& db = ConnessionePrincipale();
     testata_ = scarichi::leggiTestata(db, -1);
     righe_ = scarichi::leggiRighe(db, -1);
-    auto* layout = new QVBoxLayout(AreaGestione());
+    auto* layout = colonnaDocumento();
     creaTestata();
     creaRighe();
     layout->addWidget(findChild<QGroupBox*>("gbTestata"));
@@ -76,6 +67,13 @@ TFormScaricoDoppio::TFormScaricoDoppio(QWidget* owner) : TFormGestione(owner) {
     layout->addLayout(riga, 1);
     creaAzioni();
     creaRegistri();
+    dichiaraDocumento({.tipo = &scarichi::TipoScarico,
+                       .testata = &testata_,
+                       .titolo = "Scarico Materiali",
+                       .titoloNuovo = "Scarico Materiali",
+                       .titoloSalvato = {},
+                       .campoNuovo = nullptr,
+                       .quotaSchermo = 0.9});
     const auto listino = scarichi::listinoDefault(db, QDate::currentDate());
     codiceListino_ = listino.first;
     editListino->setText(listino.first);
@@ -90,12 +88,7 @@ TFormScaricoDoppio::TFormScaricoDoppio(QWidget* owner) : TFormGestione(owner) {
     SetStato(fgIniziale);
 }
 
-TFormScaricoDoppio::~TFormScaricoDoppio() { gridRigheVenditaDiretta->impostaRowSet(nullptr); }
-
-void TFormScaricoDoppio::showEvent(QShowEvent* evento) {
-    TFormGestione::showEvent(evento);
-    dimensionaAllaPrimaApertura(0.9);
-}
+TFormScaricoDoppio::~TFormScaricoDoppio() { sganciaGriglie(); }
 
 // ---- building ------------------------------------------------------------------------------
 
@@ -157,7 +150,7 @@ void TFormScaricoDoppio::creaTestata() {
         eseguiProtetto([this] {
             const QString t = editCorrispettivoPagato->text();
             scriviIntestazione("corrispettivo_pagato",
-                               t.trimmed().isEmpty() ? QVariant() : QVariant::fromValue(leggiImportoScarichi(t)));
+                               t.trimmed().isEmpty() ? QVariant() : QVariant::fromValue(leggiImporto(t)));
             ImpostaDatiModificati();
         });
     });
@@ -193,7 +186,7 @@ void TFormScaricoDoppio::creaRighe() {
          colonnaGriglia("sn", "Sn", 60, {.modificabile = true, .tipo = TipoDato::Intero}),
          colonnaGriglia("id_ordine_cliente", "Ordine Cliente", 80, {.tipo = TipoDato::Intero}),
          colonnaGriglia("numero_riga_ordine", "Riga Ordine", 60, {.tipo = TipoDato::Intero})});
-    gridRigheVenditaDiretta->impostaRowSet(&righe_);
+    collegaGriglia(gridRigheVenditaDiretta, &righe_);
     gridRigheVenditaDiretta->mostraPiede(true);
     gridRigheVenditaDiretta->impostaGestoreRilascio([this](const PayloadRegistro& p, int) {
         if (p.registro == "FrameRegistroSpallaOrdini") return AggiungiRigheOrdine(p);
@@ -205,30 +198,16 @@ void TFormScaricoDoppio::creaRighe() {
                                                       "codice_articolo");
     pulsanteCella::ImpostaColonna(gridRigheVenditaDiretta, ScarichiCampoApri,
                                   [this](int r) { eseguiProtetto([this, r] { ApriArticolo(r); }); });
-    navBarRighe = new TFrameNavBarGriglia(AreaGestione());
-    navBarRighe->setObjectName("FrameNavBarGriglia1");
-    navBarRighe->ImpostaGriglia(gridRigheVenditaDiretta);
-    navBarRighe->ImpostaTitoloStampa("Scarico Materiali");
-    disconnect(navBarRighe->nbiAggiungi, &QAction::triggered, nullptr, nullptr);
-    disconnect(navBarRighe->nbiElimina, &QAction::triggered, nullptr, nullptr);
-    connect(navBarRighe->nbiAggiungi, &QAction::triggered, this,
-            [this] { eseguiProtetto([this] { AggiungiRiga(); }); });
-    connect(navBarRighe->nbiElimina, &QAction::triggered, this, [this] { eseguiProtetto([this] { EliminaRiga(); }); });
+    navBarRighe = creaBarraRighe(AreaGestione(), "FrameNavBarGriglia1", gridRigheVenditaDiretta, "Scarico Materiali",
+                                 [this] { AggiungiRiga(); }, [this] { EliminaRiga(); });
 }
 
 void TFormScaricoDoppio::creaAzioni() {
     actElimina->setText("E&limina Scarico");
-    auto azione = [this](const QString& testo, const char* nome, const std::function<void()>& f) {
-        auto* a = new QAction(testo, this);
-        a->setObjectName(nome);
-        barraGestione->addAction(a);
-        connect(a, &QAction::triggered, this, [this, f] { eseguiProtetto(f); });
-        return a;
-    };
-    actModifica = azione("Modifica", "actModifica", [this] { Modifica(); });
-    btnControllata = azione("Scarica", "btnControllata", [this] { Scarica(); });
-    btnEliminaDocumento = azione("Elimina Documento", "btnEliminaDocumento", [this] { EliminaDocumento(); });
-    btnStampaRicevuta = azione("Stampa Scarico", "btnStampaRicevuta", [this] { StampaRicevuta(); });
+    actModifica = aggiungiComando("Modifica", "actModifica", [this] { Modifica(); });
+    btnControllata = aggiungiComando("Scarica", "btnControllata", [this] { Scarica(); });
+    btnEliminaDocumento = aggiungiComando("Elimina Documento", "btnEliminaDocumento", [this] { EliminaDocumento(); });
+    btnStampaRicevuta = aggiungiComando("Stampa Scarico", "btnStampaRicevuta", [this] { StampaRicevuta(); });
     actModifica->setEnabled(false);
     btnControllata->setVisible(false);
 }
@@ -322,7 +301,7 @@ void TFormScaricoDoppio::tipologiaCambiata(int indice) {
 // ---- state ----------------------------------------------------------------------------------
 
 void TFormScaricoDoppio::SetStato(TFormGestioneStato Value) {
-    TFormGestione::SetStato(Value);
+    TFormDocumento::SetStato(Value);
     if (Value == fgIniziale && AssociatedRegistroPrincipale &&
         AssociatedRegistroPrincipale->GetQueryRegistro().isEmpty() && testata_.rowCount() > 0 &&
         testata_.at(0, "id_gestione_scarichi").asInteger() != 999999999) {
@@ -380,9 +359,13 @@ void TFormScaricoDoppio::caricaRighe(int id) {
 // ---- opening --------------------------------------------------------------------------------
 
 void TFormScaricoDoppio::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (Stato() != fgIniziale && Stato() != fgInEdit) return;
-    if (Parametri.isEmpty()) return;
-    const int id = Campo(Parametri.value(0)).asInteger();
+    if (!Parametri.isEmpty()) TFormDocumento::ApriPerModifica(Parametri);
+}
+
+QVariant TFormScaricoDoppio::idDocumento() const { return testata_.isEmpty() ? QVariant() : QVariant(idCorrente()); }
+
+void TFormScaricoDoppio::caricaDocumento(const QVariant& chiave) {
+    const int id = Campo(chiave).asInteger();
     ImpostaSolaLettura(true);
     testata_ = scarichi::leggiTestata(ConnessionePrincipale(), id);
     caricaRighe(id);
@@ -401,44 +384,39 @@ void TFormScaricoDoppio::ApriPerModifica(const ParametriGestione& Parametri) {
         rbPagata->setChecked(pagata);
         rbNonPagata->setChecked(!pagata);
     }
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
 }
 
-void TFormScaricoDoppio::ApriPerInserimento(const ParametriGestione& Parametri) {
-    TFormGestione::ApriPerInserimento(Parametri);
+void TFormScaricoDoppio::disegnaNuovo() {
     Connection& db = ConnessionePrincipale();
+    testata_ = scarichi::testataNuova(db, KvaDBUtils::GetAnnoEsercizio(db));
+    caricaRighe(-1);
+    somma_ = Decimal();
+    totale_ = Decimal();
+    rigaMassima_ = 0;
+}
+
+// Every document shown in the registry's list again; neither payment chosen.
+void TFormScaricoDoppio::mostraNuovo() {
     ImpostaSolaLettura(false);
     {
         const QSignalBlocker b(cbTipologia);
         cbTipologia->setCurrentIndex(2);
     }
-    testata_ = scarichi::testataNuova(db, KvaDBUtils::GetAnnoEsercizio(db));
-    caricaRighe(-1);
     mostraTestata();
-    {
-        // Neither choice on a new document.
-        rbPagata->setAutoExclusive(false);
-        rbNonPagata->setAutoExclusive(false);
-        rbPagata->setChecked(false);
-        rbNonPagata->setChecked(false);
-        rbPagata->setAutoExclusive(true);
-        rbNonPagata->setAutoExclusive(true);
-    }
+    deselezionaCoppia(rbPagata, rbNonPagata);
     editCorrispettivoPagato->setReadOnly(true);
     btnStampaRicevuta->setEnabled(false);
     btnControllata->setVisible(false);
-    somma_ = Decimal();
-    totale_ = Decimal();
     editTotaleDocumento->clear();
-    rigaMassima_ = 0;
-    SetDatiModificati(false);
-    SetStato(fgAfterInsert);
+}
+
+void TFormScaricoDoppio::mostraDocumento() {
+    gridRigheVenditaDiretta->modello()->aggiorna();
+    mostraTestata();
 }
 
 bool TFormScaricoDoppio::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
-    ApriPerInserimento({QVariant(ModuloPrincipale::ChiaveProvvisoria)});
+    if (!TFormDocumento::actNuovoExecute()) return false;
     actModifica->setEnabled(false);
     return true;
 }
@@ -607,7 +585,7 @@ void TFormScaricoDoppio::CalcolaTotale() {
 
 void TFormScaricoDoppio::ImpostaPercentuale(const QString& testo) {
     if (solaLettura_ || testata_.isEmpty()) return;
-    const Decimal p = leggiImportoScarichi(testo);
+    const Decimal p = leggiImporto(testo);
     scriviIntestazione("sc_maggior_valuta_su_totale", QVariant::fromValue(Decimal()));
     scriviIntestazione("sc_maggior_percentuale_su_totale", QVariant::fromValue(p));
     editScontoValuta->setText(testoImporto(QVariant::fromValue(Decimal())));
@@ -617,7 +595,7 @@ void TFormScaricoDoppio::ImpostaPercentuale(const QString& testo) {
 
 void TFormScaricoDoppio::ImpostaImporto(const QString& testo) {
     if (solaLettura_ || testata_.isEmpty()) return;
-    scriviIntestazione("sc_maggior_valuta_su_totale", QVariant::fromValue(leggiImportoScarichi(testo)));
+    scriviIntestazione("sc_maggior_valuta_su_totale", QVariant::fromValue(leggiImporto(testo)));
     CalcolaTotale();
     ImpostaDatiModificati();
 }
@@ -645,43 +623,41 @@ void TFormScaricoDoppio::NonPagata() {
 // ---- save, cancel, deletes ------------------------------------------------------------------
 
 void TFormScaricoDoppio::salvaDati() {
-    if (testata_.isEmpty()) return;
-    Connection& db = ConnessionePrincipale();
-    scarichi::valida(db, righe_, rbPagata->isChecked(), testata_.value(0, "corrispettivo_pagato"));
-    // A failed save leaves memory as it was before it: the save writes
-    // numbers and order links into the row sets as it goes.
-    const RowSet testataPrima = testata_;
-    const RowSet righePrima = righe_;
-    int id = 0;
-    try {
-        UnitOfWork uow(db);
-        id = scarichi::salva(db, testata_, righe_);
-        uow.commit();
-    } catch (...) {
-        testata_ = testataPrima;
-        righe_ = righePrima;
-        gridRigheVenditaDiretta->modello()->aggiorna();
-        throw;
-    }
-    testata_.commitUpdates();
-    righe_.commitUpdates();
+    if (!testata_.isEmpty()) TFormDocumento::salvaDati();
+}
+
+void TFormScaricoDoppio::preparaSalvataggio() {
+    scarichi::valida(ConnessionePrincipale(), righe_, rbPagata->isChecked(), testata_.value(0, "corrispettivo_pagato"));
+}
+
+// A failed save leaves memory as it was before it: the save writes
+// numbers and order links into the row sets as it goes.
+QVariant TFormScaricoDoppio::scriviDocumento() {
+    return scriviRipristinando(
+        {&testata_, &righe_},
+        [this](UnitOfWork&) { return QVariant(scarichi::salva(ConnessionePrincipale(), testata_, righe_)); },
+        [this] { gridRigheVenditaDiretta->modello()->aggiorna(); });
+}
+
+void TFormScaricoDoppio::DopoSalvataggio(const QVariant& id, bool) {
     SetDatiModificati(false);
     ImpostaSolaLettura(true);
     SetStato(fgIniziale);
     FrameRegistroSpallaPrincipale->RicaricaEPosiziona("id_gestione_scarichi", id);
 }
 
-void TFormScaricoDoppio::AnnullaModifiche() {
-    TFormGestione::AnnullaModifiche();
+// The caption stays the window's: the document's key is in its header.
+void TFormScaricoDoppio::documentoSalvato(const QVariant&) { setWindowTitle(documento().titolo); }
+
+void TFormScaricoDoppio::modificheAnnullate() {
     testata_.cancelUpdates();
     righe_.cancelUpdates();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
 }
 
-void TFormScaricoDoppio::actAnnullaExecute() {
-    TFormGestione::actAnnullaExecute();
-    RicaricaRecordCorrente();
+// What the registry stands on is read again, whatever was being changed.
+void TFormScaricoDoppio::ricaricaDocumento(const QVariant&) { RicaricaRecordCorrente(); }
+
+void TFormScaricoDoppio::dopoAnnullamento() {
     if (FrameRegistroSpallaPrincipale->GetQueryRegistro().isEmpty()) {
         testata_ = scarichi::leggiTestata(ConnessionePrincipale(), -1);
         caricaRighe(-1);
@@ -690,12 +666,12 @@ void TFormScaricoDoppio::actAnnullaExecute() {
     }
 }
 
-bool TFormScaricoDoppio::actEliminaExecute() {
-    if (testata_.isEmpty() || idCorrente() == 999999999) return false;
-    if (!TFormGestione::actEliminaExecute()) return false;
+void TFormScaricoDoppio::eliminaDocumento(const QVariant&) {
     scarichi::eliminaScarico(ConnessionePrincipale(), testata_);
+}
+
+void TFormScaricoDoppio::documentoEliminato() {
     FrameRegistroSpallaPrincipale->RicaricaEPosiziona("id_gestione_scarichi", QVariant());
-    return true;
 }
 
 void TFormScaricoDoppio::Scarica() {

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/TFormGestione.h"
+#include "core/TFormDocumento.h"
 #include "core/report/KvaReport.h"
 #include "db/Decimal.h"
 #include "db/RowSet.h"
@@ -21,7 +21,7 @@ struct PayloadRegistro;
 // the save writes one "452" movement per row and fulfils or splits the
 // linked order lines (rules in Scarichi.h). Totals, discounts on the total,
 // payment and the printed receipt "scarico_materiale.fr3" live here too.
-class TFormScaricoDoppio : public TFormGestione {
+class TFormScaricoDoppio : public TFormDocumento {
     Q_OBJECT
 public:
     static const QString ClasseArticoli;   // "TFormArticoli"
@@ -30,12 +30,8 @@ public:
     ~TFormScaricoDoppio() override;
 
     void ApriPerModifica(const ParametriGestione& Parametri) override;
-    void ApriPerInserimento(const ParametriGestione& Parametri) override;
     void salvaDati() override;
-    void AnnullaModifiche() override;
     bool actNuovoExecute() override;
-    bool actEliminaExecute() override;
-    void actAnnullaExecute() override;
     void SetStato(TFormGestioneStato Value) override;
 
     // What the controls do (tests call them).
@@ -96,7 +92,23 @@ public:
     TFrameRegistroSpalla* FrameRegistroSpallaOrdini = nullptr;
 
 protected:
-    void showEvent(QShowEvent* evento) override;
+    // The document's cycle (TFormDocumento). The empty window is the
+    // document read with no key, not a blank one.
+    QVariant idDocumento() const override;
+    void disegnaNuovo() override;
+    void mostraDocumento() override;
+    void caricaDocumento(const QVariant& id) override;
+    void eliminaDocumento(const QVariant& id) override;
+    void mostraNuovo() override;
+    void preparaSalvataggio() override;
+    QVariant scriviDocumento() override;
+    void DopoSalvataggio(const QVariant& id, bool eraNuovo) override;
+    void documentoSalvato(const QVariant& id) override;
+    void modificheAnnullate() override;
+    void ricaricaDocumento(const QVariant& id) override;
+    void dopoAnnullamento() override;
+    void documentoEliminato() override;
+    bool vuotoDopoEliminazione() const override { return false; }
 
 private:
     void creaTestata();
