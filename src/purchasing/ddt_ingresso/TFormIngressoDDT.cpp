@@ -489,6 +489,9 @@ void TFormIngressoDDT::caricaNote(int idDDT) {
     CaricaOrdiniSoggetto();
     titolaPannelloOrdini(true);
     MostraVista(0);
+    // Only a new note has no views to group by.
+    rbRaggruppaPerOrdine->setEnabled(!testata_.isEmpty());
+    rbRaggruppaPerArticolo->setEnabled(!testata_.isEmpty());
     if (nonConformita_) nonConformita_->CaricaNonConformita(idDDT);
     impostaSolaLettura(BollaChiusa());
 }

@@ -462,7 +462,8 @@ TEST_F(FormIngressoDDTTest, StatoPerArticoloComeIcona) {
                   {{"ricevuta", QVariant::fromValue(Decimal(c.ricevuta))}});
         TFormIngressoDDT f;
         apri(f, 500);
-        f.MostraVista(2);   // "Raggruppa Per Articolo"
+        ASSERT_TRUE(f.rbRaggruppaPerArticolo->isEnabled()) << "a stored note opens with its views";
+        f.rbRaggruppaPerArticolo->click();
         ASSERT_EQ(f.RaggruppamentoArticolo().rowCount(), 1);
         auto* vista = f.gridPerArticolo->vista();
         auto* d = dynamic_cast<DelegatoCalcolato*>(
