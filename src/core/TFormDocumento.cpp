@@ -9,7 +9,11 @@
 #include "db/RowSet.h"
 #include "db/TipoDocumento.h"
 #include "core/ControlliEdit.h"
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFormLayout>
 #include <QGridLayout>
+#include <QLabel>
 #include <QGroupBox>
 #include <QVBoxLayout>
 
@@ -182,4 +186,24 @@ void TFormDocumento::sganciaGriglie() {
         if (l) l->impostaRowSet(nullptr);
     griglie_.clear();
     legami_.clear();
+}
+
+// ---- the conditions panel ----------------------------------------------------------------
+
+TFormDocumento::PannelloCondizioni TFormDocumento::creaPannelloCondizioni(const QString& titolo, const char* nome,
+                                                                          LegameCampi* legami) {
+    auto* dock = new QDockWidget(titolo, this);
+    dock->setObjectName(nome);
+    auto* corpo = new QWidget(dock);
+    return {dock, corpo, new QFormLayout(corpo), legami};
+}
+
+QComboBox* TFormDocumento::PannelloCondizioni::lista(const char* nome, const QString& etichetta, const char* colonna,
+                                                     const std::shared_ptr<ListaLookup>& elenco) const {
+    auto* c = new QComboBox(corpo);
+    c->setObjectName(nome);
+    auto* l = new QLabel(etichetta, corpo);
+    modulo->addRow(l, c);
+    legami->lookup(c, colonna, elenco, l);
+    return c;
 }

@@ -9,6 +9,9 @@ class KvaGriglia;
 class LegameCampi;
 class ListaLookup;
 class QBoxLayout;
+class QComboBox;
+class QDockWidget;
+class QFormLayout;
 class QGridLayout;
 class QGroupBox;
 class QVBoxLayout;
@@ -154,6 +157,25 @@ protected:
     void collegaGriglia(KvaGriglia* griglia, RowSet* righe);
     void collegaLegami(LegameCampi* legami);
     void sganciaGriglie();
+
+    // ---- the conditions panel (added for the offers and the supplier orders' kin) ----
+    // The docked panel of the conditions agreed with the other party: a body
+    // with a form, and lista() putting a combo under its caption, bound to a
+    // header column through `legami`. The window adds its other fields, then
+    // sets the body in the dock and docks it where its Part wants it:
+    //   PannelloCondizioni c = creaPannelloCondizioni("Condizioni", "dpPieDipagina", legami_);
+    //   editTerminiPagamento = c.lista("editTerminiPagamento", "Termini Pagamento", "termini_pagamento", termini_);
+    //   c.dock->setWidget(c.corpo);
+    //   addDockWidget(Qt::BottomDockWidgetArea, c.dock);
+    struct PannelloCondizioni {
+        QDockWidget* dock;
+        QWidget* corpo;
+        QFormLayout* modulo;
+        LegameCampi* legami;
+        QComboBox* lista(const char* nome, const QString& etichetta, const char* colonna,
+                         const std::shared_ptr<ListaLookup>& elenco) const;
+    };
+    PannelloCondizioni creaPannelloCondizioni(const QString& titolo, const char* nome, LegameCampi* legami);
 
 private:
     Documento documento_;

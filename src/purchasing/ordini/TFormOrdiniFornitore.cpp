@@ -235,26 +235,18 @@ void TFormOrdiniFornitore::creaTestata() {
 }
 
 void TFormOrdiniFornitore::creaCondizioni() {
-    auto* dock = new QDockWidget("Condizioni concordate con il fornitore", this);
-    dock->setObjectName("dpCondizioni");
-    auto* corpo = new QWidget(dock);
-    auto* f = new QFormLayout(corpo);
-    auto combo = [&](const char* nome, const QString& etichetta, const char* colonna,
-                     const std::shared_ptr<ListaLookup>& lista) {
-        auto* c = new QComboBox(corpo);
-        c->setObjectName(nome);
-        auto* l = new QLabel(etichetta, corpo);
-        f->addRow(l, c);
-        legami_->lookup(c, colonna, lista, l);
-        return c;
-    };
-    editTerminiPagamento = combo("editTerminiPagamento", "Termini Pagamento", "termini_pagamento", termini_);
-    editModalitaPagamento = combo("editModalitaPagamento", "Modalità", "modalita_pagamento", modalita_);
+    const PannelloCondizioni cond =
+        creaPannelloCondizioni("Condizioni concordate con il fornitore", "dpCondizioni", legami_);
+    QDockWidget* dock = cond.dock;
+    QWidget* corpo = cond.corpo;
+    QFormLayout* f = cond.modulo;
+    editTerminiPagamento = cond.lista("editTerminiPagamento", "Termini Pagamento", "termini_pagamento", termini_);
+    editModalitaPagamento = cond.lista("editModalitaPagamento", "Modalità", "modalita_pagamento", modalita_);
     editEsecuzioneTrasporto = new QComboBox(corpo);
     editEsecuzioneTrasporto->setObjectName("editEsecuzioneTrasporto");
     editEsecuzioneTrasporto->addItems({"", "Incluso", "Escluso"});
     f->addRow("Trasporto ", editEsecuzioneTrasporto);
-    editCorriere = combo("editCorriere", "Corriere", "codice_vettore", vettori_);
+    editCorriere = cond.lista("editCorriere", "Corriere", "codice_vettore", vettori_);
     memoNote = new QTextEdit(corpo);
     memoNote->setObjectName("memoNote");
     memoNote->setMaximumHeight(60);

@@ -251,23 +251,15 @@ void TFormOrdiniCliente::creaTestata() {
 }
 
 void TFormOrdiniCliente::creaCondizioni() {
-    dpPieDipagina = new QDockWidget("Condizioni concordate con il cliente", this);
-    dpPieDipagina->setObjectName("dpPieDipagina");
-    auto* corpo = new QWidget(dpPieDipagina);
-    auto* f = new QFormLayout(corpo);
-    auto combo = [&](const char* nome, const QString& etichetta, const char* colonna,
-                     const std::shared_ptr<ListaLookup>& lista) {
-        auto* c = new QComboBox(corpo);
-        c->setObjectName(nome);
-        auto* l = new QLabel(etichetta, corpo);
-        f->addRow(l, c);
-        legami_->lookup(c, colonna, lista, l);
-        return c;
-    };
-    editTerminiPagamento = combo("editTerminiPagamento", "Termini Pagamento", "termini_pagamento", termini_);
-    editModalitaPagamento = combo("editModalitaPagamento", "Modalità Pagamento", "modalita_pagamento", modalita_);
-    editEsecuzioneTrasporto = combo("editEsecuzioneTrasporto", "Trasporto", "esecuzione_trasporto", trasporto_);
-    editCorriere = combo("editCorriere", "Corriere", "codice_vettore", vettori_);
+    const PannelloCondizioni cond =
+        creaPannelloCondizioni("Condizioni concordate con il cliente", "dpPieDipagina", legami_);
+    dpPieDipagina = cond.dock;
+    QWidget* corpo = cond.corpo;
+    QFormLayout* f = cond.modulo;
+    editTerminiPagamento = cond.lista("editTerminiPagamento", "Termini Pagamento", "termini_pagamento", termini_);
+    editModalitaPagamento = cond.lista("editModalitaPagamento", "Modalità Pagamento", "modalita_pagamento", modalita_);
+    editEsecuzioneTrasporto = cond.lista("editEsecuzioneTrasporto", "Trasporto", "esecuzione_trasporto", trasporto_);
+    editCorriere = cond.lista("editCorriere", "Corriere", "codice_vettore", vettori_);
 
     pnl3 = new QGroupBox("Acconto", corpo);
     pnl3->setObjectName("pnl3");
