@@ -57,7 +57,7 @@ const QString StileRisposta = QStringLiteral("cxStyleRigaProposta");
 namespace rof = righe_ordine_fornitore;
 using gestione::ChiaveProvvisoria;
 
-TFormRichiestaOffertaFornitore::TFormRichiestaOffertaFornitore(QWidget* owner) : TFormGestione(owner) {
+TFormRichiestaOffertaFornitore::TFormRichiestaOffertaFornitore(QWidget* owner) : TFormDocumento(owner) {
     setObjectName("TFormRichiestaOffertaFornitore");
     setWindowTitle("Richiesta Offerta Fornitore");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -66,8 +66,7 @@ TFormRichiestaOffertaFornitore::TFormRichiestaOffertaFornitore(QWidget* owner) :
                                    "SELECT codice_soggetto, nome_soggetto FROM clienti_fornitori"
                                    " WHERE fornitore AND soggetto_attivo ORDER BY nome_soggetto",
                                    "codice_soggetto", "nome_soggetto");
-    utenti_ = ListaLookup::crea(db, "SELECT nome_utente, nome_completo FROM utenti_software ORDER BY nome_completo",
-                                "nome_utente", "nome_completo");
+    utenti_ = listaUtenti();
     articoli_ = ListaLookup::crea(db,
                                   "SELECT codice_articolo, descrizione_articolo, codice_unita_misura FROM articoli"
                                   " ORDER BY codice_articolo",
@@ -77,43 +76,40 @@ TFormRichiestaOffertaFornitore::TFormRichiestaOffertaFornitore(QWidget* owner) :
     const QString marche = KvaDBUtils::GetValoreConfigurazione(db, "GESTIONE_MARCHE", "ACQUISTI", "*").toUpper();
     GestioneMarche = marche == "TRUE";
 
-    auto* layout = new QVBoxLayout(AreaGestione());
+    auto* layout = colonnaDocumento();
     creaTestata();
     layout->addWidget(findChild<QGroupBox*>("dpIntestazione"));
     creaRighe();
     layout->addWidget(findChild<QGroupBox*>("dpRighe"), 1);
     rdo::impostaSalvataggio(Salvataggio(), dati_);
+    dichiaraDocumento({.tipo = &rdo::TipoRichiestaOfferta,
+                       .testata = &dati_.testata,
+                       .titolo = "Richiesta Offerta Fornitore",
+                       .titoloNuovo = "Richiesta Offerta Fornitore",
+                       .titoloSalvato = "Richiesta Offerta Fornitore: ",
+                       .campoNuovo = editCodiceFornitore});
+    collegaLegami(legami_);
     creaAzioni();
     creaRegistri();
     ApplicaDiritti();
     impostaFormatoPrezzo();
 
-    rdo::nuova(db, dati_, QDate::currentDate());
-    dati_.testata.cancelUpdates();
-    mostraTestata();
-    mostraRighe();
+    mostraVuoto();
     SetDatiModificati(false);
     SetStato(fgIniziale);
     if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
 }
 
-TFormRichiestaOffertaFornitore::~TFormRichiestaOffertaFornitore() {
-    gridRighe->impostaRowSet(nullptr);
-    legami_->impostaRowSet(nullptr);
-}
+TFormRichiestaOffertaFornitore::~TFormRichiestaOffertaFornitore() { sganciaGriglie(); }
 
 // ---- building --------------------------------------------------------------------------
 
 void TFormRichiestaOffertaFornitore::creaTestata() {
-    auto* box = new QGroupBox("Intestazione Richiesta Offerta", AreaGestione());
-    box->setObjectName("dpIntestazione");
-    auto* g = new QGridLayout(box);
-    GrigliaCampi campi(g);
-    auto combo = [&](const char* nome) {
-        auto* c = new QComboBox(box);
-        c->setObjectName(nome);
-        return c;
-    };
+    Intestazione t = creaIntestazione("Intestazione Richiesta Offerta");
+    QGroupBox* box = t.box;
+    QGridLayout* g = t.griglia;
+    GrigliaCampi& campi = t.campi;
+    auto combo = t.fabbrica<QComboBox>();
     editIdRichiesta = new QLineEdit(box);
     editIdRichiesta->setObjectName("editIdRichiesta");
     editIdRichiesta->setReadOnly(true);
@@ -198,13 +194,9 @@ void TFormRichiestaOffertaFornitore::creaRighe() {
     auto* box = new QGroupBox("Righe Richiesta Offerta", AreaGestione());
     box->setObjectName("dpRighe");
     auto* riga = new QHBoxLayout(box);
-    gridRighe = new KvaGriglia(box, "gridRigheDBTableView1");
-    FrameNavBarGrigliaRighe = new TFrameNavBarGriglia(box);
-    FrameNavBarGrigliaRighe->setObjectName("FrameNavBarGrigliaRighe");
-    riga->addWidget(FrameNavBarGrigliaRighe);
-    riga->addWidget(gridRighe, 1);
+    creaGrigliaRighe(box, riga, gridRighe, FrameNavBarGrigliaRighe);
 
-    gridRighe->impostaRowSet(&dati_.righe);
+    collegaGriglia(gridRighe, &dati_.righe);
     std::vector<ColonnaGriglia> c = {
         {.campo = "id_richiesta_offerta_fornitore", .didascalia = "ID", .modificabile = false, .visibile = false},
         {.campo = "numero_riga", .didascalia = "Riga", .modificabile = false, .visibile = false},
@@ -595,14 +587,13 @@ void TFormRichiestaOffertaFornitore::caricaRichiesta(const QVariant& id) {
     setWindowTitle("Richiesta Offerta Fornitore " + Campo(id).asString());
 }
 
-void TFormRichiestaOffertaFornitore::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (!gestione::caricamentoAmmesso(Stato())) return;
-    TFormGestione::ApriPerModifica(Parametri);
-    caricaRichiesta(Parametri.value(0));
+void TFormRichiestaOffertaFornitore::caricaDocumento(const QVariant& id) {
+    caricaRichiesta(id);
     actSalva->setVisible(true);
     btnInviaEMail->setEnabled(true);
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
+}
+
+void TFormRichiestaOffertaFornitore::documentoCaricato(const QVariant&) {
     const QString fornitore = dati_.codiceFornitore();
     if (!fornitore.isEmpty()) {
         FrameRegistroSpallaArticoliFornitore->ImpostaCondizioneFissa(ordini_fornitore::condizioneFornitore(fornitore));
@@ -610,67 +601,38 @@ void TFormRichiestaOffertaFornitore::ApriPerModifica(const ParametriGestione& Pa
     }
 }
 
-bool TFormRichiestaOffertaFornitore::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
-    ApriPerInserimento({ChiaveProvvisoria});
-    return true;
-}
+void TFormRichiestaOffertaFornitore::disegnaNuovo() { rdo::nuova(ConnessionePrincipale(), dati_, QDate::currentDate()); }
 
-void TFormRichiestaOffertaFornitore::ApriPerInserimento(const ParametriGestione& Parametri) {
-    TFormGestione::ApriPerInserimento(Parametri);
-    rdo::nuova(ConnessionePrincipale(), dati_, QDate::currentDate());
+void TFormRichiestaOffertaFornitore::mostraDocumento() {
     mostraTestata();
     mostraRighe();
-    FrameAllegati1->MostraAllegatiDi(QString());
-    editRagSociale->setCurrentIndex(-1);
-    if (isVisible()) {
-        editCodiceFornitore->setFocus();
-        KvaDBUtils::LampeggiaControllo(editCodiceFornitore);
-    }
-    SetDatiModificati(false);
-    SetStato(fgAfterInsert);
 }
 
-void TFormRichiestaOffertaFornitore::salvaDati() {
-    legami_->confermaEditorAttivo();
-    const QVariant id = Salvataggio().salva(ConnessionePrincipale());
-    ImpostaInserimento(false);
+void TFormRichiestaOffertaFornitore::mostraNuovo() {
+    mostraDocumento();
+    FrameAllegati1->MostraAllegatiDi(QString());
+    editRagSociale->setCurrentIndex(-1);
+    if (isVisible()) editCodiceFornitore->setFocus();
+}
+
+// The registry is reloaded on the saved request once the state is the initial one.
+void TFormRichiestaOffertaFornitore::DopoSalvataggio(const QVariant& id, bool) {
     SetDatiModificati(false);
     SetStato(fgIniziale);
     FrameRegistroSpallaRichieste->RicaricaEPosiziona("id_richiesta_offerta_fornitore", id);
     btnInviaEMail->setEnabled(true);
-    setWindowTitle("Richiesta Offerta Fornitore: " + Campo(id).asString());
 }
 
-void TFormRichiestaOffertaFornitore::AnnullaModifiche() {
-    TFormGestione::AnnullaModifiche();
-    const QVariant id = dati_.id();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    if (!id.isNull() && !gestione::eProvvisoria(id))
-        FrameRegistroSpallaRichieste->RicaricaEPosiziona("id_richiesta_offerta_fornitore", id);
-    else
-        RicaricaRecordCorrente();
+bool TFormRichiestaOffertaFornitore::eliminazioneConfermata(const QVariant&) {
+    return Dlg::MessaggioDlg(rdo::DomandaElimina, Dlg::TipoConferma, Dlg::Si | Dlg::No) == Dlg::EsitoSi;
 }
 
-bool TFormRichiestaOffertaFornitore::actEliminaExecute() {
-    const QVariant id = dati_.id();
-    if (id.isNull() || gestione::eProvvisoria(id)) return false;
-    if (Dlg::MessaggioDlg(rdo::DomandaElimina, Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return false;
+void TFormRichiestaOffertaFornitore::eliminaDocumento(const QVariant& id) {
     rdo::elimina(ConnessionePrincipale(), id, dati_.versione);
-    SetDatiModificati(false);
-    FrameRegistroSpallaRichieste->RefreshFiltro();
-    if (FrameRegistroSpallaRichieste->GetQueryRegistro().isEmpty()) {
-        rdo::nuova(ConnessionePrincipale(), dati_, QDate::currentDate());
-        dati_.testata.cancelUpdates();
-        mostraTestata();
-        mostraRighe();
-    }
-    return true;
 }
 
 void TFormRichiestaOffertaFornitore::SetStato(TFormGestioneStato Value) {
-    TFormGestione::SetStato(Value);
+    TFormDocumento::SetStato(Value);
     if (!FrameRegistroSpallaRichieste) return;   // still being built
     const bool abilita = Value != fgIniziale || !FrameRegistroSpallaRichieste->GetQueryRegistro().isEmpty();
     actStampa->setEnabled(abilita);
@@ -678,7 +640,7 @@ void TFormRichiestaOffertaFornitore::SetStato(TFormGestioneStato Value) {
 }
 
 void TFormRichiestaOffertaFornitore::AggiornaDati() {
-    TFormGestione::AggiornaDati();
+    TFormDocumento::AggiornaDati();
     legami_->ricaricaListe();
     fornitori_->ricarica();
     articoli_->ricarica();
