@@ -5,6 +5,8 @@
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/KvaRowSetModel.h"
+#include "core/grid/MimeRegistro.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "db/RowSet.h"
 #include "db/TipoDocumento.h"
@@ -14,6 +16,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
+#include <QTextEdit>
 #include <QGroupBox>
 #include <QVBoxLayout>
 
@@ -206,4 +209,58 @@ QComboBox* TFormDocumento::PannelloCondizioni::lista(const char* nome, const QSt
     modulo->addRow(l, c);
     legami->lookup(c, colonna, elenco, l);
     return c;
+}
+
+std::shared_ptr<ListaLookup> TFormDocumento::listaEsecuzioneTrasporto() {
+    return ListaLookup::crea(ConnessionePrincipale(),
+                             "SELECT v AS codice, v AS descrizione FROM (VALUES (''), ('Incluso'), ('Escluso'))"
+                             " AS t(v)",
+                             "codice", "descrizione");
+}
+
+// ---- the lines ------------------------------------------------------------------------------
+
+QVariant TFormDocumento::articoloRilasciato(const PayloadRegistro& payload,
+                                            std::initializer_list<const QObject*> registri) {
+    if (payload.isEmpty()) return {};
+    bool daRegistro = false;
+    for (const QObject* r : registri) daRegistro = daRegistro || (r && payload.registro == r->objectName());
+    if (!daRegistro) return {};
+    const QVariant codice = payload.valore(payload.righe.size() - 1, "codice_articolo");
+    return Campo(codice).asString().isEmpty() ? QVariant() : codice;   // a group row has none
+}
+
+bool TFormDocumento::eliminaRigaChiesta(KvaGriglia* griglia, RowSet& righe, int r) {
+    if (KvaMessageDialog::MessaggioDlg("Eliminare la riga selezionata?", KvaMessageDialog::TipoConferma,
+                                       KvaMessageDialog::Si | KvaMessageDialog::No) != KvaMessageDialog::EsitoSi)
+        return false;
+    righe.deleteRow(r);
+    griglia->modello()->aggiorna();
+    ImpostaDatiModificati();
+    return true;
+}
+
+// ---- the header's rich-text memos ---------------------------------------------------------
+
+QTextEdit* TFormDocumento::creaMemoTestata(QWidget* parent, const char* nome, const char* colonna, RowSet& testata,
+                                           std::function<bool()> caricando) {
+    auto* memo = new QTextEdit(parent);
+    memo->setObjectName(nome);
+    CollegaRichEdit(memo);
+    connect(memo, &QTextEdit::textChanged, this, [this, memo, colonna, &testata, caricando] {
+        if (testata.isEmpty() || caricando()) return;
+        const bool vuoto = memo->toPlainText().trimmed().isEmpty();
+        testata.setValue(0, colonna, vuoto ? QVariant() : QVariant(memo->toHtml()));
+        ImpostaDatiModificati();
+    });
+    return memo;
+}
+
+void TFormDocumento::mostraMemoTestata(QTextEdit* memo, const RowSet& testata, const char* colonna) {
+    const QString testo = testata.isEmpty() ? QString() : testata.at(0, colonna).asString();
+    const QSignalBlocker blocco(memo);
+    if (Qt::mightBeRichText(testo))
+        memo->setHtml(testo);
+    else
+        memo->setPlainText(testo);
 }

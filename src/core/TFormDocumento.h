@@ -2,6 +2,8 @@
 #include "core/TFormGestione.h"
 #include "core/controlli/GrigliaCampi.h"
 #include <QList>
+#include <functional>
+#include <initializer_list>
 #include <QPointer>
 #include <memory>
 
@@ -14,10 +16,12 @@ class QDockWidget;
 class QFormLayout;
 class QGridLayout;
 class QGroupBox;
+class QTextEdit;
 class QVBoxLayout;
 class RowSet;
 class TFrameNavBarGriglia;
 class TipoDocumento;
+struct PayloadRegistro;
 
 // Base of a window that edits a stored document with a header and lines
 // (orders, offers, notes, invoices): the document's cycle new → load → edit →
@@ -167,6 +171,8 @@ protected:
     //   editTerminiPagamento = c.lista("editTerminiPagamento", "Termini Pagamento", "termini_pagamento", termini_);
     //   c.dock->setWidget(c.corpo);
     //   addDockWidget(Qt::BottomDockWidgetArea, c.dock);
+public:
+    // (public: a subsystem's module may lay the fields its windows share in it)
     struct PannelloCondizioni {
         QDockWidget* dock;
         QWidget* corpo;
@@ -175,7 +181,29 @@ protected:
         QComboBox* lista(const char* nome, const QString& etichetta, const char* colonna,
                          const std::shared_ptr<ListaLookup>& elenco) const;
     };
+
+protected:
     PannelloCondizioni creaPannelloCondizioni(const QString& titolo, const char* nome, LegameCampi* legami);
+    // The transport look-up the customer documents share: none, "Incluso", "Escluso".
+    static std::shared_ptr<ListaLookup> listaEsecuzioneTrasporto();
+
+    // ---- the lines (added with the supplier documents) ----
+    // The article code of the last row of a drop from one of `registri`; null
+    // for a drop from elsewhere and for a group row.
+    static QVariant articoloRilasciato(const PayloadRegistro& payload, std::initializer_list<const QObject*> registri);
+    // "Eliminare la riga selezionata?" and, on yes, line `r` of `righe` gone
+    // from `griglia` and the document modified; false when the line is kept.
+    bool eliminaRigaChiesta(KvaGriglia* griglia, RowSet& righe, int r);
+
+    // ---- the header's rich-text memos (added with the offers and the supplier documents) ----
+    // A rich-text editor writing `colonna` of the header `testata` as it is
+    // typed (nothing for an emptied memo, not the markup of an empty page),
+    // the document then modified; not while `caricando` says the window is
+    // showing the header.
+    QTextEdit* creaMemoTestata(QWidget* parent, const char* nome, const char* colonna, RowSet& testata,
+                               std::function<bool()> caricando);
+    // The memo shows `colonna` of `testata` (rich text when it reads as such), its signals held back.
+    static void mostraMemoTestata(QTextEdit* memo, const RowSet& testata, const char* colonna);
 
 private:
     Documento documento_;

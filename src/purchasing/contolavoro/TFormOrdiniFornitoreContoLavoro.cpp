@@ -18,6 +18,7 @@
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Errors.h"
 #include "purchasing/contolavoro/TFormleggiBarcode.h"
+#include "purchasing/ordini/TestataFornitore.h"
 #include "purchasing/ordini/ConfermaOrdineFornitore.h"
 #include "shared_units/KvaDBUtils.h"
 #include <QAction>
@@ -375,38 +376,20 @@ void TFormOrdiniFornitoreContoLavoro::creaMateriali() {
             [this] { eseguiProtetto([this] { GeneraPacking(); }); });
 }
 
+// Hidden until the user asks for it.
 void TFormOrdiniFornitoreContoLavoro::creaCondizioni() {
     const PannelloCondizioni cond =
         creaPannelloCondizioni("Condizioni concordate con il fornitore", "dpCondizioni", legami_);
-    QDockWidget* dock = cond.dock;
-    QWidget* corpo = cond.corpo;
-    QFormLayout* f = cond.modulo;
-    editTerminiPagamento = cond.lista("editTerminiPagamento", "Termini Pagamento", "termini_pagamento", termini_);
-    editModalitaPagamento = cond.lista("editModalitaPagamento", "Modalità", "modalita_pagamento", modalita_);
-    editEsecuzioneTrasporto = new QComboBox(corpo);
-    editEsecuzioneTrasporto->setObjectName("editEsecuzioneTrasporto");
-    editEsecuzioneTrasporto->addItems({"", "Incluso", "Escluso"});
-    f->addRow("Trasporto ", editEsecuzioneTrasporto);
-    editCorriere = cond.lista("editCorriere", "Corriere", "codice_vettore", vettori_);
-    memoNote = new QTextEdit(corpo);
-    memoNote->setObjectName("memoNote");
-    memoNote->setMaximumHeight(60);
-    f->addRow("Note", memoNote);
-    dock->setWidget(corpo);
-    addDockWidget(Qt::BottomDockWidgetArea, dock);
-    dock->hide();
-    connect(editEsecuzioneTrasporto, &QComboBox::activated, this, [this] {
-        if (dati_.testata.isEmpty()) return;
-        const QString t = editEsecuzioneTrasporto->currentText();
-        dati_.testata.setValue(0, "esecuzione_trasporto", t.isEmpty() ? QVariant() : QVariant(t));
-        modificato();
-    });
-    connect(memoNote, &QTextEdit::textChanged, this, [this] {
-        if (dati_.testata.isEmpty() || caricando_) return;
-        const bool vuoto = memoNote->toPlainText().trimmed().isEmpty();
-        dati_.testata.setValue(0, "note", vuoto ? QVariant() : QVariant(memoNote->toHtml()));
-        modificato();
-    });
+    const auto campi = testata_fornitore::creaCondizioni(cond, {termini_, modalita_, vettori_}, dati_.testata,
+                                                  [this] { return caricando_; }, [this] { modificato(); });
+    editTerminiPagamento = campi.termini;
+    editModalitaPagamento = campi.modalita;
+    editEsecuzioneTrasporto = campi.trasporto;
+    editCorriere = campi.corriere;
+    memoNote = campi.note;
+    cond.dock->setWidget(cond.corpo);
+    addDockWidget(Qt::BottomDockWidgetArea, cond.dock);
+    cond.dock->hide();
 }
 
 // The lines bar's "Annulla Riga" and "Riattiva Riga", under "Controllo".
@@ -514,19 +497,11 @@ void TFormOrdiniFornitoreContoLavoro::creaRegistri() {
         }
     });
 
-    auto* barra = new QWidget(this);
-    auto* h = new QHBoxLayout(barra);
-    h->setContentsMargins(2, 2, 2, 2);
-    editTipologia = new QComboBox(barra);
-    editTipologia->setObjectName("editTipologia");
-    editTipologia->addItems(of::nomiTipologie());
-    ImageAlarm = new QLabel("⚠", barra);
-    ImageAlarm->setObjectName("ImageAlarm");
-    ImageAlarm->setToolTip("Presenza di ordini effettuati\r\ne non pervenuti nei tempi previsti");
-    h->addWidget(new QLabel("Tipologia", barra));
-    h->addWidget(editTipologia, 1);
-    h->addWidget(ImageAlarm);
-    mettiSopraRegistro("dockRegistroOrdini", barra);
+    const auto barra = testata_fornitore::creaBarraTipologia(
+        this, "Presenza di ordini effettuati\r\ne non pervenuti nei tempi previsti");
+    editTipologia = barra.tipologia;
+    ImageAlarm = barra.allarme;
+    mettiSopraRegistro("dockRegistroOrdini", barra.barra);
     connect(editTipologia, &QComboBox::currentIndexChanged, this,
             [this](int i) { eseguiProtetto([=, this] { SelezionaTipologia(i); }); });
 
@@ -611,16 +586,8 @@ void TFormOrdiniFornitoreContoLavoro::mostraTestata() {
     const auto fine = qScopeGuard([this] { caricando_ = false; });
     legami_->impostaRowSet(&dati_.testata);
     legami_->carica();
-    const QString descrizione = dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, "descrizione_testata").asString();
-    for (QTextEdit* memo : {memoDescrizione, memoNote}) {
-        const QString valore = memo == memoDescrizione || dati_.testata.isEmpty()
-                                   ? descrizione
-                                   : dati_.testata.at(0, "note").asString();
-        if (Qt::mightBeRichText(valore))
-            memo->setHtml(valore);
-        else
-            memo->setPlainText(valore);
-    }
+    mostraMemoTestata(memoDescrizione, dati_.testata, "descrizione_testata");
+    mostraMemoTestata(memoNote, dati_.testata, "note");
     editEsecuzioneTrasporto->setCurrentIndex(qMax(
         0, editEsecuzioneTrasporto->findText(
                dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, "esecuzione_trasporto").asString())));
@@ -629,19 +596,8 @@ void TFormOrdiniFornitoreContoLavoro::mostraTestata() {
 }
 
 void TFormOrdiniFornitoreContoLavoro::caricaReferenti() {
-    const QString fornitore = dati_.codiceFornitore();
-    const RowSet contatti = fornitore.isEmpty() ? RowSet()
-                                                : ConnessionePrincipale().query(
-                                                      "SELECT contatto FROM clienti_fornitori_contatti"
-                                                      " WHERE codice_soggetto = :codice ORDER BY contatto",
-                                                      {{"codice", fornitore}});
-    const bool prima = caricando_;
-    caricando_ = true;
-    editReferente->clear();
-    for (int i = 0; i < contatti.rowCount(); ++i) editReferente->addItem(contatti.at(i, "contatto").asString());
-    editReferente->setCurrentText(dati_.testata.isEmpty() ? QString()
-                                                          : dati_.testata.at(0, "referente_fornitore").asString());
-    caricando_ = prima;
+    testata_fornitore::mostraReferenti(ConnessionePrincipale(), dati_.codiceFornitore(), dati_.testata, editReferente,
+                                caricando_);
 }
 
 // The panel's choices from the order, the first of each list when it has none.
@@ -807,20 +763,12 @@ void TFormOrdiniFornitoreContoLavoro::eliminaRiga() {
         Dlg::MessaggioDlg(rof::MessaggioEliminaRiga, Dlg::TipoConferma, Dlg::Ok);
         return;
     }
-    if (Dlg::MessaggioDlg("Eliminare la riga selezionata?", Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
-        return;
-    dati_.righe.deleteRow(r);
-    gridRighe->modello()->aggiorna();
-    ImpostaDatiModificati();
+    eliminaRigaChiesta(gridRighe, dati_.righe, r);
 }
 
 bool TFormOrdiniFornitoreContoLavoro::rilascioArticoli(const PayloadRegistro& payload) {
-    if (payload.isEmpty() || (payload.registro != FrameRegistroSpallaDistinte->objectName() &&
-                              payload.registro != FrameRegistroSpallaArticoliFornitore->objectName()))
-        return false;
-    const QVariant codice = payload.valore(payload.righe.size() - 1, "codice_articolo");
-    if (Campo(codice).asString().isEmpty()) return false;   // a group row
-    if (aggiungiRiga() < 0) return false;
+    const QVariant codice = articoloRilasciato(payload, {FrameRegistroSpallaDistinte, FrameRegistroSpallaArticoliFornitore});
+    if (codice.isNull() || aggiungiRiga() < 0) return false;
     ImpostaArticoloRiga(codice);
     rof::postaRiga(dati_, rigaCorrente());
     ImpostaDatiModificati();

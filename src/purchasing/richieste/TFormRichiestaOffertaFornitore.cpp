@@ -25,6 +25,7 @@
 #include "core/report/TFormAnteprimaReport.h"
 #include "db/Errors.h"
 #include "purchasing/ordini/OrdiniFornitore.h"
+#include "purchasing/ordini/TestataFornitore.h"
 #include "shared_units/KvaDBUtils.h"
 #include "shared_units/KvaUtilsFiles.h"
 #include <QAction>
@@ -127,10 +128,9 @@ void TFormRichiestaOffertaFornitore::creaTestata() {
     ckMostraTutteMarche = new QCheckBox("Mostra tutte le Marche", box);
     ckMostraTutteMarche->setObjectName("ckMostraTutteMarche");
     ckMostraTutteMarche->setChecked(true);
-    memoDescrizione = new QTextEdit(box);
-    memoDescrizione->setObjectName("memoDescrizione");
+    const auto caricando = [this] { return legami_->caricando() || caricandoMemo_; };
+    memoDescrizione = creaMemoTestata(box, "memoDescrizione", "descrizione_testata", dati_.testata, caricando);
     memoDescrizione->setMaximumHeight(50);
-    CollegaRichEdit(memoDescrizione);
 
     legami_->testo(editIdRichiesta, "id_richiesta_offerta_fornitore", campi.posa("ID Richiesta", editIdRichiesta));
     legami_->data(editDataRichiesta, "data_richiesta_offerta", campi.posa("Data", editDataRichiesta));
@@ -152,9 +152,7 @@ void TFormRichiestaOffertaFornitore::creaTestata() {
 
     auto* note = new QDockWidget("Note", this);
     note->setObjectName("dpNote");
-    memoNote = new QTextEdit(note);
-    memoNote->setObjectName("memoNote");
-    CollegaRichEdit(memoNote);
+    memoNote = creaMemoTestata(note, "memoNote", "note", dati_.testata, caricando);
     note->setWidget(memoNote);
     addDockWidget(Qt::BottomDockWidgetArea, note);
 
@@ -176,15 +174,6 @@ void TFormRichiestaOffertaFornitore::creaTestata() {
         mostraTelefonoReferente();
         modificato();
     });
-    for (QTextEdit* memo : {memoDescrizione, memoNote}) {
-        const char* colonna = memo == memoDescrizione ? "descrizione_testata" : "note";
-        connect(memo, &QTextEdit::textChanged, this, [this, memo, colonna] {
-            if (dati_.testata.isEmpty() || legami_->caricando() || caricandoMemo_) return;
-            const bool vuoto = memo->toPlainText().trimmed().isEmpty();
-            dati_.testata.setValue(0, colonna, vuoto ? QVariant() : QVariant(memo->toHtml()));
-            modificato();
-        });
-    }
     const QStringList sorgenti = {"FrameRegistroSpallaFornitori"};
     for (QWidget* w : {static_cast<QWidget*>(editCodiceFornitore), static_cast<QWidget*>(editRagSociale)})
         new RilascioRegistro(w, [this](const PayloadRegistro& p) { return rilascioFornitore(p); }, sorgenti);
@@ -428,14 +417,8 @@ void TFormRichiestaOffertaFornitore::mostraTestata() {
     legami_->carica();
     const RowSet& t = dati_.testata;
     auto testo = [&t](const char* c) { return t.isEmpty() ? QString() : t.at(0, c).asString(); };
-    for (QTextEdit* memo : {memoDescrizione, memoNote}) {
-        const QString valore = testo(memo == memoDescrizione ? "descrizione_testata" : "note");
-        const QSignalBlocker blocco(memo);
-        if (Qt::mightBeRichText(valore))
-            memo->setHtml(valore);
-        else
-            memo->setPlainText(valore);
-    }
+    mostraMemoTestata(memoDescrizione, t, "descrizione_testata");
+    mostraMemoTestata(memoNote, t, "note");
     caricandoMemo_ = false;
     {
         const QSignalBlocker blocco(editRagSociale);
@@ -447,27 +430,13 @@ void TFormRichiestaOffertaFornitore::mostraTestata() {
 void TFormRichiestaOffertaFornitore::mostraRighe() { gridRighe->modello()->aggiorna(); }
 
 void TFormRichiestaOffertaFornitore::caricaReferenti() {
-    const QString fornitore = dati_.codiceFornitore();
-    referenti_ = fornitore.isEmpty() ? RowSet()
-                                     : ConnessionePrincipale().query(
-                                           "SELECT contatto, telefono FROM clienti_fornitori_contatti"
-                                           " WHERE codice_soggetto = :codice ORDER BY contatto",
-                                           {{"codice", fornitore}});
-    caricandoReferenti_ = true;
-    editReferente->clear();
-    for (int i = 0; i < referenti_.rowCount(); ++i) editReferente->addItem(referenti_.at(i, "contatto").asString());
-    editReferente->setCurrentText(dati_.testata.isEmpty() ? QString()
-                                                          : dati_.testata.at(0, "referente_fornitore").asString());
-    caricandoReferenti_ = false;
+    referenti_ = testata_fornitore::mostraReferenti(ConnessionePrincipale(), dati_.codiceFornitore(), dati_.testata,
+                                             editReferente, caricandoReferenti_);
     mostraTelefonoReferente();
 }
 
 void TFormRichiestaOffertaFornitore::mostraTelefonoReferente() {
-    QString telefono;
-    const QString nome = editReferente->currentText();
-    for (int i = 0; i < referenti_.rowCount() && !nome.isEmpty(); ++i)
-        if (referenti_.at(i, "contatto").asString() == nome) telefono = referenti_.at(i, "telefono").asString();
-    editTelefono->setText(telefono);
+    editTelefono->setText(testata_fornitore::telefonoReferente(referenti_, editReferente->currentText()));
 }
 
 void TFormRichiestaOffertaFornitore::modificato() {
@@ -502,12 +471,8 @@ bool TFormRichiestaOffertaFornitore::rilascioFornitore(const PayloadRegistro& pa
 }
 
 bool TFormRichiestaOffertaFornitore::rilascioArticoli(const PayloadRegistro& payload) {
-    if (payload.isEmpty() || (payload.registro != FrameRegistroSpallaArticoli->objectName() &&
-                              payload.registro != FrameRegistroSpallaArticoliFornitore->objectName()))
-        return false;
-    const QVariant codice = payload.valore(payload.righe.size() - 1, "codice_articolo");
-    if (Campo(codice).asString().isEmpty()) return false;   // a group row
-    if (aggiungiRiga() < 0) return false;
+    const QVariant codice = articoloRilasciato(payload, {FrameRegistroSpallaArticoli, FrameRegistroSpallaArticoliFornitore});
+    if (codice.isNull() || aggiungiRiga() < 0) return false;
     ImpostaArticoloRiga(codice);
     rdo::postaRiga(dati_, rigaCorrente());
     ImpostaDatiModificati();
@@ -561,11 +526,7 @@ int TFormRichiestaOffertaFornitore::aggiungiRiga() {
 void TFormRichiestaOffertaFornitore::eliminaRiga() {
     const int r = rigaCorrente();
     if (r < 0) return;
-    if (Dlg::MessaggioDlg("Eliminare la riga selezionata?", Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
-        return;
-    dati_.righe.deleteRow(r);
-    gridRighe->modello()->aggiorna();
-    ImpostaDatiModificati();
+    eliminaRigaChiesta(gridRighe, dati_.righe, r);
 }
 
 void TFormRichiestaOffertaFornitore::CopiaData() {

@@ -53,10 +53,7 @@ TFormOfferteCliente::TFormOfferteCliente(QWidget* owner)
     utenti_ = listaUtenti();
     termini_ = listaTerminiPagamento();
     modalita_ = listaModalitaPagamento();
-    trasporto_ = ListaLookup::crea(db,
-                                   "SELECT v AS codice, v AS descrizione FROM (VALUES (''), ('Incluso'), ('Escluso'))"
-                                   " AS t(v)",
-                                   "codice", "descrizione");
+    trasporto_ = listaEsecuzioneTrasporto();
     stati_ = ListaLookup::crea(db,
                                "SELECT v AS codice, v AS descrizione FROM (VALUES ('IN PREPARAZIONE'), ('APERTO'))"
                                " AS t(v)",
@@ -144,6 +141,7 @@ void TFormOfferteCliente::creaTestata() {
     GrigliaCampi& campi = t.campi;
     const auto posa = t.posatore();
     auto combo = t.fabbrica<QComboBox>();
+    const auto caricando = [this] { return legami_->caricando(); };
     editCodiceCliente = new QLineEdit(box);
     editCodiceCliente->setObjectName("editCodiceCliente");
     editRagSociale = new QLineEdit(box);
@@ -169,7 +167,7 @@ void TFormOfferteCliente::creaTestata() {
     legami_->lookup(editStato, "stato", stati_, posa("Stato", editStato));
     legami_->testo(editTempiConsegna, "tempi_consegna", posa("Tempi Consegna", editTempiConsegna))
         .lunghezzaMassima(100);
-    memoDescrizione = creaMemo(box, "memoDescrizione", "descrizione");
+    memoDescrizione = creaMemoTestata(box, "memoDescrizione", "descrizione", dati_.testata, caricando);
     g->addWidget(new QLabel("Intestazione", box), campi.rigaSuccessiva(), 0);
     g->addWidget(memoDescrizione, campi.rigaSuccessiva(), 1, 1, 5);
 
@@ -180,7 +178,7 @@ void TFormOfferteCliente::creaTestata() {
     editTerminiPagamento = cond.lista("editTerminiPagamento", "Termini Pagamento", "termini_pagamento", termini_);
     editModalitaPagamento = cond.lista("editModalitaPagamento", "Modalità Pagamento", "modalita_pagamento", modalita_);
     editEsecuzioneTrasporto = cond.lista("editEsecuzioneTrasporto", "Trasporto", "esecuzione_trasporto", trasporto_);
-    memoNote = creaMemo(corpo, "memoNote", "note");
+    memoNote = creaMemoTestata(corpo, "memoNote", "note", dati_.testata, caricando);
     f->addRow(new QLabel("Condizioni", corpo), memoNote);
     dpPieDipagina->setWidget(corpo);
     addDockWidget(Qt::BottomDockWidgetArea, dpPieDipagina);
@@ -200,19 +198,6 @@ void TFormOfferteCliente::creaTestata() {
     const QStringList sorgenti = {"FrameRegistroSpallaClienti"};
     new RilascioRegistro(editCodiceCliente, [this](const PayloadRegistro& p) { return rilascioCliente(p); }, sorgenti);
     new RilascioRegistro(editRagSociale, [this](const PayloadRegistro& p) { return rilascioCliente(p); }, sorgenti);
-}
-
-QTextEdit* TFormOfferteCliente::creaMemo(QWidget* parent, const char* nome, const char* colonna) {
-    auto* memo = new QTextEdit(parent);
-    memo->setObjectName(nome);
-    CollegaRichEdit(memo);
-    connect(memo, &QTextEdit::textChanged, this, [this, memo, colonna] {
-        if (dati_.testata.isEmpty() || legami_->caricando()) return;
-        const bool vuoto = memo->toPlainText().trimmed().isEmpty();
-        dati_.testata.setValue(0, colonna, vuoto ? QVariant() : QVariant(memo->toHtml()));
-        ImpostaDatiModificati();
-    });
-    return memo;
 }
 
 void TFormOfferteCliente::creaRighe() {
@@ -367,20 +352,11 @@ void TFormOfferteCliente::SelezionaTipologia(int indice) {
     FrameRegistroSpalla1->Apri();
 }
 
-void TFormOfferteCliente::mostraMemo(QTextEdit* memo, const char* colonna) {
-    const QString testo = dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, colonna).asString();
-    const QSignalBlocker blocco(memo);
-    if (Qt::mightBeRichText(testo))
-        memo->setHtml(testo);
-    else
-        memo->setPlainText(testo);
-}
-
 void TFormOfferteCliente::mostraTestata() {
     legami_->impostaRowSet(&dati_.testata);
     legami_->carica();
-    mostraMemo(memoDescrizione, "descrizione");
-    mostraMemo(memoNote, "note");
+    mostraMemoTestata(memoDescrizione, dati_.testata, "descrizione");
+    mostraMemoTestata(memoNote, dati_.testata, "note");
     caricaReferenti();
     gridRevisioni->modello()->aggiorna();
 }
@@ -615,8 +591,8 @@ void TFormOfferteCliente::CaricaRighe(const QVariant& IdOfferta, int Revisione) 
     dati_.testata = offerte::leggiTestata(db, IdOfferta, Revisione);
     dati_.righe = offerte::leggiRighe(db, IdOfferta, Revisione);
     legami_->carica();
-    mostraMemo(memoDescrizione, "descrizione");
-    mostraMemo(memoNote, "note");
+    mostraMemoTestata(memoDescrizione, dati_.testata, "descrizione");
+    mostraMemoTestata(memoNote, dati_.testata, "note");
     caricaReferenti();
     mostraRighe();
     caricaAllegati();

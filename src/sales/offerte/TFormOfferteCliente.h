@@ -113,8 +113,6 @@ private:
     void creaTestata();
     void creaRighe();
     void creaRegistri();
-    QTextEdit* creaMemo(QWidget* parent, const char* nome, const char* colonna);
-    void mostraMemo(QTextEdit* memo, const char* colonna);
     void mostraTestata();
     void mostraRighe();
     void caricaReferenti();

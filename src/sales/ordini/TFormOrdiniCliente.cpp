@@ -86,10 +86,7 @@ TFormOrdiniCliente::TFormOrdiniCliente(QWidget* owner) : TFormDocumento(owner) {
                                 "codice_agente", "nome");
     vettori_ = listaVettori();
     utenti_ = listaUtenti();
-    trasporto_ = ListaLookup::crea(db,
-                                   "SELECT v AS codice, v AS descrizione FROM (VALUES (''), ('Incluso'), ('Escluso'))"
-                                   " AS t(v)",
-                                   "codice", "descrizione");
+    trasporto_ = listaEsecuzioneTrasporto();
     legami_ = new LegameCampi(this);
 
     auto* layout = colonnaDocumento();
@@ -615,18 +612,9 @@ void TFormOrdiniCliente::ControllaRitardi() {
         "SELECT EXISTS (SELECT 1 FROM ordini_clienti_righe WHERE stato_riga = 0 AND data_consegna_prevista < now())"));
 }
 
+// An emptied memo stores nothing, not the markup of an empty page.
 QTextEdit* TFormOrdiniCliente::creaMemo(QWidget* parent, const char* nome, const char* colonna) {
-    auto* memo = new QTextEdit(parent);
-    memo->setObjectName(nome);
-    CollegaRichEdit(memo);
-    connect(memo, &QTextEdit::textChanged, this, [this, memo, colonna] {
-        if (dati_.testata.isEmpty() || legami_->caricando()) return;
-        // An emptied memo stores nothing, not the markup of an empty page.
-        const bool vuoto = memo->toPlainText().trimmed().isEmpty();
-        dati_.testata.setValue(0, colonna, vuoto ? QVariant() : QVariant(memo->toHtml()));
-        ImpostaDatiModificati();
-    });
-    return memo;
+    return creaMemoTestata(parent, nome, colonna, dati_.testata, [this] { return legami_->caricando(); });
 }
 
 void TFormOrdiniCliente::mostraMemo(QTextEdit* memo, const char* colonna) {
