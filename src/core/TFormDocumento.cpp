@@ -230,7 +230,11 @@ QVariant TFormDocumento::articoloRilasciato(const PayloadRegistro& payload,
     return Campo(codice).asString().isEmpty() ? QVariant() : codice;   // a group row has none
 }
 
-bool TFormDocumento::eliminaRigaChiesta(KvaGriglia* griglia, RowSet& righe, int r) {
+bool TFormDocumento::eliminaRigaChiesta(KvaGriglia* griglia, RowSet& righe, int r, const QString& rifiuto) {
+    if (!rifiuto.isEmpty()) {
+        KvaMessageDialog::MessaggioDlg(rifiuto, KvaMessageDialog::TipoConferma, KvaMessageDialog::Ok);
+        return false;
+    }
     if (KvaMessageDialog::MessaggioDlg("Eliminare la riga selezionata?", KvaMessageDialog::TipoConferma,
                                        KvaMessageDialog::Si | KvaMessageDialog::No) != KvaMessageDialog::EsitoSi)
         return false;

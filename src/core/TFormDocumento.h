@@ -162,7 +162,7 @@ protected:
     void collegaLegami(LegameCampi* legami);
     void sganciaGriglie();
 
-    // ---- the conditions panel (added for the offers and the supplier orders' kin) ----
+    // ---- the conditions panel (added with the offers and the supplier documents) ----
     // The docked panel of the conditions agreed with the other party: a body
     // with a form, and lista() putting a combo under its caption, bound to a
     // header column through `legami`. The window adds its other fields, then
@@ -172,7 +172,7 @@ protected:
     //   c.dock->setWidget(c.corpo);
     //   addDockWidget(Qt::BottomDockWidgetArea, c.dock);
 public:
-    // (public: a subsystem's module may lay the fields its windows share in it)
+    // Public: a subsystem's module may lay in it the fields its windows share.
     struct PannelloCondizioni {
         QDockWidget* dock;
         QWidget* corpo;
@@ -193,7 +193,8 @@ protected:
     static QVariant articoloRilasciato(const PayloadRegistro& payload, std::initializer_list<const QObject*> registri);
     // "Eliminare la riga selezionata?" and, on yes, line `r` of `righe` gone
     // from `griglia` and the document modified; false when the line is kept.
-    bool eliminaRigaChiesta(KvaGriglia* griglia, RowSet& righe, int r);
+    // A `rifiuto` is said instead of the question: the line stays.
+    bool eliminaRigaChiesta(KvaGriglia* griglia, RowSet& righe, int r, const QString& rifiuto = {});
 
     // ---- the header's rich-text memos (added with the offers and the supplier documents) ----
     // A rich-text editor writing `colonna` of the header `testata` as it is

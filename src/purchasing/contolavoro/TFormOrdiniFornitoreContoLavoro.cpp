@@ -758,12 +758,8 @@ void TFormOrdiniFornitoreContoLavoro::PrecompilaOrdineContoLavoro(const QVariant
 void TFormOrdiniFornitoreContoLavoro::eliminaRiga() {
     const int r = rigaCorrente();
     if (r < 0) return;
-    const QVariant stato = dati_.righe.value(r, "stato_riga");
-    if (!stato.isNull() && Campo(stato).asInteger() != of::DaStampare) {
-        Dlg::MessaggioDlg(rof::MessaggioEliminaRiga, Dlg::TipoConferma, Dlg::Ok);
-        return;
-    }
-    eliminaRigaChiesta(gridRighe, dati_.righe, r);
+    eliminaRigaChiesta(gridRighe, dati_.righe, r,
+                       rof::rigaEliminabile(dati_.righe, r) ? QString() : rof::MessaggioEliminaRiga);
 }
 
 bool TFormOrdiniFornitoreContoLavoro::rilascioArticoli(const PayloadRegistro& payload) {

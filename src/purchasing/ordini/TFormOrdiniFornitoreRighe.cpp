@@ -238,13 +238,8 @@ int TFormOrdiniFornitore::aggiungiRiga() {
 void TFormOrdiniFornitore::eliminaRiga() {
     const int r = rigaCorrente();
     if (r < 0) return;
-    const int stato = dati_.righe.value(r, "stato_riga").isNull() ? of::DaStampare
-                                                                  : dati_.righe.at(r, "stato_riga").asInteger();
-    if (stato != of::DaStampare) {
-        Dlg::MessaggioDlg(rof::MessaggioEliminaRiga, Dlg::TipoConferma, Dlg::Ok);
-        return;
-    }
-    eliminaRigaChiesta(gridRighe, dati_.righe, r);
+    eliminaRigaChiesta(gridRighe, dati_.righe, r,
+                       rof::rigaEliminabile(dati_.righe, r) ? QString() : rof::MessaggioEliminaRiga);
 }
 
 bool TFormOrdiniFornitore::rilascioArticoli(const PayloadRegistro& payload) {
