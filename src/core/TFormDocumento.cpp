@@ -16,6 +16,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QTextEdit>
 #include <QGroupBox>
 #include <QVBoxLayout>
@@ -267,4 +268,14 @@ void TFormDocumento::mostraMemoTestata(QTextEdit* memo, const RowSet& testata, c
         memo->setHtml(testo);
     else
         memo->setPlainText(testo);
+}
+
+// ---- the window as it opens ------------------------------------------------------------------
+
+void TFormDocumento::apriVuota(double quotaSchermo) {
+    mostraVuoto();
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    if (quotaSchermo <= 0.0) return;
+    if (const QScreen* s = screen()) resize(s->availableGeometry().size() * quotaSchermo);
 }

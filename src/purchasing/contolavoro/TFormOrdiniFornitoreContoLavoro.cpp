@@ -38,7 +38,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -153,11 +152,8 @@ TFormOrdiniFornitoreContoLavoro::TFormOrdiniFornitoreContoLavoro(QWidget* owner)
     creaDDT();
 
     dati_.causale = ocl::CausaleInvio;
-    mostraVuoto();
+    apriVuota(0.9);
     ImpostaOrdineModificabile(false);
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
 }
 
 TFormOrdiniFornitoreContoLavoro::~TFormOrdiniFornitoreContoLavoro() { sganciaGriglie(); }

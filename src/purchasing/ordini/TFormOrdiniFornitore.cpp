@@ -28,7 +28,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -119,11 +118,8 @@ TFormOrdiniFornitore::TFormOrdiniFornitore(QWidget* owner) : TFormDocumento(owne
     ApplicaDiritti();
     confermaConcessa_ = btnConfermaOrdine->isVisible();
 
-    mostraVuoto();
+    apriVuota(0.9);
     SbloccaModifica(false);
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
 }
 
 TFormOrdiniFornitore::~TFormOrdiniFornitore() { sganciaGriglie(); }

@@ -38,7 +38,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -95,10 +94,7 @@ TFormRichiestaOffertaFornitore::TFormRichiestaOffertaFornitore(QWidget* owner) :
     ApplicaDiritti();
     impostaFormatoPrezzo();
 
-    mostraVuoto();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
+    apriVuota(0.9);
 }
 
 TFormRichiestaOffertaFornitore::~TFormRichiestaOffertaFornitore() { sganciaGriglie(); }

@@ -113,9 +113,7 @@ TFormOfferteCliente::TFormOfferteCliente(QWidget* owner)
         });
     }
 
-    mostraVuoto();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
+    apriVuota();
 }
 
 void TFormOfferteCliente::showEvent(QShowEvent* evento) {

@@ -37,7 +37,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -131,11 +130,8 @@ TFormOrdiniCliente::TFormOrdiniCliente(QWidget* owner) : TFormDocumento(owner) {
     connect(ImageAlarm, &QPushButton::clicked, this,
             [this] { eseguiProtetto([this] { SelezionaTipologia(ordini::TipoInRitardo); }); });
 
-    mostraVuoto();
+    apriVuota(0.9);
     ControllaRitardi();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
     creaStampe();
     creaPannelliDettaglio();
     // The agreed conditions sit beside the order, in a tab with the
