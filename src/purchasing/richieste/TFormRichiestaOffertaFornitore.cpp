@@ -364,18 +364,7 @@ void TFormRichiestaOffertaFornitore::creaRegistri() {
 
     r = FrameRegistroSpallaFornitori = aggiungiRegistro("Registro Fornitori", "dockRegistroFornitori",
                                                         "FrameRegistroSpallaFornitori", Qt::RightDockWidgetArea);
-    r->Inizializza(false);
-    r->ImpostaCampi("DISTINCT codice_soggetto, nome_soggetto, tipo, valutazione");
-    r->ImpostaTabella("qualificazione_fornitori LEFT JOIN clienti_fornitori_contatti USING (codice_soggetto)");
-    r->ImpostaOrdinamento("codice_soggetto");
-    r->AggiungiColonna("codice_soggetto", "Codice", true, true, 100);
-    r->AggiungiColonna("nome_soggetto", "Nome Cliente", false, true, 200);
-    r->AggiungiColonna("valutazione", "Punti", false, false, 60);
-    r->AggiungiColonna("tipo", "Qualificazione", false, true, 60);
-    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Nome Fornitore");
-    r->AggiungiFiltro("codice_soggetto", "Codice Fornitore");
-    r->AggiungiFiltro("nome_soggetto", "Nome Fornitore");
-    r->AggiungiFiltro("contatto", "Nome Contatto");
+    r->Applica(ordini_fornitore::registroFornitori(false));
     r->Apri();
 
     auto* articoli = findChild<QDockWidget*>("dockRegistroArticoli");
