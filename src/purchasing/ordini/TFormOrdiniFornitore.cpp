@@ -269,25 +269,11 @@ void TFormOrdiniFornitore::creaRegistri() {
     connect(editTipologia, &QComboBox::currentIndexChanged, this,
             [this](int i) { eseguiProtetto([=, this] { SelezionaTipologia(i); }); });
 
-    r = FrameRegistroSpallaArticoliFornitore =
-        aggiungiRegistro("Articoli Fornitore", "dockArticoliFornitore", "FrameRegistroSpallaArticoliFornitore",
-                         Qt::RightDockWidgetArea);
-    r->Applica(of::registroArticoliFornitore(FrammentoSql("not articolo_obsoleto")));
-    r->Apri();
-
-    r = FrameRegistroSpallaArticoli = aggiungiRegistro<TFrameRegistroSpallaConFiltro>(
-        "Registro Articoli", "dockRegistroArticoli", "FrameRegistroSpallaArticoli", Qt::RightDockWidgetArea);
-    r->Applica(of::registroArticoliAcquisto());
-    r->Apri();
-
-    r = FrameRegistroSpallaFornitori = aggiungiRegistro("Registro Fornitori", "dockRegistroFornitori",
-                                                        "FrameRegistroSpallaFornitori", Qt::RightDockWidgetArea);
-    r->Applica(of::registroFornitori(true));
-    r->Apri();
-
-    auto* articoli = findChild<QDockWidget*>("dockRegistroArticoli");
-    tabifyDockWidget(articoli, findChild<QDockWidget*>("dockArticoliFornitore"));
-    tabifyDockWidget(articoli, findChild<QDockWidget*>("dockRegistroFornitori"));
+    const auto laterali = testata_fornitore::creaRegistriLaterali(*this, FrammentoSql("not articolo_obsoleto"), true);
+    FrameRegistroSpallaArticoliFornitore = laterali.articoliFornitore;
+    FrameRegistroSpallaArticoli = laterali.articoli;
+    FrameRegistroSpallaFornitori = laterali.fornitori;
+    QDockWidget* articoli = laterali.dockArticoli;
     articoli->raise();
 
     FrameAllegati1 = new TFrameAllegati(this);

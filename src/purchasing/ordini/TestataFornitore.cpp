@@ -1,7 +1,10 @@
 #include "purchasing/ordini/TestataFornitore.h"
+#include "core/TFrameRegistroSpalla.h"
+#include "core/TFrameRegistroSpallaConFiltro.h"
 #include "db/Connection.h"
 #include "purchasing/ordini/OrdiniFornitore.h"
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,6 +83,27 @@ BarraTipologia creaBarraTipologia(QWidget* parent, const QString& avvisoRitardi)
     h->addWidget(b.tipologia, 1);
     h->addWidget(b.allarme);
     return b;
+}
+
+RegistriLaterali creaRegistriLaterali(TFormGestione& finestra, const FrammentoSql& condizioneArticoli,
+                                      bool soloFornitoriAttivi) {
+    RegistriLaterali r;
+    r.articoliFornitore = finestra.aggiungiRegistro("Articoli Fornitore", "dockArticoliFornitore",
+                                                    "FrameRegistroSpallaArticoliFornitore", Qt::RightDockWidgetArea);
+    r.articoliFornitore->Applica(ordini_fornitore::registroArticoliFornitore(condizioneArticoli));
+    r.articoliFornitore->Apri();
+    r.articoli = finestra.aggiungiRegistro<TFrameRegistroSpallaConFiltro>(
+        "Registro Articoli", "dockRegistroArticoli", "FrameRegistroSpallaArticoli", Qt::RightDockWidgetArea);
+    r.articoli->Applica(ordini_fornitore::registroArticoliAcquisto());
+    r.articoli->Apri();
+    r.fornitori = finestra.aggiungiRegistro("Registro Fornitori", "dockRegistroFornitori",
+                                            "FrameRegistroSpallaFornitori", Qt::RightDockWidgetArea);
+    r.fornitori->Applica(ordini_fornitore::registroFornitori(soloFornitoriAttivi));
+    r.fornitori->Apri();
+    r.dockArticoli = finestra.findChild<QDockWidget*>("dockRegistroArticoli");
+    finestra.tabifyDockWidget(r.dockArticoli, finestra.findChild<QDockWidget*>("dockArticoliFornitore"));
+    finestra.tabifyDockWidget(r.dockArticoli, finestra.findChild<QDockWidget*>("dockRegistroFornitori"));
+    return r;
 }
 
 }  // namespace testata_fornitore

@@ -10,6 +10,7 @@ class ListaLookup;
 class QComboBox;
 class QLabel;
 class QTextEdit;
+class TFrameRegistroSpalla;
 
 // What the headers of the supplier documents share (supplier orders,
 // subcontracting orders, quotation requests): the conditions panel, the
@@ -55,5 +56,19 @@ struct BarraTipologia {
     QLabel* allarme = nullptr;
 };
 BarraTipologia creaBarraTipologia(QWidget* parent, const QString& avvisoRitardi);
+
+// ---- the registries beside the lines ------------------------------------------------------------
+// "Articoli Fornitore" (on `condizioneArticoli`), "Registro Articoli" and
+// "Registro Fornitori" (only the active suppliers when asked), opened and
+// tabbed together in the right dock area; "Registro Articoli" is returned
+// as the dock the others are tabbed on.
+struct RegistriLaterali {
+    TFrameRegistroSpalla* articoliFornitore = nullptr;
+    TFrameRegistroSpalla* articoli = nullptr;
+    TFrameRegistroSpalla* fornitori = nullptr;
+    QDockWidget* dockArticoli = nullptr;
+};
+RegistriLaterali creaRegistriLaterali(TFormGestione& finestra, const FrammentoSql& condizioneArticoli,
+                                      bool soloFornitoriAttivi);
 
 }  // namespace testata_fornitore

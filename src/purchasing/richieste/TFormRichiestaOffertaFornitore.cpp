@@ -351,25 +351,11 @@ void TFormRichiestaOffertaFornitore::creaRegistri() {
     AssociatedRegistroPrincipale = r;
     connect(r, &TFrameRegistroSpalla::caricamentoCompletato, this, [this] { dopoRegistro(); });
 
-    r = FrameRegistroSpallaArticoliFornitore =
-        aggiungiRegistro("Articoli Fornitore", "dockArticoliFornitore", "FrameRegistroSpallaArticoliFornitore",
-                         Qt::RightDockWidgetArea);
-    r->Applica(ordini_fornitore::registroArticoliFornitore());
-    r->Apri();
-
-    r = FrameRegistroSpallaArticoli = aggiungiRegistro<TFrameRegistroSpallaConFiltro>(
-        "Registro Articoli", "dockRegistroArticoli", "FrameRegistroSpallaArticoli", Qt::RightDockWidgetArea);
-    r->Applica(ordini_fornitore::registroArticoliAcquisto());
-    r->Apri();
-
-    r = FrameRegistroSpallaFornitori = aggiungiRegistro("Registro Fornitori", "dockRegistroFornitori",
-                                                        "FrameRegistroSpallaFornitori", Qt::RightDockWidgetArea);
-    r->Applica(ordini_fornitore::registroFornitori(false));
-    r->Apri();
-
-    auto* articoli = findChild<QDockWidget*>("dockRegistroArticoli");
-    tabifyDockWidget(articoli, findChild<QDockWidget*>("dockArticoliFornitore"));
-    tabifyDockWidget(articoli, findChild<QDockWidget*>("dockRegistroFornitori"));
+    const auto laterali =
+        testata_fornitore::creaRegistriLaterali(*this, FrammentoSql("0=0"), false);
+    FrameRegistroSpallaArticoliFornitore = laterali.articoliFornitore;
+    FrameRegistroSpallaArticoli = laterali.articoli;
+    FrameRegistroSpallaFornitori = laterali.fornitori;
     for (const char* nome : {"dockRegistroArticoli", "dockArticoliFornitore", "dockRegistroFornitori"})
         findChild<QDockWidget*>(nome)->hide();
 
