@@ -593,7 +593,7 @@ void TFormOrdiniFornitoreContoLavoro::mostraTestata() {
 
 void TFormOrdiniFornitoreContoLavoro::caricaReferenti() {
     testata_fornitore::mostraReferenti(ConnessionePrincipale(), dati_.codiceFornitore(), dati_.testata, editReferente,
-                                caricando_);
+                                       caricando_);
 }
 
 // The panel's choices from the order, the first of each list when it has none.
@@ -659,7 +659,9 @@ void TFormOrdiniFornitoreContoLavoro::ApriPerInserimento(const ParametriGestione
     TFormDocumento::ApriPerInserimento(Parametri);
 }
 
-void TFormOrdiniFornitoreContoLavoro::disegnaNuovo() { ocl::nuovo(ConnessionePrincipale(), dati_, QDate::currentDate()); }
+void TFormOrdiniFornitoreContoLavoro::disegnaNuovo() {
+    ocl::nuovo(ConnessionePrincipale(), dati_, QDate::currentDate());
+}
 
 void TFormOrdiniFornitoreContoLavoro::mostraDocumento() {
     mostraTestata();
@@ -759,7 +761,8 @@ void TFormOrdiniFornitoreContoLavoro::eliminaRiga() {
 }
 
 bool TFormOrdiniFornitoreContoLavoro::rilascioArticoli(const PayloadRegistro& payload) {
-    const QVariant codice = articoloRilasciato(payload, {FrameRegistroSpallaDistinte, FrameRegistroSpallaArticoliFornitore});
+    const QVariant codice =
+        articoloRilasciato(payload, {FrameRegistroSpallaDistinte, FrameRegistroSpallaArticoliFornitore});
     if (codice.isNull() || aggiungiRiga() < 0) return false;
     ImpostaArticoloRiga(codice);
     rof::postaRiga(dati_, rigaCorrente());
@@ -910,6 +913,8 @@ bool TFormOrdiniFornitoreContoLavoro::eliminazioneConfermata(const QVariant& id)
     return Dlg::MessaggioDlg(of::DomandaElimina, Dlg::TipoConferma, Dlg::Si | Dlg::No | Dlg::Annulla) == Dlg::EsitoSi;
 }
 
-void TFormOrdiniFornitoreContoLavoro::eliminaDocumento(const QVariant&) { ocl::elimina(ConnessionePrincipale(), dati_); }
+void TFormOrdiniFornitoreContoLavoro::eliminaDocumento(const QVariant&) {
+    ocl::elimina(ConnessionePrincipale(), dati_);
+}
 
 void TFormOrdiniFornitoreContoLavoro::documentoEliminato() { SelezionaTipologia(of::TipoTutti); }

@@ -446,7 +446,8 @@ DefinizioneRegistro registroFornitori(bool soloAttivi) {
         d.condizioneFissa = FrammentoSql("soggetto_attivo");
     } else {
         d.campi = FrammentoSql("DISTINCT codice_soggetto, nome_soggetto, tipo, valutazione");
-        d.tabella = FrammentoSql("qualificazione_fornitori LEFT JOIN clienti_fornitori_contatti USING (codice_soggetto)");
+        d.tabella =
+            FrammentoSql("qualificazione_fornitori LEFT JOIN clienti_fornitori_contatti USING (codice_soggetto)");
     }
     d.ordinamento = FrammentoSql("codice_soggetto");
     d.colonne = {{"codice_soggetto", "Codice", true, true, 100},

@@ -355,7 +355,7 @@ void TFormOrdiniFornitore::mostraTestata() {
 
 void TFormOrdiniFornitore::caricaReferenti() {
     referenti_ = testata_fornitore::mostraReferenti(ConnessionePrincipale(), dati_.codiceFornitore(), dati_.testata,
-                                             editReferente, caricandoReferenti_);
+                                                    editReferente, caricandoReferenti_);
     mostraTelefonoReferente();
 }
 

@@ -243,7 +243,8 @@ void TFormOrdiniFornitore::eliminaRiga() {
 }
 
 bool TFormOrdiniFornitore::rilascioArticoli(const PayloadRegistro& payload) {
-    const QVariant codice = articoloRilasciato(payload, {FrameRegistroSpallaArticoli, FrameRegistroSpallaArticoliFornitore});
+    const QVariant codice =
+        articoloRilasciato(payload, {FrameRegistroSpallaArticoli, FrameRegistroSpallaArticoliFornitore});
     if (codice.isNull() || aggiungiRiga() < 0) return false;
     ImpostaArticoloRiga(codice);
     rof::postaRiga(dati_, rigaCorrente());

@@ -402,7 +402,7 @@ void TFormRichiestaOffertaFornitore::mostraRighe() { gridRighe->modello()->aggio
 
 void TFormRichiestaOffertaFornitore::caricaReferenti() {
     referenti_ = testata_fornitore::mostraReferenti(ConnessionePrincipale(), dati_.codiceFornitore(), dati_.testata,
-                                             editReferente, caricandoReferenti_);
+                                                    editReferente, caricandoReferenti_);
     mostraTelefonoReferente();
 }
 
@@ -442,7 +442,8 @@ bool TFormRichiestaOffertaFornitore::rilascioFornitore(const PayloadRegistro& pa
 }
 
 bool TFormRichiestaOffertaFornitore::rilascioArticoli(const PayloadRegistro& payload) {
-    const QVariant codice = articoloRilasciato(payload, {FrameRegistroSpallaArticoli, FrameRegistroSpallaArticoliFornitore});
+    const QVariant codice =
+        articoloRilasciato(payload, {FrameRegistroSpallaArticoli, FrameRegistroSpallaArticoliFornitore});
     if (codice.isNull() || aggiungiRiga() < 0) return false;
     ImpostaArticoloRiga(codice);
     rdo::postaRiga(dati_, rigaCorrente());
@@ -533,7 +534,9 @@ void TFormRichiestaOffertaFornitore::documentoCaricato(const QVariant&) {
     }
 }
 
-void TFormRichiestaOffertaFornitore::disegnaNuovo() { rdo::nuova(ConnessionePrincipale(), dati_, QDate::currentDate()); }
+void TFormRichiestaOffertaFornitore::disegnaNuovo() {
+    rdo::nuova(ConnessionePrincipale(), dati_, QDate::currentDate());
+}
 
 void TFormRichiestaOffertaFornitore::mostraDocumento() {
     mostraTestata();
