@@ -6,6 +6,8 @@
 #include "core/TMDPrincipale.h"
 #include "core/grid/Formati.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/KvaRowSetModel.h"
+#include "core/grid/MimeRegistro.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
@@ -13,7 +15,13 @@
 #include "db/TipoDocumento.h"
 #include "core/ControlliEdit.h"
 #include <QAction>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFormLayout>
 #include <QGridLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QTextEdit>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QTreeView>
@@ -331,4 +339,92 @@ TFrameRegistroSpalla* TFormDocumento::aggiungiRegistroClienti(const QString& doc
     c->AggiungiFiltro("nome_soggetto", "Ragione Sociale Cliente");
     c->Apri();
     return c;
+}
+
+// ---- the conditions panel ----------------------------------------------------------------
+
+TFormDocumento::PannelloCondizioni TFormDocumento::creaPannelloCondizioni(const QString& titolo, const char* nome,
+                                                                          LegameCampi* legami) {
+    auto* dock = new QDockWidget(titolo, this);
+    dock->setObjectName(nome);
+    auto* corpo = new QWidget(dock);
+    return {dock, corpo, new QFormLayout(corpo), legami};
+}
+
+QComboBox* TFormDocumento::PannelloCondizioni::lista(const char* nome, const QString& etichetta, const char* colonna,
+                                                     const std::shared_ptr<ListaLookup>& elenco) const {
+    auto* c = new QComboBox(corpo);
+    c->setObjectName(nome);
+    auto* l = new QLabel(etichetta, corpo);
+    modulo->addRow(l, c);
+    legami->lookup(c, colonna, elenco, l);
+    return c;
+}
+
+std::shared_ptr<ListaLookup> TFormDocumento::listaEsecuzioneTrasporto() {
+    return ListaLookup::crea(ConnessionePrincipale(),
+                             "SELECT v AS codice, v AS descrizione FROM (VALUES (''), ('Incluso'), ('Escluso'))"
+                             " AS t(v)",
+                             "codice", "descrizione");
+}
+
+// ---- the lines ------------------------------------------------------------------------------
+
+QVariant TFormDocumento::articoloRilasciato(const PayloadRegistro& payload,
+                                            std::initializer_list<const QObject*> registri) {
+    if (payload.isEmpty()) return {};
+    bool daRegistro = false;
+    for (const QObject* r : registri) daRegistro = daRegistro || (r && payload.registro == r->objectName());
+    if (!daRegistro) return {};
+    const QVariant codice = payload.valore(payload.righe.size() - 1, "codice_articolo");
+    return Campo(codice).asString().isEmpty() ? QVariant() : codice;   // a group row has none
+}
+
+bool TFormDocumento::eliminaRigaChiesta(KvaGriglia* griglia, RowSet& righe, int r, const QString& rifiuto) {
+    if (!rifiuto.isEmpty()) {
+        KvaMessageDialog::MessaggioDlg(rifiuto, KvaMessageDialog::TipoConferma, KvaMessageDialog::Ok);
+        return false;
+    }
+    if (KvaMessageDialog::MessaggioDlg("Eliminare la riga selezionata?", KvaMessageDialog::TipoConferma,
+                                       KvaMessageDialog::Si | KvaMessageDialog::No) != KvaMessageDialog::EsitoSi)
+        return false;
+    righe.deleteRow(r);
+    griglia->modello()->aggiorna();
+    ImpostaDatiModificati();
+    return true;
+}
+
+// ---- the header's rich-text memos ---------------------------------------------------------
+
+QTextEdit* TFormDocumento::creaMemoTestata(QWidget* parent, const char* nome, const char* colonna, RowSet& testata,
+                                           std::function<bool()> caricando) {
+    auto* memo = new QTextEdit(parent);
+    memo->setObjectName(nome);
+    CollegaRichEdit(memo);
+    connect(memo, &QTextEdit::textChanged, this, [this, memo, colonna, &testata, caricando] {
+        if (testata.isEmpty() || caricando()) return;
+        const bool vuoto = memo->toPlainText().trimmed().isEmpty();
+        testata.setValue(0, colonna, vuoto ? QVariant() : QVariant(memo->toHtml()));
+        ImpostaDatiModificati();
+    });
+    return memo;
+}
+
+void TFormDocumento::mostraMemoTestata(QTextEdit* memo, const RowSet& testata, const char* colonna) {
+    const QString testo = testata.isEmpty() ? QString() : testata.at(0, colonna).asString();
+    const QSignalBlocker blocco(memo);
+    if (Qt::mightBeRichText(testo))
+        memo->setHtml(testo);
+    else
+        memo->setPlainText(testo);
+}
+
+// ---- the window as it opens ------------------------------------------------------------------
+
+void TFormDocumento::apriVuota(double quotaSchermo) {
+    mostraVuoto();
+    SetDatiModificati(false);
+    SetStato(fgIniziale);
+    if (quotaSchermo <= 0.0) return;
+    if (const QScreen* s = screen()) resize(s->availableGeometry().size() * quotaSchermo);
 }

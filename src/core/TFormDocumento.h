@@ -3,6 +3,8 @@
 #include "core/controlli/GrigliaCampi.h"
 #include "db/Decimal.h"
 #include <QList>
+#include <functional>
+#include <initializer_list>
 #include <QPointer>
 #include <functional>
 #include <initializer_list>
@@ -14,15 +16,20 @@ class QRadioButton;
 class LegameCampi;
 class ListaLookup;
 class QBoxLayout;
+class QComboBox;
+class QDockWidget;
+class QFormLayout;
 class QGridLayout;
 class QGroupBox;
 class QLineEdit;
+class QTextEdit;
 class QVBoxLayout;
 class RowSet;
 class TFrameNavBarGriglia;
 class TFrameRegistroSpalla;
 class TipoDocumento;
 class UnitOfWork;
+struct PayloadRegistro;
 
 // Base of a window that edits a stored document with a header and lines
 // (orders, offers, notes, invoices): the document's cycle new → load → edit →
@@ -212,6 +219,55 @@ protected:
     // The customers' registry docked on the right (code and name, the three
     // searches), opened; `soloAttivi` leaves out customers no longer active.
     TFrameRegistroSpalla* aggiungiRegistroClienti(const QString& dock, const QString& nome, bool soloAttivi);
+    // ---- the conditions panel (added with the offers and the supplier documents) ----
+    // The docked panel of the conditions agreed with the other party: a body
+    // with a form, and lista() putting a combo under its caption, bound to a
+    // header column through `legami`. The window adds its other fields, then
+    // sets the body in the dock and docks it where its Part wants it:
+    //   PannelloCondizioni c = creaPannelloCondizioni("Condizioni", "dpPieDipagina", legami_);
+    //   editTerminiPagamento = c.lista("editTerminiPagamento", "Termini Pagamento", "termini_pagamento", termini_);
+    //   c.dock->setWidget(c.corpo);
+    //   addDockWidget(Qt::BottomDockWidgetArea, c.dock);
+public:
+    // Public: a subsystem's module may lay in it the fields its windows share.
+    struct PannelloCondizioni {
+        QDockWidget* dock;
+        QWidget* corpo;
+        QFormLayout* modulo;
+        LegameCampi* legami;
+        QComboBox* lista(const char* nome, const QString& etichetta, const char* colonna,
+                         const std::shared_ptr<ListaLookup>& elenco) const;
+    };
+
+protected:
+    PannelloCondizioni creaPannelloCondizioni(const QString& titolo, const char* nome, LegameCampi* legami);
+    // The transport look-up the customer documents share: none, "Incluso", "Escluso".
+    static std::shared_ptr<ListaLookup> listaEsecuzioneTrasporto();
+
+    // ---- the lines (added with the supplier documents) ----
+    // The article code of the last row of a drop from one of `registri`; null
+    // for a drop from elsewhere and for a group row.
+    static QVariant articoloRilasciato(const PayloadRegistro& payload, std::initializer_list<const QObject*> registri);
+    // "Eliminare la riga selezionata?" and, on yes, line `r` of `righe` gone
+    // from `griglia` and the document modified; false when the line is kept.
+    // A `rifiuto` is said instead of the question: the line stays.
+    bool eliminaRigaChiesta(KvaGriglia* griglia, RowSet& righe, int r, const QString& rifiuto = {});
+
+    // ---- the header's rich-text memos (added with the offers and the supplier documents) ----
+    // A rich-text editor writing `colonna` of the header `testata` as it is
+    // typed (nothing for an emptied memo, not the markup of an empty page),
+    // the document then modified; not while `caricando` says the window is
+    // showing the header.
+    QTextEdit* creaMemoTestata(QWidget* parent, const char* nome, const char* colonna, RowSet& testata,
+                               std::function<bool()> caricando);
+    // The memo shows `colonna` of `testata` (rich text when it reads as such), its signals held back.
+    static void mostraMemoTestata(QTextEdit* memo, const RowSet& testata, const char* colonna);
+
+    // ---- the window as it opens (added with the offers and the supplier documents) ----
+    // The end of a document window's constructor: the empty window, nothing
+    // modified, the initial state and, with a `quotaSchermo`, that share of
+    // the screen's size.
+    void apriVuota(double quotaSchermo = 0.0);
 
 private:
     Documento documento_;

@@ -18,6 +18,7 @@
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Errors.h"
 #include "purchasing/contolavoro/TFormleggiBarcode.h"
+#include "purchasing/ordini/TestataFornitore.h"
 #include "purchasing/ordini/ConfermaOrdineFornitore.h"
 #include "shared_units/KvaDBUtils.h"
 #include <QAction>
@@ -37,7 +38,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -84,7 +84,7 @@ namespace rof = righe_ordine_fornitore;
 using gestione::ChiaveProvvisoria;
 
 TFormOrdiniFornitoreContoLavoro::TFormOrdiniFornitoreContoLavoro(QWidget* owner)
-    : TFormGestione(owner), revisioni_(ConnessionePrincipale(), [this](int riga) {
+    : TFormDocumento(owner), revisioni_(ConnessionePrincipale(), [this](int riga) {
           return riga >= 0 && riga < dati_.righe.rowCount() ? Campo(dati_.righe.value(riga, "codice_articolo")).asString()
                                                              : QString();
       }) {
@@ -92,8 +92,7 @@ TFormOrdiniFornitoreContoLavoro::TFormOrdiniFornitoreContoLavoro(QWidget* owner)
     setWindowTitle("Ordini Fornitore per Conto Lavoro");
     setAttribute(Qt::WA_DeleteOnClose);
     Connection& db = ConnessionePrincipale();
-    utenti_ = ListaLookup::crea(db, "SELECT nome_utente, nome_completo FROM utenti_software ORDER BY nome_completo",
-                                "nome_utente", "nome_completo");
+    utenti_ = listaUtenti();
     articoli_ = ListaLookup::crea(db,
                                   "SELECT codice_articolo, descrizione_articolo, codice_unita_misura FROM articoli"
                                   " ORDER BY codice_articolo",
@@ -110,12 +109,9 @@ TFormOrdiniFornitoreContoLavoro::TFormOrdiniFornitoreContoLavoro(QWidget* owner)
                                  "SELECT codice_causale, descrizione_causale FROM causali"
                                  " WHERE scarico_da_conto_lavoro ORDER BY codice_causale",
                                  "codice_causale", "descrizione_causale");
-    termini_ = ListaLookup::crea(db, "SELECT * FROM termini_pagamento ORDER BY codice_termine_pagamento",
-                                 "codice_termine_pagamento", "codice_termine_pagamento");
-    modalita_ = ListaLookup::crea(db, "SELECT * FROM modalita_pagamenti ORDER BY codice_modalita_pagamento",
-                                  "codice_modalita_pagamento", "descrizione_modalita_pagamento");
-    vettori_ = ListaLookup::crea(db, "SELECT codice_vettore, nome_vettore FROM vettori ORDER BY nome_vettore",
-                                 "codice_vettore", "nome_vettore");
+    termini_ = listaTerminiPagamento();
+    modalita_ = listaModalitaPagamento();
+    vettori_ = listaVettori();
     fornitori_ = ListaLookup::crea(db,
                                    "SELECT codice_soggetto, nome_soggetto FROM clienti_fornitori"
                                    " WHERE fornitore ORDER BY nome_soggetto",
@@ -123,7 +119,7 @@ TFormOrdiniFornitoreContoLavoro::TFormOrdiniFornitoreContoLavoro(QWidget* owner)
     regola_ = rof::leggiRegolaDescrizione(db);
     legami_ = new LegameCampi(this);
 
-    auto* layout = new QVBoxLayout(AreaGestione());
+    auto* layout = colonnaDocumento();
     creaTestata();
     layout->addWidget(findChild<QGroupBox*>("dpIntestazione"));
     creaRighe();
@@ -146,34 +142,30 @@ TFormOrdiniFornitoreContoLavoro::TFormOrdiniFornitoreContoLavoro(QWidget* owner)
             [this] { eseguiProtetto([this] { btnModificaOrdineClick(); }); });
 
     ocl::impostaSalvataggio(Salvataggio(), dati_);
+    dichiaraDocumento({.tipo = dati_.tipo,
+                       .testata = &dati_.testata,
+                       .titolo = "Ordini Fornitore per Conto Lavoro",
+                       .titoloNuovo = "Ordine Fornitore per Conto Lavoro",
+                       .titoloSalvato = "Ordine Fornitore per Conto Lavoro: ",
+                       .campoNuovo = editCodiceFornitore});
+    collegaLegami(legami_);
     creaRegistri();
     creaStampa();
     creaDDT();
 
-    ocl::nuovo(db, dati_, QDate::currentDate());
-    dati_.testata.cancelUpdates();
     dati_.causale = ocl::CausaleInvio;
-    mostraTestata();
-    gridRighe->modello()->aggiorna();
-    mostraMateriali();
+    apriVuota(0.9);
     ImpostaOrdineModificabile(false);
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
 }
 
-TFormOrdiniFornitoreContoLavoro::~TFormOrdiniFornitoreContoLavoro() {
-    gridRighe->impostaRowSet(nullptr);
-    gridDistinta->impostaRowSet(nullptr);
-    legami_->impostaRowSet(nullptr);
-}
+TFormOrdiniFornitoreContoLavoro::~TFormOrdiniFornitoreContoLavoro() { sganciaGriglie(); }
 
 // ---- building --------------------------------------------------------------------------
 
 void TFormOrdiniFornitoreContoLavoro::creaTestata() {
-    auto* box = new QGroupBox("Intestazione ordine", AreaGestione());
-    box->setObjectName("dpIntestazione");
-    GrigliaCampi campi(new QGridLayout(box));
+    Intestazione t = creaIntestazione("Intestazione ordine");
+    QGroupBox* box = t.box;
+    GrigliaCampi& campi = t.campi;
     editIdOrdine = new QLineEdit(box);
     editIdOrdine->setObjectName("editIdOrdine");
     editIdOrdine->setReadOnly(true);
@@ -241,12 +233,8 @@ void TFormOrdiniFornitoreContoLavoro::creaRighe() {
     dpRigheOrdine = new QGroupBox("Righe di Ordine", AreaGestione());
     dpRigheOrdine->setObjectName("dpRigheOrdine");
     auto* riga = new QHBoxLayout(dpRigheOrdine);
-    gridRighe = new KvaGriglia(dpRigheOrdine, "gridRigheDBTableView1");
-    FrameNavBarGrigliaRighe = new TFrameNavBarGriglia(dpRigheOrdine);
-    FrameNavBarGrigliaRighe->setObjectName("FrameNavBarGrigliaRighe");
-    riga->addWidget(FrameNavBarGrigliaRighe);
-    riga->addWidget(gridRighe, 1);
-    gridRighe->impostaRowSet(&dati_.righe);
+    creaGrigliaRighe(dpRigheOrdine, riga, gridRighe, FrameNavBarGrigliaRighe);
+    collegaGriglia(gridRighe, &dati_.righe);
     KvaRowSetModel* m = gridRighe->modello();
     m->impostaColonne({
         {.campo = "stato", .didascalia = "Stato", .modificabile = false, .larghezza = 40},
@@ -344,7 +332,7 @@ void TFormOrdiniFornitoreContoLavoro::creaMateriali() {
     dock->setWidget(corpo);
     addDockWidget(Qt::BottomDockWidgetArea, dock);
 
-    gridDistinta->impostaRowSet(&dati_.materiali);
+    collegaGriglia(gridDistinta, &dati_.materiali);
     KvaRowSetModel* m = gridDistinta->modello();
     m->impostaColonne({
         colonnaGriglia("codice_articolo", "Codice Articolo", 110, {.somma = TipoSomma::Conteggio}),
@@ -386,46 +374,20 @@ void TFormOrdiniFornitoreContoLavoro::creaMateriali() {
             [this] { eseguiProtetto([this] { GeneraPacking(); }); });
 }
 
+// Hidden until the user asks for it.
 void TFormOrdiniFornitoreContoLavoro::creaCondizioni() {
-    auto* dock = new QDockWidget("Condizioni concordate con il fornitore", this);
-    dock->setObjectName("dpCondizioni");
-    auto* corpo = new QWidget(dock);
-    auto* f = new QFormLayout(corpo);
-    auto combo = [&](const char* nome, const QString& etichetta, const char* colonna,
-                     const std::shared_ptr<ListaLookup>& lista) {
-        auto* c = new QComboBox(corpo);
-        c->setObjectName(nome);
-        auto* l = new QLabel(etichetta, corpo);
-        f->addRow(l, c);
-        legami_->lookup(c, colonna, lista, l);
-        return c;
-    };
-    editTerminiPagamento = combo("editTerminiPagamento", "Termini Pagamento", "termini_pagamento", termini_);
-    editModalitaPagamento = combo("editModalitaPagamento", "Modalità", "modalita_pagamento", modalita_);
-    editEsecuzioneTrasporto = new QComboBox(corpo);
-    editEsecuzioneTrasporto->setObjectName("editEsecuzioneTrasporto");
-    editEsecuzioneTrasporto->addItems({"", "Incluso", "Escluso"});
-    f->addRow("Trasporto ", editEsecuzioneTrasporto);
-    editCorriere = combo("editCorriere", "Corriere", "codice_vettore", vettori_);
-    memoNote = new QTextEdit(corpo);
-    memoNote->setObjectName("memoNote");
-    memoNote->setMaximumHeight(60);
-    f->addRow("Note", memoNote);
-    dock->setWidget(corpo);
-    addDockWidget(Qt::BottomDockWidgetArea, dock);
-    dock->hide();
-    connect(editEsecuzioneTrasporto, &QComboBox::activated, this, [this] {
-        if (dati_.testata.isEmpty()) return;
-        const QString t = editEsecuzioneTrasporto->currentText();
-        dati_.testata.setValue(0, "esecuzione_trasporto", t.isEmpty() ? QVariant() : QVariant(t));
-        modificato();
-    });
-    connect(memoNote, &QTextEdit::textChanged, this, [this] {
-        if (dati_.testata.isEmpty() || caricando_) return;
-        const bool vuoto = memoNote->toPlainText().trimmed().isEmpty();
-        dati_.testata.setValue(0, "note", vuoto ? QVariant() : QVariant(memoNote->toHtml()));
-        modificato();
-    });
+    const PannelloCondizioni cond =
+        creaPannelloCondizioni("Condizioni concordate con il fornitore", "dpCondizioni", legami_);
+    const auto campi = testata_fornitore::creaCondizioni(cond, {termini_, modalita_, vettori_}, dati_.testata,
+                                                  [this] { return caricando_; }, [this] { modificato(); });
+    editTerminiPagamento = campi.termini;
+    editModalitaPagamento = campi.modalita;
+    editEsecuzioneTrasporto = campi.trasporto;
+    editCorriere = campi.corriere;
+    memoNote = campi.note;
+    cond.dock->setWidget(cond.corpo);
+    addDockWidget(Qt::BottomDockWidgetArea, cond.dock);
+    cond.dock->hide();
 }
 
 // The lines bar's "Annulla Riga" and "Riattiva Riga", under "Controllo".
@@ -485,7 +447,7 @@ void TFormOrdiniFornitoreContoLavoro::riempiListaFornitori() {
 }
 
 void TFormOrdiniFornitoreContoLavoro::AggiornaDati() {
-    TFormGestione::AggiornaDati();
+    TFormDocumento::AggiornaDati();
     legami_->ricaricaListe();
     for (const auto& lista : {utenti_, articoli_, magCL_, magCD_, causali_, termini_, modalita_, vettori_, fornitori_})
         lista->ricarica();
@@ -533,19 +495,11 @@ void TFormOrdiniFornitoreContoLavoro::creaRegistri() {
         }
     });
 
-    auto* barra = new QWidget(this);
-    auto* h = new QHBoxLayout(barra);
-    h->setContentsMargins(2, 2, 2, 2);
-    editTipologia = new QComboBox(barra);
-    editTipologia->setObjectName("editTipologia");
-    editTipologia->addItems(of::nomiTipologie());
-    ImageAlarm = new QLabel("⚠", barra);
-    ImageAlarm->setObjectName("ImageAlarm");
-    ImageAlarm->setToolTip("Presenza di ordini effettuati\r\ne non pervenuti nei tempi previsti");
-    h->addWidget(new QLabel("Tipologia", barra));
-    h->addWidget(editTipologia, 1);
-    h->addWidget(ImageAlarm);
-    mettiSopraRegistro("dockRegistroOrdini", barra);
+    const auto barra = testata_fornitore::creaBarraTipologia(
+        this, "Presenza di ordini effettuati\r\ne non pervenuti nei tempi previsti");
+    editTipologia = barra.tipologia;
+    ImageAlarm = barra.allarme;
+    mettiSopraRegistro("dockRegistroOrdini", barra.barra);
     connect(editTipologia, &QComboBox::currentIndexChanged, this,
             [this](int i) { eseguiProtetto([=, this] { SelezionaTipologia(i); }); });
 
@@ -630,16 +584,8 @@ void TFormOrdiniFornitoreContoLavoro::mostraTestata() {
     const auto fine = qScopeGuard([this] { caricando_ = false; });
     legami_->impostaRowSet(&dati_.testata);
     legami_->carica();
-    const QString descrizione = dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, "descrizione_testata").asString();
-    for (QTextEdit* memo : {memoDescrizione, memoNote}) {
-        const QString valore = memo == memoDescrizione || dati_.testata.isEmpty()
-                                   ? descrizione
-                                   : dati_.testata.at(0, "note").asString();
-        if (Qt::mightBeRichText(valore))
-            memo->setHtml(valore);
-        else
-            memo->setPlainText(valore);
-    }
+    mostraMemoTestata(memoDescrizione, dati_.testata, "descrizione_testata");
+    mostraMemoTestata(memoNote, dati_.testata, "note");
     editEsecuzioneTrasporto->setCurrentIndex(qMax(
         0, editEsecuzioneTrasporto->findText(
                dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, "esecuzione_trasporto").asString())));
@@ -648,19 +594,8 @@ void TFormOrdiniFornitoreContoLavoro::mostraTestata() {
 }
 
 void TFormOrdiniFornitoreContoLavoro::caricaReferenti() {
-    const QString fornitore = dati_.codiceFornitore();
-    const RowSet contatti = fornitore.isEmpty() ? RowSet()
-                                                : ConnessionePrincipale().query(
-                                                      "SELECT contatto FROM clienti_fornitori_contatti"
-                                                      " WHERE codice_soggetto = :codice ORDER BY contatto",
-                                                      {{"codice", fornitore}});
-    const bool prima = caricando_;
-    caricando_ = true;
-    editReferente->clear();
-    for (int i = 0; i < contatti.rowCount(); ++i) editReferente->addItem(contatti.at(i, "contatto").asString());
-    editReferente->setCurrentText(dati_.testata.isEmpty() ? QString()
-                                                          : dati_.testata.at(0, "referente_fornitore").asString());
-    caricando_ = prima;
+    testata_fornitore::mostraReferenti(ConnessionePrincipale(), dati_.codiceFornitore(), dati_.testata, editReferente,
+                                       caricando_);
 }
 
 // The panel's choices from the order, the first of each list when it has none.
@@ -696,10 +631,7 @@ int TFormOrdiniFornitoreContoLavoro::rigaCorrente() const {
 
 // ---- loading ----------------------------------------------------------------------------
 
-void TFormOrdiniFornitoreContoLavoro::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (!gestione::caricamentoAmmesso(Stato())) return;
-    TFormGestione::ApriPerModifica(Parametri);
-    const QVariant id = Parametri.value(0);
+void TFormOrdiniFornitoreContoLavoro::caricaDocumento(const QVariant& id) {
     Connection& db = ConnessionePrincipale();
     dati_.magazzinoContoLavoro.clear();
     dati_.magazzinoContoDeposito.clear();
@@ -721,59 +653,48 @@ void TFormOrdiniFornitoreContoLavoro::ApriPerModifica(const ParametriGestione& P
         FrameRegistroSpallaArticoliFornitore->RefreshFiltro();
     }
     ImpostaOrdineModificabile(HaRigheDaConfermare());
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
 }
 
-bool TFormOrdiniFornitoreContoLavoro::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
-    ApriPerInserimento({ChiaveProvvisoria});
-    return true;
-}
-
+// The planning fills a new order through here too: it starts on the orders to confirm.
 void TFormOrdiniFornitoreContoLavoro::ApriPerInserimento(const ParametriGestione& Parametri) {
     SelezionaTipologia(of::TipoDaConfermare);
-    TFormGestione::ApriPerInserimento(Parametri);
+    TFormDocumento::ApriPerInserimento(Parametri);
+}
+
+void TFormOrdiniFornitoreContoLavoro::disegnaNuovo() {
     ocl::nuovo(ConnessionePrincipale(), dati_, QDate::currentDate());
-    dati_.magazzinoContoLavoro.clear();
-    dati_.magazzinoContoDeposito.clear();
-    dati_.causale.clear();
+}
+
+void TFormOrdiniFornitoreContoLavoro::mostraDocumento() {
     mostraTestata();
     gridRighe->modello()->aggiorna();
     mostraMateriali();
+}
+
+// A new order takes the panel's first warehouse and reason.
+void TFormOrdiniFornitoreContoLavoro::mostraNuovo() {
+    dati_.magazzinoContoLavoro.clear();
+    dati_.magazzinoContoDeposito.clear();
+    dati_.causale.clear();
+    mostraDocumento();
     btnCreaDDT->setVisible(false);
     actDDTAssociato->setVisible(false);
     FrameAllegati1->MostraAllegatiDi(QString());
-    if (isVisible()) {
-        editCodiceFornitore->setFocus();
-        KvaDBUtils::LampeggiaControllo(editCodiceFornitore);
-    }
-    SetDatiModificati(false);
-    SetStato(fgAfterInsert);
-    ImpostaOrdineModificabile(true);
+    if (isVisible()) editCodiceFornitore->setFocus();
 }
+
+void TFormOrdiniFornitoreContoLavoro::nuovoAperto() { ImpostaOrdineModificabile(true); }
 
 void TFormOrdiniFornitoreContoLavoro::PosizionaSuRecord(const QString& Campo, const QVariant& Valore, int Indice) {
     if (Indice > 0) SelezionaTipologia(Indice);
-    TFormGestione::PosizionaSuRecord(Campo, Valore, Indice);
+    TFormDocumento::PosizionaSuRecord(Campo, Valore, Indice);
 }
 
 void TFormOrdiniFornitoreContoLavoro::SetStato(TFormGestioneStato Value) {
-    TFormGestione::SetStato(Value);
+    TFormDocumento::SetStato(Value);
     if (!FrameRegistroSpallaOrdini) return;   // still being built
     actStampa->setEnabled(Value != fgIniziale || !FrameRegistroSpallaOrdini->GetQueryRegistro().isEmpty());
     editTipologia->setEnabled(true);
-}
-
-void TFormOrdiniFornitoreContoLavoro::AnnullaModifiche() {
-    TFormGestione::AnnullaModifiche();
-    const QVariant id = dati_.id();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    if (!id.isNull() && !gestione::eProvvisoria(id))
-        FrameRegistroSpallaOrdini->RicaricaEPosiziona("id_ordine_fornitore", id);
-    else
-        RicaricaRecordCorrente();
 }
 
 // ---- supplier and lines -------------------------------------------------------------------
@@ -837,25 +758,14 @@ void TFormOrdiniFornitoreContoLavoro::PrecompilaOrdineContoLavoro(const QVariant
 void TFormOrdiniFornitoreContoLavoro::eliminaRiga() {
     const int r = rigaCorrente();
     if (r < 0) return;
-    const QVariant stato = dati_.righe.value(r, "stato_riga");
-    if (!stato.isNull() && Campo(stato).asInteger() != of::DaStampare) {
-        Dlg::MessaggioDlg(rof::MessaggioEliminaRiga, Dlg::TipoConferma, Dlg::Ok);
-        return;
-    }
-    if (Dlg::MessaggioDlg("Eliminare la riga selezionata?", Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
-        return;
-    dati_.righe.deleteRow(r);
-    gridRighe->modello()->aggiorna();
-    ImpostaDatiModificati();
+    eliminaRigaChiesta(gridRighe, dati_.righe, r,
+                       rof::rigaEliminabile(dati_.righe, r) ? QString() : rof::MessaggioEliminaRiga);
 }
 
 bool TFormOrdiniFornitoreContoLavoro::rilascioArticoli(const PayloadRegistro& payload) {
-    if (payload.isEmpty() || (payload.registro != FrameRegistroSpallaDistinte->objectName() &&
-                              payload.registro != FrameRegistroSpallaArticoliFornitore->objectName()))
-        return false;
-    const QVariant codice = payload.valore(payload.righe.size() - 1, "codice_articolo");
-    if (Campo(codice).asString().isEmpty()) return false;   // a group row
-    if (aggiungiRiga() < 0) return false;
+    const QVariant codice =
+        articoloRilasciato(payload, {FrameRegistroSpallaDistinte, FrameRegistroSpallaArticoliFornitore});
+    if (codice.isNull() || aggiungiRiga() < 0) return false;
     ImpostaArticoloRiga(codice);
     rof::postaRiga(dati_, rigaCorrente());
     ImpostaDatiModificati();
@@ -968,21 +878,17 @@ void TFormOrdiniFornitoreContoLavoro::actSalvaExecute() {
         actConfermaOrdineExecute();
         return;
     }
-    TFormGestione::actSalvaExecute();
+    TFormDocumento::actSalvaExecute();
 }
 
-void TFormOrdiniFornitoreContoLavoro::salvaDati() {
-    legami_->confermaEditorAttivo();
-    Connection& db = ConnessionePrincipale();
-    const QVariant id = Salvataggio().salva(db);
+// The registry is reloaded on the saved order once the state is the initial one.
+void TFormOrdiniFornitoreContoLavoro::DopoSalvataggio(const QVariant& id, bool) {
     dati_.DopoConferma = false;
-    ImpostaInserimento(false);
     SetDatiModificati(false);
     SetStato(fgIniziale);
     FrameRegistroSpallaOrdini->RicaricaEPosiziona("id_ordine_fornitore", id);
     editTipologia->setEnabled(true);
     btnInviaEMail->setEnabled(true);
-    setWindowTitle("Ordine Fornitore per Conto Lavoro: " + Campo(id).asString());
 }
 
 void TFormOrdiniFornitoreContoLavoro::actConfermaOrdineExecute() {
@@ -1001,25 +907,16 @@ void TFormOrdiniFornitoreContoLavoro::btnModificaOrdineClick() {
     if (rimuoviDDT()) mostraPulsantiDDT();
 }
 
-bool TFormOrdiniFornitoreContoLavoro::actEliminaExecute() {
-    const QVariant id = dati_.id();
-    if (id.isNull() || gestione::eProvvisoria(id)) return false;
-    Connection& db = ConnessionePrincipale();
-    if (of::haRigheEvase(db, id)) {
+bool TFormOrdiniFornitoreContoLavoro::eliminazioneConfermata(const QVariant& id) {
+    if (of::haRigheEvase(ConnessionePrincipale(), id)) {
         Dlg::MessaggioDlg(of::MessaggioOrdineEvaso, Dlg::TipoErrore, Dlg::Ok);
         return false;
     }
-    if (Dlg::MessaggioDlg(of::DomandaElimina, Dlg::TipoConferma, Dlg::Si | Dlg::No | Dlg::Annulla) != Dlg::EsitoSi)
-        return false;
-    ocl::elimina(db, dati_);
-    SetDatiModificati(false);
-    SelezionaTipologia(of::TipoTutti);
-    if (FrameRegistroSpallaOrdini->GetQueryRegistro().isEmpty()) {
-        ocl::nuovo(db, dati_, QDate::currentDate());
-        dati_.testata.cancelUpdates();
-        mostraTestata();
-        gridRighe->modello()->aggiorna();
-        mostraMateriali();
-    }
-    return true;
+    return Dlg::MessaggioDlg(of::DomandaElimina, Dlg::TipoConferma, Dlg::Si | Dlg::No | Dlg::Annulla) == Dlg::EsitoSi;
 }
+
+void TFormOrdiniFornitoreContoLavoro::eliminaDocumento(const QVariant&) {
+    ocl::elimina(ConnessionePrincipale(), dati_);
+}
+
+void TFormOrdiniFornitoreContoLavoro::documentoEliminato() { SelezionaTipologia(of::TipoTutti); }

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/TFormGestione.h"
+#include "core/TFormDocumento.h"
 #include "core/grid/ListaRevisioni.h"
 #include "purchasing/contolavoro/OrdiniContoLavoro.h"
 #include "purchasing/ordini/RigheOrdineFornitore.h"
@@ -24,21 +24,17 @@ struct PayloadRegistro;
 // "Ordini Fornitore per Conto Lavoro": purchase orders to subcontractors with
 // the list of materials to send them. The order rules are the purchase
 // orders'; the material rules live in OrdiniContoLavoro.h.
-class TFormOrdiniFornitoreContoLavoro : public TFormGestione {
+class TFormOrdiniFornitoreContoLavoro : public TFormDocumento {
     Q_OBJECT
 public:
     explicit TFormOrdiniFornitoreContoLavoro(QWidget* owner = nullptr);
     ~TFormOrdiniFornitoreContoLavoro() override;
 
-    void ApriPerModifica(const ParametriGestione& Parametri) override;
+    // A new order starts on the orders to confirm.
     void ApriPerInserimento(const ParametriGestione& Parametri) override;
-    void AnnullaModifiche() override;
     void PosizionaSuRecord(const QString& Campo, const QVariant& Valore, int Indice = 0) override;
     void SetStato(TFormGestioneStato Value) override;
     void actSalvaExecute() override;
-    bool actNuovoExecute() override;
-    bool actEliminaExecute() override;
-    void salvaDati() override;
 
     void SelezionaTipologia(int indice);
     void ImpostaFornitore(const QString& CodiceSoggetto);
@@ -125,6 +121,19 @@ public:
     // The line's display state ("10" ... "50").
     QString StatoRiga(int r) const;
     void mostraValide();
+
+protected:
+    // The document's cycle (TFormDocumento).
+    QVariant idDocumento() const override { return dati_.id(); }
+    void disegnaNuovo() override;
+    void mostraDocumento() override;
+    void caricaDocumento(const QVariant& id) override;
+    void eliminaDocumento(const QVariant& id) override;
+    void mostraNuovo() override;
+    void nuovoAperto() override;
+    void DopoSalvataggio(const QVariant& id, bool eraNuovo) override;
+    bool eliminazioneConfermata(const QVariant& id) override;
+    void documentoEliminato() override;
 
 private:
     void creaTestata();

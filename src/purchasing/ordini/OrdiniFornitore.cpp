@@ -436,6 +436,31 @@ void elimina(Connection& db, const QVariant& idOrdine, const QVariant& versioneL
     uow.commit();
 }
 
+DefinizioneRegistro registroFornitori(bool soloAttivi) {
+    DefinizioneRegistro d;
+    if (soloAttivi) {
+        d.campi = FrammentoSql("DISTINCT codice_soggetto, nome_soggetto, tipo, valutazione, soggetto_attivo");
+        d.tabella = FrammentoSql("qualificazione_fornitori LEFT JOIN (SELECT codice_soggetto, soggetto_attivo"
+                                 " FROM clienti_fornitori) AS foo USING (codice_soggetto)"
+                                 " LEFT JOIN clienti_fornitori_contatti USING (codice_soggetto)");
+        d.condizioneFissa = FrammentoSql("soggetto_attivo");
+    } else {
+        d.campi = FrammentoSql("DISTINCT codice_soggetto, nome_soggetto, tipo, valutazione");
+        d.tabella =
+            FrammentoSql("qualificazione_fornitori LEFT JOIN clienti_fornitori_contatti USING (codice_soggetto)");
+    }
+    d.ordinamento = FrammentoSql("codice_soggetto");
+    d.colonne = {{"codice_soggetto", "Codice", true, true, 100},
+                 {"nome_soggetto", "Nome Cliente", false, true, 200},
+                 {"valutazione", "Punti", false, false, 60},
+                 {"tipo", "Qualificazione", false, true, 60}};
+    d.filtri = {DefinizioneRegistro::filtro("Codice o Nome Fornitore", "codice_soggetto,nome_soggetto"),
+                DefinizioneRegistro::filtro("Codice Fornitore", "codice_soggetto"),
+                DefinizioneRegistro::filtro("Nome Fornitore", "nome_soggetto"),
+                DefinizioneRegistro::filtro("Nome Contatto", "contatto")};
+    return d;
+}
+
 DefinizioneRegistro registroArticoliFornitore(const FrammentoSql& condizioneFissa) {
     DefinizioneRegistro d;
     d.campi = FrammentoSql("codice_soggetto, codice_articolo, descrizione_articolo, codice_articolo_fornitore,"

@@ -170,5 +170,8 @@ void elimina(Connection& db, const QVariant& idOrdine, const QVariant& versioneL
 // (with the window's fixed condition) and the articles that can be bought.
 DefinizioneRegistro registroArticoliFornitore(const FrammentoSql& condizioneFissa = FrammentoSql("0=0"));
 DefinizioneRegistro registroArticoliAcquisto();
+// "Registro Fornitori" beside a supplier document: the suppliers with their
+// qualification, searched also by contact; only the active ones when asked.
+DefinizioneRegistro registroFornitori(bool soloAttivi);
 
 }  // namespace ordini_fornitore

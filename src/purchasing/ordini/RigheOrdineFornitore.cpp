@@ -224,4 +224,9 @@ RowSet costiArticolo(Connection& db, const QString& codiceArticolo) {
                     {{"articolo", codiceArticolo}});
 }
 
+bool rigaEliminabile(const RowSet& righe, int r) {
+    const QVariant stato = righe.value(r, "stato_riga");
+    return stato.isNull() || Campo(stato).asInteger() == ordini_fornitore::DaStampare;
+}
+
 }  // namespace righe_ordine_fornitore

@@ -13,6 +13,8 @@ namespace righe_ordine_fornitore {
 inline const QString MessaggioDataConsegna = QStringLiteral("Inserire la data di consegna Prevista");
 inline const QString MessaggioEliminaRiga =
     QStringLiteral("Errore: possono essere eliminate solo le righe ordine da stampare");
+// A line is deleted only while it is still to print (a new line has no state yet).
+bool rigaEliminabile(const RowSet& righe, int r);
 inline const QString MarcaNonDefinita = QStringLiteral("ND");
 
 // "Tipo Descrizione Articolo" and "Stringa Descrizione Articolo".

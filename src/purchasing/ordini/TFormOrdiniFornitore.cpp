@@ -16,6 +16,7 @@
 #include "core/grid/RilascioRegistro.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Errors.h"
+#include "purchasing/ordini/TestataFornitore.h"
 #include "shared_units/KvaDBUtils.h"
 #include <QAction>
 #include <QCheckBox>
@@ -27,7 +28,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -118,11 +118,8 @@ TFormOrdiniFornitore::TFormOrdiniFornitore(QWidget* owner) : TFormDocumento(owne
     ApplicaDiritti();
     confermaConcessa_ = btnConfermaOrdine->isVisible();
 
-    mostraVuoto();
+    apriVuota(0.9);
     SbloccaModifica(false);
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
 }
 
 TFormOrdiniFornitore::~TFormOrdiniFornitore() { sganciaGriglie(); }
@@ -162,10 +159,9 @@ void TFormOrdiniFornitore::creaTestata() {
     labelNoteFornitore = new QLabel(box);
     labelNoteFornitore->setObjectName("labelNoteFornitore");
     labelNoteFornitore->setWordWrap(true);
-    memoDescrizione = new QTextEdit(box);
-    memoDescrizione->setObjectName("memoDescrizione");
+    memoDescrizione = creaMemoTestata(box, "memoDescrizione", "descrizione_testata", dati_.testata,
+                                      [this] { return legami_->caricando() || caricandoMemo_; });
     memoDescrizione->setMaximumHeight(50);
-    CollegaRichEdit(memoDescrizione);
 
     legami_->testo(editIdOrdine, "id_ordine_fornitore", posa("ID Ordine", editIdOrdine));
     legami_->data(editDataOrdine, "data_ordine", posa("Data", editDataOrdine));
@@ -209,12 +205,6 @@ void TFormOrdiniFornitore::creaTestata() {
         if (!dati_.testata.isEmpty())
             labelCausale->setText(causali_->descrizioneDi(dati_.testata.value(0, "codice_causale")));
     });
-    connect(memoDescrizione, &QTextEdit::textChanged, this, [this] {
-        if (dati_.testata.isEmpty() || legami_->caricando() || caricandoMemo_) return;
-        const bool vuoto = memoDescrizione->toPlainText().trimmed().isEmpty();
-        dati_.testata.setValue(0, "descrizione_testata", vuoto ? QVariant() : QVariant(memoDescrizione->toHtml()));
-        modificato();
-    });
     auto dataConsegna = [this] { eseguiProtetto([this] { dataConsegnaCambiata(); }); };
     connect(editDataConsegna, &KvaEditData::dataScelta, this, dataConsegna);
     if (auto* testo = editDataConsegna->findChild<QLineEdit*>())
@@ -235,45 +225,19 @@ void TFormOrdiniFornitore::creaTestata() {
 }
 
 void TFormOrdiniFornitore::creaCondizioni() {
-    auto* dock = new QDockWidget("Condizioni concordate con il fornitore", this);
-    dock->setObjectName("dpCondizioni");
-    auto* corpo = new QWidget(dock);
-    auto* f = new QFormLayout(corpo);
-    auto combo = [&](const char* nome, const QString& etichetta, const char* colonna,
-                     const std::shared_ptr<ListaLookup>& lista) {
-        auto* c = new QComboBox(corpo);
-        c->setObjectName(nome);
-        auto* l = new QLabel(etichetta, corpo);
-        f->addRow(l, c);
-        legami_->lookup(c, colonna, lista, l);
-        return c;
-    };
-    editTerminiPagamento = combo("editTerminiPagamento", "Termini Pagamento", "termini_pagamento", termini_);
-    editModalitaPagamento = combo("editModalitaPagamento", "Modalità", "modalita_pagamento", modalita_);
-    editEsecuzioneTrasporto = new QComboBox(corpo);
-    editEsecuzioneTrasporto->setObjectName("editEsecuzioneTrasporto");
-    editEsecuzioneTrasporto->addItems({"", "Incluso", "Escluso"});
-    f->addRow("Trasporto ", editEsecuzioneTrasporto);
-    editCorriere = combo("editCorriere", "Corriere", "codice_vettore", vettori_);
-    memoNote = new QTextEdit(corpo);
-    memoNote->setObjectName("memoNote");
-    memoNote->setMaximumHeight(60);
+    const PannelloCondizioni cond =
+        creaPannelloCondizioni("Condizioni concordate con il fornitore", "dpCondizioni", legami_);
+    const auto campi = testata_fornitore::creaCondizioni(
+        cond, {termini_, modalita_, vettori_}, dati_.testata,
+        [this] { return legami_->caricando() || caricandoMemo_; }, [this] { modificato(); });
+    editTerminiPagamento = campi.termini;
+    editModalitaPagamento = campi.modalita;
+    editEsecuzioneTrasporto = campi.trasporto;
+    editCorriere = campi.corriere;
+    memoNote = campi.note;
     CollegaRichEdit(memoNote);
-    f->addRow("Note", memoNote);
-    dock->setWidget(corpo);
-    addDockWidget(Qt::BottomDockWidgetArea, dock);
-    connect(editEsecuzioneTrasporto, &QComboBox::activated, this, [this] {
-        if (dati_.testata.isEmpty()) return;
-        const QString t = editEsecuzioneTrasporto->currentText();
-        dati_.testata.setValue(0, "esecuzione_trasporto", t.isEmpty() ? QVariant() : QVariant(t));
-        modificato();
-    });
-    connect(memoNote, &QTextEdit::textChanged, this, [this] {
-        if (dati_.testata.isEmpty() || legami_->caricando() || caricandoMemo_) return;
-        const bool vuoto = memoNote->toPlainText().trimmed().isEmpty();
-        dati_.testata.setValue(0, "note", vuoto ? QVariant() : QVariant(memoNote->toHtml()));
-        modificato();
-    });
+    cond.dock->setWidget(cond.corpo);
+    addDockWidget(Qt::BottomDockWidgetArea, cond.dock);
 }
 
 void TFormOrdiniFornitore::creaRegistri() {
@@ -296,56 +260,20 @@ void TFormOrdiniFornitore::creaRegistri() {
     connect(r, &TFrameRegistroSpalla::caricamentoCompletato, this, [this] { dopoRegistro(); });
 
     // The registry type and the alarm above the registry.
-    auto* barra = new QWidget(this);
-    auto* h = new QHBoxLayout(barra);
-    h->setContentsMargins(2, 2, 2, 2);
-    editTipologia = new QComboBox(barra);
-    editTipologia->setObjectName("editTipologia");
-    editTipologia->addItems(of::nomiTipologie());
-    ImageAlarm = new QLabel("⚠", barra);
-    ImageAlarm->setObjectName("ImageAlarm");
-    ImageAlarm->setToolTip("Presenza di ordini effettuati e \r\nnon pervenuti nei tempi previsti");
-    h->addWidget(new QLabel("Tipologia", barra));
-    h->addWidget(editTipologia, 1);
-    h->addWidget(ImageAlarm);
-    mettiSopraRegistro("dockRegistroOrdini", barra);
+    const auto barra = testata_fornitore::creaBarraTipologia(
+        this, "Presenza di ordini effettuati e \r\nnon pervenuti nei tempi previsti");
+    editTipologia = barra.tipologia;
+    ImageAlarm = barra.allarme;
+    mettiSopraRegistro("dockRegistroOrdini", barra.barra);
     // Other windows set the type by index: every change of the box applies it.
     connect(editTipologia, &QComboBox::currentIndexChanged, this,
             [this](int i) { eseguiProtetto([=, this] { SelezionaTipologia(i); }); });
 
-    r = FrameRegistroSpallaArticoliFornitore =
-        aggiungiRegistro("Articoli Fornitore", "dockArticoliFornitore", "FrameRegistroSpallaArticoliFornitore",
-                         Qt::RightDockWidgetArea);
-    r->Applica(of::registroArticoliFornitore(FrammentoSql("not articolo_obsoleto")));
-    r->Apri();
-
-    r = FrameRegistroSpallaArticoli = aggiungiRegistro<TFrameRegistroSpallaConFiltro>(
-        "Registro Articoli", "dockRegistroArticoli", "FrameRegistroSpallaArticoli", Qt::RightDockWidgetArea);
-    r->Applica(of::registroArticoliAcquisto());
-    r->Apri();
-
-    r = FrameRegistroSpallaFornitori = aggiungiRegistro("Registro Fornitori", "dockRegistroFornitori",
-                                                        "FrameRegistroSpallaFornitori", Qt::RightDockWidgetArea);
-    r->Inizializza(false);
-    r->ImpostaCampi("DISTINCT codice_soggetto, nome_soggetto, tipo, valutazione, soggetto_attivo");
-    r->ImpostaTabella("qualificazione_fornitori LEFT JOIN (SELECT codice_soggetto, soggetto_attivo"
-                      " FROM clienti_fornitori) AS foo USING (codice_soggetto)"
-                      " LEFT JOIN clienti_fornitori_contatti USING (codice_soggetto)");
-    r->ImpostaCondizioneFissa("soggetto_attivo");
-    r->ImpostaOrdinamento("codice_soggetto");
-    r->AggiungiColonna("codice_soggetto", "Codice", true, true, 100);
-    r->AggiungiColonna("nome_soggetto", "Nome Cliente", false, true, 200);
-    r->AggiungiColonna("valutazione", "Punti", false, false, 60);
-    r->AggiungiColonna("tipo", "Qualificazione", false, true, 60);
-    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Nome Fornitore");
-    r->AggiungiFiltro("codice_soggetto", "Codice Fornitore");
-    r->AggiungiFiltro("nome_soggetto", "Nome Fornitore");
-    r->AggiungiFiltro("contatto", "Nome Contatto");
-    r->Apri();
-
-    auto* articoli = findChild<QDockWidget*>("dockRegistroArticoli");
-    tabifyDockWidget(articoli, findChild<QDockWidget*>("dockArticoliFornitore"));
-    tabifyDockWidget(articoli, findChild<QDockWidget*>("dockRegistroFornitori"));
+    const auto laterali = testata_fornitore::creaRegistriLaterali(*this, FrammentoSql("not articolo_obsoleto"), true);
+    FrameRegistroSpallaArticoliFornitore = laterali.articoliFornitore;
+    FrameRegistroSpallaArticoli = laterali.articoli;
+    FrameRegistroSpallaFornitori = laterali.fornitori;
+    QDockWidget* articoli = laterali.dockArticoli;
     articoli->raise();
 
     FrameAllegati1 = new TFrameAllegati(this);
@@ -409,14 +337,8 @@ void TFormOrdiniFornitore::mostraTestata() {
     legami_->carica();
     const RowSet& t = dati_.testata;
     auto testo = [&t](const char* c) { return t.isEmpty() ? QString() : t.at(0, c).asString(); };
-    for (QTextEdit* memo : {memoDescrizione, memoNote}) {
-        const QString valore = testo(memo == memoDescrizione ? "descrizione_testata" : "note");
-        const QSignalBlocker blocco(memo);
-        if (Qt::mightBeRichText(valore))
-            memo->setHtml(valore);
-        else
-            memo->setPlainText(valore);
-    }
+    mostraMemoTestata(memoDescrizione, t, "descrizione_testata");
+    mostraMemoTestata(memoNote, t, "note");
     caricandoMemo_ = false;
     {
         const QSignalBlocker blocco(editRagSociale);
@@ -432,29 +354,13 @@ void TFormOrdiniFornitore::mostraTestata() {
 }
 
 void TFormOrdiniFornitore::caricaReferenti() {
-    const QString fornitore = dati_.codiceFornitore();
-    referenti_ = fornitore.isEmpty()
-                     ? RowSet()
-                     : ConnessionePrincipale().query(
-                           "SELECT contatto, telefono, fax,"
-                           " regexp_replace(email, '^mailto:', '', 'i') AS email, contatto_x_invio_fatture"
-                           " FROM clienti_fornitori_contatti WHERE codice_soggetto = :codice ORDER BY contatto",
-                           {{"codice", fornitore}});
-    caricandoReferenti_ = true;
-    editReferente->clear();
-    for (int i = 0; i < referenti_.rowCount(); ++i) editReferente->addItem(referenti_.at(i, "contatto").asString());
-    editReferente->setCurrentText(dati_.testata.isEmpty() ? QString()
-                                                          : dati_.testata.at(0, "referente_fornitore").asString());
-    caricandoReferenti_ = false;
+    referenti_ = testata_fornitore::mostraReferenti(ConnessionePrincipale(), dati_.codiceFornitore(), dati_.testata,
+                                                    editReferente, caricandoReferenti_);
     mostraTelefonoReferente();
 }
 
 void TFormOrdiniFornitore::mostraTelefonoReferente() {
-    QString telefono;
-    const QString nome = editReferente->currentText();
-    for (int i = 0; i < referenti_.rowCount() && !nome.isEmpty(); ++i)
-        if (referenti_.at(i, "contatto").asString() == nome) telefono = referenti_.at(i, "telefono").asString();
-    editTelefono->setText(telefono);
+    editTelefono->setText(testata_fornitore::telefonoReferente(referenti_, editReferente->currentText()));
 }
 
 void TFormOrdiniFornitore::modificato() {

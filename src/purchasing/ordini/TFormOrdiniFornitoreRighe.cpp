@@ -243,26 +243,14 @@ int TFormOrdiniFornitore::aggiungiRiga() {
 void TFormOrdiniFornitore::eliminaRiga() {
     const int r = rigaCorrente();
     if (r < 0) return;
-    const int stato = dati_.righe.value(r, "stato_riga").isNull() ? of::DaStampare
-                                                                  : dati_.righe.at(r, "stato_riga").asInteger();
-    if (stato != of::DaStampare) {
-        Dlg::MessaggioDlg(rof::MessaggioEliminaRiga, Dlg::TipoConferma, Dlg::Ok);
-        return;
-    }
-    if (Dlg::MessaggioDlg("Eliminare la riga selezionata?", Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
-        return;
-    dati_.righe.deleteRow(r);
-    gridRighe->modello()->aggiorna();
-    ImpostaDatiModificati();
+    eliminaRigaChiesta(gridRighe, dati_.righe, r,
+                       rof::rigaEliminabile(dati_.righe, r) ? QString() : rof::MessaggioEliminaRiga);
 }
 
 bool TFormOrdiniFornitore::rilascioArticoli(const PayloadRegistro& payload) {
-    if (payload.isEmpty() || (payload.registro != FrameRegistroSpallaArticoli->objectName() &&
-                              payload.registro != FrameRegistroSpallaArticoliFornitore->objectName()))
-        return false;
-    const QVariant codice = payload.valore(payload.righe.size() - 1, "codice_articolo");
-    if (Campo(codice).asString().isEmpty()) return false;   // a group row
-    if (aggiungiRiga() < 0) return false;
+    const QVariant codice =
+        articoloRilasciato(payload, {FrameRegistroSpallaArticoli, FrameRegistroSpallaArticoliFornitore});
+    if (codice.isNull() || aggiungiRiga() < 0) return false;
     ImpostaArticoloRiga(codice);
     rof::postaRiga(dati_, rigaCorrente());
     ImpostaDatiModificati();

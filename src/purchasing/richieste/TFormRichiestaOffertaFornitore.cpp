@@ -25,6 +25,7 @@
 #include "core/report/TFormAnteprimaReport.h"
 #include "db/Errors.h"
 #include "purchasing/ordini/OrdiniFornitore.h"
+#include "purchasing/ordini/TestataFornitore.h"
 #include "shared_units/KvaDBUtils.h"
 #include "shared_units/KvaUtilsFiles.h"
 #include <QAction>
@@ -37,7 +38,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -58,7 +58,7 @@ namespace rof = righe_ordine_fornitore;
 using gestione::ChiaveProvvisoria;
 
 TFormRichiestaOffertaFornitore::TFormRichiestaOffertaFornitore(QWidget* owner)
-    : TFormGestione(owner), revisioni_(ConnessionePrincipale(), [this](int r) {
+    : TFormDocumento(owner), revisioni_(ConnessionePrincipale(), [this](int r) {
           return r >= 0 && r < dati_.righe.rowCount() ? dati_.righe.at(r, "codice_articolo").asString() : QString();
       }) {
     setObjectName("TFormRichiestaOffertaFornitore");
@@ -69,8 +69,7 @@ TFormRichiestaOffertaFornitore::TFormRichiestaOffertaFornitore(QWidget* owner)
                                    "SELECT codice_soggetto, nome_soggetto FROM clienti_fornitori"
                                    " WHERE fornitore AND soggetto_attivo ORDER BY nome_soggetto",
                                    "codice_soggetto", "nome_soggetto");
-    utenti_ = ListaLookup::crea(db, "SELECT nome_utente, nome_completo FROM utenti_software ORDER BY nome_completo",
-                                "nome_utente", "nome_completo");
+    utenti_ = listaUtenti();
     articoli_ = ListaLookup::crea(db,
                                   "SELECT codice_articolo, descrizione_articolo, codice_unita_misura FROM articoli"
                                   " ORDER BY codice_articolo",
@@ -80,43 +79,37 @@ TFormRichiestaOffertaFornitore::TFormRichiestaOffertaFornitore(QWidget* owner)
     const QString marche = KvaDBUtils::GetValoreConfigurazione(db, "GESTIONE_MARCHE", "ACQUISTI", "*").toUpper();
     GestioneMarche = marche == "TRUE";
 
-    auto* layout = new QVBoxLayout(AreaGestione());
+    auto* layout = colonnaDocumento();
     creaTestata();
     layout->addWidget(findChild<QGroupBox*>("dpIntestazione"));
     creaRighe();
     layout->addWidget(findChild<QGroupBox*>("dpRighe"), 1);
     rdo::impostaSalvataggio(Salvataggio(), dati_);
+    dichiaraDocumento({.tipo = &rdo::TipoRichiestaOfferta,
+                       .testata = &dati_.testata,
+                       .titolo = "Richiesta Offerta Fornitore",
+                       .titoloNuovo = "Richiesta Offerta Fornitore",
+                       .titoloSalvato = "Richiesta Offerta Fornitore: ",
+                       .campoNuovo = editCodiceFornitore});
+    collegaLegami(legami_);
     creaAzioni();
     creaRegistri();
     ApplicaDiritti();
     impostaFormatoPrezzo();
 
-    rdo::nuova(db, dati_, QDate::currentDate());
-    dati_.testata.cancelUpdates();
-    mostraTestata();
-    mostraRighe();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
+    apriVuota(0.9);
 }
 
-TFormRichiestaOffertaFornitore::~TFormRichiestaOffertaFornitore() {
-    gridRighe->impostaRowSet(nullptr);
-    legami_->impostaRowSet(nullptr);
-}
+TFormRichiestaOffertaFornitore::~TFormRichiestaOffertaFornitore() { sganciaGriglie(); }
 
 // ---- building --------------------------------------------------------------------------
 
 void TFormRichiestaOffertaFornitore::creaTestata() {
-    auto* box = new QGroupBox("Intestazione Richiesta Offerta", AreaGestione());
-    box->setObjectName("dpIntestazione");
-    auto* g = new QGridLayout(box);
-    GrigliaCampi campi(g);
-    auto combo = [&](const char* nome) {
-        auto* c = new QComboBox(box);
-        c->setObjectName(nome);
-        return c;
-    };
+    Intestazione t = creaIntestazione("Intestazione Richiesta Offerta");
+    QGroupBox* box = t.box;
+    QGridLayout* g = t.griglia;
+    GrigliaCampi& campi = t.campi;
+    auto combo = t.fabbrica<QComboBox>();
     editIdRichiesta = new QLineEdit(box);
     editIdRichiesta->setObjectName("editIdRichiesta");
     editIdRichiesta->setReadOnly(true);
@@ -134,10 +127,9 @@ void TFormRichiestaOffertaFornitore::creaTestata() {
     ckMostraTutteMarche = new QCheckBox("Mostra tutte le Marche", box);
     ckMostraTutteMarche->setObjectName("ckMostraTutteMarche");
     ckMostraTutteMarche->setChecked(true);
-    memoDescrizione = new QTextEdit(box);
-    memoDescrizione->setObjectName("memoDescrizione");
+    const auto caricando = [this] { return legami_->caricando() || caricandoMemo_; };
+    memoDescrizione = creaMemoTestata(box, "memoDescrizione", "descrizione_testata", dati_.testata, caricando);
     memoDescrizione->setMaximumHeight(50);
-    CollegaRichEdit(memoDescrizione);
 
     legami_->testo(editIdRichiesta, "id_richiesta_offerta_fornitore", campi.posa("ID Richiesta", editIdRichiesta));
     legami_->data(editDataRichiesta, "data_richiesta_offerta", campi.posa("Data", editDataRichiesta));
@@ -159,9 +151,7 @@ void TFormRichiestaOffertaFornitore::creaTestata() {
 
     auto* note = new QDockWidget("Note", this);
     note->setObjectName("dpNote");
-    memoNote = new QTextEdit(note);
-    memoNote->setObjectName("memoNote");
-    CollegaRichEdit(memoNote);
+    memoNote = creaMemoTestata(note, "memoNote", "note", dati_.testata, caricando);
     note->setWidget(memoNote);
     addDockWidget(Qt::BottomDockWidgetArea, note);
 
@@ -183,15 +173,6 @@ void TFormRichiestaOffertaFornitore::creaTestata() {
         mostraTelefonoReferente();
         modificato();
     });
-    for (QTextEdit* memo : {memoDescrizione, memoNote}) {
-        const char* colonna = memo == memoDescrizione ? "descrizione_testata" : "note";
-        connect(memo, &QTextEdit::textChanged, this, [this, memo, colonna] {
-            if (dati_.testata.isEmpty() || legami_->caricando() || caricandoMemo_) return;
-            const bool vuoto = memo->toPlainText().trimmed().isEmpty();
-            dati_.testata.setValue(0, colonna, vuoto ? QVariant() : QVariant(memo->toHtml()));
-            modificato();
-        });
-    }
     const QStringList sorgenti = {"FrameRegistroSpallaFornitori"};
     for (QWidget* w : {static_cast<QWidget*>(editCodiceFornitore), static_cast<QWidget*>(editRagSociale)})
         new RilascioRegistro(w, [this](const PayloadRegistro& p) { return rilascioFornitore(p); }, sorgenti);
@@ -201,13 +182,9 @@ void TFormRichiestaOffertaFornitore::creaRighe() {
     auto* box = new QGroupBox("Righe Richiesta Offerta", AreaGestione());
     box->setObjectName("dpRighe");
     auto* riga = new QHBoxLayout(box);
-    gridRighe = new KvaGriglia(box, "gridRigheDBTableView1");
-    FrameNavBarGrigliaRighe = new TFrameNavBarGriglia(box);
-    FrameNavBarGrigliaRighe->setObjectName("FrameNavBarGrigliaRighe");
-    riga->addWidget(FrameNavBarGrigliaRighe);
-    riga->addWidget(gridRighe, 1);
+    creaGrigliaRighe(box, riga, gridRighe, FrameNavBarGrigliaRighe);
 
-    gridRighe->impostaRowSet(&dati_.righe);
+    collegaGriglia(gridRighe, &dati_.righe);
     std::vector<ColonnaGriglia> c = {
         {.campo = "id_richiesta_offerta_fornitore", .didascalia = "ID", .modificabile = false, .visibile = false},
         {.campo = "numero_riga", .didascalia = "Riga", .modificabile = false, .visibile = false},
@@ -380,36 +357,11 @@ void TFormRichiestaOffertaFornitore::creaRegistri() {
     AssociatedRegistroPrincipale = r;
     connect(r, &TFrameRegistroSpalla::caricamentoCompletato, this, [this] { dopoRegistro(); });
 
-    r = FrameRegistroSpallaArticoliFornitore =
-        aggiungiRegistro("Articoli Fornitore", "dockArticoliFornitore", "FrameRegistroSpallaArticoliFornitore",
-                         Qt::RightDockWidgetArea);
-    r->Applica(ordini_fornitore::registroArticoliFornitore());
-    r->Apri();
-
-    r = FrameRegistroSpallaArticoli = aggiungiRegistro<TFrameRegistroSpallaConFiltro>(
-        "Registro Articoli", "dockRegistroArticoli", "FrameRegistroSpallaArticoli", Qt::RightDockWidgetArea);
-    r->Applica(ordini_fornitore::registroArticoliAcquisto());
-    r->Apri();
-
-    r = FrameRegistroSpallaFornitori = aggiungiRegistro("Registro Fornitori", "dockRegistroFornitori",
-                                                        "FrameRegistroSpallaFornitori", Qt::RightDockWidgetArea);
-    r->Inizializza(false);
-    r->ImpostaCampi("DISTINCT codice_soggetto, nome_soggetto, tipo, valutazione");
-    r->ImpostaTabella("qualificazione_fornitori LEFT JOIN clienti_fornitori_contatti USING (codice_soggetto)");
-    r->ImpostaOrdinamento("codice_soggetto");
-    r->AggiungiColonna("codice_soggetto", "Codice", true, true, 100);
-    r->AggiungiColonna("nome_soggetto", "Nome Cliente", false, true, 200);
-    r->AggiungiColonna("valutazione", "Punti", false, false, 60);
-    r->AggiungiColonna("tipo", "Qualificazione", false, true, 60);
-    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Nome Fornitore");
-    r->AggiungiFiltro("codice_soggetto", "Codice Fornitore");
-    r->AggiungiFiltro("nome_soggetto", "Nome Fornitore");
-    r->AggiungiFiltro("contatto", "Nome Contatto");
-    r->Apri();
-
-    auto* articoli = findChild<QDockWidget*>("dockRegistroArticoli");
-    tabifyDockWidget(articoli, findChild<QDockWidget*>("dockArticoliFornitore"));
-    tabifyDockWidget(articoli, findChild<QDockWidget*>("dockRegistroFornitori"));
+    const auto laterali =
+        testata_fornitore::creaRegistriLaterali(*this, FrammentoSql("0=0"), false);
+    FrameRegistroSpallaArticoliFornitore = laterali.articoliFornitore;
+    FrameRegistroSpallaArticoli = laterali.articoli;
+    FrameRegistroSpallaFornitori = laterali.fornitori;
     for (const char* nome : {"dockRegistroArticoli", "dockArticoliFornitore", "dockRegistroFornitori"})
         findChild<QDockWidget*>(nome)->hide();
 
@@ -442,14 +394,8 @@ void TFormRichiestaOffertaFornitore::mostraTestata() {
     legami_->carica();
     const RowSet& t = dati_.testata;
     auto testo = [&t](const char* c) { return t.isEmpty() ? QString() : t.at(0, c).asString(); };
-    for (QTextEdit* memo : {memoDescrizione, memoNote}) {
-        const QString valore = testo(memo == memoDescrizione ? "descrizione_testata" : "note");
-        const QSignalBlocker blocco(memo);
-        if (Qt::mightBeRichText(valore))
-            memo->setHtml(valore);
-        else
-            memo->setPlainText(valore);
-    }
+    mostraMemoTestata(memoDescrizione, t, "descrizione_testata");
+    mostraMemoTestata(memoNote, t, "note");
     caricandoMemo_ = false;
     {
         const QSignalBlocker blocco(editRagSociale);
@@ -461,27 +407,13 @@ void TFormRichiestaOffertaFornitore::mostraTestata() {
 void TFormRichiestaOffertaFornitore::mostraRighe() { gridRighe->modello()->aggiorna(); }
 
 void TFormRichiestaOffertaFornitore::caricaReferenti() {
-    const QString fornitore = dati_.codiceFornitore();
-    referenti_ = fornitore.isEmpty() ? RowSet()
-                                     : ConnessionePrincipale().query(
-                                           "SELECT contatto, telefono FROM clienti_fornitori_contatti"
-                                           " WHERE codice_soggetto = :codice ORDER BY contatto",
-                                           {{"codice", fornitore}});
-    caricandoReferenti_ = true;
-    editReferente->clear();
-    for (int i = 0; i < referenti_.rowCount(); ++i) editReferente->addItem(referenti_.at(i, "contatto").asString());
-    editReferente->setCurrentText(dati_.testata.isEmpty() ? QString()
-                                                          : dati_.testata.at(0, "referente_fornitore").asString());
-    caricandoReferenti_ = false;
+    referenti_ = testata_fornitore::mostraReferenti(ConnessionePrincipale(), dati_.codiceFornitore(), dati_.testata,
+                                                    editReferente, caricandoReferenti_);
     mostraTelefonoReferente();
 }
 
 void TFormRichiestaOffertaFornitore::mostraTelefonoReferente() {
-    QString telefono;
-    const QString nome = editReferente->currentText();
-    for (int i = 0; i < referenti_.rowCount() && !nome.isEmpty(); ++i)
-        if (referenti_.at(i, "contatto").asString() == nome) telefono = referenti_.at(i, "telefono").asString();
-    editTelefono->setText(telefono);
+    editTelefono->setText(testata_fornitore::telefonoReferente(referenti_, editReferente->currentText()));
 }
 
 void TFormRichiestaOffertaFornitore::modificato() {
@@ -516,12 +448,9 @@ bool TFormRichiestaOffertaFornitore::rilascioFornitore(const PayloadRegistro& pa
 }
 
 bool TFormRichiestaOffertaFornitore::rilascioArticoli(const PayloadRegistro& payload) {
-    if (payload.isEmpty() || (payload.registro != FrameRegistroSpallaArticoli->objectName() &&
-                              payload.registro != FrameRegistroSpallaArticoliFornitore->objectName()))
-        return false;
-    const QVariant codice = payload.valore(payload.righe.size() - 1, "codice_articolo");
-    if (Campo(codice).asString().isEmpty()) return false;   // a group row
-    if (aggiungiRiga() < 0) return false;
+    const QVariant codice =
+        articoloRilasciato(payload, {FrameRegistroSpallaArticoli, FrameRegistroSpallaArticoliFornitore});
+    if (codice.isNull() || aggiungiRiga() < 0) return false;
     ImpostaArticoloRiga(codice);
     rdo::postaRiga(dati_, rigaCorrente());
     ImpostaDatiModificati();
@@ -576,11 +505,7 @@ int TFormRichiestaOffertaFornitore::aggiungiRiga() {
 void TFormRichiestaOffertaFornitore::eliminaRiga() {
     const int r = rigaCorrente();
     if (r < 0) return;
-    if (Dlg::MessaggioDlg("Eliminare la riga selezionata?", Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
-        return;
-    dati_.righe.deleteRow(r);
-    gridRighe->modello()->aggiorna();
-    ImpostaDatiModificati();
+    eliminaRigaChiesta(gridRighe, dati_.righe, r);
 }
 
 void TFormRichiestaOffertaFornitore::CopiaData() {
@@ -602,14 +527,13 @@ void TFormRichiestaOffertaFornitore::caricaRichiesta(const QVariant& id) {
     setWindowTitle("Richiesta Offerta Fornitore " + Campo(id).asString());
 }
 
-void TFormRichiestaOffertaFornitore::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (!gestione::caricamentoAmmesso(Stato())) return;
-    TFormGestione::ApriPerModifica(Parametri);
-    caricaRichiesta(Parametri.value(0));
+void TFormRichiestaOffertaFornitore::caricaDocumento(const QVariant& id) {
+    caricaRichiesta(id);
     actSalva->setVisible(true);
     btnInviaEMail->setEnabled(true);
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
+}
+
+void TFormRichiestaOffertaFornitore::documentoCaricato(const QVariant&) {
     const QString fornitore = dati_.codiceFornitore();
     if (!fornitore.isEmpty()) {
         FrameRegistroSpallaArticoliFornitore->ImpostaCondizioneFissa(ordini_fornitore::condizioneFornitore(fornitore));
@@ -617,67 +541,40 @@ void TFormRichiestaOffertaFornitore::ApriPerModifica(const ParametriGestione& Pa
     }
 }
 
-bool TFormRichiestaOffertaFornitore::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
-    ApriPerInserimento({ChiaveProvvisoria});
-    return true;
+void TFormRichiestaOffertaFornitore::disegnaNuovo() {
+    rdo::nuova(ConnessionePrincipale(), dati_, QDate::currentDate());
 }
 
-void TFormRichiestaOffertaFornitore::ApriPerInserimento(const ParametriGestione& Parametri) {
-    TFormGestione::ApriPerInserimento(Parametri);
-    rdo::nuova(ConnessionePrincipale(), dati_, QDate::currentDate());
+void TFormRichiestaOffertaFornitore::mostraDocumento() {
     mostraTestata();
     mostraRighe();
-    FrameAllegati1->MostraAllegatiDi(QString());
-    editRagSociale->setCurrentIndex(-1);
-    if (isVisible()) {
-        editCodiceFornitore->setFocus();
-        KvaDBUtils::LampeggiaControllo(editCodiceFornitore);
-    }
-    SetDatiModificati(false);
-    SetStato(fgAfterInsert);
 }
 
-void TFormRichiestaOffertaFornitore::salvaDati() {
-    legami_->confermaEditorAttivo();
-    const QVariant id = Salvataggio().salva(ConnessionePrincipale());
-    ImpostaInserimento(false);
+void TFormRichiestaOffertaFornitore::mostraNuovo() {
+    mostraDocumento();
+    FrameAllegati1->MostraAllegatiDi(QString());
+    editRagSociale->setCurrentIndex(-1);
+    if (isVisible()) editCodiceFornitore->setFocus();
+}
+
+// The registry is reloaded on the saved request once the state is the initial one.
+void TFormRichiestaOffertaFornitore::DopoSalvataggio(const QVariant& id, bool) {
     SetDatiModificati(false);
     SetStato(fgIniziale);
     FrameRegistroSpallaRichieste->RicaricaEPosiziona("id_richiesta_offerta_fornitore", id);
     btnInviaEMail->setEnabled(true);
-    setWindowTitle("Richiesta Offerta Fornitore: " + Campo(id).asString());
 }
 
-void TFormRichiestaOffertaFornitore::AnnullaModifiche() {
-    TFormGestione::AnnullaModifiche();
-    const QVariant id = dati_.id();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    if (!id.isNull() && !gestione::eProvvisoria(id))
-        FrameRegistroSpallaRichieste->RicaricaEPosiziona("id_richiesta_offerta_fornitore", id);
-    else
-        RicaricaRecordCorrente();
+bool TFormRichiestaOffertaFornitore::eliminazioneConfermata(const QVariant&) {
+    return Dlg::MessaggioDlg(rdo::DomandaElimina, Dlg::TipoConferma, Dlg::Si | Dlg::No) == Dlg::EsitoSi;
 }
 
-bool TFormRichiestaOffertaFornitore::actEliminaExecute() {
-    const QVariant id = dati_.id();
-    if (id.isNull() || gestione::eProvvisoria(id)) return false;
-    if (Dlg::MessaggioDlg(rdo::DomandaElimina, Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return false;
+void TFormRichiestaOffertaFornitore::eliminaDocumento(const QVariant& id) {
     rdo::elimina(ConnessionePrincipale(), id, dati_.versione);
-    SetDatiModificati(false);
-    FrameRegistroSpallaRichieste->RefreshFiltro();
-    if (FrameRegistroSpallaRichieste->GetQueryRegistro().isEmpty()) {
-        rdo::nuova(ConnessionePrincipale(), dati_, QDate::currentDate());
-        dati_.testata.cancelUpdates();
-        mostraTestata();
-        mostraRighe();
-    }
-    return true;
 }
 
 void TFormRichiestaOffertaFornitore::SetStato(TFormGestioneStato Value) {
-    TFormGestione::SetStato(Value);
+    TFormDocumento::SetStato(Value);
     if (!FrameRegistroSpallaRichieste) return;   // still being built
     const bool abilita = Value != fgIniziale || !FrameRegistroSpallaRichieste->GetQueryRegistro().isEmpty();
     actStampa->setEnabled(abilita);
@@ -685,7 +582,7 @@ void TFormRichiestaOffertaFornitore::SetStato(TFormGestioneStato Value) {
 }
 
 void TFormRichiestaOffertaFornitore::AggiornaDati() {
-    TFormGestione::AggiornaDati();
+    TFormDocumento::AggiornaDati();
     legami_->ricaricaListe();
     fornitori_->ricarica();
     articoli_->ricarica();

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/TFormGestione.h"
+#include "core/TFormDocumento.h"
 #include "core/grid/ListaRevisioni.h"
 #include "purchasing/ordini/RigheOrdineFornitore.h"
 #include "purchasing/richieste/RichiesteOfferta.h"
@@ -25,21 +25,15 @@ struct PayloadRegistro;
 // "Richiesta Offerta Fornitore": requests for quotation to a supplier, with
 // the supplier's answers on their lines. The rules live in RichiesteOfferta.h
 // (the line rules are the purchase orders'); the window wires widgets to them.
-class TFormRichiestaOffertaFornitore : public TFormGestione {
+class TFormRichiestaOffertaFornitore : public TFormDocumento {
     Q_OBJECT
 public:
     explicit TFormRichiestaOffertaFornitore(QWidget* owner = nullptr);
     ~TFormRichiestaOffertaFornitore() override;
 
-    void ApriPerModifica(const ParametriGestione& Parametri) override;
-    void ApriPerInserimento(const ParametriGestione& Parametri) override;
-    void AnnullaModifiche() override;
     void AggiornaDati() override;
     void SetStato(TFormGestioneStato Value) override;
-    bool actNuovoExecute() override;
-    bool actEliminaExecute() override;
     bool actStampaExecute() override;
-    void salvaDati() override;
 
     void ImpostaFornitore(const QString& Codice);
     void ImpostaArticoloRiga(const QVariant& Codice);
@@ -92,6 +86,18 @@ public:
     bool GestioneMarche = false;
     // The brand list the "Marca" column offers now.
     const std::shared_ptr<ListaLookup>& ListaMarche() const { return marche_; }
+
+protected:
+    // The document's cycle (TFormDocumento).
+    QVariant idDocumento() const override { return dati_.id(); }
+    void disegnaNuovo() override;
+    void mostraDocumento() override;
+    void caricaDocumento(const QVariant& id) override;
+    void eliminaDocumento(const QVariant& id) override;
+    void documentoCaricato(const QVariant& id) override;
+    void mostraNuovo() override;
+    void DopoSalvataggio(const QVariant& id, bool eraNuovo) override;
+    bool eliminazioneConfermata(const QVariant& id) override;
 
 private:
     void creaTestata();

@@ -43,30 +43,24 @@ const QString NomeGrigliaRighe = QStringLiteral("gridRigheDBTableView1");
 }  // namespace
 
 TFormOfferteCliente::TFormOfferteCliente(QWidget* owner)
-    : TFormGestione(owner), revisioni_(ConnessionePrincipale(), [this](int riga) {
+    : TFormDocumento(owner), revisioni_(ConnessionePrincipale(), [this](int riga) {
           return riga >= 0 && riga < dati_.righe.rowCount() ? dati_.righe.at(riga, "codice_articolo").asString()
                                                              : QString();
       }) {
     setObjectName("TFormOfferteCliente");
     setWindowTitle("Offerte Cliente");
     Connection& db = ConnessionePrincipale();
-    utenti_ = ListaLookup::crea(db, "SELECT nome_utente, nome_completo FROM utenti_software ORDER BY nome_completo",
-                                "nome_utente", "nome_completo");
-    termini_ = ListaLookup::crea(db, "SELECT * FROM termini_pagamento ORDER BY codice_termine_pagamento",
-                                 "codice_termine_pagamento", "codice_termine_pagamento");
-    modalita_ = ListaLookup::crea(db, "SELECT * FROM modalita_pagamenti ORDER BY codice_modalita_pagamento",
-                                  "codice_modalita_pagamento", "descrizione_modalita_pagamento");
-    trasporto_ = ListaLookup::crea(db,
-                                   "SELECT v AS codice, v AS descrizione FROM (VALUES (''), ('Incluso'), ('Escluso'))"
-                                   " AS t(v)",
-                                   "codice", "descrizione");
+    utenti_ = listaUtenti();
+    termini_ = listaTerminiPagamento();
+    modalita_ = listaModalitaPagamento();
+    trasporto_ = listaEsecuzioneTrasporto();
     stati_ = ListaLookup::crea(db,
                                "SELECT v AS codice, v AS descrizione FROM (VALUES ('IN PREPARAZIONE'), ('APERTO'))"
                                " AS t(v)",
                                "codice", "descrizione");
     legami_ = new LegameCampi(this);
 
-    auto* layout = new QVBoxLayout(AreaGestione());
+    auto* layout = colonnaDocumento();
     auto* barraFiltro = new QHBoxLayout;
     editTipologia = new QComboBox(AreaGestione());
     editTipologia->setObjectName("editTipologia");
@@ -82,6 +76,13 @@ TFormOfferteCliente::TFormOfferteCliente(QWidget* owner)
     divisore->addWidget(findChild<QGroupBox*>("dpTestataOfferta"));
     divisore->addWidget(findChild<QWidget*>("dpCorpoOfferta"));
     layout->addWidget(divisore, 1);
+    dichiaraDocumento({.tipo = &offerte::TipoOffertaCliente,
+                       .testata = &dati_.testata,
+                       .titolo = "Offerte Cliente",
+                       .titoloNuovo = "Offerte Cliente",
+                       .titoloSalvato = "Offerta Cliente: ",
+                       .campoNuovo = editCodiceCliente});
+    collegaLegami(legami_);
     creaRegistri();
 
     btnRevisiona = new QAction("Revisiona", this);
@@ -112,16 +113,11 @@ TFormOfferteCliente::TFormOfferteCliente(QWidget* owner)
         });
     }
 
-    offerte::nuovo(db, dati_, QDate::currentDate());
-    dati_.testata.cancelUpdates();
-    mostraTestata();
-    mostraRighe();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
+    apriVuota();
 }
 
 void TFormOfferteCliente::showEvent(QShowEvent* evento) {
-    TFormGestione::showEvent(evento);
+    TFormDocumento::showEvent(evento);
     dimensionaAllaPrimaApertura(0.9);
     // The price takes the installation's decimals and display mask as they are when the window shows.
     KvaRowSetModel* m = gridRighe->modello();
@@ -131,27 +127,19 @@ void TFormOfferteCliente::showEvent(QShowEvent* evento) {
     });
 }
 
-TFormOfferteCliente::~TFormOfferteCliente() {
-    gridRighe->impostaRowSet(nullptr);
-    gridRevisioni->impostaRowSet(nullptr);
-    legami_->impostaRowSet(nullptr);
-}
+TFormOfferteCliente::~TFormOfferteCliente() { sganciaGriglie(); }
 
 // ---- building --------------------------------------------------------------------------
 
 void TFormOfferteCliente::creaTestata() {
-    auto* box = new QGroupBox("Intestazione", AreaGestione());
+    Intestazione t = creaIntestazione("Intestazione");
+    QGroupBox* box = t.box;
     box->setObjectName("dpTestataOfferta");
-    auto* g = new QGridLayout(box);
-    GrigliaCampi campi(g);
-    const auto posa = [&](const QString& etichetta, QWidget* w, int larghezza = 1) {
-        return campi.posa(etichetta, w, larghezza);
-    };
-    auto combo = [&](const char* nome) {
-        auto* c = new QComboBox(box);
-        c->setObjectName(nome);
-        return c;
-    };
+    QGridLayout* g = t.griglia;
+    GrigliaCampi& campi = t.campi;
+    const auto posa = t.posatore();
+    auto combo = t.fabbrica<QComboBox>();
+    const auto caricando = [this] { return legami_->caricando(); };
     editCodiceCliente = new QLineEdit(box);
     editCodiceCliente->setObjectName("editCodiceCliente");
     editRagSociale = new QLineEdit(box);
@@ -177,27 +165,18 @@ void TFormOfferteCliente::creaTestata() {
     legami_->lookup(editStato, "stato", stati_, posa("Stato", editStato));
     legami_->testo(editTempiConsegna, "tempi_consegna", posa("Tempi Consegna", editTempiConsegna))
         .lunghezzaMassima(100);
-    memoDescrizione = creaMemo(box, "memoDescrizione", "descrizione");
+    memoDescrizione = creaMemoTestata(box, "memoDescrizione", "descrizione", dati_.testata, caricando);
     g->addWidget(new QLabel("Intestazione", box), campi.rigaSuccessiva(), 0);
     g->addWidget(memoDescrizione, campi.rigaSuccessiva(), 1, 1, 5);
 
-    dpPieDipagina = new QDockWidget("Condizioni", this);
-    dpPieDipagina->setObjectName("dpPieDipagina");
-    auto* corpo = new QWidget(dpPieDipagina);
-    auto* f = new QFormLayout(corpo);
-    auto lista = [&](const char* nome, const QString& etichetta, const char* colonna,
-                     const std::shared_ptr<ListaLookup>& l) {
-        auto* c = new QComboBox(corpo);
-        c->setObjectName(nome);
-        auto* e = new QLabel(etichetta, corpo);
-        f->addRow(e, c);
-        legami_->lookup(c, colonna, l, e);
-        return c;
-    };
-    editTerminiPagamento = lista("editTerminiPagamento", "Termini Pagamento", "termini_pagamento", termini_);
-    editModalitaPagamento = lista("editModalitaPagamento", "Modalità Pagamento", "modalita_pagamento", modalita_);
-    editEsecuzioneTrasporto = lista("editEsecuzioneTrasporto", "Trasporto", "esecuzione_trasporto", trasporto_);
-    memoNote = creaMemo(corpo, "memoNote", "note");
+    const PannelloCondizioni cond = creaPannelloCondizioni("Condizioni", "dpPieDipagina", legami_);
+    dpPieDipagina = cond.dock;
+    QWidget* corpo = cond.corpo;
+    QFormLayout* f = cond.modulo;
+    editTerminiPagamento = cond.lista("editTerminiPagamento", "Termini Pagamento", "termini_pagamento", termini_);
+    editModalitaPagamento = cond.lista("editModalitaPagamento", "Modalità Pagamento", "modalita_pagamento", modalita_);
+    editEsecuzioneTrasporto = cond.lista("editEsecuzioneTrasporto", "Trasporto", "esecuzione_trasporto", trasporto_);
+    memoNote = creaMemoTestata(corpo, "memoNote", "note", dati_.testata, caricando);
     f->addRow(new QLabel("Condizioni", corpo), memoNote);
     dpPieDipagina->setWidget(corpo);
     addDockWidget(Qt::BottomDockWidgetArea, dpPieDipagina);
@@ -219,19 +198,6 @@ void TFormOfferteCliente::creaTestata() {
     new RilascioRegistro(editRagSociale, [this](const PayloadRegistro& p) { return rilascioCliente(p); }, sorgenti);
 }
 
-QTextEdit* TFormOfferteCliente::creaMemo(QWidget* parent, const char* nome, const char* colonna) {
-    auto* memo = new QTextEdit(parent);
-    memo->setObjectName(nome);
-    CollegaRichEdit(memo);
-    connect(memo, &QTextEdit::textChanged, this, [this, memo, colonna] {
-        if (dati_.testata.isEmpty() || legami_->caricando()) return;
-        const bool vuoto = memo->toPlainText().trimmed().isEmpty();
-        dati_.testata.setValue(0, colonna, vuoto ? QVariant() : QVariant(memo->toHtml()));
-        ImpostaDatiModificati();
-    });
-    return memo;
-}
-
 void TFormOfferteCliente::creaRighe() {
     auto* corpo = new QWidget(AreaGestione());
     corpo->setObjectName("dpCorpoOfferta");
@@ -242,21 +208,17 @@ void TFormOfferteCliente::creaRighe() {
     r->setContentsMargins(2, 2, 2, 2);
     gridRevisioni = new KvaGriglia(pannelloRevisioni, "gridRevisioni");
     r->addWidget(gridRevisioni);
-    gridRevisioni->impostaRowSet(&dati_.revisioni);
+    collegaGriglia(gridRevisioni, &dati_.revisioni);
     gridRevisioni->modello()->impostaColonne({colonnaGriglia("revisione_offerta", "Rev", 35),
                                               colonnaGriglia("data_offerta", "Data", 80),
                                               colonnaGriglia("relatore", "Relatore", 120)});
     gridRevisioni->modello()->impostaSolaLettura(true);
     // Narrow: the offer's rows beside it need the width on a laptop.
     gridRevisioni->setMaximumWidth(200);
-    FrameNavBarGrigliaRighe = new TFrameNavBarGriglia(corpo);
-    FrameNavBarGrigliaRighe->setObjectName("FrameNavBarGrigliaRighe");
-    gridRighe = new KvaGriglia(corpo, NomeGrigliaRighe);
     h->addWidget(pannelloRevisioni);
-    h->addWidget(FrameNavBarGrigliaRighe);
-    h->addWidget(gridRighe, 1);
+    creaGrigliaRighe(corpo, h, gridRighe, FrameNavBarGrigliaRighe);
 
-    gridRighe->impostaRowSet(&dati_.righe);
+    collegaGriglia(gridRighe, &dati_.righe);
     std::vector<ColonnaGriglia> c = {
         {.campo = "numero_riga", .didascalia = "Riga", .modificabile = false, .larghezza = 40},
         {.campo = "codice_articolo", .didascalia = "Codice Articolo", .larghezza = 110},
@@ -388,20 +350,11 @@ void TFormOfferteCliente::SelezionaTipologia(int indice) {
     FrameRegistroSpalla1->Apri();
 }
 
-void TFormOfferteCliente::mostraMemo(QTextEdit* memo, const char* colonna) {
-    const QString testo = dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, colonna).asString();
-    const QSignalBlocker blocco(memo);
-    if (Qt::mightBeRichText(testo))
-        memo->setHtml(testo);
-    else
-        memo->setPlainText(testo);
-}
-
 void TFormOfferteCliente::mostraTestata() {
     legami_->impostaRowSet(&dati_.testata);
     legami_->carica();
-    mostraMemo(memoDescrizione, "descrizione");
-    mostraMemo(memoNote, "note");
+    mostraMemoTestata(memoDescrizione, dati_.testata, "descrizione");
+    mostraMemoTestata(memoNote, dati_.testata, "note");
     caricaReferenti();
     gridRevisioni->modello()->aggiorna();
 }
@@ -636,92 +589,80 @@ void TFormOfferteCliente::CaricaRighe(const QVariant& IdOfferta, int Revisione) 
     dati_.testata = offerte::leggiTestata(db, IdOfferta, Revisione);
     dati_.righe = offerte::leggiRighe(db, IdOfferta, Revisione);
     legami_->carica();
-    mostraMemo(memoDescrizione, "descrizione");
-    mostraMemo(memoNote, "note");
+    mostraMemoTestata(memoDescrizione, dati_.testata, "descrizione");
+    mostraMemoTestata(memoNote, dati_.testata, "note");
     caricaReferenti();
     mostraRighe();
     caricaAllegati();
 }
 
-void TFormOfferteCliente::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (!gestione::caricamentoAmmesso(Stato())) return;
-    TFormGestione::ApriPerModifica(Parametri);
-    CaricaOfferta(Parametri.value(0), Parametri.value(1).isNull() ? -1 : Parametri.value(1).toInt());
+void TFormOfferteCliente::caricaDocumento(const QVariant& id) {
+    const QVariant revisione = parametriApertura().value(1);
+    CaricaOfferta(id, revisione.isNull() ? -1 : revisione.toInt());
     btnInviaMail->setEnabled(true);
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
 }
 
-bool TFormOfferteCliente::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
-    SelezionaTipologia(offerte::InAttesaDiOrdine);
-    offerte::nuovo(ConnessionePrincipale(), dati_, QDate::currentDate());
+void TFormOfferteCliente::primaDelNuovo() { SelezionaTipologia(offerte::InAttesaDiOrdine); }
+
+void TFormOfferteCliente::disegnaNuovo() { offerte::nuovo(ConnessionePrincipale(), dati_, QDate::currentDate()); }
+
+void TFormOfferteCliente::mostraDocumento() {
     mostraTestata();
     mostraRighe();
+}
+
+void TFormOfferteCliente::mostraNuovo() {
+    mostraDocumento();
     caricaAllegati();
-    setWindowTitle("Offerte Cliente");
-    if (isVisible()) KvaDBUtils::LampeggiaControllo(editCodiceCliente);
-    SetDatiModificati(false);
-    SetStato(fgAfterInsert);
-    return true;
 }
 
-void TFormOfferteCliente::salvaDati() {
-    legami_->confermaEditorAttivo();
-    const QVariant corrente = [this] {
-        const int r = gridRighe->rigaCorrente();
-        return r >= 0 && r < dati_.righe.rowCount() ? dati_.righe.value(r, "numero_riga") : QVariant();
-    }();
-    const QVariant id = offerte::salva(ConnessionePrincipale(), dati_);
-    ImpostaInserimento(false);
-    mostraTestata();
-    mostraRighe();
-    for (int i = 0; i < dati_.righe.rowCount() && !corrente.isNull(); ++i)
-        if (dati_.righe.at(i, "numero_riga").asInteger() == Campo(corrente).asInteger()) gridRighe->impostaRigaCorrente(i);
+QVariant TFormOfferteCliente::scriviDocumento() {
+    const int r = gridRighe->rigaCorrente();
+    rigaSalvata_ = r >= 0 && r < dati_.righe.rowCount() ? dati_.righe.value(r, "numero_riga") : QVariant();
+    return offerte::salva(ConnessionePrincipale(), dati_);
+}
+
+// The saved offer is shown on the row that had the focus; the registry is
+// reloaded on it before the state is the initial one.
+void TFormOfferteCliente::DopoSalvataggio(const QVariant& id, bool) {
+    mostraDocumento();
+    for (int i = 0; i < dati_.righe.rowCount() && !rigaSalvata_.isNull(); ++i)
+        if (dati_.righe.at(i, "numero_riga").asInteger() == Campo(rigaSalvata_).asInteger())
+            gridRighe->impostaRigaCorrente(i);
     caricaAllegati();
     SetDatiModificati(false);
     FrameRegistroSpalla1->RicaricaEPosiziona("id_offerta", id);
-    SetStato(fgIniziale);
+}
+
+void TFormOfferteCliente::documentoSalvato(const QVariant&) {
     editTipologia->setEnabled(true);
     btnInviaMail->setEnabled(true);
-    setWindowTitle("Offerta Cliente: " + Campo(id).asString());
 }
 
-void TFormOfferteCliente::AnnullaModifiche() {
-    TFormGestione::AnnullaModifiche();
-    const QVariant id = dati_.id();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    if (!id.isNull() && !gestione::eProvvisoria(id)) {
-        CaricaOfferta(id, dati_.revisione());
-        FrameRegistroSpalla1->RicaricaEPosiziona("id_offerta", id);
-    } else {
-        RicaricaRecordCorrente();
-    }
+void TFormOfferteCliente::ricaricaDocumento(const QVariant& id) {
+    CaricaOfferta(id, dati_.revisione());
+    FrameRegistroSpalla1->RicaricaEPosiziona("id_offerta", id);
 }
 
-bool TFormOfferteCliente::actEliminaExecute() {
-    const QVariant id = dati_.id();
-    if (id.isNull() || gestione::eProvvisoria(id)) return false;
-    if (ChiediConferma(ConfermaEliminazione) != Dlg::EsitoSi) return false;
-    // Errors are shown: a revision that could not go must not look deleted.
+// Errors are shown: a revision that could not go must not look deleted.
+void TFormOfferteCliente::eliminaDocumento(const QVariant& id) {
     offerte::elimina(ConnessionePrincipale(), id, dati_.revisione(),
                      dati_.testata.isEmpty() ? QVariant() : dati_.testata.value(0, "versione"));
-    SetDatiModificati(false);
+}
+
+// The offer's newest remaining revision is shown, or a blank one when none is left.
+void TFormOfferteCliente::documentoEliminato() {
+    const QVariant id = dati_.id();
     if (!offerte::ElencoRevisioni(ConnessionePrincipale(), id).isEmpty()) {
         CaricaOfferta(id, -1);
         FrameRegistroSpalla1->RicaricaEPosiziona("id_offerta", id);
     } else {
-        offerte::nuovo(ConnessionePrincipale(), dati_, QDate::currentDate());
-        dati_.testata.cancelUpdates();
-        mostraTestata();
-        mostraRighe();
+        mostraVuoto();
         FrameRegistroSpalla1->RefreshFiltro();
         setWindowTitle("Offerta Cliente: ");
     }
     SetStato(fgIniziale);
     editTipologia->setEnabled(true);
-    return true;
 }
 
 bool TFormOfferteCliente::actStampaExecute() {
@@ -730,7 +671,7 @@ bool TFormOfferteCliente::actStampaExecute() {
 }
 
 void TFormOfferteCliente::SetStato(TFormGestioneStato Value) {
-    TFormGestione::SetStato(Value);
+    TFormDocumento::SetStato(Value);
     const bool conRighe = FrameRegistroSpalla1 && !FrameRegistroSpalla1->GetQueryRegistro().isEmpty();
     const bool abilitati = Value != fgIniziale || conRighe;
     for (QAction* a : {actStampa, actStampaFax, btnRevisiona})
@@ -739,7 +680,7 @@ void TFormOfferteCliente::SetStato(TFormGestioneStato Value) {
 }
 
 void TFormOfferteCliente::AggiornaDati() {
-    TFormGestione::AggiornaDati();
+    TFormDocumento::AggiornaDati();
     legami_->ricaricaListe();
     caricaReferenti();
 }

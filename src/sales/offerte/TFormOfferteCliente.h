@@ -1,5 +1,5 @@
 #pragma once
-#include "core/TFormGestione.h"
+#include "core/TFormDocumento.h"
 #include "core/grid/ListaRevisioni.h"
 #include "core/report/KvaReport.h"
 #include "sales/offerte/Offerte.h"
@@ -21,21 +21,16 @@ struct PayloadRegistro;
 // "Offerte Cliente": customer offers with their revisions, priced rows,
 // feasibility requests per row, print and e-mail. The rules live in
 // Offerte.h; the window wires widgets to them.
-class TFormOfferteCliente : public TFormGestione {
+class TFormOfferteCliente : public TFormDocumento {
     Q_OBJECT
 public:
     explicit TFormOfferteCliente(QWidget* owner = nullptr);
     ~TFormOfferteCliente() override;
 
-    // Parametri[0] = id_offerta, Parametri[1] = revisione_offerta.
-    void ApriPerModifica(const ParametriGestione& Parametri) override;
-    void AnnullaModifiche() override;
+    // Opened with Parametri[0] = id_offerta, Parametri[1] = revisione_offerta.
     void AggiornaDati() override;
     void SetStato(TFormGestioneStato Value) override;
-    bool actNuovoExecute() override;
-    bool actEliminaExecute() override;
     bool actStampaExecute() override;
-    void salvaDati() override;
 
     void CaricaOfferta(const QVariant& IdOfferta, int Revisione);
     void CaricaRighe(const QVariant& IdOfferta, int Revisione);
@@ -99,12 +94,25 @@ public:
 protected:
     void showEvent(QShowEvent* evento) override;
 
+    // The document's cycle (TFormDocumento).
+    QVariant idDocumento() const override { return dati_.id(); }
+    void disegnaNuovo() override;
+    void mostraDocumento() override;
+    void caricaDocumento(const QVariant& id) override;
+    void eliminaDocumento(const QVariant& id) override;
+    void primaDelNuovo() override;
+    void mostraNuovo() override;
+    QVariant scriviDocumento() override;
+    void DopoSalvataggio(const QVariant& id, bool eraNuovo) override;
+    void documentoSalvato(const QVariant& id) override;
+    void ricaricaDocumento(const QVariant& id) override;
+    void documentoEliminato() override;
+    bool vuotoDopoEliminazione() const override { return false; }
+
 private:
     void creaTestata();
     void creaRighe();
     void creaRegistri();
-    QTextEdit* creaMemo(QWidget* parent, const char* nome, const char* colonna);
-    void mostraMemo(QTextEdit* memo, const char* colonna);
     void mostraTestata();
     void mostraRighe();
     void caricaReferenti();
@@ -119,6 +127,7 @@ private:
     RowSet clienteStampa_;
     KvaReport report_;
     LegameCampi* legami_;
+    QVariant rigaSalvata_;   // the focused row's number, focused again after the save
     std::shared_ptr<ListaLookup> utenti_, termini_, modalita_, trasporto_, stati_;
     int tipologia_ = offerte::InAttesaDiOrdine;
 };

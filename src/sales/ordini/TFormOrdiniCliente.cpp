@@ -37,7 +37,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -86,10 +85,7 @@ TFormOrdiniCliente::TFormOrdiniCliente(QWidget* owner) : TFormDocumento(owner) {
                                 "codice_agente", "nome");
     vettori_ = listaVettori();
     utenti_ = listaUtenti();
-    trasporto_ = ListaLookup::crea(db,
-                                   "SELECT v AS codice, v AS descrizione FROM (VALUES (''), ('Incluso'), ('Escluso'))"
-                                   " AS t(v)",
-                                   "codice", "descrizione");
+    trasporto_ = listaEsecuzioneTrasporto();
     legami_ = new LegameCampi(this);
 
     auto* layout = colonnaDocumento();
@@ -134,11 +130,8 @@ TFormOrdiniCliente::TFormOrdiniCliente(QWidget* owner) : TFormDocumento(owner) {
     connect(ImageAlarm, &QPushButton::clicked, this,
             [this] { eseguiProtetto([this] { SelezionaTipologia(ordini::TipoInRitardo); }); });
 
-    mostraVuoto();
+    apriVuota(0.9);
     ControllaRitardi();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
     creaStampe();
     creaPannelliDettaglio();
     // The agreed conditions sit beside the order, in a tab with the
@@ -251,23 +244,15 @@ void TFormOrdiniCliente::creaTestata() {
 }
 
 void TFormOrdiniCliente::creaCondizioni() {
-    dpPieDipagina = new QDockWidget("Condizioni concordate con il cliente", this);
-    dpPieDipagina->setObjectName("dpPieDipagina");
-    auto* corpo = new QWidget(dpPieDipagina);
-    auto* f = new QFormLayout(corpo);
-    auto combo = [&](const char* nome, const QString& etichetta, const char* colonna,
-                     const std::shared_ptr<ListaLookup>& lista) {
-        auto* c = new QComboBox(corpo);
-        c->setObjectName(nome);
-        auto* l = new QLabel(etichetta, corpo);
-        f->addRow(l, c);
-        legami_->lookup(c, colonna, lista, l);
-        return c;
-    };
-    editTerminiPagamento = combo("editTerminiPagamento", "Termini Pagamento", "termini_pagamento", termini_);
-    editModalitaPagamento = combo("editModalitaPagamento", "Modalità Pagamento", "modalita_pagamento", modalita_);
-    editEsecuzioneTrasporto = combo("editEsecuzioneTrasporto", "Trasporto", "esecuzione_trasporto", trasporto_);
-    editCorriere = combo("editCorriere", "Corriere", "codice_vettore", vettori_);
+    const PannelloCondizioni cond =
+        creaPannelloCondizioni("Condizioni concordate con il cliente", "dpPieDipagina", legami_);
+    dpPieDipagina = cond.dock;
+    QWidget* corpo = cond.corpo;
+    QFormLayout* f = cond.modulo;
+    editTerminiPagamento = cond.lista("editTerminiPagamento", "Termini Pagamento", "termini_pagamento", termini_);
+    editModalitaPagamento = cond.lista("editModalitaPagamento", "Modalità Pagamento", "modalita_pagamento", modalita_);
+    editEsecuzioneTrasporto = cond.lista("editEsecuzioneTrasporto", "Trasporto", "esecuzione_trasporto", trasporto_);
+    editCorriere = cond.lista("editCorriere", "Corriere", "codice_vettore", vettori_);
 
     pnl3 = new QGroupBox("Acconto", corpo);
     pnl3->setObjectName("pnl3");
@@ -636,18 +621,9 @@ void TFormOrdiniCliente::ControllaRitardi() {
         "SELECT EXISTS (SELECT 1 FROM ordini_clienti_righe WHERE stato_riga = 0 AND data_consegna_prevista < now())"));
 }
 
+// An emptied memo stores nothing, not the markup of an empty page.
 QTextEdit* TFormOrdiniCliente::creaMemo(QWidget* parent, const char* nome, const char* colonna) {
-    auto* memo = new QTextEdit(parent);
-    memo->setObjectName(nome);
-    CollegaRichEdit(memo);
-    connect(memo, &QTextEdit::textChanged, this, [this, memo, colonna] {
-        if (dati_.testata.isEmpty() || legami_->caricando()) return;
-        // An emptied memo stores nothing, not the markup of an empty page.
-        const bool vuoto = memo->toPlainText().trimmed().isEmpty();
-        dati_.testata.setValue(0, colonna, vuoto ? QVariant() : QVariant(memo->toHtml()));
-        ImpostaDatiModificati();
-    });
-    return memo;
+    return creaMemoTestata(parent, nome, colonna, dati_.testata, [this] { return legami_->caricando(); });
 }
 
 void TFormOrdiniCliente::mostraMemo(QTextEdit* memo, const char* colonna) {
