@@ -53,22 +53,6 @@ QString nomeStatoRigaOrdineDDT(const QVariant& stato) {
     }
 }
 
-// Tab in "Q.tà" of the last row: the call-back says whether it took the key.
-class IngressoDDTFiltroTab : public QObject {
-public:
-    IngressoDDTFiltroTab(QObject* parent, std::function<bool()> tab) : QObject(parent), tab_(std::move(tab)) {}
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::KeyPress) {
-            auto* k = static_cast<QKeyEvent*>(e);
-            if (k->key() == Qt::Key_Tab && k->modifiers() == Qt::NoModifier && tab_()) return true;
-        }
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    std::function<bool()> tab_;
-};
-
 // The row columns a closed note shows read-only (the rest are never typed in).
 const QStringList ColonneBloccateSeChiusa = {
     "numero_riga", "codice_articolo", "revisione_articolo", "tracciabile", "codice_articolo_fornitore",
@@ -168,14 +152,15 @@ void TFormIngressoDDT::creaRighe() {
     m->modificaColonna(m->colonnaDi("link"),
                        [](ColonnaGriglia& col) { col.visibile = registroFinestre().haFinestra("TFormArticoli"); });
 
-    gridRighe->vista()->installEventFilter(new IngressoDDTFiltroTab(gridRighe, [this] {
+    // Tab in "Q.tà" of the last row adds a row.
+    intercettaTab(gridRighe, [this] {
         const int r = rigaCorrente();
         const QModelIndex i = gridRighe->vista()->currentIndex();
         if (BollaChiusa() || r < 0 || r != righe_.rowCount() - 1 || !i.isValid() ||
             i.column() != gridRighe->modello()->colonnaDi("quantita"))
             return false;
         return aggiungiRiga() >= 0;
-    }));
+    });
 
     auto* bar = FrameNavBarGrigliaRighe;
     disconnect(bar->nbiAggiungi, &QAction::triggered, nullptr, nullptr);
