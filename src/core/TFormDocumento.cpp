@@ -421,10 +421,8 @@ void TFormDocumento::mostraMemoTestata(QTextEdit* memo, const RowSet& testata, c
 
 // ---- the window as it opens ------------------------------------------------------------------
 
-void TFormDocumento::apriVuota(double quotaSchermo) {
+void TFormDocumento::apriVuota() {
     mostraVuoto();
     SetDatiModificati(false);
     SetStato(fgIniziale);
-    if (quotaSchermo <= 0.0) return;
-    if (const QScreen* s = screen()) resize(s->availableGeometry().size() * quotaSchermo);
 }

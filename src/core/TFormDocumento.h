@@ -263,11 +263,10 @@ protected:
     // The memo shows `colonna` of `testata` (rich text when it reads as such), its signals held back.
     static void mostraMemoTestata(QTextEdit* memo, const RowSet& testata, const char* colonna);
 
-    // ---- the window as it opens (added with the offers and the supplier documents) ----
+    // ---- the window as it opens ----
     // The end of a document window's constructor: the empty window, nothing
-    // modified, the initial state and, with a `quotaSchermo`, that share of
-    // the screen's size.
-    void apriVuota(double quotaSchermo = 0.0);
+    // modified, the initial state.
+    void apriVuota();
 
 private:
     Documento documento_;

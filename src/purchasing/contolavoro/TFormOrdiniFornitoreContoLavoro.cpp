@@ -147,14 +147,15 @@ TFormOrdiniFornitoreContoLavoro::TFormOrdiniFornitoreContoLavoro(QWidget* owner)
                        .titolo = "Ordini Fornitore per Conto Lavoro",
                        .titoloNuovo = "Ordine Fornitore per Conto Lavoro",
                        .titoloSalvato = "Ordine Fornitore per Conto Lavoro: ",
-                       .campoNuovo = editCodiceFornitore});
+                       .campoNuovo = editCodiceFornitore,
+                       .quotaSchermo = 0.9});
     collegaLegami(legami_);
     creaRegistri();
     creaStampa();
     creaDDT();
 
     dati_.causale = ocl::CausaleInvio;
-    apriVuota(0.9);
+    apriVuota();
     ImpostaOrdineModificabile(false);
 }
 

@@ -107,7 +107,8 @@ TFormOrdiniFornitore::TFormOrdiniFornitore(QWidget* owner) : TFormDocumento(owne
                        .titolo = "Ordini Fornitore",
                        .titoloNuovo = "Ordine Fornitore",
                        .titoloSalvato = "Ordine Fornitore: ",
-                       .campoNuovo = editCodiceFornitore});
+                       .campoNuovo = editCodiceFornitore,
+                       .quotaSchermo = 0.9});
     collegaLegami(legami_);
     creaRegistri();
     creaPannelliRiga();
@@ -118,7 +119,7 @@ TFormOrdiniFornitore::TFormOrdiniFornitore(QWidget* owner) : TFormDocumento(owne
     ApplicaDiritti();
     confermaConcessa_ = btnConfermaOrdine->isVisible();
 
-    apriVuota(0.9);
+    apriVuota();
     SbloccaModifica(false);
 }
 

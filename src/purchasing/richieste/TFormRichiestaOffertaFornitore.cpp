@@ -90,14 +90,15 @@ TFormRichiestaOffertaFornitore::TFormRichiestaOffertaFornitore(QWidget* owner)
                        .titolo = "Richiesta Offerta Fornitore",
                        .titoloNuovo = "Richiesta Offerta Fornitore",
                        .titoloSalvato = "Richiesta Offerta Fornitore: ",
-                       .campoNuovo = editCodiceFornitore});
+                       .campoNuovo = editCodiceFornitore,
+                       .quotaSchermo = 0.9});
     collegaLegami(legami_);
     creaAzioni();
     creaRegistri();
     ApplicaDiritti();
     impostaFormatoPrezzo();
 
-    apriVuota(0.9);
+    apriVuota();
 }
 
 TFormRichiestaOffertaFornitore::~TFormRichiestaOffertaFornitore() { sganciaGriglie(); }

@@ -81,7 +81,8 @@ TFormOfferteCliente::TFormOfferteCliente(QWidget* owner)
                        .titolo = "Offerte Cliente",
                        .titoloNuovo = "Offerte Cliente",
                        .titoloSalvato = "Offerta Cliente: ",
-                       .campoNuovo = editCodiceCliente});
+                       .campoNuovo = editCodiceCliente,
+                       .quotaSchermo = 0.9});
     collegaLegami(legami_);
     creaRegistri();
 
@@ -118,7 +119,6 @@ TFormOfferteCliente::TFormOfferteCliente(QWidget* owner)
 
 void TFormOfferteCliente::showEvent(QShowEvent* evento) {
     TFormDocumento::showEvent(evento);
-    dimensionaAllaPrimaApertura(0.9);
     // The price takes the installation's decimals and display mask as they are when the window shows.
     KvaRowSetModel* m = gridRighe->modello();
     m->modificaColonna(m->colonnaDi("prezzo_unitario"), [](ColonnaGriglia& c) {

@@ -114,7 +114,8 @@ TFormOrdiniCliente::TFormOrdiniCliente(QWidget* owner) : TFormDocumento(owner) {
                        .titolo = "Ordini Cliente",
                        .titoloNuovo = "Ordini Cliente",
                        .titoloSalvato = "Ordine Cliente: ",
-                       .campoNuovo = editCodiceCliente});
+                       .campoNuovo = editCodiceCliente,
+                       .quotaSchermo = 0.9});
     collegaLegami(legami_);
     creaRegistri();
     creaOfferte();
@@ -130,7 +131,7 @@ TFormOrdiniCliente::TFormOrdiniCliente(QWidget* owner) : TFormDocumento(owner) {
     connect(ImageAlarm, &QPushButton::clicked, this,
             [this] { eseguiProtetto([this] { SelezionaTipologia(ordini::TipoInRitardo); }); });
 
-    apriVuota(0.9);
+    apriVuota();
     ControllaRitardi();
     creaStampe();
     creaPannelliDettaglio();
