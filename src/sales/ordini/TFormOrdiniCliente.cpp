@@ -528,19 +528,7 @@ void TFormOrdiniCliente::creaRegistri() {
     r->AggiungiFiltro("codice_classe_articolo,nome_classe_articolo", "Codice o Descrizione Classe Articolo");
     r->Apri();
 
-    r = FrameRegistroSpallaClienti = aggiungiRegistro("Registro Clienti", "dockRegistroClienti",
-                                                      "FrameRegistroSpallaClienti", Qt::RightDockWidgetArea);
-    r->Inizializza(false);
-    r->ImpostaCampi("codice_soggetto, nome_soggetto");
-    r->ImpostaTabella("clienti_fornitori");
-    r->ImpostaCondizioneFissa("cliente AND soggetto_attivo");
-    r->ImpostaOrdinamento("codice_soggetto");
-    r->AggiungiColonna("codice_soggetto", "Codice Cliente", true, true, 100);
-    r->AggiungiColonna("nome_soggetto", "Ragione Sociale", false, true, 130);
-    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Ragione Sociale");
-    r->AggiungiFiltro("codice_soggetto", "Codice Cliente");
-    r->AggiungiFiltro("nome_soggetto", "Ragione Sociale Cliente");
-    r->Apri();
+    FrameRegistroSpallaClienti = aggiungiRegistroClienti("dockRegistroClienti", "FrameRegistroSpallaClienti", true);
 
     r = FrameRegistroSpallaArticoliAcquistati =
         aggiungiRegistro("Prodotti Acqustati", "dockProdottiAcquistati", "FrameRegistroSpallaArticoliAcquistati",
