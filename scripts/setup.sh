@@ -9,7 +9,7 @@ PACCHETTI=(cmake g++ ninja-build ccache pkg-config
   qt6-base-dev qt6-charts-dev qt6-serialport-dev libpq-dev postgresql-15
   libxlsxwriter-dev zlib1g-dev libcurl4-openssl-dev qtkeychain-qt6-dev
   libbackward-cpp-dev libdw-dev libzint-dev libgtest-dev libqt6opengl6-dev qt6-translations-l10n
-  xvfb xauth poppler-utils unzip socat python3-pyftpdlib xdg-utils
+  xvfb xauth libx11-6 libxtst6 poppler-utils unzip socat python3-pyftpdlib xdg-utils
   libfreexl-dev xlsx2csv python3-openpyxl libssl-dev)
 
 mancanti=()
