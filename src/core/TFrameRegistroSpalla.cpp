@@ -90,6 +90,10 @@ TFrameRegistroSpalla::TFrameRegistroSpalla(QWidget* parent, const QString& nome)
         auto* l = new QLabel(sbRegistro);
         l->setObjectName(QStringLiteral("sbRegistroPanel%1").arg(i));
         pannelli_ << l;
+        // A new count or the loading mark does not lay the window out again:
+        // the count has room for seven digits whatever it holds.
+        if (i > 0) l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        if (i == 1) l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 4);
         sbRegistro->addWidget(l, i == 2 ? 1 : 0);
     }
     pannelli_[0]->setText("Record Estratti:");
