@@ -1,6 +1,7 @@
 // The customer-order window over 300,000 order lines (30,000 orders, 2,000
 // customers, 5,000 articles, mixed states): the order registry on "Da
-// Evadere" and "Tutti" (first rows and full load), an "Articolo Contenuto"
+// Evadere" and "Tutti" (first rows, and full load with the focused order in
+// the form), an "Articolo Contenuto"
 // search, and opening a 200-line order in the detail view (also with the
 // customer's side registries, which follow it), each beside its bare
 // statement fetched with libpq in the same run. The search and the
@@ -190,15 +191,25 @@ int main(int argc, char** argv) {
         intera.MacroByName("LIMIT").setValore(" ");
         return fetchLibpq(db.handle(), registroSpalla::espansione(intera));
     };
+    // The window as the user has it when choosing an entry: the list whole,
+    // the customer's registries following the order shown, everything drawn.
+    // Otherwise what the step before left for the event loop would be timed
+    // inside the load.
+    const auto aRiposo = [&] {
+        registro->CompletaCaricamento();
+        f->FrameRegistroSpallaArticoli->RicaricaInAttesa();
+        f->FrameRegistroSpallaArticoliAcquistati->RicaricaInAttesa();
+        QCoreApplication::processEvents();
+    };
     int righeDe = 0, righeTu = 0, righeCe = 0;
     for (int i = 0; i < ripetizioni + 1; ++i) {
         f->SelezionaTipologia(ordini::TipoDaEvadere);
-        registro->CompletaCaricamento();
+        aRiposo();
         const Misura de = apriRegistro(registro);
         const QByteArray mde = impronta(registro->GetQueryRegistro());
         sDe.push_back(stessaIstruzione());
         f->SelezionaTipologia(ordini::TipoTutti);
-        registro->CompletaCaricamento();
+        aRiposo();
         const Misura tu = apriRegistro(registro);
         const QByteArray mtu = impronta(registro->GetQueryRegistro());
         sTu.push_back(stessaIstruzione());

@@ -90,6 +90,10 @@ TFrameRegistroSpalla::TFrameRegistroSpalla(QWidget* parent, const QString& nome)
         auto* l = new QLabel(sbRegistro);
         l->setObjectName(QStringLiteral("sbRegistroPanel%1").arg(i));
         pannelli_ << l;
+        // A new count or the loading mark does not lay the window out again:
+        // the count has room for seven digits whatever it holds.
+        if (i > 0) l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        if (i == 1) l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 4);
         sbRegistro->addWidget(l, i == 2 ? 1 : 0);
     }
     pannelli_[0]->setText("Record Estratti:");
@@ -397,7 +401,12 @@ void TFrameRegistroSpalla::riapri() {
     RowSet prima = apriQuery(query_);
     const bool resto = !ricerca && caricamento_.restaDaLeggere(prima.rowCount());
     rigaInserimento_ = false;
-    mostra(std::move(prima), false);
+    // With the rest of the list to come, the focused record goes to the form
+    // once, after it: reading and drawing the record in front of the whole
+    // read would delay the list by all of its work, and the record stays the
+    // one the first page focused.
+    formInAttesa_ = false;
+    mostra(std::move(prima), false, resto && principale_ && !focusStaccato_);
     caricamentoInCorso_ = resto;
     pannelloStato(2, resto ? QStringLiteral("...") : QString());
     queryRegistroAfterOpen();
@@ -423,19 +432,34 @@ void TFrameRegistroSpalla::CompletaCaricamento() {
     try {
         tutte = apriQuery(query_);
     } catch (...) {
+        formInAttesa_ = false;
         pannelloStato(2, QString());
         throw;
     }
     mostra(std::move(tutte), true);
     pannelloStato(2, QString());
     queryRegistroAfterOpen();
+    if (formInAttesa_) {
+        // What the focus on the first row would have done when it was shown.
+        formInAttesa_ = false;
+        gridRegistroDBTableView1FocusedRecordChanged(RigaCorrente());
+        chiaveCorrente_ = chiaveRiga(queryRegistro_, RigaCorrente(), colonne_);
+    }
     emit caricamentoCompletato();
 }
 
-void TFrameRegistroSpalla::mostra(RowSet righe, bool conservaFocus) {
+void TFrameRegistroSpalla::mostra(RowSet righe, bool conservaFocus, bool formDopo) {
     if (!conservaFocus) {
-        // New rows start from the first, which is the record the form gets.
+        // New rows start from the first, which is the record the form gets
+        // (after the rest of the list, with `formDopo`).
+        const bool staccato = focusStaccato_;
+        focusStaccato_ = staccato || formDopo;
         gridRegistro->modello()->sostituisci(std::move(righe));
+        focusStaccato_ = staccato;
+        if (formDopo && !queryRegistro_.isEmpty()) {
+            formInAttesa_ = true;
+            return;
+        }
         chiaveCorrente_ = chiaveRiga(queryRegistro_, RigaCorrente(), colonne_);
         return;
     }
@@ -595,6 +619,7 @@ void TFrameRegistroSpalla::CaricaDatiSuForm() {
         if (MDPrincipale) MDPrincipale->ScriviLog(5, "TFrameRegistroSpalla", "CaricaDatiSuForm", messaggio);
     };
     log(objectName() + " Start");
+    formInAttesa_ = false;
     TFormGestione* f = FormProprietario();
     const int riga = RigaCorrente();
     if (!principale_ || !f || !aperta_ || queryRegistro_.isEmpty() || riga < 0) return;
@@ -607,6 +632,7 @@ void TFrameRegistroSpalla::CaricaDatiSuForm() {
 
 void TFrameRegistroSpalla::gridRegistroDBTableView1FocusedRecordChanged(int riga) {
     if (focusStaccato_ || !principale_) return;
+    formInAttesa_ = false;
     TFormGestione* f = FormProprietario();
     if (!f) return;
     const QVariantList chiave = chiaveRiga(queryRegistro_, riga, colonne_);
@@ -635,6 +661,7 @@ void TFrameRegistroSpalla::gridRegistroDBTableView1FocusedRecordChanged(int riga
 bool TFrameRegistroSpalla::FocalizzaRiga(int riga) {
     using namespace KvaMessageDialog;
     if (riga < 0 || riga >= queryRegistro_.rowCount()) return false;
+    formInAttesa_ = false;   // this row is the one the form gets
     TFormGestione* f = principale_ ? FormProprietario() : nullptr;
     const QVariantList chiave = chiaveRiga(queryRegistro_, riga, colonne_);
     if (f && f->DatiModificati()) {
@@ -727,7 +754,9 @@ void TFrameRegistroSpalla::ImpostaRigaInserimento(bool Attiva) {
     focusStaccato_ = true;
     try {
         if (Attiva) {
-            // The blank row goes into the whole list, not into its first page.
+            // The blank row goes into the whole list, not into its first page,
+            // and the form gets the new record, not the one the list focused.
+            formInAttesa_ = false;
             CompletaCaricamento();
             const int riga = gridRegistro->modello()->aggiungiRiga();
             rigaInserimento_ = true;
@@ -747,6 +776,7 @@ void TFrameRegistroSpalla::ImpostaRigaInserimento(bool Attiva) {
 }
 
 void TFrameRegistroSpalla::AggiornaRigaDaQuery(const RowSet& query, int rigaQuery) {
+    formInAttesa_ = false;   // the form holds the record this row shows
     CompletaCaricamento();
     const int riga = RigaCorrente();
     if (riga < 0 || rigaQuery < 0 || rigaQuery >= query.rowCount()) return;

@@ -42,7 +42,9 @@ public:
 // Loading never counts the table: the first page (Caricamento::pagina rows)
 // is read and shown at once; when it came back full, the whole result is
 // read on the next turn of the event loop, so the window is drawn and usable
-// before it. While the search box holds a text the list is that search's
+// before it. In a main registry the record the first page focuses goes to
+// the form once the whole list is in, and then only when the user has not
+// chosen another row meanwhile. While the search box holds a text the list is that search's
 // result, read whole in one statement. Every statement is a whole statement
 // on the one connection, so nothing else waits on a half-read result.
 // Operations that need every row (locating a key, the insert row, refreshing
@@ -223,7 +225,7 @@ protected:
     void eseguiProtetto(const std::function<void()>& f);
 
 private:
-    void mostra(RowSet righe, bool conservaFocus);
+    void mostra(RowSet righe, bool conservaFocus, bool formDopo = false);
     void sceltaFiltro(int indice, bool daMenu);
     void invioFiltro();
     void pannelloStato(int indice, const QString& testo);
@@ -256,6 +258,7 @@ private:
     int filtroCorrente_ = 0;
     bool caricamentoInCorso_ = false;
     bool focusStaccato_ = false;
+    bool formInAttesa_ = false;   // the focused row goes to the form when the list is whole
     bool domandaInAttesa_ = false;
     bool rigaInserimento_ = false;
     bool aperta_ = false;

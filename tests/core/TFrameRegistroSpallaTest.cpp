@@ -246,6 +246,45 @@ TEST_F(RegistroSpallaTest, PrimaPaginaSubitoPoiIlResto) {
     EXPECT_EQ(f.codiceMostrato(), "020");
 }
 
+// The record the first page focuses is read into the form once, after the
+// whole list: not in front of the rest of the read, and not at all when the
+// user chose another row meanwhile.
+TEST_F(RegistroSpallaTest, IlRecordDellaPrimaPaginaVaAllaFormDopoIlResto) {
+    db().exec("INSERT INTO prova_gestione SELECT lpad(n::text, 3, '0'), 'riga ' || n FROM generate_series(1, 23) n");
+    for (const bool sceltaAltra : {false, true}) {
+        SCOPED_TRACE(sceltaAltra ? "un'altra riga scelta" : "la prima riga");
+        TFormProva f(nullptr, 5);
+        ASSERT_TRUE(f.registro->CaricamentoInCorso());
+        EXPECT_EQ(f.caricamenti, 0);
+        if (sceltaAltra) {
+            f.registro->gridRegistro->impostaRigaCorrente(2);
+            EXPECT_EQ(f.caricamenti, 1);
+            EXPECT_EQ(f.codiceMostrato(), "003");
+        }
+        EXPECT_TRUE(attendi([&] { return !f.registro->CaricamentoInCorso(); }));
+        EXPECT_EQ(f.caricamenti, 1);
+        EXPECT_EQ(f.codiceMostrato(), sceltaAltra ? "003" : "001");
+        EXPECT_EQ(f.registro->GetQueryRegistro().at(f.registro->RigaCorrente(), "codice").asString(),
+                  f.codiceMostrato());
+    }
+}
+
+// The count and the loading mark change at every load: the registry keeps
+// its size, so the window around it is not laid out and drawn again.
+TEST_F(RegistroSpallaTest, IlConteggioNonCambiaLaMisuraDelRegistro) {
+    db().exec("INSERT INTO prova_gestione SELECT lpad(n::text, 3, '0'), 'riga ' || n FROM generate_series(1, 23) n");
+    TFormProva f(nullptr, 5);
+    f.show();
+    ASSERT_EQ(f.findChild<QLabel*>("sbRegistroPanel2")->text(), "...");
+    const QSize misura = f.registro->sbRegistro->sizeHint();
+    EXPECT_TRUE(attendi([&] { return !f.registro->CaricamentoInCorso(); }));
+    f.registro->edFiltro->setEditText("riga 1");
+    f.registro->RefreshFiltro();
+    ASSERT_EQ(f.findChild<QLabel*>("sbRegistroPanel1")->text(), "11");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.registro->sbRegistro->sizeHint(), misura);
+}
+
 // The first page is drawn at once only where the list can be seen, and then
 // the list alone: a registry out of sight (a dock behind another tab) does not
 // draw the whole window in the middle of the work that refreshed it.
