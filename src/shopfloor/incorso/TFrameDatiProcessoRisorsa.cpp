@@ -75,8 +75,8 @@ QVBoxLayout* TFrameDatiProcessoRisorsa::creaComandi() {
     cbIntervallo->setObjectName("cbIntervallo");
     for (const dp::Intervallo& i : dp::intervalli()) cbIntervallo->addItem(i.didascalia, i.minuti);
     cbIntervallo->setCurrentIndex(0);
-    rbSpecificaRange = new QRadioButton("Specifica Range", this);
-    rbSpecificaRange->setObjectName("rbSpecificaRange");
+    rbIntervalloScelto = new QRadioButton("Specifica Range", this);
+    rbIntervalloScelto->setObjectName("rbIntervalloScelto");
     editDal = new QDateTimeEdit(this);
     editDal->setObjectName("editDal");
     editAl = new QDateTimeEdit(this);
@@ -101,7 +101,7 @@ QVBoxLayout* TFrameDatiProcessoRisorsa::creaComandi() {
     btnTabella->setObjectName("btnTabella");
     // Two rows: the period, then the chart's controls.
     auto* periodo = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{rbMostraUltimi, cbIntervallo, rbSpecificaRange, editDal, editAl})
+    for (QWidget* w : std::initializer_list<QWidget*>{rbMostraUltimi, cbIntervallo, rbIntervalloScelto, editDal, editAl})
         periodo->addWidget(w);
     periodo->addStretch();
     auto* comandi = new QHBoxLayout;
@@ -114,7 +114,7 @@ QVBoxLayout* TFrameDatiProcessoRisorsa::creaComandi() {
 
     connect(btnAggiorna, &QPushButton::clicked, this, &TFrameDatiProcessoRisorsa::Aggiorna);
     connect(cbIntervallo, &QComboBox::activated, this, &TFrameDatiProcessoRisorsa::Aggiorna);
-    connect(rbSpecificaRange, &QRadioButton::toggled, this, &TFrameDatiProcessoRisorsa::specificaRange);
+    connect(rbIntervalloScelto, &QRadioButton::toggled, this, &TFrameDatiProcessoRisorsa::intervalloScelto);
     connect(ckMostraPunti, &QCheckBox::toggled, this, [this] {
         for (QLineSeries* s : serie_) applicaPunti(s);
         Aggiorna();
@@ -193,7 +193,7 @@ QDateTime TFrameDatiProcessoRisorsa::adesso() {
 }
 
 KvaDate::Periodo TFrameDatiProcessoRisorsa::Periodo() {
-    if (rbSpecificaRange->isChecked()) return {editDal->dateTime(), editAl->dateTime()};
+    if (rbIntervalloScelto->isChecked()) return {editDal->dateTime(), editAl->dateTime()};
     return KvaDate::UltimiMinuti(adesso(), cbIntervallo->currentData().toInt());
 }
 
@@ -230,7 +230,7 @@ void TFrameDatiProcessoRisorsa::aggiornaAsseY() {
     asseValori->setRange(basso, alto);
 }
 
-void TFrameDatiProcessoRisorsa::specificaRange(bool attivo) {
+void TFrameDatiProcessoRisorsa::intervalloScelto(bool attivo) {
     if (attivo) {
         const KvaDate::Periodo p = KvaDate::UltimiMinuti(adesso(), cbIntervallo->currentData().toInt());
         editDal->setDateTime(p.dal);

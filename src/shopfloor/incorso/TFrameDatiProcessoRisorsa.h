@@ -50,7 +50,7 @@ public:
     KvaGriglia* gridTag;             // "cxGridDravic"
     QRadioButton* rbMostraUltimi;    // "Mostra Valori ultimi"
     QComboBox* cbIntervallo;
-    QRadioButton* rbSpecificaRange;  // "Specifica Range"
+    QRadioButton* rbIntervalloScelto;
     QDateTimeEdit* editDal;
     QDateTimeEdit* editAl;
     QPushButton* btnAggiorna;
@@ -71,7 +71,7 @@ private:
     void creaGrafico();
     void applicaPunti(QLineSeries* serie);
     void aggiornaAsseY();
-    void specificaRange(bool attivo);
+    void intervalloScelto(bool attivo);
     QDateTime adesso();
 
     Connection& db_;

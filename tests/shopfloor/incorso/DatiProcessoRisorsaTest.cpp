@@ -131,10 +131,10 @@ TEST_F(DatiProcesso, ValoriNonNumericiSoloInTabellaEUltimoTagTolto) {
     EXPECT_EQ(f->Tabella().rowCount(), 0);
 }
 
-TEST_F(DatiProcesso, SpecificaRange) {
+TEST_F(DatiProcesso, IntervalloScelto) {
     f->CambiaTag("TEMP.1");
-    EXPECT_EQ(f->rbSpecificaRange->text(), "Specifica Range");
-    f->rbSpecificaRange->setChecked(true);
+    EXPECT_EQ(f->rbIntervalloScelto->text(), "Specifica Range");
+    f->rbIntervalloScelto->setChecked(true);
     EXPECT_TRUE(f->editDal->isEnabled());
     EXPECT_FALSE(f->cbIntervallo->isEnabled());
     EXPECT_EQ(f->editDal->dateTime().secsTo(f->editAl->dateTime()), 3600);
