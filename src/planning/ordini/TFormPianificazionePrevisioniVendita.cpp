@@ -49,61 +49,6 @@ private:
     KvaGriglia* griglia_;
 };
 
-// The grid narrows columns that together are wider than the view, so that
-// every column shows on the first screen; the fifty-odd weeks would be cut
-// to a few pixels, their captions and quantities no longer readable. Here a
-// column is narrowed no further than its caption's longest word (captions
-// wrap) and its typical content: a quantity such as "99.999" in a period,
-// fifteen characters of a code, twenty-five of a description (which wraps
-// too); what does not fit then scrolls sideways. A column the user drags
-// narrower stays as he leaves it.
-class PpvLarghezzeLeggibili : public QObject {
-public:
-    explicit PpvLarghezzeLeggibili(KvaGriglia* griglia) : QObject(griglia), griglia_(griglia) {
-        QHeaderView* h = griglia->vista()->header();
-        h->viewport()->installEventFilter(this);
-        connect(h, &QHeaderView::sectionResized, this, [this, h](int colonna, int, int larghezza) {
-            if (dallUtente_ || colonna >= griglia_->modello()->columnCount() || h->isSectionHidden(colonna)) return;
-            const int leggibile = Minima(colonna);
-            if (larghezza < leggibile) h->resizeSection(colonna, leggibile);
-        });
-    }
-
-    // Never more than the column's own width.
-    int Minima(int colonna) const {
-        const ColonnaGriglia& c = griglia_->modello()->colonna(colonna);
-        QTreeView* v = griglia_->vista();
-        QHeaderView* h = v->header();
-        QFont grassetto = h->font();
-        grassetto.setBold(true);
-        const QFontMetrics fmIntestazione(grassetto);
-        int parola = 0;
-        for (const QString& p : c.didascalia.split(' ', Qt::SkipEmptyParts))
-            parola = std::max(parola, fmIntestazione.horizontalAdvance(p));
-        parola += 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 2;
-        const QFontMetrics fm(v->font());
-        const int margine = 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1) + 2;
-        int contenuto = 0;
-        if (colonna >= 3) contenuto = fm.horizontalAdvance(QStringLiteral("99.999")) + margine;
-        else if (c.campo == QLatin1String("codice_articolo")) contenuto = fm.averageCharWidth() * 15 + margine;
-        else if (c.campo == QLatin1String("descrizione_articolo")) contenuto = fm.averageCharWidth() * 25 + margine;
-        const int minima = std::max(parola, contenuto);
-        return c.larghezza > 0 ? std::min(minima, c.larghezza) : minima;
-    }
-
-protected:
-    bool eventFilter(QObject* oggetto, QEvent* evento) override {
-        const QEvent::Type t = evento->type();
-        if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) dallUtente_ = true;
-        else if (t == QEvent::MouseButtonRelease) dallUtente_ = false;
-        return QObject::eventFilter(oggetto, evento);
-    }
-
-private:
-    KvaGriglia* griglia_;
-    bool dallUtente_ = false;
-};
-
 void ppvColoreLegenda(QGridLayout* g, int colonna, const QColor& colore, const QString& testo, QWidget* parent) {
     auto* quadrato = new QFrame(parent);
     quadrato->setFixedSize(14, 14);
@@ -200,7 +145,6 @@ KvaGriglia* TFormPianificazionePrevisioniVendita::creaGriglia(TipoPeriodo tipo, 
     g->vista()->header()->setSectionsMovable(false);
     g->impostaRigheAdattate(true);
     intestazioneAdattata::Imposta(g->vista()->header());
-    new PpvLarghezzeLeggibili(g);
     g->modello()->impostaStileCella([this, tipo](int riga, int colonna) { return StileCella(tipo, riga, colonna); });
     g->vista()->viewport()->installEventFilter(this);
     connect(g, &KvaGriglia::rigaCorrenteCambiata, g->vista()->viewport(), qOverload<>(&QWidget::update));
