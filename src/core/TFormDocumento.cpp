@@ -20,6 +20,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTextEdit>
 #include <QGroupBox>
@@ -312,33 +313,13 @@ TFrameNavBarGriglia* TFormDocumento::creaBarraRighe(QWidget* parent, const char*
     barra->setObjectName(nome);
     barra->ImpostaGriglia(griglia);
     barra->ImpostaTitoloStampa(titoloStampa);
-    for (const auto& [voce, comando] :
-         {std::pair{barra->nbiAggiungi, aggiungi}, std::pair{barra->nbiElimina, elimina}}) {
-        if (!comando) continue;
-        disconnect(voce, &QAction::triggered, nullptr, nullptr);
-        connect(voce, &QAction::triggered, this, [this, comando] { eseguiProtetto(comando); });
-    }
+    comandiBarraRighe(barra, aggiungi, elimina);
     return barra;
 }
 
 TFrameRegistroSpalla* TFormDocumento::aggiungiRegistroClienti(const QString& dock, const QString& nome,
                                                               bool soloAttivi) {
-    TFrameRegistroSpalla* c = aggiungiRegistro("Registro Clienti", dock, nome, Qt::RightDockWidgetArea);
-    c->Inizializza(false);
-    c->ImpostaCampi("codice_soggetto,nome_soggetto");
-    c->ImpostaTabella("clienti_fornitori");
-    if (soloAttivi)
-        c->ImpostaCondizioneFissa("cliente AND soggetto_attivo");
-    else
-        c->ImpostaCondizioneFissa("cliente");
-    c->ImpostaOrdinamento("codice_soggetto");
-    c->AggiungiColonna("codice_soggetto", "Codice Cliente", true, true, 100);
-    c->AggiungiColonna("nome_soggetto", "Ragione Sociale", false, true, 130);
-    c->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Ragione Sociale");
-    c->AggiungiFiltro("codice_soggetto", "Codice Cliente");
-    c->AggiungiFiltro("nome_soggetto", "Ragione Sociale Cliente");
-    c->Apri();
-    return c;
+    return aggiungiRegistroClienti(dock, nome, soloAttivi, DidascalieClienti{});
 }
 
 // ---- the conditions panel ----------------------------------------------------------------
@@ -425,4 +406,55 @@ void TFormDocumento::apriVuota() {
     mostraVuoto();
     SetDatiModificati(false);
     SetStato(fgIniziale);
+}
+
+// ---- what the supplier documents, the counter documents and the offers shared pair by pair ----
+
+bool TFormDocumento::rilascioArticolo(const PayloadRegistro& payload, std::initializer_list<const QObject*> registri,
+                                      const std::function<int()>& aggiungi,
+                                      const std::function<void(const QVariant&)>& imposta) {
+    const QVariant codice = articoloRilasciato(payload, registri);
+    if (codice.isNull() || aggiungi() < 0) return false;
+    imposta(codice);
+    ImpostaDatiModificati();
+    return true;
+}
+
+void TFormDocumento::comandiBarraRighe(TFrameNavBarGriglia* barra, const std::function<void()>& aggiungi,
+                                       const std::function<void()>& elimina) {
+    for (const auto& [voce, comando] :
+         {std::pair{barra->nbiAggiungi, aggiungi}, std::pair{barra->nbiElimina, elimina}}) {
+        if (!comando) continue;
+        disconnect(voce, &QAction::triggered, nullptr, nullptr);
+        connect(voce, &QAction::triggered, this, [this, comando] { eseguiProtetto(comando); });
+    }
+}
+
+void TFormDocumento::mostraTestataLegata(LegameCampi* legami, RowSet& testata,
+                                         std::initializer_list<std::pair<QTextEdit*, const char*>> memo,
+                                         bool& caricando) {
+    const QScopedValueRollback mostrando(caricando, true);
+    legami->impostaRowSet(&testata);
+    legami->carica();
+    for (const auto& [editor, colonna] : memo) mostraMemoTestata(editor, testata, colonna);
+}
+
+TFrameRegistroSpalla* TFormDocumento::aggiungiRegistroClienti(const QString& dock, const QString& nome,
+                                                              bool soloAttivi, const DidascalieClienti& d) {
+    TFrameRegistroSpalla* c = aggiungiRegistro("Registro Clienti", dock, nome, Qt::RightDockWidgetArea);
+    c->Inizializza(false);
+    c->ImpostaCampi("codice_soggetto,nome_soggetto");
+    c->ImpostaTabella("clienti_fornitori");
+    if (soloAttivi)
+        c->ImpostaCondizioneFissa("cliente AND soggetto_attivo");
+    else
+        c->ImpostaCondizioneFissa("cliente");
+    c->ImpostaOrdinamento("codice_soggetto");
+    c->AggiungiColonna("codice_soggetto", d.codice, true, true, 100);
+    c->AggiungiColonna("nome_soggetto", d.nome, false, true, d.larghezzaNome);
+    c->AggiungiFiltro("codice_soggetto,nome_soggetto", d.cercaCodiceONome);
+    c->AggiungiFiltro("codice_soggetto", "Codice Cliente");
+    c->AggiungiFiltro("nome_soggetto", d.cercaNome);
+    c->Apri();
+    return c;
 }

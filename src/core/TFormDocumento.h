@@ -268,6 +268,32 @@ protected:
     // modified, the initial state.
     void apriVuota();
 
+    // ---- what the supplier documents, the counter documents and the offers shared pair by pair ----
+    // An article dropped from one of `registri` (articoloRilasciato) as a new
+    // line: `aggiungi` makes it (its index, -1 when refused), `imposta` fills
+    // and posts it; then the document is modified. False when nothing was added.
+    bool rilascioArticolo(const PayloadRegistro& payload, std::initializer_list<const QObject*> registri,
+                          const std::function<int()>& aggiungi, const std::function<void(const QVariant&)>& imposta);
+    // The lines' bar made by creaGrigliaRighe: its "Aggiungi" and "Elimina"
+    // run the window's own (an empty one leaves the bar's), with the window's
+    // error handling.
+    void comandiBarraRighe(TFrameNavBarGriglia* barra, const std::function<void()>& aggiungi,
+                           const std::function<void()>& elimina);
+    // The header `testata` shown through `legami` and its rich-text memos
+    // (editor, column), with `caricando` set while they are filled.
+    void mostraTestataLegata(LegameCampi* legami, RowSet& testata,
+                             std::initializer_list<std::pair<QTextEdit*, const char*>> memo, bool& caricando);
+    // aggiungiRegistroClienti with the registry's own captions.
+    struct DidascalieClienti {
+        QString codice = QStringLiteral("Codice Cliente");
+        QString nome = QStringLiteral("Ragione Sociale");
+        int larghezzaNome = 130;
+        QString cercaCodiceONome = QStringLiteral("Codice o Ragione Sociale");
+        QString cercaNome = QStringLiteral("Ragione Sociale Cliente");
+    };
+    TFrameRegistroSpalla* aggiungiRegistroClienti(const QString& dock, const QString& nome, bool soloAttivi,
+                                                  const DidascalieClienti& didascalie);
+
 private:
     Documento documento_;
     ParametriGestione parametri_;

@@ -15,6 +15,7 @@
 #include "sales/ordini/OrdiniCliente.h"
 #include "shared_units/KvaDBUtils.h"
 #include "stock/scarichi/Scarichi.h"
+#include "stock/banco/DocumentoBanco.h"
 #include <QAction>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -29,6 +30,7 @@
 #include <QVBoxLayout>
 
 namespace Dlg = KvaMessageDialog;
+namespace banco = documento_banco;
 namespace vd = vendita_diretta;
 
 const QString TFormVenditaDiretta::ClasseArticoli = QStringLiteral("TFormArticoli");
@@ -648,8 +650,7 @@ void TFormVenditaDiretta::Pagata() {
     selezionaPagamento(rbPagata);
     editCorrispettivoPagato->setReadOnly(false);
     cbModalitaPagamento->setEnabled(true);
-    if (!editTotaleDocumento->text().isEmpty())
-        scriviTestata("corrispettivo_pagato", QVariant::fromValue(totaleMostrato_));
+    if (!editTotaleDocumento->text().isEmpty()) banco::pagata(testata_, totaleMostrato_);
     legami_->carica();
     AggiornaOrdineTab();
     ImpostaDatiModificati();
@@ -658,7 +659,7 @@ void TFormVenditaDiretta::Pagata() {
 void TFormVenditaDiretta::NonPagata() {
     if (testata_.isEmpty()) return;
     selezionaPagamento(rbNonPagata);
-    scriviTestata("corrispettivo_pagato", QVariant());
+    banco::nonPagata(testata_);
     scriviTestata("codice_modalita_pagamento", QVariant());
     editCorrispettivoPagato->setReadOnly(true);
     cbModalitaPagamento->setEnabled(false);
@@ -669,9 +670,7 @@ void TFormVenditaDiretta::NonPagata() {
 
 void TFormVenditaDiretta::ImpostaPercentuale(const QString& testo) {
     if (bloccato_ || testata_.isEmpty()) return;
-    const Decimal p = leggiImporto(testo);
-    scriviTestata("sc_maggior_valuta_su_totale", QVariant::fromValue(Decimal()));
-    scriviTestata("sc_maggior_percentuale_su_totale", QVariant::fromValue(p));
+    banco::impostaPercentuale(testata_, leggiImporto(testo));
     editScontoValuta->setText(testoImportoVendita(Decimal()));
     AggiornaTotaleDocumento();
     ImpostaDatiModificati();
@@ -679,7 +678,7 @@ void TFormVenditaDiretta::ImpostaPercentuale(const QString& testo) {
 
 void TFormVenditaDiretta::ImpostaImporto(const QString& testo) {
     if (bloccato_ || testata_.isEmpty()) return;
-    scriviTestata("sc_maggior_valuta_su_totale", QVariant::fromValue(leggiImporto(testo)));
+    banco::impostaImporto(testata_, leggiImporto(testo));
     AggiornaTotaleDocumento();
     ImpostaDatiModificati();
 }
@@ -806,7 +805,7 @@ void TFormVenditaDiretta::caricaVendita(int id) {
     }
     btnStampaRicevuta->setEnabled(ricevutaStampabile_);
     if (testata_.isEmpty()) deselezionaCoppia(rbPagata, rbNonPagata);
-    else selezionaPagamento(testata_.at(0, "corrispettivo_pagato").isNull() ? rbNonPagata : rbPagata);
+    else selezionaPagamento(banco::risultaPagata(testata_) ? rbPagata : rbNonPagata);
     AggiornaOrdineTab();
     if (!conDDT || clienteScelto_.isEmpty()) {
         CercaListinoDefault(false);

@@ -14,12 +14,14 @@
 #include "db/Errors.h"
 #include "shared_units/KvaDBUtils.h"
 #include "shipping/vendita/TFormVenditaDiretta.h"
+#include "stock/banco/DocumentoBanco.h"
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 
 namespace Dlg = KvaMessageDialog;
+namespace banco = documento_banco;
 namespace vd = vendita_diretta;
 
 namespace {
@@ -131,18 +133,13 @@ void TFormVenditaDiretta::creaRighe() {
 // ---- line basics ----------------------------------------------------------------------------
 
 int TFormVenditaDiretta::nuovaRiga() {
-    const int r = righe_.appendRow();
-    righe_.setValue(r, "id_vendita_diretta", testata_.value(0, "id_vendita_diretta"));
-    righe_.setValue(r, "numero_riga", ++rigaMassima_);
-    for (const char* s : {"sconto_1", "sconto_2", "sconto_3", "sconto_4"}) righe_.setValue(r, s, rigaDecimale({}));
-    return r;
+    return banco::nuovaRiga(righe_, testata_, "id_vendita_diretta", rigaMassima_);
 }
 
 // What posting a line does: no empty discount, its totals, the document total.
 void TFormVenditaDiretta::dopoPost(int riga) {
     if (riga >= 0 && riga < righe_.rowCount()) {
-        for (const char* s : {"sconto_1", "sconto_2", "sconto_3", "sconto_4"})
-            if (righe_.value(riga, s).isNull()) righe_.setValue(riga, s, rigaDecimale({}));
+        banco::completaSconti(righe_, riga);
         vd::calcolaRiga(righe_, riga, codiciIva_, esenzione_.esente);
     }
     gridRigheVenditaDiretta->modello()->aggiorna();
@@ -348,12 +345,10 @@ void TFormVenditaDiretta::AggiornaTotaleDocumento() {
         editTotaleDocumento->clear();
         return;
     }
-    totaleMostrato_ =
-        vd::totaleMostrato(totaleRighe_, vd::decimale(testata_.value(0, "sc_maggior_percentuale_su_totale")),
-                           vd::decimale(testata_.value(0, "sc_maggior_valuta_su_totale")));
+    totaleMostrato_ = banco::totaleDocumento(testata_, totaleRighe_);
     editTotaleDocumento->setText(formati::formattaMaschera(totaleMostrato_, formati::mascheraValuta()));
     if (rbPagata->isChecked() && !bloccato_) {
-        scriviTestata("corrispettivo_pagato", rigaDecimale(totaleMostrato_));
+        banco::pagata(testata_, totaleMostrato_);
         legami_->carica();
     }
 }

@@ -15,6 +15,7 @@
 #include "shared_units/KvaDBUtils.h"
 #include "shared_units/TReportStructure.h"
 #include "stock/scarichi/Scarichi.h"
+#include "stock/banco/DocumentoBanco.h"
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
@@ -30,6 +31,7 @@
 #include <QVBoxLayout>
 
 namespace Dlg = KvaMessageDialog;
+namespace banco = documento_banco;
 
 const QString TFormScaricoDoppio::ClasseArticoli = QStringLiteral("TFormArticoli");
 
@@ -380,7 +382,7 @@ void TFormScaricoDoppio::caricaDocumento(const QVariant& chiave) {
     btnStampaRicevuta->setEnabled(!testata_.isEmpty());
     {
         const QSignalBlocker b1(rbPagata), b2(rbNonPagata);
-        const bool pagata = !testata_.isEmpty() && !testata_.at(0, "corrispettivo_pagato").isNull();
+        const bool pagata = banco::risultaPagata(testata_);
         rbPagata->setChecked(pagata);
         rbNonPagata->setChecked(!pagata);
     }
@@ -431,18 +433,12 @@ void TFormScaricoDoppio::Modifica() {
 // ---- rows -----------------------------------------------------------------------------------
 
 int TFormScaricoDoppio::nuovaRiga() {
-    const int r = righe_.appendRow();
-    righe_.setValue(r, "id_gestione_scarichi", testata_.value(0, "id_gestione_scarichi"));
-    righe_.setValue(r, "numero_riga", ++rigaMassima_);
-    for (const char* s : {"sconto_1", "sconto_2", "sconto_3", "sconto_4"})
-        righe_.setValue(r, s, QVariant::fromValue(Decimal()));
-    return r;
+    return banco::nuovaRiga(righe_, testata_, "id_gestione_scarichi", rigaMassima_);
 }
 
 void TFormScaricoDoppio::dopoPost(int riga) {
     if (riga >= 0 && riga < righe_.rowCount()) {
-        for (const char* s : {"sconto_1", "sconto_2", "sconto_3", "sconto_4"})
-            if (righe_.value(riga, s).isNull()) righe_.setValue(riga, s, QVariant::fromValue(Decimal()));
+        banco::completaSconti(righe_, riga);
         righe_.setValue(riga, "totale_imponibile_riga", scarichi::totaleRiga(righe_, riga));
     }
     gridRigheVenditaDiretta->modello()->aggiorna();
@@ -577,17 +573,13 @@ void TFormScaricoDoppio::CalcolaTotale() {
         editTotaleDocumento->clear();
         return;
     }
-    totale_ =
-        scarichi::totaleDocumento(somma_, scarichi::decimale(testata_.value(0, "sc_maggior_percentuale_su_totale")),
-                                  scarichi::decimale(testata_.value(0, "sc_maggior_valuta_su_totale")));
+    totale_ = banco::totaleDocumento(testata_, somma_);
     editTotaleDocumento->setText(formati::formattaMaschera(totale_, formati::mascheraValuta()));
 }
 
 void TFormScaricoDoppio::ImpostaPercentuale(const QString& testo) {
     if (solaLettura_ || testata_.isEmpty()) return;
-    const Decimal p = leggiImporto(testo);
-    scriviIntestazione("sc_maggior_valuta_su_totale", QVariant::fromValue(Decimal()));
-    scriviIntestazione("sc_maggior_percentuale_su_totale", QVariant::fromValue(p));
+    banco::impostaPercentuale(testata_, leggiImporto(testo));
     editScontoValuta->setText(testoImporto(QVariant::fromValue(Decimal())));
     CalcolaTotale();
     ImpostaDatiModificati();
@@ -595,7 +587,7 @@ void TFormScaricoDoppio::ImpostaPercentuale(const QString& testo) {
 
 void TFormScaricoDoppio::ImpostaImporto(const QString& testo) {
     if (solaLettura_ || testata_.isEmpty()) return;
-    scriviIntestazione("sc_maggior_valuta_su_totale", QVariant::fromValue(leggiImporto(testo)));
+    banco::impostaImporto(testata_, leggiImporto(testo));
     CalcolaTotale();
     ImpostaDatiModificati();
 }
@@ -605,7 +597,7 @@ void TFormScaricoDoppio::Pagata() {
     editCorrispettivoPagato->setReadOnly(solaLettura_);
     editCorrispettivoPagato->setFocusPolicy(Qt::StrongFocus);
     if (!editTotaleDocumento->text().isEmpty()) {
-        scriviIntestazione("corrispettivo_pagato", QVariant::fromValue(totale_));
+        banco::pagata(testata_, totale_);
         editCorrispettivoPagato->setText(testoImporto(QVariant::fromValue(totale_)));
     }
     ImpostaDatiModificati();
@@ -613,7 +605,7 @@ void TFormScaricoDoppio::Pagata() {
 
 void TFormScaricoDoppio::NonPagata() {
     rbNonPagata->setChecked(true);
-    scriviIntestazione("corrispettivo_pagato", QVariant());
+    banco::nonPagata(testata_);
     editCorrispettivoPagato->clear();
     editCorrispettivoPagato->setReadOnly(true);
     editCorrispettivoPagato->setFocusPolicy(Qt::NoFocus);
