@@ -8,6 +8,7 @@
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
 #include "core/grid/MimeRegistro.h"
+#include "core/grid/PulsanteCella.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
@@ -59,6 +60,11 @@ TFormDocumento::TFormDocumento(QWidget* owner) : TFormGestione(owner) {}
 TFormDocumento::~TFormDocumento() = default;
 
 bool TFormDocumento::memorizzato(const QVariant& id) { return !id.isNull() && !gestione::eProvvisoria(id); }
+
+QVariant TFormDocumento::idDocumento() const {
+    const RowSet* t = documento_.testata;
+    return t && !t->isEmpty() ? t->value(0, campoChiave()) : QVariant();
+}
 
 QString TFormDocumento::campoChiave() const {
     return documento_.tipo ? documento_.tipo->colonneChiave().value(0) : QString();
@@ -142,13 +148,26 @@ bool TFormDocumento::actEliminaExecute() {
 }
 
 bool TFormDocumento::vuotoDopoEliminazione() const {
+    if (!copiaLetta_.empty()) return false;
     return AssociatedRegistroPrincipale && AssociatedRegistroPrincipale->GetQueryRegistro().isEmpty();
 }
 
 bool TFormDocumento::eliminazioneConfermata(const QVariant&) { return TFormGestione::actEliminaExecute(); }
 
 void TFormDocumento::documentoEliminato() {
-    if (AssociatedRegistroPrincipale) AssociatedRegistroPrincipale->RefreshFiltro();
+    if (!AssociatedRegistroPrincipale) return;
+    if (copiaLetta_.empty())
+        AssociatedRegistroPrincipale->RefreshFiltro();
+    else
+        AssociatedRegistroPrincipale->RicaricaEPosiziona(campoChiave(), QVariant());
+}
+
+void TFormDocumento::documentoSalvato(const QVariant&) {
+    if (!copiaLetta_.empty()) setWindowTitle(documento_.titolo);
+}
+
+void TFormDocumento::modificheAnnullate() {
+    for (RowSet* r : copiaLetta_) r->cancelUpdates();
 }
 
 void TFormDocumento::mostraVuoto() {
@@ -457,4 +476,21 @@ TFrameRegistroSpalla* TFormDocumento::aggiungiRegistroClienti(const QString& doc
     c->AggiungiFiltro("nome_soggetto", d.cercaNome);
     c->Apri();
     return c;
+}
+
+std::pair<QGroupBox*, QGridLayout*> TFormDocumento::creaRiquadro(const QString& titolo, const char* nome) {
+    auto* box = new QGroupBox(titolo, AreaGestione());
+    box->setObjectName(nome);
+    return {box, new QGridLayout(box)};
+}
+
+TFrameNavBarGriglia* TFormDocumento::comandiRigheDigitate(KvaGriglia* griglia, const char* nome,
+                                                          const QString& titoloStampa, const QString& colonnaNuova,
+                                                          const QString& colonnaApri,
+                                                          const std::function<void()>& aggiungi,
+                                                          const std::function<void()>& elimina,
+                                                          const std::function<void(int)>& apri) {
+    griglia->impostaAggiuntaConInsert([this, aggiungi] { eseguiProtetto(aggiungi); }, colonnaNuova);
+    pulsanteCella::ImpostaColonna(griglia, colonnaApri, [this, apri](int r) { eseguiProtetto([apri, r] { apri(r); }); });
+    return creaBarraRighe(AreaGestione(), nome, griglia, titoloStampa, aggiungi, elimina);
 }

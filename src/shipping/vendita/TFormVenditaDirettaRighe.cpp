@@ -15,6 +15,7 @@
 #include "shared_units/KvaDBUtils.h"
 #include "shipping/vendita/TFormVenditaDiretta.h"
 #include "stock/banco/DocumentoBanco.h"
+#include "stock/banco/FinestraBanco.h"
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -122,12 +123,9 @@ void TFormVenditaDiretta::creaRighe() {
         dopoPost(riga);
         ImpostaDatiModificati();
     });
-    gridRigheVenditaDiretta->impostaAggiuntaConInsert([this] { eseguiProtetto([this] { AggiungiRiga(); }); },
-                                                      "codice_articolo");
-    pulsanteCella::ImpostaColonna(gridRigheVenditaDiretta, VenditaCampoApri,
-                                  [this](int r) { eseguiProtetto([this, r] { ApriArticolo(r); }); });
-    navBarRighe = creaBarraRighe(AreaGestione(), "FrameNavBarGrigliaRighe", gridRigheVenditaDiretta, "Vendita Diretta",
-                                 [this] { AggiungiRiga(); }, [this] { EliminaRiga(); });
+    navBarRighe = comandiRigheDigitate(
+        gridRigheVenditaDiretta, "FrameNavBarGrigliaRighe", "Vendita Diretta", "codice_articolo", VenditaCampoApri,
+        [this] { AggiungiRiga(); }, [this] { EliminaRiga(); }, [this](int r) { ApriArticolo(r); });
 }
 
 // ---- line basics ----------------------------------------------------------------------------
@@ -263,13 +261,10 @@ void TFormVenditaDiretta::EliminaRiga() {
     if (bloccato_) return;
     const int r = gridRigheVenditaDiretta->rigaCorrente();
     if (r < 0 || r >= righe_.rowCount()) return;
-    if (Dlg::MessaggioDlg("Eliminare la riga selezionata?", Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
-        return;
     const QVariant prelievo = righe_.value(r, "id_prelievo_x_vendita");
-    righe_.deleteRow(r);
+    if (!eliminaRigaChiesta(gridRigheVenditaDiretta, righe_, r)) return;
     if (!prelievo.isNull()) RilasciaPrelievo(Campo(prelievo).asInteger());
     dopoPost(-1);
-    ImpostaDatiModificati();
 }
 
 void TFormVenditaDiretta::RilasciaPrelievo(int idPrelievo) {
@@ -340,14 +335,9 @@ void TFormVenditaDiretta::RicalcolaPrezziRighe() {
 
 void TFormVenditaDiretta::AggiornaTotaleDocumento() {
     totaleRighe_ = vd::totaleRighe(righe_);
-    if (testata_.isEmpty()) {
-        totaleMostrato_ = Decimal();
-        editTotaleDocumento->clear();
-        return;
-    }
     totaleMostrato_ = banco::totaleDocumento(testata_, totaleRighe_);
-    editTotaleDocumento->setText(formati::formattaMaschera(totaleMostrato_, formati::mascheraValuta()));
-    if (rbPagata->isChecked() && !bloccato_) {
+    finestra_banco::mostraTotale(editTotaleDocumento, testata_, totaleMostrato_);
+    if (!testata_.isEmpty() && rbPagata->isChecked() && !bloccato_) {
         banco::pagata(testata_, totaleMostrato_);
         legami_->carica();
     }
