@@ -8,6 +8,7 @@
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
 #include "core/grid/MimeRegistro.h"
+#include "core/grid/PulsanteCella.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
@@ -20,6 +21,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTextEdit>
 #include <QGroupBox>
@@ -58,6 +60,11 @@ TFormDocumento::TFormDocumento(QWidget* owner) : TFormGestione(owner) {}
 TFormDocumento::~TFormDocumento() = default;
 
 bool TFormDocumento::memorizzato(const QVariant& id) { return !id.isNull() && !gestione::eProvvisoria(id); }
+
+QVariant TFormDocumento::idDocumento() const {
+    const RowSet* t = documento_.testata;
+    return t && !t->isEmpty() ? t->value(0, campoChiave()) : QVariant();
+}
 
 QString TFormDocumento::campoChiave() const {
     return documento_.tipo ? documento_.tipo->colonneChiave().value(0) : QString();
@@ -141,13 +148,26 @@ bool TFormDocumento::actEliminaExecute() {
 }
 
 bool TFormDocumento::vuotoDopoEliminazione() const {
+    if (!copiaLetta_.empty()) return false;
     return AssociatedRegistroPrincipale && AssociatedRegistroPrincipale->GetQueryRegistro().isEmpty();
 }
 
 bool TFormDocumento::eliminazioneConfermata(const QVariant&) { return TFormGestione::actEliminaExecute(); }
 
 void TFormDocumento::documentoEliminato() {
-    if (AssociatedRegistroPrincipale) AssociatedRegistroPrincipale->RefreshFiltro();
+    if (!AssociatedRegistroPrincipale) return;
+    if (copiaLetta_.empty())
+        AssociatedRegistroPrincipale->RefreshFiltro();
+    else
+        AssociatedRegistroPrincipale->RicaricaEPosiziona(campoChiave(), QVariant());
+}
+
+void TFormDocumento::documentoSalvato(const QVariant&) {
+    if (!copiaLetta_.empty()) setWindowTitle(documento_.titolo);
+}
+
+void TFormDocumento::modificheAnnullate() {
+    for (RowSet* r : copiaLetta_) r->cancelUpdates();
 }
 
 void TFormDocumento::mostraVuoto() {
@@ -312,33 +332,13 @@ TFrameNavBarGriglia* TFormDocumento::creaBarraRighe(QWidget* parent, const char*
     barra->setObjectName(nome);
     barra->ImpostaGriglia(griglia);
     barra->ImpostaTitoloStampa(titoloStampa);
-    for (const auto& [voce, comando] :
-         {std::pair{barra->nbiAggiungi, aggiungi}, std::pair{barra->nbiElimina, elimina}}) {
-        if (!comando) continue;
-        disconnect(voce, &QAction::triggered, nullptr, nullptr);
-        connect(voce, &QAction::triggered, this, [this, comando] { eseguiProtetto(comando); });
-    }
+    comandiBarraRighe(barra, aggiungi, elimina);
     return barra;
 }
 
 TFrameRegistroSpalla* TFormDocumento::aggiungiRegistroClienti(const QString& dock, const QString& nome,
                                                               bool soloAttivi) {
-    TFrameRegistroSpalla* c = aggiungiRegistro("Registro Clienti", dock, nome, Qt::RightDockWidgetArea);
-    c->Inizializza(false);
-    c->ImpostaCampi("codice_soggetto,nome_soggetto");
-    c->ImpostaTabella("clienti_fornitori");
-    if (soloAttivi)
-        c->ImpostaCondizioneFissa("cliente AND soggetto_attivo");
-    else
-        c->ImpostaCondizioneFissa("cliente");
-    c->ImpostaOrdinamento("codice_soggetto");
-    c->AggiungiColonna("codice_soggetto", "Codice Cliente", true, true, 100);
-    c->AggiungiColonna("nome_soggetto", "Ragione Sociale", false, true, 130);
-    c->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Ragione Sociale");
-    c->AggiungiFiltro("codice_soggetto", "Codice Cliente");
-    c->AggiungiFiltro("nome_soggetto", "Ragione Sociale Cliente");
-    c->Apri();
-    return c;
+    return aggiungiRegistroClienti(dock, nome, soloAttivi, DidascalieClienti{});
 }
 
 // ---- the conditions panel ----------------------------------------------------------------
@@ -425,4 +425,72 @@ void TFormDocumento::apriVuota() {
     mostraVuoto();
     SetDatiModificati(false);
     SetStato(fgIniziale);
+}
+
+// ---- what the supplier documents, the counter documents and the offers shared pair by pair ----
+
+bool TFormDocumento::rilascioArticolo(const PayloadRegistro& payload, std::initializer_list<const QObject*> registri,
+                                      const std::function<int()>& aggiungi,
+                                      const std::function<void(const QVariant&)>& imposta) {
+    const QVariant codice = articoloRilasciato(payload, registri);
+    if (codice.isNull() || aggiungi() < 0) return false;
+    imposta(codice);
+    ImpostaDatiModificati();
+    return true;
+}
+
+void TFormDocumento::comandiBarraRighe(TFrameNavBarGriglia* barra, const std::function<void()>& aggiungi,
+                                       const std::function<void()>& elimina) {
+    for (const auto& [voce, comando] :
+         {std::pair{barra->nbiAggiungi, aggiungi}, std::pair{barra->nbiElimina, elimina}}) {
+        if (!comando) continue;
+        disconnect(voce, &QAction::triggered, nullptr, nullptr);
+        connect(voce, &QAction::triggered, this, [this, comando] { eseguiProtetto(comando); });
+    }
+}
+
+void TFormDocumento::mostraTestataLegata(LegameCampi* legami, RowSet& testata,
+                                         std::initializer_list<std::pair<QTextEdit*, const char*>> memo,
+                                         bool& caricando) {
+    const QScopedValueRollback mostrando(caricando, true);
+    legami->impostaRowSet(&testata);
+    legami->carica();
+    for (const auto& [editor, colonna] : memo) mostraMemoTestata(editor, testata, colonna);
+}
+
+TFrameRegistroSpalla* TFormDocumento::aggiungiRegistroClienti(const QString& dock, const QString& nome,
+                                                              bool soloAttivi, const DidascalieClienti& d) {
+    TFrameRegistroSpalla* c = aggiungiRegistro("Registro Clienti", dock, nome, Qt::RightDockWidgetArea);
+    c->Inizializza(false);
+    c->ImpostaCampi("codice_soggetto,nome_soggetto");
+    c->ImpostaTabella("clienti_fornitori");
+    if (soloAttivi)
+        c->ImpostaCondizioneFissa("cliente AND soggetto_attivo");
+    else
+        c->ImpostaCondizioneFissa("cliente");
+    c->ImpostaOrdinamento("codice_soggetto");
+    c->AggiungiColonna("codice_soggetto", d.codice, true, true, 100);
+    c->AggiungiColonna("nome_soggetto", d.nome, false, true, d.larghezzaNome);
+    c->AggiungiFiltro("codice_soggetto,nome_soggetto", d.cercaCodiceONome);
+    c->AggiungiFiltro("codice_soggetto", "Codice Cliente");
+    c->AggiungiFiltro("nome_soggetto", d.cercaNome);
+    c->Apri();
+    return c;
+}
+
+std::pair<QGroupBox*, QGridLayout*> TFormDocumento::creaRiquadro(const QString& titolo, const char* nome) {
+    auto* box = new QGroupBox(titolo, AreaGestione());
+    box->setObjectName(nome);
+    return {box, new QGridLayout(box)};
+}
+
+TFrameNavBarGriglia* TFormDocumento::comandiRigheDigitate(KvaGriglia* griglia, const char* nome,
+                                                          const QString& titoloStampa, const QString& colonnaNuova,
+                                                          const QString& colonnaApri,
+                                                          const std::function<void()>& aggiungi,
+                                                          const std::function<void()>& elimina,
+                                                          const std::function<void(int)>& apri) {
+    griglia->impostaAggiuntaConInsert([this, aggiungi] { eseguiProtetto(aggiungi); }, colonnaNuova);
+    pulsanteCella::ImpostaColonna(griglia, colonnaApri, [this, apri](int r) { eseguiProtetto([apri, r] { apri(r); }); });
+    return creaBarraRighe(AreaGestione(), nome, griglia, titoloStampa, aggiungi, elimina);
 }

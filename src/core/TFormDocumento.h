@@ -9,6 +9,8 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class KvaGriglia;
 class QAction;
@@ -45,7 +47,8 @@ struct PayloadRegistro;
 //   mostraDocumento   the copy's header and lines shown
 //   caricaDocumento   a stored document read (version first) and shown
 //   eliminaDocumento  the module's delete with the version the copy read
-//   idDocumento       the copy's key (provisional for a new document)
+//   idDocumento       the copy's key (provisional for a new document; by
+//                     default the declared header's key, null with no row)
 // and, where its Parts add something, the optional steps below (each called
 // at one fixed point of the cycle, so a window adds what its Part names and
 // never rewrites the order of the cycle).
@@ -83,7 +86,7 @@ protected:
     void dichiaraDocumento(const Documento& d) { documento_ = d; }
 
     // ---- what every document window gives ----
-    virtual QVariant idDocumento() const = 0;
+    virtual QVariant idDocumento() const;
     virtual void disegnaNuovo() = 0;
     virtual void mostraDocumento() = 0;
     virtual void caricaDocumento(const QVariant& id) = 0;
@@ -105,11 +108,11 @@ protected:
     // the caption names the saved key.
     virtual void preparaSalvataggio() {}
     virtual QVariant scriviDocumento();
-    virtual void documentoSalvato(const QVariant& id) { Q_UNUSED(id); }
+    virtual void documentoSalvato(const QVariant& id);
     // "Annulla": after the base's cancel, before the stored document is read
     // again (ricaricaDocumento: default, the registry reloaded on it), and
     // after.
-    virtual void modificheAnnullate() {}
+    virtual void modificheAnnullate();
     virtual void ricaricaDocumento(const QVariant& id);
     virtual void dopoAnnullamento() {}
     // "Elimina": the window's questions and refusals (default, the delete
@@ -267,6 +270,50 @@ protected:
     // The end of a document window's constructor: the empty window, nothing
     // modified, the initial state.
     void apriVuota();
+
+    // ---- what the supplier documents, the counter documents and the offers shared pair by pair ----
+    // An article dropped from one of `registri` (articoloRilasciato) as a new
+    // line: `aggiungi` makes it (its index, -1 when refused), `imposta` fills
+    // and posts it; then the document is modified. False when nothing was added.
+    bool rilascioArticolo(const PayloadRegistro& payload, std::initializer_list<const QObject*> registri,
+                          const std::function<int()>& aggiungi, const std::function<void(const QVariant&)>& imposta);
+    // The lines' bar made by creaGrigliaRighe: its "Aggiungi" and "Elimina"
+    // run the window's own (an empty one leaves the bar's), with the window's
+    // error handling.
+    void comandiBarraRighe(TFrameNavBarGriglia* barra, const std::function<void()>& aggiungi,
+                           const std::function<void()>& elimina);
+    // The header `testata` shown through `legami` and its rich-text memos
+    // (editor, column), with `caricando` set while they are filled.
+    void mostraTestataLegata(LegameCampi* legami, RowSet& testata,
+                             std::initializer_list<std::pair<QTextEdit*, const char*>> memo, bool& caricando);
+    // aggiungiRegistroClienti with the registry's own captions.
+    struct DidascalieClienti {
+        QString codice = QStringLiteral("Codice Cliente");
+        QString nome = QStringLiteral("Ragione Sociale");
+        int larghezzaNome = 130;
+        QString cercaCodiceONome = QStringLiteral("Codice o Ragione Sociale");
+        QString cercaNome = QStringLiteral("Ragione Sociale Cliente");
+    };
+    TFrameRegistroSpalla* aggiungiRegistroClienti(const QString& dock, const QString& nome, bool soloAttivi,
+                                                  const DidascalieClienti& didascalie);
+    // A group box `nome` titled `titolo` in the window's area, with a grid
+    // layout (a header whose fields the window lays itself).
+    std::pair<QGroupBox*, QGridLayout*> creaRiquadro(const QString& titolo, const char* nome);
+    // The lines typed in `griglia`: Insert adds one (`aggiungi`, the cursor on
+    // `colonnaNuova`), a click on `colonnaApri` runs `apri` on its line, and the
+    // bar `nome` (creaBarraRighe, titled `titoloStampa`) adds and deletes.
+    TFrameNavBarGriglia* comandiRigheDigitate(KvaGriglia* griglia, const char* nome, const QString& titoloStampa,
+                                              const QString& colonnaNuova, const QString& colonnaApri,
+                                              const std::function<void()>& aggiungi,
+                                              const std::function<void()>& elimina,
+                                              const std::function<void(int)>& apri);
+    // A window whose empty state is its document read with no key (the
+    // counter documents) says so once, naming the copy's row sets; the steps'
+    // defaults then follow it: "Annulla" drops the pending changes of the
+    // copy, the caption stays `titolo` once saved, a delete reloads the
+    // registry on no row and no blank document is drawn after it.
+    void vuotoLetto(std::initializer_list<RowSet*> copia) { copiaLetta_.assign(copia.begin(), copia.end()); }
+    std::vector<RowSet*> copiaLetta_;
 
 private:
     Documento documento_;

@@ -142,13 +142,8 @@ TFormOrdiniFornitoreContoLavoro::TFormOrdiniFornitoreContoLavoro(QWidget* owner)
             [this] { eseguiProtetto([this] { btnModificaOrdineClick(); }); });
 
     ocl::impostaSalvataggio(Salvataggio(), dati_);
-    dichiaraDocumento({.tipo = dati_.tipo,
-                       .testata = &dati_.testata,
-                       .titolo = "Ordini Fornitore per Conto Lavoro",
-                       .titoloNuovo = "Ordine Fornitore per Conto Lavoro",
-                       .titoloSalvato = "Ordine Fornitore per Conto Lavoro: ",
-                       .campoNuovo = editCodiceFornitore,
-                       .quotaSchermo = 0.9});
+    dichiaraDocumento(testata_fornitore::documento(dati_.tipo, &dati_.testata, "Ordini Fornitore per Conto Lavoro",
+                                                   "Ordine Fornitore per Conto Lavoro", editCodiceFornitore));
     collegaLegami(legami_);
     creaRegistri();
     creaStampa();
@@ -167,15 +162,11 @@ void TFormOrdiniFornitoreContoLavoro::creaTestata() {
     Intestazione t = creaIntestazione("Intestazione ordine");
     QGroupBox* box = t.box;
     GrigliaCampi& campi = t.campi;
-    editIdOrdine = new QLineEdit(box);
-    editIdOrdine->setObjectName("editIdOrdine");
-    editIdOrdine->setReadOnly(true);
-    editDataOrdine = new KvaEditData(box);
-    editDataOrdine->setObjectName("editDataOrdine");
-    editRelatore = new QComboBox(box);
-    editRelatore->setObjectName("editRelatore");
-    editCodiceFornitore = new QLineEdit(box);
-    editCodiceFornitore->setObjectName("editCodiceFornitore");
+    const auto apertura = testata_fornitore::creaCampiApertura(box, "editIdOrdine", "editDataOrdine");
+    editIdOrdine = apertura.id;
+    editDataOrdine = apertura.data;
+    editRelatore = apertura.relatore;
+    editCodiceFornitore = apertura.codiceFornitore;
     editRagSociale = new QLabel(box);
     editRagSociale->setObjectName("editRagSociale");
     editDataConsegna = new KvaEditData(box);
@@ -189,12 +180,8 @@ void TFormOrdiniFornitoreContoLavoro::creaTestata() {
     memoDescrizione->setObjectName("memoDescrizione");
     memoDescrizione->setMaximumHeight(50);
 
-    legami_->testo(editIdOrdine, "id_ordine_fornitore", campi.posa("ID Ordine", editIdOrdine));
-    legami_->data(editDataOrdine, "data_ordine", campi.posa("Data", editDataOrdine));
-    legami_->lookup(editRelatore, "relatore_ordine", utenti_, campi.posa("Relatore", editRelatore));
-    legami_->testo(editCodiceFornitore, "codice_soggetto", campi.posa("Cod. Fornitore", editCodiceFornitore))
-        .larghezzaCaratteri(12);
-    campi.posa("Rag. Sociale", editRagSociale);
+    testata_fornitore::posaCampiApertura(apertura, campi, *legami_, utenti_, "id_ordine_fornitore", "ID Ordine",
+                                         "data_ordine", "relatore_ordine", editRagSociale);
     legami_->data(editDataConsegna, "data_consegna_prevista", campi.posa("Data Consegna", editDataConsegna));
     legami_->data(editDataInvioMerce, "data_invio_merce", campi.posa("Invio Merce", editDataInvioMerce));
     campi.posa("Ref. Fornitore", editReferente);
@@ -212,11 +199,9 @@ void TFormOrdiniFornitoreContoLavoro::creaTestata() {
     editCodiceFornitore->setCompleter(scelta);
     riempiListaFornitori();
     connect(legami_, &LegameCampi::modificato, this, [this] { modificato(); });
-    connect(editCodiceFornitore, &QLineEdit::editingFinished, this, [this] {
-        const QString codice = editCodiceFornitore->text().trimmed();
-        if (codice.isEmpty() || legami_->caricando() || dati_.testata.isEmpty()) return;
-        eseguiProtetto([=, this] { ImpostaFornitore(codice); });
-    });
+    testata_fornitore::collegaCodiceFornitore(
+        editCodiceFornitore, this, [this] { return !legami_->caricando() && !dati_.testata.isEmpty(); },
+        [this](const QString& codice) { eseguiProtetto([=, this] { ImpostaFornitore(codice); }); });
     connect(editReferente, &QComboBox::currentTextChanged, this, [this](const QString& testo) {
         if (dati_.testata.isEmpty() || caricando_) return;
         dati_.testata.setValue(0, "referente_fornitore", testo.isEmpty() ? QVariant() : QVariant(testo));
@@ -239,10 +224,7 @@ void TFormOrdiniFornitoreContoLavoro::creaRighe() {
     KvaRowSetModel* m = gridRighe->modello();
     m->impostaColonne({
         {.campo = "stato", .didascalia = "Stato", .modificabile = false, .larghezza = 40},
-        {.campo = "codice_articolo", .didascalia = "Codice Articolo", .larghezza = 110,
-         .lookup = std::make_shared<LookupGriglia>(LookupGriglia{
-             .lista = articoli_,
-             .colonne = {{"codice_articolo", "Codice Articolo"}, {"descrizione_articolo", "Descrizione"}}})},
+        testata_fornitore::colonnaArticolo(articoli_, "Descrizione"),
         {.campo = "revisione_articolo", .didascalia = "Rev", .larghezza = 35, .lookup = revisioni_.lookup()},
         {.campo = "codice_articolo_fornitore", .didascalia = "Codice Articolo Fornitore", .larghezza = 100},
         {.campo = "descrizione_aggiuntiva", .didascalia = "Descrizione", .larghezza = 220},
@@ -280,11 +262,7 @@ void TFormOrdiniFornitoreContoLavoro::creaRighe() {
     });
     gridRighe->impostaGestoreRilascio([this](const PayloadRegistro& p, int) { return rilascioArticoli(p); });
     FrameNavBarGrigliaRighe->ImpostaGriglia(gridRighe);
-    auto* bar = FrameNavBarGrigliaRighe;
-    disconnect(bar->nbiAggiungi, &QAction::triggered, nullptr, nullptr);
-    connect(bar->nbiAggiungi, &QAction::triggered, this, [this] { eseguiProtetto([this] { aggiungiRiga(); }); });
-    disconnect(bar->nbiElimina, &QAction::triggered, nullptr, nullptr);
-    connect(bar->nbiElimina, &QAction::triggered, this, [this] { eseguiProtetto([this] { eliminaRiga(); }); });
+    comandiBarraRighe(FrameNavBarGrigliaRighe, [this] { aggiungiRiga(); }, [this] { eliminaRiga(); });
 }
 
 void TFormOrdiniFornitoreContoLavoro::creaMateriali() {
@@ -478,16 +456,9 @@ void TFormOrdiniFornitoreContoLavoro::GeneraPacking() {
 void TFormOrdiniFornitoreContoLavoro::creaRegistri() {
     TFrameRegistroSpalla* r = FrameRegistroSpallaOrdini = aggiungiRegistro(
         "Registro Ordini", "dockRegistroOrdini", "FrameRegistroSpallaOrdini", Qt::LeftDockWidgetArea);
-    r->Inizializza(true);
+    testata_fornitore::impostaRegistroDocumenti(r, "id_ordine_fornitore", "ID Ordine", "data_ordine", "Nome Cliente");
     r->ImpostaCampi(ocl::CampiRegistro);
     r->ImpostaTabella(ocl::TabelleRegistro);
-    r->ImpostaOrdinamento("id_ordine_fornitore DESC");
-    r->AggiungiColonna("id_ordine_fornitore", "ID Ordine", true, true, 110);
-    r->AggiungiColonna("data_ordine", "Data", false, true, 100);
-    r->AggiungiColonna("nome_soggetto", "Nome Cliente", false, true, 200);
-    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Nome Fornitore");
-    r->AggiungiFiltro("codice_soggetto", "Codice Fornitore");
-    r->AggiungiFiltro("nome_soggetto", "Nome Fornitore");
     AssociatedRegistroPrincipale = r;
     connect(r, &TFrameRegistroSpalla::caricamentoCompletato, this, [this] {
         if (FrameRegistroSpallaOrdini->GetQueryRegistro().isEmpty()) {
@@ -538,28 +509,16 @@ void TFormOrdiniFornitoreContoLavoro::creaRegistri() {
     r->Apri();
     tabifyDockWidget(findChild<QDockWidget*>("dockRegistroDistinte"), findChild<QDockWidget*>("dockArticoliFornitore"));
 
-    FrameAllegati1 = new TFrameAllegati(this);
-    FrameAllegati1->setObjectName("FrameAllegati1");
-    FrameAllegati1->Inizializza("allegati_x_ordini_fornitori", "id_ordine_fornitore");
-    auto* allegati = new QDockWidget("Allegati Ordine", this);
-    allegati->setObjectName("dockAllegati");
-    allegati->setWidget(FrameAllegati1);
-    addDockWidget(Qt::BottomDockWidgetArea, allegati);
-    tabifyDockWidget(findChild<QDockWidget*>("dpDistinte"), allegati);
+    FrameAllegati1 = testata_fornitore::creaAllegati(*this, "allegati_x_ordini_fornitori", "id_ordine_fornitore",
+                                                     "Allegati Ordine", findChild<QDockWidget*>("dpDistinte"));
     findChild<QDockWidget*>("dpDistinte")->raise();
 
     Connection& db = ConnessionePrincipale();
     const bool inRitardo = of::esistonoRigheInRitardo(db, true);
     ImageAlarm->setVisible(inRitardo);
-    const int iniziale = of::tipologiaIniziale(of::esistonoOrdiniDaConfermare(db, true), inRitardo);
-    {
-        const QSignalBlocker blocco(editTipologia);
-        editTipologia->setCurrentIndex(iniziale);
-    }
-    dati_.tipologia = iniziale;
-    filtroRighe_ = of::righeMostrate(iniziale);
-    dpRigheOrdine->setTitle(of::didascaliaPannelloRighe(iniziale));
-    FrameRegistroSpallaOrdini->ImpostaCondizioneFissa(of::condizioneRegistro(iniziale, true));
+    testata_fornitore::applicaTipologia(of::tipologiaIniziale(of::esistonoOrdiniDaConfermare(db, true), inRitardo),
+                                        editTipologia, dati_, filtroRighe_, dpRigheOrdine, FrameRegistroSpallaOrdini,
+                                        true);
     FrameRegistroSpallaOrdini->Apri();
 }
 
@@ -567,16 +526,10 @@ void TFormOrdiniFornitoreContoLavoro::creaRegistri() {
 
 void TFormOrdiniFornitoreContoLavoro::SelezionaTipologia(int indice) {
     if (indice < of::TipoDaConfermare || indice > of::TipoTutti) return;
-    dati_.tipologia = indice;
-    if (editTipologia->currentIndex() != indice) {
-        const QSignalBlocker blocco(editTipologia);
-        editTipologia->setCurrentIndex(indice);
-    }
-    filtroRighe_ = of::righeMostrate(indice);
+    testata_fornitore::applicaTipologia(indice, editTipologia, dati_, filtroRighe_, dpRigheOrdine,
+                                        FrameRegistroSpallaOrdini, true);
     mostraTutte_ = false;
     if (actMostraTutte) actMostraTutte->setText(indice == of::TipoTutti ? "Mostra Valide" : "Mostra Tutte");
-    dpRigheOrdine->setTitle(of::didascaliaPannelloRighe(indice));
-    FrameRegistroSpallaOrdini->ImpostaCondizioneFissa(of::condizioneRegistro(indice, true));
     FrameRegistroSpallaOrdini->RefreshFiltro();
 }
 
@@ -726,13 +679,8 @@ void TFormOrdiniFornitoreContoLavoro::ImpostaFornitore(const QString& CodiceSogg
 int TFormOrdiniFornitoreContoLavoro::aggiungiRiga() {
     if (dati_.testata.isEmpty()) return -1;
     legami_->confermaEditorAttivo();
-    int r = -1;
-    try {
-        r = rof::nuovaRiga(dati_, QDateTime::currentDateTime());
-    } catch (const EKvaValidation& e) {
-        Dlg::MessaggioDlg(e.messaggio(), Dlg::TipoInformazione, Dlg::Ok);
-        return -1;
-    }
+    const int r = testata_fornitore::nuovaRigaOrdine(dati_);
+    if (r < 0) return -1;
     gridRighe->modello()->aggiorna();
     gridRighe->impostaRigaCorrente(r);
     btnConfermaOrdine->setVisible(true);
@@ -759,18 +707,15 @@ void TFormOrdiniFornitoreContoLavoro::PrecompilaOrdineContoLavoro(const QVariant
 void TFormOrdiniFornitoreContoLavoro::eliminaRiga() {
     const int r = rigaCorrente();
     if (r < 0) return;
-    eliminaRigaChiesta(gridRighe, dati_.righe, r,
-                       rof::rigaEliminabile(dati_.righe, r) ? QString() : rof::MessaggioEliminaRiga);
+    eliminaRigaChiesta(gridRighe, dati_.righe, r, testata_fornitore::rifiutoEliminaRiga(dati_.righe, r));
 }
 
 bool TFormOrdiniFornitoreContoLavoro::rilascioArticoli(const PayloadRegistro& payload) {
-    const QVariant codice =
-        articoloRilasciato(payload, {FrameRegistroSpallaDistinte, FrameRegistroSpallaArticoliFornitore});
-    if (codice.isNull() || aggiungiRiga() < 0) return false;
-    ImpostaArticoloRiga(codice);
-    rof::postaRiga(dati_, rigaCorrente());
-    ImpostaDatiModificati();
-    return true;
+    return rilascioArticolo(payload, {FrameRegistroSpallaDistinte, FrameRegistroSpallaArticoliFornitore},
+                            [this] { return aggiungiRiga(); }, [this](const QVariant& codice) {
+                                ImpostaArticoloRiga(codice);
+                                rof::postaRiga(dati_, rigaCorrente());
+                            });
 }
 
 void TFormOrdiniFornitoreContoLavoro::ImpostaArticoloRiga(const QVariant& CodiceArticolo) {
@@ -909,11 +854,8 @@ void TFormOrdiniFornitoreContoLavoro::btnModificaOrdineClick() {
 }
 
 bool TFormOrdiniFornitoreContoLavoro::eliminazioneConfermata(const QVariant& id) {
-    if (of::haRigheEvase(ConnessionePrincipale(), id)) {
-        Dlg::MessaggioDlg(of::MessaggioOrdineEvaso, Dlg::TipoErrore, Dlg::Ok);
-        return false;
-    }
-    return Dlg::MessaggioDlg(of::DomandaElimina, Dlg::TipoConferma, Dlg::Si | Dlg::No | Dlg::Annulla) == Dlg::EsitoSi;
+    return testata_fornitore::eliminazioneOrdineConfermata(ConnessionePrincipale(), id,
+                                                           Dlg::Si | Dlg::No | Dlg::Annulla);
 }
 
 void TFormOrdiniFornitoreContoLavoro::eliminaDocumento(const QVariant&) {

@@ -102,13 +102,8 @@ TFormOrdiniFornitore::TFormOrdiniFornitore(QWidget* owner) : TFormDocumento(owne
     connect(btnModificaOrdine, &QAction::triggered, this, [this] { SbloccaModifica(true); });
 
     of::impostaSalvataggio(Salvataggio(), dati_);
-    dichiaraDocumento({.tipo = dati_.tipo,
-                       .testata = &dati_.testata,
-                       .titolo = "Ordini Fornitore",
-                       .titoloNuovo = "Ordine Fornitore",
-                       .titoloSalvato = "Ordine Fornitore: ",
-                       .campoNuovo = editCodiceFornitore,
-                       .quotaSchermo = 0.9});
+    dichiaraDocumento(testata_fornitore::documento(dati_.tipo, &dati_.testata, "Ordini Fornitore", "Ordine Fornitore",
+                                                   editCodiceFornitore));
     collegaLegami(legami_);
     creaRegistri();
     creaPannelliRiga();
@@ -134,14 +129,11 @@ void TFormOrdiniFornitore::creaTestata() {
     GrigliaCampi& campi = t.campi;
     const auto posa = t.posatore();
     auto combo = t.fabbrica<QComboBox>();
-    editIdOrdine = new QLineEdit(box);
-    editIdOrdine->setObjectName("editIdOrdine");
-    editIdOrdine->setReadOnly(true);
-    editDataOrdine = new KvaEditData(box);
-    editDataOrdine->setObjectName("editDataOrdine");
-    editRelatore = combo("editRelatore");
-    editCodiceFornitore = new QLineEdit(box);
-    editCodiceFornitore->setObjectName("editCodiceFornitore");
+    const auto apertura = testata_fornitore::creaCampiApertura(box, "editIdOrdine", "editDataOrdine");
+    editIdOrdine = apertura.id;
+    editDataOrdine = apertura.data;
+    editRelatore = apertura.relatore;
+    editCodiceFornitore = apertura.codiceFornitore;
     editRagSociale = combo("editRagSociale");
     editRagSociale->setMinimumContentsLength(20);
     editDataConsegna = new KvaEditData(box);
@@ -150,6 +142,8 @@ void TFormOrdiniFornitore::creaTestata() {
     editTelefono->setObjectName("editTelefono");
     editReferente = combo("editReferente");
     editReferente->setEditable(true);
+    referenti_.combo = editReferente;
+    referenti_.telefono = editTelefono;
     editCausale = combo("editCausale");
     labelCausale = new QLabel(box);
     labelCausale->setObjectName("labelCausale");
@@ -164,12 +158,8 @@ void TFormOrdiniFornitore::creaTestata() {
                                       [this] { return legami_->caricando() || caricandoMemo_; });
     memoDescrizione->setMaximumHeight(50);
 
-    legami_->testo(editIdOrdine, "id_ordine_fornitore", posa("ID Ordine", editIdOrdine));
-    legami_->data(editDataOrdine, "data_ordine", posa("Data", editDataOrdine));
-    legami_->lookup(editRelatore, "relatore_ordine", utenti_, posa("Relatore", editRelatore));
-    legami_->testo(editCodiceFornitore, "codice_soggetto", posa("Cod. Fornitore", editCodiceFornitore))
-        .larghezzaCaratteri(12);
-    posa("Rag. Sociale", editRagSociale);
+    testata_fornitore::posaCampiApertura(apertura, campi, *legami_, utenti_, "id_ordine_fornitore", "ID Ordine",
+                                         "data_ordine", "relatore_ordine", editRagSociale);
     legami_->data(editDataConsegna, "data_consegna_prevista", posa("Data Consegna", editDataConsegna));
     posa("Tel", editTelefono);
     posa("Ref. Fornitore", editReferente);
@@ -183,11 +173,9 @@ void TFormOrdiniFornitore::creaTestata() {
         editRagSociale->addItem(Campo(fornitori_->descrizione(i)).asString(), fornitori_->codice(i));
 
     connect(legami_, &LegameCampi::modificato, this, [this] { modificato(); });
-    connect(editCodiceFornitore, &QLineEdit::editingFinished, this, [this] {
-        const QString codice = editCodiceFornitore->text().trimmed();
-        if (codice.isEmpty() || legami_->caricando() || dati_.testata.isEmpty()) return;
-        eseguiProtetto([=, this] { ImpostaFornitore(codice); });
-    });
+    testata_fornitore::collegaCodiceFornitore(
+        editCodiceFornitore, this, [this] { return !legami_->caricando() && !dati_.testata.isEmpty(); },
+        [this](const QString& codice) { eseguiProtetto([=, this] { ImpostaFornitore(codice); }); });
     connect(editRagSociale, &QComboBox::activated, this, [this](int i) {
         if (dati_.testata.isEmpty() || i < 0) return;
         eseguiProtetto([=, this] {
@@ -196,12 +184,7 @@ void TFormOrdiniFornitore::creaTestata() {
             ImpostaFornitore(codice);
         });
     });
-    connect(editReferente, &QComboBox::currentTextChanged, this, [this](const QString& testo) {
-        if (dati_.testata.isEmpty() || legami_->caricando() || caricandoReferenti_) return;
-        dati_.testata.setValue(0, "referente_fornitore", testo.isEmpty() ? QVariant() : QVariant(testo));
-        mostraTelefonoReferente();
-        modificato();
-    });
+    referenti_.collega(this, dati_.testata, [this] { return legami_->caricando(); }, [this] { modificato(); });
     connect(editCausale, &QComboBox::currentIndexChanged, this, [this] {
         if (!dati_.testata.isEmpty())
             labelCausale->setText(causali_->descrizioneDi(dati_.testata.value(0, "codice_causale")));
@@ -244,17 +227,10 @@ void TFormOrdiniFornitore::creaCondizioni() {
 void TFormOrdiniFornitore::creaRegistri() {
     TFrameRegistroSpalla* r = FrameRegistroSpallaOrdini = aggiungiRegistro<TFrameRegistroOrdiniFornitore>(
         "Registro Ordini", "dockRegistroOrdini", "FrameRegistroSpallaOrdini", Qt::LeftDockWidgetArea);
-    r->Inizializza(true);
+    testata_fornitore::impostaRegistroDocumenti(r, "id_ordine_fornitore", "ID Ordine", "data_ordine", "Nome Cliente");
     r->ImpostaCampi(of::CampiRegistro);
     r->ImpostaTabella(of::TabelleRegistro);
     r->ImpostaCondizioneFissa(of::condizioneRegistro(of::TipoTutti));
-    r->ImpostaOrdinamento("id_ordine_fornitore DESC");
-    r->AggiungiColonna("id_ordine_fornitore", "ID Ordine", true, true, 110);
-    r->AggiungiColonna("data_ordine", "Data", false, true, 100);
-    r->AggiungiColonna("nome_soggetto", "Nome Cliente", false, true, 200);
-    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Nome Fornitore");
-    r->AggiungiFiltro("codice_soggetto", "Codice Fornitore");
-    r->AggiungiFiltro("nome_soggetto", "Nome Fornitore");
     r->AggiungiFiltro("codice_articolo", of::CercaArticoloInOrdine);
     r->AggiungiFiltro("data_ordine", "Data Ordine");
     AssociatedRegistroPrincipale = r;
@@ -277,27 +253,13 @@ void TFormOrdiniFornitore::creaRegistri() {
     QDockWidget* articoli = laterali.dockArticoli;
     articoli->raise();
 
-    FrameAllegati1 = new TFrameAllegati(this);
-    FrameAllegati1->setObjectName("FrameAllegati1");
-    FrameAllegati1->Inizializza("allegati_x_ordini_fornitori", "id_ordine_fornitore");
-    auto* allegati = new QDockWidget("Allegati Ordine", this);
-    allegati->setObjectName("dockAllegati");
-    allegati->setWidget(FrameAllegati1);
-    addDockWidget(Qt::BottomDockWidgetArea, allegati);
-    tabifyDockWidget(findChild<QDockWidget*>("dpCondizioni"), allegati);
+    FrameAllegati1 = testata_fornitore::creaAllegati(*this, "allegati_x_ordini_fornitori", "id_ordine_fornitore",
+                                                     "Allegati Ordine", findChild<QDockWidget*>("dpCondizioni"));
     findChild<QDockWidget*>("dpCondizioni")->raise();
 
     const bool daConfermare = of::esistonoOrdiniDaConfermare(ConnessionePrincipale());
     AggiornaAllarmi();
-    const int iniziale = of::tipologiaIniziale(daConfermare, !ImageAlarm->isHidden());
-    {
-        const QSignalBlocker blocco(editTipologia);
-        editTipologia->setCurrentIndex(iniziale);
-    }
-    dati_.tipologia = iniziale;
-    filtroRighe_ = of::righeMostrate(iniziale);
-    dpRigheOrdine->setTitle(of::didascaliaPannelloRighe(iniziale));
-    FrameRegistroSpallaOrdini->ImpostaCondizioneFissa(of::condizioneRegistro(iniziale));
+    applicaTipologia(of::tipologiaIniziale(daConfermare, !ImageAlarm->isHidden()));
     FrameRegistroSpallaOrdini->Apri();
 }
 
@@ -305,17 +267,15 @@ void TFormOrdiniFornitore::creaRegistri() {
 
 void TFormOrdiniFornitore::SelezionaTipologia(int indice) {
     if (indice < of::TipoDaConfermare || indice > of::TipoTutti) return;
-    dati_.tipologia = indice;
-    if (editTipologia->currentIndex() != indice) {
-        const QSignalBlocker blocco(editTipologia);
-        editTipologia->setCurrentIndex(indice);
-    }
+    applicaTipologia(indice);
     mostraTutte_ = false;
-    filtroRighe_ = of::righeMostrate(indice);
     actMostraTutte->setText("Mostra Tutte");
-    dpRigheOrdine->setTitle(of::didascaliaPannelloRighe(indice));
-    FrameRegistroSpallaOrdini->ImpostaCondizioneFissa(of::condizioneRegistro(indice));
     FrameRegistroSpallaOrdini->RefreshFiltro();
+}
+
+void TFormOrdiniFornitore::applicaTipologia(int indice) {
+    testata_fornitore::applicaTipologia(indice, editTipologia, dati_, filtroRighe_, dpRigheOrdine,
+                                        FrameRegistroSpallaOrdini, false);
 }
 
 void TFormOrdiniFornitore::AggiornaAllarmi() {
@@ -333,18 +293,11 @@ void TFormOrdiniFornitore::dopoRegistro() {
 }
 
 void TFormOrdiniFornitore::mostraTestata() {
-    caricandoMemo_ = true;
-    legami_->impostaRowSet(&dati_.testata);
-    legami_->carica();
+    mostraTestataLegata(legami_, dati_.testata, {{memoDescrizione, "descrizione_testata"}, {memoNote, "note"}},
+                        caricandoMemo_);
     const RowSet& t = dati_.testata;
     auto testo = [&t](const char* c) { return t.isEmpty() ? QString() : t.at(0, c).asString(); };
-    mostraMemoTestata(memoDescrizione, t, "descrizione_testata");
-    mostraMemoTestata(memoNote, t, "note");
-    caricandoMemo_ = false;
-    {
-        const QSignalBlocker blocco(editRagSociale);
-        editRagSociale->setCurrentIndex(editRagSociale->findData(testo("codice_soggetto")));
-    }
+    testata_fornitore::mostraRagioneSociale(editRagSociale, t);
     {
         const QSignalBlocker blocco(editEsecuzioneTrasporto);
         const int trasporto = editEsecuzioneTrasporto->findText(testo("esecuzione_trasporto"));
@@ -355,13 +308,7 @@ void TFormOrdiniFornitore::mostraTestata() {
 }
 
 void TFormOrdiniFornitore::caricaReferenti() {
-    referenti_ = testata_fornitore::mostraReferenti(ConnessionePrincipale(), dati_.codiceFornitore(), dati_.testata,
-                                                    editReferente, caricandoReferenti_);
-    mostraTelefonoReferente();
-}
-
-void TFormOrdiniFornitore::mostraTelefonoReferente() {
-    editTelefono->setText(testata_fornitore::telefonoReferente(referenti_, editReferente->currentText()));
+    referenti_.mostra(ConnessionePrincipale(), dati_.codiceFornitore(), dati_.testata);
 }
 
 void TFormOrdiniFornitore::modificato() {
@@ -400,9 +347,9 @@ void TFormOrdiniFornitore::ImpostaFornitore(const QString& CodiceSoggetto) {
 }
 
 bool TFormOrdiniFornitore::rilascioFornitore(const PayloadRegistro& payload) {
-    if (payload.registro != FrameRegistroSpallaFornitori->objectName() || payload.isEmpty()) return false;
-    if (dati_.testata.isEmpty()) return false;
-    ImpostaFornitore(Campo(payload.valore(payload.righe.size() - 1, "codice_soggetto")).asString());
+    const auto codice = testata_fornitore::fornitoreRilasciato(payload, FrameRegistroSpallaFornitori);
+    if (!codice || dati_.testata.isEmpty()) return false;
+    ImpostaFornitore(*codice);
     return true;
 }
 
@@ -486,14 +433,7 @@ void TFormOrdiniFornitore::DopoSalvataggio(const QVariant& id, bool) {
     SetDatiModificati(false);
     const int tipo = dati_.DopoConferma ? of::TipoNonEvasi : of::TipoTutti;
     dati_.DopoConferma = false;
-    {
-        const QSignalBlocker blocco(editTipologia);
-        editTipologia->setCurrentIndex(tipo);
-    }
-    dati_.tipologia = tipo;
-    filtroRighe_ = of::righeMostrate(tipo);
-    FrameRegistroSpallaOrdini->ImpostaCondizioneFissa(of::condizioneRegistro(tipo));
-    dpRigheOrdine->setTitle(of::didascaliaPannelloRighe(tipo));
+    applicaTipologia(tipo);
     SetStato(fgIniziale);
     FrameRegistroSpallaOrdini->RicaricaEPosiziona("id_ordine_fornitore", id);
     editTipologia->setEnabled(true);
@@ -502,11 +442,7 @@ void TFormOrdiniFornitore::DopoSalvataggio(const QVariant& id, bool) {
 void TFormOrdiniFornitore::dopoAnnullamento() { SbloccaModifica(false); }
 
 bool TFormOrdiniFornitore::eliminazioneConfermata(const QVariant& id) {
-    if (of::haRigheEvase(ConnessionePrincipale(), id)) {
-        Dlg::MessaggioDlg(of::MessaggioOrdineEvaso, Dlg::TipoErrore, Dlg::Ok);
-        return false;
-    }
-    return Dlg::MessaggioDlg(of::DomandaElimina, Dlg::TipoConferma, Dlg::Si | Dlg::No) == Dlg::EsitoSi;
+    return testata_fornitore::eliminazioneOrdineConfermata(ConnessionePrincipale(), id, Dlg::Si | Dlg::No);
 }
 
 void TFormOrdiniFornitore::eliminaDocumento(const QVariant& id) {

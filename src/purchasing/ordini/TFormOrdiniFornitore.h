@@ -2,6 +2,7 @@
 #include "core/TFormDocumento.h"
 #include "purchasing/ordini/OrdiniFornitore.h"
 #include "purchasing/ordini/RigheOrdineFornitore.h"
+#include "purchasing/ordini/TestataFornitore.h"
 #include <functional>
 #include <memory>
 
@@ -183,7 +184,7 @@ private:
     void mostraTestata();
     void mostraRighe();
     void caricaReferenti();
-    void mostraTelefonoReferente();
+    void applicaTipologia(int indice);
     void mostraConferma(bool visibile);
     void sbloccaCelle();
     void aggiornaLookup();
@@ -198,13 +199,13 @@ private:
     righe_ordine_fornitore::RegolaDescrizione regola_;
     LegameCampi* legami_ = nullptr;
     std::shared_ptr<ListaLookup> fornitori_, utenti_, termini_, modalita_, vettori_, causali_;
-    RowSet referenti_, datiEvasione_, costiArticolo_;
+    testata_fornitore::Referenti referenti_;
+    RowSet datiEvasione_, costiArticolo_;
     std::shared_ptr<ListaLookup> articoli_, marche_;
     FrammentoSql filtroRighe_{"(0=0)"};
     bool sbloccata_ = false;
     bool confermaConcessa_ = true;
     bool caricandoMemo_ = false;
-    bool caricandoReferenti_ = false;
     bool mostraTutte_ = false;
     bool datiRigaDaCaricare_ = false;
     // confirmation, print, line states

@@ -64,27 +64,18 @@ void TFormOrdiniFornitore::creaRighe() {
     creaGrigliaRighe(dpRigheOrdine, riga, gridRighe, FrameNavBarGrigliaRighe);
 
     collegaGriglia(gridRighe, &dati_.righe);
+    // The brand list is read again each time it drops down (AggiornaListaMarche).
+    const auto [marca, nomeMarca] = testata_fornitore::colonneMarca(GestioneMarche, [this](int r) {
+        aggiornaListaMarche(r);
+        return marche_;
+    });
     std::vector<ColonnaGriglia> c = {
         {.campo = "numero_riga", .didascalia = "Riga", .modificabile = false, .larghezza = 40},
-        {.campo = "codice_articolo", .didascalia = "Codice Articolo", .larghezza = 110,
-         .lookup = std::make_shared<LookupGriglia>(LookupGriglia{
-             .lista = articoli_,
-             .colonne = {{"codice_articolo", "Codice Articolo"}, {"descrizione_articolo", "Descrizione Articolo"}}})},
+        testata_fornitore::colonnaArticolo(articoli_, "Descrizione Articolo"),
         {.campo = "revisione_articolo", .didascalia = "Rev", .modificabile = false, .larghezza = 35},
         {.campo = "link", .didascalia = "", .modificabile = false, .larghezza = 24},
-        {.campo = "codice_marca", .didascalia = "Marca", .visibile = GestioneMarche, .larghezza = 60,
-         .lookup = std::make_shared<LookupGriglia>(LookupGriglia{
-             .listaDellaRiga =
-                 [this](int r) {
-                     // The list is read again each time it drops down (AggiornaListaMarche).
-                     aggiornaListaMarche(r);
-                     return marche_;
-                 },
-             .colonne = {{"codice_marca", "Codice Marca"},
-                         {"nome_marca", "Nome Marca"},
-                         {"codice_costruttore", "Codice Costruttore"}}})},
-        {.campo = "nome_marca", .didascalia = "Nome Marca", .modificabile = false, .visibile = GestioneMarche,
-         .larghezza = 90},
+        marca,
+        nomeMarca,
         {.campo = "codice_costruttore", .didascalia = "Part Number", .visibile = GestioneMarche, .larghezza = 90},
         {.campo = "codice_articolo_fornitore", .didascalia = "Codice Articolo Fornitore", .modificabile = false,
          .larghezza = 100},
@@ -105,13 +96,11 @@ void TFormOrdiniFornitore::creaRighe() {
         return sbloccata_ && rof::colonnaModificabile(campo, dati_.righe.value(r, "stato_riga"));
     });
     m->impostaStileRiga([this](int r) { return stileRigaFornitore(dati_.righe, r); });
+    testata_fornitore::mostraTotaleRiga(gridRighe, "sub_totale", [this](int r) {
+        return of::subTotale(dati_.righe.value(r, "quantita"), dati_.righe.value(r, "prezzo_unitario"),
+                             dati_.righe.value(r, "sconto1"));
+    });
     auto* vista = gridRighe->vista();
-    vista->setItemDelegateForColumn(m->colonnaDi("sub_totale"), new DelegatoCalcolato([this](int r) {
-        return formati::formattaMaschera(of::subTotale(dati_.righe.value(r, "quantita"),
-                                                       dati_.righe.value(r, "prezzo_unitario"),
-                                                       dati_.righe.value(r, "sconto1")),
-                                         "€ #,##0.00##;-€ #,##0.00##");
-    }, vista));
     vista->setItemDelegateForColumn(m->colonnaDi("stato"), new DelegatoCalcolato([this](int r) {
         return of::nomeStato(dati_.righe.value(r, "stato_riga"));
     }, vista));
@@ -140,15 +129,13 @@ void TFormOrdiniFornitore::creaRighe() {
                        [](ColonnaGriglia& col) { col.visibile = registroFinestre().haFinestra("TFormArticoli"); });
 
     auto* bar = FrameNavBarGrigliaRighe;
-    disconnect(bar->nbiAggiungi, &QAction::triggered, nullptr, nullptr);
-    connect(bar->nbiAggiungi, &QAction::triggered, this, [this] {
-        eseguiProtetto([this] {
+    comandiBarraRighe(
+        bar,
+        [this] {
             SbloccaModifica(true);
             aggiungiRiga();
-        });
-    });
-    disconnect(bar->nbiElimina, &QAction::triggered, nullptr, nullptr);
-    connect(bar->nbiElimina, &QAction::triggered, this, [this] { eseguiProtetto([this] { eliminaRiga(); }); });
+        },
+        [this] { eliminaRiga(); });
     actMostraTutte = bar->nbiAusiliario[VoceMostraTutte];
     actMostraTutte->setText("Mostra Tutte");
     actMostraTutte->setVisible(true);
@@ -227,13 +214,8 @@ void TFormOrdiniFornitore::impostaColonneRiga() {
 
 int TFormOrdiniFornitore::aggiungiRiga() {
     if (dati_.testata.isEmpty()) return -1;
-    int r = -1;
-    try {
-        r = rof::nuovaRiga(dati_, QDateTime::currentDateTime());
-    } catch (const EKvaValidation& e) {
-        Dlg::MessaggioDlg(e.messaggio(), Dlg::TipoInformazione, Dlg::Ok);
-        return -1;
-    }
+    const int r = testata_fornitore::nuovaRigaOrdine(dati_);
+    if (r < 0) return -1;
     gridRighe->modello()->aggiorna();
     gridRighe->impostaRigaCorrente(r);
     ImpostaDatiModificati();
@@ -243,18 +225,15 @@ int TFormOrdiniFornitore::aggiungiRiga() {
 void TFormOrdiniFornitore::eliminaRiga() {
     const int r = rigaCorrente();
     if (r < 0) return;
-    eliminaRigaChiesta(gridRighe, dati_.righe, r,
-                       rof::rigaEliminabile(dati_.righe, r) ? QString() : rof::MessaggioEliminaRiga);
+    eliminaRigaChiesta(gridRighe, dati_.righe, r, testata_fornitore::rifiutoEliminaRiga(dati_.righe, r));
 }
 
 bool TFormOrdiniFornitore::rilascioArticoli(const PayloadRegistro& payload) {
-    const QVariant codice =
-        articoloRilasciato(payload, {FrameRegistroSpallaArticoli, FrameRegistroSpallaArticoliFornitore});
-    if (codice.isNull() || aggiungiRiga() < 0) return false;
-    ImpostaArticoloRiga(codice);
-    rof::postaRiga(dati_, rigaCorrente());
-    ImpostaDatiModificati();
-    return true;
+    return rilascioArticolo(payload, {FrameRegistroSpallaArticoli, FrameRegistroSpallaArticoliFornitore},
+                            [this] { return aggiungiRiga(); }, [this](const QVariant& codice) {
+                                ImpostaArticoloRiga(codice);
+                                rof::postaRiga(dati_, rigaCorrente());
+                            });
 }
 
 void TFormOrdiniFornitore::ImpostaArticoloRiga(const QVariant& CodiceArticolo) {

@@ -85,13 +85,9 @@ TFormRichiestaOffertaFornitore::TFormRichiestaOffertaFornitore(QWidget* owner)
     creaRighe();
     layout->addWidget(findChild<QGroupBox*>("dpRighe"), 1);
     rdo::impostaSalvataggio(Salvataggio(), dati_);
-    dichiaraDocumento({.tipo = &rdo::TipoRichiestaOfferta,
-                       .testata = &dati_.testata,
-                       .titolo = "Richiesta Offerta Fornitore",
-                       .titoloNuovo = "Richiesta Offerta Fornitore",
-                       .titoloSalvato = "Richiesta Offerta Fornitore: ",
-                       .campoNuovo = editCodiceFornitore,
-                       .quotaSchermo = 0.9});
+    dichiaraDocumento(testata_fornitore::documento(&rdo::TipoRichiestaOfferta, &dati_.testata,
+                                                   "Richiesta Offerta Fornitore", "Richiesta Offerta Fornitore",
+                                                   editCodiceFornitore));
     collegaLegami(legami_);
     creaAzioni();
     creaRegistri();
@@ -111,20 +107,19 @@ void TFormRichiestaOffertaFornitore::creaTestata() {
     QGridLayout* g = t.griglia;
     GrigliaCampi& campi = t.campi;
     auto combo = t.fabbrica<QComboBox>();
-    editIdRichiesta = new QLineEdit(box);
-    editIdRichiesta->setObjectName("editIdRichiesta");
-    editIdRichiesta->setReadOnly(true);
-    editDataRichiesta = new KvaEditData(box);
-    editDataRichiesta->setObjectName("editDataRichiesta");
-    editRelatore = combo("editRelatore");
-    editCodiceFornitore = new QLineEdit(box);
-    editCodiceFornitore->setObjectName("editCodiceFornitore");
+    const auto apertura = testata_fornitore::creaCampiApertura(box, "editIdRichiesta", "editDataRichiesta");
+    editIdRichiesta = apertura.id;
+    editDataRichiesta = apertura.data;
+    editRelatore = apertura.relatore;
+    editCodiceFornitore = apertura.codiceFornitore;
     editRagSociale = combo("editRagSociale");
     editRagSociale->setMinimumContentsLength(20);
     editReferente = combo("editReferente");
     editReferente->setEditable(true);
     editTelefono = new QLabel(box);
     editTelefono->setObjectName("editTelefono");
+    referenti_.combo = editReferente;
+    referenti_.telefono = editTelefono;
     ckMostraTutteMarche = new QCheckBox("Mostra tutte le Marche", box);
     ckMostraTutteMarche->setObjectName("ckMostraTutteMarche");
     ckMostraTutteMarche->setChecked(true);
@@ -132,12 +127,9 @@ void TFormRichiestaOffertaFornitore::creaTestata() {
     memoDescrizione = creaMemoTestata(box, "memoDescrizione", "descrizione_testata", dati_.testata, caricando);
     memoDescrizione->setMaximumHeight(50);
 
-    legami_->testo(editIdRichiesta, "id_richiesta_offerta_fornitore", campi.posa("ID Richiesta", editIdRichiesta));
-    legami_->data(editDataRichiesta, "data_richiesta_offerta", campi.posa("Data", editDataRichiesta));
-    legami_->lookup(editRelatore, "relatore_richiesta_offerta", utenti_, campi.posa("Relatore", editRelatore));
-    legami_->testo(editCodiceFornitore, "codice_soggetto", campi.posa("Cod. Fornitore", editCodiceFornitore))
-        .larghezzaCaratteri(12);
-    campi.posa("Rag. Sociale", editRagSociale);
+    testata_fornitore::posaCampiApertura(apertura, campi, *legami_, utenti_, "id_richiesta_offerta_fornitore",
+                                         "ID Richiesta", "data_richiesta_offerta", "relatore_richiesta_offerta",
+                                         editRagSociale);
     campi.posa("Ref. Fornitore", editReferente);
     campi.posa("Tel", editTelefono);
     btnApriFornitore = new TbtnShortCut(box, editCodiceFornitore, [this](TbtnShortCut*) {
@@ -157,23 +149,16 @@ void TFormRichiestaOffertaFornitore::creaTestata() {
     addDockWidget(Qt::BottomDockWidgetArea, note);
 
     connect(legami_, &LegameCampi::modificato, this, [this] { modificato(); });
-    connect(editCodiceFornitore, &QLineEdit::editingFinished, this, [this] {
-        const QString codice = editCodiceFornitore->text().trimmed();
-        if (codice.isEmpty() || legami_->caricando() || dati_.testata.isEmpty()) return;
-        eseguiProtetto([=, this] { ImpostaFornitore(codice); });
-    });
+    testata_fornitore::collegaCodiceFornitore(
+        editCodiceFornitore, this, [this] { return !legami_->caricando() && !dati_.testata.isEmpty(); },
+        [this](const QString& codice) { eseguiProtetto([=, this] { ImpostaFornitore(codice); }); });
     connect(ckMostraTutteMarche, &QCheckBox::toggled, this,
             [this] { eseguiProtetto([this] { aggiornaListaMarche(); }); });
     connect(editRagSociale, &QComboBox::activated, this, [this](int i) {
         if (dati_.testata.isEmpty() || i < 0) return;
         eseguiProtetto([=, this] { ImpostaFornitore(Campo(editRagSociale->itemData(i)).asString()); });
     });
-    connect(editReferente, &QComboBox::currentTextChanged, this, [this](const QString& testo) {
-        if (dati_.testata.isEmpty() || legami_->caricando() || caricandoReferenti_) return;
-        dati_.testata.setValue(0, "referente_fornitore", testo.isEmpty() ? QVariant() : QVariant(testo));
-        mostraTelefonoReferente();
-        modificato();
-    });
+    referenti_.collega(this, dati_.testata, [this] { return legami_->caricando(); }, [this] { modificato(); });
     const QStringList sorgenti = {"FrameRegistroSpallaFornitori"};
     for (QWidget* w : {static_cast<QWidget*>(editCodiceFornitore), static_cast<QWidget*>(editRagSociale)})
         new RilascioRegistro(w, [this](const PayloadRegistro& p) { return rilascioFornitore(p); }, sorgenti);
@@ -186,27 +171,18 @@ void TFormRichiestaOffertaFornitore::creaRighe() {
     creaGrigliaRighe(box, riga, gridRighe, FrameNavBarGrigliaRighe);
 
     collegaGriglia(gridRighe, &dati_.righe);
+    const auto [marca, nomeMarca] = testata_fornitore::colonneMarca(GestioneMarche, [this](int r) {
+        aggiornaListaMarche(r);
+        return marche_;
+    });
     std::vector<ColonnaGriglia> c = {
         {.campo = "id_richiesta_offerta_fornitore", .didascalia = "ID", .modificabile = false, .visibile = false},
         {.campo = "numero_riga", .didascalia = "Riga", .modificabile = false, .visibile = false},
-        {.campo = "codice_articolo", .didascalia = "Codice Articolo", .larghezza = 110,
-         .lookup = std::make_shared<LookupGriglia>(LookupGriglia{
-             .lista = articoli_,
-             .colonne = {{"codice_articolo", "Codice Articolo"}, {"descrizione_articolo", "Descrizione Articolo"}}})},
+        testata_fornitore::colonnaArticolo(articoli_, "Descrizione Articolo"),
         {.campo = "revisione_articolo", .didascalia = "Rev", .larghezza = 35, .lookup = revisioni_.lookup()},
         {.campo = ColonnaApriArticolo, .didascalia = "", .modificabile = false, .larghezza = 24},
-        {.campo = "codice_marca", .didascalia = "Marca", .visibile = GestioneMarche, .larghezza = 60,
-         .lookup = std::make_shared<LookupGriglia>(LookupGriglia{
-             .listaDellaRiga =
-                 [this](int r) {
-                     aggiornaListaMarche(r);
-                     return marche_;
-                 },
-             .colonne = {{"codice_marca", "Codice Marca"},
-                         {"nome_marca", "Nome Marca"},
-                         {"codice_costruttore", "Codice Costruttore"}}})},
-        {.campo = "nome_marca", .didascalia = "Nome Marca", .modificabile = false, .visibile = GestioneMarche,
-         .larghezza = 90},
+        marca,
+        nomeMarca,
         {.campo = "codice_costruttore", .didascalia = "Part Number Costruttore", .visibile = GestioneMarche,
          .larghezza = 90},
         {.campo = "codice_articolo_fornitore", .didascalia = "Codice Articolo Fornitore", .larghezza = 100},
@@ -223,12 +199,9 @@ void TFormRichiestaOffertaFornitore::creaRighe() {
     };
     KvaRowSetModel* m = gridRighe->modello();
     m->impostaColonne(c);
-    auto* vista = gridRighe->vista();
-    vista->setItemDelegateForColumn(m->colonnaDi("sub_totale"), new DelegatoCalcolato([this](int r) {
-        return formati::formattaMaschera(rdo::subTotale(dati_.righe.value(r, "quantita"),
-                                                        dati_.righe.value(r, "prezzo_unitario")),
-                                         "€ #,##0.00##;-€ #,##0.00##");
-    }, vista));
+    testata_fornitore::mostraTotaleRiga(gridRighe, "sub_totale", [this](int r) {
+        return rdo::subTotale(dati_.righe.value(r, "quantita"), dati_.righe.value(r, "prezzo_unitario"));
+    });
     connect(m, &KvaRowSetModel::datiModificati, this, [this] { ImpostaDatiModificati(); });
     connect(m, &KvaRowSetModel::cellaModificata, this, [this](int r, const QString& campo) {
         if (r < 0 || r >= dati_.righe.rowCount()) return;
@@ -255,10 +228,7 @@ void TFormRichiestaOffertaFornitore::creaRighe() {
                                   [this](int r) { eseguiProtetto([this, r] { apriArticolo(r); }); });
     FrameNavBarGrigliaRighe->ImpostaGriglia(gridRighe);
     auto* bar = FrameNavBarGrigliaRighe;
-    disconnect(bar->nbiAggiungi, &QAction::triggered, nullptr, nullptr);
-    connect(bar->nbiAggiungi, &QAction::triggered, this, [this] { eseguiProtetto([this] { aggiungiRiga(); }); });
-    disconnect(bar->nbiElimina, &QAction::triggered, nullptr, nullptr);
-    connect(bar->nbiElimina, &QAction::triggered, this, [this] { eseguiProtetto([this] { eliminaRiga(); }); });
+    comandiBarraRighe(bar, [this] { aggiungiRiga(); }, [this] { eliminaRiga(); });
     actCopiaData = bar->nbiAusiliario[0];
     actCopiaData->setObjectName("actCopiaData");
     actCopiaData->setText("Copia Data");
@@ -344,16 +314,10 @@ void TFormRichiestaOffertaFornitore::creaRegistri() {
     TFrameRegistroSpalla* r = FrameRegistroSpallaRichieste = aggiungiRegistro(
         "Registro Richieste Offerta", "dockRegistroRichieste", "FrameRegistroSpallaRichieste",
         Qt::LeftDockWidgetArea);
-    r->Inizializza(true);
+    testata_fornitore::impostaRegistroDocumenti(r, "id_richiesta_offerta_fornitore", "ID Richiesta Offerta",
+                                                "data_richiesta_offerta", "Nome Fornitore");
     r->ImpostaCampi(rdo::CampiRegistro);
     r->ImpostaTabella(rdo::TabelleRegistro);
-    r->ImpostaOrdinamento("id_richiesta_offerta_fornitore DESC");
-    r->AggiungiColonna("id_richiesta_offerta_fornitore", "ID Richiesta Offerta", true, true, 110);
-    r->AggiungiColonna("data_richiesta_offerta", "Data", false, true, 100);
-    r->AggiungiColonna("nome_soggetto", "Nome Fornitore", false, true, 200);
-    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Nome Fornitore");
-    r->AggiungiFiltro("codice_soggetto", "Codice Fornitore");
-    r->AggiungiFiltro("nome_soggetto", "Nome Fornitore");
     r->AggiungiFiltro("codice_articolo", "Cerca Articolo Presente");
     AssociatedRegistroPrincipale = r;
     connect(r, &TFrameRegistroSpalla::caricamentoCompletato, this, [this] { dopoRegistro(); });
@@ -366,15 +330,10 @@ void TFormRichiestaOffertaFornitore::creaRegistri() {
     for (const char* nome : {"dockRegistroArticoli", "dockArticoliFornitore", "dockRegistroFornitori"})
         findChild<QDockWidget*>(nome)->hide();
 
-    FrameAllegati1 = new TFrameAllegati(this);
-    FrameAllegati1->setObjectName("FrameAllegati1");
-    FrameAllegati1->Inizializza("allegati_x_richiesta_offerta_fornitori", "id_richiesta_offerta_fornitore");
-    auto* allegati = new QDockWidget("Allegati Richiesta Offerta", this);
-    allegati->setObjectName("dockAllegati");
-    allegati->setWidget(FrameAllegati1);
-    addDockWidget(Qt::BottomDockWidgetArea, allegati);
-    tabifyDockWidget(findChild<QDockWidget*>("dpNote"), allegati);
-    allegati->hide();
+    FrameAllegati1 = testata_fornitore::creaAllegati(*this, "allegati_x_richiesta_offerta_fornitori",
+                                                     "id_richiesta_offerta_fornitore", "Allegati Richiesta Offerta",
+                                                     findChild<QDockWidget*>("dpNote"));
+    findChild<QDockWidget*>("dockAllegati")->hide();
     FrameRegistroSpallaRichieste->Apri();
 }
 
@@ -390,31 +349,16 @@ void TFormRichiestaOffertaFornitore::dopoRegistro() {
 }
 
 void TFormRichiestaOffertaFornitore::mostraTestata() {
-    caricandoMemo_ = true;
-    legami_->impostaRowSet(&dati_.testata);
-    legami_->carica();
-    const RowSet& t = dati_.testata;
-    auto testo = [&t](const char* c) { return t.isEmpty() ? QString() : t.at(0, c).asString(); };
-    mostraMemoTestata(memoDescrizione, t, "descrizione_testata");
-    mostraMemoTestata(memoNote, t, "note");
-    caricandoMemo_ = false;
-    {
-        const QSignalBlocker blocco(editRagSociale);
-        editRagSociale->setCurrentIndex(editRagSociale->findData(testo("codice_soggetto")));
-    }
+    mostraTestataLegata(legami_, dati_.testata, {{memoDescrizione, "descrizione_testata"}, {memoNote, "note"}},
+                        caricandoMemo_);
+    testata_fornitore::mostraRagioneSociale(editRagSociale, dati_.testata);
     caricaReferenti();
 }
 
 void TFormRichiestaOffertaFornitore::mostraRighe() { gridRighe->modello()->aggiorna(); }
 
 void TFormRichiestaOffertaFornitore::caricaReferenti() {
-    referenti_ = testata_fornitore::mostraReferenti(ConnessionePrincipale(), dati_.codiceFornitore(), dati_.testata,
-                                                    editReferente, caricandoReferenti_);
-    mostraTelefonoReferente();
-}
-
-void TFormRichiestaOffertaFornitore::mostraTelefonoReferente() {
-    editTelefono->setText(testata_fornitore::telefonoReferente(referenti_, editReferente->currentText()));
+    referenti_.mostra(ConnessionePrincipale(), dati_.codiceFornitore(), dati_.testata);
 }
 
 void TFormRichiestaOffertaFornitore::modificato() {
@@ -440,22 +384,19 @@ void TFormRichiestaOffertaFornitore::ImpostaFornitore(const QString& Codice) {
 }
 
 bool TFormRichiestaOffertaFornitore::rilascioFornitore(const PayloadRegistro& payload) {
-    if (payload.registro != FrameRegistroSpallaFornitori->objectName() || payload.isEmpty()) return false;
-    if (dati_.testata.isEmpty()) return false;
-    const QString codice = Campo(payload.valore(payload.righe.size() - 1, "codice_soggetto")).asString();
-    if (codice.isEmpty()) return false;   // a group row
-    ImpostaFornitore(codice);
+    const auto codice = testata_fornitore::fornitoreRilasciato(payload, FrameRegistroSpallaFornitori);
+    if (!codice || dati_.testata.isEmpty()) return false;
+    if (codice->isEmpty()) return false;   // a group row
+    ImpostaFornitore(*codice);
     return true;
 }
 
 bool TFormRichiestaOffertaFornitore::rilascioArticoli(const PayloadRegistro& payload) {
-    const QVariant codice =
-        articoloRilasciato(payload, {FrameRegistroSpallaArticoli, FrameRegistroSpallaArticoliFornitore});
-    if (codice.isNull() || aggiungiRiga() < 0) return false;
-    ImpostaArticoloRiga(codice);
-    rdo::postaRiga(dati_, rigaCorrente());
-    ImpostaDatiModificati();
-    return true;
+    return rilascioArticolo(payload, {FrameRegistroSpallaArticoli, FrameRegistroSpallaArticoliFornitore},
+                            [this] { return aggiungiRiga(); }, [this](const QVariant& codice) {
+                                ImpostaArticoloRiga(codice);
+                                rdo::postaRiga(dati_, rigaCorrente());
+                            });
 }
 
 void TFormRichiestaOffertaFornitore::ImpostaArticoloRiga(const QVariant& Codice) {

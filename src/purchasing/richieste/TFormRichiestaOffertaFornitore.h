@@ -2,6 +2,7 @@
 #include "core/TFormDocumento.h"
 #include "core/grid/ListaRevisioni.h"
 #include "purchasing/ordini/RigheOrdineFornitore.h"
+#include "purchasing/ordini/TestataFornitore.h"
 #include "purchasing/richieste/RichiesteOfferta.h"
 #include <memory>
 
@@ -112,7 +113,6 @@ private:
     void mostraTestata();
     void mostraRighe();
     void caricaReferenti();
-    void mostraTelefonoReferente();
     void aggiornaListaMarche(int riga = -1);
     void dopoRegistro();
     void modificato();
@@ -126,8 +126,7 @@ private:
     righe_ordine_fornitore::RegolaDescrizione regola_;
     LegameCampi* legami_ = nullptr;
     std::shared_ptr<ListaLookup> fornitori_, utenti_, articoli_, marche_;
-    RowSet referenti_;
+    testata_fornitore::Referenti referenti_;
     richieste_offerta::DatiStampaRichiesta datiStampa_;
     bool caricandoMemo_ = false;
-    bool caricandoReferenti_ = false;
 };

@@ -304,19 +304,12 @@ void TFormOfferteCliente::creaRegistri() {
                       " WHERE a.id_offerta = o.id_offerta)")}));
     AssociatedRegistroPrincipale = r;
 
-    r = FrameRegistroSpallaClienti = aggiungiRegistro("Registro Clienti", "dockRegistroClienti",
-                                                      "FrameRegistroSpallaClienti", Qt::RightDockWidgetArea);
-    r->Inizializza(false);
-    r->ImpostaCampi("codice_soggetto, nome_soggetto");
-    r->ImpostaTabella("clienti_fornitori");
-    r->ImpostaCondizioneFissa("cliente AND soggetto_attivo");
-    r->ImpostaOrdinamento("codice_soggetto");
-    r->AggiungiColonna("codice_soggetto", "Codice", true, true, 100);
-    r->AggiungiColonna("nome_soggetto", "Nome Cliente", false, true, 200);
-    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Nome Cliente");
-    r->AggiungiFiltro("codice_soggetto", "Codice Cliente");
-    r->AggiungiFiltro("nome_soggetto", "Nome Cliente");
-    r->Apri();
+    FrameRegistroSpallaClienti = aggiungiRegistroClienti("dockRegistroClienti", "FrameRegistroSpallaClienti", true,
+                                                         {.codice = "Codice",
+                                                          .nome = "Nome Cliente",
+                                                          .larghezzaNome = 200,
+                                                          .cercaCodiceONome = "Codice o Nome Cliente",
+                                                          .cercaNome = "Nome Cliente"});
 
     r = FrameRegistroSpallaArticoli = aggiungiRegistro("Registro Articoli", "dockRegistroArticoli",
                                                        "FrameRegistroSpallaArticoli", Qt::RightDockWidgetArea);

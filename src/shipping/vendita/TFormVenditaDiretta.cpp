@@ -15,6 +15,8 @@
 #include "sales/ordini/OrdiniCliente.h"
 #include "shared_units/KvaDBUtils.h"
 #include "stock/scarichi/Scarichi.h"
+#include "stock/banco/DocumentoBanco.h"
+#include "stock/banco/FinestraBanco.h"
 #include <QAction>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -29,6 +31,7 @@
 #include <QVBoxLayout>
 
 namespace Dlg = KvaMessageDialog;
+namespace banco = documento_banco;
 namespace vd = vendita_diretta;
 
 const QString TFormVenditaDiretta::ClasseArticoli = QStringLiteral("TFormArticoli");
@@ -106,6 +109,7 @@ TFormVenditaDiretta::TFormVenditaDiretta(QWidget* owner) : TFormDocumento(owner)
                        .titoloSalvato = {},
                        .campoNuovo = nullptr,
                        .quotaSchermo = 0.9});
+    vuotoLetto({&testata_, &righe_});
     collegaLegami(legami_);
     applicaModoRicevuta();
     for (QRadioButton* b : {rbRicevutaScontrino, rbFattura}) b->setEnabled(false);
@@ -124,9 +128,7 @@ TFormVenditaDiretta::~TFormVenditaDiretta() { sganciaGriglie(); }
 // ---- building ------------------------------------------------------------------------------
 
 void TFormVenditaDiretta::creaTestata() {
-    auto* gb = new QGroupBox("Vendita", AreaGestione());
-    gb->setObjectName("gbTestata");
-    auto* g = new QGridLayout(gb);
+    const auto [gb, g] = creaRiquadro("Vendita", "gbTestata");
     editIdVendita = campoTesto(gb, "editIdVendita", true, 10);
     editDataOraVendita = new QDateTimeEdit(gb);
     editDataOraVendita->setObjectName("editDataOraVendita");
@@ -330,47 +332,20 @@ void TFormVenditaDiretta::creaRegistri() {
     AssociatedRegistroPrincipale = r;
     r->Apri();
 
-    TFrameRegistroSpalla* a = FrameRegistroArticoli =
-        aggiungiRegistro("Registro Articoli", "dpRegistroArticoli", "FrameRegistroArticoli", Qt::RightDockWidgetArea);
-    a->Inizializza(false);
-    a->ImpostaCampi("codice_articolo,descrizione_articolo,codice_unita_misura,codice_iva,magazzino_destinazione,"
-                    "codice_classe_articolo,nome_classe_articolo,costo_standard_mp");
-    a->ImpostaTabella("articoli JOIN classi_articolo USING (codice_classe_articolo)"
-                      " LEFT JOIN (SELECT codice_articolo, costo_standard_mp FROM costi_x_articolo"
-                      " WHERE revisione_articolo = -1) costi USING (codice_articolo)");
-    a->ImpostaCondizioneFissa("id_tipo_classe_articolo in (0,2,7)");
-    a->ImpostaOrdinamento("codice_articolo");
-    a->AggiungiColonna("codice_articolo", "Codice", true, true, 100);
-    a->AggiungiColonna("descrizione_articolo", "Descrizione", false, true, 250);
-    a->AggiungiColonna("codice_unita_misura", "UM", false, true, 70);
-    a->AggiungiColonna("codice_iva", "%Iva", false, true, 70);
-    a->AggiungiColonna("magazzino_destinazione", "Magazzino", false, true, 100);
-    a->AggiungiColonna("codice_classe_articolo", "Codice Classe Articolo", false, true, 100);
-    a->AggiungiColonna("nome_classe_articolo", "Nome Classe Articolo", false, true, 120);
-    a->AggiungiColonna("costo_standard_mp", "Costo MP", false, false, 80);
-    a->AggiungiFiltro("codice_articolo,descrizione_articolo", "Codice o Descrizione Articolo");
-    a->AggiungiFiltro("codice_articolo", "Codice Articolo");
-    a->AggiungiFiltro("descrizione_articolo", "Descrizione Articolo");
-    a->AggiungiFiltro("codice_classe_articolo,nome_classe_articolo", "Codice o Descrizione Classe Articolo");
-    a->ImpostaSelezioneMultipla(true);
-    a->Apri();
+    FrameRegistroArticoli = finestra_banco::articoli(
+        *this, "FrameRegistroArticoli",
+        "codice_articolo,descrizione_articolo,codice_unita_misura,codice_iva,magazzino_destinazione,"
+        "codice_classe_articolo,nome_classe_articolo,costo_standard_mp",
+        {{"codice_iva", "%Iva", false, true, 70},
+         {"magazzino_destinazione", "Magazzino", false, true, 100},
+         {"codice_classe_articolo", "Codice Classe Articolo", false, true, 100},
+         {"nome_classe_articolo", "Nome Classe Articolo", false, true, 120},
+         {"costo_standard_mp", "Costo MP", false, false, 80}},
+        true);
 
     FrameRegistroClienti = aggiungiRegistroClienti("dpRegistroClienti", "FrameRegistroClienti", true);
 
-    TFrameRegistroSpalla* o = FrameRegistroOrdini =
-        aggiungiRegistro("Ordini Clienti", "dpRegistroOrdini", "FrameRegistroOrdini", Qt::RightDockWidgetArea);
-    o->Inizializza(false);
-    o->ImpostaCampi("DISTINCT ON (id_ordine_cliente) id_ordine_cliente,data_ordine,codice_soggetto,nome_soggetto");
-    o->ImpostaTabella("ordini_clienti JOIN ordini_clienti_righe USING (id_ordine_cliente)"
-                      " JOIN clienti_fornitori USING (codice_soggetto)");
-    o->ImpostaCondizioneFissa("stato_riga = 0");
-    o->ImpostaOrdinamento("id_ordine_cliente");
-    o->AggiungiColonna("id_ordine_cliente", "ID Ordine", true, true, 80);
-    o->AggiungiColonna("data_ordine", "Data Ordine", false, true, 75);
-    o->AggiungiColonna("nome_soggetto", "Cliente", false, true, 100);
-    o->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Descrizione Cliente");
-    o->AggiungiFiltro("id_ordine_cliente", "ID Ordine Cliente");
-    o->Apri();
+    FrameRegistroOrdini = finestra_banco::ordiniAperti(*this, "Ordini Clienti", "FrameRegistroOrdini");
 
     TFrameRegistroSpalla* p = FrameRegistroPrelievi =
         aggiungiRegistro("Prelievi", "dpRegistroPrelievi", "FrameRegistroPrelievi", Qt::RightDockWidgetArea);
@@ -648,8 +623,7 @@ void TFormVenditaDiretta::Pagata() {
     selezionaPagamento(rbPagata);
     editCorrispettivoPagato->setReadOnly(false);
     cbModalitaPagamento->setEnabled(true);
-    if (!editTotaleDocumento->text().isEmpty())
-        scriviTestata("corrispettivo_pagato", QVariant::fromValue(totaleMostrato_));
+    if (!editTotaleDocumento->text().isEmpty()) banco::pagata(testata_, totaleMostrato_);
     legami_->carica();
     AggiornaOrdineTab();
     ImpostaDatiModificati();
@@ -658,7 +632,7 @@ void TFormVenditaDiretta::Pagata() {
 void TFormVenditaDiretta::NonPagata() {
     if (testata_.isEmpty()) return;
     selezionaPagamento(rbNonPagata);
-    scriviTestata("corrispettivo_pagato", QVariant());
+    banco::nonPagata(testata_);
     scriviTestata("codice_modalita_pagamento", QVariant());
     editCorrispettivoPagato->setReadOnly(true);
     cbModalitaPagamento->setEnabled(false);
@@ -669,9 +643,7 @@ void TFormVenditaDiretta::NonPagata() {
 
 void TFormVenditaDiretta::ImpostaPercentuale(const QString& testo) {
     if (bloccato_ || testata_.isEmpty()) return;
-    const Decimal p = leggiImporto(testo);
-    scriviTestata("sc_maggior_valuta_su_totale", QVariant::fromValue(Decimal()));
-    scriviTestata("sc_maggior_percentuale_su_totale", QVariant::fromValue(p));
+    banco::impostaPercentuale(testata_, leggiImporto(testo));
     editScontoValuta->setText(testoImportoVendita(Decimal()));
     AggiornaTotaleDocumento();
     ImpostaDatiModificati();
@@ -679,7 +651,7 @@ void TFormVenditaDiretta::ImpostaPercentuale(const QString& testo) {
 
 void TFormVenditaDiretta::ImpostaImporto(const QString& testo) {
     if (bloccato_ || testata_.isEmpty()) return;
-    scriviTestata("sc_maggior_valuta_su_totale", QVariant::fromValue(leggiImporto(testo)));
+    banco::impostaImporto(testata_, leggiImporto(testo));
     AggiornaTotaleDocumento();
     ImpostaDatiModificati();
 }
@@ -771,8 +743,6 @@ void TFormVenditaDiretta::ApriPerModifica(const ParametriGestione& Parametri) {
     if (!Parametri.isEmpty()) TFormDocumento::ApriPerModifica(Parametri);
 }
 
-QVariant TFormVenditaDiretta::idDocumento() const { return testata_.isEmpty() ? QVariant() : QVariant(idCorrente()); }
-
 void TFormVenditaDiretta::caricaDocumento(const QVariant& id) { caricaVendita(Campo(id).asInteger()); }
 
 void TFormVenditaDiretta::caricaVendita(int id) {
@@ -806,7 +776,7 @@ void TFormVenditaDiretta::caricaVendita(int id) {
     }
     btnStampaRicevuta->setEnabled(ricevutaStampabile_);
     if (testata_.isEmpty()) deselezionaCoppia(rbPagata, rbNonPagata);
-    else selezionaPagamento(testata_.at(0, "corrispettivo_pagato").isNull() ? rbNonPagata : rbPagata);
+    else selezionaPagamento(banco::risultaPagata(testata_) ? rbPagata : rbNonPagata);
     AggiornaOrdineTab();
     if (!conDDT || clienteScelto_.isEmpty()) {
         CercaListinoDefault(false);
@@ -835,11 +805,6 @@ void TFormVenditaDiretta::Modifica() {
     venditaInModifica_ = true;
 }
 
-void TFormVenditaDiretta::modificheAnnullate() {
-    testata_.cancelUpdates();
-    righe_.cancelUpdates();
-}
-
 // A stored sale cancelled: the sale the registry stands on is read again.
 void TFormVenditaDiretta::ricaricaDocumento(const QVariant&) {
     const int riga = FrameRegistroSpallaPrincipale->RigaCorrente();
@@ -863,10 +828,6 @@ bool TFormVenditaDiretta::eliminazioneConfermata(const QVariant& id) {
 
 void TFormVenditaDiretta::eliminaDocumento(const QVariant& id) {
     vd::elimina(db_, Campo(id).asInteger(), testata_.value(0, "versione"));
-}
-
-void TFormVenditaDiretta::documentoEliminato() {
-    FrameRegistroSpallaPrincipale->RicaricaEPosiziona("id_vendita_diretta", QVariant());
 }
 
 // ---- save -----------------------------------------------------------------------------------
@@ -903,9 +864,6 @@ void TFormVenditaDiretta::DopoSalvataggio(const QVariant& id, bool) {
     // (its number, slots and version as stored).
     caricaVendita(Campo(id).asInteger());
 }
-
-// The caption stays the window's: the sale's number is in its header.
-void TFormVenditaDiretta::documentoSalvato(const QVariant&) { setWindowTitle(documento().titolo); }
 
 // ---- the delivery note's owner --------------------------------------------------------------
 

@@ -147,7 +147,6 @@ public:
 protected:
     // The document's cycle (TFormDocumento). The empty window is the sale
     // read with no key (caricaVendita(-1)), not a blank sale.
-    QVariant idDocumento() const override;
     void disegnaNuovo() override;
     void mostraDocumento() override;
     void caricaDocumento(const QVariant& id) override;
@@ -157,13 +156,9 @@ protected:
     void preparaSalvataggio() override;
     QVariant scriviDocumento() override;
     void DopoSalvataggio(const QVariant& id, bool eraNuovo) override;
-    void documentoSalvato(const QVariant& id) override;
-    void modificheAnnullate() override;
     void ricaricaDocumento(const QVariant& id) override;
     void dopoAnnullamento() override;
     bool eliminazioneConfermata(const QVariant& id) override;
-    void documentoEliminato() override;
-    bool vuotoDopoEliminazione() const override { return false; }
 
 private:
     // building (TFormVenditaDiretta.cpp)

@@ -14,12 +14,15 @@
 #include "db/Errors.h"
 #include "shared_units/KvaDBUtils.h"
 #include "shipping/vendita/TFormVenditaDiretta.h"
+#include "stock/banco/DocumentoBanco.h"
+#include "stock/banco/FinestraBanco.h"
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 
 namespace Dlg = KvaMessageDialog;
+namespace banco = documento_banco;
 namespace vd = vendita_diretta;
 
 namespace {
@@ -120,29 +123,21 @@ void TFormVenditaDiretta::creaRighe() {
         dopoPost(riga);
         ImpostaDatiModificati();
     });
-    gridRigheVenditaDiretta->impostaAggiuntaConInsert([this] { eseguiProtetto([this] { AggiungiRiga(); }); },
-                                                      "codice_articolo");
-    pulsanteCella::ImpostaColonna(gridRigheVenditaDiretta, VenditaCampoApri,
-                                  [this](int r) { eseguiProtetto([this, r] { ApriArticolo(r); }); });
-    navBarRighe = creaBarraRighe(AreaGestione(), "FrameNavBarGrigliaRighe", gridRigheVenditaDiretta, "Vendita Diretta",
-                                 [this] { AggiungiRiga(); }, [this] { EliminaRiga(); });
+    navBarRighe = comandiRigheDigitate(
+        gridRigheVenditaDiretta, "FrameNavBarGrigliaRighe", "Vendita Diretta", "codice_articolo", VenditaCampoApri,
+        [this] { AggiungiRiga(); }, [this] { EliminaRiga(); }, [this](int r) { ApriArticolo(r); });
 }
 
 // ---- line basics ----------------------------------------------------------------------------
 
 int TFormVenditaDiretta::nuovaRiga() {
-    const int r = righe_.appendRow();
-    righe_.setValue(r, "id_vendita_diretta", testata_.value(0, "id_vendita_diretta"));
-    righe_.setValue(r, "numero_riga", ++rigaMassima_);
-    for (const char* s : {"sconto_1", "sconto_2", "sconto_3", "sconto_4"}) righe_.setValue(r, s, rigaDecimale({}));
-    return r;
+    return banco::nuovaRiga(righe_, testata_, "id_vendita_diretta", rigaMassima_);
 }
 
 // What posting a line does: no empty discount, its totals, the document total.
 void TFormVenditaDiretta::dopoPost(int riga) {
     if (riga >= 0 && riga < righe_.rowCount()) {
-        for (const char* s : {"sconto_1", "sconto_2", "sconto_3", "sconto_4"})
-            if (righe_.value(riga, s).isNull()) righe_.setValue(riga, s, rigaDecimale({}));
+        banco::completaSconti(righe_, riga);
         vd::calcolaRiga(righe_, riga, codiciIva_, esenzione_.esente);
     }
     gridRigheVenditaDiretta->modello()->aggiorna();
@@ -266,13 +261,10 @@ void TFormVenditaDiretta::EliminaRiga() {
     if (bloccato_) return;
     const int r = gridRigheVenditaDiretta->rigaCorrente();
     if (r < 0 || r >= righe_.rowCount()) return;
-    if (Dlg::MessaggioDlg("Eliminare la riga selezionata?", Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
-        return;
     const QVariant prelievo = righe_.value(r, "id_prelievo_x_vendita");
-    righe_.deleteRow(r);
+    if (!eliminaRigaChiesta(gridRigheVenditaDiretta, righe_, r)) return;
     if (!prelievo.isNull()) RilasciaPrelievo(Campo(prelievo).asInteger());
     dopoPost(-1);
-    ImpostaDatiModificati();
 }
 
 void TFormVenditaDiretta::RilasciaPrelievo(int idPrelievo) {
@@ -343,17 +335,10 @@ void TFormVenditaDiretta::RicalcolaPrezziRighe() {
 
 void TFormVenditaDiretta::AggiornaTotaleDocumento() {
     totaleRighe_ = vd::totaleRighe(righe_);
-    if (testata_.isEmpty()) {
-        totaleMostrato_ = Decimal();
-        editTotaleDocumento->clear();
-        return;
-    }
-    totaleMostrato_ =
-        vd::totaleMostrato(totaleRighe_, vd::decimale(testata_.value(0, "sc_maggior_percentuale_su_totale")),
-                           vd::decimale(testata_.value(0, "sc_maggior_valuta_su_totale")));
-    editTotaleDocumento->setText(formati::formattaMaschera(totaleMostrato_, formati::mascheraValuta()));
-    if (rbPagata->isChecked() && !bloccato_) {
-        scriviTestata("corrispettivo_pagato", rigaDecimale(totaleMostrato_));
+    totaleMostrato_ = banco::totaleDocumento(testata_, totaleRighe_);
+    finestra_banco::mostraTotale(editTotaleDocumento, testata_, totaleMostrato_);
+    if (!testata_.isEmpty() && rbPagata->isChecked() && !bloccato_) {
+        banco::pagata(testata_, totaleMostrato_);
         legami_->carica();
     }
 }

@@ -193,20 +193,10 @@ Decimal totaleRighe(const RowSet& righe) {
     return somma;
 }
 
-Decimal scontiMaggiorazioni(const Decimal& totaleRighe, const Decimal& percentuale, const Decimal& importo) {
-    return scarichi::scontiMaggiorazioni(totaleRighe, percentuale, importo);
-}
-
-Decimal totaleMostrato(const Decimal& totaleRighe, const Decimal& percentuale, const Decimal& importo) {
-    return scarichi::totaleDocumento(totaleRighe, percentuale, importo);
-}
-
 QString testoSconti(const RowSet& righe, int riga) {
     return scarichi::componiSconti(righe.value(riga, "sconto_1"), righe.value(riga, "sconto_2"),
                                    righe.value(riga, "sconto_3"), righe.value(riga, "sconto_4"));
 }
-
-Decimal decimale(const QVariant& v) { return scarichi::decimale(v); }
 
 // ---- customer -------------------------------------------------------------------------------
 

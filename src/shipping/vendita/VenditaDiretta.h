@@ -2,6 +2,7 @@
 #include "db/Decimal.h"
 #include "db/RowSet.h"
 #include "db/TipoDocumento.h"
+#include "stock/banco/DocumentoBanco.h"
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -89,14 +90,15 @@ TotaliRiga totaliRiga(const QVariant& quantita, const QVariant& prezzo, const st
 void calcolaRiga(RowSet& righe, int riga, const CodiciIva& codici, bool clienteEsente);
 // TotaleRighe: the sum of totale_riga (lines without one add nothing).
 Decimal totaleRighe(const RowSet& righe);
-// RoundTo2Decimals(p × totale / 100) + a: totale_sconti_maggiorazioni.
-Decimal scontiMaggiorazioni(const Decimal& totaleRighe, const Decimal& percentuale, const Decimal& importo);
-// The shown "Totale Documento": TotaleRighe when p and a are 0, else TotaleRighe + the adjustments.
-Decimal totaleMostrato(const Decimal& totaleRighe, const Decimal& percentuale, const Decimal& importo);
+// The adjustments on the total (totale_sconti_maggiorazioni) and the shown
+// "Totale Documento" are the counter documents' rules (documento_banco).
+using documento_banco::scontiMaggiorazioni;
+inline Decimal totaleMostrato(const Decimal& totaleRighe, const Decimal& percentuale, const Decimal& importo) {
+    return documento_banco::totaleDocumento(totaleRighe, percentuale, importo);
+}
 // The receipt's discount text: "10+5", stopping at the first zero; empty when sconto_1 is 0.
 QString testoSconti(const RowSet& righe, int riga);
-// A money or percentage value as a Decimal, 0 when null.
-Decimal decimale(const QVariant& v);
+using documento_banco::decimale;
 
 // ---- customer ----
 

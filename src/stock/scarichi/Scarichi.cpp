@@ -28,11 +28,6 @@ QVariant scarichiNullabile(const QVariant& v) { return v.isNull() ? QVariant() :
 
 // ---- money ----------------------------------------------------------------------------------
 
-Decimal decimale(const QVariant& v) {
-    if (v.isNull() || !v.isValid()) return Decimal();
-    return Campo(v).asDecimal();
-}
-
 QVariant totaleRiga(const QVariant& quantita, const QVariant& prezzo, const QVariant& s1, const QVariant& s2,
                     const QVariant& s3, const QVariant& s4) {
     if (prezzo.isNull() || !prezzo.isValid()) return {};
@@ -52,15 +47,6 @@ Decimal sommaRighe(const RowSet& righe) {
     Decimal s;
     for (int r = 0; r < righe.rowCount(); ++r) s += decimale(totaleRiga(righe, r));
     return s;
-}
-
-Decimal scontiMaggiorazioni(const Decimal& somma, const Decimal& percentuale, const Decimal& importo) {
-    return RoundTo2Decimals((percentuale * somma).divide(Decimal(100), 12)) + importo;
-}
-
-Decimal totaleDocumento(const Decimal& somma, const Decimal& percentuale, const Decimal& importo) {
-    if (percentuale.isZero() && importo.isZero()) return somma;
-    return somma + scontiMaggiorazioni(somma, percentuale, importo);
 }
 
 QString componiSconti(const QVariant& s1, const QVariant& s2, const QVariant& s3, const QVariant& s4) {

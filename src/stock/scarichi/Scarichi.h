@@ -2,6 +2,7 @@
 #include "db/Decimal.h"
 #include "db/RowSet.h"
 #include "db/TipoDocumento.h"
+#include "stock/banco/DocumentoBanco.h"
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -39,15 +40,14 @@ QVariant totaleRiga(const QVariant& quantita, const QVariant& prezzo, const QVar
 QVariant totaleRiga(const RowSet& righe, int riga);
 // S: the sum of the row totals (rows without a total add nothing).
 Decimal sommaRighe(const RowSet& righe);
-// The discounts and surcharges on the total: RoundTo2Decimals(p × S / 100) + a.
-Decimal scontiMaggiorazioni(const Decimal& somma, const Decimal& percentuale, const Decimal& importo);
-// The document total: S when p and a are both 0, else S + RoundTo2Decimals(S × p / 100) + a.
-Decimal totaleDocumento(const Decimal& somma, const Decimal& percentuale, const Decimal& importo);
+// The discounts and surcharges on the total and the document total are the
+// counter documents' (documento_banco).
+using documento_banco::scontiMaggiorazioni;
+using documento_banco::totaleDocumento;
 // The receipt's discount text: the leading non-zero discounts in their
 // shortest form joined by "+", stopping at the first zero ("10+5").
 QString componiSconti(const QVariant& s1, const QVariant& s2, const QVariant& s3, const QVariant& s4);
-// A value of a money or percentage column as a Decimal, 0 when null.
-Decimal decimale(const QVariant& v);
+using documento_banco::decimale;
 
 // ---- reading ----
 

@@ -15,6 +15,8 @@
 #include "shared_units/KvaDBUtils.h"
 #include "shared_units/TReportStructure.h"
 #include "stock/scarichi/Scarichi.h"
+#include "stock/banco/DocumentoBanco.h"
+#include "stock/banco/FinestraBanco.h"
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
@@ -30,6 +32,7 @@
 #include <QVBoxLayout>
 
 namespace Dlg = KvaMessageDialog;
+namespace banco = documento_banco;
 
 const QString TFormScaricoDoppio::ClasseArticoli = QStringLiteral("TFormArticoli");
 
@@ -74,6 +77,7 @@ TFormScaricoDoppio::TFormScaricoDoppio(QWidget* owner) : TFormDocumento(owner) {
                        .titoloSalvato = {},
                        .campoNuovo = nullptr,
                        .quotaSchermo = 0.9});
+    vuotoLetto({&testata_, &righe_});
     const auto listino = scarichi::listinoDefault(db, QDate::currentDate());
     codiceListino_ = listino.first;
     editListino->setText(listino.first);
@@ -93,9 +97,7 @@ TFormScaricoDoppio::~TFormScaricoDoppio() { sganciaGriglie(); }
 // ---- building ------------------------------------------------------------------------------
 
 void TFormScaricoDoppio::creaTestata() {
-    auto* gb = new QGroupBox("Documento", AreaGestione());
-    gb->setObjectName("gbTestata");
-    auto* g = new QGridLayout(gb);
+    const auto [gb, g] = creaRiquadro("Documento", "gbTestata");
     editIdScarico = editScarichi(gb, "editIdScarico", true);
     editDataDocumento = editScarichi(gb, "editDataDocumento", true);
     editAnno = editScarichi(gb, "editAnno", true);
@@ -194,12 +196,9 @@ void TFormScaricoDoppio::creaRighe() {
     });
     connect(gridRigheVenditaDiretta->modello(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& da, const QModelIndex& a) { cellaModificata(da, a); });
-    gridRigheVenditaDiretta->impostaAggiuntaConInsert([this] { eseguiProtetto([this] { AggiungiRiga(); }); },
-                                                      "codice_articolo");
-    pulsanteCella::ImpostaColonna(gridRigheVenditaDiretta, ScarichiCampoApri,
-                                  [this](int r) { eseguiProtetto([this, r] { ApriArticolo(r); }); });
-    navBarRighe = creaBarraRighe(AreaGestione(), "FrameNavBarGriglia1", gridRigheVenditaDiretta, "Scarico Materiali",
-                                 [this] { AggiungiRiga(); }, [this] { EliminaRiga(); });
+    navBarRighe = comandiRigheDigitate(
+        gridRigheVenditaDiretta, "FrameNavBarGriglia1", "Scarico Materiali", "codice_articolo", ScarichiCampoApri,
+        [this] { AggiungiRiga(); }, [this] { EliminaRiga(); }, [this](int r) { ApriArticolo(r); });
 }
 
 void TFormScaricoDoppio::creaAzioni() {
@@ -243,42 +242,15 @@ void TFormScaricoDoppio::creaRegistri() {
             [this](int i) { eseguiProtetto([this, i] { tipologiaCambiata(i); }); });
     r->Apri();
 
-    TFrameRegistroSpalla* a = FrameRegistroSpallaArticoli = aggiungiRegistro(
-        "Registro Articoli", "dpRegistroArticoli", "FrameRegistroSpallaArticoli", Qt::RightDockWidgetArea);
-    a->Inizializza(false);
-    a->ImpostaCampi("codice_articolo,descrizione_articolo,codice_unita_misura,costo_standard_mp,"
-                    "magazzino_destinazione,codice_classe_articolo");
-    a->ImpostaTabella("articoli JOIN classi_articolo USING (codice_classe_articolo)"
-                      " LEFT JOIN (SELECT codice_articolo, costo_standard_mp FROM costi_x_articolo"
-                      " WHERE revisione_articolo = -1) costi USING (codice_articolo)");
-    a->ImpostaCondizioneFissa("id_tipo_classe_articolo in (0,2,7)");
-    a->ImpostaOrdinamento("codice_articolo");
-    a->AggiungiColonna("codice_articolo", "Codice", true, true, 100);
-    a->AggiungiColonna("descrizione_articolo", "Descrizione", false, true, 250);
-    a->AggiungiColonna("codice_unita_misura", "UM", false, true, 70);
-    a->AggiungiColonna("magazzino_destinazione", "Magazzino", false, true, 100);
-    a->AggiungiColonna("codice_classe_articolo", "Codice Classe Articolo", false, true, 100);
-    a->AggiungiColonna("costo_standard_mp", "Costo MP", false, false, 80);
-    a->AggiungiFiltro("codice_articolo,descrizione_articolo", "Codice o Descrizione Articolo");
-    a->AggiungiFiltro("codice_articolo", "Codice Articolo");
-    a->AggiungiFiltro("descrizione_articolo", "Descrizione Articolo");
-    a->AggiungiFiltro("codice_classe_articolo,nome_classe_articolo", "Codice o Descrizione Classe Articolo");
-    a->Apri();
-
-    TFrameRegistroSpalla* o = FrameRegistroSpallaOrdini = aggiungiRegistro(
-        "Registo Ordini", "dpRegistroOrdini", "FrameRegistroSpallaOrdini", Qt::RightDockWidgetArea);
-    o->Inizializza(false);
-    o->ImpostaCampi("distinct ON(id_ordine_cliente) id_ordine_cliente,data_ordine,codice_soggetto,nome_soggetto");
-    o->ImpostaTabella("ordini_clienti JOIN ordini_clienti_righe USING(id_ordine_cliente) JOIN clienti_fornitori"
-                      " USING(codice_soggetto)");
-    o->ImpostaCondizioneFissa("stato_riga = 0");
-    o->ImpostaOrdinamento("id_ordine_cliente");
-    o->AggiungiColonna("id_ordine_cliente", "ID Ordine", true, true, 80);
-    o->AggiungiColonna("data_ordine", "Data Ordine", false, true, 75);
-    o->AggiungiColonna("nome_soggetto", "Cliente", false, true, 100);
-    o->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Descrizione Cliente");
-    o->AggiungiFiltro("id_ordine_cliente", "ID Ordine Cliente");
-    o->Apri();
+    FrameRegistroSpallaArticoli = finestra_banco::articoli(
+        *this, "FrameRegistroSpallaArticoli",
+        "codice_articolo,descrizione_articolo,codice_unita_misura,costo_standard_mp,magazzino_destinazione,"
+        "codice_classe_articolo",
+        {{"magazzino_destinazione", "Magazzino", false, true, 100},
+         {"codice_classe_articolo", "Codice Classe Articolo", false, true, 100},
+         {"costo_standard_mp", "Costo MP", false, false, 80}},
+        false);
+    FrameRegistroSpallaOrdini = finestra_banco::ordiniAperti(*this, "Registo Ordini", "FrameRegistroSpallaOrdini");
     for (const char* nome : {"dpRegistroArticoli", "dpRegistroOrdini"})
         if (auto* d = findChild<QDockWidget*>(nome)) d->hide();
 }
@@ -362,8 +334,6 @@ void TFormScaricoDoppio::ApriPerModifica(const ParametriGestione& Parametri) {
     if (!Parametri.isEmpty()) TFormDocumento::ApriPerModifica(Parametri);
 }
 
-QVariant TFormScaricoDoppio::idDocumento() const { return testata_.isEmpty() ? QVariant() : QVariant(idCorrente()); }
-
 void TFormScaricoDoppio::caricaDocumento(const QVariant& chiave) {
     const int id = Campo(chiave).asInteger();
     ImpostaSolaLettura(true);
@@ -380,7 +350,7 @@ void TFormScaricoDoppio::caricaDocumento(const QVariant& chiave) {
     btnStampaRicevuta->setEnabled(!testata_.isEmpty());
     {
         const QSignalBlocker b1(rbPagata), b2(rbNonPagata);
-        const bool pagata = !testata_.isEmpty() && !testata_.at(0, "corrispettivo_pagato").isNull();
+        const bool pagata = banco::risultaPagata(testata_);
         rbPagata->setChecked(pagata);
         rbNonPagata->setChecked(!pagata);
     }
@@ -431,18 +401,12 @@ void TFormScaricoDoppio::Modifica() {
 // ---- rows -----------------------------------------------------------------------------------
 
 int TFormScaricoDoppio::nuovaRiga() {
-    const int r = righe_.appendRow();
-    righe_.setValue(r, "id_gestione_scarichi", testata_.value(0, "id_gestione_scarichi"));
-    righe_.setValue(r, "numero_riga", ++rigaMassima_);
-    for (const char* s : {"sconto_1", "sconto_2", "sconto_3", "sconto_4"})
-        righe_.setValue(r, s, QVariant::fromValue(Decimal()));
-    return r;
+    return banco::nuovaRiga(righe_, testata_, "id_gestione_scarichi", rigaMassima_);
 }
 
 void TFormScaricoDoppio::dopoPost(int riga) {
     if (riga >= 0 && riga < righe_.rowCount()) {
-        for (const char* s : {"sconto_1", "sconto_2", "sconto_3", "sconto_4"})
-            if (righe_.value(riga, s).isNull()) righe_.setValue(riga, s, QVariant::fromValue(Decimal()));
+        banco::completaSconti(righe_, riga);
         righe_.setValue(riga, "totale_imponibile_riga", scarichi::totaleRiga(righe_, riga));
     }
     gridRigheVenditaDiretta->modello()->aggiorna();
@@ -508,11 +472,7 @@ void TFormScaricoDoppio::EliminaRiga() {
     if (solaLettura_) return;
     const int r = gridRigheVenditaDiretta->rigaCorrente();
     if (r < 0 || r >= righe_.rowCount()) return;
-    if (Dlg::MessaggioDlg("Eliminare la riga selezionata?", Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
-        return;
-    righe_.deleteRow(r);
-    dopoPost(-1);
-    ImpostaDatiModificati();
+    if (eliminaRigaChiesta(gridRigheVenditaDiretta, righe_, r)) dopoPost(-1);
 }
 
 void TFormScaricoDoppio::cellaModificata(const QModelIndex& da, const QModelIndex& a) {
@@ -572,22 +532,13 @@ void TFormScaricoDoppio::ApriArticolo(int riga) {
 
 void TFormScaricoDoppio::CalcolaTotale() {
     somma_ = scarichi::sommaRighe(righe_);
-    if (testata_.isEmpty()) {
-        totale_ = Decimal();
-        editTotaleDocumento->clear();
-        return;
-    }
-    totale_ =
-        scarichi::totaleDocumento(somma_, scarichi::decimale(testata_.value(0, "sc_maggior_percentuale_su_totale")),
-                                  scarichi::decimale(testata_.value(0, "sc_maggior_valuta_su_totale")));
-    editTotaleDocumento->setText(formati::formattaMaschera(totale_, formati::mascheraValuta()));
+    totale_ = banco::totaleDocumento(testata_, somma_);
+    finestra_banco::mostraTotale(editTotaleDocumento, testata_, totale_);
 }
 
 void TFormScaricoDoppio::ImpostaPercentuale(const QString& testo) {
     if (solaLettura_ || testata_.isEmpty()) return;
-    const Decimal p = leggiImporto(testo);
-    scriviIntestazione("sc_maggior_valuta_su_totale", QVariant::fromValue(Decimal()));
-    scriviIntestazione("sc_maggior_percentuale_su_totale", QVariant::fromValue(p));
+    banco::impostaPercentuale(testata_, leggiImporto(testo));
     editScontoValuta->setText(testoImporto(QVariant::fromValue(Decimal())));
     CalcolaTotale();
     ImpostaDatiModificati();
@@ -595,7 +546,7 @@ void TFormScaricoDoppio::ImpostaPercentuale(const QString& testo) {
 
 void TFormScaricoDoppio::ImpostaImporto(const QString& testo) {
     if (solaLettura_ || testata_.isEmpty()) return;
-    scriviIntestazione("sc_maggior_valuta_su_totale", QVariant::fromValue(leggiImporto(testo)));
+    banco::impostaImporto(testata_, leggiImporto(testo));
     CalcolaTotale();
     ImpostaDatiModificati();
 }
@@ -605,7 +556,7 @@ void TFormScaricoDoppio::Pagata() {
     editCorrispettivoPagato->setReadOnly(solaLettura_);
     editCorrispettivoPagato->setFocusPolicy(Qt::StrongFocus);
     if (!editTotaleDocumento->text().isEmpty()) {
-        scriviIntestazione("corrispettivo_pagato", QVariant::fromValue(totale_));
+        banco::pagata(testata_, totale_);
         editCorrispettivoPagato->setText(testoImporto(QVariant::fromValue(totale_)));
     }
     ImpostaDatiModificati();
@@ -613,7 +564,7 @@ void TFormScaricoDoppio::Pagata() {
 
 void TFormScaricoDoppio::NonPagata() {
     rbNonPagata->setChecked(true);
-    scriviIntestazione("corrispettivo_pagato", QVariant());
+    banco::nonPagata(testata_);
     editCorrispettivoPagato->clear();
     editCorrispettivoPagato->setReadOnly(true);
     editCorrispettivoPagato->setFocusPolicy(Qt::NoFocus);
@@ -646,14 +597,6 @@ void TFormScaricoDoppio::DopoSalvataggio(const QVariant& id, bool) {
     FrameRegistroSpallaPrincipale->RicaricaEPosiziona("id_gestione_scarichi", id);
 }
 
-// The caption stays the window's: the document's key is in its header.
-void TFormScaricoDoppio::documentoSalvato(const QVariant&) { setWindowTitle(documento().titolo); }
-
-void TFormScaricoDoppio::modificheAnnullate() {
-    testata_.cancelUpdates();
-    righe_.cancelUpdates();
-}
-
 // What the registry stands on is read again, whatever was being changed.
 void TFormScaricoDoppio::ricaricaDocumento(const QVariant&) { RicaricaRecordCorrente(); }
 
@@ -668,10 +611,6 @@ void TFormScaricoDoppio::dopoAnnullamento() {
 
 void TFormScaricoDoppio::eliminaDocumento(const QVariant&) {
     scarichi::eliminaScarico(ConnessionePrincipale(), testata_);
-}
-
-void TFormScaricoDoppio::documentoEliminato() {
-    FrameRegistroSpallaPrincipale->RicaricaEPosiziona("id_gestione_scarichi", QVariant());
 }
 
 void TFormScaricoDoppio::Scarica() {

@@ -94,7 +94,6 @@ public:
 protected:
     // The document's cycle (TFormDocumento). The empty window is the
     // document read with no key, not a blank one.
-    QVariant idDocumento() const override;
     void disegnaNuovo() override;
     void mostraDocumento() override;
     void caricaDocumento(const QVariant& id) override;
@@ -103,12 +102,8 @@ protected:
     void preparaSalvataggio() override;
     QVariant scriviDocumento() override;
     void DopoSalvataggio(const QVariant& id, bool eraNuovo) override;
-    void documentoSalvato(const QVariant& id) override;
-    void modificheAnnullate() override;
     void ricaricaDocumento(const QVariant& id) override;
     void dopoAnnullamento() override;
-    void documentoEliminato() override;
-    bool vuotoDopoEliminazione() const override { return false; }
 
 private:
     void creaTestata();
