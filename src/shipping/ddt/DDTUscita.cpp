@@ -693,6 +693,42 @@ int posizioneRiga(const RowSet& righe, int riga) {
     return p.isNull() ? 0 : std::max(0, p.toInt());
 }
 
+int indirizzoDestinazione(const RowSet& indirizzi, const QVariant& seriale) {
+    int corrente = -1;
+    for (int r = 0; r < indirizzi.rowCount(); ++r) {
+        if (!seriale.isNull() && indirizzi.at(r, "seriale_indirizzi").asInteger() == seriale.toInt()) corrente = r;
+        if (seriale.isNull() && corrente < 0 && indirizzi.at(r, "flag_indirizzo_fiscale").asBoolean()) corrente = r;
+    }
+    return corrente;
+}
+
+bool RisolviDifferenzaOrdine(Connection& db, RowSet& righe, int riga, int stato, int scelta) {
+    const bool articolo = stato == ArticoloNonCorrispondente;
+    const QString campo = articolo ? "codice_articolo" : "quantita";
+    const QString campoOrdine = articolo ? "codice_articolo_ordine" : "quantita_ordine";
+    if (scelta == 1) {
+        righe.setValue(riga, campo, righe.value(riga, campoOrdine));
+        return true;
+    }
+    if (scelta != 0) return false;
+    const int idOrdine = copiaIntero(righe.value(riga, "id_ordine_cliente"));
+    const int rigaOrdine = copiaIntero(righe.value(riga, "ordine_cliente_numero_riga"));
+    if (articolo) {
+        const QString codice = righe.at(riga, "codice_articolo").asString();
+        aggiornaArticoloOrdine(db, idOrdine, rigaOrdine, codice);
+        righe.setValue(riga, campoOrdine, codice);
+    } else {
+        aggiornaQuantitaOrdine(db, idOrdine, rigaOrdine, righe.at(riga, "quantita").asDecimal());
+        righe.setValue(riga, campoOrdine, righe.value(riga, "quantita"));
+    }
+    return false;
+}
+
+RowSet listaPackingDi(Connection& db, const RowSet& soggetti, int riga) {
+    return listaPacking(db, soggetti.at(riga, "codice_soggetto").asString(),
+                        soggetti.at(riga, "precarico_causale").asString());
+}
+
 QList<int> righeTrascinate(const RowSet& elenco, const PayloadRegistro& trascinate, const QStringList& chiavi) {
     QList<int> righe;
     for (int p = 0; p < trascinate.righe.size(); ++p)

@@ -262,6 +262,17 @@ std::pair<RigheDDTInCorso::ValoriRiga, RigheDDTInCorso::LinkOrdine> valoriInCors
 // The working position of a shown row (0 for a row of the stored note or a packing).
 int posizioneRiga(const RowSet& righe, int riga);
 
+// The destination's address among a subject's: the one with the header's serial, without
+// one the fiscal address; -1 for none.
+int indirizzoDestinazione(const RowSet& indirizzi, const QVariant& seriale);
+
+// A row whose article (stato ArticoloNonCorrispondente) or quantity (QuantitaSuperiore)
+// differs from its order row's, after choice `scelta`: 0 the order row takes the note's,
+// 1 the row takes the order's. True when the row changed (and must go to the working table).
+bool RisolviDifferenzaOrdine(Connection& db, RowSet& righe, int riga, int stato, int scelta);
+
+// The packings of the subject and causal on row `riga` of a soggettiPacking list.
+RowSet listaPackingDi(Connection& db, const RowSet& soggetti, int riga);
 // Rows of a list whose `chiavi` equal those of the dragged rows, in the drag's order (one each).
 QList<int> righeTrascinate(const RowSet& elenco, const PayloadRegistro& trascinate, const QStringList& chiavi);
 // The "inserito" mark on the rows whose `colonna` is `valore`.

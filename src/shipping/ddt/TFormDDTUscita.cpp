@@ -85,6 +85,12 @@ void ddtScelte(QComboBox* c, std::initializer_list<const char*> scelte, bool vuo
     for (const char* s : scelte) c->addItem(s, QString(s));
 }
 
+// The addresses of a subject, by their street.
+void ddtIndirizzi(QComboBox* c, const RowSet& indirizzi) {
+    c->clear();
+    for (int r = 0; r < indirizzi.rowCount(); ++r) c->addItem(indirizzi.at(r, "indirizzo").asString());
+}
+
 // The columns with their type set by field name.
 std::vector<ColonnaGriglia> ddtConTipi(std::vector<ColonnaGriglia> colonne) {
     static const QStringList decimali{"quantita", "prezzo_listino", "sconto_1", "sconto_2", "sconto_3",
@@ -101,11 +107,6 @@ std::vector<ColonnaGriglia> ddtConTipi(std::vector<ColonnaGriglia> colonne) {
 }
 
 int ddtfIntero(const QVariant& v) { return v.isNull() ? 0 : Campo(v).asInteger(); }
-
-QStringList ddtColonneModificabili() {
-    return {"codice_articolo", "revisione_articolo", "descrizione_riga", "quantita", "prezzo_listino",
-            "sconto_1",        "sconto_2",           "sconto_3",         "sconto_4", "magazzino_provenienza"};
-}
 
 }  // namespace
 
@@ -274,14 +275,9 @@ QGroupBox* TFormDDTUscita::creaTestata() {
             caricaIndirizziDestinazione(soggetto());
         });
     });
-    connect(editTerminiPagamento, &QComboBox::activated, this,
-            [this] { scriviTestata("codice_termine_pagamento", editTerminiPagamento->currentData()); });
-    connect(editModalitaPagamento, &QComboBox::activated, this,
-            [this] { scriviTestata("codice_modalita_pagamento", editModalitaPagamento->currentData()); });
-    connect(editMagazzinoDestinazione, &QComboBox::activated, this, [this] {
-        scriviTestata("magazzino_destinazione", editMagazzinoDestinazione->currentData());
-        mostraCaratteristicheCausale();
-    });
+    legaCombo(editTerminiPagamento, "codice_termine_pagamento");
+    legaCombo(editModalitaPagamento, "codice_modalita_pagamento");
+    legaCombo(editMagazzinoDestinazione, "magazzino_destinazione", [this] { mostraCaratteristicheCausale(); });
     connect(btnApriIntestatario, &QToolButton::clicked, this,
             [this] { eseguiProtetto([this] { ApriIntestatario(); }); });
     new RilascioRegistro(editIntestatario, [this](const PayloadRegistro& p) { return rilascioSoggetto(p, false); });
@@ -401,11 +397,10 @@ QGroupBox* TFormDDTUscita::creaRighe(QWidget* area) {
         new DelegatoCalcolato([this](int r) { return du::nomeOrigineRiga(righe_.value(r, "immagine_riga")); },
                               [this](int r) { return du::iconaOrigineRiga(righe_.value(r, "immagine_riga")); },
                               gridRighe->vista()));
-    gridRighe->modello()->impostaModificabilita([this](int riga, int colonna) {
-        if (righeBloccate() || riga < 0 || riga >= righe_.rowCount()) return false;
-        if (righe_.at(riga, "immagine_riga").asInteger() == 1) return false;
-        const QString campo = gridRighe->modello()->colonna(colonna).campo;
-        return ddtColonneModificabili().contains(campo);
+    // The columns marked modificabile, on a row not taken from a packing.
+    gridRighe->modello()->impostaModificabilita([this](int riga, int) {
+        return !righeBloccate() && riga >= 0 && riga < righe_.rowCount() &&
+               righe_.at(riga, "immagine_riga").asInteger() != 1;
     });
     gridRighe->modello()->impostaStileCella([this](int riga, int colonna) {
         if (gridRighe->modello()->colonna(colonna).campo == "magazzino_provenienza" &&
@@ -445,16 +440,10 @@ QGroupBox* TFormDDTUscita::creaRighe(QWidget* area) {
     nbiApriRiferimento = ausiliario(1, "Apri Articolo / Ordine", &TFormDDTUscita::ApriRiferimentoRiga);
     corpo->addWidget(navBarRighe);
     l->addLayout(corpo);
-    connect(ckMostraDatiEvasione, &QCheckBox::toggled, this, [this](bool v) {
+    connect(ckMostraDatiEvasione, &QCheckBox::toggled, this, [this] {
         for (const char* campo : {"id_ordine_cliente", "codice_articolo_ordine", "quantita_ordine",
-                                  "ordine_cliente_numero_riga"}) {
-            const int c = gridRighe->modello()->colonnaDi(campo);
-            if (c >= 0)
-                gridRighe->modello()->modificaColonna(
-                    c, [v, this, campo](ColonnaGriglia& col) {
-                        col.visibile = v || (causale_.consegnaParteDi && QString(campo) == "id_ordine_cliente");
-                    });
-        }
+                                  "ordine_cliente_numero_riga"})
+            mostraColonnaEvasione(campo);
     });
     return gb;
 }
@@ -512,16 +501,10 @@ QGroupBox* TFormDDTUscita::creaPiede(QWidget* area) {
     legami_->testo(editNumeroColli, "numero_colli");
     legami_->decimale(editPeso, "peso", "0.###");
     legami_->testoLungo(editNote, "note");
-    for (const auto& [combo, etichetta, campo] : {std::tuple{editVettore1, labelVettore1, "codice_vettore1"},
-                                                  std::tuple{editVettore2, labelVettore2, "codice_vettore2"}})
-        connect(combo, &QComboBox::activated, this, [this, combo, etichetta, campo] {
-            scriviTestata(campo, combo->currentData());
-            mostraVettore(combo, etichetta);
-        });
-    connect(editPorto, &QComboBox::activated, this,
-            [this] { scriviTestata("codice_trasporto", editPorto->currentData()); });
-    connect(editTrasporto, &QComboBox::activated, this,
-            [this] { scriviTestata("esecuzione_trasporto", editTrasporto->currentData()); });
+    legaCombo(editVettore1, "codice_vettore1", [this] { mostraVettore(editVettore1, labelVettore1); });
+    legaCombo(editVettore2, "codice_vettore2", [this] { mostraVettore(editVettore2, labelVettore2); });
+    legaCombo(editPorto, "codice_trasporto");
+    legaCombo(editTrasporto, "esecuzione_trasporto");
     connect(editAspettoBeni, &QComboBox::currentTextChanged, this, [this](const QString& t) {
         if (!caricando_) scriviTestata("aspetto_beni", t.isEmpty() ? QVariant() : QVariant(t.left(50)));
     });
@@ -659,8 +642,7 @@ void TFormDDTUscita::aggiornaGrigliePacking(bool soloLista) {
 
 void TFormDDTUscita::soggettoPackingFocalizzato(int riga) {
     if (aggiornandoPacking_ || riga < 0 || riga >= soggettiPacking_.rowCount()) return;
-    listaPacking_ = du::listaPacking(db_, soggettiPacking_.at(riga, "codice_soggetto").asString(),
-                                     soggettiPacking_.at(riga, "precarico_causale").asString());
+    listaPacking_ = du::listaPackingDi(db_, soggettiPacking_, riga);
     aggiornaGrigliePacking(true);
 }
 
@@ -754,17 +736,19 @@ void TFormDDTUscita::mostraTestata() {
     legami_->carica();
     editIntestatario->setText(testata_.at(0, "codice_soggetto").asString());
     ddtSeleziona(editCausale, testata_.value(0, "codice_causale"));
-    ddtSeleziona(editTerminiPagamento, testata_.value(0, "codice_termine_pagamento"));
-    ddtSeleziona(editModalitaPagamento, testata_.value(0, "codice_modalita_pagamento"));
-    ddtSeleziona(editMagazzinoDestinazione, testata_.value(0, "magazzino_destinazione"));
-    ddtSeleziona(editVettore1, testata_.value(0, "codice_vettore1"));
-    ddtSeleziona(editVettore2, testata_.value(0, "codice_vettore2"));
-    ddtSeleziona(editPorto, testata_.value(0, "codice_trasporto"));
-    ddtSeleziona(editTrasporto, testata_.value(0, "esecuzione_trasporto"));
+    for (const auto& [combo, colonna] : combiTestata_) ddtSeleziona(combo, testata_.value(0, colonna));
     ddtSeleziona(editAspettoBeni, testata_.value(0, "aspetto_beni"));
     mostraVettore(editVettore1, labelVettore1);
     mostraVettore(editVettore2, labelVettore2);
     caricando_ = false;
+}
+
+void TFormDDTUscita::legaCombo(QComboBox* combo, const char* colonna, const std::function<void()>& poi) {
+    combiTestata_.append({combo, colonna});
+    connect(combo, &QComboBox::activated, this, [this, combo, colonna, poi] {
+        scriviTestata(colonna, combo->currentData());
+        if (poi) poi();
+    });
 }
 
 void TFormDDTUscita::scriviTestata(const QString& campo, const QVariant& valore) {
@@ -838,11 +822,8 @@ void TFormDDTUscita::ApplicaCausale() {
     causale_ = du::causaleDa(causali_, editCausale->currentData().toString());
     labelDescrizioneCausale->setText(causale_.descrizione);
     if (!testata_.isEmpty()) testata_.setValue(0, "fatturabile", causale_.fatturabile);
-    const int c = gridRighe->modello()->colonnaDi("id_ordine_cliente");
     const bool parteDi = causale_.consegnaParteDi;
-    if (c >= 0)
-        gridRighe->modello()->modificaColonna(
-            c, [this, parteDi](ColonnaGriglia& col) { col.visibile = parteDi || ckMostraDatiEvasione->isChecked(); });
+    mostraColonnaEvasione("id_ordine_cliente");
     nbiEliminaLink->setVisible(parteDi);
     if (auto* d = findChild<QDockWidget*>("dockOrdiniParteDi")) d->setVisible(parteDi);
     ordiniParteDi_ = parteDi ? du::ordiniParteDi(db_, QString()) : RowSet();
@@ -854,6 +835,14 @@ void TFormDDTUscita::ApplicaCausale() {
         findChild<QGroupBox*>("pnlTestata")->setEnabled(true);
         editIntestatario->setEnabled(true);
     }
+}
+
+// The order columns show with "Mostra dati evasione Ordine"; the order's own under "Consegna parte di" too.
+void TFormDDTUscita::mostraColonnaEvasione(const QString& campo) {
+    const bool visibile =
+        ckMostraDatiEvasione->isChecked() || (causale_.consegnaParteDi && campo == "id_ordine_cliente");
+    if (const int c = gridRighe->modello()->colonnaDi(campo); c >= 0)
+        gridRighe->modello()->modificaColonna(c, [visibile](ColonnaGriglia& col) { col.visibile = visibile; });
 }
 
 void TFormDDTUscita::ImpostaFiltroIntestatari() {
@@ -937,19 +926,14 @@ void TFormDDTUscita::CaricaPackingSoggetto(const QString& codiceSoggetto) {
 
 // The packing list follows the subject list's first line.
 void TFormDDTUscita::apriListaPacking() {
-    listaPacking_ = soggettiPacking_.isEmpty()
-                        ? RowSet()
-                        : du::listaPacking(db_, soggettiPacking_.at(0, "codice_soggetto").asString(),
-                                           soggettiPacking_.at(0, "precarico_causale").asString());
+    listaPacking_ = soggettiPacking_.isEmpty() ? RowSet() : du::listaPackingDi(db_, soggettiPacking_, 0);
     aggiornaGrigliePacking();
 }
 
 void TFormDDTUscita::caricaIndirizziIntestatario(const QString& codice) {
     indirizziIntestatario_ = du::leggiIndirizzi(db_, codice);
     const QSignalBlocker blocco(editIndirizzoIntestatario);
-    editIndirizzoIntestatario->clear();
-    for (int r = 0; r < indirizziIntestatario_.rowCount(); ++r)
-        editIndirizzoIntestatario->addItem(indirizziIntestatario_.at(r, "indirizzo").asString());
+    ddtIndirizzi(editIndirizzoIntestatario, indirizziIntestatario_);
     editIndirizzoIntestatario->setCurrentIndex(
         editIndirizzoIntestatario->findText(testata_.at(0, "indirizzo_intestatario").asString()));
 }
@@ -957,17 +941,9 @@ void TFormDDTUscita::caricaIndirizziIntestatario(const QString& codice) {
 void TFormDDTUscita::caricaIndirizziDestinazione(const QString& codice) {
     indirizziDestinazione_ = du::leggiIndirizzi(db_, codice);
     const QSignalBlocker blocco(editIndirizzoDestinazione);
-    editIndirizzoDestinazione->clear();
-    int corrente = -1;
-    const QVariant seriale = testata_.value(0, "seriale_indirizzo_destinazione");
-    for (int r = 0; r < indirizziDestinazione_.rowCount(); ++r) {
-        editIndirizzoDestinazione->addItem(indirizziDestinazione_.at(r, "indirizzo").asString());
-        if (!seriale.isNull() && indirizziDestinazione_.at(r, "seriale_indirizzi").asInteger() == seriale.toInt())
-            corrente = r;
-        if (seriale.isNull() && corrente < 0 && indirizziDestinazione_.at(r, "flag_indirizzo_fiscale").asBoolean())
-            corrente = r;
-    }
-    editIndirizzoDestinazione->setCurrentIndex(corrente);
+    ddtIndirizzi(editIndirizzoDestinazione, indirizziDestinazione_);
+    editIndirizzoDestinazione->setCurrentIndex(
+        du::indirizzoDestinazione(indirizziDestinazione_, testata_.value(0, "seriale_indirizzo_destinazione")));
 }
 
 // The owner of the header's destination serial (the addressee without one) in the code field, with
@@ -981,10 +957,7 @@ void TFormDDTUscita::mostraDestinazione() {
 }
 
 void TFormDDTUscita::SceltaDestinazione(bool diversa) {
-    {
-        const QSignalBlocker a(rbUgualeIntestatario), b(rbDiversaIntestatario);
-        (diversa ? rbDiversaIntestatario : rbUgualeIntestatario)->setChecked(true);
-    }
+    ImpostaDestinazioneDiversa(diversa);
     const QString codice = soggetto();
     if (!diversa) {
         caricaIndirizziDestinazione(codice);
@@ -1131,7 +1104,7 @@ void TFormDDTUscita::caricaDocumento(const QVariant& id) {
     idDDT_ = id.toInt();
     apriTestata(idDDT_);
     ApplicaCausale();
-    setWindowTitle("DDT Uscita n°:" + testata_.at(0, "codice_bolla").asString());
+    mostraTitolo();
     lavoro_.caricaDaDDT(idDDT_);
     CaricaRigheInCorso();
     ultimaRiga_ = du::ultimaRiga(db_, idDDT_);
@@ -1149,7 +1122,6 @@ void TFormDDTUscita::caricaDocumento(const QVariant& id) {
     editIndirizzoDestinazione->setEnabled(true);
     const bool daEvadere = testata_.at(0, "da_evadere").asBoolean();
     actSbloccaDDT->setVisible(!daEvadere);
-    if (bloccata_) setWindowTitle("DDT Uscita n°:" + testata_.at(0, "codice_bolla").asString() + " Sola Lettura");
     scontoTotale_ = du::scontoVenditaDiretta(db_, idDDT_);
     mostraScontoTotale();
     AggiornaListePacking();
@@ -1175,19 +1147,20 @@ void TFormDDTUscita::ImpostaBloccata(bool Bloccata) {
         w->setEnabled(!Bloccata);
     abilitaRiquadri(!Bloccata);
     legami_->impostaSolaLettura(Bloccata);
-    const QString numero = testata_.isEmpty() ? QString() : testata_.at(0, "codice_bolla").asString();
-    if (!nuovo())
-        setWindowTitle("DDT Uscita n°:" + numero + (Bloccata ? " Sola Lettura" : ""));
+    if (!nuovo()) mostraTitolo();
     aggiornaVisibilitaAzioni();
     AggiornaModificabilitaRighe();
+}
+
+void TFormDDTUscita::mostraTitolo() {
+    const QString numero = testata_.isEmpty() ? QString() : testata_.at(0, "codice_bolla").asString();
+    setWindowTitle("DDT Uscita n°:" + numero + (bloccata_ ? " Sola Lettura" : ""));
 }
 
 void TFormDDTUscita::SbloccaDDT() {
     du::SbloccaDDT(db_, idDDT_);
     ImpostaBloccata(false);
     actSbloccaDDT->setVisible(false);
-    aggiornaVisibilitaAzioni();
-    AggiornaModificabilitaRighe();
     editDestinatario->setEnabled(rbDiversaIntestatario->isChecked() && !ckAltriDestinatari->isChecked());
 }
 
@@ -1452,35 +1425,19 @@ void TFormDDTUscita::RisolviStatoRiga(int riga) {
     if (righeBloccate() || riga < 0 || riga >= righe_.rowCount()) return;
     const QVariant stato = righe_.value(riga, "stato_errore");
     if (stato.isNull() || stato.toInt() == du::StatoOk || stato.toInt() == du::SenzaStato) return;
-    const int idOrdine = ddtfIntero(righe_.value(riga, "id_ordine_cliente"));
-    const int rigaOrdine = ddtfIntero(righe_.value(riga, "ordine_cliente_numero_riga"));
     const QString articolo = righe_.at(riga, "codice_articolo").asString();
     const QScopedValueRollback<bool> caricando(caricando_, true);
     switch (stato.toInt()) {
-    case du::ArticoloNonCorrispondente: {
-        const int scelta = SceltaOpzione("Articolo non Corrispondente all'Ordine",
-                                         "Aggiorna Ordine con il Nuovo Articolo;"
-                                         "Sostituisci l'articolo in DDT con quello in Ordine");
-        if (scelta == 0) {
-            du::aggiornaArticoloOrdine(db_, idOrdine, rigaOrdine, articolo);
-            righe_.setValue(riga, "codice_articolo_ordine", articolo);
-        } else if (scelta == 1) {
-            righe_.setValue(riga, "codice_articolo", righe_.value(riga, "codice_articolo_ordine"));
-            registraRiga(riga);
-        }
-        break;
-    }
+    case du::ArticoloNonCorrispondente:
     case du::QuantitaSuperiore: {
-        const int scelta = SceltaOpzione("La Quantità è susperiore all'ordine",
-                                         "Aggiorna l'Ordine con la quantità in DDT;"
-                                         "Aggiorna la Quantita in DDT con quella in Ordine");
-        if (scelta == 0) {
-            du::aggiornaQuantitaOrdine(db_, idOrdine, rigaOrdine, righe_.at(riga, "quantita").asDecimal());
-            righe_.setValue(riga, "quantita_ordine", righe_.value(riga, "quantita"));
-        } else if (scelta == 1) {
-            righe_.setValue(riga, "quantita", righe_.value(riga, "quantita_ordine"));
-            registraRiga(riga);
-        }
+        const int scelta = stato.toInt() == du::ArticoloNonCorrispondente
+                               ? SceltaOpzione("Articolo non Corrispondente all'Ordine",
+                                               "Aggiorna Ordine con il Nuovo Articolo;"
+                                               "Sostituisci l'articolo in DDT con quello in Ordine")
+                               : SceltaOpzione("La Quantità è susperiore all'ordine",
+                                               "Aggiorna l'Ordine con la quantità in DDT;"
+                                               "Aggiorna la Quantita in DDT con quella in Ordine");
+        if (du::RisolviDifferenzaOrdine(db_, righe_, riga, stato.toInt(), scelta)) registraRiga(riga);
         break;
     }
     case du::ArticoloNonInOrdine:
@@ -1532,8 +1489,16 @@ void TFormDDTUscita::AssociaOrdineParteDi(int rigaOrdine, int riga) {
     if (!causale_.consegnaParteDi || ordiniParteDi_.isEmpty() || rigaOrdine < 0 || riga < 0 ||
         riga >= righe_.rowCount())
         return;
-    const QVariant ordine = ordiniParteDi_.value(rigaOrdine, "id_ordine_cliente");
-    const QVariant numero = ordiniParteDi_.value(rigaOrdine, "numero_riga");
+    collegaOrdine(riga, ordiniParteDi_.value(rigaOrdine, "id_ordine_cliente"),
+                  ordiniParteDi_.value(rigaOrdine, "numero_riga"));
+}
+
+void TFormDDTUscita::EliminaLink(int riga) {
+    if (!causale_.consegnaParteDi || riga < 0 || riga >= righe_.rowCount()) return;
+    collegaOrdine(riga, QVariant(), QVariant());
+}
+
+void TFormDDTUscita::collegaOrdine(int riga, const QVariant& ordine, const QVariant& numero) {
     caricando_ = true;
     righe_.setValue(riga, "id_ordine_cliente", ordine);
     righe_.setValue(riga, "ordine_cliente_numero_riga", numero);
@@ -1541,18 +1506,6 @@ void TFormDDTUscita::AssociaOrdineParteDi(int rigaOrdine, int riga) {
     // Kept in the working table too, so the link survives the next rebuild and reaches the save.
     if (const int posizione = du::posizioneRiga(righe_, riga); posizione > 0)
         lavoro_.impostaOrdineCliente(posizione, ordine, numero);
-    gridRighe->modello()->rigaCambiata(riga);
-    ImpostaDatiModificati();
-}
-
-void TFormDDTUscita::EliminaLink(int riga) {
-    if (!causale_.consegnaParteDi || riga < 0 || riga >= righe_.rowCount()) return;
-    caricando_ = true;
-    righe_.setValue(riga, "id_ordine_cliente", QVariant());
-    righe_.setValue(riga, "ordine_cliente_numero_riga", QVariant());
-    caricando_ = false;
-    if (const int posizione = du::posizioneRiga(righe_, riga); posizione > 0)
-        lavoro_.impostaOrdineCliente(posizione, QVariant(), QVariant());
     gridRighe->modello()->rigaCambiata(riga);
     ImpostaDatiModificati();
 }
@@ -1614,17 +1567,21 @@ void TFormDDTUscita::AggiungiPackingTrascinata(const QList<int>& righeLista) {
         }
         if (!VerificaPacking(id)) continue;
         const RowSet p = du::soggettoCausalePacking(db_, id);
-        if (testata_.at(0, "codice_causale").asString().isEmpty() && !p.isEmpty()) {
-            ImpostaCampoTestata("codice_causale", p.value(0, "precarico_causale"));
-            ImpostaCampoTestata("codice_soggetto", p.value(0, "codice_soggetto"));
-            ApplicaCausale(p.at(0, "precarico_causale").asString());
-            ImpostaIntestatario(p.at(0, "codice_soggetto").asString());
-        }
+        if (testata_.at(0, "codice_causale").asString().isEmpty() && !p.isEmpty())
+            prendiSoggettoPacking(p.value(0, "codice_soggetto"), p.value(0, "precarico_causale"));
         if (!p.isEmpty()) du::segnaInserito(soggettiPacking_, "codice_soggetto", p.value(0, "codice_soggetto"));
         du::segnaInserito(listaPacking_, "id_packing", id);
         aggiornaGrigliePacking();
         AggiungiPacking(id);
     }
+}
+
+// A packing's subject and causal become the note's.
+void TFormDDTUscita::prendiSoggettoPacking(const QVariant& soggetto, const QVariant& causale) {
+    ImpostaCampoTestata("codice_causale", causale);
+    ImpostaCampoTestata("codice_soggetto", soggetto);
+    ApplicaCausale(Campo(causale).asString());
+    ImpostaIntestatario(Campo(soggetto).asString());
 }
 
 void TFormDDTUscita::AggiungiSoggettoPacking(const QList<int>& righeSoggetti) {
@@ -1639,10 +1596,7 @@ void TFormDDTUscita::AggiungiSoggettoPacking(const QList<int>& righeSoggetti) {
                               soggettiPacking_.at(riga, "precarico_causale").asString()};
     }
     for (const auto& [soggetto, causale] : soggetti) {
-        ImpostaCampoTestata("codice_causale", causale);
-        ImpostaCampoTestata("codice_soggetto", soggetto);
-        ApplicaCausale(causale);
-        ImpostaIntestatario(soggetto);
+        prendiSoggettoPacking(soggetto, causale);
         soggettiPacking_ = du::soggettiPacking(db_, soggetto, causale);
         if (!soggettiPacking_.isEmpty()) soggettiPacking_.setValue(0, "inserito", true);
         listaPacking_ = du::listaPacking(db_, soggetto, causale);

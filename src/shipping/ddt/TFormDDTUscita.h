@@ -262,6 +262,12 @@ private:
     // The header, destination and footer boxes.
     void abilitaRiquadri(bool abilitati);
     void mostraCaratteristicheCausale();
+    void mostraColonnaEvasione(const QString& campo);
+    void mostraTitolo();
+    // A combo of the header writing `colonna` when chosen, then `poi`; mostraTestata shows it.
+    void legaCombo(QComboBox* combo, const char* colonna, const std::function<void()>& poi = {});
+    void collegaOrdine(int riga, const QVariant& ordine, const QVariant& numero);
+    void prendiSoggettoPacking(const QVariant& soggetto, const QVariant& causale);
     void cellaModificata(int riga, const QString& campo);
     void registraRiga(int riga);
     void ricalcola(int riga);
@@ -291,6 +297,7 @@ private:
     RigheDDTInCorso lavoro_;
     LegameCampi* legami_;
     RowSet testata_;
+    QList<std::pair<QComboBox*, const char*>> combiTestata_;
     RowSet causali_;
     RowSet righe_;
     RowSet indirizziIntestatario_;
