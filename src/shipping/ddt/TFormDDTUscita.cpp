@@ -20,6 +20,7 @@
 #include "db/Errors.h"
 #include "db/Valori.h"
 #include "shipping/ddt/PackingDDT.h"
+#include "shipping/ddt/PannelloPackingPronte.h"
 #include "shipping/ddt/TFormOpzioniAvanzateDragDropArticolo.h"
 #include "shipping/packing/TFormPackingInDDT.h"
 #include <QAction>
@@ -38,7 +39,6 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QShortcut>
-#include <QSplitter>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -578,85 +578,26 @@ void TFormDDTUscita::creaRegistri() {
         eseguiProtetto([this] { AssociaOrdineParteDi(gridOrdiniParteDi->rigaCorrente(), gridRighe->rigaCorrente()); });
     });
     creaPannelloTabellaLavoro();
-    creaPannelloPacking();
-}
-
-// "Paking Pronte": the subjects with ready packings over the packings of the focused subject and causal,
-// each packing with its articles; lines of either list are dragged onto the rows.
-void TFormDDTUscita::creaPannelloPacking() {
-    auto* dock = new QDockWidget("Paking Pronte", this);
-    dock->setObjectName("dockPackingPronte");
-    auto* divisore = new QSplitter(Qt::Vertical, dock);
-    auto* gbSoggetti = new QGroupBox("Soggetti con spedizioni pronte", divisore);
-    gridSoggettiPacking = new KvaGriglia(gbSoggetti, "gridSoggettiPacking");
-    (new QVBoxLayout(gbSoggetti))->addWidget(gridSoggettiPacking);
-    auto* gbLista = new QGroupBox("Elenco Packing ", divisore);
-    gridListaPacking = new KvaGriglia(gbLista, "gridListaPacking");
-    (new QVBoxLayout(gbLista))->addWidget(gridListaPacking);
-    collegaGriglia(gridSoggettiPacking, &soggettiPacking_);
-    gridSoggettiPacking->modello()->impostaColonne({colonnaGriglia("codice_soggetto", "Codice", 80),
-                                                    colonnaGriglia("nome_soggetto", "Ragione Sociale", 160),
-                                                    colonnaGriglia("precarico_causale", "Causale", 60)});
-    collegaGriglia(gridListaPacking, &listaPacking_);
-    gridListaPacking->modello()->impostaColonne({colonnaGriglia("id_packing", "ID Packing", 70),
-                                                 colonnaGriglia("data_ora_creazione", "Data Creazione", 120),
-                                                 colonnaGriglia("id_raggruppamento_packing", "ID Gruppo", 70),
-                                                 colonnaGriglia("ordine_cliente", "Ordine Cliente", 80)});
-    for (auto [griglia, righe] :
-         {std::pair{gridSoggettiPacking, &soggettiPacking_}, std::pair{gridListaPacking, &listaPacking_}}) {
-        griglia->modello()->impostaSolaLettura(true);
-        griglia->impostaSelezioneMultipla(true);
-        griglia->modello()->impostaStileRiga([righe](int riga) {
-            const bool inserita = riga >= 0 && riga < righe->rowCount() && righe->at(riga, "inserito").asBoolean();
-            return QString(inserita ? "cxStyleRigaSelezionata" : "cxStyleRigaEvasa");
-        });
-    }
-    gridSoggettiPacking->impostaTrascinamento("gridSoggettiPacking", {"codice_soggetto", "precarico_causale"});
-    gridListaPacking->impostaTrascinamento("gridListaPacking", {"id_packing"});
-    creaDettaglioPacking();
+    pannelloPacking_ = new PannelloPackingPronte(db_, this);
+    gridSoggettiPacking = pannelloPacking_->grigliaSoggetti();
+    gridListaPacking = pannelloPacking_->grigliaLista();
+    // Also let go of by the window's destructor, while the window still answers their signals.
+    collegaGriglia(gridSoggettiPacking, &pannelloPacking_->soggetti());
+    collegaGriglia(gridListaPacking, &pannelloPacking_->lista());
     connect(gridSoggettiPacking, &KvaGriglia::rigaCorrenteCambiata, this,
-            [this](int riga) { eseguiProtetto([this, riga] { soggettoPackingFocalizzato(riga); }); });
-    dock->setWidget(divisore);
-    addDockWidget(Qt::LeftDockWidgetArea, dock);
-}
-
-// The articles of the focused packing, summed per article and revision.
-void TFormDDTUscita::creaDettaglioPacking() {
-    gridListaPacking->impostaDettaglio(
-        [this](int riga) { return du::articoliPacking(db_, listaPacking_.value(riga, "id_packing")); });
-    gridListaPacking->dettaglio()->modello()->impostaSolaLettura(true);
-    gridListaPacking->dettaglio()->modello()->impostaColonne(ddtConTipi(
-        {colonnaGriglia("codice_articolo", "Codice Articolo", 100),
-         colonnaGriglia("descrizione_articolo", "Descrizione", 160),
-         colonnaGriglia("revisione_articolo", "Rev.", 40), colonnaGriglia("qta", "Quantità", 70)}));
-}
-
-// The grids show the lists again (new lists or new inserted marks); the focus they get meanwhile
-// must not reopen the packing list, which would drop its marks.
-void TFormDDTUscita::aggiornaGrigliePacking(bool soloLista) {
-    if (!gridSoggettiPacking) return;
-    const QScopedValueRollback<bool> aggiornando(aggiornandoPacking_, true);
-    if (!soloLista) gridSoggettiPacking->modello()->aggiorna();
-    gridListaPacking->modello()->aggiorna();
-}
-
-void TFormDDTUscita::soggettoPackingFocalizzato(int riga) {
-    if (aggiornandoPacking_ || riga < 0 || riga >= soggettiPacking_.rowCount()) return;
-    listaPacking_ = du::listaPackingDi(db_, soggettiPacking_, riga);
-    aggiornaGrigliePacking(true);
+            [this](int riga) { eseguiProtetto([this, riga] { pannelloPacking_->soggettoFocalizzato(riga); }); });
+    addDockWidget(Qt::LeftDockWidgetArea, pannelloPacking_);
 }
 
 // Lines of the ready-packing lists dropped on the rows; false for any other payload.
 bool TFormDDTUscita::rilascioPacking(const PayloadRegistro& payload) {
-    const bool lista = payload.registro == "gridListaPacking";
-    if (!lista && payload.registro != "gridSoggettiPacking") return false;
+    bool lista = false;
+    const std::optional<QList<int>> righe = pannelloPacking_->righeRilasciate(payload, lista);
+    if (!righe) return false;
     if (righeBloccate()) return true;
-    const QList<int> righe =
-        lista ? du::righeTrascinate(listaPacking_, payload, {"id_packing"})
-              : du::righeTrascinate(soggettiPacking_, payload, {"codice_soggetto", "precarico_causale"});
     eseguiProtetto([&] {
-        if (lista) AggiungiPackingTrascinata(righe);
-        else AggiungiSoggettoPacking(righe);
+        if (lista) AggiungiPackingTrascinata(*righe);
+        else AggiungiSoggettoPacking(*righe);
         CaricaRigheInCorso();
     });
     return true;
@@ -908,27 +849,17 @@ void TFormDDTUscita::intestatarioScelto(const QString& codice) {
 }
 
 void TFormDDTUscita::AggiornaListePacking() {
-    if (!causale_.fatturabile) {
-        soggettiPacking_ = RowSet();
-        listaPacking_ = RowSet();
-    } else {
-        soggettiPacking_ = du::soggettiPacking(db_, testata_.at(0, "codice_soggetto").asString(), QString());
-        listaPacking_ = du::listaPacking(db_, testata_.at(0, "codice_soggetto").asString(), causale_.codice);
-    }
-    aggiornaGrigliePacking();
+    if (!causale_.fatturabile) pannelloPacking_->svuota();
+    else pannelloPacking_->apri(testata_.at(0, "codice_soggetto").asString(), causale_.codice);
 }
 
 void TFormDDTUscita::CaricaPackingSoggetto(const QString& codiceSoggetto) {
-    soggettiPacking_ = du::soggettiPacking(db_, codiceSoggetto, QString());
-    apriListaPacking();
+    pannelloPacking_->apriSoggetto(codiceSoggetto);
     CaricaOrdiniParteDi();
 }
 
-// The packing list follows the subject list's first line.
-void TFormDDTUscita::apriListaPacking() {
-    listaPacking_ = soggettiPacking_.isEmpty() ? RowSet() : du::listaPackingDi(db_, soggettiPacking_, 0);
-    aggiornaGrigliePacking();
-}
+const RowSet& TFormDDTUscita::SoggettiPacking() const { return pannelloPacking_->soggetti(); }
+const RowSet& TFormDDTUscita::ListaPacking() const { return pannelloPacking_->lista(); }
 
 void TFormDDTUscita::caricaIndirizziIntestatario(const QString& codice) {
     indirizziIntestatario_ = du::leggiIndirizzi(db_, codice);
@@ -1558,10 +1489,11 @@ void TFormDDTUscita::AggiungiPacking(int idPacking) {
 
 // A packing already among the working rows is refused too, also after the lists were reopened.
 void TFormDDTUscita::AggiungiPackingTrascinata(const QList<int>& righeLista) {
+    RowSet& lista = pannelloPacking_->lista();
     for (int riga : righeLista) {
-        if (riga < 0 || riga >= listaPacking_.rowCount()) continue;
-        const int id = listaPacking_.at(riga, "id_packing").asInteger();
-        if (listaPacking_.at(riga, "inserito").asBoolean() || packing_ddt::PackingInLavoro(db_, id)) {
+        if (riga < 0 || riga >= lista.rowCount()) continue;
+        const int id = lista.at(riga, "id_packing").asInteger();
+        if (lista.at(riga, "inserito").asBoolean() || packing_ddt::PackingInLavoro(db_, id)) {
             Dlg::MessaggioDlg("Attenzione packing già inserita", Dlg::TipoInformazione, Dlg::Ok);
             continue;
         }
@@ -1569,9 +1501,10 @@ void TFormDDTUscita::AggiungiPackingTrascinata(const QList<int>& righeLista) {
         const RowSet p = du::soggettoCausalePacking(db_, id);
         if (testata_.at(0, "codice_causale").asString().isEmpty() && !p.isEmpty())
             prendiSoggettoPacking(p.value(0, "codice_soggetto"), p.value(0, "precarico_causale"));
-        if (!p.isEmpty()) du::segnaInserito(soggettiPacking_, "codice_soggetto", p.value(0, "codice_soggetto"));
-        du::segnaInserito(listaPacking_, "id_packing", id);
-        aggiornaGrigliePacking();
+        if (!p.isEmpty())
+            du::segnaInserito(pannelloPacking_->soggetti(), "codice_soggetto", p.value(0, "codice_soggetto"));
+        du::segnaInserito(lista, "id_packing", id);
+        pannelloPacking_->aggiorna();
         AggiungiPacking(id);
     }
 }
@@ -1585,27 +1518,28 @@ void TFormDDTUscita::prendiSoggettoPacking(const QVariant& soggetto, const QVari
 }
 
 void TFormDDTUscita::AggiungiSoggettoPacking(const QList<int>& righeSoggetti) {
-    QList<std::pair<QString, QString>> soggetti;
+    RowSet& pronti = pannelloPacking_->soggetti();
+    RowSet& lista = pannelloPacking_->lista();
+    QList<std::pair<QString, QString>> scelti;
     for (int riga : righeSoggetti) {
-        if (riga < 0 || riga >= soggettiPacking_.rowCount()) continue;
-        if (soggettiPacking_.at(riga, "inserito").asBoolean()) {
+        if (riga < 0 || riga >= pronti.rowCount()) continue;
+        if (pronti.at(riga, "inserito").asBoolean()) {
             Dlg::MessaggioDlg("Attenzione packing già inserite", Dlg::TipoInformazione, Dlg::Ok);
             continue;
         }
-        soggetti << std::pair{soggettiPacking_.at(riga, "codice_soggetto").asString(),
-                              soggettiPacking_.at(riga, "precarico_causale").asString()};
+        scelti << std::pair{pronti.at(riga, "codice_soggetto").asString(), pronti.at(riga, "precarico_causale").asString()};
     }
-    for (const auto& [soggetto, causale] : soggetti) {
+    for (const auto& [soggetto, causale] : scelti) {
         prendiSoggettoPacking(soggetto, causale);
-        soggettiPacking_ = du::soggettiPacking(db_, soggetto, causale);
-        if (!soggettiPacking_.isEmpty()) soggettiPacking_.setValue(0, "inserito", true);
-        listaPacking_ = du::listaPacking(db_, soggetto, causale);
-        for (int l = 0; l < listaPacking_.rowCount(); ++l) {
-            const int id = listaPacking_.at(l, "id_packing").asInteger();
-            listaPacking_.setValue(l, "inserito", true);
+        pronti = du::soggettiPacking(db_, soggetto, causale);
+        if (!pronti.isEmpty()) pronti.setValue(0, "inserito", true);
+        lista = du::listaPacking(db_, soggetto, causale);
+        for (int l = 0; l < lista.rowCount(); ++l) {
+            const int id = lista.at(l, "id_packing").asInteger();
+            lista.setValue(l, "inserito", true);
             if (!packing_ddt::PackingInLavoro(db_, id)) AggiungiPacking(id);
         }
-        aggiornaGrigliePacking();
+        pannelloPacking_->aggiorna();
     }
 }
 

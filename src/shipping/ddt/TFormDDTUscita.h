@@ -23,6 +23,7 @@ class QRadioButton;
 class QDateTimeEdit;
 class QPushButton;
 class QToolButton;
+class PannelloPackingPronte;
 class TFrameNavBarGriglia;
 struct PayloadRegistro;
 class UnitOfWork;
@@ -91,8 +92,8 @@ public:
     // The ready-packing lists: the addressee's under an invoiceable causal, else closed.
     void AggiornaListePacking();
     void CaricaPackingSoggetto(const QString& codiceSoggetto);
-    const RowSet& SoggettiPacking() const { return soggettiPacking_; }
-    const RowSet& ListaPacking() const { return listaPacking_; }
+    const RowSet& SoggettiPacking() const;
+    const RowSet& ListaPacking() const;
     // Drops of the ready-packing lists (rows of ListaPacking / SoggettiPacking).
     void AggiungiPackingTrascinata(const QList<int>& righeLista);
     void AggiungiSoggettoPacking(const QList<int>& righeSoggetti);
@@ -277,11 +278,6 @@ private:
     bool rilascioSoggetto(const PayloadRegistro& payload, bool destinazione);
     // After a delete, done or refused: the state, the registry refreshed and enabled.
     void dopoEliminazione();
-    void apriListaPacking();
-    void creaPannelloPacking();
-    void creaDettaglioPacking();
-    void aggiornaGrigliePacking(bool soloLista = false);
-    void soggettoPackingFocalizzato(int riga);
     bool rilascioPacking(const PayloadRegistro& payload);
     bool tabSuUltimaRiga();
     void mostraScontoTotale();
@@ -305,8 +301,7 @@ private:
     RowSet ordiniParteDi_;
     ddt_uscita::ScontoTotale scontoTotale_;
     RowSet tabellaLavoro_;
-    RowSet soggettiPacking_;
-    RowSet listaPacking_;
+    PannelloPackingPronte* pannelloPacking_ = nullptr;
     ddt_uscita::Causale causale_;
     int idDDT_ = 999999999;
     int idEliminato_ = 0;
@@ -317,7 +312,6 @@ private:
     bool campiPrecompilatiBloccati_ = false;
     bool caricando_ = false;
     bool primaVolta_ = true;
-    bool aggiornandoPacking_ = false;
     KvaReport report_;
     RowSet righeStampa_;
     RowSet intestatariStampa_;
