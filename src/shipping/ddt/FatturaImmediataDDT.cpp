@@ -1,4 +1,5 @@
 #include "shipping/ddt/FatturaImmediataDDT.h"
+#include "core/RiferimentoDDT.h"
 #include "db/Connection.h"
 #include "db/Valori.h"
 #include "shipping/ddt/DDTUscita.h"
@@ -79,15 +80,11 @@ bool ddt_uscita::TerminiPagamentoUniformi(const RowSet& daFatturare) {
     return true;
 }
 
-QString ddt_uscita::RiferimentoDDT(const QString& codiceBolla, const QDate& dataBolla) {
-    return "Rif. ns DDT n." + codiceBolla + " del " + dataBolla.toString("dd/MM/yyyy");
-}
-
 QList<QVariantMap> ddt_uscita::RigheFatturaImmediata(Connection& db, const RowSet& testata, const RowSet& righe,
                                                      int idDDT, int blocco, int ordineFocalizzato,
                                                      const RowSet& daFatturare) {
     const QVariant bolla = testata.value(0, "codice_bolla");
-    QList<QVariantMap> linee{{{"descrizione_riga", RiferimentoDDT(Campo(bolla).asString(),
+    QList<QVariantMap> linee{{{"descrizione_riga", riferimentoDDT(Campo(bolla).asString(),
                                                                    testata.at(0, "data_bolla").asDate())},
                               {"codice_bolla", bolla},
                               {"id_ddt_uscita", idDDT},

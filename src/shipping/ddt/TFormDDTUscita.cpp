@@ -1041,7 +1041,6 @@ void TFormDDTUscita::caricaDocumento(const QVariant& id) {
     ultimaRiga_ = du::ultimaRiga(db_, idDDT_);
     caricaIndirizziIntestatario(soggetto());
     const QVariant seriale = testata_.value(0, "seriale_indirizzo_destinazione");
-    spuntaAltriDestinatari(seriale.isNull());
     editAltroDestinatario->setVisible(seriale.isNull());
     editIndirizzoDestinazione->setVisible(!seriale.isNull());
     mostraDestinazione();
