@@ -178,59 +178,40 @@ QGroupBox* TFormDDTUscita::creaTestata() {
     const auto posa = t.posatore();
     const auto combo = t.fabbrica<QComboBox>();
     const auto etichetta = t.fabbrica<QLabel>();
-    editCausale = combo("editCausale");
-    labelDescrizioneCausale = etichetta("labelDescrizioneCausale");
-    editNumeroDDT = campoTesto(gb, "editNumeroDDT", true);
-    editDataDDT = t.fabbrica<KvaEditData>()("editDataDDT");
-    editAnno = campoTesto(gb, "editAnno");
+    // Each field made where it is laid: the tab order is the order below.
+    posa("Causale", editCausale = combo("editCausale"));
+    t.griglia->addWidget(labelDescrizioneCausale = etichetta("labelDescrizioneCausale"), 0, 2, 1, 2);
+    t.campi.vaiARiga(1);
+    posa("Numero DDT", editNumeroDDT = campoTesto(gb, "editNumeroDDT", true));
+    posa("Data DDT", editDataDDT = t.fabbrica<KvaEditData>()("editDataDDT"));
+    posa("Anno", editAnno = campoTesto(gb, "editAnno"));
+    t.campi.vaiARiga(t.campi.rigaSuccessiva());
     auto* codice = new QWidget(gb);   // the code with its button, under one label
-    editIntestatario = campoTesto(codice, "editIntestatario");
+    auto* righeCodice = new QHBoxLayout(codice);
+    righeCodice->setContentsMargins(0, 0, 0, 0);
+    righeCodice->addWidget(editIntestatario = campoTesto(codice, "editIntestatario"), 1);
     btnApriIntestatario = new QToolButton(codice);
     btnApriIntestatario->setObjectName("btnApriIntestatario");
     btnApriIntestatario->setText("...");
-    editNomeIntestatario = campoTesto(gb, "editNomeIntestatario");
-    editPartitaIva = campoTesto(gb, "editPartitaIva");
-    editIndirizzoIntestatario = combo("editIndirizzoIntestatario");
-    editCapIntestatario = campoTesto(gb, "editCapIntestatario");
-    editCittaIntestatario = campoTesto(gb, "editCittaIntestatario");
-    editProvinciaIntestatario = campoTesto(gb, "editProvinciaIntestatario");
-    editStatoIntestatario = campoTesto(gb, "editStatoIntestatario");
-    editTerminiPagamento = combo("editTerminiPagamento");
-    editModalitaPagamento = combo("editModalitaPagamento");
-    editAgente = campoTesto(gb, "editAgente", true);
-    editMagazzinoDestinazione = combo("editMagazzinoDestinazione");
-    labelNomeMagazzino = etichetta("labelNomeMagazzino");
-
-    posa("Causale", editCausale);
-    t.griglia->addWidget(labelDescrizioneCausale, 0, 2, 1, 2);
-    t.campi.vaiARiga(1);
-    posa("Numero DDT", editNumeroDDT);
-    posa("Data DDT", editDataDDT);
-    posa("Anno", editAnno);
-    t.campi.vaiARiga(t.campi.rigaSuccessiva());
-    auto* righeCodice = new QHBoxLayout(codice);
-    righeCodice->setContentsMargins(0, 0, 0, 0);
-    righeCodice->addWidget(editIntestatario, 1);
     righeCodice->addWidget(btnApriIntestatario);
     labelIntestatario = posa("Codice Intestatario", codice);
     labelIntestatario->setObjectName("labelIntestatario");
-    for (const auto& [testo, campo] : std::initializer_list<std::pair<const char*, QWidget*>>{
-             {"Ragione Sociale", editNomeIntestatario},
-             {"P. IVA o Cod Fiscale", editPartitaIva},
-             {"Indirizzo", editIndirizzoIntestatario},
-             {"CAP", editCapIntestatario},
-             {"Città", editCittaIntestatario},
-             {"Provincia", editProvinciaIntestatario},
-             {"Stato", editStatoIntestatario},
-             {"Termini Pagamento", editTerminiPagamento},
-             {"Modalità", editModalitaPagamento},
-             {"Agente", editAgente}})
-        posa(testo, campo);
+    posa("Ragione Sociale", editNomeIntestatario = campoTesto(gb, "editNomeIntestatario"));
+    posa("P. IVA o Cod Fiscale", editPartitaIva = campoTesto(gb, "editPartitaIva"));
+    posa("Indirizzo", editIndirizzoIntestatario = combo("editIndirizzoIntestatario"));
+    posa("CAP", editCapIntestatario = campoTesto(gb, "editCapIntestatario"));
+    posa("Città", editCittaIntestatario = campoTesto(gb, "editCittaIntestatario"));
+    posa("Provincia", editProvinciaIntestatario = campoTesto(gb, "editProvinciaIntestatario"));
+    posa("Stato", editStatoIntestatario = campoTesto(gb, "editStatoIntestatario"));
+    posa("Termini Pagamento", editTerminiPagamento = combo("editTerminiPagamento"));
+    posa("Modalità", editModalitaPagamento = combo("editModalitaPagamento"));
+    posa("Agente", editAgente = campoTesto(gb, "editAgente", true));
     const int rigaMagazzino = t.campi.rigaSuccessiva();
     t.campi.vaiARiga(rigaMagazzino);
+    editMagazzinoDestinazione = combo("editMagazzinoDestinazione");
     labelMagazzinoDestinazione = posa("Mag. Destinazione", editMagazzinoDestinazione);
     labelMagazzinoDestinazione->setObjectName("labelMagazzinoDestinazione");
-    t.griglia->addWidget(labelNomeMagazzino, rigaMagazzino, 2, 1, 2);
+    t.griglia->addWidget(labelNomeMagazzino = etichetta("labelNomeMagazzino"), rigaMagazzino, 2, 1, 2);
 
     legami_->testo(editNumeroDDT, "codice_bolla");
     // A bound field is otherwise writable whatever the widget says.
@@ -301,28 +282,18 @@ QGroupBox* TFormDDTUscita::creaDestinazione(QWidget* area) {
     rbUgualeIntestatario->setChecked(true);
     ckAltriDestinatari = new QCheckBox("Altri Destinatari", gb);
     ckAltriDestinatari->setObjectName("ckAltriDestinatari");
-    editDestinatario = campoTesto(gb, "editDestinatario");
-    editNomeDestinatario = campoTesto(gb, "editNomeDestinatario");
-    editIndirizzoDestinazione = d.fabbrica<QComboBox>()("editIndirizzoDestinazione");
-    editAltroDestinatario = campoTesto(gb, "editAltroDestinatario");
-    editAltroDestinatario->setVisible(false);
-    editCapDestinatario = campoTesto(gb, "editCapDestinatario");
-    editCittaDestinatario = campoTesto(gb, "editCittaDestinatario");
-    editProvinciaDestinatario = campoTesto(gb, "editProvinciaDestinatario");
-    editStatoDestinatario = campoTesto(gb, "editStatoDestinatario");
     g->addWidget(gbSceltaDestinazione, 0, 0, 1, 2);
     g->addWidget(ckAltriDestinatari, 1, 1);
     d.campi.vaiARiga(2);
-    for (const auto& [etichetta, w] : std::initializer_list<std::pair<const char*, QWidget*>>{
-             {"Codice", editDestinatario},
-             {"Nome", editNomeDestinatario},
-             {"Indirizzo", editIndirizzoDestinazione},
-             {"Altro Indirizzo", editAltroDestinatario},
-             {"CAP", editCapDestinatario},
-             {"Città", editCittaDestinatario},
-             {"Provincia", editProvinciaDestinatario},
-             {"Stato", editStatoDestinatario}})
-        d.campi.posa(etichetta, w);
+    d.campi.posa("Codice", editDestinatario = campoTesto(gb, "editDestinatario"));
+    d.campi.posa("Nome", editNomeDestinatario = campoTesto(gb, "editNomeDestinatario"));
+    d.campi.posa("Indirizzo", editIndirizzoDestinazione = d.fabbrica<QComboBox>()("editIndirizzoDestinazione"));
+    d.campi.posa("Altro Indirizzo", editAltroDestinatario = campoTesto(gb, "editAltroDestinatario"));
+    editAltroDestinatario->setVisible(false);
+    d.campi.posa("CAP", editCapDestinatario = campoTesto(gb, "editCapDestinatario"));
+    d.campi.posa("Città", editCittaDestinatario = campoTesto(gb, "editCittaDestinatario"));
+    d.campi.posa("Provincia", editProvinciaDestinatario = campoTesto(gb, "editProvinciaDestinatario"));
+    d.campi.posa("Stato", editStatoDestinatario = campoTesto(gb, "editStatoDestinatario"));
     legami_->testo(editNomeDestinatario, "nome_destinatario").lunghezzaMassima(50);
     legami_->testo(editAltroDestinatario, "indirizzo_destinatario").lunghezzaMassima(50);
     legami_->testo(editCapDestinatario, "cap_destinatario");
@@ -1526,7 +1497,8 @@ void TFormDDTUscita::AggiungiSoggettoPacking(const QList<int>& righeSoggetti) {
             Dlg::MessaggioDlg("Attenzione packing già inserite", Dlg::TipoInformazione, Dlg::Ok);
             continue;
         }
-        scelti << std::pair{pronti.at(riga, "codice_soggetto").asString(), pronti.at(riga, "precarico_causale").asString()};
+        scelti << std::pair{pronti.at(riga, "codice_soggetto").asString(),
+                            pronti.at(riga, "precarico_causale").asString()};
     }
     for (const auto& [soggetto, causale] : scelti) {
         prendiSoggettoPacking(soggetto, causale);
