@@ -693,6 +693,13 @@ int posizioneRiga(const RowSet& righe, int riga) {
     return p.isNull() ? 0 : std::max(0, p.toInt());
 }
 
+bool ImpostaScontoTotale(ScontoTotale& sconto, const QString& campo, const QVariant& valore) {
+    const bool percentuale = campo.compare(CampoScontoPercentuale, Qt::CaseInsensitive) == 0;
+    if (!percentuale && campo.compare(CampoScontoValuta, Qt::CaseInsensitive) != 0) return false;
+    (percentuale ? sconto.percentuale : sconto.valuta) = decimaleOZero(valore);
+    return true;
+}
+
 int indirizzoDestinazione(const RowSet& indirizzi, const QVariant& seriale) {
     int corrente = -1;
     for (int r = 0; r < indirizzi.rowCount(); ++r) {

@@ -208,6 +208,8 @@ struct ScontoTotale {
 };
 // Null or empty counts as zero.
 Decimal decimaleOZero(const QVariant& v);
+// A pre-filling window's field (case aside) when it is one of the two: its value, null as zero.
+bool ImpostaScontoTotale(ScontoTotale& sconto, const QString& campo, const QVariant& valore);
 // That of the direct sale the note was made from; zero without one.
 ScontoTotale scontoVenditaDiretta(Connection& db, int idDDT);
 

@@ -674,10 +674,7 @@ void TFormDDTUscita::scriviTestata(const QString& campo, const QVariant& valore)
 
 void TFormDDTUscita::ImpostaCampoTestata(const QString& campo, const QVariant& valore) {
     // The adjustments on total are the direct sale's, held by the window only.
-    if (campo.compare(du::CampoScontoPercentuale, Qt::CaseInsensitive) == 0 ||
-        campo.compare(du::CampoScontoValuta, Qt::CaseInsensitive) == 0) {
-        const bool percentuale = campo.compare(du::CampoScontoPercentuale, Qt::CaseInsensitive) == 0;
-        (percentuale ? scontoTotale_.percentuale : scontoTotale_.valuta) = du::decimaleOZero(valore);
+    if (du::ImpostaScontoTotale(scontoTotale_, campo, valore)) {
         mostraScontoTotale();
         return;
     }
