@@ -521,3 +521,253 @@ QIcon iconaOrigineRiga(const QVariant& origine) {
 }
 
 }  // namespace ddt_uscita
+
+// ---- the window's copy ---------------------------------------------------------------------
+
+namespace ddt_uscita {
+
+RowSet leggiTestata(Connection& db, const QVariant& id) {
+    return db.query("SELECT d.*, NOT COALESCE(d.da_evadere, false) AS bloccata, c.fatturabile,"
+                    " CAST(d.xmin AS text) AS versione"
+                    " FROM ddt_uscita d LEFT JOIN causali c ON c.codice_causale = d.codice_causale"
+                    " WHERE d.id_ddt_uscita = :id",
+                    {{"id", id}});
+}
+
+RowSet testataNuova(Connection& db, const QDate& oggi) {
+    RowSet testata = leggiTestata(db, QVariant());
+    testata.appendRow();
+    testata.setValue(0, "id_ddt_uscita", ChiaveNuovo.toInt());
+    testata.setValue(0, "codice_bolla", ChiaveNuovo);
+    testata.setValue(0, "data_bolla", oggi);
+    testata.setValue(0, "anno", QString::number(KvaDBUtils::GetAnnoEsercizio(db)));
+    testata.setValue(0, "da_evadere", true);
+    return testata;
+}
+
+int ultimaRiga(Connection& db, int idDDT) {
+    return db.scalar<int>("SELECT COALESCE(max(riga), 0) FROM ddt_uscita_righe WHERE id_ddt_uscita = :id",
+                          {{"id", idDDT}});
+}
+
+void applicaIntestatario(RowSet& testata, const Intestatario& s) {
+    testata.setValue(0, "codice_soggetto", s.codice);
+    testata.setValue(0, "nome_intestatario", s.nome.left(50));
+    testata.setValue(0, "partita_iva", s.partitaIva.isEmpty() ? QVariant() : QVariant(s.partitaIva));
+    testata.setValue(0, "codice_modalita_pagamento", s.modalitaPagamento);
+    testata.setValue(0, "codice_termine_pagamento", s.terminePagamento);
+    // A subject without an agent leaves none of the previous subject's.
+    testata.setValue(0, "codice_agente", s.codiceAgente);
+    if (!s.primoIndirizzo) return;
+    const Indirizzo& a = *s.primoIndirizzo;
+    copiaIndirizzo(testata, a, "intestatario", false);
+    if (testata.value(0, "nome_destinatario").isNull()) {
+        testata.setValue(0, "nome_destinatario", a.nome.left(50));
+        copiaIndirizzo(testata, a, "destinatario", true);
+    }
+}
+
+void copiaIndirizzo(RowSet& testata, const Indirizzo& a, const QString& lato, bool conSeriale) {
+    testata.setValue(0, "indirizzo_" + lato, a.indirizzo.left(50));
+    testata.setValue(0, "cap_" + lato, a.cap);
+    testata.setValue(0, "citta_" + lato, a.citta.left(30));
+    testata.setValue(0, "provincia_" + lato, a.provincia);
+    testata.setValue(0, "stato_" + lato, a.stato);
+    if (conSeriale) testata.setValue(0, "seriale_indirizzo_destinazione", a.seriale);
+}
+
+void destinazioneComeIntestatario(RowSet& testata, const QVariant& seriale) {
+    for (const char* c : {"nome", "indirizzo", "cap", "citta", "provincia", "stato"})
+        testata.setValue(0, QString(c) + "_destinatario",
+                         c == QString("nome") ? testata.value(0, "nome_intestatario")
+                                              : testata.value(0, QString(c) + "_intestatario"));
+    testata.setValue(0, "seriale_indirizzo_destinazione", seriale);
+}
+
+void svuotaDestinazione(RowSet& testata) {
+    for (const char* c : {"nome_destinatario", "indirizzo_destinatario", "cap_destinatario", "citta_destinatario",
+                          "provincia_destinatario", "stato_destinatario", "seriale_indirizzo_destinazione"})
+        testata.setValue(0, c, QVariant());
+}
+
+bool destinazioneDiversa(const RowSet& testata) {
+    return testata.at(0, "nome_destinatario").asString() != testata.at(0, "nome_intestatario").asString() ||
+           testata.at(0, "indirizzo_destinatario").asString() != testata.at(0, "indirizzo_intestatario").asString();
+}
+
+QString descrizioneVettore(Connection& db, const QVariant& codice) {
+    if (codice.isNull()) return QString();
+    const RowSet v =
+        db.query("SELECT nome_vettore, indirizzo FROM vettori WHERE codice_vettore = :c", {{"c", codice}});
+    return v.isEmpty() ? QString() : v.at(0, "nome_vettore").asString() + " - " + v.at(0, "indirizzo").asString();
+}
+
+QString nomeMagazzino(Connection& db, const QVariant& codice) {
+    return codice.isNull()
+               ? QString()
+               : db.scalarValue("SELECT nome_magazzino FROM magazzini WHERE codice_magazzino = :m", {{"m", codice}})
+                     .toString();
+}
+
+QString soggettoConNome(Connection& db, const QString& nome) {
+    return db.scalarValue("SELECT codice_soggetto FROM clienti_fornitori"
+                          " WHERE upper(nome_soggetto) = upper(:n) ORDER BY 1 LIMIT 1",
+                          {{"n", nome}})
+        .toString();
+}
+
+RowSet magazziniDestinazione(Connection& db) {
+    return db.query("SELECT codice_magazzino, nome_magazzino FROM magazzini WHERE magazzino_stoccaggio"
+                    " OR magazzino_conto_lavoro OR magazzino_conto_deposito ORDER BY codice_magazzino");
+}
+
+void ImpostaArticoloRiga(Connection& db, RowSet& righe, int riga, const QString& articolo, int revisione,
+                         const Decimal& quantita, const QString& soggetto, bool fornitori, const QDate& data) {
+    const DatiArticolo a = leggiArticolo(db, articolo);
+    if (!a.trovato) throw EKvaError("Articolo inesistente: " + articolo);
+    righe.setValue(riga, "codice_articolo", a.codice);
+    righe.setValue(riga, "descrizione_riga", a.descrizione);
+    righe.setValue(riga, "codice_unita_misura", a.unita);
+    righe.setValue(riga, "magazzino_provenienza", a.magazzino.isEmpty() ? QVariant() : QVariant(a.magazzino));
+    if (righe.value(riga, "quantita").isNull()) righe.setValue(riga, "quantita", QVariant::fromValue(quantita));
+    righe.setValue(riga, "tracciabile", a.tracciabile);
+    righe.setValue(riga, "genera_sn", a.generaSn);
+    const QStringList revisioni = CaricaRevisioni(db, a.codice);
+    QVariant rev = revisioni.isEmpty() ? QVariant() : QVariant(revisioni.first().toInt());
+    if (revisione >= 0) rev = revisione;
+    righe.setValue(riga, "revisione_articolo", rev);
+    const Intestatario s = leggiIntestatario(db, soggetto, fornitori);
+    for (int k = 0; k < 4; ++k)
+        righe.setValue(riga, QString("sconto_%1").arg(k + 1), QVariant::fromValue(s.sconti[size_t(k)]));
+    righe.setValue(riga, "prezzo_listino",
+                   QVariant::fromValue(prezzoArticolo(db, s.codice, a.codice, rev, Decimal(1), data)));
+}
+
+void PrezzoPerQuantita(Connection& db, RowSet& righe, int riga, const QString& soggetto, const QDate& data) {
+    const QVariant q = righe.value(riga, "quantita");
+    const Decimal quantita = q.isNull() ? Decimal(0) : Campo(q).asDecimal();
+    const Decimal prezzo = prezzoArticolo(db, soggetto, righe.at(riga, "codice_articolo").asString(),
+                                          righe.value(riga, "revisione_articolo"), quantita, data);
+    if (prezzo > Decimal(0)) righe.setValue(riga, "prezzo_listino", QVariant::fromValue(prezzo));
+}
+
+namespace {
+
+int copiaIntero(const QVariant& v) { return v.isNull() ? 0 : Campo(v).asInteger(); }
+
+}  // namespace
+
+bool ArticoloSenzaOrdine(const RowSet& righe, const QString& articolo) {
+    for (int r = 0; r < righe.rowCount(); ++r)
+        if (righe.at(r, "codice_articolo").asString() == articolo &&
+            copiaIntero(righe.value(r, "id_ordine_cliente")) == 0)
+            return true;
+    return false;
+}
+
+std::pair<RigheDDTInCorso::ValoriRiga, RigheDDTInCorso::LinkOrdine> valoriInCorso(const RowSet& righe, int riga) {
+    auto nullo = [](const QVariant& v) { return v.isNull() || v.toString().isEmpty() ? QVariant() : v; };
+    RigheDDTInCorso::ValoriRiga v;
+    v.descrizione = righe.value(riga, "descrizione_riga");
+    v.quantita = righe.value(riga, "quantita");
+    v.codiceArticolo = nullo(righe.value(riga, "codice_articolo"));
+    v.revisione = nullo(righe.value(riga, "revisione_articolo"));
+    v.unita = righe.value(riga, "codice_unita_misura");
+    v.prezzo = righe.value(riga, "prezzo_listino");
+    v.magazzino = righe.value(riga, "magazzino_provenienza");
+    for (int k = 0; k < 4; ++k) v.sconto[k] = righe.value(riga, QString("sconto_%1").arg(k + 1));
+    RigheDDTInCorso::LinkOrdine f;
+    if (copiaIntero(righe.value(riga, "id_ordine_cliente")) != 0) {
+        f.idOrdineCliente = righe.value(riga, "id_ordine_cliente");
+        f.rigaOrdineCliente = righe.value(riga, "ordine_cliente_numero_riga");
+    }
+    if (copiaIntero(righe.value(riga, "id_ordine_fornitore")) != 0) {
+        f.idOrdineFornitore = righe.value(riga, "id_ordine_fornitore");
+        f.rigaOrdineFornitore = righe.value(riga, "ordine_fornitore_numero_riga");
+    }
+    return {v, f};
+}
+
+int posizioneRiga(const RowSet& righe, int riga) {
+    const QVariant p = righe.value(riga, "posizione_riga_aggiuntiva");
+    return p.isNull() ? 0 : std::max(0, p.toInt());
+}
+
+bool ImpostaScontoTotale(ScontoTotale& sconto, const QString& campo, const QVariant& valore) {
+    const bool percentuale = campo.compare(CampoScontoPercentuale, Qt::CaseInsensitive) == 0;
+    if (!percentuale && campo.compare(CampoScontoValuta, Qt::CaseInsensitive) != 0) return false;
+    (percentuale ? sconto.percentuale : sconto.valuta) = decimaleOZero(valore);
+    return true;
+}
+
+int indirizzoDestinazione(const RowSet& indirizzi, const QVariant& seriale) {
+    int corrente = -1;
+    for (int r = 0; r < indirizzi.rowCount(); ++r) {
+        if (!seriale.isNull() && indirizzi.at(r, "seriale_indirizzi").asInteger() == seriale.toInt()) corrente = r;
+        if (seriale.isNull() && corrente < 0 && indirizzi.at(r, "flag_indirizzo_fiscale").asBoolean()) corrente = r;
+    }
+    return corrente;
+}
+
+bool RisolviDifferenzaOrdine(Connection& db, RowSet& righe, int riga, int stato, int scelta) {
+    const bool articolo = stato == ArticoloNonCorrispondente;
+    const QString campo = articolo ? "codice_articolo" : "quantita";
+    const QString campoOrdine = articolo ? "codice_articolo_ordine" : "quantita_ordine";
+    if (scelta == 1) {
+        righe.setValue(riga, campo, righe.value(riga, campoOrdine));
+        return true;
+    }
+    if (scelta != 0) return false;
+    const int idOrdine = copiaIntero(righe.value(riga, "id_ordine_cliente"));
+    const int rigaOrdine = copiaIntero(righe.value(riga, "ordine_cliente_numero_riga"));
+    if (articolo) {
+        const QString codice = righe.at(riga, "codice_articolo").asString();
+        aggiornaArticoloOrdine(db, idOrdine, rigaOrdine, codice);
+        righe.setValue(riga, campoOrdine, codice);
+    } else {
+        aggiornaQuantitaOrdine(db, idOrdine, rigaOrdine, righe.at(riga, "quantita").asDecimal());
+        righe.setValue(riga, campoOrdine, righe.value(riga, "quantita"));
+    }
+    return false;
+}
+
+RowSet listaPackingDi(Connection& db, const RowSet& soggetti, int riga) {
+    return listaPacking(db, soggetti.at(riga, "codice_soggetto").asString(),
+                        soggetti.at(riga, "precarico_causale").asString());
+}
+
+QList<int> righeTrascinate(const RowSet& elenco, const PayloadRegistro& trascinate, const QStringList& chiavi) {
+    QList<int> righe;
+    for (int p = 0; p < trascinate.righe.size(); ++p)
+        for (int r = 0; r < elenco.rowCount(); ++r) {
+            bool uguale = true;
+            for (const QString& c : chiavi)
+                uguale = uguale && elenco.at(r, c).asString() == Campo(trascinate.valore(p, c)).asString();
+            if (uguale) {
+                righe << r;
+                break;
+            }
+        }
+    return righe;
+}
+
+void segnaInserito(RowSet& elenco, const QString& colonna, const QVariant& valore) {
+    for (int r = 0; r < elenco.rowCount(); ++r)
+        if (elenco.at(r, colonna).asString() == Campo(valore).asString()) elenco.setValue(r, "inserito", true);
+}
+
+RowSet articoliPacking(Connection& db, const QVariant& idPacking) {
+    return db.query("SELECT r.codice_articolo, a.descrizione_articolo, r.revisione_articolo,"
+                    " sum(r.quantita_prelevata) AS qta FROM packing_righe r"
+                    " LEFT JOIN articoli a ON a.codice_articolo = r.codice_articolo"
+                    " WHERE r.id_packing = :p GROUP BY r.codice_articolo, a.descrizione_articolo,"
+                    " r.revisione_articolo ORDER BY r.codice_articolo, r.revisione_articolo",
+                    {{"p", idPacking}});
+}
+
+RowSet soggettoCausalePacking(Connection& db, int idPacking) {
+    return db.query("SELECT codice_soggetto, precarico_causale FROM packing WHERE id_packing = :p",
+                    {{"p", idPacking}});
+}
+
+}  // namespace ddt_uscita

@@ -2,12 +2,15 @@
 #include "db/Decimal.h"
 #include "db/RowSet.h"
 #include "db/TipoDocumento.h"
+#include "core/grid/MimeRegistro.h"
+#include "shipping/ddt/RigheDDTInCorso.h"
 #include <QDate>
 #include <QIcon>
 #include <QString>
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class Connection;
 
@@ -205,6 +208,8 @@ struct ScontoTotale {
 };
 // Null or empty counts as zero.
 Decimal decimaleOZero(const QVariant& v);
+// A pre-filling window's field (case aside) when it is one of the two: its value, null as zero.
+bool ImpostaScontoTotale(ScontoTotale& sconto, const QString& campo, const QVariant& valore);
 // That of the direct sale the note was made from; zero without one.
 ScontoTotale scontoVenditaDiretta(Connection& db, int idDDT);
 
@@ -214,5 +219,69 @@ RowSet soggettiPacking(Connection& db, const QString& soggetto, const QString& c
 // The packings not shipped yet of one subject under one causal, in id order, each with the
 // customer orders of its serials (their job order's own planning link) as "12, 15".
 RowSet listaPacking(Connection& db, const QString& soggetto, const QString& causale);
+
+// ---- the window's copy ---------------------------------------------------------------------
+// What the note window does to its header row and its rows as shown, as functions of them.
+
+// The stored header with its lock mark ("bloccata"), the causal's "fatturabile" and the
+// version; a null key reads no row: the columns of a new note.
+RowSet leggiTestata(Connection& db, const QVariant& id);
+// A new note's header: the placeholder key and number, dated `oggi`, the fiscal year, to be fulfilled.
+RowSet testataNuova(Connection& db, const QDate& oggi);
+// The highest row number of a stored note (0 without rows).
+int ultimaRiga(Connection& db, int idDDT);
+// The addressee's columns: code, name, VAT number, payment, agent and its first address (the
+// destination's too while the header names none).
+void applicaIntestatario(RowSet& testata, const Intestatario& s);
+// An address into the header's columns of one side ("intestatario", "destinatario"), with the
+// destination serial when `conSeriale`.
+void copiaIndirizzo(RowSet& testata, const Indirizzo& a, const QString& lato, bool conSeriale);
+// The destination as the addressee (its columns copied, the destination serial `seriale`), or blank.
+void destinazioneComeIntestatario(RowSet& testata, const QVariant& seriale);
+void svuotaDestinazione(RowSet& testata);
+// The destination's name or address differs from the addressee's.
+bool destinazioneDiversa(const RowSet& testata);
+// "name - address" of a carrier; empty for none.
+QString descrizioneVettore(Connection& db, const QVariant& codice);
+QString nomeMagazzino(Connection& db, const QVariant& codice);
+// The first subject (by code) whose name is `nome`, case aside; empty when none.
+QString soggettoConNome(Connection& db, const QString& nome);
+// The warehouses a note may send to (storage, subcontracting, consignment).
+RowSet magazziniDestinazione(Connection& db);
+
+// A row given article `articolo`: description, unit, warehouse, flags, the
+// article's first BOM revision (or `revisione` when >= 0), the discounts and
+// list price of addressee `soggetto` (a supplier when `fornitori`) at
+// `data`; the quantity `quantita` when the row has none. Throws for an unknown article.
+void ImpostaArticoloRiga(Connection& db, RowSet& righe, int riga, const QString& articolo, int revisione,
+                         const Decimal& quantita, const QString& soggetto, bool fornitori, const QDate& data);
+// A quantity typed on a row: the addressee's list price for it, when there is one.
+void PrezzoPerQuantita(Connection& db, RowSet& righe, int riga, const QString& soggetto, const QDate& data);
+// The article stands on a row linked to no customer order.
+bool ArticoloSenzaOrdine(const RowSet& righe, const QString& articolo);
+// A shown row's values and order links as the working table keeps them.
+std::pair<RigheDDTInCorso::ValoriRiga, RigheDDTInCorso::LinkOrdine> valoriInCorso(const RowSet& righe, int riga);
+// The working position of a shown row (0 for a row of the stored note or a packing).
+int posizioneRiga(const RowSet& righe, int riga);
+
+// The destination's address among a subject's: the one with the header's serial, without
+// one the fiscal address; -1 for none.
+int indirizzoDestinazione(const RowSet& indirizzi, const QVariant& seriale);
+
+// A row whose article (stato ArticoloNonCorrispondente) or quantity (QuantitaSuperiore)
+// differs from its order row's, after choice `scelta`: 0 the order row takes the note's,
+// 1 the row takes the order's. True when the row changed (and must go to the working table).
+bool RisolviDifferenzaOrdine(Connection& db, RowSet& righe, int riga, int stato, int scelta);
+
+// The packings of the subject and causal on row `riga` of a soggettiPacking list.
+RowSet listaPackingDi(Connection& db, const RowSet& soggetti, int riga);
+// Rows of a list whose `chiavi` equal those of the dragged rows, in the drag's order (one each).
+QList<int> righeTrascinate(const RowSet& elenco, const PayloadRegistro& trascinate, const QStringList& chiavi);
+// The "inserito" mark on the rows whose `colonna` is `valore`.
+void segnaInserito(RowSet& elenco, const QString& colonna, const QVariant& valore);
+// The articles of a packing summed per article and revision.
+RowSet articoliPacking(Connection& db, const QVariant& idPacking);
+// The packing's subject and causal (codice_soggetto, precarico_causale); no row when gone.
+RowSet soggettoCausalePacking(Connection& db, int idPacking);
 
 }  // namespace ddt_uscita

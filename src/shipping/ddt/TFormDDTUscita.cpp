@@ -4,6 +4,7 @@
 #include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
+#include "core/ListaLookup.h"
 #include "core/RegistroFinestre.h"
 #include "core/Stili.h"
 #include "core/TFrameRegistroSpalla.h"
@@ -18,8 +19,8 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/Valori.h"
-#include "shared_units/KvaDBUtils.h"
 #include "shipping/ddt/PackingDDT.h"
+#include "shipping/ddt/PannelloPackingPronte.h"
 #include "shipping/ddt/TFormOpzioniAvanzateDragDropArticolo.h"
 #include "shipping/packing/TFormPackingInDDT.h"
 #include <QAction>
@@ -36,10 +37,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
+#include <QScopedValueRollback>
 #include <QShortcut>
-#include <QSplitter>
-#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -57,20 +56,6 @@ namespace {
 const QString DDTTitolo = QStringLiteral("DDT Uscita");
 const QString DDTMessaggioTabella = QStringLiteral(
     "Attenzione: Ci sono altre form aperte per DDT Uscita,\r\nè possibile creare una sola DDT Uscita alla Volta");
-
-QLineEdit* ddtEdit(QWidget* parent, const char* nome, bool solaLettura = false) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(nome);
-    e->setReadOnly(solaLettura);
-    return e;
-}
-
-QComboBox* ddtCombo(QWidget* parent, const char* nome, bool modificabile = false) {
-    auto* c = new QComboBox(parent);
-    c->setObjectName(nome);
-    c->setEditable(modificabile);
-    return c;
-}
 
 // A combo of codes (data) with a description beside each.
 void ddtRiempi(QComboBox* c, const RowSet& righe, const QString& codice, const QString& descrizione) {
@@ -94,6 +79,18 @@ void ddtSeleziona(QComboBox* c, const QVariant& codice) {
     else c->setCurrentIndex(0);
 }
 
+// A combo of fixed choices, each its own code, after an empty one when `vuota`.
+void ddtScelte(QComboBox* c, std::initializer_list<const char*> scelte, bool vuota) {
+    if (vuota) c->addItem(QString(), QVariant());
+    for (const char* s : scelte) c->addItem(s, QString(s));
+}
+
+// The addresses of a subject, by their street.
+void ddtIndirizzi(QComboBox* c, const RowSet& indirizzi) {
+    c->clear();
+    for (int r = 0; r < indirizzi.rowCount(); ++r) c->addItem(indirizzi.at(r, "indirizzo").asString());
+}
+
 // The columns with their type set by field name.
 std::vector<ColonnaGriglia> ddtConTipi(std::vector<ColonnaGriglia> colonne) {
     static const QStringList decimali{"quantita", "prezzo_listino", "sconto_1", "sconto_2", "sconto_3",
@@ -111,11 +108,6 @@ std::vector<ColonnaGriglia> ddtConTipi(std::vector<ColonnaGriglia> colonne) {
 
 int ddtfIntero(const QVariant& v) { return v.isNull() ? 0 : Campo(v).asInteger(); }
 
-QStringList ddtColonneModificabili() {
-    return {"codice_articolo", "revisione_articolo", "descrizione_riga", "quantita", "prezzo_listino",
-            "sconto_1",        "sconto_2",           "sconto_3",         "sconto_4", "magazzino_provenienza"};
-}
-
 }  // namespace
 
 // ---- creation ---------------------------------------------------------------------------
@@ -127,42 +119,27 @@ TFormDDTUscita::TFormDDTUscita(QWidget* owner)
     legami_ = new LegameCampi(this);
     actSalva->setText("&Conferma");
     actElimina->setText("&Elimina DDT");
-    actSbloccaDDT = new QAction("Sblocca DDT Evaso", this);
-    actSbloccaDDT->setObjectName("actSbloccaDDT");
-    barraGestione->addAction(actSbloccaDDT);
-    connect(actSbloccaDDT, &QAction::triggered, this, [this] { eseguiProtetto([this] { SbloccaDDT(); }); });
-    actPackingAssociate = new QAction("Packing Associate", this);
-    actPackingAssociate->setObjectName("actPackingAssociate");
-    barraGestione->addAction(actPackingAssociate);
-    connect(actPackingAssociate, &QAction::triggered, this,
-            [this] { eseguiProtetto([this] { TFormPackingInDDT::ApriPerDDT(this, idDDT_); }); });
-    actFatturaImmediata = new QAction("Fattura Immediata", this);
-    actFatturaImmediata->setObjectName("btnfattura");
+    actSbloccaDDT = aggiungiComando("Sblocca DDT Evaso", "actSbloccaDDT", [this] { SbloccaDDT(); });
+    actPackingAssociate = aggiungiComando("Packing Associate", "actPackingAssociate",
+                                          [this] { TFormPackingInDDT::ApriPerDDT(this, idDDT_); });
+    actFatturaImmediata = aggiungiComando("Fattura Immediata", "btnfattura", [this] { btnfatturaClick(); });
     actFatturaImmediata->setEnabled(false);
-    barraGestione->addAction(actFatturaImmediata);
-    connect(actFatturaImmediata, &QAction::triggered, this, [this] { eseguiProtetto([this] { btnfatturaClick(); }); });
-    actInviaEmail = new QAction("Invia Email", this);
-    actInviaEmail->setObjectName("btnInviaEmail");
-    barraGestione->addAction(actInviaEmail);
-    connect(actInviaEmail, &QAction::triggered, this, [this] { eseguiProtetto([this] { InviaEmail(); }); });
+    actInviaEmail = aggiungiComando("Invia Email", "btnInviaEmail", [this] { InviaEmail(); });
 
     auto* layout = colonnaDocumento();
     auto* alto = new QHBoxLayout;
-    creaTestata(AreaGestione());
-    creaDestinazione(AreaGestione());
-    alto->addWidget(findChild<QGroupBox*>("pnlTestata"), 3);
-    alto->addWidget(findChild<QGroupBox*>("gbDestinatario"), 2);
+    alto->addWidget(creaTestata(), 3);
+    alto->addWidget(creaDestinazione(AreaGestione()), 2);
     layout->addLayout(alto);
-    creaRighe(AreaGestione());
-    layout->addWidget(findChild<QGroupBox*>("gbCorpoDDT"), 1);
-    creaPiede(AreaGestione());
-    layout->addWidget(findChild<QGroupBox*>("pnlPiede"));
+    layout->addWidget(creaRighe(AreaGestione()), 1);
+    layout->addWidget(creaPiede(AreaGestione()));
     connect(legami_, &LegameCampi::modificato, this, [this] { ImpostaDatiModificati(); });
     dichiaraDocumento({.tipo = &du::TipoDDTUscita,
                        .testata = &testata_,
                        .titolo = DDTTitolo,
                        .titoloNuovo = "DDT Uscita: Nuovo Documento",
-                       .titoloSalvato = "DDT Uscita: "});
+                       .titoloSalvato = "DDT Uscita: ",
+                       .quotaSchermo = 0.9});
 
     creaTabellaRigheInCorso();
     if (!tabellaCreata_) return;
@@ -191,79 +168,50 @@ void TFormDDTUscita::creaTabellaRigheInCorso() {
     }
 }
 
-void TFormDDTUscita::creaTestata(QWidget* area) {
-    auto* gb = new QGroupBox("Testata DDT", area);
-    gb->setObjectName("pnlTestata");
-    auto* g = new QGridLayout(gb);
-    editCausale = ddtCombo(gb, "editCausale");
-    labelDescrizioneCausale = new QLabel(gb);
-    labelDescrizioneCausale->setObjectName("labelDescrizioneCausale");
-    editNumeroDDT = ddtEdit(gb, "editNumeroDDT", true);
-    editDataDDT = new KvaEditData(gb);
-    editDataDDT->setObjectName("editDataDDT");
-    editAnno = ddtEdit(gb, "editAnno");
-    labelIntestatario = new QLabel("Codice Intestatario", gb);
-    labelIntestatario->setObjectName("labelIntestatario");
-    editIntestatario = ddtEdit(gb, "editIntestatario");
-    btnApriIntestatario = new QToolButton(gb);
+// Two labelled fields a row; the causal's description, the addressee's
+// button and the warehouse's name beside theirs.
+QGroupBox* TFormDDTUscita::creaTestata() {
+    Intestazione t = creaIntestazione("Testata DDT");
+    t.box->setObjectName("pnlTestata");
+    t.campi = GrigliaCampi(t.griglia, 2);
+    QGroupBox* gb = t.box;
+    const auto posa = t.posatore();
+    const auto combo = t.fabbrica<QComboBox>();
+    const auto etichetta = t.fabbrica<QLabel>();
+    // Each field made where it is laid: the tab order is the order below.
+    posa("Causale", editCausale = combo("editCausale"));
+    t.griglia->addWidget(labelDescrizioneCausale = etichetta("labelDescrizioneCausale"), 0, 2, 1, 2);
+    t.campi.vaiARiga(1);
+    posa("Numero DDT", editNumeroDDT = campoTesto(gb, "editNumeroDDT", true));
+    posa("Data DDT", editDataDDT = t.fabbrica<KvaEditData>()("editDataDDT"));
+    posa("Anno", editAnno = campoTesto(gb, "editAnno"));
+    t.campi.vaiARiga(t.campi.rigaSuccessiva());
+    auto* codice = new QWidget(gb);   // the code with its button, under one label
+    auto* righeCodice = new QHBoxLayout(codice);
+    righeCodice->setContentsMargins(0, 0, 0, 0);
+    righeCodice->addWidget(editIntestatario = campoTesto(codice, "editIntestatario"), 1);
+    btnApriIntestatario = new QToolButton(codice);
     btnApriIntestatario->setObjectName("btnApriIntestatario");
     btnApriIntestatario->setText("...");
-    editNomeIntestatario = ddtEdit(gb, "editNomeIntestatario");
-    editPartitaIva = ddtEdit(gb, "editPartitaIva");
-    editIndirizzoIntestatario = ddtCombo(gb, "editIndirizzoIntestatario");
-    editCapIntestatario = ddtEdit(gb, "editCapIntestatario");
-    editCittaIntestatario = ddtEdit(gb, "editCittaIntestatario");
-    editProvinciaIntestatario = ddtEdit(gb, "editProvinciaIntestatario");
-    editStatoIntestatario = ddtEdit(gb, "editStatoIntestatario");
-    editTerminiPagamento = ddtCombo(gb, "editTerminiPagamento");
-    editModalitaPagamento = ddtCombo(gb, "editModalitaPagamento");
-    editAgente = ddtEdit(gb, "editAgente", true);
-    labelMagazzinoDestinazione = new QLabel("Mag. Destinazione", gb);
+    righeCodice->addWidget(btnApriIntestatario);
+    labelIntestatario = posa("Codice Intestatario", codice);
+    labelIntestatario->setObjectName("labelIntestatario");
+    posa("Ragione Sociale", editNomeIntestatario = campoTesto(gb, "editNomeIntestatario"));
+    posa("P. IVA o Cod Fiscale", editPartitaIva = campoTesto(gb, "editPartitaIva"));
+    posa("Indirizzo", editIndirizzoIntestatario = combo("editIndirizzoIntestatario"));
+    posa("CAP", editCapIntestatario = campoTesto(gb, "editCapIntestatario"));
+    posa("Città", editCittaIntestatario = campoTesto(gb, "editCittaIntestatario"));
+    posa("Provincia", editProvinciaIntestatario = campoTesto(gb, "editProvinciaIntestatario"));
+    posa("Stato", editStatoIntestatario = campoTesto(gb, "editStatoIntestatario"));
+    posa("Termini Pagamento", editTerminiPagamento = combo("editTerminiPagamento"));
+    posa("Modalità", editModalitaPagamento = combo("editModalitaPagamento"));
+    posa("Agente", editAgente = campoTesto(gb, "editAgente", true));
+    const int rigaMagazzino = t.campi.rigaSuccessiva();
+    t.campi.vaiARiga(rigaMagazzino);
+    editMagazzinoDestinazione = combo("editMagazzinoDestinazione");
+    labelMagazzinoDestinazione = posa("Mag. Destinazione", editMagazzinoDestinazione);
     labelMagazzinoDestinazione->setObjectName("labelMagazzinoDestinazione");
-    editMagazzinoDestinazione = ddtCombo(gb, "editMagazzinoDestinazione");
-    labelNomeMagazzino = new QLabel(gb);
-    labelNomeMagazzino->setObjectName("labelNomeMagazzino");
-
-    int r = 0;
-    auto riga = [&](const QString& etichetta, QWidget* w, int colonna = 0, int span = 1) {
-        auto* l = new QLabel(etichetta, gb);
-        l->setBuddy(w);
-        g->addWidget(l, r, colonna);
-        g->addWidget(w, r, colonna + 1, 1, span);
-        return l;
-    };
-    riga("Causale", editCausale);
-    g->addWidget(labelDescrizioneCausale, r, 2, 1, 2);
-    ++r;
-    riga("Numero DDT", editNumeroDDT);
-    riga("Data DDT", editDataDDT, 2);
-    ++r;
-    riga("Anno", editAnno);
-    ++r;
-    g->addWidget(labelIntestatario, r, 0);
-    auto* codice = new QHBoxLayout;
-    codice->addWidget(editIntestatario, 1);
-    codice->addWidget(btnApriIntestatario);
-    g->addLayout(codice, r, 1);
-    riga("Ragione Sociale", editNomeIntestatario, 2);
-    ++r;
-    riga("P. IVA o Cod Fiscale", editPartitaIva);
-    riga("Indirizzo", editIndirizzoIntestatario, 2);
-    ++r;
-    riga("CAP", editCapIntestatario);
-    riga("Città", editCittaIntestatario, 2);
-    ++r;
-    riga("Provincia", editProvinciaIntestatario);
-    riga("Stato", editStatoIntestatario, 2);
-    ++r;
-    riga("Termini Pagamento", editTerminiPagamento);
-    riga("Modalità", editModalitaPagamento, 2);
-    ++r;
-    riga("Agente", editAgente);
-    ++r;
-    g->addWidget(labelMagazzinoDestinazione, r, 0);
-    g->addWidget(editMagazzinoDestinazione, r, 1);
-    g->addWidget(labelNomeMagazzino, r, 2, 1, 2);
+    t.griglia->addWidget(labelNomeMagazzino = etichetta("labelNomeMagazzino"), rigaMagazzino, 2, 1, 2);
 
     legami_->testo(editNumeroDDT, "codice_bolla");
     // A bound field is otherwise writable whatever the widget says.
@@ -289,45 +237,39 @@ void TFormDDTUscita::creaTestata(QWidget* area) {
         if (MDPrincipale && !testata_.isEmpty())
             MDPrincipale->ScriviLog(0, "TFormDDTUscita", "editIntestatarioPropertiesCLoseUp",
                                     "Scelto :" + testata_.at(0, "indirizzo_intestatario").asString());
-        if (editIntestatario->text() == testata_.at(0, "codice_soggetto").asString()) return;
+        if (editIntestatario->text() == soggetto()) return;
         eseguiProtetto([this] { intestatarioScelto(editIntestatario->text()); });
     });
     connect(editNomeIntestatario, &QLineEdit::editingFinished, this, [this] {
         eseguiProtetto([this] {
-            const QString codice = db_.scalarValue("SELECT codice_soggetto FROM clienti_fornitori"
-                                                   " WHERE upper(nome_soggetto) = upper(:n) ORDER BY 1 LIMIT 1",
-                                                   {{"n", editNomeIntestatario->text()}})
-                                       .toString();
-            if (codice.isEmpty() || codice == testata_.at(0, "codice_soggetto").asString()) return;
+            const QString codice = du::soggettoConNome(db_, editNomeIntestatario->text());
+            if (codice.isEmpty() || codice == soggetto()) return;
             intestatarioScelto(codice);
         });
     });
     connect(editIndirizzoIntestatario, &QComboBox::activated, this, [this](int i) {
         eseguiProtetto([this, i] {
             if (i < 0 || i >= indirizziIntestatario_.rowCount()) return;
-            copiaIndirizzo(du::indirizzoDa(indirizziIntestatario_, i), "intestatario", false);
+            du::copiaIndirizzo(testata_, du::indirizzoDa(indirizziIntestatario_, i), "intestatario", false);
             mostraTestata();
             ImpostaDatiModificati();
-            caricaIndirizziDestinazione(testata_.at(0, "codice_soggetto").asString());
+            caricaIndirizziDestinazione(soggetto());
         });
     });
-    connect(editTerminiPagamento, &QComboBox::activated, this,
-            [this] { scriviTestata("codice_termine_pagamento", editTerminiPagamento->currentData()); });
-    connect(editModalitaPagamento, &QComboBox::activated, this,
-            [this] { scriviTestata("codice_modalita_pagamento", editModalitaPagamento->currentData()); });
-    connect(editMagazzinoDestinazione, &QComboBox::activated, this, [this] {
-        scriviTestata("magazzino_destinazione", editMagazzinoDestinazione->currentData());
-        mostraCaratteristicheCausale();
-    });
+    legaCombo(editTerminiPagamento, "codice_termine_pagamento");
+    legaCombo(editModalitaPagamento, "codice_modalita_pagamento");
+    legaCombo(editMagazzinoDestinazione, "magazzino_destinazione", [this] { mostraCaratteristicheCausale(); });
     connect(btnApriIntestatario, &QToolButton::clicked, this,
             [this] { eseguiProtetto([this] { ApriIntestatario(); }); });
     new RilascioRegistro(editIntestatario, [this](const PayloadRegistro& p) { return rilascioSoggetto(p, false); });
+    return gb;
 }
 
-void TFormDDTUscita::creaDestinazione(QWidget* area) {
+QGroupBox* TFormDDTUscita::creaDestinazione(QWidget* area) {
     auto* gb = new QGroupBox("Destinatario DDT", area);
     gb->setObjectName("gbDestinatario");
     auto* g = new QGridLayout(gb);
+    Intestazione d{gb, g, GrigliaCampi(g, 1)};
     gbSceltaDestinazione = new QGroupBox("Destinazione", gb);
     gbSceltaDestinazione->setObjectName("gbSceltaDestinazione");
     auto* s = new QHBoxLayout(gbSceltaDestinazione);
@@ -340,32 +282,18 @@ void TFormDDTUscita::creaDestinazione(QWidget* area) {
     rbUgualeIntestatario->setChecked(true);
     ckAltriDestinatari = new QCheckBox("Altri Destinatari", gb);
     ckAltriDestinatari->setObjectName("ckAltriDestinatari");
-    editDestinatario = ddtEdit(gb, "editDestinatario");
-    editNomeDestinatario = ddtEdit(gb, "editNomeDestinatario");
-    editIndirizzoDestinazione = ddtCombo(gb, "editIndirizzoDestinazione");
-    editAltroDestinatario = ddtEdit(gb, "editAltroDestinatario");
-    editAltroDestinatario->setVisible(false);
-    editCapDestinatario = ddtEdit(gb, "editCapDestinatario");
-    editCittaDestinatario = ddtEdit(gb, "editCittaDestinatario");
-    editProvinciaDestinatario = ddtEdit(gb, "editProvinciaDestinatario");
-    editStatoDestinatario = ddtEdit(gb, "editStatoDestinatario");
     g->addWidget(gbSceltaDestinazione, 0, 0, 1, 2);
     g->addWidget(ckAltriDestinatari, 1, 1);
-    int r = 2;
-    for (auto [etichetta, w] : std::initializer_list<std::pair<const char*, QWidget*>>{
-             {"Codice", editDestinatario},
-             {"Nome", editNomeDestinatario},
-             {"Indirizzo", editIndirizzoDestinazione},
-             {"Altro Indirizzo", editAltroDestinatario},
-             {"CAP", editCapDestinatario},
-             {"Città", editCittaDestinatario},
-             {"Provincia", editProvinciaDestinatario},
-             {"Stato", editStatoDestinatario}}) {
-        auto* l = new QLabel(etichetta, gb);
-        l->setBuddy(w);
-        g->addWidget(l, r, 0);
-        g->addWidget(w, r++, 1);
-    }
+    d.campi.vaiARiga(2);
+    d.campi.posa("Codice", editDestinatario = campoTesto(gb, "editDestinatario"));
+    d.campi.posa("Nome", editNomeDestinatario = campoTesto(gb, "editNomeDestinatario"));
+    d.campi.posa("Indirizzo", editIndirizzoDestinazione = d.fabbrica<QComboBox>()("editIndirizzoDestinazione"));
+    d.campi.posa("Altro Indirizzo", editAltroDestinatario = campoTesto(gb, "editAltroDestinatario"));
+    editAltroDestinatario->setVisible(false);
+    d.campi.posa("CAP", editCapDestinatario = campoTesto(gb, "editCapDestinatario"));
+    d.campi.posa("Città", editCittaDestinatario = campoTesto(gb, "editCittaDestinatario"));
+    d.campi.posa("Provincia", editProvinciaDestinatario = campoTesto(gb, "editProvinciaDestinatario"));
+    d.campi.posa("Stato", editStatoDestinatario = campoTesto(gb, "editStatoDestinatario"));
     legami_->testo(editNomeDestinatario, "nome_destinatario").lunghezzaMassima(50);
     legami_->testo(editAltroDestinatario, "indirizzo_destinatario").lunghezzaMassima(50);
     legami_->testo(editCapDestinatario, "cap_destinatario");
@@ -382,14 +310,15 @@ void TFormDDTUscita::creaDestinazione(QWidget* area) {
             [this] { eseguiProtetto([this] { ImpostaDestinatario(editDestinatario->text()); }); });
     connect(editIndirizzoDestinazione, &QComboBox::activated, this, [this](int i) {
         if (i < 0 || i >= indirizziDestinazione_.rowCount()) return;
-        copiaIndirizzo(du::indirizzoDa(indirizziDestinazione_, i), "destinatario", true);
+        du::copiaIndirizzo(testata_, du::indirizzoDa(indirizziDestinazione_, i), "destinatario", true);
         mostraTestata();
         ImpostaDatiModificati();
     });
     new RilascioRegistro(editDestinatario, [this](const PayloadRegistro& p) { return rilascioSoggetto(p, true); });
+    return gb;
 }
 
-void TFormDDTUscita::creaRighe(QWidget* area) {
+QGroupBox* TFormDDTUscita::creaRighe(QWidget* area) {
     auto* gb = new QGroupBox("Corpo DDT", area);
     gb->setObjectName("gbCorpoDDT");
     auto* l = new QVBoxLayout(gb);
@@ -439,11 +368,10 @@ void TFormDDTUscita::creaRighe(QWidget* area) {
         new DelegatoCalcolato([this](int r) { return du::nomeOrigineRiga(righe_.value(r, "immagine_riga")); },
                               [this](int r) { return du::iconaOrigineRiga(righe_.value(r, "immagine_riga")); },
                               gridRighe->vista()));
-    gridRighe->modello()->impostaModificabilita([this](int riga, int colonna) {
-        if (righeBloccate() || riga < 0 || riga >= righe_.rowCount()) return false;
-        if (righe_.at(riga, "immagine_riga").asInteger() == 1) return false;
-        const QString campo = gridRighe->modello()->colonna(colonna).campo;
-        return ddtColonneModificabili().contains(campo);
+    // The columns marked modificabile, on a row not taken from a packing.
+    gridRighe->modello()->impostaModificabilita([this](int riga, int) {
+        return !righeBloccate() && riga >= 0 && riga < righe_.rowCount() &&
+               righe_.at(riga, "immagine_riga").asInteger() != 1;
     });
     gridRighe->modello()->impostaStileCella([this](int riga, int colonna) {
         if (gridRighe->modello()->colonna(colonna).campo == "magazzino_provenienza" &&
@@ -465,111 +393,94 @@ void TFormDDTUscita::creaRighe(QWidget* area) {
         [this](const PayloadRegistro& p, int) { return rilascioPacking(p) || RilascioArticoli(p); });
     corpo->addWidget(gridRighe, 1);
 
-    navBarRighe = new TFrameNavBarGriglia(gb);
-    navBarRighe->setObjectName("navBarRighe");
-    navBarRighe->ImpostaGriglia(gridRighe);
-    disconnect(navBarRighe->nbiAggiungi, &QAction::triggered, nullptr, nullptr);
-    disconnect(navBarRighe->nbiElimina, &QAction::triggered, nullptr, nullptr);
-    connect(navBarRighe->nbiAggiungi, &QAction::triggered, this, [this] {
-        eseguiProtetto([this] {
+    navBarRighe = creaBarraRighe(
+        gb, "navBarRighe", gridRighe, QString(),
+        [this] {
             if (!righeBloccate()) gridRighe->impostaRigaCorrente(AggiungiRiga());
-        });
-    });
-    connect(navBarRighe->nbiElimina, &QAction::triggered, this,
-            [this] { eseguiProtetto([this] { EliminaRiga(gridRighe->rigaCorrente()); }); });
-    nbiEliminaLink = navBarRighe->nbiAusiliario[0];
-    nbiEliminaLink->setText("Elimina Link");
+        },
+        [this] { EliminaRiga(gridRighe->rigaCorrente()); });
+    const auto ausiliario = [this](int i, const QString& testo, void (TFormDDTUscita::*comando)(int)) {
+        QAction* a = navBarRighe->nbiAusiliario[i];
+        a->setText(testo);
+        connect(a, &QAction::triggered, this,
+                [this, comando] { eseguiProtetto([this, comando] { (this->*comando)(gridRighe->rigaCorrente()); }); });
+        return a;
+    };
+    nbiEliminaLink = ausiliario(0, "Elimina Link", &TFormDDTUscita::EliminaLink);
     nbiEliminaLink->setVisible(false);
-    connect(nbiEliminaLink, &QAction::triggered, this,
-            [this] { eseguiProtetto([this] { EliminaLink(gridRighe->rigaCorrente()); }); });
-    nbiApriRiferimento = navBarRighe->nbiAusiliario[1];
-    nbiApriRiferimento->setText("Apri Articolo / Ordine");
-    connect(nbiApriRiferimento, &QAction::triggered, this,
-            [this] { eseguiProtetto([this] { ApriRiferimentoRiga(gridRighe->rigaCorrente()); }); });
+    nbiApriRiferimento = ausiliario(1, "Apri Articolo / Ordine", &TFormDDTUscita::ApriRiferimentoRiga);
     corpo->addWidget(navBarRighe);
     l->addLayout(corpo);
-    connect(ckMostraDatiEvasione, &QCheckBox::toggled, this, [this](bool v) {
+    connect(ckMostraDatiEvasione, &QCheckBox::toggled, this, [this] {
         for (const char* campo : {"id_ordine_cliente", "codice_articolo_ordine", "quantita_ordine",
-                                  "ordine_cliente_numero_riga"}) {
-            const int c = gridRighe->modello()->colonnaDi(campo);
-            if (c >= 0)
-                gridRighe->modello()->modificaColonna(
-                    c, [v, this, campo](ColonnaGriglia& col) {
-                        col.visibile = v || (causale_.consegnaParteDi && QString(campo) == "id_ordine_cliente");
-                    });
-        }
+                                  "ordine_cliente_numero_riga"})
+            mostraColonnaEvasione(campo);
     });
+    return gb;
 }
 
-void TFormDDTUscita::creaPiede(QWidget* area) {
+QGroupBox* TFormDDTUscita::creaPiede(QWidget* area) {
     auto* gb = new QGroupBox("Piè di Pagina DDT", area);
     gb->setObjectName("pnlPiede");
     auto* g = new QGridLayout(gb);
-    editVettore1 = ddtCombo(gb, "editVettore1");
-    editVettore2 = ddtCombo(gb, "editVettore2");
-    labelVettore1 = new QLabel(gb);
-    labelVettore1->setObjectName("labelVettore1");
-    labelVettore2 = new QLabel(gb);
-    labelVettore2->setObjectName("labelVettore2");
-    editPorto = ddtCombo(gb, "editPorto");
-    editPorto->addItem(QString(), QVariant());
-    for (const char* p : {"-", "ASSEGNATO", "FRANCO"}) editPorto->addItem(p, QString(p));
-    editTrasporto = ddtCombo(gb, "editTrasporto");
-    editTrasporto->addItem(QString(), QVariant());
-    for (const char* t : {"-", "MITTENTE", "DESTINATARIO", "VETTORE"}) editTrasporto->addItem(t, QString(t));
-    editAspettoBeni = ddtCombo(gb, "editAspettoBeni", true);
-    for (const char* a : {"A vista", "Bancali", "Buste", "Buste + vista", "Cartoni", "Casse", "Contenitore metallico",
-                          "Contenitore metallico + Pallet", "Euro pallet", "Pallet", "Scatole"})
-        editAspettoBeni->addItem(a, QString(a));
+    Intestazione p{gb, g, GrigliaCampi(g)};
+    const auto combo = p.fabbrica<QComboBox>();
+    editVettore1 = combo("editVettore1");
+    editVettore2 = combo("editVettore2");
+    labelVettore1 = p.fabbrica<QLabel>()("labelVettore1");
+    labelVettore2 = p.fabbrica<QLabel>()("labelVettore2");
+    editPorto = combo("editPorto");
+    ddtScelte(editPorto, {"-", "ASSEGNATO", "FRANCO"}, true);
+    editTrasporto = combo("editTrasporto");
+    ddtScelte(editTrasporto, {"-", "MITTENTE", "DESTINATARIO", "VETTORE"}, true);
+    editAspettoBeni = combo("editAspettoBeni");
+    editAspettoBeni->setEditable(true);
+    ddtScelte(editAspettoBeni,
+              {"A vista", "Bancali", "Buste", "Buste + vista", "Cartoni", "Casse", "Contenitore metallico",
+               "Contenitore metallico + Pallet", "Euro pallet", "Pallet", "Scatole"},
+              false);
     editAspettoBeni->setCurrentIndex(-1);
-    editNumeroColli = ddtEdit(gb, "editNumeroColli");
-    editPeso = ddtEdit(gb, "editPeso");
-    editNote = new QPlainTextEdit(gb);
-    editNote->setObjectName("editNote");
+    editNumeroColli = campoTesto(gb, "editNumeroColli");
+    editPeso = campoTesto(gb, "editPeso");
+    editNote = p.fabbrica<QPlainTextEdit>()("editNote");
     editNote->setMaximumHeight(60);
-    editScontoPercentuale = ddtEdit(gb, "editScontoPercentuale", true);
-    editScontoValuta = ddtEdit(gb, "editScontoValuta", true);
+    editScontoPercentuale = campoTesto(gb, "editScontoPercentuale", true);
+    editScontoValuta = campoTesto(gb, "editScontoValuta", true);
     ckInserisciDataOra = new QCheckBox("Inserisci Data e Ora", gb);
     ckInserisciDataOra->setObjectName("ckInserisciDataOra");
-    editDataOra = new QDateTimeEdit(gb);
-    editDataOra->setObjectName("editDataOra");
+    editDataOra = p.fabbrica<QDateTimeEdit>()("editDataOra");
     editDataOra->setEnabled(false);
-    const auto posa = [&](const QString& etichetta, QWidget* w, int riga, int colonna) {
+    for (const auto& [etichetta, w, riga, colonna] : std::initializer_list<std::tuple<const char*, QWidget*, int, int>>{
+             {"Vettore 1", editVettore1, 0, 0},
+             {"Vettore 2", editVettore2, 1, 0},
+             {"Porto", editPorto, 0, 3},
+             {"Trasporto a cura del", editTrasporto, 1, 3},
+             {"Aspetto Beni", editAspettoBeni, 2, 0},
+             {"N. Colli", editNumeroColli, 2, 3},
+             {"Peso", editPeso, 3, 3},
+             {"%Sconto/Maggiorazione", editScontoPercentuale, 4, 0},
+             {"Sconto/Maggiorazione", editScontoValuta, 4, 3}}) {
         g->addWidget(new QLabel(etichetta, gb), riga, colonna);
         g->addWidget(w, riga, colonna + 1);
-    };
-    posa("Vettore 1", editVettore1, 0, 0);
+    }
     g->addWidget(labelVettore1, 0, 2);
-    posa("Vettore 2", editVettore2, 1, 0);
     g->addWidget(labelVettore2, 1, 2);
-    posa("Porto", editPorto, 0, 3);
-    posa("Trasporto a cura del", editTrasporto, 1, 3);
-    posa("Aspetto Beni", editAspettoBeni, 2, 0);
-    posa("N. Colli", editNumeroColli, 2, 3);
-    posa("Peso", editPeso, 3, 3);
     g->addWidget(ckInserisciDataOra, 3, 0);
     g->addWidget(editDataOra, 3, 1);
-    posa("%Sconto/Maggiorazione", editScontoPercentuale, 4, 0);
-    posa("Sconto/Maggiorazione", editScontoValuta, 4, 3);
     g->addWidget(new QLabel("Note", gb), 0, 5);
     g->addWidget(editNote, 0, 6, 4, 1);
     legami_->testo(editNumeroColli, "numero_colli");
     legami_->decimale(editPeso, "peso", "0.###");
     legami_->testoLungo(editNote, "note");
-    for (const auto& [combo, etichetta, campo] : {std::tuple{editVettore1, labelVettore1, "codice_vettore1"},
-                                                  std::tuple{editVettore2, labelVettore2, "codice_vettore2"}})
-        connect(combo, &QComboBox::activated, this, [this, combo, etichetta, campo] {
-            scriviTestata(campo, combo->currentData());
-            mostraVettore(combo, etichetta);
-        });
-    connect(editPorto, &QComboBox::activated, this,
-            [this] { scriviTestata("codice_trasporto", editPorto->currentData()); });
-    connect(editTrasporto, &QComboBox::activated, this,
-            [this] { scriviTestata("esecuzione_trasporto", editTrasporto->currentData()); });
+    legaCombo(editVettore1, "codice_vettore1", [this] { mostraVettore(editVettore1, labelVettore1); });
+    legaCombo(editVettore2, "codice_vettore2", [this] { mostraVettore(editVettore2, labelVettore2); });
+    legaCombo(editPorto, "codice_trasporto");
+    legaCombo(editTrasporto, "esecuzione_trasporto");
     connect(editAspettoBeni, &QComboBox::currentTextChanged, this, [this](const QString& t) {
         if (!caricando_) scriviTestata("aspetto_beni", t.isEmpty() ? QVariant() : QVariant(t.left(50)));
     });
     connect(ckInserisciDataOra, &QCheckBox::toggled, editDataOra, &QWidget::setEnabled);
+    return gb;
 }
 
 void TFormDDTUscita::creaRegistri() {
@@ -638,107 +549,26 @@ void TFormDDTUscita::creaRegistri() {
         eseguiProtetto([this] { AssociaOrdineParteDi(gridOrdiniParteDi->rigaCorrente(), gridRighe->rigaCorrente()); });
     });
     creaPannelloTabellaLavoro();
-    creaPannelloPacking();
-}
-
-// "Paking Pronte": the subjects with ready packings over the packings of the focused subject and causal,
-// each packing with its articles; lines of either list are dragged onto the rows.
-void TFormDDTUscita::creaPannelloPacking() {
-    auto* dock = new QDockWidget("Paking Pronte", this);
-    dock->setObjectName("dockPackingPronte");
-    auto* divisore = new QSplitter(Qt::Vertical, dock);
-    auto* gbSoggetti = new QGroupBox("Soggetti con spedizioni pronte", divisore);
-    gridSoggettiPacking = new KvaGriglia(gbSoggetti, "gridSoggettiPacking");
-    (new QVBoxLayout(gbSoggetti))->addWidget(gridSoggettiPacking);
-    auto* gbLista = new QGroupBox("Elenco Packing ", divisore);
-    gridListaPacking = new KvaGriglia(gbLista, "gridListaPacking");
-    (new QVBoxLayout(gbLista))->addWidget(gridListaPacking);
-    collegaGriglia(gridSoggettiPacking, &soggettiPacking_);
-    gridSoggettiPacking->modello()->impostaColonne({colonnaGriglia("codice_soggetto", "Codice", 80),
-                                                    colonnaGriglia("nome_soggetto", "Ragione Sociale", 160),
-                                                    colonnaGriglia("precarico_causale", "Causale", 60)});
-    collegaGriglia(gridListaPacking, &listaPacking_);
-    gridListaPacking->modello()->impostaColonne({colonnaGriglia("id_packing", "ID Packing", 70),
-                                                 colonnaGriglia("data_ora_creazione", "Data Creazione", 120),
-                                                 colonnaGriglia("id_raggruppamento_packing", "ID Gruppo", 70),
-                                                 colonnaGriglia("ordine_cliente", "Ordine Cliente", 80)});
-    for (auto [griglia, righe] :
-         {std::pair{gridSoggettiPacking, &soggettiPacking_}, std::pair{gridListaPacking, &listaPacking_}}) {
-        griglia->modello()->impostaSolaLettura(true);
-        griglia->impostaSelezioneMultipla(true);
-        griglia->modello()->impostaStileRiga([righe](int riga) {
-            const bool inserita = riga >= 0 && riga < righe->rowCount() && righe->at(riga, "inserito").asBoolean();
-            return QString(inserita ? "cxStyleRigaSelezionata" : "cxStyleRigaEvasa");
-        });
-    }
-    gridSoggettiPacking->impostaTrascinamento("gridSoggettiPacking", {"codice_soggetto", "precarico_causale"});
-    gridListaPacking->impostaTrascinamento("gridListaPacking", {"id_packing"});
-    creaDettaglioPacking();
+    pannelloPacking_ = new PannelloPackingPronte(db_, this);
+    gridSoggettiPacking = pannelloPacking_->grigliaSoggetti();
+    gridListaPacking = pannelloPacking_->grigliaLista();
+    // Also let go of by the window's destructor, while the window still answers their signals.
+    collegaGriglia(gridSoggettiPacking, &pannelloPacking_->soggetti());
+    collegaGriglia(gridListaPacking, &pannelloPacking_->lista());
     connect(gridSoggettiPacking, &KvaGriglia::rigaCorrenteCambiata, this,
-            [this](int riga) { eseguiProtetto([this, riga] { soggettoPackingFocalizzato(riga); }); });
-    dock->setWidget(divisore);
-    addDockWidget(Qt::LeftDockWidgetArea, dock);
-}
-
-// The articles of the focused packing, summed per article and revision.
-void TFormDDTUscita::creaDettaglioPacking() {
-    gridListaPacking->impostaDettaglio([this](int riga) {
-        return db_.query("SELECT r.codice_articolo, a.descrizione_articolo, r.revisione_articolo,"
-                         " sum(r.quantita_prelevata) AS qta FROM packing_righe r"
-                         " LEFT JOIN articoli a ON a.codice_articolo = r.codice_articolo"
-                         " WHERE r.id_packing = :p GROUP BY r.codice_articolo, a.descrizione_articolo,"
-                         " r.revisione_articolo ORDER BY r.codice_articolo, r.revisione_articolo",
-                         {{"p", listaPacking_.value(riga, "id_packing")}});
-    });
-    gridListaPacking->dettaglio()->modello()->impostaSolaLettura(true);
-    gridListaPacking->dettaglio()->modello()->impostaColonne(ddtConTipi(
-        {colonnaGriglia("codice_articolo", "Codice Articolo", 100),
-         colonnaGriglia("descrizione_articolo", "Descrizione", 160),
-         colonnaGriglia("revisione_articolo", "Rev.", 40), colonnaGriglia("qta", "Quantità", 70)}));
-}
-
-// The grids show the lists again (new lists or new inserted marks); the focus they get meanwhile
-// must not reopen the packing list, which would drop its marks.
-void TFormDDTUscita::aggiornaGrigliePacking(bool soloLista) {
-    if (!gridSoggettiPacking) return;
-    aggiornandoPacking_ = true;
-    struct Fine {
-        bool& f;
-        ~Fine() { f = false; }
-    } fine{aggiornandoPacking_};
-    if (!soloLista) gridSoggettiPacking->modello()->aggiorna();
-    gridListaPacking->modello()->aggiorna();
-}
-
-void TFormDDTUscita::soggettoPackingFocalizzato(int riga) {
-    if (aggiornandoPacking_ || riga < 0 || riga >= soggettiPacking_.rowCount()) return;
-    listaPacking_ = du::listaPacking(db_, soggettiPacking_.at(riga, "codice_soggetto").asString(),
-                                     soggettiPacking_.at(riga, "precarico_causale").asString());
-    aggiornaGrigliePacking(true);
+            [this](int riga) { eseguiProtetto([this, riga] { pannelloPacking_->soggettoFocalizzato(riga); }); });
+    addDockWidget(Qt::LeftDockWidgetArea, pannelloPacking_);
 }
 
 // Lines of the ready-packing lists dropped on the rows; false for any other payload.
 bool TFormDDTUscita::rilascioPacking(const PayloadRegistro& payload) {
-    const bool lista = payload.registro == "gridListaPacking";
-    if (!lista && payload.registro != "gridSoggettiPacking") return false;
+    bool lista = false;
+    const std::optional<QList<int>> righe = pannelloPacking_->righeRilasciate(payload, lista);
+    if (!righe) return false;
     if (righeBloccate()) return true;
-    QList<int> righe;
-    const RowSet& elenco = lista ? listaPacking_ : soggettiPacking_;
-    for (int p = 0; p < payload.righe.size(); ++p)
-        for (int r = 0; r < elenco.rowCount(); ++r) {
-            const bool uguale = lista ? elenco.value(r, "id_packing") == payload.valore(p, "id_packing")
-                                      : elenco.at(r, "codice_soggetto").asString() ==
-                                                payload.valore(p, "codice_soggetto").toString() &&
-                                            elenco.at(r, "precarico_causale").asString() ==
-                                                payload.valore(p, "precarico_causale").toString();
-            if (uguale) {
-                righe << r;
-                break;
-            }
-        }
     eseguiProtetto([&] {
-        if (lista) AggiungiPackingTrascinata(righe);
-        else AggiungiSoggettoPacking(righe);
+        if (lista) AggiungiPackingTrascinata(*righe);
+        else AggiungiSoggettoPacking(*righe);
         CaricaRigheInCorso();
     });
     return true;
@@ -788,42 +618,26 @@ void TFormDDTUscita::AggiornaTabellaLavoro() {
 void TFormDDTUscita::AggiornaTabelleRiferimento() {
     causali_ = du::leggiCausali(db_);
     ddtRiempi(editCausale, causali_, "codice_causale", QString());
-    const RowSet vettori = db_.query("SELECT codice_vettore, nome_vettore FROM vettori ORDER BY nome_vettore");
+    const RowSet vettori = listaVettori()->righe();
     for (QComboBox* c : {editVettore1, editVettore2}) ddtRiempi(c, vettori, "codice_vettore", "nome_vettore");
-    ddtRiempi(editMagazzinoDestinazione,
-              db_.query("SELECT codice_magazzino, nome_magazzino FROM magazzini WHERE magazzino_stoccaggio"
-                        " OR magazzino_conto_lavoro OR magazzino_conto_deposito ORDER BY codice_magazzino"),
-              "codice_magazzino", QString());
-    ddtRiempi(editModalitaPagamento,
-              db_.query("SELECT codice_modalita_pagamento, descrizione_modalita_pagamento FROM modalita_pagamenti"
-                        " ORDER BY codice_modalita_pagamento"),
-              "codice_modalita_pagamento", "descrizione_modalita_pagamento");
-    ddtRiempi(editTerminiPagamento,
-              db_.query("SELECT codice_termine_pagamento FROM termini_pagamento ORDER BY codice_termine_pagamento"),
-              "codice_termine_pagamento", QString());
+    ddtRiempi(editMagazzinoDestinazione, du::magazziniDestinazione(db_), "codice_magazzino", QString());
+    ddtRiempi(editModalitaPagamento, listaModalitaPagamento()->righe(), "codice_modalita_pagamento",
+              "descrizione_modalita_pagamento");
+    ddtRiempi(editTerminiPagamento, listaTerminiPagamento()->righe(), "codice_termine_pagamento", QString());
 }
 
+// The window's size is the base's (quotaSchermo); the footer's time is that of the first showing.
 void TFormDDTUscita::showEvent(QShowEvent* evento) {
     TFormDocumento::showEvent(evento);
     if (!primaVolta_) return;
     primaVolta_ = false;
-    if (QScreen* s = screen()) resize(s->availableSize() * 0.9);
     editDataOra->setDateTime(QDateTime::currentDateTime());
 }
 
 // ---- header row --------------------------------------------------------------------------
 
-// A null key reads no row: the columns of a new note.
-RowSet TFormDDTUscita::leggiTestata(const QVariant& id) {
-    return db_.query("SELECT d.*, NOT COALESCE(d.da_evadere, false) AS bloccata, c.fatturabile,"
-                     " CAST(d.xmin AS text) AS versione"
-                     " FROM ddt_uscita d LEFT JOIN causali c ON c.codice_causale = d.codice_causale"
-                     " WHERE d.id_ddt_uscita = :id",
-                     {{"id", id}});
-}
-
 void TFormDDTUscita::apriTestata(int id) {
-    testata_ = leggiTestata(id);
+    testata_ = du::leggiTestata(db_, id);
     if (testata_.isEmpty()) testata_.appendRow();
     mostraTestata();
 }
@@ -834,17 +648,19 @@ void TFormDDTUscita::mostraTestata() {
     legami_->carica();
     editIntestatario->setText(testata_.at(0, "codice_soggetto").asString());
     ddtSeleziona(editCausale, testata_.value(0, "codice_causale"));
-    ddtSeleziona(editTerminiPagamento, testata_.value(0, "codice_termine_pagamento"));
-    ddtSeleziona(editModalitaPagamento, testata_.value(0, "codice_modalita_pagamento"));
-    ddtSeleziona(editMagazzinoDestinazione, testata_.value(0, "magazzino_destinazione"));
-    ddtSeleziona(editVettore1, testata_.value(0, "codice_vettore1"));
-    ddtSeleziona(editVettore2, testata_.value(0, "codice_vettore2"));
-    ddtSeleziona(editPorto, testata_.value(0, "codice_trasporto"));
-    ddtSeleziona(editTrasporto, testata_.value(0, "esecuzione_trasporto"));
+    for (const auto& [combo, colonna] : combiTestata_) ddtSeleziona(combo, testata_.value(0, colonna));
     ddtSeleziona(editAspettoBeni, testata_.value(0, "aspetto_beni"));
     mostraVettore(editVettore1, labelVettore1);
     mostraVettore(editVettore2, labelVettore2);
     caricando_ = false;
+}
+
+void TFormDDTUscita::legaCombo(QComboBox* combo, const char* colonna, const std::function<void()>& poi) {
+    combiTestata_.append({combo, colonna});
+    connect(combo, &QComboBox::activated, this, [this, combo, colonna, poi] {
+        scriviTestata(colonna, combo->currentData());
+        if (poi) poi();
+    });
 }
 
 void TFormDDTUscita::scriviTestata(const QString& campo, const QVariant& valore) {
@@ -858,10 +674,7 @@ void TFormDDTUscita::scriviTestata(const QString& campo, const QVariant& valore)
 
 void TFormDDTUscita::ImpostaCampoTestata(const QString& campo, const QVariant& valore) {
     // The adjustments on total are the direct sale's, held by the window only.
-    if (campo.compare(du::CampoScontoPercentuale, Qt::CaseInsensitive) == 0 ||
-        campo.compare(du::CampoScontoValuta, Qt::CaseInsensitive) == 0) {
-        const bool percentuale = campo.compare(du::CampoScontoPercentuale, Qt::CaseInsensitive) == 0;
-        (percentuale ? scontoTotale_.percentuale : scontoTotale_.valuta) = du::decimaleOZero(valore);
+    if (du::ImpostaScontoTotale(scontoTotale_, campo, valore)) {
         mostraScontoTotale();
         return;
     }
@@ -900,15 +713,7 @@ void TFormDDTUscita::mostraScontoTotale() {
 }
 
 void TFormDDTUscita::mostraVettore(QComboBox* combo, QLabel* etichetta) {
-    const QVariant codice = combo->currentData();
-    if (codice.isNull()) {
-        etichetta->clear();
-        return;
-    }
-    const RowSet v =
-        db_.query("SELECT nome_vettore, indirizzo FROM vettori WHERE codice_vettore = :c", {{"c", codice}});
-    etichetta->setText(v.isEmpty() ? QString() : v.at(0, "nome_vettore").asString() + " - " +
-                                                     v.at(0, "indirizzo").asString());
+    etichetta->setText(du::descrizioneVettore(db_, combo->currentData()));
 }
 
 // ---- causal ---------------------------------------------------------------------------------
@@ -926,20 +731,12 @@ void TFormDDTUscita::ApplicaCausale() {
     causale_ = du::causaleDa(causali_, editCausale->currentData().toString());
     labelDescrizioneCausale->setText(causale_.descrizione);
     if (!testata_.isEmpty()) testata_.setValue(0, "fatturabile", causale_.fatturabile);
-    const int c = gridRighe->modello()->colonnaDi("id_ordine_cliente");
     const bool parteDi = causale_.consegnaParteDi;
-    if (c >= 0)
-        gridRighe->modello()->modificaColonna(
-            c, [this, parteDi](ColonnaGriglia& col) { col.visibile = parteDi || ckMostraDatiEvasione->isChecked(); });
+    mostraColonnaEvasione("id_ordine_cliente");
     nbiEliminaLink->setVisible(parteDi);
     if (auto* d = findChild<QDockWidget*>("dockOrdiniParteDi")) d->setVisible(parteDi);
-    if (parteDi) {
-        ordiniParteDi_ = du::ordiniParteDi(db_, QString());
-        gridOrdiniParteDi->modello()->aggiorna();
-    } else {
-        ordiniParteDi_ = RowSet();
-        gridOrdiniParteDi->modello()->aggiorna();
-    }
+    ordiniParteDi_ = parteDi ? du::ordiniParteDi(db_, QString()) : RowSet();
+    gridOrdiniParteDi->modello()->aggiorna();
     ImpostaFiltroIntestatari();
     ImpostaMagazzinoDestinazione();
     ImpostaRegistroSoggetti();
@@ -947,6 +744,14 @@ void TFormDDTUscita::ApplicaCausale() {
         findChild<QGroupBox*>("pnlTestata")->setEnabled(true);
         editIntestatario->setEnabled(true);
     }
+}
+
+// The order columns show with "Mostra dati evasione Ordine"; the order's own under "Consegna parte di" too.
+void TFormDDTUscita::mostraColonnaEvasione(const QString& campo) {
+    const bool visibile =
+        ckMostraDatiEvasione->isChecked() || (causale_.consegnaParteDi && campo == "id_ordine_cliente");
+    if (const int c = gridRighe->modello()->colonnaDi(campo); c >= 0)
+        gridRighe->modello()->modificaColonna(c, [visibile](ColonnaGriglia& col) { col.visibile = visibile; });
 }
 
 void TFormDDTUscita::ImpostaFiltroIntestatari() {
@@ -963,11 +768,7 @@ void TFormDDTUscita::ImpostaMagazzinoDestinazione() {
 }
 
 void TFormDDTUscita::mostraCaratteristicheCausale() {
-    const QVariant mag = editMagazzinoDestinazione->currentData();
-    labelNomeMagazzino->setText(
-        mag.isNull() ? QString()
-                     : db_.scalarValue("SELECT nome_magazzino FROM magazzini WHERE codice_magazzino = :m", {{"m", mag}})
-                           .toString());
+    labelNomeMagazzino->setText(du::nomeMagazzino(db_, editMagazzinoDestinazione->currentData()));
 }
 
 void TFormDDTUscita::ImpostaRegistroSoggetti() {
@@ -998,36 +799,14 @@ void TFormDDTUscita::ImpostaIntestatario(const QString& codiceSoggetto) {
         return;
     }
     editIntestatario->setText(s.codice);
-    testata_.setValue(0, "codice_soggetto", s.codice);
-    testata_.setValue(0, "nome_intestatario", s.nome.left(50));
-    testata_.setValue(0, "partita_iva", s.partitaIva.isEmpty() ? QVariant() : QVariant(s.partitaIva));
-    testata_.setValue(0, "codice_modalita_pagamento", s.modalitaPagamento);
-    testata_.setValue(0, "codice_termine_pagamento", s.terminePagamento);
-    // A subject without an agent leaves none of the previous subject's.
-    testata_.setValue(0, "codice_agente", s.codiceAgente);
     editAgente->setText(s.testoAgente);
+    // The address list is read before the subject's address is copied: it stands on the header's last one.
     caricaIndirizziIntestatario(s.codice);
-    if (s.primoIndirizzo) {
-        const du::Indirizzo& a = *s.primoIndirizzo;
-        copiaIndirizzo(a, "intestatario", false);
-        if (testata_.value(0, "nome_destinatario").isNull()) {
-            testata_.setValue(0, "nome_destinatario", a.nome.left(50));
-            copiaIndirizzo(a, "destinatario", true);
-        }
-    }
+    du::applicaIntestatario(testata_, s);
     mostraTestata();
     SceltaDestinazione(rbDiversaIntestatario->isChecked());
     CaricaOrdiniParteDi();
     ImpostaDatiModificati();
-}
-
-void TFormDDTUscita::copiaIndirizzo(const du::Indirizzo& a, const QString& lato, bool conSeriale) {
-    testata_.setValue(0, "indirizzo_" + lato, a.indirizzo.left(50));
-    testata_.setValue(0, "cap_" + lato, a.cap);
-    testata_.setValue(0, "citta_" + lato, a.citta.left(30));
-    testata_.setValue(0, "provincia_" + lato, a.provincia);
-    testata_.setValue(0, "stato_" + lato, a.stato);
-    if (conSeriale) testata_.setValue(0, "seriale_indirizzo_destinazione", a.seriale);
 }
 
 void TFormDDTUscita::RicaricaIntestatario() { intestatarioScelto(editIntestatario->text()); }
@@ -1038,37 +817,22 @@ void TFormDDTUscita::intestatarioScelto(const QString& codice) {
 }
 
 void TFormDDTUscita::AggiornaListePacking() {
-    if (!causale_.fatturabile) {
-        soggettiPacking_ = RowSet();
-        listaPacking_ = RowSet();
-    } else {
-        soggettiPacking_ = du::soggettiPacking(db_, testata_.at(0, "codice_soggetto").asString(), QString());
-        listaPacking_ = du::listaPacking(db_, testata_.at(0, "codice_soggetto").asString(), causale_.codice);
-    }
-    aggiornaGrigliePacking();
+    if (!causale_.fatturabile) pannelloPacking_->svuota();
+    else pannelloPacking_->apri(testata_.at(0, "codice_soggetto").asString(), causale_.codice);
 }
 
 void TFormDDTUscita::CaricaPackingSoggetto(const QString& codiceSoggetto) {
-    soggettiPacking_ = du::soggettiPacking(db_, codiceSoggetto, QString());
-    apriListaPacking();
+    pannelloPacking_->apriSoggetto(codiceSoggetto);
     CaricaOrdiniParteDi();
 }
 
-// The packing list follows the subject list's first line.
-void TFormDDTUscita::apriListaPacking() {
-    listaPacking_ = soggettiPacking_.isEmpty()
-                        ? RowSet()
-                        : du::listaPacking(db_, soggettiPacking_.at(0, "codice_soggetto").asString(),
-                                           soggettiPacking_.at(0, "precarico_causale").asString());
-    aggiornaGrigliePacking();
-}
+const RowSet& TFormDDTUscita::SoggettiPacking() const { return pannelloPacking_->soggetti(); }
+const RowSet& TFormDDTUscita::ListaPacking() const { return pannelloPacking_->lista(); }
 
 void TFormDDTUscita::caricaIndirizziIntestatario(const QString& codice) {
     indirizziIntestatario_ = du::leggiIndirizzi(db_, codice);
     const QSignalBlocker blocco(editIndirizzoIntestatario);
-    editIndirizzoIntestatario->clear();
-    for (int r = 0; r < indirizziIntestatario_.rowCount(); ++r)
-        editIndirizzoIntestatario->addItem(indirizziIntestatario_.at(r, "indirizzo").asString());
+    ddtIndirizzi(editIndirizzoIntestatario, indirizziIntestatario_);
     editIndirizzoIntestatario->setCurrentIndex(
         editIndirizzoIntestatario->findText(testata_.at(0, "indirizzo_intestatario").asString()));
 }
@@ -1076,17 +840,9 @@ void TFormDDTUscita::caricaIndirizziIntestatario(const QString& codice) {
 void TFormDDTUscita::caricaIndirizziDestinazione(const QString& codice) {
     indirizziDestinazione_ = du::leggiIndirizzi(db_, codice);
     const QSignalBlocker blocco(editIndirizzoDestinazione);
-    editIndirizzoDestinazione->clear();
-    int corrente = -1;
-    const QVariant seriale = testata_.value(0, "seriale_indirizzo_destinazione");
-    for (int r = 0; r < indirizziDestinazione_.rowCount(); ++r) {
-        editIndirizzoDestinazione->addItem(indirizziDestinazione_.at(r, "indirizzo").asString());
-        if (!seriale.isNull() && indirizziDestinazione_.at(r, "seriale_indirizzi").asInteger() == seriale.toInt())
-            corrente = r;
-        if (seriale.isNull() && corrente < 0 && indirizziDestinazione_.at(r, "flag_indirizzo_fiscale").asBoolean())
-            corrente = r;
-    }
-    editIndirizzoDestinazione->setCurrentIndex(corrente);
+    ddtIndirizzi(editIndirizzoDestinazione, indirizziDestinazione_);
+    editIndirizzoDestinazione->setCurrentIndex(
+        du::indirizzoDestinazione(indirizziDestinazione_, testata_.value(0, "seriale_indirizzo_destinazione")));
 }
 
 // The owner of the header's destination serial (the addressee without one) in the code field, with
@@ -1100,25 +856,18 @@ void TFormDDTUscita::mostraDestinazione() {
 }
 
 void TFormDDTUscita::SceltaDestinazione(bool diversa) {
-    {
-        const QSignalBlocker a(rbUgualeIntestatario), b(rbDiversaIntestatario);
-        (diversa ? rbDiversaIntestatario : rbUgualeIntestatario)->setChecked(true);
-    }
-    const QString soggetto = testata_.at(0, "codice_soggetto").asString();
+    ImpostaDestinazioneDiversa(diversa);
+    const QString codice = soggetto();
     if (!diversa) {
-        caricaIndirizziDestinazione(soggetto);
-        editDestinatario->setText(soggetto);
-        for (const char* c : {"nome", "indirizzo", "cap", "citta", "provincia", "stato"})
-            testata_.setValue(0, QString(c) + "_destinatario",
-                              c == QString("nome") ? testata_.value(0, "nome_intestatario")
-                                                   : testata_.value(0, QString(c) + "_intestatario"));
+        caricaIndirizziDestinazione(codice);
+        editDestinatario->setText(codice);
         QVariant seriale;
-        if (!soggetto.isEmpty()) {
+        if (!codice.isEmpty()) {
             const int i = editIndirizzoIntestatario->currentIndex();
             if (i >= 0 && i < indirizziIntestatario_.rowCount())
                 seriale = indirizziIntestatario_.value(i, "seriale_indirizzi");
         }
-        testata_.setValue(0, "seriale_indirizzo_destinazione", seriale);
+        du::destinazioneComeIntestatario(testata_, seriale);
         editDestinatario->setEnabled(false);
         ckAltriDestinatari->setEnabled(false);
         editIndirizzoDestinazione->setEnabled(true);
@@ -1126,10 +875,7 @@ void TFormDDTUscita::SceltaDestinazione(bool diversa) {
         editDestinatario->setEnabled(true);
         editIndirizzoDestinazione->setEnabled(true);
         editDestinatario->clear();
-        for (const char* c : {"nome_destinatario", "indirizzo_destinatario", "cap_destinatario",
-                              "citta_destinatario", "provincia_destinatario", "stato_destinatario",
-                              "seriale_indirizzo_destinazione"})
-            testata_.setValue(0, c, QVariant());
+        du::svuotaDestinazione(testata_);
         ckAltriDestinatari->setEnabled(true);
     }
     mostraTestata();
@@ -1152,7 +898,7 @@ void TFormDDTUscita::ImpostaDestinatario(const QString& codiceSoggetto) {
     testata_.setValue(0, "nome_destinatario", du::nomeSoggetto(db_, codiceSoggetto).left(50));
     caricaIndirizziDestinazione(codiceSoggetto);
     if (!indirizziDestinazione_.isEmpty()) {
-        copiaIndirizzo(du::indirizzoDa(indirizziDestinazione_, 0), "destinatario", true);
+        du::copiaIndirizzo(testata_, du::indirizzoDa(indirizziDestinazione_, 0), "destinatario", true);
         editIndirizzoDestinazione->setCurrentIndex(0);
     }
     mostraTestata();
@@ -1191,8 +937,7 @@ bool TFormDDTUscita::rilascioSoggetto(const PayloadRegistro& payload, bool desti
 void TFormDDTUscita::SetStato(TFormGestioneStato Value) {
     TFormDocumento::SetStato(Value);
     bool abilita = Value != fgIniziale || (frameRegistroDDT && !frameRegistroDDT->GetQueryRegistro().isEmpty());
-    for (const char* nome : {"pnlTestata", "pnlPiede", "gbDestinatario"})
-        if (auto* w = findChild<QGroupBox*>(nome)) w->setEnabled(abilita && !bloccata_);
+    abilitaRiquadri(abilita && !bloccata_);
     aggiornaVisibilitaAzioni();
 }
 
@@ -1201,8 +946,7 @@ void TFormDDTUscita::aggiornaVisibilitaAzioni() {
     actSalva->setVisible(r.haServizio(ServizioSalvaDDT));
     actSalva->setEnabled(!bloccata_);
     const bool daEvadere = !testata_.isEmpty() && testata_.at(0, "da_evadere").asBoolean();
-    actElimina->setVisible(r.haServizio(ServizioAnnullaEffetti) && (daEvadere || !bloccata_) &&
-                           idDDT_ != du::ChiaveNuovo.toInt());
+    actElimina->setVisible(r.haServizio(ServizioAnnullaEffetti) && (daEvadere || !bloccata_) && !nuovo());
     actElimina->setEnabled(actElimina->isVisible());
     actAnnulla->setVisible(!bloccata_);
     actNuovo->setEnabled(bloccata_);
@@ -1219,16 +963,9 @@ void TFormDDTUscita::NuovoDDT() { ApriPerInserimento({du::ChiaveNuovo}); }
 // What a pre-filled note fixed is freed before the next one is drawn.
 void TFormDDTUscita::disegnaNuovo() {
     applicaCampiPrecompilati(false);
-    const QVariant parametro(du::ChiaveNuovo);
-    idDDT_ = parametro.toInt();
+    idDDT_ = du::ChiaveNuovo.toInt();
     ultimaRiga_ = 0;
-    testata_ = leggiTestata(QVariant());
-    testata_.appendRow();
-    testata_.setValue(0, "id_ddt_uscita", parametro.toInt());
-    testata_.setValue(0, "codice_bolla", parametro.toString());
-    testata_.setValue(0, "data_bolla", QDate::currentDate());
-    testata_.setValue(0, "anno", QString::number(KvaDBUtils::GetAnnoEsercizio(db_)));
-    testata_.setValue(0, "da_evadere", true);
+    testata_ = du::testataNuova(db_, QDate::currentDate());
     scontoTotale_ = {};
 }
 
@@ -1266,21 +1003,16 @@ void TFormDDTUscita::caricaDocumento(const QVariant& id) {
     idDDT_ = id.toInt();
     apriTestata(idDDT_);
     ApplicaCausale();
-    setWindowTitle("DDT Uscita n°:" + testata_.at(0, "codice_bolla").asString());
+    mostraTitolo();
     lavoro_.caricaDaDDT(idDDT_);
     CaricaRigheInCorso();
-    ultimaRiga_ = db_.scalar<int>("SELECT COALESCE(max(riga), 0) FROM ddt_uscita_righe WHERE id_ddt_uscita = :id",
-                                  {{"id", idDDT_}});
-    caricaIndirizziIntestatario(testata_.at(0, "codice_soggetto").asString());
+    ultimaRiga_ = du::ultimaRiga(db_, idDDT_);
+    caricaIndirizziIntestatario(soggetto());
     const QVariant seriale = testata_.value(0, "seriale_indirizzo_destinazione");
-    spuntaAltriDestinatari(seriale.isNull());
     editAltroDestinatario->setVisible(seriale.isNull());
     editIndirizzoDestinazione->setVisible(!seriale.isNull());
     mostraDestinazione();
-    const bool diversa = testata_.at(0, "nome_destinatario").asString() !=
-                             testata_.at(0, "nome_intestatario").asString() ||
-                         testata_.at(0, "indirizzo_destinatario").asString() !=
-                             testata_.at(0, "indirizzo_intestatario").asString();
+    const bool diversa = du::destinazioneDiversa(testata_);
     ImpostaDestinazioneDiversa(diversa);
     spuntaAltriDestinatari(diversa);
     // A destination fixed by a pre-filled note does not stay fixed for the next one loaded.
@@ -1288,7 +1020,6 @@ void TFormDDTUscita::caricaDocumento(const QVariant& id) {
     editIndirizzoDestinazione->setEnabled(true);
     const bool daEvadere = testata_.at(0, "da_evadere").asBoolean();
     actSbloccaDDT->setVisible(!daEvadere);
-    if (bloccata_) setWindowTitle("DDT Uscita n°:" + testata_.at(0, "codice_bolla").asString() + " Sola Lettura");
     scontoTotale_ = du::scontoVenditaDiretta(db_, idDDT_);
     mostraScontoTotale();
     AggiornaListePacking();
@@ -1312,22 +1043,22 @@ void TFormDDTUscita::ImpostaBloccata(bool Bloccata) {
                                                        editAspettoBeni, editNumeroColli, editPeso, editNote,
                                                        ckInserisciDataOra})
         w->setEnabled(!Bloccata);
-    for (const char* nome : {"pnlTestata", "pnlPiede", "gbDestinatario"})
-        if (auto* w = findChild<QGroupBox*>(nome)) w->setEnabled(!Bloccata);
+    abilitaRiquadri(!Bloccata);
     legami_->impostaSolaLettura(Bloccata);
-    const QString numero = testata_.isEmpty() ? QString() : testata_.at(0, "codice_bolla").asString();
-    if (idDDT_ != du::ChiaveNuovo.toInt())
-        setWindowTitle("DDT Uscita n°:" + numero + (Bloccata ? " Sola Lettura" : ""));
+    if (!nuovo()) mostraTitolo();
     aggiornaVisibilitaAzioni();
     AggiornaModificabilitaRighe();
+}
+
+void TFormDDTUscita::mostraTitolo() {
+    const QString numero = testata_.isEmpty() ? QString() : testata_.at(0, "codice_bolla").asString();
+    setWindowTitle("DDT Uscita n°:" + numero + (bloccata_ ? " Sola Lettura" : ""));
 }
 
 void TFormDDTUscita::SbloccaDDT() {
     du::SbloccaDDT(db_, idDDT_);
     ImpostaBloccata(false);
     actSbloccaDDT->setVisible(false);
-    aggiornaVisibilitaAzioni();
-    AggiornaModificabilitaRighe();
     editDestinatario->setEnabled(rbDiversaIntestatario->isChecked() && !ckAltriDestinatari->isChecked());
 }
 
@@ -1344,14 +1075,14 @@ void TFormDDTUscita::SalvaDDT(UnitOfWork& uow) {
     legami_->confermaEditorAttivo();
     auto controlla = registroFinestre().servizio<FirmaControllaDDT>(ServizioControllaDDT);
     const bool scollega = controlla ? controlla(db_, testata_) : false;
-    const bool nuovo = idDDT_ == du::ChiaveNuovo.toInt();
+    const bool eraNuovo = nuovo();
     const QVariant versioneLetta = testata_.value(0, "versione");
     try {
         salva(uow, testata_, scollega, [] {
             return Dlg::MessaggioDlg(du::DomandaNumeroDDT, Dlg::TipoAttenzione, Dlg::Si | Dlg::No) == Dlg::EsitoSi;
         });
     } catch (...) {
-        if (nuovo) {
+        if (eraNuovo) {
             testata_.setValue(0, "id_ddt_uscita", du::ChiaveNuovo.toInt());
             testata_.setValue(0, "codice_bolla", du::ChiaveNuovo);
         }
@@ -1449,6 +1180,15 @@ void TFormDDTUscita::dopoEliminazione() {
     frameRegistroDDT->Abilita(true);
 }
 
+void TFormDDTUscita::abilitaRiquadri(bool abilitati) {
+    for (const char* nome : {"pnlTestata", "pnlPiede", "gbDestinatario"})
+        if (auto* w = findChild<QGroupBox*>(nome)) w->setEnabled(abilitati);
+}
+
+QString TFormDDTUscita::soggetto() const {
+    return testata_.isEmpty() ? QString() : testata_.at(0, "codice_soggetto").asString();
+}
+
 void TFormDDTUscita::closeEvent(QCloseEvent* evento) {
     // Refused before the save question: its "No" would cancel and lock the
     // note, so the refusal would never be reached.
@@ -1467,7 +1207,7 @@ du::OpzioniLista TFormDDTUscita::opzioniLista() const {
     du::OpzioniLista o;
     o.idDDT = idDDT_;
     o.causaleAttiva = causale_.attiva();
-    o.soggetto = testata_.isEmpty() ? QString() : testata_.at(0, "codice_soggetto").asString();
+    o.soggetto = soggetto();
     o.causale = causale_.codice;
     if (MDPrincipale) {
         const QString v = MDPrincipale->LeggiConfigurazione("DDT_USCITA", "USA DESCRIZIONE ORDINE").trimmed();
@@ -1511,55 +1251,20 @@ int TFormDDTUscita::AggiungiRiga() {
 
 void TFormDDTUscita::cellaModificata(int riga, const QString& campo) {
     if (riga < 0 || riga >= righe_.rowCount()) return;
-    caricando_ = true;
-    struct Fine {
-        bool& f;
-        ~Fine() { f = false; }
-    } fine{caricando_};
+    const QScopedValueRollback<bool> caricando(caricando_, true);
     if (campo == "codice_articolo") {
         const QString articolo = righe_.at(riga, "codice_articolo").asString();
         if (!articolo.isEmpty()) AggiungiArticolo(riga, articolo, -1, Decimal(1));
     } else if (campo == "quantita") {
-        quantitaDigitata(riga);
+        du::PrezzoPerQuantita(db_, righe_, riga, soggetto(), testata_.at(0, "data_bolla").asDate());
     }
     registraRiga(riga);
 }
 
-void TFormDDTUscita::quantitaDigitata(int riga) {
-    const QVariant q = righe_.value(riga, "quantita");
-    const Decimal quantita = q.isNull() ? Decimal(0) : Campo(q).asDecimal();
-    const Decimal prezzo = du::prezzoArticolo(db_, testata_.at(0, "codice_soggetto").asString(),
-                                              righe_.at(riga, "codice_articolo").asString(),
-                                              righe_.value(riga, "revisione_articolo"), quantita,
-                                              testata_.at(0, "data_bolla").asDate());
-    if (prezzo > Decimal(0)) righe_.setValue(riga, "prezzo_listino", QVariant::fromValue(prezzo));
-}
-
 void TFormDDTUscita::registraRiga(int riga) {
-    const int posizione = righe_.at(riga, "posizione_riga_aggiuntiva").isNull()
-                              ? 0
-                              : righe_.at(riga, "posizione_riga_aggiuntiva").asInteger();
-    if (posizione > 0) {
-        auto nullo = [](const QVariant& v) { return v.isNull() || v.toString().isEmpty() ? QVariant() : v; };
-        RigheDDTInCorso::ValoriRiga v;
-        v.descrizione = righe_.value(riga, "descrizione_riga");
-        v.quantita = righe_.value(riga, "quantita");
-        v.codiceArticolo = nullo(righe_.value(riga, "codice_articolo"));
-        v.revisione = nullo(righe_.value(riga, "revisione_articolo"));
-        v.unita = righe_.value(riga, "codice_unita_misura");
-        v.prezzo = righe_.value(riga, "prezzo_listino");
-        v.magazzino = righe_.value(riga, "magazzino_provenienza");
-        for (int k = 0; k < 4; ++k) v.sconto[k] = righe_.value(riga, QString("sconto_%1").arg(k + 1));
-        RigheDDTInCorso::LinkOrdine f;
-        if (ddtfIntero(righe_.value(riga, "id_ordine_cliente")) != 0) {
-            f.idOrdineCliente = righe_.value(riga, "id_ordine_cliente");
-            f.rigaOrdineCliente = righe_.value(riga, "ordine_cliente_numero_riga");
-        }
-        if (ddtfIntero(righe_.value(riga, "id_ordine_fornitore")) != 0) {
-            f.idOrdineFornitore = righe_.value(riga, "id_ordine_fornitore");
-            f.rigaOrdineFornitore = righe_.value(riga, "ordine_fornitore_numero_riga");
-        }
-        lavoro_.aggiornaPosizione(posizione, v, f);
+    if (const int posizione = du::posizioneRiga(righe_, riga); posizione > 0) {
+        const auto [valori, link] = du::valoriInCorso(righe_, riga);
+        lavoro_.aggiornaPosizione(posizione, valori, link);
         ImpostaDatiModificati();
     }
     ricalcola(riga);
@@ -1571,36 +1276,12 @@ void TFormDDTUscita::ricalcola(int riga) {
 }
 
 void TFormDDTUscita::AggiungiArticolo(int riga, const QString& articolo, int revisione, const Decimal& quantita) {
-    const du::DatiArticolo a = du::leggiArticolo(db_, articolo);
-    if (!a.trovato) throw EKvaError("Articolo inesistente: " + articolo);
-    righe_.setValue(riga, "codice_articolo", a.codice);
-    righe_.setValue(riga, "descrizione_riga", a.descrizione);
-    righe_.setValue(riga, "codice_unita_misura", a.unita);
-    righe_.setValue(riga, "magazzino_provenienza", a.magazzino.isEmpty() ? QVariant() : QVariant(a.magazzino));
-    if (righe_.value(riga, "quantita").isNull()) righe_.setValue(riga, "quantita", QVariant::fromValue(quantita));
-    righe_.setValue(riga, "tracciabile", a.tracciabile);
-    righe_.setValue(riga, "genera_sn", a.generaSn);
-    const QStringList revisioni = du::CaricaRevisioni(db_, a.codice);
-    QVariant rev = revisioni.isEmpty() ? QVariant() : QVariant(revisioni.first().toInt());
-    if (revisione >= 0) rev = revisione;
-    righe_.setValue(riga, "revisione_articolo", rev);
-    const du::Intestatario s =
-        du::leggiIntestatario(db_, testata_.at(0, "codice_soggetto").asString(), causale_.passiva());
-    for (int k = 0; k < 4; ++k)
-        righe_.setValue(riga, QString("sconto_%1").arg(k + 1), QVariant::fromValue(s.sconti[size_t(k)]));
-    righe_.setValue(riga, "prezzo_listino",
-                    QVariant::fromValue(du::prezzoArticolo(db_, s.codice, a.codice, rev, Decimal(1),
-                                                           testata_.at(0, "data_bolla").asDate())));
+    du::ImpostaArticoloRiga(db_, righe_, riga, articolo, revisione, quantita, soggetto(), causale_.passiva(),
+                            testata_.at(0, "data_bolla").asDate());
 }
 
 void TFormDDTUscita::AggiungiArticoloTrascinato(const QString& articolo) {
-    auto presente = [&] {
-        for (int r = 0; r < righe_.rowCount(); ++r)
-            if (righe_.at(r, "codice_articolo").asString() == articolo &&
-                ddtfIntero(righe_.value(r, "id_ordine_cliente")) == 0)
-                return true;
-        return false;
-    };
+    auto presente = [&] { return du::ArticoloSenzaOrdine(righe_, articolo); };
     auto aggiungi = [&](const QString& codice, int revisione, const Decimal& quantita) {
         const int riga = AggiungiRiga();
         caricando_ = true;
@@ -1642,39 +1323,19 @@ void TFormDDTUscita::RisolviStatoRiga(int riga) {
     if (righeBloccate() || riga < 0 || riga >= righe_.rowCount()) return;
     const QVariant stato = righe_.value(riga, "stato_errore");
     if (stato.isNull() || stato.toInt() == du::StatoOk || stato.toInt() == du::SenzaStato) return;
-    const int idOrdine = ddtfIntero(righe_.value(riga, "id_ordine_cliente"));
-    const int rigaOrdine = ddtfIntero(righe_.value(riga, "ordine_cliente_numero_riga"));
     const QString articolo = righe_.at(riga, "codice_articolo").asString();
-    caricando_ = true;
-    struct Fine {
-        bool& f;
-        ~Fine() { f = false; }
-    } fine{caricando_};
+    const QScopedValueRollback<bool> caricando(caricando_, true);
     switch (stato.toInt()) {
-    case du::ArticoloNonCorrispondente: {
-        const int scelta = SceltaOpzione("Articolo non Corrispondente all'Ordine",
-                                         "Aggiorna Ordine con il Nuovo Articolo;"
-                                         "Sostituisci l'articolo in DDT con quello in Ordine");
-        if (scelta == 0) {
-            du::aggiornaArticoloOrdine(db_, idOrdine, rigaOrdine, articolo);
-            righe_.setValue(riga, "codice_articolo_ordine", articolo);
-        } else if (scelta == 1) {
-            righe_.setValue(riga, "codice_articolo", righe_.value(riga, "codice_articolo_ordine"));
-            registraRiga(riga);
-        }
-        break;
-    }
+    case du::ArticoloNonCorrispondente:
     case du::QuantitaSuperiore: {
-        const int scelta = SceltaOpzione("La Quantità è susperiore all'ordine",
-                                         "Aggiorna l'Ordine con la quantità in DDT;"
-                                         "Aggiorna la Quantita in DDT con quella in Ordine");
-        if (scelta == 0) {
-            du::aggiornaQuantitaOrdine(db_, idOrdine, rigaOrdine, righe_.at(riga, "quantita").asDecimal());
-            righe_.setValue(riga, "quantita_ordine", righe_.value(riga, "quantita"));
-        } else if (scelta == 1) {
-            righe_.setValue(riga, "quantita", righe_.value(riga, "quantita_ordine"));
-            registraRiga(riga);
-        }
+        const int scelta = stato.toInt() == du::ArticoloNonCorrispondente
+                               ? SceltaOpzione("Articolo non Corrispondente all'Ordine",
+                                               "Aggiorna Ordine con il Nuovo Articolo;"
+                                               "Sostituisci l'articolo in DDT con quello in Ordine")
+                               : SceltaOpzione("La Quantità è susperiore all'ordine",
+                                               "Aggiorna l'Ordine con la quantità in DDT;"
+                                               "Aggiorna la Quantita in DDT con quella in Ordine");
+        if (du::RisolviDifferenzaOrdine(db_, righe_, riga, stato.toInt(), scelta)) registraRiga(riga);
         break;
     }
     case du::ArticoloNonInOrdine:
@@ -1687,14 +1348,13 @@ void TFormDDTUscita::RisolviStatoRiga(int riga) {
                                          "Associa l'ordine Cliente all'articolo della DDT;"
                                          "Lascia l'articolo non associato e generane uno da DDT");
         if (scelta != 0) return;
-        const auto ordine = du::primaRigaOrdineAperta(db_, testata_.at(0, "codice_soggetto").asString(), articolo);
+        const auto ordine = du::primaRigaOrdineAperta(db_, soggetto(), articolo);
         if (!ordine) return;
         if (!du::PagamentiCompatibili(db_, ordine->idOrdine)) {
             Dlg::MessaggioDlg(du::ErrorePagamenti, Dlg::TipoErrore, Dlg::Ok);
             return;
         }
         lavoro_.associaOrdineArticolo(articolo, ordine->idOrdine, ordine->numeroRiga);
-        fine.f = false;
         CaricaRigheInCorso();
         ImpostaDatiModificati();
         return;
@@ -1715,8 +1375,7 @@ void TFormDDTUscita::EliminaRiga(int riga) {
     if (Dlg::MessaggioDlg("Eliminare la riga Selezionata?", Dlg::TipoConferma, Dlg::Ok | Dlg::Annulla) !=
         Dlg::EsitoOk)
         return;
-    const QVariant posizione = righe_.value(riga, "posizione_riga_aggiuntiva");
-    if (!posizione.isNull() && posizione.toInt() > 0) lavoro_.eliminaPosizione(posizione.toInt());
+    if (const int posizione = du::posizioneRiga(righe_, riga); posizione > 0) lavoro_.eliminaPosizione(posizione);
     else lavoro_.eliminaArticoloSenzaPacking(righe_.at(riga, "codice_articolo").asString());
     caricando_ = true;
     gridRighe->modello()->eliminaRiga(riga);
@@ -1728,28 +1387,23 @@ void TFormDDTUscita::AssociaOrdineParteDi(int rigaOrdine, int riga) {
     if (!causale_.consegnaParteDi || ordiniParteDi_.isEmpty() || rigaOrdine < 0 || riga < 0 ||
         riga >= righe_.rowCount())
         return;
-    const QVariant ordine = ordiniParteDi_.value(rigaOrdine, "id_ordine_cliente");
-    const QVariant numero = ordiniParteDi_.value(rigaOrdine, "numero_riga");
+    collegaOrdine(riga, ordiniParteDi_.value(rigaOrdine, "id_ordine_cliente"),
+                  ordiniParteDi_.value(rigaOrdine, "numero_riga"));
+}
+
+void TFormDDTUscita::EliminaLink(int riga) {
+    if (!causale_.consegnaParteDi || riga < 0 || riga >= righe_.rowCount()) return;
+    collegaOrdine(riga, QVariant(), QVariant());
+}
+
+void TFormDDTUscita::collegaOrdine(int riga, const QVariant& ordine, const QVariant& numero) {
     caricando_ = true;
     righe_.setValue(riga, "id_ordine_cliente", ordine);
     righe_.setValue(riga, "ordine_cliente_numero_riga", numero);
     caricando_ = false;
     // Kept in the working table too, so the link survives the next rebuild and reaches the save.
-    const QVariant posizione = righe_.value(riga, "posizione_riga_aggiuntiva");
-    if (!posizione.isNull() && posizione.toInt() > 0) lavoro_.impostaOrdineCliente(posizione.toInt(), ordine, numero);
-    gridRighe->modello()->rigaCambiata(riga);
-    ImpostaDatiModificati();
-}
-
-void TFormDDTUscita::EliminaLink(int riga) {
-    if (!causale_.consegnaParteDi || riga < 0 || riga >= righe_.rowCount()) return;
-    caricando_ = true;
-    righe_.setValue(riga, "id_ordine_cliente", QVariant());
-    righe_.setValue(riga, "ordine_cliente_numero_riga", QVariant());
-    caricando_ = false;
-    const QVariant posizione = righe_.value(riga, "posizione_riga_aggiuntiva");
-    if (!posizione.isNull() && posizione.toInt() > 0)
-        lavoro_.impostaOrdineCliente(posizione.toInt(), QVariant(), QVariant());
+    if (const int posizione = du::posizioneRiga(righe_, riga); posizione > 0)
+        lavoro_.impostaOrdineCliente(posizione, ordine, numero);
     gridRighe->modello()->rigaCambiata(riga);
     ImpostaDatiModificati();
 }
@@ -1769,7 +1423,7 @@ void TFormDDTUscita::apriFinestraSu(const QString& classe, const QString& campo,
 }
 
 void TFormDDTUscita::ApriIntestatario() {
-    const QString codice = testata_.isEmpty() ? QString() : testata_.at(0, "codice_soggetto").asString();
+    const QString codice = soggetto();
     if (codice.isEmpty()) return;
     apriFinestraSu(du::impostazioniSoggetti(causale_.attivoPassivo).finestra, "codice_soggetto", codice);
 }
@@ -1795,143 +1449,76 @@ bool TFormDDTUscita::VerificaPacking(int idPacking) {
 }
 
 void TFormDDTUscita::AggiungiPacking(int idPacking) {
-    const QVariant ddt = idDDT_ == du::ChiaveNuovo.toInt() ? QVariant() : QVariant(idDDT_);
+    const QVariant ddt = nuovo() ? QVariant() : QVariant(idDDT_);
     packing_ddt::AggiungiPacking(db_, lavoro_, idPacking, ddt);
     CaricaRigheInCorso();
 }
 
 // A packing already among the working rows is refused too, also after the lists were reopened.
 void TFormDDTUscita::AggiungiPackingTrascinata(const QList<int>& righeLista) {
+    RowSet& lista = pannelloPacking_->lista();
     for (int riga : righeLista) {
-        if (riga < 0 || riga >= listaPacking_.rowCount()) continue;
-        const int id = listaPacking_.at(riga, "id_packing").asInteger();
-        if (listaPacking_.at(riga, "inserito").asBoolean() || packing_ddt::PackingInLavoro(db_, id)) {
+        if (riga < 0 || riga >= lista.rowCount()) continue;
+        const int id = lista.at(riga, "id_packing").asInteger();
+        if (lista.at(riga, "inserito").asBoolean() || packing_ddt::PackingInLavoro(db_, id)) {
             Dlg::MessaggioDlg("Attenzione packing già inserita", Dlg::TipoInformazione, Dlg::Ok);
             continue;
         }
         if (!VerificaPacking(id)) continue;
-        const RowSet p = db_.query("SELECT codice_soggetto, precarico_causale FROM packing WHERE id_packing = :p",
-                                   {{"p", id}});
-        if (testata_.at(0, "codice_causale").asString().isEmpty() && !p.isEmpty()) {
-            ImpostaCampoTestata("codice_causale", p.value(0, "precarico_causale"));
-            ImpostaCampoTestata("codice_soggetto", p.value(0, "codice_soggetto"));
-            ApplicaCausale(p.at(0, "precarico_causale").asString());
-            ImpostaIntestatario(p.at(0, "codice_soggetto").asString());
-        }
-        for (int s = 0; s < soggettiPacking_.rowCount() && !p.isEmpty(); ++s)
-            if (soggettiPacking_.at(s, "codice_soggetto").asString() == p.at(0, "codice_soggetto").asString())
-                soggettiPacking_.setValue(s, "inserito", true);
-        for (int l = 0; l < listaPacking_.rowCount(); ++l)
-            if (listaPacking_.at(l, "id_packing").asInteger() == id) listaPacking_.setValue(l, "inserito", true);
-        aggiornaGrigliePacking();
+        const RowSet p = du::soggettoCausalePacking(db_, id);
+        if (testata_.at(0, "codice_causale").asString().isEmpty() && !p.isEmpty())
+            prendiSoggettoPacking(p.value(0, "codice_soggetto"), p.value(0, "precarico_causale"));
+        if (!p.isEmpty())
+            du::segnaInserito(pannelloPacking_->soggetti(), "codice_soggetto", p.value(0, "codice_soggetto"));
+        du::segnaInserito(lista, "id_packing", id);
+        pannelloPacking_->aggiorna();
         AggiungiPacking(id);
     }
 }
 
+// A packing's subject and causal become the note's.
+void TFormDDTUscita::prendiSoggettoPacking(const QVariant& soggetto, const QVariant& causale) {
+    ImpostaCampoTestata("codice_causale", causale);
+    ImpostaCampoTestata("codice_soggetto", soggetto);
+    ApplicaCausale(Campo(causale).asString());
+    ImpostaIntestatario(Campo(soggetto).asString());
+}
+
 void TFormDDTUscita::AggiungiSoggettoPacking(const QList<int>& righeSoggetti) {
-    QList<std::pair<QString, QString>> soggetti;
+    RowSet& pronti = pannelloPacking_->soggetti();
+    RowSet& lista = pannelloPacking_->lista();
+    QList<std::pair<QString, QString>> scelti;
     for (int riga : righeSoggetti) {
-        if (riga < 0 || riga >= soggettiPacking_.rowCount()) continue;
-        if (soggettiPacking_.at(riga, "inserito").asBoolean()) {
+        if (riga < 0 || riga >= pronti.rowCount()) continue;
+        if (pronti.at(riga, "inserito").asBoolean()) {
             Dlg::MessaggioDlg("Attenzione packing già inserite", Dlg::TipoInformazione, Dlg::Ok);
             continue;
         }
-        soggetti << std::pair{soggettiPacking_.at(riga, "codice_soggetto").asString(),
-                              soggettiPacking_.at(riga, "precarico_causale").asString()};
+        scelti << std::pair{pronti.at(riga, "codice_soggetto").asString(),
+                            pronti.at(riga, "precarico_causale").asString()};
     }
-    for (const auto& [soggetto, causale] : soggetti) {
-        ImpostaCampoTestata("codice_causale", causale);
-        ImpostaCampoTestata("codice_soggetto", soggetto);
-        ApplicaCausale(causale);
-        ImpostaIntestatario(soggetto);
-        soggettiPacking_ = du::soggettiPacking(db_, soggetto, causale);
-        if (!soggettiPacking_.isEmpty()) soggettiPacking_.setValue(0, "inserito", true);
-        listaPacking_ = du::listaPacking(db_, soggetto, causale);
-        for (int l = 0; l < listaPacking_.rowCount(); ++l) {
-            const int id = listaPacking_.at(l, "id_packing").asInteger();
-            listaPacking_.setValue(l, "inserito", true);
+    for (const auto& [soggetto, causale] : scelti) {
+        prendiSoggettoPacking(soggetto, causale);
+        pronti = du::soggettiPacking(db_, soggetto, causale);
+        if (!pronti.isEmpty()) pronti.setValue(0, "inserito", true);
+        lista = du::listaPacking(db_, soggetto, causale);
+        for (int l = 0; l < lista.rowCount(); ++l) {
+            const int id = lista.at(l, "id_packing").asInteger();
+            lista.setValue(l, "inserito", true);
             if (!packing_ddt::PackingInLavoro(db_, id)) AggiungiPacking(id);
         }
-        aggiornaGrigliePacking();
+        pannelloPacking_->aggiorna();
     }
 }
 
 // ---- immediate invoice --------------------------------------------------------------------
 
-RowSet ddt_uscita::DDTDaFatturare(Connection& db, int idDDT) {
-    return db.query(
-        "SELECT r.numero_riga, r.codice_articolo, r.descrizione_riga, d.codice_bolla, d.data_bolla,"
-        " o.id_ordine_cliente, o.data_ordine, o.codice_soggetto, o.termini_pagamento, o.modalita_pagamento,"
-        " o.generato_da_ddt, r.data_operazione, r.id_fattura_vendita"
-        " FROM ordini_clienti_righe r"
-        " JOIN ordini_clienti o ON o.id_ordine_cliente = r.id_ordine_cliente"
-        " JOIN ddt_uscita d ON d.id_ddt_uscita = r.id_ddt_uscita"
-        " WHERE r.id_ddt_uscita = :id AND r.stato_riga = 1 AND coalesce(r.id_fattura_vendita, 0) = 0"
-        " ORDER BY o.id_ordine_cliente, r.numero_riga",
-        {{"id", idDDT}});
-}
-
-bool ddt_uscita::FatturaImmediataAbilitata(Connection& db, int idDDT, const QDate& oggi) {
-    return db.scalar<bool>(
-        "SELECT EXISTS (SELECT 1 FROM ordini_clienti_righe r WHERE r.id_ddt_uscita = d.id_ddt_uscita"
-        "                AND r.stato_riga = 1 AND coalesce(r.id_fattura_vendita, 0) = 0)"
-        "   AND (d.id_ddt_uscita = (SELECT max(id_ddt_uscita) FROM ddt_uscita) OR d.data_bolla = :oggi)"
-        " FROM ddt_uscita d WHERE d.id_ddt_uscita = :id"
-        " UNION ALL SELECT false LIMIT 1",
-        {{"id", idDDT}, {"oggi", oggi}});
-}
-
-bool ddt_uscita::TerminiPagamentoUniformi(const RowSet& daFatturare) {
-    for (int r = 1; r < daFatturare.rowCount(); ++r)
-        if (Campo(daFatturare.value(r, "termini_pagamento")).asString() !=
-            Campo(daFatturare.value(0, "termini_pagamento")).asString())
-            return false;
-    return true;
-}
-
 void TFormDDTUscita::AbilitaFatturaImmediata() {
-    actFatturaImmediata->setEnabled(idDDT_ != du::ChiaveNuovo.toInt() &&
-                                    du::FatturaImmediataAbilitata(db_, idDDT_, QDate::currentDate()));
-}
-
-QVariantMap TFormDDTUscita::rigaFatturaImmediata(int riga, int blocco, const RowSet& scontiOrdini,
-                                                 const RowSet& ivaArticoli) const {
-    const QVariant ordine = righe_.value(riga, "id_ordine_cliente");
-    QVariantMap v{{"codice_articolo", righe_.value(riga, "codice_articolo")},
-                  {"revisione_articolo", righe_.value(riga, "revisione_articolo")},
-                  {"descrizione_riga", righe_.value(riga, "descrizione_riga")},
-                  {"codice_unita_misura", righe_.value(riga, "codice_unita_misura")},
-                  {"quantita", righe_.value(riga, "quantita")},
-                  {"prezzo", righe_.value(riga, "prezzo_listino")},
-                  {"id_ordine_cliente", ddtfIntero(ordine) != 0 ? ordine : QVariant()},
-                  {"codice_bolla", testata_.value(0, "codice_bolla")},
-                  {"id_ddt_uscita", idDDT_},
-                  {"data_bolla", testata_.value(0, "data_bolla")},
-                  {"data_operazione", testata_.value(0, "data_bolla")},
-                  {"ddt_corrente", idDDT_},
-                  {"numero_blocco", blocco}};
-    // The discounts of the order row the note's row fulfils, else the row's own.
-    int sorgente = -1;
-    for (int o = 0; o < scontiOrdini.rowCount() && ddtfIntero(ordine) != 0; ++o)
-        if (ddtfIntero(scontiOrdini.value(o, "id_ordine_cliente")) == ddtfIntero(ordine) &&
-            ddtfIntero(scontiOrdini.value(o, "numero_riga")) ==
-                ddtfIntero(righe_.value(riga, "ordine_cliente_numero_riga")))
-            sorgente = o;
-    for (const char* sconto : {"sconto_1", "sconto_2", "sconto_3", "sconto_4"})
-        v.insert(sconto, QVariant::fromValue(du::decimaleOZero(sorgente >= 0 ? scontiOrdini.value(sorgente, sconto)
-                                                                               : righe_.value(riga, sconto))));
-    QString iva = "0";
-    const QString articolo = righe_.at(riga, "codice_articolo").asString();
-    for (int a = 0; a < ivaArticoli.rowCount(); ++a)
-        if (ivaArticoli.at(a, "codice_articolo").asString() == articolo &&
-            !ivaArticoli.at(a, "codice_iva").asString().isEmpty())
-            iva = ivaArticoli.at(a, "codice_iva").asString();
-    v.insert("iva", iva);
-    return v;
+    actFatturaImmediata->setEnabled(!nuovo() && du::FatturaImmediataAbilitata(db_, idDDT_, QDate::currentDate()));
 }
 
 void TFormDDTUscita::btnfatturaClick() {
-    if (testata_.isEmpty() || idDDT_ == du::ChiaveNuovo.toInt()) return;
+    if (testata_.isEmpty() || nuovo()) return;
     const RowSet daFatturare = du::DDTDaFatturare(db_, idDDT_);
     if (!du::TerminiPagamentoUniformi(daFatturare)) {
         Dlg::MessaggioDlg(du::MessaggioTerminiDiversi, Dlg::TipoInformazione, Dlg::Ok);
@@ -1946,31 +1533,12 @@ void TFormDDTUscita::btnfatturaClick() {
                                       testata_.value(0, "codice_modalita_pagamento"), scontoTotale_.percentuale,
                                       scontoTotale_.valuta, idDDT_});
     const int blocco = fattura->NuovoBloccoImmediata();
-    fattura->AggiungiRigaImmediata({{"descrizione_riga", "Rif. ns DDT n." + testata_.at(0, "codice_bolla").asString() +
-                                                             " del " + testata_.at(0, "data_bolla").asDate().toString("dd/MM/yyyy")},
-                                    {"codice_bolla", testata_.value(0, "codice_bolla")},
-                                    {"id_ddt_uscita", idDDT_},
-                                    {"numero_blocco", blocco}});
     const int focalizzata = gridRighe->rigaCorrente();
     const int ordineFocalizzato =
         focalizzata >= 0 && focalizzata < righe_.rowCount() ? ddtfIntero(righe_.value(focalizzata, "id_ordine_cliente")) : 0;
-    if (!daFatturare.isEmpty() && !daFatturare.at(0, "generato_da_ddt").asBoolean() && ordineFocalizzato != 0)
-        fattura->AggiungiRigaImmediata({{"descrizione_riga", du::RiferimentoOrdine(db_, ordineFocalizzato, true)},
-                                        {"id_ordine_cliente", ordineFocalizzato},
-                                        {"codice_bolla", testata_.value(0, "codice_bolla")},
-                                        {"id_ddt_uscita", idDDT_},
-                                        {"numero_blocco", blocco}});
-    const RowSet scontiOrdini = db_.query(
-        "SELECT id_ordine_cliente, numero_riga, sconto_1, sconto_2, sconto_3, sconto_4 FROM ordini_clienti_righe"
-        " WHERE id_ordine_cliente IN (SELECT id_ordine_cliente FROM ddt_uscita_righe WHERE id_ddt_uscita = :id)",
-        {{"id", idDDT_}});
-    const RowSet ivaArticoli = db_.query(
-        "SELECT codice_articolo, codice_iva FROM articoli"
-        " WHERE codice_articolo IN (SELECT codice_articolo FROM ddt_uscita_righe WHERE id_ddt_uscita = :id)",
-        {{"id", idDDT_}});
-    for (int r = 0; r < righe_.rowCount(); ++r)
-        if (!righe_.value(r, "quantita").isNull())
-            fattura->AggiungiRigaImmediata(rigaFatturaImmediata(r, blocco, scontiOrdini, ivaArticoli));
+    for (const QVariantMap& linea :
+         du::RigheFatturaImmediata(db_, testata_, righe_, idDDT_, blocco, ordineFocalizzato, daFatturare))
+        fattura->AggiungiRigaImmediata(linea);
     fattura->ConcludiFatturaImmediata();
     actFatturaImmediata->setEnabled(false);
 }

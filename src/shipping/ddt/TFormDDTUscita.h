@@ -4,6 +4,7 @@
 #include "core/report/KvaReport.h"
 #include "db/RowSet.h"
 #include "shipping/ddt/DDTUscita.h"
+#include "shipping/ddt/FatturaImmediataDDT.h"
 #include "shipping/ddt/RigheDDTInCorso.h"
 #include <functional>
 #include <utility>
@@ -22,25 +23,10 @@ class QRadioButton;
 class QDateTimeEdit;
 class QPushButton;
 class QToolButton;
+class PannelloPackingPronte;
 class TFrameNavBarGriglia;
 struct PayloadRegistro;
 class UnitOfWork;
-
-namespace ddt_uscita {
-
-// The note's invoiceable order rows: fulfilled (stato_riga 1), not invoiced,
-// of this note, with their order's customer, terms and method.
-RowSet DDTDaFatturare(Connection& db, int idDDT);
-// "Fattura Immediata" is offered for a note with invoiceable rows that is
-// the newest note or is dated `oggi`.
-bool FatturaImmediataAbilitata(Connection& db, int idDDT, const QDate& oggi);
-// Every invoiceable row has the first row's payment terms.
-bool TerminiPagamentoUniformi(const RowSet& daFatturare);
-inline const QString MessaggioTerminiDiversi =
-    QStringLiteral("Attenzione si sta cercando di fatturare un DDT per cui\rsono stati emessi Ordini con Termini di "
-                   "Pagamento diversi.\rL'operazione non è ammessa!");
-
-}  // namespace ddt_uscita
 
 // "DDT Uscita": the outgoing delivery note. The rows being edited live in the
 // per-connection working table (RigheDDTInCorso) and are shown from it
@@ -106,8 +92,8 @@ public:
     // The ready-packing lists: the addressee's under an invoiceable causal, else closed.
     void AggiornaListePacking();
     void CaricaPackingSoggetto(const QString& codiceSoggetto);
-    const RowSet& SoggettiPacking() const { return soggettiPacking_; }
-    const RowSet& ListaPacking() const { return listaPacking_; }
+    const RowSet& SoggettiPacking() const;
+    const RowSet& ListaPacking() const;
     // Drops of the ready-packing lists (rows of ListaPacking / SoggettiPacking).
     void AggiungiPackingTrascinata(const QList<int>& righeLista);
     void AggiungiSoggettoPacking(const QList<int>& righeSoggetti);
@@ -252,19 +238,16 @@ protected:
     bool vuotoDopoEliminazione() const override { return false; }
 
 private:
-    void creaTestata(QWidget* area);
-    void creaDestinazione(QWidget* area);
-    void creaRighe(QWidget* area);
-    void creaPiede(QWidget* area);
+    QGroupBox* creaTestata();
+    QGroupBox* creaDestinazione(QWidget* area);
+    QGroupBox* creaRighe(QWidget* area);
+    QGroupBox* creaPiede(QWidget* area);
     void creaRegistri();
     void creaTabellaRigheInCorso();
     void AggiornaTabelleRiferimento();
-    RowSet leggiTestata(const QVariant& id);
     void apriTestata(int id);
     void mostraTestata();
     void scriviTestata(const QString& campo, const QVariant& valore);
-    // The address into the header's columns of one side ("intestatario", "destinatario").
-    void copiaIndirizzo(const ddt_uscita::Indirizzo& a, const QString& lato, bool conSeriale);
     void caricaIndirizziIntestatario(const QString& codice);
     void caricaIndirizziDestinazione(const QString& codice);
     void mostraDestinazione();
@@ -274,10 +257,20 @@ private:
     // Locks (or frees) what BloccaCampiPrecompilati fixes; the rows follow through AggiornaModificabilitaRighe.
     void applicaCampiPrecompilati(bool bloccati);
     bool righeBloccate() const { return bloccata_ || campiPrecompilatiBloccati_; }
+    bool nuovo() const { return idDDT_ == ddt_uscita::ChiaveNuovo.toInt(); }
+    // The addressee's code ("" without a header row).
+    QString soggetto() const;
+    // The header, destination and footer boxes.
+    void abilitaRiquadri(bool abilitati);
     void mostraCaratteristicheCausale();
+    void mostraColonnaEvasione(const QString& campo);
+    void mostraTitolo();
+    // A combo of the header writing `colonna` when chosen, then `poi`; mostraTestata shows it.
+    void legaCombo(QComboBox* combo, const char* colonna, const std::function<void()>& poi = {});
+    void collegaOrdine(int riga, const QVariant& ordine, const QVariant& numero);
+    void prendiSoggettoPacking(const QVariant& soggetto, const QVariant& causale);
     void cellaModificata(int riga, const QString& campo);
     void registraRiga(int riga);
-    void quantitaDigitata(int riga);
     void ricalcola(int riga);
     ddt_uscita::OpzioniLista opzioniLista() const;
     void mostraVettore(QComboBox* combo, QLabel* etichetta);
@@ -285,11 +278,6 @@ private:
     bool rilascioSoggetto(const PayloadRegistro& payload, bool destinazione);
     // After a delete, done or refused: the state, the registry refreshed and enabled.
     void dopoEliminazione();
-    void apriListaPacking();
-    void creaPannelloPacking();
-    void creaDettaglioPacking();
-    void aggiornaGrigliePacking(bool soloLista = false);
-    void soggettoPackingFocalizzato(int riga);
     bool rilascioPacking(const PayloadRegistro& payload);
     bool tabSuUltimaRiga();
     void mostraScontoTotale();
@@ -299,13 +287,13 @@ private:
                                  Qt::DockWidgetArea area);
     void intestatarioScelto(const QString& codice);
     void apriFinestraSu(const QString& classe, const QString& campo, const QVariant& valore);
-    QVariantMap rigaFatturaImmediata(int riga, int blocco, const RowSet& scontiOrdini, const RowSet& ivaArticoli) const;
     void preparaStampa();
 
     Connection& db_;
     RigheDDTInCorso lavoro_;
     LegameCampi* legami_;
     RowSet testata_;
+    QList<std::pair<QComboBox*, const char*>> combiTestata_;
     RowSet causali_;
     RowSet righe_;
     RowSet indirizziIntestatario_;
@@ -313,8 +301,7 @@ private:
     RowSet ordiniParteDi_;
     ddt_uscita::ScontoTotale scontoTotale_;
     RowSet tabellaLavoro_;
-    RowSet soggettiPacking_;
-    RowSet listaPacking_;
+    PannelloPackingPronte* pannelloPacking_ = nullptr;
     ddt_uscita::Causale causale_;
     int idDDT_ = 999999999;
     int idEliminato_ = 0;
@@ -325,7 +312,6 @@ private:
     bool campiPrecompilatiBloccati_ = false;
     bool caricando_ = false;
     bool primaVolta_ = true;
-    bool aggiornandoPacking_ = false;
     KvaReport report_;
     RowSet righeStampa_;
     RowSet intestatariStampa_;

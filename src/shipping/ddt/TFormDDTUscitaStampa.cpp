@@ -31,7 +31,7 @@ std::pair<QString, QString> vettore(const QComboBox* combo, const QLabel* etiche
 }  // namespace
 
 bool TFormDDTUscita::actStampaExecute() {
-    if (testata_.isEmpty() || idDDT_ == ddt_uscita::ChiaveNuovo.toInt()) return false;
+    if (testata_.isEmpty() || nuovo()) return false;
     testoAggiuntivo_ = stampa_ddt::TestoAggiuntivo(db_);
     preparaStampa();
     stampaReport::StampaOProgetta(report_, stampa_ddt::NomeReport, false, true,
@@ -71,7 +71,7 @@ void TFormDDTUscita::preparaStampa() {
 }
 
 void TFormDDTUscita::InviaEmail() {
-    if (testata_.isEmpty() || idDDT_ == ddt_uscita::ChiaveNuovo.toInt()) return;
+    if (testata_.isEmpty() || nuovo()) return;
     testoAggiuntivo_ = stampa_ddt::TestoAggiuntivo(db_);
     preparaStampa();
     const QString corpo = invioDocumenti::testo(db_, QStringLiteral("DDT USCITA"));

@@ -1,3 +1,4 @@
+#include "core/grid/MimeRegistro.h"
 #include "db/Errors.h"
 #include "shipping/ddt/DDTUscita.h"
 #include "shipping/ddt/DDTUscitaTestComune.h"
@@ -180,4 +181,85 @@ TEST_F(DDTRegoleTest, EsplosoPrimoLivelloMoltiplicaEsattamente) {
     EXPECT_EQ(e.at(1, "quantita").asDecimal(), Decimal("1.5"));
     EXPECT_EQ(du::CaricaRevisioni(db(), "K"), QStringList{"0"});
     EXPECT_TRUE(du::EsplosoPrimoLivello(db(), QVariant(), Decimal(3)).isEmpty());
+}
+
+namespace {
+
+RowSet copiaRighe(std::initializer_list<const char*> colonne, std::initializer_list<QVariantList> righe) {
+    std::vector<RowSet::Colonna> c;
+    for (const char* nome : colonne) c.push_back(RowSet::Colonna{nome});
+    RowSet rs(std::move(c));
+    for (const QVariantList& valori : righe) {
+        const int r = rs.appendRow();
+        int i = 0;
+        for (const char* nome : colonne) rs.setValue(r, nome, valori.value(i++));
+    }
+    return rs;
+}
+
+}  // namespace
+
+// A drag from the ready-packing lists finds its lines by every key column, in the drag's order;
+// what the list no longer holds is passed over. The mark goes on every line of the value.
+TEST(DDTUscitaCopia, RigheTrascinateEMarcate) {
+    RowSet soggetti = copiaRighe({"codice_soggetto", "precarico_causale", "inserito"},
+                                 {{"C1", "VEN", false}, {"C1", "RES", false}, {"C2", "VEN", false}});
+    PayloadRegistro p;
+    p.registro = "gridSoggettiPacking";
+    for (const auto& [soggetto, causale] : {std::pair{"C2", "VEN"}, std::pair{"C1", "RES"}, std::pair{"C3", "VEN"}})
+        p.righe << RigaRegistro{{soggetto, causale}, {{"codice_soggetto", soggetto}, {"precarico_causale", causale}}};
+    EXPECT_EQ(du::righeTrascinate(soggetti, p, {"codice_soggetto", "precarico_causale"}), QList<int>({2, 1}));
+    EXPECT_EQ(du::righeTrascinate(soggetti, p, {"codice_soggetto"}), QList<int>({2, 0}));
+
+    RowSet lista = copiaRighe({"id_packing", "inserito"}, {{7, false}, {12, false}});
+    PayloadRegistro l;
+    l.righe << RigaRegistro{{12}, {{"id_packing", 12}}};
+    EXPECT_EQ(du::righeTrascinate(lista, l, {"id_packing"}), QList<int>({1}));
+
+    du::segnaInserito(soggetti, "codice_soggetto", "C1");
+    EXPECT_TRUE(soggetti.at(0, "inserito").asBoolean());
+    EXPECT_TRUE(soggetti.at(1, "inserito").asBoolean());
+    EXPECT_FALSE(soggetti.at(2, "inserito").asBoolean());
+}
+
+// The addressee's first address goes to the destination only while the header names none;
+// the destination's address in the list is the header's serial, else the fiscal one.
+TEST(DDTUscitaCopia, IndirizziDellIntestatarioEDellaDestinazione) {
+    const char* colonne[] = {"codice_soggetto", "nome_intestatario", "partita_iva", "codice_modalita_pagamento",
+                             "codice_termine_pagamento", "codice_agente", "indirizzo_intestatario",
+                             "cap_intestatario", "citta_intestatario", "provincia_intestatario",
+                             "stato_intestatario", "nome_destinatario", "indirizzo_destinatario", "cap_destinatario",
+                             "citta_destinatario", "provincia_destinatario", "stato_destinatario",
+                             "seriale_indirizzo_destinazione"};
+    std::vector<RowSet::Colonna> c;
+    for (const char* nome : colonne) c.push_back(RowSet::Colonna{nome});
+    du::Intestatario s;
+    s.codice = "C1";
+    s.nome = "Alfa Srl";
+    s.primoIndirizzo = du::Indirizzo{5, "Alfa Srl", "Via Roma 1", "20100", "Milano", "MI", "IT"};
+
+    RowSet vuota(c);
+    vuota.appendRow();
+    du::applicaIntestatario(vuota, s);
+    EXPECT_EQ(vuota.at(0, "indirizzo_destinatario").asString(), "Via Roma 1");
+    EXPECT_EQ(vuota.value(0, "seriale_indirizzo_destinazione").toInt(), 5);
+    EXPECT_TRUE(vuota.value(0, "partita_iva").isNull());
+    EXPECT_FALSE(du::destinazioneDiversa(vuota));
+
+    RowSet conDestinazione(c);
+    conDestinazione.appendRow();
+    conDestinazione.setValue(0, "nome_destinatario", "Beta Spa");
+    conDestinazione.setValue(0, "indirizzo_destinatario", "Via Po 2");
+    du::applicaIntestatario(conDestinazione, s);
+    EXPECT_EQ(conDestinazione.at(0, "indirizzo_intestatario").asString(), "Via Roma 1");
+    EXPECT_EQ(conDestinazione.at(0, "indirizzo_destinatario").asString(), "Via Po 2");
+    EXPECT_TRUE(du::destinazioneDiversa(conDestinazione));
+    du::destinazioneComeIntestatario(conDestinazione, 5);
+    EXPECT_FALSE(du::destinazioneDiversa(conDestinazione));
+
+    const RowSet indirizzi = copiaRighe({"seriale_indirizzi", "flag_indirizzo_fiscale"},
+                                        {{3, false}, {5, true}, {9, false}});
+    EXPECT_EQ(du::indirizzoDestinazione(indirizzi, 9), 2);
+    EXPECT_EQ(du::indirizzoDestinazione(indirizzi, QVariant()), 1);
+    EXPECT_EQ(du::indirizzoDestinazione(indirizzi, 4), -1);
 }
