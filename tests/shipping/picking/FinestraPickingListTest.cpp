@@ -3,6 +3,7 @@
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/TFrameNavBarGriglia.h"
 #include "shipping/RegistrazioniSpedizioni.h"
 #include "shipping/picking/LetturePicking.h"
 #include "shipping/picking/PickingListTestComune.h"
