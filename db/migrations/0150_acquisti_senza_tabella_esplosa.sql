@@ -28,6 +28,20 @@ LANGUAGE sql STABLE AS $$
           FROM public.ordini_clienti_righe r
          WHERE r.stato_riga IN (0, 6, 9) AND r.codice_articolo IS NOT NULL
     ),
+    -- For some articles, only the bills of materials that lead to them are
+    -- opened: those that list one of them, and those that list the article
+    -- of such a bill.
+    antenate AS (
+        SELECT x.id_distinta
+          FROM public.articoli_x_distinta_base x
+         WHERE x.codice_articolo = ANY (p_articoli)
+        UNION
+        SELECT x.id_distinta
+          FROM antenate a
+          JOIN public.distinta_base d ON d.id_distinta = a.id_distinta
+          JOIN public.articoli_x_distinta_base x ON x.codice_articolo = d.codice_articolo
+                                               AND x.revisione_articolo = d.revisione_articolo
+    ),
     esploso AS (
         SELECT r.id_ordine_cliente, r.numero_riga, r.codice_articolo AS articolo_ordinato,
                r.data_consegna_prevista, x.codice_articolo, x.revisione_articolo,
@@ -42,6 +56,7 @@ LANGUAGE sql STABLE AS $$
          WHERE NOT EXISTS (SELECT 1 FROM public.legami_pianificazione l
                             WHERE l.id_ordine_cliente = r.id_ordine_cliente AND l.numero_riga = r.numero_riga
                               AND l.codice_commessa IS NOT NULL)
+           AND (p_articoli IS NULL OR d.id_distinta IN (SELECT a.id_distinta FROM antenate a))
         UNION ALL
         SELECT e.id_ordine_cliente, e.numero_riga, e.articolo_ordinato, e.data_consegna_prevista,
                x.codice_articolo, x.revisione_articolo, e.quantita * coalesce(x.quantita, 0), s.id_distinta,
@@ -51,6 +66,7 @@ LANGUAGE sql STABLE AS $$
           LEFT JOIN public.distinta_base s ON s.codice_articolo = x.codice_articolo
                                           AND s.revisione_articolo = x.revisione_articolo
          WHERE NOT (e.id_distinta = ANY (e.percorso))
+           AND (p_articoli IS NULL OR e.id_distinta IN (SELECT a.id_distinta FROM antenate a))
     ),
     -- Read twice (as rows and for the partitions they open): kept once.
     netting AS MATERIALIZED (
