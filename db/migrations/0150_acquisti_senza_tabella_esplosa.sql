@@ -16,9 +16,12 @@
 -- lines exploded through the bills of materials (IO-E, with the article
 -- ordered), and a head (SM, group 0) for each partition: its stock, or a
 -- stock of nothing for a partition that has the netting's dated rows and no
--- stock, as the netting opens it. A component reached only through the
--- explosion has none.
-CREATE FUNCTION acq_custom.eventi_esplosione(p_articoli text[], p_solo_senza_revisione boolean)
+-- stock, as the netting opens it (on request: a reader that only sums the
+-- rows leaves them out, as they add nothing to any sum and finding them
+-- reads the dated rows and the stock twice). A component reached only
+-- through the explosion has none.
+CREATE FUNCTION acq_custom.eventi_esplosione(p_articoli text[], p_solo_senza_revisione boolean,
+                                             p_con_giacenze_nulle boolean)
 RETURNS TABLE (codice_articolo text, partizione integer, gruppo integer, data timestamp, causale text,
                riferimento text, riga integer, articolo_riferimento text, quantita numeric)
 LANGUAGE sql STABLE AS $$
@@ -68,8 +71,7 @@ LANGUAGE sql STABLE AS $$
          WHERE NOT (e.id_distinta = ANY (e.percorso))
            AND (p_articoli IS NULL OR e.id_distinta IN (SELECT a.id_distinta FROM antenate a))
     ),
-    -- Read twice (as rows and for the partitions they open): kept once.
-    netting AS MATERIALIZED (
+    netting AS NOT MATERIALIZED (
         SELECT n.codice_articolo, CASE WHEN n.revisione_articolo >= 0 THEN n.revisione_articolo ELSE -1 END
                    AS partizione,
                n.data, n.causale, n.riferimento, n.riga, n.quantita
@@ -77,7 +79,7 @@ LANGUAGE sql STABLE AS $$
          WHERE (p_articoli IS NULL OR n.codice_articolo = ANY (p_articoli))
            AND (NOT p_solo_senza_revisione OR n.revisione_articolo IS NULL OR n.revisione_articolo < 0)
     ),
-    teste AS (
+    teste AS NOT MATERIALIZED (
         SELECT t.codice_articolo, t.partizione, t.giacenza
           FROM public.netting_teste t
          WHERE (p_articoli IS NULL OR t.codice_articolo = ANY (p_articoli))
@@ -95,11 +97,13 @@ LANGUAGE sql STABLE AS $$
        AND (p_articoli IS NULL OR e.codice_articolo = ANY (p_articoli))
        AND (NOT p_solo_senza_revisione OR e.revisione_articolo IS NULL OR e.revisione_articolo < 0)
     UNION ALL
-    SELECT coalesce(t.codice_articolo, p.codice_articolo), coalesce(t.partizione, p.partizione), 0,
-           CAST(current_date AS timestamp), 'SM', NULL, NULL, NULL, coalesce(t.giacenza, 0)
+    SELECT t.codice_articolo, t.partizione, 0, CAST(current_date AS timestamp), 'SM', NULL, NULL, NULL, t.giacenza
       FROM teste t
-      FULL JOIN (SELECT DISTINCT n.codice_articolo, n.partizione FROM netting n) p
-        ON p.codice_articolo = t.codice_articolo AND p.partizione = t.partizione;
+    UNION ALL
+    SELECT p.codice_articolo, p.partizione, 0, CAST(current_date AS timestamp), 'SM', NULL, NULL, NULL, 0
+      FROM (SELECT DISTINCT n.codice_articolo, n.partizione FROM netting n) p
+     WHERE p_con_giacenze_nulle
+       AND NOT EXISTS (SELECT 1 FROM teste t WHERE t.codice_articolo = p.codice_articolo AND t.partizione = p.partizione);
 $$;
 
 -- The explosion's rows with their running balance per article and
@@ -109,7 +113,8 @@ $$;
 -- behind the balance compares the article codes by their bytes, not
 -- through the locale. The columns a reader leaves unread (the article's
 -- and the job order's) are not joined for it.
-CREATE FUNCTION acq_custom.esploso_con_disponibilita(p_articoli text[], p_solo_senza_revisione boolean)
+CREATE FUNCTION acq_custom.esploso_con_disponibilita(p_articoli text[], p_solo_senza_revisione boolean,
+                                                     p_con_giacenze_nulle boolean)
 RETURNS TABLE (data timestamp, codice_articolo text, revisione_articolo integer, causale text, riferimento text,
                riga_riferimento integer, codice_articolo_riferimento text, quantita numeric,
                disponibilita_residua numeric, proprietario_articolo text, locazione text,
@@ -123,7 +128,7 @@ LANGUAGE sql STABLE AS $$
                                          ORDER BY e.gruppo, CAST(e.data AS date) NULLS LAST, e.quantita < 0, e.data,
                                                   e.causale, e.riferimento, e.riga, e.quantita DESC
                                          ROWS UNBOUNDED PRECEDING) AS disponibilita_residua
-              FROM acq_custom.eventi_esplosione(p_articoli, p_solo_senza_revisione) e) s
+              FROM acq_custom.eventi_esplosione(p_articoli, p_solo_senza_revisione, p_con_giacenze_nulle) e) s
       LEFT JOIN public.commesse c ON s.causale IN ('IC', 'AC') AND c.codice_commessa = s.riferimento
       LEFT JOIN public.articoli a ON a.codice_articolo = s.codice_articolo;
 $$;
@@ -135,7 +140,7 @@ RETURNS TABLE (data timestamp, codice_articolo text, revisione_articolo integer,
                disponibilita_residua numeric, proprietario_articolo text, locazione text,
                magazzino_destinazione text)
 LANGUAGE sql STABLE AS $$
-    SELECT * FROM acq_custom.esploso_con_disponibilita(NULL, false);
+    SELECT * FROM acq_custom.esploso_con_disponibilita(NULL, false, true);
 $$;
 
 -- The purchase rows as before, now over the explosion itself (no table of
@@ -149,7 +154,8 @@ $$;
 DROP FUNCTION acq_custom.righe_pianificazione_acquisti(date, boolean);
 CREATE FUNCTION acq_custom.righe_pianificazione_acquisti(p_data_limite date,
                                                          p_solo_impegni_ordini_scelti boolean,
-                                                         p_articoli text[] DEFAULT NULL)
+                                                         p_articoli text[] DEFAULT NULL,
+                                                         p_con_giacenze_nulle boolean DEFAULT true)
 RETURNS TABLE (data timestamp, codice_articolo text, revisione_articolo integer, causale text, riferimento text,
                riga_riferimento integer, codice_articolo_riferimento text, quantita numeric,
                disponibilita_residua numeric, proprietario_articolo text, locazione text,
@@ -176,7 +182,7 @@ LANGUAGE sql STABLE AS $$
                          FROM public.acquisti_ordini_clienti_in_pianificazione s
                         WHERE s.id_sessione = pg_backend_pid()) AS scelta,
                t.causale = 'IC' AND t.riferimento IN (SELECT d.codice_commessa FROM dirette d) AS diretta
-          FROM acq_custom.esploso_con_disponibilita(p_articoli, true) t
+          FROM acq_custom.esploso_con_disponibilita(p_articoli, true, p_con_giacenze_nulle) t
         OFFSET 0
     ),
     filtrate AS (

@@ -30,10 +30,11 @@ void scriviRigheScelte(Connection& db, bool tutti, const QList<QPair<int, int>>&
     uow.commit();
 }
 
-// The rows are summed per article first, the uncovered balances from those
-// sums (exact, and one addition per article instead of per row); the
-// article's supplier, cost and open requests for quotation are then joined
-// once per article.
+// The rows are summed per article first (without the rows of a stock of
+// nothing, which add nothing), the uncovered balances from those sums
+// (exact, and one addition per article instead of per row); the article's
+// supplier, cost and open requests for quotation are then joined once per
+// article.
 RowSet articoli(Connection& db, const Filtri& filtri) {
     UnitOfWork uow(db);
     memoriaPerEsplosione(db);
@@ -60,7 +61,8 @@ RowSet articoli(Connection& db, const Filtri& filtri) {
         "               sum(r.altri_impegni_fuori_data) AS altri_impegni_fuori_data,"
         "               sum(r.approvigionamenti_fuori_data) AS approvigionamenti_fuori_data,"
         "               bool_or(r.riga_scelta OR r.commessa_diretta) AS interessato"
-        "          FROM acq_custom.righe_pianificazione_acquisti(:data_limite, :solo_impegni_ordini_scelti) r"
+        "          FROM acq_custom.righe_pianificazione_acquisti(:data_limite, :solo_impegni_ordini_scelti,"
+        "                                                        NULL, false) r"
         "         GROUP BY r.codice_articolo) r"
         "  JOIN articoli a ON a.codice_articolo = r.codice_articolo"
         "  LEFT JOIN clienti_fornitori p ON p.codice_soggetto = a.proprietario_articolo"
