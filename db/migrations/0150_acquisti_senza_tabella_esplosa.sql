@@ -7,9 +7,9 @@
 -- partition heads (no order, no balance), the running balance over them, and
 -- the purchase rows over the balance. A reader can ask them for some articles
 -- and for the partitions without revision only (the bought articles'): both
--- limits are applied where the rows are read, on the
--- tables' own columns, so that they use the indexes and the planner's
--- estimates hold, and a partition is never cut (its balance stays whole).
+-- limits are applied where the rows are read, on the tables' own columns, so
+-- that they use the indexes and the planner's estimates hold, and a
+-- partition is never cut (its balance stays whole).
 
 -- The explosion's rows before their balance: the netting's own dated rows
 -- (IO with its line number, AO, AC, IC, IL, II), the open customer-order

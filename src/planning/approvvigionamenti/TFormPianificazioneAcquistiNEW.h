@@ -1,9 +1,9 @@
 #pragma once
-#include <QHash>
 #include "core/TFormKanvatra.h"
 #include "core/report/KvaReport.h"
 #include "db/RowSet.h"
 #include "planning/approvvigionamenti/PianificazioneAcquisti.h"
+#include <QHash>
 
 class KvaEditData;
 class KvaGriglia;
