@@ -5,12 +5,12 @@
 //     netting statement of its own (the documents' rows, the stock and the
 //     running balance, not the program's function) and a plain grouping and
 //     lookup written for the same rows, fetched with bare libpq;
-//  2. purchase planning's "Calcola": the explosion of 5,000 open customer-order
-//     lines over three bill-of-materials levels, with the netting, into the
-//     connection's temporary table, the chosen lines and the per-article sums,
-//     beside one plain statement of its own computing the same per-article
-//     rows (the recursive explosion, the documents' demands and supplies, the
-//     stock, the running balance and the sums).
+//  2. purchase planning's "Calcola": the chosen lines, then the explosion of
+//     5,000 open customer-order lines over three bill-of-materials levels,
+//     with the netting, streamed into the per-article sums, beside one plain
+//     statement of its own computing the same per-article rows (the
+//     recursive explosion, the documents' demands and supplies, the stock,
+//     the running balance and the sums).
 // All in one run, program and reference taking turns at going first; the
 // rows of each pair are checked equal (md5 of the values): the netting rows
 // written, the article list, the detail and the per-article purchase rows.
@@ -351,7 +351,6 @@ int main(int argc, char** argv) {
         int ng = 0;
         const auto programmaAcquisti = [&] {
             acquisti.push_back(cronometra([&] {
-                pac::ricreaEsplosione(db);
                 pac::Filtri f;
                 f.dataLimite = QDate::currentDate().addDays(60);
                 pac::scriviRigheScelte(db, true, {}, f.dataLimite);
@@ -387,9 +386,9 @@ int main(int argc, char** argv) {
         righeNetting = db.scalar<int>("SELECT count(*) FROM impegni_e_approvvigionamenti"
                                       " WHERE id_sessione = pg_backend_pid()");
         righeArticoli = articoli.rowCount();
-        righeEsploso = db.scalar<int>("SELECT count(*) FROM esploso_pianificazione_acquisti_temp");
         righeAcquisti = ng;
     }
+    righeEsploso = db.scalar<int>("SELECT count(*) FROM iea_esploso_ordine_cliente_con_disponibilita()");
 
     std::printf("Pianificazione approvvigionamenti: %d righe di netting, %d articoli scoperti, %d righe di esploso,"
                 " %d articoli acquistati; mediana di %d prove alternate (righe uguali al riferimento: netting,"

@@ -1,32 +1,16 @@
 #include "planning/approvvigionamenti/PianificazioneAcquisti.h"
 #include "db/Connection.h"
-#include "db/Errors.h"
 #include "shared_units/KvaDate.h"
 #include <QLocale>
 
 namespace pianificazioneAcquisti {
 
 namespace {
-// The explosion sorts every open line's rows for its running balance, and
-// the sums group them per article, each in one statement: memory enough
-// that neither spills to disk, for the transaction only.
+// The explosion sorts every open line's rows for its running balance and
+// the sums group them per article, in one statement: memory enough that
+// neither spills to disk, for the transaction only.
 void memoriaPerEsplosione(Connection& db) { db.exec("SELECT set_config('work_mem', '64MB', true)"); }
 }  // namespace
-
-void ricreaEsplosione(Connection& db) {
-    if (db.scalar<bool>("SELECT if_temp_table_exists('esploso_pianificazione_acquisti_temp')")) {
-        try {
-            db.exec("DROP TABLE pg_temp.esploso_pianificazione_acquisti_temp");
-        } catch (const EDatabaseError&) {
-            // Dropping is allowed to fail: the CREATE below says what is wrong.
-        }
-    }
-    UnitOfWork uow(db);
-    memoriaPerEsplosione(db);
-    db.exec("CREATE TEMP TABLE esploso_pianificazione_acquisti_temp AS"
-            " SELECT * FROM iea_esploso_ordine_cliente_con_disponibilita()");
-    uow.commit();
-}
 
 void scriviRigheScelte(Connection& db, bool tutti, const QList<QPair<int, int>>& righe, const QDate& dataLimite) {
     UnitOfWork uow(db);
@@ -46,10 +30,11 @@ void scriviRigheScelte(Connection& db, bool tutti, const QList<QPair<int, int>>&
     uow.commit();
 }
 
-// The rows are summed per article first, the uncovered balances from those
-// sums (exact, and one addition per article instead of per row); the
-// article's supplier, cost and open requests for quotation are then joined
-// once per article.
+// The rows are summed per article first (without the rows of a stock of
+// nothing, which add nothing), the uncovered balances from those sums
+// (exact, and one addition per article instead of per row); the article's
+// supplier, cost and open requests for quotation are then joined once per
+// article.
 RowSet articoli(Connection& db, const Filtri& filtri) {
     UnitOfWork uow(db);
     memoriaPerEsplosione(db);
@@ -76,7 +61,8 @@ RowSet articoli(Connection& db, const Filtri& filtri) {
         "               sum(r.altri_impegni_fuori_data) AS altri_impegni_fuori_data,"
         "               sum(r.approvigionamenti_fuori_data) AS approvigionamenti_fuori_data,"
         "               bool_or(r.riga_scelta OR r.commessa_diretta) AS interessato"
-        "          FROM acq_custom.righe_pianificazione_acquisti(:data_limite, :solo_impegni_ordini_scelti) r"
+        "          FROM acq_custom.righe_pianificazione_acquisti(:data_limite, :solo_impegni_ordini_scelti,"
+        "                                                        NULL, false) r"
         "         GROUP BY r.codice_articolo) r"
         "  JOIN articoli a ON a.codice_articolo = r.codice_articolo"
         "  LEFT JOIN clienti_fornitori p ON p.codice_soggetto = a.proprietario_articolo"
@@ -101,7 +87,9 @@ RowSet articoli(Connection& db, const Filtri& filtri) {
     return righe;
 }
 
-RowSet dettaglio(Connection& db, const Filtri& filtri) {
+// The articles' own filters are read over their own rows: whether any of
+// them is of interest or short, for each article once.
+RowSet dettaglio(Connection& db, const Filtri& filtri, const QStringList& codiciArticolo) {
     return db.query(
         "SELECT r.*, CASE WHEN r.causale = 'IC' THEN get_ordini_legame_commessa(r.riferimento)"
         "                 ELSE r.riferimento END AS rif_ordini,"
@@ -112,21 +100,19 @@ RowSet dettaglio(Connection& db, const Filtri& filtri) {
         "       CASE WHEN NOT r.in_data THEN r.disponibilita_residua END AS disponibilita_fuori_data,"
         "       a.descrizione_articolo, p.descrizione_articolo AS descrizione_articolo_riferimento,"
         "       a.codice_unita_misura"
-        "  FROM acq_custom.righe_pianificazione_acquisti(:data_limite, :solo_impegni_ordini_scelti) r"
+        "  FROM (SELECT x.*, bool_or(x.riga_scelta OR x.commessa_diretta) OVER articolo AS interessato,"
+        "               bool_or(x.warning OR x.warning_order) OVER articolo AS mancante"
+        "          FROM acq_custom.righe_pianificazione_acquisti(:data_limite, :solo_impegni_ordini_scelti,"
+        "                                                        CAST(:articoli AS text[])) x"
+        "        WINDOW articolo AS (PARTITION BY x.codice_articolo)) r"
         "  JOIN articoli a ON a.codice_articolo = r.codice_articolo"
         "  LEFT JOIN articoli p ON p.codice_articolo = r.codice_articolo_riferimento"
         "  LEFT JOIN ordini_clienti o ON r.causale ILIKE 'IO%' AND CAST(o.id_ordine_cliente AS text) = r.riferimento"
-        " WHERE (NOT :solo_articoli_interessati OR r.codice_articolo IN ("
-        "          SELECT x.codice_articolo"
-        "            FROM acq_custom.righe_pianificazione_acquisti(:data_limite, :solo_impegni_ordini_scelti) x"
-        "           WHERE x.riga_scelta OR x.commessa_diretta))"
-        "   AND (NOT :solo_mancanti OR r.codice_articolo IN ("
-        "          SELECT x.codice_articolo"
-        "            FROM acq_custom.righe_pianificazione_acquisti(:data_limite, :solo_impegni_ordini_scelti) x"
-        "           WHERE x.warning OR x.warning_order))"
+        " WHERE (NOT :solo_articoli_interessati OR r.interessato) AND (NOT :solo_mancanti OR r.mancante)"
         " ORDER BY r.codice_articolo, r.data, r.disponibilita_residua DESC",
         {{"data_limite", filtri.dataLimite},
          {"solo_impegni_ordini_scelti", filtri.soloImpegniOrdiniScelti},
+         {"articoli", codiciArticolo.isEmpty() ? QVariant() : QVariant(codiciArticolo)},
          {"solo_articoli_interessati", filtri.soloArticoliInteressati},
          {"solo_mancanti", filtri.soloMancanti}});
 }

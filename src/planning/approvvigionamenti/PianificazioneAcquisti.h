@@ -5,19 +5,16 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 class Connection;
 
 // Rules of purchase planning (TFormPianificazioneAcquistiNEW) that need no
-// widget. The explosion of the open customer orders lives in the
-// connection's temporary table esploso_pianificazione_acquisti_temp; the
-// chosen order lines in the session's rows of
-// acquisti_ordini_clienti_in_pianificazione.
+// widget. The figures are computed from the open documents and the stock as
+// they stand when read (the explosion of the open customer orders streamed
+// into them, nothing stored in between); the chosen order lines live in the
+// session's rows of acquisti_ordini_clienti_in_pianificazione.
 namespace pianificazioneAcquisti {
-
-// The temporary table dropped (when the connection has one) and created
-// again from iea_esploso_ordine_cliente_con_disponibilita().
-void ricreaEsplosione(Connection& db);
 
 // The chosen lines replaced: the given (order, line) pairs, or with `tutti`
 // every open line due by the limit date. One unit of work.
@@ -31,9 +28,10 @@ struct Filtri {
 };
 // The per-article figures (bought articles only), ordered by article.
 RowSet articoli(Connection& db, const Filtri& filtri);
-// The rows of the temporary table with the same sums per row, ordered by
-// article, date and residual availability descending.
-RowSet dettaglio(Connection& db, const Filtri& filtri);
+// The explosion's rows of the given articles (of every bought article when
+// none is given) with the same sums per row, ordered by article, date and
+// residual availability descending.
+RowSet dettaglio(Connection& db, const Filtri& filtri, const QStringList& codiciArticolo = {});
 
 // "Genera Lista": minus the direct demands by the date, less the stock.
 Decimal quantitaGeneraLista(const RowSet& articoli, int riga);

@@ -463,7 +463,6 @@ void TFormPianificazioneAcquistiNEW::btnCalcolaClick() {
         }
     } fine{this};
     PacCursoreAttesa cursore;
-    pac::ricreaEsplosione(db_);
     QList<QPair<int, int>> scelte;
     for (int i = 0; i < righe_.rowCount(); ++i)
         if (righe_.at(i, "selezionato").asBoolean())
@@ -471,7 +470,8 @@ void TFormPianificazioneAcquistiNEW::btnCalcolaClick() {
     const pac::Filtri f = Filtri();
     pac::scriviRigheScelte(db_, !f.soloArticoliInteressati, scelte, f.dataLimite);
     articoli_ = pac::articoli(db_, f);
-    tuttiDettagli_ = pac::dettaglio(db_, f);
+    filtriCalcolo_ = f;
+    dettagliLetti_.clear();
     calcolato_ = true;
     gridArticoli->modello()->aggiorna();
     filtraDettaglio();
@@ -481,16 +481,36 @@ void TFormPianificazioneAcquistiNEW::filtraDettaglio() {
     dettaglio_ = RowSet();
     const int r = gridArticoli->rigaCorrente();
     if (calcolato_ && r >= 0 && r < articoli_.rowCount()) {
-        const QString codice = articoli_.at(r, "codice_articolo").asString();
-        const bool successivi = ckDettaglioImpegniSuccessivi->isChecked();
-        dettaglio_ = tuttiDettagli_;
-        for (int i = dettaglio_.rowCount() - 1; i >= 0; --i)
-            if (dettaglio_.at(i, "codice_articolo").asString() != codice ||
-                (!successivi && !dettaglio_.at(i, "in_data").asBoolean()))
-                dettaglio_.deleteRow(i);
-        dettaglio_.commitUpdates();
+        dettaglio_ = dettaglioDi(articoli_.at(r, "codice_articolo").asString());
+        if (!ckDettaglioImpegniSuccessivi->isChecked()) {
+            for (int i = dettaglio_.rowCount() - 1; i >= 0; --i)
+                if (!dettaglio_.at(i, "in_data").asBoolean()) dettaglio_.deleteRow(i);
+            dettaglio_.commitUpdates();
+        }
     }
     gridDettaglio->modello()->aggiorna();
+}
+
+// The articles' rows not read yet, in one statement; an article without
+// rows keeps an empty set, so that it is not asked for again.
+void TFormPianificazioneAcquistiNEW::leggiDettagli(const QStringList& codiciArticolo) {
+    QStringList mancanti;
+    for (const QString& c : codiciArticolo)
+        if (!dettagliLetti_.contains(c) && !mancanti.contains(c)) mancanti.append(c);
+    if (mancanti.isEmpty()) return;
+    const RowSet letti = pac::dettaglio(db_, filtriCalcolo_, mancanti);
+    for (const QString& c : mancanti) {
+        RowSet righe = letti;
+        for (int i = righe.rowCount() - 1; i >= 0; --i)
+            if (righe.at(i, "codice_articolo").asString() != c) righe.deleteRow(i);
+        righe.commitUpdates();
+        dettagliLetti_.insert(c, righe);
+    }
+}
+
+const RowSet& TFormPianificazioneAcquistiNEW::dettaglioDi(const QString& codiceArticolo) {
+    leggiDettagli({codiceArticolo});
+    return dettagliLetti_[codiceArticolo];
 }
 
 // ---- the list "Articoli Da Ordinare" -----------------------------------------------
@@ -506,6 +526,9 @@ bool TFormPianificazioneAcquistiNEW::rilascioArticoli(const PayloadRegistro& pay
     if (payload.registro != PacRegistroArticoli) return false;
     const QModelIndex corrente = gridArticoli->vista()->currentIndex();
     const int colonna = corrente.isValid() ? gridArticoli->vista()->header()->visualIndex(corrente.column()) : 0;
+    QStringList codici;
+    for (int i = 0; i < payload.righe.size(); ++i) codici.append(payload.valore(i, "codice_articolo").toString());
+    if (calcolato_) leggiDettagli(codici);
     for (int i = 0; i < payload.righe.size(); ++i) {
         const int r = rigaDi(articoli_, "codice_articolo", payload.valore(i, "codice_articolo"));
         if (r >= 0) AggiungiArticoloDaOrdinare(r, colonna);
@@ -525,7 +548,7 @@ void TFormPianificazioneAcquistiNEW::AggiungiArticoloDaOrdinare(int rigaArticolo
         daOrdinare_.setValue(r, c, articoli_.value(rigaArticolo, c));
     daOrdinare_.setValue(r, "quantita", QVariant::fromValue(t.quantita));
     daOrdinare_.setValue(r, "data_consegna_prevista",
-                         pac::dataConsegnaProposta(tuttiDettagli_, codice, limite, edGiorniAnticipo->value(),
+                         pac::dataConsegnaProposta(dettaglioDi(codice), codice, limite, edGiorniAnticipo->value(),
                                                    QDate::currentDate()));
     articoli_.setValue(rigaArticolo, "dragged", true);
     gridDaOrdinare->modello()->aggiorna();

@@ -3,6 +3,7 @@
 #include "core/report/KvaReport.h"
 #include "db/RowSet.h"
 #include "planning/approvvigionamenti/PianificazioneAcquisti.h"
+#include <QHash>
 
 class KvaEditData;
 class KvaGriglia;
@@ -88,12 +89,18 @@ private:
     QWidget* creaDaOrdinare();
     void creaRegistro();
     void filtraDettaglio();
+    const RowSet& dettaglioDi(const QString& codiceArticolo);
+    void leggiDettagli(const QStringList& codiciArticolo);
     void aggiornaColoriRighe();
     void generaDocumento(const QString& classe);
     int rigaDi(const RowSet& rs, const QString& campo, const QVariant& valore) const;
 
     Connection& db_;
-    RowSet ordini_, righe_, articoli_, tuttiDettagli_, dettaglio_, daOrdinare_;
+    RowSet ordini_, righe_, articoli_, dettaglio_, daOrdinare_;
+    // The detail rows of the articles shown or dragged since the last
+    // computation, each read once with that computation's filters.
+    pianificazioneAcquisti::Filtri filtriCalcolo_;
+    QHash<QString, RowSet> dettagliLetti_;
     KvaReport report_;
     bool calcolato_ = false;
 };

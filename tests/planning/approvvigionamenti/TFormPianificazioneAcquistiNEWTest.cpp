@@ -1,4 +1,4 @@
-// Purchase planning: the sums over the connection's explosion (chosen lines and
+// Purchase planning: the sums over the explosion (chosen lines and
 // direct demands, the limit date, the list proposals, the requested date),
 // then the window and the customer-order picker driven as a buyer would.
 #include "ApprovvigionamentiTestComune.h"
@@ -32,7 +32,6 @@ namespace {
 class PianificazioneAcquistiTest : public ApprovvigionamentiDbTest {
 protected:
     RowSet calcola(const QDate& limite, bool soloScelti = false) {
-        pac::ricreaEsplosione(db());
         pac::Filtri f;
         f.dataLimite = limite;
         f.soloArticoliInteressati = soloScelti;
@@ -110,6 +109,43 @@ TEST_F(PianificazioneAcquistiTest, LimiteDataEComponentiEsplosi) {
     EXPECT_EQ(pac::dataConsegnaProposta(d, "LAMA", f.dataLimite, 7, QDate(2031, 1, 17)), QDate(2031, 1, 17));
 }
 
+
+// The figures are those of the documents as they stand when they are asked
+// for, with no step before them. The detail of some articles is their own
+// rows, as in the detail of every article: the stock of nothing that opens
+// an article with open lines and no stock, then the rows in date order with
+// the running balance.
+TEST_F(PianificazioneAcquistiTest, FigureEDettaglioDeiDocumentiComeSono) {
+    const QDate limite = QDate::currentDate().addDays(30);
+    pac::Filtri f;
+    f.dataLimite = limite;
+    rigaOrdine(1, "PF", 0, 2, 10);
+    giacenza("VITE", -1, 4);
+    pac::scriviRigheScelte(db(), true, {}, limite);
+    RowSet a = pac::articoli(db(), f);
+    ASSERT_GE(riga(a, "LAMA"), 0);
+    EXPECT_EQ(a.at(riga(a, "LAMA"), "impegno_diretto_in_data").asDecimal(), Decimal(-8));
+    rigaOrdine(2, "LAMA", -1, 5, 20);
+    pac::scriviRigheScelte(db(), true, {}, limite);
+    a = pac::articoli(db(), f);
+    EXPECT_EQ(a.at(riga(a, "LAMA"), "impegno_diretto_in_data").asDecimal(), Decimal(-13));
+
+    const auto testo = [](const RowSet& d, const QString& articolo) {
+        QStringList t;
+        for (int i = 0; i < d.rowCount(); ++i)
+            if (articolo.isEmpty() || d.at(i, "codice_articolo").asString() == articolo)
+                t << d.at(i, "codice_articolo").asString() + " " + d.at(i, "causale").asString() + " " +
+                         d.at(i, "quantita").asDecimal().toString() + " " +
+                         d.at(i, "disponibilita_residua").asDecimal().toString();
+        return t.join(" | ");
+    };
+    const RowSet tutti = pac::dettaglio(db(), f);
+    EXPECT_EQ(testo(pac::dettaglio(db(), f, {"LAMA"}), {}), "LAMA SM 0 0 | LAMA IO-E -8 -8 | LAMA IO -5 -13");
+    EXPECT_EQ(testo(pac::dettaglio(db(), f, {"LAMA"}), {}), testo(tutti, "LAMA"));
+    EXPECT_EQ(testo(pac::dettaglio(db(), f, {"VITE", "LAMA"}), {}),
+              testo(tutti, "LAMA") + " | VITE SM 4 4 | VITE IO-E -6 -2");
+    EXPECT_EQ(pac::dettaglio(db(), f, {"PF"}).rowCount(), 0) << "made articles are not planned here";
+}
 
 // Each article's principal supplier (the first by code when two are marked),
 // the standard cost of its highest revision and its open requests for
@@ -189,6 +225,8 @@ TEST_F(TFormPianificazioneAcquistiNEWTest, ListaDaOrdinareEChiusura) {
     EXPECT_EQ(f->RigheScelte().rowCount(), 1);
     f->btnCalcola->click();
     ASSERT_EQ(f->Articoli().rowCount(), 1);
+    f->gridArticoli->impostaRigaCorrente(0);
+    EXPECT_EQ(f->Dettaglio().rowCount(), 2) << "the stock and the demand of the article shown";
     f->btnGeneraLista->click();
     ASSERT_EQ(f->DaOrdinare().rowCount(), 1);
     EXPECT_EQ(f->DaOrdinare().at(0, "quantita").asDecimal(), Decimal(70));
