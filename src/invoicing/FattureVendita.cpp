@@ -126,6 +126,16 @@ Decimal SpeseIncassoModalita(Connection& db, const QVariant& codiceModalita) {
                                      {{"codice", codiceModalita}}));
 }
 
+Decimal SpeseIncassoDi(Connection& db, const QVariant& codiceTermine, const QVariant& codiceModalita) {
+    return SpeseIncassoPerRate(db, codiceTermine, SpeseIncassoModalita(db, codiceModalita));
+}
+
+QDate SegnaInviataEmail(Connection& db, const QVariant& idFattura) {
+    return db.scalar<QDate>("UPDATE fatture_vendita SET invio_email = true, data_invio_email = current_date"
+                            " WHERE id_fattura_vendita = :id RETURNING data_invio_email",
+                            {{"id", idFattura}});
+}
+
 DatiScadenze DatiScadenzeFattura(Connection& db, const RowSet& testata, const RowSet& righe, TipoFattura tipo,
                                  const Decimal& totale, const QDate& oggi) {
     DatiScadenze d;

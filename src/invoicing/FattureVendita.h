@@ -51,6 +51,10 @@ RowSet UltimaCreazioneFE(Connection& db, const QVariant& idFattura);
 Decimal SpeseIncassoPerRate(Connection& db, const QVariant& codiceTermine, const Decimal& perRata);
 // The payment mode's collection expenses per instalment.
 Decimal SpeseIncassoModalita(Connection& db, const QVariant& codiceModalita);
+// The collection expenses of the terms at the payment mode's rate per instalment.
+Decimal SpeseIncassoDi(Connection& db, const QVariant& codiceTermine, const QVariant& codiceModalita);
+// The invoice marked as sent by e-mail today; the date the database wrote.
+QDate SegnaInviataEmail(Connection& db, const QVariant& idFattura);
 
 // The due dates' input from the invoice on screen: its terms (none when not
 // chosen or not found), the orders' on-delivery shares, the rows.

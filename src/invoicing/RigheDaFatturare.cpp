@@ -218,6 +218,54 @@ bool VerificaScontiSuTotale(const RowSet& daAggiungere, ScontiSuTotale& sconti) 
     return true;
 }
 
+namespace {
+
+// "Attenzione si sta cercando di trascinare" what may not be dropped, and why.
+QString rifiuto(const char* cosa) {
+    return QString::fromUtf8("Attenzione si sta cercando di trascinare ") + QString::fromUtf8(cosa) +
+           QString::fromUtf8("L'operazione non è ammessa!");
+}
+
+}  // namespace
+
+QString RifiutoCliente(bool giaInFattura, const QString& clienteFattura, const QString& cliente, bool voce) {
+    if (!giaInFattura && (clienteFattura.isEmpty() || clienteFattura == cliente)) return {};
+    return voce ? rifiuto("un DDT o un ordine\rgià precedentemente inserito o relativo ad un cliente diverso"
+                          "\rdall'intestatario scelto. ")
+                : rifiuto("un cliente già\rprecedentemente inserito o diverso dall'intestatario scelto.\r");
+}
+
+QString RifiutoRighe(const RowSet& daAggiungere, const QString& terminiFattura, ScontiSuTotale& sconti, bool voce) {
+    if (!VerificaTerminiPagamento(daAggiungere, terminiFattura))
+        return voce ? rifiuto("un DDT o un Ordine\rcon Termini di Pagamento diversi da quello precedentemente"
+                              " inserito.\r")
+                    : rifiuto("un cliente per\rcui sono stati emessi DDT o Ordini con Termini di Pagamento"
+                              " diversi.\r");
+    if (!VerificaScontiSuTotale(daAggiungere, sconti))
+        return rifiuto("un cliente per\rcui sono stati emessi DDT con Sconti/Maggiorazioni diversi.\r");
+    return {};
+}
+
+bool CondizioniDaRighe(Connection& db, RowSet& testata, const RowSet& daAggiungere) {
+    const int ultima = daAggiungere.rowCount() - 1;
+    const QVariant termini = daAggiungere.value(ultima, "termini_pagamento");
+    testata.setValue(0, "codice_termine_pagamento", termini);
+    const QVariant modalita = testata.value(0, "codice_modalita_pagamento");
+    if (!Campo(modalita).asString().isEmpty())
+        testata.setValue(0, "spese_incasso", valore(SpeseIncassoDi(db, termini, modalita)));
+    const Decimal percentuale = decimaleOZero(daAggiungere.at(ultima, "sc_maggior_percentuale_su_totale"));
+    testata.setValue(0, "sc_maggior_percentuale_su_totale", valore(ScontoDaVenditaDiretta(percentuale)));
+    return !percentuale.isZero() || !decimaleOZero(daAggiungere.at(ultima, "sc_maggior_valuta_su_totale")).isZero();
+}
+
+std::optional<VenditaDiretta> VenditaDirettaDi(const RowSet& daAggiungere) {
+    const int r = daAggiungere.rowCount() - 1;
+    if (r < 0 || daAggiungere.value(r, "totale_ddt").isNull()) return std::nullopt;
+    const auto decimale = [&](const char* campo) { return decimaleOZero(daAggiungere.at(r, campo)); };
+    return VenditaDiretta{decimale("totale_ddt") + decimale("totale_sconti_maggiorazioni"),
+                          decimale("sc_maggior_valuta_su_totale")};
+}
+
 int ProssimoBlocco(const RowSet& righe) {
     int massimo = 0;
     for (int i = 0; i < righe.rowCount(); ++i)

@@ -85,6 +85,29 @@ struct ScontiSuTotale {
 // true the amount of each DDT among the rows is added once.
 bool VerificaScontiSuTotale(const RowSet& daAggiungere, ScontiSuTotale& sconti);
 
+// Why a customer, or one of its entries (`voce`), may not be dropped on the
+// invoice: already in it, or not the invoice's customer; empty when it may.
+QString RifiutoCliente(bool giaInFattura, const QString& clienteFattura, const QString& cliente, bool voce);
+// Why the rows a drop selected may not join the invoice: terms other than
+// its own, or other adjustments on total; empty when they may, `sconti` then
+// holding the invoice's with theirs (VerificaScontiSuTotale). `voce`: one
+// entry was dropped, not a whole customer.
+QString RifiutoRighe(const RowSet& daAggiungere, const QString& terminiFattura, ScontiSuTotale& sconti, bool voce);
+
+// The rows of a drop reaching an invoice with no terms yet: the header takes
+// the last row's terms, their collection expenses at the payment mode's rate
+// (when a mode is set) and its percentage on total. True when that row
+// carries adjustments on total of its own.
+bool CondizioniDaRighe(Connection& db, RowSet& testata, const RowSet& daAggiungere);
+
+// The counter sale the last row of a drop comes from: its rounded total
+// (totale_ddt + totale_sconti_maggiorazioni) and its signed amount on total;
+// nullopt when the rows are no counter sale's.
+struct VenditaDiretta {
+    Decimal totale, scontoValuta;
+};
+std::optional<VenditaDiretta> VenditaDirettaDi(const RowSet& daAggiungere);
+
 // The highest block of the lines plus one (1 for none).
 int ProssimoBlocco(const RowSet& righe);
 

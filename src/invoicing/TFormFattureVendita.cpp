@@ -59,22 +59,37 @@ const QString DomandaSalvaPerStampa =
 const QString DomandaSalvaPerEmail =
     QStringLiteral("Prima di inviare la fattura per e-mail è necessario salvarla. Salvare la fattura?");
 
-// The mark of an invoice sent by e-mail; returns the date the database wrote.
-QDate segnaInviataEmail(Connection& db, const QVariant& id) {
-    return db.scalar<QDate>("UPDATE fatture_vendita SET invio_email = true, data_invio_email = current_date"
-                            " WHERE id_fattura_vendita = :id RETURNING data_invio_email",
-                            {{"id", id}});
-}
-
 void scriviFile(const QString& percorso, const QByteArray& dati) {
     QFile file(percorso);
     if (!file.open(QIODevice::WriteOnly) || file.write(dati) != dati.size())
         throw EKvaError("Impossibile scrivere il file " + percorso);
 }
 
-constexpr const char* FattureVenditaSpese[] = {"spese_incasso",   "spese_trasporto",
-                                               "spese_imballo",   "spese_bolli",
-                                               "sc_maggior_percentuale_su_totale", "sc_maggior_valuta_su_totale"};
+// The header's expenses and adjustments on total: field, caption, column, mask.
+struct Spesa {
+    QLineEdit* TFormFattureVendita::*campo;
+    const char* nome;
+    const char* etichetta;
+    const char* colonna;
+    const char* maschera;
+};
+const Spesa Spese[] = {
+    {&TFormFattureVendita::editSpeseIncasso, "editSpeseIncasso", "Spese Incasso", "spese_incasso", "#,##0.00"},
+    {&TFormFattureVendita::editSpeseTrasporto, "editSpeseTrasporto", "Spese Trasporto", "spese_trasporto", "#,##0.00"},
+    {&TFormFattureVendita::editSpeseImballo, "editSpeseImballo", "Spese Imballo", "spese_imballo", "#,##0.00"},
+    {&TFormFattureVendita::editSpeseBolli, "editSpeseBolli", "Spese Bolli", "spese_bolli", "#,##0.00"},
+    {&TFormFattureVendita::editScontoPercentuale, "editScontoPercentuale", "%Sconto",
+     "sc_maggior_percentuale_su_totale", "0.00"},
+    {&TFormFattureVendita::editScontoValuta, "editScontoValuta", "Sconti/Magg", "sc_maggior_valuta_su_totale",
+     "#,##0.00"}};
+
+// A look-up of fixed words, each its own code and description, in the order given.
+std::shared_ptr<ListaLookup> listaParole(Connection& db, const QStringList& parole) {
+    return ListaLookup::crea(db,
+                             "SELECT v AS codice, v AS descrizione FROM unnest(CAST(:parole AS text[]))"
+                             " WITH ORDINALITY AS t(v, n) ORDER BY n",
+                             "codice", "descrizione", {{"parole", parole}});
+}
 
 }  // namespace
 
@@ -107,27 +122,16 @@ TFormFattureVendita::TFormFattureVendita(QWidget* owner)
                           "SELECT codice_soggetto, coalesce(nome_soggetto, '') || ' (' || codice_soggetto || ')'"
                           " AS nome FROM clienti_fornitori WHERE cliente ORDER BY nome_soggetto, codice_soggetto",
                           "codice_soggetto", "nome");
-    curaTrasporto_ = ListaLookup::crea(c,
-                                       "SELECT v AS codice, v AS descrizione FROM (VALUES ('Mittente'),"
-                                       " ('Destinatario'), ('Vettore')) AS t(v)",
-                                       "codice", "descrizione");
-    causaliTrasporto_ = ListaLookup::crea(c, "SELECT 'Vendita' AS codice, 'Vendita' AS descrizione", "codice",
-                                          "descrizione");
-    aspettoBeni_ = ListaLookup::crea(c,
-                                     "SELECT v AS codice, v AS descrizione FROM (VALUES ('Pallet'), ('Cartoni'),"
-                                     " ('Buste'), ('Scatole'), ('A vista')) AS t(v)",
-                                     "codice", "descrizione");
-    porto_ = ListaLookup::crea(c,
-                               "SELECT v AS codice, v AS descrizione FROM (VALUES ('Franco'), ('Assegnato')) AS t(v)",
-                               "codice", "descrizione");
+    curaTrasporto_ = listaParole(c, {"Mittente", "Destinatario", "Vettore"});
+    causaliTrasporto_ = listaParole(c, {"Vendita"});
+    aspettoBeni_ = listaParole(c, {"Pallet", "Cartoni", "Buste", "Scatole", "A vista"});
+    porto_ = listaParole(c, {"Franco", "Assegnato"});
     ivaRighe_ = ListaLookup::crea(c, "SELECT codice_iva, descrizione_iva, iva FROM codici_iva ORDER BY codice_iva",
                                   "codice_iva", "descrizione_iva");
     legami_ = new LegameCampi(this);
 
-    actModifica = new QAction("&Modifica", this);
-    actModifica->setObjectName("actModifica");
+    actModifica = azione("actModifica", "&Modifica", [this] { actModificaExecute(); });
     barraGestione->insertAction(actElimina, actModifica);
-    connect(actModifica, &QAction::triggered, this, [this] { eseguiProtetto([this] { actModificaExecute(); }); });
 
     auto* layout = colonnaDocumento();
     auto* barra = new QHBoxLayout;
@@ -157,7 +161,6 @@ TFormFattureVendita::TFormFattureVendita(QWidget* owner)
     barra->addWidget(editDataInvioEmail);
     layout->addLayout(barra);
     creaTestata();
-    layout->addWidget(findChild<QGroupBox*>("dpIntestazione"));
     creaRighe();
     layout->addWidget(pcFattura, 1);
     creaTotali();
@@ -180,7 +183,6 @@ TFormFattureVendita::TFormFattureVendita(QWidget* owner)
     SetStato(fgIniziale);
     if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
     creaAccontiInteressi();
-    creaRigheDaFatturare();
     creaPannelliDaFatturare();
 }
 
@@ -202,37 +204,22 @@ QString TFormFattureVendita::codiceIvaCorrente() const {
 // ---- building --------------------------------------------------------------------------
 
 void TFormFattureVendita::creaTestata() {
-    auto* box = new QGroupBox("Intestazione Fattura", AreaGestione());
-    box->setObjectName("dpIntestazione");
-    auto* h = new QHBoxLayout(box);
-    auto* campi = new QWidget(box);
+    Intestazione t = creaIntestazione("Intestazione Fattura");
+    colonnaDocumento()->addWidget(t.box);
+    // Two fields a row: more do not fit beside the docks on a laptop. The
+    // heading memo stands on their right.
+    auto* h = new QHBoxLayout;
+    t.griglia->addLayout(h, 0, 0);
+    auto* campi = new QWidget(t.box);
     auto* g = new QGridLayout(campi);
     g->setContentsMargins(0, 0, 0, 0);
-    int n = 0;
-    // Two fields a row: more do not fit beside the docks on a laptop.
-    constexpr int PerRiga = 2;
-    auto posa = [&](const QString& etichetta, QWidget* w) {
-        auto* l = new QLabel(etichetta, campi);
-        l->setBuddy(w);
-        g->addWidget(l, n / PerRiga, (n % PerRiga) * 2);
-        g->addWidget(w, n / PerRiga, (n % PerRiga) * 2 + 1);
-        ++n;
-        return l;
-    };
-    auto linea = [&](const char* nome) {
-        auto* e = new QLineEdit(campi);
-        e->setObjectName(nome);
-        return e;
-    };
-    auto combo = [&](const char* nome) {
-        auto* c = new QComboBox(campi);
-        c->setObjectName(nome);
-        return c;
-    };
+    t.campi = GrigliaCampi(g, 2);
+    const auto posa = t.posatore();
+    const auto linea = t.fabbrica<QLineEdit>();
+    const auto combo = t.fabbrica<QComboBox>();
     editAnno = linea("editAnno");
     legami_->decimale(editAnno, "anno", "0", posa("Anno", editAnno)).larghezzaCaratteri(6);
-    editDataFattura = new KvaEditData(campi);
-    editDataFattura->setObjectName("editDataFattura");
+    editDataFattura = t.fabbrica<KvaEditData>()("editDataFattura");
     legami_->data(editDataFattura, "data_fattura", posa("Data Fattura", editDataFattura));
     auto* cliente = new QWidget(campi);
     auto* lc = new QHBoxLayout(cliente);
@@ -251,23 +238,21 @@ void TFormFattureVendita::creaTestata() {
     editContatto->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     editContatto->completer()->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     legami_->testo(editContatto, "contatto", posa("Contatto", editContatto)).lunghezzaMassima(50);
-    creaPagamenti(box);
-    for (QWidget* w : {static_cast<QWidget*>(editTerminiPagamento), static_cast<QWidget*>(editModalitaPagamento),
-                       static_cast<QWidget*>(editBancaAppoggio), static_cast<QWidget*>(editBancaRiscossione)})
-        posa(w->property("etichetta").toString(), w);
+    editTerminiPagamento = combo("editTerminiPagamento");
+    editModalitaPagamento = combo("editModalitaPagamento");
+    editBancaAppoggio = combo("editBancaAppoggio");
+    editBancaRiscossione = combo("editBancaRiscossione");
+    posa("Termini Pagamento", editTerminiPagamento);
+    posa("Modalità Pagamento", editModalitaPagamento);
+    posa("Banca Appoggio", editBancaAppoggio);
+    posa("Banca Riscossione", editBancaRiscossione);
+    for (QComboBox* c : {editBancaAppoggio, editBancaRiscossione}) c->setMinimumContentsLength(25);
     legami_->lookup(editTerminiPagamento, "codice_termine_pagamento", termini_);
     legami_->lookup(editModalitaPagamento, "codice_modalita_pagamento", modalita_);
     legami_->lookup(editBancaRiscossione, "id_banca_riscossione", nostreBanche_);
-    const std::pair<QLineEdit**, const char*> spese[] = {
-        {&editSpeseIncasso, "Spese Incasso"},        {&editSpeseTrasporto, "Spese Trasporto"},
-        {&editSpeseImballo, "Spese Imballo"},        {&editSpeseBolli, "Spese Bolli"},
-        {&editScontoPercentuale, "%Sconto"},         {&editScontoValuta, "Sconti/Magg"}};
-    const char* nomi[] = {"editSpeseIncasso", "editSpeseTrasporto", "editSpeseImballo",
-                          "editSpeseBolli",   "editScontoPercentuale", "editScontoValuta"};
-    for (size_t i = 0; i < std::size(spese); ++i) {
-        *spese[i].first = linea(nomi[i]);
-        legami_->decimale(*spese[i].first, FattureVenditaSpese[i], i == 4 ? "0.00" : "#,##0.00",
-                          posa(spese[i].second, *spese[i].first))
+    for (const Spesa& spesa : Spese) {
+        QLineEdit* e = this->*spesa.campo = linea(spesa.nome);
+        legami_->decimale(e, spesa.colonna, spesa.maschera, posa(spesa.etichetta, e))
             .larghezzaCaratteri(10)
             .bloccato([this] {
                 return dati_.tipo == fatture::TipoFattura::Ordinaria
@@ -281,13 +266,11 @@ void TFormFattureVendita::creaTestata() {
     ckScadenzeBloccate = new QCheckBox("Scadenze Bloccate", campi);
     ckScadenzeBloccate->setObjectName("ckScadenzeBloccate");
     legami_->booleano(ckScadenzeBloccate, "blocco_scadenze");
-    g->addWidget(ckScadenzeBloccate, n / PerRiga, (n % PerRiga) * 2, 1, 2);
-    ++n;
+    t.campi.posaSenzaEtichetta(ckScadenzeBloccate);
     ckFatturaImmediata = new QCheckBox("Fattura Immediata", campi);
     ckFatturaImmediata->setObjectName("ckFatturaImmediata");
     legami_->booleano(ckFatturaImmediata, "immediata");
-    g->addWidget(ckFatturaImmediata, n / PerRiga, (n % PerRiga) * 2, 1, 2);
-    ++n;
+    t.campi.posaSenzaEtichetta(ckFatturaImmediata);
     editEsigibilitaIva = combo("editEsigibilitaIva");
     legami_->lookup(editEsigibilitaIva, "esigibilita_iva", esigibilita_, posa("Esigibilità IVA", editEsigibilitaIva));
     editRiferimentoEsigibilita = linea("editRiferimentoEsigibilita");
@@ -309,24 +292,10 @@ void TFormFattureVendita::creaTestata() {
     btnShortCutOrdine->setVisible(registroFinestre().haFinestra("TFormOrdiniCliente"));
     posa("Ordine Acconto", ordine)->setObjectName("labelOrdineAcconto");
     h->addWidget(campi, 3);
-    memoIntestazione = new QPlainTextEdit(box);
+    memoIntestazione = new QPlainTextEdit(t.box);
     memoIntestazione->setObjectName("memoIntestazione");
     memoIntestazione->setMaximumHeight(110);
     h->addWidget(memoIntestazione, 1, Qt::AlignTop);
-}
-
-void TFormFattureVendita::creaPagamenti(QGroupBox* box) {
-    auto combo = [&](const char* nome, const char* etichetta) {
-        auto* c = new QComboBox(box);
-        c->setObjectName(nome);
-        c->setProperty("etichetta", QString::fromUtf8(etichetta));
-        return c;
-    };
-    editTerminiPagamento = combo("editTerminiPagamento", "Termini Pagamento");
-    editModalitaPagamento = combo("editModalitaPagamento", "Modalità Pagamento");
-    editBancaAppoggio = combo("editBancaAppoggio", "Banca Appoggio");
-    editBancaRiscossione = combo("editBancaRiscossione", "Banca Riscossione");
-    for (QComboBox* c : {editBancaAppoggio, editBancaRiscossione}) c->setMinimumContentsLength(25);
 }
 
 void TFormFattureVendita::creaTrasporto() {
@@ -335,27 +304,20 @@ void TFormFattureVendita::creaTrasporto() {
     auto* v = new QVBoxLayout(pagina);
     gbTrasporto = new QGroupBox("Dati Trasporto Fattura Immediata", pagina);
     gbTrasporto->setObjectName("gbTrasporto");
-    auto* f = new QFormLayout(gbTrasporto);
-    auto combo = [&](const char* nome, const QString& etichetta, const char* colonna,
-                     const std::shared_ptr<ListaLookup>& lista) {
-        auto* c = new QComboBox(gbTrasporto);
-        c->setObjectName(nome);
-        auto* l = new QLabel(etichetta, gbTrasporto);
-        f->addRow(l, c);
-        legami_->lookup(c, colonna, lista, l);
-    };
-    combo("editTrasportoACura", "Trasporto a cura del", "trasporto_a_cura_del", curaTrasporto_);
-    combo("editCausaleTrasporto", "Causale Trasporto", "causale_trasporto", causaliTrasporto_);
-    combo("editVettore", "Vettore", "codice_vettore", vettori_);
-    combo("editAspettoBeni", "Aspetto Beni", "aspetto_beni", aspettoBeni_);
-    combo("editPorto", "Porto", "porto", porto_);
+    // Laid as the conditions panels lay theirs: each combo under its caption, bound to the header.
+    const PannelloCondizioni trasporto{nullptr, gbTrasporto, new QFormLayout(gbTrasporto), legami_};
+    trasporto.lista("editTrasportoACura", "Trasporto a cura del", "trasporto_a_cura_del", curaTrasporto_);
+    trasporto.lista("editCausaleTrasporto", "Causale Trasporto", "causale_trasporto", causaliTrasporto_);
+    trasporto.lista("editVettore", "Vettore", "codice_vettore", vettori_);
+    trasporto.lista("editAspettoBeni", "Aspetto Beni", "aspetto_beni", aspettoBeni_);
+    trasporto.lista("editPorto", "Porto", "porto", porto_);
     for (const auto& [nome, etichetta, colonna] :
          {std::tuple{"editNumeroColli", "Numero Colli", "numero_colli"},
           std::tuple{"editPeso", "Peso (Kg)", "peso_in_chilogrammi"}}) {
         auto* e = new QLineEdit(gbTrasporto);
         e->setObjectName(nome);
         auto* l = new QLabel(etichetta, gbTrasporto);
-        f->addRow(l, e);
+        trasporto.modulo->addRow(l, e);
         legami_->decimale(e, colonna, "0", l).larghezzaCaratteri(8);
     }
     v->addWidget(gbTrasporto);
@@ -369,7 +331,19 @@ void TFormFattureVendita::creaRighe() {
     auto* pagina = new QWidget(pcFattura);
     pagina->setObjectName("tsRighe");
     auto* h = new QHBoxLayout(pagina);
-    creaGrigliaRighe(pagina, h, gridRighe, FrameNavBarGrigliaRighe, "gridRigheFatturaDBTableView1");
+    gridRighe = new KvaGriglia(pagina, "gridRigheFatturaDBTableView1");
+    // "Aggiungi" opens a new block; "Elimina Riga" and "Elimina Blocco" free what the lines took.
+    FrameNavBarGrigliaRighe = creaBarraRighe(
+        pagina, "FrameNavBarGrigliaRighe", gridRighe, "Righe Fattura", [this] { FrameNavBarGrigliaRigheAggiungiClick(); },
+        [this] { FrameNavBarGrigliaRigheEliminaRigaClick(); });
+    FrameNavBarGrigliaRighe->nbiElimina->setText("Elimina Riga");
+    QAction* blocco = FrameNavBarGrigliaRighe->nbiAusiliario[0];
+    blocco->setText("Elimina Blocco");
+    blocco->setVisible(true);
+    connect(blocco, &QAction::triggered, this,
+            [this] { eseguiProtetto([this] { FrameNavBarGrigliaRigheEliminaBloccoClick(); }); });
+    h->addWidget(FrameNavBarGrigliaRighe);
+    h->addWidget(gridRighe, 1);
     pcFattura->addTab(pagina, "Righe Fattura");
 
     collegaGriglia(gridRighe, &dati_.righe);
@@ -412,8 +386,6 @@ void TFormFattureVendita::creaRighe() {
         if (campo == "codice_articolo")
             eseguiProtetto([&] { AggiungiRigaArticolo(riga, dati_.righe.at(riga, "codice_articolo").asString()); });
     });
-    FrameNavBarGrigliaRighe->ImpostaGriglia(gridRighe);
-    FrameNavBarGrigliaRighe->ImpostaTitoloStampa("Righe Fattura");
     creaContabilita();
     creaTrasporto();
 }
@@ -514,19 +486,13 @@ void TFormFattureVendita::collegaCampi() {
     connect(editModalitaPagamento, &QComboBox::activated, this, protetto([this] { ModalitaPagamentoConvalidata(); }));
     // Split payment changes what the due dates share.
     connect(editEsigibilitaIva, &QComboBox::activated, this, protetto([this] {
-        if (conTestata() && !caricamento_ && !solaLettura_ && dati_.righe.rowCount() > 0 &&
-            !dati_.testata.at(0, "blocco_scadenze").asBoolean())
-            CalcolaScadenze();
+        if (scadenzeAutomatiche()) CalcolaScadenze();
     }));
     connect(editCliente, &QComboBox::activated, this, protetto([this] { clienteScelto(); }));
     connect(editBancaAppoggio, &QComboBox::activated, this, protetto([this] { bancaAppoggioScelta(); }));
-    const std::pair<QLineEdit*, const char*> spese[] = {
-        {editSpeseIncasso, FattureVenditaSpese[0]},      {editSpeseTrasporto, FattureVenditaSpese[1]},
-        {editSpeseImballo, FattureVenditaSpese[2]},      {editSpeseBolli, FattureVenditaSpese[3]},
-        {editScontoPercentuale, FattureVenditaSpese[4]}, {editScontoValuta, FattureVenditaSpese[5]}};
-    for (const auto& [edit, colonna] : spese) {
-        const QString c = QString::fromLatin1(colonna);
-        connect(edit, &QLineEdit::editingFinished, this, protetto([this, c] { SpesaOScontoConvalidato(c); }));
+    for (const Spesa& spesa : Spese) {
+        const QString c = QString::fromLatin1(spesa.colonna);
+        connect(this->*spesa.campo, &QLineEdit::editingFinished, this, protetto([this, c] { SpesaOScontoConvalidato(c); }));
     }
 }
 
@@ -552,26 +518,25 @@ void TFormFattureVendita::creaRegistro() {
     SelezionaTipologia(2);
 }
 
+QAction* TFormFattureVendita::azione(const char* nome, const QString& testo, const std::function<void()>& esegui) {
+    auto* a = new QAction(testo, this);
+    a->setObjectName(nome);
+    connect(a, &QAction::triggered, this, [this, esegui] { eseguiProtetto(esegui); });
+    return a;
+}
+
 void TFormFattureVendita::creaAzioni() {
-    auto azione = [this](const char* nome, const QString& testo, void (TFormFattureVendita::*gestore)()) {
-        auto* a = new QAction(testo, this);
-        a->setObjectName(nome);
-        connect(a, &QAction::triggered, this,
-                [this, gestore] { eseguiProtetto([this, gestore] { (this->*gestore)(); }); });
-        return a;
-    };
     menuStampa = new QMenu("Stampa", this);
     menuStampa->setObjectName("menuStampa");
-    actStampaSingola =
-        azione("btnStampaSingola", "Stampa singola fattura", &TFormFattureVendita::btnStampaSingolaClick);
-    actStampaElenco = azione("btnStampaElenco", "Stampa elenco fatture", &TFormFattureVendita::btnStampaElencoClick);
+    actStampaSingola = azione("btnStampaSingola", "Stampa singola fattura", [this] { btnStampaSingolaClick(); });
+    actStampaElenco = azione("btnStampaElenco", "Stampa elenco fatture", [this] { btnStampaElencoClick(); });
     menuStampa->addAction(actStampaSingola);
     menuStampa->addAction(actStampaElenco);
     btnStampa->setMenu(menuStampa);
     btnStampa->setPopupMode(QToolButton::InstantPopup);
-    actInviaEmail = azione("btnInviaEmail", "Invia x e-mail", &TFormFattureVendita::btnInviaEmailClick);
-    actCreaFatturaElettronica = azione("btnCreaFatturaElettronica", "Crea Fattura Elettronica",
-                                       &TFormFattureVendita::btnCreaFatturaElettronicaClick);
+    actInviaEmail = azione("btnInviaEmail", "Invia x e-mail", [this] { btnInviaEmailClick(); });
+    actCreaFatturaElettronica =
+        azione("btnCreaFatturaElettronica", "Crea Fattura Elettronica", [this] { btnCreaFatturaElettronicaClick(); });
     barraGestione->insertAction(actAnnulla, actInviaEmail);
     barraGestione->insertAction(actAnnulla, actCreaFatturaElettronica);
     barraGestione->insertSeparator(actAnnulla);
@@ -742,9 +707,8 @@ void TFormFattureVendita::AggiungiRigaArticolo(int riga, const QString& codiceAr
         return;
     }
     CaricaEsenzioniCliente();
-    const bool esente = clienteEsente_ || clienteConCodiceEsenzione_;
-    fatture::ImpostaRigaArticolo(db(), dati_.righe, riga, codiceArticolo, codiceCliente(),
-                                 esente ? codiceEsenzione_ : QString(), dati_.testata.at(0, "data_fattura").asDate());
+    fatture::ImpostaRigaArticolo(db(), dati_.righe, riga, codiceArticolo, codiceCliente(), codiceEsenzioneRighe(),
+                                 dati_.testata.at(0, "data_fattura").asDate());
     CaricaRevisioniArticolo(riga);
     gridRighe->modello()->rigaCambiata(riga);
     rigaModificata();
@@ -787,6 +751,12 @@ void TFormFattureVendita::ImpostaCliente(const QString& CodiceCliente) {
     ImpostaDatiModificati();
 }
 
+void TFormFattureVendita::cambiaCliente(const QString& codice) {
+    if (codice == codiceCliente()) return;
+    ImpostaCliente(codice);
+    CaricaEsenzioniCliente();
+}
+
 void TFormFattureVendita::clienteScelto() {
     const QString codice = editCliente->currentData().toString();
     if (!conTestata() || codice.isEmpty() || codice == codiceCliente()) return;
@@ -794,8 +764,7 @@ void TFormFattureVendita::clienteScelto() {
     auto ripristina = qScopeGuard([this] { mostraCliente(); });
     ImpostaCliente(codice);
     CaricaEsenzioniCliente();
-    CalcolaRiepilogoIva();
-    RicalcolaTotale();
+    ricalcolaDopoSpese();
     FiltraPannelliPerCliente();
 }
 
@@ -806,6 +775,10 @@ void TFormFattureVendita::CaricaEsenzioniCliente() {
     clienteEsente_ = fatture::ClienteEsente(e, conTestata() ? dati_.testata.at(0, "data_fattura").asDate() : QDate());
     clienteConCodiceEsenzione_ = fatture::ClienteConCodiceEsenzione(e);
     codiceEsenzione_ = e.codiceEsenzione;
+}
+
+QString TFormFattureVendita::codiceEsenzioneRighe() const {
+    return clienteEsente_ || clienteConCodiceEsenzione_ ? codiceEsenzione_ : QString();
 }
 
 void TFormFattureVendita::bancaAppoggioScelta() {
@@ -833,8 +806,7 @@ void TFormFattureVendita::apriOrdine() {
 
 std::array<Decimal, 6> TFormFattureVendita::valoriSpese() const {
     std::array<Decimal, 6> v{};
-    for (size_t i = 0; i < v.size() && conTestata(); ++i)
-        v[i] = dati_.testata.at(0, FattureVenditaSpese[i]).asDecimal();
+    for (size_t i = 0; i < v.size() && conTestata(); ++i) v[i] = dati_.testata.at(0, Spese[i].colonna).asDecimal();
     return v;
 }
 
@@ -857,9 +829,12 @@ void TFormFattureVendita::AggiornaTotale() {
     const bool cambiato = !(totale == totaleFattura_);
     totaleFattura_ = totale;
     mostraTotali();
-    if (cambiato && !caricamento_ && !solaLettura_ && conTestata() && dati_.righe.rowCount() > 0 &&
-        !dati_.testata.at(0, "blocco_scadenze").asBoolean())
-        CalcolaScadenze();
+    if (cambiato && scadenzeAutomatiche()) CalcolaScadenze();
+}
+
+bool TFormFattureVendita::scadenzeAutomatiche() const {
+    return conTestata() && !caricamento_ && !solaLettura_ && dati_.righe.rowCount() > 0 &&
+           !dati_.testata.at(0, "blocco_scadenze").asBoolean();
 }
 
 void TFormFattureVendita::RicalcolaTotale() {
@@ -898,13 +873,12 @@ void TFormFattureVendita::TerminiOBancaConvalidati() {
     const QVariant modalita = dati_.testata.value(0, "codice_modalita_pagamento");
     if (dati_.tipo == fatture::TipoFattura::Ordinaria && !Campo(modalita).asString().isEmpty()) {
         dati_.testata.setValue(0, "spese_incasso",
-                               QVariant::fromValue(fatture::SpeseIncassoPerRate(
-                                   db(), dati_.testata.value(0, "codice_termine_pagamento"),
-                                   fatture::SpeseIncassoModalita(db(), modalita))));
+                               QVariant::fromValue(fatture::SpeseIncassoDi(
+                                   db(), dati_.testata.value(0, "codice_termine_pagamento"), modalita)));
         legami_->carica();
         ricalcolaDopoSpese();
     }
-    if (dati_.righe.rowCount() > 0 && !dati_.testata.at(0, "blocco_scadenze").asBoolean()) CalcolaScadenze();
+    if (scadenzeAutomatiche()) CalcolaScadenze();
 }
 
 void TFormFattureVendita::SpesaOScontoConvalidato(const QString& colonna) {
@@ -954,8 +928,7 @@ void TFormFattureVendita::caricaFattura(const QVariant& id) {
     gridRighe->modello()->aggiorna();
     aggiornaTrascinati();
     dataMostrata_ = dati_.testata.at(0, "data_fattura").asDate();
-    CalcolaRiepilogoIva();
-    RicalcolaTotale();
+    ricalcolaDopoSpese();
     scadenze_ = fatture::RigheScadenze(db(), fatture::LeggiScadenze(db(), Campo(id).asInteger()));
     gridScadenze->modello()->aggiorna();
     incassi_ = ModuloPrincipale::ContabilitaAbilitata ? fatture::LeggiIncassi(db(), Campo(id).asInteger()) : RowSet();
@@ -1087,7 +1060,7 @@ void TFormFattureVendita::btnInviaEmailClick() {
         // The mark is this window's own change: a copy still current follows
         // the header's version, a stale one stays stale.
         const bool corrente = valori::uguali(fatture::TipoFatturaVendita.leggiVersione(db(), id), dati_.versione);
-        const QDate inviata = segnaInviataEmail(db(), id);
+        const QDate inviata = fatture::SegnaInviataEmail(db(), id);
         dati_.testata.setValue(0, "invio_email", true);
         dati_.testata.setValue(0, "data_invio_email", inviata);
         if (corrente) dati_.versione = fatture::TipoFatturaVendita.leggiVersione(db(), id);

@@ -146,6 +146,9 @@ protected:
 
 private:
     void creaAccontiInteressi();
+    // The kind's layout; a new invoice of the kind ("&Nuovo" menu).
+    void impostaTipo(fatture::TipoFattura tipo);
+    void nuovaDelTipo(fatture::TipoFattura tipo);
     void mostraRiferimentiTipo();
     void mostraPannelliTipo();
     void apriFatturaInteressi();
@@ -178,7 +181,6 @@ public:
     // totale_ddt + totale_sconti_maggiorazioni and its signed amount on total).
     void AllineaScontoVenditaDiretta(const Decimal& totaleVendita, const Decimal& scontoValutaVendita);
 private:
-    void creaRigheDaFatturare();
     void svuotaDopoUltimaRiga();
 public:
     // end rows to bill
@@ -235,6 +237,13 @@ public:
 private:
     enum class Riempimento { Nessuno, Cliente, Voce };
     void creaPannelliDaFatturare();
+    struct Sezione {
+        QWidget* corpo;
+        TFramePeriodoDaFatturare* periodo;
+        KvaGriglia* griglia;
+    };
+    Sezione creaSezione(QWidget* parent, const char* nome, const char* periodo, const QString& nomeGriglia,
+                        std::function<bool()> trova);
     QWidget* creaSezioneClienti(QWidget* parent);
     QWidget* creaSezioneFattureNonPagate(QWidget* parent);
     void caricaSezioneClienti(const fatture::FiltroPannello& filtro);
@@ -320,8 +329,9 @@ public:
     QLineEdit* editTotaleFattura = nullptr;
 
 private:
+    // A command of the window's, run with its error handling (the toolbar's and the menus').
+    QAction* azione(const char* nome, const QString& testo, const std::function<void()>& esegui);
     void creaTestata();
-    void creaPagamenti(QGroupBox* box);
     void creaTrasporto();
     void creaRighe();
     void creaContabilita();
@@ -334,6 +344,13 @@ private:
     bool conTestata() const { return !dati_.testata.isEmpty(); }
     QString codiceCliente() const;
     QString codiceIvaCorrente() const;
+    // The VAT code lines take from an exempt customer; empty when not exempt.
+    QString codiceEsenzioneRighe() const;
+    // The customer set, with its exemptions, when it is not the invoice's already.
+    void cambiaCliente(const QString& codice);
+    // A change of totals, terms or payment recomputes the due dates: an
+    // editable invoice with lines whose due dates are not locked.
+    bool scadenzeAutomatiche() const;
     void azzera();
     void svuota();
     // "Fattura Vendita n." and the number, "Fatture Vendita" without an invoice.

@@ -40,14 +40,9 @@ constexpr const char* DockRegistroArticoli = "dockRegistroArticoli";
 void TFormFattureVendita::creaAccontiInteressi() {
     menuNuovo = new QMenu("&Nuovo", this);
     menuNuovo->setObjectName("menuNuovo");
-    actFatturaVendita = menuNuovo->addAction("Nuova Fattura &Vendita");
-    actFatturaVendita->setObjectName("bFatturaVendita");
-    actFatturaAcconto = menuNuovo->addAction("Nuova Fattura A&cconto");
-    actFatturaAcconto->setObjectName("bFatturaAcconto");
-    connect(actFatturaVendita, &QAction::triggered, this,
-            [this] { eseguiProtetto([this] { bFatturaVenditaClick(); }); });
-    connect(actFatturaAcconto, &QAction::triggered, this,
-            [this] { eseguiProtetto([this] { bFatturaAccontoClick(); }); });
+    actFatturaVendita = azione("bFatturaVendita", "Nuova Fattura &Vendita", [this] { bFatturaVenditaClick(); });
+    actFatturaAcconto = azione("bFatturaAcconto", "Nuova Fattura A&cconto", [this] { bFatturaAccontoClick(); });
+    menuNuovo->addActions({actFatturaVendita, actFatturaAcconto});
     btnNuovo->setMenu(menuNuovo);
     btnNuovo->setPopupMode(QToolButton::MenuButtonPopup);
 
@@ -159,11 +154,7 @@ void TFormFattureVendita::editFatturaXInteressiPropertiesValidate(const QVariant
     const RowSet f = fatture::FatturaPerInteressi(db(), idFattura);
     if (f.isEmpty()) return;
     dati_.fatturaInteressiScelta = f.value(0, "id_fattura_vendita");
-    const QString cliente = f.at(0, "codice_soggetto").asString();
-    if (cliente != codiceCliente()) {
-        ImpostaCliente(cliente);
-        CaricaEsenzioniCliente();
-    }
+    cambiaCliente(f.at(0, "codice_soggetto").asString());
     riempiFattureXInteressi(dati_.fatturaInteressiScelta);
     filtraFattureNonPagate();
 }
@@ -189,38 +180,27 @@ void TFormFattureVendita::mostraPannelliTipo() {
     FrameNavBarGrigliaRighe->nbiElimina->setVisible(righeLibere);
 }
 
-void TFormFattureVendita::ImpostaFatturaVendita() {
-    dati_.tipo = fatture::TipoFattura::Ordinaria;
+void TFormFattureVendita::impostaTipo(fatture::TipoFattura tipo) {
+    dati_.tipo = tipo;
+    // A deposit invoice chooses its order among the customer's.
+    if (tipo == fatture::TipoFattura::Acconto) AggiornaOrdiniAcconto();
     mostraRiferimentiTipo();
     mostraPannelliTipo();
 }
 
-void TFormFattureVendita::ImpostaFatturaAcconto() {
-    dati_.tipo = fatture::TipoFattura::Acconto;
-    AggiornaOrdiniAcconto();
-    mostraRiferimentiTipo();
-    mostraPannelliTipo();
-}
+void TFormFattureVendita::ImpostaFatturaVendita() { impostaTipo(fatture::TipoFattura::Ordinaria); }
+void TFormFattureVendita::ImpostaFatturaAcconto() { impostaTipo(fatture::TipoFattura::Acconto); }
+void TFormFattureVendita::ImpostaFatturaInteressi() { impostaTipo(fatture::TipoFattura::Interessi); }
 
-void TFormFattureVendita::ImpostaFatturaInteressi() {
-    dati_.tipo = fatture::TipoFattura::Interessi;
-    mostraRiferimentiTipo();
-    mostraPannelliTipo();
-}
-
-void TFormFattureVendita::bFatturaVenditaClick() {
+void TFormFattureVendita::nuovaDelTipo(fatture::TipoFattura tipo) {
     if (!actNuovoExecute()) return;
-    ImpostaFatturaVendita();
+    impostaTipo(tipo);
     actModifica->setEnabled(false);
     actNuovo->setEnabled(false);
 }
 
-void TFormFattureVendita::bFatturaAccontoClick() {
-    if (!actNuovoExecute()) return;
-    ImpostaFatturaAcconto();
-    actModifica->setEnabled(false);
-    actNuovo->setEnabled(false);
-}
+void TFormFattureVendita::bFatturaVenditaClick() { nuovaDelTipo(fatture::TipoFattura::Ordinaria); }
+void TFormFattureVendita::bFatturaAccontoClick() { nuovaDelTipo(fatture::TipoFattura::Acconto); }
 
 // ---- deposit invoice ---------------------------------------------------------------------
 
@@ -256,11 +236,9 @@ void TFormFattureVendita::OrdineAccontoScelto(int idOrdine) {
     dati_.testata.setValue(0, "codice_termine_pagamento", base.ordine.value(0, "termini_pagamento"));
     legami_->carica();
     riempiBancheAppoggio();
-    const bool esente = clienteEsente_ || clienteConCodiceEsenzione_;
-    fatture::ImpostaRigheAcconto(dati_.righe, base, esente ? codiceEsenzione_.trimmed() : QString());
+    fatture::ImpostaRigheAcconto(dati_.righe, base, codiceEsenzioneRighe());
     gridRighe->modello()->aggiorna();
-    CalcolaRiepilogoIva();
-    RicalcolaTotale();
+    ricalcolaDopoSpese();
     CalcolaScadenze();
     ImpostaDatiModificati();
 }
@@ -281,17 +259,12 @@ void TFormFattureVendita::AggiungiFatturaInteressi(const QVariant& idFatturaNonP
     const RowSet f = fatture::FatturaPerInteressi(db(), idFatturaNonPagata, codiceCliente());
     if (f.isEmpty() || !dati_.idFatturaInteressi.isNull()) throw EKvaValidation(fatture::ErroreFatturaGiaTrascinata);
     if (solaLettura_) actModificaExecute();
-    const QString cliente = f.at(0, "codice_soggetto").asString();
-    if (cliente != codiceCliente()) {
-        ImpostaCliente(cliente);
-        CaricaEsenzioniCliente();
-    }
+    cambiaCliente(f.at(0, "codice_soggetto").asString());
     fatture::AggiungiRigheInteressi(dati_.righe, f.at(0, "numero_fattura").asString(),
                                     f.at(0, "data_fattura").asDate());
     dati_.idFatturaInteressi = f.at(0, "id_fattura_vendita").asInteger();
     gridRighe->modello()->aggiorna();
-    CalcolaRiepilogoIva();
-    RicalcolaTotale();
+    ricalcolaDopoSpese();
     ImpostaDatiModificati();
 }
 

@@ -28,10 +28,8 @@ void TFormFattureVendita::ImpostaTestataImmediata(const TestataFatturaImmediata&
     dati_.testata.setValue(0, "immediata", true);
     dati_.testata.setValue(0, "codice_termine_pagamento", t.codiceTerminePagamento);
     dati_.testata.setValue(0, "codice_modalita_pagamento", t.codiceModalitaPagamento);
-    dati_.testata.setValue(0, "spese_incasso",
-                           QVariant::fromValue(fatture::SpeseIncassoPerRate(
-                               db(), t.codiceTerminePagamento,
-                               fatture::SpeseIncassoModalita(db(), t.codiceModalitaPagamento))));
+    dati_.testata.setValue(0, "spese_incasso", QVariant::fromValue(fatture::SpeseIncassoDi(
+                                                   db(), t.codiceTerminePagamento, t.codiceModalitaPagamento)));
     dati_.testata.setValue(0, "sc_maggior_percentuale_su_totale",
                            QVariant::fromValue(fatture::ScontoDaVenditaDiretta(t.scontoPercentuale)));
     dati_.testata.setValue(0, "sc_maggior_valuta_su_totale",
@@ -65,8 +63,7 @@ void TFormFattureVendita::AggiungiRigaImmediata(const QVariantMap& valori) {
 
 void TFormFattureVendita::ConcludiFatturaImmediata() {
     RichiamaAcconti();
-    CalcolaRiepilogoIva();
-    RicalcolaTotale();
+    ricalcolaDopoSpese();
     actModifica->setEnabled(false);
     FrameNavBarGrigliaRighe->nbiElimina->setEnabled(false);
     ImpostaDatiModificati();
