@@ -1,5 +1,6 @@
 #include "invoicing/FattureVendita.h"
 #include "core/Gestione.h"
+#include "core/ListaLookup.h"
 #include "core/TMDPrincipale.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
@@ -128,6 +129,47 @@ Decimal SpeseIncassoModalita(Connection& db, const QVariant& codiceModalita) {
 
 Decimal SpeseIncassoDi(Connection& db, const QVariant& codiceTermine, const QVariant& codiceModalita) {
     return SpeseIncassoPerRate(db, codiceTermine, SpeseIncassoModalita(db, codiceModalita));
+}
+
+std::shared_ptr<ListaLookup> ListaModalitaConSpese(Connection& db) {
+    return ListaLookup::crea(db,
+                             "SELECT codice_modalita_pagamento, coalesce(descrizione_modalita_pagamento,"
+                             " codice_modalita_pagamento) AS descrizione, spese_incasso FROM modalita_pagamenti"
+                             " ORDER BY codice_modalita_pagamento",
+                             "codice_modalita_pagamento", "descrizione");
+}
+
+std::shared_ptr<ListaLookup> ListaNostreBanche(Connection& db) {
+    return ListaLookup::crea(db,
+                             "SELECT id_banca, coalesce(nome_banca, '') || coalesce(' - ' || nome_agenzia,"
+                             " '') AS banca FROM banche_x_clienti_fornitori"
+                             " WHERE codice_soggetto IN (SELECT codice_soggetto FROM parametri_aziendali)"
+                             " AND NOT coalesce(obsoleta, false) ORDER BY nome_banca, id_banca",
+                             "id_banca", "banca");
+}
+
+std::shared_ptr<ListaLookup> ListaEsigibilitaIva(Connection& db) {
+    return ListaLookup::crea(db, "SELECT * FROM fe_esigibilita_iva ORDER BY codice_esigibilita", "codice_esigibilita",
+                             "descrizione");
+}
+
+std::shared_ptr<ListaLookup> ListaClienti(Connection& db) {
+    return ListaLookup::crea(db,
+                             "SELECT codice_soggetto, coalesce(nome_soggetto, '') || ' (' || codice_soggetto || ')'"
+                             " AS nome FROM clienti_fornitori WHERE cliente ORDER BY nome_soggetto, codice_soggetto",
+                             "codice_soggetto", "nome");
+}
+
+std::shared_ptr<ListaLookup> ListaCodiciIva(Connection& db) {
+    return ListaLookup::crea(db, "SELECT codice_iva, descrizione_iva, iva FROM codici_iva ORDER BY codice_iva",
+                             "codice_iva", "descrizione_iva");
+}
+
+std::shared_ptr<ListaLookup> ListaParole(Connection& db, const QStringList& parole) {
+    return ListaLookup::crea(db,
+                             "SELECT v AS codice, v AS descrizione FROM unnest(CAST(:parole AS text[]))"
+                             " WITH ORDINALITY AS t(v, n) ORDER BY n",
+                             "codice", "descrizione", {{"parole", parole}});
 }
 
 QDate SegnaInviataEmail(Connection& db, const QVariant& idFattura) {

@@ -5,10 +5,13 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class Connection;
+class ListaLookup;
 
 // What the sales invoice window reads and decides around the invoice it
 // shows: the customer and its exemption, the heading text, the banks and
@@ -55,6 +58,17 @@ Decimal SpeseIncassoModalita(Connection& db, const QVariant& codiceModalita);
 Decimal SpeseIncassoDi(Connection& db, const QVariant& codiceTermine, const QVariant& codiceModalita);
 // The invoice marked as sent by e-mail today; the date the database wrote.
 QDate SegnaInviataEmail(Connection& db, const QVariant& idFattura);
+
+// The look-up lists of the invoice window (the ones every document header
+// shares are TFormDocumento's): payment modes with their collection
+// expenses, the own company's banks, VAT payability, customers ("name
+// (code)"), VAT codes with their rate, and fixed words, each its own code.
+std::shared_ptr<ListaLookup> ListaModalitaConSpese(Connection& db);
+std::shared_ptr<ListaLookup> ListaNostreBanche(Connection& db);
+std::shared_ptr<ListaLookup> ListaEsigibilitaIva(Connection& db);
+std::shared_ptr<ListaLookup> ListaClienti(Connection& db);
+std::shared_ptr<ListaLookup> ListaCodiciIva(Connection& db);
+std::shared_ptr<ListaLookup> ListaParole(Connection& db, const QStringList& parole);
 
 // The due dates' input from the invoice on screen: its terms (none when not
 // chosen or not found), the orders' on-delivery shares, the rows.

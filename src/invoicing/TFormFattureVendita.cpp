@@ -83,14 +83,6 @@ const Spesa Spese[] = {
     {&TFormFattureVendita::editScontoValuta, "editScontoValuta", "Sconti/Magg", "sc_maggior_valuta_su_totale",
      "#,##0.00"}};
 
-// A look-up of fixed words, each its own code and description, in the order given.
-std::shared_ptr<ListaLookup> listaParole(Connection& db, const QStringList& parole) {
-    return ListaLookup::crea(db,
-                             "SELECT v AS codice, v AS descrizione FROM unnest(CAST(:parole AS text[]))"
-                             " WITH ORDINALITY AS t(v, n) ORDER BY n",
-                             "codice", "descrizione", {{"parole", parole}});
-}
-
 }  // namespace
 
 TFormFattureVendita::TFormFattureVendita(QWidget* owner)
@@ -103,31 +95,16 @@ TFormFattureVendita::TFormFattureVendita(QWidget* owner)
     Connection& c = db();
     codici_ = fatture::TabellaCodiciIva::carica(c);
     termini_ = listaTerminiPagamento();
-    modalita_ = ListaLookup::crea(c,
-                                  "SELECT codice_modalita_pagamento, coalesce(descrizione_modalita_pagamento,"
-                                  " codice_modalita_pagamento) AS descrizione, spese_incasso FROM modalita_pagamenti"
-                                  " ORDER BY codice_modalita_pagamento",
-                                  "codice_modalita_pagamento", "descrizione");
-    nostreBanche_ = ListaLookup::crea(c,
-                                      "SELECT id_banca, coalesce(nome_banca, '') || coalesce(' - ' || nome_agenzia,"
-                                      " '') AS banca FROM banche_x_clienti_fornitori"
-                                      " WHERE codice_soggetto IN (SELECT codice_soggetto FROM parametri_aziendali)"
-                                      " AND NOT coalesce(obsoleta, false) ORDER BY nome_banca, id_banca",
-                                      "id_banca", "banca");
-    esigibilita_ = ListaLookup::crea(c, "SELECT * FROM fe_esigibilita_iva ORDER BY codice_esigibilita",
-                                     "codice_esigibilita", "descrizione");
+    modalita_ = fatture::ListaModalitaConSpese(c);
+    nostreBanche_ = fatture::ListaNostreBanche(c);
+    esigibilita_ = fatture::ListaEsigibilitaIva(c);
     vettori_ = listaVettori();
-    clienti_ =
-        ListaLookup::crea(c,
-                          "SELECT codice_soggetto, coalesce(nome_soggetto, '') || ' (' || codice_soggetto || ')'"
-                          " AS nome FROM clienti_fornitori WHERE cliente ORDER BY nome_soggetto, codice_soggetto",
-                          "codice_soggetto", "nome");
-    curaTrasporto_ = listaParole(c, {"Mittente", "Destinatario", "Vettore"});
-    causaliTrasporto_ = listaParole(c, {"Vendita"});
-    aspettoBeni_ = listaParole(c, {"Pallet", "Cartoni", "Buste", "Scatole", "A vista"});
-    porto_ = listaParole(c, {"Franco", "Assegnato"});
-    ivaRighe_ = ListaLookup::crea(c, "SELECT codice_iva, descrizione_iva, iva FROM codici_iva ORDER BY codice_iva",
-                                  "codice_iva", "descrizione_iva");
+    clienti_ = fatture::ListaClienti(c);
+    curaTrasporto_ = fatture::ListaParole(c, {"Mittente", "Destinatario", "Vettore"});
+    causaliTrasporto_ = fatture::ListaParole(c, {"Vendita"});
+    aspettoBeni_ = fatture::ListaParole(c, {"Pallet", "Cartoni", "Buste", "Scatole", "A vista"});
+    porto_ = fatture::ListaParole(c, {"Franco", "Assegnato"});
+    ivaRighe_ = fatture::ListaCodiciIva(c);
     legami_ = new LegameCampi(this);
 
     actModifica = azione("actModifica", "&Modifica", [this] { actModificaExecute(); });
@@ -398,15 +375,10 @@ void TFormFattureVendita::creaContabilita() {
     h->addWidget(split);
     gridRiepilogoIva = new KvaGriglia(split, "gridContabilitaDBTableView1");
     collegaGriglia(gridRiepilogoIva, &riepilogo_);
-    gridRiepilogoIva->modello()->impostaColonne({
-        {.campo = "imponibile", .didascalia = "Imponibile", .modificabile = false, .larghezza = 90,
-         .formato = {.decimali = 2}},
-        {.campo = "iva", .didascalia = "Cod. Iva", .modificabile = false, .larghezza = 60},
-        {.campo = "percentuale_iva", .didascalia = "% Iva", .modificabile = false, .larghezza = 50},
-        {.campo = "imposta", .didascalia = "Imposta", .modificabile = false, .larghezza = 90,
-         .formato = {.decimali = 2}},
-    });
-    gridRiepilogoIva->modello()->impostaSolaLettura(true);
+    const OpzioniColonna importo{.formato = {.decimali = 2}};
+    grigliaSolaLettura(gridRiepilogoIva,
+                       {colonnaGriglia("imponibile", "Imponibile", 90, importo), colonnaGriglia("iva", "Cod. Iva", 60),
+                        colonnaGriglia("percentuale_iva", "% Iva", 50), colonnaGriglia("imposta", "Imposta", 90, importo)});
     split->addWidget(gridRiepilogoIva);
 
     auto* scadenze = new QWidget(split);
@@ -434,16 +406,17 @@ void TFormFattureVendita::creaContabilita() {
 
     gridIncassi = new KvaGriglia(split, "gridIncassiDBTableView1");
     collegaGriglia(gridIncassi, &incassi_);
-    gridIncassi->modello()->impostaColonne({
-        {.campo = "data_movimento", .didascalia = "Data Incasso", .modificabile = false, .larghezza = 90},
-        {.campo = "avere", .didascalia = "Importo", .modificabile = false, .larghezza = 90,
-         .formato = {.decimali = 2}},
-        {.campo = "descrizione_movimento", .didascalia = "Descrizione", .modificabile = false, .larghezza = 200},
-    });
-    gridIncassi->modello()->impostaSolaLettura(true);
+    grigliaSolaLettura(gridIncassi, {colonnaGriglia("data_movimento", "Data Incasso", 90),
+                                     colonnaGriglia("avere", "Importo", 90, importo),
+                                     colonnaGriglia("descrizione_movimento", "Descrizione", 200)});
     gridIncassi->setVisible(ModuloPrincipale::ContabilitaAbilitata);
     split->addWidget(gridIncassi);
     pcFattura->addTab(pagina, "Contabilità e Scadenze");
+}
+
+void TFormFattureVendita::grigliaSolaLettura(KvaGriglia* g, const std::vector<ColonnaGriglia>& colonne) {
+    g->modello()->impostaSolaLettura(true);
+    g->modello()->impostaColonne(colonne);
 }
 
 void TFormFattureVendita::creaTotali() {

@@ -7,6 +7,7 @@
 #include "invoicing/SalvataggioFattura.h"
 #include <QSet>
 #include <memory>
+#include <vector>
 
 class KvaEditData;
 class KvaGriglia;
@@ -26,6 +27,7 @@ class TbtnShortCut;
 class TFrameNavBarGriglia;
 class TFrameRegistroSpalla;
 class TFramePeriodoDaFatturare;
+struct ColonnaGriglia;
 struct PayloadRegistro;
 
 // "Fatture Vendita": one sales invoice with its rows, VAT summary, due dates
@@ -335,6 +337,8 @@ private:
     void creaTrasporto();
     void creaRighe();
     void creaContabilita();
+    // A grid that only shows, with its columns.
+    static void grigliaSolaLettura(KvaGriglia* g, const std::vector<ColonnaGriglia>& colonne);
     void creaTotali();
     void creaRegistro();
     void creaAzioni();

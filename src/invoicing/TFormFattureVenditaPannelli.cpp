@@ -45,12 +45,6 @@ RowSet righeCon(const RowSet& tutte, const QString& campo, const QVariant& valor
     return esito;
 }
 
-// A read-only grid of the panel showing `colonne`.
-void grigliaPannello(KvaGriglia* g, const std::vector<ColonnaGriglia>& colonne) {
-    g->modello()->impostaSolaLettura(true);
-    g->modello()->impostaColonne(colonne);
-}
-
 const OpzioniColonna Importo{.formato = {.valuta = true}};
 
 void messaggio(const QString& testo) { Dlg::MessaggioDlg(testo, Dlg::TipoAttenzione, Dlg::Ok); }
@@ -141,7 +135,7 @@ QWidget* TFormFattureVendita::creaSezioneClienti(QWidget* parent) {
     FrameIntervalloTemporale1 = sezione.periodo;
     KvaGriglia* g = gridClientiDaFatturare = sezione.griglia;
     collegaGriglia(g, &clientiDaFatturare_);
-    grigliaPannello(g, {colonnaGriglia("codice_soggetto", "Cod. Cliente", 70),
+    grigliaSolaLettura(g, {colonnaGriglia("codice_soggetto", "Cod. Cliente", 70),
                         colonnaGriglia("nome_soggetto", "Nome Cliente", 150),
                         colonnaGriglia("totale_da_fatturare", "Totale da Fatturare", 90, Importo)});
     g->modello()->impostaStileRiga([this](int riga) {
@@ -154,7 +148,7 @@ QWidget* TFormFattureVendita::creaSezioneClienti(QWidget* parent) {
 
     KvaGriglia* voci = g->dettaglio();
     voci->setObjectName(GrigliaVoci);
-    grigliaPannello(voci, {colonnaGriglia("descrizione", "Descrizione", 180),
+    grigliaSolaLettura(voci, {colonnaGriglia("descrizione", "Descrizione", 180),
                            colonnaGriglia("codice_articolo", "Cod. Articolo", 90), colonnaGriglia("quantita", "Q.tà", 50),
                            colonnaGriglia("termini_pagamento", "Termini Pagamento", 80)});
     voci->modello()->impostaStileRiga([voci, this](int riga) {
@@ -176,7 +170,7 @@ QWidget* TFormFattureVendita::creaSezioneClienti(QWidget* parent) {
 
     KvaGriglia* righeDdt = voci->dettaglio();
     righeDdt->setObjectName(GrigliaRigheDdt);
-    grigliaPannello(righeDdt, {colonnaGriglia("descrizione_riga", "Descrizione", 150),
+    grigliaSolaLettura(righeDdt, {colonnaGriglia("descrizione_riga", "Descrizione", 150),
                                colonnaGriglia("codice_articolo", "Cod. Articolo", 90),
                                colonnaGriglia("quantita", "Q.tà", 50),
                                colonnaGriglia("id_ordine_cliente", "Ordine Cliente", 70)});
@@ -196,7 +190,7 @@ QWidget* TFormFattureVendita::creaSezioneFattureNonPagate(QWidget* parent) {
     FrameIntervalloTemporale3 = sezione.periodo;
     KvaGriglia* g = gridFattureNonPagate = sezione.griglia;
     collegaGriglia(g, &fattureNonPagate_);
-    grigliaPannello(g, {colonnaGriglia("numero_fattura", "N. Fattura", 70), colonnaGriglia("data_fattura", "Data", 80),
+    grigliaSolaLettura(g, {colonnaGriglia("numero_fattura", "N. Fattura", 70), colonnaGriglia("data_fattura", "Data", 80),
                         colonnaGriglia("codice_soggetto", "Cod. Cliente", 70),
                         colonnaGriglia("totale", "Totale", 80, Importo),
                         colonnaGriglia("data_scadenza", "Data Scadenza", 80)});
@@ -210,7 +204,7 @@ QWidget* TFormFattureVendita::creaSezioneFattureNonPagate(QWidget* parent) {
     });
     KvaGriglia* righe = g->dettaglio();
     righe->setObjectName(GrigliaRigheFatture);
-    grigliaPannello(righe, {colonnaGriglia("codice_articolo", "Cod. Articolo", 90),
+    grigliaSolaLettura(righe, {colonnaGriglia("codice_articolo", "Cod. Articolo", 90),
                             colonnaGriglia("descrizione_riga", "Descrizione", 150), colonnaGriglia("quantita", "Q.tà", 50)});
     righe->impostaTrascinamento(GrigliaRigheFatture, {"id_fattura_vendita"});
     return sezione.corpo;
