@@ -96,6 +96,13 @@ RowSet BancheCliente(Connection& db, const QString& codiceCliente) {
                     {{"codice", codiceCliente}});
 }
 
+RowSet BancheAppoggio(Connection& db, const RowSet& testata) {
+    if (testata.isEmpty()) return RowSet();
+    if (RiferimentoNostraBanca(db, testata.value(0, "codice_modalita_pagamento"))) return BancheAzienda(db);
+    const QString cliente = testata.at(0, "codice_soggetto").asString();
+    return cliente.isEmpty() ? RowSet() : BancheCliente(db, cliente);
+}
+
 bool RiferimentoNostraBanca(Connection& db, const QVariant& codiceModalita) {
     return db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM modalita_pagamenti WHERE riferimento_nostra_banca"
                            " AND codice_modalita_pagamento = :codice)",

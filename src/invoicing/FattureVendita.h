@@ -45,6 +45,8 @@ QString IntestazioneCliente(const RowSet& cliente);
 RowSet BancheAzienda(Connection& db);
 RowSet BancheCliente(Connection& db, const QString& codiceCliente);
 bool RiferimentoNostraBanca(Connection& db, const QVariant& codiceModalita);
+// Those the header (none: an empty copy) offers by its payment mode and customer.
+RowSet BancheAppoggio(Connection& db, const RowSet& testata);
 // The customer's contacts to whom invoices go.
 RowSet ContattiFatture(Connection& db, const QString& codiceCliente);
 // The newest electronic-invoice creation of the invoice: data_ora_creazione, datitrasmissione_progressivoinvio.

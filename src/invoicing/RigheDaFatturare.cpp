@@ -266,6 +266,30 @@ std::optional<VenditaDiretta> VenditaDirettaDi(const RowSet& daAggiungere) {
                           decimale("sc_maggior_valuta_su_totale")};
 }
 
+namespace {
+
+QString chiaveOrdine(const QVariant& ordine, const QVariant& rigaOrdine) {
+    return Campo(ordine).asString() + "-" + Campo(rigaOrdine).asString();
+}
+
+}  // namespace
+
+bool PresoInFattura::voce(const RowSet& voci, int riga) const {
+    if (!voci.value(riga, "id_ddt_uscita").isNull()) return ddt.contains(voci.at(riga, "id_ddt_uscita").asLargeInt());
+    return ordini.contains(chiaveOrdine(voci.value(riga, "id_ordine_cliente"), voci.value(riga, "rif_riga")));
+}
+
+PresoInFattura PresoDa(const RowSet& righe) {
+    PresoInFattura p;
+    for (int i = 0; i < righe.rowCount(); ++i) {
+        if (!righe.value(i, "id_ddt_uscita").isNull())
+            p.ddt.insert(righe.at(i, "id_ddt_uscita").asLargeInt());
+        else if (!righe.value(i, "id_ordine_cliente").isNull() && !righe.value(i, "numero_riga_ordine").isNull())
+            p.ordini.insert(chiaveOrdine(righe.value(i, "id_ordine_cliente"), righe.value(i, "numero_riga_ordine")));
+    }
+    return p;
+}
+
 int ProssimoBlocco(const RowSet& righe) {
     int massimo = 0;
     for (int i = 0; i < righe.rowCount(); ++i)

@@ -2,6 +2,7 @@
 #include "db/Decimal.h"
 #include "db/RowSet.h"
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -107,6 +108,17 @@ struct VenditaDiretta {
     Decimal totale, scontoValuta;
 };
 std::optional<VenditaDiretta> VenditaDirettaDi(const RowSet& daAggiungere);
+
+// What an invoice's lines took from the panel of what is left to bill: their
+// DDTs, and the order rows of the lines without DDT.
+struct PresoInFattura {
+    QSet<qint64> ddt;
+    QSet<QString> ordini;   // "order-order row"
+    // Row `riga` of `voci` (an entry or a DDT line) is taken: its DDT, or,
+    // without one, its order row (`rif_riga`).
+    bool voce(const RowSet& voci, int riga) const;
+};
+PresoInFattura PresoDa(const RowSet& righe);
 
 // The highest block of the lines plus one (1 for none).
 int ProssimoBlocco(const RowSet& righe);

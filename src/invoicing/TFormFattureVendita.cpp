@@ -463,10 +463,9 @@ void TFormFattureVendita::collegaCampi() {
     }));
     connect(editCliente, &QComboBox::activated, this, protetto([this] { clienteScelto(); }));
     connect(editBancaAppoggio, &QComboBox::activated, this, protetto([this] { bancaAppoggioScelta(); }));
-    for (const Spesa& spesa : Spese) {
-        const QString c = QString::fromLatin1(spesa.colonna);
-        connect(this->*spesa.campo, &QLineEdit::editingFinished, this, protetto([this, c] { SpesaOScontoConvalidato(c); }));
-    }
+    for (const Spesa& spesa : Spese)
+        connect(this->*spesa.campo, &QLineEdit::editingFinished, this,
+                protetto([this, c = QString::fromLatin1(spesa.colonna)] { SpesaOScontoConvalidato(c); }));
 }
 
 void TFormFattureVendita::creaRegistro() {
@@ -503,8 +502,7 @@ void TFormFattureVendita::creaAzioni() {
     menuStampa->setObjectName("menuStampa");
     actStampaSingola = azione("btnStampaSingola", "Stampa singola fattura", [this] { btnStampaSingolaClick(); });
     actStampaElenco = azione("btnStampaElenco", "Stampa elenco fatture", [this] { btnStampaElencoClick(); });
-    menuStampa->addAction(actStampaSingola);
-    menuStampa->addAction(actStampaElenco);
+    menuStampa->addActions({actStampaSingola, actStampaElenco});
     btnStampa->setMenu(menuStampa);
     btnStampa->setPopupMode(QToolButton::InstantPopup);
     actInviaEmail = azione("btnInviaEmail", "Invia x e-mail", [this] { btnInviaEmailClick(); });
@@ -594,11 +592,7 @@ void TFormFattureVendita::mostraCliente() {
 }
 
 void TFormFattureVendita::riempiBancheAppoggio() {
-    const bool nostra = conTestata() && fatture::RiferimentoNostraBanca(db(), dati_.testata.value(0,
-                                                                         "codice_modalita_pagamento"));
-    const QString cliente = codiceCliente();
-    banche_ = nostra ? fatture::BancheAzienda(db())
-                     : (cliente.isEmpty() ? RowSet() : fatture::BancheCliente(db(), cliente));
+    banche_ = fatture::BancheAppoggio(db(), dati_.testata);
     const QSignalBlocker blocco(editBancaAppoggio);
     editBancaAppoggio->clear();
     for (int i = 0; i < banche_.rowCount(); ++i)

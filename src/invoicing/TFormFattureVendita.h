@@ -263,8 +263,7 @@ private:
     RowSet clientiDaFatturare_, vociDaFatturare_, righeDdtDaFatturare_, fattureNonPagate_;
     RowSet daAggiungere_;   // what the pending fill adds
     Riempimento riempimento_ = Riempimento::Nessuno;
-    QSet<qint64> ddtInFattura_;
-    QSet<QString> ordiniInFattura_;   // "order-order row" of lines without DDT
+    fatture::PresoInFattura preso_;
     QSet<QString> clientiInFattura_;
 public:
     // end side panels

@@ -30,10 +30,6 @@ const QString GrigliaRigheFatture = QStringLiteral("gridRigheFattureNonPagate");
 const QString GrigliaRighe = QStringLiteral("gridRigheFattura");
 const QString StilePreso = QStringLiteral("cxStyleRigaTotalmenteIngressata");
 
-QString chiaveOrdine(const QVariant& ordine, const QVariant& rigaOrdine) {
-    return Campo(ordine).asString() + "-" + Campo(rigaOrdine).asString();
-}
-
 // The rows of `tutte` whose `campo` equals `valore`.
 RowSet righeCon(const RowSet& tutte, const QString& campo, const QVariant& valore) {
     RowSet esito(tutte.colonne());
@@ -153,11 +149,7 @@ QWidget* TFormFattureVendita::creaSezioneClienti(QWidget* parent) {
                            colonnaGriglia("termini_pagamento", "Termini Pagamento", 80)});
     voci->modello()->impostaStileRiga([voci, this](int riga) {
         const RowSet* rs = voci->rowSet();
-        const bool preso = rs && (!rs->value(riga, "id_ddt_uscita").isNull()
-                                      ? ddtInFattura_.contains(rs->at(riga, "id_ddt_uscita").asLargeInt())
-                                      : ordiniInFattura_.contains(chiaveOrdine(rs->value(riga, "id_ordine_cliente"),
-                                                                               rs->value(riga, "rif_riga"))));
-        return preso ? StilePreso : QString();
+        return rs && preso_.voce(*rs, riga) ? StilePreso : QString();
     });
     voci->impostaTrascinamento(GrigliaVoci, {"identificativo", "termini_pagamento"});
     voci->impostaDettaglio([voci, this](int riga) {
@@ -176,7 +168,7 @@ QWidget* TFormFattureVendita::creaSezioneClienti(QWidget* parent) {
                                colonnaGriglia("id_ordine_cliente", "Ordine Cliente", 70)});
     righeDdt->modello()->impostaStileRiga([righeDdt, this](int riga) {
         const RowSet* rs = righeDdt->rowSet();
-        return rs && ddtInFattura_.contains(rs->at(riga, "id_ddt_uscita").asLargeInt()) ? StilePreso : QString();
+        return rs && preso_.ddt.contains(rs->at(riga, "id_ddt_uscita").asLargeInt()) ? StilePreso : QString();
     });
     righeDdt->impostaTrascinamento(GrigliaRigheDdt, {"id_ddt_uscita", "termini_pagamento"});
     return sezione.corpo;
@@ -271,21 +263,19 @@ void TFormFattureVendita::filtraFattureNonPagate() {
 
 void TFormFattureVendita::FiltraDaFatturarePerCliente() {
     if (daAggiungere_.isEmpty()) return;
-    const QString identificativo = gridClientiDaFatturare->dettaglio()->rigaCorrente() >= 0 &&
-                                           gridClientiDaFatturare->dettaglio()->rowSet()
-                                       ? gridClientiDaFatturare->dettaglio()->rowSet()->at(
-                                             gridClientiDaFatturare->dettaglio()->rigaCorrente(), "identificativo")
-                                             .asString()
-                                       : QString();
+    KvaGriglia* voci = gridClientiDaFatturare->dettaglio();
+    const int corrente = voci->rigaCorrente();
+    const QString identificativo =
+        corrente >= 0 && voci->rowSet() ? voci->rowSet()->at(corrente, "identificativo").asString() : QString();
     fatture::FiltroPannello filtro = periodoClienti();
     filtro.cliente = daAggiungere_.at(0, "codice_soggetto").asString();
     caricaSezioneClienti(filtro);
     if (clientiDaFatturare_.isEmpty()) return;
     gridClientiDaFatturare->impostaRigaCorrente(0);
-    const RowSet* voci = gridClientiDaFatturare->rowSetDettaglio(0);
-    for (int i = 0; voci && i < voci->rowCount(); ++i)
-        if (voci->at(i, "identificativo").asString() == identificativo) {
-            gridClientiDaFatturare->dettaglio()->impostaRigaCorrente(i);
+    const RowSet* righe = gridClientiDaFatturare->rowSetDettaglio(0);
+    for (int i = 0; righe && i < righe->rowCount(); ++i)
+        if (righe->at(i, "identificativo").asString() == identificativo) {
+            voci->impostaRigaCorrente(i);
             break;
         }
 }
@@ -293,17 +283,8 @@ void TFormFattureVendita::FiltraDaFatturarePerCliente() {
 // ---- taken -------------------------------------------------------------------------------
 
 void TFormFattureVendita::aggiornaTrascinati() {
-    ddtInFattura_.clear();
-    ordiniInFattura_.clear();
+    preso_ = fatture::PresoDa(dati_.righe);
     clientiInFattura_.clear();
-    const RowSet& righe = dati_.righe;
-    for (int i = 0; i < righe.rowCount(); ++i) {
-        if (!righe.value(i, "id_ddt_uscita").isNull())
-            ddtInFattura_.insert(righe.at(i, "id_ddt_uscita").asLargeInt());
-        else if (!righe.value(i, "id_ordine_cliente").isNull() && !righe.value(i, "numero_riga_ordine").isNull())
-            ordiniInFattura_.insert(chiaveOrdine(righe.value(i, "id_ordine_cliente"),
-                                                 righe.value(i, "numero_riga_ordine")));
-    }
     for (int i = 0; i < vociDaFatturare_.rowCount(); ++i)
         if (VoceTrascinata(i)) clientiInFattura_.insert(vociDaFatturare_.at(i, "codice_soggetto").asString());
     for (KvaGriglia* g : {gridClientiDaFatturare, gridClientiDaFatturare->dettaglio(),
@@ -315,11 +296,7 @@ bool TFormFattureVendita::ClienteTrascinato(const QString& codiceCliente) const 
     return clientiInFattura_.contains(codiceCliente);
 }
 
-bool TFormFattureVendita::VoceTrascinata(int riga) const {
-    const RowSet& v = vociDaFatturare_;
-    if (!v.value(riga, "id_ddt_uscita").isNull()) return ddtInFattura_.contains(v.at(riga, "id_ddt_uscita").asLargeInt());
-    return ordiniInFattura_.contains(chiaveOrdine(v.value(riga, "id_ordine_cliente"), v.value(riga, "rif_riga")));
-}
+bool TFormFattureVendita::VoceTrascinata(int riga) const { return preso_.voce(vociDaFatturare_, riga); }
 
 QString TFormFattureVendita::stileRiga(int riga) const {
     if (riga >= dati_.righe.rowCount() || dati_.righe.value(riga, "ddt_corrente").isNull()) return {};
