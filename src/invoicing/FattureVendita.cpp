@@ -138,34 +138,24 @@ Decimal SpeseIncassoDi(Connection& db, const QVariant& codiceTermine, const QVar
     return SpeseIncassoPerRate(db, codiceTermine, SpeseIncassoModalita(db, codiceModalita));
 }
 
-std::shared_ptr<ListaLookup> ListaModalitaConSpese(Connection& db) {
-    return ListaLookup::crea(db,
-                             "SELECT codice_modalita_pagamento, coalesce(descrizione_modalita_pagamento,"
-                             " codice_modalita_pagamento) AS descrizione, spese_incasso FROM modalita_pagamenti"
-                             " ORDER BY codice_modalita_pagamento",
-                             "codice_modalita_pagamento", "descrizione");
-}
-
-std::shared_ptr<ListaLookup> ListaNostreBanche(Connection& db) {
-    return ListaLookup::crea(db,
-                             "SELECT id_banca, coalesce(nome_banca, '') || coalesce(' - ' || nome_agenzia,"
-                             " '') AS banca FROM banche_x_clienti_fornitori"
-                             " WHERE codice_soggetto IN (SELECT codice_soggetto FROM parametri_aziendali)"
-                             " AND NOT coalesce(obsoleta, false) ORDER BY nome_banca, id_banca",
-                             "id_banca", "banca");
-}
-
-std::shared_ptr<ListaLookup> ListaEsigibilitaIva(Connection& db) {
-    return ListaLookup::crea(db, "SELECT * FROM fe_esigibilita_iva ORDER BY codice_esigibilita", "codice_esigibilita",
-                             "descrizione");
-}
-
-std::shared_ptr<ListaLookup> ListaClienti(Connection& db) {
-    return ListaLookup::crea(db,
-                             "SELECT codice_soggetto, coalesce(nome_soggetto, '') || ' (' || codice_soggetto || ')'"
-                             " AS nome FROM clienti_fornitori WHERE cliente ORDER BY nome_soggetto, codice_soggetto",
-                             "codice_soggetto", "nome");
-}
+ListeFattura::ListeFattura(Connection& db)
+    : modalita(ListaLookup::crea(db,
+                                 "SELECT codice_modalita_pagamento, coalesce(descrizione_modalita_pagamento,"
+                                 " codice_modalita_pagamento) AS descrizione, spese_incasso FROM modalita_pagamenti"
+                                 " ORDER BY codice_modalita_pagamento",
+                                 "codice_modalita_pagamento", "descrizione")),
+      nostreBanche(ListaLookup::crea(db,
+                                     "SELECT id_banca, coalesce(nome_banca, '') || coalesce(' - ' || nome_agenzia,"
+                                     " '') AS banca FROM banche_x_clienti_fornitori"
+                                     " WHERE codice_soggetto IN (SELECT codice_soggetto FROM parametri_aziendali)"
+                                     " AND NOT coalesce(obsoleta, false) ORDER BY nome_banca, id_banca",
+                                     "id_banca", "banca")),
+      esigibilita(ListaLookup::crea(db, "SELECT * FROM fe_esigibilita_iva ORDER BY codice_esigibilita",
+                                    "codice_esigibilita", "descrizione")),
+      clienti(ListaLookup::crea(db,
+                                "SELECT codice_soggetto, coalesce(nome_soggetto, '') || ' (' || codice_soggetto || ')'"
+                                " AS nome FROM clienti_fornitori WHERE cliente ORDER BY nome_soggetto, codice_soggetto",
+                                "codice_soggetto", "nome")) {}
 
 std::shared_ptr<ListaLookup> ListaCodiciIva(Connection& db) {
     return ListaLookup::crea(db, "SELECT codice_iva, descrizione_iva, iva FROM codici_iva ORDER BY codice_iva",

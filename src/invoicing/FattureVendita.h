@@ -63,13 +63,14 @@ QDate SegnaInviataEmail(Connection& db, const QVariant& idFattura);
 
 // The look-up lists of the invoice window (the ones every document header
 // shares are TFormDocumento's): payment modes with their collection
-// expenses, the own company's banks, VAT payability, customers ("name
-// (code)"), VAT codes with their rate, and fixed words, each its own code.
-std::shared_ptr<ListaLookup> ListaModalitaConSpese(Connection& db);
-std::shared_ptr<ListaLookup> ListaNostreBanche(Connection& db);
-std::shared_ptr<ListaLookup> ListaEsigibilitaIva(Connection& db);
-std::shared_ptr<ListaLookup> ListaClienti(Connection& db);
+// expenses, the own company's banks, VAT payability, customers ("name (code)").
+struct ListeFattura {
+    explicit ListeFattura(Connection& db);
+    std::shared_ptr<ListaLookup> modalita, nostreBanche, esigibilita, clienti;
+};
+// VAT codes with their rate: the lines' column (the credit note's too).
 std::shared_ptr<ListaLookup> ListaCodiciIva(Connection& db);
+// Fixed words, each its own code and description, in the order given.
 std::shared_ptr<ListaLookup> ListaParole(Connection& db, const QStringList& parole);
 
 // The due dates' input from the invoice on screen: its terms (none when not

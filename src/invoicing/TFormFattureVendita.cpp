@@ -95,11 +95,12 @@ TFormFattureVendita::TFormFattureVendita(QWidget* owner)
     Connection& c = db();
     codici_ = fatture::TabellaCodiciIva::carica(c);
     termini_ = listaTerminiPagamento();
-    modalita_ = fatture::ListaModalitaConSpese(c);
-    nostreBanche_ = fatture::ListaNostreBanche(c);
-    esigibilita_ = fatture::ListaEsigibilitaIva(c);
+    const fatture::ListeFattura liste(c);
+    modalita_ = liste.modalita;
+    nostreBanche_ = liste.nostreBanche;
+    esigibilita_ = liste.esigibilita;
     vettori_ = listaVettori();
-    clienti_ = fatture::ListaClienti(c);
+    clienti_ = liste.clienti;
     curaTrasporto_ = fatture::ListaParole(c, {"Mittente", "Destinatario", "Vettore"});
     causaliTrasporto_ = fatture::ListaParole(c, {"Vendita"});
     aspettoBeni_ = fatture::ListaParole(c, {"Pallet", "Cartoni", "Buste", "Scatole", "A vista"});
