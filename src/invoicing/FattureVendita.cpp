@@ -4,6 +4,7 @@
 #include "core/TMDPrincipale.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "db/Valori.h"
 #include "invoicing/SalvataggioFattura.h"
 #include "shared_units/KvaDBUtils.h"
 
@@ -169,10 +170,14 @@ std::shared_ptr<ListaLookup> ListaParole(Connection& db, const QStringList& paro
                              "codice", "descrizione", {{"parole", parole}});
 }
 
-QDate SegnaInviataEmail(Connection& db, const QVariant& idFattura) {
-    return db.scalar<QDate>("UPDATE fatture_vendita SET invio_email = true, data_invio_email = current_date"
-                            " WHERE id_fattura_vendita = :id RETURNING data_invio_email",
-                            {{"id", idFattura}});
+QDate SegnaInviataEmail(Connection& db, const QVariant& idFattura, QVariant& versione) {
+    const bool corrente = valori::uguali(TipoFatturaVendita.leggiVersione(db, idFattura), versione);
+    const QDate inviata =
+        db.scalar<QDate>("UPDATE fatture_vendita SET invio_email = true, data_invio_email = current_date"
+                         " WHERE id_fattura_vendita = :id RETURNING data_invio_email",
+                         {{"id", idFattura}});
+    if (corrente) versione = TipoFatturaVendita.leggiVersione(db, idFattura);
+    return inviata;
 }
 
 DatiScadenze DatiScadenzeFattura(Connection& db, const RowSet& testata, const RowSet& righe, TipoFattura tipo,

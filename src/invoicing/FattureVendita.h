@@ -59,7 +59,9 @@ Decimal SpeseIncassoModalita(Connection& db, const QVariant& codiceModalita);
 // The collection expenses of the terms at the payment mode's rate per instalment.
 Decimal SpeseIncassoDi(Connection& db, const QVariant& codiceTermine, const QVariant& codiceModalita);
 // The invoice marked as sent by e-mail today; the date the database wrote.
-QDate SegnaInviataEmail(Connection& db, const QVariant& idFattura);
+// The mark is the window's own change: the version its copy read
+// (`versione`) follows it when still current, a stale copy stays stale.
+QDate SegnaInviataEmail(Connection& db, const QVariant& idFattura, QVariant& versione);
 
 // The look-up lists of the invoice window (the ones every document header
 // shares are TFormDocumento's): payment modes with their collection

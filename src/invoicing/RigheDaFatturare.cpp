@@ -1,4 +1,5 @@
 #include "invoicing/RigheDaFatturare.h"
+#include "core/FatturaImmediataInterfacce.h"
 #include "db/Connection.h"
 #include "invoicing/FattureVendita.h"
 #include <algorithm>
@@ -256,6 +257,16 @@ bool CondizioniDaRighe(Connection& db, RowSet& testata, const RowSet& daAggiunge
     const Decimal percentuale = decimaleOZero(daAggiungere.at(ultima, "sc_maggior_percentuale_su_totale"));
     testata.setValue(0, "sc_maggior_percentuale_su_totale", valore(ScontoDaVenditaDiretta(percentuale)));
     return !percentuale.isZero() || !decimaleOZero(daAggiungere.at(ultima, "sc_maggior_valuta_su_totale")).isZero();
+}
+
+void CondizioniDaBolla(Connection& db, RowSet& testata, const TestataFatturaImmediata& bolla) {
+    testata.setValue(0, "immediata", true);
+    testata.setValue(0, "codice_termine_pagamento", bolla.codiceTerminePagamento);
+    testata.setValue(0, "codice_modalita_pagamento", bolla.codiceModalitaPagamento);
+    testata.setValue(0, "spese_incasso",
+                     valore(SpeseIncassoDi(db, bolla.codiceTerminePagamento, bolla.codiceModalitaPagamento)));
+    testata.setValue(0, "sc_maggior_percentuale_su_totale", valore(ScontoDaVenditaDiretta(bolla.scontoPercentuale)));
+    testata.setValue(0, "sc_maggior_valuta_su_totale", valore(ScontoDaVenditaDiretta(bolla.scontoValuta)));
 }
 
 std::optional<VenditaDiretta> VenditaDirettaDi(const RowSet& daAggiungere) {

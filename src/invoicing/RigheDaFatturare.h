@@ -9,6 +9,7 @@
 #include <optional>
 
 class Connection;
+struct TestataFatturaImmediata;
 
 // The delivered, invoiceable customer-order rows that a drop brings into a
 // sales invoice, and the line blocks they form. No widget here.
@@ -100,6 +101,11 @@ QString RifiutoRighe(const RowSet& daAggiungere, const QString& terminiFattura, 
 // (when a mode is set) and its percentage on total. True when that row
 // carries adjustments on total of its own.
 bool CondizioniDaRighe(Connection& db, RowSet& testata, const RowSet& daAggiungere);
+
+// The header of an invoice issued at once from a delivery note, once it has
+// the note's customer: immediate, the note's terms and payment mode with
+// their collection expenses, the sale's adjustments on total.
+void CondizioniDaBolla(Connection& db, RowSet& testata, const TestataFatturaImmediata& bolla);
 
 // The counter sale the last row of a drop comes from: its rounded total
 // (totale_ddt + totale_sconti_maggiorazioni) and its signed amount on total;

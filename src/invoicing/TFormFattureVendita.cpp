@@ -168,8 +168,6 @@ TFormFattureVendita::~TFormFattureVendita() { sganciaGriglie(); }
 
 Connection& TFormFattureVendita::db() const { return ConnessionePrincipale(); }
 
-QVariant TFormFattureVendita::idFattura() const { return dati_.id(); }
-
 QString TFormFattureVendita::codiceCliente() const {
     return conTestata() ? dati_.testata.at(0, "codice_soggetto").asString() : QString();
 }
@@ -351,7 +349,7 @@ void TFormFattureVendita::creaRighe() {
     };
     KvaRowSetModel* m = gridRighe->modello();
     m->impostaColonne(c);
-    m->impostaNuovaRiga([this](RowSet& righe, int riga) { fatture::ValoriNuovaRiga(righe, riga, idFattura()); });
+    m->impostaNuovaRiga([this](RowSet& righe, int riga) { fatture::ValoriNuovaRiga(righe, riga, idDocumento()); });
     auto* vista = gridRighe->vista();
     vista->setItemDelegateForColumn(m->colonnaDi("totale"), new DelegatoCalcolato([this](int r) {
         return testoRiga(r, "totale");
@@ -669,17 +667,20 @@ void TFormFattureVendita::RinumeraRighe() {
 }
 
 void TFormFattureVendita::AggiungiRigaArticolo(int riga, const QString& codiceArticolo) {
-    if (!conTestata() || riga < 0 || riga >= dati_.righe.rowCount() || codiceArticolo.isEmpty()) return;
-    if (codiceCliente().isEmpty()) {
-        Dlg::MessaggioDlg("Attenzione Inserire il Codice Cliente", Dlg::TipoInformazione, Dlg::Ok);
+    if (!conTestata() || riga < 0 || riga >= dati_.righe.rowCount() || codiceArticolo.isEmpty() || !conCliente())
         return;
-    }
     CaricaEsenzioniCliente();
     fatture::ImpostaRigaArticolo(db(), dati_.righe, riga, codiceArticolo, codiceCliente(), codiceEsenzioneRighe(),
                                  dati_.testata.at(0, "data_fattura").asDate());
     CaricaRevisioniArticolo(riga);
     gridRighe->modello()->rigaCambiata(riga);
     rigaModificata();
+}
+
+bool TFormFattureVendita::conCliente() const {
+    if (!codiceCliente().isEmpty()) return true;
+    Dlg::MessaggioDlg("Attenzione Inserire il Codice Cliente", Dlg::TipoInformazione, Dlg::Ok);
+    return false;
 }
 
 void TFormFattureVendita::CaricaRevisioniArticolo(int riga) {
@@ -957,7 +958,7 @@ void TFormFattureVendita::DopoSalvataggio(const QVariant& id, bool) {
         FrameRegistroSpallaFatture->RicaricaEPosiziona("id_fattura_vendita", id);
     }
     // The registry's "Tipologia" may leave the invoice out: it is shown all the same.
-    if (!valori::uguali(idFattura(), id)) ApriPerModifica({id});
+    if (!valori::uguali(idDocumento(), id)) ApriPerModifica({id});
 }
 
 // The copy is emptied first: the registry's current invoice is read again.
@@ -1001,7 +1002,7 @@ bool TFormFattureVendita::salvataPrimaDi(const QString& domanda) {
 
 void TFormFattureVendita::btnStampaSingolaClick() {
     if (!conTestata() || !salvataPrimaDi(DomandaSalvaPerStampa)) return;
-    const QVariant id = idFattura();
+    const QVariant id = idDocumento();
     if (gestione::eProvvisoria(id)) return;
     TMDStampaFatture stampa(db());
     stampa.StampaFatture(this, Campo(id).asInteger(), Campo(id).asInteger());
@@ -1013,7 +1014,7 @@ void TFormFattureVendita::btnStampaElencoClick() {
 
 void TFormFattureVendita::btnInviaEmailClick() {
     if (!conTestata() || !salvataPrimaDi(DomandaSalvaPerEmail)) return;
-    const QVariant id = idFattura();
+    const QVariant id = idDocumento();
     if (gestione::eProvvisoria(id)) return;
     const QString corpo = invioDocumenti::testo(db(), "FATTURE CLIENTI");
     const invioDocumenti::Indirizzo a = invioDocumenti::destinatario(db(), codiceCliente());
@@ -1025,13 +1026,9 @@ void TFormFattureVendita::btnInviaEmailClick() {
     std::optional<QString> errore;
     try {
         invioDocumenti::invia(a, da, QStringLiteral("Invio Fattura n°:") + numero, corpo, allegato);
-        // The mark is this window's own change: a copy still current follows
-        // the header's version, a stale one stays stale.
-        const bool corrente = valori::uguali(fatture::TipoFatturaVendita.leggiVersione(db(), id), dati_.versione);
-        const QDate inviata = fatture::SegnaInviataEmail(db(), id);
+        const QDate inviata = fatture::SegnaInviataEmail(db(), id, dati_.versione);
         dati_.testata.setValue(0, "invio_email", true);
         dati_.testata.setValue(0, "data_invio_email", inviata);
-        if (corrente) dati_.versione = fatture::TipoFatturaVendita.leggiVersione(db(), id);
     } catch (const EKvaError& e) {
         errore = e.messaggio();
     } catch (const std::exception& e) {
@@ -1043,7 +1040,7 @@ void TFormFattureVendita::btnInviaEmailClick() {
 
 // Always enabled: it works on the invoice as stored, whatever the window holds unsaved.
 void TFormFattureVendita::btnCreaFatturaElettronicaClick() {
-    const QVariant id = idFattura();
+    const QVariant id = idDocumento();
     if (!conTestata() || gestione::eProvvisoria(id)) return;
     TMDStampaFatture stampa(db());
     fatturaElettronica::CreaFatturaElettronica(db(), stampa, Campo(id).asInteger());

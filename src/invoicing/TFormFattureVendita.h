@@ -343,9 +343,10 @@ private:
     void creaAzioni();
     void collegaCampi();
     Connection& db() const;
-    QVariant idFattura() const;
     bool conTestata() const { return !dati_.testata.isEmpty(); }
     QString codiceCliente() const;
+    // Articles need the customer first: "Attenzione Inserire il Codice Cliente" without one.
+    bool conCliente() const;
     QString codiceIvaCorrente() const;
     // The VAT code lines take from an exempt customer; empty when not exempt.
     QString codiceEsenzioneRighe() const;

@@ -430,7 +430,7 @@ void TFormFattureVendita::AggiungiRigheDaFatturare() {
     if (cliente != codiceCliente()) ImpostaCliente(cliente);
     CaricaEsenzioniCliente();
     const int prima = dati_.righe.rowCount();
-    fatture::AggiungiRigheDaFatturare(dati_.righe, daAggiungere_, {codiceEsenzioneRighe(), idFattura()});
+    fatture::AggiungiRigheDaFatturare(dati_.righe, daAggiungere_, {codiceEsenzioneRighe(), idDocumento()});
     for (int r = prima; r < dati_.righe.rowCount(); ++r) impostaIvaRiga(r);
     // Terms, collection expenses and the percentage on total come with the first rows only.
     if (dati_.testata.at(0, "codice_termine_pagamento").asString().isEmpty())

@@ -62,11 +62,7 @@ void TFormFattureVendita::FrameNavBarGrigliaRigheEliminaBloccoClick() {
 }
 
 void TFormFattureVendita::AggiungiArticoliTrascinati(const QStringList& codiciArticolo) {
-    if (!conTestata() || solaLettura_ || codiciArticolo.isEmpty()) return;
-    if (codiceCliente().isEmpty()) {
-        Dlg::MessaggioDlg("Attenzione Inserire il Codice Cliente", Dlg::TipoInformazione, Dlg::Ok);
-        return;
-    }
+    if (!conTestata() || solaLettura_ || codiciArticolo.isEmpty() || !conCliente()) return;
     const int blocco = fatture::ProssimoBlocco(dati_.righe);
     for (const QString& codice : codiciArticolo) {
         const int riga = gridRighe->modello()->aggiungiRiga();
