@@ -197,18 +197,11 @@ void TFormFattureVendita::creaTestata() {
     legami_->decimale(editAnno, "anno", "0", posa("Anno", editAnno)).larghezzaCaratteri(6);
     editDataFattura = t.fabbrica<KvaEditData>()("editDataFattura");
     legami_->data(editDataFattura, "data_fattura", posa("Data Fattura", editDataFattura));
-    auto* cliente = new QWidget(campi);
-    auto* lc = new QHBoxLayout(cliente);
-    lc->setContentsMargins(0, 0, 0, 0);
     editCliente = combo("editCliente");
     editCliente->setMinimumContentsLength(20);
-    lc->addWidget(editCliente, 1);
-    posa("Cliente", cliente)->setBuddy(editCliente);
-    btnShortCutCliente = new TbtnShortCut(cliente, editCliente, [this](TbtnShortCut*) {
-        eseguiProtetto([this] { apriCliente(); });
-    });
-    btnShortCutCliente->setObjectName("btnShortCutCliente");
-    btnShortCutCliente->setVisible(registroFinestre().haFinestra("TFormClienti"));
+    posa("Cliente", conScorciatoia(campi, editCliente, btnShortCutCliente, "btnShortCutCliente", "TFormClienti",
+                                   [this] { apriCliente(); }))
+        ->setBuddy(editCliente);
     editContatto = linea("editContatto");
     editContatto->setCompleter(new QCompleter(new QStringListModel(editContatto), editContatto));
     editContatto->completer()->setCaseSensitivity(Qt::CaseInsensitive);
@@ -254,24 +247,29 @@ void TFormFattureVendita::creaTestata() {
                    posa("Riferimenti", editRiferimentoEsigibilita))
         .lunghezzaMassima(100);
     // The deposit invoice's order: shown for a stored deposit invoice only.
-    auto* ordine = new QWidget(campi);
-    ordine->setObjectName("pnlOrdineAcconto");
-    auto* lo = new QHBoxLayout(ordine);
-    lo->setContentsMargins(0, 0, 0, 0);
     editOrdineAcconto = linea("editOrdineAcconto");
     editOrdineAcconto->setReadOnly(true);
-    lo->addWidget(editOrdineAcconto, 1);
-    btnShortCutOrdine = new TbtnShortCut(ordine, editOrdineAcconto, [this](TbtnShortCut*) {
-        eseguiProtetto([this] { apriOrdine(); });
-    });
-    btnShortCutOrdine->setObjectName("btnShortCutOrdine");
-    btnShortCutOrdine->setVisible(registroFinestre().haFinestra("TFormOrdiniCliente"));
+    QWidget* ordine = conScorciatoia(campi, editOrdineAcconto, btnShortCutOrdine, "btnShortCutOrdine",
+                                     "TFormOrdiniCliente", [this] { apriOrdine(); });
+    ordine->setObjectName("pnlOrdineAcconto");
     posa("Ordine Acconto", ordine)->setObjectName("labelOrdineAcconto");
     h->addWidget(campi, 3);
     memoIntestazione = new QPlainTextEdit(t.box);
     memoIntestazione->setObjectName("memoIntestazione");
     memoIntestazione->setMaximumHeight(110);
     h->addWidget(memoIntestazione, 1, Qt::AlignTop);
+}
+
+QWidget* TFormFattureVendita::conScorciatoia(QWidget* parent, QWidget* campo, TbtnShortCut*& bottone, const char* nome,
+                                             const char* finestra, const std::function<void()>& apri) {
+    auto* w = new QWidget(parent);
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(campo, 1);
+    bottone = new TbtnShortCut(w, campo, [this, apri](TbtnShortCut*) { eseguiProtetto(apri); });
+    bottone->setObjectName(nome);
+    bottone->setVisible(registroFinestre().haFinestra(finestra));
+    return w;
 }
 
 void TFormFattureVendita::creaTrasporto() {

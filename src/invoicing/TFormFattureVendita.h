@@ -333,6 +333,10 @@ private:
     // A command of the window's, run with its error handling (the toolbar's and the menus').
     QAction* azione(const char* nome, const QString& testo, const std::function<void()>& esegui);
     void creaTestata();
+    // `campo` with the button beside it opening `finestra` on what it shows
+    // (hidden while no such window is registered).
+    QWidget* conScorciatoia(QWidget* parent, QWidget* campo, TbtnShortCut*& bottone, const char* nome,
+                            const char* finestra, const std::function<void()>& apri);
     void creaTrasporto();
     void creaRighe();
     void creaContabilita();

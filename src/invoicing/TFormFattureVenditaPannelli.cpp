@@ -43,6 +43,11 @@ RowSet righeCon(const RowSet& tutte, const QString& campo, const QVariant& valor
 
 const OpzioniColonna Importo{.formato = {.valuta = true}};
 
+// A period with no end date sets no date condition.
+std::pair<QDate, QDate> periodoImpostato(const TFramePeriodoDaFatturare* p) {
+    return p->Al().isValid() ? std::pair(p->Dal(), p->Al()) : std::pair(QDate(), QDate());
+}
+
 void messaggio(const QString& testo) { Dlg::MessaggioDlg(testo, Dlg::TipoAttenzione, Dlg::Ok); }
 
 }  // namespace
@@ -244,21 +249,15 @@ void TFormFattureVendita::AggiornaPannelliDaFatturare() {
 
 void TFormFattureVendita::FiltraPannelliPerCliente() {
     if (!conTestata()) return;
-    const QString cliente = codiceCliente();
-    const auto periodo = [](TFramePeriodoDaFatturare* p) {
-        return p->Al().isValid() ? std::pair(p->Dal(), p->Al()) : std::pair(QDate(), QDate());
-    };
-    const auto [dal1, al1] = periodo(FrameIntervalloTemporale1);
-    caricaSezioneClienti({cliente, dal1, al1, dati_.idDdtImmediata});
+    const auto [dal, al] = periodoImpostato(FrameIntervalloTemporale1);
+    caricaSezioneClienti({codiceCliente(), dal, al, dati_.idDdtImmediata});
     riempiFattureXInteressi(fatturaXInteressiMostrata());
     filtraFattureNonPagate();
 }
 
 void TFormFattureVendita::filtraFattureNonPagate() {
-    TFramePeriodoDaFatturare* p = FrameIntervalloTemporale3;
-    const bool conPeriodo = p->Al().isValid();
-    caricaFattureNonPagate({codiceCliente(), fatturaXInteressiMostrata(), conPeriodo ? p->Dal() : QDate(),
-                            conPeriodo ? p->Al() : QDate()});
+    const auto [dal, al] = periodoImpostato(FrameIntervalloTemporale3);
+    caricaFattureNonPagate({codiceCliente(), fatturaXInteressiMostrata(), dal, al});
 }
 
 void TFormFattureVendita::FiltraDaFatturarePerCliente() {
