@@ -37,6 +37,11 @@ RowSet NuovaTestataFattura(Connection& db, int anno, int numeroAnteprima, const 
     return t;
 }
 
+int AnnoNuovaFattura(Connection& db, const QDate& oggi) {
+    const int esercizio = KvaDBUtils::GetAnnoEsercizio(db);
+    return esercizio > 0 ? esercizio : oggi.year();
+}
+
 int NumeroAnteprima(Connection& db, int anno) {
     return db.scalar<int>("SELECT coalesce((SELECT id_fattura_vendita FROM parametri_contatori WHERE anno = :anno),"
                           " 0) + 1",

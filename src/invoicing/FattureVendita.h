@@ -26,6 +26,9 @@ RowSet LeggiTestataFattura(Connection& db, const QVariant& idFattura);
 RowSet NuovaTestataFattura(Connection& db, int anno, int numeroAnteprima, const QDateTime& adesso);
 // The number a new invoice of the year would take: the counter plus one.
 int NumeroAnteprima(Connection& db, int anno);
+// The year a new invoice is numbered in: the fiscal year, or without one
+// configured the current year.
+int AnnoNuovaFattura(Connection& db, const QDate& oggi);
 
 // The standard VAT code in force at the invoice date, which takes the
 // expenses; the code in force at login when no dated code is found.

@@ -1,5 +1,4 @@
 #include "invoicing/TFormFattureVendita.h"
-#include "core/ControlliEdit.h"
 #include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
@@ -21,7 +20,6 @@
 #include "invoicing/FattureVendita.h"
 #include "core/InvioDocumenti.h"
 #include "invoicing/StampaFatture.h"
-#include "shared_units/KvaDBUtils.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -912,9 +910,7 @@ void TFormFattureVendita::documentoCaricato(const QVariant&) { actModifica->setE
 void TFormFattureVendita::disegnaNuovo() {
     caricamento_ = true;
     auto fine = qScopeGuard([this] { caricamento_ = false; });
-    // Without a fiscal year configured the invoice is numbered in the current year.
-    const int esercizio = KvaDBUtils::GetAnnoEsercizio(db());
-    const int anno = esercizio > 0 ? esercizio : QDate::currentDate().year();
+    const int anno = fatture::AnnoNuovaFattura(db(), QDate::currentDate());
     const int numero = fatture::NumeroAnteprima(db(), anno);
     azzera();
     dati_.testata = fatture::NuovaTestataFattura(db(), anno, numero, QDateTime::currentDateTime());
