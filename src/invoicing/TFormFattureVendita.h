@@ -254,6 +254,8 @@ private:
     void dopoEliminazione();
     // The rows a drop selected, checked on terms and adjustments; the fill follows.
     void avviaRiempimento(RowSet righe, Riempimento tipo);
+    // A refusal of the drop said; false when there is none.
+    bool rifiutaRilascio(const QString& rifiuto);
     // The exemption flag and rate of a line's VAT code.
     void impostaIvaRiga(int riga);
     // A drop brings the rows of the period the panel shows.

@@ -339,14 +339,17 @@ bool TFormFattureVendita::RilascioSuRighe(const PayloadRegistro& p, int riga) {
     return false;
 }
 
+// The drop was tried: the invoice counts as modified, also when refused.
+bool TFormFattureVendita::rifiutaRilascio(const QString& rifiuto) {
+    if (rifiuto.isEmpty()) return false;
+    ImpostaDatiModificati();
+    messaggio(rifiuto);
+    return true;
+}
+
 void TFormFattureVendita::RilascioCliente(const QString& codice) {
     if (!conTestata() || solaLettura_) return;
-    if (const QString no = fatture::RifiutoCliente(ClienteTrascinato(codice), codiceCliente(), codice, false);
-        !no.isEmpty()) {
-        ImpostaDatiModificati();
-        messaggio(no);
-        return;
-    }
+    if (rifiutaRilascio(fatture::RifiutoCliente(ClienteTrascinato(codice), codiceCliente(), codice, false))) return;
     fatture::FiltroDaFatturare filtro;
     filtro.cliente = codice;
     filtro.dal = periodoPannello_.dal;
@@ -363,12 +366,7 @@ void TFormFattureVendita::RilascioVoce(const QString& identificativo, const QStr
             voce = i;
     if (voce < 0) return;
     const QString cliente = vociDaFatturare_.at(voce, "codice_soggetto").asString();
-    if (const QString no = fatture::RifiutoCliente(VoceTrascinata(voce), codiceCliente(), cliente, true);
-        !no.isEmpty()) {
-        ImpostaDatiModificati();
-        messaggio(no);
-        return;
-    }
+    if (rifiutaRilascio(fatture::RifiutoCliente(VoceTrascinata(voce), codiceCliente(), cliente, true))) return;
     avviaRiempimento(fatture::RigheDaFatturare(db(), fatture::FiltroDellaVoce(vociDaFatturare_, voce, periodoClienti())),
                      Riempimento::Voce);
 }
