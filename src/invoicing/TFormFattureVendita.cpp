@@ -92,17 +92,11 @@ TFormFattureVendita::TFormFattureVendita(QWidget* owner)
     setWindowTitle("Fatture Vendita");
     Connection& c = db();
     codici_ = fatture::TabellaCodiciIva::carica(c);
-    termini_ = listaTerminiPagamento();
     const fatture::ListeFattura liste(c);
     modalita_ = liste.modalita;
     nostreBanche_ = liste.nostreBanche;
     esigibilita_ = liste.esigibilita;
-    vettori_ = listaVettori();
     clienti_ = liste.clienti;
-    curaTrasporto_ = fatture::ListaParole(c, {"Mittente", "Destinatario", "Vettore"});
-    causaliTrasporto_ = fatture::ListaParole(c, {"Vendita"});
-    aspettoBeni_ = fatture::ListaParole(c, {"Pallet", "Cartoni", "Buste", "Scatole", "A vista"});
-    porto_ = fatture::ListaParole(c, {"Franco", "Assegnato"});
     ivaRighe_ = fatture::ListaCodiciIva(c);
     legami_ = new LegameCampi(this);
 
@@ -214,7 +208,7 @@ void TFormFattureVendita::creaTestata() {
     posa("Banca Appoggio", editBancaAppoggio);
     posa("Banca Riscossione", editBancaRiscossione);
     for (QComboBox* c : {editBancaAppoggio, editBancaRiscossione}) c->setMinimumContentsLength(25);
-    legami_->lookup(editTerminiPagamento, "codice_termine_pagamento", termini_);
+    legami_->lookup(editTerminiPagamento, "codice_termine_pagamento", listaTerminiPagamento());
     legami_->lookup(editModalitaPagamento, "codice_modalita_pagamento", modalita_);
     legami_->lookup(editBancaRiscossione, "id_banca_riscossione", nostreBanche_);
     for (const Spesa& spesa : Spese) {
@@ -278,11 +272,14 @@ void TFormFattureVendita::creaTrasporto() {
     gbTrasporto->setObjectName("gbTrasporto");
     // Laid as the conditions panels lay theirs: each combo under its caption, bound to the header.
     const PannelloCondizioni trasporto{nullptr, gbTrasporto, new QFormLayout(gbTrasporto), legami_};
-    trasporto.lista("editTrasportoACura", "Trasporto a cura del", "trasporto_a_cura_del", curaTrasporto_);
-    trasporto.lista("editCausaleTrasporto", "Causale Trasporto", "causale_trasporto", causaliTrasporto_);
-    trasporto.lista("editVettore", "Vettore", "codice_vettore", vettori_);
-    trasporto.lista("editAspettoBeni", "Aspetto Beni", "aspetto_beni", aspettoBeni_);
-    trasporto.lista("editPorto", "Porto", "porto", porto_);
+    const auto parole = [this](const QStringList& p) { return fatture::ListaParole(db(), p); };
+    trasporto.lista("editTrasportoACura", "Trasporto a cura del", "trasporto_a_cura_del",
+                    parole({"Mittente", "Destinatario", "Vettore"}));
+    trasporto.lista("editCausaleTrasporto", "Causale Trasporto", "causale_trasporto", parole({"Vendita"}));
+    trasporto.lista("editVettore", "Vettore", "codice_vettore", listaVettori());
+    trasporto.lista("editAspettoBeni", "Aspetto Beni", "aspetto_beni",
+                    parole({"Pallet", "Cartoni", "Buste", "Scatole", "A vista"}));
+    trasporto.lista("editPorto", "Porto", "porto", parole({"Franco", "Assegnato"}));
     for (const auto& [nome, etichetta, colonna] :
          {std::tuple{"editNumeroColli", "Numero Colli", "numero_colli"},
           std::tuple{"editPeso", "Peso (Kg)", "peso_in_chilogrammi"}}) {

@@ -391,8 +391,7 @@ private:
     fatture::TabellaCodiciIva codici_;
     RowSet scadenze_, riepilogo_, incassi_, banche_, contatti_;
     LegameCampi* legami_;
-    std::shared_ptr<ListaLookup> termini_, modalita_, nostreBanche_, esigibilita_, vettori_, clienti_;
-    std::shared_ptr<ListaLookup> curaTrasporto_, causaliTrasporto_, aspettoBeni_, porto_;
+    std::shared_ptr<ListaLookup> modalita_, nostreBanche_, esigibilita_, clienti_;
     std::shared_ptr<ListaLookup> ivaRighe_;   // the rows' VAT column
     bool nuovaFattura_ = false;
     bool solaLettura_ = true;
