@@ -510,7 +510,6 @@ void TFormFattureVendita::creaAzioni() {
 void TFormFattureVendita::SelezionaTipologia(int indice) {
     static const SqlLetterale condizioni[] = {"fattura_incassata = true", "fattura_incassata = false", "0 = 0"};
     if (indice < 0 || indice > 2) return;
-    tipologia_ = indice;
     editTipologia->setCurrentIndex(indice);
     FrameRegistroSpallaFatture->ImpostaCondizioneFissa(condizioni[indice]);
     FrameRegistroSpallaFatture->Apri();

@@ -239,13 +239,6 @@ public:
 private:
     enum class Riempimento { Nessuno, Cliente, Voce };
     void creaPannelliDaFatturare();
-    struct Sezione {
-        QWidget* corpo;
-        TFramePeriodoDaFatturare* periodo;
-        KvaGriglia* griglia;
-    };
-    Sezione creaSezione(QWidget* parent, const char* nome, const char* periodo, const QString& nomeGriglia,
-                        std::function<bool()> trova);
     QWidget* creaSezioneClienti(QWidget* parent);
     QWidget* creaSezioneFattureNonPagate(QWidget* parent);
     void caricaSezioneClienti(const fatture::FiltroPannello& filtro);
@@ -399,7 +392,6 @@ private:
     bool clienteConCodiceEsenzione_ = false;
     QString codiceEsenzione_;   // the customer's, trimmed
     bool caricamento_ = false;   // a load or cancel is running: no triggers
-    int tipologia_ = 2;
     Decimal totaleRighe_, totaleImponibile_, totaleImposta_, totaleFattura_;
     std::array<Decimal, 6> speseMostrate_{};   // the expenses and discounts the summary last read
     QDate dataMostrata_;                       // the date the due dates last read

@@ -48,6 +48,27 @@ std::pair<QDate, QDate> periodoImpostato(const TFramePeriodoDaFatturare* p) {
     return p->Al().isValid() ? std::pair(p->Dal(), p->Al()) : std::pair(QDate(), QDate());
 }
 
+struct Sezione {
+    QWidget* corpo;
+    TFramePeriodoDaFatturare* periodo;
+    KvaGriglia* griglia;
+};
+
+// A section of the panel: its period, whose "Trova" runs `trova`, above its grid `nomeGriglia`.
+Sezione sezione(QWidget* parent, const char* nome, const char* periodo, const QString& nomeGriglia,
+                const QObject* contesto, const std::function<void()>& trova) {
+    auto* corpo = new QWidget(parent);
+    corpo->setObjectName(nome);
+    auto* l = new QVBoxLayout(corpo);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* p = new TFramePeriodoDaFatturare(corpo, periodo);
+    QObject::connect(p, &TFramePeriodoDaFatturare::trova, contesto, trova);
+    l->addWidget(p);
+    auto* g = new KvaGriglia(corpo, nomeGriglia);
+    l->addWidget(g, 1);
+    return {corpo, p, g};
+}
+
 void messaggio(const QString& testo) { Dlg::MessaggioDlg(testo, Dlg::TipoAttenzione, Dlg::Ok); }
 
 }  // namespace
@@ -113,28 +134,13 @@ void TFormFattureVendita::creaPannelliDaFatturare() {
     });
 }
 
-// A section of the panel: its period above its grid `nomeGriglia`, whose "Trova" runs when `trova` says so.
-TFormFattureVendita::Sezione TFormFattureVendita::creaSezione(QWidget* parent, const char* nome, const char* periodo,
-                                                              const QString& nomeGriglia, std::function<bool()> trova) {
-    auto* sezione = new QWidget(parent);
-    sezione->setObjectName(nome);
-    auto* l = new QVBoxLayout(sezione);
-    l->setContentsMargins(0, 0, 0, 0);
-    auto* p = new TFramePeriodoDaFatturare(sezione, periodo);
-    connect(p, &TFramePeriodoDaFatturare::trova, this, [this, trova] {
-        if (trova()) eseguiProtetto([this] { AggiornaPannelliDaFatturare(); });
-    });
-    l->addWidget(p);
-    auto* g = new KvaGriglia(sezione, nomeGriglia);
-    l->addWidget(g, 1);
-    return {sezione, p, g};
-}
-
 QWidget* TFormFattureVendita::creaSezioneClienti(QWidget* parent) {
-    const Sezione sezione = creaSezione(parent, "pnlClientiDaFatturare", "FrameIntervalloTemporale1", GrigliaClienti,
-                                        [this] { return !ckFatturaImmediata->isChecked(); });
-    FrameIntervalloTemporale1 = sezione.periodo;
-    KvaGriglia* g = gridClientiDaFatturare = sezione.griglia;
+    const Sezione clienti =
+        sezione(parent, "pnlClientiDaFatturare", "FrameIntervalloTemporale1", GrigliaClienti, this, [this] {
+            if (!ckFatturaImmediata->isChecked()) eseguiProtetto([this] { AggiornaPannelliDaFatturare(); });
+        });
+    FrameIntervalloTemporale1 = clienti.periodo;
+    KvaGriglia* g = gridClientiDaFatturare = clienti.griglia;
     collegaGriglia(g, &clientiDaFatturare_);
     grigliaSolaLettura(g, {colonnaGriglia("codice_soggetto", "Cod. Cliente", 70),
                         colonnaGriglia("nome_soggetto", "Nome Cliente", 150),
@@ -176,16 +182,17 @@ QWidget* TFormFattureVendita::creaSezioneClienti(QWidget* parent) {
         return rs && preso_.ddt.contains(rs->at(riga, "id_ddt_uscita").asLargeInt()) ? StilePreso : QString();
     });
     righeDdt->impostaTrascinamento(GrigliaRigheDdt, {"id_ddt_uscita", "termini_pagamento"});
-    return sezione.corpo;
+    return clienti.corpo;
 }
 
 QWidget* TFormFattureVendita::creaSezioneFattureNonPagate(QWidget* parent) {
-    const Sezione sezione =
-        creaSezione(parent, "pnlFattureNonPagate", "FrameIntervalloTemporale3", GrigliaFattureNonPagate, [this] {
-            return FrameIntervalloTemporale3->Dal().isValid() && FrameIntervalloTemporale3->Al().isValid();
+    const Sezione nonPagate =
+        sezione(parent, "pnlFattureNonPagate", "FrameIntervalloTemporale3", GrigliaFattureNonPagate, this, [this] {
+            if (FrameIntervalloTemporale3->Dal().isValid() && FrameIntervalloTemporale3->Al().isValid())
+                eseguiProtetto([this] { AggiornaPannelliDaFatturare(); });
         });
-    FrameIntervalloTemporale3 = sezione.periodo;
-    KvaGriglia* g = gridFattureNonPagate = sezione.griglia;
+    FrameIntervalloTemporale3 = nonPagate.periodo;
+    KvaGriglia* g = gridFattureNonPagate = nonPagate.griglia;
     collegaGriglia(g, &fattureNonPagate_);
     grigliaSolaLettura(g, {colonnaGriglia("numero_fattura", "N. Fattura", 70), colonnaGriglia("data_fattura", "Data", 80),
                         colonnaGriglia("codice_soggetto", "Cod. Cliente", 70),
@@ -204,7 +211,7 @@ QWidget* TFormFattureVendita::creaSezioneFattureNonPagate(QWidget* parent) {
     grigliaSolaLettura(righe, {colonnaGriglia("codice_articolo", "Cod. Articolo", 90),
                             colonnaGriglia("descrizione_riga", "Descrizione", 150), colonnaGriglia("quantita", "Q.tà", 50)});
     righe->impostaTrascinamento(GrigliaRigheFatture, {"id_fattura_vendita"});
-    return sezione.corpo;
+    return nonPagate.corpo;
 }
 
 // ---- loading -----------------------------------------------------------------------------
