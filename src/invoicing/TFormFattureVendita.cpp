@@ -73,7 +73,8 @@ struct Spesa {
 };
 const Spesa Spese[] = {
     {&TFormFattureVendita::editSpeseIncasso, "editSpeseIncasso", "Spese Incasso", "spese_incasso", "#,##0.00"},
-    {&TFormFattureVendita::editSpeseTrasporto, "editSpeseTrasporto", "Spese Trasporto", "spese_trasporto", "#,##0.00"},
+    {&TFormFattureVendita::editSpeseTrasporto, "editSpeseTrasporto", "Spese Trasporto", "spese_trasporto",
+     "#,##0.00"},
     {&TFormFattureVendita::editSpeseImballo, "editSpeseImballo", "Spese Imballo", "spese_imballo", "#,##0.00"},
     {&TFormFattureVendita::editSpeseBolli, "editSpeseBolli", "Spese Bolli", "spese_bolli", "#,##0.00"},
     {&TFormFattureVendita::editScontoPercentuale, "editScontoPercentuale", "%Sconto",
@@ -302,9 +303,10 @@ void TFormFattureVendita::creaRighe() {
     auto* h = new QHBoxLayout(pagina);
     gridRighe = new KvaGriglia(pagina, "gridRigheFatturaDBTableView1");
     // "Aggiungi" opens a new block; "Elimina Riga" and "Elimina Blocco" free what the lines took.
-    FrameNavBarGrigliaRighe = creaBarraRighe(
-        pagina, "FrameNavBarGrigliaRighe", gridRighe, "Righe Fattura", [this] { FrameNavBarGrigliaRigheAggiungiClick(); },
-        [this] { FrameNavBarGrigliaRigheEliminaRigaClick(); });
+    FrameNavBarGrigliaRighe =
+        creaBarraRighe(pagina, "FrameNavBarGrigliaRighe", gridRighe, "Righe Fattura",
+                       [this] { FrameNavBarGrigliaRigheAggiungiClick(); },
+                       [this] { FrameNavBarGrigliaRigheEliminaRigaClick(); });
     FrameNavBarGrigliaRighe->nbiElimina->setText("Elimina Riga");
     QAction* blocco = FrameNavBarGrigliaRighe->nbiAusiliario[0];
     blocco->setText("Elimina Blocco");
@@ -370,7 +372,8 @@ void TFormFattureVendita::creaContabilita() {
     const OpzioniColonna importo{.formato = {.decimali = 2}};
     grigliaSolaLettura(gridRiepilogoIva,
                        {colonnaGriglia("imponibile", "Imponibile", 90, importo), colonnaGriglia("iva", "Cod. Iva", 60),
-                        colonnaGriglia("percentuale_iva", "% Iva", 50), colonnaGriglia("imposta", "Imposta", 90, importo)});
+                        colonnaGriglia("percentuale_iva", "% Iva", 50),
+                        colonnaGriglia("imposta", "Imposta", 90, importo)});
     split->addWidget(gridRiepilogoIva);
 
     auto* scadenze = new QWidget(split);

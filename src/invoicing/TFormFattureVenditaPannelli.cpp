@@ -143,8 +143,8 @@ QWidget* TFormFattureVendita::creaSezioneClienti(QWidget* parent) {
     KvaGriglia* g = gridClientiDaFatturare = clienti.griglia;
     collegaGriglia(g, &clientiDaFatturare_);
     grigliaSolaLettura(g, {colonnaGriglia("codice_soggetto", "Cod. Cliente", 70),
-                        colonnaGriglia("nome_soggetto", "Nome Cliente", 150),
-                        colonnaGriglia("totale_da_fatturare", "Totale da Fatturare", 90, Importo)});
+                           colonnaGriglia("nome_soggetto", "Nome Cliente", 150),
+                           colonnaGriglia("totale_da_fatturare", "Totale da Fatturare", 90, Importo)});
     g->modello()->impostaStileRiga([this](int riga) {
         return ClienteTrascinato(clientiDaFatturare_.at(riga, "codice_soggetto").asString()) ? StilePreso : QString();
     });
@@ -156,8 +156,9 @@ QWidget* TFormFattureVendita::creaSezioneClienti(QWidget* parent) {
     KvaGriglia* voci = g->dettaglio();
     voci->setObjectName(GrigliaVoci);
     grigliaSolaLettura(voci, {colonnaGriglia("descrizione", "Descrizione", 180),
-                           colonnaGriglia("codice_articolo", "Cod. Articolo", 90), colonnaGriglia("quantita", "Q.tà", 50),
-                           colonnaGriglia("termini_pagamento", "Termini Pagamento", 80)});
+                              colonnaGriglia("codice_articolo", "Cod. Articolo", 90),
+                              colonnaGriglia("quantita", "Q.tà", 50),
+                              colonnaGriglia("termini_pagamento", "Termini Pagamento", 80)});
     voci->modello()->impostaStileRiga([voci, this](int riga) {
         const RowSet* rs = voci->rowSet();
         return rs && preso_.voce(*rs, riga) ? StilePreso : QString();
@@ -174,9 +175,9 @@ QWidget* TFormFattureVendita::creaSezioneClienti(QWidget* parent) {
     KvaGriglia* righeDdt = voci->dettaglio();
     righeDdt->setObjectName(GrigliaRigheDdt);
     grigliaSolaLettura(righeDdt, {colonnaGriglia("descrizione_riga", "Descrizione", 150),
-                               colonnaGriglia("codice_articolo", "Cod. Articolo", 90),
-                               colonnaGriglia("quantita", "Q.tà", 50),
-                               colonnaGriglia("id_ordine_cliente", "Ordine Cliente", 70)});
+                                  colonnaGriglia("codice_articolo", "Cod. Articolo", 90),
+                                  colonnaGriglia("quantita", "Q.tà", 50),
+                                  colonnaGriglia("id_ordine_cliente", "Ordine Cliente", 70)});
     righeDdt->modello()->impostaStileRiga([righeDdt, this](int riga) {
         const RowSet* rs = righeDdt->rowSet();
         return rs && preso_.ddt.contains(rs->at(riga, "id_ddt_uscita").asLargeInt()) ? StilePreso : QString();
@@ -194,10 +195,11 @@ QWidget* TFormFattureVendita::creaSezioneFattureNonPagate(QWidget* parent) {
     FrameIntervalloTemporale3 = nonPagate.periodo;
     KvaGriglia* g = gridFattureNonPagate = nonPagate.griglia;
     collegaGriglia(g, &fattureNonPagate_);
-    grigliaSolaLettura(g, {colonnaGriglia("numero_fattura", "N. Fattura", 70), colonnaGriglia("data_fattura", "Data", 80),
-                        colonnaGriglia("codice_soggetto", "Cod. Cliente", 70),
-                        colonnaGriglia("totale", "Totale", 80, Importo),
-                        colonnaGriglia("data_scadenza", "Data Scadenza", 80)});
+    grigliaSolaLettura(g, {colonnaGriglia("numero_fattura", "N. Fattura", 70),
+                           colonnaGriglia("data_fattura", "Data", 80),
+                           colonnaGriglia("codice_soggetto", "Cod. Cliente", 70),
+                           colonnaGriglia("totale", "Totale", 80, Importo),
+                           colonnaGriglia("data_scadenza", "Data Scadenza", 80)});
     g->modello()->impostaStileRiga([this](int riga) {
         return fattureNonPagate_.value(riga, "id_fattura_vendita") == dati_.idFatturaInteressi ? StilePreso
                                                                                                : QString();
@@ -209,7 +211,8 @@ QWidget* TFormFattureVendita::creaSezioneFattureNonPagate(QWidget* parent) {
     KvaGriglia* righe = g->dettaglio();
     righe->setObjectName(GrigliaRigheFatture);
     grigliaSolaLettura(righe, {colonnaGriglia("codice_articolo", "Cod. Articolo", 90),
-                            colonnaGriglia("descrizione_riga", "Descrizione", 150), colonnaGriglia("quantita", "Q.tà", 50)});
+                               colonnaGriglia("descrizione_riga", "Descrizione", 150),
+                               colonnaGriglia("quantita", "Q.tà", 50)});
     righe->impostaTrascinamento(GrigliaRigheFatture, {"id_fattura_vendita"});
     return nonPagate.corpo;
 }
