@@ -110,14 +110,7 @@ void TFormFattureVendita::mostraRiferimentiTipo() {
     editOrdineCliente->setVisible(acconto && nuovaFattura_);
     editOrdineAcconto->setVisible(acconto && !nuovaFattura_);
     findChild<QWidget*>("pnlFatturaInteressi")->setVisible(interessi);
-    QVariant rif;
-    if (interessi && conTestata()) {
-        rif = !dati_.idFatturaInteressi.isNull() ? dati_.idFatturaInteressi
-              : !dati_.testata.value(0, "rif_fattura_x_interessi").isNull()
-                  ? dati_.testata.value(0, "rif_fattura_x_interessi")
-                  : dati_.fatturaInteressiScelta;
-    }
-    riempiFattureXInteressi(interessi ? rif : QVariant());
+    riempiFattureXInteressi(interessi ? fatture::FatturaInteressiMostrata(dati_) : QVariant());
 }
 
 // queryFatturaXInteressi: the chosen customer's invoices, or every customer's.
@@ -230,10 +223,7 @@ void TFormFattureVendita::OrdineAccontoScelto(int idOrdine) {
     if (base.ordine.isEmpty()) throw EKvaValidation("Errore: ordine " + QString::number(idOrdine) + " inesistente");
     ImpostaCliente(base.ordine.at(0, "codice_soggetto").asString());
     CaricaEsenzioniCliente();
-    dati_.testata.setValue(0, "codice_modalita_pagamento",
-                           base.modalitaRimessaDiretta.isEmpty() ? base.ordine.value(0, "modalita_pagamento")
-                                                                 : QVariant(base.modalitaRimessaDiretta));
-    dati_.testata.setValue(0, "codice_termine_pagamento", base.ordine.value(0, "termini_pagamento"));
+    fatture::CondizioniAcconto(dati_.testata, base);
     legami_->carica();
     riempiBancheAppoggio();
     fatture::ImpostaRigheAcconto(dati_.righe, base, codiceEsenzioneRighe());
