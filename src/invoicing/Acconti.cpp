@@ -1,5 +1,6 @@
 #include "invoicing/Acconti.h"
 #include "db/Connection.h"
+#include "invoicing/SalvataggioFattura.h"
 #include "db/Errors.h"
 #include "db/KvaUtilsPuri.h"
 #include "invoicing/FattureVendita.h"
@@ -216,6 +217,20 @@ RowSet OrdiniPerAcconto(Connection& db, const QString& codiceCliente) {
         "   AND (coalesce(CAST(:cliente AS text), '') = '' OR o.codice_soggetto = :cliente)"
         " ORDER BY o.id_ordine_cliente",
         {{"cliente", codiceCliente}});
+}
+
+void CondizioniAcconto(RowSet& testata, const BaseAcconto& base) {
+    testata.setValue(0, "codice_modalita_pagamento",
+                     base.modalitaRimessaDiretta.isEmpty() ? base.ordine.value(0, "modalita_pagamento")
+                                                           : QVariant(base.modalitaRimessaDiretta));
+    testata.setValue(0, "codice_termine_pagamento", base.ordine.value(0, "termini_pagamento"));
+}
+
+QVariant FatturaInteressiMostrata(const DatiFattura& f) {
+    if (f.testata.isEmpty()) return {};
+    if (!f.idFatturaInteressi.isNull()) return f.idFatturaInteressi;
+    const QVariant rif = f.testata.value(0, "rif_fattura_x_interessi");
+    return !rif.isNull() ? rif : f.fatturaInteressiScelta;
 }
 
 BaseAcconto LeggiBaseAcconto(Connection& db, int idOrdine) {

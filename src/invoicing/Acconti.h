@@ -6,6 +6,9 @@
 #include <QVariant>
 
 class Connection;
+namespace fatture {
+struct DatiFattura;
+}
 
 // The lines of the invoices tied to an order's deposit: the deposit invoice's
 // lines from the order, the recall of the deposit in the invoices that bill
@@ -38,6 +41,9 @@ struct BaseAcconto {
     QString modalitaRimessaDiretta;   // the first direct-remittance payment method, if any
 };
 BaseAcconto LeggiBaseAcconto(Connection& db, int idOrdine);
+// The deposit invoice's payment: the first direct-remittance method when
+// there is one, else the order's; the order's terms.
+void CondizioniAcconto(RowSet& testata, const BaseAcconto& base);
 
 // The deposit invoice's lines: the order's reference, then one line per VAT
 // code of the open lines with its share of the deposit, under the code or
@@ -61,6 +67,9 @@ RowSet FatturaPerInteressi(Connection& db, const QVariant& idFattura, const QStr
 // every customer when `codiceCliente` is empty, newest first; the columns of
 // FatturaPerInteressi.
 RowSet FattureXInteressi(Connection& db, const QString& codiceCliente);
+// The invoice an interest invoice shows in "Fattura per Interessi": the one
+// dropped, else its stored reference, else the one chosen; none without a header.
+QVariant FatturaInteressiMostrata(const DatiFattura& fattura);
 
 // The interest invoice's lines for an unpaid invoice: its reference and the
 // interest line (quantity 1, stamp-duty code, price typed by the user).

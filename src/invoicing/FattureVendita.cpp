@@ -1,8 +1,10 @@
 #include "invoicing/FattureVendita.h"
 #include "core/Gestione.h"
+#include "core/ListaLookup.h"
 #include "core/TMDPrincipale.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "db/Valori.h"
 #include "invoicing/SalvataggioFattura.h"
 #include "shared_units/KvaDBUtils.h"
 
@@ -33,6 +35,11 @@ RowSet NuovaTestataFattura(Connection& db, int anno, int numeroAnteprima, const 
                              "blocco_scadenze", "invio_email"})
         t.setValue(r, flag, false);
     return t;
+}
+
+int AnnoNuovaFattura(Connection& db, const QDate& oggi) {
+    const int esercizio = KvaDBUtils::GetAnnoEsercizio(db);
+    return esercizio > 0 ? esercizio : oggi.year();
 }
 
 int NumeroAnteprima(Connection& db, int anno) {
@@ -95,6 +102,13 @@ RowSet BancheCliente(Connection& db, const QString& codiceCliente) {
                     {{"codice", codiceCliente}});
 }
 
+RowSet BancheAppoggio(Connection& db, const RowSet& testata) {
+    if (testata.isEmpty()) return RowSet();
+    if (RiferimentoNostraBanca(db, testata.value(0, "codice_modalita_pagamento"))) return BancheAzienda(db);
+    const QString cliente = testata.at(0, "codice_soggetto").asString();
+    return cliente.isEmpty() ? RowSet() : BancheCliente(db, cliente);
+}
+
 bool RiferimentoNostraBanca(Connection& db, const QVariant& codiceModalita) {
     return db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM modalita_pagamenti WHERE riferimento_nostra_banca"
                            " AND codice_modalita_pagamento = :codice)",
@@ -124,6 +138,51 @@ Decimal SpeseIncassoModalita(Connection& db, const QVariant& codiceModalita) {
     return fvDecimale(db.scalarValue("SELECT spese_incasso FROM modalita_pagamenti"
                                      " WHERE codice_modalita_pagamento = :codice",
                                      {{"codice", codiceModalita}}));
+}
+
+Decimal SpeseIncassoDi(Connection& db, const QVariant& codiceTermine, const QVariant& codiceModalita) {
+    return SpeseIncassoPerRate(db, codiceTermine, SpeseIncassoModalita(db, codiceModalita));
+}
+
+ListeFattura::ListeFattura(Connection& db)
+    : modalita(ListaLookup::crea(db,
+                                 "SELECT codice_modalita_pagamento, coalesce(descrizione_modalita_pagamento,"
+                                 " codice_modalita_pagamento) AS descrizione, spese_incasso FROM modalita_pagamenti"
+                                 " ORDER BY codice_modalita_pagamento",
+                                 "codice_modalita_pagamento", "descrizione")),
+      nostreBanche(ListaLookup::crea(db,
+                                     "SELECT id_banca, coalesce(nome_banca, '') || coalesce(' - ' || nome_agenzia,"
+                                     " '') AS banca FROM banche_x_clienti_fornitori"
+                                     " WHERE codice_soggetto IN (SELECT codice_soggetto FROM parametri_aziendali)"
+                                     " AND NOT coalesce(obsoleta, false) ORDER BY nome_banca, id_banca",
+                                     "id_banca", "banca")),
+      esigibilita(ListaLookup::crea(db, "SELECT * FROM fe_esigibilita_iva ORDER BY codice_esigibilita",
+                                    "codice_esigibilita", "descrizione")),
+      clienti(ListaLookup::crea(db,
+                                "SELECT codice_soggetto, coalesce(nome_soggetto, '') || ' (' || codice_soggetto || ')'"
+                                " AS nome FROM clienti_fornitori WHERE cliente ORDER BY nome_soggetto, codice_soggetto",
+                                "codice_soggetto", "nome")) {}
+
+std::shared_ptr<ListaLookup> ListaCodiciIva(Connection& db) {
+    return ListaLookup::crea(db, "SELECT codice_iva, descrizione_iva, iva FROM codici_iva ORDER BY codice_iva",
+                             "codice_iva", "descrizione_iva");
+}
+
+std::shared_ptr<ListaLookup> ListaParole(Connection& db, const QStringList& parole) {
+    return ListaLookup::crea(db,
+                             "SELECT v AS codice, v AS descrizione FROM unnest(CAST(:parole AS text[]))"
+                             " WITH ORDINALITY AS t(v, n) ORDER BY n",
+                             "codice", "descrizione", {{"parole", parole}});
+}
+
+QDate SegnaInviataEmail(Connection& db, const QVariant& idFattura, QVariant& versione) {
+    const bool corrente = valori::uguali(TipoFatturaVendita.leggiVersione(db, idFattura), versione);
+    const QDate inviata =
+        db.scalar<QDate>("UPDATE fatture_vendita SET invio_email = true, data_invio_email = current_date"
+                         " WHERE id_fattura_vendita = :id RETURNING data_invio_email",
+                         {{"id", idFattura}});
+    if (corrente) versione = TipoFatturaVendita.leggiVersione(db, idFattura);
+    return inviata;
 }
 
 DatiScadenze DatiScadenzeFattura(Connection& db, const RowSet& testata, const RowSet& righe, TipoFattura tipo,

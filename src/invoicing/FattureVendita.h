@@ -5,10 +5,13 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class Connection;
+class ListaLookup;
 
 // What the sales invoice window reads and decides around the invoice it
 // shows: the customer and its exemption, the heading text, the banks and
@@ -23,6 +26,9 @@ RowSet LeggiTestataFattura(Connection& db, const QVariant& idFattura);
 RowSet NuovaTestataFattura(Connection& db, int anno, int numeroAnteprima, const QDateTime& adesso);
 // The number a new invoice of the year would take: the counter plus one.
 int NumeroAnteprima(Connection& db, int anno);
+// The year a new invoice is numbered in: the fiscal year, or without one
+// configured the current year.
+int AnnoNuovaFattura(Connection& db, const QDate& oggi);
 
 // The standard VAT code in force at the invoice date, which takes the
 // expenses; the code in force at login when no dated code is found.
@@ -42,6 +48,8 @@ QString IntestazioneCliente(const RowSet& cliente);
 RowSet BancheAzienda(Connection& db);
 RowSet BancheCliente(Connection& db, const QString& codiceCliente);
 bool RiferimentoNostraBanca(Connection& db, const QVariant& codiceModalita);
+// Those the header (none: an empty copy) offers by its payment mode and customer.
+RowSet BancheAppoggio(Connection& db, const RowSet& testata);
 // The customer's contacts to whom invoices go.
 RowSet ContattiFatture(Connection& db, const QString& codiceCliente);
 // The newest electronic-invoice creation of the invoice: data_ora_creazione, datitrasmissione_progressivoinvio.
@@ -51,6 +59,24 @@ RowSet UltimaCreazioneFE(Connection& db, const QVariant& idFattura);
 Decimal SpeseIncassoPerRate(Connection& db, const QVariant& codiceTermine, const Decimal& perRata);
 // The payment mode's collection expenses per instalment.
 Decimal SpeseIncassoModalita(Connection& db, const QVariant& codiceModalita);
+// The collection expenses of the terms at the payment mode's rate per instalment.
+Decimal SpeseIncassoDi(Connection& db, const QVariant& codiceTermine, const QVariant& codiceModalita);
+// The invoice marked as sent by e-mail today; the date the database wrote.
+// The mark is the window's own change: the version its copy read
+// (`versione`) follows it when still current, a stale copy stays stale.
+QDate SegnaInviataEmail(Connection& db, const QVariant& idFattura, QVariant& versione);
+
+// The look-up lists of the invoice window (the ones every document header
+// shares are TFormDocumento's): payment modes with their collection
+// expenses, the own company's banks, VAT payability, customers ("name (code)").
+struct ListeFattura {
+    explicit ListeFattura(Connection& db);
+    std::shared_ptr<ListaLookup> modalita, nostreBanche, esigibilita, clienti;
+};
+// VAT codes with their rate: the lines' column (the credit note's too).
+std::shared_ptr<ListaLookup> ListaCodiciIva(Connection& db);
+// Fixed words, each its own code and description, in the order given.
+std::shared_ptr<ListaLookup> ListaParole(Connection& db, const QStringList& parole);
 
 // The due dates' input from the invoice on screen: its terms (none when not
 // chosen or not found), the orders' on-delivery shares, the rows.

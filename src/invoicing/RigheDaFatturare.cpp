@@ -1,4 +1,5 @@
 #include "invoicing/RigheDaFatturare.h"
+#include "core/FatturaImmediataInterfacce.h"
 #include "db/Connection.h"
 #include "invoicing/FattureVendita.h"
 #include <algorithm>
@@ -216,6 +217,88 @@ bool VerificaScontiSuTotale(const RowSet& daAggiungere, ScontiSuTotale& sconti) 
         if (ddt.insert(chiave(daAggiungere, i, "id_ddt_uscita")).second)
             sconti.valuta += ScontoDaVenditaDiretta(decimaleOZero(daAggiungere.at(i, "sc_maggior_valuta_su_totale")));
     return true;
+}
+
+namespace {
+
+// "Attenzione si sta cercando di trascinare" what may not be dropped, and why.
+QString rifiuto(const char* cosa) {
+    return QString::fromUtf8("Attenzione si sta cercando di trascinare ") + QString::fromUtf8(cosa) +
+           QString::fromUtf8("L'operazione non è ammessa!");
+}
+
+}  // namespace
+
+QString RifiutoCliente(bool giaInFattura, const QString& clienteFattura, const QString& cliente, bool voce) {
+    if (!giaInFattura && (clienteFattura.isEmpty() || clienteFattura == cliente)) return {};
+    return voce ? rifiuto("un DDT o un ordine\rgià precedentemente inserito o relativo ad un cliente diverso"
+                          "\rdall'intestatario scelto. ")
+                : rifiuto("un cliente già\rprecedentemente inserito o diverso dall'intestatario scelto.\r");
+}
+
+QString RifiutoRighe(const RowSet& daAggiungere, const QString& terminiFattura, ScontiSuTotale& sconti, bool voce) {
+    if (!VerificaTerminiPagamento(daAggiungere, terminiFattura))
+        return voce ? rifiuto("un DDT o un Ordine\rcon Termini di Pagamento diversi da quello precedentemente"
+                              " inserito.\r")
+                    : rifiuto("un cliente per\rcui sono stati emessi DDT o Ordini con Termini di Pagamento"
+                              " diversi.\r");
+    if (!VerificaScontiSuTotale(daAggiungere, sconti))
+        return rifiuto("un cliente per\rcui sono stati emessi DDT con Sconti/Maggiorazioni diversi.\r");
+    return {};
+}
+
+bool CondizioniDaRighe(Connection& db, RowSet& testata, const RowSet& daAggiungere) {
+    const int ultima = daAggiungere.rowCount() - 1;
+    const QVariant termini = daAggiungere.value(ultima, "termini_pagamento");
+    testata.setValue(0, "codice_termine_pagamento", termini);
+    const QVariant modalita = testata.value(0, "codice_modalita_pagamento");
+    if (!Campo(modalita).asString().isEmpty())
+        testata.setValue(0, "spese_incasso", valore(SpeseIncassoDi(db, termini, modalita)));
+    const Decimal percentuale = decimaleOZero(daAggiungere.at(ultima, "sc_maggior_percentuale_su_totale"));
+    testata.setValue(0, "sc_maggior_percentuale_su_totale", valore(ScontoDaVenditaDiretta(percentuale)));
+    return !percentuale.isZero() || !decimaleOZero(daAggiungere.at(ultima, "sc_maggior_valuta_su_totale")).isZero();
+}
+
+void CondizioniDaBolla(Connection& db, RowSet& testata, const TestataFatturaImmediata& bolla) {
+    testata.setValue(0, "immediata", true);
+    testata.setValue(0, "codice_termine_pagamento", bolla.codiceTerminePagamento);
+    testata.setValue(0, "codice_modalita_pagamento", bolla.codiceModalitaPagamento);
+    testata.setValue(0, "spese_incasso",
+                     valore(SpeseIncassoDi(db, bolla.codiceTerminePagamento, bolla.codiceModalitaPagamento)));
+    testata.setValue(0, "sc_maggior_percentuale_su_totale", valore(ScontoDaVenditaDiretta(bolla.scontoPercentuale)));
+    testata.setValue(0, "sc_maggior_valuta_su_totale", valore(ScontoDaVenditaDiretta(bolla.scontoValuta)));
+}
+
+std::optional<VenditaDiretta> VenditaDirettaDi(const RowSet& daAggiungere) {
+    const int r = daAggiungere.rowCount() - 1;
+    if (r < 0 || daAggiungere.value(r, "totale_ddt").isNull()) return std::nullopt;
+    const auto decimale = [&](const char* campo) { return decimaleOZero(daAggiungere.at(r, campo)); };
+    return VenditaDiretta{decimale("totale_ddt") + decimale("totale_sconti_maggiorazioni"),
+                          decimale("sc_maggior_valuta_su_totale")};
+}
+
+namespace {
+
+QString chiaveOrdine(const QVariant& ordine, const QVariant& rigaOrdine) {
+    return Campo(ordine).asString() + "-" + Campo(rigaOrdine).asString();
+}
+
+}  // namespace
+
+bool PresoInFattura::voce(const RowSet& voci, int riga) const {
+    if (!voci.value(riga, "id_ddt_uscita").isNull()) return ddt.contains(voci.at(riga, "id_ddt_uscita").asLargeInt());
+    return ordini.contains(chiaveOrdine(voci.value(riga, "id_ordine_cliente"), voci.value(riga, "rif_riga")));
+}
+
+PresoInFattura PresoDa(const RowSet& righe) {
+    PresoInFattura p;
+    for (int i = 0; i < righe.rowCount(); ++i) {
+        if (!righe.value(i, "id_ddt_uscita").isNull())
+            p.ddt.insert(righe.at(i, "id_ddt_uscita").asLargeInt());
+        else if (!righe.value(i, "id_ordine_cliente").isNull() && !righe.value(i, "numero_riga_ordine").isNull())
+            p.ordini.insert(chiaveOrdine(righe.value(i, "id_ordine_cliente"), righe.value(i, "numero_riga_ordine")));
+    }
+    return p;
 }
 
 int ProssimoBlocco(const RowSet& righe) {

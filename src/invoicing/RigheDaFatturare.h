@@ -2,12 +2,14 @@
 #include "db/Decimal.h"
 #include "db/RowSet.h"
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <optional>
 
 class Connection;
+struct TestataFatturaImmediata;
 
 // The delivered, invoiceable customer-order rows that a drop brings into a
 // sales invoice, and the line blocks they form. No widget here.
@@ -84,6 +86,45 @@ struct ScontiSuTotale {
 // adjustments and its percentage differs from theirs: nothing changes. On
 // true the amount of each DDT among the rows is added once.
 bool VerificaScontiSuTotale(const RowSet& daAggiungere, ScontiSuTotale& sconti);
+
+// Why a customer, or one of its entries (`voce`), may not be dropped on the
+// invoice: already in it, or not the invoice's customer; empty when it may.
+QString RifiutoCliente(bool giaInFattura, const QString& clienteFattura, const QString& cliente, bool voce);
+// Why the rows a drop selected may not join the invoice: terms other than
+// its own, or other adjustments on total; empty when they may, `sconti` then
+// holding the invoice's with theirs (VerificaScontiSuTotale). `voce`: one
+// entry was dropped, not a whole customer.
+QString RifiutoRighe(const RowSet& daAggiungere, const QString& terminiFattura, ScontiSuTotale& sconti, bool voce);
+
+// The rows of a drop reaching an invoice with no terms yet: the header takes
+// the last row's terms, their collection expenses at the payment mode's rate
+// (when a mode is set) and its percentage on total. True when that row
+// carries adjustments on total of its own.
+bool CondizioniDaRighe(Connection& db, RowSet& testata, const RowSet& daAggiungere);
+
+// The header of an invoice issued at once from a delivery note, once it has
+// the note's customer: immediate, the note's terms and payment mode with
+// their collection expenses, the sale's adjustments on total.
+void CondizioniDaBolla(Connection& db, RowSet& testata, const TestataFatturaImmediata& bolla);
+
+// The counter sale the last row of a drop comes from: its rounded total
+// (totale_ddt + totale_sconti_maggiorazioni) and its signed amount on total;
+// nullopt when the rows are no counter sale's.
+struct VenditaDiretta {
+    Decimal totale, scontoValuta;
+};
+std::optional<VenditaDiretta> VenditaDirettaDi(const RowSet& daAggiungere);
+
+// What an invoice's lines took from the panel of what is left to bill: their
+// DDTs, and the order rows of the lines without DDT.
+struct PresoInFattura {
+    QSet<qint64> ddt;
+    QSet<QString> ordini;   // "order-order row"
+    // Row `riga` of `voci` (an entry or a DDT line) is taken: its DDT, or,
+    // without one, its order row (`rif_riga`).
+    bool voce(const RowSet& voci, int riga) const;
+};
+PresoInFattura PresoDa(const RowSet& righe);
 
 // The highest block of the lines plus one (1 for none).
 int ProssimoBlocco(const RowSet& righe);

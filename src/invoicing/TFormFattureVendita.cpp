@@ -1,5 +1,4 @@
 #include "invoicing/TFormFattureVendita.h"
-#include "core/ControlliEdit.h"
 #include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
@@ -21,7 +20,6 @@
 #include "invoicing/FattureVendita.h"
 #include "core/InvioDocumenti.h"
 #include "invoicing/StampaFatture.h"
-#include "shared_units/KvaDBUtils.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,22 +57,30 @@ const QString DomandaSalvaPerStampa =
 const QString DomandaSalvaPerEmail =
     QStringLiteral("Prima di inviare la fattura per e-mail è necessario salvarla. Salvare la fattura?");
 
-// The mark of an invoice sent by e-mail; returns the date the database wrote.
-QDate segnaInviataEmail(Connection& db, const QVariant& id) {
-    return db.scalar<QDate>("UPDATE fatture_vendita SET invio_email = true, data_invio_email = current_date"
-                            " WHERE id_fattura_vendita = :id RETURNING data_invio_email",
-                            {{"id", id}});
-}
-
 void scriviFile(const QString& percorso, const QByteArray& dati) {
     QFile file(percorso);
     if (!file.open(QIODevice::WriteOnly) || file.write(dati) != dati.size())
         throw EKvaError("Impossibile scrivere il file " + percorso);
 }
 
-constexpr const char* FattureVenditaSpese[] = {"spese_incasso",   "spese_trasporto",
-                                               "spese_imballo",   "spese_bolli",
-                                               "sc_maggior_percentuale_su_totale", "sc_maggior_valuta_su_totale"};
+// The header's expenses and adjustments on total: field, caption, column, mask.
+struct Spesa {
+    QLineEdit* TFormFattureVendita::*campo;
+    const char* nome;
+    const char* etichetta;
+    const char* colonna;
+    const char* maschera;
+};
+const Spesa Spese[] = {
+    {&TFormFattureVendita::editSpeseIncasso, "editSpeseIncasso", "Spese Incasso", "spese_incasso", "#,##0.00"},
+    {&TFormFattureVendita::editSpeseTrasporto, "editSpeseTrasporto", "Spese Trasporto", "spese_trasporto",
+     "#,##0.00"},
+    {&TFormFattureVendita::editSpeseImballo, "editSpeseImballo", "Spese Imballo", "spese_imballo", "#,##0.00"},
+    {&TFormFattureVendita::editSpeseBolli, "editSpeseBolli", "Spese Bolli", "spese_bolli", "#,##0.00"},
+    {&TFormFattureVendita::editScontoPercentuale, "editScontoPercentuale", "%Sconto",
+     "sc_maggior_percentuale_su_totale", "0.00"},
+    {&TFormFattureVendita::editScontoValuta, "editScontoValuta", "Sconti/Magg", "sc_maggior_valuta_su_totale",
+     "#,##0.00"}};
 
 }  // namespace
 
@@ -87,47 +93,16 @@ TFormFattureVendita::TFormFattureVendita(QWidget* owner)
     setWindowTitle("Fatture Vendita");
     Connection& c = db();
     codici_ = fatture::TabellaCodiciIva::carica(c);
-    termini_ = listaTerminiPagamento();
-    modalita_ = ListaLookup::crea(c,
-                                  "SELECT codice_modalita_pagamento, coalesce(descrizione_modalita_pagamento,"
-                                  " codice_modalita_pagamento) AS descrizione, spese_incasso FROM modalita_pagamenti"
-                                  " ORDER BY codice_modalita_pagamento",
-                                  "codice_modalita_pagamento", "descrizione");
-    nostreBanche_ = ListaLookup::crea(c,
-                                      "SELECT id_banca, coalesce(nome_banca, '') || coalesce(' - ' || nome_agenzia,"
-                                      " '') AS banca FROM banche_x_clienti_fornitori"
-                                      " WHERE codice_soggetto IN (SELECT codice_soggetto FROM parametri_aziendali)"
-                                      " AND NOT coalesce(obsoleta, false) ORDER BY nome_banca, id_banca",
-                                      "id_banca", "banca");
-    esigibilita_ = ListaLookup::crea(c, "SELECT * FROM fe_esigibilita_iva ORDER BY codice_esigibilita",
-                                     "codice_esigibilita", "descrizione");
-    vettori_ = listaVettori();
-    clienti_ =
-        ListaLookup::crea(c,
-                          "SELECT codice_soggetto, coalesce(nome_soggetto, '') || ' (' || codice_soggetto || ')'"
-                          " AS nome FROM clienti_fornitori WHERE cliente ORDER BY nome_soggetto, codice_soggetto",
-                          "codice_soggetto", "nome");
-    curaTrasporto_ = ListaLookup::crea(c,
-                                       "SELECT v AS codice, v AS descrizione FROM (VALUES ('Mittente'),"
-                                       " ('Destinatario'), ('Vettore')) AS t(v)",
-                                       "codice", "descrizione");
-    causaliTrasporto_ = ListaLookup::crea(c, "SELECT 'Vendita' AS codice, 'Vendita' AS descrizione", "codice",
-                                          "descrizione");
-    aspettoBeni_ = ListaLookup::crea(c,
-                                     "SELECT v AS codice, v AS descrizione FROM (VALUES ('Pallet'), ('Cartoni'),"
-                                     " ('Buste'), ('Scatole'), ('A vista')) AS t(v)",
-                                     "codice", "descrizione");
-    porto_ = ListaLookup::crea(c,
-                               "SELECT v AS codice, v AS descrizione FROM (VALUES ('Franco'), ('Assegnato')) AS t(v)",
-                               "codice", "descrizione");
-    ivaRighe_ = ListaLookup::crea(c, "SELECT codice_iva, descrizione_iva, iva FROM codici_iva ORDER BY codice_iva",
-                                  "codice_iva", "descrizione_iva");
+    const fatture::ListeFattura liste(c);
+    modalita_ = liste.modalita;
+    nostreBanche_ = liste.nostreBanche;
+    esigibilita_ = liste.esigibilita;
+    clienti_ = liste.clienti;
+    ivaRighe_ = fatture::ListaCodiciIva(c);
     legami_ = new LegameCampi(this);
 
-    actModifica = new QAction("&Modifica", this);
-    actModifica->setObjectName("actModifica");
+    actModifica = azione("actModifica", "&Modifica", [this] { actModificaExecute(); });
     barraGestione->insertAction(actElimina, actModifica);
-    connect(actModifica, &QAction::triggered, this, [this] { eseguiProtetto([this] { actModificaExecute(); }); });
 
     auto* layout = colonnaDocumento();
     auto* barra = new QHBoxLayout;
@@ -157,7 +132,6 @@ TFormFattureVendita::TFormFattureVendita(QWidget* owner)
     barra->addWidget(editDataInvioEmail);
     layout->addLayout(barra);
     creaTestata();
-    layout->addWidget(findChild<QGroupBox*>("dpIntestazione"));
     creaRighe();
     layout->addWidget(pcFattura, 1);
     creaTotali();
@@ -180,15 +154,12 @@ TFormFattureVendita::TFormFattureVendita(QWidget* owner)
     SetStato(fgIniziale);
     if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
     creaAccontiInteressi();
-    creaRigheDaFatturare();
     creaPannelliDaFatturare();
 }
 
 TFormFattureVendita::~TFormFattureVendita() { sganciaGriglie(); }
 
 Connection& TFormFattureVendita::db() const { return ConnessionePrincipale(); }
-
-QVariant TFormFattureVendita::idFattura() const { return dati_.id(); }
 
 QString TFormFattureVendita::codiceCliente() const {
     return conTestata() ? dati_.testata.at(0, "codice_soggetto").asString() : QString();
@@ -202,72 +173,48 @@ QString TFormFattureVendita::codiceIvaCorrente() const {
 // ---- building --------------------------------------------------------------------------
 
 void TFormFattureVendita::creaTestata() {
-    auto* box = new QGroupBox("Intestazione Fattura", AreaGestione());
-    box->setObjectName("dpIntestazione");
-    auto* h = new QHBoxLayout(box);
-    auto* campi = new QWidget(box);
+    Intestazione t = creaIntestazione("Intestazione Fattura");
+    colonnaDocumento()->addWidget(t.box);
+    // Two fields a row: more do not fit beside the docks on a laptop. The
+    // heading memo stands on their right.
+    auto* h = new QHBoxLayout;
+    t.griglia->addLayout(h, 0, 0);
+    auto* campi = new QWidget(t.box);
     auto* g = new QGridLayout(campi);
     g->setContentsMargins(0, 0, 0, 0);
-    int n = 0;
-    // Two fields a row: more do not fit beside the docks on a laptop.
-    constexpr int PerRiga = 2;
-    auto posa = [&](const QString& etichetta, QWidget* w) {
-        auto* l = new QLabel(etichetta, campi);
-        l->setBuddy(w);
-        g->addWidget(l, n / PerRiga, (n % PerRiga) * 2);
-        g->addWidget(w, n / PerRiga, (n % PerRiga) * 2 + 1);
-        ++n;
-        return l;
-    };
-    auto linea = [&](const char* nome) {
-        auto* e = new QLineEdit(campi);
-        e->setObjectName(nome);
-        return e;
-    };
-    auto combo = [&](const char* nome) {
-        auto* c = new QComboBox(campi);
-        c->setObjectName(nome);
-        return c;
-    };
+    t.campi = GrigliaCampi(g, 2);
+    const auto posa = t.posatore();
+    const auto linea = t.fabbrica<QLineEdit>();
+    const auto combo = t.fabbrica<QComboBox>();
     editAnno = linea("editAnno");
     legami_->decimale(editAnno, "anno", "0", posa("Anno", editAnno)).larghezzaCaratteri(6);
-    editDataFattura = new KvaEditData(campi);
-    editDataFattura->setObjectName("editDataFattura");
+    editDataFattura = t.fabbrica<KvaEditData>()("editDataFattura");
     legami_->data(editDataFattura, "data_fattura", posa("Data Fattura", editDataFattura));
-    auto* cliente = new QWidget(campi);
-    auto* lc = new QHBoxLayout(cliente);
-    lc->setContentsMargins(0, 0, 0, 0);
     editCliente = combo("editCliente");
     editCliente->setMinimumContentsLength(20);
-    lc->addWidget(editCliente, 1);
-    posa("Cliente", cliente)->setBuddy(editCliente);
-    btnShortCutCliente = new TbtnShortCut(cliente, editCliente, [this](TbtnShortCut*) {
-        eseguiProtetto([this] { apriCliente(); });
-    });
-    btnShortCutCliente->setObjectName("btnShortCutCliente");
-    btnShortCutCliente->setVisible(registroFinestre().haFinestra("TFormClienti"));
+    posa("Cliente", conScorciatoia(campi, editCliente, btnShortCutCliente, "btnShortCutCliente", "TFormClienti",
+                                   [this] { apriCliente(); }))
+        ->setBuddy(editCliente);
     editContatto = linea("editContatto");
     editContatto->setCompleter(new QCompleter(new QStringListModel(editContatto), editContatto));
     editContatto->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     editContatto->completer()->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     legami_->testo(editContatto, "contatto", posa("Contatto", editContatto)).lunghezzaMassima(50);
-    creaPagamenti(box);
-    for (QWidget* w : {static_cast<QWidget*>(editTerminiPagamento), static_cast<QWidget*>(editModalitaPagamento),
-                       static_cast<QWidget*>(editBancaAppoggio), static_cast<QWidget*>(editBancaRiscossione)})
-        posa(w->property("etichetta").toString(), w);
-    legami_->lookup(editTerminiPagamento, "codice_termine_pagamento", termini_);
+    editTerminiPagamento = combo("editTerminiPagamento");
+    editModalitaPagamento = combo("editModalitaPagamento");
+    editBancaAppoggio = combo("editBancaAppoggio");
+    editBancaRiscossione = combo("editBancaRiscossione");
+    posa("Termini Pagamento", editTerminiPagamento);
+    posa("Modalità Pagamento", editModalitaPagamento);
+    posa("Banca Appoggio", editBancaAppoggio);
+    posa("Banca Riscossione", editBancaRiscossione);
+    for (QComboBox* c : {editBancaAppoggio, editBancaRiscossione}) c->setMinimumContentsLength(25);
+    legami_->lookup(editTerminiPagamento, "codice_termine_pagamento", listaTerminiPagamento());
     legami_->lookup(editModalitaPagamento, "codice_modalita_pagamento", modalita_);
     legami_->lookup(editBancaRiscossione, "id_banca_riscossione", nostreBanche_);
-    const std::pair<QLineEdit**, const char*> spese[] = {
-        {&editSpeseIncasso, "Spese Incasso"},        {&editSpeseTrasporto, "Spese Trasporto"},
-        {&editSpeseImballo, "Spese Imballo"},        {&editSpeseBolli, "Spese Bolli"},
-        {&editScontoPercentuale, "%Sconto"},         {&editScontoValuta, "Sconti/Magg"}};
-    const char* nomi[] = {"editSpeseIncasso", "editSpeseTrasporto", "editSpeseImballo",
-                          "editSpeseBolli",   "editScontoPercentuale", "editScontoValuta"};
-    for (size_t i = 0; i < std::size(spese); ++i) {
-        *spese[i].first = linea(nomi[i]);
-        legami_->decimale(*spese[i].first, FattureVenditaSpese[i], i == 4 ? "0.00" : "#,##0.00",
-                          posa(spese[i].second, *spese[i].first))
+    for (const Spesa& spesa : Spese) {
+        QLineEdit* e = this->*spesa.campo = linea(spesa.nome);
+        legami_->decimale(e, spesa.colonna, spesa.maschera, posa(spesa.etichetta, e))
             .larghezzaCaratteri(10)
             .bloccato([this] {
                 return dati_.tipo == fatture::TipoFattura::Ordinaria
@@ -281,13 +228,11 @@ void TFormFattureVendita::creaTestata() {
     ckScadenzeBloccate = new QCheckBox("Scadenze Bloccate", campi);
     ckScadenzeBloccate->setObjectName("ckScadenzeBloccate");
     legami_->booleano(ckScadenzeBloccate, "blocco_scadenze");
-    g->addWidget(ckScadenzeBloccate, n / PerRiga, (n % PerRiga) * 2, 1, 2);
-    ++n;
+    t.campi.posaSenzaEtichetta(ckScadenzeBloccate);
     ckFatturaImmediata = new QCheckBox("Fattura Immediata", campi);
     ckFatturaImmediata->setObjectName("ckFatturaImmediata");
     legami_->booleano(ckFatturaImmediata, "immediata");
-    g->addWidget(ckFatturaImmediata, n / PerRiga, (n % PerRiga) * 2, 1, 2);
-    ++n;
+    t.campi.posaSenzaEtichetta(ckFatturaImmediata);
     editEsigibilitaIva = combo("editEsigibilitaIva");
     legami_->lookup(editEsigibilitaIva, "esigibilita_iva", esigibilita_, posa("Esigibilità IVA", editEsigibilitaIva));
     editRiferimentoEsigibilita = linea("editRiferimentoEsigibilita");
@@ -295,38 +240,29 @@ void TFormFattureVendita::creaTestata() {
                    posa("Riferimenti", editRiferimentoEsigibilita))
         .lunghezzaMassima(100);
     // The deposit invoice's order: shown for a stored deposit invoice only.
-    auto* ordine = new QWidget(campi);
-    ordine->setObjectName("pnlOrdineAcconto");
-    auto* lo = new QHBoxLayout(ordine);
-    lo->setContentsMargins(0, 0, 0, 0);
     editOrdineAcconto = linea("editOrdineAcconto");
     editOrdineAcconto->setReadOnly(true);
-    lo->addWidget(editOrdineAcconto, 1);
-    btnShortCutOrdine = new TbtnShortCut(ordine, editOrdineAcconto, [this](TbtnShortCut*) {
-        eseguiProtetto([this] { apriOrdine(); });
-    });
-    btnShortCutOrdine->setObjectName("btnShortCutOrdine");
-    btnShortCutOrdine->setVisible(registroFinestre().haFinestra("TFormOrdiniCliente"));
+    QWidget* ordine = conScorciatoia(campi, editOrdineAcconto, btnShortCutOrdine, "btnShortCutOrdine",
+                                     "TFormOrdiniCliente", [this] { apriOrdine(); });
+    ordine->setObjectName("pnlOrdineAcconto");
     posa("Ordine Acconto", ordine)->setObjectName("labelOrdineAcconto");
     h->addWidget(campi, 3);
-    memoIntestazione = new QPlainTextEdit(box);
+    memoIntestazione = new QPlainTextEdit(t.box);
     memoIntestazione->setObjectName("memoIntestazione");
     memoIntestazione->setMaximumHeight(110);
     h->addWidget(memoIntestazione, 1, Qt::AlignTop);
 }
 
-void TFormFattureVendita::creaPagamenti(QGroupBox* box) {
-    auto combo = [&](const char* nome, const char* etichetta) {
-        auto* c = new QComboBox(box);
-        c->setObjectName(nome);
-        c->setProperty("etichetta", QString::fromUtf8(etichetta));
-        return c;
-    };
-    editTerminiPagamento = combo("editTerminiPagamento", "Termini Pagamento");
-    editModalitaPagamento = combo("editModalitaPagamento", "Modalità Pagamento");
-    editBancaAppoggio = combo("editBancaAppoggio", "Banca Appoggio");
-    editBancaRiscossione = combo("editBancaRiscossione", "Banca Riscossione");
-    for (QComboBox* c : {editBancaAppoggio, editBancaRiscossione}) c->setMinimumContentsLength(25);
+QWidget* TFormFattureVendita::conScorciatoia(QWidget* parent, QWidget* campo, TbtnShortCut*& bottone, const char* nome,
+                                             const char* finestra, const std::function<void()>& apri) {
+    auto* w = new QWidget(parent);
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(campo, 1);
+    bottone = new TbtnShortCut(w, campo, [this, apri](TbtnShortCut*) { eseguiProtetto(apri); });
+    bottone->setObjectName(nome);
+    bottone->setVisible(registroFinestre().haFinestra(finestra));
+    return w;
 }
 
 void TFormFattureVendita::creaTrasporto() {
@@ -335,27 +271,23 @@ void TFormFattureVendita::creaTrasporto() {
     auto* v = new QVBoxLayout(pagina);
     gbTrasporto = new QGroupBox("Dati Trasporto Fattura Immediata", pagina);
     gbTrasporto->setObjectName("gbTrasporto");
-    auto* f = new QFormLayout(gbTrasporto);
-    auto combo = [&](const char* nome, const QString& etichetta, const char* colonna,
-                     const std::shared_ptr<ListaLookup>& lista) {
-        auto* c = new QComboBox(gbTrasporto);
-        c->setObjectName(nome);
-        auto* l = new QLabel(etichetta, gbTrasporto);
-        f->addRow(l, c);
-        legami_->lookup(c, colonna, lista, l);
-    };
-    combo("editTrasportoACura", "Trasporto a cura del", "trasporto_a_cura_del", curaTrasporto_);
-    combo("editCausaleTrasporto", "Causale Trasporto", "causale_trasporto", causaliTrasporto_);
-    combo("editVettore", "Vettore", "codice_vettore", vettori_);
-    combo("editAspettoBeni", "Aspetto Beni", "aspetto_beni", aspettoBeni_);
-    combo("editPorto", "Porto", "porto", porto_);
+    // Laid as the conditions panels lay theirs: each combo under its caption, bound to the header.
+    const PannelloCondizioni trasporto{nullptr, gbTrasporto, new QFormLayout(gbTrasporto), legami_};
+    const auto parole = [this](const QStringList& p) { return fatture::ListaParole(db(), p); };
+    trasporto.lista("editTrasportoACura", "Trasporto a cura del", "trasporto_a_cura_del",
+                    parole({"Mittente", "Destinatario", "Vettore"}));
+    trasporto.lista("editCausaleTrasporto", "Causale Trasporto", "causale_trasporto", parole({"Vendita"}));
+    trasporto.lista("editVettore", "Vettore", "codice_vettore", listaVettori());
+    trasporto.lista("editAspettoBeni", "Aspetto Beni", "aspetto_beni",
+                    parole({"Pallet", "Cartoni", "Buste", "Scatole", "A vista"}));
+    trasporto.lista("editPorto", "Porto", "porto", parole({"Franco", "Assegnato"}));
     for (const auto& [nome, etichetta, colonna] :
          {std::tuple{"editNumeroColli", "Numero Colli", "numero_colli"},
           std::tuple{"editPeso", "Peso (Kg)", "peso_in_chilogrammi"}}) {
         auto* e = new QLineEdit(gbTrasporto);
         e->setObjectName(nome);
         auto* l = new QLabel(etichetta, gbTrasporto);
-        f->addRow(l, e);
+        trasporto.modulo->addRow(l, e);
         legami_->decimale(e, colonna, "0", l).larghezzaCaratteri(8);
     }
     v->addWidget(gbTrasporto);
@@ -369,7 +301,20 @@ void TFormFattureVendita::creaRighe() {
     auto* pagina = new QWidget(pcFattura);
     pagina->setObjectName("tsRighe");
     auto* h = new QHBoxLayout(pagina);
-    creaGrigliaRighe(pagina, h, gridRighe, FrameNavBarGrigliaRighe, "gridRigheFatturaDBTableView1");
+    gridRighe = new KvaGriglia(pagina, "gridRigheFatturaDBTableView1");
+    // "Aggiungi" opens a new block; "Elimina Riga" and "Elimina Blocco" free what the lines took.
+    FrameNavBarGrigliaRighe =
+        creaBarraRighe(pagina, "FrameNavBarGrigliaRighe", gridRighe, "Righe Fattura",
+                       [this] { FrameNavBarGrigliaRigheAggiungiClick(); },
+                       [this] { FrameNavBarGrigliaRigheEliminaRigaClick(); });
+    FrameNavBarGrigliaRighe->nbiElimina->setText("Elimina Riga");
+    QAction* blocco = FrameNavBarGrigliaRighe->nbiAusiliario[0];
+    blocco->setText("Elimina Blocco");
+    blocco->setVisible(true);
+    connect(blocco, &QAction::triggered, this,
+            [this] { eseguiProtetto([this] { FrameNavBarGrigliaRigheEliminaBloccoClick(); }); });
+    h->addWidget(FrameNavBarGrigliaRighe);
+    h->addWidget(gridRighe, 1);
     pcFattura->addTab(pagina, "Righe Fattura");
 
     collegaGriglia(gridRighe, &dati_.righe);
@@ -399,7 +344,7 @@ void TFormFattureVendita::creaRighe() {
     };
     KvaRowSetModel* m = gridRighe->modello();
     m->impostaColonne(c);
-    m->impostaNuovaRiga([this](RowSet& righe, int riga) { fatture::ValoriNuovaRiga(righe, riga, idFattura()); });
+    m->impostaNuovaRiga([this](RowSet& righe, int riga) { fatture::ValoriNuovaRiga(righe, riga, idDocumento()); });
     auto* vista = gridRighe->vista();
     vista->setItemDelegateForColumn(m->colonnaDi("totale"), new DelegatoCalcolato([this](int r) {
         return testoRiga(r, "totale");
@@ -412,8 +357,6 @@ void TFormFattureVendita::creaRighe() {
         if (campo == "codice_articolo")
             eseguiProtetto([&] { AggiungiRigaArticolo(riga, dati_.righe.at(riga, "codice_articolo").asString()); });
     });
-    FrameNavBarGrigliaRighe->ImpostaGriglia(gridRighe);
-    FrameNavBarGrigliaRighe->ImpostaTitoloStampa("Righe Fattura");
     creaContabilita();
     creaTrasporto();
 }
@@ -426,15 +369,11 @@ void TFormFattureVendita::creaContabilita() {
     h->addWidget(split);
     gridRiepilogoIva = new KvaGriglia(split, "gridContabilitaDBTableView1");
     collegaGriglia(gridRiepilogoIva, &riepilogo_);
-    gridRiepilogoIva->modello()->impostaColonne({
-        {.campo = "imponibile", .didascalia = "Imponibile", .modificabile = false, .larghezza = 90,
-         .formato = {.decimali = 2}},
-        {.campo = "iva", .didascalia = "Cod. Iva", .modificabile = false, .larghezza = 60},
-        {.campo = "percentuale_iva", .didascalia = "% Iva", .modificabile = false, .larghezza = 50},
-        {.campo = "imposta", .didascalia = "Imposta", .modificabile = false, .larghezza = 90,
-         .formato = {.decimali = 2}},
-    });
-    gridRiepilogoIva->modello()->impostaSolaLettura(true);
+    const OpzioniColonna importo{.formato = {.decimali = 2}};
+    grigliaSolaLettura(gridRiepilogoIva,
+                       {colonnaGriglia("imponibile", "Imponibile", 90, importo), colonnaGriglia("iva", "Cod. Iva", 60),
+                        colonnaGriglia("percentuale_iva", "% Iva", 50),
+                        colonnaGriglia("imposta", "Imposta", 90, importo)});
     split->addWidget(gridRiepilogoIva);
 
     auto* scadenze = new QWidget(split);
@@ -462,16 +401,17 @@ void TFormFattureVendita::creaContabilita() {
 
     gridIncassi = new KvaGriglia(split, "gridIncassiDBTableView1");
     collegaGriglia(gridIncassi, &incassi_);
-    gridIncassi->modello()->impostaColonne({
-        {.campo = "data_movimento", .didascalia = "Data Incasso", .modificabile = false, .larghezza = 90},
-        {.campo = "avere", .didascalia = "Importo", .modificabile = false, .larghezza = 90,
-         .formato = {.decimali = 2}},
-        {.campo = "descrizione_movimento", .didascalia = "Descrizione", .modificabile = false, .larghezza = 200},
-    });
-    gridIncassi->modello()->impostaSolaLettura(true);
+    grigliaSolaLettura(gridIncassi, {colonnaGriglia("data_movimento", "Data Incasso", 90),
+                                     colonnaGriglia("avere", "Importo", 90, importo),
+                                     colonnaGriglia("descrizione_movimento", "Descrizione", 200)});
     gridIncassi->setVisible(ModuloPrincipale::ContabilitaAbilitata);
     split->addWidget(gridIncassi);
     pcFattura->addTab(pagina, "Contabilità e Scadenze");
+}
+
+void TFormFattureVendita::grigliaSolaLettura(KvaGriglia* g, const std::vector<ColonnaGriglia>& colonne) {
+    g->modello()->impostaSolaLettura(true);
+    g->modello()->impostaColonne(colonne);
 }
 
 void TFormFattureVendita::creaTotali() {
@@ -514,20 +454,13 @@ void TFormFattureVendita::collegaCampi() {
     connect(editModalitaPagamento, &QComboBox::activated, this, protetto([this] { ModalitaPagamentoConvalidata(); }));
     // Split payment changes what the due dates share.
     connect(editEsigibilitaIva, &QComboBox::activated, this, protetto([this] {
-        if (conTestata() && !caricamento_ && !solaLettura_ && dati_.righe.rowCount() > 0 &&
-            !dati_.testata.at(0, "blocco_scadenze").asBoolean())
-            CalcolaScadenze();
+        if (scadenzeAutomatiche()) CalcolaScadenze();
     }));
     connect(editCliente, &QComboBox::activated, this, protetto([this] { clienteScelto(); }));
     connect(editBancaAppoggio, &QComboBox::activated, this, protetto([this] { bancaAppoggioScelta(); }));
-    const std::pair<QLineEdit*, const char*> spese[] = {
-        {editSpeseIncasso, FattureVenditaSpese[0]},      {editSpeseTrasporto, FattureVenditaSpese[1]},
-        {editSpeseImballo, FattureVenditaSpese[2]},      {editSpeseBolli, FattureVenditaSpese[3]},
-        {editScontoPercentuale, FattureVenditaSpese[4]}, {editScontoValuta, FattureVenditaSpese[5]}};
-    for (const auto& [edit, colonna] : spese) {
-        const QString c = QString::fromLatin1(colonna);
-        connect(edit, &QLineEdit::editingFinished, this, protetto([this, c] { SpesaOScontoConvalidato(c); }));
-    }
+    for (const Spesa& spesa : Spese)
+        connect(this->*spesa.campo, &QLineEdit::editingFinished, this,
+                protetto([this, c = QString::fromLatin1(spesa.colonna)] { SpesaOScontoConvalidato(c); }));
 }
 
 void TFormFattureVendita::creaRegistro() {
@@ -552,26 +485,24 @@ void TFormFattureVendita::creaRegistro() {
     SelezionaTipologia(2);
 }
 
+QAction* TFormFattureVendita::azione(const char* nome, const QString& testo, const std::function<void()>& esegui) {
+    auto* a = new QAction(testo, this);
+    a->setObjectName(nome);
+    connect(a, &QAction::triggered, this, [this, esegui] { eseguiProtetto(esegui); });
+    return a;
+}
+
 void TFormFattureVendita::creaAzioni() {
-    auto azione = [this](const char* nome, const QString& testo, void (TFormFattureVendita::*gestore)()) {
-        auto* a = new QAction(testo, this);
-        a->setObjectName(nome);
-        connect(a, &QAction::triggered, this,
-                [this, gestore] { eseguiProtetto([this, gestore] { (this->*gestore)(); }); });
-        return a;
-    };
     menuStampa = new QMenu("Stampa", this);
     menuStampa->setObjectName("menuStampa");
-    actStampaSingola =
-        azione("btnStampaSingola", "Stampa singola fattura", &TFormFattureVendita::btnStampaSingolaClick);
-    actStampaElenco = azione("btnStampaElenco", "Stampa elenco fatture", &TFormFattureVendita::btnStampaElencoClick);
-    menuStampa->addAction(actStampaSingola);
-    menuStampa->addAction(actStampaElenco);
+    actStampaSingola = azione("btnStampaSingola", "Stampa singola fattura", [this] { btnStampaSingolaClick(); });
+    actStampaElenco = azione("btnStampaElenco", "Stampa elenco fatture", [this] { btnStampaElencoClick(); });
+    menuStampa->addActions({actStampaSingola, actStampaElenco});
     btnStampa->setMenu(menuStampa);
     btnStampa->setPopupMode(QToolButton::InstantPopup);
-    actInviaEmail = azione("btnInviaEmail", "Invia x e-mail", &TFormFattureVendita::btnInviaEmailClick);
-    actCreaFatturaElettronica = azione("btnCreaFatturaElettronica", "Crea Fattura Elettronica",
-                                       &TFormFattureVendita::btnCreaFatturaElettronicaClick);
+    actInviaEmail = azione("btnInviaEmail", "Invia x e-mail", [this] { btnInviaEmailClick(); });
+    actCreaFatturaElettronica =
+        azione("btnCreaFatturaElettronica", "Crea Fattura Elettronica", [this] { btnCreaFatturaElettronicaClick(); });
     barraGestione->insertAction(actAnnulla, actInviaEmail);
     barraGestione->insertAction(actAnnulla, actCreaFatturaElettronica);
     barraGestione->insertSeparator(actAnnulla);
@@ -582,7 +513,6 @@ void TFormFattureVendita::creaAzioni() {
 void TFormFattureVendita::SelezionaTipologia(int indice) {
     static const SqlLetterale condizioni[] = {"fattura_incassata = true", "fattura_incassata = false", "0 = 0"};
     if (indice < 0 || indice > 2) return;
-    tipologia_ = indice;
     editTipologia->setCurrentIndex(indice);
     FrameRegistroSpallaFatture->ImpostaCondizioneFissa(condizioni[indice]);
     FrameRegistroSpallaFatture->Apri();
@@ -656,11 +586,7 @@ void TFormFattureVendita::mostraCliente() {
 }
 
 void TFormFattureVendita::riempiBancheAppoggio() {
-    const bool nostra = conTestata() && fatture::RiferimentoNostraBanca(db(), dati_.testata.value(0,
-                                                                         "codice_modalita_pagamento"));
-    const QString cliente = codiceCliente();
-    banche_ = nostra ? fatture::BancheAzienda(db())
-                     : (cliente.isEmpty() ? RowSet() : fatture::BancheCliente(db(), cliente));
+    banche_ = fatture::BancheAppoggio(db(), dati_.testata);
     const QSignalBlocker blocco(editBancaAppoggio);
     editBancaAppoggio->clear();
     for (int i = 0; i < banche_.rowCount(); ++i)
@@ -736,18 +662,20 @@ void TFormFattureVendita::RinumeraRighe() {
 }
 
 void TFormFattureVendita::AggiungiRigaArticolo(int riga, const QString& codiceArticolo) {
-    if (!conTestata() || riga < 0 || riga >= dati_.righe.rowCount() || codiceArticolo.isEmpty()) return;
-    if (codiceCliente().isEmpty()) {
-        Dlg::MessaggioDlg("Attenzione Inserire il Codice Cliente", Dlg::TipoInformazione, Dlg::Ok);
+    if (!conTestata() || riga < 0 || riga >= dati_.righe.rowCount() || codiceArticolo.isEmpty() || !conCliente())
         return;
-    }
     CaricaEsenzioniCliente();
-    const bool esente = clienteEsente_ || clienteConCodiceEsenzione_;
-    fatture::ImpostaRigaArticolo(db(), dati_.righe, riga, codiceArticolo, codiceCliente(),
-                                 esente ? codiceEsenzione_ : QString(), dati_.testata.at(0, "data_fattura").asDate());
+    fatture::ImpostaRigaArticolo(db(), dati_.righe, riga, codiceArticolo, codiceCliente(), codiceEsenzioneRighe(),
+                                 dati_.testata.at(0, "data_fattura").asDate());
     CaricaRevisioniArticolo(riga);
     gridRighe->modello()->rigaCambiata(riga);
     rigaModificata();
+}
+
+bool TFormFattureVendita::conCliente() const {
+    if (!codiceCliente().isEmpty()) return true;
+    Dlg::MessaggioDlg("Attenzione Inserire il Codice Cliente", Dlg::TipoInformazione, Dlg::Ok);
+    return false;
 }
 
 void TFormFattureVendita::CaricaRevisioniArticolo(int riga) {
@@ -787,6 +715,12 @@ void TFormFattureVendita::ImpostaCliente(const QString& CodiceCliente) {
     ImpostaDatiModificati();
 }
 
+void TFormFattureVendita::cambiaCliente(const QString& codice) {
+    if (codice == codiceCliente()) return;
+    ImpostaCliente(codice);
+    CaricaEsenzioniCliente();
+}
+
 void TFormFattureVendita::clienteScelto() {
     const QString codice = editCliente->currentData().toString();
     if (!conTestata() || codice.isEmpty() || codice == codiceCliente()) return;
@@ -794,8 +728,7 @@ void TFormFattureVendita::clienteScelto() {
     auto ripristina = qScopeGuard([this] { mostraCliente(); });
     ImpostaCliente(codice);
     CaricaEsenzioniCliente();
-    CalcolaRiepilogoIva();
-    RicalcolaTotale();
+    ricalcolaDopoSpese();
     FiltraPannelliPerCliente();
 }
 
@@ -806,6 +739,10 @@ void TFormFattureVendita::CaricaEsenzioniCliente() {
     clienteEsente_ = fatture::ClienteEsente(e, conTestata() ? dati_.testata.at(0, "data_fattura").asDate() : QDate());
     clienteConCodiceEsenzione_ = fatture::ClienteConCodiceEsenzione(e);
     codiceEsenzione_ = e.codiceEsenzione;
+}
+
+QString TFormFattureVendita::codiceEsenzioneRighe() const {
+    return clienteEsente_ || clienteConCodiceEsenzione_ ? codiceEsenzione_ : QString();
 }
 
 void TFormFattureVendita::bancaAppoggioScelta() {
@@ -833,8 +770,7 @@ void TFormFattureVendita::apriOrdine() {
 
 std::array<Decimal, 6> TFormFattureVendita::valoriSpese() const {
     std::array<Decimal, 6> v{};
-    for (size_t i = 0; i < v.size() && conTestata(); ++i)
-        v[i] = dati_.testata.at(0, FattureVenditaSpese[i]).asDecimal();
+    for (size_t i = 0; i < v.size() && conTestata(); ++i) v[i] = dati_.testata.at(0, Spese[i].colonna).asDecimal();
     return v;
 }
 
@@ -857,9 +793,12 @@ void TFormFattureVendita::AggiornaTotale() {
     const bool cambiato = !(totale == totaleFattura_);
     totaleFattura_ = totale;
     mostraTotali();
-    if (cambiato && !caricamento_ && !solaLettura_ && conTestata() && dati_.righe.rowCount() > 0 &&
-        !dati_.testata.at(0, "blocco_scadenze").asBoolean())
-        CalcolaScadenze();
+    if (cambiato && scadenzeAutomatiche()) CalcolaScadenze();
+}
+
+bool TFormFattureVendita::scadenzeAutomatiche() const {
+    return conTestata() && !caricamento_ && !solaLettura_ && dati_.righe.rowCount() > 0 &&
+           !dati_.testata.at(0, "blocco_scadenze").asBoolean();
 }
 
 void TFormFattureVendita::RicalcolaTotale() {
@@ -898,13 +837,12 @@ void TFormFattureVendita::TerminiOBancaConvalidati() {
     const QVariant modalita = dati_.testata.value(0, "codice_modalita_pagamento");
     if (dati_.tipo == fatture::TipoFattura::Ordinaria && !Campo(modalita).asString().isEmpty()) {
         dati_.testata.setValue(0, "spese_incasso",
-                               QVariant::fromValue(fatture::SpeseIncassoPerRate(
-                                   db(), dati_.testata.value(0, "codice_termine_pagamento"),
-                                   fatture::SpeseIncassoModalita(db(), modalita))));
+                               QVariant::fromValue(fatture::SpeseIncassoDi(
+                                   db(), dati_.testata.value(0, "codice_termine_pagamento"), modalita)));
         legami_->carica();
         ricalcolaDopoSpese();
     }
-    if (dati_.righe.rowCount() > 0 && !dati_.testata.at(0, "blocco_scadenze").asBoolean()) CalcolaScadenze();
+    if (scadenzeAutomatiche()) CalcolaScadenze();
 }
 
 void TFormFattureVendita::SpesaOScontoConvalidato(const QString& colonna) {
@@ -954,8 +892,7 @@ void TFormFattureVendita::caricaFattura(const QVariant& id) {
     gridRighe->modello()->aggiorna();
     aggiornaTrascinati();
     dataMostrata_ = dati_.testata.at(0, "data_fattura").asDate();
-    CalcolaRiepilogoIva();
-    RicalcolaTotale();
+    ricalcolaDopoSpese();
     scadenze_ = fatture::RigheScadenze(db(), fatture::LeggiScadenze(db(), Campo(id).asInteger()));
     gridScadenze->modello()->aggiorna();
     incassi_ = ModuloPrincipale::ContabilitaAbilitata ? fatture::LeggiIncassi(db(), Campo(id).asInteger()) : RowSet();
@@ -972,9 +909,7 @@ void TFormFattureVendita::documentoCaricato(const QVariant&) { actModifica->setE
 void TFormFattureVendita::disegnaNuovo() {
     caricamento_ = true;
     auto fine = qScopeGuard([this] { caricamento_ = false; });
-    // Without a fiscal year configured the invoice is numbered in the current year.
-    const int esercizio = KvaDBUtils::GetAnnoEsercizio(db());
-    const int anno = esercizio > 0 ? esercizio : QDate::currentDate().year();
+    const int anno = fatture::AnnoNuovaFattura(db(), QDate::currentDate());
     const int numero = fatture::NumeroAnteprima(db(), anno);
     azzera();
     dati_.testata = fatture::NuovaTestataFattura(db(), anno, numero, QDateTime::currentDateTime());
@@ -1016,7 +951,7 @@ void TFormFattureVendita::DopoSalvataggio(const QVariant& id, bool) {
         FrameRegistroSpallaFatture->RicaricaEPosiziona("id_fattura_vendita", id);
     }
     // The registry's "Tipologia" may leave the invoice out: it is shown all the same.
-    if (!valori::uguali(idFattura(), id)) ApriPerModifica({id});
+    if (!valori::uguali(idDocumento(), id)) ApriPerModifica({id});
 }
 
 // The copy is emptied first: the registry's current invoice is read again.
@@ -1060,7 +995,7 @@ bool TFormFattureVendita::salvataPrimaDi(const QString& domanda) {
 
 void TFormFattureVendita::btnStampaSingolaClick() {
     if (!conTestata() || !salvataPrimaDi(DomandaSalvaPerStampa)) return;
-    const QVariant id = idFattura();
+    const QVariant id = idDocumento();
     if (gestione::eProvvisoria(id)) return;
     TMDStampaFatture stampa(db());
     stampa.StampaFatture(this, Campo(id).asInteger(), Campo(id).asInteger());
@@ -1072,7 +1007,7 @@ void TFormFattureVendita::btnStampaElencoClick() {
 
 void TFormFattureVendita::btnInviaEmailClick() {
     if (!conTestata() || !salvataPrimaDi(DomandaSalvaPerEmail)) return;
-    const QVariant id = idFattura();
+    const QVariant id = idDocumento();
     if (gestione::eProvvisoria(id)) return;
     const QString corpo = invioDocumenti::testo(db(), "FATTURE CLIENTI");
     const invioDocumenti::Indirizzo a = invioDocumenti::destinatario(db(), codiceCliente());
@@ -1084,13 +1019,9 @@ void TFormFattureVendita::btnInviaEmailClick() {
     std::optional<QString> errore;
     try {
         invioDocumenti::invia(a, da, QStringLiteral("Invio Fattura n°:") + numero, corpo, allegato);
-        // The mark is this window's own change: a copy still current follows
-        // the header's version, a stale one stays stale.
-        const bool corrente = valori::uguali(fatture::TipoFatturaVendita.leggiVersione(db(), id), dati_.versione);
-        const QDate inviata = segnaInviataEmail(db(), id);
+        const QDate inviata = fatture::SegnaInviataEmail(db(), id, dati_.versione);
         dati_.testata.setValue(0, "invio_email", true);
         dati_.testata.setValue(0, "data_invio_email", inviata);
-        if (corrente) dati_.versione = fatture::TipoFatturaVendita.leggiVersione(db(), id);
     } catch (const EKvaError& e) {
         errore = e.messaggio();
     } catch (const std::exception& e) {
@@ -1102,7 +1033,7 @@ void TFormFattureVendita::btnInviaEmailClick() {
 
 // Always enabled: it works on the invoice as stored, whatever the window holds unsaved.
 void TFormFattureVendita::btnCreaFatturaElettronicaClick() {
-    const QVariant id = idFattura();
+    const QVariant id = idDocumento();
     if (!conTestata() || gestione::eProvvisoria(id)) return;
     TMDStampaFatture stampa(db());
     fatturaElettronica::CreaFatturaElettronica(db(), stampa, Campo(id).asInteger());

@@ -7,6 +7,7 @@
 #include "invoicing/SalvataggioFattura.h"
 #include <QSet>
 #include <memory>
+#include <vector>
 
 class KvaEditData;
 class KvaGriglia;
@@ -26,6 +27,7 @@ class TbtnShortCut;
 class TFrameNavBarGriglia;
 class TFrameRegistroSpalla;
 class TFramePeriodoDaFatturare;
+struct ColonnaGriglia;
 struct PayloadRegistro;
 
 // "Fatture Vendita": one sales invoice with its rows, VAT summary, due dates
@@ -146,6 +148,9 @@ protected:
 
 private:
     void creaAccontiInteressi();
+    // The kind's layout; a new invoice of the kind ("&Nuovo" menu).
+    void impostaTipo(fatture::TipoFattura tipo);
+    void nuovaDelTipo(fatture::TipoFattura tipo);
     void mostraRiferimentiTipo();
     void mostraPannelliTipo();
     void apriFatturaInteressi();
@@ -178,7 +183,6 @@ public:
     // totale_ddt + totale_sconti_maggiorazioni and its signed amount on total).
     void AllineaScontoVenditaDiretta(const Decimal& totaleVendita, const Decimal& scontoValutaVendita);
 private:
-    void creaRigheDaFatturare();
     void svuotaDopoUltimaRiga();
 public:
     // end rows to bill
@@ -243,6 +247,8 @@ private:
     void dopoEliminazione();
     // The rows a drop selected, checked on terms and adjustments; the fill follows.
     void avviaRiempimento(RowSet righe, Riempimento tipo);
+    // A refusal of the drop said; false when there is none.
+    bool rifiutaRilascio(const QString& rifiuto);
     // The exemption flag and rate of a line's VAT code.
     void impostaIvaRiga(int riga);
     // A drop brings the rows of the period the panel shows.
@@ -252,8 +258,7 @@ private:
     RowSet clientiDaFatturare_, vociDaFatturare_, righeDdtDaFatturare_, fattureNonPagate_;
     RowSet daAggiungere_;   // what the pending fill adds
     Riempimento riempimento_ = Riempimento::Nessuno;
-    QSet<qint64> ddtInFattura_;
-    QSet<QString> ordiniInFattura_;   // "order-order row" of lines without DDT
+    fatture::PresoInFattura preso_;
     QSet<QString> clientiInFattura_;
 public:
     // end side panels
@@ -320,20 +325,35 @@ public:
     QLineEdit* editTotaleFattura = nullptr;
 
 private:
+    // A command of the window's, run with its error handling (the toolbar's and the menus').
+    QAction* azione(const char* nome, const QString& testo, const std::function<void()>& esegui);
     void creaTestata();
-    void creaPagamenti(QGroupBox* box);
+    // `campo` with the button beside it opening `finestra` on what it shows
+    // (hidden while no such window is registered).
+    QWidget* conScorciatoia(QWidget* parent, QWidget* campo, TbtnShortCut*& bottone, const char* nome,
+                            const char* finestra, const std::function<void()>& apri);
     void creaTrasporto();
     void creaRighe();
     void creaContabilita();
+    // A grid that only shows, with its columns.
+    static void grigliaSolaLettura(KvaGriglia* g, const std::vector<ColonnaGriglia>& colonne);
     void creaTotali();
     void creaRegistro();
     void creaAzioni();
     void collegaCampi();
     Connection& db() const;
-    QVariant idFattura() const;
     bool conTestata() const { return !dati_.testata.isEmpty(); }
     QString codiceCliente() const;
+    // Articles need the customer first: "Attenzione Inserire il Codice Cliente" without one.
+    bool conCliente() const;
     QString codiceIvaCorrente() const;
+    // The VAT code lines take from an exempt customer; empty when not exempt.
+    QString codiceEsenzioneRighe() const;
+    // The customer set, with its exemptions, when it is not the invoice's already.
+    void cambiaCliente(const QString& codice);
+    // A change of totals, terms or payment recomputes the due dates: an
+    // editable invoice with lines whose due dates are not locked.
+    bool scadenzeAutomatiche() const;
     void azzera();
     void svuota();
     // "Fattura Vendita n." and the number, "Fatture Vendita" without an invoice.
@@ -364,8 +384,7 @@ private:
     fatture::TabellaCodiciIva codici_;
     RowSet scadenze_, riepilogo_, incassi_, banche_, contatti_;
     LegameCampi* legami_;
-    std::shared_ptr<ListaLookup> termini_, modalita_, nostreBanche_, esigibilita_, vettori_, clienti_;
-    std::shared_ptr<ListaLookup> curaTrasporto_, causaliTrasporto_, aspettoBeni_, porto_;
+    std::shared_ptr<ListaLookup> modalita_, nostreBanche_, esigibilita_, clienti_;
     std::shared_ptr<ListaLookup> ivaRighe_;   // the rows' VAT column
     bool nuovaFattura_ = false;
     bool solaLettura_ = true;
@@ -373,7 +392,6 @@ private:
     bool clienteConCodiceEsenzione_ = false;
     QString codiceEsenzione_;   // the customer's, trimmed
     bool caricamento_ = false;   // a load or cancel is running: no triggers
-    int tipologia_ = 2;
     Decimal totaleRighe_, totaleImponibile_, totaleImposta_, totaleFattura_;
     std::array<Decimal, 6> speseMostrate_{};   // the expenses and discounts the summary last read
     QDate dataMostrata_;                       // the date the due dates last read

@@ -40,14 +40,9 @@ constexpr const char* DockRegistroArticoli = "dockRegistroArticoli";
 void TFormFattureVendita::creaAccontiInteressi() {
     menuNuovo = new QMenu("&Nuovo", this);
     menuNuovo->setObjectName("menuNuovo");
-    actFatturaVendita = menuNuovo->addAction("Nuova Fattura &Vendita");
-    actFatturaVendita->setObjectName("bFatturaVendita");
-    actFatturaAcconto = menuNuovo->addAction("Nuova Fattura A&cconto");
-    actFatturaAcconto->setObjectName("bFatturaAcconto");
-    connect(actFatturaVendita, &QAction::triggered, this,
-            [this] { eseguiProtetto([this] { bFatturaVenditaClick(); }); });
-    connect(actFatturaAcconto, &QAction::triggered, this,
-            [this] { eseguiProtetto([this] { bFatturaAccontoClick(); }); });
+    actFatturaVendita = azione("bFatturaVendita", "Nuova Fattura &Vendita", [this] { bFatturaVenditaClick(); });
+    actFatturaAcconto = azione("bFatturaAcconto", "Nuova Fattura A&cconto", [this] { bFatturaAccontoClick(); });
+    menuNuovo->addActions({actFatturaVendita, actFatturaAcconto});
     btnNuovo->setMenu(menuNuovo);
     btnNuovo->setPopupMode(QToolButton::MenuButtonPopup);
 
@@ -115,14 +110,7 @@ void TFormFattureVendita::mostraRiferimentiTipo() {
     editOrdineCliente->setVisible(acconto && nuovaFattura_);
     editOrdineAcconto->setVisible(acconto && !nuovaFattura_);
     findChild<QWidget*>("pnlFatturaInteressi")->setVisible(interessi);
-    QVariant rif;
-    if (interessi && conTestata()) {
-        rif = !dati_.idFatturaInteressi.isNull() ? dati_.idFatturaInteressi
-              : !dati_.testata.value(0, "rif_fattura_x_interessi").isNull()
-                  ? dati_.testata.value(0, "rif_fattura_x_interessi")
-                  : dati_.fatturaInteressiScelta;
-    }
-    riempiFattureXInteressi(interessi ? rif : QVariant());
+    riempiFattureXInteressi(interessi ? fatture::FatturaInteressiMostrata(dati_) : QVariant());
 }
 
 // queryFatturaXInteressi: the chosen customer's invoices, or every customer's.
@@ -159,11 +147,7 @@ void TFormFattureVendita::editFatturaXInteressiPropertiesValidate(const QVariant
     const RowSet f = fatture::FatturaPerInteressi(db(), idFattura);
     if (f.isEmpty()) return;
     dati_.fatturaInteressiScelta = f.value(0, "id_fattura_vendita");
-    const QString cliente = f.at(0, "codice_soggetto").asString();
-    if (cliente != codiceCliente()) {
-        ImpostaCliente(cliente);
-        CaricaEsenzioniCliente();
-    }
+    cambiaCliente(f.at(0, "codice_soggetto").asString());
     riempiFattureXInteressi(dati_.fatturaInteressiScelta);
     filtraFattureNonPagate();
 }
@@ -189,38 +173,27 @@ void TFormFattureVendita::mostraPannelliTipo() {
     FrameNavBarGrigliaRighe->nbiElimina->setVisible(righeLibere);
 }
 
-void TFormFattureVendita::ImpostaFatturaVendita() {
-    dati_.tipo = fatture::TipoFattura::Ordinaria;
+void TFormFattureVendita::impostaTipo(fatture::TipoFattura tipo) {
+    dati_.tipo = tipo;
+    // A deposit invoice chooses its order among the customer's.
+    if (tipo == fatture::TipoFattura::Acconto) AggiornaOrdiniAcconto();
     mostraRiferimentiTipo();
     mostraPannelliTipo();
 }
 
-void TFormFattureVendita::ImpostaFatturaAcconto() {
-    dati_.tipo = fatture::TipoFattura::Acconto;
-    AggiornaOrdiniAcconto();
-    mostraRiferimentiTipo();
-    mostraPannelliTipo();
-}
+void TFormFattureVendita::ImpostaFatturaVendita() { impostaTipo(fatture::TipoFattura::Ordinaria); }
+void TFormFattureVendita::ImpostaFatturaAcconto() { impostaTipo(fatture::TipoFattura::Acconto); }
+void TFormFattureVendita::ImpostaFatturaInteressi() { impostaTipo(fatture::TipoFattura::Interessi); }
 
-void TFormFattureVendita::ImpostaFatturaInteressi() {
-    dati_.tipo = fatture::TipoFattura::Interessi;
-    mostraRiferimentiTipo();
-    mostraPannelliTipo();
-}
-
-void TFormFattureVendita::bFatturaVenditaClick() {
+void TFormFattureVendita::nuovaDelTipo(fatture::TipoFattura tipo) {
     if (!actNuovoExecute()) return;
-    ImpostaFatturaVendita();
+    impostaTipo(tipo);
     actModifica->setEnabled(false);
     actNuovo->setEnabled(false);
 }
 
-void TFormFattureVendita::bFatturaAccontoClick() {
-    if (!actNuovoExecute()) return;
-    ImpostaFatturaAcconto();
-    actModifica->setEnabled(false);
-    actNuovo->setEnabled(false);
-}
+void TFormFattureVendita::bFatturaVenditaClick() { nuovaDelTipo(fatture::TipoFattura::Ordinaria); }
+void TFormFattureVendita::bFatturaAccontoClick() { nuovaDelTipo(fatture::TipoFattura::Acconto); }
 
 // ---- deposit invoice ---------------------------------------------------------------------
 
@@ -250,17 +223,12 @@ void TFormFattureVendita::OrdineAccontoScelto(int idOrdine) {
     if (base.ordine.isEmpty()) throw EKvaValidation("Errore: ordine " + QString::number(idOrdine) + " inesistente");
     ImpostaCliente(base.ordine.at(0, "codice_soggetto").asString());
     CaricaEsenzioniCliente();
-    dati_.testata.setValue(0, "codice_modalita_pagamento",
-                           base.modalitaRimessaDiretta.isEmpty() ? base.ordine.value(0, "modalita_pagamento")
-                                                                 : QVariant(base.modalitaRimessaDiretta));
-    dati_.testata.setValue(0, "codice_termine_pagamento", base.ordine.value(0, "termini_pagamento"));
+    fatture::CondizioniAcconto(dati_.testata, base);
     legami_->carica();
     riempiBancheAppoggio();
-    const bool esente = clienteEsente_ || clienteConCodiceEsenzione_;
-    fatture::ImpostaRigheAcconto(dati_.righe, base, esente ? codiceEsenzione_.trimmed() : QString());
+    fatture::ImpostaRigheAcconto(dati_.righe, base, codiceEsenzioneRighe());
     gridRighe->modello()->aggiorna();
-    CalcolaRiepilogoIva();
-    RicalcolaTotale();
+    ricalcolaDopoSpese();
     CalcolaScadenze();
     ImpostaDatiModificati();
 }
@@ -281,17 +249,12 @@ void TFormFattureVendita::AggiungiFatturaInteressi(const QVariant& idFatturaNonP
     const RowSet f = fatture::FatturaPerInteressi(db(), idFatturaNonPagata, codiceCliente());
     if (f.isEmpty() || !dati_.idFatturaInteressi.isNull()) throw EKvaValidation(fatture::ErroreFatturaGiaTrascinata);
     if (solaLettura_) actModificaExecute();
-    const QString cliente = f.at(0, "codice_soggetto").asString();
-    if (cliente != codiceCliente()) {
-        ImpostaCliente(cliente);
-        CaricaEsenzioniCliente();
-    }
+    cambiaCliente(f.at(0, "codice_soggetto").asString());
     fatture::AggiungiRigheInteressi(dati_.righe, f.at(0, "numero_fattura").asString(),
                                     f.at(0, "data_fattura").asDate());
     dati_.idFatturaInteressi = f.at(0, "id_fattura_vendita").asInteger();
     gridRighe->modello()->aggiorna();
-    CalcolaRiepilogoIva();
-    RicalcolaTotale();
+    ricalcolaDopoSpese();
     ImpostaDatiModificati();
 }
 

@@ -25,17 +25,7 @@ void TFormFattureVendita::ImpostaTestataImmediata(const TestataFatturaImmediata&
     dati_.testata.setValue(0, "data_fattura", t.dataBolla);
     dataMostrata_ = t.dataBolla;
     ImpostaCliente(t.codiceSoggetto);
-    dati_.testata.setValue(0, "immediata", true);
-    dati_.testata.setValue(0, "codice_termine_pagamento", t.codiceTerminePagamento);
-    dati_.testata.setValue(0, "codice_modalita_pagamento", t.codiceModalitaPagamento);
-    dati_.testata.setValue(0, "spese_incasso",
-                           QVariant::fromValue(fatture::SpeseIncassoPerRate(
-                               db(), t.codiceTerminePagamento,
-                               fatture::SpeseIncassoModalita(db(), t.codiceModalitaPagamento))));
-    dati_.testata.setValue(0, "sc_maggior_percentuale_su_totale",
-                           QVariant::fromValue(fatture::ScontoDaVenditaDiretta(t.scontoPercentuale)));
-    dati_.testata.setValue(0, "sc_maggior_valuta_su_totale",
-                           QVariant::fromValue(fatture::ScontoDaVenditaDiretta(t.scontoValuta)));
+    fatture::CondizioniDaBolla(db(), dati_.testata, t);
     legami_->carica();
     for (QWidget* w : std::initializer_list<QWidget*>{editDataFattura, editAnno, editCliente, editTerminiPagamento,
                                                        editModalitaPagamento, editScontoPercentuale, editScontoValuta})
@@ -53,7 +43,7 @@ int TFormFattureVendita::NuovoBloccoImmediata() const {
 void TFormFattureVendita::AggiungiRigaImmediata(const QVariantMap& valori) {
     if (!conTestata()) return;
     const int r = dati_.righe.appendRow();
-    fatture::ValoriNuovaRiga(dati_.righe, r, idFattura());
+    fatture::ValoriNuovaRiga(dati_.righe, r, idDocumento());
     for (auto it = valori.cbegin(); it != valori.cend(); ++it) dati_.righe.setValue(r, it.key(), it.value());
     if (valori.contains("iva")) {
         if (clienteEsente_ || clienteConCodiceEsenzione_) dati_.righe.setValue(r, "iva", codiceEsenzione_);
@@ -65,8 +55,7 @@ void TFormFattureVendita::AggiungiRigaImmediata(const QVariantMap& valori) {
 
 void TFormFattureVendita::ConcludiFatturaImmediata() {
     RichiamaAcconti();
-    CalcolaRiepilogoIva();
-    RicalcolaTotale();
+    ricalcolaDopoSpese();
     actModifica->setEnabled(false);
     FrameNavBarGrigliaRighe->nbiElimina->setEnabled(false);
     ImpostaDatiModificati();

@@ -30,26 +30,6 @@ const QString GrigliaRigheFatture = QStringLiteral("gridRigheFattureNonPagate");
 const QString GrigliaRighe = QStringLiteral("gridRigheFattura");
 const QString StilePreso = QStringLiteral("cxStyleRigaTotalmenteIngressata");
 
-const QString ErroreCliente = QString::fromUtf8(
-    "Attenzione si sta cercando di trascinare un cliente già\rprecedentemente inserito o diverso dall'intestatario "
-    "scelto.\rL'operazione non è ammessa!");
-const QString ErroreTerminiCliente = QString::fromUtf8(
-    "Attenzione si sta cercando di trascinare un cliente per\rcui sono stati emessi DDT o Ordini con Termini di "
-    "Pagamento diversi.\rL'operazione non è ammessa!");
-const QString ErroreScontiCliente = QString::fromUtf8(
-    "Attenzione si sta cercando di trascinare un cliente per\rcui sono stati emessi DDT con Sconti/Maggiorazioni "
-    "diversi.\rL'operazione non è ammessa!");
-const QString ErroreVoce = QString::fromUtf8(
-    "Attenzione si sta cercando di trascinare un DDT o un ordine\rgià precedentemente inserito o relativo ad un "
-    "cliente diverso\rdall'intestatario scelto. L'operazione non è ammessa!");
-const QString ErroreTerminiVoce = QString::fromUtf8(
-    "Attenzione si sta cercando di trascinare un DDT o un Ordine\rcon Termini di Pagamento diversi da quello "
-    "precedentemente inserito.\rL'operazione non è ammessa!");
-
-QString chiaveOrdine(const QVariant& ordine, const QVariant& rigaOrdine) {
-    return Campo(ordine).asString() + "-" + Campo(rigaOrdine).asString();
-}
-
 // The rows of `tutte` whose `campo` equals `valore`.
 RowSet righeCon(const RowSet& tutte, const QString& campo, const QVariant& valore) {
     RowSet esito(tutte.colonne());
@@ -61,9 +41,32 @@ RowSet righeCon(const RowSet& tutte, const QString& campo, const QVariant& valor
     return esito;
 }
 
-ColonnaGriglia colonnaPannello(const char* campo, const char* didascalia, int larghezza, FormatoColonna formato = {}) {
-    return {.campo = campo, .didascalia = didascalia, .modificabile = false, .larghezza = larghezza,
-            .formato = formato};
+const OpzioniColonna Importo{.formato = {.valuta = true}};
+
+// A period with no end date sets no date condition.
+std::pair<QDate, QDate> periodoImpostato(const TFramePeriodoDaFatturare* p) {
+    return p->Al().isValid() ? std::pair(p->Dal(), p->Al()) : std::pair(QDate(), QDate());
+}
+
+struct Sezione {
+    QWidget* corpo;
+    TFramePeriodoDaFatturare* periodo;
+    KvaGriglia* griglia;
+};
+
+// A section of the panel: its period, whose "Trova" runs `trova`, above its grid `nomeGriglia`.
+Sezione sezione(QWidget* parent, const char* nome, const char* periodo, const QString& nomeGriglia,
+                const QObject* contesto, const std::function<void()>& trova) {
+    auto* corpo = new QWidget(parent);
+    corpo->setObjectName(nome);
+    auto* l = new QVBoxLayout(corpo);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* p = new TFramePeriodoDaFatturare(corpo, periodo);
+    QObject::connect(p, &TFramePeriodoDaFatturare::trova, contesto, trova);
+    l->addWidget(p);
+    auto* g = new KvaGriglia(corpo, nomeGriglia);
+    l->addWidget(g, 1);
+    return {corpo, p, g};
 }
 
 void messaggio(const QString& testo) { Dlg::MessaggioDlg(testo, Dlg::TipoAttenzione, Dlg::Ok); }
@@ -118,38 +121,30 @@ void TFormFattureVendita::creaPannelliDaFatturare() {
         });
     KvaRowSetModel* m = gridRighe->modello();
     m->impostaStileRiga([this](int riga) { return stileRiga(riga); });
-    m->impostaModificabilita([this](int riga, int colonna) {
+    const auto celle = [this](int riga) {
         return fatture::CelleModificabili(dati_.righe, riga, dati_.tipo == fatture::TipoFattura::Ordinaria,
-                                          conTestata() && dati_.testata.at(0, "immediata").asBoolean())
-            .modificabili.contains(gridRighe->modello()->colonne().at(size_t(colonna)).campo);
-    });
-    m->impostaStileCella([this](int riga, int colonna) {
-        if (solaLettura_) return QString();
-        const auto celle = fatture::CelleModificabili(dati_.righe, riga, dati_.tipo == fatture::TipoFattura::Ordinaria,
-                                                      conTestata() && dati_.testata.at(0, "immediata").asBoolean());
-        return celle.evidenziate.contains(gridRighe->modello()->colonne().at(size_t(colonna)).campo)
+                                          conTestata() && dati_.testata.at(0, "immediata").asBoolean());
+    };
+    const auto campo = [m](int colonna) { return m->colonne().at(size_t(colonna)).campo; };
+    m->impostaModificabilita([=](int riga, int colonna) { return celle(riga).modificabili.contains(campo(colonna)); });
+    m->impostaStileCella([=, this](int riga, int colonna) {
+        return !solaLettura_ && celle(riga).evidenziate.contains(campo(colonna))
                    ? QStringLiteral("cxStyleColonnaEditabile")
                    : QString();
     });
 }
 
 QWidget* TFormFattureVendita::creaSezioneClienti(QWidget* parent) {
-    auto* sezione = new QWidget(parent);
-    sezione->setObjectName("pnlClientiDaFatturare");
-    auto* l = new QVBoxLayout(sezione);
-    l->setContentsMargins(0, 0, 0, 0);
-    FrameIntervalloTemporale1 = new TFramePeriodoDaFatturare(sezione, "FrameIntervalloTemporale1");
-    connect(FrameIntervalloTemporale1, &TFramePeriodoDaFatturare::trova, this, [this] {
-        if (!ckFatturaImmediata->isChecked()) eseguiProtetto([this] { AggiornaPannelliDaFatturare(); });
-    });
-    l->addWidget(FrameIntervalloTemporale1);
-
-    KvaGriglia* g = gridClientiDaFatturare = new KvaGriglia(sezione, GrigliaClienti);
+    const Sezione clienti =
+        sezione(parent, "pnlClientiDaFatturare", "FrameIntervalloTemporale1", GrigliaClienti, this, [this] {
+            if (!ckFatturaImmediata->isChecked()) eseguiProtetto([this] { AggiornaPannelliDaFatturare(); });
+        });
+    FrameIntervalloTemporale1 = clienti.periodo;
+    KvaGriglia* g = gridClientiDaFatturare = clienti.griglia;
     collegaGriglia(g, &clientiDaFatturare_);
-    g->modello()->impostaSolaLettura(true);
-    g->modello()->impostaColonne({colonnaPannello("codice_soggetto", "Cod. Cliente", 70),
-                                  colonnaPannello("nome_soggetto", "Nome Cliente", 150),
-                                  colonnaPannello("totale_da_fatturare", "Totale da Fatturare", 90, {.valuta = true})});
+    grigliaSolaLettura(g, {colonnaGriglia("codice_soggetto", "Cod. Cliente", 70),
+                           colonnaGriglia("nome_soggetto", "Nome Cliente", 150),
+                           colonnaGriglia("totale_da_fatturare", "Totale da Fatturare", 90, Importo)});
     g->modello()->impostaStileRiga([this](int riga) {
         return ClienteTrascinato(clientiDaFatturare_.at(riga, "codice_soggetto").asString()) ? StilePreso : QString();
     });
@@ -160,18 +155,13 @@ QWidget* TFormFattureVendita::creaSezioneClienti(QWidget* parent) {
 
     KvaGriglia* voci = g->dettaglio();
     voci->setObjectName(GrigliaVoci);
-    voci->modello()->impostaSolaLettura(true);
-    voci->modello()->impostaColonne({colonnaPannello("descrizione", "Descrizione", 180),
-                                     colonnaPannello("codice_articolo", "Cod. Articolo", 90),
-                                     colonnaPannello("quantita", "Q.tà", 50),
-                                     colonnaPannello("termini_pagamento", "Termini Pagamento", 80)});
+    grigliaSolaLettura(voci, {colonnaGriglia("descrizione", "Descrizione", 180),
+                              colonnaGriglia("codice_articolo", "Cod. Articolo", 90),
+                              colonnaGriglia("quantita", "Q.tà", 50),
+                              colonnaGriglia("termini_pagamento", "Termini Pagamento", 80)});
     voci->modello()->impostaStileRiga([voci, this](int riga) {
         const RowSet* rs = voci->rowSet();
-        const bool preso = rs && (!rs->value(riga, "id_ddt_uscita").isNull()
-                                      ? ddtInFattura_.contains(rs->at(riga, "id_ddt_uscita").asLargeInt())
-                                      : ordiniInFattura_.contains(chiaveOrdine(rs->value(riga, "id_ordine_cliente"),
-                                                                               rs->value(riga, "rif_riga"))));
-        return preso ? StilePreso : QString();
+        return rs && preso_.voce(*rs, riga) ? StilePreso : QString();
     });
     voci->impostaTrascinamento(GrigliaVoci, {"identificativo", "termini_pagamento"});
     voci->impostaDettaglio([voci, this](int riga) {
@@ -184,40 +174,32 @@ QWidget* TFormFattureVendita::creaSezioneClienti(QWidget* parent) {
 
     KvaGriglia* righeDdt = voci->dettaglio();
     righeDdt->setObjectName(GrigliaRigheDdt);
-    righeDdt->modello()->impostaSolaLettura(true);
-    righeDdt->modello()->impostaColonne({colonnaPannello("descrizione_riga", "Descrizione", 150),
-                                         colonnaPannello("codice_articolo", "Cod. Articolo", 90),
-                                         colonnaPannello("quantita", "Q.tà", 50),
-                                         colonnaPannello("id_ordine_cliente", "Ordine Cliente", 70)});
+    grigliaSolaLettura(righeDdt, {colonnaGriglia("descrizione_riga", "Descrizione", 150),
+                                  colonnaGriglia("codice_articolo", "Cod. Articolo", 90),
+                                  colonnaGriglia("quantita", "Q.tà", 50),
+                                  colonnaGriglia("id_ordine_cliente", "Ordine Cliente", 70)});
     righeDdt->modello()->impostaStileRiga([righeDdt, this](int riga) {
         const RowSet* rs = righeDdt->rowSet();
-        return rs && ddtInFattura_.contains(rs->at(riga, "id_ddt_uscita").asLargeInt()) ? StilePreso : QString();
+        return rs && preso_.ddt.contains(rs->at(riga, "id_ddt_uscita").asLargeInt()) ? StilePreso : QString();
     });
     righeDdt->impostaTrascinamento(GrigliaRigheDdt, {"id_ddt_uscita", "termini_pagamento"});
-    l->addWidget(g, 1);
-    return sezione;
+    return clienti.corpo;
 }
 
 QWidget* TFormFattureVendita::creaSezioneFattureNonPagate(QWidget* parent) {
-    auto* sezione = new QWidget(parent);
-    sezione->setObjectName("pnlFattureNonPagate");
-    auto* l = new QVBoxLayout(sezione);
-    l->setContentsMargins(0, 0, 0, 0);
-    FrameIntervalloTemporale3 = new TFramePeriodoDaFatturare(sezione, "FrameIntervalloTemporale3");
-    connect(FrameIntervalloTemporale3, &TFramePeriodoDaFatturare::trova, this, [this] {
-        if (FrameIntervalloTemporale3->Dal().isValid() && FrameIntervalloTemporale3->Al().isValid())
-            eseguiProtetto([this] { AggiornaPannelliDaFatturare(); });
-    });
-    l->addWidget(FrameIntervalloTemporale3);
-
-    KvaGriglia* g = gridFattureNonPagate = new KvaGriglia(sezione, GrigliaFattureNonPagate);
+    const Sezione nonPagate =
+        sezione(parent, "pnlFattureNonPagate", "FrameIntervalloTemporale3", GrigliaFattureNonPagate, this, [this] {
+            if (FrameIntervalloTemporale3->Dal().isValid() && FrameIntervalloTemporale3->Al().isValid())
+                eseguiProtetto([this] { AggiornaPannelliDaFatturare(); });
+        });
+    FrameIntervalloTemporale3 = nonPagate.periodo;
+    KvaGriglia* g = gridFattureNonPagate = nonPagate.griglia;
     collegaGriglia(g, &fattureNonPagate_);
-    g->modello()->impostaSolaLettura(true);
-    g->modello()->impostaColonne({colonnaPannello("numero_fattura", "N. Fattura", 70),
-                                  colonnaPannello("data_fattura", "Data", 80),
-                                  colonnaPannello("codice_soggetto", "Cod. Cliente", 70),
-                                  colonnaPannello("totale", "Totale", 80, {.valuta = true}),
-                                  colonnaPannello("data_scadenza", "Data Scadenza", 80)});
+    grigliaSolaLettura(g, {colonnaGriglia("numero_fattura", "N. Fattura", 70),
+                           colonnaGriglia("data_fattura", "Data", 80),
+                           colonnaGriglia("codice_soggetto", "Cod. Cliente", 70),
+                           colonnaGriglia("totale", "Totale", 80, Importo),
+                           colonnaGriglia("data_scadenza", "Data Scadenza", 80)});
     g->modello()->impostaStileRiga([this](int riga) {
         return fattureNonPagate_.value(riga, "id_fattura_vendita") == dati_.idFatturaInteressi ? StilePreso
                                                                                                : QString();
@@ -228,13 +210,11 @@ QWidget* TFormFattureVendita::creaSezioneFattureNonPagate(QWidget* parent) {
     });
     KvaGriglia* righe = g->dettaglio();
     righe->setObjectName(GrigliaRigheFatture);
-    righe->modello()->impostaSolaLettura(true);
-    righe->modello()->impostaColonne({colonnaPannello("codice_articolo", "Cod. Articolo", 90),
-                                      colonnaPannello("descrizione_riga", "Descrizione", 150),
-                                      colonnaPannello("quantita", "Q.tà", 50)});
+    grigliaSolaLettura(righe, {colonnaGriglia("codice_articolo", "Cod. Articolo", 90),
+                               colonnaGriglia("descrizione_riga", "Descrizione", 150),
+                               colonnaGriglia("quantita", "Q.tà", 50)});
     righe->impostaTrascinamento(GrigliaRigheFatture, {"id_fattura_vendita"});
-    l->addWidget(g, 1);
-    return sezione;
+    return nonPagate.corpo;
 }
 
 // ---- loading -----------------------------------------------------------------------------
@@ -279,40 +259,32 @@ void TFormFattureVendita::AggiornaPannelliDaFatturare() {
 
 void TFormFattureVendita::FiltraPannelliPerCliente() {
     if (!conTestata()) return;
-    const QString cliente = codiceCliente();
-    const auto periodo = [](TFramePeriodoDaFatturare* p) {
-        return p->Al().isValid() ? std::pair(p->Dal(), p->Al()) : std::pair(QDate(), QDate());
-    };
-    const auto [dal1, al1] = periodo(FrameIntervalloTemporale1);
-    caricaSezioneClienti({cliente, dal1, al1, dati_.idDdtImmediata});
+    const auto [dal, al] = periodoImpostato(FrameIntervalloTemporale1);
+    caricaSezioneClienti({codiceCliente(), dal, al, dati_.idDdtImmediata});
     riempiFattureXInteressi(fatturaXInteressiMostrata());
     filtraFattureNonPagate();
 }
 
 void TFormFattureVendita::filtraFattureNonPagate() {
-    TFramePeriodoDaFatturare* p = FrameIntervalloTemporale3;
-    const bool conPeriodo = p->Al().isValid();
-    caricaFattureNonPagate({codiceCliente(), fatturaXInteressiMostrata(), conPeriodo ? p->Dal() : QDate(),
-                            conPeriodo ? p->Al() : QDate()});
+    const auto [dal, al] = periodoImpostato(FrameIntervalloTemporale3);
+    caricaFattureNonPagate({codiceCliente(), fatturaXInteressiMostrata(), dal, al});
 }
 
 void TFormFattureVendita::FiltraDaFatturarePerCliente() {
     if (daAggiungere_.isEmpty()) return;
-    const QString identificativo = gridClientiDaFatturare->dettaglio()->rigaCorrente() >= 0 &&
-                                           gridClientiDaFatturare->dettaglio()->rowSet()
-                                       ? gridClientiDaFatturare->dettaglio()->rowSet()->at(
-                                             gridClientiDaFatturare->dettaglio()->rigaCorrente(), "identificativo")
-                                             .asString()
-                                       : QString();
+    KvaGriglia* voci = gridClientiDaFatturare->dettaglio();
+    const int corrente = voci->rigaCorrente();
+    const QString identificativo =
+        corrente >= 0 && voci->rowSet() ? voci->rowSet()->at(corrente, "identificativo").asString() : QString();
     fatture::FiltroPannello filtro = periodoClienti();
     filtro.cliente = daAggiungere_.at(0, "codice_soggetto").asString();
     caricaSezioneClienti(filtro);
     if (clientiDaFatturare_.isEmpty()) return;
     gridClientiDaFatturare->impostaRigaCorrente(0);
-    const RowSet* voci = gridClientiDaFatturare->rowSetDettaglio(0);
-    for (int i = 0; voci && i < voci->rowCount(); ++i)
-        if (voci->at(i, "identificativo").asString() == identificativo) {
-            gridClientiDaFatturare->dettaglio()->impostaRigaCorrente(i);
+    const RowSet* righe = gridClientiDaFatturare->rowSetDettaglio(0);
+    for (int i = 0; righe && i < righe->rowCount(); ++i)
+        if (righe->at(i, "identificativo").asString() == identificativo) {
+            voci->impostaRigaCorrente(i);
             break;
         }
 }
@@ -320,17 +292,8 @@ void TFormFattureVendita::FiltraDaFatturarePerCliente() {
 // ---- taken -------------------------------------------------------------------------------
 
 void TFormFattureVendita::aggiornaTrascinati() {
-    ddtInFattura_.clear();
-    ordiniInFattura_.clear();
+    preso_ = fatture::PresoDa(dati_.righe);
     clientiInFattura_.clear();
-    const RowSet& righe = dati_.righe;
-    for (int i = 0; i < righe.rowCount(); ++i) {
-        if (!righe.value(i, "id_ddt_uscita").isNull())
-            ddtInFattura_.insert(righe.at(i, "id_ddt_uscita").asLargeInt());
-        else if (!righe.value(i, "id_ordine_cliente").isNull() && !righe.value(i, "numero_riga_ordine").isNull())
-            ordiniInFattura_.insert(chiaveOrdine(righe.value(i, "id_ordine_cliente"),
-                                                 righe.value(i, "numero_riga_ordine")));
-    }
     for (int i = 0; i < vociDaFatturare_.rowCount(); ++i)
         if (VoceTrascinata(i)) clientiInFattura_.insert(vociDaFatturare_.at(i, "codice_soggetto").asString());
     for (KvaGriglia* g : {gridClientiDaFatturare, gridClientiDaFatturare->dettaglio(),
@@ -342,11 +305,7 @@ bool TFormFattureVendita::ClienteTrascinato(const QString& codiceCliente) const 
     return clientiInFattura_.contains(codiceCliente);
 }
 
-bool TFormFattureVendita::VoceTrascinata(int riga) const {
-    const RowSet& v = vociDaFatturare_;
-    if (!v.value(riga, "id_ddt_uscita").isNull()) return ddtInFattura_.contains(v.at(riga, "id_ddt_uscita").asLargeInt());
-    return ordiniInFattura_.contains(chiaveOrdine(v.value(riga, "id_ordine_cliente"), v.value(riga, "rif_riga")));
-}
+bool TFormFattureVendita::VoceTrascinata(int riga) const { return preso_.voce(vociDaFatturare_, riga); }
 
 QString TFormFattureVendita::stileRiga(int riga) const {
     if (riga >= dati_.righe.rowCount() || dati_.righe.value(riga, "ddt_corrente").isNull()) return {};
@@ -390,13 +349,17 @@ bool TFormFattureVendita::RilascioSuRighe(const PayloadRegistro& p, int riga) {
     return false;
 }
 
+// The drop was tried: the invoice counts as modified, also when refused.
+bool TFormFattureVendita::rifiutaRilascio(const QString& rifiuto) {
+    if (rifiuto.isEmpty()) return false;
+    ImpostaDatiModificati();
+    messaggio(rifiuto);
+    return true;
+}
+
 void TFormFattureVendita::RilascioCliente(const QString& codice) {
     if (!conTestata() || solaLettura_) return;
-    if (ClienteTrascinato(codice) || (!codiceCliente().isEmpty() && codiceCliente() != codice)) {
-        ImpostaDatiModificati();
-        messaggio(ErroreCliente);
-        return;
-    }
+    if (rifiutaRilascio(fatture::RifiutoCliente(ClienteTrascinato(codice), codiceCliente(), codice, false))) return;
     fatture::FiltroDaFatturare filtro;
     filtro.cliente = codice;
     filtro.dal = periodoPannello_.dal;
@@ -413,30 +376,23 @@ void TFormFattureVendita::RilascioVoce(const QString& identificativo, const QStr
             voce = i;
     if (voce < 0) return;
     const QString cliente = vociDaFatturare_.at(voce, "codice_soggetto").asString();
-    if (VoceTrascinata(voce) || (!codiceCliente().isEmpty() && codiceCliente() != cliente)) {
-        ImpostaDatiModificati();
-        messaggio(ErroreVoce);
-        return;
-    }
+    if (rifiutaRilascio(fatture::RifiutoCliente(VoceTrascinata(voce), codiceCliente(), cliente, true))) return;
     avviaRiempimento(fatture::RigheDaFatturare(db(), fatture::FiltroDellaVoce(vociDaFatturare_, voce, periodoClienti())),
                      Riempimento::Voce);
 }
 
 void TFormFattureVendita::avviaRiempimento(RowSet righe, Riempimento tipo) {
-    const bool cliente = tipo == Riempimento::Cliente;
-    if (!fatture::VerificaTerminiPagamento(righe, dati_.testata.at(0, "codice_termine_pagamento").asString())) {
-        messaggio(cliente ? ErroreTerminiCliente : ErroreTerminiVoce);
-        return;
-    }
     fatture::ScontiSuTotale sconti{dati_.testata.at(0, "sc_maggior_percentuale_su_totale").asDecimal(),
                                    dati_.testata.at(0, "sc_maggior_valuta_su_totale").asDecimal()};
-    if (!fatture::VerificaScontiSuTotale(righe, sconti)) {
-        messaggio(ErroreScontiCliente);
+    const QString no = fatture::RifiutoRighe(righe, dati_.testata.at(0, "codice_termine_pagamento").asString(), sconti,
+                                             tipo == Riempimento::Voce);
+    if (!no.isEmpty()) {
+        messaggio(no);
         return;
     }
     dati_.testata.setValue(0, "sc_maggior_valuta_su_totale", QVariant::fromValue(sconti.valuta));
     // A whole customer replaces the lines; an entry joins them.
-    if (cliente) {
+    if (tipo == Riempimento::Cliente) {
         while (dati_.righe.rowCount() > 0) dati_.righe.deleteRow(0);
         gridRighe->modello()->aggiorna();
     }
@@ -469,8 +425,7 @@ void TFormFattureVendita::TimerAggiornaClienteTimer() {
     aggiornaTrascinati();
     // A failed recall is shown and ends the fill here: the due dates stay.
     RichiamaAcconti();
-    CalcolaRiepilogoIva();
-    RicalcolaTotale();
+    ricalcolaDopoSpese();
     CalcolaScadenze();
 }
 
@@ -481,30 +436,12 @@ void TFormFattureVendita::AggiungiRigheDaFatturare() {
         codiceCliente().isEmpty() ? daAggiungere_.at(0, "codice_soggetto").asString() : codiceCliente();
     if (cliente != codiceCliente()) ImpostaCliente(cliente);
     CaricaEsenzioniCliente();
-    const bool esente = clienteEsente_ || clienteConCodiceEsenzione_;
     const int prima = dati_.righe.rowCount();
-    fatture::AggiungiRigheDaFatturare(dati_.righe, daAggiungere_, {esente ? codiceEsenzione_ : QString(), idFattura()});
+    fatture::AggiungiRigheDaFatturare(dati_.righe, daAggiungere_, {codiceEsenzioneRighe(), idDocumento()});
     for (int r = prima; r < dati_.righe.rowCount(); ++r) impostaIvaRiga(r);
-
     // Terms, collection expenses and the percentage on total come with the first rows only.
-    if (dati_.testata.at(0, "codice_termine_pagamento").asString().isEmpty()) {
-        const int ultima = daAggiungere_.rowCount() - 1;
-        const QVariant termini = daAggiungere_.value(ultima, "termini_pagamento");
-        dati_.testata.setValue(0, "codice_termine_pagamento", termini);
-        const QVariant modalita = dati_.testata.value(0, "codice_modalita_pagamento");
-        if (!Campo(modalita).asString().isEmpty())
-            dati_.testata.setValue(0, "spese_incasso",
-                                   QVariant::fromValue(fatture::SpeseIncassoPerRate(
-                                       db(), termini, fatture::SpeseIncassoModalita(db(), modalita))));
-        const Campo percentuale = daAggiungere_.at(ultima, "sc_maggior_percentuale_su_totale");
-        const Campo valuta = daAggiungere_.at(ultima, "sc_maggior_valuta_su_totale");
-        dati_.testata.setValue(0, "sc_maggior_percentuale_su_totale",
-                               QVariant::fromValue(fatture::ScontoDaVenditaDiretta(
-                                   percentuale.isNull() ? Decimal(0) : percentuale.asDecimal())));
-        const bool conSconti = (!percentuale.isNull() && !percentuale.asDecimal().isZero()) ||
-                               (!valuta.isNull() && !valuta.asDecimal().isZero());
-        editScontoPercentuale->setReadOnly(conSconti);
-    }
+    if (dati_.testata.at(0, "codice_termine_pagamento").asString().isEmpty())
+        editScontoPercentuale->setReadOnly(fatture::CondizioniDaRighe(db(), dati_.testata, daAggiungere_));
     legami_->carica();
     gridRighe->modello()->aggiorna();
     rigaModificata();
@@ -513,15 +450,9 @@ void TFormFattureVendita::AggiungiRigheDaFatturare() {
 void TFormFattureVendita::ModalitaPagamentoConvalidata() {
     riempiBancheAppoggio();
     TerminiOBancaConvalidati();
-    if (daAggiungere_.isEmpty() || !conTestata()) return;
-    const int r = daAggiungere_.rowCount() - 1;
-    if (daAggiungere_.value(r, "totale_ddt").isNull()) return;
-    const auto decimale = [&](const char* campo) {
-        const Campo c = daAggiungere_.at(r, campo);
-        return c.isNull() ? Decimal(0) : c.asDecimal();
-    };
-    AllineaScontoVenditaDiretta(decimale("totale_ddt") + decimale("totale_sconti_maggiorazioni"),
-                                decimale("sc_maggior_valuta_su_totale"));
+    if (!conTestata()) return;
+    if (const auto vendita = fatture::VenditaDirettaDi(daAggiungere_))
+        AllineaScontoVenditaDiretta(vendita->totale, vendita->scontoValuta);
 }
 
 // ---- after deletions ---------------------------------------------------------------------

@@ -10,22 +10,6 @@
 
 namespace Dlg = KvaMessageDialog;
 
-void TFormFattureVendita::creaRigheDaFatturare() {
-    TFrameNavBarGriglia* barra = FrameNavBarGrigliaRighe;
-    disconnect(barra->nbiAggiungi, &QAction::triggered, barra, nullptr);
-    disconnect(barra->nbiElimina, &QAction::triggered, barra, nullptr);
-    barra->nbiElimina->setText("Elimina Riga");
-    connect(barra->nbiAggiungi, &QAction::triggered, this,
-            [this] { eseguiProtetto([this] { FrameNavBarGrigliaRigheAggiungiClick(); }); });
-    connect(barra->nbiElimina, &QAction::triggered, this,
-            [this] { eseguiProtetto([this] { FrameNavBarGrigliaRigheEliminaRigaClick(); }); });
-    QAction* blocco = barra->nbiAusiliario[0];
-    blocco->setText("Elimina Blocco");
-    blocco->setVisible(true);
-    connect(blocco, &QAction::triggered, this,
-            [this] { eseguiProtetto([this] { FrameNavBarGrigliaRigheEliminaBloccoClick(); }); });
-}
-
 void TFormFattureVendita::FrameNavBarGrigliaRigheAggiungiClick() {
     if (!conTestata() || solaLettura_) return;
     CaricaEsenzioniCliente();
@@ -33,8 +17,8 @@ void TFormFattureVendita::FrameNavBarGrigliaRigheAggiungiClick() {
     const int riga = gridRighe->modello()->aggiungiRiga();
     dati_.righe.setValue(riga, "numero_blocco", blocco);
     dati_.righe.setValue(riga, "quantita", QVariant::fromValue(Decimal(1)));
-    const bool esente = clienteEsente_ || clienteConCodiceEsenzione_;
-    dati_.righe.setValue(riga, "iva", esente ? codiceEsenzione_ : codiceIvaCorrente());
+    dati_.righe.setValue(riga, "iva",
+                         clienteEsente_ || clienteConCodiceEsenzione_ ? codiceEsenzione_ : codiceIvaCorrente());
     gridRighe->modello()->rigaCambiata(riga);
     gridRighe->impostaRigaCorrente(riga);
     rigaModificata();
@@ -78,11 +62,7 @@ void TFormFattureVendita::FrameNavBarGrigliaRigheEliminaBloccoClick() {
 }
 
 void TFormFattureVendita::AggiungiArticoliTrascinati(const QStringList& codiciArticolo) {
-    if (!conTestata() || solaLettura_ || codiciArticolo.isEmpty()) return;
-    if (codiceCliente().isEmpty()) {
-        Dlg::MessaggioDlg("Attenzione Inserire il Codice Cliente", Dlg::TipoInformazione, Dlg::Ok);
-        return;
-    }
+    if (!conTestata() || solaLettura_ || codiciArticolo.isEmpty() || !conCliente()) return;
     const int blocco = fatture::ProssimoBlocco(dati_.righe);
     for (const QString& codice : codiciArticolo) {
         const int riga = gridRighe->modello()->aggiungiRiga();

@@ -251,3 +251,50 @@ TEST(BlocchiFattura, CelleModificabiliSecondoLaRiga) {
         EXPECT_EQ(celle.evidenziate, c.evidenziate) << c.riga;
     }
 }
+
+// What the lines took from the panel: an entry by its DDT, or, without one,
+// by its order row; a line with an order but no order row takes nothing.
+TEST(PresoInFattura, UnaVoceEPresaPerIlSuoDdtOSenzaDdtPerLaSuaRigaDOrdine) {
+    const QVariant no;
+    const auto righe = [](const QStringList& colonne, const std::vector<std::tuple<QVariant, QVariant, QVariant>>& v) {
+        RowSet r({RowSet::Colonna{colonne[0]}, RowSet::Colonna{colonne[1]}, RowSet::Colonna{colonne[2]}});
+        for (const auto& [a, b, c] : v) {
+            const int i = r.appendRow();
+            r.setValue(i, colonne[0], a);
+            r.setValue(i, colonne[1], b);
+            r.setValue(i, colonne[2], c);
+        }
+        return r;
+    };
+    const PresoInFattura preso = PresoDa(righe({"id_ddt_uscita", "id_ordine_cliente", "numero_riga_ordine"},
+                                               {{10, 5, 1}, {no, 8, 2}, {no, 9, no}}));
+    const RowSet voci = righe({"id_ddt_uscita", "id_ordine_cliente", "rif_riga"},
+                              {{10, 99, 99}, {11, 5, 1}, {no, 8, 2}, {no, 8, 3}, {no, 9, 1}});
+    QList<bool> prese;
+    for (int i = 0; i < voci.rowCount(); ++i) prese << preso.voce(voci, i);
+    EXPECT_EQ(prese, (QList<bool>{true, false, true, false, false}));
+}
+
+// A customer or one of its entries dropped: refused when already in the
+// invoice or not the invoice's customer, with the refusal of its kind.
+TEST(PresoInFattura, RifiutoDelClienteODellaVoce) {
+    struct Caso {
+        bool giaInFattura;
+        QString clienteFattura, cliente;
+        bool voce;
+        QString inizio;   // of the refusal; empty when admitted
+    };
+    const QString cliente = QString::fromUtf8("Attenzione si sta cercando di trascinare un cliente già");
+    const QString voce = QStringLiteral("Attenzione si sta cercando di trascinare un DDT o un ordine");
+    const Caso casi[] = {{false, "", "C1", false, ""},   {false, "C1", "C1", true, ""},
+                         {false, "C1", "C2", false, cliente}, {true, "", "C1", false, cliente},
+                         {false, "C1", "C2", true, voce},    {true, "C1", "C1", true, voce}};
+    for (const Caso& c : casi) {
+        const QString rifiuto = RifiutoCliente(c.giaInFattura, c.clienteFattura, c.cliente, c.voce);
+        EXPECT_EQ(rifiuto.isEmpty(), c.inizio.isEmpty()) << c.cliente.toStdString();
+        if (!rifiuto.isEmpty()) {
+            EXPECT_TRUE(rifiuto.startsWith(c.inizio)) << rifiuto.toUtf8().toStdString();
+            EXPECT_TRUE(rifiuto.endsWith(QString::fromUtf8("L'operazione non è ammessa!")));
+        }
+    }
+}

@@ -11,3 +11,8 @@ QLabel* GrigliaCampi::posa(const QString& etichetta, QWidget* campo, int larghez
     posto_ += larghezza == 1 ? 1 : colonne_;
     return l;
 }
+
+void GrigliaCampi::posaSenzaEtichetta(QWidget* campo) {
+    griglia_->addWidget(campo, posto_ / colonne_, (posto_ % colonne_) * 2, 1, 2);
+    ++posto_;
+}

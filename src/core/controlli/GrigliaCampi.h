@@ -14,6 +14,8 @@ public:
     // The field under its label (the label's buddy). A field wider than one
     // grid column (`larghezza`) takes the rest of its row.
     QLabel* posa(const QString& etichetta, QWidget* campo, int larghezza = 1);
+    // A field that names itself (a check box) across a label's and a field's column.
+    void posaSenzaEtichetta(QWidget* campo);
     // The row after the one being filled, for widgets laid by hand, and the
     // row the next fields start from.
     int rigaSuccessiva() const { return posto_ / colonne_ + 1; }

@@ -38,8 +38,7 @@ TFormNoteAccredito::TFormNoteAccredito(QWidget* owner) : TFormDocumento(owner), 
     noteEmesse_ = na::NoteEmesse(db_, -1);
     allocazione_.elenco = na::FattureAperte(db_, QString());
     condivisa_ = na::NumerazioneCondivisa(db_);
-    listaIva_ = ListaLookup::crea(db_, "SELECT codice_iva, descrizione_iva, iva FROM codici_iva ORDER BY codice_iva",
-                                  "codice_iva", "descrizione_iva");
+    listaIva_ = fatture::ListaCodiciIva(db_);
     legami_ = new LegameCampi(this);
     auto* layout = colonnaDocumento();
     creaTestata();
@@ -76,18 +75,18 @@ TFormNoteAccredito::~TFormNoteAccredito() { sganciaGriglie(); }
 // ---- building ------------------------------------------------------------------------------
 
 void TFormNoteAccredito::creaTestata() {
-    auto* gb = new QGroupBox("Nota", AreaGestione());
+    Intestazione t = creaIntestazione("Nota");
+    QGroupBox* gb = t.box;
     gb->setObjectName("gbTestata");
-    auto* g = new QGridLayout(gb);
     gbTipoNota = new QGroupBox(gb);
     gbTipoNota->setObjectName("gbTipoNota");
-    auto* t = new QHBoxLayout(gbTipoNota);
+    auto* tipo = new QHBoxLayout(gbTipoNota);
     rbNotaDiCredito = new QRadioButton("Nota di Credito", gbTipoNota);
     rbNotaDiCredito->setObjectName("rbNotaDiCredito");
     rbNotaDiDebito = new QRadioButton("Nota di Debito", gbTipoNota);
     rbNotaDiDebito->setObjectName("rbNotaDiDebito");
-    t->addWidget(rbNotaDiCredito);
-    t->addWidget(rbNotaDiDebito);
+    tipo->addWidget(rbNotaDiCredito);
+    tipo->addWidget(rbNotaDiDebito);
     editNumeroNota = campoTesto(gb, "editNumeroNota", true, 8);
     editAnno = campoTesto(gb, "editAnno", true, 5);
     editData = new KvaEditData(gb);
@@ -108,7 +107,10 @@ void TFormNoteAccredito::creaTestata() {
     bConfermaNota = new QPushButton("Conferma Nota Variazione", gb);
     bConfermaNota->setObjectName("bConfermaNota");
 
-    g->addWidget(gbTipoNota, 0, 0, 1, 4);
+    t.griglia->addWidget(gbTipoNota, 0, 0, 1, 4);
+    // Four fields a row under the kind.
+    t.campi = GrigliaCampi(t.griglia, 4);
+    t.campi.vaiARiga(1);
     const QList<std::pair<QString, QWidget*>> campi = {
         {"Numero", editNumeroNota},          {"Anno", editAnno},
         {"Data", editData},                  {"Cod. Cliente", lcbCodiceCliente},
@@ -116,16 +118,11 @@ void TFormNoteAccredito::creaTestata() {
         {"Num.Fatt.", editNumeroFattura},    {"Data Fattura", editDataFattura},
         {"Totale Fatt.", editTotaleFattura}, {"Totale Nota Accredito", editTotaleNota},
         {"Ultima Creazione FE", editUltimaCreazioneFE}, {"N. Invio", editProgressivoInvio}};
-    for (int i = 0; i < campi.size(); ++i) {
-        auto* l = new QLabel(campi[i].first, gb);
-        l->setBuddy(campi[i].second);
-        g->addWidget(l, 1 + i / 4, (i % 4) * 2);
-        g->addWidget(campi[i].second, 1 + i / 4, (i % 4) * 2 + 1);
-    }
-    g->addWidget(lblRimanenza, 0, 4);
-    g->addWidget(editRimanenza, 0, 5);
-    g->addWidget(bConfermaNota, 0, 6, 1, 2);
-    g->setColumnStretch(8, 1);
+    for (const auto& [etichetta, campo] : campi) t.campi.posa(etichetta, campo);
+    t.griglia->addWidget(lblRimanenza, 0, 4);
+    t.griglia->addWidget(editRimanenza, 0, 5);
+    t.griglia->addWidget(bConfermaNota, 0, 6, 1, 2);
+    t.griglia->setColumnStretch(8, 1);
 
     connect(legami_, &LegameCampi::modificato, this, [this] { ImpostaDatiModificati(); });
     legami_->data(editData, "data_nota_accredito_addebito");
