@@ -1,4 +1,5 @@
 #include "invoicing/RigheDaFatturare.h"
+#include "core/RiferimentoDDT.h"
 #include "core/FatturaImmediataInterfacce.h"
 #include "db/Connection.h"
 #include "invoicing/FattureVendita.h"
@@ -348,8 +349,8 @@ void AggiungiRigheDaFatturare(RowSet& righe, const RowSet& da, const OpzioniRiem
             ddtCorrente = ddt;
             ordineCorrente = 0;   // each DDT's block names its own orders
             const int r = nuovaLinea(righe, o, ++blocco, ddt, 0);
-            righe.setValue(r, "descrizione_riga", "Rif. ns DDT n." + da.at(i, "codice_bolla").asString() + " del " +
-                                                      data(da.at(i, "data_bolla")));
+            righe.setValue(r, "descrizione_riga",
+                           riferimentoDDT(da.at(i, "codice_bolla").asString(), da.at(i, "data_bolla").asDate()));
             righe.setValue(r, "codice_bolla", da.value(i, "codice_bolla"));
             righe.setValue(r, "data_bolla", da.value(i, "data_bolla"));
         }

@@ -1,4 +1,5 @@
 #include "invoicing/creazione/CreazioneFatture.h"
+#include "core/RiferimentoDDT.h"
 #include "core/TMDPrincipale.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
@@ -434,9 +435,7 @@ private:
             LineaArticolo l;
             l.acconto = acconto(ordine);
             if (primaRiga) {
-                riferimento("Rif. ns DDT n." + campo(i, c.bolla).asString() + " del " +
-                                dataBreve(r.value(i, c.dataBolla)),
-                            QVariant(), ddt);
+                riferimento(riferimentoDDT(campo(i, c.bolla).asString(), campo(i, c.dataBolla).asDate()), QVariant(), ddt);
                 primaRiga = false;
             }
             if (!campo(i, c.generatoDaDdt).asBoolean() && ordine != ultimo) {
