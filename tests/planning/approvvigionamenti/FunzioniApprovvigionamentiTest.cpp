@@ -115,15 +115,12 @@ TEST_F(FunzioniApprovvigionamentiTest, EsplosoConLeGiacenzeDelNetting) {
 // first, and the explosion does not run the whole netting.
 TEST_F(FunzioniApprovvigionamentiTest, EsplosioneApertaNellIstruzione) {
     rigaOrdine(1, "PF", 0, 2, 5);
-    db().exec("CREATE TEMP TABLE esploso_pianificazione_acquisti_temp AS"
-              " SELECT * FROM iea_esploso_ordine_cliente_con_disponibilita()");
     for (const TestoSql& sql : {TestoSql("EXPLAIN SELECT * FROM iea_esploso_ordine_cliente_con_disponibilita()"),
                                 TestoSql("EXPLAIN SELECT * FROM acq_custom.righe_pianificazione_acquisti("
                                          "current_date, false)")}) {
         const QString piano = righe(sql).join('\n');
         EXPECT_FALSE(piano.contains("Function Scan")) << piano.toStdString();
     }
-    db().exec("DROP TABLE pg_temp.esploso_pianificazione_acquisti_temp");
 }
 
 TEST_F(FunzioniApprovvigionamentiTest, RiferimentiDelleCommesseERichiesteInCorso) {
