@@ -30,7 +30,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -73,7 +72,8 @@ TFormIngressoDDT::TFormIngressoDDT(QWidget* owner) : TFormDocumento(owner) {
                        .titolo = "Carico DdT",
                        .titoloNuovo = "Carico DdT",
                        .titoloSalvato = {},
-                       .campoNuovo = editCausale});
+                       .campoNuovo = editCausale,
+                       .quotaSchermo = 0.9});
     collegaLegami(legami_);
     creaNonConformita();
 
@@ -83,7 +83,6 @@ TFormIngressoDDT::TFormIngressoDDT(QWidget* owner) : TFormDocumento(owner) {
     mostraRighe();
     SetDatiModificati(false);
     SetStato(fgIniziale);
-    if (const QScreen* s = screen()) resize(s->availableGeometry().size() * 0.9);
 }
 
 TFormIngressoDDT::~TFormIngressoDDT() { sganciaGriglie(); }
@@ -386,16 +385,11 @@ void TFormIngressoDDT::ImpostaClienteFornitore() {
     const bool cliente = causale.attiva();
     if (soggetti_ && cliente == modoCliente_) return;
     modoCliente_ = cliente;
-    if (cliente)
-        soggetti_ = ListaLookup::crea(ConnessionePrincipale(),
-                                      "SELECT codice_soggetto, nome_soggetto FROM clienti_fornitori"
-                                      " WHERE cliente=TRUE AND soggetto_attivo ORDER BY nome_soggetto",
-                                      "codice_soggetto", "nome_soggetto");
-    else
-        soggetti_ = ListaLookup::crea(ConnessionePrincipale(),
-                                      "SELECT codice_soggetto, nome_soggetto FROM clienti_fornitori"
-                                      " WHERE fornitore=TRUE AND soggetto_attivo ORDER BY nome_soggetto",
-                                      "codice_soggetto", "nome_soggetto");
+    soggetti_ = ListaLookup::crea(ConnessionePrincipale(),
+                                  "SELECT codice_soggetto, nome_soggetto FROM clienti_fornitori"
+                                  " WHERE CASE WHEN :cliente THEN cliente ELSE fornitore END AND soggetto_attivo"
+                                  " ORDER BY nome_soggetto",
+                                  "codice_soggetto", "nome_soggetto", {{"cliente", cliente}});
     editNomeSoggetto->clear();
     labelSoggetto->setText(cliente ? "Cliente" : "Fornitore");
     if (auto* dock = findChild<QDockWidget*>("dockRegistroFornitori"))
@@ -473,14 +467,18 @@ void TFormIngressoDDT::SelezionaTipologia(int indice) {
 
 // ---- the form protocol ------------------------------------------------------------------
 
-void TFormIngressoDDT::caricaNote(int idDDT) {
+// The note's header, then its rows, which the subject and causal read.
+void TFormIngressoDDT::leggiNote(int idDDT) {
     Connection& db = ConnessionePrincipale();
     testata_ = idd::CaricaTestata(db, idDDT);
     idDDT_ = idDDT;
-    ultimoNumeroRiga_ = idd::UltimoNumeroRiga(db, idDDT);
-    const QString soggetto = testata_.isEmpty() ? QString() : testata_.at(0, "codice_soggetto").asString();
-    const QString causale = testata_.isEmpty() ? QString() : testata_.at(0, "codice_causale").asString();
-    righe_ = idd::CaricaRighe(db, idDDT, soggetto, causale);
+    const auto campo = [this](const char* c) { return testata_.isEmpty() ? QString() : testata_.at(0, c).asString(); };
+    righe_ = idd::CaricaRighe(db, idDDT, campo("codice_soggetto"), campo("codice_causale"));
+}
+
+void TFormIngressoDDT::caricaNote(int idDDT) {
+    leggiNote(idDDT);
+    ultimoNumeroRiga_ = idd::UltimoNumeroRiga(ConnessionePrincipale(), idDDT);
     ImpostaClienteFornitore();
     mostraTestata();
     mostraRighe();
@@ -501,12 +499,7 @@ void TFormIngressoDDT::ApriPerModifica(const ParametriGestione& Parametri) {
 }
 
 void TFormIngressoDDT::RicaricaDDT(int IdDDTIngresso) {
-    Connection& db = ConnessionePrincipale();
-    testata_ = idd::CaricaTestata(db, IdDDTIngresso);
-    idDDT_ = IdDDTIngresso;
-    const QString soggetto = testata_.isEmpty() ? QString() : testata_.at(0, "codice_soggetto").asString();
-    const QString causale = testata_.isEmpty() ? QString() : testata_.at(0, "codice_causale").asString();
-    righe_ = idd::CaricaRighe(db, IdDDTIngresso, soggetto, causale);
+    leggiNote(IdDDTIngresso);
     mostraTestata();
     mostraRighe();
     AggiornaPulsanti(righe_.rowCount());

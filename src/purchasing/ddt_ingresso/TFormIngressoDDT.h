@@ -175,6 +175,7 @@ private:
     void aggiornaDidascalia();
     void impostaSolaLettura(bool chiusa);
     void impostaParteSalvataggio();
+    void leggiNote(int idDDT);
     void caricaNote(int idDDT);
     void controllaCondizioniFornitura();
     void dopoSalvataggio(int idDDT, int rigaCorrente);
