@@ -109,6 +109,13 @@ void KvaRowSetModel::modificaColonna(int c, const std::function<void(ColonnaGrig
     emit colonnaModificata(c);
 }
 
+void KvaRowSetModel::impostaVisibilita(int c, bool visibile) {
+    ColonnaGriglia& col = colonne_.at(size_t(c));
+    if (col.visibile == visibile) return;
+    col.visibile = visibile;
+    emit colonnaModificata(c);
+}
+
 void KvaRowSetModel::impostaDidascalia(const QString& campo, const QString& didascalia) {
     const int c = colonnaDi(campo);
     if (c >= 0) modificaColonna(c, [&](ColonnaGriglia& col) { col.didascalia = didascalia; });
@@ -391,11 +398,7 @@ QVariant KvaRowSetModel::data(const QModelIndex& index, int role) const {
     case Qt::BackgroundRole:
     case Qt::ForegroundRole:
     case Qt::FontRole:
-        for (const QString& nome : stiliCella(r, c)) {
-            const QVariant v = Stili::ruolo(nome, role);
-            if (v.isValid()) return v;
-        }
-        return {};
+        return ruoloStili(stiliCella(r, c), role);
     case RuoloValore:
         return valore(r, c);
     case RuoloRigaSorgente:
@@ -422,6 +425,28 @@ QVariant KvaRowSetModel::data(const QModelIndex& index, int role) const {
     }
     default:
         return {};
+    }
+}
+
+QVariant KvaRowSetModel::ruoloStili(const QStringList& stili, int role) {
+    for (const QString& nome : stili) {
+        const QVariant v = Stili::ruolo(nome, role);
+        if (v.isValid()) return v;
+    }
+    return {};
+}
+
+void KvaRowSetModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const {
+    const bool valido = index.isValid() && rs_ && index.row() < rs_->rowCount() && index.column() < columnCount();
+    std::optional<QStringList> stili;
+    for (QModelRoleData& d : roleDataSpan) {
+        const int ruolo = d.role();
+        if (valido && (ruolo == Qt::BackgroundRole || ruolo == Qt::ForegroundRole || ruolo == Qt::FontRole)) {
+            if (!stili) stili = stiliCella(index.row(), index.column());
+            d.setData(ruoloStili(*stili, ruolo));
+        } else {
+            d.setData(data(index, ruolo));
+        }
     }
 }
 

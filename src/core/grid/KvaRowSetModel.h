@@ -105,6 +105,9 @@ public:
     // Changes one column's description (caption, format, sum, style...).
     void modificaColonna(int c, const std::function<void(ColonnaGriglia&)>& modifica);
     void impostaDidascalia(const QString& campo, const QString& didascalia);
+    // Shows or hides one column: what its cells and caption show stays as it
+    // was, so nothing of them is drawn or measured again.
+    void impostaVisibilita(int c, bool visibile);
     int colonnaDi(const QString& campo) const;       // -1 when not shown
     int colonnaRowSet(int c) const;                  // -1 when the field is not in the row set
     TipoDato tipoColonna(int c) const;
@@ -160,6 +163,9 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // What a delegate asks of a cell at once (text, font, colours...): its
+    // styles are read once for all the roles they give.
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -178,6 +184,7 @@ signals:
 
 private:
     bool casella(int c) const;
+    static QVariant ruoloStili(const QStringList& stili, int role);
     void ricalcolaColonne();
     void ridefinisci(const std::function<void()>& cambio);
     void invalidaCache();

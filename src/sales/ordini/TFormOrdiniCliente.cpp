@@ -737,8 +737,8 @@ void TFormOrdiniCliente::mostraRighe() {
         if (a) a->setEnabled(dettagli);
     KvaRowSetModel* m = gridRighe->modello();
     for (const char* campo : {"rif_riga", "stato", "fatturata", "data_consegna_prevista", "data_spedizione_prevista"})
-        m->modificaColonna(m->colonnaDi(campo), [dettagli](ColonnaGriglia& c) { c.visibile = dettagli; });
-    m->modificaColonna(m->colonnaDi("qta_evasa"), [dettagli](ColonnaGriglia& c) { c.visibile = !dettagli; });
+        m->impostaVisibilita(m->colonnaDi(campo), dettagli);
+    m->impostaVisibilita(m->colonnaDi("qta_evasa"), !dettagli);
     pnlOpzioniEvasione->setVisible(dettagli);
     if (dipendenzeMostrate_ == dipendenze) mostraDipendenza(gridRighe->rigaCorrente());
     aggiornaTotale();
