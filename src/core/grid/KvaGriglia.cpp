@@ -335,8 +335,10 @@ KvaGriglia::KvaGriglia(QWidget* parent, const QString& nome) : QWidget(parent) {
     connect(modello_, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation verso, int da, int a) {
         if (verso == Qt::Horizontal) minimeDaRicalcolare(da, a);
     });
+    // Rows added after the first ones leave the typical content as it was
+    // (groups are gathered anew from every row).
     connect(modello_, &QAbstractItemModel::rowsInserted, this, [this] {
-        minimeDaRicalcolare();
+        if (raggruppata() || campioneAttuale() != campione_) minimeDaRicalcolare();
         if (vista_->isVisible()) colonneNellaVista();
     });
     connect(vista_->horizontalScrollBar(), &QScrollBar::valueChanged, piede_, ridisegnaPiede);
@@ -505,6 +507,18 @@ int KvaGriglia::larghezzaRichiesta(int colonna) const {
     return larghezzeRichieste_.value(colonna, vista_->header()->sectionSize(colonna));
 }
 
+std::vector<int> KvaGriglia::campioneAttuale() const {
+    std::vector<int> righe;
+    if (!raggruppata()) {
+        for (int r = 0; r < std::min(RigheCampione, proxy_->rowCount()); ++r)
+            righe.push_back(proxy_->mapToSource(proxy_->index(r, 0)).row());
+    } else {
+        righe = righeVisualizzate();
+        if (righe.size() > size_t(RigheCampione)) righe.resize(size_t(RigheCampione));
+    }
+    return righe;
+}
+
 void KvaGriglia::minimeDaRicalcolare(int da, int a) {
     if (!minimeValide_) return;
     for (int c = da; c <= a; ++c) minime_.remove(c);
@@ -518,14 +532,7 @@ int KvaGriglia::larghezzaMinima(int colonna) const {
         fontMisurato_ = vista_->font();
         fontIntestazione_ = vista_->header()->font();
         minime_.clear();
-        campione_.clear();
-        if (!raggruppata()) {
-            for (int r = 0; r < std::min(RigheCampione, proxy_->rowCount()); ++r)
-                campione_.push_back(proxy_->mapToSource(proxy_->index(r, 0)).row());
-        } else {
-            campione_ = righeVisualizzate();
-            if (campione_.size() > size_t(RigheCampione)) campione_.resize(size_t(RigheCampione));
-        }
+        campione_ = campioneAttuale();
         minimeValide_ = true;
     }
     auto trovata = minime_.constFind(colonna);

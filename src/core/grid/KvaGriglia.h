@@ -182,6 +182,7 @@ private:
     void minimeDaRicalcolare() { minimeValide_ = false; }
     void minimeDaRicalcolare(int da, int a);   // of the model columns da..a only
     int misuraMinima(int colonna) const;
+    std::vector<int> campioneAttuale() const;
     void preparaGruppi();
     QString chiaveGruppo(const QModelIndex& gruppo) const;
     void assicuraRigaCorrente();

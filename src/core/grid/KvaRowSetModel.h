@@ -87,6 +87,12 @@ public:
     void impostaRowSet(RowSet* rs);
     RowSet* rowSet() const { return rs_; }
     void sostituisci(RowSet nuovo);   // the bound row set takes `nuovo`; needs a bound row set
+    // The bound row set takes `tutte` when its own rows, as read and with no
+    // pending update, are the first rows of `tutte` (same columns, same
+    // values): the rows held stay where they are, with the focus and the
+    // selection on them, and the others arrive as rows inserted after them.
+    // False, and `tutte` untouched, otherwise.
+    bool estendi(RowSet&& tutte);
     void aggiorna();
 
     // Columns.
@@ -184,7 +190,6 @@ signals:
 
 private:
     bool casella(int c) const;
-    static QVariant ruoloStili(const QStringList& stili, int role);
     void ricalcolaColonne();
     void ridefinisci(const std::function<void()>& cambio);
     void invalidaCache();

@@ -786,8 +786,8 @@ void TFormOrdiniCliente::calcolaVistaRiga(int i, VistaRiga& v) const {
 }
 
 QString TFormOrdiniCliente::stileRiga(int riga) const {
-    const QString& stile = vistaRiga(riga).stile;
-    return !stile.isEmpty() && Stili::esisteCella(stile) ? stile : QString();
+    // The grid leaves out a style the installation does not have.
+    return vistaRiga(riga).stile;
 }
 
 void TFormOrdiniCliente::ImpostaRigheModificabili(bool Modificabili) {
