@@ -308,6 +308,11 @@ KvaGriglia::KvaGriglia(QWidget* parent, const QString& nome) : QWidget(parent) {
     connect(h, &QHeaderView::geometriesChanged, this, [this] {
         if (vista_->isVisible()) colonneNellaVista();
     });
+    // A caption measures with the sort arrow's room.
+    connect(h, &QHeaderView::sortIndicatorChanged, this, [this] {
+        didascalie_.clear();
+        minimeDaRicalcolare();
+    });
     // The tree's first column holds the group levels' indentation.
     connect(h, &QHeaderView::sectionMoved, this, [this] {
         if (raggruppata()) minimeDaRicalcolare();
@@ -333,7 +338,9 @@ KvaGriglia::KvaGriglia(QWidget* parent, const QString& nome) : QWidget(parent) {
         });
     });
     connect(modello_, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation verso, int da, int a) {
-        if (verso == Qt::Horizontal) minimeDaRicalcolare(da, a);
+        if (verso != Qt::Horizontal) return;
+        for (int c = da; c <= a; ++c) didascalie_.remove(c);
+        minimeDaRicalcolare(da, a);
     });
     // Rows added after the first ones leave the typical content as it was
     // (groups are gathered anew from every row).
@@ -433,6 +440,7 @@ void KvaGriglia::dopoIlReset() {
             if (h->visualIndex(c) != c) h->moveSection(h->visualIndex(c), c);
         larghezzeRichieste_.clear();
         sceltePerMano_.clear();
+        didascalie_.clear();
         applicaDescrittori();
         const QString& campo = layoutInAttesa_.ordinamento;
         const int c = campo.isEmpty() ? -1 : modello_->colonnaDi(campo);
@@ -526,8 +534,10 @@ void KvaGriglia::minimeDaRicalcolare(int da, int a) {
 
 int KvaGriglia::larghezzaMinima(int colonna) const {
     // Captions and cells measured in another font measure nothing now.
-    if (minimeValide_ && (fontMisurato_ != vista_->font() || fontIntestazione_ != vista_->header()->font()))
+    if (minimeValide_ && (fontMisurato_ != vista_->font() || fontIntestazione_ != vista_->header()->font())) {
         minimeValide_ = false;
+        didascalie_.clear();
+    }
     if (!minimeValide_) {
         fontMisurato_ = vista_->font();
         fontIntestazione_ = vista_->header()->font();
@@ -546,13 +556,22 @@ int KvaGriglia::misuraMinima(int c) const {
     QAbstractItemDelegate* delegato = vista_->itemDelegateForColumn(c);
     if (!delegato) delegato = vista_->itemDelegate();
     const QStyleOptionViewItem opzioni = vista_->opzioniCella();
+    const int tipico = vista_->fontMetrics().averageCharWidth() * CaratteriTipici;
     int contenuto = 0;
-    for (int r : campione_) contenuto = std::max(contenuto, delegato->sizeHint(opzioni, modello_->index(r, c)).width());
-    contenuto = std::min(contenuto, vista_->fontMetrics().averageCharWidth() * CaratteriTipici);
+    for (int r : campione_) {
+        contenuto = std::max(contenuto, delegato->sizeHint(opzioni, modello_->index(r, c)).width());
+        if (contenuto >= tipico) break;   // no cell can ask for more
+    }
+    contenuto = std::min(contenuto, tipico);
     // The tree's first column also holds the group levels' indentation.
     if (raggruppata() && h->visualIndex(c) == 0) contenuto += vista_->indentation() * int(campiGruppo_.size());
-    // The header's own measure of its caption (none for a hidden section).
-    const int minima = std::max({h->minimumSectionSize(), h->sectionSizeHint(c), contenuto});
+    // The header's own measure of its caption (none for a hidden section),
+    // which new rows do not change.
+    auto didascalia = didascalie_.constFind(c);
+    if (didascalia == didascalie_.constEnd() && !h->isSectionHidden(c))
+        didascalia = didascalie_.insert(c, h->sectionSizeHint(c));
+    const int perDidascalia = didascalia != didascalie_.constEnd() ? *didascalia : h->sectionSizeHint(c);
+    const int minima = std::max({h->minimumSectionSize(), perDidascalia, contenuto});
     if (!h->isSectionHidden(c)) minime_.insert(c, minima);
     return minima;
 }

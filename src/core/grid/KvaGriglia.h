@@ -219,6 +219,7 @@ private:
     bool bordoTrascinato_ = false;
     bool adattamentoInAttesa_ = false;
     mutable QHash<int, int> minime_;
+    mutable QHash<int, int> didascalie_;   // per model column: its caption's width
     mutable std::vector<int> campione_;   // the rows that tell the typical content
     mutable bool minimeValide_ = false;
     mutable QFont fontMisurato_, fontIntestazione_;   // the view's and the header's when they were measured

@@ -868,7 +868,11 @@ TEST(Griglia, OgniColonnaMisurataUnaVoltaPerLeSueRighe) {
     s.g.vista()->setItemDelegate(delegato);
     s.g.modello()->aggiorna();
     const int righe = s.rs.rowCount() - 1;
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(delegato->misurate.value(c), righe) << c;
+    EXPECT_EQ(delegato->misurate.value(0), righe);
+    EXPECT_EQ(delegato->misurate.value(2), righe);
+    // The long description of the first row already asks for all the room
+    // a typical content gets: the rows after it are not measured.
+    EXPECT_EQ(delegato->misurate.value(1), 0);
 
     delegato->misurate.clear();
     s.g.modello()->modificaColonna(2, [](ColonnaGriglia& c) { c.formato.decimali = 4; });
