@@ -464,7 +464,9 @@ void TFrameRegistroSpalla::mostra(RowSet righe, bool conservaFocus, bool formDop
         return;
     }
     // The rest of the rows arrived: the same record stays focused and in sight,
-    // and the form is not loaded again.
+    // and the form is not loaded again. Rows that begin with those shown are
+    // added after them, and nothing of the rows in sight moves.
+    if (gridRegistro->modello()->estendi(std::move(righe))) return;
     const QVariantList chiave = chiaveRiga(queryRegistro_, RigaCorrente(), colonne_);
     QScrollBar* barra = gridRegistro->vista()->verticalScrollBar();
     const int scorrimento = barra->value();

@@ -42,9 +42,11 @@ public:
 // Loading never counts the table: the first page (Caricamento::pagina rows)
 // is read and shown at once; when it came back full, the whole result is
 // read on the next turn of the event loop, so the window is drawn and usable
-// before it. In a main registry the record the first page focuses goes to
-// the form once the whole list is in, and then only when the user has not
-// chosen another row meanwhile. While the search box holds a text the list is that search's
+// before it; when it begins with the rows shown, the others are added after
+// them and the rows in sight, the focus and the selection do not move. In a
+// main registry the record the first page focuses goes to the form once the
+// whole list is in, and then only when the user has not chosen another row
+// meanwhile. While the search box holds a text the list is that search's
 // result, read whole in one statement. Every statement is a whole statement
 // on the one connection, so nothing else waits on a half-read result.
 // Operations that need every row (locating a key, the insert row, refreshing

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace registroSpalla;
@@ -244,6 +245,40 @@ TEST_F(RegistroSpallaTest, PrimaPaginaSubitoPoiIlResto) {
     EXPECT_TRUE(f.registro->CaricamentoInCorso());
     f.PosizionaSuRecord("codice", "020");
     EXPECT_EQ(f.codiceMostrato(), "020");
+}
+
+// The rest of the list, when it begins with the rows shown, is added after
+// them: the grid is not laid out anew and the row chosen stays chosen. When
+// the rows shown changed meanwhile (another station's record now comes
+// first), the whole list replaces them, with the same record focused.
+TEST_F(RegistroSpallaTest, IlRestoDellaListaSiAggiungeDopoLaPrimaPagina) {
+    db().exec("INSERT INTO prova_gestione SELECT lpad(n::text, 3, '0'), 'riga ' || n FROM generate_series(1, 23) n");
+    for (const bool cambiata : {false, true}) {
+        SCOPED_TRACE(cambiata ? "prima pagina cambiata" : "prima pagina uguale");
+        if (cambiata) db().exec("INSERT INTO prova_gestione VALUES ('000', 'riga nuova')");
+        TFormProva f(nullptr, 5);
+        ASSERT_TRUE(f.registro->CaricamentoInCorso());
+        f.registro->FocalizzaRiga(3);
+        ASSERT_EQ(f.codiceMostrato(), cambiata ? "003" : "004");
+        const int caricamenti = f.caricamenti;
+        if (cambiata) db().exec("DELETE FROM prova_gestione WHERE codice = '001'");
+        KvaRowSetModel* m = f.registro->gridRegistro->modello();
+        QSignalSpy azzerato(m, &QAbstractItemModel::modelReset);
+        QSignalSpy aggiunte(m, &QAbstractItemModel::rowsInserted);
+
+        EXPECT_TRUE(attendi([&] { return !f.registro->CaricamentoInCorso(); }));
+        EXPECT_EQ(f.registro->GetQueryRegistro().rowCount(), 23);
+        EXPECT_EQ(azzerato.count(), cambiata ? 1 : 0);
+        ASSERT_EQ(aggiunte.count(), cambiata ? 0 : 1);
+        if (!cambiata) {
+            EXPECT_EQ(aggiunte.at(0).at(1).toInt(), 5);
+            EXPECT_EQ(aggiunte.at(0).at(2).toInt(), 22);
+        }
+        EXPECT_EQ(f.registro->GetQueryRegistro().at(f.registro->RigaCorrente(), "codice").asString(),
+                  f.codiceMostrato());
+        EXPECT_EQ(f.registro->gridRegistro->righeSelezionate(), std::vector<int>{f.registro->RigaCorrente()});
+        EXPECT_EQ(f.caricamenti, caricamenti);
+    }
 }
 
 // The record the first page focuses is read into the form once, after the

@@ -40,6 +40,10 @@ public:
 
 protected:
     bool filterAcceptsRow(int riga, const QModelIndex&) const override { return !filtro || filtro(riga); }
+    // The cell's roles together, as the row set's model gives them.
+    void multiData(const QModelIndex& indice, QModelRoleDataSpan ruoli) const override {
+        sourceModel()->multiData(mapToSource(indice), ruoli);
+    }
     bool lessThan(const QModelIndex& a, const QModelIndex& b) const override {
         return formati::confronta(a.data(KvaRowSetModel::RuoloValore), b.data(KvaRowSetModel::RuoloValore)) < 0;
     }
@@ -298,20 +302,34 @@ KvaGriglia::KvaGriglia(QWidget* parent, const QString& nome) : QWidget(parent) {
     connect(h, &QHeaderView::sectionResized, piede_, ridisegnaPiede);
     connect(h, &QHeaderView::sectionMoved, piede_, ridisegnaPiede);
     connect(h, &QHeaderView::geometriesChanged, piede_, ridisegnaPiede);
-    // Columns shown or hidden later (a saved layout, the window's state) fit as well.
+    // Columns shown or hidden later (a saved layout, the window's state) fit
+    // as well; a column shown is measured then, the others keep their
+    // measure (a hidden one has none).
     connect(h, &QHeaderView::geometriesChanged, this, [this] {
-        minimeDaRicalcolare();
         if (vista_->isVisible()) colonneNellaVista();
+    });
+    // A caption measures with the sort arrow's room.
+    connect(h, &QHeaderView::sortIndicatorChanged, this, [this] {
+        didascalie_.clear();
+        minimeDaRicalcolare();
+    });
+    // The tree's first column holds the group levels' indentation.
+    connect(h, &QHeaderView::sectionMoved, this, [this] {
+        if (raggruppata()) minimeDaRicalcolare();
     });
     connect(h, &QHeaderView::sectionResized, this,
             [this](int colonna, int, int nuova) { larghezzaCambiata(colonna, nuova); });
     // The narrowest widths follow what the columns hold: new rows fit at once,
     // changed values once the change is over (a value typed, a row filled
-    // cell by cell), in one fit.
-    connect(modello_, &QAbstractItemModel::modelReset, this, &KvaGriglia::minimeDaRicalcolare);
-    connect(modello_, &QAbstractItemModel::rowsRemoved, this, &KvaGriglia::minimeDaRicalcolare);
-    connect(modello_, &QAbstractItemModel::dataChanged, this, [this] {
-        minimeDaRicalcolare();
+    // cell by cell), in one fit. A change of some columns measures those
+    // again, not the others; the rows sorted or filtered anew are another
+    // sample of the content. New rows are measured from before the view's
+    // own reset, which fits the columns to them.
+    connect(modello_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { minimeDaRicalcolare(); });
+    connect(modello_, &QAbstractItemModel::rowsRemoved, this, [this] { minimeDaRicalcolare(); });
+    connect(proxy_, &QAbstractItemModel::layoutChanged, this, [this] { minimeDaRicalcolare(); });
+    connect(modello_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& da, const QModelIndex& a) {
+        minimeDaRicalcolare(da.column(), a.column());
         if (adattamentoInAttesa_) return;
         adattamentoInAttesa_ = true;
         QTimer::singleShot(0, this, [this] {
@@ -319,9 +337,15 @@ KvaGriglia::KvaGriglia(QWidget* parent, const QString& nome) : QWidget(parent) {
             if (vista_->isVisible()) colonneNellaVista();
         });
     });
-    connect(modello_, &QAbstractItemModel::headerDataChanged, this, &KvaGriglia::minimeDaRicalcolare);
+    connect(modello_, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation verso, int da, int a) {
+        if (verso != Qt::Horizontal) return;
+        for (int c = da; c <= a; ++c) didascalie_.remove(c);
+        minimeDaRicalcolare(da, a);
+    });
+    // Rows added after the first ones leave the typical content as it was
+    // (groups are gathered anew from every row).
     connect(modello_, &QAbstractItemModel::rowsInserted, this, [this] {
-        minimeDaRicalcolare();
+        if (raggruppata() || campioneAttuale() != campione_) minimeDaRicalcolare();
         if (vista_->isVisible()) colonneNellaVista();
     });
     connect(vista_->horizontalScrollBar(), &QScrollBar::valueChanged, piede_, ridisegnaPiede);
@@ -335,8 +359,9 @@ KvaGriglia::KvaGriglia(QWidget* parent, const QString& nome) : QWidget(parent) {
     connect(vista_, &QTreeView::expanded, this, [this](const QModelIndex& i) {
         if (raggruppata()) gruppiChiusi_.remove(chiaveGruppo(i));
     });
+    // A column's new caption or cells have been told by the model's signals
+    // (and measured again); here its visibility and width.
     connect(modello_, &KvaRowSetModel::colonnaModificata, this, [this](int c) {
-        minimeDaRicalcolare();
         applicaDescrittore(c, false);
         if (vista_->isVisible()) colonneNellaVista();
         piede_->update();
@@ -401,6 +426,7 @@ void KvaGriglia::collegaVista() {
 }
 
 void KvaGriglia::primaDelReset() {
+    minimeDaRicalcolare();
     if (!inApplicazione_) layoutInAttesa_ = layoutColonne();
     correnteInAttesa_ = rigaCorrente();
 }
@@ -414,6 +440,7 @@ void KvaGriglia::dopoIlReset() {
             if (h->visualIndex(c) != c) h->moveSection(h->visualIndex(c), c);
         larghezzeRichieste_.clear();
         sceltePerMano_.clear();
+        didascalie_.clear();
         applicaDescrittori();
         const QString& campo = layoutInAttesa_.ordinamento;
         const int c = campo.isEmpty() ? -1 : modello_->colonnaDi(campo);
@@ -427,7 +454,6 @@ void KvaGriglia::dopoIlReset() {
         applicaLayout(layoutInAttesa_);
     }
     if (raggruppata()) preparaGruppi();
-    minimeDaRicalcolare();
     impostaLarghezzaAutomatica(larghezzaAutomatica_);
     // New data start from the first row, like a dataset opened again; a
     // regrouping of the same rows keeps the row the user was on.
@@ -489,17 +515,34 @@ int KvaGriglia::larghezzaRichiesta(int colonna) const {
     return larghezzeRichieste_.value(colonna, vista_->header()->sectionSize(colonna));
 }
 
+std::vector<int> KvaGriglia::campioneAttuale() const {
+    std::vector<int> righe;
+    if (!raggruppata()) {
+        for (int r = 0; r < std::min(RigheCampione, proxy_->rowCount()); ++r)
+            righe.push_back(proxy_->mapToSource(proxy_->index(r, 0)).row());
+    } else {
+        righe = righeVisualizzate();
+        if (righe.size() > size_t(RigheCampione)) righe.resize(size_t(RigheCampione));
+    }
+    return righe;
+}
+
+void KvaGriglia::minimeDaRicalcolare(int da, int a) {
+    if (!minimeValide_) return;
+    for (int c = da; c <= a; ++c) minime_.remove(c);
+}
+
 int KvaGriglia::larghezzaMinima(int colonna) const {
+    // Captions and cells measured in another font measure nothing now.
+    if (minimeValide_ && (fontMisurato_ != vista_->font() || fontIntestazione_ != vista_->header()->font())) {
+        minimeValide_ = false;
+        didascalie_.clear();
+    }
     if (!minimeValide_) {
+        fontMisurato_ = vista_->font();
+        fontIntestazione_ = vista_->header()->font();
         minime_.clear();
-        campione_.clear();
-        if (!raggruppata()) {
-            for (int r = 0; r < std::min(RigheCampione, proxy_->rowCount()); ++r)
-                campione_.push_back(proxy_->mapToSource(proxy_->index(r, 0)).row());
-        } else {
-            campione_ = righeVisualizzate();
-            if (campione_.size() > size_t(RigheCampione)) campione_.resize(size_t(RigheCampione));
-        }
+        campione_ = campioneAttuale();
         minimeValide_ = true;
     }
     auto trovata = minime_.constFind(colonna);
@@ -513,13 +556,22 @@ int KvaGriglia::misuraMinima(int c) const {
     QAbstractItemDelegate* delegato = vista_->itemDelegateForColumn(c);
     if (!delegato) delegato = vista_->itemDelegate();
     const QStyleOptionViewItem opzioni = vista_->opzioniCella();
+    const int tipico = vista_->fontMetrics().averageCharWidth() * CaratteriTipici;
     int contenuto = 0;
-    for (int r : campione_) contenuto = std::max(contenuto, delegato->sizeHint(opzioni, modello_->index(r, c)).width());
-    contenuto = std::min(contenuto, vista_->fontMetrics().averageCharWidth() * CaratteriTipici);
+    for (int r : campione_) {
+        contenuto = std::max(contenuto, delegato->sizeHint(opzioni, modello_->index(r, c)).width());
+        if (contenuto >= tipico) break;   // no cell can ask for more
+    }
+    contenuto = std::min(contenuto, tipico);
     // The tree's first column also holds the group levels' indentation.
     if (raggruppata() && h->visualIndex(c) == 0) contenuto += vista_->indentation() * int(campiGruppo_.size());
-    // The header's own measure of its caption (none for a hidden section).
-    const int minima = std::max({h->minimumSectionSize(), h->sectionSizeHint(c), contenuto});
+    // The header's own measure of its caption (none for a hidden section),
+    // which new rows do not change.
+    auto didascalia = didascalie_.constFind(c);
+    if (didascalia == didascalie_.constEnd() && !h->isSectionHidden(c))
+        didascalia = didascalie_.insert(c, h->sectionSizeHint(c));
+    const int perDidascalia = didascalia != didascalie_.constEnd() ? *didascalia : h->sectionSizeHint(c);
+    const int minima = std::max({h->minimumSectionSize(), perDidascalia, contenuto});
     if (!h->isSectionHidden(c)) minime_.insert(c, minima);
     return minima;
 }

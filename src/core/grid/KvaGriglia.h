@@ -4,6 +4,7 @@
 #include "core/grid/KvaRowSetModel.h"
 #include "core/grid/LayoutGriglia.h"
 #include "core/grid/MimeRegistro.h"
+#include <QFont>
 #include <QHash>
 #include <QSet>
 #include <QWidget>
@@ -179,7 +180,9 @@ private:
     void colonneNellaVista();
     void larghezzaCambiata(int colonna, int nuova);
     void minimeDaRicalcolare() { minimeValide_ = false; }
+    void minimeDaRicalcolare(int da, int a);   // of the model columns da..a only
     int misuraMinima(int colonna) const;
+    std::vector<int> campioneAttuale() const;
     void preparaGruppi();
     QString chiaveGruppo(const QModelIndex& gruppo) const;
     void assicuraRigaCorrente();
@@ -216,8 +219,10 @@ private:
     bool bordoTrascinato_ = false;
     bool adattamentoInAttesa_ = false;
     mutable QHash<int, int> minime_;
+    mutable QHash<int, int> didascalie_;   // per model column: its caption's width
     mutable std::vector<int> campione_;   // the rows that tell the typical content
     mutable bool minimeValide_ = false;
+    mutable QFont fontMisurato_, fontIntestazione_;   // the view's and the header's when they were measured
     QString testoVuoto_;
     bool piede_visibile_ = false;
     int ultimaCorrente_ = -2;

@@ -58,6 +58,29 @@ void KvaRowSetModel::sostituisci(RowSet nuovo) {
     rilasciaInSottofondo(std::move(vecchie));
 }
 
+bool KvaRowSetModel::estendi(RowSet&& tutte) {
+    if (!rs_) throw EKvaError(QStringLiteral("Nessun insieme di righe collegato alla griglia"));
+    const int tenute = rs_->rowCount();
+    if (rs_->hasPendingUpdates() || tutte.rowCount() < tenute || tutte.columnCount() != rs_->columnCount())
+        return false;
+    for (int c = 0; c < rs_->columnCount(); ++c) {
+        const RowSet::Colonna &mia = rs_->colonne()[size_t(c)], &nuova = tutte.colonne()[size_t(c)];
+        if (mia.nome != nuova.nome || mia.oid != nuova.oid) return false;
+    }
+    for (int r = 0; r < tenute; ++r)
+        for (int c = 0; c < rs_->columnCount(); ++c) {
+            const QVariant a = rs_->value(r, c), b = tutte.value(r, c);
+            if (a.isNull() != b.isNull() || (!a.isNull() && a != b)) return false;
+        }
+    const bool nuove = tutte.rowCount() > tenute;
+    if (nuove) beginInsertRows({}, tenute, tutte.rowCount() - 1);
+    RowSet vecchie = std::exchange(*rs_, std::move(tutte));
+    invalidaCache();
+    if (nuove) endInsertRows();
+    rilasciaInSottofondo(std::move(vecchie));
+    return true;
+}
+
 void KvaRowSetModel::aggiorna() {
     beginResetModel();
     ricalcolaColonne();
@@ -106,6 +129,13 @@ void KvaRowSetModel::modificaColonna(int c, const std::function<void(ColonnaGrig
     somme_[size_t(c)].reset();
     emit headerDataChanged(Qt::Horizontal, c, c);
     if (rowCount() > 0) emit dataChanged(index(0, c), index(rowCount() - 1, c));
+    emit colonnaModificata(c);
+}
+
+void KvaRowSetModel::impostaVisibilita(int c, bool visibile) {
+    ColonnaGriglia& col = colonne_.at(size_t(c));
+    if (col.visibile == visibile) return;
+    col.visibile = visibile;
     emit colonnaModificata(c);
 }
 
@@ -365,6 +395,26 @@ void KvaRowSetModel::impostaIconaColonna(const QString& campo, std::function<int
     });
 }
 
+namespace {
+
+// The cell's styles, each looked up once for every role asked of it.
+std::vector<const StileCella*> risolti(const QStringList& nomi) {
+    std::vector<const StileCella*> stili;
+    stili.reserve(size_t(nomi.size()));
+    for (const QString& nome : nomi) stili.push_back(&Stili::cella(nome));
+    return stili;
+}
+
+QVariant ruoloStili(const std::vector<const StileCella*>& stili, int role) {
+    for (const StileCella* stile : stili) {
+        const QVariant v = Stili::ruolo(*stile, role);
+        if (v.isValid()) return v;
+    }
+    return {};
+}
+
+}  // namespace
+
 QVariant KvaRowSetModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !rs_ || index.row() >= rs_->rowCount() || index.column() >= columnCount()) return {};
     const int r = index.row(), c = index.column();
@@ -391,11 +441,7 @@ QVariant KvaRowSetModel::data(const QModelIndex& index, int role) const {
     case Qt::BackgroundRole:
     case Qt::ForegroundRole:
     case Qt::FontRole:
-        for (const QString& nome : stiliCella(r, c)) {
-            const QVariant v = Stili::ruolo(nome, role);
-            if (v.isValid()) return v;
-        }
-        return {};
+        return ruoloStili(risolti(stiliCella(r, c)), role);
     case RuoloValore:
         return valore(r, c);
     case RuoloRigaSorgente:
@@ -422,6 +468,20 @@ QVariant KvaRowSetModel::data(const QModelIndex& index, int role) const {
     }
     default:
         return {};
+    }
+}
+
+void KvaRowSetModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const {
+    const bool valido = index.isValid() && rs_ && index.row() < rs_->rowCount() && index.column() < columnCount();
+    std::optional<std::vector<const StileCella*>> stili;
+    for (QModelRoleData& d : roleDataSpan) {
+        const int ruolo = d.role();
+        if (valido && (ruolo == Qt::BackgroundRole || ruolo == Qt::ForegroundRole || ruolo == Qt::FontRole)) {
+            if (!stili) stili = risolti(stiliCella(index.row(), index.column()));
+            d.setData(ruoloStili(*stili, ruolo));
+        } else {
+            d.setData(data(index, ruolo));
+        }
     }
 }
 

@@ -87,6 +87,12 @@ public:
     void impostaRowSet(RowSet* rs);
     RowSet* rowSet() const { return rs_; }
     void sostituisci(RowSet nuovo);   // the bound row set takes `nuovo`; needs a bound row set
+    // The bound row set takes `tutte` when its own rows, as read and with no
+    // pending update, are the first rows of `tutte` (same columns, same
+    // values): the rows held stay where they are, with the focus and the
+    // selection on them, and the others arrive as rows inserted after them.
+    // False, and `tutte` untouched, otherwise.
+    bool estendi(RowSet&& tutte);
     void aggiorna();
 
     // Columns.
@@ -105,6 +111,9 @@ public:
     // Changes one column's description (caption, format, sum, style...).
     void modificaColonna(int c, const std::function<void(ColonnaGriglia&)>& modifica);
     void impostaDidascalia(const QString& campo, const QString& didascalia);
+    // Shows or hides one column: what its cells and caption show stays as it
+    // was, so nothing of them is drawn or measured again.
+    void impostaVisibilita(int c, bool visibile);
     int colonnaDi(const QString& campo) const;       // -1 when not shown
     int colonnaRowSet(int c) const;                  // -1 when the field is not in the row set
     TipoDato tipoColonna(int c) const;
@@ -160,6 +169,9 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // What a delegate asks of a cell at once (text, font, colours...): its
+    // styles are read once for all the roles they give.
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;

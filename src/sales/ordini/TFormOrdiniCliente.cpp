@@ -737,8 +737,8 @@ void TFormOrdiniCliente::mostraRighe() {
         if (a) a->setEnabled(dettagli);
     KvaRowSetModel* m = gridRighe->modello();
     for (const char* campo : {"rif_riga", "stato", "fatturata", "data_consegna_prevista", "data_spedizione_prevista"})
-        m->modificaColonna(m->colonnaDi(campo), [dettagli](ColonnaGriglia& c) { c.visibile = dettagli; });
-    m->modificaColonna(m->colonnaDi("qta_evasa"), [dettagli](ColonnaGriglia& c) { c.visibile = !dettagli; });
+        m->impostaVisibilita(m->colonnaDi(campo), dettagli);
+    m->impostaVisibilita(m->colonnaDi("qta_evasa"), !dettagli);
     pnlOpzioniEvasione->setVisible(dettagli);
     if (dipendenzeMostrate_ == dipendenze) mostraDipendenza(gridRighe->rigaCorrente());
     aggiornaTotale();
@@ -786,8 +786,8 @@ void TFormOrdiniCliente::calcolaVistaRiga(int i, VistaRiga& v) const {
 }
 
 QString TFormOrdiniCliente::stileRiga(int riga) const {
-    const QString& stile = vistaRiga(riga).stile;
-    return !stile.isEmpty() && Stili::esisteCella(stile) ? stile : QString();
+    // The grid leaves out a style the installation does not have.
+    return vistaRiga(riga).stile;
 }
 
 void TFormOrdiniCliente::ImpostaRigheModificabili(bool Modificabili) {

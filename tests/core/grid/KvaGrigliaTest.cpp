@@ -1,5 +1,6 @@
 #include "core/KvaMessageDialog.h"
 #include "core/ListaLookup.h"
+#include "core/grid/DelegatoGriglia.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/RilascioRegistro.h"
 #include "RigheProva.h"
@@ -842,4 +843,62 @@ TEST(Griglia, LaLarghezzaSceltaDallUtenteResta) {
     EXPECT_EQ(s.h->sectionSize(2), scelta);
     s.g.vista()->setColumnWidth(2, scelta + 5);
     EXPECT_GE(s.h->sectionSize(2), s.perDidascalia(2));
+}
+
+// The grid's delegate, counting the cells it measures by column. Row 0 is
+// left out: the view itself asks it for its rows' height.
+class DelegatoContato : public DelegatoGriglia {
+public:
+    using DelegatoGriglia::DelegatoGriglia;
+    mutable QHash<int, int> misurate;
+    QSize sizeHint(const QStyleOptionViewItem& opzioni, const QModelIndex& indice) const override {
+        if (indice.row() > 0) ++misurate[indice.column()];
+        return DelegatoGriglia::sizeHint(opzioni, indice);
+    }
+};
+
+// A column's narrowest width is measured once for the rows it holds: a change
+// of one column measures that column again, not the others; columns hidden
+// and shown again, by the window or by the user, are not measured again; a
+// new font measures them all in it.
+TEST(Griglia, OgniColonnaMisurataUnaVoltaPerLeSueRighe) {
+    GrigliaStretta s;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.g));
+    auto* delegato = new DelegatoContato(s.g.vista());
+    s.g.vista()->setItemDelegate(delegato);
+    s.g.modello()->aggiorna();
+    const int righe = s.rs.rowCount() - 1;
+    EXPECT_EQ(delegato->misurate.value(0), righe);
+    EXPECT_EQ(delegato->misurate.value(2), righe);
+    // The long description of the first row already asks for all the room
+    // a typical content gets: the rows after it are not measured.
+    EXPECT_EQ(delegato->misurate.value(1), 0);
+
+    delegato->misurate.clear();
+    s.g.modello()->modificaColonna(2, [](ColonnaGriglia& c) { c.formato.decimali = 4; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delegato->misurate.value(0), 0);
+    EXPECT_EQ(delegato->misurate.value(1), 0);
+    EXPECT_EQ(delegato->misurate.value(2), righe);
+    s.larga(200);
+    for (int r = 0; r < s.rs.rowCount(); ++r) EXPECT_GE(s.h->sectionSize(2), s.perCella(r, 2)) << r;
+
+    delegato->misurate.clear();
+    s.g.modello()->impostaVisibilita(0, false);
+    s.h->setSectionHidden(1, true);
+    s.larga(780);
+    s.h->setSectionHidden(1, false);
+    s.g.modello()->impostaVisibilita(0, true);
+    s.larga(200);
+    EXPECT_TRUE(delegato->misurate.isEmpty());
+    EXPECT_FALSE(s.h->isSectionHidden(0));
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(s.h->sectionSize(c), s.g.larghezzaMinima(c)) << c;
+
+    const int prima = s.g.larghezzaMinima(2);
+    QFont grande = s.g.vista()->font();
+    grande.setPointSizeF(grande.pointSizeF() * 2);
+    s.g.vista()->setFont(grande);
+    s.larga(201);
+    EXPECT_GT(s.g.larghezzaMinima(2), prima);
+    for (int r = 0; r < s.rs.rowCount(); ++r) EXPECT_GE(s.h->sectionSize(2), s.perCella(r, 2)) << r;
 }
