@@ -227,6 +227,9 @@ inline Misura apriRegistro(TFrameRegistroSpalla* registro) {
     m.prime = ms(t);
     m.mostrate = registro->gridRegistro->vista()->model()->rowCount();
     while (!finito) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // What the views left for the next turn (the layout of rows added at the
+    // end) is still the user's wait.
+    QCoreApplication::processEvents();
     m.tutte = ms(t);
     QObject::disconnect(c);
     m.righe = registro->GetQueryRegistro().rowCount();
