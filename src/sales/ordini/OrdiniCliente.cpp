@@ -21,6 +21,16 @@ QDate DatiOrdine::dataOrdine() const {
     return testata.rowCount() > 0 ? testata.at(0, "data_ordine").asDate() : QDate();
 }
 
+QString DatiOrdine::valoreTestata(const char* colonna) const {
+    return testata.isEmpty() ? QString() : testata.at(0, colonna).asString();
+}
+
+bool DatiOrdine::righeMostrateIn(std::initializer_list<int> stati) const {
+    for (int i = 0; i < righe.rowCount() && vistaDettagli; ++i)
+        if (std::find(stati.begin(), stati.end(), righe.at(i, "stato_riga").asInteger()) != stati.end()) return true;
+    return false;
+}
+
 namespace ordini {
 
 const TipoDocumento TipoOrdineCliente({
@@ -85,6 +95,29 @@ QString didascaliaPannelloRighe(int tipologia) {
     case TipoInRitardo: return QStringLiteral("Righe di Ordine in Ritardo");
     default: return QStringLiteral("Righe di Ordine");
     }
+}
+
+FrammentoSql condizioneTipologia(int tipologia) {
+    const FrammentoSql riga("EXISTS (SELECT 1 FROM ordini_clienti_righe l"
+                            " WHERE l.id_ordine_cliente = ordini_clienti.id_ordine_cliente");
+    switch (tipologia) {
+    case TipoDaEvadere: return riga + " AND l.stato_riga IN (0, 6, 9))";
+    case TipoEvasi: return riga + " AND l.stato_riga = 1)";
+    case TipoTutti: return riga + ")";
+    case TipoInRitardo: return riga + " AND l.stato_riga = 0 AND l.data_consegna_prevista < current_date)";
+    default: return FrammentoSql();
+    }
+}
+
+int tipologiaIniziale(Connection& db) {
+    return db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM ordini_clienti_righe WHERE stato_riga IN (0, 9))")
+               ? TipoDaEvadere
+               : TipoTutti;
+}
+
+bool ordiniInRitardo(Connection& db) {
+    return db.scalar<bool>(
+        "SELECT EXISTS (SELECT 1 FROM ordini_clienti_righe WHERE stato_riga = 0 AND data_consegna_prevista < now())");
 }
 
 QString statoVisualizzato(const QVariant& statoRiga, const QVariant& dataConsegna, const QDateTime& adesso,
@@ -154,6 +187,21 @@ bool colonnaModificabile(const QString& campo, bool vistaDettagli, const QVarian
     if (!vistaDettagli || !ordiniColonneModificabili().contains(campo)) return false;
     if (statoRiga.isNull() || Campo(statoRiga).asInteger() == DaEvadere) return true;
     return idFattura.isNull() && ordiniColonnePrezzo().contains(campo);
+}
+
+bool dipendente(const RowSet& righe, int riga) {
+    const QVariant dip = righe.value(riga, "numero_riga_dipendenza_evasione");
+    return !dip.isNull() && Campo(dip).asInteger() > 0;
+}
+
+QString stileStato(const QString& stato, bool dipendente) {
+    if (stato == "10") return dipendente ? "cxStyleRigaDipendenteDaEvadere" : "cxStyleRigaDaEvadere";
+    if (stato == "20") return dipendente ? "cxStyleRigaDipendenteDataScaduta" : "cxStyleRigaDataScaduta";
+    if (stato == "30") return dipendente ? "cxStyleRigaDipendenteEvasa" : "cxStyleRigaEvasa";
+    if (stato == "40" || stato == "44") return "cxStyleRigaAnnullata";
+    if (stato == "60") return "cxStyleRigaPrevisionale";
+    if (stato == "100") return "cxStyleRigaStandard";
+    return QString();
 }
 
 // ---- money ------------------------------------------------------------------------
@@ -233,6 +281,11 @@ PannelliCondizioni pannelliCondizioni(Connection& db, const QString& codiceTermi
                         {{"codice", codiceTermine}});
     if (t.isEmpty()) return {};
     return {t.at(0, "acconto").asBoolean(), t.at(0, "qac").asBoolean()};
+}
+
+bool accontoDoppio(const RowSet& testata) {
+    const auto impostato = [&testata](const char* c) { return Campo(testata.value(0, c)).asDecimal() != Decimal(0); };
+    return !testata.isEmpty() && impostato("acconto_percentuale") && impostato("acconto_valore");
 }
 
 Condizioni condizioniDa(const RowSet& testata, const PannelliCondizioni& pannelli) {
@@ -428,6 +481,25 @@ bool haRigheEvaseOAnnullate(Connection& db, const QVariant& idOrdine) {
                            {{"id", idOrdine}});
 }
 
+bool clienteModificabile(Connection& db, const DatiOrdine& d) {
+    // The stored lines decide, whichever view is shown.
+    return !haRigheEvaseOAnnullate(db, d.id()) && !d.righeMostrateIn({Evasa, Annullata});
+}
+
+QString telefonoContatto(const QList<QPair<QString, QString>>& contatti, const QString& nome) {
+    QString telefono;
+    for (const auto& [contatto, suo] : contatti)
+        if (!nome.isEmpty() && contatto.compare(nome, Qt::CaseInsensitive) == 0) telefono = suo;
+    return telefono;
+}
+
+QString capCittaProvincia(const RowSet& indirizzi, int i) {
+    return QStringList{indirizzi.at(i, "cap").asString(), indirizzi.at(i, "citta").asString(),
+                       indirizzi.at(i, "provincia").asString()}
+        .join(' ')
+        .simplified();
+}
+
 // ---- registries ------------------------------------------------------------------
 
 FrammentoSql articoliDellOrdine() {
@@ -462,6 +534,12 @@ FrammentoSql condizioneArticoliAcquistati(const QString& codiceSoggetto) {
            " FROM ordini_clienti o2 JOIN ordini_clienti_righe r2 USING (id_ordine_cliente)"
            " WHERE o2.codice_soggetto = " +
            codice + " GROUP BY r2.codice_articolo, r2.revisione_articolo)";
+}
+
+FrammentoSql condizioneArticoliCliente(const QString& codiceSoggetto) {
+    return FrammentoSql("NOT coalesce(articolo_obsoleto, false) AND (proprietario_articolo = ") +
+           FrammentoSql::valore(codiceSoggetto) +
+           " OR proprietario_articolo = (SELECT codice_soggetto FROM parametri_aziendali LIMIT 1))";
 }
 
 // ---- reading ----------------------------------------------------------------------
@@ -655,8 +733,7 @@ void carica(Connection& db, DatiOrdine& d, const QVariant& idOrdine, bool vistaD
     d.testata = leggiTestata(db, idOrdine);
     d.attributi = leggiAttributi(db, idOrdine);
     caricaRighe(db, d, vistaDettagli);
-    d.ScontiCliente =
-        scontiCliente(db, d.testata.isEmpty() ? QString() : d.testata.at(0, "codice_soggetto").asString());
+    d.ScontiCliente = scontiCliente(db, d.codiceSoggetto());
 }
 
 void nuovo(Connection& db, DatiOrdine& d, const QDate& oggi) {
@@ -855,6 +932,24 @@ QList<int> righeDipendenti(const RowSet& righe, const QVariant& numeroRiga) {
             righe.at(i, "numero_riga_dipendenza_evasione").asInteger() == numero)
             dipendenti << i;
     return dipendenti;
+}
+
+QString rifiutoEliminaRiga(const RowSet& righe, int riga) {
+    return righe.at(riga, "stato_riga").asInteger() != DaEvadere
+               ? QStringLiteral("Errore: possono essere eliminate solo le righe ordine da evadere")
+               : QString();
+}
+
+RigaEliminata rigaEliminata(const RowSet& righe, int riga) {
+    return {righe.stato(riga) != RowSet::Stato::Inserita, righe.value(riga, "numero_riga"),
+            righe.value(riga, "rif_riga")};
+}
+
+QList<int> dopoEliminazioneRiga(DatiOrdine& d, const RigaEliminata& e) {
+    if (!e.memorizzata) return {};
+    for (int a = d.attributi.rowCount() - 1; a >= 0; --a)
+        if (valori::uguali(d.attributi.value(a, "rif_riga"), e.rif)) d.attributi.deleteRow(a);
+    return righeDipendenti(d.righe, e.numero);
 }
 
 QList<QPair<int, QString>> righeScelteDipendenza(const RowSet& righe, const QVariant& numeroEscluso) {

@@ -84,7 +84,7 @@ void TFormOrdiniCliente::actClonaOrdineExecute() {
 }
 
 void TFormOrdiniCliente::ApriCliente() {
-    const QString cliente = dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, "codice_soggetto").asString();
+    const QString cliente = dati_.codiceSoggetto();
     ApriFinestraCollegata("TFormClienti", "codice_soggetto", cliente, 1);
 }
 
