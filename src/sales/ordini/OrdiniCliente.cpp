@@ -536,6 +536,72 @@ FrammentoSql condizioneArticoliAcquistati(const QString& codiceSoggetto) {
            codice + " GROUP BY r2.codice_articolo, r2.revisione_articolo)";
 }
 
+DefinizioneRegistro registroOrdini() {
+    DefinizioneRegistro d;
+    d.campi = FrammentoSql("id_ordine_cliente, data_ordine AS data, nome_soggetto, riferimento_cliente, codice_soggetto");
+    d.tabella = FrammentoSql("ordini_clienti JOIN clienti_fornitori USING (codice_soggetto)");
+    d.ordinamento = FrammentoSql("id_ordine_cliente DESC");
+    d.colonne = {{"id_ordine_cliente", "ID Ordine", true, true, 110},
+                 {"data", "Data", false, true, 100},
+                 {"nome_soggetto", "Nome Cliente", false, true, 200},
+                 {"riferimento_cliente", "Riferimento Cliente", false, false, 120}};
+    d.filtri = {DefinizioneRegistro::filtro("Codice o Nome Cliente", "codice_soggetto,nome_soggetto"),
+                DefinizioneRegistro::filtro("Codice Cliente", "codice_soggetto"),
+                DefinizioneRegistro::filtro("Nome Cliente", "nome_soggetto"),
+                DefinizioneRegistro::filtro("Riferimento Cliente", "riferimento_cliente"),
+                DefinizioneRegistro::filtro("ID Ordine Cliente", "id_ordine_cliente"),
+                DefinizioneRegistro::filtro("Referente Cliente", "ordini_clienti.referente"),
+                DefinizioneRegistro::filtro(FiltroArticoloContenuto, QString(), {articoliDellOrdine()}),
+                DefinizioneRegistro::filtro("Data Ordine", "data_ordine")};
+    return d;
+}
+
+DefinizioneRegistro registroArticoli() {
+    DefinizioneRegistro d;
+    d.campi = FrammentoSql("codice_articolo, descrizione_articolo, proprietario_articolo, codice_classe_articolo,"
+                           " codice_iva, nome_classe_articolo, codice_unita_misura, prezzo_listino,"
+                           " articolo_con_dipendenza_in_ordine");
+    d.tabella = FrammentoSql("articoli LEFT JOIN classi_articolo USING (codice_classe_articolo)");
+    d.condizioneFissa =
+        FrammentoSql("NOT coalesce(articolo_obsoleto, false) AND id_tipo_classe_articolo IN (0, 2, 7)");
+    d.ordinamento = FrammentoSql("codice_articolo");
+    d.colonne = {{"codice_articolo", "Codice", true, true, 100},
+                 {"descrizione_articolo", "Descrizione", false, true, 250},
+                 {"proprietario_articolo", "Proprietario Articolo", false, false, 250},
+                 {"codice_classe_articolo", "Codice Classe Articolo", false, true, 100},
+                 {"codice_iva", "Cod.Iva", false, true, 70}};
+    d.filtri = {
+        DefinizioneRegistro::filtro("Codice o Descrizione Articolo", "codice_articolo,descrizione_articolo"),
+        DefinizioneRegistro::filtro("Codice Articolo", "codice_articolo"),
+        DefinizioneRegistro::filtro("Descrizione Articolo", "descrizione_articolo"),
+        DefinizioneRegistro::filtro("Proprietario Articolo", "proprietario_articolo"),
+        DefinizioneRegistro::filtro("Codice o Descrizione Classe Articolo", "codice_classe_articolo,nome_classe_articolo")};
+    return d;
+}
+
+DefinizioneRegistro registroArticoliAcquistati() {
+    DefinizioneRegistro d;
+    d.campi = FrammentoSql("r.codice_articolo, r.revisione_articolo, a.descrizione_articolo, r.codice_unita_misura,"
+                           " o.data_ordine, r.quantita, r.prezzo_unitario, r.sconto_1, r.sconto_2, r.sconto_3,"
+                           " r.sconto_4");
+    d.tabella = FrammentoSql("ordini_clienti_righe r JOIN ordini_clienti o USING (id_ordine_cliente)"
+                             " JOIN articoli a ON a.codice_articolo = r.codice_articolo");
+    d.condizioneFissa = FrammentoSql("1 = 0");
+    d.ordinamento = FrammentoSql("r.codice_articolo");
+    d.colonne = {{"codice_articolo", "Codice Articolo", true, true, 100},
+                 {"revisione_articolo", "Rev", false, true, 30},
+                 {"descrizione_articolo", "Descrizione Articolo", false, true, 120},
+                 {"data_ordine", "Data", false, true, 70},
+                 {"quantita", "Qta", false, true, 40},
+                 {"prezzo_unitario", "Prezzo", false, true, 50},
+                 {"sconto_1", "Sc1", false, true, 30},
+                 {"sconto_2", "Sc2", false, true, 30}};
+    d.filtri = {DefinizioneRegistro::filtro("Codice o Descrizione Articolo", "r.codice_articolo,a.descrizione_articolo"),
+                DefinizioneRegistro::filtro("Codice Articolo", "r.codice_articolo"),
+                DefinizioneRegistro::filtro("Descrizione Articolo", "a.descrizione_articolo")};
+    return d;
+}
+
 FrammentoSql condizioneArticoliCliente(const QString& codiceSoggetto) {
     return FrammentoSql("NOT coalesce(articolo_obsoleto, false) AND (proprietario_articolo = ") +
            FrammentoSql::valore(codiceSoggetto) +
@@ -932,6 +998,20 @@ QList<int> righeDipendenti(const RowSet& righe, const QVariant& numeroRiga) {
             righe.at(i, "numero_riga_dipendenza_evasione").asInteger() == numero)
             dipendenti << i;
     return dipendenti;
+}
+
+int aggiungiAcquistato(Connection& db, DatiOrdine& d, const std::function<QVariant(const char*)>& valore,
+                       const QDateTime& adesso) {
+    const int r = nuovaRiga(d, adesso);
+    const QString articolo = Campo(valore("codice_articolo")).asString();
+    d.righe.setValue(r, "codice_articolo", articolo);
+    for (const char* c : {"codice_unita_misura", "prezzo_unitario", "sconto_1", "sconto_2"})
+        d.righe.setValue(r, c, valore(c));
+    d.righe.setValue(r, "descrizione_riga", valore("descrizione_articolo"));
+    const QVariantList rev = revisioniArticolo(db, articolo);
+    d.righe.setValue(r, "revisione_articolo", rev.isEmpty() ? QVariant() : rev.first());
+    postaRiga(d, r);
+    return r;
 }
 
 QString rifiutoEliminaRiga(const RowSet& righe, int riga) {

@@ -17,6 +17,7 @@
 #include <QPair>
 
 class TipoDocumento;
+struct DefinizioneRegistro;
 
 // The customer order as the order window edits it, and the rules that read,
 // price, check, number, write and delete it. No widget here.
@@ -212,6 +213,14 @@ QString capCittaProvincia(const RowSet& indirizzi, int i);
 // (split on "&&") are bound values, "%", "_" and "\" matched as themselves.
 FrammentoSql articoliDellOrdine();
 FrammentoSql condizioneArticoloContenuto(const QString& testo);
+inline const QString FiltroArticoloContenuto = QStringLiteral("Articolo Contenuto");
+// "Registro Ordini": the orders with their customer, newest first, its
+// searches ("Articolo Contenuto" among them).
+DefinizioneRegistro registroOrdini();
+// "Registro Articoli": the articles an order sells, not obsolete.
+DefinizioneRegistro registroArticoli();
+// "Prodotti Acquistati": the customer's order lines (none until a customer is chosen).
+DefinizioneRegistro registroArticoliAcquistati();
 // "Prodotti Acquistati": the customer's order lines of each article and
 // revision (a NULL revision as one more) from the latest order holding them.
 FrammentoSql condizioneArticoliAcquistati(const QString& codiceSoggetto);
@@ -253,6 +262,12 @@ QVariantList revisioniArticolo(Connection& db, const QString& codiceArticolo);
 // article is flagged; returns its index.
 int aggiungiArticolo(Connection& db, DatiOrdine& d, const QString& codiceArticolo, const QVariant& descrizione,
                      const QVariant& unitaMisura, bool conDipendenza, const QDateTime& adesso);
+// A line for a product the customer bought ("Prodotti Acquistati"), from
+// the registry row's columns given by `valore`: its article, unit, price and
+// first two discounts, the article's description and newest revision;
+// posted; returns its index.
+int aggiungiAcquistato(Connection& db, DatiOrdine& d, const std::function<QVariant(const char*)>& valore,
+                       const QDateTime& adesso);
 // The typed quantity: the break is looked up with the quantity rounded to a
 // whole number; a price above zero replaces the line's; the quantity is kept as typed.
 void impostaQuantita(Connection& db, DatiOrdine& d, int riga, const QVariant& quantita);

@@ -49,8 +49,6 @@ using gestione::ChiaveProvvisoria;
 
 namespace {
 
-const QString ArticoloContenuto = QStringLiteral("Articolo Contenuto");
-
 // The order registry: "Articolo Contenuto" runs as its set-based condition,
 // every other entry as in any registry.
 class TFrameRegistroOrdini : public TFrameRegistroSpalla {
@@ -59,7 +57,7 @@ public:
 
     void EseguiFiltro(int indice) override {
         if (RicercaAttributi() || indice < 0 || indice >= Filtri().size() ||
-            Filtri().at(indice).Didascalia != ArticoloContenuto) {
+            Filtri().at(indice).Didascalia != ordini::FiltroArticoloContenuto) {
             TFrameRegistroSpalla::EseguiFiltro(indice);
             return;
         }
@@ -482,51 +480,18 @@ void TFormOrdiniCliente::dipendenzaScelta() {
 
 void TFormOrdiniCliente::creaRegistri() {
     creaRegistroOrdini();
-    TFrameRegistroSpalla* r = FrameRegistroSpallaArticoli = aggiungiRegistro(
-        "Registro Articoli", "dockRegistroArticoli", "FrameRegistroSpallaArticoli", Qt::RightDockWidgetArea);
-    r->Inizializza(false);
-    r->ImpostaCampi("codice_articolo, descrizione_articolo, proprietario_articolo, codice_classe_articolo,"
-                    " codice_iva, nome_classe_articolo, codice_unita_misura, prezzo_listino,"
-                    " articolo_con_dipendenza_in_ordine");
-    r->ImpostaTabella("articoli LEFT JOIN classi_articolo USING (codice_classe_articolo)");
-    r->ImpostaCondizioneFissa("NOT coalesce(articolo_obsoleto, false) AND id_tipo_classe_articolo IN (0, 2, 7)");
-    r->ImpostaOrdinamento("codice_articolo");
-    r->AggiungiColonna("codice_articolo", "Codice", true, true, 100);
-    r->AggiungiColonna("descrizione_articolo", "Descrizione", false, true, 250);
-    r->AggiungiColonna("proprietario_articolo", "Proprietario Articolo", false, false, 250);
-    r->AggiungiColonna("codice_classe_articolo", "Codice Classe Articolo", false, true, 100);
-    r->AggiungiColonna("codice_iva", "Cod.Iva", false, true, 70);
-    r->AggiungiFiltro("codice_articolo,descrizione_articolo", "Codice o Descrizione Articolo");
-    r->AggiungiFiltro("codice_articolo", "Codice Articolo");
-    r->AggiungiFiltro("descrizione_articolo", "Descrizione Articolo");
-    r->AggiungiFiltro("proprietario_articolo", "Proprietario Articolo");
-    r->AggiungiFiltro("codice_classe_articolo,nome_classe_articolo", "Codice o Descrizione Classe Articolo");
-    r->Apri();
+    FrameRegistroSpallaArticoli = aggiungiRegistro("Registro Articoli", "dockRegistroArticoli",
+                                                   "FrameRegistroSpallaArticoli", Qt::RightDockWidgetArea);
+    FrameRegistroSpallaArticoli->Applica(ordini::registroArticoli());
+    FrameRegistroSpallaArticoli->Apri();
 
     FrameRegistroSpallaClienti = aggiungiRegistroClienti("dockRegistroClienti", "FrameRegistroSpallaClienti", true);
 
-    r = FrameRegistroSpallaArticoliAcquistati =
+    FrameRegistroSpallaArticoliAcquistati =
         aggiungiRegistro("Prodotti Acqustati", "dockProdottiAcquistati", "FrameRegistroSpallaArticoliAcquistati",
                          Qt::RightDockWidgetArea);
-    r->Inizializza(false);
-    r->ImpostaCampi("r.codice_articolo, r.revisione_articolo, a.descrizione_articolo, r.codice_unita_misura,"
-                    " o.data_ordine, r.quantita, r.prezzo_unitario, r.sconto_1, r.sconto_2, r.sconto_3, r.sconto_4");
-    r->ImpostaTabella("ordini_clienti_righe r JOIN ordini_clienti o USING (id_ordine_cliente)"
-                      " JOIN articoli a ON a.codice_articolo = r.codice_articolo");
-    r->ImpostaCondizioneFissa("1 = 0");
-    r->ImpostaOrdinamento("r.codice_articolo");
-    r->AggiungiColonna("codice_articolo", "Codice Articolo", true, true, 100);
-    r->AggiungiColonna("revisione_articolo", "Rev", false, true, 30);
-    r->AggiungiColonna("descrizione_articolo", "Descrizione Articolo", false, true, 120);
-    r->AggiungiColonna("data_ordine", "Data", false, true, 70);
-    r->AggiungiColonna("quantita", "Qta", false, true, 40);
-    r->AggiungiColonna("prezzo_unitario", "Prezzo", false, true, 50);
-    r->AggiungiColonna("sconto_1", "Sc1", false, true, 30);
-    r->AggiungiColonna("sconto_2", "Sc2", false, true, 30);
-    r->AggiungiFiltro("r.codice_articolo,a.descrizione_articolo", "Codice o Descrizione Articolo");
-    r->AggiungiFiltro("r.codice_articolo", "Codice Articolo");
-    r->AggiungiFiltro("a.descrizione_articolo", "Descrizione Articolo");
-    r->Apri();
+    FrameRegistroSpallaArticoliAcquistati->Applica(ordini::registroArticoliAcquistati());
+    FrameRegistroSpallaArticoliAcquistati->Apri();
 
     auto* articoli = findChild<QDockWidget*>("dockRegistroArticoli");
     tabifyDockWidget(articoli, findChild<QDockWidget*>("dockRegistroClienti"));
@@ -538,21 +503,7 @@ void TFormOrdiniCliente::creaRegistroOrdini() {
     TFrameRegistroSpalla* r = frameRegistroOrdini = aggiungiRegistro<TFrameRegistroOrdini>(
         "Registro Ordini", "dockRegistroOrdini", "frameRegistroOrdini", Qt::LeftDockWidgetArea);
     r->Inizializza(true);
-    r->ImpostaCampi("id_ordine_cliente, data_ordine AS data, nome_soggetto, riferimento_cliente, codice_soggetto");
-    r->ImpostaTabella("ordini_clienti JOIN clienti_fornitori USING (codice_soggetto)");
-    r->ImpostaOrdinamento("id_ordine_cliente DESC");
-    r->AggiungiColonna("id_ordine_cliente", "ID Ordine", true, true, 110);
-    r->AggiungiColonna("data", "Data", false, true, 100);
-    r->AggiungiColonna("nome_soggetto", "Nome Cliente", false, true, 200);
-    r->AggiungiColonna("riferimento_cliente", "Riferimento Cliente", false, false, 120);
-    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Nome Cliente");
-    r->AggiungiFiltro("codice_soggetto", "Codice Cliente");
-    r->AggiungiFiltro("nome_soggetto", "Nome Cliente");
-    r->AggiungiFiltro("riferimento_cliente", "Riferimento Cliente");
-    r->AggiungiFiltro("id_ordine_cliente", "ID Ordine Cliente");
-    r->AggiungiFiltro("ordini_clienti.referente", "Referente Cliente");
-    r->AggiungiFiltro(DefinizioneRegistro::filtro(ArticoloContenuto, QString(), {ordini::articoliDellOrdine()}));
-    r->AggiungiFiltro("data_ordine", "Data Ordine");
+    r->Applica(ordini::registroOrdini());
     AssociatedRegistroPrincipale = r;
     tipologia_ = ordini::tipologiaIniziale(ConnessionePrincipale());
     editTipologia->setCurrentIndex(tipologia_);
@@ -812,34 +763,32 @@ bool TFormOrdiniCliente::rilascioRighe(const PayloadRegistro& payload) {
     } else if (payload.registro == FrameRegistroSpallaOfferte->objectName()) {
         return AggiungiOfferteTrascinate(payload);
     } else if (payload.registro == FrameRegistroSpallaArticoliAcquistati->objectName()) {
-        for (int i = 0; i < payload.righe.size(); ++i) {
-            const int r = ordini::nuovaRiga(dati_, adesso);
-            const QString articolo = Campo(payload.valore(i, "codice_articolo")).asString();
-            dati_.righe.setValue(r, "codice_articolo", articolo);
-            for (const char* c : {"codice_unita_misura", "prezzo_unitario", "sconto_1", "sconto_2"})
-                dati_.righe.setValue(r, c, payload.valore(i, c));
-            dati_.righe.setValue(r, "descrizione_riga", payload.valore(i, "descrizione_articolo"));
-            const QVariantList rev = ordini::revisioniArticolo(db, articolo);
-            dati_.righe.setValue(r, "revisione_articolo", rev.isEmpty() ? QVariant() : rev.first());
-            ordini::postaRiga(dati_, r);
-        }
+        for (int i = 0; i < payload.righe.size(); ++i)
+            ordini::aggiungiAcquistato(db, dati_, [&](const char* c) { return payload.valore(i, c); }, adesso);
     } else {
         return false;
     }
+    righeCambiate();
+    return true;
+}
+
+void TFormOrdiniCliente::righeCambiate() {
     gridRighe->modello()->aggiorna();
     aggiornaTotale();
     ImpostaDatiModificati();
-    return true;
 }
 
 void TFormOrdiniCliente::quantitaDigitata(int riga, const QVariant& quantita) {
     ordini::impostaQuantita(ConnessionePrincipale(), dati_, riga, quantita);
-    gridRighe->modello()->rigaCambiata(riga);
-    aggiornaTotale();
+    rigaRiprezzata(riga);
 }
 
 void TFormOrdiniCliente::articoloDigitato(int riga, const QString& codice) {
     ordini::impostaArticolo(ConnessionePrincipale(), dati_, riga, codice);
+    rigaRiprezzata(riga);
+}
+
+void TFormOrdiniCliente::rigaRiprezzata(int riga) {
     gridRighe->modello()->rigaCambiata(riga);
     aggiornaTotale();
 }
@@ -874,9 +823,7 @@ void TFormOrdiniCliente::eliminaRiga() {
         Dlg::MessaggioDlg("Ci sono righe dipendenti da quella eliminata, eliminare anche le righe dipenditi?",
                           Dlg::TipoInformazione, Dlg::Si | Dlg::No) == Dlg::EsitoSi)
         for (int i = int(dipendenti.size()) - 1; i >= 0; --i) dati_.righe.deleteRow(dipendenti[i]);
-    gridRighe->modello()->aggiorna();
-    aggiornaTotale();
-    ImpostaDatiModificati();
+    righeCambiate();
 }
 
 void TFormOrdiniCliente::mostraValide() {
@@ -896,11 +843,7 @@ void TFormOrdiniCliente::applicaListino() {
             return;
         salvaDati();
     }
-    if (ordini::applicaListino(ConnessionePrincipale(), dati_) > 0) {
-        gridRighe->modello()->aggiorna();
-        aggiornaTotale();
-        ImpostaDatiModificati();
-    }
+    if (ordini::applicaListino(ConnessionePrincipale(), dati_) > 0) righeCambiate();
 }
 
 void TFormOrdiniCliente::vistaStandard() {

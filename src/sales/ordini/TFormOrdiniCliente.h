@@ -208,6 +208,10 @@ private:
     void mostraMemo(QTextEdit* memo, const char* colonna);
     void indirizzoDestinazioneScelto();
     void aggiornaTotale();
+    // The lines shown again with their total, the order modified.
+    void righeCambiate();
+    // A line priced again: shown with the total.
+    void rigaRiprezzata(int riga);
     void filtraRegistriPerCliente();
     void preparaVistaRighe() const;
     void calcolaVistaRiga(int riga, VistaRiga& v) const;
