@@ -11,6 +11,7 @@
 class Connection;
 class FrammentoSql;
 class TipoDocumento;
+struct DefinizioneRegistro;
 
 // The customer offer as the offer window edits it: one revision's header and
 // rows, and the rules that read, price, number, write, revise and delete it.
@@ -47,12 +48,19 @@ inline const QString ErroreNonFattibili = QStringLiteral(
 inline const QString MascheraTotale = QStringLiteral("Tot € #,###.00");
 // A registry line of an offer with rows turned into an order stands out.
 QString StileRegistro(const QVariant& trasformataInOrdine);
-inline const QString DomandaEliminaRiga = QStringLiteral("Eliminare la riga selezionata?");
 
 // The registry filter "Tipologia".
 enum Tipologia : int { InAttesaDiOrdine = 0, TrasformateInOrdine = 1, Scadute = 2, Tutte = 3, NonScadute = 4 };
 // The registry's fixed condition for a filter (on the registry's newest revision `o`).
 FrammentoSql condizioneTipologia(int tipologia);
+// The registry's fixed condition: one line per offer, its newest revision,
+// only offers with rows, of the filter `tipologia`.
+FrammentoSql condizioneRegistro(int tipologia);
+// "Registro Offerte": the offers with their customer, newest first, and
+// whether rows went into an order; its searches ("Articolo Contenuto" among them).
+DefinizioneRegistro registroOfferte();
+// "Registro Articoli" of the offers: the articles not obsolete.
+DefinizioneRegistro registroArticoli();
 
 // ---- reading ----------------------------------------------------------------------
 

@@ -256,30 +256,12 @@ void TFormOfferteCliente::creaRegistri() {
     TFrameRegistroSpalla* r = FrameRegistroSpalla1 = aggiungiRegistro(
         "Registro Offerte", "dockRegistroOfferte", "FrameRegistroSpalla1", Qt::LeftDockWidgetArea);
     r->Inizializza(true);
-    r->ImpostaCampi("o.id_offerta, o.revisione_offerta, o.data_offerta::date AS data, c.nome_soggetto, o.referente,"
-                    " o.codice_soggetto, EXISTS (SELECT 1 FROM offerte_clienti_righe t WHERE t.id_offerta ="
-                    " o.id_offerta AND t.trasformata_in_ordine) AS trasformata_in_ordine");
-    r->ImpostaTabella("offerte_clienti o LEFT JOIN clienti_fornitori c ON c.codice_soggetto = o.codice_soggetto");
-    r->ImpostaOrdinamento("o.id_offerta DESC");
-    r->AggiungiColonna("id_offerta", "ID Offerta", true, true, 110);
-    r->AggiungiColonna("revisione_offerta", "Rev. Offerta", true, false, 35);
-    r->AggiungiColonna("data", "Data", false, true, 100);
-    r->AggiungiColonna("nome_soggetto", "Nome Cliente", false, true, 200);
-    r->AggiungiColonna("trasformata_in_ordine", "TO", false, false, 40);
+    r->Applica(offerte::registroOfferte());
     RowSet* offerte = &r->GetQueryRegistro();
     r->GetVistaGriglia()->modello()->impostaStileRiga([offerte](int riga) {
         return riga >= 0 && riga < offerte->rowCount() ? offerte::StileRegistro(offerte->value(riga, "trasformata_in_ordine"))
                                                         : QString();
     });
-    r->AggiungiFiltro("o.codice_soggetto,c.nome_soggetto", "Codice o Nome Cliente");
-    r->AggiungiFiltro("o.codice_soggetto", "Codice Cliente");
-    r->AggiungiFiltro("c.nome_soggetto", "Nome Cliente");
-    r->AggiungiFiltro("o.id_offerta", "ID Offerta");
-    r->AggiungiFiltro("o.referente", "Referente Cliente");
-    r->AggiungiFiltro(DefinizioneRegistro::filtro(
-        "Articolo Contenuto", QString(),
-        {FrammentoSql("(SELECT string_agg(a.codice_articolo, ' ') FROM offerte_clienti_righe a"
-                      " WHERE a.id_offerta = o.id_offerta)")}));
     AssociatedRegistroPrincipale = r;
 
     FrameRegistroSpallaClienti = aggiungiRegistroClienti("dockRegistroClienti", "FrameRegistroSpallaClienti", true,
@@ -291,14 +273,7 @@ void TFormOfferteCliente::creaRegistri() {
 
     r = FrameRegistroSpallaArticoli = aggiungiRegistro("Registro Articoli", "dockRegistroArticoli",
                                                        "FrameRegistroSpallaArticoli", Qt::RightDockWidgetArea);
-    r->Inizializza(false);
-    r->ImpostaCampi("codice_articolo, descrizione_articolo, codice_unita_misura, prezzo_listino");
-    r->ImpostaTabella("articoli");
-    r->ImpostaCondizioneFissa("NOT coalesce(articolo_obsoleto, false)");
-    r->ImpostaOrdinamento("codice_articolo");
-    r->AggiungiColonna("codice_articolo", "Articolo", true, true, 100);
-    r->AggiungiColonna("descrizione_articolo", "Descrizione", false, true, 130);
-    r->AggiungiFiltro("codice_articolo,descrizione_articolo", "Codice o Descrizione");
+    r->Applica(offerte::registroArticoli());
     r->Apri();
     tabifyDockWidget(findChild<QDockWidget*>("dockRegistroClienti"), findChild<QDockWidget*>("dockRegistroArticoli"));
 
@@ -312,12 +287,7 @@ void TFormOfferteCliente::SelezionaTipologia(int indice) {
     if (indice < 0 || indice > offerte::NonScadute) return;
     tipologia_ = indice;
     editTipologia->setCurrentIndex(indice);
-    // One line per offer, its newest revision, only offers with rows.
-    FrameRegistroSpalla1->ImpostaCondizioneFissa(
-        FrammentoSql("o.revisione_offerta = (SELECT max(m.revisione_offerta) FROM offerte_clienti m"
-                     " WHERE m.id_offerta = o.id_offerta) AND EXISTS (SELECT 1 FROM offerte_clienti_righe e"
-                     " WHERE e.id_offerta = o.id_offerta) AND ") +
-        offerte::condizioneTipologia(indice));
+    FrameRegistroSpalla1->ImpostaCondizioneFissa(offerte::condizioneRegistro(indice));
     FrameRegistroSpalla1->Apri();
 }
 
@@ -434,10 +404,9 @@ void TFormOfferteCliente::CaricaRevisioniArticolo(int riga) {
 void TFormOfferteCliente::eliminaRiga() {
     const int riga = gridRighe->rigaCorrente();
     if (!dati_.ultimaRevisione() || riga < 0 || riga >= dati_.righe.rowCount()) return;
-    if (Dlg::MessaggioDlg(offerte::DomandaEliminaRiga, Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return;
-    offerte::eliminaRiga(dati_.righe, riga);
+    if (!eliminaRigaChiesta(gridRighe, dati_.righe, riga)) return;
+    offerte::RinumeraRighe(dati_.righe);
     mostraRighe();
-    ImpostaDatiModificati();
 }
 
 void TFormOfferteCliente::nascondiTotale() {
