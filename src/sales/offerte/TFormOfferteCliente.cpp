@@ -1,12 +1,10 @@
 #include "core/controlli/GrigliaCampi.h"
 #include "sales/offerte/TFormOfferteCliente.h"
-#include "core/ControlliEdit.h"
 #include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
 #include "core/ListaLookup.h"
 #include "core/RegistroFinestre.h"
-#include "core/RegistroSpalla.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
 #include "core/allegati/PannelloAllegati.h"
@@ -14,17 +12,14 @@
 #include "core/forms/TFormOpzioniDaScegliere.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
-#include "core/grid/RilascioRegistro.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Errors.h"
-#include "db/TzMacroQuery.h"
 #include "db/Valori.h"
 #include "sales/TestataCliente.h"
 #include "sales/ordini/OrdiniCliente.h"
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,8 +27,6 @@
 #include <QLineEdit>
 #include <QSplitter>
 #include <QTextEdit>
-#include <QToolBar>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace Dlg = KvaMessageDialog;

@@ -1,16 +1,13 @@
 #include "core/controlli/GrigliaCampi.h"
 #include "sales/ordini/TFormOrdiniCliente.h"
-#include "core/ControlliEdit.h"
 #include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
 #include "core/ListaLookup.h"
 #include "core/Stili.h"
 #include "core/TFrameRegistroSpalla.h"
-#include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
-#include "core/grid/RilascioRegistro.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "core/RegistroFinestre.h"
 #include "core/RegistroSpalla.h"
@@ -18,12 +15,8 @@
 #include "core/grid/DelegatoCalcolato.h"
 #include "core/grid/KvaRowSetModel.h"
 #include "db/Errors.h"
-#include "db/TzMacroQuery.h"
-#include "db/Valori.h"
 #include "sales/TestataCliente.h"
-#include "shared_units/KvaDBUtils.h"
 #include <QAction>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -39,9 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTextDocument>
 #include <QTextEdit>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace Dlg = KvaMessageDialog;
