@@ -99,11 +99,8 @@ TFormOrdiniCliente::TFormOrdiniCliente(QWidget* owner) : TFormDocumento(owner) {
     creaOfferte();
     creaAttributi();
     creaCollegamenti();
-    btnEvasioneOrdini = new QAction("Evasione Ordini", this);
-    btnEvasioneOrdini->setObjectName("btnEvasioneOrdini");
-    btnEvasioneOrdini->setVisible(registroFinestre().haFinestra(ClasseEvasioneOrdini));
-    barraGestione->insertAction(actEsci, btnEvasioneOrdini);
-    connect(btnEvasioneOrdini, &QAction::triggered, this, [this] { eseguiProtetto([this] { ApriEvasioneOrdini(); }); });
+    btnEvasioneOrdini = comandoCollegato("btnEvasioneOrdini", "Evasione Ordini", ClasseEvasioneOrdini,
+                                         [this] { ApriEvasioneOrdini(); });
     connect(editTipologia, &QComboBox::activated, this,
             [this](int i) { eseguiProtetto([=, this] { SelezionaTipologia(i); }); });
     connect(ImageAlarm, &QPushButton::clicked, this,

@@ -166,6 +166,10 @@ private:
     void creaOfferte();
     void creaAttributi();
     void creaCollegamenti();
+    // A command on the toolbar before "Esci" that opens a window of another
+    // part of the program: shown while `classe` is registered.
+    QAction* comandoCollegato(const char* nome, const QString& testo, const QString& classe,
+                              const std::function<void()>& esegui);
     void filtraOfferte(const QString& codiceSoggetto);
     RowSet elencoAttributi_;
     int rigaAttributi_ = -1;
