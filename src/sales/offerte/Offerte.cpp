@@ -3,7 +3,6 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/TipoDocumento.h"
-#include "core/RegistroSpalla.h"
 #include "db/TzMacroQuery.h"
 #include "sales/ordini/OrdiniCliente.h"
 #include "shared_units/KvaDBUtils.h"
@@ -109,41 +108,6 @@ FrammentoSql condizioneRegistro(int tipologia) {
                         " WHERE m.id_offerta = o.id_offerta) AND EXISTS (SELECT 1 FROM offerte_clienti_righe e"
                         " WHERE e.id_offerta = o.id_offerta) AND ") +
            condizioneTipologia(tipologia);
-}
-
-DefinizioneRegistro registroOfferte() {
-    DefinizioneRegistro d;
-    d.campi = FrammentoSql("o.id_offerta, o.revisione_offerta, o.data_offerta::date AS data, c.nome_soggetto,"
-                           " o.referente, o.codice_soggetto, EXISTS (SELECT 1 FROM offerte_clienti_righe t"
-                           " WHERE t.id_offerta = o.id_offerta AND t.trasformata_in_ordine) AS trasformata_in_ordine");
-    d.tabella = FrammentoSql("offerte_clienti o LEFT JOIN clienti_fornitori c ON c.codice_soggetto = o.codice_soggetto");
-    d.ordinamento = FrammentoSql("o.id_offerta DESC");
-    d.colonne = {{"id_offerta", "ID Offerta", true, true, 110},
-                 {"revisione_offerta", "Rev. Offerta", true, false, 35},
-                 {"data", "Data", false, true, 100},
-                 {"nome_soggetto", "Nome Cliente", false, true, 200},
-                 {"trasformata_in_ordine", "TO", false, false, 40}};
-    d.filtri = {DefinizioneRegistro::filtro("Codice o Nome Cliente", "o.codice_soggetto,c.nome_soggetto"),
-                DefinizioneRegistro::filtro("Codice Cliente", "o.codice_soggetto"),
-                DefinizioneRegistro::filtro("Nome Cliente", "c.nome_soggetto"),
-                DefinizioneRegistro::filtro("ID Offerta", "o.id_offerta"),
-                DefinizioneRegistro::filtro("Referente Cliente", "o.referente"),
-                DefinizioneRegistro::filtro(
-                    "Articolo Contenuto", QString(),
-                    {FrammentoSql("(SELECT string_agg(a.codice_articolo, ' ') FROM offerte_clienti_righe a"
-                                  " WHERE a.id_offerta = o.id_offerta)")})};
-    return d;
-}
-
-DefinizioneRegistro registroArticoli() {
-    DefinizioneRegistro d;
-    d.campi = FrammentoSql("codice_articolo, descrizione_articolo, codice_unita_misura, prezzo_listino");
-    d.tabella = FrammentoSql("articoli");
-    d.condizioneFissa = FrammentoSql("NOT coalesce(articolo_obsoleto, false)");
-    d.ordinamento = FrammentoSql("codice_articolo");
-    d.colonne = {{"codice_articolo", "Articolo", true, true, 100}, {"descrizione_articolo", "Descrizione", false, true, 130}};
-    d.filtri = {DefinizioneRegistro::filtro("Codice o Descrizione", "codice_articolo,descrizione_articolo")};
-    return d;
 }
 
 // ---- reading ----------------------------------------------------------------------

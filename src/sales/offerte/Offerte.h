@@ -11,7 +11,6 @@
 class Connection;
 class FrammentoSql;
 class TipoDocumento;
-struct DefinizioneRegistro;
 
 // The customer offer as the offer window edits it: one revision's header and
 // rows, and the rules that read, price, number, write, revise and delete it.
@@ -56,11 +55,6 @@ FrammentoSql condizioneTipologia(int tipologia);
 // The registry's fixed condition: one line per offer, its newest revision,
 // only offers with rows, of the filter `tipologia`.
 FrammentoSql condizioneRegistro(int tipologia);
-// "Registro Offerte": the offers with their customer, newest first, and
-// whether rows went into an order; its searches ("Articolo Contenuto" among them).
-DefinizioneRegistro registroOfferte();
-// "Registro Articoli" of the offers: the articles not obsolete.
-DefinizioneRegistro registroArticoli();
 
 // ---- reading ----------------------------------------------------------------------
 

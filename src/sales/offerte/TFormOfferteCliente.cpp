@@ -5,6 +5,7 @@
 #include "core/LegameCampi.h"
 #include "core/ListaLookup.h"
 #include "core/RegistroFinestre.h"
+#include "core/RegistroSpalla.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
 #include "core/allegati/PannelloAllegati.h"
@@ -159,7 +160,8 @@ void TFormOfferteCliente::creaTestata() {
 
     connect(legami_, &LegameCampi::modificato, this, [this] { ImpostaDatiModificati(); });
     testata_cliente::collegaCliente(
-        cliente, this, caricando, [this](const QString& codice) { eseguiProtetto([=, this] { ImpostaCliente(codice); }); },
+        cliente, this, caricando,
+        [this](const QString& codice) { eseguiProtetto([=, this] { ImpostaCliente(codice); }); },
         [this](const PayloadRegistro& p) { return rilascioCliente(p); });
     connect(editReferente, &QComboBox::currentTextChanged, this, [this](const QString& testo) {
         if (dati_.testata.isEmpty() || legami_->caricando()) return;
@@ -249,12 +251,30 @@ void TFormOfferteCliente::creaRegistri() {
     TFrameRegistroSpalla* r = FrameRegistroSpalla1 = aggiungiRegistro(
         "Registro Offerte", "dockRegistroOfferte", "FrameRegistroSpalla1", Qt::LeftDockWidgetArea);
     r->Inizializza(true);
-    r->Applica(offerte::registroOfferte());
+    r->ImpostaCampi("o.id_offerta, o.revisione_offerta, o.data_offerta::date AS data, c.nome_soggetto, o.referente,"
+                    " o.codice_soggetto, EXISTS (SELECT 1 FROM offerte_clienti_righe t WHERE t.id_offerta ="
+                    " o.id_offerta AND t.trasformata_in_ordine) AS trasformata_in_ordine");
+    r->ImpostaTabella("offerte_clienti o LEFT JOIN clienti_fornitori c ON c.codice_soggetto = o.codice_soggetto");
+    r->ImpostaOrdinamento("o.id_offerta DESC");
+    r->AggiungiColonna("id_offerta", "ID Offerta", true, true, 110);
+    r->AggiungiColonna("revisione_offerta", "Rev. Offerta", true, false, 35);
+    r->AggiungiColonna("data", "Data", false, true, 100);
+    r->AggiungiColonna("nome_soggetto", "Nome Cliente", false, true, 200);
+    r->AggiungiColonna("trasformata_in_ordine", "TO", false, false, 40);
     RowSet* offerte = &r->GetQueryRegistro();
     r->GetVistaGriglia()->modello()->impostaStileRiga([offerte](int riga) {
         return riga >= 0 && riga < offerte->rowCount() ? offerte::StileRegistro(offerte->value(riga, "trasformata_in_ordine"))
                                                         : QString();
     });
+    r->AggiungiFiltro("o.codice_soggetto,c.nome_soggetto", "Codice o Nome Cliente");
+    r->AggiungiFiltro("o.codice_soggetto", "Codice Cliente");
+    r->AggiungiFiltro("c.nome_soggetto", "Nome Cliente");
+    r->AggiungiFiltro("o.id_offerta", "ID Offerta");
+    r->AggiungiFiltro("o.referente", "Referente Cliente");
+    r->AggiungiFiltro(DefinizioneRegistro::filtro(
+        "Articolo Contenuto", QString(),
+        {FrammentoSql("(SELECT string_agg(a.codice_articolo, ' ') FROM offerte_clienti_righe a"
+                      " WHERE a.id_offerta = o.id_offerta)")}));
     AssociatedRegistroPrincipale = r;
 
     FrameRegistroSpallaClienti = aggiungiRegistroClienti("dockRegistroClienti", "FrameRegistroSpallaClienti", true,
@@ -266,7 +286,14 @@ void TFormOfferteCliente::creaRegistri() {
 
     r = FrameRegistroSpallaArticoli = aggiungiRegistro("Registro Articoli", "dockRegistroArticoli",
                                                        "FrameRegistroSpallaArticoli", Qt::RightDockWidgetArea);
-    r->Applica(offerte::registroArticoli());
+    r->Inizializza(false);
+    r->ImpostaCampi("codice_articolo, descrizione_articolo, codice_unita_misura, prezzo_listino");
+    r->ImpostaTabella("articoli");
+    r->ImpostaCondizioneFissa("NOT coalesce(articolo_obsoleto, false)");
+    r->ImpostaOrdinamento("codice_articolo");
+    r->AggiungiColonna("codice_articolo", "Articolo", true, true, 100);
+    r->AggiungiColonna("descrizione_articolo", "Descrizione", false, true, 130);
+    r->AggiungiFiltro("codice_articolo,descrizione_articolo", "Codice o Descrizione");
     r->Apri();
     tabifyDockWidget(findChild<QDockWidget*>("dockRegistroClienti"), findChild<QDockWidget*>("dockRegistroArticoli"));
 

@@ -17,7 +17,6 @@
 #include <QPair>
 
 class TipoDocumento;
-struct DefinizioneRegistro;
 
 // The customer order as the order window edits it, and the rules that read,
 // price, check, number, write and delete it. No widget here.
@@ -214,13 +213,6 @@ QString capCittaProvincia(const RowSet& indirizzi, int i);
 FrammentoSql articoliDellOrdine();
 FrammentoSql condizioneArticoloContenuto(const QString& testo);
 inline const QString FiltroArticoloContenuto = QStringLiteral("Articolo Contenuto");
-// "Registro Ordini": the orders with their customer, newest first, its
-// searches ("Articolo Contenuto" among them).
-DefinizioneRegistro registroOrdini();
-// "Registro Articoli": the articles an order sells, not obsolete.
-DefinizioneRegistro registroArticoli();
-// "Prodotti Acquistati": the customer's order lines (none until a customer is chosen).
-DefinizioneRegistro registroArticoliAcquistati();
 // "Prodotti Acquistati": the customer's order lines of each article and
 // revision (a NULL revision as one more) from the latest order holding them.
 FrammentoSql condizioneArticoliAcquistati(const QString& codiceSoggetto);

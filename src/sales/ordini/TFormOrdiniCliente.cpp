@@ -468,18 +468,51 @@ void TFormOrdiniCliente::dipendenzaScelta() {
 
 void TFormOrdiniCliente::creaRegistri() {
     creaRegistroOrdini();
-    FrameRegistroSpallaArticoli = aggiungiRegistro("Registro Articoli", "dockRegistroArticoli",
-                                                   "FrameRegistroSpallaArticoli", Qt::RightDockWidgetArea);
-    FrameRegistroSpallaArticoli->Applica(ordini::registroArticoli());
-    FrameRegistroSpallaArticoli->Apri();
+    TFrameRegistroSpalla* r = FrameRegistroSpallaArticoli = aggiungiRegistro(
+        "Registro Articoli", "dockRegistroArticoli", "FrameRegistroSpallaArticoli", Qt::RightDockWidgetArea);
+    r->Inizializza(false);
+    r->ImpostaCampi("codice_articolo, descrizione_articolo, proprietario_articolo, codice_classe_articolo,"
+                    " codice_iva, nome_classe_articolo, codice_unita_misura, prezzo_listino,"
+                    " articolo_con_dipendenza_in_ordine");
+    r->ImpostaTabella("articoli LEFT JOIN classi_articolo USING (codice_classe_articolo)");
+    r->ImpostaCondizioneFissa("NOT coalesce(articolo_obsoleto, false) AND id_tipo_classe_articolo IN (0, 2, 7)");
+    r->ImpostaOrdinamento("codice_articolo");
+    r->AggiungiColonna("codice_articolo", "Codice", true, true, 100);
+    r->AggiungiColonna("descrizione_articolo", "Descrizione", false, true, 250);
+    r->AggiungiColonna("proprietario_articolo", "Proprietario Articolo", false, false, 250);
+    r->AggiungiColonna("codice_classe_articolo", "Codice Classe Articolo", false, true, 100);
+    r->AggiungiColonna("codice_iva", "Cod.Iva", false, true, 70);
+    r->AggiungiFiltro("codice_articolo,descrizione_articolo", "Codice o Descrizione Articolo");
+    r->AggiungiFiltro("codice_articolo", "Codice Articolo");
+    r->AggiungiFiltro("descrizione_articolo", "Descrizione Articolo");
+    r->AggiungiFiltro("proprietario_articolo", "Proprietario Articolo");
+    r->AggiungiFiltro("codice_classe_articolo,nome_classe_articolo", "Codice o Descrizione Classe Articolo");
+    r->Apri();
 
     FrameRegistroSpallaClienti = aggiungiRegistroClienti("dockRegistroClienti", "FrameRegistroSpallaClienti", true);
 
-    FrameRegistroSpallaArticoliAcquistati =
+    r = FrameRegistroSpallaArticoliAcquistati =
         aggiungiRegistro("Prodotti Acqustati", "dockProdottiAcquistati", "FrameRegistroSpallaArticoliAcquistati",
                          Qt::RightDockWidgetArea);
-    FrameRegistroSpallaArticoliAcquistati->Applica(ordini::registroArticoliAcquistati());
-    FrameRegistroSpallaArticoliAcquistati->Apri();
+    r->Inizializza(false);
+    r->ImpostaCampi("r.codice_articolo, r.revisione_articolo, a.descrizione_articolo, r.codice_unita_misura,"
+                    " o.data_ordine, r.quantita, r.prezzo_unitario, r.sconto_1, r.sconto_2, r.sconto_3, r.sconto_4");
+    r->ImpostaTabella("ordini_clienti_righe r JOIN ordini_clienti o USING (id_ordine_cliente)"
+                      " JOIN articoli a ON a.codice_articolo = r.codice_articolo");
+    r->ImpostaCondizioneFissa("1 = 0");
+    r->ImpostaOrdinamento("r.codice_articolo");
+    r->AggiungiColonna("codice_articolo", "Codice Articolo", true, true, 100);
+    r->AggiungiColonna("revisione_articolo", "Rev", false, true, 30);
+    r->AggiungiColonna("descrizione_articolo", "Descrizione Articolo", false, true, 120);
+    r->AggiungiColonna("data_ordine", "Data", false, true, 70);
+    r->AggiungiColonna("quantita", "Qta", false, true, 40);
+    r->AggiungiColonna("prezzo_unitario", "Prezzo", false, true, 50);
+    r->AggiungiColonna("sconto_1", "Sc1", false, true, 30);
+    r->AggiungiColonna("sconto_2", "Sc2", false, true, 30);
+    r->AggiungiFiltro("r.codice_articolo,a.descrizione_articolo", "Codice o Descrizione Articolo");
+    r->AggiungiFiltro("r.codice_articolo", "Codice Articolo");
+    r->AggiungiFiltro("a.descrizione_articolo", "Descrizione Articolo");
+    r->Apri();
 
     auto* articoli = findChild<QDockWidget*>("dockRegistroArticoli");
     tabifyDockWidget(articoli, findChild<QDockWidget*>("dockRegistroClienti"));
@@ -491,7 +524,22 @@ void TFormOrdiniCliente::creaRegistroOrdini() {
     TFrameRegistroSpalla* r = frameRegistroOrdini = aggiungiRegistro<TFrameRegistroOrdini>(
         "Registro Ordini", "dockRegistroOrdini", "frameRegistroOrdini", Qt::LeftDockWidgetArea);
     r->Inizializza(true);
-    r->Applica(ordini::registroOrdini());
+    r->ImpostaCampi("id_ordine_cliente, data_ordine AS data, nome_soggetto, riferimento_cliente, codice_soggetto");
+    r->ImpostaTabella("ordini_clienti JOIN clienti_fornitori USING (codice_soggetto)");
+    r->ImpostaOrdinamento("id_ordine_cliente DESC");
+    r->AggiungiColonna("id_ordine_cliente", "ID Ordine", true, true, 110);
+    r->AggiungiColonna("data", "Data", false, true, 100);
+    r->AggiungiColonna("nome_soggetto", "Nome Cliente", false, true, 200);
+    r->AggiungiColonna("riferimento_cliente", "Riferimento Cliente", false, false, 120);
+    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Nome Cliente");
+    r->AggiungiFiltro("codice_soggetto", "Codice Cliente");
+    r->AggiungiFiltro("nome_soggetto", "Nome Cliente");
+    r->AggiungiFiltro("riferimento_cliente", "Riferimento Cliente");
+    r->AggiungiFiltro("id_ordine_cliente", "ID Ordine Cliente");
+    r->AggiungiFiltro("ordini_clienti.referente", "Referente Cliente");
+    r->AggiungiFiltro(
+        DefinizioneRegistro::filtro(ordini::FiltroArticoloContenuto, QString(), {ordini::articoliDellOrdine()}));
+    r->AggiungiFiltro("data_ordine", "Data Ordine");
     AssociatedRegistroPrincipale = r;
     tipologia_ = ordini::tipologiaIniziale(ConnessionePrincipale());
     editTipologia->setCurrentIndex(tipologia_);
@@ -509,7 +557,9 @@ void TFormOrdiniCliente::SelezionaTipologia(int indice) {
     frameRegistroOrdini->Apri();
 }
 
-void TFormOrdiniCliente::ControllaRitardi() { ImageAlarm->setVisible(ordini::ordiniInRitardo(ConnessionePrincipale())); }
+void TFormOrdiniCliente::ControllaRitardi() {
+    ImageAlarm->setVisible(ordini::ordiniInRitardo(ConnessionePrincipale()));
+}
 
 // An emptied memo stores nothing, not the markup of an empty page.
 QTextEdit* TFormOrdiniCliente::creaMemo(QWidget* parent, const char* nome, const char* colonna) {
