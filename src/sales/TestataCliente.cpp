@@ -25,17 +25,16 @@ TFormDocumento::Documento documento(const TipoDocumento* tipo, RowSet* testata, 
             .quotaSchermo = 0.9};
 }
 
-QComboBox* creaBarraTipologia(QWidget* parent, QBoxLayout* colonna, const QStringList& voci, QWidget* accanto) {
-    auto* barra = new QHBoxLayout;
-    auto* tipologia = new QComboBox(parent);
-    tipologia->setObjectName("editTipologia");
-    tipologia->addItems(voci);
-    barra->addWidget(new QLabel("Tipologia", parent));
-    barra->addWidget(tipologia);
-    if (accanto) barra->addWidget(accanto);
-    barra->addStretch(1);
-    colonna->addLayout(barra);
-    return tipologia;
+BarraTipologia creaBarraTipologia(QWidget* parent, QBoxLayout* colonna, const QStringList& voci) {
+    BarraTipologia b{.tipologia = new QComboBox(parent), .barra = new QHBoxLayout};
+    b.tipologia->setObjectName("editTipologia");
+    b.tipologia->addItems(voci);
+    b.barra->addWidget(new QLabel("Tipologia", parent));
+    b.barra->addWidget(b.tipologia);
+    b.accanto = b.barra->count();
+    b.barra->addStretch(1);
+    colonna->addLayout(b.barra);
+    return b;
 }
 
 CampiCliente creaCampiCliente(QWidget* box) {

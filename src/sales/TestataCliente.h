@@ -31,10 +31,14 @@ namespace testata_cliente {
 // of the screen at its first showing.
 TFormDocumento::Documento documento(const TipoDocumento* tipo, RowSet* testata, const QString& titolo,
                                     const QString& titoloSalvato, QWidget* campoNuovo);
-// "Tipologia" with its choices "editTipologia" (`voci`), then `accanto`
-// when given, in a bar put into `colonna`.
-QComboBox* creaBarraTipologia(QWidget* parent, QBoxLayout* colonna, const QStringList& voci,
-                              QWidget* accanto = nullptr);
+// "Tipologia" with its choices "editTipologia" (`voci`), in a bar put into
+// `colonna`; what the window adds beside the choices goes in at `accanto`.
+struct BarraTipologia {
+    QComboBox* tipologia = nullptr;
+    QBoxLayout* barra = nullptr;
+    int accanto = 0;
+};
+BarraTipologia creaBarraTipologia(QWidget* parent, QBoxLayout* colonna, const QStringList& voci);
 
 // ---- the customer of the header ----------------------------------------------------------
 // "editCodiceCliente" and "editRagSociale" (read only: it shows the customer).

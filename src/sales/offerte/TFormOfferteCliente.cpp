@@ -56,9 +56,11 @@ TFormOfferteCliente::TFormOfferteCliente(QWidget* owner)
     legami_ = new LegameCampi(this);
 
     auto* layout = colonnaDocumento();
-    editTipologia = testata_cliente::creaBarraTipologia(
-        AreaGestione(), layout,
-        {"In Attesa di Ordine", "Trasformate In Ordine", "Scadute", "Tutte le Offerte", "Non Scadute"});
+    editTipologia =
+        testata_cliente::creaBarraTipologia(
+            AreaGestione(), layout,
+            {"In Attesa di Ordine", "Trasformate In Ordine", "Scadute", "Tutte le Offerte", "Non Scadute"})
+            .tipologia;
     creaTestata();
     creaRighe();
     auto* divisore = new QSplitter(Qt::Vertical, AreaGestione());

@@ -79,12 +79,14 @@ TFormOrdiniCliente::TFormOrdiniCliente(QWidget* owner) : TFormDocumento(owner) {
     legami_ = new LegameCampi(this);
 
     auto* layout = colonnaDocumento();
+    const testata_cliente::BarraTipologia barra =
+        testata_cliente::creaBarraTipologia(AreaGestione(), layout, {"Da Evadere", "Evasi", "Tutti", "In Ritardo"});
+    editTipologia = barra.tipologia;
     ImageAlarm = new QPushButton("⚠", AreaGestione());
     ImageAlarm->setFlat(true);
     ImageAlarm->setObjectName("ImageAlarm");
     ImageAlarm->setToolTip("Presenza di ordini non \r\nevasi  nei tempi previsti");
-    editTipologia = testata_cliente::creaBarraTipologia(AreaGestione(), layout,
-                                                        {"Da Evadere", "Evasi", "Tutti", "In Ritardo"}, ImageAlarm);
+    barra.barra->insertWidget(barra.accanto, ImageAlarm);
     creaTestata();
     layout->addWidget(findChild<QGroupBox*>("dpIntestazione"));
     creaRighe();
