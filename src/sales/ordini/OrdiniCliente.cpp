@@ -97,29 +97,6 @@ QString didascaliaPannelloRighe(int tipologia) {
     }
 }
 
-FrammentoSql condizioneTipologia(int tipologia) {
-    const FrammentoSql riga("EXISTS (SELECT 1 FROM ordini_clienti_righe l"
-                            " WHERE l.id_ordine_cliente = ordini_clienti.id_ordine_cliente");
-    switch (tipologia) {
-    case TipoDaEvadere: return riga + " AND l.stato_riga IN (0, 6, 9))";
-    case TipoEvasi: return riga + " AND l.stato_riga = 1)";
-    case TipoTutti: return riga + ")";
-    case TipoInRitardo: return riga + " AND l.stato_riga = 0 AND l.data_consegna_prevista < current_date)";
-    default: return FrammentoSql();
-    }
-}
-
-int tipologiaIniziale(Connection& db) {
-    return db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM ordini_clienti_righe WHERE stato_riga IN (0, 9))")
-               ? TipoDaEvadere
-               : TipoTutti;
-}
-
-bool ordiniInRitardo(Connection& db) {
-    return db.scalar<bool>(
-        "SELECT EXISTS (SELECT 1 FROM ordini_clienti_righe WHERE stato_riga = 0 AND data_consegna_prevista < now())");
-}
-
 QString statoVisualizzato(const QVariant& statoRiga, const QVariant& dataConsegna, const QDateTime& adesso,
                           bool vistaDettagli) {
     return statoVisualizzato(statoRiga, dataConsegna, adesso.toLocalTime().date(), vistaDettagli);

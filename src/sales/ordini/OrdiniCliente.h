@@ -73,13 +73,6 @@ enum StatoRiga : int {
 // The registry filter `editTipologia`.
 enum Tipologia : int { TipoDaEvadere = 0, TipoEvasi = 1, TipoTutti = 2, TipoInRitardo = 3 };
 QString didascaliaPannelloRighe(int tipologia);
-// The registry's condition on ordini_clienti for a type (an order with a
-// line of it); empty for none of the four.
-FrammentoSql condizioneTipologia(int tipologia);
-// The type the registry opens on: "Da Evadere" while a line is to fulfil or open, else "Tutti".
-int tipologiaIniziale(Connection& db);
-// True while a line to fulfil is past its delivery date (the alarm beside the type).
-bool ordiniInRitardo(Connection& db);
 
 // The display state `stato` of a line: "10", "20" (late: the delivery date,
 // midnight, is not after `adesso`), "30", "40", "44", "50", "60"; "100" for

@@ -543,7 +543,9 @@ void TFormOrdiniCliente::creaRegistroOrdini() {
         DefinizioneRegistro::filtro(ordini::FiltroArticoloContenuto, QString(), {ordini::articoliDellOrdine()}));
     r->AggiungiFiltro("data_ordine", "Data Ordine");
     AssociatedRegistroPrincipale = r;
-    tipologia_ = ordini::tipologiaIniziale(ConnessionePrincipale());
+    const bool daEvadere = ConnessionePrincipale().scalar<bool>(
+        "SELECT EXISTS (SELECT 1 FROM ordini_clienti_righe WHERE stato_riga IN (0, 9))");
+    tipologia_ = daEvadere ? ordini::TipoDaEvadere : ordini::TipoTutti;
     editTipologia->setCurrentIndex(tipologia_);
     SelezionaTipologia(tipologia_);
 }
@@ -551,16 +553,25 @@ void TFormOrdiniCliente::creaRegistroOrdini() {
 // ---- showing ----------------------------------------------------------------------------
 
 void TFormOrdiniCliente::SelezionaTipologia(int indice) {
-    if (indice < ordini::TipoDaEvadere || indice > ordini::TipoInRitardo) return;
+    static const SqlLetterale condizioni[] = {
+        "EXISTS (SELECT 1 FROM ordini_clienti_righe l WHERE l.id_ordine_cliente = ordini_clienti.id_ordine_cliente"
+        " AND l.stato_riga IN (0, 6, 9))",
+        "EXISTS (SELECT 1 FROM ordini_clienti_righe l WHERE l.id_ordine_cliente = ordini_clienti.id_ordine_cliente"
+        " AND l.stato_riga = 1)",
+        "EXISTS (SELECT 1 FROM ordini_clienti_righe l WHERE l.id_ordine_cliente = ordini_clienti.id_ordine_cliente)",
+        "EXISTS (SELECT 1 FROM ordini_clienti_righe l WHERE l.id_ordine_cliente = ordini_clienti.id_ordine_cliente"
+        " AND l.stato_riga = 0 AND l.data_consegna_prevista < current_date)"};
+    if (indice < 0 || indice > 3) return;
     tipologia_ = indice;
     editTipologia->setCurrentIndex(indice);
     labelCorpoOrdine->setText(ordini::didascaliaPannelloRighe(indice));
-    frameRegistroOrdini->ImpostaCondizioneFissa(ordini::condizioneTipologia(indice));
+    frameRegistroOrdini->ImpostaCondizioneFissa(condizioni[indice]);
     frameRegistroOrdini->Apri();
 }
 
 void TFormOrdiniCliente::ControllaRitardi() {
-    ImageAlarm->setVisible(ordini::ordiniInRitardo(ConnessionePrincipale()));
+    ImageAlarm->setVisible(ConnessionePrincipale().scalar<bool>(
+        "SELECT EXISTS (SELECT 1 FROM ordini_clienti_righe WHERE stato_riga = 0 AND data_consegna_prevista < now())"));
 }
 
 // An emptied memo stores nothing, not the markup of an empty page.
