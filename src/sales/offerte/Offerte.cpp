@@ -103,6 +103,13 @@ FrammentoSql condizioneTipologia(int tipologia) {
     }
 }
 
+FrammentoSql condizioneRegistro(int tipologia) {
+    return FrammentoSql("o.revisione_offerta = (SELECT max(m.revisione_offerta) FROM offerte_clienti m"
+                        " WHERE m.id_offerta = o.id_offerta) AND EXISTS (SELECT 1 FROM offerte_clienti_righe e"
+                        " WHERE e.id_offerta = o.id_offerta) AND ") +
+           condizioneTipologia(tipologia);
+}
+
 // ---- reading ----------------------------------------------------------------------
 
 // The header's row version, read in the header's own statement, is the

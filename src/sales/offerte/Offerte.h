@@ -47,12 +47,14 @@ inline const QString ErroreNonFattibili = QStringLiteral(
 inline const QString MascheraTotale = QStringLiteral("Tot € #,###.00");
 // A registry line of an offer with rows turned into an order stands out.
 QString StileRegistro(const QVariant& trasformataInOrdine);
-inline const QString DomandaEliminaRiga = QStringLiteral("Eliminare la riga selezionata?");
 
 // The registry filter "Tipologia".
 enum Tipologia : int { InAttesaDiOrdine = 0, TrasformateInOrdine = 1, Scadute = 2, Tutte = 3, NonScadute = 4 };
 // The registry's fixed condition for a filter (on the registry's newest revision `o`).
 FrammentoSql condizioneTipologia(int tipologia);
+// The registry's fixed condition: one line per offer, its newest revision,
+// only offers with rows, of the filter `tipologia`.
+FrammentoSql condizioneRegistro(int tipologia);
 
 // ---- reading ----------------------------------------------------------------------
 

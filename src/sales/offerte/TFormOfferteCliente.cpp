@@ -1,6 +1,5 @@
 #include "core/controlli/GrigliaCampi.h"
 #include "sales/offerte/TFormOfferteCliente.h"
-#include "core/ControlliEdit.h"
 #include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
@@ -14,16 +13,14 @@
 #include "core/forms/TFormOpzioniDaScegliere.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
-#include "core/grid/RilascioRegistro.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Errors.h"
-#include "db/TzMacroQuery.h"
 #include "db/Valori.h"
+#include "sales/TestataCliente.h"
 #include "sales/ordini/OrdiniCliente.h"
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,8 +28,6 @@
 #include <QLineEdit>
 #include <QSplitter>
 #include <QTextEdit>
-#include <QToolBar>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace Dlg = KvaMessageDialog;
@@ -61,28 +56,19 @@ TFormOfferteCliente::TFormOfferteCliente(QWidget* owner)
     legami_ = new LegameCampi(this);
 
     auto* layout = colonnaDocumento();
-    auto* barraFiltro = new QHBoxLayout;
-    editTipologia = new QComboBox(AreaGestione());
-    editTipologia->setObjectName("editTipologia");
-    editTipologia->addItems({"In Attesa di Ordine", "Trasformate In Ordine", "Scadute", "Tutte le Offerte",
-                             "Non Scadute"});
-    barraFiltro->addWidget(new QLabel("Tipologia", AreaGestione()));
-    barraFiltro->addWidget(editTipologia);
-    barraFiltro->addStretch(1);
-    layout->addLayout(barraFiltro);
+    editTipologia =
+        testata_cliente::creaBarraTipologia(
+            AreaGestione(), layout,
+            {"In Attesa di Ordine", "Trasformate In Ordine", "Scadute", "Tutte le Offerte", "Non Scadute"})
+            .tipologia;
     creaTestata();
     creaRighe();
     auto* divisore = new QSplitter(Qt::Vertical, AreaGestione());
     divisore->addWidget(findChild<QGroupBox*>("dpTestataOfferta"));
     divisore->addWidget(findChild<QWidget*>("dpCorpoOfferta"));
     layout->addWidget(divisore, 1);
-    dichiaraDocumento({.tipo = &offerte::TipoOffertaCliente,
-                       .testata = &dati_.testata,
-                       .titolo = "Offerte Cliente",
-                       .titoloNuovo = "Offerte Cliente",
-                       .titoloSalvato = "Offerta Cliente: ",
-                       .campoNuovo = editCodiceCliente,
-                       .quotaSchermo = 0.9});
+    dichiaraDocumento(testata_cliente::documento(&offerte::TipoOffertaCliente, &dati_.testata, "Offerte Cliente",
+                                                 "Offerta Cliente: ", editCodiceCliente));
     collegaLegami(legami_);
     creaRegistri();
 
@@ -140,11 +126,9 @@ void TFormOfferteCliente::creaTestata() {
     const auto posa = t.posatore();
     auto combo = t.fabbrica<QComboBox>();
     const auto caricando = [this] { return legami_->caricando(); };
-    editCodiceCliente = new QLineEdit(box);
-    editCodiceCliente->setObjectName("editCodiceCliente");
-    editRagSociale = new QLineEdit(box);
-    editRagSociale->setObjectName("editRagSociale");
-    editRagSociale->setReadOnly(true);
+    const testata_cliente::CampiCliente cliente = testata_cliente::creaCampiCliente(box);
+    editCodiceCliente = cliente.codice;
+    editRagSociale = cliente.ragSociale;
     editReferente = combo("editReferente");
     editReferente->setEditable(true);
     editRelatoreOfferta = combo("editRelatoreOfferta");
@@ -155,9 +139,7 @@ void TFormOfferteCliente::creaTestata() {
     editDataValidita->setObjectName("editDataValidita");
     editTempiConsegna = new QLineEdit(box);
     editTempiConsegna->setObjectName("editTempiConsegna");
-    legami_->testo(editCodiceCliente, "codice_soggetto", posa("Codice Cliente", editCodiceCliente))
-        .larghezzaCaratteri(12);
-    legami_->testo(editRagSociale, "nome_soggetto", posa("Rag. Sociale", editRagSociale));
+    testata_cliente::posaCampiCliente(cliente, campi, *legami_, editCodiceCliente, "Rag. Sociale");
     posa("Referente", editReferente);
     legami_->data(editDataOfferta, "data_offerta", posa("Data Offerta", editDataOfferta));
     legami_->data(editDataValidita, "data_validita", posa("Validità", editDataValidita));
@@ -171,31 +153,24 @@ void TFormOfferteCliente::creaTestata() {
 
     const PannelloCondizioni cond = creaPannelloCondizioni("Condizioni", "dpPieDipagina", legami_);
     dpPieDipagina = cond.dock;
-    QWidget* corpo = cond.corpo;
-    QFormLayout* f = cond.modulo;
-    editTerminiPagamento = cond.lista("editTerminiPagamento", "Termini Pagamento", "termini_pagamento", termini_);
-    editModalitaPagamento = cond.lista("editModalitaPagamento", "Modalità Pagamento", "modalita_pagamento", modalita_);
-    editEsecuzioneTrasporto = cond.lista("editEsecuzioneTrasporto", "Trasporto", "esecuzione_trasporto", trasporto_);
-    memoNote = creaMemoTestata(corpo, "memoNote", "note", dati_.testata, caricando);
-    f->addRow(new QLabel("Condizioni", corpo), memoNote);
-    dpPieDipagina->setWidget(corpo);
-    addDockWidget(Qt::BottomDockWidgetArea, dpPieDipagina);
+    const testata_cliente::Condizioni c = testata_cliente::creaCondizioni(cond, {termini_, modalita_, trasporto_});
+    editTerminiPagamento = c.termini;
+    editModalitaPagamento = c.modalita;
+    editEsecuzioneTrasporto = c.trasporto;
+    memoNote = creaMemoTestata(cond.corpo, "memoNote", "note", dati_.testata, caricando);
+    testata_cliente::chiudiCondizioni(*this, cond, "Condizioni", memoNote, Qt::BottomDockWidgetArea);
 
     connect(legami_, &LegameCampi::modificato, this, [this] { ImpostaDatiModificati(); });
-    connect(editCodiceCliente, &QLineEdit::editingFinished, this, [this] {
-        const QString codice = editCodiceCliente->text().trimmed();
-        if (codice.isEmpty() || legami_->caricando()) return;
-        eseguiProtetto([=, this] { ImpostaCliente(codice); });
-    });
+    testata_cliente::collegaCliente(
+        cliente, this, caricando,
+        [this](const QString& codice) { eseguiProtetto([=, this] { ImpostaCliente(codice); }); },
+        [this](const PayloadRegistro& p) { return rilascioCliente(p); });
     connect(editReferente, &QComboBox::currentTextChanged, this, [this](const QString& testo) {
         if (dati_.testata.isEmpty() || legami_->caricando()) return;
         if (dati_.testata.at(0, "referente").asString() == testo) return;
         dati_.testata.setValue(0, "referente", testo);
         ImpostaDatiModificati();
     });
-    const QStringList sorgenti = {"FrameRegistroSpallaClienti"};
-    new RilascioRegistro(editCodiceCliente, [this](const PayloadRegistro& p) { return rilascioCliente(p); }, sorgenti);
-    new RilascioRegistro(editRagSociale, [this](const PayloadRegistro& p) { return rilascioCliente(p); }, sorgenti);
 }
 
 void TFormOfferteCliente::creaRighe() {
@@ -334,12 +309,7 @@ void TFormOfferteCliente::SelezionaTipologia(int indice) {
     if (indice < 0 || indice > offerte::NonScadute) return;
     tipologia_ = indice;
     editTipologia->setCurrentIndex(indice);
-    // One line per offer, its newest revision, only offers with rows.
-    FrameRegistroSpalla1->ImpostaCondizioneFissa(
-        FrammentoSql("o.revisione_offerta = (SELECT max(m.revisione_offerta) FROM offerte_clienti m"
-                     " WHERE m.id_offerta = o.id_offerta) AND EXISTS (SELECT 1 FROM offerte_clienti_righe e"
-                     " WHERE e.id_offerta = o.id_offerta) AND ") +
-        offerte::condizioneTipologia(indice));
+    FrameRegistroSpalla1->ImpostaCondizioneFissa(offerte::condizioneRegistro(indice));
     FrameRegistroSpalla1->Apri();
 }
 
@@ -404,9 +374,9 @@ void TFormOfferteCliente::ImpostaCliente(const QString& CodiceSoggetto) {
 }
 
 bool TFormOfferteCliente::rilascioCliente(const PayloadRegistro& payload) {
-    if (payload.registro != FrameRegistroSpallaClienti->objectName() || payload.isEmpty()) return false;
-    if (dati_.testata.isEmpty() || !dati_.ultimaRevisione()) return false;
-    ImpostaCliente(Campo(payload.valore(payload.righe.size() - 1, "codice_soggetto")).asString());
+    const std::optional<QString> codice = testata_cliente::clienteRilasciato(payload, FrameRegistroSpallaClienti);
+    if (!codice || dati_.testata.isEmpty() || !dati_.ultimaRevisione()) return false;
+    ImpostaCliente(*codice);
     return true;
 }
 
@@ -456,10 +426,9 @@ void TFormOfferteCliente::CaricaRevisioniArticolo(int riga) {
 void TFormOfferteCliente::eliminaRiga() {
     const int riga = gridRighe->rigaCorrente();
     if (!dati_.ultimaRevisione() || riga < 0 || riga >= dati_.righe.rowCount()) return;
-    if (Dlg::MessaggioDlg(offerte::DomandaEliminaRiga, Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return;
-    offerte::eliminaRiga(dati_.righe, riga);
+    if (!eliminaRigaChiesta(gridRighe, dati_.righe, riga)) return;
+    offerte::RinumeraRighe(dati_.righe);
     mostraRighe();
-    ImpostaDatiModificati();
 }
 
 void TFormOfferteCliente::nascondiTotale() {

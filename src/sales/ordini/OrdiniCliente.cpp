@@ -21,6 +21,16 @@ QDate DatiOrdine::dataOrdine() const {
     return testata.rowCount() > 0 ? testata.at(0, "data_ordine").asDate() : QDate();
 }
 
+QString DatiOrdine::valoreTestata(const char* colonna) const {
+    return testata.isEmpty() ? QString() : testata.at(0, colonna).asString();
+}
+
+bool DatiOrdine::righeMostrateIn(std::initializer_list<int> stati) const {
+    for (int i = 0; i < righe.rowCount() && vistaDettagli; ++i)
+        if (std::find(stati.begin(), stati.end(), righe.at(i, "stato_riga").asInteger()) != stati.end()) return true;
+    return false;
+}
+
 namespace ordini {
 
 const TipoDocumento TipoOrdineCliente({
@@ -156,6 +166,21 @@ bool colonnaModificabile(const QString& campo, bool vistaDettagli, const QVarian
     return idFattura.isNull() && ordiniColonnePrezzo().contains(campo);
 }
 
+bool dipendente(const RowSet& righe, int riga) {
+    const QVariant dip = righe.value(riga, "numero_riga_dipendenza_evasione");
+    return !dip.isNull() && Campo(dip).asInteger() > 0;
+}
+
+QString stileStato(const QString& stato, bool dipendente) {
+    if (stato == "10") return dipendente ? "cxStyleRigaDipendenteDaEvadere" : "cxStyleRigaDaEvadere";
+    if (stato == "20") return dipendente ? "cxStyleRigaDipendenteDataScaduta" : "cxStyleRigaDataScaduta";
+    if (stato == "30") return dipendente ? "cxStyleRigaDipendenteEvasa" : "cxStyleRigaEvasa";
+    if (stato == "40" || stato == "44") return "cxStyleRigaAnnullata";
+    if (stato == "60") return "cxStyleRigaPrevisionale";
+    if (stato == "100") return "cxStyleRigaStandard";
+    return QString();
+}
+
 // ---- money ------------------------------------------------------------------------
 
 Decimal subTotale(const QVariant& quantita, const QVariant& prezzo, const QVariant& s1, const QVariant& s2,
@@ -233,6 +258,11 @@ PannelliCondizioni pannelliCondizioni(Connection& db, const QString& codiceTermi
                         {{"codice", codiceTermine}});
     if (t.isEmpty()) return {};
     return {t.at(0, "acconto").asBoolean(), t.at(0, "qac").asBoolean()};
+}
+
+bool accontoDoppio(const RowSet& testata) {
+    const auto impostato = [&testata](const char* c) { return Campo(testata.value(0, c)).asDecimal() != Decimal(0); };
+    return !testata.isEmpty() && impostato("acconto_percentuale") && impostato("acconto_valore");
 }
 
 Condizioni condizioniDa(const RowSet& testata, const PannelliCondizioni& pannelli) {
@@ -428,6 +458,25 @@ bool haRigheEvaseOAnnullate(Connection& db, const QVariant& idOrdine) {
                            {{"id", idOrdine}});
 }
 
+bool clienteModificabile(Connection& db, const DatiOrdine& d) {
+    // The stored lines decide, whichever view is shown.
+    return !haRigheEvaseOAnnullate(db, d.id()) && !d.righeMostrateIn({Evasa, Annullata});
+}
+
+QString telefonoContatto(const QList<QPair<QString, QString>>& contatti, const QString& nome) {
+    QString telefono;
+    for (const auto& [contatto, suo] : contatti)
+        if (!nome.isEmpty() && contatto.compare(nome, Qt::CaseInsensitive) == 0) telefono = suo;
+    return telefono;
+}
+
+QString capCittaProvincia(const RowSet& indirizzi, int i) {
+    return QStringList{indirizzi.at(i, "cap").asString(), indirizzi.at(i, "citta").asString(),
+                       indirizzi.at(i, "provincia").asString()}
+        .join(' ')
+        .simplified();
+}
+
 // ---- registries ------------------------------------------------------------------
 
 FrammentoSql articoliDellOrdine() {
@@ -462,6 +511,12 @@ FrammentoSql condizioneArticoliAcquistati(const QString& codiceSoggetto) {
            " FROM ordini_clienti o2 JOIN ordini_clienti_righe r2 USING (id_ordine_cliente)"
            " WHERE o2.codice_soggetto = " +
            codice + " GROUP BY r2.codice_articolo, r2.revisione_articolo)";
+}
+
+FrammentoSql condizioneArticoliCliente(const QString& codiceSoggetto) {
+    return FrammentoSql("NOT coalesce(articolo_obsoleto, false) AND (proprietario_articolo = ") +
+           FrammentoSql::valore(codiceSoggetto) +
+           " OR proprietario_articolo = (SELECT codice_soggetto FROM parametri_aziendali LIMIT 1))";
 }
 
 // ---- reading ----------------------------------------------------------------------
@@ -655,8 +710,7 @@ void carica(Connection& db, DatiOrdine& d, const QVariant& idOrdine, bool vistaD
     d.testata = leggiTestata(db, idOrdine);
     d.attributi = leggiAttributi(db, idOrdine);
     caricaRighe(db, d, vistaDettagli);
-    d.ScontiCliente =
-        scontiCliente(db, d.testata.isEmpty() ? QString() : d.testata.at(0, "codice_soggetto").asString());
+    d.ScontiCliente = scontiCliente(db, d.codiceSoggetto());
 }
 
 void nuovo(Connection& db, DatiOrdine& d, const QDate& oggi) {
@@ -855,6 +909,38 @@ QList<int> righeDipendenti(const RowSet& righe, const QVariant& numeroRiga) {
             righe.at(i, "numero_riga_dipendenza_evasione").asInteger() == numero)
             dipendenti << i;
     return dipendenti;
+}
+
+int aggiungiAcquistato(Connection& db, DatiOrdine& d, const std::function<QVariant(const char*)>& valore,
+                       const QDateTime& adesso) {
+    const int r = nuovaRiga(d, adesso);
+    const QString articolo = Campo(valore("codice_articolo")).asString();
+    d.righe.setValue(r, "codice_articolo", articolo);
+    for (const char* c : {"codice_unita_misura", "prezzo_unitario", "sconto_1", "sconto_2"})
+        d.righe.setValue(r, c, valore(c));
+    d.righe.setValue(r, "descrizione_riga", valore("descrizione_articolo"));
+    const QVariantList rev = revisioniArticolo(db, articolo);
+    d.righe.setValue(r, "revisione_articolo", rev.isEmpty() ? QVariant() : rev.first());
+    postaRiga(d, r);
+    return r;
+}
+
+QString rifiutoEliminaRiga(const RowSet& righe, int riga) {
+    return righe.at(riga, "stato_riga").asInteger() != DaEvadere
+               ? QStringLiteral("Errore: possono essere eliminate solo le righe ordine da evadere")
+               : QString();
+}
+
+RigaEliminata rigaEliminata(const RowSet& righe, int riga) {
+    return {righe.stato(riga) != RowSet::Stato::Inserita, righe.value(riga, "numero_riga"),
+            righe.value(riga, "rif_riga")};
+}
+
+QList<int> dopoEliminazioneRiga(DatiOrdine& d, const RigaEliminata& e) {
+    if (!e.memorizzata) return {};
+    for (int a = d.attributi.rowCount() - 1; a >= 0; --a)
+        if (valori::uguali(d.attributi.value(a, "rif_riga"), e.rif)) d.attributi.deleteRow(a);
+    return righeDipendenti(d.righe, e.numero);
 }
 
 QList<QPair<int, QString>> righeScelteDipendenza(const RowSet& righe, const QVariant& numeroEscluso) {

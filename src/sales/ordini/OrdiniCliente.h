@@ -39,6 +39,11 @@ struct DatiOrdine {
     QVariant id() const;
     QString codiceListino() const;
     QDate dataOrdine() const;
+    // A header column as text; empty with no header.
+    QString valoreTestata(const char* colonna) const;
+    QString codiceSoggetto() const { return valoreTestata("codice_soggetto"); }
+    // A line of the detail view in one of `stati` (none in the standard view).
+    bool righeMostrateIn(std::initializer_list<int> stati) const;
 };
 
 namespace ordini {
@@ -95,6 +100,11 @@ void impostaStato(RowSet& righe, int riga, int stato, const QDateTime& adesso);
 // discounts, and an invoiced one nothing.
 bool colonnaModificabile(const QString& campo, bool vistaDettagli, const QVariant& statoRiga,
                          const QVariant& idFattura);
+// Line `riga` depends on another for its fulfilment.
+bool dipendente(const RowSet& righe, int riga);
+// The cell style of a line by its display state (statoVisualizzato) and
+// whether it depends on another; empty for none.
+QString stileStato(const QString& stato, bool dipendente);
 
 // ---- money ------------------------------------------------------------------------
 
@@ -133,6 +143,8 @@ struct PannelliCondizioni {
 PannelliCondizioni pannelliCondizioni(Connection& db, const QString& codiceTermine);
 // The condition fields of the header row (empty counts as 0), with the panels given.
 Condizioni condizioniDa(const RowSet& testata, const PannelliCondizioni& pannelli);
+// Both the deposit's percentage and its value set (one of them must be zero).
+bool accontoDoppio(const RowSet& testata);
 // The checks of the save; the first failure raises EValidazioneControllo on
 // the conditions panel "dpPieDipagina".
 void controllaCondizioni(const Condizioni& c, const Decimal& totale);
@@ -174,6 +186,13 @@ struct ClienteOrdine {
 ClienteOrdine leggiClienteOrdine(Connection& db, const QString& codiceSoggetto, const QString& codiceTermine);
 // True when a stored line of the order is fulfilled or cancelled (a customer drop is refused).
 bool haRigheEvaseOAnnullate(Connection& db, const QVariant& idOrdine);
+// Whether the order's customer may change: no stored line, nor a line of the
+// detail view, fulfilled or cancelled.
+bool clienteModificabile(Connection& db, const DatiOrdine& d);
+// The telephone of the contact named `nome` (compared without regard to case; "" for none).
+QString telefonoContatto(const QList<QPair<QString, QString>>& contatti, const QString& nome);
+// "CAP city province" of address `i` of indirizziSoggetto.
+QString capCittaProvincia(const RowSet& indirizzi, int i);
 
 // ---- registries ------------------------------------------------------------------
 
@@ -186,9 +205,12 @@ bool haRigheEvaseOAnnullate(Connection& db, const QVariant& idOrdine);
 // (split on "&&") are bound values, "%", "_" and "\" matched as themselves.
 FrammentoSql articoliDellOrdine();
 FrammentoSql condizioneArticoloContenuto(const QString& testo);
+inline const QString FiltroArticoloContenuto = QStringLiteral("Articolo Contenuto");
 // "Prodotti Acquistati": the customer's order lines of each article and
 // revision (a NULL revision as one more) from the latest order holding them.
 FrammentoSql condizioneArticoliAcquistati(const QString& codiceSoggetto);
+// "Registro Articoli" limited to the articles the customer or the company owns, not obsolete.
+FrammentoSql condizioneArticoliCliente(const QString& codiceSoggetto);
 
 // ---- reading ----------------------------------------------------------------------
 
@@ -225,6 +247,12 @@ QVariantList revisioniArticolo(Connection& db, const QString& codiceArticolo);
 // article is flagged; returns its index.
 int aggiungiArticolo(Connection& db, DatiOrdine& d, const QString& codiceArticolo, const QVariant& descrizione,
                      const QVariant& unitaMisura, bool conDipendenza, const QDateTime& adesso);
+// A line for a product the customer bought ("Prodotti Acquistati"), from
+// the registry row's columns given by `valore`: its article, unit, price and
+// first two discounts, the article's description and newest revision;
+// posted; returns its index.
+int aggiungiAcquistato(Connection& db, DatiOrdine& d, const std::function<QVariant(const char*)>& valore,
+                       const QDateTime& adesso);
 // The typed quantity: the break is looked up with the quantity rounded to a
 // whole number; a price above zero replaces the line's; the quantity is kept as typed.
 void impostaQuantita(Connection& db, DatiOrdine& d, int riga, const QVariant& quantita);
@@ -236,9 +264,20 @@ void impostaArticolo(Connection& db, DatiOrdine& d, int riga, const QString& cod
 int applicaListino(Connection& db, DatiOrdine& d);
 // New delivery date for the lines in state 0 or 9; returns the lines changed.
 int aggiornaDateConsegna(DatiOrdine& d, const QDate& data);
-// Marks line `riga` deleted (only state 0: else the message), with its
-// attribute rows; returns the numbers of the lines that depend on it.
+// The indices of the lines that depend on line number `numeroRiga`.
 QList<int> righeDipendenti(const RowSet& righe, const QVariant& numeroRiga);
+// Only a line to fulfil is deleted: the refusal, "" when it may go.
+QString rifiutoEliminaRiga(const RowSet& righe, int riga);
+// What a line leaves behind once deleted: a stored one, its attribute rows
+// (rif_riga) and the lines that depend on it (numero_riga).
+struct RigaEliminata {
+    bool memorizzata = false;
+    QVariant numero, rif;
+};
+RigaEliminata rigaEliminata(const RowSet& righe, int riga);
+// After the line has gone: its attribute rows removed; the indices of the
+// lines that depend on it returned (none for a line never stored).
+QList<int> dopoEliminazioneRiga(DatiOrdine& d, const RigaEliminata& e);
 // "Dipende da riga": the lines a line can depend on, as (numero_riga, shown
 // text) by numero_riga, without the line itself (a line depending on itself
 // would never be fulfilled); the label of the chosen line: its article code,

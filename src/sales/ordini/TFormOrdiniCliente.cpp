@@ -1,16 +1,13 @@
 #include "core/controlli/GrigliaCampi.h"
 #include "sales/ordini/TFormOrdiniCliente.h"
-#include "core/ControlliEdit.h"
 #include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
 #include "core/ListaLookup.h"
 #include "core/Stili.h"
 #include "core/TFrameRegistroSpalla.h"
-#include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
-#include "core/grid/RilascioRegistro.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "core/RegistroFinestre.h"
 #include "core/RegistroSpalla.h"
@@ -18,11 +15,8 @@
 #include "core/grid/DelegatoCalcolato.h"
 #include "core/grid/KvaRowSetModel.h"
 #include "db/Errors.h"
-#include "db/TzMacroQuery.h"
-#include "db/Valori.h"
-#include "shared_units/KvaDBUtils.h"
+#include "sales/TestataCliente.h"
 #include <QAction>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -38,17 +32,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTextDocument>
 #include <QTextEdit>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace Dlg = KvaMessageDialog;
 using gestione::ChiaveProvvisoria;
 
 namespace {
-
-const QString ArticoloContenuto = QStringLiteral("Articolo Contenuto");
 
 // The order registry: "Articolo Contenuto" runs as its set-based condition,
 // every other entry as in any registry.
@@ -58,7 +48,7 @@ public:
 
     void EseguiFiltro(int indice) override {
         if (RicercaAttributi() || indice < 0 || indice >= Filtri().size() ||
-            Filtri().at(indice).Didascalia != ArticoloContenuto) {
+            Filtri().at(indice).Didascalia != ordini::FiltroArticoloContenuto) {
             TFrameRegistroSpalla::EseguiFiltro(indice);
             return;
         }
@@ -89,19 +79,14 @@ TFormOrdiniCliente::TFormOrdiniCliente(QWidget* owner) : TFormDocumento(owner) {
     legami_ = new LegameCampi(this);
 
     auto* layout = colonnaDocumento();
-    auto* barraFiltro = new QHBoxLayout;
-    editTipologia = new QComboBox(AreaGestione());
-    editTipologia->setObjectName("editTipologia");
-    editTipologia->addItems({"Da Evadere", "Evasi", "Tutti", "In Ritardo"});
+    const testata_cliente::BarraTipologia barra =
+        testata_cliente::creaBarraTipologia(AreaGestione(), layout, {"Da Evadere", "Evasi", "Tutti", "In Ritardo"});
+    editTipologia = barra.tipologia;
     ImageAlarm = new QPushButton("⚠", AreaGestione());
     ImageAlarm->setFlat(true);
     ImageAlarm->setObjectName("ImageAlarm");
     ImageAlarm->setToolTip("Presenza di ordini non \r\nevasi  nei tempi previsti");
-    barraFiltro->addWidget(new QLabel("Tipologia", AreaGestione()));
-    barraFiltro->addWidget(editTipologia);
-    barraFiltro->addWidget(ImageAlarm);
-    barraFiltro->addStretch(1);
-    layout->addLayout(barraFiltro);
+    barra.barra->insertWidget(barra.accanto, ImageAlarm);
     creaTestata();
     layout->addWidget(findChild<QGroupBox*>("dpIntestazione"));
     creaRighe();
@@ -109,23 +94,15 @@ TFormOrdiniCliente::TFormOrdiniCliente(QWidget* owner) : TFormDocumento(owner) {
     creaCondizioni();
 
     ordini::impostaSalvataggio(Salvataggio(), dati_);
-    dichiaraDocumento({.tipo = &ordini::TipoOrdineCliente,
-                       .testata = &dati_.testata,
-                       .titolo = "Ordini Cliente",
-                       .titoloNuovo = "Ordini Cliente",
-                       .titoloSalvato = "Ordine Cliente: ",
-                       .campoNuovo = editCodiceCliente,
-                       .quotaSchermo = 0.9});
+    dichiaraDocumento(testata_cliente::documento(&ordini::TipoOrdineCliente, &dati_.testata, "Ordini Cliente",
+                                                 "Ordine Cliente: ", editCodiceCliente));
     collegaLegami(legami_);
     creaRegistri();
     creaOfferte();
     creaAttributi();
     creaCollegamenti();
-    btnEvasioneOrdini = new QAction("Evasione Ordini", this);
-    btnEvasioneOrdini->setObjectName("btnEvasioneOrdini");
-    btnEvasioneOrdini->setVisible(registroFinestre().haFinestra(ClasseEvasioneOrdini));
-    barraGestione->insertAction(actEsci, btnEvasioneOrdini);
-    connect(btnEvasioneOrdini, &QAction::triggered, this, [this] { eseguiProtetto([this] { ApriEvasioneOrdini(); }); });
+    btnEvasioneOrdini = comandoCollegato("btnEvasioneOrdini", "Evasione Ordini", ClasseEvasioneOrdini,
+                                         [this] { ApriEvasioneOrdini(); });
     connect(editTipologia, &QComboBox::activated, this,
             [this](int i) { eseguiProtetto([=, this] { SelezionaTipologia(i); }); });
     connect(ImageAlarm, &QPushButton::clicked, this,
@@ -153,9 +130,9 @@ void TFormOrdiniCliente::creaTestata() {
     const auto posa = t.posatore();
     auto linea = t.fabbrica<QLineEdit>();
     auto combo = t.fabbrica<QComboBox>();
-    editCodiceCliente = linea("editCodiceCliente");
-    editRagSociale = linea("editRagSociale");
-    editRagSociale->setReadOnly(true);
+    const testata_cliente::CampiCliente campiCliente = testata_cliente::creaCampiCliente(box);
+    editCodiceCliente = campiCliente.codice;
+    editRagSociale = campiCliente.ragSociale;
     editReferente = linea("editReferente");
     editReferente->setCompleter(new QCompleter(new QStringListModel(editReferente), editReferente));
     editReferente->completer()->setCaseSensitivity(Qt::CaseInsensitive);
@@ -189,10 +166,7 @@ void TFormOrdiniCliente::creaTestata() {
     editTelDitta->setObjectName("editTelDitta");
     lc->addWidget(editCodiceCliente);
     lc->addWidget(editTelDitta, 1);
-    QLabel* etichettaCliente = posa("Codice Cliente", cliente);
-    etichettaCliente->setBuddy(editCodiceCliente);
-    legami_->testo(editCodiceCliente, "codice_soggetto", etichettaCliente).larghezzaCaratteri(12);
-    legami_->testo(editRagSociale, "nome_soggetto", posa("Ragione Sociale", editRagSociale));
+    testata_cliente::posaCampiCliente(campiCliente, campi, *legami_, cliente, "Ragione Sociale");
     legami_->testo(editReferente, "referente", posa("Referente Cli.", editReferente));
     posa("Tel. Referente", editTelRef);
     legami_->data(editDataOrdine, "data_ordine", posa("Data Ordine", editDataOrdine));
@@ -215,14 +189,15 @@ void TFormOrdiniCliente::creaTestata() {
     posa("Intestazione", memoDescrizione, 5);
 
     connect(legami_, &LegameCampi::modificato, this, [this] { ImpostaDatiModificati(); });
-    connect(editCodiceCliente, &QLineEdit::editingFinished, this, [this] {
-        const QString codice = editCodiceCliente->text().trimmed();
-        if (codice.isEmpty() || legami_->caricando()) return;
-        eseguiProtetto([=, this] {
-            ImpostaCliente(codice);
-            ControllaAffidamento(codice);
-        });
-    });
+    testata_cliente::collegaCliente(
+        campiCliente, this, [this] { return legami_->caricando(); },
+        [this](const QString& codice) {
+            eseguiProtetto([=, this] {
+                ImpostaCliente(codice);
+                ControllaAffidamento(codice);
+            });
+        },
+        [this](const PayloadRegistro& p) { return rilascioCliente(p); });
     connect(editClienteDestinazione, &QLineEdit::editingFinished, this, [this] {
         if (dati_.testata.isEmpty() || legami_->caricando()) return;
         eseguiProtetto([this] {
@@ -239,9 +214,6 @@ void TFormOrdiniCliente::creaTestata() {
     connect(editDataConsegna, &KvaEditData::dataScelta, this, dataConsegna);
     if (auto* testo = editDataConsegna->findChild<QLineEdit*>())
         connect(testo, &QLineEdit::editingFinished, this, dataConsegna);
-    const QStringList sorgenti = {"FrameRegistroSpallaClienti"};
-    new RilascioRegistro(editCodiceCliente, [this](const PayloadRegistro& p) { return rilascioCliente(p); }, sorgenti);
-    new RilascioRegistro(editRagSociale, [this](const PayloadRegistro& p) { return rilascioCliente(p); }, sorgenti);
 }
 
 void TFormOrdiniCliente::creaCondizioni() {
@@ -250,9 +222,10 @@ void TFormOrdiniCliente::creaCondizioni() {
     dpPieDipagina = cond.dock;
     QWidget* corpo = cond.corpo;
     QFormLayout* f = cond.modulo;
-    editTerminiPagamento = cond.lista("editTerminiPagamento", "Termini Pagamento", "termini_pagamento", termini_);
-    editModalitaPagamento = cond.lista("editModalitaPagamento", "Modalità Pagamento", "modalita_pagamento", modalita_);
-    editEsecuzioneTrasporto = cond.lista("editEsecuzioneTrasporto", "Trasporto", "esecuzione_trasporto", trasporto_);
+    const testata_cliente::Condizioni c = testata_cliente::creaCondizioni(cond, {termini_, modalita_, trasporto_});
+    editTerminiPagamento = c.termini;
+    editModalitaPagamento = c.modalita;
+    editEsecuzioneTrasporto = c.trasporto;
     editCorriere = cond.lista("editCorriere", "Corriere", "codice_vettore", vettori_);
 
     pnl3 = new QGroupBox("Acconto", corpo);
@@ -283,11 +256,7 @@ void TFormOrdiniCliente::creaCondizioni() {
     fa->addRow(lblAvvisoAcconto);
     for (QLineEdit* e : {editAccontoPercentuale, editAccontoValore})
         connect(e, &QLineEdit::editingFinished, this, [this] {
-            const auto impostato = [this](const char* c) {
-                return Campo(dati_.testata.value(0, c)).asDecimal() != Decimal(0);
-            };
-            lblAvvisoAcconto->setVisible(!legami_->caricando() && !dati_.testata.isEmpty() &&
-                                         impostato("acconto_percentuale") && impostato("acconto_valore"));
+            lblAvvisoAcconto->setVisible(!legami_->caricando() && ordini::accontoDoppio(dati_.testata));
         });
     pnl5 = new QGroupBox("Cash On Delivery", corpo);
     pnl5->setObjectName("pnl5");
@@ -300,9 +269,7 @@ void TFormOrdiniCliente::creaCondizioni() {
     f->addRow(pnl3);
     f->addRow(pnl5);
     memoNote = creaMemo(corpo, "memoNote", "note");
-    f->addRow(new QLabel("Note a piè di pagina", corpo), memoNote);
-    dpPieDipagina->setWidget(corpo);
-    addDockWidget(Qt::RightDockWidgetArea, dpPieDipagina);
+    testata_cliente::chiudiCondizioni(*this, cond, "Note a piè di pagina", memoNote, Qt::RightDockWidgetArea);
 
     for (QRadioButton* rb : {rbRichiamoProporzionale, rbRichiamoASaldo})
         connect(rb, &QRadioButton::clicked, this, [this] { richiamoCambiato(); });
@@ -409,23 +376,19 @@ void TFormOrdiniCliente::creaRighe() {
     gridRighe->impostaGestoreRilascio([this](const PayloadRegistro& p, int) { return rilascioRighe(p); });
     FrameNavBarGrigliaRighe->ImpostaGriglia(gridRighe);
 
-    auto* bar = FrameNavBarGrigliaRighe;
-    const std::pair<int, const char*> voci[] = {{0, "Mostra Valide"}, {1, "Annulla Riga"}, {2, "Riattiva Riga"},
-                                                {5, "Considera Evaso"}, {6, "Riga Previsionale"}};
-    for (const auto& [i, testo] : voci) {
-        bar->nbiAusiliario[size_t(i)]->setText(testo);
-        bar->nbiAusiliario[size_t(i)]->setVisible(true);
+    const std::tuple<size_t, const char*, std::function<void()>> voci[] = {
+        {0, "Mostra Valide", [this] { mostraValide(); }},
+        {1, "Annulla Riga", [this] { azioneRiga(ordini::AzioneRiga::Annulla); }},
+        {2, "Riattiva Riga", [this] { azioneRiga(ordini::AzioneRiga::Riattiva); }},
+        {5, "Considera Evaso", [this] { azioneRiga(ordini::AzioneRiga::ConsideraEvaso); }},
+        {6, "Riga Previsionale", [this] { azioneRiga(ordini::AzioneRiga::Previsionale); }}};
+    for (const auto& [i, testo, comando] : voci) {
+        QAction* voce = FrameNavBarGrigliaRighe->nbiAusiliario[i];
+        voce->setText(testo);
+        voce->setVisible(true);
+        connect(voce, &QAction::triggered, this, [this, comando] { eseguiProtetto(comando); });
     }
-    disconnect(bar->nbiElimina, &QAction::triggered, nullptr, nullptr);
-    connect(bar->nbiElimina, &QAction::triggered, this, [this] { eseguiProtetto([this] { eliminaRiga(); }); });
-    auto azione = [this, bar](int i, std::function<void()> f) {
-        connect(bar->nbiAusiliario[size_t(i)], &QAction::triggered, this, [this, f] { eseguiProtetto(f); });
-    };
-    azione(0, [this] { mostraValide(); });
-    azione(1, [this] { azioneRiga(ordini::AzioneRiga::Annulla); });
-    azione(2, [this] { azioneRiga(ordini::AzioneRiga::Riattiva); });
-    azione(5, [this] { azioneRiga(ordini::AzioneRiga::ConsideraEvaso); });
-    azione(6, [this] { azioneRiga(ordini::AzioneRiga::Previsionale); });
+    comandiBarraRighe(FrameNavBarGrigliaRighe, {}, [this] { eliminaRiga(); });
     connect(rbOrdineOriginale, &QRadioButton::clicked, this, [this] { eseguiProtetto([this] { vistaStandard(); }); });
     connect(rbTutteRighe, &QRadioButton::clicked, this, [this] { eseguiProtetto([this] { vistaDettagli(); }); });
     connect(btnApplicaListino, &QPushButton::clicked, this, [this] { eseguiProtetto([this] { applicaListino(); }); });
@@ -460,7 +423,7 @@ void TFormOrdiniCliente::mostraDipendenza(int riga) {
     ++dipendenzeMostrate_;
     const bool valida = riga >= 0 && riga < dati_.righe.rowCount();
     const QVariant dip = valida ? dati_.righe.value(riga, "numero_riga_dipendenza_evasione") : QVariant();
-    const bool spuntata = !dip.isNull() && Campo(dip).asInteger() > 0;
+    const bool spuntata = valida && ordini::dipendente(dati_.righe, riga);
     const bool modificabile = ordini::dipendenzaModificabile(dati_, riga);
     const QSignalBlocker b1(ckDipendenzaInEvazione), b2(CBRigaDipendenza);
     ckDipendenzaInEvazione->setChecked(spuntata);
@@ -576,7 +539,8 @@ void TFormOrdiniCliente::creaRegistroOrdini() {
     r->AggiungiFiltro("riferimento_cliente", "Riferimento Cliente");
     r->AggiungiFiltro("id_ordine_cliente", "ID Ordine Cliente");
     r->AggiungiFiltro("ordini_clienti.referente", "Referente Cliente");
-    r->AggiungiFiltro(DefinizioneRegistro::filtro(ArticoloContenuto, QString(), {ordini::articoliDellOrdine()}));
+    r->AggiungiFiltro(
+        DefinizioneRegistro::filtro(ordini::FiltroArticoloContenuto, QString(), {ordini::articoliDellOrdine()}));
     r->AggiungiFiltro("data_ordine", "Data Ordine");
     AssociatedRegistroPrincipale = r;
     const bool daEvadere = ConnessionePrincipale().scalar<bool>(
@@ -616,16 +580,14 @@ QTextEdit* TFormOrdiniCliente::creaMemo(QWidget* parent, const char* nome, const
 }
 
 void TFormOrdiniCliente::mostraMemo(QTextEdit* memo, const char* colonna) {
-    const QString testo = dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, colonna).asString();
-    const QSignalBlocker blocco(memo);
+    const QString testo = dati_.valoreTestata(colonna);
     // Older orders hold RTF: shown as its text; it is stored as rich text once edited.
-    if (testo.trimmed().startsWith(QLatin1String("{\\rtf")))
-        memo->setPlainText(
-            ConnessionePrincipale().scalar<QString>("SELECT rtf2text(:testo)", {{"testo", testo}}));
-    else if (Qt::mightBeRichText(testo))
-        memo->setHtml(testo);
-    else
-        memo->setPlainText(testo);
+    if (!testo.trimmed().startsWith(QLatin1String("{\\rtf"))) {
+        mostraMemoTestata(memo, dati_.testata, colonna);
+        return;
+    }
+    const QSignalBlocker blocco(memo);
+    memo->setPlainText(ConnessionePrincipale().scalar<QString>("SELECT rtf2text(:testo)", {{"testo", testo}}));
 }
 
 void TFormOrdiniCliente::mostraTestata(const ordini::ClienteOrdine* cliente) {
@@ -633,42 +595,28 @@ void TFormOrdiniCliente::mostraTestata(const ordini::ClienteOrdine* cliente) {
     legami_->carica();
     mostraMemo(memoDescrizione, "descrizione");
     mostraMemo(memoNote, "note");
-    const int richiamo = dati_.testata.isEmpty() || dati_.testata.value(0, "richiamo_acconto").isNull()
-                             ? 0
-                             : dati_.testata.at(0, "richiamo_acconto").asInteger();
-    rbRichiamoProporzionale->setAutoExclusive(false);
-    rbRichiamoASaldo->setAutoExclusive(false);
-    rbRichiamoProporzionale->setChecked(richiamo == 1);
-    rbRichiamoASaldo->setChecked(richiamo == 2);
-    rbRichiamoProporzionale->setAutoExclusive(true);
-    rbRichiamoASaldo->setAutoExclusive(true);
+    const int richiamo = Campo(dati_.testata.isEmpty() ? QVariant() : dati_.testata.value(0, "richiamo_acconto"))
+                             .asInteger();
+    deselezionaCoppia(rbRichiamoProporzionale, rbRichiamoASaldo);
+    if (richiamo == 1) rbRichiamoProporzionale->setChecked(true);
+    if (richiamo == 2) rbRichiamoASaldo->setChecked(true);
     mostraDestinazione();
     if (cliente) {
-        mostraReferenti(dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, "codice_soggetto").asString(),
-                        cliente->contatti, cliente->telefono);
+        mostraReferenti(dati_.codiceSoggetto(), cliente->contatti, cliente->telefono);
         mostraPannelliCondizioni(cliente->pannelli);
     } else {
         caricaReferenti();
-        ImpostaPannelliCondizioni(dati_.testata.isEmpty() ? QString()
-                                                          : dati_.testata.at(0, "termini_pagamento").asString());
+        ImpostaPannelliCondizioni(dati_.valoreTestata("termini_pagamento"));
     }
 }
 
 void TFormOrdiniCliente::caricaReferenti() {
-    const QString cliente = dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, "codice_soggetto").asString();
+    const QString cliente = dati_.codiceSoggetto();
     if (cliente.isEmpty()) {
         mostraReferenti(cliente, {}, QString());
     } else if (cliente != clienteReferenti_) {
-        Connection& db = ConnessionePrincipale();
-        const RowSet contatti = ordini::contattiCliente(db, cliente);
-        QList<QPair<QString, QString>> elenco;
-        for (int i = 0; i < contatti.rowCount(); ++i)
-            elenco.append({contatti.at(i, "contatto").asString(), contatti.at(i, "telefono").asString()});
-        mostraReferenti(cliente, elenco,
-                        db.scalar<QString>("SELECT telefono FROM clienti_fornitori_indirizzi"
-                                           " WHERE codice_soggetto = :codice AND flag_indirizzo_fiscale"
-                                           " ORDER BY seriale_indirizzi LIMIT 1",
-                                           {{"codice", cliente}}));
+        const ordini::ClienteOrdine c = ordini::leggiClienteOrdine(ConnessionePrincipale(), cliente, QString());
+        mostraReferenti(cliente, c.contatti, c.telefono);
     } else {
         mostraTelefonoReferente();
     }
@@ -686,11 +634,7 @@ void TFormOrdiniCliente::mostraReferenti(const QString& cliente, const QList<QPa
 }
 
 void TFormOrdiniCliente::mostraTelefonoReferente() {
-    QString telefono;
-    const QString nome = editReferente->text().trimmed();
-    for (const auto& [contatto, suo] : referenti_)
-        if (!nome.isEmpty() && contatto.compare(nome, Qt::CaseInsensitive) == 0) telefono = suo;
-    editTelRef->setText(telefono);
+    editTelRef->setText(ordini::telefonoContatto(referenti_, editReferente->text().trimmed()));
 }
 
 // The destination subject's addresses, fiscal first, with the stored one selected.
@@ -698,8 +642,7 @@ void TFormOrdiniCliente::mostraDestinazione() {
     const QSignalBlocker blocco(editIndirizzoDestinazione);
     editIndirizzoDestinazione->clear();
     labelIndirizzoDestinazione->clear();
-    const QString soggetto =
-        dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, "codice_soggetto_destinazione").asString();
+    const QString soggetto = dati_.valoreTestata("codice_soggetto_destinazione");
     indirizziDestinazione_ =
         soggetto.isEmpty() ? RowSet() : ordini::indirizziSoggetto(ConnessionePrincipale(), soggetto);
     for (int i = 0; i < indirizziDestinazione_.rowCount(); ++i)
@@ -709,12 +652,7 @@ void TFormOrdiniCliente::mostraDestinazione() {
         dati_.testata.isEmpty() ? QVariant() : dati_.testata.value(0, "seriale_indirizzo_destinazione");
     const int i = seriale.isNull() ? -1 : editIndirizzoDestinazione->findData(Campo(seriale).asInteger());
     editIndirizzoDestinazione->setCurrentIndex(i);
-    if (i >= 0)
-        labelIndirizzoDestinazione->setText(QStringList{indirizziDestinazione_.at(i, "cap").asString(),
-                                                        indirizziDestinazione_.at(i, "citta").asString(),
-                                                        indirizziDestinazione_.at(i, "provincia").asString()}
-                                                .join(' ')
-                                                .simplified());
+    if (i >= 0) labelIndirizzoDestinazione->setText(ordini::capCittaProvincia(indirizziDestinazione_, i));
 }
 
 void TFormOrdiniCliente::indirizzoDestinazioneScelto() {
@@ -774,14 +712,7 @@ void TFormOrdiniCliente::calcolaVistaRiga(int i, VistaRiga& v) const {
     v.calcolata = true;
     v.stato = ordini::statoVisualizzato(r.value(i, "stato_riga"), r.value(i, "data_consegna_prevista"), vistaOggi_,
                                         dati_.vistaDettagli);
-    const QVariant dip = r.value(i, "numero_riga_dipendenza_evasione");
-    const bool dipendente = !dip.isNull() && Campo(dip).asInteger() > 0;
-    if (v.stato == "10") v.stile = dipendente ? "cxStyleRigaDipendenteDaEvadere" : "cxStyleRigaDaEvadere";
-    if (v.stato == "20") v.stile = dipendente ? "cxStyleRigaDipendenteDataScaduta" : "cxStyleRigaDataScaduta";
-    if (v.stato == "30") v.stile = dipendente ? "cxStyleRigaDipendenteEvasa" : "cxStyleRigaEvasa";
-    if (v.stato == "40" || v.stato == "44") v.stile = "cxStyleRigaAnnullata";
-    if (v.stato == "60") v.stile = "cxStyleRigaPrevisionale";
-    if (v.stato == "100") v.stile = "cxStyleRigaStandard";
+    v.stile = ordini::stileStato(v.stato, ordini::dipendente(r, i));
     v.subTotale = formati::formattaMaschera(ordini::subTotaleRiga(r, i), formati::mascheraValuta());
 }
 
@@ -848,33 +779,23 @@ void TFormOrdiniCliente::ControllaAffidamento(const QString& CodiceSoggetto) {
 }
 
 void TFormOrdiniCliente::filtraRegistriPerCliente() {
-    const QString cliente = dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, "codice_soggetto").asString();
+    const QString cliente = dati_.codiceSoggetto();
     // Orders of the same customer one after the other keep the registries as
     // they are; the registries follow the order shown.
     if (cliente.isEmpty() || cliente == clienteFiltrato_) return;
     clienteFiltrato_ = cliente;
-    const FrammentoSql codice = FrammentoSql::valore(cliente);
-    FrameRegistroSpallaArticoli->ImpostaCondizioneFissa(
-        FrammentoSql("NOT coalesce(articolo_obsoleto, false) AND (proprietario_articolo = ") + codice +
-        " OR proprietario_articolo = (SELECT codice_soggetto FROM parametri_aziendali LIMIT 1))");
+    FrameRegistroSpallaArticoli->ImpostaCondizioneFissa(ordini::condizioneArticoliCliente(cliente));
     FrameRegistroSpallaArticoli->RefreshFiltroDifferito();
     FrameRegistroSpallaArticoliAcquistati->ImpostaCondizioneFissa(ordini::condizioneArticoliAcquistati(cliente));
     FrameRegistroSpallaArticoliAcquistati->RefreshFiltroDifferito();
 }
 
 bool TFormOrdiniCliente::rilascioCliente(const PayloadRegistro& payload) {
-    if (payload.registro != FrameRegistroSpallaClienti->objectName() || payload.isEmpty()) return false;
-    if (Stato() == fgIniziale && dati_.testata.isEmpty()) return false;
-    // The stored lines decide, whichever view is shown.
-    bool bloccate = ordini::haRigheEvaseOAnnullate(ConnessionePrincipale(), dati_.id());
-    for (int i = 0; i < dati_.righe.rowCount() && dati_.vistaDettagli; ++i) {
-        const int s = dati_.righe.at(i, "stato_riga").asInteger();
-        bloccate |= s == ordini::Evasa || s == ordini::Annullata;
-    }
-    if (bloccate) return false;
-    const QString codice = Campo(payload.valore(payload.righe.size() - 1, "codice_soggetto")).asString();
-    ImpostaCliente(codice);
-    ControllaAffidamento(codice);
+    const std::optional<QString> codice = testata_cliente::clienteRilasciato(payload, FrameRegistroSpallaClienti);
+    if (!codice || (Stato() == fgIniziale && dati_.testata.isEmpty())) return false;
+    if (!ordini::clienteModificabile(ConnessionePrincipale(), dati_)) return false;
+    ImpostaCliente(*codice);
+    ControllaAffidamento(*codice);
     return true;
 }
 
@@ -893,34 +814,32 @@ bool TFormOrdiniCliente::rilascioRighe(const PayloadRegistro& payload) {
     } else if (payload.registro == FrameRegistroSpallaOfferte->objectName()) {
         return AggiungiOfferteTrascinate(payload);
     } else if (payload.registro == FrameRegistroSpallaArticoliAcquistati->objectName()) {
-        for (int i = 0; i < payload.righe.size(); ++i) {
-            const int r = ordini::nuovaRiga(dati_, adesso);
-            const QString articolo = Campo(payload.valore(i, "codice_articolo")).asString();
-            dati_.righe.setValue(r, "codice_articolo", articolo);
-            for (const char* c : {"codice_unita_misura", "prezzo_unitario", "sconto_1", "sconto_2"})
-                dati_.righe.setValue(r, c, payload.valore(i, c));
-            dati_.righe.setValue(r, "descrizione_riga", payload.valore(i, "descrizione_articolo"));
-            const QVariantList rev = ordini::revisioniArticolo(db, articolo);
-            dati_.righe.setValue(r, "revisione_articolo", rev.isEmpty() ? QVariant() : rev.first());
-            ordini::postaRiga(dati_, r);
-        }
+        for (int i = 0; i < payload.righe.size(); ++i)
+            ordini::aggiungiAcquistato(db, dati_, [&](const char* c) { return payload.valore(i, c); }, adesso);
     } else {
         return false;
     }
+    righeCambiate();
+    return true;
+}
+
+void TFormOrdiniCliente::righeCambiate() {
     gridRighe->modello()->aggiorna();
     aggiornaTotale();
     ImpostaDatiModificati();
-    return true;
 }
 
 void TFormOrdiniCliente::quantitaDigitata(int riga, const QVariant& quantita) {
     ordini::impostaQuantita(ConnessionePrincipale(), dati_, riga, quantita);
-    gridRighe->modello()->rigaCambiata(riga);
-    aggiornaTotale();
+    rigaRiprezzata(riga);
 }
 
 void TFormOrdiniCliente::articoloDigitato(int riga, const QString& codice) {
     ordini::impostaArticolo(ConnessionePrincipale(), dati_, riga, codice);
+    rigaRiprezzata(riga);
+}
+
+void TFormOrdiniCliente::rigaRiprezzata(int riga) {
     gridRighe->modello()->rigaCambiata(riga);
     aggiornaTotale();
 }
@@ -948,29 +867,14 @@ void TFormOrdiniCliente::azioneRiga(ordini::AzioneRiga azione) {
 void TFormOrdiniCliente::eliminaRiga() {
     const int riga = gridRighe->rigaCorrente();
     if (!dati_.vistaDettagli || riga < 0 || riga >= dati_.righe.rowCount()) return;
-    if (dati_.righe.at(riga, "stato_riga").asInteger() != ordini::DaEvadere) {
-        Dlg::MessaggioDlg("Errore: possono essere eliminate solo le righe ordine da evadere", Dlg::TipoConferma,
-                          Dlg::Ok);
-        return;
-    }
-    if (Dlg::MessaggioDlg("Eliminare la riga selezionata?", Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
-        return;
-    const bool memorizzata = dati_.righe.stato(riga) != RowSet::Stato::Inserita;
-    const QVariant numero = dati_.righe.value(riga, "numero_riga");
-    const QVariant rif = dati_.righe.value(riga, "rif_riga");
-    dati_.righe.deleteRow(riga);
-    if (memorizzata) {
-        for (int a = dati_.attributi.rowCount() - 1; a >= 0; --a)
-            if (valori::uguali(dati_.attributi.value(a, "rif_riga"), rif)) dati_.attributi.deleteRow(a);
-        QList<int> dipendenti = ordini::righeDipendenti(dati_.righe, numero);
-        if (!dipendenti.isEmpty() &&
-            Dlg::MessaggioDlg("Ci sono righe dipendenti da quella eliminata, eliminare anche le righe dipenditi?",
-                              Dlg::TipoInformazione, Dlg::Si | Dlg::No) == Dlg::EsitoSi)
-            for (int i = int(dipendenti.size()) - 1; i >= 0; --i) dati_.righe.deleteRow(dipendenti[i]);
-    }
-    gridRighe->modello()->aggiorna();
-    aggiornaTotale();
-    ImpostaDatiModificati();
+    const ordini::RigaEliminata eliminata = ordini::rigaEliminata(dati_.righe, riga);
+    if (!eliminaRigaChiesta(gridRighe, dati_.righe, riga, ordini::rifiutoEliminaRiga(dati_.righe, riga))) return;
+    const QList<int> dipendenti = ordini::dopoEliminazioneRiga(dati_, eliminata);
+    if (!dipendenti.isEmpty() &&
+        Dlg::MessaggioDlg("Ci sono righe dipendenti da quella eliminata, eliminare anche le righe dipenditi?",
+                          Dlg::TipoInformazione, Dlg::Si | Dlg::No) == Dlg::EsitoSi)
+        for (int i = int(dipendenti.size()) - 1; i >= 0; --i) dati_.righe.deleteRow(dipendenti[i]);
+    righeCambiate();
 }
 
 void TFormOrdiniCliente::mostraValide() {
@@ -990,11 +894,7 @@ void TFormOrdiniCliente::applicaListino() {
             return;
         salvaDati();
     }
-    if (ordini::applicaListino(ConnessionePrincipale(), dati_) > 0) {
-        gridRighe->modello()->aggiorna();
-        aggiornaTotale();
-        ImpostaDatiModificati();
-    }
+    if (ordini::applicaListino(ConnessionePrincipale(), dati_) > 0) righeCambiate();
 }
 
 void TFormOrdiniCliente::vistaStandard() {
@@ -1128,9 +1028,7 @@ bool TFormOrdiniCliente::eliminazioneConfermata(const QVariant& id) {
         Dlg::MessaggioDlg("Eliminare ordine collegato a Commessa Pianificata?", Dlg::TipoAttenzione,
                           Dlg::Si | Dlg::No) != Dlg::EsitoSi)
         return false;
-    for (int i = 0; i < dati_.righe.rowCount() && dati_.vistaDettagli; ++i)
-        if (dati_.righe.at(i, "stato_riga").asInteger() == ordini::Evasa)
-            throw EKvaValidation(ordini::MessaggioRigheEvase);
+    if (dati_.righeMostrateIn({ordini::Evasa})) throw EKvaValidation(ordini::MessaggioRigheEvase);
     return true;
 }
 
@@ -1167,9 +1065,7 @@ void TFormOrdiniCliente::PosizionaSuRecord(const QString& Campo, const QVariant&
 void TFormOrdiniCliente::ApriEvasioneOrdini() {
     QWidget* w = registroFinestre().crea(ClasseEvasioneOrdini, this);
     if (!w) return;
-    const RowSet& t = dati_.testata;
-    const QString codice = t.isEmpty() ? QString() : t.at(0, "codice_soggetto").asString();
-    const QString nome = t.isEmpty() ? QString() : t.at(0, "nome_soggetto").asString();
     w->show();
-    QMetaObject::invokeMethod(w, "ApriPerCliente", Qt::DirectConnection, Q_ARG(QString, codice), Q_ARG(QString, nome));
+    QMetaObject::invokeMethod(w, "ApriPerCliente", Qt::DirectConnection, Q_ARG(QString, dati_.codiceSoggetto()),
+                              Q_ARG(QString, dati_.valoreTestata("nome_soggetto")));
 }

@@ -166,6 +166,10 @@ private:
     void creaOfferte();
     void creaAttributi();
     void creaCollegamenti();
+    // A command on the toolbar before "Esci" that opens a window of another
+    // part of the program: shown while `classe` is registered.
+    QAction* comandoCollegato(const char* nome, const QString& testo, const QString& classe,
+                              const std::function<void()>& esegui);
     void filtraOfferte(const QString& codiceSoggetto);
     RowSet elencoAttributi_;
     int rigaAttributi_ = -1;
@@ -208,6 +212,10 @@ private:
     void mostraMemo(QTextEdit* memo, const char* colonna);
     void indirizzoDestinazioneScelto();
     void aggiornaTotale();
+    // The lines shown again with their total, the order modified.
+    void righeCambiate();
+    // A line priced again: shown with the total.
+    void rigaRiprezzata(int riga);
     void filtraRegistriPerCliente();
     void preparaVistaRighe() const;
     void calcolaVistaRiga(int riga, VistaRiga& v) const;

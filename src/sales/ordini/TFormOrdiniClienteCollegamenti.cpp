@@ -24,23 +24,26 @@ constexpr int VoceStampaStaccati = 3;   // the navigation bar's entry for the wo
 
 }  // namespace
 
+QAction* TFormOrdiniCliente::comandoCollegato(const char* nome, const QString& testo, const QString& classe,
+                                              const std::function<void()>& esegui) {
+    auto* a = new QAction(testo, this);
+    a->setObjectName(nome);
+    a->setVisible(registroFinestre().haFinestra(classe));
+    barraGestione->insertAction(actEsci, a);
+    connect(a, &QAction::triggered, this, [this, esegui] { eseguiProtetto(esegui); });
+    return a;
+}
+
 void TFormOrdiniCliente::creaCollegamenti() {
     const RegistroFinestre& registro = registroFinestre();
-    auto azione = [this, &registro](const char* nome, const QString& testo, const QString& classe,
-                                    std::function<void()> f) {
-        auto* a = new QAction(testo, this);
-        a->setObjectName(nome);
-        a->setVisible(registro.haFinestra(classe));
-        barraGestione->insertAction(actEsci, a);
-        connect(a, &QAction::triggered, this, [this, f] { eseguiProtetto(f); });
-        return a;
-    };
-    actClonaOrdine = azione("actClonaOrdine", "Clona Ordine", ClasseClonaOrdine, [this] { actClonaOrdineExecute(); });
-    btnPianificazione = azione("btnPianificazione", "Pianificazione", ClassePianificazione,
-                               [this] { registroFinestre().apri(ClassePianificazione, this, Apertura::S); });
+    actClonaOrdine = comandoCollegato("actClonaOrdine", "Clona Ordine", ClasseClonaOrdine,
+                                      [this] { actClonaOrdineExecute(); });
+    btnPianificazione =
+        comandoCollegato("btnPianificazione", "Pianificazione", ClassePianificazione,
+                         [this] { registroFinestre().apri(ClassePianificazione, this, Apertura::S); });
     btnStampaPianificazioneOrdini =
-        azione("btnStampaPianificazioneOrdini", "Pianifica Ordini per Acquisti", ClassePianificazioneAcquisti,
-               [this] { registroFinestre().apri(ClassePianificazioneAcquisti, this, Apertura::M); });
+        comandoCollegato("btnStampaPianificazioneOrdini", "Pianifica Ordini per Acquisti", ClassePianificazioneAcquisti,
+                         [this] { registroFinestre().apri(ClassePianificazioneAcquisti, this, Apertura::M); });
 
     // The shortcut at the right end of the customer code.
     if (registro.haFinestra("TFormClienti")) {
@@ -84,7 +87,7 @@ void TFormOrdiniCliente::actClonaOrdineExecute() {
 }
 
 void TFormOrdiniCliente::ApriCliente() {
-    const QString cliente = dati_.testata.isEmpty() ? QString() : dati_.testata.at(0, "codice_soggetto").asString();
+    const QString cliente = dati_.codiceSoggetto();
     ApriFinestraCollegata("TFormClienti", "codice_soggetto", cliente, 1);
 }
 

@@ -73,10 +73,8 @@ bool TFormOrdiniCliente::AggiungiRigheOfferta(const QVariant& IdOfferta) {
     }
     if (e.clienteRilevato) {
         mostraTestata();
-        filtraOfferte(dati_.testata.at(0, "codice_soggetto").asString());
+        filtraOfferte(dati_.codiceSoggetto());
     }
-    gridRighe->modello()->aggiorna();
-    aggiornaTotale();
-    ImpostaDatiModificati();
+    righeCambiate();
     return e.aggiunte > 0 || e.clienteRilevato;
 }

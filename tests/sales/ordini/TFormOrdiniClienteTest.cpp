@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QTextEdit>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace Dlg = KvaMessageDialog;
 
@@ -551,3 +552,101 @@ TEST_F(FormOrdiniTest, StatoStileETotaleDelleRigheSeguonoLeModifiche) {
 }
 
 }  // namespace
+
+// "Tipologia" limits the registry to the orders with a line of its kind, and
+// the alarm beside it shows while a line to fulfil is late.
+TEST_F(FormOrdiniTest, TipologieDelRegistroEAllarmeDeiRitardi) {
+    db().execScript(
+        "INSERT INTO ordini_clienti (id_ordine_cliente, data_ordine, codice_soggetto, codice_causale,"
+        "  termini_pagamento) SELECT n, '2025-01-02', 'C1', 'VEN', '30GG' FROM generate_series(1, 5) n;"
+        "INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, descrizione_riga, stato_riga,"
+        "  data_consegna_prevista) VALUES (1, 1, 'futura', 0, current_date + 30), (2, 1, 'evasa', 1, NULL),"
+        "  (3, 1, 'in ritardo', 0, current_date - 3), (4, 1, 'previsionale', 6, NULL);");
+    TFormOrdiniCliente f;
+    EXPECT_EQ(f.editTipologia->currentIndex(), ordini::TipoDaEvadere);   // a line is to fulfil
+    const auto ordiniInRegistro = [&f] {
+        QList<int> id;
+        const RowSet& r = f.frameRegistroOrdini->GetQueryRegistro();
+        for (int i = 0; i < r.rowCount(); ++i) id << r.at(i, "id_ordine_cliente").asInteger();
+        return id;
+    };
+    struct Caso {
+        int tipologia;
+        QList<int> ordini;
+        const char* righe;
+    };
+    for (const auto& [tipologia, attesi, righe] :
+         {Caso{ordini::TipoDaEvadere, {4, 3, 1}, "Righe di Ordine da Evadere"},
+          Caso{ordini::TipoEvasi, {2}, "Righe di Ordine Evasi"},
+          Caso{ordini::TipoTutti, {4, 3, 2, 1}, "Righe di Ordine"},
+          Caso{ordini::TipoInRitardo, {3}, "Righe di Ordine in Ritardo"}}) {
+        f.SelezionaTipologia(tipologia);
+        EXPECT_EQ(ordiniInRegistro(), attesi) << tipologia;
+        EXPECT_EQ(f.editTipologia->currentIndex(), tipologia);
+        EXPECT_EQ(f.labelCorpoOrdine->text(), righe);
+    }
+    EXPECT_FALSE(f.ImageAlarm->isHidden());
+    db().exec("UPDATE ordini_clienti_righe SET data_consegna_prevista = current_date + 1 WHERE id_ordine_cliente = 3");
+    f.ControllaRitardi();
+    EXPECT_TRUE(f.ImageAlarm->isHidden());
+}
+
+// Only a line to fulfil is deleted; a stored one takes its attribute values
+// with it and, when the user agrees, the lines that depend on it.
+TEST_F(FormOrdiniTest, RigaEliminataConISuoiAttributiELeRigheDipendenti) {
+    db().execScript(
+        "INSERT INTO ordini_clienti (id_ordine_cliente, data_ordine, codice_soggetto, codice_causale,"
+        "  termini_pagamento) VALUES (7, '2025-01-02', 'C1', 'VEN', '30GG');"
+        "INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, rif_riga, descrizione_riga, stato_riga,"
+        "  numero_riga_dipendenza_evasione) VALUES (7, 1, 1, 'madre', 0, NULL), (7, 2, 2, 'figlia', 0, 1),"
+        "  (7, 3, 3, 'libera', 0, NULL), (7, 4, 4, 'evasa', 1, 1);"
+        "INSERT INTO attributi_articoli (codice_attributo, descrizione_attributo) VALUES ('COL', 'Colore'),"
+        "  ('LUN', 'Lunghezza');"
+        "INSERT INTO ordini_clienti_righe_attributi_valori VALUES (7, 1, 'COL', 'Blu'), (7, 1, 'LUN', '20'),"
+        "  (7, 3, 'COL', 'Rosso');");
+    TFormOrdiniCliente f;
+    f.ApriPerModifica({7});
+    f.rbTutteRighe->click();
+    const RowSet& righe = f.Dati().righe;
+    const auto riga = [&righe](int numero) {
+        for (int i = 0; i < righe.rowCount(); ++i)
+            if (righe.at(i, "numero_riga").asInteger() == numero) return i;
+        return -1;
+    };
+    const auto numeri = [&righe] {
+        QList<int> n;
+        for (int i = 0; i < righe.rowCount(); ++i) n << righe.at(i, "numero_riga").asInteger();
+        std::sort(n.begin(), n.end());
+        return n;
+    };
+    ASSERT_EQ(numeri(), (QList<int>{1, 2, 3, 4}));
+
+    f.gridRighe->impostaRigaCorrente(riga(4));
+    risposte().push(Dlg::Ok);
+    f.eliminaRiga();
+    EXPECT_EQ(ultimoMessaggio(), "Errore: possono essere eliminate solo le righe ordine da evadere");
+    EXPECT_EQ(numeri(), (QList<int>{1, 2, 3, 4}));
+    EXPECT_FALSE(f.DatiModificati());
+
+    f.gridRighe->impostaRigaCorrente(riga(1));
+    risposte().push(Dlg::Si);   // the line
+    risposte().push(Dlg::Si);   // its dependent lines
+    f.eliminaRiga();
+    EXPECT_EQ(ultimoMessaggio(), "Ci sono righe dipendenti da quella eliminata, eliminare anche le righe dipenditi?");
+    EXPECT_EQ(numeri(), (QList<int>{3}));
+    EXPECT_TRUE(f.DatiModificati());
+    const RowSet& attributi = f.Dati().attributi;
+    ASSERT_EQ(attributi.rowCount(), 1);
+    EXPECT_EQ(attributi.at(0, "rif_riga").asInteger(), 3);
+
+    // A line never stored asks nothing of dependents.
+    const int nuova = ordini::nuovaRiga(f.Dati(), QDateTime::currentDateTime());
+    ordini::postaRiga(f.Dati(), nuova);
+    f.gridRighe->modello()->aggiorna();
+    f.gridRighe->impostaRigaCorrente(nuova);
+    const int domande = int(risposte().richieste().size());
+    risposte().push(Dlg::Si);
+    f.eliminaRiga();
+    EXPECT_EQ(int(risposte().richieste().size()), domande + 1);
+    EXPECT_EQ(numeri(), (QList<int>{3}));
+}
