@@ -906,7 +906,8 @@ QList<int> righeDipendenti(const RowSet& righe, const QVariant& numeroRiga) {
     const int numero = Campo(numeroRiga).asInteger();
     for (int i = 0; i < righe.rowCount(); ++i)
         if (!righe.value(i, "numero_riga_dipendenza_evasione").isNull() &&
-            righe.at(i, "numero_riga_dipendenza_evasione").asInteger() == numero)
+            righe.at(i, "numero_riga_dipendenza_evasione").asInteger() == numero &&
+            rifiutoEliminaRiga(righe, i).isEmpty())
             dipendenti << i;
     return dipendenti;
 }

@@ -264,7 +264,9 @@ void impostaArticolo(Connection& db, DatiOrdine& d, int riga, const QString& cod
 int applicaListino(Connection& db, DatiOrdine& d);
 // New delivery date for the lines in state 0 or 9; returns the lines changed.
 int aggiornaDateConsegna(DatiOrdine& d, const QDate& data);
-// The indices of the lines that depend on line number `numeroRiga`.
+// The indices of the lines that depend on line number `numeroRiga` and may
+// go with it: like a line deleted by itself, only one still to fulfil (a
+// fulfilled line stays with what was shipped of it).
 QList<int> righeDipendenti(const RowSet& righe, const QVariant& numeroRiga);
 // Only a line to fulfil is deleted: the refusal, "" when it may go.
 QString rifiutoEliminaRiga(const RowSet& righe, int riga);

@@ -633,7 +633,8 @@ TEST_F(FormOrdiniTest, RigaEliminataConISuoiAttributiELeRigheDipendenti) {
     risposte().push(Dlg::Si);   // its dependent lines
     f.eliminaRiga();
     EXPECT_EQ(ultimoMessaggio(), "Ci sono righe dipendenti da quella eliminata, eliminare anche le righe dipenditi?");
-    EXPECT_EQ(numeri(), (QList<int>{3}));
+    // The fulfilled dependent line stays, as it would if deleted by itself.
+    EXPECT_EQ(numeri(), (QList<int>{3, 4}));
     EXPECT_TRUE(f.DatiModificati());
     const RowSet& attributi = f.Dati().attributi;
     ASSERT_EQ(attributi.rowCount(), 1);
@@ -648,5 +649,5 @@ TEST_F(FormOrdiniTest, RigaEliminataConISuoiAttributiELeRigheDipendenti) {
     risposte().push(Dlg::Si);
     f.eliminaRiga();
     EXPECT_EQ(int(risposte().richieste().size()), domande + 1);
-    EXPECT_EQ(numeri(), (QList<int>{3}));
+    EXPECT_EQ(numeri(), (QList<int>{3, 4}));
 }
