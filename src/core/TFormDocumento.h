@@ -315,6 +315,11 @@ protected:
     void vuotoLetto(std::initializer_list<RowSet*> copia) { copiaLetta_.assign(copia.begin(), copia.end()); }
     std::vector<RowSet*> copiaLetta_;
 
+    // ---- commands before the print (added with the incoming notes) ----
+    // aggiungiComando with the command put before "Stampa" on the toolbar, in the order they are added.
+    QAction* aggiungiComandoPrimaDellaStampa(const QString& testo, const char* nome,
+                                             const std::function<void()>& esegui);
+
 private:
     Documento documento_;
     ParametriGestione parametri_;

@@ -6,6 +6,7 @@
 #include "db/RowSet.h"
 #include <QDateTime>
 #include <QHash>
+#include <functional>
 #include <memory>
 
 class FrameNonConformitaDDT;
@@ -183,8 +184,11 @@ private:
     // as it is now; one it deleted leaves the window.
     void ricaricaSeCambiata();
     void dimenticaNota();
+    bool eseguitoSullaNota(const std::function<void()>& comando);
+    void apriRicevimento(bool daAreaIngresso);
     void modificato();
     int rigaCorrente() const;
+    QString soggetto() const;   // the header's subject ("" without a header)
     void mostraRigheCliente();
     bool chiediEvasione(int riga, int rigaOrdine, Decimal& quantita);
 

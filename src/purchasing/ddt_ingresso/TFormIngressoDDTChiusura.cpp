@@ -26,7 +26,7 @@ namespace idd = ingresso_ddt;
 void TFormIngressoDDT::actIngressaEChiudiExecute() {
     legami_->confermaEditorAttivo();
     if (testata_.isEmpty()) return;
-    if (testata_.value(0, "data_ricevimento").isNull()) throw EKvaValidation(idd::ErroreSenzaRicevimento);
+    idd::RichiediRicevimento(testata_);
     if (idd::EsistonoRigheTracciabili(righe_)) {
         Dlg::MessaggioDlg(idd::AvvisoRigheTracciabili, Dlg::TipoInformazione, Dlg::Ok);
         return;
@@ -61,13 +61,8 @@ void TFormIngressoDDT::actChiudiDDTExecute() {
     if (DatiModificati()) Salva();
     if (DatiModificati() || idDDT_ == 0) return;
     if (Dlg::MessaggioDlg(idd::DomandaChiudi, Dlg::TipoInformazione, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return;
-    try {
-        idd::ChiudiDDT(ConnessionePrincipale(), idDDT_, nonConformita_, Versione());
-    } catch (const EKvaError& e) {
-        Dlg::MessaggioDlg(e.messaggio(), Dlg::TipoErrore, Dlg::Ok);
-        ricaricaSeCambiata();
+    if (!eseguitoSullaNota([this] { idd::ChiudiDDT(ConnessionePrincipale(), idDDT_, nonConformita_, Versione()); }))
         return;
-    }
     const int riga = gridRighe->rigaCorrente();
     RicaricaDDT(idDDT_);
     controllaCondizioniFornitura();
@@ -89,13 +84,8 @@ void TFormIngressoDDT::actChiudiDDTExecute() {
 void TFormIngressoDDT::actApriDDTExecute() {
     if (idDDT_ == 0) return;
     if (Dlg::MessaggioDlg(idd::DomandaApri, Dlg::TipoAttenzione, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return;
-    try {
-        idd::ApriDDT(ConnessionePrincipale(), idDDT_, nonConformita_, Versione());
-    } catch (const EKvaError& e) {
-        Dlg::MessaggioDlg(e.messaggio(), Dlg::TipoErrore, Dlg::Ok);
-        ricaricaSeCambiata();
+    if (!eseguitoSullaNota([this] { idd::ApriDDT(ConnessionePrincipale(), idDDT_, nonConformita_, Versione()); }))
         return;
-    }
     RicaricaDDT(idDDT_);
     // The note's non-conformities are gone: the next closing proposes again.
     if (nonConformita_) nonConformita_->CaricaNonConformita(idDDT_);
@@ -155,22 +145,30 @@ void TFormIngressoDDT::ricaricaSeCambiata() {
     aggiornaDidascalia();
 }
 
-void TFormIngressoDDT::actIngressoMaterialiExecute() {
-    if (testata_.isEmpty()) return;
-    if (testata_.value(0, "data_ricevimento").isNull()) throw EKvaValidation(idd::ErroreSenzaRicevimento);
-    auto* w = registroFinestre().crea("TFormIngressoMaterialiDiretto", this);
-    if (!w) return;
-    w->setProperty("DaAreaIngresso", true);
-    if (auto* g = qobject_cast<TFormGestione*>(w)) g->ApriPerModifica({idDDT_});
-    w->show();
+// A refusal of "Chiudi Ddt" or "Apri DdT" is said, and a note another
+// station changed is read again; false then.
+bool TFormIngressoDDT::eseguitoSullaNota(const std::function<void()>& comando) {
+    try {
+        comando();
+        return true;
+    } catch (const EKvaError& e) {
+        Dlg::MessaggioDlg(e.messaggio(), Dlg::TipoErrore, Dlg::Ok);
+        ricaricaSeCambiata();
+        return false;
+    }
 }
 
-void TFormIngressoDDT::actIngressoMaterialiDirettoExecute() {
+void TFormIngressoDDT::actIngressoMaterialiExecute() { apriRicevimento(true); }
+
+void TFormIngressoDDT::actIngressoMaterialiDirettoExecute() { apriRicevimento(false); }
+
+// The lot-based receipt of the note, from the intake area or direct.
+void TFormIngressoDDT::apriRicevimento(bool daAreaIngresso) {
     if (testata_.isEmpty()) return;
-    if (testata_.value(0, "data_ricevimento").isNull()) throw EKvaValidation(idd::ErroreSenzaRicevimento);
+    idd::RichiediRicevimento(testata_);
     auto* w = registroFinestre().crea("TFormIngressoMaterialiDiretto", this);
     if (!w) return;
-    w->setProperty("DaAreaIngresso", false);
+    w->setProperty("DaAreaIngresso", daAreaIngresso);
     if (auto* g = qobject_cast<TFormGestione*>(w)) g->ApriPerModifica({idDDT_});
     w->show();
 }

@@ -85,12 +85,8 @@ void TFormIngressoDDT::creaRighe() {
     auto* pagina = new QWidget(pagineRighe);
     auto* h = new QHBoxLayout(pagina);
     h->setContentsMargins(0, 0, 0, 0);
-    gridRighe = new KvaGriglia(pagina, "gridRigheDBTableView1");
-    FrameNavBarGrigliaRighe = new TFrameNavBarGriglia(pagina);
-    FrameNavBarGrigliaRighe->setObjectName("FrameNavBarGrigliaRighe");
+    creaGrigliaRighe(pagina, h, gridRighe, FrameNavBarGrigliaRighe);
     FrameNavBarGrigliaRighe->ImpostaTitoloStampa("Righe DDT Ingresso");
-    h->addWidget(FrameNavBarGrigliaRighe);
-    h->addWidget(gridRighe, 1);
     pagineRighe->addWidget(pagina);
 
     collegaGriglia(gridRighe, &righe_);
@@ -137,9 +133,7 @@ void TFormIngressoDDT::creaRighe() {
             if (campo == "codice_articolo") articoloDigitato(r);
             if (campo == "quantita") quantitaDigitata(r);
             if (campo == "codice_articolo_fornitore")
-                idd::impostaCodiceArticoloFornitore(ConnessionePrincipale(), righe_, r,
-                                                    testata_.isEmpty() ? QString()
-                                                                       : testata_.at(0, "codice_soggetto").asString());
+                idd::impostaCodiceArticoloFornitore(ConnessionePrincipale(), righe_, r, soggetto());
             idd::numeraRiga(righe_, r, ultimoNumeroRiga_);
             gridRighe->modello()->rigaCambiata(r);
         });
@@ -162,22 +156,14 @@ void TFormIngressoDDT::creaRighe() {
         return aggiungiRiga() >= 0;
     });
 
-    auto* bar = FrameNavBarGrigliaRighe;
-    disconnect(bar->nbiAggiungi, &QAction::triggered, nullptr, nullptr);
-    connect(bar->nbiAggiungi, &QAction::triggered, this, [this] { eseguiProtetto([this] { aggiungiRiga(); }); });
-    disconnect(bar->nbiElimina, &QAction::triggered, nullptr, nullptr);
-    connect(bar->nbiElimina, &QAction::triggered, this, [this] { eseguiProtetto([this] { eliminaRiga(); }); });
+    comandiBarraRighe(FrameNavBarGrigliaRighe, [this] { aggiungiRiga(); }, [this] { eliminaRiga(); });
 
     creaRaggruppamenti();
-    connect(rbRigheDDT, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) eseguiProtetto([this] { MostraVista(0); });
-    });
-    connect(rbRaggruppaPerOrdine, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) eseguiProtetto([this] { MostraVista(1); });
-    });
-    connect(rbRaggruppaPerArticolo, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) eseguiProtetto([this] { MostraVista(2); });
-    });
+    int vista = 0;
+    for (QRadioButton* scelta : {rbRigheDDT, rbRaggruppaPerOrdine, rbRaggruppaPerArticolo})
+        connect(scelta, &QRadioButton::toggled, this, [this, v = vista++](bool on) {
+            if (on) eseguiProtetto([this, v] { MostraVista(v); });
+        });
 }
 
 void TFormIngressoDDT::creaRaggruppamenti() {
@@ -331,31 +317,28 @@ void TFormIngressoDDT::creaPannelloOrdini() {
 
 // The subject's supplier codes offered in "Codice Articolo Fornitore".
 void TFormIngressoDDT::caricaCodiciFornitore() {
-    const QString soggetto = testata_.isEmpty() ? QString() : testata_.at(0, "codice_soggetto").asString();
     codiciFornitore_ = ListaLookup::crea(ConnessionePrincipale(),
                                          "SELECT DISTINCT codice_articolo_fornitore, descrizione_articolo_fornitore"
                                          "  FROM articoli_x_fornitore"
                                          " WHERE codice_soggetto = :soggetto AND coalesce(codice_articolo_fornitore, '') <> ''"
                                          " ORDER BY codice_articolo_fornitore",
                                          "codice_articolo_fornitore", "descrizione_articolo_fornitore",
-                                         {{"soggetto", soggetto}});
+                                         {{"soggetto", soggetto()}});
 }
 
 // ---- orders panel -----------------------------------------------------------------------
 
 void TFormIngressoDDT::CaricaOrdiniSoggetto() {
     Connection& db = ConnessionePrincipale();
-    const QString soggetto = testata_.isEmpty() ? QString() : testata_.at(0, "codice_soggetto").asString();
     mostraNomeSoggetto();
     caricaCodiciFornitore();
     if (modoCliente_) {
-        gridOrdiniCliente->modello()->sostituisci(idd::ordiniCliente(db, soggetto));
+        gridOrdiniCliente->modello()->sostituisci(idd::ordiniCliente(db, soggetto()));
         mostraRigheCliente();
         return;
     }
-    const QString causale = testata_.isEmpty() ? QString() : testata_.at(0, "codice_causale").asString();
-    const bool contoLavoro = !causale.isEmpty() && idd::IsCausaleContoLavoro(db, causale);
-    gridOrdini->modello()->sostituisci(idd::ordiniFornitore(db, soggetto, contoLavoro, mostraAncheEvasi_));
+    gridOrdini->modello()->sostituisci(
+        idd::ordiniFornitore(db, soggetto(), idd::NotaContoLavoro(db, testata_), mostraAncheEvasi_));
     CaricaRigheOrdine();
 }
 
@@ -377,6 +360,8 @@ void TFormIngressoDDT::mostraRigheCliente() {
 }
 
 // ---- rows -------------------------------------------------------------------------------
+
+QString TFormIngressoDDT::soggetto() const { return idd::CampoTestata(testata_, "codice_soggetto"); }
 
 int TFormIngressoDDT::rigaCorrente() const {
     const int r = gridRighe->rigaCorrente();
@@ -408,9 +393,7 @@ void TFormIngressoDDT::eliminaRiga() {
         Dlg::MessaggioDlg(idd::ErroreRigaConIngressi, Dlg::TipoInformazione, Dlg::Ok);
         return;
     }
-    if (Dlg::MessaggioDlg("Eliminare la riga selezionata?", Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
-        return;
-    righe_.deleteRow(r);
+    if (!eliminaRigaChiesta(gridRighe, righe_, r)) return;
     idd::rinumera(righe_, ultimoNumeroRiga_);
     gridRighe->modello()->aggiorna();
     modificato();
@@ -419,13 +402,11 @@ void TFormIngressoDDT::eliminaRiga() {
 void TFormIngressoDDT::articoloDigitato(int riga) {
     const QString codice = righe_.at(riga, "codice_articolo").asString().trimmed();
     if (codice.isEmpty()) return;
-    idd::impostaArticoloRiga(ConnessionePrincipale(), righe_, riga, codice,
-                             testata_.isEmpty() ? QString() : testata_.at(0, "codice_soggetto").asString());
+    idd::impostaArticoloRiga(ConnessionePrincipale(), righe_, riga, codice, soggetto());
 }
 
 void TFormIngressoDDT::quantitaDigitata(int riga) {
-    idd::impostaQuantita(ConnessionePrincipale(), righe_, riga,
-                         testata_.isEmpty() ? QString() : testata_.at(0, "codice_soggetto").asString());
+    idd::impostaQuantita(ConnessionePrincipale(), righe_, riga, soggetto());
 }
 
 bool TFormIngressoDDT::rilascioRighe(const PayloadRegistro& payload, int riga) {
@@ -454,17 +435,18 @@ bool TFormIngressoDDT::rilascioRighe(const PayloadRegistro& payload, int riga) {
 }
 
 bool TFormIngressoDDT::AggiungiArticolo(const PayloadRegistro& payload) {
-    const QString codice = Campo(payload.valore(payload.righe.size() - 1, "codice_articolo")).asString();
-    if (codice.isEmpty() || testata_.isEmpty() || BollaChiusa()) return false;
-    int r = rigaCorrente();
-    if (r < 0 || righe_.stato(r) == RowSet::Stato::Invariata || !righe_.at(r, "codice_articolo").asString().isEmpty())
-        r = aggiungiRiga();
-    if (r < 0) return false;
-    idd::impostaArticoloRiga(ConnessionePrincipale(), righe_, r, codice, testata_.at(0, "codice_soggetto").asString());
-    idd::numeraRiga(righe_, r, ultimoNumeroRiga_);
-    gridRighe->modello()->rigaCambiata(r);
-    modificato();
-    return true;
+    if (testata_.isEmpty() || BollaChiusa()) return false;
+    int r = -1;
+    const auto riga = [&] {
+        r = idd::rigaPerArticolo(righe_, rigaCorrente());
+        return r >= 0 ? r : r = aggiungiRiga();
+    };
+    return rilascioArticolo(payload, {FrameRegistroSpallaArticoli}, riga, [&](const QVariant& codice) {
+        idd::impostaArticoloRiga(ConnessionePrincipale(), righe_, r, Campo(codice).asString(), soggetto());
+        idd::numeraRiga(righe_, r, ultimoNumeroRiga_);
+        gridRighe->modello()->rigaCambiata(r);
+        modificato();
+    });
 }
 
 void TFormIngressoDDT::AggiungiOrdineFornitore() {
@@ -548,24 +530,19 @@ void TFormIngressoDDT::AssegnaRigaOrdineCliente(int rigaGriglia) {
     const QString articolo = righeOrdineCliente_.at(o, "codice_articolo").asString();
     std::vector<int> righe = gridRighe->righeSelezionate();
     if (righe.size() >= 2) {
-        const QString domanda = "Assegnare ordine " + Campo(idOrdine).asString() + " con numero riga " +
-                                Campo(numeroRiga).asString() + " dell'articolo " + articolo +
-                                " a tutte le righe selezionate?";
-        if (Dlg::MessaggioDlg(domanda, Dlg::TipoInformazione, Dlg::Si | Dlg::No) != Dlg::EsitoSi) righe.resize(1);
+        if (Dlg::MessaggioDlg(idd::DomandaAssegnaATutte(idOrdine, numeroRiga, articolo), Dlg::TipoInformazione,
+                              Dlg::Si | Dlg::No) != Dlg::EsitoSi)
+            righe.resize(1);
     } else {
         righe = {rigaGriglia >= 0 ? rigaGriglia : -1};
     }
-    const bool inArchivio = ConnessionePrincipale().scalar<bool>(
-        "SELECT EXISTS (SELECT 1 FROM articoli WHERE codice_articolo = :articolo"
-        "  AND NOT coalesce(fittizio, false) AND NOT coalesce(articolo_obsoleto, false))",
-        {{"articolo", articolo}});
+    const bool inArchivio = idd::articoloInArchivio(ConnessionePrincipale(), articolo);
     for (int r : righe) {
         if (r < 0 || r >= righe_.rowCount()) r = aggiungiRiga();
         if (r < 0) return;
         idd::assegnaOrdineCliente(righe_, r, idOrdine, numeroRiga, ordiniCliente_.value(oc, "riferimento_cliente"));
         if (inArchivio)
-            idd::impostaArticoloRiga(ConnessionePrincipale(), righe_, r, articolo,
-                                     testata_.at(0, "codice_soggetto").asString());
+            idd::impostaArticoloRiga(ConnessionePrincipale(), righe_, r, articolo, soggetto());
         idd::numeraRiga(righe_, r, ultimoNumeroRiga_);
     }
     gridRighe->modello()->aggiorna();
