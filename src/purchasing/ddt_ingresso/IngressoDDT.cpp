@@ -425,40 +425,38 @@ FrammentoSql CondizioneSoggetti(bool clienti) {
 }
 
 DefinizioneRegistro DefinizioneRegistroArticoli() {
-    DefinizioneRegistro d;
-    d.campi = FrammentoSql("codice_articolo, descrizione_articolo, codice_classe_articolo, id_immagine,"
-                           " costo_standard_mp, costo_ultimo_mp");
-    d.tabella = FrammentoSql("articoli LEFT JOIN classi_articolo USING (codice_classe_articolo)"
-                             " LEFT JOIN LATERAL (SELECT c.costo_standard_mp, c.costo_ultimo_mp FROM costi_x_articolo c"
-                             "   WHERE c.codice_articolo = articoli.codice_articolo"
-                             "   ORDER BY c.revisione_articolo DESC LIMIT 1) costi ON true");
-    d.condizioneFissa = FrammentoSql("NOT coalesce(fittizio, false) AND NOT coalesce(articolo_obsoleto, false)");
-    d.ordinamento = FrammentoSql("codice_articolo");
-    d.colonne = {
-        {"codice_classe_articolo", "", false, true, 30},
-        {"descrizione_articolo", "Descrizione", false, true, 130},
-        {"codice_articolo", "Articolo", true, true, 135},
-    };
-    d.filtri = {DefinizioneRegistro::filtro("Codice o Descrizione Articolo", "codice_articolo,descrizione_articolo")};
-    return d;
+    return {.campi = FrammentoSql("codice_articolo, descrizione_articolo, codice_classe_articolo, id_immagine,"
+                                  " costo_standard_mp, costo_ultimo_mp"),
+            .tabella = FrammentoSql("articoli LEFT JOIN classi_articolo USING (codice_classe_articolo)"
+                                    " LEFT JOIN LATERAL (SELECT c.costo_standard_mp, c.costo_ultimo_mp"
+                                    "   FROM costi_x_articolo c WHERE c.codice_articolo = articoli.codice_articolo"
+                                    "   ORDER BY c.revisione_articolo DESC LIMIT 1) costi ON true"),
+            .condizioneFissa =
+                FrammentoSql("NOT coalesce(fittizio, false) AND NOT coalesce(articolo_obsoleto, false)"),
+            .ordinamento = FrammentoSql("codice_articolo"),
+            .raggruppamento = {},
+            .limite = {},
+            .colonne = {{"codice_classe_articolo", "", false, true, 30},
+                        {"descrizione_articolo", "Descrizione", false, true, 130},
+                        {"codice_articolo", "Articolo", true, true, 135}},
+            .filtri = {DefinizioneRegistro::filtro("Codice o Descrizione Articolo",
+                                                   "codice_articolo,descrizione_articolo")},
+            .filtroIniziale = {}};
 }
 
 DefinizioneRegistro DefinizioneRegistroSoggetti() {
-    DefinizioneRegistro d;
-    d.campi = FrammentoSql("DISTINCT nome_soggetto, codice_soggetto");
-    d.tabella = FrammentoSql("clienti_fornitori LEFT JOIN clienti_fornitori_contatti USING (codice_soggetto)");
-    d.condizioneFissa = CondizioneSoggetti(false);
-    d.ordinamento = FrammentoSql("nome_soggetto");
-    d.colonne = {
-        {"codice_soggetto", "Codice", true, true, 90},
-        {"nome_soggetto", "Nome Fornitore", false, true, 200},
-    };
-    d.filtri = {
-        DefinizioneRegistro::filtro("Codice o Nome Fornitore", "codice_soggetto,nome_soggetto"),
-        DefinizioneRegistro::filtro("Codice Fornitore", "codice_soggetto"),
-        DefinizioneRegistro::filtro("Nome Fornitorie", "nome_soggetto"),
-    };
-    return d;
+    return {.campi = FrammentoSql("DISTINCT nome_soggetto, codice_soggetto"),
+            .tabella = FrammentoSql("clienti_fornitori LEFT JOIN clienti_fornitori_contatti USING (codice_soggetto)"),
+            .condizioneFissa = CondizioneSoggetti(false),
+            .ordinamento = FrammentoSql("nome_soggetto"),
+            .raggruppamento = {},
+            .limite = {},
+            .colonne = {{"codice_soggetto", "Codice", true, true, 90},
+                        {"nome_soggetto", "Nome Fornitore", false, true, 200}},
+            .filtri = {DefinizioneRegistro::filtro("Codice o Nome Fornitore", "codice_soggetto,nome_soggetto"),
+                       DefinizioneRegistro::filtro("Codice Fornitore", "codice_soggetto"),
+                       DefinizioneRegistro::filtro("Nome Fornitorie", "nome_soggetto")},
+            .filtroIniziale = {}};
 }
 
 // ---- what the window shows and allows ------------------------------------------------------

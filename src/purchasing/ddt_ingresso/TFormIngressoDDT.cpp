@@ -19,6 +19,7 @@
 #include "purchasing/ddt_ingresso/FrameNonConformitaDDT.h"
 #include "purchasing/ddt_ingresso/IngressoDDT.h"
 #include "purchasing/ddt_ingresso/RigheIngressoDDT.h"
+#include "purchasing/ordini/TestataFornitore.h"
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -77,10 +78,8 @@ TFormIngressoDDT::TFormIngressoDDT(QWidget* owner) : TFormDocumento(owner) {
     collegaLegami(legami_);
     creaNonConformita();
 
-    testata_ = idd::CaricaTestata(db, 0);
-    righe_ = idd::CaricaRighe(db, 0, QString(), QString());
-    mostraTestata();
-    mostraRighe();
+    leggiNote(0);
+    mostraDocumento();
     SetDatiModificati(false);
     SetStato(fgIniziale);
 }
@@ -291,8 +290,7 @@ void TFormIngressoDDT::mostraNomeSoggetto() {
             for (int i = 0; i < soggetti_->count(); ++i)
                 editNomeSoggetto->addItem(soggetti_->descrizione(i), soggetti_->codice(i));
     }
-    editNomeSoggetto->setCurrentIndex(
-        testata_.isEmpty() ? -1 : editNomeSoggetto->findData(testata_.at(0, "codice_soggetto").asString()));
+    testata_fornitore::mostraRagioneSociale(editNomeSoggetto, testata_);
     caricando_ = false;
 }
 
@@ -422,8 +420,7 @@ void TFormIngressoDDT::caricaNote(int idDDT) {
     leggiNote(idDDT);
     ultimoNumeroRiga_ = idd::UltimoNumeroRiga(ConnessionePrincipale(), idDDT);
     ImpostaClienteFornitore();
-    mostraTestata();
-    mostraRighe();
+    mostraDocumento();
     AggiornaPulsanti(righe_.rowCount());
     mostraAncheEvasi_ = false;
     CaricaOrdiniSoggetto();
@@ -442,8 +439,7 @@ void TFormIngressoDDT::ApriPerModifica(const ParametriGestione& Parametri) {
 
 void TFormIngressoDDT::RicaricaDDT(int IdDDTIngresso) {
     leggiNote(IdDDTIngresso);
-    mostraTestata();
-    mostraRighe();
+    mostraDocumento();
     AggiornaPulsanti(righe_.rowCount());
 }
 
@@ -548,8 +544,7 @@ void TFormIngressoDDT::SetStato(TFormGestioneStato Value) {
     testata_ = RowSet(testata_.colonne());
     righe_ = RowSet(righe_.colonne());
     idDDT_ = 0;
-    mostraTestata();
-    mostraRighe();
+    mostraDocumento();
     actIngressoMateriali->setEnabled(false);
     actApriDDT->setEnabled(false);
 }

@@ -170,6 +170,8 @@ private:
     void creaRaggruppamenti();
     void mostraTestata();
     void mostraRighe();
+    // The rows shown again, the cursor on `corrente` (none: where it was), the note modified.
+    void righeCambiate(int corrente = -1);
     void mostraNomeSoggetto();
     void mostraOperatore();
     void titolaPannelloOrdini(bool perNote);

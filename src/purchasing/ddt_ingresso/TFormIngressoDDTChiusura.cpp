@@ -123,8 +123,7 @@ void TFormIngressoDDT::dimenticaNota() {
     if (FrameRegistroSpallaDDT->GetQueryRegistro().isEmpty()) {
         testata_ = idd::CaricaTestata(db, 0);
         righe_ = idd::CaricaRighe(db, idd::ChiaveVuota.toInt(), QString(), QString());
-        mostraTestata();
-        mostraRighe();
+        mostraDocumento();
     }
 }
 

@@ -53,6 +53,9 @@ QString nomeStatoRigaOrdineDDT(const QVariant& stato) {
     }
 }
 
+// The quantities of the rows, the grouped views and the orders' lines.
+const OpzioniColonna Quantita{.formato = {.maschera = ",0.####;-,0.####"}};
+
 // The row columns a closed note shows read-only (the rest are never typed in).
 const QStringList ColonneBloccateSeChiusa = {
     "numero_riga", "codice_articolo", "revisione_articolo", "tracciabile", "codice_articolo_fornitore",
@@ -109,7 +112,7 @@ void TFormIngressoDDT::creaRighe() {
         {.campo = "codice_articolo_fornitore", .didascalia = "Codice Articolo Fornitore", .larghezza = 100,
          .lookup = codiciFornitore},
         {.campo = "descrizione_articolo", .didascalia = "Descrizione Articolo", .larghezza = 200},
-        {.campo = "quantita", .didascalia = "Q.tà", .larghezza = 60, .formato = {.maschera = ",0.####;-,0.####"}},
+        {.campo = "quantita", .didascalia = "Q.tà", .larghezza = 60, .formato = Quantita.formato},
         {.campo = "codice_unita_misura", .didascalia = "U.M", .modificabile = false, .larghezza = 35},
         {.campo = "prezzo_unitario", .didascalia = "Prezzo Unitario", .larghezza = 80, .formato = {.valuta = true}},
         {.campo = "sconto1", .didascalia = "Sconto", .larghezza = 50, .formato = {.decimali = 1}},
@@ -173,25 +176,24 @@ void TFormIngressoDDT::creaRaggruppamenti() {
         colonnaGriglia("codice_articolo", "Codice Articolo", 110),
         colonnaGriglia("revisione_articolo", "Revisione", 50),
         colonnaGriglia("descrizione_articolo", "Descrizione", 200),
-        colonnaGriglia("quantita", "Quantità", 70, {.formato = {.maschera = ",0.####;-,0.####"}}),
+        colonnaGriglia("quantita", "Quantità", 70, Quantita),
         colonnaGriglia("codice_unita_misura", "U.M.", 40),
         colonnaGriglia("id_ordine", "ID Ordine", 90),
     });
     pagineRighe->addWidget(gridPerOrdine);
     gridPerArticolo = new KvaGriglia(pagineRighe, "gridPerArticolo");
     collegaGriglia(gridPerArticolo, &perArticolo_);
-    const OpzioniColonna quantita{.formato = {.maschera = ",0.####;-,0.####"}};
     gridPerArticolo->modello()->impostaColonne({
         colonnaGriglia("codice_articolo", "Codice Articolo", 110),
         colonnaGriglia("revisione_articolo", "Revisione", 50),
         colonnaGriglia("descrizione_articolo", "Descrizione", 180),
-        colonnaGriglia("qta_ddt", "Qta DDT", 70, quantita),
-        colonnaGriglia("ingressata_std", "Ingressata (Std)", 80, quantita),
-        colonnaGriglia("ingressata_acq", "Ingressata (Acq)", 80, quantita),
+        colonnaGriglia("qta_ddt", "Qta DDT", 70, Quantita),
+        colonnaGriglia("ingressata_std", "Ingressata (Std)", 80, Quantita),
+        colonnaGriglia("ingressata_acq", "Ingressata (Acq)", 80, Quantita),
         colonnaGriglia("um_ingresso", "UM Ingr.", 45),
         colonnaGriglia("um_std", "UM Std", 45),
         colonnaGriglia("colli", "COLLI", 45),
-        colonnaGriglia("differenza", "DIFFERENZA", 70, quantita),
+        colonnaGriglia("differenza", "DIFFERENZA", 70, Quantita),
         colonnaGriglia("stato", "Stato", 120),
     });
     auto* vista = gridPerArticolo->vista();
@@ -240,7 +242,7 @@ void TFormIngressoDDT::creaPannelloOrdini() {
     gridRigheOrdine->modello()->impostaColonne({
         colonnaGriglia("numero_riga", "Riga", 35),
         colonnaGriglia("codice_articolo", "Articolo", 100),
-        colonnaGriglia("quantita", "Qta", 50, {.formato = {.maschera = ",0.####;-,0.####"}}),
+        colonnaGriglia("quantita", "Qta", 50, Quantita),
         colonnaGriglia("codice_unita_misura", "Um", 35),
         colonnaGriglia("data_consegna_prevista", "Consegna Prev", 80),
         colonnaGriglia("stato", "", 70),
@@ -282,7 +284,7 @@ void TFormIngressoDDT::creaPannelloOrdini() {
         colonnaGriglia("codice_articolo", "Articolo", 100),
         colonnaGriglia("revisione_articolo", "Rev", 35),
         colonnaGriglia("codice_unita_misura", "UM", 35),
-        colonnaGriglia("quantita", "Q.tà", 50, {.formato = {.maschera = ",0.####;-,0.####"}}),
+        colonnaGriglia("quantita", "Q.tà", 50, Quantita),
         colonnaGriglia("descrizione_riga", "Descrizione", 180),
         colonnaGriglia("data_consegna_prevista", "Data Consegna", 80),
     });
@@ -372,12 +374,16 @@ void TFormIngressoDDT::mostraRighe() {
     gridRighe->modello()->aggiorna();
 }
 
+void TFormIngressoDDT::righeCambiate(int corrente) {
+    mostraRighe();
+    if (corrente >= 0) gridRighe->impostaRigaCorrente(corrente);
+    modificato();
+}
+
 int TFormIngressoDDT::aggiungiRiga() {
     if (testata_.isEmpty() || BollaChiusa()) return -1;
     const int r = righe_.appendRow();
-    gridRighe->modello()->aggiorna();
-    gridRighe->impostaRigaCorrente(r);
-    modificato();
+    righeCambiate(r);
     return r;
 }
 
@@ -395,8 +401,7 @@ void TFormIngressoDDT::eliminaRiga() {
     }
     if (!eliminaRigaChiesta(gridRighe, righe_, r)) return;
     idd::rinumera(righe_, ultimoNumeroRiga_);
-    gridRighe->modello()->aggiorna();
-    modificato();
+    righeCambiate();
 }
 
 void TFormIngressoDDT::articoloDigitato(int riga) {
@@ -505,10 +510,7 @@ void TFormIngressoDDT::EvadiRigaOrdine() {
         }
     }
     if (!evadi || r < 0) {
-        const int nuova = idd::aggiungiRigaDaOrdine(righe_, ultimoNumeroRiga_, righeOrdine_, o);
-        gridRighe->modello()->aggiorna();
-        gridRighe->impostaRigaCorrente(nuova);
-        modificato();
+        righeCambiate(idd::aggiungiRigaDaOrdine(righe_, ultimoNumeroRiga_, righeOrdine_, o));
         return;
     }
     if (righe_.at(r, "codice_articolo").asString() != righeOrdine_.at(o, "codice_articolo").asString())
@@ -516,9 +518,7 @@ void TFormIngressoDDT::EvadiRigaOrdine() {
     Decimal quantita;
     if (!chiediEvasione(r, o, quantita)) return;
     idd::evadiRiga(righe_, ultimoNumeroRiga_, r, righeOrdine_, o, quantita);
-    gridRighe->modello()->aggiorna();
-    gridRighe->impostaRigaCorrente(r);
-    modificato();
+    righeCambiate(r);
 }
 
 void TFormIngressoDDT::AssegnaRigaOrdineCliente(int rigaGriglia) {
@@ -545,8 +545,7 @@ void TFormIngressoDDT::AssegnaRigaOrdineCliente(int rigaGriglia) {
             idd::impostaArticoloRiga(ConnessionePrincipale(), righe_, r, articolo, soggetto());
         idd::numeraRiga(righe_, r, ultimoNumeroRiga_);
     }
-    gridRighe->modello()->aggiorna();
-    modificato();
+    righeCambiate();
 }
 
 void TFormIngressoDDT::ApriArticolo(int riga) {
