@@ -76,6 +76,7 @@ TFormIngressoDDT::TFormIngressoDDT(QWidget* owner) : TFormDocumento(owner) {
                        .campoNuovo = editCausale,
                        .quotaSchermo = 0.9});
     collegaLegami(legami_);
+    vuotoLetto({&testata_, &righe_});
     creaNonConformita();
 
     leggiNote(0);
@@ -427,8 +428,7 @@ void TFormIngressoDDT::caricaNote(int idDDT) {
     titolaPannelloOrdini(true);
     MostraVista(0);
     // Only a new note has no views to group by.
-    rbRaggruppaPerOrdine->setEnabled(!testata_.isEmpty());
-    rbRaggruppaPerArticolo->setEnabled(!testata_.isEmpty());
+    abilitaRaggruppamenti(!testata_.isEmpty());
     if (nonConformita_) nonConformita_->CaricaNonConformita(idDDT);
     impostaSolaLettura(BollaChiusa());
 }
@@ -466,8 +466,7 @@ void TFormIngressoDDT::mostraNuovo() {
     ImpostaClienteFornitore();
     mostraDocumento();
     MostraVista(0);
-    rbRaggruppaPerOrdine->setEnabled(false);
-    rbRaggruppaPerArticolo->setEnabled(false);
+    abilitaRaggruppamenti(false);
     pagineOrdini->setCurrentIndex(0);
     CaricaOrdiniSoggetto();
     actApriDDT->setEnabled(false);
@@ -504,8 +503,7 @@ void TFormIngressoDDT::dopoSalvataggio(int idDDT, int riga) {
     ImpostaInserimento(false);
     SetDatiModificati(false);
     SetStato(fgIniziale);
-    rbRaggruppaPerOrdine->setEnabled(true);
-    rbRaggruppaPerArticolo->setEnabled(true);
+    abilitaRaggruppamenti(true);
     editTipologia->setEnabled(true);
     idDDT_ = 0;
     FrameRegistroSpallaDDT->RicaricaEPosiziona("id_ddt_ingresso", idDDT);
@@ -514,14 +512,13 @@ void TFormIngressoDDT::dopoSalvataggio(int idDDT, int riga) {
         SetDatiModificati(false);
         SetStato(fgIniziale);
     }
-    if (riga >= 0 && riga < righe_.rowCount()) gridRighe->impostaRigaCorrente(riga);
+    rimettiRiga(riga);
     AggiornaPulsanti(righe_.rowCount());
     aggiornaDidascalia();
 }
 
 void TFormIngressoDDT::modificheAnnullate() {
-    testata_.cancelUpdates();
-    righe_.cancelUpdates();
+    TFormDocumento::modificheAnnullate();
     editTipologia->setEnabled(true);
 }
 

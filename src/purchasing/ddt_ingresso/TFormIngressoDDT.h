@@ -158,7 +158,6 @@ protected:
     void ricaricaDocumento(const QVariant& id) override;
     bool eliminazioneConfermata(const QVariant& id) override;
     void documentoEliminato() override;
-    bool vuotoDopoEliminazione() const override { return false; }
 
 private:
     void creaTestata();
@@ -172,6 +171,10 @@ private:
     void mostraRighe();
     // The rows shown again, the cursor on `corrente` (none: where it was), the note modified.
     void righeCambiate(int corrente = -1);
+    // The cursor back on row `riga` when the rows still have it.
+    void rimettiRiga(int riga);
+    // The two grouped views offered (a new note has none).
+    void abilitaRaggruppamenti(bool abilitati);
     void mostraNomeSoggetto();
     void mostraOperatore();
     void titolaPannelloOrdini(bool perNote);

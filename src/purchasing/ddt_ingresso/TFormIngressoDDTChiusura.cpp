@@ -68,7 +68,7 @@ void TFormIngressoDDT::actChiudiDDTExecute() {
     controllaCondizioniFornitura();
     impostaSolaLettura(true);
     actChiudiDDT->setEnabled(false);
-    if (riga >= 0 && riga < righe_.rowCount()) gridRighe->impostaRigaCorrente(riga);
+    rimettiRiga(riga);
     if (nonConformita_ && nonConformita_->HaRighe()) {
         auto* dock = findChild<QDockWidget*>("dpNonConformita");
         if (PannelloAutoNascosto* pannello = PannelloAutoNascosto::Di(dock)) {

@@ -69,16 +69,15 @@ void TFormIngressoDDT::creaRighe() {
     box->setObjectName("dpRigheDDT");
     auto* v = new QVBoxLayout(box);
     auto* scelta = new QHBoxLayout;
-    rbRigheDDT = new QRadioButton("Righe DDT", box);
-    rbRigheDDT->setObjectName("rbRigheDDT");
+    const auto voce = [box, scelta](QRadioButton*& r, const QString& testo, const char* nome) {
+        r = new QRadioButton(testo, box);
+        r->setObjectName(nome);
+        scelta->addWidget(r);
+    };
+    voce(rbRigheDDT, "Righe DDT", "rbRigheDDT");
     rbRigheDDT->setChecked(true);
-    rbRaggruppaPerOrdine = new QRadioButton("Raggruppa Per Ordine", box);
-    rbRaggruppaPerOrdine->setObjectName("rbRaggruppaPerOrdine");
-    rbRaggruppaPerArticolo = new QRadioButton("Raggruppa Per Articolo", box);
-    rbRaggruppaPerArticolo->setObjectName("rbRaggruppaPerArticolo");
-    scelta->addWidget(rbRigheDDT);
-    scelta->addWidget(rbRaggruppaPerOrdine);
-    scelta->addWidget(rbRaggruppaPerArticolo);
+    voce(rbRaggruppaPerOrdine, "Raggruppa Per Ordine", "rbRaggruppaPerOrdine");
+    voce(rbRaggruppaPerArticolo, "Raggruppa Per Articolo", "rbRaggruppaPerArticolo");
     scelta->addStretch(1);
     v->addLayout(scelta);
     pagineRighe = new QStackedWidget(box);
@@ -94,9 +93,8 @@ void TFormIngressoDDT::creaRighe() {
 
     collegaGriglia(gridRighe, &righe_);
     gridRighe->impostaSelezioneMultipla(true);
-    auto magazzini = std::make_shared<LookupGriglia>();
-    magazzini->lista = magazzini_;
-    magazzini->colonne = {{"codice_magazzino", "Codice"}, {"nome_magazzino", "Descrizione"}};
+    auto magazzini = std::make_shared<LookupGriglia>(
+        LookupGriglia{.lista = magazzini_, .colonne = {{"codice_magazzino", "Codice"}, {"nome_magazzino", "Descrizione"}}});
     auto articoli = std::make_shared<LookupGriglia>(
         LookupGriglia{.lista = articoli_, .colonne = {{"codice_articolo", "Codice"}, {"descrizione_articolo", "Descrizione"}}});
     auto revisioni = revisioni_.lookup("Rev.");
@@ -163,16 +161,14 @@ void TFormIngressoDDT::creaRighe() {
 
     creaRaggruppamenti();
     int vista = 0;
-    for (QRadioButton* scelta : {rbRigheDDT, rbRaggruppaPerOrdine, rbRaggruppaPerArticolo})
-        connect(scelta, &QRadioButton::toggled, this, [this, v = vista++](bool on) {
+    for (QRadioButton* rb : {rbRigheDDT, rbRaggruppaPerOrdine, rbRaggruppaPerArticolo})
+        connect(rb, &QRadioButton::toggled, this, [this, v = vista++](bool on) {
             if (on) eseguiProtetto([this, v] { MostraVista(v); });
         });
 }
 
 void TFormIngressoDDT::creaRaggruppamenti() {
-    gridPerOrdine = new KvaGriglia(pagineRighe, "gridPerOrdine");
-    collegaGriglia(gridPerOrdine, &perOrdine_);
-    gridPerOrdine->modello()->impostaColonne({
+    gridPerOrdine = grigliaCollegata(pagineRighe, "gridPerOrdine", &perOrdine_, {
         colonnaGriglia("codice_articolo", "Codice Articolo", 110),
         colonnaGriglia("revisione_articolo", "Revisione", 50),
         colonnaGriglia("descrizione_articolo", "Descrizione", 200),
@@ -181,9 +177,7 @@ void TFormIngressoDDT::creaRaggruppamenti() {
         colonnaGriglia("id_ordine", "ID Ordine", 90),
     });
     pagineRighe->addWidget(gridPerOrdine);
-    gridPerArticolo = new KvaGriglia(pagineRighe, "gridPerArticolo");
-    collegaGriglia(gridPerArticolo, &perArticolo_);
-    gridPerArticolo->modello()->impostaColonne({
+    gridPerArticolo = grigliaCollegata(pagineRighe, "gridPerArticolo", &perArticolo_, {
         colonnaGriglia("codice_articolo", "Codice Articolo", 110),
         colonnaGriglia("revisione_articolo", "Revisione", 50),
         colonnaGriglia("descrizione_articolo", "Descrizione", 180),
@@ -204,8 +198,7 @@ void TFormIngressoDDT::creaRaggruppamenti() {
                                         return idd::iconaStatoArticolo(perArticolo_.value(r, "stato"));
                                     }, vista));
     pagineRighe->addWidget(gridPerArticolo);
-    rbRaggruppaPerOrdine->setEnabled(false);
-    rbRaggruppaPerArticolo->setEnabled(false);
+    abilitaRaggruppamenti(false);
 }
 
 void TFormIngressoDDT::creaPannelloOrdini() {
@@ -223,9 +216,7 @@ void TFormIngressoDDT::creaPannelloOrdini() {
     ckMostraAncheEvasi->setObjectName("ckMostraAncheEvasi");
     testa->addWidget(ckMostraAncheEvasi);
     v->addLayout(testa);
-    gridOrdini = new KvaGriglia(fornitore, "gridOrdini");
-    collegaGriglia(gridOrdini, &ordini_);
-    gridOrdini->modello()->impostaColonne({
+    gridOrdini = grigliaCollegata(fornitore, "gridOrdini", &ordini_, {
         colonnaGriglia("id_ordine_fornitore", "Ordine Fornitore n°", 100),
         colonnaGriglia("data_ordine", "Data", 80),
     });
@@ -237,9 +228,7 @@ void TFormIngressoDDT::creaPannelloOrdini() {
     labelArticoliInOrdine->setObjectName("labelArticoliInOrdine");
     articoli->addWidget(labelArticoliInOrdine, 1);
     v->addLayout(articoli);
-    gridRigheOrdine = new KvaGriglia(fornitore, "gridRigheOrdine");
-    collegaGriglia(gridRigheOrdine, &righeOrdine_);
-    gridRigheOrdine->modello()->impostaColonne({
+    gridRigheOrdine = grigliaCollegata(fornitore, "gridRigheOrdine", &righeOrdine_, {
         colonnaGriglia("numero_riga", "Riga", 35),
         colonnaGriglia("codice_articolo", "Articolo", 100),
         colonnaGriglia("quantita", "Qta", 50, Quantita),
@@ -269,17 +258,13 @@ void TFormIngressoDDT::creaPannelloOrdini() {
     editCercaOrdineCliente->setObjectName("editCercaOrdineCliente");
     editCercaOrdineCliente->setPlaceholderText("Cerca Ordine Cliente");
     vc->addWidget(editCercaOrdineCliente);
-    gridOrdiniCliente = new KvaGriglia(cliente, "gridOrdiniCliente");
-    collegaGriglia(gridOrdiniCliente, &ordiniCliente_);
-    gridOrdiniCliente->modello()->impostaColonne({
+    gridOrdiniCliente = grigliaCollegata(cliente, "gridOrdiniCliente", &ordiniCliente_, {
         colonnaGriglia("id_ordine_cliente", "Ordine Cliente n°", 100),
         colonnaGriglia("data_ordine", "Data", 80),
         colonnaGriglia("riferimento_cliente", "Riferimento Cliente", 140),
     });
     vc->addWidget(gridOrdiniCliente, 1);
-    gridRigheOrdineCliente = new KvaGriglia(cliente, "gridRigheOrdineCliente");
-    collegaGriglia(gridRigheOrdineCliente, &righeOrdineCliente_);
-    gridRigheOrdineCliente->modello()->impostaColonne({
+    gridRigheOrdineCliente = grigliaCollegata(cliente, "gridRigheOrdineCliente", &righeOrdineCliente_, {
         colonnaGriglia("numero_riga", "Riga", 35),
         colonnaGriglia("codice_articolo", "Articolo", 100),
         colonnaGriglia("revisione_articolo", "Rev", 35),
@@ -372,6 +357,15 @@ int TFormIngressoDDT::rigaCorrente() const {
 
 void TFormIngressoDDT::mostraRighe() {
     gridRighe->modello()->aggiorna();
+}
+
+void TFormIngressoDDT::rimettiRiga(int riga) {
+    if (riga >= 0 && riga < righe_.rowCount()) gridRighe->impostaRigaCorrente(riga);
+}
+
+void TFormIngressoDDT::abilitaRaggruppamenti(bool abilitati) {
+    rbRaggruppaPerOrdine->setEnabled(abilitati);
+    rbRaggruppaPerArticolo->setEnabled(abilitati);
 }
 
 void TFormIngressoDDT::righeCambiate(int corrente) {
