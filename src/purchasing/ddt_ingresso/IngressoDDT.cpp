@@ -465,6 +465,10 @@ QString CampoTestata(const RowSet& testata, const char* colonna) {
     return testata.isEmpty() ? QString() : testata.at(0, colonna).asString();
 }
 
+void ImpostaTestoTestata(RowSet& testata, const char* colonna, const QString& testo) {
+    testata.setValue(0, colonna, testo.isEmpty() ? QVariant() : QVariant(testo));
+}
+
 bool NotaContoLavoro(Connection& db, const RowSet& testata) {
     const QString causale = CampoTestata(testata, "codice_causale");
     return !causale.isEmpty() && IsCausaleContoLavoro(db, causale);

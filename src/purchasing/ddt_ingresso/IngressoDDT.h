@@ -156,6 +156,8 @@ FrammentoSql CondizioneSoggetti(bool clienti);
 
 // Column `colonna` of the header as text ("" for no header).
 QString CampoTestata(const RowSet& testata, const char* colonna);
+// Text typed into column `colonna` of the header: an empty one is stored as null.
+void ImpostaTestoTestata(RowSet& testata, const char* colonna, const QString& testo);
 // The header's causal is a subcontracting one.
 bool NotaContoLavoro(Connection& db, const RowSet& testata);
 // The orders panel's caption: the customers' orders under a customer causal;

@@ -177,7 +177,7 @@ void TFormIngressoDDT::creaTestata() {
     connect(memoNote, &QTextEdit::textChanged, this, [this] {
         if (testata_.isEmpty() || caricando_) return;
         const QString testo = memoNote->toPlainText();
-        testata_.setValue(0, "note", testo.isEmpty() ? QVariant() : QVariant(testo));
+        idd::ImpostaTestoTestata(testata_, "note", testo);
         modificato();
     });
 }
@@ -274,9 +274,9 @@ void TFormIngressoDDT::mostraTestata() {
     editDataRicevimento->setDateTime(vuota ? QDateTime() : testata_.at(0, "data_ricevimento").asDateTime());
     {
         const QSignalBlocker blocco(memoNote);
-        memoNote->setPlainText(vuota ? QString() : testata_.at(0, "note").asString());
+        memoNote->setPlainText(idd::CampoTestata(testata_, "note"));
     }
-    labelIdDDT->setText(vuota ? QString() : testata_.at(0, "id_ddt_ingresso").asString());
+    labelIdDDT->setText(idd::CampoTestata(testata_, "id_ddt_ingresso"));
     labelCausale->setText(vuota ? QString() : causali_->descrizioneDi(testata_.value(0, "codice_causale")));
     caricando_ = false;
     mostraNomeSoggetto();
@@ -364,7 +364,7 @@ void TFormIngressoDDT::titolaPannelloOrdini(bool perNote) {
 void TFormIngressoDDT::ImpostaCausale(const QString& codiceCausale) {
     if (testata_.isEmpty()) return;
     if (testata_.at(0, "codice_causale").asString() != codiceCausale)
-        testata_.setValue(0, "codice_causale", codiceCausale.isEmpty() ? QVariant() : QVariant(codiceCausale));
+        idd::ImpostaTestoTestata(testata_, "codice_causale", codiceCausale);
     labelCausale->setText(causali_->descrizioneDi(codiceCausale));
     ImpostaClienteFornitore();
     titolaPannelloOrdini(false);
@@ -375,7 +375,7 @@ void TFormIngressoDDT::ImpostaCausale(const QString& codiceCausale) {
 
 void TFormIngressoDDT::ImpostaSoggetto(const QString& codiceSoggetto) {
     if (testata_.isEmpty() || BollaChiusa()) return;
-    testata_.setValue(0, "codice_soggetto", codiceSoggetto.isEmpty() ? QVariant() : QVariant(codiceSoggetto));
+    idd::ImpostaTestoTestata(testata_, "codice_soggetto", codiceSoggetto);
     caricando_ = true;
     editCodiceSoggetto->setText(codiceSoggetto);
     caricando_ = false;
