@@ -494,3 +494,20 @@ TFrameNavBarGriglia* TFormDocumento::comandiRigheDigitate(KvaGriglia* griglia, c
     pulsanteCella::ImpostaColonna(griglia, colonnaApri, [this, apri](int r) { eseguiProtetto([apri, r] { apri(r); }); });
     return creaBarraRighe(AreaGestione(), nome, griglia, titoloStampa, aggiungi, elimina);
 }
+
+// ---- commands before the print, grids on the window's row sets ---------------------------------
+
+QAction* TFormDocumento::aggiungiComandoPrimaDellaStampa(const QString& testo, const char* nome,
+                                                         const std::function<void()>& esegui) {
+    QAction* a = aggiungiComando(testo, nome, esegui);
+    barraGestione->insertAction(actStampa, a);   // taken from the end of the bar, put before "Stampa"
+    return a;
+}
+
+KvaGriglia* TFormDocumento::grigliaCollegata(QWidget* parent, const char* nome, RowSet* righe,
+                                            std::vector<ColonnaGriglia> colonne) {
+    auto* griglia = new KvaGriglia(parent, nome);
+    collegaGriglia(griglia, righe);
+    griglia->modello()->impostaColonne(std::move(colonne));
+    return griglia;
+}

@@ -13,6 +13,7 @@
 #include <vector>
 
 class KvaGriglia;
+struct ColonnaGriglia;
 class QAction;
 class QRadioButton;
 class LegameCampi;
@@ -314,6 +315,14 @@ protected:
     // registry on no row and no blank document is drawn after it.
     void vuotoLetto(std::initializer_list<RowSet*> copia) { copiaLetta_.assign(copia.begin(), copia.end()); }
     std::vector<RowSet*> copiaLetta_;
+
+    // ---- commands before the print, grids on the window's row sets (added with the incoming notes) ----
+    // aggiungiComando with the command put before "Stampa" on the toolbar, in the order they are added.
+    QAction* aggiungiComandoPrimaDellaStampa(const QString& testo, const char* nome,
+                                             const std::function<void()>& esegui);
+    // A grid `nome` in `parent` showing `righe` (collegaGriglia) in `colonne`.
+    KvaGriglia* grigliaCollegata(QWidget* parent, const char* nome, RowSet* righe,
+                                 std::vector<ColonnaGriglia> colonne);
 
 private:
     Documento documento_;

@@ -419,6 +419,89 @@ DefinizioneRegistro DefinizioneRegistroDDT() {
     return d;
 }
 
+FrammentoSql CondizioneSoggetti(bool clienti) {
+    return clienti ? FrammentoSql("cliente = True AND soggetto_attivo")
+                   : FrammentoSql("fornitore = True AND soggetto_attivo");
+}
+
+DefinizioneRegistro DefinizioneRegistroArticoli() {
+    return {.campi = FrammentoSql("codice_articolo, descrizione_articolo, codice_classe_articolo, id_immagine,"
+                                  " costo_standard_mp, costo_ultimo_mp"),
+            .tabella = FrammentoSql("articoli LEFT JOIN classi_articolo USING (codice_classe_articolo)"
+                                    " LEFT JOIN LATERAL (SELECT c.costo_standard_mp, c.costo_ultimo_mp"
+                                    "   FROM costi_x_articolo c WHERE c.codice_articolo = articoli.codice_articolo"
+                                    "   ORDER BY c.revisione_articolo DESC LIMIT 1) costi ON true"),
+            .condizioneFissa =
+                FrammentoSql("NOT coalesce(fittizio, false) AND NOT coalesce(articolo_obsoleto, false)"),
+            .ordinamento = FrammentoSql("codice_articolo"),
+            .raggruppamento = {},
+            .limite = {},
+            .colonne = {{"codice_classe_articolo", "", false, true, 30},
+                        {"descrizione_articolo", "Descrizione", false, true, 130},
+                        {"codice_articolo", "Articolo", true, true, 135}},
+            .filtri = {DefinizioneRegistro::filtro("Codice o Descrizione Articolo",
+                                                   "codice_articolo,descrizione_articolo")},
+            .filtroIniziale = {}};
+}
+
+DefinizioneRegistro DefinizioneRegistroSoggetti() {
+    return {.campi = FrammentoSql("DISTINCT nome_soggetto, codice_soggetto"),
+            .tabella = FrammentoSql("clienti_fornitori LEFT JOIN clienti_fornitori_contatti USING (codice_soggetto)"),
+            .condizioneFissa = CondizioneSoggetti(false),
+            .ordinamento = FrammentoSql("nome_soggetto"),
+            .raggruppamento = {},
+            .limite = {},
+            .colonne = {{"codice_soggetto", "Codice", true, true, 90},
+                        {"nome_soggetto", "Nome Fornitore", false, true, 200}},
+            .filtri = {DefinizioneRegistro::filtro("Codice o Nome Fornitore", "codice_soggetto,nome_soggetto"),
+                       DefinizioneRegistro::filtro("Codice Fornitore", "codice_soggetto"),
+                       DefinizioneRegistro::filtro("Nome Fornitorie", "nome_soggetto")},
+            .filtroIniziale = {}};
+}
+
+// ---- what the window shows and allows ------------------------------------------------------
+
+QString CampoTestata(const RowSet& testata, const char* colonna) {
+    return testata.isEmpty() ? QString() : testata.at(0, colonna).asString();
+}
+
+void ImpostaTestoTestata(RowSet& testata, const char* colonna, const QString& testo) {
+    testata.setValue(0, colonna, testo.isEmpty() ? QVariant() : QVariant(testo));
+}
+
+bool NotaContoLavoro(Connection& db, const RowSet& testata) {
+    const QString causale = CampoTestata(testata, "codice_causale");
+    return !causale.isEmpty() && IsCausaleContoLavoro(db, causale);
+}
+
+QString TitoloPannelloOrdini(Connection& db, const RowSet& testata, bool modoCliente, bool perNote,
+                             const QString& nomeSoggetto) {
+    if (modoCliente) return QStringLiteral("Registro Ordini Clienti");
+    if (!perNote) return QStringLiteral("Registro Ordini Fornitore");
+    return NotaContoLavoro(db, testata) ? "Registro Ordini Conto Lavoro per Fornitore " + nomeSoggetto
+                                        : QStringLiteral("Registro Ordini Fornitori");
+}
+
+std::optional<ComandiRicevimento> comandiRicevimento(int numeroRighe, int tipoIngresso) {
+    if (numeroRighe <= 0)
+        return tipoIngresso == 0 || tipoIngresso == 3 ? std::optional(ComandiRicevimento{.diretto = true})
+                                                      : std::nullopt;
+    switch (tipoIngresso) {
+    case 0: return ComandiRicevimento{.ingresso = true, .ingressaEChiudi = true};
+    case 1:
+    case 3: return ComandiRicevimento{.ingresso = true, .chiudi = true};
+    case 2: return ComandiRicevimento{.ingressaEChiudi = true};
+    default: return std::nullopt;
+    }
+}
+
+RowSet Operatori(Connection& db, const QVariant& operatore) {
+    return db.query(
+        "SELECT id_operatore, trim(coalesce(cognome_operatore, '') || ' ' || coalesce(nome_operatore, '')) AS nome"
+        "  FROM operatori WHERE in_servizio OR id_operatore = :operatore ORDER BY cognome_operatore, nome_operatore",
+        {{"operatore", operatore}});
+}
+
 // ---- save ---------------------------------------------------------------------------------
 
 void ControllaTestata(const RowSet& testata, const QDateTime& adesso) {
@@ -620,6 +703,10 @@ Decimal CostoRiga(const QVariant& prezzo, const QVariant& sconto) {
 }
 
 // ---- receipt and closings -----------------------------------------------------------------
+
+void RichiediRicevimento(const RowSet& testata) {
+    if (testata.value(0, "data_ricevimento").isNull()) throw EKvaValidation(ErroreSenzaRicevimento);
+}
 
 bool EsistonoRigheTracciabili(const RowSet& righe) {
     for (int r = 0; r < righe.rowCount(); ++r)

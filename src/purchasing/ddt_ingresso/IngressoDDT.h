@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 class Connection;
 class FrameNonConformitaDDT;
@@ -144,6 +145,37 @@ DefinizioneRegistro DefinizioneRegistroDDT();
 // "Tipologia": 0 "Tutti", 1 "DdT Chiusi", 2 "DdT Aperti".
 inline const QStringList TipologieDDT = {"Tutti", "DdT Chiusi", "DdT Aperti"};
 FrammentoSql CondizioneTipologia(int indice);
+// The registries beside the rows: the articles (neither fictitious nor
+// obsolete) and the subjects, suppliers until the causal names customers
+// (CondizioneSoggetti, the active ones of either).
+DefinizioneRegistro DefinizioneRegistroArticoli();
+DefinizioneRegistro DefinizioneRegistroSoggetti();
+FrammentoSql CondizioneSoggetti(bool clienti);
+
+// ---- what the window shows and allows ------------------------------------------------------
+
+// Column `colonna` of the header as text ("" for no header).
+QString CampoTestata(const RowSet& testata, const char* colonna);
+// Text typed into column `colonna` of the header: an empty one is stored as null.
+void ImpostaTestoTestata(RowSet& testata, const char* colonna, const QString& testo);
+// The header's causal is a subcontracting one.
+bool NotaContoLavoro(Connection& db, const RowSet& testata);
+// The orders panel's caption: the customers' orders under a customer causal;
+// the suppliers' otherwise, naming the subcontractor `nomeSoggetto` when
+// `perNote` (the note's own causal read) and the causal is a subcontracting one.
+QString TitoloPannelloOrdini(Connection& db, const RowSet& testata, bool modoCliente, bool perNote,
+                             const QString& nomeSoggetto);
+// The receipt commands of an open note with `numeroRighe` rows of type
+// `tipoIngresso`; none where they stay as they are (rows of another type, no
+// rows in type 1 or 2). The two receipts also need the receipt window.
+struct ComandiRicevimento {
+    bool ingresso = false, ingressaEChiudi = false, diretto = false, chiudi = false;
+    bool operator==(const ComandiRicevimento&) const = default;
+};
+std::optional<ComandiRicevimento> comandiRicevimento(int numeroRighe, int tipoIngresso);
+// "Carico Effettuato da": the operators in service and `operatore` (whatever
+// its state), by surname and name: id_operatore, nome.
+RowSet Operatori(Connection& db, const QVariant& operatore);
 
 // ---- save ---------------------------------------------------------------------------------
 
@@ -198,6 +230,8 @@ Decimal CostoRiga(const QVariant& prezzo, const QVariant& sconto);
 
 // ---- receipt and closings -----------------------------------------------------------------
 
+// A note without arrival date moves nothing: ErroreSenzaRicevimento (EKvaValidation).
+void RichiediRicevimento(const RowSet& testata);
 // A row is traced (column tracciabile of CaricaRighe).
 bool EsistonoRigheTracciabili(const RowSet& righe);
 

@@ -164,6 +164,11 @@ void evadiRiga(RowSet& righe, int& ultimoNumeroRiga, int riga, const RowSet& rig
     numeraRiga(righe, r, ultimoNumeroRiga);
 }
 
+QString DomandaAssegnaATutte(const QVariant& idOrdine, const QVariant& numeroRiga, const QString& articolo) {
+    return "Assegnare ordine " + Campo(idOrdine).asString() + " con numero riga " + Campo(numeroRiga).asString() +
+           " dell'articolo " + articolo + " a tutte le righe selezionate?";
+}
+
 void assegnaOrdineCliente(RowSet& righe, int riga, const QVariant& idOrdine, const QVariant& numeroRiga,
                           const QVariant& riferimentoCliente) {
     righe.setValue(riga, "id_ordine_cliente", idOrdine);
@@ -203,6 +208,19 @@ void impostaArticoloRiga(Connection& db, RowSet& righe, int riga, const QString&
     KvaDBUtils::GetPrezzoFornitore(db, codiceSoggetto, codiceArticolo, prezzo, Decimal(1), sconto);
     righe.setValue(riga, "prezzo_unitario", QVariant::fromValue(prezzo));
     righe.setValue(riga, "sconto1", QVariant::fromValue(sconto));
+}
+
+int rigaPerArticolo(const RowSet& righe, int corrente) {
+    if (corrente < 0 || corrente >= righe.rowCount() || righe.stato(corrente) == RowSet::Stato::Invariata ||
+        !righe.at(corrente, "codice_articolo").asString().isEmpty())
+        return -1;
+    return corrente;
+}
+
+bool articoloInArchivio(Connection& db, const QString& codiceArticolo) {
+    return db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM articoli WHERE codice_articolo = :articolo"
+                           "  AND NOT coalesce(fittizio, false) AND NOT coalesce(articolo_obsoleto, false))",
+                           {{"articolo", codiceArticolo}});
 }
 
 void impostaCodiceArticoloFornitore(Connection& db, RowSet& righe, int riga, const QString& codiceSoggetto) {

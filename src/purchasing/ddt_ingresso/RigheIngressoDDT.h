@@ -70,6 +70,8 @@ Decimal quantitaDaEvadere(const QVariant& quantitaOrdine, const QVariant& quanti
 void evadiRiga(RowSet& righe, int& ultimoNumeroRiga, int riga, const RowSet& righeOrdine, int rigaOrdine,
                const Decimal& quantita);
 
+// "Assegnare ordine <order> con numero riga <line> dell'articolo <article> a tutte le righe selezionate?"
+QString DomandaAssegnaATutte(const QVariant& idOrdine, const QVariant& numeroRiga, const QString& articolo);
 // A customer-order line on row `riga`: order, line number and reference.
 void assegnaOrdineCliente(RowSet& righe, int riga, const QVariant& idOrdine, const QVariant& numeroRiga,
                           const QVariant& riferimentoCliente);
@@ -83,6 +85,11 @@ void assegnaOrdineCliente(RowSet& righe, int riga, const QVariant& idOrdine, con
 // quantity 1, the supplier's code (emptied when none), the highest revision.
 void impostaArticoloRiga(Connection& db, RowSet& righe, int riga, const QString& codiceArticolo,
                          const QString& codiceSoggetto);
+// The row an article dropped fills: `corrente` when it is a new or changed
+// row still without article; -1 (a new row at the end) otherwise.
+int rigaPerArticolo(const RowSet& righe, int corrente);
+// The article is in the archive, neither fictitious nor obsolete.
+bool articoloInArchivio(Connection& db, const QString& codiceArticolo);
 // A supplier code chosen on a row without article: the article of that code
 // for the subject as impostaArticoloRiga fills it, but in its stock unit and
 // with the code as typed. A row with an article keeps it.

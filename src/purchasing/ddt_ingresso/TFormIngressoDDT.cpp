@@ -19,6 +19,7 @@
 #include "purchasing/ddt_ingresso/FrameNonConformitaDDT.h"
 #include "purchasing/ddt_ingresso/IngressoDDT.h"
 #include "purchasing/ddt_ingresso/RigheIngressoDDT.h"
+#include "purchasing/ordini/TestataFornitore.h"
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -75,12 +76,11 @@ TFormIngressoDDT::TFormIngressoDDT(QWidget* owner) : TFormDocumento(owner) {
                        .campoNuovo = editCausale,
                        .quotaSchermo = 0.9});
     collegaLegami(legami_);
+    vuotoLetto({&testata_, &righe_});
     creaNonConformita();
 
-    testata_ = idd::CaricaTestata(db, 0);
-    righe_ = idd::CaricaRighe(db, 0, QString(), QString());
-    mostraTestata();
-    mostraRighe();
+    leggiNote(0);
+    mostraDocumento();
     SetDatiModificati(false);
     SetStato(fgIniziale);
 }
@@ -90,63 +90,45 @@ TFormIngressoDDT::~TFormIngressoDDT() { sganciaGriglie(); }
 // ---- building --------------------------------------------------------------------------
 
 void TFormIngressoDDT::creaTestata() {
-    auto* box = new QGroupBox("Testata DDT", AreaGestione());
-    box->setObjectName("dpTestataDDT");
-    auto* g = new QGridLayout(box);
-    auto etichetta = [box](const QString& testo) { return new QLabel(testo, box); };
+    Intestazione t = creaIntestazione("Testata DDT");
+    t.box->setObjectName("dpTestataDDT");
+    const auto posa = t.posatore();
+    const auto campo = t.fabbrica<QLineEdit>();
+    const auto combo = t.fabbrica<QComboBox>();
+    const auto etichetta = t.fabbrica<QLabel>();
+    // The names beside the subject's and the operator's fields take the rest of their row.
+    const auto restoDellaRiga = [&t](QWidget* w) {
+        const int riga = t.campi.rigaSuccessiva() - 1;
+        t.griglia->addWidget(w, riga, 2, 1, 4);
+        t.campi.vaiARiga(riga + 1);
+    };
 
-    editCodiceBolla = new QLineEdit(box);
-    editCodiceBolla->setObjectName("editCodiceBolla");
-    editCausale = new QComboBox(box);
-    editCausale->setObjectName("editCausale");
-    labelCausale = new QLabel(box);
-    labelCausale->setObjectName("labelCausale");
-    editDataBolla = new KvaEditData(box);
-    editDataBolla->setObjectName("editDataBolla");
-    editDataRicevimento = new QDateTimeEdit(box);
-    editDataRicevimento->setObjectName("editDataRicevimento");
+    editCodiceBolla = campo("editCodiceBolla");
+    legami_->testo(editCodiceBolla, "codice_bolla", posa("N° DdT", editCodiceBolla)).lunghezzaMassima(20);
+    editCausale = combo("editCausale");
+    legami_->lookup(editCausale, "codice_causale", causali_, posa("Causale", editCausale));
+    labelCausale = etichetta("labelCausale");
+    t.campi.posaSenzaEtichetta(labelCausale);
+    editDataBolla = t.fabbrica<KvaEditData>()("editDataBolla");
+    legami_->data(editDataBolla, "data_bolla", posa("Data DdT", editDataBolla));
+    editDataRicevimento = t.fabbrica<QDateTimeEdit>()("editDataRicevimento");
     editDataRicevimento->setDisplayFormat("dd/MM/yyyy HH:mm");
     editDataRicevimento->setCalendarPopup(true);
-    labelSoggetto = new QLabel("Fornitore", box);
+    posa("Data ora ricevimento merce", editDataRicevimento);
+    labelIdDDT = etichetta("labelIdDDT");
+    posa("Id DDT", labelIdDDT);
+    editCodiceSoggetto = campo("editCodiceSoggetto");
+    labelSoggetto = posa("Fornitore", editCodiceSoggetto);
     labelSoggetto->setObjectName("labelSoggetto");
-    editCodiceSoggetto = new QLineEdit(box);
-    editCodiceSoggetto->setObjectName("editCodiceSoggetto");
-    editNomeSoggetto = new QComboBox(box);
-    editNomeSoggetto->setObjectName("editNomeSoggetto");
-    editNomeSoggetto->setMinimumContentsLength(20);
-    editResponsabile = new QComboBox(box);
-    editResponsabile->setObjectName("editResponsabile");
-    labelOperatore = new QLabel(box);
-    labelOperatore->setObjectName("labelOperatore");
-    labelIdDDT = new QLabel(box);
-    labelIdDDT->setObjectName("labelIdDDT");
-
-    auto* lBolla = etichetta("N° DdT");
-    g->addWidget(lBolla, 0, 0);
-    g->addWidget(editCodiceBolla, 0, 1);
-    auto* lCausale = etichetta("Causale");
-    g->addWidget(lCausale, 0, 2);
-    g->addWidget(editCausale, 0, 3);
-    g->addWidget(labelCausale, 0, 4, 1, 2);
-    auto* lData = etichetta("Data DdT");
-    g->addWidget(lData, 1, 0);
-    g->addWidget(editDataBolla, 1, 1);
-    g->addWidget(etichetta("Data ora ricevimento merce"), 1, 2);
-    g->addWidget(editDataRicevimento, 1, 3);
-    g->addWidget(etichetta("Id DDT"), 1, 4);
-    g->addWidget(labelIdDDT, 1, 5);
-    g->addWidget(labelSoggetto, 2, 0);
-    g->addWidget(editCodiceSoggetto, 2, 1);
-    g->addWidget(editNomeSoggetto, 2, 2, 1, 4);
-    g->addWidget(etichetta("Carico Effettuato da"), 3, 0);
-    g->addWidget(editResponsabile, 3, 1);
-    g->addWidget(labelOperatore, 3, 2, 1, 4);
-    g->setColumnStretch(5, 1);
-
-    legami_->testo(editCodiceBolla, "codice_bolla", lBolla).lunghezzaMassima(20);
-    legami_->lookup(editCausale, "codice_causale", causali_, lCausale);
-    legami_->data(editDataBolla, "data_bolla", lData);
     legami_->testo(editCodiceSoggetto, "codice_soggetto").larghezzaCaratteri(12);
+    editNomeSoggetto = combo("editNomeSoggetto");
+    editNomeSoggetto->setMinimumContentsLength(20);
+    restoDellaRiga(editNomeSoggetto);
+    editResponsabile = combo("editResponsabile");
+    posa("Carico Effettuato da", editResponsabile);
+    labelOperatore = etichetta("labelOperatore");
+    restoDellaRiga(labelOperatore);
+    t.griglia->setColumnStretch(5, 1);
     connect(legami_, &LegameCampi::modificato, this, [this] { modificato(); });
 
     connect(editCausale, &QComboBox::activated, this, [this] {
@@ -180,7 +162,7 @@ void TFormIngressoDDT::creaTestata() {
     new RilascioRegistro(editCodiceSoggetto, [this](const PayloadRegistro& p) { return rilascioSoggetto(p); },
                          {"FrameRegistroSpallaFornitori"});
     // The supplier's window on the header's code.
-    btnApriSoggetto = new TbtnShortCut(box, editCodiceSoggetto,
+    btnApriSoggetto = new TbtnShortCut(t.box, editCodiceSoggetto,
                                        [this](TbtnShortCut*) { eseguiProtetto([this] { ApriSoggetto(); }); });
     btnApriSoggetto->setObjectName("btnApriSoggetto");
     btnApriSoggetto->setVisible(registroFinestre().haFinestra("TFormFornitori"));
@@ -195,26 +177,20 @@ void TFormIngressoDDT::creaTestata() {
     connect(memoNote, &QTextEdit::textChanged, this, [this] {
         if (testata_.isEmpty() || caricando_) return;
         const QString testo = memoNote->toPlainText();
-        testata_.setValue(0, "note", testo.isEmpty() ? QVariant() : QVariant(testo));
+        idd::ImpostaTestoTestata(testata_, "note", testo);
         modificato();
     });
 }
 
 void TFormIngressoDDT::creaPulsanti() {
-    auto azione = [this](const char* nome, const QString& testo, void (TFormIngressoDDT::*gestore)()) {
-        auto* a = new QAction(testo, this);
-        a->setObjectName(nome);
-        connect(a, &QAction::triggered, this, [this, gestore] { eseguiProtetto([this, gestore] { (this->*gestore)(); }); });
-        barraGestione->insertAction(actStampa, a);
-        return a;
-    };
-    actIngressoMateriali =
-        azione("btnIngressoMateriali", "Ingresso Materiali", &TFormIngressoDDT::actIngressoMaterialiExecute);
-    actIngressoMaterialiDiretto = azione("btnIngressoMaterialiDiretto", "Ingresso Materiali Diretto",
-                                         &TFormIngressoDDT::actIngressoMaterialiDirettoExecute);
-    actIngressaEChiudi = azione("btnIngresso", "Ingressa e Chiudi DdT", &TFormIngressoDDT::actIngressaEChiudiExecute);
-    actApriDDT = azione("btnSbloccaDdT", "Apri DdT", &TFormIngressoDDT::actApriDDTExecute);
-    actChiudiDDT = azione("btnChiudi", "Chiudi Ddt", &TFormIngressoDDT::actChiudiDDTExecute);
+    actIngressoMateriali = aggiungiComandoPrimaDellaStampa("Ingresso Materiali", "btnIngressoMateriali",
+                                                           [this] { actIngressoMaterialiExecute(); });
+    actIngressoMaterialiDiretto = aggiungiComandoPrimaDellaStampa(
+        "Ingresso Materiali Diretto", "btnIngressoMaterialiDiretto", [this] { actIngressoMaterialiDirettoExecute(); });
+    actIngressaEChiudi = aggiungiComandoPrimaDellaStampa("Ingressa e Chiudi DdT", "btnIngresso",
+                                                         [this] { actIngressaEChiudiExecute(); });
+    actApriDDT = aggiungiComandoPrimaDellaStampa("Apri DdT", "btnSbloccaDdT", [this] { actApriDDTExecute(); });
+    actChiudiDDT = aggiungiComandoPrimaDellaStampa("Chiudi Ddt", "btnChiudi", [this] { actChiudiDDTExecute(); });
     actIngressoMateriali->setEnabled(false);
     actApriDDT->setEnabled(false);
     actChiudiDDT->setEnabled(false);
@@ -244,39 +220,19 @@ void TFormIngressoDDT::creaRegistri() {
     r = FrameRegistroSpallaArticoli = aggiungiRegistro<TFrameRegistroSpallaConFiltro>(
         "Registro Articoli", "dockRegistroArticoli", "FrameRegistroSpallaArticoli", Qt::RightDockWidgetArea);
     r->Inizializza(false);
-    r->ImpostaCampi("codice_articolo, descrizione_articolo, codice_classe_articolo, id_immagine,"
-                    " costo_standard_mp, costo_ultimo_mp");
-    r->ImpostaTabella("articoli LEFT JOIN classi_articolo USING (codice_classe_articolo)"
-                      " LEFT JOIN LATERAL (SELECT c.costo_standard_mp, c.costo_ultimo_mp FROM costi_x_articolo c"
-                      "   WHERE c.codice_articolo = articoli.codice_articolo"
-                      "   ORDER BY c.revisione_articolo DESC LIMIT 1) costi ON true");
-    r->ImpostaCondizioneFissa("NOT coalesce(fittizio, false) AND NOT coalesce(articolo_obsoleto, false)");
-    r->ImpostaOrdinamento("codice_articolo");
-    r->AggiungiColonna("codice_classe_articolo", "", false, true, 30);
-    r->AggiungiColonna("descrizione_articolo", "Descrizione", false, true, 130);
-    r->AggiungiColonna("codice_articolo", "Articolo", true, true, 135);
-    r->AggiungiFiltro("codice_articolo,descrizione_articolo", "Codice o Descrizione Articolo");
+    r->Applica(idd::DefinizioneRegistroArticoli());
     r->Apri();
 
     r = FrameRegistroSpallaFornitori = aggiungiRegistro("Registro Fornitore", "dockRegistroFornitori",
                                                         "FrameRegistroSpallaFornitori", Qt::RightDockWidgetArea);
     r->Inizializza(false);
-    r->ImpostaCampi("DISTINCT nome_soggetto, codice_soggetto");
-    r->ImpostaTabella("clienti_fornitori LEFT JOIN clienti_fornitori_contatti USING (codice_soggetto)");
-    r->ImpostaCondizioneFissa("fornitore = True AND soggetto_attivo");
-    r->ImpostaOrdinamento("nome_soggetto");
-    r->AggiungiColonna("codice_soggetto", "Codice", true, true, 90);
-    r->AggiungiColonna("nome_soggetto", "Nome Fornitore", false, true, 200);
-    r->AggiungiFiltro("codice_soggetto,nome_soggetto", "Codice o Nome Fornitore");
-    r->AggiungiFiltro("codice_soggetto", "Codice Fornitore");
-    r->AggiungiFiltro("nome_soggetto", "Nome Fornitorie");
+    r->Applica(idd::DefinizioneRegistroSoggetti());
     r->Apri();
 
     auto* articoli = findChild<QDockWidget*>("dockRegistroArticoli");
     tabifyDockWidget(articoli, findChild<QDockWidget*>("dockRegistroFornitori"));
     articoli->raise();
-    r = FrameRegistroSpallaDDT;
-    r->Apri();
+    FrameRegistroSpallaDDT->Apri();
 }
 
 // The header, then the non-conformity frame (added after it by aggiungiFrame).
@@ -318,9 +274,9 @@ void TFormIngressoDDT::mostraTestata() {
     editDataRicevimento->setDateTime(vuota ? QDateTime() : testata_.at(0, "data_ricevimento").asDateTime());
     {
         const QSignalBlocker blocco(memoNote);
-        memoNote->setPlainText(vuota ? QString() : testata_.at(0, "note").asString());
+        memoNote->setPlainText(idd::CampoTestata(testata_, "note"));
     }
-    labelIdDDT->setText(vuota ? QString() : testata_.at(0, "id_ddt_ingresso").asString());
+    labelIdDDT->setText(idd::CampoTestata(testata_, "id_ddt_ingresso"));
     labelCausale->setText(vuota ? QString() : causali_->descrizioneDi(testata_.value(0, "codice_causale")));
     caricando_ = false;
     mostraNomeSoggetto();
@@ -335,18 +291,14 @@ void TFormIngressoDDT::mostraNomeSoggetto() {
             for (int i = 0; i < soggetti_->count(); ++i)
                 editNomeSoggetto->addItem(soggetti_->descrizione(i), soggetti_->codice(i));
     }
-    editNomeSoggetto->setCurrentIndex(
-        testata_.isEmpty() ? -1 : editNomeSoggetto->findData(testata_.at(0, "codice_soggetto").asString()));
+    testata_fornitore::mostraRagioneSociale(editNomeSoggetto, testata_);
     caricando_ = false;
 }
 
 void TFormIngressoDDT::mostraOperatore() {
     caricando_ = true;
     const QVariant operatore = testata_.isEmpty() ? QVariant() : testata_.value(0, "responsabile_carico");
-    const RowSet o = ConnessionePrincipale().query(
-        "SELECT id_operatore, trim(coalesce(cognome_operatore, '') || ' ' || coalesce(nome_operatore, '')) AS nome"
-        "  FROM operatori WHERE in_servizio OR id_operatore = :operatore ORDER BY cognome_operatore, nome_operatore",
-        {{"operatore", operatore}});
+    const RowSet o = idd::Operatori(ConnessionePrincipale(), operatore);
     editResponsabile->clear();
     QString nome;
     for (int i = 0; i < o.rowCount(); ++i) {
@@ -380,7 +332,7 @@ void TFormIngressoDDT::modificato() {
 // ---- header -----------------------------------------------------------------------------
 
 void TFormIngressoDDT::ImpostaClienteFornitore() {
-    const QString codice = testata_.isEmpty() ? QString() : testata_.at(0, "codice_causale").asString();
+    const QString codice = idd::CampoTestata(testata_, "codice_causale");
     const idd::Causale causale = codice.isEmpty() ? idd::Causale() : idd::leggiCausale(ConnessionePrincipale(), codice);
     const bool cliente = causale.attiva();
     if (soggetti_ && cliente == modoCliente_) return;
@@ -394,8 +346,7 @@ void TFormIngressoDDT::ImpostaClienteFornitore() {
     labelSoggetto->setText(cliente ? "Cliente" : "Fornitore");
     if (auto* dock = findChild<QDockWidget*>("dockRegistroFornitori"))
         dock->setWindowTitle(cliente ? "Registro Cliente" : "Registro Fornitore");
-    FrameRegistroSpallaFornitori->ImpostaCondizioneFissa(cliente ? FrammentoSql("cliente = True AND soggetto_attivo")
-                                                                 : FrammentoSql("fornitore = True AND soggetto_attivo"));
+    FrameRegistroSpallaFornitori->ImpostaCondizioneFissa(idd::CondizioneSoggetti(cliente));
     FrameRegistroSpallaFornitori->RefreshFiltro();
     pagineOrdini->setCurrentIndex(cliente ? 1 : 0);
     KvaRowSetModel* m = gridRighe->modello();
@@ -406,24 +357,14 @@ void TFormIngressoDDT::ImpostaClienteFornitore() {
 }
 
 void TFormIngressoDDT::titolaPannelloOrdini(bool perNote) {
-    QString titolo;
-    if (modoCliente_) {
-        titolo = "Registro Ordini Clienti";
-    } else if (!perNote) {
-        titolo = "Registro Ordini Fornitore";
-    } else {
-        const QString causale = testata_.isEmpty() ? QString() : testata_.at(0, "codice_causale").asString();
-        titolo = !causale.isEmpty() && idd::IsCausaleContoLavoro(ConnessionePrincipale(), causale)
-                     ? "Registro Ordini Conto Lavoro per Fornitore " + editNomeSoggetto->currentText()
-                     : "Registro Ordini Fornitori";
-    }
-    dpRegistroOrdini->setWindowTitle(titolo);
+    dpRegistroOrdini->setWindowTitle(idd::TitoloPannelloOrdini(ConnessionePrincipale(), testata_, modoCliente_, perNote,
+                                                               editNomeSoggetto->currentText()));
 }
 
 void TFormIngressoDDT::ImpostaCausale(const QString& codiceCausale) {
     if (testata_.isEmpty()) return;
     if (testata_.at(0, "codice_causale").asString() != codiceCausale)
-        testata_.setValue(0, "codice_causale", codiceCausale.isEmpty() ? QVariant() : QVariant(codiceCausale));
+        idd::ImpostaTestoTestata(testata_, "codice_causale", codiceCausale);
     labelCausale->setText(causali_->descrizioneDi(codiceCausale));
     ImpostaClienteFornitore();
     titolaPannelloOrdini(false);
@@ -434,7 +375,7 @@ void TFormIngressoDDT::ImpostaCausale(const QString& codiceCausale) {
 
 void TFormIngressoDDT::ImpostaSoggetto(const QString& codiceSoggetto) {
     if (testata_.isEmpty() || BollaChiusa()) return;
-    testata_.setValue(0, "codice_soggetto", codiceSoggetto.isEmpty() ? QVariant() : QVariant(codiceSoggetto));
+    idd::ImpostaTestoTestata(testata_, "codice_soggetto", codiceSoggetto);
     caricando_ = true;
     editCodiceSoggetto->setText(codiceSoggetto);
     caricando_ = false;
@@ -472,24 +413,22 @@ void TFormIngressoDDT::leggiNote(int idDDT) {
     Connection& db = ConnessionePrincipale();
     testata_ = idd::CaricaTestata(db, idDDT);
     idDDT_ = idDDT;
-    const auto campo = [this](const char* c) { return testata_.isEmpty() ? QString() : testata_.at(0, c).asString(); };
-    righe_ = idd::CaricaRighe(db, idDDT, campo("codice_soggetto"), campo("codice_causale"));
+    righe_ = idd::CaricaRighe(db, idDDT, idd::CampoTestata(testata_, "codice_soggetto"),
+                              idd::CampoTestata(testata_, "codice_causale"));
 }
 
 void TFormIngressoDDT::caricaNote(int idDDT) {
     leggiNote(idDDT);
     ultimoNumeroRiga_ = idd::UltimoNumeroRiga(ConnessionePrincipale(), idDDT);
     ImpostaClienteFornitore();
-    mostraTestata();
-    mostraRighe();
+    mostraDocumento();
     AggiornaPulsanti(righe_.rowCount());
     mostraAncheEvasi_ = false;
     CaricaOrdiniSoggetto();
     titolaPannelloOrdini(true);
     MostraVista(0);
     // Only a new note has no views to group by.
-    rbRaggruppaPerOrdine->setEnabled(!testata_.isEmpty());
-    rbRaggruppaPerArticolo->setEnabled(!testata_.isEmpty());
+    abilitaRaggruppamenti(!testata_.isEmpty());
     if (nonConformita_) nonConformita_->CaricaNonConformita(idDDT);
     impostaSolaLettura(BollaChiusa());
 }
@@ -500,8 +439,7 @@ void TFormIngressoDDT::ApriPerModifica(const ParametriGestione& Parametri) {
 
 void TFormIngressoDDT::RicaricaDDT(int IdDDTIngresso) {
     leggiNote(IdDDTIngresso);
-    mostraTestata();
-    mostraRighe();
+    mostraDocumento();
     AggiornaPulsanti(righe_.rowCount());
 }
 
@@ -528,8 +466,7 @@ void TFormIngressoDDT::mostraNuovo() {
     ImpostaClienteFornitore();
     mostraDocumento();
     MostraVista(0);
-    rbRaggruppaPerOrdine->setEnabled(false);
-    rbRaggruppaPerArticolo->setEnabled(false);
+    abilitaRaggruppamenti(false);
     pagineOrdini->setCurrentIndex(0);
     CaricaOrdiniSoggetto();
     actApriDDT->setEnabled(false);
@@ -566,8 +503,7 @@ void TFormIngressoDDT::dopoSalvataggio(int idDDT, int riga) {
     ImpostaInserimento(false);
     SetDatiModificati(false);
     SetStato(fgIniziale);
-    rbRaggruppaPerOrdine->setEnabled(true);
-    rbRaggruppaPerArticolo->setEnabled(true);
+    abilitaRaggruppamenti(true);
     editTipologia->setEnabled(true);
     idDDT_ = 0;
     FrameRegistroSpallaDDT->RicaricaEPosiziona("id_ddt_ingresso", idDDT);
@@ -576,14 +512,13 @@ void TFormIngressoDDT::dopoSalvataggio(int idDDT, int riga) {
         SetDatiModificati(false);
         SetStato(fgIniziale);
     }
-    if (riga >= 0 && riga < righe_.rowCount()) gridRighe->impostaRigaCorrente(riga);
+    rimettiRiga(riga);
     AggiornaPulsanti(righe_.rowCount());
     aggiornaDidascalia();
 }
 
 void TFormIngressoDDT::modificheAnnullate() {
-    testata_.cancelUpdates();
-    righe_.cancelUpdates();
+    TFormDocumento::modificheAnnullate();
     editTipologia->setEnabled(true);
 }
 
@@ -606,8 +541,7 @@ void TFormIngressoDDT::SetStato(TFormGestioneStato Value) {
     testata_ = RowSet(testata_.colonne());
     righe_ = RowSet(righe_.colonne());
     idDDT_ = 0;
-    mostraTestata();
-    mostraRighe();
+    mostraDocumento();
     actIngressoMateriali->setEnabled(false);
     actApriDDT->setEnabled(false);
 }
@@ -631,25 +565,14 @@ void TFormIngressoDDT::AggiornaPulsanti(int NumeroRighe) {
         actChiudiDDT->setEnabled(false);
         return;
     }
-    const bool ricevimento = registroFinestre().haFinestra("TFormIngressoMaterialiDiretto");
     const int tipo = testata_.isEmpty() ? 0 : testata_.at(0, "tipo_ingresso_materiali").asInteger();
-    auto imposta = [&](bool ingresso, bool ingressaEChiudi, bool diretto, bool chiudi) {
-        actIngressoMateriali->setEnabled(ingresso && ricevimento);
-        actIngressaEChiudi->setEnabled(ingressaEChiudi);
-        actIngressoMaterialiDiretto->setEnabled(diretto && ricevimento);
-        actChiudiDDT->setEnabled(chiudi);
-    };
-    if (NumeroRighe > 0) {
-        switch (tipo) {
-        case 0: imposta(true, true, false, false); break;
-        case 1:
-        case 3: imposta(true, false, false, true); break;
-        case 2: imposta(false, true, false, false); break;
-        default: break;
-        }
-    } else if (tipo == 0 || tipo == 3) {
-        imposta(false, false, true, false);
-    }
+    const std::optional<idd::ComandiRicevimento> c = idd::comandiRicevimento(NumeroRighe, tipo);
+    if (!c) return;
+    const bool ricevimento = registroFinestre().haFinestra("TFormIngressoMaterialiDiretto");
+    actIngressoMateriali->setEnabled(c->ingresso && ricevimento);
+    actIngressaEChiudi->setEnabled(c->ingressaEChiudi);
+    actIngressoMaterialiDiretto->setEnabled(c->diretto && ricevimento);
+    actChiudiDDT->setEnabled(c->chiudi);
 }
 
 void TFormIngressoDDT::impostaSolaLettura(bool chiusa) {

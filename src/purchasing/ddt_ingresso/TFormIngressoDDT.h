@@ -6,6 +6,7 @@
 #include "db/RowSet.h"
 #include <QDateTime>
 #include <QHash>
+#include <functional>
 #include <memory>
 
 class FrameNonConformitaDDT;
@@ -157,7 +158,6 @@ protected:
     void ricaricaDocumento(const QVariant& id) override;
     bool eliminazioneConfermata(const QVariant& id) override;
     void documentoEliminato() override;
-    bool vuotoDopoEliminazione() const override { return false; }
 
 private:
     void creaTestata();
@@ -169,6 +169,12 @@ private:
     void creaRaggruppamenti();
     void mostraTestata();
     void mostraRighe();
+    // The rows shown again, the cursor on `corrente` (none: where it was), the note modified.
+    void righeCambiate(int corrente = -1);
+    // The cursor back on row `riga` when the rows still have it.
+    void rimettiRiga(int riga);
+    // The two grouped views offered (a new note has none).
+    void abilitaRaggruppamenti(bool abilitati);
     void mostraNomeSoggetto();
     void mostraOperatore();
     void titolaPannelloOrdini(bool perNote);
@@ -183,8 +189,11 @@ private:
     // as it is now; one it deleted leaves the window.
     void ricaricaSeCambiata();
     void dimenticaNota();
+    bool eseguitoSullaNota(const std::function<void()>& comando);
+    void apriRicevimento(bool daAreaIngresso);
     void modificato();
     int rigaCorrente() const;
+    QString soggetto() const;   // the header's subject ("" without a header)
     void mostraRigheCliente();
     bool chiediEvasione(int riga, int rigaOrdine, Decimal& quantita);
 

@@ -26,7 +26,7 @@ namespace idd = ingresso_ddt;
 void TFormIngressoDDT::actIngressaEChiudiExecute() {
     legami_->confermaEditorAttivo();
     if (testata_.isEmpty()) return;
-    if (testata_.value(0, "data_ricevimento").isNull()) throw EKvaValidation(idd::ErroreSenzaRicevimento);
+    idd::RichiediRicevimento(testata_);
     if (idd::EsistonoRigheTracciabili(righe_)) {
         Dlg::MessaggioDlg(idd::AvvisoRigheTracciabili, Dlg::TipoInformazione, Dlg::Ok);
         return;
@@ -61,19 +61,14 @@ void TFormIngressoDDT::actChiudiDDTExecute() {
     if (DatiModificati()) Salva();
     if (DatiModificati() || idDDT_ == 0) return;
     if (Dlg::MessaggioDlg(idd::DomandaChiudi, Dlg::TipoInformazione, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return;
-    try {
-        idd::ChiudiDDT(ConnessionePrincipale(), idDDT_, nonConformita_, Versione());
-    } catch (const EKvaError& e) {
-        Dlg::MessaggioDlg(e.messaggio(), Dlg::TipoErrore, Dlg::Ok);
-        ricaricaSeCambiata();
+    if (!eseguitoSullaNota([this] { idd::ChiudiDDT(ConnessionePrincipale(), idDDT_, nonConformita_, Versione()); }))
         return;
-    }
     const int riga = gridRighe->rigaCorrente();
     RicaricaDDT(idDDT_);
     controllaCondizioniFornitura();
     impostaSolaLettura(true);
     actChiudiDDT->setEnabled(false);
-    if (riga >= 0 && riga < righe_.rowCount()) gridRighe->impostaRigaCorrente(riga);
+    rimettiRiga(riga);
     if (nonConformita_ && nonConformita_->HaRighe()) {
         auto* dock = findChild<QDockWidget*>("dpNonConformita");
         if (PannelloAutoNascosto* pannello = PannelloAutoNascosto::Di(dock)) {
@@ -89,13 +84,8 @@ void TFormIngressoDDT::actChiudiDDTExecute() {
 void TFormIngressoDDT::actApriDDTExecute() {
     if (idDDT_ == 0) return;
     if (Dlg::MessaggioDlg(idd::DomandaApri, Dlg::TipoAttenzione, Dlg::Si | Dlg::No) != Dlg::EsitoSi) return;
-    try {
-        idd::ApriDDT(ConnessionePrincipale(), idDDT_, nonConformita_, Versione());
-    } catch (const EKvaError& e) {
-        Dlg::MessaggioDlg(e.messaggio(), Dlg::TipoErrore, Dlg::Ok);
-        ricaricaSeCambiata();
+    if (!eseguitoSullaNota([this] { idd::ApriDDT(ConnessionePrincipale(), idDDT_, nonConformita_, Versione()); }))
         return;
-    }
     RicaricaDDT(idDDT_);
     // The note's non-conformities are gone: the next closing proposes again.
     if (nonConformita_) nonConformita_->CaricaNonConformita(idDDT_);
@@ -133,8 +123,7 @@ void TFormIngressoDDT::dimenticaNota() {
     if (FrameRegistroSpallaDDT->GetQueryRegistro().isEmpty()) {
         testata_ = idd::CaricaTestata(db, 0);
         righe_ = idd::CaricaRighe(db, idd::ChiaveVuota.toInt(), QString(), QString());
-        mostraTestata();
-        mostraRighe();
+        mostraDocumento();
     }
 }
 
@@ -155,22 +144,30 @@ void TFormIngressoDDT::ricaricaSeCambiata() {
     aggiornaDidascalia();
 }
 
-void TFormIngressoDDT::actIngressoMaterialiExecute() {
-    if (testata_.isEmpty()) return;
-    if (testata_.value(0, "data_ricevimento").isNull()) throw EKvaValidation(idd::ErroreSenzaRicevimento);
-    auto* w = registroFinestre().crea("TFormIngressoMaterialiDiretto", this);
-    if (!w) return;
-    w->setProperty("DaAreaIngresso", true);
-    if (auto* g = qobject_cast<TFormGestione*>(w)) g->ApriPerModifica({idDDT_});
-    w->show();
+// A refusal of "Chiudi Ddt" or "Apri DdT" is said, and a note another
+// station changed is read again; false then.
+bool TFormIngressoDDT::eseguitoSullaNota(const std::function<void()>& comando) {
+    try {
+        comando();
+        return true;
+    } catch (const EKvaError& e) {
+        Dlg::MessaggioDlg(e.messaggio(), Dlg::TipoErrore, Dlg::Ok);
+        ricaricaSeCambiata();
+        return false;
+    }
 }
 
-void TFormIngressoDDT::actIngressoMaterialiDirettoExecute() {
+void TFormIngressoDDT::actIngressoMaterialiExecute() { apriRicevimento(true); }
+
+void TFormIngressoDDT::actIngressoMaterialiDirettoExecute() { apriRicevimento(false); }
+
+// The lot-based receipt of the note, from the intake area or direct.
+void TFormIngressoDDT::apriRicevimento(bool daAreaIngresso) {
     if (testata_.isEmpty()) return;
-    if (testata_.value(0, "data_ricevimento").isNull()) throw EKvaValidation(idd::ErroreSenzaRicevimento);
+    idd::RichiediRicevimento(testata_);
     auto* w = registroFinestre().crea("TFormIngressoMaterialiDiretto", this);
     if (!w) return;
-    w->setProperty("DaAreaIngresso", false);
+    w->setProperty("DaAreaIngresso", daAreaIngresso);
     if (auto* g = qobject_cast<TFormGestione*>(w)) g->ApriPerModifica({idDDT_});
     w->show();
 }

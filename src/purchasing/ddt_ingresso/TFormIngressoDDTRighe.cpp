@@ -53,6 +53,9 @@ QString nomeStatoRigaOrdineDDT(const QVariant& stato) {
     }
 }
 
+// The quantities of the rows, the grouped views and the orders' lines.
+const OpzioniColonna Quantita{.formato = {.maschera = ",0.####;-,0.####"}};
+
 // The row columns a closed note shows read-only (the rest are never typed in).
 const QStringList ColonneBloccateSeChiusa = {
     "numero_riga", "codice_articolo", "revisione_articolo", "tracciabile", "codice_articolo_fornitore",
@@ -66,16 +69,15 @@ void TFormIngressoDDT::creaRighe() {
     box->setObjectName("dpRigheDDT");
     auto* v = new QVBoxLayout(box);
     auto* scelta = new QHBoxLayout;
-    rbRigheDDT = new QRadioButton("Righe DDT", box);
-    rbRigheDDT->setObjectName("rbRigheDDT");
+    const auto voce = [box, scelta](QRadioButton*& r, const QString& testo, const char* nome) {
+        r = new QRadioButton(testo, box);
+        r->setObjectName(nome);
+        scelta->addWidget(r);
+    };
+    voce(rbRigheDDT, "Righe DDT", "rbRigheDDT");
     rbRigheDDT->setChecked(true);
-    rbRaggruppaPerOrdine = new QRadioButton("Raggruppa Per Ordine", box);
-    rbRaggruppaPerOrdine->setObjectName("rbRaggruppaPerOrdine");
-    rbRaggruppaPerArticolo = new QRadioButton("Raggruppa Per Articolo", box);
-    rbRaggruppaPerArticolo->setObjectName("rbRaggruppaPerArticolo");
-    scelta->addWidget(rbRigheDDT);
-    scelta->addWidget(rbRaggruppaPerOrdine);
-    scelta->addWidget(rbRaggruppaPerArticolo);
+    voce(rbRaggruppaPerOrdine, "Raggruppa Per Ordine", "rbRaggruppaPerOrdine");
+    voce(rbRaggruppaPerArticolo, "Raggruppa Per Articolo", "rbRaggruppaPerArticolo");
     scelta->addStretch(1);
     v->addLayout(scelta);
     pagineRighe = new QStackedWidget(box);
@@ -85,19 +87,14 @@ void TFormIngressoDDT::creaRighe() {
     auto* pagina = new QWidget(pagineRighe);
     auto* h = new QHBoxLayout(pagina);
     h->setContentsMargins(0, 0, 0, 0);
-    gridRighe = new KvaGriglia(pagina, "gridRigheDBTableView1");
-    FrameNavBarGrigliaRighe = new TFrameNavBarGriglia(pagina);
-    FrameNavBarGrigliaRighe->setObjectName("FrameNavBarGrigliaRighe");
+    creaGrigliaRighe(pagina, h, gridRighe, FrameNavBarGrigliaRighe);
     FrameNavBarGrigliaRighe->ImpostaTitoloStampa("Righe DDT Ingresso");
-    h->addWidget(FrameNavBarGrigliaRighe);
-    h->addWidget(gridRighe, 1);
     pagineRighe->addWidget(pagina);
 
     collegaGriglia(gridRighe, &righe_);
     gridRighe->impostaSelezioneMultipla(true);
-    auto magazzini = std::make_shared<LookupGriglia>();
-    magazzini->lista = magazzini_;
-    magazzini->colonne = {{"codice_magazzino", "Codice"}, {"nome_magazzino", "Descrizione"}};
+    auto magazzini = std::make_shared<LookupGriglia>(
+        LookupGriglia{.lista = magazzini_, .colonne = {{"codice_magazzino", "Codice"}, {"nome_magazzino", "Descrizione"}}});
     auto articoli = std::make_shared<LookupGriglia>(
         LookupGriglia{.lista = articoli_, .colonne = {{"codice_articolo", "Codice"}, {"descrizione_articolo", "Descrizione"}}});
     auto revisioni = revisioni_.lookup("Rev.");
@@ -113,7 +110,7 @@ void TFormIngressoDDT::creaRighe() {
         {.campo = "codice_articolo_fornitore", .didascalia = "Codice Articolo Fornitore", .larghezza = 100,
          .lookup = codiciFornitore},
         {.campo = "descrizione_articolo", .didascalia = "Descrizione Articolo", .larghezza = 200},
-        {.campo = "quantita", .didascalia = "Q.tà", .larghezza = 60, .formato = {.maschera = ",0.####;-,0.####"}},
+        {.campo = "quantita", .didascalia = "Q.tà", .larghezza = 60, .formato = Quantita.formato},
         {.campo = "codice_unita_misura", .didascalia = "U.M", .modificabile = false, .larghezza = 35},
         {.campo = "prezzo_unitario", .didascalia = "Prezzo Unitario", .larghezza = 80, .formato = {.valuta = true}},
         {.campo = "sconto1", .didascalia = "Sconto", .larghezza = 50, .formato = {.decimali = 1}},
@@ -137,9 +134,7 @@ void TFormIngressoDDT::creaRighe() {
             if (campo == "codice_articolo") articoloDigitato(r);
             if (campo == "quantita") quantitaDigitata(r);
             if (campo == "codice_articolo_fornitore")
-                idd::impostaCodiceArticoloFornitore(ConnessionePrincipale(), righe_, r,
-                                                    testata_.isEmpty() ? QString()
-                                                                       : testata_.at(0, "codice_soggetto").asString());
+                idd::impostaCodiceArticoloFornitore(ConnessionePrincipale(), righe_, r, soggetto());
             idd::numeraRiga(righe_, r, ultimoNumeroRiga_);
             gridRighe->modello()->rigaCambiata(r);
         });
@@ -162,50 +157,37 @@ void TFormIngressoDDT::creaRighe() {
         return aggiungiRiga() >= 0;
     });
 
-    auto* bar = FrameNavBarGrigliaRighe;
-    disconnect(bar->nbiAggiungi, &QAction::triggered, nullptr, nullptr);
-    connect(bar->nbiAggiungi, &QAction::triggered, this, [this] { eseguiProtetto([this] { aggiungiRiga(); }); });
-    disconnect(bar->nbiElimina, &QAction::triggered, nullptr, nullptr);
-    connect(bar->nbiElimina, &QAction::triggered, this, [this] { eseguiProtetto([this] { eliminaRiga(); }); });
+    comandiBarraRighe(FrameNavBarGrigliaRighe, [this] { aggiungiRiga(); }, [this] { eliminaRiga(); });
 
     creaRaggruppamenti();
-    connect(rbRigheDDT, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) eseguiProtetto([this] { MostraVista(0); });
-    });
-    connect(rbRaggruppaPerOrdine, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) eseguiProtetto([this] { MostraVista(1); });
-    });
-    connect(rbRaggruppaPerArticolo, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) eseguiProtetto([this] { MostraVista(2); });
-    });
+    int vista = 0;
+    for (QRadioButton* rb : {rbRigheDDT, rbRaggruppaPerOrdine, rbRaggruppaPerArticolo})
+        connect(rb, &QRadioButton::toggled, this, [this, v = vista++](bool on) {
+            if (on) eseguiProtetto([this, v] { MostraVista(v); });
+        });
 }
 
 void TFormIngressoDDT::creaRaggruppamenti() {
-    gridPerOrdine = new KvaGriglia(pagineRighe, "gridPerOrdine");
-    collegaGriglia(gridPerOrdine, &perOrdine_);
-    gridPerOrdine->modello()->impostaColonne({
+    gridPerOrdine = grigliaCollegata(pagineRighe, "gridPerOrdine", &perOrdine_, {
         colonnaGriglia("codice_articolo", "Codice Articolo", 110),
         colonnaGriglia("revisione_articolo", "Revisione", 50),
         colonnaGriglia("descrizione_articolo", "Descrizione", 200),
-        colonnaGriglia("quantita", "Quantità", 70, {.formato = {.maschera = ",0.####;-,0.####"}}),
+        colonnaGriglia("quantita", "Quantità", 70, Quantita),
         colonnaGriglia("codice_unita_misura", "U.M.", 40),
         colonnaGriglia("id_ordine", "ID Ordine", 90),
     });
     pagineRighe->addWidget(gridPerOrdine);
-    gridPerArticolo = new KvaGriglia(pagineRighe, "gridPerArticolo");
-    collegaGriglia(gridPerArticolo, &perArticolo_);
-    const OpzioniColonna quantita{.formato = {.maschera = ",0.####;-,0.####"}};
-    gridPerArticolo->modello()->impostaColonne({
+    gridPerArticolo = grigliaCollegata(pagineRighe, "gridPerArticolo", &perArticolo_, {
         colonnaGriglia("codice_articolo", "Codice Articolo", 110),
         colonnaGriglia("revisione_articolo", "Revisione", 50),
         colonnaGriglia("descrizione_articolo", "Descrizione", 180),
-        colonnaGriglia("qta_ddt", "Qta DDT", 70, quantita),
-        colonnaGriglia("ingressata_std", "Ingressata (Std)", 80, quantita),
-        colonnaGriglia("ingressata_acq", "Ingressata (Acq)", 80, quantita),
+        colonnaGriglia("qta_ddt", "Qta DDT", 70, Quantita),
+        colonnaGriglia("ingressata_std", "Ingressata (Std)", 80, Quantita),
+        colonnaGriglia("ingressata_acq", "Ingressata (Acq)", 80, Quantita),
         colonnaGriglia("um_ingresso", "UM Ingr.", 45),
         colonnaGriglia("um_std", "UM Std", 45),
         colonnaGriglia("colli", "COLLI", 45),
-        colonnaGriglia("differenza", "DIFFERENZA", 70, quantita),
+        colonnaGriglia("differenza", "DIFFERENZA", 70, Quantita),
         colonnaGriglia("stato", "Stato", 120),
     });
     auto* vista = gridPerArticolo->vista();
@@ -216,8 +198,7 @@ void TFormIngressoDDT::creaRaggruppamenti() {
                                         return idd::iconaStatoArticolo(perArticolo_.value(r, "stato"));
                                     }, vista));
     pagineRighe->addWidget(gridPerArticolo);
-    rbRaggruppaPerOrdine->setEnabled(false);
-    rbRaggruppaPerArticolo->setEnabled(false);
+    abilitaRaggruppamenti(false);
 }
 
 void TFormIngressoDDT::creaPannelloOrdini() {
@@ -235,9 +216,7 @@ void TFormIngressoDDT::creaPannelloOrdini() {
     ckMostraAncheEvasi->setObjectName("ckMostraAncheEvasi");
     testa->addWidget(ckMostraAncheEvasi);
     v->addLayout(testa);
-    gridOrdini = new KvaGriglia(fornitore, "gridOrdini");
-    collegaGriglia(gridOrdini, &ordini_);
-    gridOrdini->modello()->impostaColonne({
+    gridOrdini = grigliaCollegata(fornitore, "gridOrdini", &ordini_, {
         colonnaGriglia("id_ordine_fornitore", "Ordine Fornitore n°", 100),
         colonnaGriglia("data_ordine", "Data", 80),
     });
@@ -249,12 +228,10 @@ void TFormIngressoDDT::creaPannelloOrdini() {
     labelArticoliInOrdine->setObjectName("labelArticoliInOrdine");
     articoli->addWidget(labelArticoliInOrdine, 1);
     v->addLayout(articoli);
-    gridRigheOrdine = new KvaGriglia(fornitore, "gridRigheOrdine");
-    collegaGriglia(gridRigheOrdine, &righeOrdine_);
-    gridRigheOrdine->modello()->impostaColonne({
+    gridRigheOrdine = grigliaCollegata(fornitore, "gridRigheOrdine", &righeOrdine_, {
         colonnaGriglia("numero_riga", "Riga", 35),
         colonnaGriglia("codice_articolo", "Articolo", 100),
-        colonnaGriglia("quantita", "Qta", 50, {.formato = {.maschera = ",0.####;-,0.####"}}),
+        colonnaGriglia("quantita", "Qta", 50, Quantita),
         colonnaGriglia("codice_unita_misura", "Um", 35),
         colonnaGriglia("data_consegna_prevista", "Consegna Prev", 80),
         colonnaGriglia("stato", "", 70),
@@ -281,22 +258,18 @@ void TFormIngressoDDT::creaPannelloOrdini() {
     editCercaOrdineCliente->setObjectName("editCercaOrdineCliente");
     editCercaOrdineCliente->setPlaceholderText("Cerca Ordine Cliente");
     vc->addWidget(editCercaOrdineCliente);
-    gridOrdiniCliente = new KvaGriglia(cliente, "gridOrdiniCliente");
-    collegaGriglia(gridOrdiniCliente, &ordiniCliente_);
-    gridOrdiniCliente->modello()->impostaColonne({
+    gridOrdiniCliente = grigliaCollegata(cliente, "gridOrdiniCliente", &ordiniCliente_, {
         colonnaGriglia("id_ordine_cliente", "Ordine Cliente n°", 100),
         colonnaGriglia("data_ordine", "Data", 80),
         colonnaGriglia("riferimento_cliente", "Riferimento Cliente", 140),
     });
     vc->addWidget(gridOrdiniCliente, 1);
-    gridRigheOrdineCliente = new KvaGriglia(cliente, "gridRigheOrdineCliente");
-    collegaGriglia(gridRigheOrdineCliente, &righeOrdineCliente_);
-    gridRigheOrdineCliente->modello()->impostaColonne({
+    gridRigheOrdineCliente = grigliaCollegata(cliente, "gridRigheOrdineCliente", &righeOrdineCliente_, {
         colonnaGriglia("numero_riga", "Riga", 35),
         colonnaGriglia("codice_articolo", "Articolo", 100),
         colonnaGriglia("revisione_articolo", "Rev", 35),
         colonnaGriglia("codice_unita_misura", "UM", 35),
-        colonnaGriglia("quantita", "Q.tà", 50, {.formato = {.maschera = ",0.####;-,0.####"}}),
+        colonnaGriglia("quantita", "Q.tà", 50, Quantita),
         colonnaGriglia("descrizione_riga", "Descrizione", 180),
         colonnaGriglia("data_consegna_prevista", "Data Consegna", 80),
     });
@@ -331,31 +304,28 @@ void TFormIngressoDDT::creaPannelloOrdini() {
 
 // The subject's supplier codes offered in "Codice Articolo Fornitore".
 void TFormIngressoDDT::caricaCodiciFornitore() {
-    const QString soggetto = testata_.isEmpty() ? QString() : testata_.at(0, "codice_soggetto").asString();
     codiciFornitore_ = ListaLookup::crea(ConnessionePrincipale(),
                                          "SELECT DISTINCT codice_articolo_fornitore, descrizione_articolo_fornitore"
                                          "  FROM articoli_x_fornitore"
                                          " WHERE codice_soggetto = :soggetto AND coalesce(codice_articolo_fornitore, '') <> ''"
                                          " ORDER BY codice_articolo_fornitore",
                                          "codice_articolo_fornitore", "descrizione_articolo_fornitore",
-                                         {{"soggetto", soggetto}});
+                                         {{"soggetto", soggetto()}});
 }
 
 // ---- orders panel -----------------------------------------------------------------------
 
 void TFormIngressoDDT::CaricaOrdiniSoggetto() {
     Connection& db = ConnessionePrincipale();
-    const QString soggetto = testata_.isEmpty() ? QString() : testata_.at(0, "codice_soggetto").asString();
     mostraNomeSoggetto();
     caricaCodiciFornitore();
     if (modoCliente_) {
-        gridOrdiniCliente->modello()->sostituisci(idd::ordiniCliente(db, soggetto));
+        gridOrdiniCliente->modello()->sostituisci(idd::ordiniCliente(db, soggetto()));
         mostraRigheCliente();
         return;
     }
-    const QString causale = testata_.isEmpty() ? QString() : testata_.at(0, "codice_causale").asString();
-    const bool contoLavoro = !causale.isEmpty() && idd::IsCausaleContoLavoro(db, causale);
-    gridOrdini->modello()->sostituisci(idd::ordiniFornitore(db, soggetto, contoLavoro, mostraAncheEvasi_));
+    gridOrdini->modello()->sostituisci(
+        idd::ordiniFornitore(db, soggetto(), idd::NotaContoLavoro(db, testata_), mostraAncheEvasi_));
     CaricaRigheOrdine();
 }
 
@@ -378,6 +348,8 @@ void TFormIngressoDDT::mostraRigheCliente() {
 
 // ---- rows -------------------------------------------------------------------------------
 
+QString TFormIngressoDDT::soggetto() const { return idd::CampoTestata(testata_, "codice_soggetto"); }
+
 int TFormIngressoDDT::rigaCorrente() const {
     const int r = gridRighe->rigaCorrente();
     return r >= 0 && r < righe_.rowCount() ? r : -1;
@@ -387,12 +359,25 @@ void TFormIngressoDDT::mostraRighe() {
     gridRighe->modello()->aggiorna();
 }
 
+void TFormIngressoDDT::rimettiRiga(int riga) {
+    if (riga >= 0 && riga < righe_.rowCount()) gridRighe->impostaRigaCorrente(riga);
+}
+
+void TFormIngressoDDT::abilitaRaggruppamenti(bool abilitati) {
+    rbRaggruppaPerOrdine->setEnabled(abilitati);
+    rbRaggruppaPerArticolo->setEnabled(abilitati);
+}
+
+void TFormIngressoDDT::righeCambiate(int corrente) {
+    mostraRighe();
+    if (corrente >= 0) gridRighe->impostaRigaCorrente(corrente);
+    modificato();
+}
+
 int TFormIngressoDDT::aggiungiRiga() {
     if (testata_.isEmpty() || BollaChiusa()) return -1;
     const int r = righe_.appendRow();
-    gridRighe->modello()->aggiorna();
-    gridRighe->impostaRigaCorrente(r);
-    modificato();
+    righeCambiate(r);
     return r;
 }
 
@@ -408,24 +393,19 @@ void TFormIngressoDDT::eliminaRiga() {
         Dlg::MessaggioDlg(idd::ErroreRigaConIngressi, Dlg::TipoInformazione, Dlg::Ok);
         return;
     }
-    if (Dlg::MessaggioDlg("Eliminare la riga selezionata?", Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
-        return;
-    righe_.deleteRow(r);
+    if (!eliminaRigaChiesta(gridRighe, righe_, r)) return;
     idd::rinumera(righe_, ultimoNumeroRiga_);
-    gridRighe->modello()->aggiorna();
-    modificato();
+    righeCambiate();
 }
 
 void TFormIngressoDDT::articoloDigitato(int riga) {
     const QString codice = righe_.at(riga, "codice_articolo").asString().trimmed();
     if (codice.isEmpty()) return;
-    idd::impostaArticoloRiga(ConnessionePrincipale(), righe_, riga, codice,
-                             testata_.isEmpty() ? QString() : testata_.at(0, "codice_soggetto").asString());
+    idd::impostaArticoloRiga(ConnessionePrincipale(), righe_, riga, codice, soggetto());
 }
 
 void TFormIngressoDDT::quantitaDigitata(int riga) {
-    idd::impostaQuantita(ConnessionePrincipale(), righe_, riga,
-                         testata_.isEmpty() ? QString() : testata_.at(0, "codice_soggetto").asString());
+    idd::impostaQuantita(ConnessionePrincipale(), righe_, riga, soggetto());
 }
 
 bool TFormIngressoDDT::rilascioRighe(const PayloadRegistro& payload, int riga) {
@@ -454,17 +434,18 @@ bool TFormIngressoDDT::rilascioRighe(const PayloadRegistro& payload, int riga) {
 }
 
 bool TFormIngressoDDT::AggiungiArticolo(const PayloadRegistro& payload) {
-    const QString codice = Campo(payload.valore(payload.righe.size() - 1, "codice_articolo")).asString();
-    if (codice.isEmpty() || testata_.isEmpty() || BollaChiusa()) return false;
-    int r = rigaCorrente();
-    if (r < 0 || righe_.stato(r) == RowSet::Stato::Invariata || !righe_.at(r, "codice_articolo").asString().isEmpty())
-        r = aggiungiRiga();
-    if (r < 0) return false;
-    idd::impostaArticoloRiga(ConnessionePrincipale(), righe_, r, codice, testata_.at(0, "codice_soggetto").asString());
-    idd::numeraRiga(righe_, r, ultimoNumeroRiga_);
-    gridRighe->modello()->rigaCambiata(r);
-    modificato();
-    return true;
+    if (testata_.isEmpty() || BollaChiusa()) return false;
+    int r = -1;
+    const auto riga = [&] {
+        r = idd::rigaPerArticolo(righe_, rigaCorrente());
+        return r >= 0 ? r : r = aggiungiRiga();
+    };
+    return rilascioArticolo(payload, {FrameRegistroSpallaArticoli}, riga, [&](const QVariant& codice) {
+        idd::impostaArticoloRiga(ConnessionePrincipale(), righe_, r, Campo(codice).asString(), soggetto());
+        idd::numeraRiga(righe_, r, ultimoNumeroRiga_);
+        gridRighe->modello()->rigaCambiata(r);
+        modificato();
+    });
 }
 
 void TFormIngressoDDT::AggiungiOrdineFornitore() {
@@ -523,10 +504,7 @@ void TFormIngressoDDT::EvadiRigaOrdine() {
         }
     }
     if (!evadi || r < 0) {
-        const int nuova = idd::aggiungiRigaDaOrdine(righe_, ultimoNumeroRiga_, righeOrdine_, o);
-        gridRighe->modello()->aggiorna();
-        gridRighe->impostaRigaCorrente(nuova);
-        modificato();
+        righeCambiate(idd::aggiungiRigaDaOrdine(righe_, ultimoNumeroRiga_, righeOrdine_, o));
         return;
     }
     if (righe_.at(r, "codice_articolo").asString() != righeOrdine_.at(o, "codice_articolo").asString())
@@ -534,9 +512,7 @@ void TFormIngressoDDT::EvadiRigaOrdine() {
     Decimal quantita;
     if (!chiediEvasione(r, o, quantita)) return;
     idd::evadiRiga(righe_, ultimoNumeroRiga_, r, righeOrdine_, o, quantita);
-    gridRighe->modello()->aggiorna();
-    gridRighe->impostaRigaCorrente(r);
-    modificato();
+    righeCambiate(r);
 }
 
 void TFormIngressoDDT::AssegnaRigaOrdineCliente(int rigaGriglia) {
@@ -548,28 +524,22 @@ void TFormIngressoDDT::AssegnaRigaOrdineCliente(int rigaGriglia) {
     const QString articolo = righeOrdineCliente_.at(o, "codice_articolo").asString();
     std::vector<int> righe = gridRighe->righeSelezionate();
     if (righe.size() >= 2) {
-        const QString domanda = "Assegnare ordine " + Campo(idOrdine).asString() + " con numero riga " +
-                                Campo(numeroRiga).asString() + " dell'articolo " + articolo +
-                                " a tutte le righe selezionate?";
-        if (Dlg::MessaggioDlg(domanda, Dlg::TipoInformazione, Dlg::Si | Dlg::No) != Dlg::EsitoSi) righe.resize(1);
+        if (Dlg::MessaggioDlg(idd::DomandaAssegnaATutte(idOrdine, numeroRiga, articolo), Dlg::TipoInformazione,
+                              Dlg::Si | Dlg::No) != Dlg::EsitoSi)
+            righe.resize(1);
     } else {
         righe = {rigaGriglia >= 0 ? rigaGriglia : -1};
     }
-    const bool inArchivio = ConnessionePrincipale().scalar<bool>(
-        "SELECT EXISTS (SELECT 1 FROM articoli WHERE codice_articolo = :articolo"
-        "  AND NOT coalesce(fittizio, false) AND NOT coalesce(articolo_obsoleto, false))",
-        {{"articolo", articolo}});
+    const bool inArchivio = idd::articoloInArchivio(ConnessionePrincipale(), articolo);
     for (int r : righe) {
         if (r < 0 || r >= righe_.rowCount()) r = aggiungiRiga();
         if (r < 0) return;
         idd::assegnaOrdineCliente(righe_, r, idOrdine, numeroRiga, ordiniCliente_.value(oc, "riferimento_cliente"));
         if (inArchivio)
-            idd::impostaArticoloRiga(ConnessionePrincipale(), righe_, r, articolo,
-                                     testata_.at(0, "codice_soggetto").asString());
+            idd::impostaArticoloRiga(ConnessionePrincipale(), righe_, r, articolo, soggetto());
         idd::numeraRiga(righe_, r, ultimoNumeroRiga_);
     }
-    gridRighe->modello()->aggiorna();
-    modificato();
+    righeCambiate();
 }
 
 void TFormIngressoDDT::ApriArticolo(int riga) {

@@ -1063,4 +1063,47 @@ TEST_F(IngressoDDTTest, LaChiusuraEvadeLaRigaDOrdineCheIndica) {
               "più; indicare di nuovo la riga d'ordine");
 }
 
+// The receipt commands an open note allows follow its type and whether it has rows.
+TEST(ComandiRicevimentoDDT, PerTipoERighe) {
+    using C = ComandiRicevimento;
+    const struct {
+        int righe, tipo;
+        std::optional<C> atteso;
+    } casi[] = {
+        {2, 0, C{.ingresso = true, .ingressaEChiudi = true}},
+        {2, 1, C{.ingresso = true, .chiudi = true}},
+        {2, 3, C{.ingresso = true, .chiudi = true}},
+        {2, 2, C{.ingressaEChiudi = true}},
+        {2, 7, std::nullopt},
+        {0, 0, C{.diretto = true}},
+        {0, 3, C{.diretto = true}},
+        {0, 1, std::nullopt},
+        {0, 2, std::nullopt},
+    };
+    for (const auto& c : casi) EXPECT_TRUE(comandiRicevimento(c.righe, c.tipo) == c.atteso) << c.righe << " " << c.tipo;
+}
+
+TEST_F(IngressoDDTTest, TitoloDelPannelloOrdiniSecondoLaCausale) {
+    nuovaNota("CCL", {});
+    EXPECT_EQ(TitoloPannelloOrdini(db(), testata, false, true, "Fornitore Uno"),
+              "Registro Ordini Conto Lavoro per Fornitore Fornitore Uno");
+    EXPECT_EQ(TitoloPannelloOrdini(db(), testata, false, false, "Fornitore Uno"), "Registro Ordini Fornitore");
+    EXPECT_EQ(TitoloPannelloOrdini(db(), testata, true, true, "Fornitore Uno"), "Registro Ordini Clienti");
+    testata.setValue(0, "codice_causale", "CDT");
+    EXPECT_EQ(TitoloPannelloOrdini(db(), testata, false, true, "Fornitore Uno"), "Registro Ordini Fornitori");
+    testata.setValue(0, "codice_causale", QVariant());
+    EXPECT_EQ(TitoloPannelloOrdini(db(), testata, false, true, "Fornitore Uno"), "Registro Ordini Fornitori");
+}
+
+// An article dropped fills the current row only while it is a new row without article.
+TEST_F(IngressoDDTTest, ArticoloTrascinatoSullaRigaNuovaSenzaArticolo) {
+    nuovaNota("CDT", {{"A1", "1"}});
+    const int vuota = righe.appendRow();
+    EXPECT_EQ(rigaPerArticolo(righe, vuota), vuota);
+    EXPECT_EQ(rigaPerArticolo(righe, 0), -1);
+    EXPECT_EQ(rigaPerArticolo(righe, -1), -1);
+    righe.commitUpdates();
+    EXPECT_EQ(rigaPerArticolo(righe, vuota), -1);
+}
+
 }  // namespace
