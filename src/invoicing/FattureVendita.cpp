@@ -176,12 +176,18 @@ std::shared_ptr<ListaLookup> ListaParole(Connection& db, const QStringList& paro
 }
 
 QDate SegnaInviataEmail(Connection& db, const QVariant& idFattura, QVariant& versione) {
+    UnitOfWork uow(db);
+    // Locked before the copy's version is compared: a change another station
+    // commits meanwhile cannot be taken in as the mark's own.
+    TipoFatturaVendita.blocca(db, idFattura, QVariant());
     const bool corrente = valori::uguali(TipoFatturaVendita.leggiVersione(db, idFattura), versione);
     const QDate inviata =
         db.scalar<QDate>("UPDATE fatture_vendita SET invio_email = true, data_invio_email = current_date"
                          " WHERE id_fattura_vendita = :id RETURNING data_invio_email",
                          {{"id", idFattura}});
-    if (corrente) versione = TipoFatturaVendita.leggiVersione(db, idFattura);
+    const QVariant dopo = corrente ? TipoFatturaVendita.leggiVersione(db, idFattura) : QVariant();
+    uow.commit();
+    if (corrente) versione = dopo;
     return inviata;
 }
 

@@ -3,6 +3,7 @@
 #include "db/Errors.h"
 #include "invoicing/FattureVendita.h"
 #include "support/DbTest.h"
+#include "support/SessioneInAttesa.h"
 
 using namespace fatture;
 
@@ -317,6 +318,34 @@ TEST_F(SalvataggioFatturaTest, CopiaSuperataRifiutataSenzaScrivere) {
     EXPECT_THROW(SalvaFattura(db(), orfana, codici), ERecordModificato);
     EXPECT_EQ(fatture(), 0);
     EXPECT_EQ(collegamenti(), "1:-:60.0000,2:-:25.0000");
+}
+
+// The e-mail mark keeps a current copy current, but a change another station
+// commits while the mark waits for the invoice leaves the copy stale.
+TEST_F(SalvataggioFatturaTest, InvioEmailNonRendeCorrenteUnaCopiaSuperata) {
+    const TabellaCodiciIva codici = TabellaCodiciIva::carica(db());
+    DatiFattura d = nuova();
+    riga(d, "A1", "2", "50", "22", 1);
+    const QVariant id = SalvaFattura(db(), d, codici);
+    DatiFattura nostra = caricata(id);
+    SegnaInviataEmail(db(), id, nostra.versione);
+    EXPECT_EQ(nostra.versione, TipoFatturaVendita.leggiVersione(db(), id));
+
+    auto stazione = altraConnessione();
+    auto osservatore = altraConnessione();
+    UnitOfWork sua(*stazione);
+    stazione->exec("UPDATE fatture_vendita SET descrizione_pagamento = 'dell''altra stazione' WHERE id_fattura_vendita = :id",
+                   {{"id", id}});
+    const DopoLAltraStazione esito =
+        dopoLAltraStazione(db(), *osservatore, sua, [&] { SegnaInviataEmail(db(), id, nostra.versione); });
+    EXPECT_TRUE(esito.inAttesa);
+    EXPECT_FALSE(esito.errore);
+    EXPECT_TRUE(db().scalar<bool>("SELECT invio_email FROM fatture_vendita WHERE id_fattura_vendita = :id",
+                                  {{"id", id}}));
+    nostra.righe.setValue(0, "prezzo", QVariant::fromValue(Decimal("40")));
+    EXPECT_THROW(SalvaFattura(db(), nostra, codici), ERecordModificato);
+    EXPECT_EQ(db().scalar<QString>("SELECT descrizione_pagamento FROM fatture_vendita WHERE id_fattura_vendita = :id", {{"id", id}}),
+              "dell'altra stazione");
 }
 
 TEST_F(SalvataggioFatturaTest, ErroreNelleRegistrazioniNonLasciaNulla) {
