@@ -9,6 +9,7 @@
 #include "stock/Movimenti.h"
 #include <QLocale>
 #include <QSet>
+#include <QThread>
 #include <QVariantList>
 #include <algorithm>
 
@@ -92,6 +93,10 @@ void simBloccaRigheSelezionate(Connection& db, const QList<RigaSelezionata>& rig
         if (!valori::uguali(stato.value(i, "quantita"), simDecimale(r.quantita))) throw ERecordModificato(0);
     }
 }
+
+// After a deadlock, how long the confirmation leaves the other station to
+// take what it waited for.
+constexpr unsigned long PausaDopoLoStallo = 300;  // ms
 
 }  // namespace
 
@@ -419,7 +424,13 @@ void Simulazione::Conferma(const QList<RigaSelezionata>& righe, const QString& a
             uow.commit();
             break;
         } catch (const EDatabaseError& e) {
-            if (e.stallo() && tentativo == 1) continue;
+            if (e.stallo() && tentativo == 1) {
+                // The station the deadlock freed is woken, not yet granted:
+                // started at once, the second attempt could take the order's
+                // row again before it and meet the same circle.
+                QThread::msleep(PausaDopoLoStallo);
+                continue;
+            }
             throw EKvaError(MessaggioErroreConferma(e, anno));
         } catch (const EKvaError& e) {
             throw EKvaError(MessaggioErroreConferma(e, anno));
