@@ -4,7 +4,9 @@
 // the form), an "Articolo Contenuto"
 // search, and opening a 200-line order in the detail view (also with the
 // customer's side registries, which follow it), each beside its bare
-// statement fetched with libpq in the same run. The search and the
+// statement fetched with libpq in the same run (the order beside every
+// statement the window reads it with: version, header, attributes, customer,
+// lines). The search and the
 // order's lines are also timed as the statements read them before they were
 // made set-based, and the run fails unless both readings, and the "Prodotti
 // Acquistati" of the order's customer, give the same rows (number and md5 of
@@ -230,9 +232,13 @@ int main(int argc, char** argv) {
             f->FrameRegistroSpallaArticoli->RicaricaInAttesa();
             f->FrameRegistroSpallaArticoliAcquistati->RicaricaInAttesa();
         });
+        // Every statement the window reads the order with.
         const double stesse = cronometra([&] {
-            ordini::leggiTestata(db, 202400001);
+            ordini::leggiVersione(db, 202400001);
+            const RowSet testata = ordini::leggiTestata(db, 202400001);
             ordini::leggiAttributi(db, 202400001);
+            ordini::leggiClienteOrdine(db, testata.at(0, "codice_soggetto").asString(),
+                                       testata.at(0, "termini_pagamento").asString());
             ordini::leggiRighe(db, 202400001, true);
         });
         if (f->Dati().righe.rowCount() != 200) {

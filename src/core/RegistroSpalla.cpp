@@ -163,4 +163,15 @@ bool Caricamento::restaDaLeggere(int righe) const {
     return righe >= pagina;
 }
 
+bool Caricamento::inUnPasso(const QString& sql) const {
+    const auto d = durate_.constFind(sql);
+    return d != durate_.constEnd() && *d < letturaRapidaMs;
+}
+
+void Caricamento::letturaIntera(const QString& sql, qint64 ms) {
+    // A registry's statements are its filters and orderings: a handful.
+    if (durate_.size() >= 64) durate_.clear();
+    durate_.insert(sql, ms);
+}
+
 }  // namespace registroSpalla

@@ -2,6 +2,7 @@
 #include "core/Gestione.h"
 #include "db/RowSet.h"
 #include "db/TzMacroQuery.h"
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -117,15 +118,26 @@ int trova(const RowSet& righe, const QString& campo, const QVariant& valore);
 // A registry is read in two steps, so the first rows show at once and the
 // table is never counted: the first page (at most `pagina` rows, within the
 // window's own limit), then, when the page came back full, the whole result.
+// A statement whose whole read took less than `letturaRapidaMs` last time is
+// read whole in one step: its rows show as soon as a first page's would, and
+// the page would only add a statement and a paint.
 struct Caricamento {
     int pagina = 200;
     std::optional<int> limiteFinestra;   // ImpostaLimite
+    qint64 letturaRapidaMs = 60;
 
     // The LIMIT macro for each step.
     FrammentoSql limitePrimaPagina() const;
     FrammentoSql limiteCompleto() const;
     // Whether a first page of `righe` rows leaves more to read.
     bool restaDaLeggere(int righe) const;
+    // Whether the statement `sql` (its text without a limit) is read whole
+    // at once, and how long its whole read took.
+    bool inUnPasso(const QString& sql) const;
+    void letturaIntera(const QString& sql, qint64 ms);
+
+private:
+    QHash<QString, qint64> durate_;
 };
 
 }  // namespace registroSpalla

@@ -10,6 +10,7 @@
 #include "core/querybuilder/Interrogazioni.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -245,6 +246,19 @@ RowSet TFrameRegistroSpalla::leggi(const TzMacroQuery::Espansione& e) {
     return connessione().query(SqlDinamico(e.sql), e.parametri);
 }
 
+TzMacroQuery::Espansione TFrameRegistroSpalla::espansioneIntera() {
+    query_.MacroByName("LIMIT").setValore(caricamento_.limiteCompleto());
+    return espansione(query_, sorgente_);
+}
+
+RowSet TFrameRegistroSpalla::leggiIntera(const TzMacroQuery::Espansione& e) {
+    QElapsedTimer tempo;
+    tempo.start();
+    RowSet righe = leggi(e);
+    caricamento_.letturaIntera(e.sql, tempo.elapsed());
+    return righe;
+}
+
 RowSet TFrameRegistroSpalla::Struttura() {
     TzMacroQuery q = query_;
     q.MacroByName("LIMIT").setValore("LIMIT 0");
@@ -397,9 +411,16 @@ void TFrameRegistroSpalla::riapri() {
     // narrow search walks the key order through most of the table, and the
     // whole read after it would run the search a second time.
     const bool ricerca = !edFiltro->currentText().isEmpty();
-    query_.MacroByName("LIMIT").setValore(ricerca ? caricamento_.limiteCompleto() : caricamento_.limitePrimaPagina());
-    RowSet prima = apriQuery(query_);
-    const bool resto = !ricerca && caricamento_.restaDaLeggere(prima.rowCount());
+    const TzMacroQuery::Espansione intera = espansioneIntera();
+    const bool inUnPasso = ricerca || caricamento_.inUnPasso(intera.sql);
+    RowSet prima;
+    if (inUnPasso) {
+        prima = leggiIntera(intera);
+    } else {
+        query_.MacroByName("LIMIT").setValore(caricamento_.limitePrimaPagina());
+        prima = apriQuery(query_);
+    }
+    const bool resto = !inUnPasso && caricamento_.restaDaLeggere(prima.rowCount());
     rigaInserimento_ = false;
     // With the rest of the list to come, the focused record goes to the form
     // once, after it: reading and drawing the record in front of the whole
@@ -427,10 +448,9 @@ void TFrameRegistroSpalla::CompletaCaricamento() {
     if (!caricamentoInCorso_) return;
     letturaResto_->ferma();
     caricamentoInCorso_ = false;
-    query_.MacroByName("LIMIT").setValore(caricamento_.limiteCompleto());
     RowSet tutte;
     try {
-        tutte = apriQuery(query_);
+        tutte = leggiIntera(espansioneIntera());
     } catch (...) {
         formInAttesa_ = false;
         pannelloStato(2, QString());

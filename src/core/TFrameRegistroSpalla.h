@@ -242,6 +242,9 @@ private:
     void filtriConfigurati(const TConfigSpalla& config, const DefinizioneRegistro& d);
     RowSet apriQuery(const TzMacroQuery& q);
     RowSet leggi(const TzMacroQuery::Espansione& e);
+    // The statement with no page limit, and its read timed for the next load.
+    TzMacroQuery::Espansione espansioneIntera();
+    RowSet leggiIntera(const TzMacroQuery::Espansione& e);
     Connection& connessione() const;
 
     Connection* db_ = nullptr;

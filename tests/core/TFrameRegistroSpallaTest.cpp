@@ -365,10 +365,12 @@ TEST_F(RegistroSpallaTest, PrimaPaginaDisegnataSoloSeInVista) {
 }
 
 // A typed search is read in one statement, however many pages it fills; the
-// list with the box emptied again comes back by pages.
+// list with the box emptied again comes back by pages (as a list slow to
+// read whole does).
 TEST_F(RegistroSpallaTest, UnaRicercaDigitataSiLeggeTuttaInUnaVolta) {
     db().exec("INSERT INTO prova_gestione SELECT lpad(n::text, 3, '0'), 'riga ' || n FROM generate_series(1, 23) n");
     TFormProva f(nullptr, 5);
+    f.registro->ParametriCaricamento().letturaRapidaMs = 0;
     struct Caso {
         QString testo;
         int righeSubito;
@@ -394,6 +396,39 @@ TEST_F(RegistroSpallaTest, UnaRicercaDigitataSiLeggeTuttaInUnaVolta) {
     EXPECT_EQ(testo.count("SELECT codice,descrizione,note"), 1) << testo.toStdString();
     EXPECT_FALSE(testo.contains("LIMIT")) << testo.toStdString();
     EXPECT_EQ(f.registro->GetQueryRegistro().rowCount(), 5);   // 2, 20, 21, 22, 23
+}
+
+// A list read whole quickly is read whole in one statement the next time,
+// its first record in the form at once; a list slow to read whole comes
+// back by pages.
+TEST_F(RegistroSpallaTest, UnaListaRapidaSiRileggeInUnaVolta) {
+    db().exec("INSERT INTO prova_gestione SELECT lpad(n::text, 3, '0'), 'riga ' || n FROM generate_series(1, 23) n");
+    TFormProva f(nullptr, 5);
+    f.registro->RefreshFiltro();
+    ASSERT_TRUE(f.registro->CaricamentoInCorso());
+    EXPECT_TRUE(attendi([&] { return !f.registro->CaricamentoInCorso(); }));
+    struct Caso {
+        qint64 letturaRapidaMs;
+        int righeSubito;
+        bool restoDaLeggere;
+        int istruzioni;
+    };
+    for (const Caso& c : {Caso{60000, 23, false, 1}, Caso{0, 5, true, 2}}) {
+        SCOPED_TRACE(c.letturaRapidaMs);
+        f.registro->ParametriCaricamento().letturaRapidaMs = c.letturaRapidaMs;
+        const QString file = QDir(cartellaTemporanea()).filePath(QString("sql%1.txt").arg(c.letturaRapidaMs));
+        db().setTrace(file, true);
+        f.registro->RefreshFiltro();
+        EXPECT_EQ(f.registro->GetQueryRegistro().rowCount(), c.righeSubito);
+        EXPECT_EQ(f.registro->CaricamentoInCorso(), c.restoDaLeggere);
+        EXPECT_TRUE(attendi([&] { return !f.registro->CaricamentoInCorso(); }));
+        db().setTrace({}, false);
+        EXPECT_EQ(f.registro->GetQueryRegistro().rowCount(), 23);
+        EXPECT_EQ(f.codiceMostrato(), "001");
+        QFile traccia(file);
+        ASSERT_TRUE(traccia.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(traccia.readAll()).count("SELECT codice,descrizione,note"), c.istruzioni);
+    }
 }
 
 TEST_F(RegistroSpallaTest, InserimentoRigaVuotaSenzaCaricareLaForm) {

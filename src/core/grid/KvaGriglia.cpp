@@ -28,6 +28,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
+#include <array>
+#include <typeinfo>
 
 namespace {
 
@@ -509,6 +511,8 @@ constexpr int RigheCampione = 30;
 // A long text (a description, a note) keeps this many characters in sight
 // when narrowed; the rest is read in a wider column or in the record.
 constexpr int CaratteriTipici = 24;
+// The texts whose measure a column keeps.
+constexpr int MisureTestiPerColonna = 2000;
 }  // namespace
 
 int KvaGriglia::larghezzaRichiesta(int colonna) const {
@@ -537,6 +541,7 @@ int KvaGriglia::larghezzaMinima(int colonna) const {
     if (minimeValide_ && (fontMisurato_ != vista_->font() || fontIntestazione_ != vista_->header()->font())) {
         minimeValide_ = false;
         didascalie_.clear();
+        misureTesti_.clear();
     }
     if (!minimeValide_) {
         fontMisurato_ = vista_->font();
@@ -558,8 +563,9 @@ int KvaGriglia::misuraMinima(int c) const {
     const QStyleOptionViewItem opzioni = vista_->opzioniCella();
     const int tipico = vista_->fontMetrics().averageCharWidth() * CaratteriTipici;
     int contenuto = 0;
+    MisureTesti& misure = misureTesti_[modello_->colonna(c).campo];
     for (int r : campione_) {
-        contenuto = std::max(contenuto, delegato->sizeHint(opzioni, modello_->index(r, c)).width());
+        contenuto = std::max(contenuto, larghezzaCella(*delegato, opzioni, modello_->index(r, c), misure));
         if (contenuto >= tipico) break;   // no cell can ask for more
     }
     contenuto = std::min(contenuto, tipico);
@@ -574,6 +580,32 @@ int KvaGriglia::misuraMinima(int c) const {
     const int minima = std::max({h->minimumSectionSize(), perDidascalia, contenuto});
     if (!h->isSectionHidden(c)) minime_.insert(c, minima);
     return minima;
+}
+
+// A cell measures as every cell of its field with the same text, font and
+// check box: its measure is kept, also when the window defines its columns
+// anew, and the rows of the next load that repeat a text (a date, a unit, a
+// code, an order opened again) are not laid out anew. A delegate of the
+// column's own may draw another text than the model's (a computed total);
+// wrapped text measures against the column's width and an icon takes room of
+// its own: those are measured every time.
+int KvaGriglia::larghezzaCella(const QAbstractItemDelegate& delegato, const QStyleOptionViewItem& opzioni,
+                               const QModelIndex& cella, MisureTesti& misure) const {
+    if (typeid(delegato) != typeid(DelegatoGriglia) || vista_->wordWrap())
+        return delegato.sizeHint(opzioni, cella).width();
+    std::array<QModelRoleData, 4> ruoli{{QModelRoleData(Qt::DisplayRole), QModelRoleData(Qt::DecorationRole),
+                                         QModelRoleData(Qt::CheckStateRole), QModelRoleData(Qt::FontRole)}};
+    modello_->multiData(cella, ruoli);
+    if (ruoli[1].data().isValid()) return delegato.sizeHint(opzioni, cella).width();
+    QHash<QString, int>& perFont = misure[qvariant_cast<QFont>(ruoli[3].data())];
+    QString testo = ruoli[0].data().toString();
+    if (ruoli[2].data().isValid()) testo += QChar(u'\x1') + ruoli[2].data().toString();
+    const auto trovata = perFont.constFind(testo);
+    if (trovata != perFont.constEnd()) return *trovata;
+    const int larghezza = delegato.sizeHint(opzioni, cella).width();
+    if (perFont.size() >= MisureTestiPerColonna) perFont.clear();
+    perFont.insert(testo, larghezza);
+    return larghezza;
 }
 
 void KvaGriglia::larghezzaCambiata(int colonna, int nuova) {

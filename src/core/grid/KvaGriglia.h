@@ -14,7 +14,10 @@
 
 class CasellaRaggruppamento;
 class PiedeGriglia;
+class QAbstractItemDelegate;
+class QModelIndex;
 class QSortFilterProxyModel;
+class QStyleOptionViewItem;
 class QSplitter;
 class QEvent;
 class QMimeData;
@@ -182,6 +185,10 @@ private:
     void minimeDaRicalcolare() { minimeValide_ = false; }
     void minimeDaRicalcolare(int da, int a);   // of the model columns da..a only
     int misuraMinima(int colonna) const;
+    // A column's measured texts, by the font of their cells.
+    using MisureTesti = QHash<QFont, QHash<QString, int>>;
+    int larghezzaCella(const QAbstractItemDelegate& delegato, const QStyleOptionViewItem& opzioni,
+                       const QModelIndex& cella, MisureTesti& misure) const;
     std::vector<int> campioneAttuale() const;
     void preparaGruppi();
     QString chiaveGruppo(const QModelIndex& gruppo) const;
@@ -220,6 +227,7 @@ private:
     bool adattamentoInAttesa_ = false;
     mutable QHash<int, int> minime_;
     mutable QHash<int, int> didascalie_;   // per model column: its caption's width
+    mutable QHash<QString, MisureTesti> misureTesti_;   // per field
     mutable std::vector<int> campione_;   // the rows that tell the typical content
     mutable bool minimeValide_ = false;
     mutable QFont fontMisurato_, fontIntestazione_;   // the view's and the header's when they were measured

@@ -902,3 +902,38 @@ TEST(Griglia, OgniColonnaMisurataUnaVoltaPerLeSueRighe) {
     EXPECT_GT(s.g.larghezzaMinima(2), prima);
     for (int r = 0; r < s.rs.rowCount(); ++r) EXPECT_GE(s.h->sectionSize(2), s.perCella(r, 2)) << r;
 }
+
+// The grid's own delegate measures a text once: the same rows loaded again
+// narrow the columns as before, a text changed in a cell is measured anew,
+// and the texts measured in the old font measure again in a new one. A
+// column's own delegate, which may draw another text, is asked every time.
+TEST(Griglia, IlTestoGiaMisuratoNonSiMisuraDiNuovo) {
+    GrigliaStretta s;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.g));
+    s.larga(200);
+    const int importo = s.g.larghezzaMinima(2);
+    s.g.modello()->aggiorna();
+    s.larga(201);
+    EXPECT_EQ(s.g.larghezzaMinima(2), importo);
+
+    s.rs.setValue(1, "importo", 123456789.25);
+    s.g.modello()->aggiorna();
+    s.larga(200);
+    EXPECT_GT(s.g.larghezzaMinima(2), importo);
+    for (int r = 0; r < s.rs.rowCount(); ++r) EXPECT_GE(s.h->sectionSize(2), s.perCella(r, 2)) << r;
+
+    const int codice = s.g.larghezzaMinima(0);
+    QFont grande = s.g.vista()->font();
+    grande.setPointSizeF(grande.pointSizeF() * 2);
+    s.g.vista()->setFont(grande);
+    s.g.modello()->aggiorna();
+    s.larga(201);
+    EXPECT_GT(s.g.larghezzaMinima(0), codice);
+    for (int c = 0; c < 3; c += 2)
+        for (int r = 0; r < s.rs.rowCount(); ++r) EXPECT_GE(s.h->sectionSize(c), s.perCella(r, c)) << c << " " << r;
+
+    auto* proprio = new DelegatoContato(s.g.vista());
+    s.g.vista()->setItemDelegateForColumn(2, proprio);
+    s.g.modello()->aggiorna();
+    EXPECT_EQ(proprio->misurate.value(2), s.rs.rowCount() - 1);
+}
