@@ -207,7 +207,15 @@ int main(int argc, char** argv) {
     for (int i = 0; i < ripetizioni + 1; ++i) {
         f->SelezionaTipologia(ordini::TipoDaEvadere);
         aRiposo();
+        // The run's bare fetch of "Da Evadere" and of the order's statements
+        // is the mean of one right before and one right after the window's
+        // load, which read the same rows as warm as the window does: a fetch
+        // taken after other work reads them colder, and back to back the same
+        // fetch is up to half as fast again.
+        int nde = 0;
+        const double deNudoPrima = fetchLibpq(db.handle(), campi + daEvadere + ordine);
         const Misura de = apriRegistro(registro);
+        const double deNudo = (deNudoPrima + fetchLibpq(db.handle(), campi + daEvadere + ordine, &nde)) / 2;
         const QByteArray mde = impronta(registro->GetQueryRegistro());
         sDe.push_back(stessaIstruzione());
         f->SelezionaTipologia(ordini::TipoTutti);
@@ -226,27 +234,31 @@ int main(int argc, char** argv) {
         registro->MacroQuery().MacroByName("condizioni").setValore("0=0");
         // The detail view stays chosen: opening reads the order in it.
         f->vistaDettagli();
+        // Every statement the window reads the order with.
+        const auto stesseIstruzioni = [&] {
+            return cronometra([&] {
+                ordini::leggiVersione(db, 202400001);
+                const RowSet testata = ordini::leggiTestata(db, 202400001);
+                ordini::leggiAttributi(db, 202400001);
+                ordini::leggiClienteOrdine(db, testata.at(0, "codice_soggetto").asString(),
+                                           testata.at(0, "termini_pagamento").asString());
+                ordini::leggiRighe(db, 202400001, true);
+            });
+        };
+        const double stessePrima = stesseIstruzioni();
         const double a = cronometra([&] { f->ApriPerModifica({202400001}); });
+        const double stesse = (stessePrima + stesseIstruzioni()) / 2;
         // The customer's registries follow at the next turn of the event loop.
         const double r = cronometra([&] {
             f->FrameRegistroSpallaArticoli->RicaricaInAttesa();
             f->FrameRegistroSpallaArticoliAcquistati->RicaricaInAttesa();
         });
-        // Every statement the window reads the order with.
-        const double stesse = cronometra([&] {
-            ordini::leggiVersione(db, 202400001);
-            const RowSet testata = ordini::leggiTestata(db, 202400001);
-            ordini::leggiAttributi(db, 202400001);
-            ordini::leggiClienteOrdine(db, testata.at(0, "codice_soggetto").asString(),
-                                       testata.at(0, "termini_pagamento").asString());
-            ordini::leggiRighe(db, 202400001, true);
-        });
         if (f->Dati().righe.rowCount() != 200) {
             std::fprintf(stderr, "righe dell'ordine: %d\n", f->Dati().righe.rowCount());
             return 1;
         }
-        int nde = 0, ntu = 0, nce = 0;
-        nDeT.push_back(fetchLibpq(db.handle(), campi + daEvadere + ordine, &nde));
+        int ntu = 0, nce = 0;
+        nDeT.push_back(deNudo);
         nDeP.push_back(fetchLibpq(db.handle(), campi + daEvadere + ordine + pagina));
         nTuT.push_back(fetchLibpq(db.handle(), campi + tutti + ordine, &ntu));
         nTuP.push_back(fetchLibpq(db.handle(), campi + tutti + ordine + pagina));

@@ -17,6 +17,7 @@ public:
 
     QString Testo(int riga) const { return testo_ ? testo_(riga) : QString(); }
     QIcon Icona(int riga) const { return icona_ ? icona_(riga) : QIcon(); }
+    bool conIcona() const { return bool(icona_); }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* opzione, const QModelIndex& indice) const override;

@@ -106,6 +106,13 @@ QDateTime comeDataOra(const QVariant& v) {
     return v.toDateTime();
 }
 
+// A date as it stands, without the round trip through the local time zone
+// that a date and time asks of the C library.
+QDate comeData(const QVariant& v) {
+    if (idTipo(v) == QMetaType::QDate) return v.toDate();
+    return v.toDateTime().date();
+}
+
 bool temporale(const QVariant& v) {
     return idTipo(v) == QMetaType::QDate || idTipo(v) == QMetaType::QDateTime;
 }
@@ -226,8 +233,8 @@ QString formatta(const QVariant& valore, TipoDato tipo, const FormatoColonna& fo
         return maschera.isEmpty() ? testoDecimale(d) : formattaMaschera(d, maschera);
     }
     case TipoDato::Data:
-        return comeDataOra(valore).date().toString(formato.formatoData.isEmpty() ? QStringLiteral("dd/MM/yyyy")
-                                                                                  : formato.formatoData);
+        return comeData(valore).toString(formato.formatoData.isEmpty() ? QStringLiteral("dd/MM/yyyy")
+                                                                        : formato.formatoData);
     case TipoDato::DataOra: {
         const QDateTime dt = comeDataOra(valore);
         if (!formato.formatoData.isEmpty()) return dt.toString(formato.formatoData);

@@ -1,4 +1,5 @@
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/DelegatoCalcolato.h"
 #include "core/grid/DelegatoGriglia.h"
 #include "core/grid/EditorLookup.h"
 #include "core/Stili.h"
@@ -585,20 +586,23 @@ int KvaGriglia::misuraMinima(int c) const {
 // A cell measures as every cell of its field with the same text, font and
 // check box: its measure is kept, also when the window defines its columns
 // anew, and the rows of the next load that repeat a text (a date, a unit, a
-// code, an order opened again) are not laid out anew. A delegate of the
-// column's own may draw another text than the model's (a computed total);
-// wrapped text measures against the column's width and an icon takes room of
-// its own: those are measured every time.
+// code, an order opened again) are not laid out anew. The text is the
+// model's, or the computed one of a column drawn by `DelegatoCalcolato`;
+// another delegate may draw a text of its own, wrapped text measures against
+// the column's width and an icon takes room of its own: those are measured
+// every time.
 int KvaGriglia::larghezzaCella(const QAbstractItemDelegate& delegato, const QStyleOptionViewItem& opzioni,
                                const QModelIndex& cella, MisureTesti& misure) const {
-    if (typeid(delegato) != typeid(DelegatoGriglia) || vista_->wordWrap())
-        return delegato.sizeHint(opzioni, cella).width();
+    const auto* calcolato =
+        typeid(delegato) == typeid(DelegatoCalcolato) ? static_cast<const DelegatoCalcolato*>(&delegato) : nullptr;
+    const bool testoNoto = typeid(delegato) == typeid(DelegatoGriglia) || (calcolato && !calcolato->conIcona());
+    if (!testoNoto || vista_->wordWrap()) return delegato.sizeHint(opzioni, cella).width();
     std::array<QModelRoleData, 4> ruoli{{QModelRoleData(Qt::DisplayRole), QModelRoleData(Qt::DecorationRole),
                                          QModelRoleData(Qt::CheckStateRole), QModelRoleData(Qt::FontRole)}};
     modello_->multiData(cella, ruoli);
     if (ruoli[1].data().isValid()) return delegato.sizeHint(opzioni, cella).width();
     QHash<QString, int>& perFont = misure[qvariant_cast<QFont>(ruoli[3].data())];
-    QString testo = ruoli[0].data().toString();
+    QString testo = calcolato ? calcolato->Testo(cella.row()) : ruoli[0].data().toString();
     if (ruoli[2].data().isValid()) testo += QChar(u'\x1') + ruoli[2].data().toString();
     const auto trovata = perFont.constFind(testo);
     if (trovata != perFont.constEnd()) return *trovata;

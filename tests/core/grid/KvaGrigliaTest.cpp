@@ -1,6 +1,7 @@
 #include "core/KvaMessageDialog.h"
 #include "core/ListaLookup.h"
 #include "core/grid/DelegatoGriglia.h"
+#include "core/grid/DelegatoCalcolato.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/RilascioRegistro.h"
 #include "RigheProva.h"
@@ -936,4 +937,16 @@ TEST(Griglia, IlTestoGiaMisuratoNonSiMisuraDiNuovo) {
     s.g.vista()->setItemDelegateForColumn(2, proprio);
     s.g.modello()->aggiorna();
     EXPECT_EQ(proprio->misurate.value(2), s.rs.rowCount() - 1);
+
+    // A computed text is measured as the delegate draws it, changed or not.
+    QString calcolato = QStringLiteral("1");
+    s.g.vista()->setItemDelegateForColumn(2, new DelegatoCalcolato([&](int) { return calcolato; }, s.g.vista()));
+    s.g.modello()->aggiorna();
+    s.larga(200);
+    const int corto = s.g.larghezzaMinima(2);
+    calcolato = QStringLiteral("Totale 99.999,99");
+    s.g.modello()->aggiorna();
+    s.larga(201);
+    EXPECT_GE(s.g.larghezzaMinima(2), s.g.vista()->fontMetrics().horizontalAdvance(calcolato));
+    EXPECT_GT(s.g.larghezzaMinima(2), corto);
 }
