@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
         // is the mean of one right before and one right after the window's
         // load, which read the same rows as warm as the window does: a fetch
         // taken after other work reads them colder, and back to back the same
-        // fetch is up to half as fast again.
+        // fetch takes as little as half the time.
         int nde = 0;
         const double deNudoPrima = fetchLibpq(db.handle(), campi + daEvadere + ordine);
         const Misura de = apriRegistro(registro);
