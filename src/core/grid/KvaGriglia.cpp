@@ -564,9 +564,19 @@ int KvaGriglia::misuraMinima(int c) const {
     const QStyleOptionViewItem opzioni = vista_->opzioniCella();
     const int tipico = vista_->fontMetrics().averageCharWidth() * CaratteriTipici;
     int contenuto = 0;
-    MisureTesti& misure = misureTesti_[modello_->colonna(c).campo];
+    // The text is the model's, or the computed one of a column drawn by
+    // `DelegatoCalcolato`; another delegate may draw a text of its own and
+    // wrapped text measures against the column's width: those cells are
+    // measured every time.
+    const auto* calcolato =
+        typeid(*delegato) == typeid(DelegatoCalcolato) ? static_cast<const DelegatoCalcolato*>(delegato) : nullptr;
+    const bool testoNoto = typeid(*delegato) == typeid(DelegatoGriglia) || (calcolato && !calcolato->conIcona());
+    MisureTesti* misure = testoNoto && !vista_->wordWrap() ? &misureTesti_[modello_->colonna(c).campo] : nullptr;
     for (int r : campione_) {
-        contenuto = std::max(contenuto, larghezzaCella(*delegato, opzioni, modello_->index(r, c), misure));
+        const QModelIndex cella = modello_->index(r, c);
+        const int larghezza = misure ? larghezzaCella(*delegato, opzioni, cella, calcolato, *misure)
+                                     : delegato->sizeHint(opzioni, cella).width();
+        contenuto = std::max(contenuto, larghezza);
         if (contenuto >= tipico) break;   // no cell can ask for more
     }
     contenuto = std::min(contenuto, tipico);
@@ -586,17 +596,11 @@ int KvaGriglia::misuraMinima(int c) const {
 // A cell measures as every cell of its field with the same text, font and
 // check box: its measure is kept, also when the window defines its columns
 // anew, and the rows of the next load that repeat a text (a date, a unit, a
-// code, an order opened again) are not laid out anew. The text is the
-// model's, or the computed one of a column drawn by `DelegatoCalcolato`;
-// another delegate may draw a text of its own, wrapped text measures against
-// the column's width and an icon takes room of its own: those are measured
-// every time.
+// code, an order opened again) are not laid out anew. A cell with an icon
+// takes room of its own and is measured every time.
 int KvaGriglia::larghezzaCella(const QAbstractItemDelegate& delegato, const QStyleOptionViewItem& opzioni,
-                               const QModelIndex& cella, MisureTesti& misure) const {
-    const auto* calcolato =
-        typeid(delegato) == typeid(DelegatoCalcolato) ? static_cast<const DelegatoCalcolato*>(&delegato) : nullptr;
-    const bool testoNoto = typeid(delegato) == typeid(DelegatoGriglia) || (calcolato && !calcolato->conIcona());
-    if (!testoNoto || vista_->wordWrap()) return delegato.sizeHint(opzioni, cella).width();
+                               const QModelIndex& cella, const DelegatoCalcolato* calcolato,
+                               MisureTesti& misure) const {
     std::array<QModelRoleData, 4> ruoli{{QModelRoleData(Qt::DisplayRole), QModelRoleData(Qt::DecorationRole),
                                          QModelRoleData(Qt::CheckStateRole), QModelRoleData(Qt::FontRole)}};
     modello_->multiData(cella, ruoli);

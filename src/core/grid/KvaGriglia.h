@@ -13,6 +13,7 @@
 #include <vector>
 
 class CasellaRaggruppamento;
+class DelegatoCalcolato;
 class PiedeGriglia;
 class QAbstractItemDelegate;
 class QModelIndex;
@@ -188,7 +189,7 @@ private:
     // A column's measured texts, by the font of their cells.
     using MisureTesti = QHash<QFont, QHash<QString, int>>;
     int larghezzaCella(const QAbstractItemDelegate& delegato, const QStyleOptionViewItem& opzioni,
-                       const QModelIndex& cella, MisureTesti& misure) const;
+                       const QModelIndex& cella, const DelegatoCalcolato* calcolato, MisureTesti& misure) const;
     std::vector<int> campioneAttuale() const;
     void preparaGruppi();
     QString chiaveGruppo(const QModelIndex& gruppo) const;
