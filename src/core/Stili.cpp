@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QWidget>
+#include <memory>
 
 using namespace Stili::Colori;
 
@@ -15,12 +16,17 @@ std::optional<QColor> StileCella::coloreSfondo(const QPalette& palette) const {
 }
 
 QFont StileCella::font() const {
-    QFont f(famigliaFont);
-    f.setPointSizeF(puntiFont);
-    f.setBold(grassetto);
-    f.setItalic(corsivo);
-    f.setUnderline(sottolineato);
-    return f;
+    // Built again only when the style's font changed since the last call.
+    const auto voci = std::tie(famigliaFont, puntiFont, grassetto, corsivo, sottolineato);
+    if (!fontFatto_ || fontFatto_->voci != voci) {
+        QFont f(famigliaFont);
+        f.setPointSizeF(puntiFont);
+        f.setBold(grassetto);
+        f.setItalic(corsivo);
+        f.setUnderline(sottolineato);
+        fontFatto_ = FontFatto{{famigliaFont, puntiFont, grassetto, corsivo, sottolineato}, f};
+    }
+    return fontFatto_->font;
 }
 
 namespace {
@@ -43,23 +49,34 @@ const QColor BluCollegamento{0x85, 0xBA, 0xFC};
 const QColor SfondoRigaDipendente{0xFF, 0xA9, 0x53};
 
 // Names compare without regard to case, as component names always did; the
-// spelling of the table is the one nomiCelle()/nomiControlli() report.
+// spelling of the table is the one nomiCelle()/nomiControlli() report. Grids
+// ask for a style by name for every cell they draw: a name spelt as in the
+// table, or as asked before, is found without folding its case.
 class Tabella {
 public:
     void aggiungi(const QString& nome, const S& s) {
         nomi_ << nome;
-        stili_.insert(nome.toLower(), s.s);
+        stili_.insert(nome.toLower(), std::make_shared<StileCella>(s.s));
     }
     const StileCella* trova(const QString& nome) const {
+        if (auto noto = conosciuti_.constFind(nome); noto != conosciuti_.constEnd()) return noto->get();
         auto it = stili_.constFind(nome.toLower());
-        return it == stili_.constEnd() ? nullptr : &it.value();
+        if (it == stili_.constEnd()) return nullptr;
+        conosciuti_.insert(nome, *it);
+        return it->get();
     }
-    StileCella& modifica(const QString& nome) { return stili_[nome.toLower()]; }
+    StileCella& modifica(const QString& nome) {
+        std::shared_ptr<StileCella>& s = stili_[nome.toLower()];
+        if (!s) s = std::make_shared<StileCella>();
+        return *s;
+    }
     const QStringList& nomi() const { return nomi_; }
 
 private:
     QStringList nomi_;
-    QHash<QString, StileCella> stili_;
+    // Shared with the spellings met so far, so a change reaches them all.
+    QHash<QString, std::shared_ptr<StileCella>> stili_;
+    mutable QHash<QString, std::shared_ptr<StileCella>> conosciuti_;
 };
 
 struct Registro {
@@ -187,6 +204,8 @@ const StileCella& cella(const QString& nome) {
 }
 
 bool esisteCella(const QString& nome) { return registro().celle.trova(nome) != nullptr; }
+
+const StileCella* trovaCella(const QString& nome) { return registro().celle.trova(nome); }
 
 const QStringList& nomiCelle() { return registro().celle.nomi(); }
 

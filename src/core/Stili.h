@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <optional>
+#include <tuple>
 
 class QWidget;
 
@@ -30,6 +31,13 @@ struct StileCella {
 
     std::optional<QColor> coloreSfondo(const QPalette& palette = QGuiApplication::palette()) const;
     QFont font() const;
+
+private:
+    struct FontFatto {
+        std::tuple<QString, qreal, bool, bool, bool> voci;
+        QFont font;
+    };
+    mutable std::optional<FontFatto> fontFatto_;
 };
 
 namespace Stili {
@@ -56,6 +64,7 @@ inline const QColor Crema{0xFF, 0xFB, 0xF0};
 // Grid cell style by name; an unknown name gives a neutral style.
 const StileCella& cella(const QString& nome);
 bool esisteCella(const QString& nome);
+const StileCella* trovaCella(const QString& nome);   // null when there is none
 const QStringList& nomiCelle();
 
 // Edit style by name (StileControlli, StileControlliReadOnly, ...); an

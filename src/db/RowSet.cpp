@@ -75,7 +75,7 @@ QByteArray Campo::asBytes() const { return v_.isNull() ? QByteArray() : v_.toByt
 
 // ---- RowSet ---------------------------------------------------------------
 
-RowSet::RowSet(std::vector<Colonna> colonne) : colonne_(std::move(colonne)) {}
+RowSet::RowSet(std::vector<Colonna> colonne) : colonne_(std::move(colonne)) { indicizzaNomi(); }
 
 RowSet RowSet::fromResult(std::shared_ptr<pg_result> res, const QTimeZone& fuso) {
     RowSet rs;
@@ -89,10 +89,25 @@ RowSet RowSet::fromResult(std::shared_ptr<pg_result> res, const QTimeZone& fuso)
     rs.righe_.resize(size_t(nr));
     for (int i = 0; i < nr; ++i) rs.righe_[size_t(i)].origine = i;
     rs.risultato_ = std::move(res);
+    rs.indicizzaNomi();
     return rs;
 }
 
+void RowSet::indicizzaNomi() {
+    // A name's first column in any letter case, as the search below finds it.
+    QHash<QString, int> primaPerMinuscolo;
+    perNome_.reserve(qsizetype(colonne_.size()));
+    for (size_t c = 0; c < colonne_.size(); ++c) {
+        const QString& nome = colonne_[c].nome;
+        const QString minuscolo = nome.toLower();
+        auto prima = primaPerMinuscolo.constFind(minuscolo);
+        if (prima == primaPerMinuscolo.constEnd()) prima = primaPerMinuscolo.insert(minuscolo, int(c));
+        if (!perNome_.contains(nome)) perNome_.insert(nome, *prima);
+    }
+}
+
 int RowSet::indexOf(const QString& nome) const {
+    if (const auto noto = perNome_.constFind(nome); noto != perNome_.constEnd()) return *noto;
     for (size_t c = 0; c < colonne_.size(); ++c)
         if (colonne_[c].nome.compare(nome, Qt::CaseInsensitive) == 0) return int(c);
     return -1;

@@ -5,6 +5,7 @@
 #include "db/Sql.h"
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
@@ -148,7 +149,12 @@ private:
     QVariant valoreLetto(const Riga& r, int colonna) const;
     QVariant perScrittura(const Riga& r, int colonna, QVariant v) const;
 
+    void indicizzaNomi();
+
     std::vector<Colonna> colonne_;
+    // Each column's name as spelt, to the index the case-insensitive search
+    // finds for it: windows ask for the same few names for every row.
+    QHash<QString, int> perNome_;
     std::shared_ptr<struct pg_result> risultato_;
     QTimeZone fuso_;
     std::vector<Riga> righe_;

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTime>
 #include <cmath>
+#include <vector>
 
 namespace formati {
 namespace {
@@ -113,6 +114,18 @@ QDate comeData(const QVariant& v) {
     return v.toDateTime().date();
 }
 
+// "dd/MM/yyyy", written out digit by digit: grids show many dates, and the
+// general format is read anew for each.
+QString dataBreve(const QDate& d) {
+    int anno = 0, mese = 0, giorno = 0;
+    d.getDate(&anno, &mese, &giorno);
+    if (!d.isValid() || anno < 1000 || anno > 9999) return d.toString(QStringLiteral("dd/MM/yyyy"));
+    const auto cifra = [](int n) { return QChar(u'0' + n); };
+    const QChar testo[] = {cifra(giorno / 10), cifra(giorno % 10), u'/', cifra(mese / 10), cifra(mese % 10), u'/',
+                           cifra(anno / 1000), cifra(anno / 100 % 10), cifra(anno / 10 % 10), cifra(anno % 10)};
+    return QString(testo, 10);
+}
+
 bool temporale(const QVariant& v) {
     return idTipo(v) == QMetaType::QDate || idTipo(v) == QMetaType::QDateTime;
 }
@@ -185,22 +198,43 @@ QString mascheraNumero(const FormatoColonna& f) {
     return {};
 }
 
+namespace {
+
+// A mask's sections as formattaMaschera reads them. Grids format every
+// number they draw with the few masks of their columns: each is read once.
+struct ParteMaschera {
+    bool vuota = true;
+    Sezione sezione;
+};
+
+const std::vector<ParteMaschera>& partiMaschera(const QString& maschera) {
+    thread_local QHash<QString, std::vector<ParteMaschera>> lette;
+    auto letta = lette.constFind(maschera);
+    if (letta != lette.constEnd()) return *letta;
+    if (lette.size() >= 256) lette.clear();
+    std::vector<ParteMaschera> parti;
+    for (const QString& testo : sezioni(maschera)) parti.push_back({testo.isEmpty(), analizza(testo)});
+    return *lette.insert(maschera, std::move(parti));
+}
+
+}  // namespace
+
 QString formattaMaschera(const Decimal& valore, const QString& maschera) {
     if (maschera.isEmpty()) return testoDecimale(valore);
-    const QStringList parti = sezioni(maschera);
+    const std::vector<ParteMaschera>& parti = partiMaschera(maschera);
     Decimal v = valore;
-    QString testo = parti[0];
+    const Sezione* sezione = &parti[0].sezione;
     bool meno = false;
-    if (v.isNegative() && parti.size() >= 2 && !parti[1].isEmpty()) {
-        testo = parti[1];
+    if (v.isNegative() && parti.size() >= 2 && !parti[1].vuota) {
+        sezione = &parti[1].sezione;
         v = -v;
-    } else if (v.isZero() && parti.size() >= 3 && !parti[2].isEmpty()) {
-        testo = parti[2];
+    } else if (v.isZero() && parti.size() >= 3 && !parti[2].vuota) {
+        sezione = &parti[2].sezione;
     } else if (v.isNegative()) {
         meno = true;
         v = -v;
     }
-    const Sezione s = analizza(testo);
+    const Sezione& s = *sezione;
     if (!s.conNumero) return s.prefisso + s.suffisso;
 
     const int decimali = std::min(s.decimaliMassimi, Decimal::MaxScale);
@@ -233,12 +267,12 @@ QString formatta(const QVariant& valore, TipoDato tipo, const FormatoColonna& fo
         return maschera.isEmpty() ? testoDecimale(d) : formattaMaschera(d, maschera);
     }
     case TipoDato::Data:
-        return comeData(valore).toString(formato.formatoData.isEmpty() ? QStringLiteral("dd/MM/yyyy")
-                                                                        : formato.formatoData);
+        if (formato.formatoData.isEmpty()) return dataBreve(comeData(valore));
+        return comeData(valore).toString(formato.formatoData);
     case TipoDato::DataOra: {
         const QDateTime dt = comeDataOra(valore);
         if (!formato.formatoData.isEmpty()) return dt.toString(formato.formatoData);
-        if (dt.time() == QTime(0, 0)) return dt.date().toString(QStringLiteral("dd/MM/yyyy"));
+        if (dt.time() == QTime(0, 0)) return dataBreve(dt.date());
         return dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     }
     case TipoDato::Ora:

@@ -4,6 +4,7 @@
 #include "core/grid/EditorLookup.h"
 #include "core/Stili.h"
 #include "core/TMDPrincipale.h"
+#include <algorithm>
 #include <QApplication>
 #include <QDrag>
 #include <QFrame>
@@ -46,6 +47,14 @@ protected:
     // The cell's roles together, as the row set's model gives them.
     void multiData(const QModelIndex& indice, QModelRoleDataSpan ruoli) const override {
         sourceModel()->multiData(mapToSource(indice), ruoli);
+    }
+    // A column whose cells all have the same flags answers without finding
+    // the row: the tree view asks every row of a long list when laying it out.
+    Qt::ItemFlags flags(const QModelIndex& indice) const override {
+        if (indice.isValid())
+            if (const auto f = static_cast<const KvaRowSetModel*>(sourceModel())->flagsColonna(indice.column()))
+                return *f;
+        return QSortFilterProxyModel::flags(indice);
     }
     bool lessThan(const QModelIndex& a, const QModelIndex& b) const override {
         return formati::confronta(a.data(KvaRowSetModel::RuoloValore), b.data(KvaRowSetModel::RuoloValore)) < 0;
@@ -514,6 +523,8 @@ constexpr int RigheCampione = 30;
 constexpr int CaratteriTipici = 24;
 // The texts whose measure a column keeps.
 constexpr int MisureTestiPerColonna = 2000;
+// The fonts whose measures a column keeps.
+constexpr size_t FontMisuratiPerColonna = 8;
 }  // namespace
 
 int KvaGriglia::larghezzaRichiesta(int colonna) const {
@@ -572,6 +583,7 @@ int KvaGriglia::misuraMinima(int c) const {
         typeid(*delegato) == typeid(DelegatoCalcolato) ? static_cast<const DelegatoCalcolato*>(delegato) : nullptr;
     const bool testoNoto = typeid(*delegato) == typeid(DelegatoGriglia) || (calcolato && !calcolato->conIcona());
     MisureTesti* misure = testoNoto && !vista_->wordWrap() ? &misureTesti_[modello_->colonna(c).campo] : nullptr;
+    const KvaRowSetModel::RigheFerme ferme(*modello_);
     for (int r : campione_) {
         const QModelIndex cella = modello_->index(r, c);
         const int larghezza = misure ? larghezzaCella(*delegato, opzioni, cella, calcolato, *misure)
@@ -605,7 +617,13 @@ int KvaGriglia::larghezzaCella(const QAbstractItemDelegate& delegato, const QSty
                                          QModelRoleData(Qt::CheckStateRole), QModelRoleData(Qt::FontRole)}};
     modello_->multiData(cella, ruoli);
     if (ruoli[1].data().isValid()) return delegato.sizeHint(opzioni, cella).width();
-    QHash<QString, int>& perFont = misure[qvariant_cast<QFont>(ruoli[3].data())];
+    const QFont font = qvariant_cast<QFont>(ruoli[3].data());
+    auto stesso = std::find_if(misure.begin(), misure.end(), [&](const auto& m) { return m.first == font; });
+    if (stesso == misure.end()) {
+        if (misure.size() >= FontMisuratiPerColonna) misure.clear();
+        stesso = misure.insert(misure.end(), {font, {}});
+    }
+    QHash<QString, int>& perFont = stesso->second;
     QString testo = calcolato ? calcolato->Testo(cella.row()) : ruoli[0].data().toString();
     if (ruoli[2].data().isValid()) testo += QChar(u'\x1') + ruoli[2].data().toString();
     const auto trovata = perFont.constFind(testo);
@@ -637,6 +655,7 @@ void KvaGriglia::colonneNellaVista() {
     QHeaderView* h = vista_->header();
     const int spazio = vista_->viewport()->width();
     if (spazio <= 0) return;
+    const KvaRowSetModel::RigheFerme ferme(*modello_);
     struct Colonna { int c, richiesta, minima; };
     std::vector<Colonna> colonne;
     qint64 richiesta = 0, minima = 0;

@@ -186,8 +186,9 @@ private:
     void minimeDaRicalcolare() { minimeValide_ = false; }
     void minimeDaRicalcolare(int da, int a);   // of the model columns da..a only
     int misuraMinima(int colonna) const;
-    // A column's measured texts, by the font of their cells.
-    using MisureTesti = QHash<QFont, QHash<QString, int>>;
+    // A column's measured texts, by the font of their cells: one font or very
+    // few, each shared by its style, so a list compared from the front.
+    using MisureTesti = std::vector<std::pair<QFont, QHash<QString, int>>>;
     int larghezzaCella(const QAbstractItemDelegate& delegato, const QStyleOptionViewItem& opzioni,
                        const QModelIndex& cella, const DelegatoCalcolato* calcolato, MisureTesti& misure) const;
     std::vector<int> campioneAttuale() const;

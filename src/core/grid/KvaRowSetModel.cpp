@@ -251,6 +251,39 @@ QStringList KvaRowSetModel::stiliCella(int riga, int colonna) const {
     return nomi;
 }
 
+const StileCella* KvaRowSetModel::stileDellaRiga(int riga) const {
+    if (!righeFerme_) return Stili::trovaCella(stileRiga_(riga));
+    auto noto = stiliRigheFerme_.constFind(riga);
+    if (noto == stiliRigheFerme_.constEnd()) noto = stiliRigheFerme_.insert(riga, Stili::trovaCella(stileRiga_(riga)));
+    return *noto;
+}
+
+KvaRowSetModel::StiliRisolti KvaRowSetModel::stiliRisolti(int riga, int colonna) const {
+    StiliRisolti r;
+    auto aggiungi = [&r](const StileCella* stile) {
+        if (stile) r.stili[size_t(r.quanti++)] = stile;
+    };
+    auto perNome = [](const QString& nome) { return nome.isEmpty() ? nullptr : Stili::trovaCella(nome); };
+    if (stileCella_) aggiungi(perNome(stileCella_(riga, colonna)));
+    if (stileRiga_) aggiungi(stileDellaRiga(riga));
+    aggiungi(perNome(colonne_.at(size_t(colonna)).stile));
+    if (righeAlternate_) {
+        static const QString pari = QStringLiteral("cxStyleRigaPariStandard");
+        static const QString dispari = QStringLiteral("cxStyleRigaDispariStandard");
+        aggiungi(Stili::trovaCella(riga % 2 == 0 ? pari : dispari));
+    }
+    return r;
+}
+
+KvaRowSetModel::RigheFerme::RigheFerme(const KvaRowSetModel& m) : m_(m), prima_(m.righeFerme_) {
+    m_.righeFerme_ = true;
+}
+
+KvaRowSetModel::RigheFerme::~RigheFerme() {
+    m_.righeFerme_ = prima_;
+    if (!prima_) m_.stiliRigheFerme_.clear();
+}
+
 // ---- rows ------------------------------------------------------------------
 
 int KvaRowSetModel::aggiungiRiga() {
@@ -397,17 +430,10 @@ void KvaRowSetModel::impostaIconaColonna(const QString& campo, std::function<int
 
 namespace {
 
-// The cell's styles, each looked up once for every role asked of it.
-std::vector<const StileCella*> risolti(const QStringList& nomi) {
-    std::vector<const StileCella*> stili;
-    stili.reserve(size_t(nomi.size()));
-    for (const QString& nome : nomi) stili.push_back(&Stili::cella(nome));
-    return stili;
-}
-
-QVariant ruoloStili(const std::vector<const StileCella*>& stili, int role) {
-    for (const StileCella* stile : stili) {
-        const QVariant v = Stili::ruolo(*stile, role);
+// The first of the cell's styles that sets the role.
+QVariant ruoloStili(const std::array<const StileCella*, 4>& stili, int quanti, int role) {
+    for (int i = 0; i < quanti; ++i) {
+        QVariant v = Stili::ruolo(*stili[size_t(i)], role);
         if (v.isValid()) return v;
     }
     return {};
@@ -440,8 +466,10 @@ QVariant KvaRowSetModel::data(const QModelIndex& index, int role) const {
     }
     case Qt::BackgroundRole:
     case Qt::ForegroundRole:
-    case Qt::FontRole:
-        return ruoloStili(risolti(stiliCella(r, c)), role);
+    case Qt::FontRole: {
+        const StiliRisolti s = stiliRisolti(r, c);
+        return ruoloStili(s.stili, s.quanti, role);
+    }
     case RuoloValore:
         return valore(r, c);
     case RuoloRigaSorgente:
@@ -473,12 +501,12 @@ QVariant KvaRowSetModel::data(const QModelIndex& index, int role) const {
 
 void KvaRowSetModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const {
     const bool valido = index.isValid() && rs_ && index.row() < rs_->rowCount() && index.column() < columnCount();
-    std::optional<std::vector<const StileCella*>> stili;
+    std::optional<StiliRisolti> stili;
     for (QModelRoleData& d : roleDataSpan) {
         const int ruolo = d.role();
         if (valido && (ruolo == Qt::BackgroundRole || ruolo == Qt::ForegroundRole || ruolo == Qt::FontRole)) {
-            if (!stili) stili = risolti(stiliCella(index.row(), index.column()));
-            d.setData(ruoloStili(*stili, ruolo));
+            if (!stili) stili = stiliRisolti(index.row(), index.column());
+            d.setData(ruoloStili(stili->stili, stili->quanti, ruolo));
         } else {
             d.setData(data(index, ruolo));
         }
@@ -497,13 +525,28 @@ bool KvaRowSetModel::setData(const QModelIndex& index, const QVariant& value, in
 
 Qt::ItemFlags KvaRowSetModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
+    if (const std::optional<Qt::ItemFlags> f = flagsColonna(index.column())) return *f;
+    Qt::ItemFlags f = flagsDiBase();
+    if (cellaModificabile(index.row(), index.column()))
+        f |= casella(index.column()) ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    return f;
+}
+
+Qt::ItemFlags KvaRowSetModel::flagsDiBase() const {
     // A flat table: the tree view lays out a long list without asking each
     // row for children.
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     if (trascinabile_) f |= Qt::ItemIsDragEnabled;
-    if (cellaModificabile(index.row(), index.column()))
-        f |= casella(index.column()) ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
     return f;
+}
+
+std::optional<Qt::ItemFlags> KvaRowSetModel::flagsColonna(int colonna) const {
+    if (colonna < 0 || colonna >= columnCount()) return std::nullopt;
+    const bool mai = solaLettura_ || !rs_ || colonnaRowSet(colonna) < 0 || !colonne_[size_t(colonna)].modificabile ||
+                     tipoColonna(colonna) == TipoDato::Binario;
+    if (mai) return flagsDiBase();
+    if (modificabilita_) return std::nullopt;
+    return flagsDiBase() | (casella(colonna) ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable);
 }
 
 QVariant KvaRowSetModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -4,12 +4,14 @@
 #include "core/grid/Formati.h"
 #include <QAbstractTableModel>
 #include <QHash>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 struct LookupGriglia;
+struct StileCella;
 
 // One column of a grid: the row-set column it shows and how.
 struct ColonnaGriglia {
@@ -124,6 +126,9 @@ public:
     bool solaLettura() const { return solaLettura_; }
     void impostaModificabilita(std::function<bool(int riga, int colonna)> f) { modificabilita_ = std::move(f); }
     bool cellaModificabile(int riga, int colonna) const;
+    // The flags every cell of the column has when they do not depend on its
+    // row (a read-only grid, a column that is never edited); none otherwise.
+    std::optional<Qt::ItemFlags> flagsColonna(int colonna) const;
 
     // Styles, by the names of the grid cell styles (core/Stili.h). For each
     // role the strongest style that sets it wins: the cell callback, then the
@@ -136,6 +141,19 @@ public:
     // picked from its row; with `soloIcona` its value is not written.
     void impostaIconaColonna(const QString& campo, std::function<int(int riga)> icona, bool soloIcona = true);
     QStringList stiliCella(int riga, int colonna) const;
+    // While one lives the rows stay as they are (a measure, a paint): each
+    // row's style is asked of the row callback once, not once for each cell.
+    class RigheFerme {
+    public:
+        explicit RigheFerme(const KvaRowSetModel& m);
+        ~RigheFerme();
+        RigheFerme(const RigheFerme&) = delete;
+        RigheFerme& operator=(const RigheFerme&) = delete;
+
+    private:
+        const KvaRowSetModel& m_;
+        bool prima_;
+    };
 
     // Rows, through the row set's cached updates.
     void impostaNuovaRiga(std::function<void(RowSet&, int riga)> f) { nuovaRiga_ = std::move(f); }
@@ -190,11 +208,21 @@ signals:
 
 private:
     bool casella(int c) const;
+    Qt::ItemFlags flagsDiBase() const;
     void ricalcolaColonne();
     void ridefinisci(const std::function<void()>& cambio);
     void invalidaCache();
+    // The styles of stiliCella themselves, strongest first.
+    struct StiliRisolti {
+        std::array<const StileCella*, 4> stili{};
+        int quanti = 0;
+    };
+    StiliRisolti stiliRisolti(int riga, int colonna) const;
+    const StileCella* stileDellaRiga(int riga) const;
 
     RowSet* rs_ = nullptr;
+    mutable bool righeFerme_ = false;
+    mutable QHash<int, const StileCella*> stiliRigheFerme_;
     std::vector<ColonnaGriglia> colonne_;
     bool automatiche_ = true;
     std::vector<int> indiciRs_;

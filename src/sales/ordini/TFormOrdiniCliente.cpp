@@ -428,26 +428,35 @@ void TFormOrdiniCliente::mostraDipendenza(int riga) {
     const QSignalBlocker b1(ckDipendenzaInEvazione), b2(CBRigaDipendenza);
     ckDipendenzaInEvazione->setChecked(spuntata);
     ckDipendenzaInEvazione->setEnabled(modificabile);
+    // The lines to choose from fill the box when it can show one: a line
+    // without a dependency keeps the box empty and disabled until it is ticked.
     CBRigaDipendenza->clear();
-    if (valida) {
-        // The items addItem would make, inserted at once: one insertion for a long order, not one per line.
-        QList<QStandardItem*> voci;
-        for (const auto& [numero, testo] :
-             ordini::righeScelteDipendenza(dati_.righe, dati_.righe.value(riga, "numero_riga"))) {
-            auto* voce = new QStandardItem(testo);
-            voce->setData(numero, Qt::UserRole);
-            voci.append(voce);
-        }
-        static_cast<QStandardItemModel*>(CBRigaDipendenza->model())->invisibleRootItem()->appendRows(voci);
-    }
+    if (spuntata) offriRigheDipendenza(riga);
     CBRigaDipendenza->setCurrentIndex(spuntata ? CBRigaDipendenza->findData(Campo(dip).asInteger()) : -1);
     CBRigaDipendenza->setEnabled(modificabile && spuntata);
     labelRigaDipendenza->setText(spuntata ? ordini::testoRigaDipendenza(dati_.righe, dip) : QString());
 }
 
+void TFormOrdiniCliente::offriRigheDipendenza(int riga) {
+    // The items addItem would make, inserted at once: one insertion for a long order, not one per line.
+    QList<QStandardItem*> voci;
+    for (const auto& [numero, testo] :
+         ordini::righeScelteDipendenza(dati_.righe, dati_.righe.value(riga, "numero_riga"))) {
+        auto* voce = new QStandardItem(testo);
+        voce->setData(numero, Qt::UserRole);
+        voci.append(voce);
+    }
+    static_cast<QStandardItemModel*>(CBRigaDipendenza->model())->invisibleRootItem()->appendRows(voci);
+}
+
 void TFormOrdiniCliente::dipendenzaSpuntata(bool spuntata) {
     const int riga = gridRighe->rigaCorrente();
     if (!ordini::dipendenzaModificabile(dati_, riga)) return;
+    if (spuntata && CBRigaDipendenza->count() == 0) {
+        const QSignalBlocker b(CBRigaDipendenza);
+        offriRigheDipendenza(riga);
+        CBRigaDipendenza->setCurrentIndex(-1);
+    }
     CBRigaDipendenza->setEnabled(spuntata);
     if (!spuntata) {
         dati_.righe.setValue(riga, "numero_riga_dipendenza_evasione", QVariant());

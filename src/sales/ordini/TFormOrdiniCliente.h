@@ -225,6 +225,7 @@ private:
     void richiamoCambiato();
     void creaOpzioniEvasione(QLayout* layout);
     void mostraDipendenza(int riga);
+    void offriRigheDipendenza(int riga);
     void dipendenzaSpuntata(bool spuntata);
     void dipendenzaScelta();
 

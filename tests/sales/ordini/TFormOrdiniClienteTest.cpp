@@ -204,10 +204,11 @@ TEST_F(FormOrdiniTest, DipendeDaRigaScelta_SalvataEToltaSoloSuRigheDaEvadere) {
     f.gridRighe->impostaRigaCorrente(1);
     EXPECT_TRUE(f.ckDipendenzaInEvazione->isEnabled());
     EXPECT_FALSE(f.CBRigaDipendenza->isEnabled());
-    ASSERT_EQ(f.CBRigaDipendenza->count(), 1);   // the line itself is not offered
-    const int prima = f.CBRigaDipendenza->itemData(0).toInt();
+    EXPECT_EQ(f.CBRigaDipendenza->count(), 0);   // filled when the line is ticked
     f.ckDipendenzaInEvazione->click();
     EXPECT_TRUE(f.CBRigaDipendenza->isEnabled());
+    ASSERT_EQ(f.CBRigaDipendenza->count(), 1);   // the line itself is not offered
+    const int prima = f.CBRigaDipendenza->itemData(0).toInt();
     f.CBRigaDipendenza->setCurrentIndex(0);
     emit f.CBRigaDipendenza->activated(0);
     EXPECT_EQ(f.labelRigaDipendenza->text(), "A1\nVite M6\n2");
