@@ -137,6 +137,15 @@ QVariant RowSet::valoreLetto(const Riga& r, int colonna) const {
 
 QVariant RowSet::value(int riga, int colonna) const { return valoreRiga(righe_.at(size_t(riga)), colonna); }
 
+bool RowSet::numericoLetto(int riga, int colonna, Decimal& out, bool& nullo) const {
+    const Riga& r = righe_.at(size_t(riga));
+    if (!r.valori.empty() || r.origine < 0 || colonna < 0 || colonna >= columnCount()) return false;
+    PGresult* res = risultato_.get();
+    nullo = PQgetisnull(res, r.origine, colonna);
+    return nullo || valori::leggiDecimale(PQgetvalue(res, r.origine, colonna), PQgetlength(res, r.origine, colonna),
+                                          colonne_[size_t(colonna)].oid, out);
+}
+
 QVariant RowSet::value(int riga, const QString& colonna) const {
     return value(riga, colonnaObbligatoria(colonna));
 }

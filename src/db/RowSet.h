@@ -95,6 +95,10 @@ public:
     Campo at(int riga, const QString& colonna) const { return Campo(value(riga, colonna)); }
     Stato stato(int riga) const { return righe_[size_t(riga)].stato; }
     QVariant oldValue(int riga, const QString& colonna) const;
+    // A numeric value of a row not edited here, read straight from the
+    // server's text (no QVariant in between): true with `out`, or with
+    // `nullo` for NULL; false when it has to be read through value().
+    bool numericoLetto(int riga, int colonna, Decimal& out, bool& nullo) const;
 
     // Reading with a cursor, as the windows walk a result.
     void first() { cursore_ = 0; }

@@ -479,6 +479,11 @@ QByteArray byteDaBytea(const char* testo) {
     return out;
 }
 
+bool leggiDecimale(const char* testo, int lunghezza, unsigned oid, Decimal& out) {
+    if (oid != OidNumeric) return false;
+    return leggiNumeric(testo, lunghezza, out) || Decimal::tryParse(QString::fromLatin1(testo, lunghezza), out);
+}
+
 QVariant leggi(const char* testo, int lunghezza, unsigned oid) {
     return leggi(testo, lunghezza, oid, QTimeZone::systemTimeZone());
 }

@@ -47,6 +47,9 @@ Legato lega(const QVariant& v);
 // A value of the server's text output, by column type; timestamps in `fuso`.
 QVariant leggi(const char* testo, int lunghezza, unsigned oid, const QTimeZone& fuso);
 QVariant leggi(const char* testo, int lunghezza, unsigned oid);
+// A numeric column's text straight into a Decimal; false when the type is
+// another or the text does not read as a number (NaN).
+bool leggiDecimale(const char* testo, int lunghezza, unsigned oid, Decimal& out);
 // The bytes of a bytea in the server's text: escape form (a\\b\303) or hex form (\x61).
 QByteArray byteDaBytea(const char* testo);
 

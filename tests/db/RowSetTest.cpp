@@ -346,3 +346,31 @@ TEST_F(RowSetTest, ColonneRicordanoTabellaEColonnaDiOrigine) {
     }
     EXPECT_EQ(RowSet({{"aggiunta", 25}}).colonne()[0].tabella, 0u);
 }
+
+TEST_F(DbTest, ColonnaTrovataPerNomeInOgniGrafiaLaPrimaDelNome) {
+    RowSet rs = db().query("SELECT 1 AS a, 2 AS \"Quota\", 3 AS quota, 4 AS b");
+    EXPECT_EQ(rs.indexOf("a"), 0);
+    EXPECT_EQ(rs.indexOf("A"), 0);
+    // Both spellings find the first column of the name, as a search in any case does.
+    EXPECT_EQ(rs.indexOf("Quota"), 1);
+    EXPECT_EQ(rs.indexOf("quota"), 1);
+    EXPECT_EQ(rs.indexOf("QUOTA"), 1);
+    EXPECT_EQ(rs.indexOf("manca"), -1);
+    EXPECT_EQ(RowSet({{"aggiunta", 25}}).indexOf("AGGIUNTA"), 0);
+}
+
+TEST_F(DbTest, NumericoLettoDalTestoDelServerSoloPerRigheNonModificate) {
+    RowSet rs = db().query("SELECT 12.340::numeric AS n, NULL::numeric AS vuoto, 'NaN'::numeric AS nan, 5 AS intero");
+    Decimal d;
+    bool nullo = false;
+    ASSERT_TRUE(rs.numericoLetto(0, 0, d, nullo));
+    EXPECT_FALSE(nullo);
+    EXPECT_EQ(d, Decimal("12.340"));
+    ASSERT_TRUE(rs.numericoLetto(0, 1, d, nullo));
+    EXPECT_TRUE(nullo);
+    EXPECT_FALSE(rs.numericoLetto(0, 2, d, nullo));   // read as text through value()
+    EXPECT_FALSE(rs.numericoLetto(0, 3, d, nullo));   // not numeric
+    rs.setValue(0, "n", QVariant::fromValue(Decimal("7")));
+    EXPECT_FALSE(rs.numericoLetto(0, 0, d, nullo));   // the edited value is value()'s
+    EXPECT_EQ(Campo(rs.value(0, "n")).asDecimal(), Decimal("7"));
+}

@@ -56,6 +56,10 @@ protected:
                 return *f;
         return QSortFilterProxyModel::flags(indice);
     }
+    // The rows of a table have no children; only the root has rows.
+    bool hasChildren(const QModelIndex& padre) const override {
+        return !padre.isValid() && QSortFilterProxyModel::hasChildren(padre);
+    }
     bool lessThan(const QModelIndex& a, const QModelIndex& b) const override {
         return formati::confronta(a.data(KvaRowSetModel::RuoloValore), b.data(KvaRowSetModel::RuoloValore)) < 0;
     }

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QTextDocument>
 #include <algorithm>
+#include <array>
 
 using gestione::ChiaveProvvisoria;
 
@@ -183,20 +184,51 @@ QString stileStato(const QString& stato, bool dipendente) {
 
 // ---- money ------------------------------------------------------------------------
 
-Decimal subTotale(const QVariant& quantita, const QVariant& prezzo, const QVariant& s1, const QVariant& s2,
-                  const QVariant& s3, const QVariant& s4) {
-    Decimal v = ordiniDec(quantita) * ordiniDec(prezzo);
-    const Decimal sconti[] = {ordiniDec(s1), ordiniDec(s2), ordiniDec(s3), ordiniDec(s4)};
+namespace {
+
+Decimal subTotaleDi(const Decimal& quantita, const Decimal& prezzo, const std::array<Decimal, 4>& sconti) {
+    Decimal v = quantita * prezzo;
     // Without discounts the cascade changes only the scale, which normalized() drops.
-    if (std::any_of(std::begin(sconti), std::end(sconti), [](const Decimal& s) { return !s.isZero(); }))
+    if (std::any_of(sconti.begin(), sconti.end(), [](const Decimal& s) { return !s.isZero(); }))
         for (const Decimal& s : sconti) v = v - ordiniPercento(v, s);
     return v.normalized();
 }
 
-Decimal subTotaleRiga(const RowSet& r, int i) {
-    return subTotale(r.value(i, "quantita"), r.value(i, "prezzo_unitario"), r.value(i, "sconto_1"),
-                     r.value(i, "sconto_2"), r.value(i, "sconto_3"), r.value(i, "sconto_4"));
+// A line's amount column as ordiniDec reads it; a line as read takes it
+// straight from the server's text.
+Decimal decimaleRiga(const RowSet& r, int i, int c) {
+    Decimal d;
+    bool nullo = false;
+    if (r.numericoLetto(i, c, d, nullo)) return nullo ? Decimal() : d;
+    return ordiniDec(r.value(i, c));
 }
+
+// The columns of a line's amount: quantity, price and the four discounts.
+struct ColonneImporto {
+    int quantita, prezzo;
+    std::array<int, 4> sconti;
+    explicit ColonneImporto(const RowSet& r)
+        : quantita(colonna(r, "quantita")), prezzo(colonna(r, "prezzo_unitario")),
+          sconti{colonna(r, "sconto_1"), colonna(r, "sconto_2"), colonna(r, "sconto_3"), colonna(r, "sconto_4")} {}
+    static int colonna(const RowSet& r, const char* nome) {
+        const int c = r.indexOf(nome);
+        if (c < 0) throw EKvaError(QStringLiteral("Campo inesistente: %1").arg(nome));
+        return c;
+    }
+    Decimal subTotale(const RowSet& r, int i) const {
+        const auto dec = [&](int c) { return decimaleRiga(r, i, c); };
+        return subTotaleDi(dec(quantita), dec(prezzo), {dec(sconti[0]), dec(sconti[1]), dec(sconti[2]), dec(sconti[3])});
+    }
+};
+
+}  // namespace
+
+Decimal subTotale(const QVariant& quantita, const QVariant& prezzo, const QVariant& s1, const QVariant& s2,
+                  const QVariant& s3, const QVariant& s4) {
+    return subTotaleDi(ordiniDec(quantita), ordiniDec(prezzo), {ordiniDec(s1), ordiniDec(s2), ordiniDec(s3), ordiniDec(s4)});
+}
+
+Decimal subTotaleRiga(const RowSet& r, int i) { return ColonneImporto(r).subTotale(r, i); }
 
 QString testoNumero(const Decimal& v) {
     return v.normalized().toString().replace(QLatin1Char('.'), formati::SeparatoreDecimali);
@@ -241,12 +273,10 @@ int RigaPrezzoNullo(const RowSet& r) {
 }
 
 Decimal totaleOrdine(const RowSet& righe) {
-    const int q = righe.indexOf("quantita"), p = righe.indexOf("prezzo_unitario"), s1 = righe.indexOf("sconto_1"),
-              s2 = righe.indexOf("sconto_2"), s3 = righe.indexOf("sconto_3"), s4 = righe.indexOf("sconto_4");
+    if (righe.isEmpty()) return {};
+    const ColonneImporto colonne(righe);
     Decimal t;
-    for (int i = 0; i < righe.rowCount(); ++i)
-        t += subTotale(righe.value(i, q), righe.value(i, p), righe.value(i, s1), righe.value(i, s2),
-                       righe.value(i, s3), righe.value(i, s4));
+    for (int i = 0; i < righe.rowCount(); ++i) t += colonne.subTotale(righe, i);
     return t;
 }
 
