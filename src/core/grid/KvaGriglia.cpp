@@ -4,7 +4,6 @@
 #include "core/grid/EditorLookup.h"
 #include "core/Stili.h"
 #include "core/TMDPrincipale.h"
-#include <algorithm>
 #include <QApplication>
 #include <QDrag>
 #include <QFrame>

@@ -237,42 +237,41 @@ void KvaRowSetModel::impostaRigheAlternate(bool v) {
     if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
-QStringList KvaRowSetModel::stiliCella(int riga, int colonna) const {
-    QStringList nomi;
-    auto aggiungi = [&](const QString& nome) {
-        if (!nome.isEmpty() && Stili::esisteCella(nome)) nomi << nome;
-    };
-    if (stileCella_) aggiungi(stileCella_(riga, colonna));
-    if (stileRiga_) aggiungi(stileRiga_(riga));
-    aggiungi(colonne_.at(size_t(colonna)).stile);
-    if (righeAlternate_)
-        aggiungi(riga % 2 == 0 ? QStringLiteral("cxStyleRigaPariStandard")
-                               : QStringLiteral("cxStyleRigaDispariStandard"));
-    return nomi;
+template <typename F>
+void KvaRowSetModel::perOgniStile(int riga, int colonna, F&& stile) const {
+    // The strongest first: the cell callback, the row callback, the column's
+    // style, the alternating rows.
+    if (stileCella_) stile(stileCella_(riga, colonna));
+    if (stileRiga_) stile(stileDellaRiga(riga));
+    stile(colonne_.at(size_t(colonna)).stile);
+    if (righeAlternate_) {
+        static const QString pari = QStringLiteral("cxStyleRigaPariStandard");
+        static const QString dispari = QStringLiteral("cxStyleRigaDispariStandard");
+        stile(riga % 2 == 0 ? pari : dispari);
+    }
 }
 
-const StileCella* KvaRowSetModel::stileDellaRiga(int riga) const {
-    if (!righeFerme_) return Stili::trovaCella(stileRiga_(riga));
-    auto noto = stiliRigheFerme_.constFind(riga);
-    if (noto == stiliRigheFerme_.constEnd()) noto = stiliRigheFerme_.insert(riga, Stili::trovaCella(stileRiga_(riga)));
-    return *noto;
+QStringList KvaRowSetModel::stiliCella(int riga, int colonna) const {
+    QStringList nomi;
+    perOgniStile(riga, colonna, [&](const QString& nome) {
+        if (!nome.isEmpty() && Stili::esisteCella(nome)) nomi << nome;
+    });
+    return nomi;
 }
 
 KvaRowSetModel::StiliRisolti KvaRowSetModel::stiliRisolti(int riga, int colonna) const {
     StiliRisolti r;
-    auto aggiungi = [&r](const StileCella* stile) {
-        if (stile) r.stili[size_t(r.quanti++)] = stile;
-    };
-    auto perNome = [](const QString& nome) { return nome.isEmpty() ? nullptr : Stili::trovaCella(nome); };
-    if (stileCella_) aggiungi(perNome(stileCella_(riga, colonna)));
-    if (stileRiga_) aggiungi(stileDellaRiga(riga));
-    aggiungi(perNome(colonne_.at(size_t(colonna)).stile));
-    if (righeAlternate_) {
-        static const QString pari = QStringLiteral("cxStyleRigaPariStandard");
-        static const QString dispari = QStringLiteral("cxStyleRigaDispariStandard");
-        aggiungi(Stili::trovaCella(riga % 2 == 0 ? pari : dispari));
-    }
+    perOgniStile(riga, colonna, [&r](const QString& nome) {
+        if (const StileCella* s = nome.isEmpty() ? nullptr : Stili::trovaCella(nome)) r.stili[size_t(r.quanti++)] = s;
+    });
     return r;
+}
+
+QString KvaRowSetModel::stileDellaRiga(int riga) const {
+    if (!righeFerme_) return stileRiga_(riga);
+    auto noto = stiliRigheFerme_.constFind(riga);
+    if (noto == stiliRigheFerme_.constEnd()) noto = stiliRigheFerme_.insert(riga, stileRiga_(riga));
+    return *noto;
 }
 
 KvaRowSetModel::RigheFerme::RigheFerme(const KvaRowSetModel& m) : m_(m), prima_(m.righeFerme_) {

@@ -141,8 +141,9 @@ public:
     // picked from its row; with `soloIcona` its value is not written.
     void impostaIconaColonna(const QString& campo, std::function<int(int riga)> icona, bool soloIcona = true);
     QStringList stiliCella(int riga, int colonna) const;
-    // While one lives the rows stay as they are (a measure, a paint): each
-    // row's style is asked of the row callback once, not once for each cell.
+    // While one lives the rows stay as they are (the grid measuring its
+    // columns): each row's style is asked of the row callback once, not once
+    // for each cell.
     class RigheFerme {
     public:
         explicit RigheFerme(const KvaRowSetModel& m);
@@ -218,11 +219,14 @@ private:
         int quanti = 0;
     };
     StiliRisolti stiliRisolti(int riga, int colonna) const;
-    const StileCella* stileDellaRiga(int riga) const;
+    // Calls `stile` with each style name of the cell, strongest first.
+    template <typename F>
+    void perOgniStile(int riga, int colonna, F&& stile) const;
+    QString stileDellaRiga(int riga) const;
 
     RowSet* rs_ = nullptr;
     mutable bool righeFerme_ = false;
-    mutable QHash<int, const StileCella*> stiliRigheFerme_;
+    mutable QHash<int, QString> stiliRigheFerme_;
     std::vector<ColonnaGriglia> colonne_;
     bool automatiche_ = true;
     std::vector<int> indiciRs_;
