@@ -129,43 +129,97 @@ void Connection::richiediThreadAmmesso() const {
                                        "riprovare al termine"));
 }
 
-std::shared_ptr<pg_result> Connection::esegui(const QString& sql, const Params& params) {
-    richiediConnessione();
-    richiediThreadAmmesso();
+// A statement's text with "$n" placeholders and its values bound for libpq;
+// the arrays point into the bound values.
+struct Connection::Legatura {
+    QByteArray testo;
+    std::vector<valori::Legato> legati;
+    std::vector<const char*> dati;
+    std::vector<Oid> tipi;
+    std::vector<int> lunghezze, formati;
+    int numero() const { return int(legati.size()); }
+};
+
+Connection::Legatura Connection::lega(const QString& sql, const Params& params) {
     const SqlPreparato prep = preparaSql(sql, stringheStandard());
     traccia(sql, params);
-
     const int n = int(prep.nomi.size());
     if (params.posizionale() && params.valoriPosizionali().size() < n)
         throw EKvaError(QStringLiteral("Parametri SQL insufficienti: %1 attesi, %2 forniti")
                             .arg(n)
                             .arg(params.valoriPosizionali().size()));
     const QTimeZone fuso = fusoOrario();
-    std::vector<valori::Legato> legati;
-    legati.reserve(size_t(n));
+    Legatura l;
+    l.legati.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
         if (!params.posizionale() && !params.contiene(prep.nomi[i]))
             throw EKvaError(QStringLiteral("Parametro SQL non valorizzato: %1").arg(prep.nomi[i]));
         const QVariant v = params.posizionale() ? params.valoriPosizionali()[i] : params.valore(prep.nomi[i]);
-        legati.push_back(valori::lega(v, fuso));
+        l.legati.push_back(valori::lega(v, fuso));
     }
-    const auto dimensione = static_cast<size_t>(n);
-    std::vector<const char*> dati(dimensione);
-    std::vector<Oid> tipi(dimensione);
-    std::vector<int> lunghezze(dimensione), formati(dimensione);
-    for (int i = 0; i < n; ++i) {
-        const auto& l = legati[size_t(i)];
-        dati[size_t(i)] = l.nullo ? nullptr : l.dati.constData();
-        tipi[size_t(i)] = l.oid;
-        lunghezze[size_t(i)] = int(l.dati.size());
-        formati[size_t(i)] = l.binario ? 1 : 0;
+    for (const valori::Legato& v : l.legati) {
+        l.dati.push_back(v.nullo ? nullptr : v.dati.constData());
+        l.tipi.push_back(v.oid);
+        l.lunghezze.push_back(int(v.dati.size()));
+        l.formati.push_back(v.binario ? 1 : 0);
     }
-    const QByteArray testo = prep.testo.toUtf8();
-    auto res = possiedi(PQexecParams(conn_, testo.constData(), n, tipi.data(), dati.data(),
-                                     lunghezze.data(), formati.data(), 0));
+    l.testo = prep.testo.toUtf8();
+    return l;
+}
+
+std::shared_ptr<pg_result> Connection::esegui(const QString& sql, const Params& params) {
+    richiediConnessione();
+    richiediThreadAmmesso();
+    const Legatura l = lega(sql, params);
+    auto res = possiedi(PQexecParams(conn_, l.testo.constData(), l.numero(), l.tipi.data(), l.dati.data(),
+                                     l.lunghezze.data(), l.formati.data(), 0));
     const auto stato = PQresultStatus(res.get());
     if (stato != PGRES_COMMAND_OK && stato != PGRES_TUPLES_OK) sollevaErrore(res.get());
     return res;
+}
+
+std::vector<RowSet> Connection::queryInsieme(const std::vector<Istruzione>& istruzioni) {
+    richiediConnessione();
+    richiediThreadAmmesso();
+    std::vector<Legatura> legature;
+    legature.reserve(istruzioni.size());
+    for (const Istruzione& i : istruzioni) legature.push_back(lega(i.sql.testo(), i.params));
+    if (PQenterPipelineMode(conn_) != 1) sollevaErrore(nullptr);
+    // Every answer up to the closing sync is read, also after a failure or
+    // a lost connection, so that the connection leaves the pipeline idle.
+    std::vector<std::shared_ptr<pg_result>> risultati;
+    std::shared_ptr<pg_result> errore;
+    bool inviate = true;
+    for (const Legatura& l : legature)
+        inviate = inviate && PQsendQueryParams(conn_, l.testo.constData(), l.numero(), l.tipi.data(), l.dati.data(),
+                                               l.lunghezze.data(), l.formati.data(), 0) == 1;
+    inviate = inviate && PQpipelineSync(conn_) == 1;
+    const QString perso = inviate ? QString() : QString::fromUtf8(PQerrorMessage(conn_));
+    while (inviate) {
+        PGresult* r = PQgetResult(conn_);
+        if (!r) {
+            // The end of one statement's answers; a broken connection has no more.
+            if (PQstatus(conn_) != CONNECTION_OK) break;
+            continue;
+        }
+        auto res = possiedi(r);
+        const auto stato = PQresultStatus(r);
+        if (stato == PGRES_PIPELINE_SYNC) break;
+        if (stato == PGRES_TUPLES_OK || stato == PGRES_COMMAND_OK) {
+            risultati.push_back(std::move(res));
+        } else if (stato != PGRES_PIPELINE_ABORTED && !errore) {
+            errore = std::move(res);
+        }
+    }
+    PQexitPipelineMode(conn_);
+    if (!inviate) throw EDatabaseError(perso.trimmed(), {"08006", perso.trimmed(), {}, {}, {}, {}, {}});
+    if (errore) sollevaErrore(errore.get());
+    if (risultati.size() != istruzioni.size()) sollevaErrore(nullptr);
+    std::vector<RowSet> righe;
+    righe.reserve(risultati.size());
+    const QTimeZone fuso = fusoOrario();
+    for (auto& r : risultati) righe.push_back(RowSet::fromResult(std::move(r), fuso));
+    return righe;
 }
 
 RowSet Connection::query(const TestoSql& sql, const Params& params) {

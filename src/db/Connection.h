@@ -47,6 +47,12 @@ public:
     // A statement that returns rows.
     // The text is a string literal or an SqlDinamico (db/Sql.h).
     RowSet query(const TestoSql& sql, const Params& params = {});
+    // Statements that return rows, sent together and answered in one round
+    // trip: each runs as if alone, in the order given, and the rows come back
+    // in that order. The first that fails raises its error; those after it
+    // do not run. Outside a transaction they run as one: a document read in
+    // its parts waits on the server once, not once for each part.
+    std::vector<RowSet> queryInsieme(const std::vector<Istruzione>& istruzioni);
     // A statement without rows; returns the number of rows it touched.
     int exec(const TestoSql& sql, const Params& params = {});
     // The first column of the first row; a default value when there is no row.
@@ -104,6 +110,8 @@ public:
     bool stringheStandard() const;
 
 private:
+    struct Legatura;
+    Legatura lega(const QString& sql, const Params& params);
     std::shared_ptr<struct pg_result> esegui(const QString& sql, const Params& params);
     void traccia(const QString& sql, const Params& params);
     [[noreturn]] void sollevaErrore(const struct pg_result* res) const;

@@ -1,4 +1,5 @@
 #pragma once
+#include "db/Sql.h"
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -29,6 +30,13 @@ private:
     std::vector<std::pair<QString, QVariant>> nominati_;
     QVariantList posizionali_;
     bool posizionale_ = false;
+};
+
+// A statement and its values, one of several read together
+// (Connection::queryInsieme).
+struct Istruzione {
+    TestoSql sql;
+    Params params;
 };
 
 // The text of a statement with ":name" placeholders turned into "$n".

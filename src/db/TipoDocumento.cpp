@@ -63,10 +63,18 @@ QString TipoDocumento::condizioneChiave() const {
 // The statements below are made of the declaration's own literals only;
 // every value is bound.
 QVariant TipoDocumento::leggiVersione(Connection& db, const Params& chiave) const {
-    const RowSet rs = db.query(SqlDinamico(QStringLiteral("SELECT %1 AS versione FROM %2 d WHERE %3")
-                                               .arg(testoDi(d_.versione), tabella(), condizioneChiave())),
-                               chiave);
-    return rs.isEmpty() ? QVariant() : rs.value(0, "versione");
+    return versioneLetta(db.query(testoVersione(), chiave));
+}
+
+Istruzione TipoDocumento::istruzioneVersione(const QVariant& id) const { return {testoVersione(), chiaveDi(id)}; }
+
+QVariant TipoDocumento::versioneLetta(const RowSet& letta) {
+    return letta.isEmpty() ? QVariant() : letta.value(0, "versione");
+}
+
+SqlDinamico TipoDocumento::testoVersione() const {
+    return SqlDinamico(
+        QStringLiteral("SELECT %1 AS versione FROM %2 d WHERE %3").arg(testoDi(d_.versione), tabella(), condizioneChiave()));
 }
 
 GuardiaDocumento TipoDocumento::bloccaCon(Connection& db, const Params& chiave, const QVariant& versioneLetta,

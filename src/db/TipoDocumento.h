@@ -63,6 +63,10 @@ public:
     // The version of the stored document; NULL when there is none.
     QVariant leggiVersione(Connection& db, const Params& chiave) const;
     QVariant leggiVersione(Connection& db, const QVariant& id) const { return leggiVersione(db, chiaveDi(id)); }
+    // The same read, to send with the document's other parts
+    // (Connection::queryInsieme), and the version in its rows.
+    Istruzione istruzioneVersione(const QVariant& id) const;
+    static QVariant versioneLetta(const RowSet& letta);
 
     // Inside the command's unit of work: the header locked, then, in a
     // statement of its own (which sees what a station that held the lock
@@ -89,6 +93,7 @@ private:
     GuardiaDocumento bloccaCon(Connection& db, const Params& chiave, const QVariant& versioneLetta,
                                const std::vector<StatoCheVieta>& stati) const;
     QString condizioneChiave() const;
+    SqlDinamico testoVersione() const;
     Definizione d_;
 };
 

@@ -210,6 +210,41 @@ TEST_F(ConnectionTest, UnitaDiLavoroTuttoONiente) {
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM t"), 2);
 }
 
+TEST_F(ConnectionTest, IstruzioniInsiemeInOrdineEFermeAlPrimoErrore) {
+    db().exec("CREATE TABLE t (x int)");
+    db().exec("INSERT INTO t VALUES (1), (2)");
+    const std::vector<RowSet> letti = db().queryInsieme({{"SELECT x FROM t ORDER BY x", {}},
+                                                         {"SELECT :a::text AS a, :b::int AS b", {{"a", "l'uno"}, {"b", 7}}},
+                                                         {"SELECT x FROM t WHERE x > 5", {}}});
+    ASSERT_EQ(letti.size(), 3u);
+    EXPECT_EQ(letti[0].rowCount(), 2);
+    EXPECT_EQ(letti[0].at(1, "x").asInteger(), 2);
+    EXPECT_EQ(letti[1].at(0, "a").asString(), "l'uno");
+    EXPECT_EQ(letti[1].at(0, "b").asInteger(), 7);
+    EXPECT_EQ(letti[2].rowCount(), 0);
+    // The first error is the one raised; the statements after it do not run,
+    // and the connection takes the next statement as usual.
+    try {
+        db().queryInsieme({{"SELECT 1", {}},
+                           {"SELECT x FROM tabella_che_non_esiste", {}},
+                           {"SELECT 1/0", {}},
+                           {"INSERT INTO t VALUES (3) RETURNING x", {}}});
+        ADD_FAILURE() << "doveva fallire";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.sqlState(), "42P01");
+    }
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM t"), 2);
+    EXPECT_THROW(db().queryInsieme({{"SELECT :manca", {}}}), EKvaError);
+    // Inside a unit of work they run in it, and a failure fails it.
+    db().startTransaction();
+    db().queryInsieme({{"INSERT INTO t VALUES (4) RETURNING x", {}}});
+    EXPECT_THROW(db().queryInsieme({{"SELECT 1/0", {}}}), EDatabaseError);
+    EXPECT_TRUE(db().transazioneFallita());
+    db().rollback();
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM t"), 2);
+}
+
 TEST_F(ConnectionTest, CommitDiTransazioneAnnullataDalServerFallisce) {
     db().exec("CREATE TABLE t (x int)");
     db().startTransaction();

@@ -415,21 +415,34 @@ RowSet contattiCliente(Connection& db, const QString& codiceSoggetto) {
                     {{"codice", codiceSoggetto}});
 }
 
+// One row without contacts; contatto is never NULL otherwise. CODICE and
+// TERMINE are the customer's code and the payment terms.
+#define CLIENTE_ORDINE_SQL(CODICE, TERMINE)                                                                \
+    "SELECT s.*, k.contatto, k.telefono FROM ("                                                            \
+    "  SELECT c.sconto_1, c.sconto_2, c.sconto_3, c.sconto_4,"                                             \
+    "    (SELECT i.telefono FROM clienti_fornitori_indirizzi i WHERE i.codice_soggetto = " CODICE            \
+    "      AND i.flag_indirizzo_fiscale ORDER BY i.seriale_indirizzi LIMIT 1) AS telefono_fiscale,"        \
+    "    coalesce(t.prevede_acconto, false) AS acconto, coalesce(t.prevede_qac, false) AS qac"            \
+    "  FROM (SELECT 1) uno"                                                                                \
+    "  LEFT JOIN clienti_fornitori c ON c.codice_soggetto = " CODICE                                       \
+    "  LEFT JOIN termini_pagamento t ON t.codice_termine_pagamento = " TERMINE ") s"                       \
+    " LEFT JOIN (SELECT DISTINCT ON (contatto) contatto, telefono FROM clienti_fornitori_contatti"         \
+    "   WHERE codice_soggetto = " CODICE " ORDER BY contatto, seriale_indirizzi NULLS FIRST) k ON true"     \
+    " ORDER BY k.contatto"
+
 ClienteOrdine leggiClienteOrdine(Connection& db, const QString& codiceSoggetto, const QString& codiceTermine) {
-    // One row without contacts; contatto is never NULL otherwise.
-    const RowSet r = db.query(
-        "SELECT s.*, k.contatto, k.telefono FROM ("
-        "  SELECT c.sconto_1, c.sconto_2, c.sconto_3, c.sconto_4,"
-        "    (SELECT i.telefono FROM clienti_fornitori_indirizzi i WHERE i.codice_soggetto = :codice"
-        "      AND i.flag_indirizzo_fiscale ORDER BY i.seriale_indirizzi LIMIT 1) AS telefono_fiscale,"
-        "    coalesce(t.prevede_acconto, false) AS acconto, coalesce(t.prevede_qac, false) AS qac"
-        "  FROM (SELECT 1) uno"
-        "  LEFT JOIN clienti_fornitori c ON c.codice_soggetto = :codice"
-        "  LEFT JOIN termini_pagamento t ON t.codice_termine_pagamento = :termine) s"
-        " LEFT JOIN (SELECT DISTINCT ON (contatto) contatto, telefono FROM clienti_fornitori_contatti"
-        "   WHERE codice_soggetto = :codice ORDER BY contatto, seriale_indirizzi NULLS FIRST) k ON true"
-        " ORDER BY k.contatto",
-        {{"codice", codiceSoggetto}, {"termine", codiceTermine}});
+    return clienteLetto(db.query(CLIENTE_ORDINE_SQL(":codice", ":termine"),
+                                 {{"codice", codiceSoggetto}, {"termine", codiceTermine}}));
+}
+
+Istruzione istruzioneClienteDellOrdine(const QVariant& idOrdine) {
+    return {CLIENTE_ORDINE_SQL("(SELECT codice_soggetto FROM ordini_clienti WHERE id_ordine_cliente = :id)",
+                               "(SELECT termini_pagamento FROM ordini_clienti WHERE id_ordine_cliente = :id)"),
+            {{"id", idOrdine}}};
+}
+#undef CLIENTE_ORDINE_SQL
+
+ClienteOrdine clienteLetto(const RowSet& r) {
     ClienteOrdine c;
     for (int i = 0; i < 4; ++i) c.sconti[size_t(i)] = ordiniDec(r.value(0, i));
     c.telefono = r.at(0, "telefono_fiscale").asString();
@@ -633,7 +646,12 @@ UpdateSql sqlAttributi() {
 }
 
 RowSet leggiTestata(Connection& db, const QVariant& idOrdine) {
-    return db.query(
+    const Istruzione i = istruzioneTestata(idOrdine);
+    return db.query(i.sql, i.params);
+}
+
+Istruzione istruzioneTestata(const QVariant& idOrdine) {
+    return {
         "SELECT o.*, u.nome_completo AS nome_completo_relatore, c.nome_soggetto, c.codice_listino,"
         "       c.non_soggetto_iva, c.codice_esenzione, c.data_inizio_esenzione, c.data_fine_esenzione,"
         "       iv.data_esenzione AS esenzione_iva, m.descrizione_modalita_pagamento"
@@ -643,7 +661,7 @@ RowSet leggiTestata(Connection& db, const QVariant& idOrdine) {
         "  LEFT JOIN codici_iva iv ON iv.codice_iva = c.codice_esenzione"
         "  LEFT JOIN modalita_pagamenti m ON m.codice_modalita_pagamento = o.modalita_pagamento"
         " WHERE o.id_ordine_cliente = :id",
-        {{"id", idOrdine}});
+        {{"id", idOrdine}}};
 }
 
 // The columns of both views, in the same order; the standard view leaves the
@@ -653,6 +671,11 @@ RowSet leggiTestata(Connection& db, const QVariant& idOrdine) {
 // where NULLs match as they did) and the planned lines; the attribute text
 // is asked only for the lines that have attributes.
 RowSet leggiRighe(Connection& db, const QVariant& idOrdine, bool vistaDettagli, const QVariantList& stati) {
+    const Istruzione i = istruzioneRighe(idOrdine, vistaDettagli, stati);
+    return db.query(i.sql, i.params);
+}
+
+Istruzione istruzioneRighe(const QVariant& idOrdine, bool vistaDettagli, const QVariantList& stati) {
 #define ORDINI_RIGHE_SQL                                                                                          \
     "SELECT r.id_ordine_cliente, r.numero_riga, r.rif_riga, r.codice_articolo, r.revisione_articolo,"          \
     " r.descrizione_riga, r.codice_unita_misura, r.quantita, r.prezzo_unitario, r.sconto_1, r.sconto_2,"      \
@@ -672,7 +695,7 @@ RowSet leggiRighe(Connection& db, const QVariant& idOrdine, bool vistaDettagli, 
     " FROM ordini_clienti_righe r WHERE r.id_ordine_cliente = :id"
     // States 2 and 6 are never fulfilled: leaving them out first changes no quantity fulfilled.
     if (!vistaDettagli)
-        return db.query(
+        return {
             "WITH righe AS (" ORDINI_RIGHE_SQL " AND r.stato_riga NOT IN (2, 6))"
             " SELECT id_ordine_cliente, NULL::integer AS numero_riga, rif_riga, codice_articolo, revisione_articolo,"
             " descrizione_riga, codice_unita_misura, sum(quantita) AS quantita, prezzo_unitario, sconto_1,"
@@ -688,24 +711,29 @@ RowSet leggiRighe(Connection& db, const QVariant& idOrdine, bool vistaDettagli, 
             " percentuale_provvigioni, id_offerta, revisione_offerta, riga_offerta,"
             " numero_riga_dipendenza_evasione, qta_evasa, pianificato, attributi_riga, sub_totale, sconto_totale,"
             " stato, fatturata, link ORDER BY rif_riga, codice_articolo",
-            {{"id", idOrdine}});
+            {{"id", idOrdine}}};
     // The lines left out still count in the quantity fulfilled of the others: they are left out afterwards.
     if (!stati.isEmpty())
-        return db.query("SELECT * FROM (" ORDINI_RIGHE_SQL ") r WHERE r.stato_riga = ANY(:stati)"
-                        " ORDER BY r.rif_riga, r.codice_articolo, r.stato_riga, r.data_consegna_prevista,"
-                        " r.numero_riga",
-                        {{"id", idOrdine}, {"stati", stati}});
-    return db.query(ORDINI_RIGHE_SQL " ORDER BY r.rif_riga, r.codice_articolo, r.stato_riga, r.data_consegna_prevista,"
-                                     " r.numero_riga",
-                    {{"id", idOrdine}});
+        return {"SELECT * FROM (" ORDINI_RIGHE_SQL ") r WHERE r.stato_riga = ANY(:stati)"
+                " ORDER BY r.rif_riga, r.codice_articolo, r.stato_riga, r.data_consegna_prevista,"
+                " r.numero_riga",
+                {{"id", idOrdine}, {"stati", stati}}};
+    return {ORDINI_RIGHE_SQL " ORDER BY r.rif_riga, r.codice_articolo, r.stato_riga, r.data_consegna_prevista,"
+                             " r.numero_riga",
+            {{"id", idOrdine}}};
 #undef ORDINI_RIGHE_SQL
 }
 
 RowSet leggiAttributi(Connection& db, const QVariant& idOrdine) {
-    return db.query("SELECT id_ordine_cliente, rif_riga, codice_attributo, valore_attributo"
-                    "  FROM ordini_clienti_righe_attributi_valori WHERE id_ordine_cliente = :id"
-                    " ORDER BY rif_riga, codice_attributo",
-                    {{"id", idOrdine}});
+    const Istruzione i = istruzioneAttributi(idOrdine);
+    return db.query(i.sql, i.params);
+}
+
+Istruzione istruzioneAttributi(const QVariant& idOrdine) {
+    return {"SELECT id_ordine_cliente, rif_riga, codice_attributo, valore_attributo"
+            "  FROM ordini_clienti_righe_attributi_valori WHERE id_ordine_cliente = :id"
+            " ORDER BY rif_riga, codice_attributo",
+            {{"id", idOrdine}}};
 }
 
 QVariantList statiValidi(int tipologia) {
@@ -717,30 +745,54 @@ QVariantList statiValidi(int tipologia) {
     }
 }
 
-void caricaRighe(Connection& db, DatiOrdine& d, bool vistaDettagli, const QVariantList& stati) {
-    d.vistaDettagli = vistaDettagli;
-    d.righe = leggiRighe(db, d.id(), vistaDettagli, stati);
-    if (vistaDettagli && stati.isEmpty()) {
-        // Every stored line was just read.
-        d.UltimoNumeroRiga = 0;
-        for (int i = 0; i < d.righe.rowCount(); ++i)
-            d.UltimoNumeroRiga = std::max(d.UltimoNumeroRiga, d.righe.at(i, "numero_riga").asInteger());
-        return;
-    }
-    d.UltimoNumeroRiga =
-        db.scalar<int>("SELECT coalesce(max(numero_riga), 0) FROM ordini_clienti_righe WHERE id_ordine_cliente = :id",
-                       {{"id", d.id()}});
+namespace {
+
+// The highest line number stored: the detail view of every line has read
+// them all; any other view asks for it beside its lines.
+bool ultimoNumeroTraLeRighe(bool vistaDettagli, const QVariantList& stati) { return vistaDettagli && stati.isEmpty(); }
+
+Istruzione istruzioneUltimoNumeroRiga(const QVariant& idOrdine) {
+    return {"SELECT coalesce(max(numero_riga), 0) FROM ordini_clienti_righe WHERE id_ordine_cliente = :id",
+            {{"id", idOrdine}}};
 }
 
-void carica(Connection& db, DatiOrdine& d, const QVariant& idOrdine, bool vistaDettagli) {
-    // Read first: a change committed between it and the rows makes the copy
-    // look stale, never a stale copy look current.
-    d.versione = leggiVersione(db, idOrdine);
+void righeLette(DatiOrdine& d, bool vistaDettagli, RowSet righe, const RowSet* ultimo) {
+    d.vistaDettagli = vistaDettagli;
+    d.righe = std::move(righe);
+    d.UltimoNumeroRiga = 0;
+    if (ultimo) {
+        d.UltimoNumeroRiga = Campo(ultimo->value(0, 0)).asInteger();
+        return;
+    }
+    for (int i = 0; i < d.righe.rowCount(); ++i)
+        d.UltimoNumeroRiga = std::max(d.UltimoNumeroRiga, d.righe.at(i, "numero_riga").asInteger());
+}
+
+}  // namespace
+
+void caricaRighe(Connection& db, DatiOrdine& d, bool vistaDettagli, const QVariantList& stati) {
+    std::vector<Istruzione> istruzioni{istruzioneRighe(d.id(), vistaDettagli, stati)};
+    if (!ultimoNumeroTraLeRighe(vistaDettagli, stati)) istruzioni.push_back(istruzioneUltimoNumeroRiga(d.id()));
+    const std::vector<RowSet> letti = db.queryInsieme(istruzioni);
+    righeLette(d, vistaDettagli, letti[0], letti.size() > 1 ? &letti[1] : nullptr);
+}
+
+ClienteOrdine carica(Connection& db, DatiOrdine& d, const QVariant& idOrdine, bool vistaDettagli) {
+    // The version first: a change committed between it and the rest makes
+    // the copy look stale, never a stale copy look current.
+    std::vector<Istruzione> istruzioni{TipoOrdineCliente.istruzioneVersione(idOrdine), istruzioneTestata(idOrdine),
+                                       istruzioneAttributi(idOrdine), istruzioneClienteDellOrdine(idOrdine),
+                                       istruzioneRighe(idOrdine, vistaDettagli, {})};
+    if (!ultimoNumeroTraLeRighe(vistaDettagli, {})) istruzioni.push_back(istruzioneUltimoNumeroRiga(idOrdine));
+    const std::vector<RowSet> letti = db.queryInsieme(istruzioni);
+    d.versione = gestione::eProvvisoria(idOrdine) ? QVariant() : TipoDocumento::versioneLetta(letti[0]);
     d.versioniOfferte.clear();
-    d.testata = leggiTestata(db, idOrdine);
-    d.attributi = leggiAttributi(db, idOrdine);
-    caricaRighe(db, d, vistaDettagli);
-    d.ScontiCliente = scontiCliente(db, d.codiceSoggetto());
+    d.testata = letti[1];
+    d.attributi = letti[2];
+    ClienteOrdine cliente = clienteLetto(letti[3]);
+    d.ScontiCliente = cliente.sconti;
+    righeLette(d, vistaDettagli, letti[4], letti.size() > 5 ? &letti[5] : nullptr);
+    return cliente;
 }
 
 void nuovo(Connection& db, DatiOrdine& d, const QDate& oggi) {

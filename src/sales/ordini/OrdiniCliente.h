@@ -184,6 +184,9 @@ struct ClienteOrdine {
     PannelliCondizioni pannelli;
 };
 ClienteOrdine leggiClienteOrdine(Connection& db, const QString& codiceSoggetto, const QString& codiceTermine);
+// The same of the stored order's customer and terms, to read with the order.
+Istruzione istruzioneClienteDellOrdine(const QVariant& idOrdine);
+ClienteOrdine clienteLetto(const RowSet& letto);
 // True when a stored line of the order is fulfilled or cancelled (a customer drop is refused).
 bool haRigheEvaseOAnnullate(Connection& db, const QVariant& idOrdine);
 // Whether the order's customer may change: no stored line, nor a line of the
@@ -218,14 +221,19 @@ UpdateSql sqlTestata();
 UpdateSql sqlRighe();
 UpdateSql sqlAttributi();
 RowSet leggiTestata(Connection& db, const QVariant& idOrdine);
+Istruzione istruzioneTestata(const QVariant& idOrdine);
 // The lines in the detail view (every line as stored) or the standard view
 // (grouped, read only, without states 2 and 6). `statiValidi` limits the
 // detail view to those states ("Mostra Valide"); empty: every line.
 RowSet leggiRighe(Connection& db, const QVariant& idOrdine, bool vistaDettagli, const QVariantList& statiValidi = {});
+Istruzione istruzioneRighe(const QVariant& idOrdine, bool vistaDettagli, const QVariantList& statiValidi = {});
 RowSet leggiAttributi(Connection& db, const QVariant& idOrdine);
+Istruzione istruzioneAttributi(const QVariant& idOrdine);
 // The states "Mostra Valide" keeps for a registry filter.
 QVariantList statiValidi(int tipologia);
-void carica(Connection& db, DatiOrdine& d, const QVariant& idOrdine, bool vistaDettagli);
+// The stored order, in one round trip: its version, header, attributes, its
+// customer's figures (returned) and the lines of the view.
+ClienteOrdine carica(Connection& db, DatiOrdine& d, const QVariant& idOrdine, bool vistaDettagli);
 void caricaRighe(Connection& db, DatiOrdine& d, bool vistaDettagli, const QVariantList& statiValidi = {});
 
 // A new order: the placeholder id, today, delivery today + the configured

@@ -942,26 +942,13 @@ void TFormOrdiniCliente::nuovaDataConsegna() {
 
 // ---- the form protocol ------------------------------------------------------------------
 
+// The order with its lines, in one round trip.
 void TFormOrdiniCliente::CaricaOrdine(const QVariant& IdOrdine) {
     btnAnnullaAttributiClick();
-    Connection& db = ConnessionePrincipale();
-    // Before the header and the lines: a change committed while they are
-    // read makes the copy stale, never a stale copy current.
-    dati_.versione = ordini::leggiVersione(db, IdOrdine);
-    dati_.versioniOfferte.clear();
-    dati_.testata = ordini::leggiTestata(db, IdOrdine);
-    dati_.attributi = ordini::leggiAttributi(db, IdOrdine);
-    const bool letta = !dati_.testata.isEmpty();
     const ordini::ClienteOrdine cliente =
-        ordini::leggiClienteOrdine(db, letta ? dati_.testata.at(0, "codice_soggetto").asString() : QString(),
-                                   letta ? dati_.testata.at(0, "termini_pagamento").asString() : QString());
-    dati_.ScontiCliente = cliente.sconti;
+        ordini::carica(ConnessionePrincipale(), dati_, IdOrdine, rbTutteRighe->isChecked());
     mostraTestata(&cliente);
     setWindowTitle("Ordine Cliente " + Campo(IdOrdine).asString());
-}
-
-void TFormOrdiniCliente::CaricaRighe(const QVariant&) {
-    ordini::caricaRighe(ConnessionePrincipale(), dati_, rbTutteRighe->isChecked());
     mostraValide_ = false;
     FrameNavBarGrigliaRighe->nbiAusiliario[0]->setText("Mostra Valide");
     mostraRighe();
@@ -969,7 +956,6 @@ void TFormOrdiniCliente::CaricaRighe(const QVariant&) {
 
 void TFormOrdiniCliente::caricaDocumento(const QVariant& id) {
     CaricaOrdine(id);
-    CaricaRighe(id);
     filtraRegistriPerCliente();
 }
 
@@ -1019,10 +1005,7 @@ void TFormOrdiniCliente::modificheAnnullate() {
     filtraOfferte(QString());
 }
 
-void TFormOrdiniCliente::ricaricaDocumento(const QVariant& id) {
-    CaricaOrdine(id);
-    CaricaRighe(id);
-}
+void TFormOrdiniCliente::ricaricaDocumento(const QVariant& id) { CaricaOrdine(id); }
 
 void TFormOrdiniCliente::actAnnullaExecute() {
     rbOrdineOriginale->setEnabled(true);

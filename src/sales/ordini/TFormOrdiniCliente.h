@@ -40,7 +40,6 @@ public:
     void actAnnullaExecute() override;
 
     void CaricaOrdine(const QVariant& IdOrdine);
-    void CaricaRighe(const QVariant& IdOrdine);
     void ImpostaCliente(const QString& CodiceSoggetto);
     void ControllaAffidamento(const QString& CodiceSoggetto);
     void ImpostaPannelliCondizioni(const QString& CodiceTerminePagamento);
