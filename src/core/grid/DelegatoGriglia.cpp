@@ -1,4 +1,6 @@
 #include "core/grid/DelegatoGriglia.h"
+#include <QApplication>
+#include <QPainter>
 #include <QTreeView>
 #include "core/KvaMessageDialog.h"
 #include "core/grid/EditorLookup.h"
@@ -24,6 +26,10 @@ QWidget* editorLookup(QWidget* parent, const QModelIndex& indice) {
     return new EditorLookup(*lookup, lookup->listaDellaRiga ? lookup->listaDellaRiga(riga) : lookup->lista, parent);
 }
 
+// Fonts and texts kept by a delegate before it starts again.
+constexpr size_t FontPreparati = 8;
+constexpr qsizetype TestiPerFont = 4096;
+
 QString messaggioNumeroNonValido(const QString& testo, const QString& colonna) {
     return QStringLiteral("Errore: \"%1\" non è un numero valido per %2").arg(testo.trimmed(), colonna);
 }
@@ -34,6 +40,67 @@ QValidator::State ValidatoreNumerico::validate(QString& testo, int&) const {
     for (const QChar c : testo)
         if (!c.isDigit() && !c.isSpace() && !QStringLiteral(",.+-€").contains(c)) return Invalid;
     return Acceptable;
+}
+
+void DelegatoGriglia::paint(QPainter* p, const QStyleOptionViewItem& opzioni, const QModelIndex& indice) const {
+    QStyleOptionViewItem o(opzioni);
+    initStyleOption(&o, indice);
+    const QStyle* stile = o.widget ? o.widget->style() : QApplication::style();
+    if (!disegnaRigaDiTesto(p, o, *stile)) stile->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
+}
+
+// As the style draws an item view's cell (its background, then the text
+// where the style places it); the style shapes the text three times at every
+// paint (to place it, to elide it, to draw it). The focused cell, with its
+// frame, is the style's.
+bool DelegatoGriglia::disegnaRigaDiTesto(QPainter* p, const QStyleOptionViewItem& o, const QStyle& stile) const {
+    constexpr auto altro = QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
+                           QStyleOptionViewItem::HasDecoration;
+    if ((o.features & altro) || (o.state & (QStyle::State_Editing | QStyle::State_HasFocus)) ||
+        o.direction != Qt::LeftToRight ||
+        o.text.contains(QChar::LineSeparator) || stile.inherits("QStyleSheetStyle"))
+        return false;
+    const int margine = stile.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, o.widget) + 1;
+    const QRect area = o.rect.adjusted(margine, 0, -margine, 0);
+    const QStaticText* testo = o.text.isEmpty() ? nullptr : &testoPreparato(o.text, o.font);
+    if (testo && testo->size().width() > area.width()) return false;   // elided
+    p->save();
+    p->setClipRect(o.rect);
+    stile.drawPrimitive(QStyle::PE_PanelItemViewItem, &o, p, o.widget);
+    if (testo) {
+        QPalette::ColorGroup gruppo = (o.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        if (gruppo == QPalette::Normal && !(o.state & QStyle::State_Active)) gruppo = QPalette::Inactive;
+        p->setPen(o.palette.color(gruppo, (o.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                             : QPalette::Text));
+        const QFontMetricsF metriche(o.font);
+        const QSizeF misura(testo->size().width(), metriche.ascent() + metriche.descent());
+        const QRect riga = QStyle::alignedRect(Qt::LeftToRight, o.displayAlignment & Qt::AlignVertical_Mask,
+                                               misura.toSize(), area);
+        qreal x = area.left();
+        const Qt::Alignment orizzontale = QStyle::visualAlignment(Qt::LeftToRight, o.displayAlignment);
+        if (orizzontale & Qt::AlignRight) x += area.width() - misura.width();
+        else if (orizzontale & Qt::AlignHCenter) x += (area.width() - misura.width()) / 2;
+        p->setFont(o.font);
+        p->drawStaticText(QPointF(x, riga.top()), *testo);
+    }
+    p->restore();
+    return true;
+}
+
+const QStaticText& DelegatoGriglia::testoPreparato(const QString& testo, const QFont& font) const {
+    auto stesso = std::find_if(preparati_.begin(), preparati_.end(), [&](const auto& f) { return f.first == font; });
+    if (stesso == preparati_.end()) {
+        if (preparati_.size() >= FontPreparati) preparati_.clear();
+        stesso = preparati_.insert(preparati_.end(), {font, {}});
+    }
+    QHash<QString, QStaticText>& testi = stesso->second;
+    auto trovato = testi.find(testo);
+    if (trovato != testi.end()) return *trovato;
+    if (testi.size() >= TestiPerFont) testi.clear();
+    QStaticText nuovo(testo);
+    nuovo.setTextFormat(Qt::PlainText);
+    nuovo.prepare(QTransform(), font);
+    return *testi.insert(testo, nuovo);
 }
 
 QWidget* DelegatoGriglia::createEditor(QWidget* parent, const QStyleOptionViewItem& opzioni,

@@ -1,6 +1,10 @@
 #pragma once
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QValidator>
+#include <vector>
 
 // What a numeric cell takes while it is typed: digits, the decimal comma or
 // point, thousands, sign, blanks and "€". A letter is refused as it is typed
@@ -22,6 +26,10 @@ class DelegatoGriglia : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // A cell of one line of plain text is drawn from its text shaped once
+    // and kept; any other cell (an icon, a check box, wrapped or elided text,
+    // the focused cell, an open editor, a style sheet) is drawn by the style.
+    void paint(QPainter* painter, const QStyleOptionViewItem& opzioni, const QModelIndex& indice) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& opzioni,
                           const QModelIndex& indice) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* modello, const QModelIndex& indice) const override;
@@ -33,4 +41,11 @@ public:
 
     // The height of a row's preview text under its cells (0 without one).
     static int altezzaAnteprima(const QModelIndex& indice, const QFontMetrics& metriche);
+
+private:
+    bool disegnaRigaDiTesto(QPainter* p, const QStyleOptionViewItem& o, const QStyle& stile) const;
+    const QStaticText& testoPreparato(const QString& testo, const QFont& font) const;
+
+    // The texts shaped in each font the cells came in (a grid uses one or few).
+    mutable std::vector<std::pair<QFont, QHash<QString, QStaticText>>> preparati_;
 };

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSettings>
@@ -949,4 +950,96 @@ TEST(Griglia, IlTestoGiaMisuratoNonSiMisuraDiNuovo) {
     s.larga(201);
     EXPECT_GE(s.g.larghezzaMinima(2), s.g.vista()->fontMetrics().horizontalAdvance(calcolato));
     EXPECT_GT(s.g.larghezzaMinima(2), corto);
+}
+
+namespace {
+
+// A tree view's own options for its cells, as it passes them to a delegate.
+class VistaOpzioni : public QTreeView {
+public:
+    QStyleOptionViewItem opzioni() const {
+        QStyleOptionViewItem o;
+        initViewItemOption(&o);
+        return o;
+    }
+};
+
+QImage cellaDisegnata(const QAbstractItemDelegate& delegato, const QStyleOptionViewItem& o, const QModelIndex& i) {
+    QImage immagine(o.rect.size() + QSize(20, 8), QImage::Format_ARGB32_Premultiplied);
+    immagine.fill(Qt::white);
+    QPainter p(&immagine);
+    delegato.paint(&p, o, i);
+    return immagine;
+}
+
+}  // namespace
+
+// The grid's delegate draws a cell of plain text from a text it shaped once:
+// the cell comes out pixel for pixel as the style draws it, in every
+// alignment, font, colour and state, and so do the cells the style still
+// draws itself (elided, several lines, the focused one).
+TEST(Griglia, UnaCellaDiTestoSiDisegnaComeLaDisegnaLoStile) {
+    VistaOpzioni vista;
+    vista.resize(300, 200);
+    vista.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&vista));
+    QFont grassetto = vista.font();
+    grassetto.setBold(true);
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPointSizeF(8);
+    tahoma.setItalic(true);
+    tahoma.setUnderline(true);
+    struct Caso {
+        const char* nome;
+        QString testo;
+        Qt::Alignment allineamento = Qt::AlignLeft | Qt::AlignVCenter;
+        QFont font;
+        QStyle::State stato;
+        QColor sfondo, colore;
+    };
+    const QStyle::State attiva = QStyle::State_Enabled | QStyle::State_Active;
+    const std::vector<Caso> casi{
+        {"testo", "Vite M6 zincata", {}, vista.font(), attiva},
+        {"numero", "1.234,50", Qt::AlignRight | Qt::AlignVCenter, vista.font(), attiva},
+        {"centrato", "pz", Qt::AlignCenter, vista.font(), attiva},
+        {"in alto", "pz", Qt::AlignLeft | Qt::AlignTop, vista.font(), attiva},
+        {"in basso a destra", "12", Qt::AlignRight | Qt::AlignBottom, vista.font(), attiva},
+        {"grassetto a colori", "Da evadere", {}, grassetto, attiva, QColor(255, 255, 180), QColor(Qt::red)},
+        {"altro font", "Ordine 2024/001", {}, tahoma, attiva},
+        {"selezionata", "Vite M6", {}, vista.font(), attiva | QStyle::State_Selected},
+        {"selezionata a destra", "7", Qt::AlignRight | Qt::AlignVCenter, vista.font(),
+         attiva | QStyle::State_Selected, QColor(Qt::yellow)},
+        {"selezionata, finestra non attiva", "Vite M6", {}, vista.font(),
+         QStyle::State_Enabled | QStyle::State_Selected},
+        {"disabilitata", "Vite M6", {}, vista.font(), QStyle::State_Active},
+        {"vuota con sfondo", "", {}, vista.font(), attiva, QColor(Qt::green)},
+        {"con il fuoco", "Vite M6", {}, vista.font(), attiva | QStyle::State_HasFocus | QStyle::State_Selected},
+        {"troncata", "Dado esagonale autobloccante zincato a caldo", {}, vista.font(), attiva},
+        {"su due righe", "prima\nseconda", {}, vista.font(), attiva},
+        {"accenti e simboli", QString::fromUtf8("Perché € 1.000 – àèìòù"), {}, vista.font(), attiva},
+    };
+    QStandardItemModel modello(int(casi.size()), 1);
+    for (size_t r = 0; r < casi.size(); ++r) {
+        const Caso& c = casi[r];
+        QStandardItem* cella = modello.item(int(r), 0);
+        if (!cella) modello.setItem(int(r), 0, cella = new QStandardItem);
+        cella->setText(c.testo);
+        cella->setTextAlignment(c.allineamento);
+        cella->setFont(c.font);
+        if (c.sfondo.isValid()) cella->setBackground(c.sfondo);
+        if (c.colore.isValid()) cella->setForeground(c.colore);
+    }
+    vista.setModel(&modello);
+    DelegatoGriglia griglia(&vista);
+    QStyledItemDelegate stile(&vista);
+    for (size_t r = 0; r < casi.size(); ++r) {
+        QStyleOptionViewItem o = vista.opzioni();
+        o.rect = QRect(6, 3, 120, vista.fontMetrics().height() + 6);
+        o.state = casi[r].stato;
+        const QModelIndex i = modello.index(int(r), 0);
+        const QImage attesa = cellaDisegnata(stile, o, i);
+        EXPECT_EQ(cellaDisegnata(griglia, o, i), attesa) << casi[r].nome;
+        // The second time from the text kept.
+        EXPECT_EQ(cellaDisegnata(griglia, o, i), attesa) << casi[r].nome << ", di nuovo";
+    }
 }
