@@ -30,6 +30,16 @@ QWidget* editorLookup(QWidget* parent, const QModelIndex& indice) {
 constexpr size_t FontPreparati = 8;
 constexpr qsizetype TestiPerFont = 4096;
 
+// One line of plain text, in a style without a style sheet.
+bool rigaDiTesto(const QStyleOptionViewItem& o, const QStyle& stile) {
+    constexpr auto altro = QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
+                           QStyleOptionViewItem::HasDecoration;
+    return !(o.features & altro) && o.direction == Qt::LeftToRight && !o.text.contains(QChar::LineSeparator) &&
+           !stile.inherits("QStyleSheetStyle");
+}
+
+const QStyle& stileDi(const QStyleOptionViewItem& o) { return o.widget ? *o.widget->style() : *QApplication::style(); }
+
 QString messaggioNumeroNonValido(const QString& testo, const QString& colonna) {
     return QStringLiteral("Errore: \"%1\" non è un numero valido per %2").arg(testo.trimmed(), colonna);
 }
@@ -45,8 +55,8 @@ QValidator::State ValidatoreNumerico::validate(QString& testo, int&) const {
 void DelegatoGriglia::paint(QPainter* p, const QStyleOptionViewItem& opzioni, const QModelIndex& indice) const {
     QStyleOptionViewItem o(opzioni);
     initStyleOption(&o, indice);
-    const QStyle* stile = o.widget ? o.widget->style() : QApplication::style();
-    if (!disegnaRigaDiTesto(p, o, *stile)) stile->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
+    const QStyle& stile = stileDi(o);
+    if (!disegnaRigaDiTesto(p, o, stile)) stile.drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
 }
 
 // As the style draws an item view's cell (its background, then the text
@@ -54,12 +64,7 @@ void DelegatoGriglia::paint(QPainter* p, const QStyleOptionViewItem& opzioni, co
 // paint (to place it, to elide it, to draw it). The focused cell, with its
 // frame, is the style's.
 bool DelegatoGriglia::disegnaRigaDiTesto(QPainter* p, const QStyleOptionViewItem& o, const QStyle& stile) const {
-    constexpr auto altro = QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
-                           QStyleOptionViewItem::HasDecoration;
-    if ((o.features & altro) || (o.state & (QStyle::State_Editing | QStyle::State_HasFocus)) ||
-        o.direction != Qt::LeftToRight ||
-        o.text.contains(QChar::LineSeparator) || stile.inherits("QStyleSheetStyle"))
-        return false;
+    if (!rigaDiTesto(o, stile) || (o.state & (QStyle::State_Editing | QStyle::State_HasFocus))) return false;
     const int margine = stile.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, o.widget) + 1;
     const QRect area = o.rect.adjusted(margine, 0, -margine, 0);
     const QStaticText* testo = o.text.isEmpty() ? nullptr : &testoPreparato(o.text, o.font);
@@ -87,13 +92,16 @@ bool DelegatoGriglia::disegnaRigaDiTesto(QPainter* p, const QStyleOptionViewItem
     return true;
 }
 
+DelegatoGriglia::TestiDelFont& DelegatoGriglia::testiDel(const QFont& font) const {
+    auto stesso = std::find_if(preparati_.begin(), preparati_.end(), [&](const auto& f) { return f.font == font; });
+    if (stesso != preparati_.end()) return *stesso;
+    if (preparati_.size() >= FontPreparati) preparati_.clear();
+    preparati_.push_back({font, {}, {}});
+    return preparati_.back();
+}
+
 const QStaticText& DelegatoGriglia::testoPreparato(const QString& testo, const QFont& font) const {
-    auto stesso = std::find_if(preparati_.begin(), preparati_.end(), [&](const auto& f) { return f.first == font; });
-    if (stesso == preparati_.end()) {
-        if (preparati_.size() >= FontPreparati) preparati_.clear();
-        stesso = preparati_.insert(preparati_.end(), {font, {}});
-    }
-    QHash<QString, QStaticText>& testi = stesso->second;
+    QHash<QString, QStaticText>& testi = testiDel(font).testi;
     auto trovato = testi.find(testo);
     if (trovato != testi.end()) return *trovato;
     if (testi.size() >= TestiPerFont) testi.clear();
@@ -101,6 +109,23 @@ const QStaticText& DelegatoGriglia::testoPreparato(const QString& testo, const Q
     nuovo.setTextFormat(Qt::PlainText);
     nuovo.prepare(QTransform(), font);
     return *testi.insert(testo, nuovo);
+}
+
+// A cell of one line of plain text measures as every cell of its font and
+// text: the style's measure is kept. The tree view asks a row's cells when
+// it lays out its rows, and again when a row is selected.
+QSize DelegatoGriglia::misura(const QStyleOptionViewItem& opzioni, const QModelIndex& indice) const {
+    QStyleOptionViewItem o(opzioni);
+    initStyleOption(&o, indice);
+    const QStyle& stile = stileDi(o);
+    if (!rigaDiTesto(o, stile) || !(o.features & QStyleOptionViewItem::HasDisplay) ||
+        indice.data(Qt::SizeHintRole).isValid())
+        return QStyledItemDelegate::sizeHint(opzioni, indice);
+    QHash<QString, QSize>& misure = testiDel(o.font).misure;
+    auto trovata = misure.constFind(o.text);
+    if (trovata != misure.constEnd()) return *trovata;
+    if (misure.size() >= TestiPerFont) misure.clear();
+    return *misure.insert(o.text, stile.sizeFromContents(QStyle::CT_ItemViewItem, &o, QSize(), o.widget));
 }
 
 QWidget* DelegatoGriglia::createEditor(QWidget* parent, const QStyleOptionViewItem& opzioni,
@@ -164,7 +189,7 @@ QSize DelegatoGriglia::sizeHint(const QStyleOptionViewItem& opzioni, const QMode
         cella.features |= QStyleOptionViewItem::WrapText;
         s = QStyledItemDelegate::sizeHint(cella, indice);
     } else {
-        s = QStyledItemDelegate::sizeHint(opzioni, indice);
+        s = misura(opzioni, indice);
     }
     s.rheight() += altezzaAnteprima(indice, opzioni.fontMetrics);
     return s;

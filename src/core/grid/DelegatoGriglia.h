@@ -34,7 +34,8 @@ public:
                           const QModelIndex& indice) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* modello, const QModelIndex& indice) const override;
     // A row with a preview is taller by the preview's lines; the editor keeps
-    // to the cell above them.
+    // to the cell above them. A cell of one line of plain text keeps the
+    // style's measure of its font and text.
     QSize sizeHint(const QStyleOptionViewItem& opzioni, const QModelIndex& indice) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& opzioni,
                               const QModelIndex& indice) const override;
@@ -43,9 +44,17 @@ public:
     static int altezzaAnteprima(const QModelIndex& indice, const QFontMetrics& metriche);
 
 private:
+    // The texts shaped, and the cells measured, in a font the cells came in
+    // (a grid uses one or few).
+    struct TestiDelFont {
+        QFont font;
+        QHash<QString, QStaticText> testi;
+        QHash<QString, QSize> misure;
+    };
     bool disegnaRigaDiTesto(QPainter* p, const QStyleOptionViewItem& o, const QStyle& stile) const;
+    QSize misura(const QStyleOptionViewItem& opzioni, const QModelIndex& indice) const;
+    TestiDelFont& testiDel(const QFont& font) const;
     const QStaticText& testoPreparato(const QString& testo, const QFont& font) const;
 
-    // The texts shaped in each font the cells came in (a grid uses one or few).
-    mutable std::vector<std::pair<QFont, QHash<QString, QStaticText>>> preparati_;
+    mutable std::vector<TestiDelFont> preparati_;
 };

@@ -974,10 +974,11 @@ QImage cellaDisegnata(const QAbstractItemDelegate& delegato, const QStyleOptionV
 
 }  // namespace
 
-// The grid's delegate draws a cell of plain text from a text it shaped once:
-// the cell comes out pixel for pixel as the style draws it, in every
-// alignment, font, colour and state, and so do the cells the style still
-// draws itself (elided, several lines, the focused one).
+// The grid's delegate draws a cell of plain text from a text it shaped once,
+// and keeps its measure: the cell comes out pixel for pixel as the style
+// draws it and measures as the style measures it, in every alignment, font,
+// colour and state, and so do the cells the style still draws itself
+// (elided, several lines, the focused one).
 TEST(Griglia, UnaCellaDiTestoSiDisegnaComeLaDisegnaLoStile) {
     VistaOpzioni vista;
     vista.resize(300, 200);
@@ -1013,6 +1014,7 @@ TEST(Griglia, UnaCellaDiTestoSiDisegnaComeLaDisegnaLoStile) {
          QStyle::State_Enabled | QStyle::State_Selected},
         {"disabilitata", "Vite M6", {}, vista.font(), QStyle::State_Active},
         {"vuota con sfondo", "", {}, vista.font(), attiva, QColor(Qt::green)},
+        {"senza testo", QString(), {}, vista.font(), attiva},
         {"con il fuoco", "Vite M6", {}, vista.font(), attiva | QStyle::State_HasFocus | QStyle::State_Selected},
         {"troncata", "Dado esagonale autobloccante zincato a caldo", {}, vista.font(), attiva},
         {"su due righe", "prima\nseconda", {}, vista.font(), attiva},
@@ -1023,7 +1025,7 @@ TEST(Griglia, UnaCellaDiTestoSiDisegnaComeLaDisegnaLoStile) {
         const Caso& c = casi[r];
         QStandardItem* cella = modello.item(int(r), 0);
         if (!cella) modello.setItem(int(r), 0, cella = new QStandardItem);
-        cella->setText(c.testo);
+        if (!c.testo.isNull()) cella->setText(c.testo);
         cella->setTextAlignment(c.allineamento);
         cella->setFont(c.font);
         if (c.sfondo.isValid()) cella->setBackground(c.sfondo);
@@ -1039,7 +1041,9 @@ TEST(Griglia, UnaCellaDiTestoSiDisegnaComeLaDisegnaLoStile) {
         const QModelIndex i = modello.index(int(r), 0);
         const QImage attesa = cellaDisegnata(stile, o, i);
         EXPECT_EQ(cellaDisegnata(griglia, o, i), attesa) << casi[r].nome;
-        // The second time from the text kept.
+        EXPECT_EQ(griglia.sizeHint(o, i), stile.sizeHint(o, i)) << casi[r].nome;
+        // The second time from the text and the measure kept.
         EXPECT_EQ(cellaDisegnata(griglia, o, i), attesa) << casi[r].nome << ", di nuovo";
+        EXPECT_EQ(griglia.sizeHint(o, i), stile.sizeHint(o, i)) << casi[r].nome << ", di nuovo";
     }
 }
