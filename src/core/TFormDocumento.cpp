@@ -83,6 +83,12 @@ void TFormDocumento::ApriPerModifica(const ParametriGestione& Parametri) {
     documentoCaricato(id);
 }
 
+void TFormDocumento::AnticipaLettura(const ParametriGestione& Parametri) {
+    if (!gestione::caricamentoAmmesso(Stato()) || DatiModificati()) return;
+    const std::vector<Istruzione> istruzioni = istruzioniDocumento(Parametri.value(0));
+    if (!istruzioni.empty()) ConnessionePrincipale().anticipa(istruzioni);
+}
+
 bool TFormDocumento::actNuovoExecute() {
     if (!TFormGestione::actNuovoExecute()) return false;
     primaDelNuovo();

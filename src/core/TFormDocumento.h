@@ -75,6 +75,7 @@ public:
     ~TFormDocumento() override;
 
     void ApriPerModifica(const ParametriGestione& Parametri) override;
+    void AnticipaLettura(const ParametriGestione& Parametri) override;
     void ApriPerInserimento(const ParametriGestione& Parametri) override;
     bool actNuovoExecute() override;
     bool actEliminaExecute() override;
@@ -91,6 +92,13 @@ protected:
     virtual void disegnaNuovo() = 0;
     virtual void mostraDocumento() = 0;
     virtual void caricaDocumento(const QVariant& id) = 0;
+    // The reads caricaDocumento begins with, when it reads them together
+    // (Connection::queryInsieme): sent ahead when the registry is about to
+    // load the record. None by default.
+    virtual std::vector<Istruzione> istruzioniDocumento(const QVariant& id) const {
+        Q_UNUSED(id);
+        return {};
+    }
     virtual void eliminaDocumento(const QVariant& id) = 0;
 
     // ---- optional steps, in the order the cycle runs them ----

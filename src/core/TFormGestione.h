@@ -77,6 +77,9 @@ public:
     virtual void actSalvaExecute();
     void Salva();
     virtual void ApriPerModifica(const ParametriGestione& Parametri);
+    // The record ApriPerModifica is about to get: a window may send its reads
+    // ahead (Connection::anticipa) while the caller finishes its own work.
+    virtual void AnticipaLettura(const ParametriGestione& Parametri) { Q_UNUSED(Parametri); }
     virtual void ApriConParametri(const ParametriGestione& Parametri);
     virtual void ApriPerInserimento(const ParametriGestione& Parametri);
     Q_INVOKABLE void ApriDaRegistro();

@@ -427,6 +427,7 @@ void TFrameRegistroSpalla::riapri() {
     // read would delay the list by all of its work, and the record stays the
     // one the first page focused.
     formInAttesa_ = false;
+    if (!resto) anticipaPrimaRiga(prima);
     mostra(std::move(prima), false, resto && principale_ && !focusStaccato_);
     caricamentoInCorso_ = resto;
     pannelloStato(2, resto ? QStringLiteral("...") : QString());
@@ -502,6 +503,14 @@ void TFrameRegistroSpalla::mostra(RowSet righe, bool conservaFocus, bool formDop
     if (!trovata && !chiave.isEmpty()) {
         if (TFormGestione* f = FormProprietario(); f && !f->DatiModificati()) CaricaDatiSuForm();
     }
+}
+
+// The first row is the record the form gets: its reads go ahead while the
+// list is put in the grid and laid out.
+void TFrameRegistroSpalla::anticipaPrimaRiga(const RowSet& righe) {
+    if (!principale_ || focusStaccato_ || righe.isEmpty() || !gridRegistro->righeNellOrdineLetto()) return;
+    TFormGestione* f = FormProprietario();
+    if (f && !f->DatiModificati()) f->AnticipaLettura(parametriChiave(righe, 0, colonne_));
 }
 
 int TFrameRegistroSpalla::primaRigaMostrata() const {

@@ -232,6 +232,7 @@ private:
     void invioFiltro();
     void pannelloStato(int indice, const QString& testo);
     int primaRigaMostrata() const;
+    void anticipaPrimaRiga(const RowSet& righe);
     void impostaFocusStaccato(int riga);
     void mostraFuoriElenco(const QString& Campo, const QVariant& Valore);
     void salvaLayout();

@@ -65,6 +65,8 @@ void Connection::disconnetti() {
     }
     if (conn_) PQfinish(conn_);
     conn_ = nullptr;
+    anticipoInCorso_ = false;
+    anticipate_.clear();
     commitRifiutato_ = false;
     // The account goes with the connection: nothing keeps the password.
     parametri_.utente.clear();
@@ -170,6 +172,7 @@ Connection::Legatura Connection::lega(const QString& sql, const Params& params) 
 std::shared_ptr<pg_result> Connection::esegui(const QString& sql, const Params& params) {
     richiediConnessione();
     richiediThreadAmmesso();
+    scartaAnticipo();
     const Legatura l = lega(sql, params);
     auto res = possiedi(PQexecParams(conn_, l.testo.constData(), l.numero(), l.tipi.data(), l.dati.data(),
                                      l.lunghezze.data(), l.formati.data(), 0));
@@ -181,21 +184,67 @@ std::shared_ptr<pg_result> Connection::esegui(const QString& sql, const Params& 
 std::vector<RowSet> Connection::queryInsieme(const std::vector<Istruzione>& istruzioni) {
     richiediConnessione();
     richiediThreadAmmesso();
+    if (anticipoInCorso_ && anticipate_ == istruzioni) {
+        anticipoInCorso_ = false;
+        anticipate_.clear();
+        return risposteInsieme(istruzioni.size());
+    }
+    scartaAnticipo();
     std::vector<Legatura> legature;
     legature.reserve(istruzioni.size());
     for (const Istruzione& i : istruzioni) legature.push_back(lega(i.sql.testo(), i.params));
-    if (PQenterPipelineMode(conn_) != 1) sollevaErrore(nullptr);
-    // Every answer up to the closing sync is read, also after a failure or
-    // a lost connection, so that the connection leaves the pipeline idle.
-    std::vector<std::shared_ptr<pg_result>> risultati;
-    std::shared_ptr<pg_result> errore;
+    const QString perso = inviaInsieme(legature);
+    if (!perso.isEmpty()) throw EDatabaseError(perso, {"08006", perso, {}, {}, {}, {}, {}});
+    return risposteInsieme(istruzioni.size());
+}
+
+void Connection::anticipa(const std::vector<Istruzione>& istruzioni) {
+    if (!conn_ || impegnataAltrove() || istruzioni.empty()) return;
+    scartaAnticipo();
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE) return;
+    std::vector<Legatura> legature;
+    try {
+        for (const Istruzione& i : istruzioni) legature.push_back(lega(i.sql.testo(), i.params));
+    } catch (const EKvaError&) {
+        return;   // the read itself reports it
+    }
+    if (!inviaInsieme(legature).isEmpty()) return;
+    anticipate_ = istruzioni;
+    anticipoInCorso_ = true;
+}
+
+void Connection::scartaAnticipo() {
+    if (!std::exchange(anticipoInCorso_, false)) return;
+    const size_t quante = anticipate_.size();
+    anticipate_.clear();
+    try {
+        risposteInsieme(quante);
+    } catch (const EKvaError&) {
+        // Rows nobody asked for: their error is nobody's either.
+    }
+}
+
+QString Connection::inviaInsieme(const std::vector<Legatura>& legature) {
+    if (PQenterPipelineMode(conn_) != 1) return QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
     bool inviate = true;
     for (const Legatura& l : legature)
         inviate = inviate && PQsendQueryParams(conn_, l.testo.constData(), l.numero(), l.tipi.data(), l.dati.data(),
                                                l.lunghezze.data(), l.formati.data(), 0) == 1;
     inviate = inviate && PQpipelineSync(conn_) == 1;
-    const QString perso = inviate ? QString() : QString::fromUtf8(PQerrorMessage(conn_));
-    while (inviate) {
+    if (inviate) return {};
+    const QString perso = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+    // What was sent is read up to where the connection gives out.
+    while (PGresult* r = PQgetResult(conn_)) PQclear(r);
+    PQexitPipelineMode(conn_);
+    return perso.isEmpty() ? QStringLiteral("Invio al server non riuscito") : perso;
+}
+
+// Every answer up to the closing sync is read, also after a failure or a
+// lost connection, so that the connection leaves the pipeline idle.
+std::vector<RowSet> Connection::risposteInsieme(size_t quante) {
+    std::vector<std::shared_ptr<pg_result>> risultati;
+    std::shared_ptr<pg_result> errore;
+    for (;;) {
         PGresult* r = PQgetResult(conn_);
         if (!r) {
             // The end of one statement's answers; a broken connection has no more.
@@ -212,9 +261,8 @@ std::vector<RowSet> Connection::queryInsieme(const std::vector<Istruzione>& istr
         }
     }
     PQexitPipelineMode(conn_);
-    if (!inviate) throw EDatabaseError(perso.trimmed(), {"08006", perso.trimmed(), {}, {}, {}, {}, {}});
     if (errore) sollevaErrore(errore.get());
-    if (risultati.size() != istruzioni.size()) sollevaErrore(nullptr);
+    if (risultati.size() != quante) sollevaErrore(nullptr);
     std::vector<RowSet> righe;
     righe.reserve(risultati.size());
     const QTimeZone fuso = fusoOrario();
@@ -240,6 +288,7 @@ QVariant Connection::scalarValue(const TestoSql& sql, const Params& params) {
 void Connection::execScript(const TestoSql& script) {
     richiediConnessione();
     richiediThreadAmmesso();
+    scartaAnticipo();
     const QString testo = script.testo();
     traccia(testo, {});
     auto res = possiedi(PQexec(conn_, testo.toUtf8().constData()));

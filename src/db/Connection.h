@@ -53,6 +53,15 @@ public:
     // do not run. Outside a transaction they run as one: a document read in
     // its parts waits on the server once, not once for each part.
     std::vector<RowSet> queryInsieme(const std::vector<Istruzione>& istruzioni);
+    // Sends reads the caller expects to ask next with queryInsieme, and goes
+    // on without waiting: while the server runs them the caller does other
+    // work, and the queryInsieme of the same statements (same text, same
+    // values) takes their rows. Any other statement on the connection first
+    // reads and drops them: rows read ahead are never taken across another
+    // statement. Nothing is sent inside a transaction (a failed read would
+    // fail it) or while another thread holds the connection; a read that
+    // cannot be sent is simply not read ahead.
+    void anticipa(const std::vector<Istruzione>& istruzioni);
     // A statement without rows; returns the number of rows it touched.
     int exec(const TestoSql& sql, const Params& params = {});
     // The first column of the first row; a default value when there is no row.
@@ -98,7 +107,11 @@ public:
     void setTrace(const QString& percorsoFile, bool attiva);
     bool traceAttiva() const { return traceAttiva_; }
 
-    pg_conn* handle() const { return conn_; }
+    // libpq's own connection, idle: rows read ahead are dropped first.
+    pg_conn* handle() {
+        scartaAnticipo();
+        return conn_;
+    }
     int serverVersion() const;
 
     // A setting the server reports to the client (TimeZone,
@@ -112,6 +125,11 @@ public:
 private:
     struct Legatura;
     Legatura lega(const QString& sql, const Params& params);
+    // Sends the statements and a sync in pipeline mode; the error text when
+    // they could not all be sent (the pipeline is then left at once).
+    QString inviaInsieme(const std::vector<Legatura>& legature);
+    std::vector<RowSet> risposteInsieme(size_t quante);
+    void scartaAnticipo();
     std::shared_ptr<struct pg_result> esegui(const QString& sql, const Params& params);
     void traccia(const QString& sql, const Params& params);
     [[noreturn]] void sollevaErrore(const struct pg_result* res) const;
@@ -125,6 +143,8 @@ private:
     mutable QByteArray nomeFuso_;
     mutable QTimeZone fuso_;
     int savepoint_ = 0;
+    std::vector<Istruzione> anticipate_;   // sent by anticipa(), answers not read yet
+    bool anticipoInCorso_ = false;
     bool commitRifiutato_ = false;   // the last COMMIT failed; no rollback sent since
     std::atomic<void*> threadEsclusivo_{nullptr};   // the thread holding UsoEsclusivo, if any
     std::mutex cancelMutex_;

@@ -25,6 +25,7 @@ public:
     QVariant valore(const QString& nome) const;   // case-insensitive name
     const QVariantList& valoriPosizionali() const { return posizionali_; }
     const std::vector<std::pair<QString, QVariant>>& nominati() const { return nominati_; }
+    bool operator==(const Params& altri) const = default;
 
 private:
     std::vector<std::pair<QString, QVariant>> nominati_;
@@ -37,6 +38,7 @@ private:
 struct Istruzione {
     TestoSql sql;
     Params params;
+    bool operator==(const Istruzione& altra) const { return sql.testo() == altra.sql.testo() && params == altra.params; }
 };
 
 // The text of a statement with ":name" placeholders turned into "$n".

@@ -245,6 +245,42 @@ TEST_F(ConnectionTest, IstruzioniInsiemeInOrdineEFermeAlPrimoErrore) {
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM t"), 2);
 }
 
+// Reads sent ahead are taken by the same reads asked next, and by nothing
+// else: a sequence drawn by them shows how many times the server ran them.
+TEST_F(ConnectionTest, LettureAnticipatePreseSoloDalleStesseLetture) {
+    db().exec("CREATE SEQUENCE s");
+    const std::vector<Istruzione> leggi{{"SELECT nextval('s') AS n, :x::int AS x", {{"x", 1}}}};
+    db().anticipa(leggi);
+    EXPECT_EQ(db().queryInsieme(leggi)[0].at(0, "n").asInteger(), 1);
+    EXPECT_EQ(db().scalar<int>("SELECT currval('s')"), 1);
+    // Another statement drops them; so do other values or other reads.
+    db().anticipa(leggi);
+    EXPECT_EQ(db().scalar<int>("SELECT 5"), 5);
+    EXPECT_EQ(db().queryInsieme(leggi)[0].at(0, "n").asInteger(), 3);
+    db().anticipa(leggi);
+    const std::vector<RowSet> altri = db().queryInsieme({{"SELECT nextval('s') AS n, :x::int AS x", {{"x", 2}}}});
+    EXPECT_EQ(altri[0].at(0, "n").asInteger(), 5);
+    EXPECT_EQ(altri[0].at(0, "x").asInteger(), 2);
+    db().anticipa(leggi);
+    EXPECT_NE(db().handle(), nullptr);
+    EXPECT_EQ(db().scalar<int>("SELECT currval('s')"), 6);
+    // An error read ahead is the read's own error, and the connection goes on.
+    db().anticipa({{"SELECT 1/0", {}}});
+    try {
+        db().queryInsieme({{"SELECT 1/0", {}}});
+        ADD_FAILURE() << "doveva fallire";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.sqlState(), "22012");
+    }
+    db().anticipa({{"SELECT 1/0", {}}});
+    EXPECT_EQ(db().scalar<int>("SELECT 7"), 7);
+    // Nothing is read ahead inside a unit of work.
+    db().startTransaction();
+    db().anticipa(leggi);
+    EXPECT_EQ(db().scalar<int>("SELECT currval('s')"), 6);
+    db().rollback();
+}
+
 TEST_F(ConnectionTest, CommitDiTransazioneAnnullataDalServerFallisce) {
     db().exec("CREATE TABLE t (x int)");
     db().startTransaction();

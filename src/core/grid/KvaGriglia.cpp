@@ -828,6 +828,11 @@ void KvaGriglia::trascinaIntestazione(int colonna) {
     drag->exec(Qt::MoveAction);
 }
 
+bool KvaGriglia::righeNellOrdineLetto() const {
+    return vista_->header()->sortIndicatorSection() < 0 && !static_cast<const ProxyOrdinamento*>(proxy_)->filtro &&
+           !raggruppata();
+}
+
 void KvaGriglia::impostaFiltroRighe(std::function<bool(int)> filtro) {
     auto* p = static_cast<ProxyOrdinamento*>(proxy_);
     p->filtro = std::move(filtro);

@@ -78,6 +78,9 @@ public:
     std::vector<int> righeSelezionate() const;   // in the order shown
     void impostaSelezioneMultipla(bool v);
     int rigaSorgente(const QModelIndex& indiceVista) const;
+    // The rows are shown in the order of the row set (no sorting, no filter):
+    // the first row shown is the row set's first.
+    bool righeNellOrdineLetto() const;
     QModelIndex indiceVista(int riga, int colonna = 0) const;
     // Every row, groups expanded, in the order shown.
     std::vector<int> righeVisualizzate() const;

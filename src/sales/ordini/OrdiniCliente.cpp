@@ -777,14 +777,18 @@ void caricaRighe(Connection& db, DatiOrdine& d, bool vistaDettagli, const QVaria
     righeLette(d, vistaDettagli, letti[0], letti.size() > 1 ? &letti[1] : nullptr);
 }
 
-ClienteOrdine carica(Connection& db, DatiOrdine& d, const QVariant& idOrdine, bool vistaDettagli) {
+std::vector<Istruzione> istruzioniCarica(const QVariant& idOrdine, bool vistaDettagli) {
     // The version first: a change committed between it and the rest makes
     // the copy look stale, never a stale copy look current.
     std::vector<Istruzione> istruzioni{TipoOrdineCliente.istruzioneVersione(idOrdine), istruzioneTestata(idOrdine),
                                        istruzioneAttributi(idOrdine), istruzioneClienteDellOrdine(idOrdine),
                                        istruzioneRighe(idOrdine, vistaDettagli, {})};
     if (!ultimoNumeroTraLeRighe(vistaDettagli, {})) istruzioni.push_back(istruzioneUltimoNumeroRiga(idOrdine));
-    const std::vector<RowSet> letti = db.queryInsieme(istruzioni);
+    return istruzioni;
+}
+
+ClienteOrdine carica(Connection& db, DatiOrdine& d, const QVariant& idOrdine, bool vistaDettagli) {
+    const std::vector<RowSet> letti = db.queryInsieme(istruzioniCarica(idOrdine, vistaDettagli));
     d.versione = gestione::eProvvisoria(idOrdine) ? QVariant() : TipoDocumento::versioneLetta(letti[0]);
     d.versioniOfferte.clear();
     d.testata = letti[1];

@@ -234,6 +234,8 @@ QVariantList statiValidi(int tipologia);
 // The stored order, in one round trip: its version, header, attributes, its
 // customer's figures (returned) and the lines of the view.
 ClienteOrdine carica(Connection& db, DatiOrdine& d, const QVariant& idOrdine, bool vistaDettagli);
+// The statements `carica` reads the order with, in their order.
+std::vector<Istruzione> istruzioniCarica(const QVariant& idOrdine, bool vistaDettagli);
 void caricaRighe(Connection& db, DatiOrdine& d, bool vistaDettagli, const QVariantList& statiValidi = {});
 
 // A new order: the placeholder id, today, delivery today + the configured

@@ -954,6 +954,10 @@ void TFormOrdiniCliente::CaricaOrdine(const QVariant& IdOrdine) {
     mostraRighe();
 }
 
+std::vector<Istruzione> TFormOrdiniCliente::istruzioniDocumento(const QVariant& id) const {
+    return ordini::istruzioniCarica(id, rbTutteRighe->isChecked());
+}
+
 void TFormOrdiniCliente::caricaDocumento(const QVariant& id) {
     CaricaOrdine(id);
     filtraRegistriPerCliente();

@@ -182,6 +182,7 @@ protected:
     void disegnaNuovo() override;
     void mostraDocumento() override;
     void caricaDocumento(const QVariant& id) override;
+    std::vector<Istruzione> istruzioniDocumento(const QVariant& id) const override;
     void eliminaDocumento(const QVariant& id) override;
     void mostraNuovo() override;
     void preparaSalvataggio() override;
