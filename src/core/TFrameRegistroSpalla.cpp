@@ -509,8 +509,7 @@ void TFrameRegistroSpalla::mostra(RowSet righe, bool conservaFocus, bool formDop
 // list is put in the grid and laid out.
 void TFrameRegistroSpalla::anticipaPrimaRiga(const RowSet& righe) {
     if (!principale_ || focusStaccato_ || righe.isEmpty() || !gridRegistro->righeNellOrdineLetto()) return;
-    TFormGestione* f = FormProprietario();
-    if (f && !f->DatiModificati()) f->AnticipaLettura(parametriChiave(righe, 0, colonne_));
+    if (TFormGestione* f = FormProprietario()) f->AnticipaLettura(parametriChiave(righe, 0, colonne_));
 }
 
 int TFrameRegistroSpalla::primaRigaMostrata() const {

@@ -233,9 +233,17 @@ QString Connection::inviaInsieme(const std::vector<Legatura>& legature) {
     inviate = inviate && PQpipelineSync(conn_) == 1;
     if (inviate) return {};
     const QString perso = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
-    // What was sent is read up to where the connection gives out.
-    while (PGresult* r = PQgetResult(conn_)) PQclear(r);
-    PQexitPipelineMode(conn_);
+    // What was sent is closed with a sync, where the connection still
+    // serves, and read to its end: the server answers only at a sync.
+    if (PQstatus(conn_) == CONNECTION_OK && PQpipelineSync(conn_) == 1) {
+        try {
+            risposteInsieme(0);
+        } catch (const EKvaError&) {
+        }
+    } else {
+        while (PGresult* r = PQgetResult(conn_)) PQclear(r);
+        PQexitPipelineMode(conn_);
+    }
     return perso.isEmpty() ? QStringLiteral("Invio al server non riuscito") : perso;
 }
 

@@ -115,17 +115,17 @@ const QStaticText& DelegatoGriglia::testoPreparato(const QString& testo, const Q
 // text: the style's measure is kept. The tree view asks a row's cells when
 // it lays out its rows, and again when a row is selected.
 QSize DelegatoGriglia::misura(const QStyleOptionViewItem& opzioni, const QModelIndex& indice) const {
+    if (const QVariant propria = indice.data(Qt::SizeHintRole); propria.isValid()) return qvariant_cast<QSize>(propria);
     QStyleOptionViewItem o(opzioni);
     initStyleOption(&o, indice);
     const QStyle& stile = stileDi(o);
-    if (!rigaDiTesto(o, stile) || !(o.features & QStyleOptionViewItem::HasDisplay) ||
-        indice.data(Qt::SizeHintRole).isValid())
-        return QStyledItemDelegate::sizeHint(opzioni, indice);
+    const auto delloStile = [&] { return stile.sizeFromContents(QStyle::CT_ItemViewItem, &o, QSize(), o.widget); };
+    if (!rigaDiTesto(o, stile) || !(o.features & QStyleOptionViewItem::HasDisplay)) return delloStile();
     QHash<QString, QSize>& misure = testiDel(o.font).misure;
     auto trovata = misure.constFind(o.text);
     if (trovata != misure.constEnd()) return *trovata;
     if (misure.size() >= TestiPerFont) misure.clear();
-    return *misure.insert(o.text, stile.sizeFromContents(QStyle::CT_ItemViewItem, &o, QSize(), o.widget));
+    return *misure.insert(o.text, delloStile());
 }
 
 QWidget* DelegatoGriglia::createEditor(QWidget* parent, const QStyleOptionViewItem& opzioni,
