@@ -78,6 +78,9 @@ public:
         initViewItemOption(&o);
         return o;
     }
+    // Rows as high as their text are laid out again once, before the view is
+    // next drawn or measured, however many columns changed width meanwhile.
+    void disponiRighePiuTardi() { scheduleDelayedItemsLayout(); }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
@@ -653,7 +656,8 @@ void KvaGriglia::larghezzaCambiata(int colonna, int nuova) {
 // has beyond its narrowest width, down to it and no further; columns that
 // fit take the widths they ask for (and with "Adatta" fill the view).
 void KvaGriglia::colonneNellaVista() {
-    if (adattandoColonne_) return;
+    // A layout being applied fits its columns once they are all in place.
+    if (adattandoColonne_ || inApplicazione_) return;
     const QScopedValueRollback<bool> inCorso(adattandoColonne_, true);
     QHeaderView* h = vista_->header();
     const int spazio = vista_->viewport()->width();
@@ -851,8 +855,7 @@ void KvaGriglia::impostaRigheAdattate(bool v) {
     vista_->setWordWrap(v);
     vista_->setTextElideMode(v ? Qt::ElideNone : Qt::ElideRight);
     // A column resized lays its rows out again.
-    if (v)
-        connect(vista_->header(), &QHeaderView::sectionResized, vista_, &QTreeView::doItemsLayout, Qt::UniqueConnection);
+    if (v) connect(vista_->header(), &QHeaderView::sectionResized, vista_, &VistaGriglia::disponiRighePiuTardi, Qt::UniqueConnection);
     vista_->doItemsLayout();
 }
 

@@ -2,6 +2,7 @@
 #include "core/ListaLookup.h"
 #include "core/grid/DelegatoGriglia.h"
 #include "core/grid/DelegatoCalcolato.h"
+#include "core/grid/IntestazioneAdattata.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/RilascioRegistro.h"
 #include "RigheProva.h"
@@ -905,6 +906,91 @@ TEST(Griglia, OgniColonnaMisurataUnaVoltaPerLeSueRighe) {
     for (int r = 0; r < s.rs.rowCount(); ++r) EXPECT_GE(s.h->sectionSize(2), s.perCella(r, 2)) << r;
 }
 
+// Columns asking for 80 pixels in a view that "Adatta" fills, with captions
+// that wrap at 80 and not at the width the fit gives, rows as high as their
+// text and a header as high as its captions: new rows put the columns back at
+// the widths asked for and fit them once, when they are all in place (the
+// fit after each column made the header grow and shrink once per column, and
+// every change laid the rows out and measured them again).
+TEST(Griglia, NuoveRigheAdattanoLeColonneUnaVoltaAlLoroPosto) {
+    RowSet rs = prova::righeOrdine();
+    KvaGriglia g;
+    g.impostaRowSet(&rs);
+    std::vector<ColonnaGriglia> colonne;
+    for (const char* campo : {"codice", "articolo", "quantita", "importo", "data", "evasa"})
+        colonne.push_back(colonnaGriglia(campo, QStringLiteral("Settimana dell'anno %1").arg(colonne.size() + 1), 80));
+    g.modello()->impostaColonne(std::move(colonne));
+    auto* delegato = new DelegatoContato(g.vista());
+    g.vista()->setItemDelegate(delegato);
+    g.impostaRigheAdattate(true);
+    QHeaderView* h = g.vista()->header();
+    intestazioneAdattata::Imposta(h);
+    g.impostaLarghezzaAutomatica(true);
+    g.resize(1000, 300);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    QCoreApplication::processEvents();
+    std::vector<int> larghe;
+    for (int c = 0; c < 6; ++c) larghe.push_back(h->sectionSize(c));
+    ASSERT_GT(larghe[0], 120);
+    const int unaRiga = h->height();
+
+    struct Ridimensionamenti : QObject {
+        int volte = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            volte += e->type() == QEvent::Resize;
+            return false;
+        }
+    } intestazione;
+    h->installEventFilter(&intestazione);
+    delegato->misurate.clear();
+    g.modello()->aggiorna();
+    g.vista()->viewport()->repaint();
+    h->removeEventFilter(&intestazione);
+    EXPECT_LE(intestazione.volte, 2);
+    // Each column: its cells sampled for its width, the rows laid out by the
+    // reset and once more after the fit.
+    const int righe = rs.rowCount() - 1;
+    for (int c = 0; c < 6; ++c) EXPECT_LE(delegato->misurate.value(c), 3 * righe) << c;
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(h->sectionSize(c), larghe[size_t(c)]) << c;
+    EXPECT_EQ(h->minimumHeight(), intestazioneAdattata::AltezzaNecessaria(h));
+    EXPECT_EQ(h->height(), unaRiga);
+}
+
+// A header as high as its tallest caption follows each section's width,
+// visibility and caption.
+TEST(Griglia, IntestazioneAltaQuantoLaSuaDidascaliaPiuAlta) {
+    QStandardItemModel modello(2, 4);
+    modello.setHorizontalHeaderLabels({"Codice", "Descrizione dell'articolo", "Settimana 12", "Q.tà"});
+    QTreeView vista;
+    vista.setModel(&modello);
+    QHeaderView* h = vista.header();
+    h->setStretchLastSection(false);
+    intestazioneAdattata::Imposta(h);
+    vista.resize(800, 300);
+    vista.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&vista));
+    for (int c = 0; c < 4; ++c) h->resizeSection(c, 200);
+    const int unaRiga = h->minimumHeight();
+    EXPECT_EQ(unaRiga, intestazioneAdattata::AltezzaNecessaria(h));
+    h->resizeSection(1, 40);
+    const int strette = h->minimumHeight();
+    EXPECT_GT(strette, unaRiga);
+    h->resizeSection(2, 40);
+    EXPECT_EQ(h->minimumHeight(), intestazioneAdattata::AltezzaNecessaria(h));
+    h->setSectionHidden(1, true);
+    EXPECT_EQ(h->minimumHeight(), intestazioneAdattata::AltezzaNecessaria(h));
+    h->resizeSection(2, 200);
+    EXPECT_EQ(h->minimumHeight(), unaRiga);
+    h->setSectionHidden(1, false);
+    EXPECT_EQ(h->minimumHeight(), strette);
+    modello.setHeaderData(1, Qt::Horizontal, "Art.");
+    EXPECT_EQ(h->minimumHeight(), intestazioneAdattata::AltezzaNecessaria(h));
+    EXPECT_LT(h->minimumHeight(), strette);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h->height(), h->minimumHeight());
+}
+
 // The grid's own delegate measures a text once: the same rows loaded again
 // narrow the columns as before, a text changed in a cell is measured anew,
 // and the texts measured in the old font measure again in a new one. A
@@ -996,7 +1082,7 @@ TEST(Griglia, UnaCellaDiTestoSiDisegnaComeLaDisegnaLoStile) {
         Qt::Alignment allineamento = Qt::AlignLeft | Qt::AlignVCenter;
         QFont font;
         QStyle::State stato;
-        QColor sfondo, colore;
+        QColor sfondo{}, colore{};
     };
     const QStyle::State attiva = QStyle::State_Enabled | QStyle::State_Active;
     const std::vector<Caso> casi{
