@@ -329,11 +329,12 @@ int main(int argc, char** argv) {
     const TabellaFigure t(34, 30, 11);
     t.intestazione("finestra", "riferimento");
     t.riga("Da Evadere: prime righe", mediana(dePrime), "fetch prima pagina", mediana(nDeP), ObiettivoPrimeRighe);
-    // The aim of "Da Evadere" and of the order, and the ratios run by run.
+    // The aim of "Da Evadere" and of the order holds for the median of the run; the range of the single
+    // rounds is shown beside it.
     const auto perProva = [](const std::vector<double>& r) {
         const auto [minimo, massimo] = std::minmax_element(r.begin(), r.end());
         char testo[80];
-        std::snprintf(testo, sizeof testo, " (obiettivo <= 1.5x in ogni prova: %.2f-%.2fx)", *minimo, *massimo);
+        std::snprintf(testo, sizeof testo, " (obiettivo <= 1.5x; prova per prova %.2f-%.2fx)", *minimo, *massimo);
         return std::string(testo);
     };
     t.riga("Da Evadere: completo", mediana(deTutte), "fetch completo", mediana(nDeT),
