@@ -43,6 +43,11 @@ public:
     // The height of a row's preview text under its cells (0 without one).
     static int altezzaAnteprima(const QModelIndex& indice, const QFontMetrics& metriche);
 
+protected:
+    // The style's measure of the cell, kept per font and text for one line of
+    // plain text.
+    QSize misura(const QStyleOptionViewItem& opzioni, const QModelIndex& indice) const;
+
 private:
     // The texts shaped, and the cells measured, in a font the cells came in
     // (a grid uses one or few).
@@ -52,7 +57,6 @@ private:
         QHash<QString, QSize> misure;
     };
     bool disegnaRigaDiTesto(QPainter* p, const QStyleOptionViewItem& o, const QStyle& stile) const;
-    QSize misura(const QStyleOptionViewItem& opzioni, const QModelIndex& indice) const;
     TestiDelFont& testiDel(const QFont& font) const;
     const QStaticText& testoPreparato(const QString& testo, const QFont& font) const;
 

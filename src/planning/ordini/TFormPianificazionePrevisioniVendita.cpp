@@ -2,6 +2,7 @@
 #include "core/KvaMessageDialog.h"
 #include "core/LetturaDifferita.h"
 #include "core/TMDPrincipale.h"
+#include "core/grid/DelegatoGriglia.h"
 #include "core/grid/IntestazioneAdattata.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/PulsanteCella.h"
@@ -31,11 +32,17 @@ using po::TipoPeriodo;
 namespace {
 
 // A period cell: its value, and on the focused row the buttons "..." and "P"
-// at its right end.
-class PpvDelegatoPeriodo : public QStyledItemDelegate {
+// at its right end. A quantity stays on one line in the grid whose other
+// cells wrap: its measure is kept per text.
+class PpvDelegatoPeriodo : public DelegatoGriglia {
 public:
-    PpvDelegatoPeriodo(KvaGriglia* griglia) : QStyledItemDelegate(griglia), griglia_(griglia) {}
+    PpvDelegatoPeriodo(KvaGriglia* griglia) : DelegatoGriglia(griglia), griglia_(griglia) {}
     static int LarghezzaPulsante(const QRect& cella) { return qMin(cella.height() + 2, cella.width() / 3); }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& indice) const override {
+        QStyleOptionViewItem riga(option);
+        riga.features &= ~QStyleOptionViewItem::WrapText;
+        return misura(riga, indice);
+    }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& indice) const override {
         QStyledItemDelegate::paint(painter, option, indice);
         if (griglia_->rigaSorgente(indice) != griglia_->rigaCorrente()) return;
