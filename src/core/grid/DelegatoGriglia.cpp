@@ -93,11 +93,7 @@ bool DelegatoGriglia::disegnaRigaDiTesto(QPainter* p, const QStyleOptionViewItem
 }
 
 DelegatoGriglia::TestiDelFont& DelegatoGriglia::testiDel(const QFont& font) const {
-    auto stesso = std::find_if(preparati_.begin(), preparati_.end(), [&](const auto& f) { return f.font == font; });
-    if (stesso != preparati_.end()) return *stesso;
-    if (preparati_.size() >= FontPreparati) preparati_.clear();
-    preparati_.push_back({font, {}, {}});
-    return preparati_.back();
+    return voceDelFont(preparati_, font, FontPreparati);
 }
 
 const QStaticText& DelegatoGriglia::testoPreparato(const QString& testo, const QFont& font) const {

@@ -1,10 +1,9 @@
 #pragma once
-#include <QFont>
+#include "core/grid/PerFont.h"
 #include <QHash>
 #include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QValidator>
-#include <vector>
 
 // What a numeric cell takes while it is typed: digits, the decimal comma or
 // point, thousands, sign, blanks and "€". A letter is refused as it is typed
@@ -52,7 +51,6 @@ private:
     // The texts shaped, and the cells measured, in a font the cells came in
     // (a grid uses one or few).
     struct TestiDelFont {
-        QFont font;
         QHash<QString, QStaticText> testi;
         QHash<QString, QSize> misure;
     };
@@ -60,5 +58,5 @@ private:
     TestiDelFont& testiDel(const QFont& font) const;
     const QStaticText& testoPreparato(const QString& testo, const QFont& font) const;
 
-    mutable std::vector<TestiDelFont> preparati_;
+    mutable PerFont<TestiDelFont> preparati_;
 };

@@ -623,13 +623,7 @@ int KvaGriglia::larghezzaCella(const QAbstractItemDelegate& delegato, const QSty
                                          QModelRoleData(Qt::CheckStateRole), QModelRoleData(Qt::FontRole)}};
     modello_->multiData(cella, ruoli);
     if (ruoli[1].data().isValid()) return delegato.sizeHint(opzioni, cella).width();
-    const QFont font = qvariant_cast<QFont>(ruoli[3].data());
-    auto stesso = std::find_if(misure.begin(), misure.end(), [&](const auto& m) { return m.first == font; });
-    if (stesso == misure.end()) {
-        if (misure.size() >= FontMisuratiPerColonna) misure.clear();
-        stesso = misure.insert(misure.end(), {font, {}});
-    }
-    QHash<QString, int>& perFont = stesso->second;
+    QHash<QString, int>& perFont = voceDelFont(misure, qvariant_cast<QFont>(ruoli[3].data()), FontMisuratiPerColonna);
     QString testo = calcolato ? calcolato->Testo(cella.row()) : ruoli[0].data().toString();
     if (ruoli[2].data().isValid()) testo += QChar(u'\x1') + ruoli[2].data().toString();
     const auto trovata = perFont.constFind(testo);

@@ -4,6 +4,7 @@
 #include "core/grid/KvaRowSetModel.h"
 #include "core/grid/LayoutGriglia.h"
 #include "core/grid/MimeRegistro.h"
+#include "core/grid/PerFont.h"
 #include <QFont>
 #include <QHash>
 #include <QSet>
@@ -189,9 +190,8 @@ private:
     void minimeDaRicalcolare() { minimeValide_ = false; }
     void minimeDaRicalcolare(int da, int a);   // of the model columns da..a only
     int misuraMinima(int colonna) const;
-    // A column's measured texts, by the font of their cells: one font or very
-    // few, each shared by its style, so a list compared from the front.
-    using MisureTesti = std::vector<std::pair<QFont, QHash<QString, int>>>;
+    // A column's measured texts, by the font of their cells.
+    using MisureTesti = PerFont<QHash<QString, int>>;
     int larghezzaCella(const QAbstractItemDelegate& delegato, const QStyleOptionViewItem& opzioni,
                        const QModelIndex& cella, const DelegatoCalcolato* calcolato, MisureTesti& misure) const;
     std::vector<int> campioneAttuale() const;
