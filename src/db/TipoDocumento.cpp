@@ -10,6 +10,7 @@ namespace {
 struct Registro {
     QMutex mutex;
     QList<const TipoDocumento*> tipi;
+    QList<const ComandoDocumento*> comandi;
 };
 Registro& registro() {
     static Registro r;
@@ -66,6 +67,10 @@ QVariant TipoDocumento::leggiVersione(Connection& db, const Params& chiave) cons
     return versioneLetta(db.query(testoVersione(), chiave));
 }
 
+bool TipoDocumento::versioneCopreRighe() const {
+    return testoDi(d_.versione) != testoDi(Definizione{}.versione);
+}
+
 Istruzione TipoDocumento::istruzioneVersione(const QVariant& id) const { return {testoVersione(), chiaveDi(id)}; }
 
 QVariant TipoDocumento::versioneLetta(const RowSet& letta) {
@@ -78,7 +83,7 @@ SqlDinamico TipoDocumento::testoVersione() const {
 }
 
 GuardiaDocumento TipoDocumento::bloccaCon(Connection& db, const Params& chiave, const QVariant& versioneLetta,
-                                          const std::vector<StatoCheVieta>& stati) const {
+                                          const std::vector<StatoCheVieta>& stati, bool confronta) const {
     GuardiaDocumento::blocca(db, SqlDinamico(QStringLiteral("SELECT 1 FROM %1 d WHERE %2 FOR UPDATE")
                                                  .arg(tabella(), condizioneChiave())),
                              chiave);
@@ -99,20 +104,55 @@ GuardiaDocumento TipoDocumento::bloccaCon(Connection& db, const Params& chiave, 
         if (messaggio.contains(QLatin1String("%1"))) messaggio = messaggio.arg(Campo(v).asString());
         throw EKvaValidation(messaggio);
     }
-    guardia.richiediUguale("versione", versioneLetta);
+    if (confronta) guardia.richiediUguale("versione", versioneLetta);
     return guardia;
 }
 
 GuardiaDocumento TipoDocumento::bloccaPerSalvare(Connection& db, const Params& chiave,
                                                  const QVariant& versioneLetta) const {
-    return bloccaCon(db, chiave, versioneLetta, d_.vietaSalvataggio);
+    return bloccaCon(db, chiave, versioneLetta, d_.vietaSalvataggio, true);
 }
 
 GuardiaDocumento TipoDocumento::bloccaPerEliminare(Connection& db, const Params& chiave,
                                                    const QVariant& versioneLetta) const {
-    return bloccaCon(db, chiave, versioneLetta, d_.vietaEliminazione);
+    return bloccaCon(db, chiave, versioneLetta, d_.vietaEliminazione, true);
 }
 
 GuardiaDocumento TipoDocumento::blocca(Connection& db, const Params& chiave, const QVariant& versioneLetta) const {
-    return bloccaCon(db, chiave, versioneLetta, {});
+    return bloccaCon(db, chiave, versioneLetta, {}, true);
+}
+
+GuardiaDocumento TipoDocumento::bloccaSenzaCopia(Connection& db, const Params& chiave) const {
+    return bloccaCon(db, chiave, QVariant(), {}, false);
+}
+
+// ---- commands beside save and delete ----
+
+ComandoDocumento::ComandoDocumento(const TipoDocumento& tipo, QString nome, std::vector<StatoCheVieta> vieta)
+    : tipo_(tipo), nome_(std::move(nome)), vieta_(std::move(vieta)) {
+    Registro& r = registro();
+    QMutexLocker lock(&r.mutex);
+    r.comandi.append(this);
+}
+
+ComandoDocumento::~ComandoDocumento() {
+    Registro& r = registro();
+    QMutexLocker lock(&r.mutex);
+    r.comandi.removeAll(this);
+}
+
+QList<const ComandoDocumento*> comandiDocumento() {
+    Registro& r = registro();
+    QMutexLocker lock(&r.mutex);
+    return r.comandi;
+}
+
+GuardiaDocumento ComandoDocumento::blocca(Connection& db, const Params& chiave, const QVariant& versioneLetta) const {
+    if (valori::nullo(versioneLetta))
+        throw std::logic_error(("ComandoDocumento::blocca senza la versione letta: " + nome_).toStdString());
+    return tipo_.bloccaCon(db, chiave, versioneLetta, vieta_, true);
+}
+
+GuardiaDocumento ComandoDocumento::bloccaSenzaCopia(Connection& db, const Params& chiave) const {
+    return tipo_.bloccaCon(db, chiave, QVariant(), vieta_, false);
 }

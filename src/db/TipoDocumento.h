@@ -78,6 +78,11 @@ public:
     GuardiaDocumento bloccaPerEliminare(Connection& db, const Params& chiave, const QVariant& versioneLetta) const;
     // The lock and the version alone, for the other commands on the document.
     GuardiaDocumento blocca(Connection& db, const Params& chiave, const QVariant& versioneLetta) const;
+    // The lock alone, for a command with no copy of the document.
+    GuardiaDocumento bloccaSenzaCopia(Connection& db, const Params& chiave) const;
+    GuardiaDocumento bloccaSenzaCopia(Connection& db, const QVariant& id) const {
+        return bloccaSenzaCopia(db, chiaveDi(id));
+    }
 
     GuardiaDocumento bloccaPerSalvare(Connection& db, const QVariant& id, const QVariant& versioneLetta) const {
         return bloccaPerSalvare(db, chiaveDi(id), versioneLetta);
@@ -89,9 +94,18 @@ public:
         return blocca(db, chiaveDi(id), versioneLetta);
     }
 
+    // Whether the version is more than the header's own (it covers the lines).
+    bool versioneCopreRighe() const;
+    // The forbidding states of save and delete, for the conformance test.
+    const std::vector<StatoCheVieta>& statiCheVietanoSalvataggio() const { return d_.vietaSalvataggio; }
+    const std::vector<StatoCheVieta>& statiCheVietanoEliminazione() const { return d_.vietaEliminazione; }
+
 private:
+    friend class ComandoDocumento;
+    // The lock, `stati` refused, the version compared unless `confronta` is
+    // false (a command with no copy): what every guard above is made of.
     GuardiaDocumento bloccaCon(Connection& db, const Params& chiave, const QVariant& versioneLetta,
-                               const std::vector<StatoCheVieta>& stati) const;
+                               const std::vector<StatoCheVieta>& stati, bool confronta) const;
     QString condizioneChiave() const;
     SqlDinamico testoVersione() const;
     Definizione d_;
@@ -99,3 +113,51 @@ private:
 
 // Every kind declared in the program, in the order of declaration.
 QList<const TipoDocumento*> tipiDocumento();
+
+// A command on a stored document beside its save and delete (confirm, close,
+// fulfil, a row remedy, a give-back, a run that writes the document's rows),
+// declared once on its kind beside the command's rules:
+//
+//   const ComandoDocumento EvadiRigheServizio(ordini::TipoOrdineCliente, "Evadi righe di servizio");
+//   ...
+//   UnitOfWork uow(db);
+//   EvadiRigheServizio.blocca(db, chiave, versioneLetta);     // a window's copy
+//   EvadiRigheServizio.bloccaSenzaCopia(db, chiave);          // a run with no copy
+//
+// Its unit of work starts with one of its two guards: the kind's header
+// locked, its own forbidding states read again and refused, then, when the
+// command acts on a copy a window read, that copy's version compared. A
+// declaration registers itself (comandiDocumento()): the guard's conformance
+// test has a row for every registered command and fails on one without.
+class ComandoDocumento {
+public:
+    ComandoDocumento(const TipoDocumento& tipo, QString nome, std::vector<StatoCheVieta> vieta = {});
+    ~ComandoDocumento();
+    ComandoDocumento(const ComandoDocumento&) = delete;
+    ComandoDocumento& operator=(const ComandoDocumento&) = delete;
+
+    const TipoDocumento& tipo() const { return tipo_; }
+    const QString& nome() const { return nome_; }
+    const std::vector<StatoCheVieta>& stati() const { return vieta_; }
+
+    // On the copy a window read: `versioneLetta` must be the version read
+    // with it (a null one is a fault of the caller, not "nothing compared").
+    GuardiaDocumento blocca(Connection& db, const Params& chiave, const QVariant& versioneLetta) const;
+    GuardiaDocumento blocca(Connection& db, const QVariant& id, const QVariant& versioneLetta) const {
+        return blocca(db, tipo_.chiaveDi(id), versioneLetta);
+    }
+    // With no copy (a run over stored documents, a terminal's request): the
+    // lock and the states, no version to compare.
+    GuardiaDocumento bloccaSenzaCopia(Connection& db, const Params& chiave) const;
+    GuardiaDocumento bloccaSenzaCopia(Connection& db, const QVariant& id) const {
+        return bloccaSenzaCopia(db, tipo_.chiaveDi(id));
+    }
+
+private:
+    const TipoDocumento& tipo_;
+    QString nome_;
+    std::vector<StatoCheVieta> vieta_;
+};
+
+// Every command declared in the program, in the order of declaration.
+QList<const ComandoDocumento*> comandiDocumento();

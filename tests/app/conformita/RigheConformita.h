@@ -23,7 +23,51 @@ struct RigaConformita {
     std::function<std::any(Connection&, const Params& chiave)> carica;
     std::function<void(Connection&, std::any& copia)> salva;
     std::function<void(Connection&, std::any& copia)> elimina;
+    // For a kind whose version covers its lines (ordini, packing): another
+    // station changes one line only, leaving the header as it was.
+    std::function<void(Connection&, const Params& chiave)> cambiaRiga = {};
 };
+
+// One row for a command declared on a kind (ComandoDocumento) beside save and
+// delete. `crea` stores a document the command can run on and `carica`
+// reads what the command acts on (the window's copy, the run's work list);
+// `esegui` runs the command on it. The test runs it once on a fresh copy
+// (accepted), then on a copy made stale by a second station (`cambia`,
+// by default the header's version moved on): refused, with nothing written
+// to the header nor to what `impronta` reads (the lines, the stock the
+// command would write).
+struct RigaComando {
+    QString comando;                                          // ComandoDocumento::nome()
+    std::function<Params(Connection&)> crea;
+    std::function<std::any(Connection&, const Params& chiave)> carica;
+    std::function<void(Connection&, std::any& copia)> esegui;
+    std::function<void(Connection&, const Params& chiave)> cambia = {};
+    std::function<QString(Connection&, const Params& chiave)> impronta = {};
+};
+
+// One row for a state that forbids a kind's save or delete, or a declared
+// command (StatoCheVieta, named by its message as declared). `crea` stores a
+// document in that state; the test expects each command the state forbids
+// refused with the state's message and nothing written.
+struct RigaStato {
+    QString tipo;                                             // TipoDocumento::nome()
+    QString comando;                                          // empty: the kind's save and delete
+    QString messaggio;                                        // StatoCheVieta::messaggio
+    std::function<Params(Connection&)> crea;
+    std::function<std::any(Connection&, const Params& chiave)> carica;
+    std::function<void(Connection&, std::any& copia)> salva = {};    // a state of save and delete
+    std::function<void(Connection&, std::any& copia)> elimina = {};
+    std::function<void(Connection&, std::any& copia)> esegui = {};   // a command's state
+};
+
+// Rows of commands and states register themselves from the file that
+// writes them, so each subsystem's file adds its own:
+//   static const RegistraRigheConformita registra({evadiRigheServizio()}, {scaricoFatturato()});
+struct RegistraRigheConformita {
+    RegistraRigheConformita(QList<RigaComando> comandi, QList<RigaStato> stati = {});
+};
+QList<RigaComando> righeComandi();
+QList<RigaStato> righeStati();
 
 // The rows, by subsystem: each file of this folder gives its own.
 QList<RigaConformita> righeConformitaVendite();
