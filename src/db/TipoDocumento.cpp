@@ -68,7 +68,7 @@ QVariant TipoDocumento::leggiVersione(Connection& db, const Params& chiave) cons
 }
 
 bool TipoDocumento::versioneCopreRighe() const {
-    return testoDi(d_.versione) != testoDi(Definizione{}.versione);
+    return testoDi(d_.versione) != QStringLiteral("CAST(d.xmin AS text)");
 }
 
 Istruzione TipoDocumento::istruzioneVersione(const QVariant& id) const { return {testoVersione(), chiaveDi(id)}; }
