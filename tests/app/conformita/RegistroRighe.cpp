@@ -1,10 +1,11 @@
 #include "app/conformita/RigheConformita.h"
+#include <gtest/gtest.h>
 
 namespace {
 
 struct Registro {
-    QList<RigaComando> comandi;
-    QList<RigaStato> stati;
+    QList<std::function<QList<RigaComando>()>> comandi;
+    QList<std::function<QList<RigaStato>()>> stati;
 };
 // Built at its first use: the files that register rows are initialised in
 // no fixed order.
@@ -15,10 +16,26 @@ Registro& registro() {
 
 }  // namespace
 
-RegistraRigheConformita::RegistraRigheConformita(QList<RigaComando> comandi, QList<RigaStato> stati) {
-    registro().comandi += comandi;
-    registro().stati += stati;
+RegistraRigheConformita::RegistraRigheConformita(std::function<QList<RigaComando>()> comandi,
+                                                 std::function<QList<RigaStato>()> stati) {
+    if (comandi) registro().comandi << comandi;
+    if (stati) registro().stati << stati;
 }
 
-QList<RigaComando> righeComandi() { return registro().comandi; }
-QList<RigaStato> righeStati() { return registro().stati; }
+QList<RigaComando> righeComandi() {
+    QList<RigaComando> righe;
+    for (const auto& f : registro().comandi) righe += f();
+    return righe;
+}
+
+QList<RigaStato> righeStati() {
+    QList<RigaStato> righe;
+    for (const auto& f : registro().stati) righe += f();
+    return righe;
+}
+
+std::function<void(Connection&, const Params&)> scriveSulDocumento(const QString& colonna, const char* sql) {
+    return [colonna, sql](Connection& db, const Params& chiave) {
+        ASSERT_GE(db.exec(SqlDinamico(QString::fromUtf8(sql)), {{"id", chiave.valore(colonna)}}), 1) << sql;
+    };
+}

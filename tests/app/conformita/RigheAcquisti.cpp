@@ -58,6 +58,8 @@ RigaConformita ordineFornitore() {
         const auto& d = std::any_cast<DatiOrdineFornitore&>(copia);
         of::elimina(db, d.id(), d.versione);
     };
+    r.cambiaRiga = scriveSulDocumento("id_ordine_fornitore", "UPDATE ordini_fornitori_righe SET id_ordine_fornitore = id_ordine_fornitore WHERE ctid = (SELECT min(ctid) FROM ordini_fornitori_righe"
+                                   " WHERE id_ordine_fornitore = :id)");
     return r;
 }
 
@@ -81,6 +83,8 @@ RigaConformita ordineContoLavoro() {
         ocl::salva(db, d);
     };
     r.elimina = [](Connection& db, std::any& copia) { ocl::elimina(db, std::any_cast<DatiOrdineContoLavoro&>(copia)); };
+    r.cambiaRiga = scriveSulDocumento("id_ordine_fornitore", "UPDATE ordini_fornitori_righe SET id_ordine_fornitore = id_ordine_fornitore WHERE ctid = (SELECT min(ctid) FROM ordini_fornitori_righe"
+                                   " WHERE id_ordine_fornitore = :id)");
     return r;
 }
 
@@ -112,6 +116,8 @@ RigaConformita richiestaOfferta() {
         const auto& d = std::any_cast<DatiRichiestaOfferta&>(copia);
         rdo::elimina(db, d.id(), d.versione);
     };
+    r.cambiaRiga = scriveSulDocumento("id_richiesta_offerta_fornitore", "UPDATE richiesta_offerta_fornitori_righe SET id_richiesta_offerta_fornitore = id_richiesta_offerta_fornitore WHERE ctid = (SELECT min(ctid) FROM richiesta_offerta_fornitori_righe"
+                                   " WHERE id_richiesta_offerta_fornitore = :id)");
     return r;
 }
 
@@ -156,6 +162,8 @@ RigaConformita ddtIngresso() {
         const auto& n = std::any_cast<NotaIngresso&>(copia);
         idd::EliminaDDT(db, n.id(), n.testata.value(0, "versione"));
     };
+    r.cambiaRiga = scriveSulDocumento("id_ddt_ingresso", "UPDATE ddt_ingresso_righe SET id_ddt_ingresso = id_ddt_ingresso WHERE ctid = (SELECT min(ctid) FROM ddt_ingresso_righe"
+                                   " WHERE id_ddt_ingresso = :id)");
     return r;
 }
 

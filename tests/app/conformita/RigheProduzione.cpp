@@ -48,6 +48,8 @@ RigaConformita commessaDiProduzione() {
         const RowSet& c = std::any_cast<CopiaCommessa&>(copia).commessa;
         commesse::elimina(db, c.at(0, "codice_commessa").asString(), c.value(0, "versione"));
     };
+    r.cambiaRiga = scriveSulDocumento("codice_commessa", "INSERT INTO bolle_di_lavoro (codice_bolla_lavoro, codice_commessa)"
+                                   " VALUES ('CONF-1', :id)");
     return r;
 }
 
@@ -75,6 +77,8 @@ RigaConformita ordineInterno() {
         const DatiOrdineInterno& d = std::any_cast<DatiOrdineInterno&>(copia);
         ordiniInterni::elimina(db, d.id(), d.versione);
     };
+    r.cambiaRiga = scriveSulDocumento("id_ordine_interno", "UPDATE ordini_interni_righe SET id_ordine_interno = id_ordine_interno WHERE ctid = (SELECT min(ctid) FROM ordini_interni_righe"
+                                   " WHERE id_ordine_interno = :id)");
     return r;
 }
 

@@ -67,6 +67,8 @@ RigaConformita ordineCliente() {
         const DatiOrdine& o = std::any_cast<DatiOrdine&>(copia);
         ordini::elimina(db, o.id(), o.versione);
     };
+    r.cambiaRiga = scriveSulDocumento("id_ordine_cliente", "UPDATE ordini_clienti_righe SET id_ordine_cliente = id_ordine_cliente WHERE ctid = (SELECT min(ctid) FROM ordini_clienti_righe"
+                                   " WHERE id_ordine_cliente = :id)");
     return r;
 }
 
