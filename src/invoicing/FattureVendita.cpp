@@ -175,11 +175,13 @@ std::shared_ptr<ListaLookup> ListaParole(Connection& db, const QStringList& paro
                              "codice", "descrizione", {{"parole", parole}});
 }
 
+const ComandoDocumento ComandoSegnaInviataEmail(TipoFatturaVendita, QStringLiteral("Fattura segnata come inviata per e-mail"));
+
 QDate SegnaInviataEmail(Connection& db, const QVariant& idFattura, QVariant& versione) {
     UnitOfWork uow(db);
     // Locked before the copy's version is compared: a change another station
     // commits meanwhile cannot be taken in as the mark's own.
-    TipoFatturaVendita.blocca(db, idFattura, QVariant());
+    ComandoSegnaInviataEmail.bloccaSenzaCopia(db, idFattura);
     const bool corrente = valori::uguali(TipoFatturaVendita.leggiVersione(db, idFattura), versione);
     const QDate inviata =
         db.scalar<QDate>("UPDATE fatture_vendita SET invio_email = true, data_invio_email = current_date"

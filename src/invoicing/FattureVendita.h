@@ -1,4 +1,5 @@
 #pragma once
+#include "db/TipoDocumento.h"
 #include "db/RowSet.h"
 #include "invoicing/CalcoliFattura.h"
 #include "invoicing/ScadenzeFattura.h"
@@ -64,6 +65,9 @@ Decimal SpeseIncassoDi(Connection& db, const QVariant& codiceTermine, const QVar
 // The invoice marked as sent by e-mail today; the date the database wrote.
 // The mark is the window's own change: the version its copy read
 // (`versione`) follows it when still current, a stale copy stays stale.
+// The mark is the e-mail's, sent whatever the copy: it is written on a stale
+// copy too, and only a current copy takes the new version.
+extern const ComandoDocumento ComandoSegnaInviataEmail;
 QDate SegnaInviataEmail(Connection& db, const QVariant& idFattura, QVariant& versione);
 
 // The look-up lists of the invoice window (the ones every document header

@@ -645,21 +645,24 @@ void avRiscriviTempiRisorse(Connection& db, const RowSet& copia) {
 
 }  // namespace
 
+const ComandoDocumento ComandoRegistraLavorazione(commesse::TipoCommessa,
+                                                  QStringLiteral("Registrazione delle lavorazioni"),
+                                                  {{"coalesce(d.chiusa, false)", ErroreCommessaChiusa}});
+
 GuardiaDocumento bloccaCommessa(Connection& db, const QString& codiceBolla) {
     const QVariant codice = db.scalarValue("SELECT codice_commessa FROM bolle_di_lavoro WHERE codice_bolla_lavoro = :bolla",
                                            {{"bolla", codiceBolla}});
     if (valori::nullo(codice)) throw ERecordModificato(0);
-    commesse::TipoCommessa.blocca(db, codice, QVariant());
-    // The lock is held: the state in a statement of its own, which does not
-    // wait, with the ticket asked again (an undo of the launch removes it).
+    ComandoRegistraLavorazione.bloccaSenzaCopia(db, codice);
+    // The lock is held, a closed job order refused: the ticket asked again in
+    // a statement of its own, which does not wait (an undo of the launch removes it).
     GuardiaDocumento commessa = GuardiaDocumento::blocca(
         db,
-        "SELECT c.codice_commessa, c.chiusa FROM commesse c"
+        "SELECT c.codice_commessa FROM commesse c"
         " WHERE c.codice_commessa = :c AND EXISTS (SELECT 1 FROM bolle_di_lavoro b"
         "   WHERE b.codice_bolla_lavoro = :bolla AND b.codice_commessa = c.codice_commessa)"
         " FOR UPDATE",
         {{"c", codice}, {"bolla", codiceBolla}});
-    commessa.rifiutaSe(commessa.at("chiusa").asBoolean(), ErroreCommessaChiusa);
     return commessa;
 }
 

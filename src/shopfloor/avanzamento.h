@@ -1,4 +1,5 @@
 #pragma once
+#include "db/TipoDocumento.h"
 #include "db/Decimal.h"
 #include "db/GuardiaDocumento.h"
 #include "db/RowSet.h"
@@ -256,6 +257,9 @@ inline const QString ErroreLavorazioneInCorso =
 // waits here for the one before it and then reads what that one left.
 // Refused with ErroreCommessaChiusa when the job order is closed; no ticket:
 // ERecordModificato. Inside the caller's unit of work.
+// The recordings of a ticket's work: no copy of the job order, each recording
+// compares the ticket's own state after the lock.
+extern const ComandoDocumento ComandoRegistraLavorazione;
 GuardiaDocumento bloccaCommessa(Connection& db, const QString& codiceBolla);
 
 // A work record about to be deleted or rewritten, locked after its job

@@ -18,14 +18,7 @@
 
 namespace {
 
-QList<RigaConformita> tutteLeRighe() {
-    QList<RigaConformita> righe;
-    for (const auto& parte : {righeConformitaVendite, righeConformitaSpedizioni, righeConformitaFatturazione,
-                              righeConformitaAcquisti, righeConformitaProduzione, righeConformitaMagazzino,
-                              righeConformitaQualita, righeConformitaManutenzione, righeConformitaPianificazione})
-        righe += parte();
-    return righe;
-}
+QList<RigaConformita> tutteLeRighe() { return righeConformitaTipi(); }
 
 std::vector<RigaConformita> righeInVettore() {
     const QList<RigaConformita> righe = tutteLeRighe();
@@ -267,7 +260,7 @@ TEST_P(ConformitaComando, AttendeLaTestataPoiVaAvanti) {
                  chiave);
     const DopoLAltraStazione esito = dopoLAltraStazione(db(), *osservatore, tiene, [&] { r.esegui(db(), fresca); });
     EXPECT_TRUE(esito.inAttesa) << "il comando non ha atteso la testata tenuta da un'altra stazione";
-    EXPECT_EQ(esito.messaggio(), QString()) << "il comando su una copia fresca è stato rifiutato";
+    EXPECT_EQ(esito.messaggio().toStdString(), "") << "il comando su una copia fresca è stato rifiutato";
     EXPECT_FALSE(db().inTransaction());
 }
 

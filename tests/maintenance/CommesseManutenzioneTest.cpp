@@ -58,7 +58,7 @@ TEST(CommesseManutenzione, FasiConcatenate) {
 }
 
 TEST_F(CommesseManutenzioneTest, LancioBolleInOrdineDiFaseEDistintaCopiata) {
-    const auto bolle = cm::lancia(db(), "C1");
+    const auto bolle = cm::lancia(db(), "C1", cm::TipoCommessaManutenzione.leggiVersione(db(), QVariant("C1")));
     ASSERT_EQ(bolle.size(), 3);
     EXPECT_EQ(bolle[2].fine, cmT("2026-03-02T09:40:00"));
     EXPECT_EQ(db().scalar<QString>("SELECT string_agg(fase || ':' || quantita::int || ':' || data_inizio_prevista,"
@@ -73,7 +73,7 @@ TEST_F(CommesseManutenzioneTest, LancioBolleInOrdineDiFaseEDistintaCopiata) {
     commessa("C2", "2026-04-01T08:00:00");
     db().exec("UPDATE commesse SET data_avvio_previsto = NULL WHERE codice_commessa = 'C2'");
     EXPECT_THROW(
-        try { cm::lancia(db(), "C2"); } catch (const EKvaError& e) {
+        try { cm::lancia(db(), "C2", cm::TipoCommessaManutenzione.leggiVersione(db(), QVariant("C2"))); } catch (const EKvaError& e) {
             EXPECT_EQ(e.messaggio(), cm::ErroreDataAvvio);
             throw;
         },
@@ -81,7 +81,7 @@ TEST_F(CommesseManutenzioneTest, LancioBolleInOrdineDiFaseEDistintaCopiata) {
     db().exec("UPDATE commesse SET data_avvio_previsto = '2026-04-01 08:00' WHERE codice_commessa = 'C2'");
     db().exec("DELETE FROM attivita_x_distinta_base WHERE id_distinta = 90");
     EXPECT_THROW(
-        try { cm::lancia(db(), "C2"); } catch (const EKvaError& e) {
+        try { cm::lancia(db(), "C2", cm::TipoCommessaManutenzione.leggiVersione(db(), QVariant("C2"))); } catch (const EKvaError& e) {
             EXPECT_EQ(e.messaggio(), cm::ErroreNessunaFase);
             throw;
         },
@@ -95,7 +95,7 @@ TEST_F(CommesseManutenzioneTest, ChiusuraConsumaWP01RiaperturaLoRiprende) {
     movimento("B", 2, 0, QVariant());
     movimento("B", -2, QVariant(), QVariant(), "804");
     int testata = 0;
-    cm::chiudi(db(), "C1", testata);
+    cm::chiudi(db(), "C1", cm::TipoCommessaManutenzione.leggiVersione(db(), QVariant("C1")), testata);
     EXPECT_GT(testata, 0);
     EXPECT_EQ(db().scalar<QString>("SELECT string_agg(codice_articolo || ':' || quantita_movimento::int || ':'"
                                    " || coalesce(id_lotto_materiale::text, '-') || ':' || costo_ultimo_mp::int"
@@ -106,7 +106,7 @@ TEST_F(CommesseManutenzioneTest, ChiusuraConsumaWP01RiaperturaLoRiprende) {
     EXPECT_TRUE(db().scalar<bool>("SELECT chiusa FROM commesse WHERE codice_commessa = 'C1'"));
     EXPECT_TRUE(cm::rimanenze(db(), "C1").isEmpty());
 
-    cm::riapri(db(), "C1");
+    cm::riapri(db(), "C1", cm::TipoCommessaManutenzione.leggiVersione(db(), QVariant("C1")));
     EXPECT_FALSE(db().scalar<bool>("SELECT chiusa FROM commesse WHERE codice_commessa = 'C1'"));
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_magazzino WHERE codice_causale = '805'"), 0);
 }
@@ -120,7 +120,7 @@ TEST_F(CommesseManutenzioneTest, RicalcoloSchedulingDopoLaChiusura) {
     commessa("C3", "2026-04-01T08:00:00");
     commessa("C4", "2026-05-01T08:00:00");
     commessa("C0", "2026-01-01T08:00:00");
-    cm::lancia(db(), "C4");
+    cm::lancia(db(), "C4", cm::TipoCommessaManutenzione.leggiVersione(db(), QVariant("C4")));
     cm::ricalcolaScheduling(db(), "C1");
     EXPECT_EQ(db().scalar<QString>("SELECT string_agg(codice_commessa || '=' || data_avvio_previsto ||"
                                    " coalesce('/' || data_chiusura_prevista, ''), ' ' ORDER BY codice_commessa)"
@@ -143,7 +143,7 @@ TEST_F(CommesseManutenzioneTest, RicalcoloSchedulingDopoLaChiusura) {
 }
 
 TEST_F(CommesseManutenzioneTest, EliminazioneRifiutataDopoMovimentiDiProduzione) {
-    cm::lancia(db(), "C1");
+    cm::lancia(db(), "C1", cm::TipoCommessaManutenzione.leggiVersione(db(), QVariant("C1")));
     // A work recorded and ended (the standard execution leaves such rows)
     // does not keep the job order.
     db().exec("INSERT INTO lavorazioni_in_corso (id_lavorazione, codice_bolla_lavoro, data_ora_inizio, data_ora_fine)"
@@ -168,7 +168,7 @@ TEST_F(CommesseManutenzioneTest, EliminazioneRifiutataDopoMovimentiDiProduzione)
 
     // An open work still refuses.
     commessa("C5", "2026-03-02T08:00:00");
-    cm::lancia(db(), "C5");
+    cm::lancia(db(), "C5", cm::TipoCommessaManutenzione.leggiVersione(db(), QVariant("C5")));
     db().exec("INSERT INTO lavorazioni_in_corso (id_lavorazione, codice_bolla_lavoro, data_ora_inizio)"
               " SELECT 8, codice_bolla_lavoro, '2026-03-02 08:00' FROM bolle_di_lavoro WHERE codice_commessa = 'C5'"
               " AND fase = 10");
@@ -193,7 +193,7 @@ TEST_F(CommesseManutenzioneTest, EsecuzioneStandardDueRisorseInFila) {
         "UPDATE attivita_x_distinta_base SET quantita = 30 WHERE fase = 10;"
         "INSERT INTO operatori (id_operatore, cognome_operatore, nome_operatore, in_servizio) VALUES"
         "  (1, 'Rossi', 'Mario', true);");
-    cm::lancia(db(), "C1");
+    cm::lancia(db(), "C1", cm::TipoCommessaManutenzione.leggiVersione(db(), QVariant("C1")));
     RowSet righe = es::righe(db(), "C1", 0);
     ASSERT_EQ(righe.rowCount(), 4);
     EXPECT_EQ(es::controlla(righe), es::ErroreDati);
@@ -230,10 +230,10 @@ TEST_F(CommesseManutenzioneTest, CaricaDistintaDueRigheDiPrelievoPerComponente) 
     db().execScript("INSERT INTO magazzini (codice_magazzino, nome_magazzino) VALUES ('M1', 'M1'), ('M2', 'M2');"
                     "UPDATE articoli SET magazzino_destinazione = 'M1' WHERE codice_articolo = 'A';"
                     "UPDATE articoli SET magazzino_destinazione = 'M2' WHERE codice_articolo = 'B';");
-    cm::lancia(db(), "C1");
+    cm::lancia(db(), "C1", cm::TipoCommessaManutenzione.leggiVersione(db(), QVariant("C1")));
     int testata = 0;
-    ASSERT_TRUE(cm::caricaDistinta(db(), "C1", testata));
-    ASSERT_TRUE(cm::caricaDistinta(db(), "C1", testata));
+    ASSERT_TRUE(cm::caricaDistinta(db(), "C1", cm::TipoCommessaManutenzione.leggiVersione(db(), QVariant("C1")), testata));
+    ASSERT_TRUE(cm::caricaDistinta(db(), "C1", cm::TipoCommessaManutenzione.leggiVersione(db(), QVariant("C1")), testata));
     EXPECT_EQ(db().scalar<QString>("SELECT string_agg(codice_articolo || codice_magazzino || ':' ||"
                                    " quantita_movimento::int, ' ' ORDER BY id_movimento_magazzino)"
                                    "  FROM movimenti_magazzino WHERE codice_causale = '803' AND id_movimento_interno = :t",
@@ -242,7 +242,7 @@ TEST_F(CommesseManutenzioneTest, CaricaDistintaDueRigheDiPrelievoPerComponente) 
 
     db().exec("UPDATE articoli SET tracciabile = true WHERE codice_articolo = 'B'");
     EXPECT_THROW(
-        try { cm::caricaDistinta(db(), "C1", testata); } catch (const EKvaError& e) {
+        try { cm::caricaDistinta(db(), "C1", cm::TipoCommessaManutenzione.leggiVersione(db(), QVariant("C1")), testata); } catch (const EKvaError& e) {
             EXPECT_EQ(e.messaggio(), cm::ErroreDistintaTracciabile);
             throw;
         },

@@ -162,7 +162,7 @@ TEST_F(FinestraCommesseManutenzioneTest, StampeFoglioInterventoEPickingCard) {
     for (const char* m : {"scheda_intervento_manutenzione", "picking_card_e_bolle_lavoro"}) modello(m);
     db().exec("INSERT INTO commesse (codice_commessa, codice_articolo, revisione_articolo, quantita_totale,"
               " data_avvio_previsto) VALUES ('C1', 'MAN01', 1, 1, '2026-03-02 08:00')");
-    commesseManutenzione::lancia(db(), "C1");
+    commesseManutenzione::lancia(db(), "C1", commesseManutenzione::TipoCommessaManutenzione.leggiVersione(db(), QVariant("C1")));
     f->ApriPerModifica({"C1"});
     const QString foglio = stampa(f->actStampaFoglioIntervento);
     for (const char* atteso : {"SCHEDA INTERVENTO MANUTENZIONE", "C1", "- Tornio", "mensile", "Rossi Mario"})
@@ -184,7 +184,7 @@ TEST_F(FinestraCommesseManutenzioneTest, StampeConLavorazioniEResponsabili) {
     modello("gestione_commessa_manutenzione");
     db().exec("INSERT INTO commesse (codice_commessa, codice_articolo, revisione_articolo, quantita_totale,"
               " data_avvio_previsto) VALUES ('C1', 'MAN01', 1, 1, '2026-03-02 08:00')");
-    commesseManutenzione::lancia(db(), "C1");
+    commesseManutenzione::lancia(db(), "C1", commesseManutenzione::TipoCommessaManutenzione.leggiVersione(db(), QVariant("C1")));
     db().execScript(
         "INSERT INTO operatori (id_operatore, cognome_operatore, nome_operatore) VALUES (2, 'Bianchi', 'Luca');"
         "INSERT INTO lavorazioni (id_lavorazione, codice_bolla_lavoro, data_ora_inizio, data_ora_fine)"
@@ -222,7 +222,11 @@ TEST_F(FinestraCommesseManutenzioneTest, CopiaSuperataDaUnLancioAltroveRifiutata
     f->actSalva->trigger();
     ASSERT_TRUE(risposte().richieste().isEmpty()) << ultimoMessaggio().toStdString();
 
-    commesseManutenzione::lancia(*altraConnessione(), codice);
+    {
+        auto altra = altraConnessione();
+        commesseManutenzione::lancia(*altra, codice,
+                                     commesseManutenzione::TipoCommessaManutenzione.leggiVersione(*altra, QVariant(codice)));
+    }
     f->editDescrizioneCommessa->setText("Dopo");
     f->actSalva->trigger();
     EXPECT_EQ(ultimoMessaggio(), "Il record è stato modificato o eliminato da un altro utente");

@@ -20,6 +20,14 @@ const TipoDocumento TipoCommessaManutenzione({
                            " WHERE m.codice_commessa = d.codice_commessa AND m.fase > 0)",
                            ErroreMovimentiProduzione}},
 });
+const ComandoDocumento ComandoLanciaManutenzione(TipoCommessaManutenzione,
+                                                 QStringLiteral("Lancio della commessa di manutenzione"));
+const ComandoDocumento ComandoChiudiManutenzione(TipoCommessaManutenzione,
+                                                 QStringLiteral("Chiusura della commessa di manutenzione"));
+const ComandoDocumento ComandoRiapriManutenzione(TipoCommessaManutenzione,
+                                                 QStringLiteral("Riapertura della commessa di manutenzione"));
+const ComandoDocumento ComandoCaricaDistintaManutenzione(
+    TipoCommessaManutenzione, QStringLiteral("Carico della distinta sulla commessa di manutenzione"));
 
 namespace {
 
@@ -271,9 +279,17 @@ QList<Fase> fasiDistinta(Connection& db, const QString& articolo, int revisione)
     return fasi;
 }
 
-QList<BollaPianificata> lancia(Connection& db, const QString& codiceCommessa, const OpzioniLancio& opzioni) {
+QList<BollaPianificata> lancia(Connection& db, const QString& codiceCommessa, const QVariant& versioneLetta) {
     cmUnita unita(db);
-    TipoCommessaManutenzione.blocca(db, QVariant(codiceCommessa), QVariant());
+    ComandoLanciaManutenzione.blocca(db, QVariant(codiceCommessa), versioneLetta);
+    QList<BollaPianificata> bolle = lanciaInElenco(db, codiceCommessa, {});
+    unita.commit();
+    return bolle;
+}
+
+QList<BollaPianificata> lanciaInElenco(Connection& db, const QString& codiceCommessa, const OpzioniLancio& opzioni) {
+    cmUnita unita(db);
+    ComandoLanciaManutenzione.bloccaSenzaCopia(db, QVariant(codiceCommessa));
     const RowSet c = db.query("SELECT codice_articolo, revisione_articolo, data_avvio_previsto FROM commesse"
                               " WHERE codice_commessa = :c",
                               {{"c", codiceCommessa}});
@@ -327,9 +343,9 @@ QList<Rimanenza> rimanenze(Connection& db, const QString& codiceCommessa) {
     return esito;
 }
 
-void chiudi(Connection& db, const QString& codiceCommessa, int& idMovimentoInterno) {
+void chiudi(Connection& db, const QString& codiceCommessa, const QVariant& versioneLetta, int& idMovimentoInterno) {
     cmUnita unita(db);
-    TipoCommessaManutenzione.blocca(db, QVariant(codiceCommessa), QVariant());
+    ComandoChiudiManutenzione.blocca(db, QVariant(codiceCommessa), versioneLetta);
     const QList<Rimanenza> righe = rimanenze(db, codiceCommessa);
     int testata = idMovimentoInterno;
     if (!righe.isEmpty() && testata == 0) testata = movimenti::nuovaTestata(db);
@@ -357,9 +373,9 @@ void ricalcolaScheduling(Connection& db, const QString& codiceCommessa) {
     db.exec("SELECT manutenzioni_ricalcola_scheduling_da_commessa(:c)", {{"c", codiceCommessa}});
 }
 
-void riapri(Connection& db, const QString& codiceCommessa) {
+void riapri(Connection& db, const QString& codiceCommessa, const QVariant& versioneLetta) {
     cmUnita unita(db);
-    TipoCommessaManutenzione.blocca(db, QVariant(codiceCommessa), QVariant());
+    ComandoRiapriManutenzione.blocca(db, QVariant(codiceCommessa), versioneLetta);
     db.exec("UPDATE commesse SET chiusa = false WHERE codice_commessa = :c", {{"c", codiceCommessa}});
     db.exec("DELETE FROM movimenti_magazzino WHERE codice_commessa = :c AND codice_causale = :causale",
             {{"c", codiceCommessa}, {"causale", CausaleConsumo}});
@@ -385,13 +401,15 @@ RowSet materialiDistinta(Connection& db, const QString& codiceCommessa) {
                     {{"c", codiceCommessa}});
 }
 
-bool caricaDistinta(Connection& db, const QString& codiceCommessa, int& idMovimentoInterno) {
+bool caricaDistinta(Connection& db, const QString& codiceCommessa, const QVariant& versioneLetta,
+                    int& idMovimentoInterno) {
+    cmUnita unita(db);
+    ComandoCaricaDistintaManutenzione.blocca(db, QVariant(codiceCommessa), versioneLetta);
+    // Read under the lock: the components as they are once another station's change is in.
     const RowSet righe = materialiDistinta(db, codiceCommessa);
     if (righe.isEmpty()) return false;
     for (int i = 0; i < righe.rowCount(); ++i)
         if (righe.at(i, "tracciabile").asBoolean()) throw EKvaValidation(ErroreDistintaTracciabile);
-    cmUnita unita(db);
-    TipoCommessaManutenzione.blocca(db, QVariant(codiceCommessa), QVariant());
     const int testata = idMovimentoInterno != 0 ? idMovimentoInterno : movimenti::nuovaTestata(db);
     for (int i = 0; i < righe.rowCount(); ++i) {
         const Decimal quantita = righe.at(i, "quantita").asDecimal();

@@ -107,11 +107,20 @@ struct OpzioniLancio {
     bool chiusuraDaUltimaBolla = false;
 };
 
+// The commands on a maintenance job order beside save and delete.
+extern const ComandoDocumento ComandoLanciaManutenzione;
+extern const ComandoDocumento ComandoChiudiManutenzione;
+extern const ComandoDocumento ComandoRiapriManutenzione;
+extern const ComandoDocumento ComandoCaricaDistintaManutenzione;
+
 // Launches the job order: one ticket per phase (counter "id_bolla_lavoro" of
 // the current year) chained from its planned start, then the task list copied
 // onto the job order. The tickets keep the day of their planned times (the
-// tickets' planned dates are days). Returns the tickets.
-QList<BollaPianificata> lancia(Connection& db, const QString& codiceCommessa, const OpzioniLancio& opzioni = {});
+// tickets' planned dates are days). Returns the tickets. From the window, on
+// the copy of `versioneLetta`; the bulk launch, whose own unit of work has
+// compared the versions its list read, gives none.
+QList<BollaPianificata> lancia(Connection& db, const QString& codiceCommessa, const QVariant& versioneLetta);
+QList<BollaPianificata> lanciaInElenco(Connection& db, const QString& codiceCommessa, const OpzioniLancio& opzioni);
 
 // What the job order holds in "WP01" per article, revision, cost and lot.
 struct Rimanenza {
@@ -126,11 +135,12 @@ QList<Rimanenza> rimanenze(Connection& db, const QString& codiceCommessa);
 // Closes the job order: an "805" consuming every balance left in "WP01" under
 // the movement header `idMovimentoInterno` (a new one when 0, written back),
 // then `chiusa`. The rescheduling is apart (ricalcolaScheduling).
-void chiudi(Connection& db, const QString& codiceCommessa, int& idMovimentoInterno);
+// The window's copy of `versioneLetta` (a stale one is refused).
+void chiudi(Connection& db, const QString& codiceCommessa, const QVariant& versioneLetta, int& idMovimentoInterno);
 // The maintenance's later job orders re-dated after this one closed.
 void ricalcolaScheduling(Connection& db, const QString& codiceCommessa);
 // `chiusa` cleared and every "805" of the job order deleted.
-void riapri(Connection& db, const QString& codiceCommessa);
+void riapri(Connection& db, const QString& codiceCommessa, const QVariant& versioneLetta);
 // True when a movement of the job order names a phase above 0.
 bool haMovimentiProduzione(Connection& db, const QString& codiceCommessa);
 inline const QString ErroreDistintaTracciabile = QStringLiteral(
@@ -143,7 +153,8 @@ RowSet materialiDistinta(Connection& db, const QString& codiceCommessa);
 // into "WP01" at standard cost, under the header `idMovimentoInterno` (a new
 // one when 0, written back). Refused with ErroreDistintaTracciabile when one
 // is traced; false when there is nothing to load.
-bool caricaDistinta(Connection& db, const QString& codiceCommessa, int& idMovimentoInterno);
+bool caricaDistinta(Connection& db, const QString& codiceCommessa, const QVariant& versioneLetta,
+                    int& idMovimentoInterno);
 
 // The report variable "risorse": each description after " - "; once the
 // descriptions up to and including one reach 120 characters, that one and

@@ -541,7 +541,7 @@ void TFormCommesseManutenzione::LanciaCommessa() {
     if (Dlg::MessaggioDlg("Creare gli staccati per la commessa?", Dlg::TipoConferma, Dlg::Si | Dlg::No) !=
         Dlg::EsitoSi)
         return;
-    cm::lancia(ConnessionePrincipale(), codice_);
+    cm::lancia(ConnessionePrincipale(), codice_, testata_.value(0, "versione"));
     riposiziona(2);
 }
 
@@ -560,7 +560,7 @@ void TFormCommesseManutenzione::ChiudiCommessa() {
                           Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
         return;
     Connection& db = ConnessionePrincipale();
-    cm::chiudi(db, codice_, idMovimento_);
+    cm::chiudi(db, codice_, testata_.value(0, "versione"), idMovimento_);
     try {
         cm::ricalcolaScheduling(db, codice_);
     } catch (const EKvaError& e) {
@@ -576,7 +576,7 @@ void TFormCommesseManutenzione::ApriCommessa() {
     if (Dlg::MessaggioDlg("Confermi l'apertura della Commessa " + codice_ + " ?", Dlg::TipoConferma,
                           Dlg::Si | Dlg::No | Dlg::Annulla) != Dlg::EsitoSi)
         return;
-    cm::riapri(ConnessionePrincipale(), codice_);
+    cm::riapri(ConnessionePrincipale(), codice_, testata_.value(0, "versione"));
     riposiziona(2);
 }
 
@@ -584,7 +584,7 @@ void TFormCommesseManutenzione::ApriCommessa() {
 
 void TFormCommesseManutenzione::CaricaDistinta() {
     if (distinta_.isEmpty()) return;
-    cm::caricaDistinta(ConnessionePrincipale(), codice_, idMovimento_);
+    cm::caricaDistinta(ConnessionePrincipale(), codice_, testata_.value(0, "versione"), idMovimento_);
     gridMateriali->modello()->sostituisci(cm::materialiInLavorazione(ConnessionePrincipale(), codice_, false));
     Dlg::MessaggioDlg("Distinta Prelevata ", Dlg::TipoInformazione, Dlg::Ok);
 }

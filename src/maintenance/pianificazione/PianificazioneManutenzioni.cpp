@@ -482,7 +482,7 @@ QStringList LanciaCommesseSelezionate(Connection& db, const QList<CommessaLetta>
     opzioni.chiusuraDaUltimaBolla = true;
     for (const QString& codice : codici) {
         if (giaLanciate.contains(codice)) continue;
-        commesseManutenzione::lancia(db, codice, opzioni);
+        commesseManutenzione::lanciaInElenco(db, codice, opzioni);
         lanciate << codice;
     }
     uow.commit();

@@ -114,6 +114,9 @@ void rilascia(Connection& db, DatiGantt& dati, int riga, Modo modo, const QDate&
     }
 }
 
+// No copy of the job order: each ticket's dates are compared with those the chart read.
+const ComandoDocumento ComandoDateSulGantt(commesse::TipoCommessa, QStringLiteral("Date delle bolle spostate sul Gantt"));
+
 void aggiornaDateCommessa(Connection& db, DatiGantt& dati, const QString& codiceCommessa) {
     QDate primo, ultimo;
     std::vector<RigaGantt*> biglietti;
@@ -127,7 +130,7 @@ void aggiornaDateCommessa(Connection& db, DatiGantt& dati, const QString& codice
     {
         UnitOfWork uow(db);
         // The job order first: two stations dropping on it go one after the other.
-        commesse::TipoCommessa.blocca(db, QVariant(codiceCommessa), QVariant());
+        ComandoDateSulGantt.bloccaSenzaCopia(db, QVariant(codiceCommessa));
         for (const RigaGantt* r : biglietti) {
             const int n = db.exec(
                 "UPDATE bolle_di_lavoro SET data_inizio_prevista = :inizio, data_fine_prevista = :fine"

@@ -1,4 +1,5 @@
 #pragma once
+#include "db/TipoDocumento.h"
 #include "db/Connection.h"
 #include "db/Decimal.h"
 #include <QDate>
@@ -90,6 +91,7 @@ void rilascia(Connection& db, DatiGantt& dati, int riga, Modo modo, const QDate&
 // The writing half of rilascia: the job order's tickets and its dates from
 // the chart's rows, in one unit of work. A ticket changed by another station
 // since it was read raises ERecordModificato.
+extern const ComandoDocumento ComandoDateSulGantt;
 void aggiornaDateCommessa(Connection& db, DatiGantt& dati, const QString& codiceCommessa);
 
 // How many of the machine's tickets are planned on each shown day.

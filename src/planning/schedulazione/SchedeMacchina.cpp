@@ -129,9 +129,12 @@ void rimuoviSchedeBolla(Connection& db, const QString& bolla) {
     uow.commit();
 }
 
+const ComandoDocumento ComandoRiapriDaSchede(commesse::TipoCommessa,
+                                             QStringLiteral("Riapertura della commessa dalle schede macchina"));
+
 void apriCommessa(Connection& db, const QString& commessa, const QString& bolla) {
     UnitOfWork uow(db);
-    commesse::TipoCommessa.blocca(db, QVariant(commessa), QVariant());
+    ComandoRiapriDaSchede.bloccaSenzaCopia(db, QVariant(commessa));
     const RowSet c = db.query("SELECT chiusa FROM commesse WHERE codice_commessa = :codice_commessa",
                               {{"codice_commessa", commessa}});
     if (c.isEmpty() || !c.at(0, "chiusa").asBoolean()) throw EKvaValidation(MsgCommessaNonChiusa);

@@ -1,4 +1,5 @@
 #pragma once
+#include "db/TipoDocumento.h"
 #include "db/Connection.h"
 #include "db/Decimal.h"
 #include "db/RowSet.h"
@@ -43,6 +44,7 @@ void rimuoviSchedeBolla(Connection& db, const QString& bolla);
 
 // " Apri Commessa": a closed job order reopened with the card's ticket, in
 // one unit of work; an open one is refused with MsgCommessaNonChiusa.
+extern const ComandoDocumento ComandoRiapriDaSchede;
 void apriCommessa(Connection& db, const QString& commessa, const QString& bolla);
 // "Chiudi Commessa": the job order's close and, when configured, its cost run.
 void chiudiCommessa(Connection& db, const QString& commessa);

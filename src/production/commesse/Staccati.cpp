@@ -128,12 +128,15 @@ QStringList controllaCreazioneStaccati(Connection& db, const QString& codice) {
     return avvisi;
 }
 
+// No copy: a launch finds the tickets another launch made once it holds the lock.
+const ComandoDocumento ComandoCreaStaccati(commesse::TipoCommessa, QStringLiteral("Crea Staccati"));
+
 EsitoLancio lancia(Connection& db, const QString& codice, const Traccia& traccia) {
     tracciaStaccati(traccia, "MDPrincipale.ZStartTransaction");
     UnitOfWork uow(db);
     // A second window launching the same job order waits here for the first
     // one's commit and then finds its tickets.
-    commesse::TipoCommessa.blocca(db, QVariant(codice), QVariant());
+    ComandoCreaStaccati.bloccaSenzaCopia(db, QVariant(codice));
     RowSet c = db.query("SELECT coalesce(cl.genera_sn, false) AS genera_sn FROM commesse c"
                         " JOIN articoli a USING (codice_articolo)"
                         " LEFT JOIN classi_articolo cl USING (codice_classe_articolo)"

@@ -1,4 +1,5 @@
 #pragma once
+#include "db/TipoDocumento.h"
 #include "db/Decimal.h"
 #include <QDateTime>
 #include <QString>
@@ -41,6 +42,7 @@ struct EsitoLancio {
 // re-checked for tickets ("Staccati già creati per la Commessa n° …" when a
 // second window got there first), lot, tickets, load movement (none when
 // serials are created in production), serials and commessa_confermata.
+extern const ComandoDocumento ComandoCreaStaccati;
 EsitoLancio lancia(Connection& db, const QString& codice, const Traccia& traccia = {});
 
 // ---- undo ----

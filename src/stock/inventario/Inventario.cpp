@@ -8,13 +8,25 @@ namespace inventario {
 
 // An applied inventory stands for the movements it wrote: neither its
 // header nor its tags change, nor does it go, until they are undone.
+namespace {
+const StatoCheVieta InventarioEseguito{"coalesce(d.eseguito, false)", MsgGiaEseguito};
+}  // namespace
+
 const TipoDocumento TipoInventario({
     .nome = QStringLiteral("Inventario"),
     .tabella = "inventario_anagrafica",
     .chiave = {"codice_inventario"},
-    .vietaSalvataggio = {{"coalesce(d.eseguito, false)", MsgGiaEseguito}},
-    .vietaEliminazione = {{"coalesce(d.eseguito, false)", MsgGiaEseguito}},
+    .vietaSalvataggio = {InventarioEseguito},
+    .vietaEliminazione = {InventarioEseguito},
 });
+const ComandoDocumento ComandoCartelliniInventario(TipoInventario, QStringLiteral("Cartellini d'inventario"),
+                                                   {InventarioEseguito});
+const ComandoDocumento ComandoImportaRilevazioni(TipoInventario, QStringLiteral("Importazione delle rilevazioni"),
+                                                 {InventarioEseguito});
+const ComandoDocumento ComandoApplicaInventario(TipoInventario, QStringLiteral("Applicazione dell'inventario"),
+                                                {InventarioEseguito});
+const ComandoDocumento ComandoAnnullaInventario(TipoInventario,
+                                                QStringLiteral("Annullamento dei movimenti d'inventario"));
 
 namespace {
 
@@ -33,7 +45,7 @@ Testata testataInventario(const RowSet& rs) {
 // How every command that changes the inventory's tags starts: the header
 // locked, an applied inventory refused.
 void bloccaPerICartellini(Connection& db, const QString& codice) {
-    TipoInventario.bloccaPerSalvare(db, QVariant(codice), QVariant());
+    ComandoCartelliniInventario.bloccaSenzaCopia(db, QVariant(codice));
 }
 
 int prossimoNumeroInventario(Connection& db, const QString& codice) {
@@ -173,11 +185,10 @@ void rifiutaSeSuccessivoApplicato(const RowSet& sovrapposti, const QDateTime& da
 // How applying and undoing start: the headers of every inventory covering
 // what this one covers, its own among them, locked in code order (the same
 // order for both commands, so an apply and an undo never wait on each other
-// in a circle), then its own through the kind. Returns the locked headers.
-RowSet bloccaConISovrapposti(Connection& db, const QString& codice, bool perSalvare) {
+// in a circle), then its own through the command's guard. Returns the locked headers.
+RowSet bloccaConISovrapposti(Connection& db, const QString& codice, const ComandoDocumento& comando) {
     RowSet sovrapposti = db.query(SqlInventariSovrapposti, {{"codice", codice}});
-    if (perSalvare) TipoInventario.bloccaPerSalvare(db, QVariant(codice), QVariant());
-    else TipoInventario.blocca(db, QVariant(codice), QVariant());
+    comando.bloccaSenzaCopia(db, QVariant(codice));
     return sovrapposti;
 }
 
@@ -555,7 +566,7 @@ RowSet fasiSerial(Connection& db, const QString& articolo, int sn) {
 
 EsitoImportazione importaRilevazioni(Connection& db, const QString& codice) {
     UnitOfWork uow(db);
-    bloccaPerICartellini(db, codice);
+    ComandoImportaRilevazioni.bloccaSenzaCopia(db, QVariant(codice));
     EsitoImportazione e;
     // Of several readings of one tag the latest wins.
     e.cartelliniAggiornati = db.exec(
@@ -591,7 +602,7 @@ EsitoImportazione importaRilevazioni(Connection& db, const QString& codice) {
 
 void applica(Connection& db, const QString& codice) {
     UnitOfWork uow(db);
-    const RowSet sovrapposti = bloccaConISovrapposti(db, codice, true);
+    const RowSet sovrapposti = bloccaConISovrapposti(db, codice, ComandoApplicaInventario);
     const Testata t = leggiTestata(db, codice);
     if (!t.dataInventario.isValid()) throw EKvaValidation(MsgDataValidita);
     rifiutaSeSuccessivoApplicato(sovrapposti, t.dataInventario);
@@ -613,7 +624,7 @@ void applica(Connection& db, const QString& codice) {
 
 void annullaMovimenti(Connection& db, const QString& codice) {
     UnitOfWork uow(db);
-    const RowSet sovrapposti = bloccaConISovrapposti(db, codice, false);
+    const RowSet sovrapposti = bloccaConISovrapposti(db, codice, ComandoAnnullaInventario);
     const Testata t = leggiTestata(db, codice);
     if (t.eseguito) rifiutaSeSuccessivoApplicato(sovrapposti, t.dataInventario);
     // A serial the application moved (its pair of rows: out of the old phase,

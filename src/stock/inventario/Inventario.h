@@ -78,6 +78,14 @@ QStringList codiciSelezionati(const RowSet& lista, const QString& campo);
 
 // The inventory: its header (inventario_anagrafica) and its tags.
 extern const TipoDocumento TipoInventario;
+// Its commands beside save and delete, none on a copy of the header: every
+// change of the tags (generated, added, counted, deleted), the import of the
+// terminals' readings and the application, each refused once the inventory
+// is applied; the undo of its movements.
+extern const ComandoDocumento ComandoCartelliniInventario;
+extern const ComandoDocumento ComandoImportaRilevazioni;
+extern const ComandoDocumento ComandoApplicaInventario;
+extern const ComandoDocumento ComandoAnnullaInventario;
 
 struct Testata {
     bool trovata = false;

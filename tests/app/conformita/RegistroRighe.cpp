@@ -1,5 +1,7 @@
 #include "app/conformita/RigheConformita.h"
+#include "db/TipoDocumento.h"
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -38,4 +40,19 @@ std::function<void(Connection&, const Params&)> scriveSulDocumento(const QString
     return [colonna, sql](Connection& db, const Params& chiave) {
         ASSERT_GE(db.exec(SqlDinamico(QString::fromUtf8(sql)), {{"id", chiave.valore(colonna)}}), 1) << sql;
     };
+}
+
+QList<RigaConformita> righeConformitaTipi() {
+    QList<RigaConformita> righe;
+    for (const auto& parte : {righeConformitaVendite, righeConformitaSpedizioni, righeConformitaFatturazione,
+                              righeConformitaAcquisti, righeConformitaProduzione, righeConformitaMagazzino,
+                              righeConformitaQualita, righeConformitaManutenzione, righeConformitaPianificazione})
+        righe += parte();
+    return righe;
+}
+
+RigaConformita rigaConformitaDi(const TipoDocumento& tipo) {
+    for (const RigaConformita& r : righeConformitaTipi())
+        if (r.tipo == tipo.nome()) return r;
+    throw std::logic_error("tipo senza riga di conformità: " + tipo.nome().toStdString());
 }

@@ -76,6 +76,14 @@ struct RegistraRigheConformita {
 };
 QList<RigaComando> righeComandi();
 
+// Every kind's row, the subsystems' lists together.
+QList<RigaConformita> righeConformitaTipi();
+
+class TipoDocumento;
+// The kind's row of the table above: how its documents are stored, read,
+// saved and deleted, for the rows of its commands and states to build on.
+RigaConformita rigaConformitaDi(const TipoDocumento& tipo);
+
 // What another station writes on a stored document, as one statement that
 // must touch a row: `sql` binds the value of the key column `colonna` as :id
 // (a line changed for `cambiaRiga`, a state reached for a RigaStato).

@@ -18,25 +18,15 @@
 #include "shipping/vendita/VenditaDiretta.h"
 #include "shopfloor/prelievi/PrelievoMateriali.h"
 #include "stock/inventario/Inventario.h"
-#include <stdexcept>
 
 namespace {
 
 using Porta = std::function<void(Connection&, const Params& chiave)>;
 
-RigaConformita rigaDelTipo(const TipoDocumento& tipo) {
-    for (const auto& parte : {righeConformitaVendite, righeConformitaSpedizioni, righeConformitaFatturazione,
-                              righeConformitaAcquisti, righeConformitaProduzione, righeConformitaMagazzino,
-                              righeConformitaQualita, righeConformitaManutenzione, righeConformitaPianificazione})
-        for (const RigaConformita& r : parte())
-            if (r.tipo == tipo.nome()) return r;
-    throw std::logic_error("tipo senza riga di conformità: " + tipo.nome().toStdString());
-}
-
 // A row for each state the kind declares, all reached the same way: the
 // kind's document stored by its own row, then `porta` writes the state.
 QList<RigaStato> statiDel(const TipoDocumento& tipo, const Porta& porta) {
-    const RigaConformita base = rigaDelTipo(tipo);
+    const RigaConformita base = rigaConformitaDi(tipo);
     QStringList messaggi;
     for (const auto* stati : {&tipo.statiCheVietanoSalvataggio(), &tipo.statiCheVietanoEliminazione()})
         for (const StatoCheVieta& s : *stati)
@@ -63,7 +53,7 @@ Porta scrive(const TipoDocumento& tipo, const char* sql) { return scriveSulDocum
 
 // An outgoing DDT stored by its own row: what ships a packing or a sale.
 QVariant unDDT(Connection& db) {
-    return rigaDelTipo(ddt_uscita::TipoDDTUscita).crea(db).valore("id_ddt_uscita");
+    return rigaConformitaDi(ddt_uscita::TipoDDTUscita).crea(db).valore("id_ddt_uscita");
 }
 
 QList<RigaStato> tutti() {

@@ -83,7 +83,7 @@ protected:
         commesseManutenzione::OpzioniLancio opzioni;
         opzioni.singolaCommessa = false;
         opzioni.chiusuraDaUltimaBolla = true;
-        commesseManutenzione::lancia(stazione, commessa, opzioni);
+        commesseManutenzione::lanciaInElenco(stazione, commessa, opzioni);
     }
     // What another station's generation of MAN01 has done before it commits:
     // the maintenance locked, a job order written for 5 March at 08:00.

@@ -138,17 +138,17 @@ TEST_F(InventarioFinestraTest, GenerazioneInSecondoPianoEAnnulla) {
         },
         5000));
     auto terza = altraConnessione();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return terza->scalar<int>("SELECT count(*) FROM pg_locks WHERE NOT granted") > 0;
-        },
-        5000));
+    // Locks waited on in this test's database only: other tests share the server.
+    const auto inAttesa = [&] {
+        return terza->scalar<int>("SELECT count(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database"
+                                  " WHERE NOT l.granted AND d.datname = current_database()");
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inAttesa() > 0; }, 5000));
     EXPECT_FALSE(f->isEnabled());
     attesa->btnAnnulla->click();
     // The statement stops waiting once cancelled; the lock goes only then, so
     // the generation cannot slip through, and the reload after it does not wait.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return terza->scalar<int>("SELECT count(*) FROM pg_locks WHERE NOT granted") == 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inAttesa() == 0; }, 10000));
     altra->rollback();
     ASSERT_TRUE(QTest::qWaitFor([&] { return th.isNull(); }, 15000));
     EXPECT_TRUE(ultimoMessaggio().startsWith(inv::MsgErroreCartellini)) << ultimoMessaggio().toStdString();
