@@ -2,7 +2,7 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "invoicing/FattureVendita.h"
-#include <QHash>
+#include "invoicing/SalvataggioFattura.h"
 
 namespace creazioneFatture {
 
@@ -83,23 +83,45 @@ QString rifiutoNumerazione(Connection& db, int anno, int ultimo, int contatore) 
 
 }  // namespace
 
+const ComandoDocumento EliminazioneFattureCreate(fatture::TipoFatturaVendita,
+                                                QStringLiteral("Elimina Fatture Create"));
+
 int EliminaFattureCreate(Connection& db, const QList<int>& fatture) {
     UnitOfWork uow(db);
-    // The run's headers first, in key order, then the counter (inside
-    // restituisci_numeri_fattura_vendita), as every numbered save takes them.
-    const RowSet run = db.query("SELECT id_fattura_vendita, numero_fattura, anno FROM fatture_vendita"
-                                " WHERE id_fattura_vendita = ANY(CAST(:ids AS integer[]))"
-                                " ORDER BY id_fattura_vendita FOR UPDATE",
-                                {{"ids", idsLegati(fatture)}});
-    if (run.isEmpty()) return 0;   // already gone
-    QHash<int, std::pair<int, int>> perAnno;   // year -> first and last number of the run
+    // The lock order of every numbered command: the run's invoices in key
+    // order, the DDTs and orders whose rows they bill, then the counter of
+    // each year, before a row is written.
+    const RowSet presenti = db.query("SELECT id_fattura_vendita FROM fatture_vendita"
+                                     " WHERE id_fattura_vendita = ANY(CAST(:ids AS integer[]))"
+                                     " ORDER BY id_fattura_vendita",
+                                     {{"ids", idsLegati(fatture)}});
+    if (presenti.isEmpty()) return 0;   // already gone
     QVariantList ids;
-    for (int i = 0; i < run.rowCount(); ++i) {
-        const int anno = run.at(i, "anno").asInteger(), numero = run.at(i, "numero_fattura").asInteger();
-        auto it = perAnno.find(anno);
-        if (it == perAnno.end()) perAnno.insert(anno, {numero, numero});
-        else *it = {std::min(it->first, numero), std::max(it->second, numero)};
-        ids << run.value(i, "id_fattura_vendita");
+    for (int i = 0; i < presenti.rowCount(); ++i) {
+        ids << presenti.value(i, "id_fattura_vendita");
+        EliminazioneFattureCreate.bloccaSenzaCopia(db, ids.last());
+    }
+    const RowSet origini = db.query("SELECT DISTINCT id_ddt_uscita, id_ordine_cliente FROM ordini_clienti_righe"
+                                    " WHERE id_fattura_vendita = ANY(CAST(:ids AS integer[]))",
+                                    {{"ids", ids}});
+    QVariantList ddt, ordini;
+    for (int i = 0; i < origini.rowCount(); ++i) {
+        const QVariant d = origini.value(i, "id_ddt_uscita"), o = origini.value(i, "id_ordine_cliente");
+        if (!d.isNull() && !ddt.contains(d)) ddt << d;
+        if (!ordini.contains(o)) ordini << o;
+    }
+    fatture::BloccaDocumentiDaFatturare(db, ddt, ordini);
+
+    // Read under the invoices' locks: nobody renumbers them meanwhile.
+    const RowSet numeri = db.query("SELECT anno, min(numero_fattura) AS primo, max(numero_fattura) AS ultimo"
+                                   " FROM fatture_vendita WHERE id_fattura_vendita = ANY(CAST(:ids AS integer[]))"
+                                   " GROUP BY anno ORDER BY anno",
+                                   {{"ids", ids}});
+    for (int i = 0; i < numeri.rowCount(); ++i) {
+        const int anno = numeri.at(i, "anno").asInteger(), ultimo = numeri.at(i, "ultimo").asInteger();
+        const int contatore = db.scalar<int>("SELECT ultimo FROM blocca_contatori(:anno, ARRAY['id_fattura_vendita'])",
+                                             {{"anno", anno}});
+        if (contatore != ultimo) throw EKvaValidation(rifiutoNumerazione(db, anno, ultimo, contatore));
     }
     try {
         db.query("SELECT elimina_fattura_vendita(id) FROM unnest(CAST(:ids AS integer[])) AS t(id) ORDER BY id",
@@ -107,14 +129,14 @@ int EliminaFattureCreate(Connection& db, const QList<int>& fatture) {
     } catch (const EDatabaseError& e) {
         throw EKvaError(QStringLiteral("Impossibile eliminare le fatture create\r") + e.messaggio());
     }
-    for (auto it = perAnno.cbegin(); it != perAnno.cend(); ++it) {
-        const auto [primo, ultimo] = it.value();
+    for (int i = 0; i < numeri.rowCount(); ++i) {
+        const int anno = numeri.at(i, "anno").asInteger(), ultimo = numeri.at(i, "ultimo").asInteger();
         const int contatore = db.scalar<int>("SELECT restituisci_numeri_fattura_vendita(:anno, :primo, :ultimo)",
-                                             {{"anno", it.key()}, {"primo", primo}, {"ultimo", ultimo}});
-        if (contatore != ultimo) throw EKvaValidation(rifiutoNumerazione(db, it.key(), ultimo, contatore));
+                                             {{"anno", anno}, {"primo", numeri.value(i, "primo")}, {"ultimo", ultimo}});
+        if (contatore != ultimo) throw EKvaValidation(rifiutoNumerazione(db, anno, ultimo, contatore));
     }
     uow.commit();
-    return run.rowCount();
+    return presenti.rowCount();
 }
 
 }  // namespace creazioneFatture

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/InvioDocumenti.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QList>
 #include <QString>
 #include <vector>
@@ -38,13 +39,19 @@ QString CorpoEmail(const QString& numero);
 QString NomeAllegato(const QString& numero);
 
 // "Elimina Fatture Create": the run's invoices all together in one unit of
-// work, or none of them. The sales invoices' series has no gaps, so only
-// its tail can go: a run followed by a later number of its year (another
-// station's invoice, a note on the same counter) is refused with a message
-// naming it (EKvaValidation); otherwise the numbers go back to the counter
-// and the next invoice takes the first of them. A refusal of the server (a
-// note issued against one of them) refuses the whole run (EKvaError).
-// Returns how many invoices were deleted (0: already gone).
+// work, or none of them, a command on the stored invoices with no copy of
+// them. The sales invoices' series has no gaps, so only its tail can go:
+// under the lock of the year's counter (taken after the invoices', the DDTs'
+// and the orders', before anything is written), a run followed by a later
+// number of its year (another station's invoice, a note on the same counter)
+// is refused with a message naming it (EKvaValidation), and a station that
+// was drawing that number is waited for first; otherwise the numbers go back
+// to the counter through the server's give-back, which any user who may
+// delete the run may call, and the next invoice takes the first of them. A
+// refusal of the server (a note issued against one of them) refuses the
+// whole run (EKvaError). Returns how many invoices were deleted (0: already
+// gone).
+extern const ComandoDocumento EliminazioneFattureCreate;
 int EliminaFattureCreate(Connection& db, const QList<int>& fatture);
 
 }  // namespace creazioneFatture

@@ -3,6 +3,7 @@
 #include "db/RowSet.h"
 #include <QString>
 #include <QVariant>
+#include <vector>
 
 class Connection;
 class TMDPrincipale;
@@ -12,11 +13,31 @@ class TMDPrincipale;
 // No widget here.
 namespace parametriAziendali {
 
+// A yearly counter shown as a column of parametri_contatori, with the
+// caption of its column in the company window.
+struct ContatoreAnnuale {
+    const char* campo;
+    const char* didascalia;
+};
+// Every counter column, in the grid's order (after "Anno").
+const std::vector<ContatoreAnnuale>& contatoriAnnuali();
+
+// The refusal of a counter the user changed on a copy that another station
+// (its numbering) moved on meanwhile.
+QString messaggioContatoreCambiato(const QString& didascalia, int anno, int ora, int letto);
+
 // The row is written with its six own columns only, by the code it was read
 // with (the company may have been renamed since); the logos travel apart.
 UpdateSql sqlParametri();
-// A counter year is written whole, by the year it was read with.
+// A counter year is written by the year it was read with, and of its
+// counters only those the user changed: the others move on with the
+// documents they number while the window holds its copy.
 UpdateSql sqlContatori();
+// Before the counters are written: every counter the user changed in a year
+// read from the database must still hold the value the window read, compared
+// under the lock the numbering takes (a station drawing it is waited for);
+// otherwise EKvaValidation names the first one and nothing is written.
+void verificaContatoriLetti(Connection& db, const RowSet& contatori);
 
 // The parameters as stored: no row on a fresh installation. A database
 // error reaches the caller.
@@ -50,7 +71,8 @@ int rigaAnno(const RowSet& contatori, int anno);
 // company), always under the record's code ("codice_soggetto" of the keys);
 // a blank row never is. After a rollback the row is as before the save.
 gestione::ParteSalvataggio parteParametri(RowSet& parametri);
-// The counters' part: every added, changed or deleted year.
+// The counters' part: every added, changed or deleted year, a changed one
+// checked by verificaContatoriLetti first.
 gestione::ParteSalvataggio parteContatori(RowSet& contatori);
 
 // The switches other subsystems read from the data module without asking

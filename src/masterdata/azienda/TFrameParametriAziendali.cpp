@@ -22,27 +22,13 @@ std::vector<ColonnaGriglia> colonneContatori() {
     auto intero = [](const char* campo, const char* didascalia) {
         return colonnaGriglia(campo, didascalia, -1, {.modificabile = true, .tipo = TipoDato::Intero});
     };
-    std::vector<ColonnaGriglia> colonne{
-        intero("anno", "Anno"),
-        intero("id_offerta_cliente", "Offerte Cliente"),
-        intero("id_ordine_cliente", "Ordini Cliente"),
-        intero("id_ordine_fornitore", "Ordini Fornitore"),
-        intero("id_commessa", "Commesse"),
-        intero("id_bolla_lavoro", "Bolle Lavoro"),
-        intero("id_rnc", "RNC"),
-        intero("id_bolla_lavoro_pro", "id_bolla_lavoro_pro"),
-        intero("id_manutenzione", "Manutenzioni"),
-        intero("id_manutenzione_str", "Manutenzioni Str."),
-        intero("id_ddt_uscita", "DDT Uscita"),
-        intero("id_fattura_vendita", "Fatture Vendita"),
-        intero("numero_ricevuta_fiscale", "N.Ricevuta Fiscale"),
-        intero("numero_scontrino", "N.Scontrino"),
-        intero("numero_nota_accredito_vendita", "Numero Nota Accredito"),
-        intero("numero_nota_addebito_vendita", "Numero Nota Addebito"),
-    };
-    // Production work tickets are numbered with the fiscal year by the
-    // program alone: nobody sets that counter by hand.
-    colonne[7].visibile = false;
+    std::vector<ColonnaGriglia> colonne{intero("anno", "Anno")};
+    for (const parametriAziendali::ContatoreAnnuale& c : parametriAziendali::contatoriAnnuali()) {
+        colonne.push_back(intero(c.campo, c.didascalia));
+        // Production work tickets are numbered with the fiscal year by the
+        // program alone: nobody sets that counter by hand.
+        if (qstrcmp(c.campo, "id_bolla_lavoro_pro") == 0) colonne.back().visibile = false;
+    }
     return colonne;
 }
 

@@ -3,7 +3,8 @@
 #include "core/report/KvaReport.h"
 #include "db/Errors.h"
 #include "invoicing/StampaFatture.h"
-#include "support/DbTest.h"
+#include "support/RuoliDbTest.h"
+#include "support/SessioneInAttesa.h"
 #include "support/TestoPdf.h"
 #include <QDir>
 #include <QFile>
@@ -47,10 +48,10 @@ private:
 // and one without price), 12 (no. 8, C2: all priced, its order row linked at
 // 9.1235) and 13 (no. 9, C1: an article line without price). Invoice 20
 // (no. 30, C2) belongs to another station and has a priceless line too.
-class RisultatiCreazioneTest : public DbTest {
+class RisultatiCreazioneTest : public RuoliDbTest {
 protected:
     void SetUp() override {
-        DbTest::SetUp();
+        RuoliDbTest::SetUp();
         db().execScript(SqlDinamico(
             "INSERT INTO codici_iva (codice_iva, descrizione_iva, iva, esenzione) VALUES ('22', 'Iva 22', 22, false);"
             "INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto, cliente) VALUES ('C1', 'Rossi Srl', true),"
@@ -194,6 +195,80 @@ TEST_F(RisultatiCreazioneTest, EliminazioneDellaCorsaSoloInCodaAllaNumerazione) 
     EXPECT_EQ(db().scalar<qint64>("SELECT get_next_id('id_fattura_vendita', 2026)"), 202600007);
     // Invoices already gone are passed over.
     EXPECT_EQ(EliminaFattureCreate(db(), {12, 13}), 0);
+}
+
+// The counter of 2026 standing at the run's last number (9), the later
+// invoice gone.
+void runInCoda(Connection& db) {
+    db.exec("SELECT elimina_fattura_vendita(20)");
+    db.exec("INSERT INTO parametri_contatori (anno, id_fattura_vendita) SELECT 2026, 9"
+            " WHERE NOT EXISTS (SELECT 1 FROM parametri_contatori WHERE anno = 2026)");
+}
+
+int contatore2026(Connection& db) {
+    return db.scalar<int>("SELECT id_fattura_vendita FROM parametri_contatori WHERE anno = 2026");
+}
+
+// Another station draws the next number while our deletion is on its way:
+// ours waits for its commit, then finds the series moved on and gives
+// nothing back, so the other invoice keeps its number and the next one
+// follows it.
+TEST_F(RisultatiCreazioneTest, EliminazioneRifiutataSeUnAltraStazioneHaPresoIlNumeroSuccessivo) {
+    runInCoda(db());
+    auto stazione = altraConnessione();
+    UnitOfWork altra(*stazione);
+    ASSERT_EQ(stazione->scalar<qint64>("SELECT get_next_id('id_fattura_vendita', 2026)"), 202600010);
+    stazione->exec("INSERT INTO fatture_vendita (id_fattura_vendita, numero_fattura, anno, data_fattura,"
+                   " codice_soggetto, imponibile, iva, totale) VALUES (21, 10, 2026, '2026-04-01', 'C2', 0, 0, 0)");
+    auto osservatore = altraConnessione();
+    const auto esito = dopoLAltraStazione(db(), *osservatore, altra, [&] { EliminaFattureCreate(db(), run_); });
+    EXPECT_TRUE(esito.inAttesa);
+    EXPECT_EQ(esito.messaggio(),
+              "Impossibile eliminare le fatture create: la fattura n° 10 del 01/04/2026 le segue nella numerazione"
+              " dell'anno 2026, che non può avere numeri mancanti");
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(id_fattura_vendita::text, ',' ORDER BY 1) FROM fatture_vendita"),
+              "11,12,13,21");
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_clienti_righe WHERE id_fattura_vendita IS NOT NULL"), 2);
+    EXPECT_EQ(contatore2026(db()), 10);
+    EXPECT_EQ(db().scalar<qint64>("SELECT get_next_id('id_fattura_vendita', 2026)"), 202600011);
+}
+
+// A program user without the company data's right deletes his run: the
+// numbers go back to the counter. The give-back is the server's, with its
+// own checks, so nobody sets the counter back below a number in use.
+TEST_F(RisultatiCreazioneTest, UtenteSenzaDirittiSullAziendaEliminaLaSuaCorsa) {
+    runInCoda(db());
+    const QString nome = creaUtente("fatturista", "Pw-fatturista");
+    auto utente = connessioneDi(nome, "Pw-fatturista");
+    ASSERT_THROW(utente->exec("UPDATE parametri_contatori SET id_fattura_vendita = 9 WHERE anno = 2026"),
+                 EDatabaseError);
+
+    // Numbers still held by an invoice, or by a note of the same series, stay.
+    const auto restituzione = [&](int primo, int ultimo) -> QString {
+        try {
+            utente->scalar<int>("SELECT restituisci_numeri_fattura_vendita(2026, :primo, :ultimo)",
+                                {{"primo", primo}, {"ultimo", ultimo}});
+        } catch (const EDatabaseError& e) {
+            return e.campi().primario;
+        }
+        return {};
+    };
+    EXPECT_EQ(restituzione(7, 9), "Attenzione: i numeri dal n° 7 al n° 9 dell'anno 2026 sono ancora usati da"
+                                  " fatture o note");
+    EXPECT_EQ(contatore2026(db()), 9);
+
+    EXPECT_EQ(EliminaFattureCreate(*utente, run_), 3);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM fatture_vendita"), 0);
+    EXPECT_EQ(contatore2026(db()), 6);
+    EXPECT_EQ(utente->scalar<qint64>("SELECT get_next_id('id_fattura_vendita', 2026)"), 202600007);
+
+    // A credit note numbered in the invoices' series holds its number too.
+    db().exec("INSERT INTO note_accredito_addebito_vendita (id_nota_accredito_addebito_vendita, nota_accredito,"
+              " numero_nota_accredito_vendita, anno) VALUES (1, true, 7, 2026)");
+    EXPECT_EQ(restituzione(7, 7), "Attenzione: i numeri dal n° 7 al n° 7 dell'anno 2026 sono ancora usati da"
+                                  " fatture o note");
+    EXPECT_EQ(contatore2026(db()), 7);
 }
 
 // The print of a list of invoices: one alone is previewed, several print one

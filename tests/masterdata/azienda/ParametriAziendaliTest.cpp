@@ -6,6 +6,7 @@
 #include "masterdata/azienda/ParametriAziendali.h"
 #include "masterdata/azienda/TFrameParametriAziendali.h"
 #include "support/DbTest.h"
+#include "support/SessioneInAttesa.h"
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
@@ -64,6 +65,90 @@ TEST_F(ParametriAziendaliTest, ContatoriModificatiDecidonoIlProssimoNumeroDellor
                                            {"id_ordine_cliente", 2024, 202400008}}) {
         EXPECT_EQ(prossimo(contatore, anno), atteso) << contatore << " " << anno;
     }
+}
+
+// The window's copy of the counters grows old while other stations number
+// their documents. Its save writes only the counters the user changed, so an
+// invoice issued meanwhile keeps its number behind it; a counter the user
+// changed must still hold what the window read, otherwise the save is
+// refused, names it, and writes nothing.
+TEST_F(ParametriAziendaliTest, SalvataggioScriveSoloIContatoriCambiatiDallUtente) {
+    contatori("(2025, 12, 0)");
+    db().exec("UPDATE parametri_contatori SET id_fattura_vendita = 18 WHERE anno = 2025");
+    TFrameParametriAziendali f;
+    f.caricaPer({{"codice_soggetto", "AZ1"}});
+    auto stazione = altraConnessione();
+    ASSERT_EQ(stazione->scalar<qint64>("SELECT get_next_id('id_fattura_vendita', 2025)"), 202500019);
+
+    // Another counter of the same year changed: the invoice counter stays where the other station left it.
+    modificaCella(f, 0, "id_ordine_cliente", 41);
+    salva(f, "AZ1");
+    EXPECT_EQ(prossimo("id_ordine_cliente", 2025), 202500042);
+    EXPECT_EQ(prossimo("id_fattura_vendita", 2025), 202500020);
+
+    // The invoice counter itself, changed on a copy that read 18: refused.
+    const auto rifiuto = [&](const char* campo, int valore) -> QString {
+        modificaCella(f, 0, campo, valore);
+        try {
+            salva(f, "AZ1");
+        } catch (const EKvaValidation& e) {
+            EXPECT_FALSE(db().inTransaction());
+            EXPECT_TRUE(f.modificato());
+            return e.messaggio();
+        }
+        return {};
+    };
+    EXPECT_EQ(rifiuto("id_fattura_vendita", 25),
+              "Attenzione: il contatore \"Fatture Vendita\" dell'anno 2025 è stato cambiato da un'altra postazione"
+              " (ora 20, letto 18): annullare le modifiche, rileggere i contatori (F5)"
+              " e ripetere la modifica");
+    EXPECT_EQ(prossimo("id_fattura_vendita", 2025), 202500021);
+    // A counter with gaps alike (an order numbered after the window read 42).
+    EXPECT_EQ(rifiuto("id_ordine_cliente", 60),
+              "Attenzione: il contatore \"Ordini Cliente\" dell'anno 2025 è stato cambiato da un'altra postazione"
+              " (ora 42, letto 41): annullare le modifiche, rileggere i contatori (F5)"
+              " e ripetere la modifica");
+    EXPECT_EQ(prossimo("id_ordine_cliente", 2025), 202500043);
+
+    // Read again, the change goes through.
+    f.ricaricaContatori();
+    modificaCella(f, 0, "id_fattura_vendita", 30);
+    salva(f, "AZ1");
+    EXPECT_EQ(prossimo("id_fattura_vendita", 2025), 202500031);
+
+    // A year renamed takes its counters as they stand, not as the copy read them.
+    modificaCella(f, 0, "anno", 2027);
+    salva(f, "AZ1");
+    EXPECT_EQ(prossimo("id_fattura_vendita", 2027), 202700032);
+    EXPECT_EQ(prossimo("id_ordine_cliente", 2027), 202700044);
+}
+
+// The other station's draw not yet committed when the window saves its
+// change of the same counter: the save waits for it, then finds the counter
+// moved on and is refused.
+TEST_F(ParametriAziendaliTest, ContatoreCambiatoMentreUnAltraStazioneNumeraAttendeERifiuta) {
+    contatori("(2025, 12, 0)");
+    db().exec("UPDATE parametri_contatori SET id_fattura_vendita = 18 WHERE anno = 2025");
+    TFrameParametriAziendali f;
+    f.caricaPer({{"codice_soggetto", "AZ1"}});
+    modificaCella(f, 0, "id_fattura_vendita", 25);
+
+    auto stazione = altraConnessione();
+    UnitOfWork altra(*stazione);
+    ASSERT_EQ(stazione->scalar<qint64>("SELECT get_next_id('id_fattura_vendita', 2025)"), 202500019);
+    auto osservatore = altraConnessione();
+    // The counters' part alone runs on our station's thread: no widget is touched there.
+    gestione::SalvataggioGestione s;
+    s.impostaChiave("codice_soggetto", [] { return QVariant("AZ1"); }, nullptr);
+    s.aggiungi(f.parteSalvataggio());
+    const auto esito = dopoLAltraStazione(db(), *osservatore, altra, [&] { s.salva(db()); });
+    EXPECT_TRUE(esito.inAttesa);
+    EXPECT_EQ(esito.messaggio(),
+              "Attenzione: il contatore \"Fatture Vendita\" dell'anno 2025 è stato cambiato da un'altra postazione"
+              " (ora 19, letto 18): annullare le modifiche, rileggere i contatori (F5)"
+              " e ripetere la modifica");
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(prossimo("id_fattura_vendita", 2025), 202500020);
 }
 
 TEST_F(ParametriAziendaliTest, TabellaVuotaLaPrimaModificaAvviaLaRigaDellAzienda) {
