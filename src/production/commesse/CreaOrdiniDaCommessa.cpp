@@ -1,10 +1,15 @@
 #include "production/commesse/CreaOrdiniDaCommessa.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "db/GuardiaDocumento.h"
+#include "db/Valori.h"
+#include "production/commesse/Commesse.h"
 #include "production/commesse/LegamiCommessa.h"
 #include "shared_units/KvaDBUtils.h"
 
 namespace creaOrdiniDaCommessa {
+
+const ComandoDocumento CreaOrdineDaCommessa(commesse::TipoCommessa, QStringLiteral("Crea ordine cliente da commessa"));
 
 RowSet leggiCommessa(Connection& db, const QString& codiceCommessa) {
     return db.query("SELECT c.*, a.descrizione_articolo, a.codice_classe_articolo, a.codice_unita_misura"
@@ -105,6 +110,9 @@ int CreaOrdineCliente(Connection& db, const RowSet& commessa, const RowSet& clie
 
 int CreaRigaOrdine(Connection& db, int idOrdine, const RowSet& commessa, const RowSet& cliente,
                    const Richiesta& r) {
+    // After the job order's lock: job order, then customer order.
+    GuardiaDocumento::blocca(db, "SELECT 1 FROM ordini_clienti WHERE id_ordine_cliente = :id FOR UPDATE",
+                             {{"id", idOrdine}});
     const int riga = db.scalar<int>("SELECT coalesce(max(numero_riga), 0) + 1 FROM ordini_clienti_righe"
                                     " WHERE id_ordine_cliente = :id_ordine_cliente",
                                     {{"id_ordine_cliente", idOrdine}});
@@ -149,28 +157,47 @@ void CreaLegamePianificazione(Connection& db, qint64 idPPP, const QString& codic
              {"numero_riga", numeroRiga}});
 }
 
-Esito crea(Connection& db, const Richiesta& r) {
-    valida(r);
+namespace {
+
+RowSet clienteOrdiniDaCommessa(Connection& db, const QString& codice) {
+    return db.query("SELECT c.codice_soggetto, c.codice_modalita_pagamento,"
+                    "  c.codice_termine_pagamento, i.seriale_indirizzi, c.sconto_1, c.sconto_2,"
+                    "  c.sconto_3, c.sconto_4, c.codice_listino, c.codice_agente"
+                    " FROM clienti_fornitori c LEFT JOIN clienti_fornitori_indirizzi i"
+                    "  ON i.codice_soggetto = c.codice_soggetto AND i.flag_indirizzo_fiscale"
+                    " WHERE c.codice_soggetto = :codice_soggetto"
+                    " ORDER BY i.seriale_indirizzi LIMIT 1",
+                    {{"codice_soggetto", codice}});
+}
+
+}  // namespace
+
+Esito scrivi(Connection& db, const Richiesta& r) {
+    const QString nonTrovata = "Commessa " + r.codiceCommessa + " non trovata";
+    // No version: the dialog found no job order to read.
+    if (valori::nullo(r.versioneCommessa)) throw EKvaValidation(nonTrovata);
+    CreaOrdineDaCommessa.blocca(db, QVariant(r.codiceCommessa), r.versioneCommessa);
+    // Read after the lock: a station that made the order meanwhile has
+    // committed its link.
     if (const auto gia = ordineGiaCreato(db, r.codiceCommessa)) throw EKvaValidation(*gia);
     const RowSet commessa = leggiCommessa(db, r.codiceCommessa);
-    if (commessa.isEmpty()) throw EKvaValidation("Commessa " + r.codiceCommessa + " non trovata");
-    const RowSet cliente = db.query("SELECT c.codice_soggetto, c.codice_modalita_pagamento,"
-                                    "  c.codice_termine_pagamento, i.seriale_indirizzi, c.sconto_1, c.sconto_2,"
-                                    "  c.sconto_3, c.sconto_4, c.codice_listino, c.codice_agente"
-                                    " FROM clienti_fornitori c LEFT JOIN clienti_fornitori_indirizzi i"
-                                    "  ON i.codice_soggetto = c.codice_soggetto AND i.flag_indirizzo_fiscale"
-                                    " WHERE c.codice_soggetto = :codice_soggetto"
-                                    " ORDER BY i.seriale_indirizzi LIMIT 1",
-                                    {{"codice_soggetto", r.cliente}});
+    if (commessa.isEmpty()) throw EKvaValidation(nonTrovata);
+    const RowSet cliente = clienteOrdiniDaCommessa(db, r.cliente);
     if (cliente.isEmpty()) throw EKvaValidation("Inserire il cliente per l'ordine");
     Esito e;
-    UnitOfWork uow(db);
     const std::optional<int> esistente = ordineConRiferimento(db, r.cliente, r.riferimento);
     e.nuovoOrdine = !esistente;
     e.idOrdine = esistente ? *esistente : CreaOrdineCliente(db, commessa, cliente, r);
     e.numeroRiga = CreaRigaOrdine(db, e.idOrdine, commessa, cliente, r);
     e.idPPP = legamiCommessa::idPPPPerSalvataggio(db, r.codiceCommessa);
     CreaLegamePianificazione(db, e.idPPP, r.codiceCommessa, e.idOrdine, e.numeroRiga);
+    return e;
+}
+
+Esito crea(Connection& db, const Richiesta& r) {
+    valida(r);
+    UnitOfWork uow(db);
+    const Esito e = scrivi(db, r);
     uow.commit();
     return e;
 }

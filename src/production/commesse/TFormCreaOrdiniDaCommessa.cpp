@@ -6,6 +6,7 @@
 #include "core/grid/RilascioRegistro.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "production/commesse/Commesse.h"
 #include "production/commesse/CreaOrdiniDaCommessa.h"
 #include <QComboBox>
 #include <QFormLayout>
@@ -93,6 +94,9 @@ void TFormCreaOrdiniDaCommessa::caricaElenchi() {
 
 void TFormCreaOrdiniDaCommessa::ApriPerInserimento(const QVariantList& Parametri) {
     const QString codice = Parametri.isEmpty() ? QString() : Parametri.first().toString();
+    // The version first: a change made between the two reads makes the copy
+    // stale, never silently fresh.
+    versioneCommessa_ = commesse::TipoCommessa.leggiVersione(ConnessionePrincipale(), QVariant(codice));
     commessa_ = creaOrdiniDaCommessa::leggiCommessa(ConnessionePrincipale(), codice);
     const bool c = !commessa_.isEmpty();
     edCommessa->setText(c ? commessa_.at(0, "codice_commessa").asString() : QString());
@@ -121,9 +125,13 @@ bool TFormCreaOrdiniDaCommessa::cxButton1Click() {
     r.cliente = cbCliente->currentData().toString();
     r.riferimento = editRiferimentoOrdine->text();
     r.descrizione = memoDescrizioneOrdine->toPlainText();
+    r.versioneCommessa = versioneCommessa_;
     try {
         creaOrdiniDaCommessa::crea(ConnessionePrincipale(), r);
     } catch (const EKvaValidation& e) {
+        KvaMessageDialog::MessaggioDlg(e.messaggio(), KvaMessageDialog::TipoErrore, KvaMessageDialog::Ok);
+        return false;
+    } catch (const ERecordModificato& e) {
         KvaMessageDialog::MessaggioDlg(e.messaggio(), KvaMessageDialog::TipoErrore, KvaMessageDialog::Ok);
         return false;
     } catch (const EKvaError& e) {

@@ -47,5 +47,6 @@ private:
     void caricaElenchi();
 
     RowSet commessa_;
+    QVariant versioneCommessa_;   // as read with commessa_ (TipoCommessa)
     qint64 idPPP_ = 0;
 };

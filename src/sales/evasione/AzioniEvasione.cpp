@@ -1,14 +1,34 @@
 #include "sales/evasione/AzioniEvasione.h"
 #include "db/Errors.h"
+#include "db/Valori.h"
+#include "sales/ordini/OrdiniCliente.h"
 #include "shared_units/KvaDBUtils.h"
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
+#include <set>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 namespace evasione {
+
+const ComandoDocumento EvadiRigheServizio(ordini::TipoOrdineCliente, QStringLiteral("Evadi righe di servizio"));
+
+QString MessaggioRigaEvasaAltrove(int idOrdine, int numeroRiga) {
+    return QString("Errore: la riga %1 dell'ordine %2 è già stata evasa o modificata da un'altra postazione:"
+                   " ricaricare gli ordini da evadere")
+        .arg(numeroRiga)
+        .arg(idOrdine);
+}
+
+QString MessaggioQuantitaCambiata(int idOrdine, int numeroRiga, const Decimal& ora, const Decimal& letta) {
+    return QString("Errore: la quantità della riga %1 dell'ordine %2 è stata cambiata da un'altra postazione"
+                   " (ora %3, letta %4): ricaricare gli ordini da evadere")
+        .arg(numeroRiga)
+        .arg(idOrdine)
+        .arg(ora.normalized().toString(), letta.normalized().toString());
+}
 
 namespace {
 
@@ -71,8 +91,51 @@ void azioniRichiediUnaRiga(int toccate, int idOrdine, int numeroRiga) {
             QString("Errore: la riga %1 dell'ordine %2 non esiste più").arg(numeroRiga).arg(idOrdine));
 }
 
+// Before a service row is written: their orders locked (several in one
+// statement, in key order, so two runs never wait on each other in a
+// circle), the command's guard on each, then the rows read again in a
+// statement of their own under their lock, and each compared with what the
+// list read. The first difference refuses the run.
+void azioniBloccaServizi(Connection& db, const RowSet& lista) {
+    std::set<int> ordini;
+    QVariantList idOrdini, numeri;
+    for (int r = 0; r < lista.rowCount(); ++r) {
+        if (azioniMateriale(lista, r)) continue;
+        ordini.insert(azioniIntero(lista, r, "id_ordine_cliente"));
+        idOrdini << azioniIntero(lista, r, "id_ordine_cliente");
+        numeri << azioniIntero(lista, r, "numero_riga");
+    }
+    if (ordini.empty()) return;
+    db.query("SELECT id_ordine_cliente FROM ordini_clienti WHERE id_ordine_cliente = ANY(CAST(:ordini AS integer[]))"
+             " ORDER BY id_ordine_cliente FOR UPDATE",
+             {{"ordini", QVariantList(ordini.begin(), ordini.end())}});
+    for (int id : ordini) EvadiRigheServizio.bloccaSenzaCopia(db, id);
+    const RowSet lette = db.query("SELECT r.id_ordine_cliente, r.numero_riga, r.quantita, r.stato_riga"
+                                  " FROM ordini_clienti_righe r"
+                                  " JOIN unnest(CAST(:ordini AS integer[]), CAST(:righe AS integer[])) AS l(ordine, riga)"
+                                  "   ON r.id_ordine_cliente = l.ordine AND r.numero_riga = l.riga"
+                                  " ORDER BY r.id_ordine_cliente, r.numero_riga FOR UPDATE OF r",
+                                  {{"ordini", idOrdini}, {"righe", numeri}});
+    QHash<std::pair<int, int>, int> indice;
+    for (int i = 0; i < lette.rowCount(); ++i)
+        indice.insert({lette.at(i, "id_ordine_cliente").asInteger(), lette.at(i, "numero_riga").asInteger()}, i);
+    for (int r = 0; r < lista.rowCount(); ++r) {
+        if (azioniMateriale(lista, r)) continue;
+        const int id = azioniIntero(lista, r, "id_ordine_cliente");
+        const int riga = azioniIntero(lista, r, "numero_riga");
+        const int i = indice.value({id, riga}, -1);
+        azioniRichiediUnaRiga(i < 0 ? 0 : 1, id, riga);
+        if (!valori::uguali(lette.value(i, "stato_riga"), lista.value(r, "stato_riga")))
+            throw EKvaValidation(MessaggioRigaEvasaAltrove(id, riga));
+        const Decimal ora = azioniDecimale(lette, i, "quantita");
+        const Decimal letta = azioniDecimale(lista, r, "quantita");
+        if (ora != letta) throw EKvaValidation(MessaggioQuantitaCambiata(id, riga, ora, letta));
+    }
+}
+
 // Fulfils the service records; returns the new numero_riga of the split ones.
 AzioniModifiche azioniEvadiServizi(Connection& db, const RowSet& lista, const QDate& dataEvasione) {
+    azioniBloccaServizi(db, lista);
     AzioniModifiche rinumerate;
     for (int r = 0; r < lista.rowCount(); ++r) {
         if (azioniMateriale(lista, r)) continue;

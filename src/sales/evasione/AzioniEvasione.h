@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/Decimal.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QDate>
 #include <QString>
 
@@ -49,7 +50,23 @@ void VerificaQuantita(const RowSet& lista);
 // A material record (bene_materiale true) goes on the note or on a picking list.
 bool HaBeniMateriali(const RowSet& lista);
 
-// ---- order-row writers (inside the caller's unit of work) ---------------------------
+// ---- fulfilling the service rows -----------------------------------------------------
+
+// The fulfilment of the service rows ("Evadi Ordini" step 8, "Crea Picking"
+// step 3) as a command on the orders of the work list
+// (ordini::TipoOrdineCliente). The work list is its copy: before a row is
+// written, the orders are locked in key order in one statement, the
+// command's guard runs on each, and the rows are read again under their lock
+// and compared with the list (quantita, stato_riga). A row gone, fulfilled or
+// changed meanwhile refuses the whole run, which writes nothing: two lists
+// that read one row never fulfil it twice.
+extern const ComandoDocumento EvadiRigheServizio;
+// The refusals: the row's state is no longer the one the list read; its
+// quantity is not (`ora` as stored, `letta` as the list read it).
+QString MessaggioRigaEvasaAltrove(int idOrdine, int numeroRiga);
+QString MessaggioQuantitaCambiata(int idOrdine, int numeroRiga, const Decimal& ora, const Decimal& letta);
+
+// ---- order-row writers (inside the caller's unit of work, the order's header locked) ----
 
 void ChiudiRigaOrdine(Connection& db, int idOrdine, int numeroRiga, const Decimal& quantita,
                       const QString& magazzino, const QDate& dataEvasione);
@@ -59,8 +76,9 @@ void ChiudiRigaOrdine(Connection& db, int idOrdine, int numeroRiga, const Decima
 int DividiRigaOrdine(Connection& db, int idOrdine, int numeroRiga, const QString& magazzino,
                      const Decimal& qtaOrdine, const Decimal& qtaEvasa, const QDate& dataEvasione);
 
-// Inside the caller's unit of work: service rows closed or split ("Data
-// Evasione", magazzino_prelievo); a split rewrites the record's numero_riga.
+// Inside the caller's unit of work: the command's guard (EvadiRigheServizio),
+// then the service rows closed or split ("Data Evasione",
+// magazzino_prelievo); a split rewrites the record's numero_riga.
 void EvadiServizi(Connection& db, RowSet& lista, const QDate& dataEvasione);
 // After the commit: drops the service records just fulfilled, so a rerun
 // cannot fulfil them twice.

@@ -1,8 +1,10 @@
 #include "core/Dialoghi.h"
 #include "core/TFrameRegistroSpallaConFiltro.h"
+#include "production/commesse/Commesse.h"
 #include "production/commesse/CreaOrdiniDaCommessa.h"
 #include "production/commesse/LegamiTestComune.h"
 #include "production/commesse/TFormCreaOrdiniDaCommessa.h"
+#include "support/SessioneInAttesa.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -30,6 +32,24 @@ protected:
     }
     int righeOrdini() { return db().scalar<int>("SELECT count(*) FROM ordini_clienti_righe"); }
     int testate() { return db().scalar<int>("SELECT count(*) FROM ordini_clienti"); }
+    // What a station's dialog on the job order asks for: causal V01 and customer C1.
+    creaOrdiniDaCommessa::Richiesta richiesta(const QString& commessa, const QString& riferimento) {
+        creaOrdiniDaCommessa::Richiesta r;
+        r.codiceCommessa = commessa;
+        r.causale = "V01";
+        r.cliente = "C1";
+        r.riferimento = riferimento;
+        r.descrizione = "Assieme " + commessa;
+        r.versioneCommessa = commesse::TipoCommessa.leggiVersione(db(), QVariant(commessa));
+        return r;
+    }
+    // "order.line" of every link of the job order.
+    QString legamiDi(const QString& commessa) {
+        return db().scalar<QString>("SELECT coalesce(string_agg(id_ordine_cliente || '.' || numero_riga, ' '"
+                                    " ORDER BY id_ordine_cliente, numero_riga), '') FROM legami_pianificazione"
+                                    " WHERE codice_commessa = :c",
+                                    {{"c", commessa}});
+    }
     QString ultimo() const {
         return risposte().richieste().isEmpty() ? QString() : risposte().richieste().last().testo;
     }
@@ -168,6 +188,68 @@ TEST_F(CreaOrdiniTest, RiferimentoDaOrdineAttivoTrascinato) {
     ASSERT_TRUE(d->rilascioRiferimento(p));
     EXPECT_EQ(d->editRiferimentoOrdine->text(), "RIF-A");
     EXPECT_EQ(d->cbCliente->currentData().toString(), "C1");
+}
+
+// Two stations confirm the dialog for one job order. The other's creation
+// holds the job order; ours waits, then finds the link and is refused with
+// the order the other made: one order, one row, one link.
+TEST_F(CreaOrdiniTest, DueStazioniSullaStessaCommessaFannoUnSoloOrdine) {
+    const int primaTestate = testate(), primaRighe = righeOrdini();
+    auto altra = altraConnessione();
+    auto osservatore = altraConnessione();
+    UnitOfWork suo(*altra);
+    const creaOrdiniDaCommessa::Esito loro = creaOrdiniDaCommessa::scrivi(*altra, richiesta("C1", ""));
+    const DopoLAltraStazione esito = dopoLAltraStazione(
+        db(), *osservatore, suo, [&] { creaOrdiniDaCommessa::crea(db(), richiesta("C1", "")); });
+    EXPECT_TRUE(esito.inAttesa);
+    EXPECT_EQ(esito.messaggio(),
+              QString("Per la commessa è gia creato l'ordine:%1\r\nImpossibile eseguire la creazione").arg(loro.idOrdine));
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(testate(), primaTestate + 1);
+    EXPECT_EQ(righeOrdini(), primaRighe + 1);
+    EXPECT_EQ(legamiDi("C1"), QString("%1.1").arg(loro.idOrdine));
+}
+
+// Two job orders add their rows to the order carrying the reference at the
+// same time: ours waits for the order the other is writing, then numbers its
+// row after the other's.
+TEST_F(CreaOrdiniTest, DueRigheNelloStessoOrdineNonPrendonoLoStessoNumero) {
+    creaCommessa("C2", "ASS", 15);
+    auto altra = altraConnessione();
+    auto osservatore = altraConnessione();
+    UnitOfWork suo(*altra);
+    const creaOrdiniDaCommessa::Esito loro = creaOrdiniDaCommessa::scrivi(*altra, richiesta("C2", "RIF-A"));
+    ASSERT_EQ(loro.idOrdine, 101);
+    ASSERT_EQ(loro.numeroRiga, 4);
+    creaOrdiniDaCommessa::Esito nostro;
+    const DopoLAltraStazione esito = dopoLAltraStazione(
+        db(), *osservatore, suo, [&] { nostro = creaOrdiniDaCommessa::crea(db(), richiesta("C1", "RIF-A")); });
+    EXPECT_TRUE(esito.inAttesa);
+    EXPECT_EQ(esito.messaggio(), QString());
+    EXPECT_EQ(nostro.numeroRiga, 5);
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(numero_riga || ' ' || trim_scale(quantita), ', '"
+                                   " ORDER BY numero_riga) FROM ordini_clienti_righe WHERE id_ordine_cliente = 101"),
+              "1 5, 2 7, 3 9, 4 15, 5 40");
+    EXPECT_EQ(legamiDi("C1"), "101.5");
+    EXPECT_EQ(legamiDi("C2"), "101.4");
+}
+
+// The dialog shows the job order's quantity; another station changes it
+// before the confirmation: the row would ask for what nobody saw, so the
+// dialog's copy is refused and nothing is written.
+TEST_F(CreaOrdiniTest, CommessaCambiataDopoLAperturaRifiutata) {
+    auto d = dialogo();
+    scegli(d->cbCausale, "V01");
+    scegli(d->cbCliente, "C1");
+    altraConnessione()->exec("UPDATE commesse SET quantita_totale = 50 WHERE codice_commessa = 'C1'");
+    risposte().azzera();
+    EXPECT_FALSE(d->cxButton1Click());
+    EXPECT_EQ(ultimo(), ERecordModificato().messaggio());
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(testate(), 1);
+    EXPECT_EQ(righeOrdini(), 3);
+    EXPECT_EQ(legamiDi("C1"), "");
+    EXPECT_NE(d->result(), QDialog::Accepted);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "shipping/ddt/DDTUscitaTestComune.h"
 #include "shipping/ddt/TFormDDTUscita.h"
 #include "support/CellaGriglia.h"
+#include "support/SessioneInAttesa.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -442,4 +443,63 @@ TEST_F(AzioniEvasioneTest, DivisioneBloccaLaTestataDellOrdine) {
     }
     uow.commit();
     EXPECT_EQ(righeOrdine(43), QStringList({"1 0 7 - - 1", "2 1 3 2031-03-15 MA 1"}));
+}
+
+// Two work lists read the same service line of 10. The other station's run
+// fulfils part or all of it and holds the order; ours waits, then finds the
+// line no longer as its list read it and is refused, writing nothing: the
+// order never holds more fulfilled than ordered.
+TEST_F(AzioniEvasioneTest, DueElenchiSullaStessaRigaNonEvadonoPiuDelOrdinato) {
+    struct Caso {
+        int loro;                 // what the other list fulfils of line 1
+        QString messaggio;
+        QStringList righe;        // the order after both runs
+    };
+    const QList<Caso> casi = {
+        {4,
+         "Errore: la quantità della riga 1 dell'ordine 60 è stata cambiata da un'altra postazione"
+         " (ora 6, letta 10): ricaricare gli ordini da evadere",
+         {"1 0 6 - - 1", "2 0 5 - - 2", "3 1 4 2031-03-15 MB 1"}},
+        {10,
+         "Errore: la riga 1 dell'ordine 60 è già stata evasa o modificata da un'altra postazione:"
+         " ricaricare gli ordini da evadere",
+         {"1 1 10 2031-03-15 MB 1", "2 0 5 - - 2"}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.loro);
+        db().exec("DELETE FROM ordini_clienti_righe WHERE id_ordine_cliente = 60");
+        db().exec("DELETE FROM ordini_clienti WHERE id_ordine_cliente = 60");
+        ordine(60, "C1", {{"S", 10}, {"S", 5}});
+        RowSet loro = ev::NuovaListaEvasione();
+        inEvasione(loro, 60, 1, c.loro, "MB");
+        RowSet nostra = ev::NuovaListaEvasione();
+        inEvasione(nostra, 60, 2, 5);
+        inEvasione(nostra, 60, 1, 10);
+
+        auto altra = altraConnessione();
+        auto osservatore = altraConnessione();
+        UnitOfWork suo(*altra);
+        ev::EvadiServizi(*altra, loro, AzioniDataEvasione);
+        const DopoLAltraStazione esito = dopoLAltraStazione(db(), *osservatore, suo, [&] {
+            UnitOfWork uow(db());
+            ev::EvadiServizi(db(), nostra, AzioniDataEvasione);
+            uow.commit();
+        });
+        EXPECT_TRUE(esito.inAttesa);
+        EXPECT_EQ(esito.messaggio(), c.messaggio);
+        EXPECT_FALSE(db().inTransaction());
+        EXPECT_EQ(righeOrdine(60), c.righe);
+        EXPECT_EQ(db().scalar<Decimal>("SELECT sum(quantita) FROM ordini_clienti_righe"
+                                       " WHERE id_ordine_cliente = 60 AND rif_riga = 1"),
+                  Decimal(10));
+        // Our list still points at the lines it had.
+        EXPECT_EQ(nostra.at(1, "numero_riga").asInteger(), 1);
+    }
+    // A list read again fulfils what is still open.
+    RowSet riletta = ev::NuovaListaEvasione();
+    inEvasione(riletta, 60, 2, 5);
+    UnitOfWork uow(db());
+    ev::EvadiServizi(db(), riletta, AzioniDataEvasione);
+    uow.commit();
+    EXPECT_EQ(righeOrdine(60), QStringList({"1 1 10 2031-03-15 MB 1", "2 1 5 2031-03-15 MA 2"}));
 }
