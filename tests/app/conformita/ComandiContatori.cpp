@@ -31,8 +31,7 @@ Params fattureInCoda(Connection& db, int quante) {
 // tail, and its deletion is refused with nothing deleted nor given back.
 RigaComando eliminaFattureCreate() {
     RigaComando r;
-    // By its name: the command's own object may not be built yet while rows register.
-    r.comando = QStringLiteral("Elimina Fatture Create");
+    r.comando = creazioneFatture::EliminazioneFattureCreate.nome();
     r.crea = [](Connection& db) { return fattureInCoda(db, 2); };
     r.carica = [](Connection& db, const Params& k) -> std::any {
         const RowSet f = db.query("SELECT id_fattura_vendita FROM fatture_vendita"
@@ -60,6 +59,6 @@ RigaComando eliminaFattureCreate() {
     return r;
 }
 
-static const RegistraRigheConformita registra({eliminaFattureCreate()});
+const RegistraRigheConformita registra([] { return QList<RigaComando>{eliminaFattureCreate()}; });
 
 }  // namespace
