@@ -16,8 +16,8 @@ GuardiaDocumento GuardiaDocumento::blocca(Connection& db, const TestoSql& sql, c
 
 const GuardiaDocumento& GuardiaDocumento::richiediUguale(const QString& colonna, const QVariant& letto,
                                                          const QString& messaggio) const {
-    if (valori::nullo(letto)) return *this;
-    if (!valori::uguali(value(colonna), letto)) {
+    const QVariant ora = value(colonna);
+    if (valori::nullo(letto) ? !valori::nullo(ora) : !valori::uguali(ora, letto)) {
         if (messaggio.isEmpty()) throw ERecordModificato(0);
         throw EKvaValidation(messaggio);
     }

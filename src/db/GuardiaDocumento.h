@@ -33,7 +33,8 @@ public:
     // The column as the server holds it now equals what the window read
     // (typed comparison: 1.5 equals 1.50); otherwise the command is refused
     // with `messaggio`, or with ERecordModificato when none is given. A null
-    // `letto` means the window did not read it: nothing is compared.
+    // `letto` is a value like any other, equal to a null only: a command that
+    // has no copy to compare does not call this.
     const GuardiaDocumento& richiediUguale(const QString& colonna, const QVariant& letto,
                                            const QString& messaggio = {}) const;
     // Refused with the message (EKvaValidation) when the state forbids the command.

@@ -104,7 +104,13 @@ GuardiaDocumento TipoDocumento::bloccaCon(Connection& db, const Params& chiave, 
         if (messaggio.contains(QLatin1String("%1"))) messaggio = messaggio.arg(Campo(v).asString());
         throw EKvaValidation(messaggio);
     }
-    if (confronta) guardia.richiediUguale("versione", versioneLetta);
+    if (confronta) {
+        // A copy always carries the version it was read with: a null one is
+        // a caller that lost it, never "compare nothing".
+        if (valori::nullo(versioneLetta))
+            throw std::logic_error(("Versione letta mancante per " + d_.nome).toStdString());
+        guardia.richiediUguale("versione", versioneLetta);
+    }
     return guardia;
 }
 

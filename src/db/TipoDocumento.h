@@ -71,8 +71,10 @@ public:
     // Inside the command's unit of work: the header locked, then, in a
     // statement of its own (which sees what a station that held the lock
     // committed), the version and the states read again. A document gone, or
-    // a version other than `versioneLetta` (null: not compared), raises
-    // ERecordModificato; a forbidding state its message (EKvaValidation).
+    // a version other than `versioneLetta`, raises ERecordModificato; a
+    // forbidding state its message (EKvaValidation). A null `versioneLetta`
+    // is a fault of the caller (std::logic_error): a command without a copy
+    // takes bloccaSenzaCopia.
     // The states are asked first: their message says more than a stale copy.
     GuardiaDocumento bloccaPerSalvare(Connection& db, const Params& chiave, const QVariant& versioneLetta) const;
     GuardiaDocumento bloccaPerEliminare(Connection& db, const Params& chiave, const QVariant& versioneLetta) const;

@@ -618,13 +618,15 @@ void avMovimentaMagazzino(Connection& db, int id, const Lavorazione& l) {
 // the previous phase's pieces (or, at the last phase, the ticket's produced
 // quantity) meanwhile: what this window was about to record no longer holds.
 void avControllaBolla(Connection& db, const Lavorazione& l) {
-    GuardiaDocumento::blocca(db,
-                             "SELECT CAST(xmin AS text) AS versione,"
-                             " pezzi_fase_precedente(codice_bolla_lavoro) AS pezzi_fase_precedente"
-                             " FROM bolle_di_lavoro WHERE codice_bolla_lavoro = :bolla FOR UPDATE",
-                             {{"bolla", l.codiceBolla}})
-        .richiediUguale("versione", l.versioneBolla)
-        .richiediUguale("pezzi_fase_precedente", l.pezziFasePrecedente);
+    const GuardiaDocumento bolla = GuardiaDocumento::blocca(
+        db,
+        "SELECT CAST(xmin AS text) AS versione,"
+        " pezzi_fase_precedente(codice_bolla_lavoro) AS pezzi_fase_precedente"
+        " FROM bolle_di_lavoro WHERE codice_bolla_lavoro = :bolla FOR UPDATE",
+        {{"bolla", l.codiceBolla}});
+    // A recording made without reading the ticket (a terminal's) has nothing to compare.
+    if (valori::nullo(l.versioneBolla)) return;
+    bolla.richiediUguale("versione", l.versioneBolla).richiediUguale("pezzi_fase_precedente", l.pezziFasePrecedente);
 }
 
 void avRiscriviTempiRisorse(Connection& db, const RowSet& copia) {
@@ -666,7 +668,7 @@ GuardiaDocumento bloccaCommessa(Connection& db, const QString& codiceBolla) {
     return commessa;
 }
 
-GuardiaDocumento bloccaLavorazione(Connection& db, int idLavorazione, const QVariant& versione) {
+GuardiaDocumento bloccaLavorazioneSenzaCopia(Connection& db, int idLavorazione) {
     const QString bolla = bollaDellaLavorazione(db, idLavorazione);
     if (bolla.isEmpty()) throw ERecordModificato(0);
     const GuardiaDocumento commessa = bloccaCommessa(db, bolla);
@@ -684,12 +686,17 @@ GuardiaDocumento bloccaLavorazione(Connection& db, int idLavorazione, const QVar
     // Moved to another job order's ticket before the lock: the lock taken is not its own.
     lavorazione.richiediUguale("codice_commessa", commessa.value("codice_commessa"));
     lavorazione.rifiutaSe(lavorazione.at("in_corso").asBoolean(), ErroreLavorazioneInCorso);
+    return lavorazione;
+}
+
+GuardiaDocumento bloccaLavorazione(Connection& db, int idLavorazione, const QVariant& versione) {
+    GuardiaDocumento lavorazione = bloccaLavorazioneSenzaCopia(db, idLavorazione);
     lavorazione.richiediUguale("versione", versione);
     return lavorazione;
 }
 
 void eliminaLavorazione(Connection& db, int idLavorazione) {
-    const GuardiaDocumento r = bloccaLavorazione(db, idLavorazione);
+    const GuardiaDocumento r = bloccaLavorazioneSenzaCopia(db, idLavorazione);
     Lavorazione l;
     l.codiceBolla = r.at("codice_bolla_lavoro").asString();
     l.codiceCommessa = r.at("codice_commessa").asString();

@@ -267,7 +267,9 @@ GuardiaDocumento bloccaCommessa(Connection& db, const QString& codiceBolla);
 // Refused when the job order is closed, when the work is still running (no
 // end, or open in progress) and when `versione`, the row version the window
 // read, is no longer the record's (ERecordModificato, as for a record gone).
-GuardiaDocumento bloccaLavorazione(Connection& db, int idLavorazione, const QVariant& versione = {});
+GuardiaDocumento bloccaLavorazione(Connection& db, int idLavorazione, const QVariant& versione);
+// The same without a copy of the record (a delete by its key): no version compared.
+GuardiaDocumento bloccaLavorazioneSenzaCopia(Connection& db, int idLavorazione);
 
 // Deletes a finished work record with what its saves wrote: event log,
 // resources, non-conformities, serials and movements, taking back the

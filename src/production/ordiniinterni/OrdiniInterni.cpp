@@ -229,9 +229,11 @@ void conferma(DatiOrdineInterno& d) {
 
 QVariant salva(Connection& db, DatiOrdineInterno& d, const std::function<void(Connection&)>& prima) {
     valida(d);
+    // A stored order is known by its key, not by whether a version was read.
+    const bool memorizzato = !gestione::eProvvisoria(d.id());
     numera(db, d);
     UnitOfWork uow(db);
-    if (!d.versione.isNull()) TipoOrdineInterno.bloccaPerSalvare(db, d.id(), d.versione);
+    if (memorizzato) TipoOrdineInterno.bloccaPerSalvare(db, d.id(), d.versione);
     if (prima) prima(db);
     scrivi(db, d);
     const QVariant versione = TipoOrdineInterno.leggiVersione(db, d.id());
