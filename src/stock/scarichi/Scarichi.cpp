@@ -8,17 +8,67 @@
 
 namespace scarichi {
 
+namespace {
+
+// The invoice that bills an order line a row of the document fulfilled (the
+// invoicing links the lines it bills): its number, the key while it has none.
+constexpr char FatturaDelloScarico[] =
+    "(SELECT COALESCE(CAST(f.numero_fattura AS text), CAST(f.id_fattura_vendita AS text))"
+    " FROM fatture_vendita f WHERE f.id_fattura_vendita IN"
+    " (SELECT o.id_fattura_vendita FROM acq_custom.gestione_scarichi_righe s"
+    "  JOIN ordini_clienti_righe o ON o.id_ordine_cliente = s.id_ordine_cliente"
+    "   AND o.numero_riga = s.numero_riga_ordine"
+    "  WHERE s.id_gestione_scarichi = d.id_gestione_scarichi)"
+    " ORDER BY f.anno, f.numero_fattura, f.id_fattura_vendita LIMIT 1)";
+
+}  // namespace
+
 // Every save draws a new movement header for the document: the header's row
 // changes with every save.
 const TipoDocumento TipoScarico({
     .nome = QStringLiteral("Scarico diretto"),
     .tabella = "acq_custom.gestione_scarichi",
     .chiave = {"id_gestione_scarichi"},
+    .vietaSalvataggio = {{FatturaDelloScarico, ErroreScaricoFatturato + "%1"}},
+    .vietaEliminazione = {{FatturaDelloScarico, ErroreScaricoFatturato + "%1"}},
 });
+
+const ComandoDocumento ConfermaScarico(TipoScarico, QStringLiteral("Conferma scarico diretto"));
 
 namespace {
 
 constexpr int ScarichiChiaveProvvisoria = 999999999;
+
+enum class Guardia { Salvataggio, Eliminazione };
+
+// The document's guard (none for a document not stored yet), then the header
+// rows of the orders whose lines it fulfils, its stored rows' and those of
+// `copia` (a save's rows), locked in key order in one statement; then the
+// guard's states asked once more: the invoicing links an order's lines under
+// that order's lock, and what it committed while this command waited there
+// is seen only now. The keys of the orders locked.
+QVariantList scarichiBloccaConOrdini(Connection& db, int id, const QVariant& versione, Guardia guardia,
+                                     const RowSet* copia) {
+    const auto guarda = [&] {
+        if (id == ScarichiChiaveProvvisoria) return;
+        if (guardia == Guardia::Eliminazione) TipoScarico.bloccaPerEliminare(db, QVariant(id), versione);
+        else TipoScarico.bloccaPerSalvare(db, QVariant(id), versione);
+    };
+    guarda();
+    QVariantList daCopia;
+    for (int r = 0; copia && r < copia->rowCount(); ++r)
+        if (!copia->at(r, "id_ordine_cliente").isNull()) daCopia << copia->value(r, "id_ordine_cliente");
+    const RowSet bloccati = db.query(
+        "SELECT id_ordine_cliente FROM ordini_clienti WHERE id_ordine_cliente IN"
+        " (SELECT s.id_ordine_cliente FROM acq_custom.gestione_scarichi_righe s WHERE s.id_gestione_scarichi = :id)"
+        " OR id_ordine_cliente = ANY (CAST(:copia AS integer[]))"
+        " ORDER BY id_ordine_cliente FOR UPDATE",
+        {{"id", id}, {"copia", daCopia}});
+    QVariantList ordini;
+    for (int r = 0; r < bloccati.rowCount(); ++r) ordini << bloccati.value(r, "id_ordine_cliente");
+    if (!ordini.isEmpty()) guarda();
+    return ordini;
+}
 
 Decimal scarichiQuattro(const QVariant& v) { return RoundTo4Decimals(decimale(v)); }
 
@@ -212,10 +262,9 @@ void scriviMovimenti(Connection& db, RowSet& testata, RowSet& righe) {
 
 int salva(Connection& db, RowSet& testata, RowSet& righe) {
     int id = testata.at(0, "id_gestione_scarichi").asInteger();
+    scarichiBloccaConOrdini(db, id, testata.value(0, "versione"), Guardia::Salvataggio, &righe);
     if (id == ScarichiChiaveProvvisoria)
         id = db.scalar<int>("SELECT CAST(nextval('acq_custom.id_scarico_seq') AS integer)");
-    else
-        TipoScarico.bloccaPerSalvare(db, QVariant(id), testata.value(0, "versione"));
     scriviTotali(testata, righe);
     scriviMovimenti(db, testata, righe);
     const QVariantMap chiave{{"id_gestione_scarichi", id}};
@@ -274,21 +323,25 @@ void eliminaScarico(Connection& db, const RowSet& testata) {
     UnitOfWork uow(db);
     // A save since would have moved other goods under another movement header
     // than the one read: the version tells.
-    TipoScarico.bloccaPerEliminare(db, QVariant(id), testata.oldValue(0, "versione"));
+    const QVariantList ordini =
+        scarichiBloccaConOrdini(db, id, testata.oldValue(0, "versione"), Guardia::Eliminazione, nullptr);
     if (letto > 0) movimenti::eliminaTestata(db, letto);
     db.exec("UPDATE ordini_clienti_righe o SET stato_riga = :aperta, data_operazione = NULL"
             " FROM acq_custom.gestione_scarichi_righe s"
             " WHERE s.id_gestione_scarichi = :id AND o.id_ordine_cliente = s.id_ordine_cliente"
             " AND o.numero_riga = s.numero_riga_ordine",
             {{"id", id}, {"aperta", RigaOrdineAperta}});
-    db.query("SELECT compatta_righe_ordini()");
+    // The reopened lines join the open rest of their own orders only, under
+    // the locks taken above.
+    if (!ordini.isEmpty())
+        db.query("SELECT count(*) FROM compatta_righe_ordini(CAST(:ordini AS integer[]))", {{"ordini", ordini}});
     db.exec("DELETE FROM acq_custom.gestione_scarichi WHERE id_gestione_scarichi = :id", {{"id", id}});
     uow.commit();
 }
 
 void eliminaDocumento(Connection& db, int id, const QVariant& versione) {
     UnitOfWork uow(db);
-    TipoScarico.bloccaPerEliminare(db, QVariant(id), versione);
+    scarichiBloccaConOrdini(db, id, versione, Guardia::Eliminazione, nullptr);
     db.exec("DELETE FROM ordini_clienti o"
             " WHERE o.id_ordine_cliente IN (SELECT id_ordine_cliente FROM acq_custom.gestione_scarichi_righe"
             "   WHERE id_gestione_scarichi = :id)"
@@ -302,7 +355,7 @@ void eliminaDocumento(Connection& db, int id, const QVariant& versione) {
 
 void conferma(Connection& db, RowSet& testata) {
     UnitOfWork uow(db);
-    TipoScarico.blocca(db, testata.oldValue(0, "id_gestione_scarichi"), testata.oldValue(0, "versione"));
+    ConfermaScarico.blocca(db, testata.oldValue(0, "id_gestione_scarichi"), testata.oldValue(0, "versione"));
     testata.setValue(0, "controllata", true);
     testata.applyUpdates(db, updateTestata());
     testata.setValue(0, "versione", TipoScarico.leggiVersione(db, testata.oldValue(0, "id_gestione_scarichi")));

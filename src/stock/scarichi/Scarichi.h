@@ -16,8 +16,15 @@ class Connection;
 namespace scarichi {
 
 // The direct unload document: its header (acq_custom.gestione_scarichi) and
-// its rows.
+// its rows. Its save and both deletes are refused once an invoice bills an
+// order line one of its rows fulfilled, with ErroreScaricoFatturato followed
+// by the invoice's number: a save would shrink the invoiced line and fulfil
+// an unbilled one beside it, a delete would reopen it or delete its order.
 extern const TipoDocumento TipoScarico;
+inline const QString ErroreScaricoFatturato =
+    QStringLiteral("Impossibile annullare/modificare lo scarico perchè già fatturato con la fattura N°");
+// "Scarica": the stored document marked checked.
+extern const ComandoDocumento ConfermaScarico;
 
 inline const QString ErrorePagato = QStringLiteral("Errore: Inserire il corrispettivo pagato");
 inline const QString ErroreNessunaRiga = QStringLiteral("Errore: Inserire gli articoli relativi allo scarico");
@@ -92,11 +99,12 @@ struct Totali {
 Totali calcolaTotali(const RowSet& testata, const RowSet& righe);
 
 // The whole save inside the caller's unit of work: a stored document locked
-// first (ERecordModificato when it is gone or not the version read), number,
-// header totals,
-// movements (the old header's rows and header deleted, one "452" row per
-// document row under a new header), customer-order lines fulfilled or split,
-// then header and rows, the new version into `testata`. Returns the
+// first (ERecordModificato when it is gone or not the version read;
+// ErroreScaricoFatturato when invoiced), then the orders of its stored rows
+// and of `righe` in key order and its invoice asked again, number, header
+// totals, movements (the old header's rows and header deleted, one "452" row
+// per document row under a new header), customer-order lines fulfilled or
+// split, then header and rows, the new version into `testata`. Returns the
 // document number. Memory is left with the pending updates: commitUpdates()
 // after the commit.
 int salva(Connection& db, RowSet& testata, RowSet& righe);
@@ -108,16 +116,18 @@ int aggiornaRigaOrdine(Connection& db, int idOrdine, int numeroRiga, const Decim
 
 // "E&limina Scarico" of the document as read in `testata`, in its own unit
 // of work: the document's row locked first (ERecordModificato when it is
-// gone or was saved again since), then movements and their header, the
-// linked order lines reopened and merged, the document deleted.
+// gone or was saved again since, ErroreScaricoFatturato when invoiced), then
+// the orders it fulfils in key order and its invoice asked again; then
+// movements and their header, the linked order lines reopened and the open
+// lines of those orders only merged, the document deleted.
 void eliminaScarico(Connection& db, const RowSet& testata);
-// "Elimina Documento", in its own unit of work, the document locked first
-// (ERecordModificato when it is gone or not the version read): the orders
-// all of whose lines are on this document, then the document; the movements
-// stay.
+// "Elimina Documento", in its own unit of work, the document and its orders
+// locked first as above: the orders all of whose lines are on this document,
+// then the document; the movements stay.
 void eliminaDocumento(Connection& db, int id, const QVariant& versione);
-// "Scarica", in its own unit of work, the document locked first as above:
-// the header checked, its new version kept in `testata`.
+// "Scarica" (ConfermaScarico), in its own unit of work, the document locked
+// first (ERecordModificato when it is gone or not the version read): the
+// header checked, its new version kept in `testata`.
 void conferma(Connection& db, RowSet& testata);
 
 // The statements of the header and of the rows (by key); the document's

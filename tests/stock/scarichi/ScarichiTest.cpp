@@ -78,9 +78,56 @@ protected:
         return out.join(' ').toStdString();
     }
 
+    // A stored invoice of C1 numbered `numero`, and the order line it bills
+    // linked to it, as the invoicing links the lines it bills.
+    int fatturaRiga(Connection& c, int numero, int ordine, int rigaOrdine) {
+        const int fattura = db().scalar<int>(
+            "INSERT INTO fatture_vendita (id_fattura_vendita, numero_fattura, anno, data_fattura, codice_soggetto,"
+            " imponibile, iva, totale) VALUES (nextval('id_fattura_vendita_seq'), :numero, 2026, '2026-03-31', 'C1',"
+            " 20, 4.40, 24.40) RETURNING id_fattura_vendita",
+            {{"numero", numero}});
+        c.query("SELECT 1 FROM ordini_clienti WHERE id_ordine_cliente = :o FOR UPDATE", {{"o", ordine}});
+        c.exec("UPDATE ordini_clienti_righe SET id_fattura_vendita = :f WHERE id_ordine_cliente = :o"
+               " AND numero_riga = :r",
+               {{"f", fattura}, {"o", ordine}, {"r", rigaOrdine}});
+        return fattura;
+    }
+    // Every order, order line, movement and document as text: what a refused
+    // command leaves as it was.
+    std::string impronta() {
+        return db().scalar<QString>(
+            "SELECT concat_ws('|',"
+            " (SELECT string_agg(CAST(t AS text), ';' ORDER BY CAST(t AS text)) FROM ordini_clienti t),"
+            " (SELECT string_agg(CAST(t AS text), ';' ORDER BY CAST(t AS text)) FROM ordini_clienti_righe t),"
+            " (SELECT string_agg(CAST(t AS text), ';' ORDER BY CAST(t AS text)) FROM movimenti_magazzino t),"
+            " (SELECT string_agg(CAST(t AS text), ';' ORDER BY CAST(t AS text)) FROM movimenti_interni t),"
+            " (SELECT string_agg(CAST(t AS text), ';' ORDER BY CAST(t AS text)) FROM acq_custom.gestione_scarichi t),"
+            " (SELECT string_agg(CAST(t AS text), ';' ORDER BY CAST(t AS text))"
+            "   FROM acq_custom.gestione_scarichi_righe t))")
+            .toStdString();
+    }
+
+    // One document's header and its movements as text.
+    std::string improntaScarico(int id) {
+        return db().scalar<QString>(
+            "SELECT concat_ws('|', (SELECT CAST(t AS text) FROM acq_custom.gestione_scarichi t"
+            "  WHERE id_gestione_scarichi = :id),"
+            " (SELECT string_agg(CAST(m AS text), ';' ORDER BY CAST(m AS text)) FROM movimenti_magazzino m"
+            "  JOIN acq_custom.gestione_scarichi t USING (id_movimento_interno)"
+            "  WHERE t.id_gestione_scarichi = :id))",
+            {{"id", id}})
+            .toStdString();
+    }
+
     RowSet testata;
     RowSet righe;
 };
+
+std::string scaricoFatturato(int numero) {
+    return QStringLiteral("Impossibile annullare/modificare lo scarico perchè già fatturato con la fattura N°%1")
+        .arg(numero)
+        .toStdString();
+}
 
 TEST_F(ScarichiTest, FunzioniDelServerComeLeRegoleDelProgramma) {
     struct Caso {
@@ -380,6 +427,128 @@ TEST_F(ScarichiTest, EliminaScaricoRifiutataSeLaTestataNonEQuellaLetta) {
         EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_magazzino"), 1) << c.nome;
         EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM acq_custom.gestione_scarichi"), c.documenti) << c.nome;
     }
+}
+
+// A discharge whose fulfilled order line an invoice bills: a save would
+// shrink the invoiced line and fulfil an uninvoiced one beside it (billed
+// twice), either delete would reopen it or delete its order and lose the
+// invoice. Each is refused and writes nothing.
+TEST_F(ScarichiTest, ScaricoFatturatoNeRisalvatoNeEliminato) {
+    documento({{"A1", "4", "5.00", 70, 1}, {"A2", "1", "1"}});
+    const int id = salva();
+    ASSERT_EQ(righeOrdine(), "1:6:0 2:4:1");
+    fatturaRiga(db(), 9001, 70, 2);
+    struct Caso {
+        const char* nome;
+        std::function<void()> comando;
+    };
+    const Caso casi[] = {
+        {"risalvataggio",
+         [&] {
+             testata = scarichi::leggiTestata(db(), id);
+             righe = scarichi::leggiRighe(db(), id);
+             righe.setValue(0, "quantita", QVariant::fromValue(Decimal(3)));
+             salva();
+         }},
+        {"Elimina Scarico", [&] { scarichi::eliminaScarico(db(), scarichi::leggiTestata(db(), id)); }},
+        {"Elimina Documento",
+         [&] { scarichi::eliminaDocumento(db(), id, scarichi::leggiTestata(db(), id).value(0, "versione")); }},
+    };
+    for (const Caso& c : casi) {
+        const std::string prima = impronta();
+        try {
+            c.comando();
+            ADD_FAILURE() << c.nome << ": accettato";
+        } catch (const EKvaValidation& e) {
+            EXPECT_EQ(e.messaggio().toStdString(), scaricoFatturato(9001)) << c.nome;
+        }
+        EXPECT_FALSE(db().inTransaction()) << c.nome;
+        EXPECT_EQ(impronta(), prima) << c.nome;
+    }
+}
+
+// Another station invoices the discharge's fulfilled line, under the order's
+// lock as the invoicing does, while this one saves the discharge again or
+// deletes it: this one waits for the invoice and is then refused; the
+// invoice keeps its line and the discharge its movements.
+TEST_F(ScarichiTest, FatturatoDaUnAltraStazioneDuranteRisalvataggioOEliminazione) {
+    db().execScript(
+        "INSERT INTO ordini_clienti (id_ordine_cliente, codice_soggetto) VALUES (71, 'C1');"
+        "INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, rif_riga, codice_articolo, quantita,"
+        "  prezzo_unitario) VALUES (71, 1, 1, 'A1', 10, 5);");
+    struct Caso {
+        const char* nome;
+        int ordine;
+        int numeroFattura;
+        std::function<void()> comando;
+    };
+    const Caso casi[] = {
+        {"risalvataggio", 70, 9001,
+         [&] {
+             righe.setValue(0, "quantita", QVariant::fromValue(Decimal(3)));
+             salva();
+         }},
+        {"Elimina Scarico", 71, 9002, [&] { scarichi::eliminaScarico(db(), testata); }},
+    };
+    for (const Caso& c : casi) {
+        documento({{"A1", "4", "5.00", c.ordine, 1}});
+        const int id = salva();
+        testata = scarichi::leggiTestata(db(), id);
+        righe = scarichi::leggiRighe(db(), id);
+        const std::string scarico = improntaScarico(id);
+
+        auto stazione = altraConnessione();
+        UnitOfWork fatturazione(*stazione);
+        const int fattura = fatturaRiga(*stazione, c.numeroFattura, c.ordine, 2);
+        auto osservatore = altraConnessione();
+        const DopoLAltraStazione esito =
+            dopoLAltraStazione(db(), *osservatore, fatturazione, c.comando);
+        EXPECT_TRUE(esito.inAttesa) << c.nome;
+        EXPECT_EQ(esito.messaggio().toStdString(), scaricoFatturato(c.numeroFattura)) << c.nome;
+        EXPECT_FALSE(db().inTransaction()) << c.nome;
+        const RowSet linee = db().query(
+            "SELECT numero_riga, quantita, stato_riga, id_fattura_vendita FROM ordini_clienti_righe"
+            " WHERE id_ordine_cliente = :o ORDER BY numero_riga",
+            {{"o", c.ordine}});
+        ASSERT_EQ(linee.rowCount(), 2) << c.nome;
+        EXPECT_EQ(linee.at(0, "quantita").asDecimal(), Decimal(6)) << c.nome;
+        EXPECT_EQ(linee.at(1, "quantita").asDecimal(), Decimal(4)) << c.nome;
+        EXPECT_EQ(linee.at(1, "stato_riga").asInteger(), scarichi::RigaOrdineEvasa) << c.nome;
+        EXPECT_EQ(linee.at(1, "id_fattura_vendita").asInteger(), fattura) << c.nome;
+        EXPECT_EQ(improntaScarico(id), scarico) << c.nome;
+    }
+}
+
+// "E&limina Scarico" reopens its lines under their order's lock and merges
+// the open lines of its own orders only. A note that ships 2 of the open
+// rest meanwhile is waited for, so the reopened 4 join the 4 left open (not
+// the 6 read before it): 8 open and 2 shipped, never more than the 10
+// ordered. An order the discharge does not touch keeps its lines.
+TEST_F(ScarichiTest, EliminaScaricoBloccaECompattaSoloISuoiOrdini) {
+    db().execScript(
+        "INSERT INTO ordini_clienti (id_ordine_cliente, codice_soggetto) VALUES (71, 'C1');"
+        "INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, rif_riga, codice_articolo, quantita,"
+        "  prezzo_unitario) VALUES (71, 1, 1, 'A2', 1, 1), (71, 2, 1, 'A2', 2, 1);");
+    documento({{"A1", "4", "5.00", 70, 1}});
+    const int id = salva();
+    ASSERT_EQ(righeOrdine(), "1:6:0 2:4:1");
+    testata = scarichi::leggiTestata(db(), id);
+
+    auto stazione = altraConnessione();
+    UnitOfWork spedizione(*stazione);
+    stazione->query("SELECT 1 FROM ordini_clienti WHERE id_ordine_cliente = 70 FOR UPDATE");
+    stazione->execScript(
+        "UPDATE ordini_clienti_righe SET quantita = 4 WHERE id_ordine_cliente = 70 AND numero_riga = 1;"
+        "INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, rif_riga, codice_articolo, quantita,"
+        "  prezzo_unitario, sconto_1, stato_riga) VALUES (70, 3, 1, 'A1', 2, 5, 10, 1);");
+    auto osservatore = altraConnessione();
+    const DopoLAltraStazione esito =
+        dopoLAltraStazione(db(), *osservatore, spedizione, [&] { scarichi::eliminaScarico(db(), testata); });
+    EXPECT_TRUE(esito.inAttesa);
+    EXPECT_EQ(esito.messaggio().toStdString(), "");
+    EXPECT_EQ(righeOrdine(), "1:8:0 3:2:1");
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_clienti_righe WHERE id_ordine_cliente = 71"), 2);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM acq_custom.gestione_scarichi"), 0);
 }
 
 TEST_F(ScarichiTest, TotaliDellaRicevuta) {
