@@ -110,12 +110,12 @@ inline QString erroreResponsabile(const QString& commessa) {
            QStringLiteral(" non ha un indirizzo email");
 }
 
-// A listed job order as the list read it: its code and `versione`; a null
-// version is not compared (a caller without a copy of the row).
+// A listed job order as the list read it: its code and `versione`, the
+// version every command on the list compares.
 struct CommessaLetta {
     QString codice;
     QVariant versione;
-    CommessaLetta(const QString& c, const QVariant& v = {}) : codice(c), versione(v) {}
+    CommessaLetta(const QString& c, const QVariant& v) : codice(c), versione(v) {}
 };
 
 // Deletes the job orders among `commesse` with no actual start and no ticket,

@@ -47,7 +47,7 @@ Params scaricoDueValvole(Connection& db, bool dallOrdine) {
 // "Scarica" on the window's copy of a stored unload.
 RigaComando confermaScarico() {
     RigaComando r;
-    r.comando = QStringLiteral("Conferma scarico diretto");
+    r.comando = scarichi::ConfermaScarico.nome();
     r.crea = [](Connection& db) { return scaricoDueValvole(db, false); };
     r.carica = [](Connection& db, const Params& k) -> std::any { return scaricoInFinestra(db, k); };
     r.esegui = [](Connection& db, std::any& copia) {
@@ -60,7 +60,7 @@ RigaComando confermaScarico() {
 // bills, linked as the invoicing links the lines it bills.
 RigaStato scaricoFatturato() {
     RigaStato r;
-    r.tipo = QStringLiteral("Scarico diretto");
+    r.tipo = scarichi::TipoScarico.nome();
     r.messaggio = scarichi::ErroreScaricoFatturato + "%1";
     r.crea = [](Connection& db) {
         const Params chiave = scaricoDueValvole(db, true);
@@ -95,6 +95,7 @@ RigaStato scaricoFatturato() {
     return r;
 }
 
-const RegistraRigheConformita registraScarichi({confermaScarico()}, {scaricoFatturato()});
+const RegistraRigheConformita registra([] { return QList<RigaComando>{confermaScarico()}; },
+                                      [] { return QList<RigaStato>{scaricoFatturato()}; });
 
 }  // namespace

@@ -19,6 +19,13 @@ QDateTime pmtT(const char* testo) { return QDateTime::fromString(testo, Qt::ISOD
 // minutes) on M1; the period lies ahead of "now".
 class PianificazioneManutenzioniTest : public DbTest {
 protected:
+    // The job orders as a list reads them now, with their versions.
+    QList<pm::CommessaLetta> lette(Connection& c, const QStringList& codici) {
+        QList<pm::CommessaLetta> l;
+        for (const QString& codice : codici)
+            l << pm::CommessaLetta(codice, commesseManutenzione::TipoCommessaManutenzione.leggiVersione(c, QVariant(codice)));
+        return l;
+    }
     const QDate inizio = pmtD("2030-03-04");
     const QDateTime adesso = pmtT("2030-03-01T12:00:00");
 
@@ -207,7 +214,7 @@ TEST_F(PianificazioneManutenzioniTest, RigenerazioneTieneLeLanciate) {
     RowSet prima = commesse();
     ASSERT_EQ(prima.rowCount(), 3);
     const QString lanciata = prima.at(0, "codice_commessa").asString();
-    EXPECT_EQ(pm::LanciaCommesseSelezionate(db(), {lanciata}), QStringList{lanciata});
+    EXPECT_EQ(pm::LanciaCommesseSelezionate(db(), lette(db(), {lanciata})), QStringList{lanciata});
     pm::CreaCommesseManutenzione(db(), 90, inizio, inizio.addDays(20), adesso);
     const RowSet dopo = commesse();
     ASSERT_EQ(dopo.rowCount(), 3);
@@ -275,7 +282,7 @@ TEST_F(PianificazioneManutenzioniTest, LancioMultiploBolleProprieInUnaUnita) {
     pm::CreaCommesseManutenzione(db(), 91, inizio, inizio, adesso);
     const QString c1 = commesse().at(0, "codice_commessa").asString();
     const QString c2 = db().scalar<QString>("SELECT codice_commessa FROM commesse WHERE codice_articolo = 'MAN02'");
-    EXPECT_EQ(pm::LanciaCommesseSelezionate(db(), {c1, c2}), (QStringList{c1, c2}));
+    EXPECT_EQ(pm::LanciaCommesseSelezionate(db(), lette(db(), {c1, c2})), (QStringList{c1, c2}));
     EXPECT_EQ(bolle(c1), 2);
     EXPECT_EQ(bolle(c2), 1);
     // Close = last ticket's end (one machine's worth), no actual start.
@@ -284,7 +291,7 @@ TEST_F(PianificazioneManutenzioniTest, LancioMultiploBolleProprieInUnaUnita) {
     EXPECT_EQ(r.at(0, "data_chiusura_prevista").asDateTime(), pmtT("2030-03-04T09:30:00"));
     EXPECT_TRUE(r.at(0, "data_avvio").isNull());
     // Launched ones are skipped: nothing left to launch.
-    EXPECT_TRUE(pm::LanciaCommesseSelezionate(db(), {c1}).isEmpty());
+    EXPECT_TRUE(pm::LanciaCommesseSelezionate(db(), lette(db(), {c1})).isEmpty());
 }
 
 TEST_F(PianificazioneManutenzioniTest, LancioFallitoNonLasciaNulla) {
@@ -294,7 +301,7 @@ TEST_F(PianificazioneManutenzioniTest, LancioFallitoNonLasciaNulla) {
     db().exec("DELETE FROM distinta_base WHERE id_distinta = 91");
     db().exec("UPDATE commesse SET data_avvio_previsto = NULL WHERE codice_articolo = 'MAN02'");
     const QString c2 = db().scalar<QString>("SELECT codice_commessa FROM commesse WHERE codice_articolo = 'MAN02'");
-    EXPECT_THROW(pm::LanciaCommesseSelezionate(db(), {c1, c2}), EKvaError);
+    EXPECT_THROW(pm::LanciaCommesseSelezionate(db(), lette(db(), {c1, c2})), EKvaError);
     EXPECT_EQ(bolle(c1), 0);
 }
 
@@ -303,9 +310,9 @@ TEST_F(PianificazioneManutenzioniTest, EliminaSoloNonAvviateNeLanciate) {
     const RowSet r = commesse();
     const QString a = r.at(0, "codice_commessa").asString(), b = r.at(1, "codice_commessa").asString(),
                   c = r.at(2, "codice_commessa").asString();
-    pm::LanciaCommesseSelezionate(db(), {b});
+    pm::LanciaCommesseSelezionate(db(), lette(db(), {b}));
     db().exec("UPDATE commesse SET data_avvio = now() WHERE codice_commessa = :c", {{"c", c}});
-    EXPECT_EQ(pm::eliminaCommesse(db(), {a, b, c}), 1);
+    EXPECT_EQ(pm::eliminaCommesse(db(), lette(db(), {a, b, c})), 1);
     EXPECT_EQ(commesse().rowCount(), 2);
 }
 
@@ -333,7 +340,7 @@ TEST_F(PianificazioneManutenzioniTest, RicambioDiCommessaGenerataNellaDisponibil
                                " AND causale = 'IC'"),
               0);
     // Once launched, the copy takes over: still one row.
-    pm::LanciaCommesseSelezionate(db(), {c});
+    pm::LanciaCommesseSelezionate(db(), lette(db(), {c}));
     EXPECT_EQ(pm::disponibilita(db(), comp[0], QDateTime(inizio, QTime(0, 0)), pmtT("2030-03-04T08:00:00"), c)
                   .rowCount(),
               1);
@@ -379,7 +386,7 @@ TEST_F(PianificazioneManutenzioniTest, GenerataDueVolteUnaCommessaAlGiorno) {
         QString lanciata;
         if (c.lanciata >= 0) {
             lanciata = commessaDelGiorno(da.addDays(c.lanciata));
-            ASSERT_EQ(pm::LanciaCommesseSelezionate(db(), {lanciata}), QStringList{lanciata});
+            ASSERT_EQ(pm::LanciaCommesseSelezionate(db(), lette(db(), {lanciata})), QStringList{lanciata});
         }
         pm::CreaCommesseManutenzione(db(), 90, da, da.addDays(2),
                                      c.secondaAMeta ? QDateTime(da.addDays(1), QTime(12, 0)) : prima);
@@ -401,14 +408,14 @@ TEST_F(PianificazioneManutenzioniTest, ElencoFinoAllaFineDellUltimoGiorno) {
     ASSERT_EQ(elenco.rowCount(), 3);
     EXPECT_EQ(elenco.at(2, "data_avvio_previsto").asDateTime(), pmtT("2030-03-06T08:00:00"));
     EXPECT_EQ(pm::commesse(db(), {90}, ultimo, ultimo).rowCount(), 1);
-    EXPECT_EQ(pm::eliminaCommesse(db(), {elenco.at(2, "codice_commessa").asString()}), 1);
+    EXPECT_EQ(pm::eliminaCommesse(db(), lette(db(), {elenco.at(2, "codice_commessa").asString()})), 1);
     EXPECT_EQ(giorniGenerati(), (QList<int>{0, 1}));
 
     pm::CreaCommesseManutenzione(db(), 90, inizio, ultimo, adesso);
     elenco = pm::commesse(db(), {90}, ultimo, ultimo);
     ASSERT_EQ(elenco.rowCount(), 1);
     const QString codice = elenco.at(0, "codice_commessa").asString();
-    EXPECT_EQ(pm::LanciaCommesseSelezionate(db(), {codice}), QStringList{codice});
+    EXPECT_EQ(pm::LanciaCommesseSelezionate(db(), lette(db(), {codice})), QStringList{codice});
     EXPECT_EQ(bolle(codice), 2);
     EXPECT_TRUE(pm::commesse(db(), {90}, ultimo, ultimo).at(0, "commessa_lanciata").asBoolean());
 }
@@ -491,34 +498,24 @@ TEST_F(PianificazioneManutenzioniTest, CreazioneManualeAttendeLaGenerazioneDellA
 }
 
 // Deleting a job order the other station is launching: the deletion waits
-// for the launch and then leaves the job order and its tickets alone; given
-// the list's row version, it is refused as stale.
+// for the launch, is refused as stale (the list's row version) and leaves
+// the job order and its tickets alone.
 TEST_F(PianificazioneManutenzioniTest, EliminazioneAttendeIlLancioDellAltraStazione) {
     pm::CreaCommesseManutenzione(db(), 90, inizio, inizio.addDays(7), adesso);
     const RowSet elenco = pm::commesse(db(), {90}, inizio, inizio.addDays(7));
     ASSERT_EQ(elenco.rowCount(), 2);
-    for (int i = 0; i < 2; ++i) {
-        const bool conVersione = i == 1;
-        const QString codice = elenco.at(i, "codice_commessa").asString();
-        const pm::CommessaLetta letta(codice, conVersione ? elenco.value(i, "versione") : QVariant());
-        auto stazione = altraConnessione();
-        UnitOfWork suoLancio(*stazione);
-        lanciaIn(*stazione, codice);
-        std::exception_ptr errore;
-        int eliminate = -1;
-        const bool inAttesa =
-            dopoLAltraStazione(suoLancio, [&] { eliminate = pm::eliminaCommesse(db(), {letta}); }, errore);
-        ASSERT_TRUE(inAttesa);
-        if (conVersione) {
-            ASSERT_TRUE(errore) << "eliminata sopra il lancio dell'altra stazione";
-            EXPECT_THROW(std::rethrow_exception(errore), ERecordModificato);
-        } else {
-            ASSERT_FALSE(errore);
-            EXPECT_EQ(eliminate, 0);
-        }
-        EXPECT_TRUE(esiste(codice));
-        EXPECT_EQ(bolle(codice), 2);
-    }
+    const QString codice = elenco.at(1, "codice_commessa").asString();
+    const pm::CommessaLetta letta(codice, elenco.value(1, "versione"));
+    auto stazione = altraConnessione();
+    UnitOfWork suoLancio(*stazione);
+    lanciaIn(*stazione, codice);
+    std::exception_ptr errore;
+    const bool inAttesa = dopoLAltraStazione(suoLancio, [&] { pm::eliminaCommesse(db(), {letta}); }, errore);
+    ASSERT_TRUE(inAttesa);
+    ASSERT_TRUE(errore) << "eliminata sopra il lancio dell'altra stazione";
+    EXPECT_THROW(std::rethrow_exception(errore), ERecordModificato);
+    EXPECT_TRUE(esiste(codice));
+    EXPECT_EQ(bolle(codice), 2);
 }
 
 // The other station moves the job order's planned start, or deletes it,
@@ -554,7 +551,7 @@ TEST_F(PianificazioneManutenzioniTest, SalvataggioSuCommessaLanciataDallAltraSta
     RowSet elenco = pm::commesse(db(), {90}, inizio, inizio);
     const QString codice = elenco.at(0, "codice_commessa").asString();
     auto stazione = altraConnessione();
-    EXPECT_EQ(pm::LanciaCommesseSelezionate(*stazione, {codice}), QStringList{codice});
+    EXPECT_EQ(pm::LanciaCommesseSelezionate(*stazione, lette(*stazione, {codice})), QStringList{codice});
     elenco.setValue(0, "data_avvio_previsto", pmtT("2030-03-05T08:00:00"));
     EXPECT_THROW(pm::salvaCommesse(db(), elenco), ERecordModificato);
     EXPECT_EQ(db().scalar<QDateTime>("SELECT data_avvio_previsto FROM commesse WHERE codice_commessa = :c",

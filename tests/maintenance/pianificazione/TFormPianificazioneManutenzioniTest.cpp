@@ -6,6 +6,7 @@
 #include "core/grid/KvaGriglia.h"
 #include "db/Errors.h"
 #include "maintenance/RegistrazioniManutenzione.h"
+#include "maintenance/commesse/CommesseManutenzione.h"
 #include "maintenance/pianificazione/PianificazioneManutenzioni.h"
 #include "maintenance/pianificazione/TFormInserimentoManualeCommesseManutenzione.h"
 #include "maintenance/pianificazione/TFormPianificazioneManutenzioni.h"
@@ -162,7 +163,8 @@ TEST_F(FinestraPianificazioneManutenzioniTest, CopiaDellElencoSuperataRifiutata)
     f->PianificaCommesse();
     const QString altra = f->Commesse().at(0, "codice_commessa").asString();
     auto stazione = altraConnessione();
-    pianificazioneManutenzioni::LanciaCommesseSelezionate(*stazione, {altra});
+    pianificazioneManutenzioni::LanciaCommesseSelezionate(
+        *stazione, {{altra, commesseManutenzione::TipoCommessaManutenzione.leggiVersione(*stazione, QVariant(altra))}});
     f->Commesse().setValue(0, "da_lanciare", true);
     risposte().push(Dlg::Si);
     EXPECT_THROW(f->LanciaCommesse(), ERecordModificato);
