@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "invoicing/ContabilitaFattura.h"
+#include <QHash>
 #include <QSet>
 #include <memory>
 
@@ -227,15 +228,23 @@ void aggiungiId(QVariantList& ids, QSet<qint64>& visti, const QVariant& v) {
 
 // The DDTs and customer orders whose rows the invoice takes: those its rows
 // name, the immediate invoice's DDT and the orders of its working table.
+// Under their locks, in a statement of its own, every DDT the rows name must
+// still be there: one another station deleted has opened its order rows
+// again, which would be shipped once more and billed twice.
 void bloccaDocumentiFatturati(Connection& db, const DatiFattura& d, const LegamiOrdine& legami) {
     QVariantList ddt, ordini;
     QSet<qint64> ddtVisti, ordiniVisti;
+    QHash<qint64, QString> codiciBolla;
     aggiungiId(ddt, ddtVisti, d.idDdtImmediata);
     if (!d.righe.isEmpty()) {
         const ColonneRigheFattura c(d.righe);
         for (int i = 0; i < d.righe.rowCount(); ++i) {
-            aggiungiId(ddt, ddtVisti, d.righe.value(i, c.ddt));
-            aggiungiId(ddt, ddtVisti, d.righe.value(i, c.ddtCorrente));
+            const QString bolla = Campo(d.righe.value(i, c.bolla)).asString().trimmed();
+            for (const int colonna : {c.ddt, c.ddtCorrente}) {
+                const QVariant id = d.righe.value(i, colonna);
+                aggiungiId(ddt, ddtVisti, id);
+                if (!bolla.isEmpty() && !Campo(id).isNull()) codiciBolla.insert(Campo(id).asLargeInt(), bolla);
+            }
             aggiungiId(ordini, ordiniVisti, d.righe.value(i, c.ordine));
         }
     }
@@ -246,6 +255,14 @@ void bloccaDocumentiFatturati(Connection& db, const DatiFattura& d, const Legami
         for (int i = 0; i < t.rowCount(); ++i) aggiungiId(ordini, ordiniVisti, t.value(i, "id_ordine_cliente"));
     }
     BloccaDocumentiDaFatturare(db, ddt, ordini);
+    if (ddt.isEmpty()) return;
+    const QVariant eliminato = db.scalarValue(
+        "SELECT min(x.id) FROM unnest(CAST(:ddt AS integer[])) AS x(id)"
+        " WHERE NOT EXISTS (SELECT 1 FROM ddt_uscita d WHERE d.id_ddt_uscita = x.id)",
+        {{"ddt", ddt}});
+    if (Campo(eliminato).isNull()) return;
+    const qint64 id = Campo(eliminato).asLargeInt();
+    throw EKvaValidation(ErroreDdtEliminato.arg(codiciBolla.value(id, QString::number(id))));
 }
 
 QString rifiutoRigheFatturate(const RowSet& r) {
