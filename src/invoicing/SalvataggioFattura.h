@@ -53,12 +53,13 @@ inline const QString AvvisoSenzaPrezzo = QStringLiteral("Attenzione sono present
 inline const QString ErroreDdtEliminato =
     QStringLiteral("Impossibile salvare la fattura: il DDT N° %1 è stato eliminato da un altro utente");
 
-// The DDTs and the customer orders whose order rows an invoice takes (those
-// named and those of the DDTs' rows), each kind in one statement in key
-// order: DDTs, then orders, the house order every command that links order
-// rows to invoices keeps (before the counter). A station invoicing the same
-// rows waits for the other's commit and then reads what it did. Inside the
-// caller's unit of work.
+// The documents a run of invoices reads, each kind in one statement in key
+// order: the deposit invoices that paid the orders (their recall reads them),
+// the DDTs, then the customer orders whose order rows the invoices take
+// (those named and those of the DDTs' rows): the house order every command
+// that links order rows to invoices keeps (before the counter). A station
+// invoicing the same rows waits for the other's commit and then reads what
+// it did. Inside the caller's unit of work.
 void BloccaDocumentiDaFatturare(Connection& db, const QVariantList& ddt, const QVariantList& ordini);
 
 // An invoice takes its number from the series of its year (`anno`): its date
