@@ -143,18 +143,15 @@ Decimal imponibileAcconto(Connection& db, const GruppoRichiamo& g) {
 
 // Every deposit invoice the groups recall, under the command's guard: the run
 // locked them first, so this waits only for one issued since the run looked
-// for them. One gone since its number was put on the lines is not recalled.
+// for them. One gone since its number was put on the lines (no key) is
+// refused by the guard as a record deleted by another station.
 void bloccaAcconti(Connection& db, const std::vector<GruppoRichiamo>& gruppi) {
     QSet<qint64> bloccati;
     for (const GruppoRichiamo& g : gruppi) {
-        if (Campo(g.idAcconto).isNull())
-            throw EKvaValidation(ErroreAccontoEliminato.arg(QString::number(g.numeroAcconto),
-                                                            g.dataAcconto.toString(QStringLiteral("dd/MM/yyyy")),
-                                                            QString::number(g.ordine)));
-        const qint64 id = Campo(g.idAcconto).asLargeInt();
-        if (bloccati.contains(id)) continue;
-        bloccati.insert(id);
+        const qint64 id = Campo(g.idAcconto).isNull() ? 0 : Campo(g.idAcconto).asLargeInt();
+        if (id != 0 && bloccati.contains(id)) continue;
         RichiamoAccontiCreazione.bloccaSenzaCopia(db, g.idAcconto);
+        bloccati.insert(id);
     }
 }
 

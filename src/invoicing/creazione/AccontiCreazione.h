@@ -17,10 +17,6 @@ namespace creazioneFatture {
 // on each of them (fatture::TipoFatturaVendita), so a deposit invoice another
 // station is changing or deleting is waited for and read as it leaves it.
 extern const ComandoDocumento RichiamoAccontiCreazione;
-// The lines of the run name a deposit invoice that is no longer there (%1 its
-// number, %2 its date, %3 the order).
-inline const QString ErroreAccontoEliminato = QStringLiteral(
-    "Errore: la fattura di acconto n. %1 del %2 dell'ordine %3 è stata eliminata da un altro utente");
 
 // The deposit invoices with a priced line of the orders (named, or of the
 // DDTs' rows), locked in key order in one statement: the first locks of a
