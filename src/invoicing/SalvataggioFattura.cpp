@@ -3,6 +3,8 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "invoicing/ContabilitaFattura.h"
+#include "invoicing/creazione/AccontiCreazione.h"
+#include <QHash>
 #include <QSet>
 #include <memory>
 
@@ -217,6 +219,21 @@ LegamiOrdine legamiDi(const DatiFattura& d) {
     return legami;
 }
 
+// Each kind in one statement, in key order: the DDTs, then the orders named
+// and those of the DDTs' rows.
+void bloccaDdtEOrdini(Connection& db, const QVariantList& ddt, const QVariantList& ordini) {
+    if (!ddt.isEmpty())
+        db.query("SELECT id_ddt_uscita FROM ddt_uscita WHERE id_ddt_uscita = ANY(CAST(:ddt AS integer[]))"
+                 " ORDER BY id_ddt_uscita FOR UPDATE",
+                 {{"ddt", ddt}});
+    if (ddt.isEmpty() && ordini.isEmpty()) return;
+    db.query("SELECT id_ordine_cliente FROM ordini_clienti WHERE id_ordine_cliente = ANY(CAST(:ordini AS integer[]))"
+             "   OR id_ordine_cliente IN (SELECT r.id_ordine_cliente FROM ordini_clienti_righe r"
+             "     WHERE r.id_ddt_uscita = ANY(CAST(:ddt AS integer[])))"
+             " ORDER BY id_ordine_cliente FOR UPDATE",
+             {{"ddt", ddt}, {"ordini", ordini}});
+}
+
 void aggiungiId(QVariantList& ids, QSet<qint64>& visti, const QVariant& v) {
     const qint64 id = Campo(v).isNull() ? 0 : Campo(v).asLargeInt();
     if (id > 0 && !visti.contains(id)) {
@@ -227,15 +244,23 @@ void aggiungiId(QVariantList& ids, QSet<qint64>& visti, const QVariant& v) {
 
 // The DDTs and customer orders whose rows the invoice takes: those its rows
 // name, the immediate invoice's DDT and the orders of its working table.
+// Under their locks, in a statement of its own, every DDT the rows name must
+// still be there: one another station deleted has opened its order rows
+// again, which would be shipped once more and billed twice.
 void bloccaDocumentiFatturati(Connection& db, const DatiFattura& d, const LegamiOrdine& legami) {
     QVariantList ddt, ordini;
     QSet<qint64> ddtVisti, ordiniVisti;
+    QHash<qint64, QString> codiciBolla;
     aggiungiId(ddt, ddtVisti, d.idDdtImmediata);
     if (!d.righe.isEmpty()) {
         const ColonneRigheFattura c(d.righe);
         for (int i = 0; i < d.righe.rowCount(); ++i) {
-            aggiungiId(ddt, ddtVisti, d.righe.value(i, c.ddt));
-            aggiungiId(ddt, ddtVisti, d.righe.value(i, c.ddtCorrente));
+            const QString bolla = Campo(d.righe.value(i, c.bolla)).asString().trimmed();
+            for (const int colonna : {c.ddt, c.ddtCorrente}) {
+                const QVariant id = d.righe.value(i, colonna);
+                aggiungiId(ddt, ddtVisti, id);
+                if (!bolla.isEmpty() && !Campo(id).isNull()) codiciBolla.insert(Campo(id).asLargeInt(), bolla);
+            }
             aggiungiId(ordini, ordiniVisti, d.righe.value(i, c.ordine));
         }
     }
@@ -245,7 +270,17 @@ void bloccaDocumentiFatturati(Connection& db, const DatiFattura& d, const Legami
                                   " WHERE id_ordine_cliente IS NOT NULL");
         for (int i = 0; i < t.rowCount(); ++i) aggiungiId(ordini, ordiniVisti, t.value(i, "id_ordine_cliente"));
     }
-    BloccaDocumentiDaFatturare(db, ddt, ordini);
+    // The window worked its deposit recall out when the rows came in; the
+    // deposit invoices are not read here, so they are not locked.
+    bloccaDdtEOrdini(db, ddt, ordini);
+    if (ddt.isEmpty()) return;
+    const QVariant eliminato = db.scalarValue(
+        "SELECT min(x.id) FROM unnest(CAST(:ddt AS integer[])) AS x(id)"
+        " WHERE NOT EXISTS (SELECT 1 FROM ddt_uscita d WHERE d.id_ddt_uscita = x.id)",
+        {{"ddt", ddt}});
+    if (Campo(eliminato).isNull()) return;
+    const qint64 id = Campo(eliminato).asLargeInt();
+    throw EKvaValidation(ErroreDdtEliminato.arg(codiciBolla.value(id, QString::number(id))));
 }
 
 QString rifiutoRigheFatturate(const RowSet& r) {
@@ -512,16 +547,8 @@ void VerificaDatiFiscaliCliente(const QVariant& prefissoPiva, const QVariant& pa
 int NumeroDaContatore(const QString& testo) { return testo.mid(4, 9).toInt(); }
 
 void BloccaDocumentiDaFatturare(Connection& db, const QVariantList& ddt, const QVariantList& ordini) {
-    if (!ddt.isEmpty())
-        db.query("SELECT id_ddt_uscita FROM ddt_uscita WHERE id_ddt_uscita = ANY(CAST(:ddt AS integer[]))"
-                 " ORDER BY id_ddt_uscita FOR UPDATE",
-                 {{"ddt", ddt}});
-    if (ddt.isEmpty() && ordini.isEmpty()) return;
-    db.query("SELECT id_ordine_cliente FROM ordini_clienti WHERE id_ordine_cliente = ANY(CAST(:ordini AS integer[]))"
-             "   OR id_ordine_cliente IN (SELECT r.id_ordine_cliente FROM ordini_clienti_righe r"
-             "     WHERE r.id_ddt_uscita = ANY(CAST(:ddt AS integer[])))"
-             " ORDER BY id_ordine_cliente FOR UPDATE",
-             {{"ddt", ddt}, {"ordini", ordini}});
+    creazioneFatture::BloccaFattureAcconto(db, ddt, ordini);
+    bloccaDdtEOrdini(db, ddt, ordini);
 }
 
 void VerificaDataNellEsercizio(const QDate& dataFattura, int anno) {

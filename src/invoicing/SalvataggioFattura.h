@@ -47,13 +47,19 @@ struct DatiFattura {
 
 inline const QString ErroreIvaMancante = QStringLiteral("Errore: Inserire la percentuale iva");
 inline const QString AvvisoSenzaPrezzo = QStringLiteral("Attenzione sono presenti articoli senza prezzo");
+// A row names a DDT another station deleted since the window took it (%1 its
+// number as the rows show it), in the words the DDT's save uses for an order
+// deleted meanwhile.
+inline const QString ErroreDdtEliminato =
+    QStringLiteral("Impossibile salvare la fattura: il DDT N° %1 è stato eliminato da un altro utente");
 
-// The DDTs and the customer orders whose order rows an invoice takes (those
-// named and those of the DDTs' rows), each kind in one statement in key
-// order: DDTs, then orders, the house order every command that links order
-// rows to invoices keeps (before the counter). A station invoicing the same
-// rows waits for the other's commit and then reads what it did. Inside the
-// caller's unit of work.
+// The documents a run of invoices reads, each kind in one statement in key
+// order: the deposit invoices that paid the orders (their recall reads them),
+// the DDTs, then the customer orders whose order rows the invoices take
+// (those named and those of the DDTs' rows): the house order every command
+// that links order rows to invoices keeps (before the counter). A station
+// invoicing the same rows waits for the other's commit and then reads what
+// it did. Inside the caller's unit of work.
 void BloccaDocumentiDaFatturare(Connection& db, const QVariantList& ddt, const QVariantList& ordini);
 
 // An invoice takes its number from the series of its year (`anno`): its date
@@ -81,8 +87,9 @@ void ScriviTotaliTestata(DatiFattura& d, const Riepilogo& riepilogo);
 // the house order: the invoice's header (a stale copy is refused), the
 // headers of the DDTs and customer orders its rows bill, then the counter,
 // drawn just before the header is written. A row whose order rows another
-// invoice holds is refused, naming its DDT (or its order). After the save
-// `d.versione` is the stored version.
+// invoice holds is refused, naming its DDT (or its order), and so is a row of
+// a DDT deleted meanwhile (ErroreDdtEliminato). After the save `d.versione`
+// is the stored version.
 QVariant SalvaFattura(Connection& db, DatiFattura& d, const TabellaCodiciIva& codici);
 
 // The customer's tax data an invoice needs, checked in this order: VAT

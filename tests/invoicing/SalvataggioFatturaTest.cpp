@@ -348,6 +348,74 @@ TEST_F(SalvataggioFatturaTest, InvioEmailNonRendeCorrenteUnaCopiaSuperata) {
               "dell'altra stazione");
 }
 
+// A window filled with the rows of DDT 40 (order 5, line 1), saved after
+// another station deleted the DDT and so opened the order line again: the
+// save is refused naming the DDT and writes nothing, whether the DDT went
+// before the save started or while the save waited on it; the order line
+// stays open, to be shipped again, not billed.
+TEST_F(SalvataggioFatturaTest, DdtEliminatoDaAltraStazioneRifiutato) {
+    const TabellaCodiciIva codici = TabellaCodiciIva::carica(db());
+    const auto conIlDdt = [&] {
+        db().execScript(SqlDinamico(
+            "INSERT INTO ddt_uscita (id_ddt_uscita, codice_bolla, data_bolla, codice_soggetto)"
+            "  VALUES (40, '202500040', '2025-03-05', 'C1');"
+            "UPDATE ordini_clienti_righe SET stato_riga = 1, id_ddt_uscita = 40"
+            "  WHERE id_ordine_cliente = 5 AND numero_riga = 1;"));
+        DatiFattura d = nuova();
+        const int rif = d.righe.appendRow();
+        d.righe.setValue(rif, "descrizione_riga", "Rif. ns DDT n.202500040 del 05/03/2025");
+        riga(d, "A1", "2", "50", "22", 1);
+        for (int r : {rif, rif + 1}) {
+            d.righe.setValue(r, "codice_bolla", "202500040");
+            d.righe.setValue(r, "ddt_corrente", 40);
+            d.righe.setValue(r, "numero_blocco", 1);
+        }
+        d.righe.setValue(rif + 1, "id_ddt_uscita", 40);
+        return d;
+    };
+    // What the DDT's delete leaves: the order line open again, the DDT gone.
+    const auto eliminaDdt = [](Connection& c) {
+        c.exec("SELECT 1 FROM ddt_uscita WHERE id_ddt_uscita = 40 FOR UPDATE");
+        c.exec("UPDATE ordini_clienti_righe SET stato_riga = 0, id_ddt_uscita = NULL WHERE id_ddt_uscita = 40");
+        c.exec("DELETE FROM ddt_uscita WHERE id_ddt_uscita = 40");
+    };
+    auto stazione = altraConnessione();
+    auto osservatore = altraConnessione();
+    for (const bool inContemporanea : {false, true}) {
+        const char* caso = inContemporanea ? "eliminato mentre il salvataggio attende" : "eliminato prima";
+        DatiFattura nostra = conIlDdt();
+        QString messaggio;
+        if (inContemporanea) {
+            UnitOfWork sua(*stazione);
+            eliminaDdt(*stazione);
+            const DopoLAltraStazione esito =
+                dopoLAltraStazione(db(), *osservatore, sua, [&] { SalvaFattura(db(), nostra, codici); });
+            EXPECT_TRUE(esito.inAttesa) << caso;
+            messaggio = esito.messaggio();
+        } else {
+            eliminaDdt(*stazione);
+            try {
+                SalvaFattura(db(), nostra, codici);
+            } catch (const EKvaValidation& e) {
+                messaggio = e.messaggio();
+            }
+        }
+        EXPECT_EQ(messaggio, QString::fromUtf8("Impossibile salvare la fattura: il DDT N° 202500040 è stato eliminato"
+                                               " da un altro utente"))
+            << caso;
+        EXPECT_FALSE(db().inTransaction()) << caso;
+        EXPECT_EQ(fatture(), 0) << caso;
+        EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM fatture_vendita_righe"), 0) << caso;
+        EXPECT_EQ(db().scalar<int>("SELECT id_fattura_vendita FROM parametri_contatori WHERE anno = 2025"), 16) << caso;
+        EXPECT_EQ(collegamenti(), "1:-:9,2:-:9") << caso;
+        EXPECT_EQ(db().scalar<int>("SELECT stato_riga FROM ordini_clienti_righe"
+                                   " WHERE id_ordine_cliente = 5 AND numero_riga = 1"),
+                  0)
+            << caso;
+        EXPECT_TRUE(nostra.nuova()) << caso;
+    }
+}
+
 TEST_F(SalvataggioFatturaTest, ErroreNelleRegistrazioniNonLasciaNulla) {
     const TabellaCodiciIva codici = TabellaCodiciIva::carica(db());
     db().execScript(SqlDinamico(

@@ -1,9 +1,26 @@
 #include "invoicing/creazione/AccontiCreazione.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "invoicing/SalvataggioFattura.h"
+#include <QHash>
 #include <QSet>
 
 namespace creazioneFatture {
+
+const ComandoDocumento RichiamoAccontiCreazione(fatture::TipoFatturaVendita,
+                                                QStringLiteral("Richiamo acconti nella creazione fatture"));
+
+void BloccaFattureAcconto(Connection& db, const QVariantList& ddt, const QVariantList& ordini) {
+    if (ddt.isEmpty() && ordini.isEmpty()) return;
+    db.query("SELECT f.id_fattura_vendita FROM fatture_vendita f"
+             " WHERE f.fattura_acconto AND EXISTS (SELECT 1 FROM fatture_vendita_righe r"
+             "   WHERE r.id_fattura_vendita = f.id_fattura_vendita AND r.prezzo_unitario > 0"
+             "     AND (r.id_ordine_cliente = ANY(CAST(:ordini AS integer[]))"
+             "       OR r.id_ordine_cliente IN (SELECT o.id_ordine_cliente FROM ordini_clienti_righe o"
+             "         WHERE o.id_ddt_uscita = ANY(CAST(:ddt AS integer[])))))"
+             " ORDER BY f.id_fattura_vendita FOR UPDATE OF f",
+             {{"ddt", ddt}, {"ordini", ordini}});
+}
 
 std::optional<FatturaAcconto> TrovaFatturaAcconto(Connection& db, int idOrdine) {
     const RowSet r = db.query("SELECT f.numero_fattura, f.data_fattura FROM fatture_vendita f"
@@ -34,7 +51,8 @@ namespace {
 QString dataTesto(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
 // One deposit recall: an order on an invoice of the run, with the deposit
-// invoice its lines name and their net.
+// invoice its lines name (its key null when no deposit invoice has that
+// number and date) and their net.
 struct GruppoRichiamo {
     int fattura = 0;
     QString numero;
@@ -42,6 +60,7 @@ struct GruppoRichiamo {
     int ordine = 0;
     int numeroAcconto = 0;
     QDate dataAcconto;
+    QVariant idAcconto;
     Decimal netto;   // I
 };
 
@@ -49,6 +68,9 @@ std::vector<GruppoRichiamo> leggiGruppi(Connection& db, const QVariantList& fatt
     const RowSet r = db.query(
         "SELECT r.id_fattura_vendita, f.numero_fattura, f.data_fattura, r.id_ordine_cliente,"
         " r.numero_fattura_acconto, r.data_fattura_acconto,"
+        " (SELECT min(a.id_fattura_vendita) FROM fatture_vendita a WHERE a.fattura_acconto"
+        "   AND a.numero_fattura = r.numero_fattura_acconto AND a.data_fattura = r.data_fattura_acconto)"
+        "   AS id_acconto,"
         " sum(calcola_sconto(r.prezzo_unitario, r.sconto_1, r.sconto_2, r.sconto_3, r.sconto_4) * r.quantita)"
         "   AS netto"
         " FROM fatture_vendita_righe r JOIN fatture_vendita f ON f.id_fattura_vendita = r.id_fattura_vendita"
@@ -63,7 +85,7 @@ std::vector<GruppoRichiamo> leggiGruppi(Connection& db, const QVariantList& fatt
         gruppi.push_back({r.at(i, "id_fattura_vendita").asInteger(), r.at(i, "numero_fattura").asString(),
                           r.at(i, "data_fattura").asDate(), r.at(i, "id_ordine_cliente").asInteger(),
                           r.at(i, "numero_fattura_acconto").asInteger(), r.at(i, "data_fattura_acconto").asDate(),
-                          r.at(i, "netto").asDecimal()});
+                          r.value(i, "id_acconto"), r.at(i, "netto").asDecimal()});
     return gruppi;
 }
 
@@ -114,11 +136,23 @@ Decimal imponibileAcconto(Connection& db, const GruppoRichiamo& g) {
     return sommaNetto(db,
                       "SELECT coalesce(sum(calcola_sconto(r.prezzo_unitario, r.sconto_1, r.sconto_2, r.sconto_3,"
                       "   r.sconto_4) * r.quantita), 0)"
-                      " FROM fatture_vendita_righe r JOIN fatture_vendita f"
-                      "   ON f.id_fattura_vendita = r.id_fattura_vendita"
-                      " WHERE f.fattura_acconto AND f.numero_fattura = :numero AND f.data_fattura = :data"
-                      "   AND btrim(coalesce(r.codice_iva, '')) <> ''",
-                      {{"numero", g.numeroAcconto}, {"data", g.dataAcconto}});
+                      " FROM fatture_vendita_righe r"
+                      " WHERE r.id_fattura_vendita = :acconto AND btrim(coalesce(r.codice_iva, '')) <> ''",
+                      {{"acconto", g.idAcconto}});
+}
+
+// Every deposit invoice the groups recall, under the command's guard: the run
+// locked them first, so this waits only for one issued since the run looked
+// for them. One gone since its number was put on the lines (no key) is
+// refused by the guard as a record deleted by another station.
+void bloccaAcconti(Connection& db, const std::vector<GruppoRichiamo>& gruppi) {
+    QSet<qint64> bloccati;
+    for (const GruppoRichiamo& g : gruppi) {
+        const qint64 id = Campo(g.idAcconto).isNull() ? 0 : Campo(g.idAcconto).asLargeInt();
+        if (id != 0 && bloccati.contains(id)) continue;
+        RichiamoAccontiCreazione.bloccaSenzaCopia(db, g.idAcconto);
+        bloccati.insert(id);
+    }
 }
 
 // Every invoice line of the order, of any invoice.
@@ -167,10 +201,14 @@ void RichiamaAcconti(Connection& db, const QList<int>& fatture) {
     for (int id : fatture) ids << id;
     const std::vector<GruppoRichiamo> gruppi = leggiGruppi(db, ids);
     if (gruppi.empty()) return;
+    bloccaAcconti(db, gruppi);
     const QSet<QString> codiciIva = insieme(db.query("SELECT codice_iva FROM codici_iva WHERE codice_iva IS NOT NULL"),
                                             QStringLiteral("codice_iva"));
 
     RigheRichiamo righe;
+    // What the run recalls at balance per order, not yet written: an order on
+    // two of the run's invoices counts the first one's recall.
+    QHash<int, Decimal> richiamatoASaldo;
     int fatturaPrecedente = 0, ultimaRiga = 0;
     for (const GruppoRichiamo& g : gruppi) {
         const std::vector<ValoreOrdine> valore = valoreOrdine(db, g.ordine);
@@ -190,8 +228,9 @@ void RichiamaAcconti(Connection& db, const QList<int>& fatture) {
             importo = RoundTo4Decimals((imponibileAcconto(db, g) * g.netto).divide(o, 8));
             descrizione = QString::fromUtf8("Richiamo acconto già versato, ns. fattura n. ");
         } else {
-            importo = RoundTo4Decimals(fatturatoOrdine(db, g.ordine) - totaleOrdine);
+            importo = RoundTo4Decimals(fatturatoOrdine(db, g.ordine) - totaleOrdine - richiamatoASaldo.value(g.ordine));
             descrizione = QString::fromUtf8("Richiamo a saldo acconto già versato, ns. fattura n. ");
+            if (importo > 0) richiamatoASaldo[g.ordine] += importo;
         }
         descrizione = (descrizione + QString::number(g.numeroAcconto) + " del " + dataTesto(g.dataAcconto)).left(500);
         if (!(importo > 0)) continue;

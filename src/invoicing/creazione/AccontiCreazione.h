@@ -1,7 +1,9 @@
 #pragma once
 #include "db/Decimal.h"
+#include "db/TipoDocumento.h"
 #include <QDate>
 #include <QList>
+#include <QVariant>
 #include <optional>
 #include <vector>
 
@@ -10,6 +12,17 @@ class Connection;
 // The deposits of a batch run: which deposit invoice paid an order, and the
 // lines that recall it on the run's invoices. No widget here.
 namespace creazioneFatture {
+
+// The recall reads the deposit invoices that paid the run's orders: a command
+// on each of them (fatture::TipoFatturaVendita), so a deposit invoice another
+// station is changing or deleting is waited for and read as it leaves it.
+extern const ComandoDocumento RichiamoAccontiCreazione;
+
+// The deposit invoices with a priced line of the orders (named, or of the
+// DDTs' rows), locked in key order in one statement: the first locks of a
+// run, before the DDTs and the orders (fatture::BloccaDocumentiDaFatturare
+// takes them so). Inside the caller's unit of work.
+void BloccaFattureAcconto(Connection& db, const QVariantList& ddt, const QVariantList& ordini);
 
 struct FatturaAcconto {
     int numero = 0;
@@ -25,8 +38,10 @@ std::vector<Decimal> RipartisciRichiamo(const Decimal& importo, const std::vecto
 
 // Adds to the run's invoices, in the caller's unit of work, the lines that
 // recall each order's deposit (one per VAT code of the invoice, the amount
-// split by the order's net per code). EKvaValidation on a VAT code that
-// fails a check or an order worth nothing.
+// split by the order's net per code). Each deposit invoice recalled is read
+// under its guard (RichiamoAccontiCreazione). At balance an order's deposit
+// is recalled once however many of the run's invoices bill the order.
+// EKvaValidation on a VAT code that fails a check or an order worth nothing.
 void RichiamaAcconti(Connection& db, const QList<int>& fatture);
 
 }  // namespace creazioneFatture

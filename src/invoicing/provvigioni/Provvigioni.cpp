@@ -1,7 +1,13 @@
 #include "invoicing/provvigioni/Provvigioni.h"
 #include "db/Connection.h"
+#include "invoicing/SalvataggioFattura.h"
 
 namespace provvigioni {
+
+const ComandoDocumento AggiornaProvvigioniRighe(fatture::TipoFatturaVendita,
+                                                QStringLiteral("Aggiornamento provvigioni delle righe d'ordine"));
+const ComandoDocumento ProvvigioniRigheFattura(fatture::TipoFatturaVendita,
+                                               QStringLiteral("Provvigioni delle righe d'ordine della fattura"));
 
 namespace {
 
@@ -74,28 +80,68 @@ const UpdateSql ScritturaScadenze{
     {},
 };
 
+// The line as read must still be there with the percentage and lock it was
+// read with, billed by the same invoice: another station's change is not
+// written over.
 const UpdateSql ScritturaRigheOrdini{
-    {},
-    "UPDATE ordini_clienti_righe SET percentuale_provvigioni = :percentuale_provvigioni,"
-    " blocca_provvigione = coalesce(:blocca_provvigione, false)"
-    " WHERE id_ordine_cliente = :OLD_id_ordine_cliente AND numero_riga = :OLD_numero_riga",
-    {},
+    .insertSql = {},
+    .modifySql = "UPDATE ordini_clienti_righe SET percentuale_provvigioni = :percentuale_provvigioni,"
+                 " blocca_provvigione = coalesce(:blocca_provvigione, false)"
+                 " WHERE id_ordine_cliente = :OLD_id_ordine_cliente AND numero_riga = :OLD_numero_riga",
+    .deleteSql = {},
+    .controlloSql = "SELECT percentuale_provvigioni, blocca_provvigione, id_fattura_vendita FROM ordini_clienti_righe"
+                    " WHERE id_ordine_cliente = :OLD_id_ordine_cliente AND numero_riga = :OLD_numero_riga FOR UPDATE",
 };
+
+// After the invoices' locks: their lines' orders in key order, then the
+// lines of those orders. The invoices' lines cannot change hands meanwhile
+// (an invoice's save and delete lock it first), so every line is under its
+// order's lock.
+int toccaRigheFatture(Connection& db, const QVariantList& fatture) {
+    if (fatture.isEmpty()) return 0;
+    const RowSet o = db.query("SELECT id_ordine_cliente FROM ordini_clienti WHERE id_ordine_cliente IN"
+                              " (SELECT id_ordine_cliente FROM ordini_clienti_righe"
+                              "   WHERE id_fattura_vendita = ANY(CAST(:fatture AS integer[])))"
+                              " ORDER BY id_ordine_cliente FOR UPDATE",
+                              {{"fatture", fatture}});
+    QVariantList ordini;
+    for (int i = 0; i < o.rowCount(); ++i) ordini << o.value(i, "id_ordine_cliente");
+    return db.exec("UPDATE ordini_clienti_righe SET quantita = quantita"
+                   " WHERE id_fattura_vendita = ANY(CAST(:fatture AS integer[]))"
+                   "   AND id_ordine_cliente = ANY(CAST(:ordini AS integer[]))",
+                   {{"fatture", fatture}, {"ordini", ordini}});
+}
 
 Decimal decimaleDi(const QVariant& v) { return Campo(v).asDecimal(); }
 
 }  // namespace
 
+// The period's invoices are many: they are locked in one statement, in key
+// order, as the command's guard would lock each of them (it has no state to
+// ask).
 int AggiornaProvvigioniPeriodo(Connection& db, const QDate& dal, const QDate& al) {
-    return db.exec("UPDATE ordini_clienti_righe SET quantita = quantita"
-                   " WHERE id_fattura_vendita IN (SELECT id_fattura_vendita FROM movimenti_contabili"
-                   "  WHERE data_movimento BETWEEN :dal AND :al)",
-                   periodo(dal, al));
+    UnitOfWork uow(db);
+    const RowSet f = db.query("SELECT id_fattura_vendita FROM fatture_vendita WHERE id_fattura_vendita IN"
+                              " (SELECT id_fattura_vendita FROM movimenti_contabili"
+                              "   WHERE data_movimento BETWEEN :dal AND :al)"
+                              " ORDER BY id_fattura_vendita FOR UPDATE",
+                              periodo(dal, al));
+    QVariantList fatture;
+    for (int i = 0; i < f.rowCount(); ++i) fatture << f.value(i, "id_fattura_vendita");
+    const int toccate = toccaRigheFatture(db, fatture);
+    uow.commit();
+    return toccate;
 }
 
 int AggiornaProvvigioniFattura(Connection& db, const QVariant& idFattura) {
-    return db.exec("UPDATE ordini_clienti_righe SET quantita = quantita WHERE id_fattura_vendita = :id",
-                   {{"id", idFattura}});
+    if (!db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM fatture_vendita WHERE id_fattura_vendita = :id)",
+                         {{"id", idFattura}}))
+        return 0;
+    UnitOfWork uow(db);
+    AggiornaProvvigioniRighe.bloccaSenzaCopia(db, idFattura);
+    const int toccate = toccaRigheFatture(db, {idFattura});
+    uow.commit();
+    return toccate;
 }
 
 RowSet TotaliAgenti(Connection& db, const QDate& dal, const QDate& al) {
@@ -151,7 +197,7 @@ bool SalvaScadenze(Connection& db, const std::vector<RowSet*>& dettagli) {
 RowSet RigheOrdiniFattura(Connection& db, const QVariant& idFattura) {
     return db.query("SELECT id_ordine_cliente, numero_riga, codice_articolo, revisione_articolo, quantita,"
                     " prezzo_unitario, sconto_1, sconto_2, sconto_3, sconto_4, CAST(NULL AS numeric) AS sub_totale,"
-                    " percentuale_provvigioni, provvigione, blocca_provvigione"
+                    " percentuale_provvigioni, provvigione, blocca_provvigione, id_fattura_vendita"
                     " FROM ordini_clienti_righe WHERE id_fattura_vendita = :id"
                     " ORDER BY codice_articolo, id_ordine_cliente, numero_riga",
                     {{"id", idFattura}});
@@ -167,8 +213,19 @@ Decimal SubTotale(const QVariant& quantita, const QVariant& prezzo, const QVaria
     return v;
 }
 
-void ScriviRigheOrdini(Connection& db, RowSet& righe) {
-    if (righe.hasPendingUpdates()) righe.applyUpdates(db, ScritturaRigheOrdini);
+void ScriviRigheOrdini(Connection& db, const QVariant& idFattura, const QVariant& versioneFattura, RowSet& righe) {
+    if (!righe.hasPendingUpdates()) return;
+    QVariantList ordini;
+    for (int i = 0; i < righe.rowCount(); ++i)
+        if (righe.stato(i) == RowSet::Stato::Modificata) ordini << righe.oldValue(i, "id_ordine_cliente");
+    UnitOfWork uow(db);
+    ProvvigioniRigheFattura.blocca(db, idFattura, versioneFattura);
+    db.query("SELECT id_ordine_cliente FROM ordini_clienti WHERE id_ordine_cliente = ANY(CAST(:ordini AS integer[]))"
+             " ORDER BY id_ordine_cliente FOR UPDATE",
+             {{"ordini", ordini}});
+    righe.applyUpdates(db, ScritturaRigheOrdini);
+    uow.commit();
+    righe.commitUpdates();
 }
 
 }  // namespace provvigioni

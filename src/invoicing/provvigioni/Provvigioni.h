@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Decimal.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QDate>
 #include <QVariant>
 #include <vector>
@@ -15,11 +16,21 @@ namespace provvigioni {
 
 // ---- the period's computation -----------------------------------------------------------
 
+// The commands on sales invoices (fatture::TipoFatturaVendita) that write
+// the order lines they bill: the refresh of the lines' commissions, a run
+// with no copy, and the editor's write, on the copy it read. Both lock, in
+// this order, the invoices, the lines' orders (in key order, in one
+// statement), then write the lines: order lines are written only under
+// their order's lock.
+extern const ComandoDocumento AggiornaProvvigioniRighe;
+extern const ComandoDocumento ProvvigioniRigheFattura;
+
 // Touches (quantita = quantita) the order lines of the invoices with ledger
-// rows in the period, so the database recomputes their commissions. Returns
-// the lines touched.
+// rows in the period, so the database recomputes their commissions, in a unit
+// of work of its own: the period's invoices locked in key order, then their
+// lines' orders, then the lines. Returns the lines touched.
 int AggiornaProvvigioniPeriodo(Connection& db, const QDate& dal, const QDate& al);
-// The same for the order lines of one invoice.
+// The same for the order lines of one invoice (0 when it is not there).
 int AggiornaProvvigioniFattura(Connection& db, const QVariant& idFattura);
 
 // One row per agent (codice_agente, sum, nome_agente), in agent order: the
@@ -44,7 +55,8 @@ bool SalvaScadenze(Connection& db, const std::vector<RowSet*>& dettagli);
 
 // ---- the commission editor of an invoice --------------------------------------------------
 
-// The order lines the invoice bills, by article.
+// The order lines the invoice bills, by article, with the invoice they are
+// billed by (the editor's write asks it again).
 RowSet RigheOrdiniFattura(Connection& db, const QVariant& idFattura);
 
 // "Totale" of a line: quantity times price, then each discount that is not
@@ -54,6 +66,15 @@ Decimal SubTotale(const QVariant& quantita, const QVariant& prezzo, const QVaria
 
 // Writes the pending lines' percentuale_provvigioni and blocca_provvigione by
 // line key, in the open unit of work or in one of their own.
-void ScriviRigheOrdini(Connection& db, RowSet& righe);
+// The editor's copy: the invoice's version is read first
+// (fatture::TipoFatturaVendita), then the lines (RigheOrdiniFattura).
+// Writes the pending lines' percentuale_provvigioni and blocca_provvigione by
+// line key in a unit of work of its own: the invoice's guard
+// (ProvvigioniRigheFattura, a copy of an invoice another station changed is
+// refused), the lines' orders locked in key order, then each line, refused
+// (ERecordModificato) when another station changed its percentage or lock or
+// took it off the invoice since it was read. The lines are plain rows again
+// once written.
+void ScriviRigheOrdini(Connection& db, const QVariant& idFattura, const QVariant& versioneFattura, RowSet& righe);
 
 }  // namespace provvigioni

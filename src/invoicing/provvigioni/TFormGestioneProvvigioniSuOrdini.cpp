@@ -6,6 +6,8 @@
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
 #include "db/Connection.h"
+#include "db/Errors.h"
+#include "invoicing/SalvataggioFattura.h"
 #include "invoicing/provvigioni/Provvigioni.h"
 #include <QAction>
 #include <QPointer>
@@ -64,8 +66,24 @@ void TFormGestioneProvvigioniSuOrdini::ApriPerModifica(const ParametriGestione& 
     SetDatiModificati(false);
 }
 
+// The invoice's version first: a change made while the lines are read makes
+// the copy stale rather than hidden.
 void TFormGestioneProvvigioniSuOrdini::ApriRighe() {
-    gridRighe->modello()->sostituisci(provvigioni::RigheOrdiniFattura(ConnessionePrincipale(), idFattura_));
+    Connection& db = ConnessionePrincipale();
+    versioneFattura_ = fatture::TipoFatturaVendita.leggiVersione(db, idFattura_);
+    gridRighe->modello()->sostituisci(provvigioni::RigheOrdiniFattura(db, idFattura_));
+}
+
+// A refused line is read again with the rest, so the grid shows what the
+// other station left; the refusal goes on to the user. The lines are read
+// once the grid has closed the cell being committed.
+void TFormGestioneProvvigioniSuOrdini::scriviRighe() {
+    try {
+        provvigioni::ScriviRigheOrdini(ConnessionePrincipale(), idFattura_, versioneFattura_, righe_);
+    } catch (const ERecordModificato&) {
+        QMetaObject::invokeMethod(this, [this] { eseguiProtetto([this] { ApriRighe(); }); }, Qt::QueuedConnection);
+        throw;
+    }
 }
 
 QString TFormGestioneProvvigioniSuOrdini::TestoTotale(int riga) const {
@@ -80,18 +98,13 @@ QString TFormGestioneProvvigioniSuOrdini::TestoTotale(int riga) const {
 // The edited line goes to the database at once: the commission is the
 // database's, and the caller reads it again however the editor closes.
 void TFormGestioneProvvigioniSuOrdini::rigaModificata() {
-    provvigioni::ScriviRigheOrdini(ConnessionePrincipale(), righe_);
-    righe_.commitUpdates();
+    scriviRighe();
     SetStato(fgInEdit);
     SetDatiModificati(true);
 }
 
 void TFormGestioneProvvigioniSuOrdini::salvaDati() {
-    Connection& db = ConnessionePrincipale();
-    UnitOfWork uow(db);
-    provvigioni::ScriviRigheOrdini(db, righe_);
-    uow.commit();
-    righe_.commitUpdates();
+    scriviRighe();
     SetStato(fgIniziale);
     SetDatiModificati(false);
     esito_ = KvaMessageDialog::EsitoOk;

@@ -7,8 +7,10 @@ class KvaGriglia;
 
 // "Gestione Provvigioni su Ordini": the commission percentage and lock of the
 // order lines an invoice bills. Each edited line is written at once, so the
-// database recomputes its commission; "Salva" closes with Ok, "Annulla" with
-// No, and the lines written stay written either way.
+// database recomputes its commission (under the invoice's guard and its
+// order's lock: a line another station changed meanwhile is refused and read
+// again); "Salva" closes with Ok, "Annulla" with No, and the lines written
+// stay written either way.
 class TFormGestioneProvvigioniSuOrdini : public TFormGestioneModale {
     Q_OBJECT
 public:
@@ -38,7 +40,9 @@ protected:
 
 private:
     void rigaModificata();
+    void scriviRighe();
 
     RowSet righe_;
     QVariant idFattura_;
+    QVariant versioneFattura_;   // the invoice's version, read before its lines
 };

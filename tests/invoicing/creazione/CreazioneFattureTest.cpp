@@ -487,7 +487,74 @@ protected:
         const Periodo c3{QDate(2025, 3, 1), QDate(2025, 3, 31), "C3"};
         return CreaFattureVendita(db(), c3, QDate(2025, 3, 31), CaricaSelezione(db(), c3));
     }
+
+    // The run of C3 while another station holds deposit invoice 900 with
+    // what `cambia` wrote, not yet committed.
+    DopoLAltraStazione creaC3MentreLAccontoCambia(const char* cambia) {
+        auto stazione = altraConnessione();
+        auto osservatore = altraConnessione();
+        const Periodo c3{QDate(2025, 3, 1), QDate(2025, 3, 31), "C3"};
+        const Selezione s = CaricaSelezione(db(), c3);
+        UnitOfWork altra(*stazione);
+        fatture::TipoFatturaVendita.bloccaSenzaCopia(*stazione, 900);
+        stazione->exec(SqlDinamico(QString::fromUtf8(cambia)));
+        return dopoLAltraStazione(db(), *osservatore, altra,
+                                  [&] { CreaFattureVendita(db(), c3, QDate(2025, 3, 31), s); });
+    }
+
+    // The recall lines of the run's invoices: "code price" by invoice and line.
+    std::string richiami() {
+        return db().scalar<QString>(
+            "SELECT coalesce(string_agg(r.codice_iva || ' ' || round(r.prezzo_unitario, 2), ', '"
+            "   ORDER BY r.id_fattura_vendita, r.numero_riga), '')"
+            " FROM fatture_vendita_righe r JOIN fatture_vendita f USING (id_fattura_vendita)"
+            " WHERE NOT f.fattura_acconto AND r.prezzo_unitario < 0")
+            .toStdString();
+    }
 };
+
+// The deposit invoice is read under its lock: a change another station
+// commits while the run waits on it is what the run recalls.
+TEST_F(RichiamoAccontoTest, AccontoCambiatoAltroveRichiamatoComeLAltraStazioneLoLascia) {
+    const DopoLAltraStazione esito = creaC3MentreLAccontoCambia(
+        "UPDATE fatture_vendita_righe SET prezzo_unitario = 45 WHERE id_fattura_vendita = 900");
+    EXPECT_TRUE(esito.inAttesa) << "la corsa non ha atteso la fattura di acconto";
+    EXPECT_EQ(esito.messaggio(), QString());
+    EXPECT_EQ(richiami(), "10 -15.00, 22 -30.00");
+}
+
+// A deposit invoice another station deletes while the run waits on it is
+// not recalled: the run stops as for a deposit never invoiced, and writes
+// nothing.
+TEST_F(RichiamoAccontoTest, AccontoEliminatoAltroveFermaLaCreazione) {
+    const DopoLAltraStazione esito = creaC3MentreLAccontoCambia("SELECT elimina_fattura_vendita(900)");
+    EXPECT_TRUE(esito.inAttesa) << "la corsa non ha atteso la fattura di acconto";
+    EXPECT_EQ(esito.messaggio(), "ERRORE: Fattura di acconto mancante: L'ordine 20 (cliente C3) prevedeva un acconto"
+                                 " che non risulta fatturato. \r\nImpossibile creare la fattura in automatico.");
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(conta("fatture_vendita"), 0);
+    EXPECT_EQ(conta("fatture_vendita_righe"), 0);
+    EXPECT_EQ(conta("movimenti_contabili"), 0);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_clienti_righe WHERE id_fattura_vendita IS NOT NULL"), 0);
+    EXPECT_EQ(db().scalar<int>("SELECT id_fattura_vendita FROM parametri_contatori WHERE anno = 2025"), 16);
+}
+
+// Recalled at balance, an order whose rows go to two invoices of one run (its
+// second line on the DDT of a counter sale at -10 %) has its deposit
+// recalled once, on the first of them.
+TEST_F(RichiamoAccontoTest, ASaldoSuDueFattureDellaCorsaRichiamatoUnaVolta) {
+    db().execScript(SqlDinamico(
+        "UPDATE ordini_clienti SET richiamo_acconto = 2 WHERE id_ordine_cliente = 20;"
+        "INSERT INTO ddt_uscita (id_ddt_uscita, codice_bolla, data_bolla, codice_soggetto, codice_causale)"
+        "  VALUES (31, '202500031', '2025-03-21', 'C3', 'V');"
+        "INSERT INTO vendita_diretta (id_ddt_uscita, sc_maggior_percentuale_su_totale, sc_maggior_valuta_su_totale)"
+        "  VALUES (31, -10, 0);"
+        "UPDATE ordini_clienti_righe SET id_ddt_uscita = 31, riga_ddt_uscita = 1, data_operazione = '2025-03-21'"
+        "  WHERE id_ordine_cliente = 20 AND numero_riga = 2;"));
+    const EsitoCreazione e = creaC3();
+    ASSERT_EQ(e.fattureCreate.size(), 2);
+    EXPECT_EQ(richiami(), "10 -30.00");
+}
 
 // The recall of 30.00 splits by the order's net per code: 10.00 at 10 and 20.00 at 22.
 TEST_F(RichiamoAccontoTest, RipartitoPerCodiceIva) {

@@ -1,6 +1,8 @@
 #include "invoicing/provvigioni/Provvigioni.h"
 #include "db/Errors.h"
+#include "invoicing/SalvataggioFattura.h"
 #include "invoicing/provvigioni/ProvvigioniFixture.h"
+#include "support/SessioneInAttesa.h"
 
 // Inside the namespace: in a unity batch a using-directive would reach the other tests.
 namespace provvigioni {
@@ -143,6 +145,73 @@ TEST_F(ProvvigioniTest, AggiornamentoToccaLeRigheDelleFattureDelPeriodo) {
     EXPECT_EQ(AggiornaProvvigioniFattura(db(), 2), 0);
 }
 
+// The refresh writes the order lines under their orders' locks: an order
+// another station is saving (its header locked, its lines still to write) is
+// waited for, from the period's computation and from one invoice's alike,
+// and what that station wrote stays.
+TEST_F(ProvvigioniTest, AggiornamentoAttendeLOrdineCheUnAltraStazioneStaSalvando) {
+    auto stazione = altraConnessione();
+    auto osservatore = altraConnessione();
+    for (const bool periodo : {true, false}) {
+        UnitOfWork altra(*stazione);
+        stazione->exec("SELECT 1 FROM ordini_clienti WHERE id_ordine_cliente = 5 FOR UPDATE");
+        stazione->exec("UPDATE ordini_clienti SET riferimento_cliente = 'altra stazione' WHERE id_ordine_cliente = 5");
+        int toccate = -1;
+        const DopoLAltraStazione esito = dopoLAltraStazione(db(), *osservatore, altra, [&] {
+            toccate = periodo ? AggiornaProvvigioniPeriodo(db(), QDate(2026, 3, 15), QDate(2026, 3, 15))
+                              : AggiornaProvvigioniFattura(db(), 1);
+        });
+        EXPECT_TRUE(esito.inAttesa) << (periodo ? "periodo" : "fattura");
+        EXPECT_EQ(esito.messaggio(), QString());
+        EXPECT_EQ(toccate, 2);
+        EXPECT_FALSE(db().inTransaction());
+        EXPECT_EQ(db().scalar<QString>("SELECT riferimento_cliente FROM ordini_clienti WHERE id_ordine_cliente = 5"),
+                  "altra stazione");
+    }
+}
+
+// The editor's line is written under its invoice's guard and its order's
+// lock: while another station saves the order the write waits; a line that
+// station changed meanwhile is refused and keeps that station's values, a
+// line it left alone is written.
+TEST_F(ProvvigioniTest, EditorAttendeLOrdineERifiutaUnaRigaCambiataAltrove) {
+    auto stazione = altraConnessione();
+    auto osservatore = altraConnessione();
+    struct Caso {
+        const char* nome;
+        const char* cambia;   // what the other station writes under order 5's lock
+        bool rifiutata;
+        const char* righe;    // "percentage quantity" of lines 1 and 2 afterwards
+    };
+    for (const Caso& c : {Caso{"stessa riga", "UPDATE ordini_clienti_righe SET percentuale_provvigioni = 7"
+                                              " WHERE id_ordine_cliente = 5 AND numero_riga = 1",
+                               true, "7 2,5 1"},
+                          Caso{"altra riga", "UPDATE ordini_clienti_righe SET quantita = 3"
+                                             " WHERE id_ordine_cliente = 5 AND numero_riga = 2",
+                               false, "8 2,5 3"}}) {
+        db().exec("UPDATE ordini_clienti_righe SET percentuale_provvigioni = 5, quantita = numero_riga % 2 + 1"
+                  " WHERE id_ordine_cliente = 5");
+        const QVariant versione = fatture::TipoFatturaVendita.leggiVersione(db(), 1);
+        RowSet righe = RigheOrdiniFattura(db(), 1);
+        ASSERT_EQ(righe.at(0, "numero_riga").asInteger(), 1);
+        righe.setValue(0, "percentuale_provvigioni", QVariant::fromValue(Decimal(8)));
+        UnitOfWork altra(*stazione);
+        stazione->exec("SELECT 1 FROM ordini_clienti WHERE id_ordine_cliente = 5 FOR UPDATE");
+        stazione->exec(SqlDinamico(QString::fromUtf8(c.cambia)));
+        const DopoLAltraStazione esito =
+            dopoLAltraStazione(db(), *osservatore, altra, [&] { ScriviRigheOrdini(db(), 1, versione, righe); });
+        EXPECT_TRUE(esito.inAttesa) << c.nome;
+        EXPECT_EQ(esito.messaggio(), c.rifiutata ? ERecordModificato().messaggio() : QString()) << c.nome;
+        EXPECT_FALSE(db().inTransaction()) << c.nome;
+        EXPECT_EQ(db().scalar<QString>("SELECT string_agg(percentuale_provvigioni || ' ' || quantita, ','"
+                                       " ORDER BY numero_riga) FROM ordini_clienti_righe WHERE id_ordine_cliente = 5")
+                      .toStdString(),
+                  c.righe)
+            << c.nome;
+        EXPECT_EQ(righe.hasPendingUpdates(), c.rifiutata) << c.nome;
+    }
+}
+
 TEST_F(ProvvigioniTest, SalvataggioTuttoONiente) {
     RowSet dettaglio = Dettaglio(db(), Dal, Al, "AG1");
     dettaglio.setValue(0, "effettuato", true);
@@ -191,7 +260,7 @@ TEST_F(ProvvigioniTest, RigheDOrdineScritteSoloPercentualeEBlocco) {
     righe.setValue(0, "percentuale_provvigioni", QVariant::fromValue(Decimal(10)));
     righe.setValue(1, "blocca_provvigione", true);
     righe.setValue(1, "quantita", QVariant::fromValue(Decimal(9)));
-    ScriviRigheOrdini(db(), righe);
+    ScriviRigheOrdini(db(), 1, fatture::TipoFatturaVendita.leggiVersione(db(), 1), righe);
     EXPECT_EQ(db().scalar<QString>("SELECT string_agg(quantita || ' ' || percentuale_provvigioni || ' ' ||"
                                    " provvigione || ' ' || blocca_provvigione, ',' ORDER BY numero_riga)"
                                    " FROM ordini_clienti_righe WHERE id_ordine_cliente = 5"),

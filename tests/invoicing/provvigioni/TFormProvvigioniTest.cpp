@@ -100,6 +100,28 @@ TEST_F(FormProvvigioniTest, EditorScriveSubitoERispondeOkONo) {
     }
 }
 
+// A line another station changed while the editor was open: the percentage
+// typed is refused as a record changed elsewhere, and the grid shows what
+// that station wrote.
+TEST_F(FormProvvigioniTest, EditorRifiutaUnaRigaCambiataAltroveELaRilegge) {
+    conFinestraModale<TFormGestioneProvvigioniSuOrdini>(
+        [&] { TFormGestioneProvvigioniSuOrdini::Modifica(nullptr, 1); },
+        [&](TFormGestioneProvvigioniSuOrdini* e) {
+            altraConnessione()->exec("UPDATE ordini_clienti_righe SET percentuale_provvigioni = 7"
+                                     " WHERE id_ordine_cliente = 5 AND numero_riga = 3");
+            risposte().azzera();
+            cellaGriglia::digita(e->gridRighe, 2, "percentuale_provvigioni", "9");
+            QCoreApplication::processEvents();
+            EXPECT_EQ(riga3("percentuale_provvigioni"), "7");
+            ASSERT_FALSE(risposte().richieste().isEmpty());
+            EXPECT_EQ(risposte().richieste().back().testo, ERecordModificato().messaggio());
+            ASSERT_EQ(e->Righe().rowCount(), 3);
+            EXPECT_EQ(e->Righe().at(2, "percentuale_provvigioni").asDecimal(), Decimal(7));
+            EXPECT_FALSE(e->Righe().hasPendingUpdates());
+            e->close();
+        });
+}
+
 TEST_F(FormProvvigioniTest, CalcolaEffettuatoSalvatoEGestioneProvvigioni) {
     f->btnCalcolaProvvigioni->click();
     ASSERT_EQ(f->Totali().rowCount(), 1);
