@@ -163,7 +163,7 @@ bool haRigheEvase(Connection& db, const QVariant& idOrdine);
 // The header in one unit of work (lines and links go with it), under the
 // kind's lock (bloccaPerEliminare): refused with MessaggioOrdineEvaso when a
 // stored line is fulfilled, ERecordModificato when the copy is stale.
-void elimina(Connection& db, const QVariant& idOrdine, const QVariant& versioneLetta = {},
+void elimina(Connection& db, const QVariant& idOrdine, const QVariant& versioneLetta,
              const TipoDocumento& tipo = TipoOrdineFornitore);
 
 // The side registries the purchase windows share: the supplier's articles

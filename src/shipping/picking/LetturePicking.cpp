@@ -192,7 +192,7 @@ bool PackingSpedita(Connection& db, int idPacking) { return PackingSpedite(db, {
 
 void BloccaPacking(Connection& db, QVariantList packing) {
     std::sort(packing.begin(), packing.end(), [](const QVariant& a, const QVariant& b) { return a.toInt() < b.toInt(); });
-    for (const QVariant& id : packing) packing::TipoPacking.blocca(db, id, QVariant());
+    for (const QVariant& id : packing) packing::TipoPacking.bloccaSenzaCopia(db, id);
 }
 
 void EliminaPacking(Connection& db, int idPacking) {

@@ -119,9 +119,9 @@ TEST_F(GuardiaOrdineFornitoreTest, EliminaInAttesaDellaChiusuraRifiutata) {
     }
     EXPECT_EQ(righeOrdine(), "1:10:1:5");
 
-    // Without a copy to compare, the fulfilled line refuses it all the same.
+    // A copy read now: the fulfilled line refuses it all the same.
     try {
-        of::elimina(db(), 300);
+        of::elimina(db(), 300, of::TipoOrdineFornitore.leggiVersione(db(), 300));
         ADD_FAILURE() << "eliminato un ordine evaso";
     } catch (const EKvaValidation& e) {
         EXPECT_EQ(e.messaggio(), of::MessaggioOrdineEvaso);

@@ -215,8 +215,9 @@ TEST_F(OrdiniDueStazioni, EliminazioneRifiutataSeUnDdtEvadeUnaRigaNelFrattempo) 
     spedizione->exec("UPDATE ordini_clienti_righe SET stato_riga = 1 WHERE id_ordine_cliente = :id AND numero_riga = 2",
                      {{"id", id}});
     auto osservatore = altraConnessione();
-    // Asked without the copy's version: the fulfilled line alone refuses it.
-    const auto esito = dopoLAltraStazione(db(), *osservatore, ddt, [&] { ordini::elimina(db(), id, {}); });
+    // The fulfilled line refuses it with its own message, before the copy is found stale.
+    const auto esito =
+        dopoLAltraStazione(db(), *osservatore, ddt, [&] { ordini::elimina(db(), id, copia.versione); });
     EXPECT_TRUE(esito.inAttesa);
     EXPECT_EQ(messaggio(esito.errore), ordini::MessaggioRigheEvase);
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_clienti_righe WHERE id_ordine_cliente = :id", {{"id", id}}),

@@ -134,7 +134,7 @@ TEST_F(PackingTest, EliminaTogliePrelieviMovimentiESeriali) {
               " codice_causale, id_packing) VALUES ('S', 'MA', -1, '800', :p)",
               {{"p", id}});
     EXPECT_FALSE(packing::ddtDellaPacking(db(), id).has_value());
-    packing::elimina(db(), id, QVariant());
+    packing::elimina(db(), id, packing::TipoPacking.leggiVersione(db(), id));
     for (const char* sql : {"SELECT count(*) FROM movimenti_magazzino WHERE id_packing = :p",
                             "SELECT count(*) FROM prelievi_x_picking_list WHERE id_packing = :p",
                             "SELECT count(*) FROM sn WHERE id_packing = :p",
