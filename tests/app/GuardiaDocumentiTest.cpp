@@ -11,20 +11,14 @@
 #include "db/Migrazioni.h"
 #include "db/TipoDocumento.h"
 #include "support/DbTest.h"
+#include "support/SessioneInAttesa.h"
 #include <QSet>
 #include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
 
-QList<RigaConformita> tutteLeRighe() {
-    QList<RigaConformita> righe;
-    for (const auto& parte : {righeConformitaVendite, righeConformitaSpedizioni, righeConformitaFatturazione,
-                              righeConformitaAcquisti, righeConformitaProduzione, righeConformitaMagazzino,
-                              righeConformitaQualita, righeConformitaManutenzione, righeConformitaPianificazione})
-        righe += parte();
-    return righe;
-}
+QList<RigaConformita> tutteLeRighe() { return righeConformitaTipi(); }
 
 std::vector<RigaConformita> righeInVettore() {
     const QList<RigaConformita> righe = tutteLeRighe();
@@ -210,6 +204,19 @@ TEST_P(ConformitaGuardia, CopiaSuperataRifiutata) {
     EXPECT_FALSE(db().inTransaction());
     EXPECT_EQ(impronta(db(), chiave), prima);
 
+    // A version that covers the lines: another station's change of one line
+    // alone makes the copy stale.
+    if (tipo_->versioneCopreRighe()) {
+        ASSERT_TRUE(r.cambiaRiga) << "la versione copre le righe: la riga dice come cambiarne una";
+        std::any superataDaRiga = r.carica(db(), chiave);
+        const QString testata = impronta(db(), chiave);
+        r.cambiaRiga(*altra, chiave);
+        ASSERT_EQ(impronta(db(), chiave), testata) << "la riga cambiata deve lasciare com'era la testata";
+        rifiutato([&] { r.salva(db(), superataDaRiga); }, "salvataggio dopo una riga cambiata altrove");
+        EXPECT_FALSE(db().inTransaction());
+        EXPECT_EQ(impronta(db(), chiave), testata);
+    }
+
     // Deleted meanwhile: the copy's save does not bring it back.
     std::any orfana = r.carica(db(), chiave);
     std::any sua = r.carica(*altra, chiave);
@@ -218,23 +225,6 @@ TEST_P(ConformitaGuardia, CopiaSuperataRifiutata) {
     rifiutato([&] { r.salva(db(), orfana); }, "salvataggio di un documento eliminato");
     EXPECT_FALSE(db().inTransaction());
     EXPECT_TRUE(impronta(db(), chiave).isEmpty());
-}
-
-// A version that covers the lines: another station's change of one line
-// alone makes the copy stale.
-TEST_P(ConformitaGuardia, RigaCambiataRendeSuperataLaCopia) {
-    const RigaConformita& r = GetParam();
-    if (!tipo_->versioneCopreRighe()) GTEST_SKIP() << "la versione del tipo è quella della testata";
-    ASSERT_TRUE(r.cambiaRiga) << "la versione copre le righe: la riga dice come cambiarne una";
-    const Params chiave = r.crea(db());
-    std::any superata = r.carica(db(), chiave);
-    auto altra = altraConnessione();
-    const QString testata = impronta(db(), chiave);
-    r.cambiaRiga(*altra, chiave);
-    ASSERT_EQ(impronta(db(), chiave), testata) << "la riga cambiata deve lasciare com'era la testata";
-    rifiutato([&] { r.salva(db(), superata); }, "salvataggio dopo una riga cambiata altrove");
-    EXPECT_FALSE(db().inTransaction());
-    EXPECT_EQ(impronta(db(), chiave), testata);
 }
 
 INSTANTIATE_TEST_SUITE_P(OgniTipo, ConformitaGuardia, ::testing::ValuesIn(righeInVettore()),
@@ -257,14 +247,26 @@ protected:
     const ComandoDocumento* comando_ = nullptr;
 };
 
+// The command's guard comes first: while another station holds the header,
+// it waits; then it goes through on a fresh copy.
+TEST_P(ConformitaComando, AttendeLaTestataPoiVaAvanti) {
+    const RigaComando& r = GetParam();
+    const Params chiave = r.crea(db());
+    std::any fresca = r.carica(db(), chiave);
+    auto altra = altraConnessione();
+    auto osservatore = altraConnessione();
+    UnitOfWork tiene(*altra);
+    altra->query(SqlDinamico(QStringLiteral("SELECT 1 FROM %1 d WHERE %2 FOR UPDATE").arg(tipo_->tabella(), dove())),
+                 chiave);
+    const DopoLAltraStazione esito = dopoLAltraStazione(db(), *osservatore, tiene, [&] { r.esegui(db(), fresca); });
+    EXPECT_TRUE(esito.inAttesa) << "il comando non ha atteso la testata tenuta da un'altra stazione";
+    EXPECT_EQ(esito.messaggio().toStdString(), "") << "il comando su una copia fresca è stato rifiutato";
+    EXPECT_FALSE(db().inTransaction());
+}
+
 TEST_P(ConformitaComando, CopiaSuperataRifiutata) {
     const RigaComando& r = GetParam();
-    // The row is meaningful: the command runs on a fresh copy.
-    const Params fresco = r.crea(db());
-    std::any fresca = r.carica(db(), fresco);
-    ASSERT_NO_THROW(r.esegui(db(), fresca));
-    ASSERT_FALSE(db().inTransaction());
-
+    if (r.senzaCopia && !r.cambia) GTEST_SKIP() << "comando senza copia";
     const Params chiave = r.crea(db());
     std::any superata = r.carica(db(), chiave);
     auto altra = altraConnessione();

@@ -1,10 +1,13 @@
 #include "app/conformita/RigheConformita.h"
+#include "db/TipoDocumento.h"
+#include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
 struct Registro {
-    QList<RigaComando> comandi;
-    QList<RigaStato> stati;
+    QList<std::function<QList<RigaComando>()>> comandi;
+    QList<std::function<QList<RigaStato>()>> stati;
 };
 // Built at its first use: the files that register rows are initialised in
 // no fixed order.
@@ -15,10 +18,41 @@ Registro& registro() {
 
 }  // namespace
 
-RegistraRigheConformita::RegistraRigheConformita(QList<RigaComando> comandi, QList<RigaStato> stati) {
-    registro().comandi += comandi;
-    registro().stati += stati;
+RegistraRigheConformita::RegistraRigheConformita(std::function<QList<RigaComando>()> comandi,
+                                                 std::function<QList<RigaStato>()> stati) {
+    if (comandi) registro().comandi << comandi;
+    if (stati) registro().stati << stati;
 }
 
-QList<RigaComando> righeComandi() { return registro().comandi; }
-QList<RigaStato> righeStati() { return registro().stati; }
+QList<RigaComando> righeComandi() {
+    QList<RigaComando> righe;
+    for (const auto& f : registro().comandi) righe += f();
+    return righe;
+}
+
+QList<RigaStato> righeStati() {
+    QList<RigaStato> righe;
+    for (const auto& f : registro().stati) righe += f();
+    return righe;
+}
+
+std::function<void(Connection&, const Params&)> scriveSulDocumento(const QString& colonna, const char* sql) {
+    return [colonna, sql](Connection& db, const Params& chiave) {
+        ASSERT_GE(db.exec(SqlDinamico(QString::fromUtf8(sql)), {{"id", chiave.valore(colonna)}}), 1) << sql;
+    };
+}
+
+QList<RigaConformita> righeConformitaTipi() {
+    QList<RigaConformita> righe;
+    for (const auto& parte : {righeConformitaVendite, righeConformitaSpedizioni, righeConformitaFatturazione,
+                              righeConformitaAcquisti, righeConformitaProduzione, righeConformitaMagazzino,
+                              righeConformitaQualita, righeConformitaManutenzione, righeConformitaPianificazione})
+        righe += parte();
+    return righe;
+}
+
+RigaConformita rigaConformitaDi(const TipoDocumento& tipo) {
+    for (const RigaConformita& r : righeConformitaTipi())
+        if (r.tipo == tipo.nome()) return r;
+    throw std::logic_error("tipo senza riga di conformità: " + tipo.nome().toStdString());
+}

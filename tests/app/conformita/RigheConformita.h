@@ -31,11 +31,14 @@ struct RigaConformita {
 // One row for a command declared on a kind (ComandoDocumento) beside save and
 // delete. `crea` stores a document the command can run on and `carica`
 // reads what the command acts on (the window's copy, the run's work list);
-// `esegui` runs the command on it. The test runs it once on a fresh copy
-// (accepted), then on a copy made stale by a second station (`cambia`,
-// by default the header's version moved on): refused, with nothing written
-// to the header nor to what `impronta` reads (the lines, the stock the
-// command would write).
+// `esegui` runs the command on it. The test runs it on a fresh copy while a
+// second station holds the document's header: the command must wait for it
+// (its guard comes first), then go through. Then, for a command on a copy,
+// on a copy made stale by a second station (`cambia`, by default the
+// header's version moved on): refused, with nothing written to the header
+// nor to what `impronta` reads (the lines, the stock the command would
+// write). A command with no copy (`senzaCopia`, a run) has that second part
+// only when `cambia` gives a change that must refuse it.
 struct RigaComando {
     QString comando;                                          // ComandoDocumento::nome()
     std::function<Params(Connection&)> crea;
@@ -43,6 +46,7 @@ struct RigaComando {
     std::function<void(Connection&, std::any& copia)> esegui;
     std::function<void(Connection&, const Params& chiave)> cambia = {};
     std::function<QString(Connection&, const Params& chiave)> impronta = {};
+    bool senzaCopia = false;
 };
 
 // One row for a state that forbids a kind's save or delete, or a declared
@@ -61,12 +65,29 @@ struct RigaStato {
 };
 
 // Rows of commands and states register themselves from the file that
-// writes them, so each subsystem's file adds its own:
-//   static const RegistraRigheConformita registra({evadiRigheServizio()}, {scaricoFatturato()});
+// writes them, so each subsystem's file adds its own. They are made when the
+// tests ask for them, not at registration: the kinds and commands they name
+// are globals of other libraries, initialised in no fixed order.
+//   static const RegistraRigheConformita registra([] { return QList<RigaComando>{evadi()}; },
+//                                                 [] { return QList<RigaStato>{fatturato()}; });
 struct RegistraRigheConformita {
-    RegistraRigheConformita(QList<RigaComando> comandi, QList<RigaStato> stati = {});
+    explicit RegistraRigheConformita(std::function<QList<RigaComando>()> comandi,
+                                     std::function<QList<RigaStato>()> stati = {});
 };
 QList<RigaComando> righeComandi();
+
+// Every kind's row, the subsystems' lists together.
+QList<RigaConformita> righeConformitaTipi();
+
+class TipoDocumento;
+// The kind's row of the table above: how its documents are stored, read,
+// saved and deleted, for the rows of its commands and states to build on.
+RigaConformita rigaConformitaDi(const TipoDocumento& tipo);
+
+// What another station writes on a stored document, as one statement that
+// must touch a row: `sql` binds the value of the key column `colonna` as :id
+// (a line changed for `cambiaRiga`, a state reached for a RigaStato).
+std::function<void(Connection&, const Params& chiave)> scriveSulDocumento(const QString& colonna, const char* sql);
 QList<RigaStato> righeStati();
 
 // The rows, by subsystem: each file of this folder gives its own.
