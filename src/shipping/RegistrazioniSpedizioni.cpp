@@ -43,9 +43,9 @@ void registraFinestreSpedizioni() {
     r.registraServizio<TFormDDTUscita::FirmaSalvaDDT>(TFormDDTUscita::ServizioSalvaDDT, salvataggio_ddt::Salva);
     r.registraServizio<TFormDDTUscita::FirmaAnnullaEffetti>(TFormDDTUscita::ServizioAnnullaEffetti,
                                                             salvataggio_ddt::AnnullaEffettiDDT);
-    r.registraServizio<TFormDDTUscita::FirmaAnnullaEffetti>(
-        TFormDDTUscita::ServizioBloccaPerEliminare,
-        [](Connection& db, int id) { ddt_uscita::TipoDDTUscita.bloccaPerEliminare(db, QVariant(id), QVariant()); });
+    // The subcontracting order deletes its note holding no copy of it.
+    r.registraServizio<TFormDDTUscita::FirmaAnnullaEffetti>(TFormDDTUscita::ServizioBloccaPerEliminare,
+                                                            ddt_uscita::BloccaPerEliminareSenzaCopia);
     r.registraFinestra(
         "TFormGestionePacking", [](QWidget* owner) -> QWidget* { return new TFormGestionePacking(owner); },
         Apertura::A);

@@ -2,9 +2,13 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/KvaUtilsPuri.h"
+#include "db/Valori.h"
+#include "sales/ordini/OrdiniCliente.h"
 #include "shared_units/KvaDBUtils.h"
 #include <QApplication>
 #include <QStyle>
+#include <stdexcept>
+#include <string>
 
 namespace ddt_uscita {
 
@@ -20,6 +24,16 @@ constexpr char FatturaDelDDT[] =
     "  UNION SELECT o.id_fattura_vendita FROM ordini_clienti_righe o WHERE o.id_ddt_uscita = d.id_ddt_uscita)"
     " ORDER BY f.anno, f.numero_fattura, f.id_fattura_vendita LIMIT 1)";
 
+// An order of the note's rows with a line of the same order line cancelled
+// after the note (split lines share their first line's rif_riga), or one
+// whose lines the note's own unlink cancelled: the lowest such order.
+constexpr char OrdineConRigheAnnullate[] =
+    "(SELECT min(o.id_ordine_cliente) FROM ordini_clienti_righe o"
+    " WHERE o.stato_riga = 2 AND (o.id_ddt_uscita_annullamento = d.id_ddt_uscita"
+    "  OR (o.id_ordine_cliente, o.rif_riga) IN (SELECT l.id_ordine_cliente, l.rif_riga FROM ddt_uscita_righe w"
+    "   JOIN ordini_clienti_righe l ON l.id_ordine_cliente = w.id_ordine_cliente"
+    "    AND l.numero_riga = w.ordine_cliente_numero_riga WHERE w.id_ddt_uscita = d.id_ddt_uscita)))";
+
 }  // namespace
 
 const TipoDocumento TipoDDTUscita({
@@ -29,6 +43,12 @@ const TipoDocumento TipoDDTUscita({
     .vietaSalvataggio = {{FatturaDelDDT, ErroreDDTFatturato + "%1"}},
     .vietaEliminazione = {{FatturaDelDDT, ErroreDDTFatturato + "%1"}},
 });
+
+const ComandoDocumento SbloccaDDTEvaso(TipoDDTUscita, "Sblocca DDT Evaso",
+                                       {{FatturaDelDDT, ErroreDDTFatturato + "%1"},
+                                        {OrdineConRigheAnnullate, ErroreRigheAnnullate}});
+const ComandoDocumento EliminaDDTDaAltroDocumento(TipoDDTUscita, "Elimina DDT di un altro documento",
+                                                  {{FatturaDelDDT, ErroreDDTFatturato + "%1"}});
 
 // ---- causals -------------------------------------------------------------------------------
 
@@ -125,12 +145,14 @@ QString nomeSoggetto(Connection& db, const QString& codice) {
 int AssegnaNumeroDDT(Connection& db, RowSet& testata, const std::function<bool()>& continua) {
     const QString anno = testata.at(0, "anno").asString();
     try {
+        // The counter's row first (held until the commit, as the draw below
+        // holds it): a save of the series that is committing is waited for,
+        // and the highest number, read after, is the one it left.
+        const qint64 contatore = db.scalar<qint64>("SELECT contatore_blocca('id_ddt_uscita', :anno)",
+                                                   {{"anno", anno.toInt()}});
         QString massimo = db.scalarValue("SELECT max(codice_bolla) FROM ddt_uscita WHERE anno = :anno",
                                          {{"anno", anno}}).toString();
         if (massimo.isEmpty()) massimo = anno + "00000";
-        const qint64 contatore =
-            db.scalarValue("SELECT id_ddt_uscita FROM parametri_contatori WHERE anno = :anno", {{"anno", anno.toInt()}})
-                .toLongLong();
         const QString atteso = QString::number(contatore + anno.toLongLong() * 100000);
         const int id = db.scalar<int>("SELECT nextval('id_ddt_uscita_seq')::integer");
         testata.setValue(0, "id_ddt_uscita", id);
@@ -149,34 +171,24 @@ int AssegnaNumeroDDT(Connection& db, RowSet& testata, const std::function<bool()
 
 // ---- unlock and delete ---------------------------------------------------------------------
 
-void SbloccaDDT(Connection& db, int idDDT) {
+void SbloccaDDT(Connection& db, int idDDT, const QVariant& versioneLetta) {
     if (db.inTransaction()) {
-        TipoDDTUscita.bloccaPerSalvare(db, QVariant(idDDT), QVariant());
-    } else {
-        UnitOfWork lettura(db);
-        TipoDDTUscita.bloccaPerSalvare(db, QVariant(idDDT), QVariant());
+        SbloccaDDTEvaso.blocca(db, QVariant(idDDT), versioneLetta);
+        return;
     }
-    // Cancelled lines of the order rows the note ships (split rows share
-    // their first row's rif_riga), and the lines its own unlink cancelled.
-    const RowSet annullate = db.query(
-        "SELECT o.id_ordine_cliente, count(*) AS n FROM ordini_clienti_righe o"
-        " WHERE o.stato_riga = 2 AND (o.id_ddt_uscita_annullamento = :id OR (o.id_ordine_cliente, o.rif_riga) IN"
-        "  (SELECT l.id_ordine_cliente, l.rif_riga FROM ddt_uscita_righe_in_corso w"
-        "   JOIN ordini_clienti_righe l ON l.id_ordine_cliente = w.id_ordine_cliente"
-        "    AND l.numero_riga = w.ordine_cliente_numero_riga))"
-        " GROUP BY o.id_ordine_cliente ORDER BY o.id_ordine_cliente",
-        {{"id", idDDT}});
-    for (int r = 0; r < annullate.rowCount(); ++r)
-        if (annullate.at(r, "n").asInteger() > 0)
-            throw EKvaError("Impossibile annullare/modificare il DDT:\rLa DDT è associata all' Ordine Cliente " +
-                            annullate.at(r, "id_ordine_cliente").asString() +
-                            " per il quale sono state succesivamente Annullate Righe" + "\r" +
-                            "Procedere prima al ripristino delle righe e poi riaprire la DDT");
+    UnitOfWork lettura(db);
+    SbloccaDDTEvaso.blocca(db, QVariant(idDDT), versioneLetta);
+}
+
+void BloccaPerEliminareSenzaCopia(Connection& db, int idDDT) {
+    EliminaDDTDaAltroDocumento.bloccaSenzaCopia(db, QVariant(idDDT));
 }
 
 void EliminaDDT(Connection& db, int idDDT, const QVariant& versioneLetta, const AnnullaEffetti& annulla,
                 std::optional<int> idVenditaDiretta) {
     if (!annulla) throw EKvaError("Eliminazione DDT non disponibile");
+    if (valori::nullo(versioneLetta))
+        throw std::logic_error("EliminaDDT senza la versione letta del DDT " + std::to_string(idDDT));
     UnitOfWork uow(db);
     TipoDDTUscita.bloccaPerEliminare(db, QVariant(idDDT), versioneLetta);
     annulla(db, idDDT);
@@ -253,7 +265,8 @@ RowSet listaRigheVuota() {
           "revisione_articolo", "quantita", "prezzo_listino", "magazzino_provenienza", "descrizione_riga",
           "id_ordine_cliente", "ordine_cliente_numero_riga", "id_ordine_fornitore", "ordine_fornitore_numero_riga",
           "sconto_1", "sconto_2", "sconto_3", "sconto_4", "id_packing", "totale", "immagine_riga", "quantita_ordine",
-          "codice_articolo_ordine", "stato_errore", "generato_da_ddt", "tracciabile", "genera_sn"})
+          "codice_articolo_ordine", "stato_errore", "generato_da_ddt", "tracciabile", "genera_sn",
+          "versione_ordine"})
         c.push_back(RowSet::Colonna{nome});
     return RowSet(std::move(c));
 }
@@ -271,7 +284,10 @@ RowSet ddtLeggiRigheInCorso(Connection& db, const OpzioniLista& o) {
         "  COALESCE(c.tracciabile, false) AS tracciabile, COALESCE(c.genera_sn, false) AS genera_sn,"
         "  r.posizione_riga_aggiuntiva, sum(r.quantita) AS quantita, g.quantita + x.aperta AS quantita_ordine,"
         "  g.codice_articolo AS codice_articolo_ordine,"
-        "  CASE WHEN COALESCE(r.posizione_riga_aggiuntiva, 0) = 0 THEN 1 ELSE 0 END AS immagine_riga"
+        "  CASE WHEN COALESCE(r.posizione_riga_aggiuntiva, 0) = 0 THEN 1 ELSE 0 END AS immagine_riga,"
+        // The order's version (TipoOrdineCliente) read with its line: the
+        // copy the row remedies act on.
+        "  versione_ordine_cliente(o.id_ordine_cliente) AS versione_ordine"
         " FROM ddt_uscita_righe_in_corso r"
         " JOIN articoli a ON a.codice_articolo = r.codice_articolo"
         " LEFT JOIN classi_articolo c ON c.codice_classe_articolo = a.codice_classe_articolo"
@@ -299,7 +315,7 @@ RowSet ddtLeggiRigheInCorso(Connection& db, const OpzioniLista& o) {
         "  r.id_ordine_fornitore, r.ordine_fornitore_numero_riga, o.generato_da_ddt, r.prezzo_listino, r.sconto_1,"
         "  r.sconto_2, r.sconto_3, r.sconto_4, r.magazzino_provenienza, r.codice_unita_misura, c.tracciabile,"
         "  c.genera_sn, r.posizione_riga_aggiuntiva, g.id_ordine_cliente, g.quantita, x.aperta, g.codice_articolo,"
-        "  g.descrizione_riga"
+        "  g.descrizione_riga, o.id_ordine_cliente"
         " ORDER BY (r.id_ordine_cliente IS NOT NULL AND NOT COALESCE(o.generato_da_ddt, false)),"
         "  r.id_ordine_cliente, r.ordine_cliente_numero_riga, r.posizione_riga_aggiuntiva, r.codice_articolo",
         {{"usa_descrizione", o.usaDescrizioneOrdine}, {"id", o.idDDT}});
@@ -441,14 +457,53 @@ bool PagamentiCompatibili(Connection& db, int idOrdine) {
         {{"id", idOrdine}});
 }
 
-void aggiornaArticoloOrdine(Connection& db, int idOrdine, int numeroRiga, const QString& articolo) {
-    db.exec("UPDATE ordini_clienti_righe SET codice_articolo = :a WHERE id_ordine_cliente = :o AND numero_riga = :r",
-            {{"a", articolo}, {"o", idOrdine}, {"r", numeroRiga}});
+const ComandoDocumento AggiornaOrdineConNuovoArticolo(ordini::TipoOrdineCliente,
+                                                      "Aggiorna Ordine con il Nuovo Articolo");
+const ComandoDocumento AggiornaOrdineConQuantitaDDT(ordini::TipoOrdineCliente,
+                                                    "Aggiorna l'Ordine con la quantità in DDT");
+
+namespace {
+
+// The remedy's unit of work: the order's guard on the window's copy, the
+// line read again (a shipped, invoiced or cancelled line is never written),
+// `scrivi` on it, and the order's new version.
+QVariant ddtAggiornaRigaOrdine(Connection& db, const ComandoDocumento& comando, int idOrdine, int numeroRiga,
+                               const QVariant& versioneOrdine, const std::function<void(const RowSet& riga)>& scrivi) {
+    UnitOfWork uow(db);
+    comando.blocca(db, idOrdine, versioneOrdine);
+    const RowSet riga = db.query("SELECT quantita, stato_riga IN (0, 9) AND id_ddt_uscita IS NULL"
+                                 "  AND id_fattura_vendita IS NULL AS aperta"
+                                 " FROM ordini_clienti_righe WHERE id_ordine_cliente = :o AND numero_riga = :r",
+                                 {{"o", idOrdine}, {"r", numeroRiga}});
+    if (riga.isEmpty()) throw ERecordModificato(0);
+    if (!riga.at(0, "aperta").asBoolean())
+        throw EKvaValidation(ErroreRigaOrdineNonAperta.arg(idOrdine).arg(numeroRiga));
+    scrivi(riga);
+    const QVariant versione = ordini::TipoOrdineCliente.leggiVersione(db, QVariant(idOrdine));
+    uow.commit();
+    return versione;
 }
 
-void aggiornaQuantitaOrdine(Connection& db, int idOrdine, int numeroRiga, const Decimal& quantita) {
-    db.exec("UPDATE ordini_clienti_righe SET quantita = :q WHERE id_ordine_cliente = :o AND numero_riga = :r",
-            {{"q", QVariant::fromValue(quantita)}, {"o", idOrdine}, {"r", numeroRiga}});
+}  // namespace
+
+QVariant aggiornaArticoloOrdine(Connection& db, int idOrdine, int numeroRiga, const QVariant& versioneOrdine,
+                                const QString& articolo) {
+    return ddtAggiornaRigaOrdine(db, AggiornaOrdineConNuovoArticolo, idOrdine, numeroRiga, versioneOrdine,
+                                 [&](const RowSet&) {
+                                     db.exec("UPDATE ordini_clienti_righe SET codice_articolo = :a"
+                                             " WHERE id_ordine_cliente = :o AND numero_riga = :r",
+                                             {{"a", articolo}, {"o", idOrdine}, {"r", numeroRiga}});
+                                 });
+}
+
+QVariant aggiornaQuantitaOrdine(Connection& db, int idOrdine, int numeroRiga, const QVariant& versioneOrdine,
+                                const Decimal& quantitaMostrata, const Decimal& quantita) {
+    return ddtAggiornaRigaOrdine(
+        db, AggiornaOrdineConQuantitaDDT, idOrdine, numeroRiga, versioneOrdine, [&](const RowSet& riga) {
+            const Decimal nuova = riga.at(0, "quantita").asDecimal() + (quantita - quantitaMostrata);
+            db.exec("UPDATE ordini_clienti_righe SET quantita = :q WHERE id_ordine_cliente = :o AND numero_riga = :r",
+                    {{"q", QVariant::fromValue(nuova)}, {"o", idOrdine}, {"r", numeroRiga}});
+        });
 }
 
 RowSet ordiniParteDi(Connection& db, const QString& soggetto) {
@@ -720,14 +775,20 @@ bool RisolviDifferenzaOrdine(Connection& db, RowSet& righe, int riga, int stato,
     if (scelta != 0) return false;
     const int idOrdine = copiaIntero(righe.value(riga, "id_ordine_cliente"));
     const int rigaOrdine = copiaIntero(righe.value(riga, "ordine_cliente_numero_riga"));
+    const QVariant versione = righe.value(riga, "versione_ordine");
+    QVariant nuova;
     if (articolo) {
         const QString codice = righe.at(riga, "codice_articolo").asString();
-        aggiornaArticoloOrdine(db, idOrdine, rigaOrdine, codice);
+        nuova = aggiornaArticoloOrdine(db, idOrdine, rigaOrdine, versione, codice);
         righe.setValue(riga, campoOrdine, codice);
     } else {
-        aggiornaQuantitaOrdine(db, idOrdine, rigaOrdine, righe.at(riga, "quantita").asDecimal());
+        nuova = aggiornaQuantitaOrdine(db, idOrdine, rigaOrdine, versione, righe.at(riga, "quantita_ordine").asDecimal(),
+                                       righe.at(riga, "quantita").asDecimal());
         righe.setValue(riga, campoOrdine, righe.value(riga, "quantita"));
     }
+    // The rows' copy of the order is the one just written.
+    for (int r = 0; r < righe.rowCount(); ++r)
+        if (copiaIntero(righe.value(r, "id_ordine_cliente")) == idOrdine) righe.setValue(r, "versione_ordine", nuova);
     return false;
 }
 

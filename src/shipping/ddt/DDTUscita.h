@@ -85,8 +85,10 @@ QString nomeSoggetto(Connection& db, const QString& codice);
 
 // The header (a one-row set with id_ddt_uscita, codice_bolla, anno) gets its
 // key from id_ddt_uscita_seq and its number from the counter "id_ddt_uscita"
-// of its year, inside the caller's unit of work. When the year's highest
-// number is not the counter's last number, `continua` is asked; false fails
+// of its year, inside the caller's unit of work, which then holds the
+// counter's row (contatore_blocca) until its commit: the year's highest number
+// and the counter are read after another save of the year has ended. When
+// the highest number is not the counter's last number, `continua` is asked; false fails
 // with "Errore Assegnazione numero DDT:...". On any failure both key and
 // number go back to "999999999" and the error passes on.
 int AssegnaNumeroDDT(Connection& db, RowSet& testata, const std::function<bool()>& continua);
@@ -95,18 +97,32 @@ inline const QString DomandaNumeroDDT = QStringLiteral(
 
 // ---- unlock and delete ---------------------------------------------------------------------
 
-// Throws EKvaError when the note may not be unlocked: invoiced (the save's own
-// refusal, read under the note's lock; inside the caller's unit of work when
-// one is open, which then keeps the lock), or linked to order rows cancelled
-// afterwards (read from the working table).
-void SbloccaDDT(Connection& db, int idDDT);
+// "Sblocca DDT Evaso" opens the window's copy of a stored note for a change
+// and writes nothing. Under the note's lock (inside the caller's unit of work
+// when one is open, which then keeps it) it is refused when the note was saved
+// or deleted elsewhere since `versioneLetta` was read, once an invoice names
+// it (the save's own refusal), or once lines of the orders its rows ship were
+// cancelled afterwards, or the lines its unlink cancelled are still so
+// (ErroreRigheAnnullate, %1 the order).
+extern const ComandoDocumento SbloccaDDTEvaso;
+inline const QString ErroreRigheAnnullate = QStringLiteral(
+    "Impossibile annullare/modificare il DDT:\rLa DDT è associata all' Ordine Cliente %1 per il quale sono state "
+    "succesivamente Annullate Righe\rProcedere prima al ripristino delle righe e poi riaprire la DDT");
+void SbloccaDDT(Connection& db, int idDDT, const QVariant& versioneLetta);
+
+// The delete of a note by the window of another document that holds no copy
+// of it (the subcontracting order gives its note back): the note's lock and
+// its invoiced state, inside the caller's unit of work, which then undoes and
+// deletes it.
+extern const ComandoDocumento EliminaDDTDaAltroDocumento;
+void BloccaPerEliminareSenzaCopia(Connection& db, int idDDT);
 
 // The effects of a stored note undone inside the delete's unit of work
 // (packings, serials, movements, stored rows, orders).
 using AnnullaEffetti = std::function<void(Connection& db, int idDDT)>;
 // Deletes the note in one unit of work started with the note's guard
 // (TipoDDTUscita: refused when invoiced, or gone or saved elsewhere since
-// `versioneLetta` was read; null compares nothing): its effects (the undo
+// `versioneLetta` was read; a null one is a fault of the caller): its effects (the undo
 // compacts the lines of its orders), the movements of the direct sale that
 // owns it (when given), then the header.
 void EliminaDDT(Connection& db, int idDDT, const QVariant& versioneLetta, const AnnullaEffetti& annulla,
@@ -193,8 +209,27 @@ bool PagamentiCompatibili(Connection& db, int idOrdine);
 inline const QString ErrorePagamenti = QStringLiteral(
     "Impossibile Associare l'ordine:\r\nModalità o Termini di Pagamento non Compatibili\r\nCon uno degli ordini in "
     "DDT");
-void aggiornaArticoloOrdine(Connection& db, int idOrdine, int numeroRiga, const QString& articolo);
-void aggiornaQuantitaOrdine(Connection& db, int idOrdine, int numeroRiga, const Decimal& quantita);
+
+// The two remedies of a row whose order line differs ("Aggiorna Ordine con il
+// Nuovo Articolo", "Aggiorna l'Ordine con la quantità in DDT"): commands on the
+// customer order, whose copy the window read with its rows (versione_ordine).
+// Each is a unit of work of its own started with the order's guard; the line
+// is read again after it and written only while still open (to be fulfilled,
+// on no note and no invoice), else ErroreRigaOrdineNonAperta. They return the
+// order's new version.
+extern const ComandoDocumento AggiornaOrdineConNuovoArticolo;
+extern const ComandoDocumento AggiornaOrdineConQuantitaDDT;
+// %1 the order, %2 its line.
+inline const QString ErroreRigaOrdineNonAperta = QStringLiteral(
+    "Impossibile aggiornare l'ordine cliente N° %1: la riga %2 non è più da evadere (già evasa, fatturata o "
+    "annullata)");
+QVariant aggiornaArticoloOrdine(Connection& db, int idOrdine, int numeroRiga, const QVariant& versioneOrdine,
+                                const QString& articolo);
+// The line rises by what the row ships beyond `quantitaMostrata`, the order
+// quantity the row showed (the line with the open rest the save merges into
+// it), so the order then holds what the row ships.
+QVariant aggiornaQuantitaOrdine(Connection& db, int idOrdine, int numeroRiga, const QVariant& versioneOrdine,
+                                const Decimal& quantitaMostrata, const Decimal& quantita);
 // The open order rows of the "Consegna parte di" list; all subjects when `soggetto` is empty.
 RowSet ordiniParteDi(Connection& db, const QString& soggetto);
 
@@ -269,7 +304,8 @@ int posizioneRiga(const RowSet& righe, int riga);
 int indirizzoDestinazione(const RowSet& indirizzi, const QVariant& seriale);
 
 // A row whose article (stato ArticoloNonCorrispondente) or quantity (QuantitaSuperiore)
-// differs from its order row's, after choice `scelta`: 0 the order row takes the note's,
+// differs from its order row's, after choice `scelta`: 0 the order row takes the note's
+// (the remedies above; every row of that order then carries its new version),
 // 1 the row takes the order's. True when the row changed (and must go to the working table).
 bool RisolviDifferenzaOrdine(Connection& db, RowSet& righe, int riga, int stato, int scelta);
 

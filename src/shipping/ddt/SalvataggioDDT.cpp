@@ -1,10 +1,12 @@
 #include "shipping/ddt/SalvataggioDDT.h"
 #include "core/forms/TFormOpzioniDaScegliere.h"
 #include "db/Connection.h"
+#include "db/Valori.h"
 #include "shared_units/KvaDBUtils.h"
 #include "shipping/ddt/MovimentiSpedizione.h"
 #include <QStringList>
 #include <functional>
+#include <stdexcept>
 
 namespace du = ddt_uscita;
 
@@ -334,15 +336,25 @@ void ControllaQuantitaAperte(Contesto& c) {
         "  (SELECT max(a.codice_bolla) FROM ordini_clienti_righe s JOIN ddt_uscita a"
         "    ON a.id_ddt_uscita = s.id_ddt_uscita WHERE s.id_ordine_cliente = o.id_ordine_cliente"
         "    AND s.rif_riga IS NOT DISTINCT FROM o.rif_riga AND s.stato_riga = 1 AND s.id_ddt_uscita <> :ddt)"
-        "   AS altro_ddt"
+        "   AS altro_ddt,"
+        // What is still open of the line's family (its pieces of one
+        // reference) on lines the note does not ship.
+        "  f.resto, f.righe AS righe_resto"
         " FROM ddt_uscita_righe d"
         " LEFT JOIN ordini_clienti_righe o ON o.id_ordine_cliente = d.id_ordine_cliente"
         "  AND o.numero_riga = d.ordine_cliente_numero_riga"
         " LEFT JOIN ddt_uscita x ON x.id_ddt_uscita = o.id_ddt_uscita AND x.id_ddt_uscita <> :ddt"
+        " LEFT JOIN LATERAL (SELECT sum(s.quantita) AS resto,"
+        "   string_agg(CAST(s.numero_riga AS text), ', ' ORDER BY s.numero_riga) AS righe"
+        "  FROM ordini_clienti_righe s WHERE s.id_ordine_cliente = o.id_ordine_cliente"
+        "   AND s.rif_riga = o.rif_riga AND s.numero_riga <> o.numero_riga AND s.stato_riga IN (0, 9)"
+        "   AND NOT EXISTS (SELECT 1 FROM ddt_uscita_righe z WHERE z.id_ddt_uscita = :ddt"
+        "    AND z.id_ordine_cliente = s.id_ordine_cliente AND z.ordine_cliente_numero_riga = s.numero_riga)) f"
+        "  ON true"
         " WHERE d.id_ddt_uscita = :ddt AND d.id_ordine_cliente IS NOT NULL"
         "  AND d.ordine_cliente_numero_riga IS NOT NULL AND COALESCE(d.codice_articolo, '') <> ''"
         " GROUP BY d.id_ordine_cliente, d.ordine_cliente_numero_riga, o.id_ordine_cliente, o.numero_riga,"
-        "  o.quantita, o.stato_riga, o.rif_riga, x.codice_bolla"
+        "  o.quantita, o.stato_riga, o.rif_riga, x.codice_bolla, f.resto, f.righe"
         " ORDER BY d.id_ordine_cliente, d.ordine_cliente_numero_riga",
         {{"ddt", c.idDDT}});
     for (int r = 0; r < righe.rowCount(); ++r) {
@@ -358,12 +370,22 @@ void ControllaQuantitaAperte(Contesto& c) {
         const Decimal aperta = righe.at(r, "aperta").isNull() ? Decimal() : righe.at(r, "aperta").asDecimal();
         if (!(spedita > aperta)) continue;
         // More than is open of a line another note shipped in part: that note
-        // took it meanwhile (the window offered what was open before). An
-        // over-delivery of a line no other note shipped raises the line.
+        // took it meanwhile (the window offered what was open before).
         const QVariant altro = righe.value(r, "altro_ddt");
         if (!altro.isNull())
             throw EKvaValidation(ErroreRigaEvasaInParte.arg(ordine, riga, aperta.normalized().toString(),
                                                             spedita.normalized().toString(), altro.toString()));
+        // More than is open of a line split meanwhile (the planning's
+        // confirmation): raised, it would stand beside its open rest above
+        // what was ordered. An over-delivery of all that is open of the
+        // family raises the line.
+        if (!righe.at(r, "resto").isNull()) {
+            const QString altre = righe.at(r, "righe_resto").asString();
+            throw EKvaValidation(ErroreRigaDivisa.arg(ordine, riga, aperta.normalized().toString(),
+                                                      spedita.normalized().toString(),
+                                                      righe.at(r, "resto").asDecimal().normalized().toString(),
+                                                      (altre.contains(',') ? "nelle righe " : "nella riga ") + altre));
+        }
     }
 }
 
@@ -528,9 +550,10 @@ void Salva(UnitOfWork& uow, RowSet& testata, bool scollegaOrdini, const std::fun
     // but never written has none and nothing to lock.
     if (!nuovo) {
         const QVariant id = testata.value(0, "id_ddt_uscita");
-        if (!versione.isNull() ||
-            db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM ddt_uscita WHERE id_ddt_uscita = :id)", {{"id", id}}))
+        if (!valori::nullo(versione))
             du::TipoDDTUscita.bloccaPerSalvare(db, id, versione);
+        else if (db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM ddt_uscita WHERE id_ddt_uscita = :id)", {{"id", id}}))
+            throw std::logic_error("Salvataggio del DDT " + id.toString().toStdString() + " senza la versione letta");
     }
     Contesto c = contestoDa(db, testata, scollegaOrdini);
     c.ordini = salvddtBloccaOrdini(db, c.idDDT, &c);

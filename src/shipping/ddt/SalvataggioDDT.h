@@ -71,6 +71,10 @@ inline const QString ErroreRigaAnnullata =
 inline const QString ErroreRigaEvasaInParte = QStringLiteral(
     "Impossibile salvare il DDT: della riga %2 dell'ordine cliente N° %1 restano da evadere %3, il DDT ne spedisce "
     "%4:\r\nil DDT N° %5 ne ha evaso una parte nel frattempo");
+// %5 the rest still open of the line's family, %6 "nella riga n" / "nelle righe n, m".
+inline const QString ErroreRigaDivisa = QStringLiteral(
+    "Impossibile salvare il DDT: della riga %2 dell'ordine cliente N° %1 restano da evadere %3, il DDT ne spedisce "
+    "%4:\r\nla riga è stata divisa e il resto (%5) è da evadere %6");
 
 // ---- steps of the unit of work -------------------------------------------------------------
 
@@ -85,7 +89,9 @@ void ControllaOrdiniEsistenti(Contesto& c);
 void ScriviRigheDDT(Contesto& c);
 void CompattaRigheOrdini(Contesto& c);
 // Each order line the stored rows ship is still there and open, and holds
-// what they ship (under the orders' lock, after the undo and the compaction).
+// what they ship (under the orders' lock, after the undo and the compaction):
+// more than it holds only when no other note took part of it and nothing of
+// its family stays open on a line the note does not ship.
 void ControllaQuantitaAperte(Contesto& c);
 void EvadiOrdini(Contesto& c);
 void VerificaEvasioneOrdine(Contesto& c);

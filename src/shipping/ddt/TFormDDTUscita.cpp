@@ -1056,7 +1056,7 @@ void TFormDDTUscita::mostraTitolo() {
 }
 
 void TFormDDTUscita::SbloccaDDT() {
-    du::SbloccaDDT(db_, idDDT_);
+    du::SbloccaDDT(db_, idDDT_, testata_.value(0, "versione"));
     ImpostaBloccata(false);
     actSbloccaDDT->setVisible(false);
     editDestinatario->setEnabled(rbDiversaIntestatario->isChecked() && !ckAltriDestinatari->isChecked());
@@ -1335,7 +1335,13 @@ void TFormDDTUscita::RisolviStatoRiga(int riga) {
                                : SceltaOpzione("La Quantità è susperiore all'ordine",
                                                "Aggiorna l'Ordine con la quantità in DDT;"
                                                "Aggiorna la Quantita in DDT con quella in Ordine");
-        if (du::RisolviDifferenzaOrdine(db_, righe_, riga, stato.toInt(), scelta)) registraRiga(riga);
+        try {
+            if (du::RisolviDifferenzaOrdine(db_, righe_, riga, stato.toInt(), scelta)) registraRiga(riga);
+        } catch (const EKvaError&) {
+            // Refused on an order another station changed: the rows show it as it is now.
+            CaricaRigheInCorso();
+            throw;
+        }
         break;
     }
     case du::ArticoloNonInOrdine:

@@ -1,8 +1,10 @@
 #include "core/grid/MimeRegistro.h"
 #include "db/Errors.h"
+#include "sales/ordini/OrdiniCliente.h"
 #include "shipping/ddt/DDTUscita.h"
 #include "shipping/ddt/DDTUscitaTestComune.h"
 #include "shipping/ddt/RigheDDTInCorso.h"
+#include "support/SessioneInAttesa.h"
 #include <gtest/gtest.h>
 
 namespace du = ddt_uscita;
@@ -98,41 +100,201 @@ TEST_F(DDTRegoleTest, NumerazioneDiscordanteRifiutataRiportaTestataANuovo) {
     EXPECT_EQ(t.at(0, "codice_bolla").asString(), "203100002");
 }
 
+// Two stations number a note of one year at once. The other station's save
+// holds the year's counter until its commit; ours must read the year's highest
+// number and the counter both after that commit, never one before and one
+// after: so it asks nothing and takes the next number. (The other station
+// also holds the list of years, where a save reading its counter apart from
+// the highest number stops between the two reads.)
+TEST_F(DDTRegoleTest, DueStazioniNumeranoNellaStessaSerieSenzaDomanda) {
+    ddtSalvata(900, "203100001", "2031");
+    db().exec("INSERT INTO parametri_contatori (anno, id_ddt_uscita) VALUES (2031, 1)");
+    const auto scriviTestata = [](Connection& c, const RowSet& t) {
+        c.exec("INSERT INTO ddt_uscita (id_ddt_uscita, codice_bolla, anno, codice_soggetto, da_evadere)"
+               " VALUES (:id, :n, '2031', 'C1', false)",
+               {{"id", t.value(0, "id_ddt_uscita")}, {"n", t.value(0, "codice_bolla")}});
+    };
+    auto altra = altraConnessione();
+    auto osservatore = altraConnessione();
+    RowSet sua = testataNuova("2031"), nostra = testataNuova("2031");
+    UnitOfWork suo(*altra);
+    du::AssegnaNumeroDDT(*altra, sua, [] { return false; });
+    scriviTestata(*altra, sua);
+    altra->exec("LOCK TABLE anni_contatori IN ACCESS EXCLUSIVE MODE");
+    int domande = 0;
+    const DopoLAltraStazione esito = dopoLAltraStazione(db(), *osservatore, suo, [&] {
+        UnitOfWork uow(db());
+        du::AssegnaNumeroDDT(db(), nostra, [&] { return ++domande, false; });
+        scriviTestata(db(), nostra);
+        uow.commit();
+    });
+    EXPECT_TRUE(esito.inAttesa);
+    EXPECT_EQ(esito.messaggio(), "");
+    EXPECT_EQ(domande, 0);
+    EXPECT_EQ(sua.at(0, "codice_bolla").asString(), "203100002");
+    EXPECT_EQ(nostra.at(0, "codice_bolla").asString(), "203100003");
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(codice_bolla, ' ' ORDER BY codice_bolla) FROM ddt_uscita"),
+              "203100001 203100002 203100003");
+}
+
+namespace {
+
+// The rows of a new note of C1 under VEN as the window shows them.
+RowSet righeMostrate(Connection& db) {
+    du::OpzioniLista o;
+    o.causaleAttiva = true;
+    o.soggetto = "C1";
+    o.causale = "VEN";
+    return du::CaricaRigheInCorso(db, o);
+}
+
+int rigaConStato(const RowSet& righe, int stato) {
+    for (int r = 0; r < righe.rowCount(); ++r)
+        if (!righe.value(r, "stato_errore").isNull() && righe.at(r, "stato_errore").asInteger() == stato) return r;
+    return -1;
+}
+
+}  // namespace
+
+// The remedies write the note's row onto its order line at once, the line
+// being still open: the line rises by what the row ships beyond the order
+// quantity it showed (here with the open rest of 2 the save folds into it),
+// and every row of the order goes on with the version just written.
+TEST_F(DDTRegoleTest, RimediDellaRigaAggiornanoLaRigaOrdineAperta) {
+    ordine(100, QString(), QDate(2031, 1, 10), {{"A", 5}, {"A", 2}});
+    db().exec("UPDATE ordini_clienti_righe SET rif_riga = 1");
+    RigheDDTInCorso lavoro(db());
+    lavoro.crea();
+    lavoro.inserisci({{"codice_articolo", "A"}, {"quantita", 9}, {"magazzino_provenienza", "MA"},
+                      {"id_ordine_cliente", 100}, {"ordine_cliente_numero_riga", 1}, {"posizione_riga_aggiuntiva", 1}});
+    lavoro.inserisci({{"codice_articolo", "B"}, {"quantita", 1}, {"magazzino_provenienza", "MA"},
+                      {"id_ordine_cliente", 100}, {"ordine_cliente_numero_riga", 1}, {"posizione_riga_aggiuntiva", 2}});
+    RowSet righe = righeMostrate(db());
+    const int quantita = rigaConStato(righe, du::QuantitaSuperiore);
+    const int articolo = rigaConStato(righe, du::ArticoloNonCorrispondente);
+    ASSERT_GE(quantita, 0);
+    ASSERT_GE(articolo, 0);
+    EXPECT_FALSE(du::RisolviDifferenzaOrdine(db(), righe, quantita, du::QuantitaSuperiore, 0));
+    EXPECT_EQ(righe.at(quantita, "quantita_ordine").asDecimal(), Decimal(9));
+    EXPECT_FALSE(du::RisolviDifferenzaOrdine(db(), righe, articolo, du::ArticoloNonCorrispondente, 0));
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(numero_riga || ':' || codice_articolo || ':' || quantita::int,"
+                                   " ' ' ORDER BY numero_riga) FROM ordini_clienti_righe"),
+              "1:B:7 2:A:2");
+    EXPECT_EQ(righe.value(quantita, "versione_ordine"), ordini::TipoOrdineCliente.leggiVersione(db(), 100));
+}
+
+// The window shows a row of 6 A and a row of B on order 100's line of 5 A.
+// Another station ships and invoices that line meanwhile, holding the order's
+// header: each remedy waits for it and is refused, the order the rows showed
+// being gone; a line the rows showed cancelled is refused naming it. The
+// line keeps what it was shipped, invoiced or cancelled as.
+TEST_F(DDTRegoleTest, RimediDellaRigaNonScrivonoSuUnaRigaOrdineNonAperta) {
+    ddtSalvata(77, "203100001", "2031");
+    RigheDDTInCorso lavoro(db());
+    lavoro.crea();
+    for (const int stato : {int(du::ArticoloNonCorrispondente), int(du::QuantitaSuperiore)}) {
+        for (const bool altraStazione : {true, false}) {
+            SCOPED_TRACE(QString("%1 %2").arg(stato).arg(altraStazione).toStdString());
+            db().execScript("DELETE FROM ordini_clienti; DELETE FROM fatture_vendita;");
+            ordine(100, QString(), QDate(2031, 1, 10), {{"A", 5}});
+            if (!altraStazione) db().exec("UPDATE ordini_clienti_righe SET stato_riga = 2");
+            lavoro.svuota();
+            lavoro.inserisci({{"codice_articolo", "A"}, {"quantita", 6}, {"id_ordine_cliente", 100},
+                              {"ordine_cliente_numero_riga", 1}, {"posizione_riga_aggiuntiva", 1}});
+            lavoro.inserisci({{"codice_articolo", "B"}, {"quantita", 1}, {"id_ordine_cliente", 100},
+                              {"ordine_cliente_numero_riga", 1}, {"posizione_riga_aggiuntiva", 2}});
+            RowSet righe = righeMostrate(db());
+            const int r = rigaConStato(righe, stato);
+            ASSERT_GE(r, 0);
+            const auto rimedio = [&] { du::RisolviDifferenzaOrdine(db(), righe, r, stato, 0); };
+            QString errore;
+            if (altraStazione) {
+                auto altra = altraConnessione();
+                auto osservatore = altraConnessione();
+                UnitOfWork suo(*altra);
+                altra->query("SELECT 1 FROM ordini_clienti WHERE id_ordine_cliente = 100 FOR UPDATE");
+                altra->execScript("INSERT INTO fatture_vendita (id_fattura_vendita, numero_fattura, anno,"
+                                  "  codice_soggetto) VALUES (900, 7, 2031, 'C1');"
+                                  "UPDATE ordini_clienti_righe SET stato_riga = 1, id_ddt_uscita = 77,"
+                                  "  riga_ddt_uscita = 1, id_fattura_vendita = 900;");
+                const DopoLAltraStazione esito = dopoLAltraStazione(db(), *osservatore, suo, rimedio);
+                EXPECT_TRUE(esito.inAttesa);
+                errore = esito.messaggio();
+                EXPECT_EQ(errore, "Il record è stato modificato o eliminato da un altro utente");
+            } else {
+                try {
+                    rimedio();
+                } catch (const EKvaError& e) {
+                    errore = e.messaggio();
+                }
+                EXPECT_EQ(errore, "Impossibile aggiornare l'ordine cliente N° 100: la riga 1 non è più da evadere "
+                                  "(già evasa, fatturata o annullata)");
+            }
+            EXPECT_FALSE(db().inTransaction());
+            EXPECT_EQ(db().scalar<QString>("SELECT codice_articolo || ':' || quantita::int || ':' || stato_riga"
+                                           " FROM ordini_clienti_righe WHERE id_ordine_cliente = 100"),
+                      altraStazione ? "A:5:1" : "A:5:2");
+        }
+    }
+}
+
 TEST_F(DDTRegoleTest, SbloccoRifiutatoSeFatturatoOOrdineConRigheAnnullate) {
     ddtSalvata(10, "203100001", "2031");
     db().execScript("INSERT INTO fatture_vendita (id_fattura_vendita, numero_fattura, anno, codice_soggetto)"
                     "  VALUES (900, 77, 2031, 'C1');"
                     "INSERT INTO fatture_vendita_righe (id_fattura_vendita, numero_riga, id_ddt_uscita)"
                     "  VALUES (900, 1, 10);");
-    RigheDDTInCorso lavoro(db());
-    lavoro.crea();
+    const auto sblocca = [&] { du::SbloccaDDT(db(), 10, du::TipoDDTUscita.leggiVersione(db(), 10)); };
     try {
-        du::SbloccaDDT(db(), 10);
+        sblocca();
         ADD_FAILURE() << "sbloccato";
     } catch (const EKvaError& e) {
         EXPECT_EQ(e.messaggio(), "Impossibile annullare/modificare il DDT perchè già fatturato con la fattura N°77");
     }
     db().exec("DELETE FROM fatture_vendita_righe");
-    ordine(300, QString(), QDate(2031, 1, 2), {{"A", 5}});
-    db().exec("UPDATE ordini_clienti_righe SET stato_riga = 2");
-    lavoro.inserisci({{"id_ordine_cliente", 300}, {"ordine_cliente_numero_riga", 1}, {"codice_articolo", "A"}});
+    // The note ships line 1 of order 300, a line cancelled afterwards shares its reference.
+    ordine(300, QString(), QDate(2031, 1, 2), {{"A", 5}, {"A", 2}});
+    db().execScript("UPDATE ordini_clienti_righe SET rif_riga = 1;"
+                    "UPDATE ordini_clienti_righe SET stato_riga = 2 WHERE numero_riga = 2;"
+                    "INSERT INTO ddt_uscita_righe (id_ddt_uscita, riga, codice_articolo, quantita, id_ordine_cliente,"
+                    "  ordine_cliente_numero_riga) VALUES (10, 1, 'A', 5, 300, 1);");
     try {
-        du::SbloccaDDT(db(), 10);
+        sblocca();
         ADD_FAILURE() << "sbloccato";
     } catch (const EKvaError& e) {
-        EXPECT_TRUE(e.messaggio().startsWith("Impossibile annullare/modificare il DDT:\rLa DDT è associata all' "
-                                             "Ordine Cliente 300 per il quale"))
-            << e.messaggio().toStdString();
+        EXPECT_EQ(e.messaggio(), "Impossibile annullare/modificare il DDT:\rLa DDT è associata all' Ordine Cliente 300"
+                                 " per il quale sono state succesivamente Annullate Righe\r"
+                                 "Procedere prima al ripristino delle righe e poi riaprire la DDT");
     }
     db().exec("UPDATE ordini_clienti_righe SET stato_riga = 0");
-    EXPECT_NO_THROW(du::SbloccaDDT(db(), 10));
+    EXPECT_NO_THROW(sblocca());
+    EXPECT_FALSE(db().inTransaction());
+}
+
+// A window holds a stored note while another station saves it again: the
+// unlock waits for that save's commit on the note's header and is refused, so
+// no change starts from the copy the other station has just replaced.
+TEST_F(DDTRegoleTest, SbloccoDiUnaCopiaSalvataAltroveRifiutato) {
+    ddtSalvata(10, "203100001", "2031");
+    const QVariant letta = du::TipoDDTUscita.leggiVersione(db(), 10);
+    auto altra = altraConnessione();
+    auto osservatore = altraConnessione();
+    UnitOfWork suo(*altra);
+    altra->exec("UPDATE ddt_uscita SET note = 'Salvato altrove' WHERE id_ddt_uscita = 10");
+    const DopoLAltraStazione esito =
+        dopoLAltraStazione(db(), *osservatore, suo, [&] { du::SbloccaDDT(db(), 10, letta); });
+    EXPECT_TRUE(esito.inAttesa);
+    EXPECT_EQ(esito.messaggio(), "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(db().scalar<QString>("SELECT note FROM ddt_uscita WHERE id_ddt_uscita = 10"), "Salvato altrove");
 }
 
 TEST_F(DDTRegoleTest, EliminaInUnaSolaUnitaDiLavoro) {
     ddtSalvata(10, "203100001", "2031");
     ddtSalvata(11, "203100002", "2031");
     QList<int> annullati;
-    du::EliminaDDT(db(), 10, QVariant(), [&](Connection&, int id) { annullati << id; });
+    du::EliminaDDT(db(), 10, du::TipoDDTUscita.leggiVersione(db(), 10), [&](Connection&, int id) { annullati << id; });
     EXPECT_EQ(annullati, QList<int>{10});
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_uscita"), 1);
     // A failing undo leaves the note and everything the undo wrote as they were.
@@ -140,7 +302,7 @@ TEST_F(DDTRegoleTest, EliminaInUnaSolaUnitaDiLavoro) {
         c.exec("UPDATE ddt_uscita SET note = 'toccata' WHERE id_ddt_uscita = :id", {{"id", id}});
         throw EKvaError("annullamento fallito");
     };
-    EXPECT_THROW(du::EliminaDDT(db(), 11, QVariant(), fallisce), EKvaError);
+    EXPECT_THROW(du::EliminaDDT(db(), 11, du::TipoDDTUscita.leggiVersione(db(), 11), fallisce), EKvaError);
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_uscita WHERE note IS NULL"), 1);
     EXPECT_FALSE(db().inTransaction());
 }

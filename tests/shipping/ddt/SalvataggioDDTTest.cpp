@@ -117,6 +117,25 @@ protected:
         return db().scalar<int>("SELECT min(id_ordine_cliente) FROM ordini_clienti WHERE generato_da_ddt");
     }
     int conta(const char* sql) { return db().scalar<int>(SqlDinamico(sql)); }
+    // The planning's confirmation of `pianificata` of an order line as it
+    // writes it on `c`: the rest copied to a new line of the same reference,
+    // the line kept for the planned part with a level-0 link to job order `commessa`.
+    static void pianificaRiga(Connection& c, int ordine, int riga, int pianificata, const QString& commessa) {
+        const Params p{{"o", ordine}, {"r", riga}, {"q", pianificata}, {"c", commessa}};
+        c.exec("INSERT INTO commesse (codice_commessa, codice_articolo) SELECT :c, codice_articolo"
+               " FROM ordini_clienti_righe WHERE id_ordine_cliente = :o AND numero_riga = :r",
+               p);
+        c.exec("INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, rif_riga, codice_articolo,"
+               " descrizione_riga, quantita, prezzo_unitario, stato_riga)"
+               " SELECT id_ordine_cliente, (SELECT max(numero_riga) + 1 FROM ordini_clienti_righe"
+               "  WHERE id_ordine_cliente = :o), rif_riga, codice_articolo, descrizione_riga, quantita - :q,"
+               "  prezzo_unitario, stato_riga FROM ordini_clienti_righe WHERE id_ordine_cliente = :o AND numero_riga = :r",
+               p);
+        c.exec("UPDATE ordini_clienti_righe SET quantita = :q WHERE id_ordine_cliente = :o AND numero_riga = :r", p);
+        c.exec("INSERT INTO legami_pianificazione (codice_commessa, id_ordine_cliente, numero_riga, livello_legame,"
+               " quantita_legame) VALUES (:c, :o, :r, 0, :q)",
+               p);
+    }
 
     std::unique_ptr<RigheDDTInCorso> lavoro_;
 };
@@ -568,7 +587,7 @@ TEST_F(SalvataggioDDTTest, DDTParzialeRisalvataOAumentata) {
     const QString dopoLeDue = righeOrdine(5);
     EXPECT_EQ(dopoLeDue, "1:5:0:/ 2:5:0:/ 3:6:1:2/1 4:4:1:1/1");
     ricarica(1);
-    ddt_uscita::SbloccaDDT(db(), 1);
+    ddt_uscita::SbloccaDDT(db(), 1, t1.value(0, "versione"));
     salva(t1);
     EXPECT_EQ(righeOrdine(5), dopoLeDue);
     EXPECT_EQ(righeDDT(1), "1:A:4>5/4");
@@ -588,7 +607,7 @@ TEST_F(SalvataggioDDTTest, DDTParzialeRisalvataOAumentata) {
         RowSet t = testata(1);
         salva(t);
         ricarica(1);
-        ddt_uscita::SbloccaDDT(db(), 1);
+        ddt_uscita::SbloccaDDT(db(), 1, t.value(0, "versione"));
         db().exec("UPDATE ddt_uscita_righe_in_corso SET quantita = :q", {{"q", caso.quantita}});
         QString errore;
         try {
@@ -618,7 +637,7 @@ TEST_F(SalvataggioDDTTest, DDTParzialeDaPackingRisalvataDopoUnAltraDDT) {
         EXPECT_EQ(righeOrdine(5), righe);
         ricarica(1);
         EXPECT_EQ(conta("SELECT ordine_cliente_numero_riga FROM ddt_uscita_righe_in_corso WHERE id_packing = 70"), 4);
-        ddt_uscita::SbloccaDDT(db(), 1);
+        ddt_uscita::SbloccaDDT(db(), 1, t1.value(0, "versione"));
         salva(t1);
         EXPECT_EQ(righeOrdine(5), righe);
     };
@@ -646,14 +665,14 @@ TEST_F(SalvataggioDDTTest, DDTScollegataChiedeIlRipristinoEEliminataLoRestituisc
     EXPECT_EQ(righeOrdine(5), "1:5:0:/ 2:5:0:/ 3:6:0:/ 4:4:2:/");
     ricarica(1);
     try {
-        ddt_uscita::SbloccaDDT(db(), 1);
+        ddt_uscita::SbloccaDDT(db(), 1, t.value(0, "versione"));
         FAIL();
     } catch (const EKvaError& e) {
         EXPECT_EQ(e.messaggio(), "Impossibile annullare/modificare il DDT:\rLa DDT è associata all' Ordine Cliente 5"
                                  " per il quale sono state succesivamente Annullate Righe\r"
                                  "Procedere prima al ripristino delle righe e poi riaprire la DDT");
     }
-    ddt_uscita::EliminaDDT(db(), 1, QVariant(), sd::AnnullaEffettiDDT);
+    ddt_uscita::EliminaDDT(db(), 1, t.value(0, "versione"), sd::AnnullaEffettiDDT);
     EXPECT_EQ(righeOrdine(5), "1:5:0:/ 2:5:0:/ 3:10:0:/");
     EXPECT_EQ(conta("SELECT count(*) FROM ordini_clienti"), 1);
     EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino"), 0);
@@ -709,7 +728,7 @@ TEST_F(SalvataggioDDTTest, DDTFatturatoNelFrattempoNonSiEliminaNeSiRiscrive) {
         riga("A", 4, 5, 3);
         salva(t);
         ricarica(1);
-        ddt_uscita::SbloccaDDT(db(), 1);
+        ddt_uscita::SbloccaDDT(db(), 1, t.value(0, "versione"));
         const QString ordinePrima = righeOrdine(5), movimentiPrima = movimenti(1), righePrima = righeDDT(1);
         struct Comando { const char* nome; std::function<void()> esegui; };
         for (const Comando& comando :
@@ -777,6 +796,63 @@ TEST_F(SalvataggioDDTTest, UnaRigaEvasaNelFrattempoDaUnAltroDDTRifiutaIlSalvatag
     }
 }
 
+// The planning confirms a line the note ships while the note is being saved:
+// under the order's lock it splits the line of 4 into the planned 1 and an
+// open rest of 3. The note, whose window read "4 open", waits on the order's
+// header and then reads the line's family again: shipping 4 on the planned 1
+// would raise it to 4 beside the rest of 3 (7 of 4), so it is refused naming
+// the line and the rest, and nothing is written; what still fits the split
+// line goes through.
+TEST_F(SalvataggioDDTTest, UnaRigaDivisaNelFrattempoDallaPianificazioneNonSuperaLOrdinato) {
+    struct Caso { int spedita; const char* errore; const char* ordine; };
+    for (const Caso& caso :
+         {Caso{4,
+               "Impossibile salvare il DDT: della riga 1 dell'ordine cliente N° 6 restano da evadere 1, il DDT ne "
+               "spedisce 4:\r\nla riga è stata divisa e il resto (3) è da evadere nella riga 2",
+               "1:1:0:/ 2:3:0:/"},
+          Caso{1, "", "1:1:1:1/1 2:3:0:/"}}) {
+        SCOPED_TRACE(caso.spedita);
+        db().execScript("DELETE FROM legami_pianificazione; DELETE FROM commesse; DELETE FROM ordini_clienti;"
+                        "DELETE FROM movimenti_magazzino; DELETE FROM ddt_uscita;");
+        ordine(6, "R6", QDate(2031, 3, 1), {{"A", 4}});
+        lavoro_->svuota();
+        riga("A", caso.spedita, 6, 1);
+        RowSet t = testata(1);
+        // The window's checks read the line before the planning's confirmation.
+        const bool scollega = sd::Controlla(db(), t);
+        auto pianificazione = altraConnessione();
+        auto osservatore = altraConnessione();
+        UnitOfWork conferma(*pianificazione);
+        pianificazione->query("SELECT 1 FROM ordini_clienti WHERE id_ordine_cliente = 6 FOR UPDATE");
+        pianificaRiga(*pianificazione, 6, 1, 1, "C61");
+        const DopoLAltraStazione esito = dopoLAltraStazione(db(), *osservatore, conferma, [&] {
+            UnitOfWork uow(db());
+            sd::Salva(uow, t, scollega);
+            uow.commit();
+        });
+        EXPECT_TRUE(esito.inAttesa);
+        EXPECT_EQ(esito.messaggio(), caso.errore);
+        EXPECT_FALSE(db().inTransaction());
+        EXPECT_EQ(righeOrdine(6), caso.ordine);
+        EXPECT_EQ(conta("SELECT count(*) FROM ddt_uscita"), QString(caso.errore).isEmpty() ? 1 : 0);
+        EXPECT_EQ(conta("SELECT COALESCE(-sum(quantita_movimento), 0)::int FROM movimenti_magazzino"),
+                  QString(caso.errore).isEmpty() ? caso.spedita : 0);
+        EXPECT_EQ(conta("SELECT count(*) FROM legami_pianificazione WHERE numero_riga = 1"), 1);
+    }
+}
+
+// A note that ships all that is open of a line's family may still deliver
+// more than was ordered: the last line it fulfils takes the excess.
+TEST_F(SalvataggioDDTTest, UnEccessoSuTuttaLaFamigliaDellaRigaLaAumenta) {
+    pianificaRiga(db(), 5, 3, 6, "C31");
+    RowSet t = testata(1, "CLV");
+    riga("A", 6, 5, 3);
+    riga("A", 5, 5, 4);
+    risposte().push(2);
+    salva(t);
+    EXPECT_EQ(righeOrdine(5), "1:5:0:/ 2:5:0:/ 3:6:1:1/1 4:5:1:1/2");
+}
+
 // The order a window's rows come from is deleted by another station while the
 // note is being saved: the save waits on the order's header, then is refused
 // naming the order; no order is generated in its place, nothing is written.
@@ -807,12 +883,7 @@ TEST_F(SalvataggioDDTTest, UnOrdineEliminatoNelFrattempoRifiutaIlDDT) {
 TEST_F(SalvataggioDDTTest, LaCompattazioneToccaSoloGliOrdiniDelDDTEMaiUnaRigaPianificata) {
     // Order 5 line 3 was split by the planning: 3 (6, planned) and 4 (4, the
     // rest); order 7 has two open pieces of one line.
-    db().execScript("UPDATE ordini_clienti_righe SET quantita = 6 WHERE id_ordine_cliente = 5 AND numero_riga = 3;"
-                    "INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, rif_riga, codice_articolo,"
-                    "  descrizione_riga, quantita, prezzo_unitario, stato_riga) VALUES (5, 4, 3, 'A', 'A', 4, 5, 0);"
-                    "INSERT INTO commesse (codice_commessa, codice_articolo) VALUES ('C31', 'A');"
-                    "INSERT INTO legami_pianificazione (codice_commessa, id_ordine_cliente, numero_riga, livello_legame,"
-                    "  quantita_legame) VALUES ('C31', 5, 3, 0, 6);");
+    pianificaRiga(db(), 5, 3, 6, "C31");
     ordine(7, "R7", QDate(2031, 3, 1), {{"A", 2}, {"A", 3}});
     db().exec("UPDATE ordini_clienti_righe SET rif_riga = 1 WHERE id_ordine_cliente = 7");
     RowSet t = testata(1);
