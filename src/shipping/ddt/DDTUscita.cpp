@@ -148,8 +148,8 @@ int AssegnaNumeroDDT(Connection& db, RowSet& testata, const std::function<bool()
         // The counter's row first (held until the commit, as the draw below
         // holds it): a save of the series that is committing is waited for,
         // and the highest number, read after, is the one it left.
-        const qint64 contatore = db.scalar<qint64>("SELECT contatore_blocca('id_ddt_uscita', :anno)",
-                                                   {{"anno", anno.toInt()}});
+        const qint64 contatore = db.scalar<qint64>(
+            "SELECT ultimo FROM blocca_contatori(:anno, ARRAY['id_ddt_uscita'])", {{"anno", anno.toInt()}});
         QString massimo = db.scalarValue("SELECT max(codice_bolla) FROM ddt_uscita WHERE anno = :anno",
                                          {{"anno", anno}}).toString();
         if (massimo.isEmpty()) massimo = anno + "00000";

@@ -86,7 +86,7 @@ QString nomeSoggetto(Connection& db, const QString& codice);
 // The header (a one-row set with id_ddt_uscita, codice_bolla, anno) gets its
 // key from id_ddt_uscita_seq and its number from the counter "id_ddt_uscita"
 // of its year, inside the caller's unit of work, which then holds the
-// counter's row (contatore_blocca) until its commit: the year's highest number
+// counter's row (blocca_contatori) until its commit: the year's highest number
 // and the counter are read after another save of the year has ended. When
 // the highest number is not the counter's last number, `continua` is asked; false fails
 // with "Errore Assegnazione numero DDT:...". On any failure both key and
