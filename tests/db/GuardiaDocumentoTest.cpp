@@ -26,7 +26,9 @@ TEST_F(GuardiaDocumentoTest, ConfrontaLoStatoLettoDallaFinestra) {
     UnitOfWork uow(db());
     const GuardiaDocumento g = blocca(db());
     EXPECT_NO_THROW(g.richiediUguale("importo", QVariant::fromValue(Decimal("1.50"))));
-    EXPECT_NO_THROW(g.richiediUguale("versione", letta).richiediUguale("importo", QVariant()));
+    EXPECT_NO_THROW(g.richiediUguale("versione", letta));
+    // A null read is a value: it equals a null only.
+    EXPECT_THROW(g.richiediUguale("importo", QVariant()), ERecordModificato);
     EXPECT_THROW(g.richiediUguale("versione", "1"), ERecordModificato);
     try {
         g.richiediUguale("chiuso", true, "Documento chiuso");

@@ -15,6 +15,10 @@ const TipoDocumento TipoProva({
     .vietaEliminazione = {{"(SELECT min(s.numero) FROM prova_seguiti s WHERE s.id = d.id)",
                            QStringLiteral("Già seguito dal documento N° %1")}},
 });
+// A command of its own, refused once the document is followed.
+const ComandoDocumento ChiudiProva(TipoProva, QStringLiteral("Chiusura del documento di prova"),
+                                   {{"EXISTS (SELECT 1 FROM prova_seguiti s WHERE s.id = d.id)",
+                                     QStringLiteral("Documento seguito")}});
 
 class TipoDocumentoTest : public DbTest {
 protected:
@@ -54,15 +58,40 @@ TEST_F(TipoDocumentoTest, StatiCheVietanoPrimaDellaCopiaSuperata) {
     EXPECT_EQ(rifiuto([&] { TipoProva.bloccaPerSalvare(db(), chiave, letta); }), "Documento chiuso");
     // The delete does not care about the flag, but the copy is stale now.
     EXPECT_EQ(rifiuto([&] { TipoProva.bloccaPerEliminare(db(), chiave, letta); }), ERecordModificato().messaggio());
-    EXPECT_EQ(rifiuto([&] { TipoProva.bloccaPerEliminare(db(), chiave, QVariant()); }), QString());
+    const QVariant fresca = TipoProva.leggiVersione(db(), chiave);
+    EXPECT_EQ(rifiuto([&] { TipoProva.bloccaPerEliminare(db(), chiave, fresca); }), QString());
 
     db().exec("INSERT INTO prova_seguiti VALUES (17, 1), (12, 1)");
-    EXPECT_EQ(rifiuto([&] { TipoProva.bloccaPerEliminare(db(), chiave, QVariant()); }),
+    EXPECT_EQ(rifiuto([&] { TipoProva.bloccaPerEliminare(db(), chiave, fresca); }),
               QString::fromUtf8("Già seguito dal documento N° 12"));
     // The other revision is another document.
-    EXPECT_EQ(rifiuto([&] { TipoProva.blocca(db(), Params{{"id", 1}, {"revisione", 0}}, QVariant()); }), QString());
+    EXPECT_EQ(rifiuto([&] { TipoProva.bloccaSenzaCopia(db(), Params{{"id", 1}, {"revisione", 0}}); }), QString());
     db().exec("DELETE FROM prova_documenti WHERE revisione = 1");
-    EXPECT_EQ(rifiuto([&] { TipoProva.blocca(db(), chiave, QVariant()); }), ERecordModificato().messaggio());
+    EXPECT_EQ(rifiuto([&] { TipoProva.bloccaSenzaCopia(db(), chiave); }), ERecordModificato().messaggio());
+}
+
+// A copy always carries its version: a null one is the caller's fault, for
+// the kind's guards and a command's alike; a lock with no copy has its own name.
+TEST_F(TipoDocumentoTest, VersioneNullaNonSignificaNonConfrontare) {
+    UnitOfWork uow(db());
+    EXPECT_THROW(TipoProva.bloccaPerSalvare(db(), chiave, QVariant()), std::logic_error);
+    EXPECT_THROW(TipoProva.bloccaPerEliminare(db(), chiave, QVariant()), std::logic_error);
+    EXPECT_THROW(TipoProva.blocca(db(), chiave, QVariant()), std::logic_error);
+    EXPECT_THROW(ChiudiProva.blocca(db(), chiave, QVariant()), std::logic_error);
+    EXPECT_NO_THROW(TipoProva.bloccaSenzaCopia(db(), chiave));
+}
+
+// A command registers itself on its kind; its states come before the copy's
+// version, with or without a copy.
+TEST_F(TipoDocumentoTest, ComandoDichiaratoConISuoiStati) {
+    EXPECT_TRUE(comandiDocumento().contains(&ChiudiProva));
+    EXPECT_EQ(&ChiudiProva.tipo(), &TipoProva);
+    const QVariant letta = TipoProva.leggiVersione(db(), chiave);
+    EXPECT_EQ(rifiuto([&] { ChiudiProva.blocca(db(), chiave, letta); }), QString());
+    EXPECT_EQ(rifiuto([&] { ChiudiProva.blocca(db(), chiave, "1"); }), ERecordModificato().messaggio());
+    db().exec("INSERT INTO prova_seguiti VALUES (3, 1)");
+    EXPECT_EQ(rifiuto([&] { ChiudiProva.blocca(db(), chiave, "1"); }), "Documento seguito");
+    EXPECT_EQ(rifiuto([&] { ChiudiProva.bloccaSenzaCopia(db(), chiave); }), "Documento seguito");
 }
 
 }  // namespace

@@ -229,8 +229,9 @@ void conferma(DatiOrdineInterno& d) {
 
 QVariant salva(Connection& db, DatiOrdineInterno& d, const std::function<void(Connection&)>& prima) {
     valida(d);
-    // A stored order is known by its key, not by whether a version was read.
-    const bool memorizzato = !gestione::eProvvisoria(d.id());
+    // A stored order is one its header was read from, not one whose version
+    // happens to be there; a number kept from a failed save is still new.
+    const bool memorizzato = d.testata.stato(0) != RowSet::Stato::Inserita;
     numera(db, d);
     UnitOfWork uow(db);
     if (memorizzato) TipoOrdineInterno.bloccaPerSalvare(db, d.id(), d.versione);

@@ -170,7 +170,10 @@ TEST_F(LavorazioniOperatori, RigaCambiataDaUnAltraPostazioneRifiutata) {
     letta.modificata = true;
     EXPECT_THROW(lo::salva(db(), 1, giorno, {letta}, {}), ERecordModificato);
     EXPECT_EQ(caricate().at(0).fine, ora("09:00"));
-    letta.versione.clear();   // no version read: written as it stands
+    // Read again, the change goes through.
+    letta = caricate().at(0);
+    letta.fine = ora("11:00");
+    letta.modificata = true;
     lo::salva(db(), 1, giorno, {letta}, {});
     EXPECT_EQ(caricate().at(0).fine, ora("11:00"));
 }
