@@ -2,8 +2,6 @@
 #include "db/Decimal.h"
 #include "stock/scarichi/Scarichi.h"
 
-// The rows are made while the program's statics are: the kind's and the
-// command's names are written here as declared, not read from them.
 namespace {
 
 struct ScaricoInFinestra {
@@ -14,34 +12,6 @@ struct ScaricoInFinestra {
 ScaricoInFinestra scaricoInFinestra(Connection& db, const Params& k) {
     const int id = Campo(k.valore("id_gestione_scarichi")).asInteger();
     return {scarichi::leggiTestata(db, id), scarichi::leggiRighe(db, id)};
-}
-
-// A stored unload of 2 VS-DN20 from the main warehouse at 12.50; with
-// `dallOrdine`, of the demonstration order's open valve line, which the save
-// splits into an open rest and the 2 fulfilled.
-Params scaricoDueValvole(Connection& db, bool dallOrdine) {
-    ScaricoInFinestra c{scarichi::testataNuova(db, 2026), scarichi::leggiRighe(db, -1)};
-    const int i = c.righe.appendRow();
-    c.righe.setValue(i, "id_gestione_scarichi", 999999999);
-    c.righe.setValue(i, "numero_riga", 1);
-    c.righe.setValue(i, "codice_articolo", "VS-DN20");
-    c.righe.setValue(i, "codice_magazzino", "MAG01");
-    c.righe.setValue(i, "quantita", QVariant::fromValue(Decimal(2)));
-    c.righe.setValue(i, "prezzo_unitario", QVariant::fromValue(Decimal("12.50")));
-    for (const char* s : {"sconto_1", "sconto_2", "sconto_3", "sconto_4"})
-        c.righe.setValue(i, s, QVariant::fromValue(Decimal()));
-    if (dallOrdine) {
-        const RowSet aperta = db.query(
-            "SELECT id_ordine_cliente, numero_riga FROM ordini_clienti_righe"
-            " WHERE codice_articolo = 'VS-DN20' AND stato_riga = 0 AND quantita > 2"
-            " ORDER BY id_ordine_cliente, numero_riga LIMIT 1");
-        c.righe.setValue(i, "id_ordine_cliente", aperta.value(0, "id_ordine_cliente"));
-        c.righe.setValue(i, "numero_riga_ordine", aperta.value(0, "numero_riga"));
-    }
-    UnitOfWork uow(db);
-    const int id = scarichi::salva(db, c.testata, c.righe);
-    uow.commit();
-    return Params{{"id_gestione_scarichi", id}};
 }
 
 // "Scarica" on the window's copy of a stored unload.

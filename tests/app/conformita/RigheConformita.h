@@ -79,6 +79,10 @@ QList<RigaComando> righeComandi();
 // Every kind's row, the subsystems' lists together.
 QList<RigaConformita> righeConformitaTipi();
 
+// A stored direct unload of 2 VS-DN20 from the main warehouse at 12.50; with
+// `dallOrdine`, of the demonstration order's open valve line.
+Params scaricoDueValvole(Connection& db, bool dallOrdine);
+
 class TipoDocumento;
 // The kind's row of the table above: how its documents are stored, read,
 // saved and deleted, for the rows of its commands and states to build on.

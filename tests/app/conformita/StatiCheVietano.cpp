@@ -51,9 +51,14 @@ QList<RigaStato> statiDel(const TipoDocumento& tipo, const Porta& porta) {
 
 Porta scrive(const TipoDocumento& tipo, const char* sql) { return scriveSulDocumento(tipo.colonneChiave().front(), sql); }
 
-// An outgoing DDT stored by its own row: what ships a packing or a sale.
-QVariant unDDT(Connection& db) {
-    return rigaConformitaDi(ddt_uscita::TipoDDTUscita).crea(db).valore("id_ddt_uscita");
+// The document shipped by an outgoing DDT stored by its own row: `sql`
+// binds the DDT as :ddt and the document's key as :id.
+Porta spedito(const TipoDocumento& tipo, const char* sql) {
+    const QString colonna = tipo.colonneChiave().front();
+    return [colonna, sql](Connection& db, const Params& k) {
+        const QVariant ddt = rigaConformitaDi(ddt_uscita::TipoDDTUscita).crea(db).valore("id_ddt_uscita");
+        ASSERT_EQ(db.exec(SqlDinamico(QString::fromUtf8(sql)), {{"ddt", ddt}, {"id", k.valore(colonna)}}), 1) << sql;
+    };
 }
 
 QList<RigaStato> tutti() {
@@ -78,18 +83,11 @@ QList<RigaStato> tutti() {
                              "UPDATE ordini_clienti_righe SET stato_riga = 1 WHERE id_ordine_cliente = :id"
                              " AND numero_riga = (SELECT min(numero_riga) FROM ordini_clienti_righe"
                              "   WHERE id_ordine_cliente = :id)"));
-    righe += statiDel(packing::TipoPacking, [](Connection& db, const Params& k) {
-        const QVariant ddt = unDDT(db);
-        ASSERT_EQ(db.exec("UPDATE packing SET id_ddt_uscita = :ddt WHERE id_packing = :id",
-                          {{"ddt", ddt}, {"id", k.valore("id_packing")}}),
-                  1);
-    });
-    righe += statiDel(vendita_diretta::TipoVenditaDiretta, [](Connection& db, const Params& k) {
-        const QVariant ddt = unDDT(db);
-        ASSERT_EQ(db.exec("UPDATE vendita_diretta SET id_ddt_uscita = :ddt WHERE id_vendita_diretta = :id",
-                          {{"ddt", ddt}, {"id", k.valore("id_vendita_diretta")}}),
-                  1);
-    });
+    righe += statiDel(packing::TipoPacking,
+                      spedito(packing::TipoPacking, "UPDATE packing SET id_ddt_uscita = :ddt WHERE id_packing = :id"));
+    righe += statiDel(vendita_diretta::TipoVenditaDiretta,
+                      spedito(vendita_diretta::TipoVenditaDiretta,
+                              "UPDATE vendita_diretta SET id_ddt_uscita = :ddt WHERE id_vendita_diretta = :id"));
     righe += statiDel(ddt_uscita::TipoDDTUscita,
                       scrive(ddt_uscita::TipoDDTUscita,
                              "WITH f AS (INSERT INTO fatture_vendita DEFAULT VALUES RETURNING id_fattura_vendita)"
