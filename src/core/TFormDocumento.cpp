@@ -142,11 +142,20 @@ void TFormDocumento::ricaricaDocumento(const QVariant& id) {
     if (AssociatedRegistroPrincipale) AssociatedRegistroPrincipale->RicaricaEPosiziona(campoChiave(), id);
 }
 
+Params TFormDocumento::chiaveDocumento(const QVariant& id) const { return documento_.tipo->chiaveDi(id); }
+
 bool TFormDocumento::actEliminaExecute() {
     const QVariant id = idDocumento();
     if (!memorizzato(id)) return false;
     if (!eliminazioneConfermata(id)) return false;
-    eliminaDocumento(id);
+    try {
+        documento_.tipo->elimina(ConnessionePrincipale(), chiaveDocumento(id), versioneLetta(),
+                                 [this](const DocumentoBloccato& documento) { eliminaDocumento(documento); });
+    } catch (const EAnnullaSilenzioso&) {
+        throw;
+    } catch (...) {
+        eliminazioneRifiutata(std::current_exception());
+    }
     SetDatiModificati(false);
     documentoEliminato();
     if (vuotoDopoEliminazione()) mostraVuoto();

@@ -3,6 +3,7 @@
 #include "core/controlli/GrigliaCampi.h"
 #include "db/Decimal.h"
 #include <QList>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <QPointer>
@@ -31,6 +32,8 @@ class RowSet;
 class TFrameNavBarGriglia;
 class TFrameRegistroSpalla;
 class TipoDocumento;
+class DocumentoBloccato;
+class Params;
 class UnitOfWork;
 struct PayloadRegistro;
 
@@ -47,7 +50,8 @@ struct PayloadRegistro;
 //   disegnaNuovo      a new document drawn into the copy (nothing shown)
 //   mostraDocumento   the copy's header and lines shown
 //   caricaDocumento   a stored document read (version first) and shown
-//   eliminaDocumento  the module's delete with the version the copy read
+//   versioneLetta     the version the copy was read with (the kind's own)
+//   eliminaDocumento  the module's delete, on the document the base holds
 //   idDocumento       the copy's key (provisional for a new document; by
 //                     default the declared header's key, null with no row)
 // and, where its Parts add something, the optional steps below (each called
@@ -99,7 +103,21 @@ protected:
         Q_UNUSED(id);
         return {};
     }
-    virtual void eliminaDocumento(const QVariant& id) = 0;
+    // The version of the copy shown, read with it through the kind's own
+    // statement and kept after each save.
+    virtual QVariant versioneLetta() const = 0;
+    // The delete: the base opens its unit of work with the kind's guard
+    // (the header locked, its states refused, the copy's version compared)
+    // and hands the document it holds to the module's delete.
+    virtual void eliminaDocumento(const DocumentoBloccato& documento) = 0;
+    // A delete refused (by the guard or the module), once its unit of work is
+    // rolled back: by default the error goes on to the window's handling; a
+    // window that tells it in words of its own does so here and then raises
+    // EAnnullaSilenzioso.
+    virtual void eliminazioneRifiutata(std::exception_ptr errore) { std::rethrow_exception(errore); }
+    // The stored document's key as the kind's columns (default, its one key
+    // column given `id`; a key of more columns gives its own).
+    virtual Params chiaveDocumento(const QVariant& id) const;
 
     // ---- optional steps, in the order the cycle runs them ----
     // Load (ApriPerModifica): after caricaDocumento, the state is the

@@ -132,6 +132,20 @@ GuardiaDocumento TipoDocumento::bloccaSenzaCopia(Connection& db, const Params& c
     return bloccaCon(db, chiave, QVariant(), {}, false);
 }
 
+void TipoDocumento::elimina(Connection& db, const Params& chiave, const QVariant& versioneLetta,
+                            const std::function<void(const DocumentoBloccato&)>& scrivi) const {
+    UnitOfWork uow(db);
+    const DocumentoBloccato documento(*this, db, chiave, bloccaPerEliminare(db, chiave, versioneLetta));
+    scrivi(documento);
+    uow.commit();
+}
+
+QVariant DocumentoBloccato::id() const {
+    const QStringList colonne = tipo_->colonneChiave();
+    if (colonne.size() != 1) throw std::logic_error("DocumentoBloccato::id su una chiave di più colonne");
+    return chiave_.valore(colonne.front());
+}
+
 // ---- commands beside save and delete ----
 
 ComandoDocumento::ComandoDocumento(const TipoDocumento& tipo, QString nome, std::vector<StatoCheVieta> vieta)

@@ -6,9 +6,34 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 class Connection;
+class TipoDocumento;
+
+// A stored document held by its kind's guard for the command under way:
+// made only by the kind (TipoDocumento::elimina), inside the unit of work it
+// opened, after the header's lock, the states and the copy's version. A
+// module's write that takes one cannot run unguarded.
+class DocumentoBloccato {
+public:
+    const TipoDocumento& tipo() const { return *tipo_; }
+    Connection& db() const { return *db_; }
+    const Params& chiave() const { return chiave_; }
+    // The value of a one-column key.
+    QVariant id() const;
+    const GuardiaDocumento& guardia() const { return guardia_; }
+
+private:
+    friend class TipoDocumento;
+    DocumentoBloccato(const TipoDocumento& tipo, Connection& db, Params chiave, GuardiaDocumento guardia)
+        : tipo_(&tipo), db_(&db), chiave_(std::move(chiave)), guardia_(std::move(guardia)) {}
+    const TipoDocumento* tipo_;
+    Connection* db_;
+    Params chiave_;
+    GuardiaDocumento guardia_;
+};
 
 // A state of the header that forbids a command: `valore` is an SQL expression
 // over the header's row, which the statement calls `d`; the command is refused
@@ -94,6 +119,17 @@ public:
     }
     GuardiaDocumento blocca(Connection& db, const QVariant& id, const QVariant& versioneLetta) const {
         return blocca(db, chiaveDi(id), versioneLetta);
+    }
+
+    // A delete as the document windows run it: a unit of work opened, the
+    // guard taken (bloccaPerEliminare with the copy's version), `scrivi` with
+    // the document held, the commit. The module's delete takes the
+    // DocumentoBloccato, so it runs under this guard or not at all.
+    void elimina(Connection& db, const Params& chiave, const QVariant& versioneLetta,
+                 const std::function<void(const DocumentoBloccato&)>& scrivi) const;
+    void elimina(Connection& db, const QVariant& id, const QVariant& versioneLetta,
+                 const std::function<void(const DocumentoBloccato&)>& scrivi) const {
+        elimina(db, chiaveDi(id), versioneLetta, scrivi);
     }
 
     // Whether the version is more than the header's own (it covers the lines).

@@ -313,11 +313,10 @@ void ValoriNuovaRiga(RowSet& righe, int riga, const QVariant& idFattura) {
         righe.setValue(riga, sconto, QVariant::fromValue(Decimal(0)));
 }
 
-void EliminaFattura(Connection& db, const QVariant& idFattura, const QVariant& versioneLetta) {
-    UnitOfWork uow(db);
-    TipoFatturaVendita.bloccaPerEliminare(db, idFattura, versioneLetta);
+void EliminaFattura(const DocumentoBloccato& documento) {
+    Connection& db = documento.db();
+    const QVariant idFattura = documento.id();
     db.exec("SELECT elimina_fattura_vendita(:id_fattura_vendita)", {{"id_fattura_vendita", idFattura}});
-    uow.commit();
 }
 
 TipoFattura TipoDi(const RowSet& testata) {

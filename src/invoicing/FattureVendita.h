@@ -107,12 +107,11 @@ void RinumeraRighe(RowSet& righe);
 // A row appended by the grid: its number, the invoice, delivered, no discounts.
 void ValoriNuovaRiga(RowSet& righe, int riga, const QVariant& idFattura);
 
-// Deletes the invoice in one unit of work (elimina_fattura_vendita: ledger
-// rows, order links, header and rows), its header locked first and a copy
-// whose version (`versioneLetta`, TipoFatturaVendita; null: not compared)
-// another station moved on refused; a refusal of the server rolls back and
-// goes on to the caller.
-void EliminaFattura(Connection& db, const QVariant& idFattura, const QVariant& versioneLetta);
+// Deletes the invoice its kind's delete holds (TipoFatturaVendita::elimina:
+// its header locked first, a copy another station moved on refused) through
+// elimina_fattura_vendita: ledger rows, order links, header and rows; a
+// refusal of the server rolls back and goes on to the caller.
+void EliminaFattura(const DocumentoBloccato& documento);
 
 // The kind from the stored flags.
 TipoFattura TipoDi(const RowSet& testata);

@@ -971,7 +971,9 @@ bool TFormFattureVendita::eliminazioneConfermata(const QVariant& id) {
     return !nuovaFattura_ && TFormDocumento::eliminazioneConfermata(id);
 }
 
-void TFormFattureVendita::eliminaDocumento(const QVariant& id) { fatture::EliminaFattura(db(), id, dati_.versione); }
+void TFormFattureVendita::eliminaDocumento(const DocumentoBloccato& documento) { fatture::EliminaFattura(documento); }
+
+QVariant TFormFattureVendita::versioneLetta() const { return dati_.versione; }
 
 void TFormFattureVendita::documentoEliminato() {
     svuota();

@@ -75,11 +75,9 @@ public:
         righe = db.query("SELECT * FROM prova_righe WHERE codice = :codice ORDER BY riga", {{"codice", id}});
         mostraDocumento();
     }
-    void eliminaDocumento(const QVariant& id) override {
-        UnitOfWork uow(ConnessionePrincipale());
-        TipoProvaDocumento.bloccaPerEliminare(uow.db(), id, versione);
-        uow.db().exec("DELETE FROM prova_gestione WHERE codice = :codice", {{"codice", id}});
-        uow.commit();
+    QVariant versioneLetta() const override { return versione; }
+    void eliminaDocumento(const DocumentoBloccato& documento) override {
+        documento.db().exec("DELETE FROM prova_gestione WHERE codice = :codice", {{"codice", documento.id()}});
     }
     void documentoSalvato(const QVariant& id) override {
         versione = TipoProvaDocumento.leggiVersione(ConnessionePrincipale(), id);

@@ -307,14 +307,14 @@ TEST_F(SalvataggioFatturaTest, CopiaSuperataRifiutataSenzaScrivere) {
     EXPECT_THROW(SalvaFattura(db(), nostra, codici), ERecordModificato);
     EXPECT_FALSE(db().inTransaction());
     EXPECT_EQ(impronta(id), dopoLaSua);
-    EXPECT_THROW(EliminaFattura(db(), id, nostra.versione), ERecordModificato);
+    EXPECT_THROW(TipoFatturaVendita.elimina(db(), id, nostra.versione, EliminaFattura), ERecordModificato);
     EXPECT_EQ(impronta(id), dopoLaSua);
 
     // The station's copy follows its own save: it saves again, then deletes.
     sua.righe.setValue(1, "prezzo", QVariant::fromValue(Decimal("25")));
     SalvaFattura(*stazione, sua, codici);
     DatiFattura orfana = caricata(id);
-    EliminaFattura(*stazione, id, sua.versione);
+    TipoFatturaVendita.elimina(*stazione, id, sua.versione, EliminaFattura);
     EXPECT_THROW(SalvaFattura(db(), orfana, codici), ERecordModificato);
     EXPECT_EQ(fatture(), 0);
     EXPECT_EQ(collegamenti(), "1:-:60.0000,2:-:25.0000");

@@ -693,9 +693,9 @@ int Salva(Connection& db, DatiNota& d) {
     return id;
 }
 
-void Elimina(Connection& db, int id, const QVariant& versione, bool contabilita) {
-    UnitOfWork uow(db);
-    TipoNotaAccreditoAddebito.bloccaPerEliminare(db, QVariant(id), versione);
+void Elimina(const DocumentoBloccato& documento, bool contabilita) {
+    Connection& db = documento.db();
+    const int id = Campo(documento.id()).asInteger();
     const RowSet nota = db.query("SELECT id_fattura_vendita, nota_accredito FROM note_accredito_addebito_vendita"
                                  " WHERE id_nota_accredito_addebito_vendita = :id",
                                  {{"id", id}});
@@ -714,7 +714,6 @@ void Elimina(Connection& db, int id, const QVariant& versione, bool contabilita)
     // Lines go by cascade.
     db.exec("DELETE FROM note_accredito_addebito_vendita WHERE id_nota_accredito_addebito_vendita = :id",
             {{"id", id}});
-    uow.commit();
 }
 
 }  // namespace noteAccredito

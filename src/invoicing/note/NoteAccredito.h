@@ -1,4 +1,5 @@
 #pragma once
+#include "db/TipoDocumento.h"
 #include "db/Decimal.h"
 #include "db/RowSet.h"
 #include "invoicing/CalcoliFattura.h"
@@ -213,12 +214,12 @@ void Valida(const DatiNota& d);
 // flags of its invoices. On success the header row holds key, number, totals
 // and version; on failure nothing is stored and it is unchanged.
 int Salva(Connection& db, DatiNota& d);
-// "E&limina" in one unit of work: the note's header locked, then its invoice
-// and those of its allocation; the ledger rows, the collected flags of the
-// invoices of its allocation (with accounting), the header (lines and summary
-// by cascade). ERecordModificato when gone or saved elsewhere since
-// `versione` was read; a debit note whose removal would leave the invoice's
-// credit notes above it is refused.
-void Elimina(Connection& db, int id, const QVariant& versione, bool contabilita);
+// "E&limina" on the note its kind's delete holds (TipoNotaAccreditoAddebito::
+// elimina: ERecordModificato when gone or saved elsewhere since its copy was
+// read): its invoice and those of its allocation locked, then the ledger
+// rows, the collected flags of the invoices of its allocation (with
+// accounting), the header (lines and summary by cascade); a debit note whose
+// removal would leave the invoice's credit notes above it is refused.
+void Elimina(const DocumentoBloccato& documento, bool contabilita);
 
 }  // namespace noteAccredito

@@ -459,8 +459,10 @@ void TFormNoteAccredito::dopoAnnullamento() {
     if (nuovaNota_ || testata_.isEmpty()) caricaNota(-1);
 }
 
-void TFormNoteAccredito::eliminaDocumento(const QVariant& id) {
-    na::Elimina(db_, Campo(id).asInteger(), testata_.value(0, "versione"), ModuloPrincipale::ContabilitaAbilitata);
+QVariant TFormNoteAccredito::versioneLetta() const { return testata_.value(0, "versione"); }
+
+void TFormNoteAccredito::eliminaDocumento(const DocumentoBloccato& documento) {
+    na::Elimina(documento, ModuloPrincipale::ContabilitaAbilitata);
 }
 
 void TFormNoteAccredito::documentoEliminato() {

@@ -259,10 +259,6 @@ QVariant salva(Connection& db, DatiOrdineContoLavoro& d) {
     return s.salva(db);
 }
 
-void elimina(Connection& db, const DatiOrdineContoLavoro& d) {
-    ordini_fornitore::elimina(db, d.id(), d.versione, TipoOrdineContoLavoro);
-}
-
 bool haDdtAssociato(Connection& db, const QVariant& idOrdine) {
     return db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM ddt_uscita_righe WHERE id_ordine_fornitore = :id)",
                            {{"id", idOrdine}});

@@ -108,9 +108,6 @@ void salvaMateriali(Connection& db, const DatiOrdineContoLavoro& d, const QVaria
 void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdineContoLavoro& d);
 QVariant salva(Connection& db, DatiOrdineContoLavoro& d);
 
-// The order deleted, as the purchase orders are (ordini_fornitore::elimina
-// under this kind's lock).
-void elimina(Connection& db, const DatiOrdineContoLavoro& d);
 
 // Whether a saved outgoing delivery-note line refers to the order.
 bool haDdtAssociato(Connection& db, const QVariant& idOrdine);

@@ -858,8 +858,11 @@ bool TFormOrdiniFornitoreContoLavoro::eliminazioneConfermata(const QVariant& id)
                                                            Dlg::Si | Dlg::No | Dlg::Annulla);
 }
 
-void TFormOrdiniFornitoreContoLavoro::eliminaDocumento(const QVariant&) {
-    ocl::elimina(ConnessionePrincipale(), dati_);
+// As the purchase orders are deleted, under this kind's guard.
+void TFormOrdiniFornitoreContoLavoro::eliminaDocumento(const DocumentoBloccato& documento) {
+    ordini_fornitore::elimina(documento);
 }
+
+QVariant TFormOrdiniFornitoreContoLavoro::versioneLetta() const { return dati_.versione; }
 
 void TFormOrdiniFornitoreContoLavoro::documentoEliminato() { SelezionaTipologia(of::TipoTutti); }

@@ -128,7 +128,8 @@ protected:
     void disegnaNuovo() override;
     void mostraDocumento() override;
     void caricaDocumento(const QVariant& id) override;
-    void eliminaDocumento(const QVariant& id) override;
+    void eliminaDocumento(const DocumentoBloccato& documento) override;
+    QVariant versioneLetta() const override;
     void mostraNuovo() override;
     void nuovoAperto() override;
     void DopoSalvataggio(const QVariant& id, bool eraNuovo) override;

@@ -971,15 +971,14 @@ bool EsistonoIngressi(Connection& db, int idDDT) {
                           {{"id_ddt_ingresso", idDDT}}) > 0;
 }
 
-void EliminaDDT(Connection& db, int idDDT, const QVariant& versioneLetta) {
-    UnitOfWork uow(db);
-    TipoDDTIngresso.bloccaPerEliminare(db, QVariant(idDDT), versioneLetta);
+void EliminaDDT(const DocumentoBloccato& documento) {
+    Connection& db = documento.db();
+    const int idDDT = Campo(documento.id()).asInteger();
     iddtEsegui(db, idDDT, "SELECT annulla_evasione_ordini_da_ingresso(:id_ddt_ingresso)");
     iddtEsegui(db, idDDT, "SELECT annulla_scarichi_conto_lavoro(:id_ddt_ingresso)");
     iddtEsegui(db, idDDT, "DELETE FROM movimenti_magazzino WHERE id_ddt_ingresso = :id_ddt_ingresso");
     iddtEsegui(db, idDDT, "DELETE FROM lotti_materiale WHERE id_ddt_ingresso=:id_ddt_ingresso");
     iddtEsegui(db, idDDT, "DELETE FROM ddt_ingresso WHERE id_ddt_ingresso = :id_ddt_ingresso");
-    uow.commit();
 }
 
 bool RigaConIngressi(Connection& db, int idDDT, int numeroRiga, const QString& codiceArticolo) {

@@ -283,11 +283,12 @@ void ApriDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita = n
 
 // Receipts were made: the note has negative "AI00" movements.
 bool EsistonoIngressi(Connection& db, int idDDT);
-// In one unit of work: the note locked (bloccaPerEliminare, as the window
-// read it; gone: ERecordModificato), the order lines its closing fulfilled opened again,
-// the materials its subcontracting closing consumed given back, its
-// movements, lots and the note (rows and non-conformities cascade).
-void EliminaDDT(Connection& db, int idDDT, const QVariant& versioneLetta = {});
+// On the note its kind's delete holds (TipoDDTIngresso::elimina, as the
+// window read it; gone: ERecordModificato): the order lines its closing
+// fulfilled opened again, the materials its subcontracting closing consumed
+// given back, its movements, lots and the note (rows and non-conformities
+// cascade).
+void EliminaDDT(const DocumentoBloccato& documento);
 // A row whose goods were received may not be deleted: a positive movement
 // outside "AI00" or a "997" naming the row (lot receipts in either mode, the
 // direct receipt's confirmation). Read after the note's lock, so a receipt

@@ -143,7 +143,10 @@ protected:
     void disegnaNuovo() override;
     void mostraDocumento() override;
     void caricaDocumento(const QVariant& id) override { caricaNote(Campo(id).asInteger()); }
-    void eliminaDocumento(const QVariant& id) override;
+    void eliminaDocumento(const DocumentoBloccato& documento) override;
+    QVariant versioneLetta() const override;
+    Params chiaveDocumento(const QVariant& id) const override;
+    void eliminazioneRifiutata(std::exception_ptr errore) override;
     void documentoCaricato(const QVariant&) override { aggiornaDidascalia(); }
     void primaDelNuovo() override;
     void mostraNuovo() override;

@@ -101,9 +101,16 @@ bool TFormIngressoDDT::eliminazioneConfermata(const QVariant& id) {
                              Dlg::Si | Dlg::Annulla) == Dlg::EsitoSi;
 }
 
-void TFormIngressoDDT::eliminaDocumento(const QVariant&) {
+void TFormIngressoDDT::eliminaDocumento(const DocumentoBloccato& documento) { idd::EliminaDDT(documento); }
+
+QVariant TFormIngressoDDT::versioneLetta() const { return Versione(); }
+
+Params TFormIngressoDDT::chiaveDocumento(const QVariant&) const { return idd::TipoDDTIngresso.chiaveDi(idDDT_); }
+
+// A refused delete: the note read again when another station changed it.
+void TFormIngressoDDT::eliminazioneRifiutata(std::exception_ptr errore) {
     try {
-        idd::EliminaDDT(ConnessionePrincipale(), idDDT_, Versione());
+        std::rethrow_exception(errore);
     } catch (const EKvaError&) {
         ricaricaSeCambiata();
         throw;

@@ -429,11 +429,10 @@ bool haRigheEvase(Connection& db, const QVariant& idOrdine) {
                            {{"id", idOrdine}});
 }
 
-void elimina(Connection& db, const QVariant& idOrdine, const QVariant& versioneLetta, const TipoDocumento& tipo) {
-    UnitOfWork uow(db);
-    tipo.bloccaPerEliminare(db, idOrdine, versioneLetta);
+void elimina(const DocumentoBloccato& documento) {
+    Connection& db = documento.db();
+    const QVariant idOrdine = documento.id();
     db.exec("DELETE FROM ordini_fornitori WHERE id_ordine_fornitore = :id", {{"id", idOrdine}});
-    uow.commit();
 }
 
 DefinizioneRegistro registroFornitori(bool soloAttivi) {

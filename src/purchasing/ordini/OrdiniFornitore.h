@@ -160,11 +160,11 @@ QVariant salva(Connection& db, DatiOrdineFornitore& d);
 inline const QString DomandaElimina = QStringLiteral(
     "ATTENZIONE! Questa Operazione Eliminerà Completamente l'Ordine\rConfermi Cancellazione Ordine?");
 bool haRigheEvase(Connection& db, const QVariant& idOrdine);
-// The header in one unit of work (lines and links go with it), under the
-// kind's lock (bloccaPerEliminare): refused with MessaggioOrdineEvaso when a
-// stored line is fulfilled, ERecordModificato when the copy is stale.
-void elimina(Connection& db, const QVariant& idOrdine, const QVariant& versioneLetta,
-             const TipoDocumento& tipo = TipoOrdineFornitore);
+// The header (lines and links go with it), on the order its kind's delete
+// holds (TipoOrdineFornitore or TipoOrdineContoLavoro ::elimina: refused with
+// MessaggioOrdineEvaso when a stored line is fulfilled, ERecordModificato
+// when the copy is stale).
+void elimina(const DocumentoBloccato& documento);
 
 // The side registries the purchase windows share: the supplier's articles
 // (with the window's fixed condition) and the articles that can be bought.

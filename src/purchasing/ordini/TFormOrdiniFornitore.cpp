@@ -445,9 +445,9 @@ bool TFormOrdiniFornitore::eliminazioneConfermata(const QVariant& id) {
     return testata_fornitore::eliminazioneOrdineConfermata(ConnessionePrincipale(), id, Dlg::Si | Dlg::No);
 }
 
-void TFormOrdiniFornitore::eliminaDocumento(const QVariant& id) {
-    of::elimina(ConnessionePrincipale(), id, dati_.versione);
-}
+void TFormOrdiniFornitore::eliminaDocumento(const DocumentoBloccato& documento) { of::elimina(documento); }
+
+QVariant TFormOrdiniFornitore::versioneLetta() const { return dati_.versione; }
 
 void TFormOrdiniFornitore::documentoEliminato() { SelezionaTipologia(of::TipoTutti); }
 

@@ -165,7 +165,8 @@ protected:
     void disegnaNuovo() override;
     void mostraDocumento() override;
     void caricaDocumento(const QVariant& id) override;
-    void eliminaDocumento(const QVariant& id) override;
+    void eliminaDocumento(const DocumentoBloccato& documento) override;
+    QVariant versioneLetta() const override;
     void documentoCaricato(const QVariant& id) override;
     void primaDelNuovo() override;
     void mostraNuovo() override;

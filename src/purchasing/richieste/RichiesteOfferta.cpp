@@ -233,12 +233,11 @@ QVariant salva(Connection& db, DatiRichiestaOfferta& d) {
     return s.salva(db);
 }
 
-void elimina(Connection& db, const QVariant& idRichiesta, const QVariant& versioneLetta) {
-    UnitOfWork uow(db);
-    TipoRichiestaOfferta.bloccaPerEliminare(db, idRichiesta, versioneLetta);
+void elimina(const DocumentoBloccato& documento) {
+    Connection& db = documento.db();
+    const QVariant idRichiesta = documento.id();
     db.exec("DELETE FROM richiesta_offerta_fornitori WHERE id_richiesta_offerta_fornitore = :id",
             {{"id", idRichiesta}});
-    uow.commit();
 }
 
 int clona(Connection& db, const QVariant& idRichiesta) {

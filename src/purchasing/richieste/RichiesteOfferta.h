@@ -91,10 +91,10 @@ QVariant assegnaNumero(Connection& db, const DatiRichiestaOfferta& d);
 // each line, the new version; the number drawn inside the unit of work.
 void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiRichiestaOfferta& d);
 QVariant salva(Connection& db, DatiRichiestaOfferta& d);
-// The request with its lines and links, in one unit of work, under its lock:
-// ERecordModificato when the copy's `versioneLetta` (null: not compared) is
-// stale or the request is gone.
-void elimina(Connection& db, const QVariant& idRichiesta, const QVariant& versioneLetta = {});
+// The request with its lines and links, on the request its kind's delete
+// holds (TipoRichiestaOfferta::elimina: ERecordModificato when the copy is
+// stale or the request is gone).
+void elimina(const DocumentoBloccato& documento);
 // clona_richiesta_offerta_fornitore: the copy's id.
 int clona(Connection& db, const QVariant& idRichiesta);
 

@@ -511,9 +511,9 @@ bool TFormRichiestaOffertaFornitore::eliminazioneConfermata(const QVariant&) {
     return Dlg::MessaggioDlg(rdo::DomandaElimina, Dlg::TipoConferma, Dlg::Si | Dlg::No) == Dlg::EsitoSi;
 }
 
-void TFormRichiestaOffertaFornitore::eliminaDocumento(const QVariant& id) {
-    rdo::elimina(ConnessionePrincipale(), id, dati_.versione);
-}
+void TFormRichiestaOffertaFornitore::eliminaDocumento(const DocumentoBloccato& documento) { rdo::elimina(documento); }
+
+QVariant TFormRichiestaOffertaFornitore::versioneLetta() const { return dati_.versione; }
 
 void TFormRichiestaOffertaFornitore::SetStato(TFormGestioneStato Value) {
     TFormDocumento::SetStato(Value);

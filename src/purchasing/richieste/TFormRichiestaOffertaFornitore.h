@@ -94,7 +94,8 @@ protected:
     void disegnaNuovo() override;
     void mostraDocumento() override;
     void caricaDocumento(const QVariant& id) override;
-    void eliminaDocumento(const QVariant& id) override;
+    void eliminaDocumento(const DocumentoBloccato& documento) override;
+    QVariant versioneLetta() const override;
     void documentoCaricato(const QVariant& id) override;
     void mostraNuovo() override;
     void DopoSalvataggio(const QVariant& id, bool eraNuovo) override;

@@ -38,11 +38,11 @@ const TipoDocumento TipoOffertaCliente({
                            MessaggioRevisioneInOrdine}},
 });
 
-namespace {
-
 Params offerteChiave(const QVariant& idOfferta, const QVariant& revisione) {
     return {{"id_offerta", idOfferta}, {"revisione_offerta", revisione}};
 }
+
+namespace {
 
 Decimal offerteDec(const QVariant& v) {
     if (v.isNull() || !v.isValid()) return Decimal();
@@ -568,12 +568,12 @@ QString messaggioRigaInOrdine(const QVariant& riga, const QVariant& ordine) {
         .arg(Campo(riga).asString(), Campo(ordine).asString());
 }
 
-void elimina(Connection& db, const QVariant& idOfferta, int revisione, const QVariant& versioneLetta) {
-    UnitOfWork uow(db);
-    TipoOffertaCliente.bloccaPerEliminare(db, offerteChiave(idOfferta, revisione), versioneLetta);
+void elimina(const DocumentoBloccato& documento) {
+    Connection& db = documento.db();
+    const QVariant idOfferta = documento.chiave().valore("id_offerta");
+    const QVariant revisione = documento.chiave().valore("revisione_offerta");
     db.exec("DELETE FROM offerte_clienti WHERE id_offerta = :id AND revisione_offerta = :revisione",
             {{"id", idOfferta}, {"revisione", revisione}});
-    uow.commit();
 }
 
 // ---- feasibility ------------------------------------------------------------------

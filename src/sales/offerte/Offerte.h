@@ -1,4 +1,5 @@
 #pragma once
+#include "db/TipoDocumento.h"
 #include "db/Decimal.h"
 #include "db/RowSet.h"
 #include <QDate>
@@ -128,10 +129,12 @@ QString messaggioRigaInOrdine(const QVariant& riga, const QVariant& ordine);
 // revision). Returns the new revision.
 int RevisionaOfferta(Connection& db, const QVariant& idOfferta, int daRevisione);
 
-// The revision's header in one unit of work (its rows and links go with it),
-// locked first and its version compared (`versioneLetta` null: not compared);
-// refused while an order line holds one of its rows.
-void elimina(Connection& db, const QVariant& idOfferta, int revisione, const QVariant& versioneLetta);
+// A revision's key as the kind's columns.
+Params offerteChiave(const QVariant& idOfferta, const QVariant& revisione);
+// The revision's header (its rows and links go with it), on the revision its
+// kind's delete holds (TipoOffertaCliente::elimina on offerteChiave: refused
+// while an order line holds one of its rows, or the copy is stale).
+void elimina(const DocumentoBloccato& documento);
 inline const QString MessaggioRevisioneInOrdine =
     QStringLiteral("Impossibile eliminare la revisione dell'offerta: le sue righe sono nell'ordine cliente %1");
 

@@ -607,9 +607,14 @@ void TFormOfferteCliente::ricaricaDocumento(const QVariant& id) {
 }
 
 // Errors are shown: a revision that could not go must not look deleted.
-void TFormOfferteCliente::eliminaDocumento(const QVariant& id) {
-    offerte::elimina(ConnessionePrincipale(), id, dati_.revisione(),
-                     dati_.testata.isEmpty() ? QVariant() : dati_.testata.value(0, "versione"));
+void TFormOfferteCliente::eliminaDocumento(const DocumentoBloccato& documento) { offerte::elimina(documento); }
+
+QVariant TFormOfferteCliente::versioneLetta() const {
+    return dati_.testata.isEmpty() ? QVariant() : dati_.testata.value(0, "versione");
+}
+
+Params TFormOfferteCliente::chiaveDocumento(const QVariant& id) const {
+    return offerte::offerteChiave(id, dati_.revisione());
 }
 
 // The offer's newest remaining revision is shown, or a blank one when none is left.

@@ -99,7 +99,9 @@ protected:
     void disegnaNuovo() override;
     void mostraDocumento() override;
     void caricaDocumento(const QVariant& id) override;
-    void eliminaDocumento(const QVariant& id) override;
+    void eliminaDocumento(const DocumentoBloccato& documento) override;
+    QVariant versioneLetta() const override;
+    Params chiaveDocumento(const QVariant& id) const override;
     void primaDelNuovo() override;
     void mostraNuovo() override;
     QVariant scriviDocumento() override;

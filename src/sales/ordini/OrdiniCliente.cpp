@@ -1302,11 +1302,9 @@ bool haLegamiPianificazione(Connection& db, const QVariant& idOrdine) {
                            {{"id", idOrdine}});
 }
 
-void elimina(Connection& db, const QVariant& idOrdine, const QVariant& versioneLetta) {
-    UnitOfWork uow(db);
-    // The fulfilled lines are read under the lock: a DDT that shipped a line
-    // meanwhile keeps its order.
-    TipoOrdineCliente.bloccaPerEliminare(db, idOrdine, versioneLetta);
+void elimina(const DocumentoBloccato& documento) {
+    Connection& db = documento.db();
+    const QVariant idOrdine = documento.id();
     const Params id{{"id", idOrdine}};
     bloccaOfferte(db, offerteCoinvolte(RowSet(), legamiOfferta(db, idOrdine)));
     // The offer lines this order took, by offer, revision and offer line,
@@ -1326,7 +1324,6 @@ void elimina(Connection& db, const QVariant& idOrdine, const QVariant& versioneL
     db.exec("DELETE FROM ordini_clienti_righe_attributi_valori WHERE id_ordine_cliente = :id", id);
     db.exec("DELETE FROM ordini_clienti_righe WHERE id_ordine_cliente = :id", id);
     db.exec("DELETE FROM ordini_clienti WHERE id_ordine_cliente = :id", id);
-    uow.commit();
 }
 
 // ---- offers taken into the order -------------------------------------------------

@@ -1,4 +1,5 @@
 #pragma once
+#include "db/TipoDocumento.h"
 #include "core/Gestione.h"
 #include "db/Connection.h"
 #include "db/Decimal.h"
@@ -323,13 +324,13 @@ QVariant salva(Connection& db, DatiOrdine& d, const Condizioni& c);
 // ---- deleting ---------------------------------------------------------------------
 
 bool haLegamiPianificazione(Connection& db, const QVariant& idOrdine);
-// In one unit of work: the header locked and the copy's version compared
-// (TipoOrdineCliente; `versioneLetta` null: not compared), the headers of
-// the offers its lines took locked, the offer lines released that no other
-// order line holds, planning links, picking lines, attributes, lines,
-// header. "Impossibile eliminare ordine con righe evase" when a line is
-// fulfilled, read under the lock; nothing is deleted then.
-void elimina(Connection& db, const QVariant& idOrdine, const QVariant& versioneLetta);
+// On the order its kind's delete holds (TipoOrdineCliente::elimina: header
+// locked, "Impossibile eliminare ordine con righe evase" when a line is
+// fulfilled, read under the lock, the copy's version compared): the headers
+// of the offers its lines took locked, the offer lines released that no
+// other order line holds, planning links, picking lines, attributes, lines,
+// header.
+void elimina(const DocumentoBloccato& documento);
 
 // ---- offers taken into the order -------------------------------------------------
 

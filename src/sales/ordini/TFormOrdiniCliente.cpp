@@ -1028,9 +1028,9 @@ bool TFormOrdiniCliente::eliminazioneConfermata(const QVariant& id) {
     return true;
 }
 
-void TFormOrdiniCliente::eliminaDocumento(const QVariant& id) {
-    ordini::elimina(ConnessionePrincipale(), id, dati_.versione);
-}
+void TFormOrdiniCliente::eliminaDocumento(const DocumentoBloccato& documento) { ordini::elimina(documento); }
+
+QVariant TFormOrdiniCliente::versioneLetta() const { return dati_.versione; }
 
 void TFormOrdiniCliente::documentoEliminato() {
     FrameRegistroSpallaOfferte->RefreshFiltro();

@@ -183,7 +183,8 @@ protected:
     void mostraDocumento() override;
     void caricaDocumento(const QVariant& id) override;
     std::vector<Istruzione> istruzioniDocumento(const QVariant& id) const override;
-    void eliminaDocumento(const QVariant& id) override;
+    void eliminaDocumento(const DocumentoBloccato& documento) override;
+    QVariant versioneLetta() const override;
     void mostraNuovo() override;
     void preparaSalvataggio() override;
     void documentoSalvato(const QVariant& id) override;

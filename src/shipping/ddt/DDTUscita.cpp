@@ -184,18 +184,14 @@ void BloccaPerEliminareSenzaCopia(Connection& db, int idDDT) {
     EliminaDDTDaAltroDocumento.bloccaSenzaCopia(db, QVariant(idDDT));
 }
 
-void EliminaDDT(Connection& db, int idDDT, const QVariant& versioneLetta, const AnnullaEffetti& annulla,
-                std::optional<int> idVenditaDiretta) {
+void EliminaDDT(const DocumentoBloccato& documento, const AnnullaEffetti& annulla, std::optional<int> idVenditaDiretta) {
     if (!annulla) throw EKvaError("Eliminazione DDT non disponibile");
-    if (valori::nullo(versioneLetta))
-        throw std::logic_error("EliminaDDT senza la versione letta del DDT " + std::to_string(idDDT));
-    UnitOfWork uow(db);
-    TipoDDTUscita.bloccaPerEliminare(db, QVariant(idDDT), versioneLetta);
+    Connection& db = documento.db();
+    const int idDDT = Campo(documento.id()).asInteger();
     annulla(db, idDDT);
     if (idVenditaDiretta)
         db.exec("DELETE FROM movimenti_magazzino WHERE id_vendita_diretta = :v", {{"v", *idVenditaDiretta}});
     db.exec("DELETE FROM ddt_uscita WHERE id_ddt_uscita = :id", {{"id", idDDT}});
-    uow.commit();
 }
 
 // ---- rows --------------------------------------------------------------------------------

@@ -120,12 +120,11 @@ void BloccaPerEliminareSenzaCopia(Connection& db, int idDDT);
 // The effects of a stored note undone inside the delete's unit of work
 // (packings, serials, movements, stored rows, orders).
 using AnnullaEffetti = std::function<void(Connection& db, int idDDT)>;
-// Deletes the note in one unit of work started with the note's guard
-// (TipoDDTUscita: refused when invoiced, or gone or saved elsewhere since
-// `versioneLetta` was read; a null one is a fault of the caller): its effects (the undo
-// compacts the lines of its orders), the movements of the direct sale that
-// owns it (when given), then the header.
-void EliminaDDT(Connection& db, int idDDT, const QVariant& versioneLetta, const AnnullaEffetti& annulla,
+// Deletes the note its kind's delete holds (TipoDDTUscita::elimina: refused
+// when invoiced, or gone or saved elsewhere since its copy was read): its
+// effects (the undo compacts the lines of its orders), the movements of the
+// direct sale that owns it (when given), then the header.
+void EliminaDDT(const DocumentoBloccato& documento, const AnnullaEffetti& annulla,
                 std::optional<int> idVenditaDiretta = {});
 inline const QString ErroreEliminazione = QStringLiteral("Impossibile Eliminare la DDT a causa dell'errore:\r\n");
 

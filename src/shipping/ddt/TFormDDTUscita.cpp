@@ -1149,16 +1149,21 @@ bool TFormDDTUscita::eliminazioneConfermata(const QVariant&) {
     return Dlg::MessaggioDlg(testo, Dlg::TipoConferma, Dlg::Si | Dlg::Annulla) == Dlg::EsitoSi;
 }
 
-// A refused delete is told as the note's own message; the registry is
-// refreshed all the same and the window stays as it was.
-void TFormDDTUscita::eliminaDocumento(const QVariant& id) {
+QVariant TFormDDTUscita::versioneLetta() const { return testata_.value(0, "versione"); }
+
+void TFormDDTUscita::eliminaDocumento(const DocumentoBloccato& documento) {
     auto annulla = registroFinestre().servizio<FirmaAnnullaEffetti>(ServizioAnnullaEffetti);
     auto* proprietario = dynamic_cast<IProprietarioDDT*>(parent());
-    idEliminato_ = id.toInt();
+    idEliminato_ = Campo(documento.id()).asInteger();
+    const std::optional<int> vendita = proprietario ? proprietario->VenditaDirettaDelDDT(idEliminato_) : std::nullopt;
+    du::EliminaDDT(documento, annulla, vendita);
+}
+
+// A refused delete is told as the note's own message; the registry is
+// refreshed all the same and the window stays as it was.
+void TFormDDTUscita::eliminazioneRifiutata(std::exception_ptr errore) {
     try {
-        const std::optional<int> vendita = proprietario ? proprietario->VenditaDirettaDelDDT(idEliminato_)
-                                                        : std::nullopt;
-        du::EliminaDDT(db_, idEliminato_, testata_.value(0, "versione"), annulla, vendita);
+        std::rethrow_exception(errore);
     } catch (const std::exception& e) {
         const auto* k = dynamic_cast<const EKvaError*>(&e);
         Dlg::MessaggioDlg(du::ErroreEliminazione + (k ? k->messaggio() : QString::fromUtf8(e.what())),

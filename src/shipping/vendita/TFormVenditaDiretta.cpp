@@ -826,9 +826,9 @@ bool TFormVenditaDiretta::eliminazioneConfermata(const QVariant& id) {
     return TFormDocumento::eliminazioneConfermata(id);
 }
 
-void TFormVenditaDiretta::eliminaDocumento(const QVariant& id) {
-    vd::elimina(db_, Campo(id).asInteger(), testata_.value(0, "versione"));
-}
+void TFormVenditaDiretta::eliminaDocumento(const ::DocumentoBloccato& documento) { vd::elimina(documento); }
+
+QVariant TFormVenditaDiretta::versioneLetta() const { return testata_.value(0, "versione"); }
 
 // ---- save -----------------------------------------------------------------------------------
 

@@ -150,7 +150,8 @@ protected:
     void disegnaNuovo() override;
     void mostraDocumento() override;
     void caricaDocumento(const QVariant& id) override;
-    void eliminaDocumento(const QVariant& id) override;
+    void eliminaDocumento(const ::DocumentoBloccato& documento) override;
+    QVariant versioneLetta() const override;
     void primaDelNuovo() override { nuovaVendita_ = true; }
     void mostraNuovo() override;
     void preparaSalvataggio() override;

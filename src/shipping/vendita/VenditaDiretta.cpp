@@ -440,13 +440,12 @@ TotaliRicevuta totaliRicevuta(const RowSet& gruppi) {
     return t;
 }
 
-void elimina(Connection& db, int id, const QVariant& versione) {
-    UnitOfWork uow(db);
-    TipoVenditaDiretta.bloccaPerEliminare(db, QVariant(id), versione);
+void elimina(const DocumentoBloccato& documento) {
+    Connection& db = documento.db();
+    const int id = Campo(documento.id()).asInteger();
     venditaEliminaMovimenti(db, id);
     // Lines go by cascade.
     db.exec("DELETE FROM vendita_diretta WHERE id_vendita_diretta = :id", {{"id", id}});
-    uow.commit();
 }
 
 void collegaDDT(RowSet& testata, int idDDT) {

@@ -197,10 +197,11 @@ struct TotaliRicevuta {
 };
 TotaliRicevuta totaliRicevuta(const RowSet& gruppi);
 
-// "E&limina", in its own unit of work: refused with ErroreEliminaConDDT when
-// the stored sale has a delivery note; ERecordModificato when it is gone or
-// was saved since `versione` was read. Lines and movements go with it.
-void elimina(Connection& db, int id, const QVariant& versione);
+// "E&limina", on the sale its kind's delete holds (TipoVenditaDiretta::elimina:
+// refused with ErroreEliminaConDDT when the stored sale has a delivery note;
+// ERecordModificato when it is gone or was saved since its copy was read).
+// Lines and movements go with it.
+void elimina(const DocumentoBloccato& documento);
 
 // The link back from the delivery note made from the sale, written into the
 // header in memory: id_ddt_uscita, receipt numbers, paid amount and payment mode cleared.

@@ -317,12 +317,13 @@ int aggiornaRigaOrdine(Connection& db, int idOrdine, int numeroRiga, const Decim
 
 // ---- deletes and confirmation ---------------------------------------------------------------
 
-void eliminaScarico(Connection& db, const RowSet& testata) {
-    const int id = Campo(testata.oldValue(0, "id_gestione_scarichi")).asInteger();
+void eliminaScarico(const DocumentoBloccato& documento, const RowSet& testata) {
+    Connection& db = documento.db();
+    const int id = Campo(documento.id()).asInteger();
     const int letto = Campo(testata.oldValue(0, "id_movimento_interno")).asInteger();
-    UnitOfWork uow(db);
     // A save since would have moved other goods under another movement header
-    // than the one read: the version tells.
+    // than the one read: the version the guard compared tells. The orders'
+    // locks come after it, and its states are asked again under them.
     const QVariantList ordini =
         scarichiBloccaConOrdini(db, id, testata.oldValue(0, "versione"), Guardia::Eliminazione, nullptr);
     if (letto > 0) movimenti::eliminaTestata(db, letto);
@@ -336,7 +337,6 @@ void eliminaScarico(Connection& db, const RowSet& testata) {
     if (!ordini.isEmpty())
         db.query("SELECT count(*) FROM compatta_righe_ordini(CAST(:ordini AS integer[]))", {{"ordini", ordini}});
     db.exec("DELETE FROM acq_custom.gestione_scarichi WHERE id_gestione_scarichi = :id", {{"id", id}});
-    uow.commit();
 }
 
 void eliminaDocumento(Connection& db, int id, const QVariant& versione) {

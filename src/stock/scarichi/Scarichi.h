@@ -114,13 +114,13 @@ int salva(Connection& db, RowSet& testata, RowSet& righe);
 // numbered highest + 1. Returns the line the document row names afterwards.
 int aggiornaRigaOrdine(Connection& db, int idOrdine, int numeroRiga, const Decimal& consegnata);
 
-// "E&limina Scarico" of the document as read in `testata`, in its own unit
-// of work: the document's row locked first (ERecordModificato when it is
-// gone or was saved again since, ErroreScaricoFatturato when invoiced), then
-// the orders it fulfils in key order and its invoice asked again; then
+// "E&limina Scarico" of the document as read in `testata`, on the document
+// its kind's delete holds (TipoScarico::elimina: ERecordModificato when it is
+// gone or was saved again since, ErroreScaricoFatturato when invoiced): the
+// orders it fulfils locked in key order and its invoice asked again; then
 // movements and their header, the linked order lines reopened and the open
 // lines of those orders only merged, the document deleted.
-void eliminaScarico(Connection& db, const RowSet& testata);
+void eliminaScarico(const DocumentoBloccato& documento, const RowSet& testata);
 // "Elimina Documento", in its own unit of work, the document and its orders
 // locked first as above: the orders all of whose lines are on this document,
 // then the document; the movements stay.

@@ -609,8 +609,10 @@ void TFormScaricoDoppio::dopoAnnullamento() {
     }
 }
 
-void TFormScaricoDoppio::eliminaDocumento(const QVariant&) {
-    scarichi::eliminaScarico(ConnessionePrincipale(), testata_);
+QVariant TFormScaricoDoppio::versioneLetta() const { return testata_.oldValue(0, "versione"); }
+
+void TFormScaricoDoppio::eliminaDocumento(const DocumentoBloccato& documento) {
+    scarichi::eliminaScarico(documento, testata_);
 }
 
 void TFormScaricoDoppio::Scarica() {

@@ -97,7 +97,8 @@ protected:
     void disegnaNuovo() override;
     void mostraDocumento() override;
     void caricaDocumento(const QVariant& id) override;
-    void eliminaDocumento(const QVariant& id) override;
+    void eliminaDocumento(const DocumentoBloccato& documento) override;
+    QVariant versioneLetta() const override;
     void mostraNuovo() override;
     void preparaSalvataggio() override;
     QVariant scriviDocumento() override;

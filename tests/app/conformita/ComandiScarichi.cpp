@@ -60,7 +60,7 @@ RigaStato scaricoFatturato() {
         uow.commit();
     };
     r.elimina = [](Connection& db, std::any& copia) {
-        scarichi::eliminaScarico(db, std::any_cast<ScaricoInFinestra&>(copia).testata);
+        scarichi::TipoScarico.elimina(db, std::any_cast<ScaricoInFinestra&>(copia).testata.oldValue(0, "id_gestione_scarichi"), std::any_cast<ScaricoInFinestra&>(copia).testata.oldValue(0, "versione"), [&](const DocumentoBloccato& d) { scarichi::eliminaScarico(d, std::any_cast<ScaricoInFinestra&>(copia).testata); });
     };
     return r;
 }

@@ -56,7 +56,7 @@ RigaConformita ordineFornitore() {
     };
     r.elimina = [](Connection& db, std::any& copia) {
         const auto& d = std::any_cast<DatiOrdineFornitore&>(copia);
-        of::elimina(db, d.id(), d.versione);
+        of::TipoOrdineFornitore.elimina(db, d.id(), d.versione, of::elimina);
     };
     r.cambiaRiga = scriveSulDocumento("id_ordine_fornitore", "UPDATE ordini_fornitori_righe SET id_ordine_fornitore = id_ordine_fornitore WHERE ctid = (SELECT min(ctid) FROM ordini_fornitori_righe"
                                    " WHERE id_ordine_fornitore = :id)");
@@ -82,7 +82,7 @@ RigaConformita ordineContoLavoro() {
         d.testata.setValue(0, "note", Modifica);
         ocl::salva(db, d);
     };
-    r.elimina = [](Connection& db, std::any& copia) { ocl::elimina(db, std::any_cast<DatiOrdineContoLavoro&>(copia)); };
+    r.elimina = [](Connection& db, std::any& copia) { ocl::TipoOrdineContoLavoro.elimina(db, std::any_cast<DatiOrdineContoLavoro&>(copia).id(), std::any_cast<DatiOrdineContoLavoro&>(copia).versione, ordini_fornitore::elimina); };
     r.cambiaRiga = scriveSulDocumento("id_ordine_fornitore", "UPDATE ordini_fornitori_righe SET id_ordine_fornitore = id_ordine_fornitore WHERE ctid = (SELECT min(ctid) FROM ordini_fornitori_righe"
                                    " WHERE id_ordine_fornitore = :id)");
     return r;
@@ -114,7 +114,7 @@ RigaConformita richiestaOfferta() {
     };
     r.elimina = [](Connection& db, std::any& copia) {
         const auto& d = std::any_cast<DatiRichiestaOfferta&>(copia);
-        rdo::elimina(db, d.id(), d.versione);
+        rdo::TipoRichiestaOfferta.elimina(db, d.id(), d.versione, rdo::elimina);
     };
     r.cambiaRiga = scriveSulDocumento("id_richiesta_offerta_fornitore", "UPDATE richiesta_offerta_fornitori_righe SET id_richiesta_offerta_fornitore = id_richiesta_offerta_fornitore WHERE ctid = (SELECT min(ctid) FROM richiesta_offerta_fornitori_righe"
                                    " WHERE id_richiesta_offerta_fornitore = :id)");
@@ -160,7 +160,7 @@ RigaConformita ddtIngresso() {
     };
     r.elimina = [](Connection& db, std::any& copia) {
         const auto& n = std::any_cast<NotaIngresso&>(copia);
-        idd::EliminaDDT(db, n.id(), n.testata.value(0, "versione"));
+        idd::TipoDDTIngresso.elimina(db, n.id(), n.testata.value(0, "versione"), idd::EliminaDDT);
     };
     r.cambiaRiga = scriveSulDocumento("id_ddt_ingresso", "UPDATE ddt_ingresso_righe SET id_ddt_ingresso = id_ddt_ingresso WHERE ctid = (SELECT min(ctid) FROM ddt_ingresso_righe"
                                    " WHERE id_ddt_ingresso = :id)");

@@ -53,7 +53,7 @@ RigaConformita rigaNotaAccredito() {
     };
     r.elimina = [](Connection& db, std::any& c) {
         const na::DatiNota& d = std::any_cast<na::DatiNota&>(c);
-        na::Elimina(db, d.id(), d.testata.value(0, "versione"), false);
+        na::TipoNotaAccreditoAddebito.elimina(db, d.id(), d.testata.value(0, "versione"), [](const DocumentoBloccato& n) { na::Elimina(n, false); });
     };
     return r;
 }
@@ -104,7 +104,7 @@ RigaConformita rigaFattura() {
     };
     r.elimina = [](Connection& db, std::any& copia) {
         const fatture::DatiFattura& d = std::any_cast<fatture::DatiFattura&>(copia);
-        fatture::EliminaFattura(db, d.id(), d.versione);
+        fatture::TipoFatturaVendita.elimina(db, d.id(), d.versione, fatture::EliminaFattura);
     };
     return r;
 }

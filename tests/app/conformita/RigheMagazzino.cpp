@@ -108,7 +108,7 @@ RigaConformita scaricoDiretto() {
         salvaScarico(db, c);
     };
     r.elimina = [](Connection& db, std::any& copia) {
-        scarichi::eliminaScarico(db, std::any_cast<CopiaScarico&>(copia).testata);
+        scarichi::TipoScarico.elimina(db, std::any_cast<CopiaScarico&>(copia).testata.oldValue(0, "id_gestione_scarichi"), std::any_cast<CopiaScarico&>(copia).testata.oldValue(0, "versione"), [&](const DocumentoBloccato& d) { scarichi::eliminaScarico(d, std::any_cast<CopiaScarico&>(copia).testata); });
     };
     return r;
 }

@@ -72,8 +72,7 @@ RigaConformita ddtUscita() {
     };
     r.elimina = [](Connection& db, std::any& copia) {
         const RowSet& t = std::any_cast<RowSet&>(copia);
-        ddt_uscita::EliminaDDT(db, t.at(0, "id_ddt_uscita").asInteger(), t.value(0, "versione"),
-                               salvataggio_ddt::AnnullaEffettiDDT);
+        ddt_uscita::TipoDDTUscita.elimina(db, t.at(0, "id_ddt_uscita").asInteger(), t.value(0, "versione"), [&](const DocumentoBloccato& d) { ddt_uscita::EliminaDDT(d, salvataggio_ddt::AnnullaEffettiDDT); });
     };
     return r;
 }
@@ -127,7 +126,7 @@ RigaConformita venditaDiretta() {
     };
     r.elimina = [](Connection& db, std::any& copia) {
         const CopiaVendita& v = std::any_cast<CopiaVendita&>(copia);
-        vendita_diretta::elimina(db, v.testata.at(0, "id_vendita_diretta").asInteger(), v.testata.value(0, "versione"));
+        vendita_diretta::TipoVenditaDiretta.elimina(db, v.testata.at(0, "id_vendita_diretta").asInteger(), v.testata.value(0, "versione"), vendita_diretta::elimina);
     };
     return r;
 }

@@ -65,7 +65,7 @@ RigaConformita ordineCliente() {
     };
     r.elimina = [](Connection& db, std::any& copia) {
         const DatiOrdine& o = std::any_cast<DatiOrdine&>(copia);
-        ordini::elimina(db, o.id(), o.versione);
+        ordini::TipoOrdineCliente.elimina(db, o.id(), o.versione, ordini::elimina);
     };
     r.cambiaRiga = scriveSulDocumento("id_ordine_cliente", "UPDATE ordini_clienti_righe SET id_ordine_cliente = id_ordine_cliente WHERE ctid = (SELECT min(ctid) FROM ordini_clienti_righe"
                                    " WHERE id_ordine_cliente = :id)");
@@ -98,7 +98,7 @@ RigaConformita offertaCliente() {
     };
     r.elimina = [](Connection& db, std::any& copia) {
         const DatiOfferta& o = std::any_cast<DatiOfferta&>(copia);
-        offerte::elimina(db, o.id(), o.revisione(), o.testata.value(0, "versione"));
+        offerte::TipoOffertaCliente.elimina(db, offerte::offerteChiave(o.id(), o.revisione()), o.testata.value(0, "versione"), offerte::elimina);
     };
     return r;
 }

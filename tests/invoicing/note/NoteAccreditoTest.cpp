@@ -419,7 +419,7 @@ TEST_F(NoteAccreditoTest, EliminaRicalcolaIncassate) {
     d.allocazione.elenco.setValue(0, "importo_da_stornare", QVariant::fromValue(Decimal(122)));
     const int id = Salva(db(), d);
     ASSERT_TRUE(incassata());
-    Elimina(db(), id, d.testata.value(0, "versione"), true);
+    TipoNotaAccreditoAddebito.elimina(db(), id, d.testata.value(0, "versione"), [](const DocumentoBloccato& n) { Elimina(n, true); });
     EXPECT_FALSE(incassata());
     EXPECT_EQ(db().scalar<int>("SELECT (SELECT count(*) FROM note_accredito_addebito_vendita)"
                                " + (SELECT count(*) FROM note_accredito_addebito_vendita_righe)"
@@ -456,7 +456,7 @@ TEST_F(NoteAccreditoTest, NotaModificataAltroveRifiutata) {
     d.righe.setValue(0, "quantita", 2);
     CalcolaRiga(d.righe, 0);
     EXPECT_THROW(Salva(db(), d), ERecordModificato);
-    EXPECT_THROW(Elimina(db(), id, d.testata.value(0, "versione"), false), ERecordModificato);
+    EXPECT_THROW(TipoNotaAccreditoAddebito.elimina(db(), id, d.testata.value(0, "versione"), [](const DocumentoBloccato& n) { Elimina(n, false); }), ERecordModificato);
     EXPECT_EQ(db().scalar<QString>("SELECT string_agg(round(avere, 2)::text, ',') FROM movimenti_contabili"
                                    " WHERE codice_conto = '05.01'"),
               "61.00");
@@ -579,7 +579,7 @@ TEST_F(NoteAccreditoTest, AddebitoNonEliminabileSottoICrediti) {
         Salva(db(), credito);
     }
     try {
-        Elimina(db(), idDebito, debito.testata.value(0, "versione"), false);
+        TipoNotaAccreditoAddebito.elimina(db(), idDebito, debito.testata.value(0, "versione"), [](const DocumentoBloccato& n) { Elimina(n, false); });
         ADD_FAILURE();
     } catch (const EKvaValidation& e) {
         EXPECT_EQ(e.messaggio(), ErroreNoteSuperanoFattura);

@@ -108,7 +108,7 @@ TEST_F(GuardiaOrdineFornitoreTest, SalvataggioInAttesaDellaChiusuraRifiutato) {
 // closing commits, with the state it found (asked before the copy's version):
 // the order and its received lines stay.
 TEST_F(GuardiaOrdineFornitoreTest, EliminaInAttesaDellaChiusuraRifiutata) {
-    const std::exception_ptr errore = duranteLaChiusura("10", [&] { of::elimina(db(), 300, finestra.versione); });
+    const std::exception_ptr errore = duranteLaChiusura("10", [&] { of::TipoOrdineFornitore.elimina(db(), 300, finestra.versione, of::elimina); });
     ASSERT_TRUE(errore) << "eliminato un ordine evaso";
     try {
         std::rethrow_exception(errore);
@@ -121,7 +121,7 @@ TEST_F(GuardiaOrdineFornitoreTest, EliminaInAttesaDellaChiusuraRifiutata) {
 
     // A copy read now: the fulfilled line refuses it all the same.
     try {
-        of::elimina(db(), 300, of::TipoOrdineFornitore.leggiVersione(db(), 300));
+        of::TipoOrdineFornitore.elimina(db(), 300, of::TipoOrdineFornitore.leggiVersione(db(), 300), of::elimina);
         ADD_FAILURE() << "eliminato un ordine evaso";
     } catch (const EKvaValidation& e) {
         EXPECT_EQ(e.messaggio(), of::MessaggioOrdineEvaso);

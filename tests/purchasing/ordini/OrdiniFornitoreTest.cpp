@@ -114,13 +114,13 @@ TEST_F(OrdiniFornitoreTest, EliminaRifiutaOrdiniConRigheEvase) {
         "INSERT INTO ordini_fornitori_righe (id_ordine_fornitore, numero_riga, codice_articolo, stato_riga)"
         "  VALUES (1, 1, 'A1', 9), (1, 2, 'A1', 1), (2, 1, 'A1', 0), (2, 2, 'A1', 2);");
     try {
-        of::elimina(db(), 1, of::TipoOrdineFornitore.leggiVersione(db(), 1));
+        of::TipoOrdineFornitore.elimina(db(), 1, of::TipoOrdineFornitore.leggiVersione(db(), 1), of::elimina);
         ADD_FAILURE() << "eliminato";
     } catch (const EKvaValidation& e) {
         EXPECT_EQ(e.messaggio(), "Impossibile Eliminare Ordini Evasi");
     }
     EXPECT_EQ(conta("SELECT count(*) FROM ordini_fornitori_righe WHERE id_ordine_fornitore = 1"), 2);
-    of::elimina(db(), 2, of::TipoOrdineFornitore.leggiVersione(db(), 2));
+    of::TipoOrdineFornitore.elimina(db(), 2, of::TipoOrdineFornitore.leggiVersione(db(), 2), of::elimina);
     EXPECT_EQ(conta("SELECT count(*) FROM ordini_fornitori"), 1);
     EXPECT_EQ(conta("SELECT count(*) FROM ordini_fornitori_righe WHERE id_ordine_fornitore = 2"), 0);
 }

@@ -73,7 +73,7 @@ TEST_F(GuardiaRichiestaOffertaTest, CopiaSuperataRifiutata) {
         EXPECT_EQ(righe(), "1:10 2:4");
         EXPECT_TRUE(note().isNull());
     }
-    EXPECT_THROW(rdo::elimina(db(), 100, finestra.versione), ERecordModificato);
+    EXPECT_THROW(rdo::TipoRichiestaOfferta.elimina(db(), 100, finestra.versione, rdo::elimina), ERecordModificato);
     EXPECT_EQ(righe(), "1:10 2:4");
 
     // Read again, the request saves, and so does its next change.

@@ -387,7 +387,7 @@ TEST_F(OrdiniTest, EliminazioneTuttoONiente) {
     const QVariant id = ordini::salva(db(), o, {});
     db().exec("UPDATE ordini_clienti_righe SET stato_riga = 1 WHERE numero_riga = 2");
     try {
-        ordini::elimina(db(), id, ordini::TipoOrdineCliente.leggiVersione(db(), id));
+        ordini::TipoOrdineCliente.elimina(db(), id, ordini::TipoOrdineCliente.leggiVersione(db(), id), ordini::elimina);
         ADD_FAILURE() << "eliminato";
     } catch (const EKvaValidation& e) {
         EXPECT_EQ(e.messaggio(), "Impossibile eliminare ordine con righe evase");
@@ -400,7 +400,7 @@ TEST_F(OrdiniTest, EliminazioneTuttoONiente) {
               {{"id", id}});
     db().exec("INSERT INTO ordini_clienti_righe_attributi_valori VALUES (:id, 1, 'COL', 'Rosso')", {{"id", id}});
     EXPECT_TRUE(ordini::haLegamiPianificazione(db(), id));
-    ordini::elimina(db(), id, ordini::TipoOrdineCliente.leggiVersione(db(), id));
+    ordini::TipoOrdineCliente.elimina(db(), id, ordini::TipoOrdineCliente.leggiVersione(db(), id), ordini::elimina);
     EXPECT_EQ(ordiniSalvati(), 0);
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM legami_pianificazione"), 0);
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_clienti_righe_attributi_valori"), 0);

@@ -197,9 +197,9 @@ TEST_F(OrdiniDueStazioni, EliminazioneLiberaSoloLeRigheCheNessunAltroOrdineTiene
                    {{"offerta", offerta}, {"id", idSecondo}});
     ASSERT_EQ(prese(offerta), "1 2 3");
 
-    ordini::elimina(*stazione, idSecondo, ordini::leggiVersione(*stazione, idSecondo));
+    ordini::TipoOrdineCliente.elimina(*stazione, idSecondo, ordini::leggiVersione(*stazione, idSecondo), ordini::elimina);
     EXPECT_EQ(prese(offerta), "1 2 3");
-    ordini::elimina(db(), idPrimo, primo.versione);
+    ordini::TipoOrdineCliente.elimina(db(), idPrimo, primo.versione, ordini::elimina);
     EXPECT_EQ(prese(offerta), "");
 }
 
@@ -217,14 +217,14 @@ TEST_F(OrdiniDueStazioni, EliminazioneRifiutataSeUnDdtEvadeUnaRigaNelFrattempo) 
     auto osservatore = altraConnessione();
     // The fulfilled line refuses it with its own message, before the copy is found stale.
     const auto esito =
-        dopoLAltraStazione(db(), *osservatore, ddt, [&] { ordini::elimina(db(), id, copia.versione); });
+        dopoLAltraStazione(db(), *osservatore, ddt, [&] { ordini::TipoOrdineCliente.elimina(db(), id, copia.versione, ordini::elimina); });
     EXPECT_TRUE(esito.inAttesa);
     EXPECT_EQ(messaggio(esito.errore), ordini::MessaggioRigheEvase);
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_clienti_righe WHERE id_ordine_cliente = :id", {{"id", id}}),
               2);
     // The stale copy's delete is refused too, with the same message.
     try {
-        ordini::elimina(db(), id, copia.versione);
+        ordini::TipoOrdineCliente.elimina(db(), id, copia.versione, ordini::elimina);
         ADD_FAILURE() << "eliminato";
     } catch (const EKvaValidation& e) {
         EXPECT_EQ(e.messaggio(), ordini::MessaggioRigheEvase);

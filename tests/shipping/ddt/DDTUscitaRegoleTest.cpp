@@ -294,7 +294,7 @@ TEST_F(DDTRegoleTest, EliminaInUnaSolaUnitaDiLavoro) {
     ddtSalvata(10, "203100001", "2031");
     ddtSalvata(11, "203100002", "2031");
     QList<int> annullati;
-    du::EliminaDDT(db(), 10, du::TipoDDTUscita.leggiVersione(db(), 10), [&](Connection&, int id) { annullati << id; });
+    du::TipoDDTUscita.elimina(db(), 10, du::TipoDDTUscita.leggiVersione(db(), 10), [&](const DocumentoBloccato& d) { du::EliminaDDT(d, [&](Connection&, int id) { annullati << id; }); });
     EXPECT_EQ(annullati, QList<int>{10});
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_uscita"), 1);
     // A failing undo leaves the note and everything the undo wrote as they were.
@@ -302,7 +302,7 @@ TEST_F(DDTRegoleTest, EliminaInUnaSolaUnitaDiLavoro) {
         c.exec("UPDATE ddt_uscita SET note = 'toccata' WHERE id_ddt_uscita = :id", {{"id", id}});
         throw EKvaError("annullamento fallito");
     };
-    EXPECT_THROW(du::EliminaDDT(db(), 11, du::TipoDDTUscita.leggiVersione(db(), 11), fallisce), EKvaError);
+    EXPECT_THROW(du::TipoDDTUscita.elimina(db(), 11, du::TipoDDTUscita.leggiVersione(db(), 11), [&](const DocumentoBloccato& d) { du::EliminaDDT(d, fallisce); }), EKvaError);
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_uscita WHERE note IS NULL"), 1);
     EXPECT_FALSE(db().inTransaction());
 }

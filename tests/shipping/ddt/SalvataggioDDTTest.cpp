@@ -672,7 +672,7 @@ TEST_F(SalvataggioDDTTest, DDTScollegataChiedeIlRipristinoEEliminataLoRestituisc
                                  " per il quale sono state succesivamente Annullate Righe\r"
                                  "Procedere prima al ripristino delle righe e poi riaprire la DDT");
     }
-    ddt_uscita::EliminaDDT(db(), 1, t.value(0, "versione"), sd::AnnullaEffettiDDT);
+    ddt_uscita::TipoDDTUscita.elimina(db(), 1, t.value(0, "versione"), [&](const DocumentoBloccato& d) { ddt_uscita::EliminaDDT(d, sd::AnnullaEffettiDDT); });
     EXPECT_EQ(righeOrdine(5), "1:5:0:/ 2:5:0:/ 3:10:0:/");
     EXPECT_EQ(conta("SELECT count(*) FROM ordini_clienti"), 1);
     EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino"), 0);
@@ -732,7 +732,7 @@ TEST_F(SalvataggioDDTTest, DDTFatturatoNelFrattempoNonSiEliminaNeSiRiscrive) {
         const QString ordinePrima = righeOrdine(5), movimentiPrima = movimenti(1), righePrima = righeDDT(1);
         struct Comando { const char* nome; std::function<void()> esegui; };
         for (const Comando& comando :
-             {Comando{"elimina", [&] { ddt_uscita::EliminaDDT(db(), 1, t.value(0, "versione"), sd::AnnullaEffettiDDT); }},
+             {Comando{"elimina", [&] { ddt_uscita::TipoDDTUscita.elimina(db(), 1, t.value(0, "versione"), [&](const DocumentoBloccato& d) { ddt_uscita::EliminaDDT(d, sd::AnnullaEffettiDDT); }); }},
               Comando{"salva", [&] { salva(t); }}}) {
             SCOPED_TRACE(comando.nome);
             db().execScript("UPDATE ordini_clienti_righe SET id_fattura_vendita = NULL;"
@@ -899,7 +899,7 @@ TEST_F(SalvataggioDDTTest, LaCompattazioneToccaSoloGliOrdiniDelDDTEMaiUnaRigaPia
     riga("A", 3, 5, 4);
     salva(t2);
     EXPECT_EQ(righeOrdine(5), "1:5:0:/ 2:5:1:1/1 3:6:0:/ 4:1:0:/ 5:3:1:2/1");
-    ddt_uscita::EliminaDDT(db(), 2, t2.value(0, "versione"), sd::AnnullaEffettiDDT);
+    ddt_uscita::TipoDDTUscita.elimina(db(), 2, t2.value(0, "versione"), [&](const DocumentoBloccato& d) { ddt_uscita::EliminaDDT(d, sd::AnnullaEffettiDDT); });
     EXPECT_EQ(righeOrdine(5), "1:5:0:/ 2:5:1:1/1 3:6:0:/ 4:4:0:/");
     EXPECT_EQ(righeOrdine(7), "1:2:0:/ 2:3:0:/");
 }

@@ -458,7 +458,7 @@ TEST_F(VenditaDirettaTest, EliminaConMovimentiSenzaDDT) {
     db().exec("UPDATE vendita_diretta SET id_ddt_uscita = 900");
     // The link changed its version too; the state that forbids the delete says more.
     try {
-        vd::elimina(db(), id, versione);
+        vd::TipoVenditaDiretta.elimina(db(), id, versione, vd::elimina);
         ADD_FAILURE() << "eliminata con il DDT";
     } catch (const EKvaValidation& e) {
         EXPECT_EQ(e.messaggio(), vd::ErroreEliminaConDDT);
@@ -468,7 +468,7 @@ TEST_F(VenditaDirettaTest, EliminaConMovimentiSenzaDDT) {
     EXPECT_EQ(vd::venditaDelDDT(db(), 900), id);
     EXPECT_FALSE(vd::venditaDelDDT(db(), 901).has_value());
     try {
-        vd::elimina(db(), id, testata.value(0, "versione"));
+        vd::TipoVenditaDiretta.elimina(db(), id, testata.value(0, "versione"), vd::elimina);
         ADD_FAILURE() << "eliminata con il DDT";
     } catch (const EKvaValidation& e) {
         EXPECT_EQ(e.messaggio(), vd::ErroreEliminaConDDT);
@@ -477,13 +477,13 @@ TEST_F(VenditaDirettaTest, EliminaConMovimentiSenzaDDT) {
 
     db().exec("UPDATE vendita_diretta SET id_ddt_uscita = NULL");
     rileggi(id);
-    vd::elimina(db(), id, testata.value(0, "versione"));
+    vd::TipoVenditaDiretta.elimina(db(), id, testata.value(0, "versione"), vd::elimina);
     EXPECT_EQ(conta("SELECT count(*) FROM vendita_diretta"), 0);
     EXPECT_EQ(conta("SELECT count(*) FROM vendita_diretta_righe"), 0);
     EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino"), 0);
     EXPECT_EQ(conta("SELECT count(*) FROM movimenti_interni"), 0);   // no empty header left
     EXPECT_FALSE(db().inTransaction());
-    EXPECT_THROW(vd::elimina(db(), id, testata.value(0, "versione")), ERecordModificato);
+    EXPECT_THROW(vd::TipoVenditaDiretta.elimina(db(), id, testata.value(0, "versione"), vd::elimina), ERecordModificato);
 }
 
 TEST_F(VenditaDirettaTest, PrelieviSegnatiEseguiti) {

@@ -293,7 +293,7 @@ TEST_F(ScarichiTest, SalvataggioNumeraMovimentaEdEvadeGliOrdini) {
     EXPECT_EQ(righeOrdine(), "1:6:0 2:4:1");
 
     // "E&limina Scarico": no movements, one open line of 10 again.
-    scarichi::eliminaScarico(db(), testata);
+    scarichi::TipoScarico.elimina(db(), testata.oldValue(0, "id_gestione_scarichi"), testata.oldValue(0, "versione"), [&](const DocumentoBloccato& d) { scarichi::eliminaScarico(d, testata); });
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_magazzino"), 0);
     EXPECT_EQ(righeOrdine(), "1:10:0");
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM acq_custom.gestione_scarichi"), 0);
@@ -386,7 +386,7 @@ TEST_F(ScarichiTest, EliminaScaricoContemporaneaAUnRisalvataggio) {
     std::exception_ptr errore;
     std::thread eliminazione([&] {
         try {
-            scarichi::eliminaScarico(db(), testata);
+            scarichi::TipoScarico.elimina(db(), testata.oldValue(0, "id_gestione_scarichi"), testata.oldValue(0, "versione"), [&](const DocumentoBloccato& d) { scarichi::eliminaScarico(d, testata); });
         } catch (...) {
             errore = std::current_exception();
         }
@@ -407,7 +407,7 @@ TEST_F(ScarichiTest, EliminaScaricoContemporaneaAUnRisalvataggio) {
               0);
     // Read again, the document goes with its movements.
     testata = scarichi::leggiTestata(db(), id);
-    scarichi::eliminaScarico(db(), testata);
+    scarichi::TipoScarico.elimina(db(), testata.oldValue(0, "id_gestione_scarichi"), testata.oldValue(0, "versione"), [&](const DocumentoBloccato& d) { scarichi::eliminaScarico(d, testata); });
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_magazzino"), 0);
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_interni"), 0);
 }
@@ -423,7 +423,7 @@ TEST_F(ScarichiTest, EliminaScaricoRifiutataSeLaTestataNonEQuellaLetta) {
         documento({{"A1", "1", "1"}});
         salva();
         altraConnessione()->exec(c.altraStazione);
-        EXPECT_THROW(scarichi::eliminaScarico(db(), testata), ERecordModificato) << c.nome;
+        EXPECT_THROW(scarichi::TipoScarico.elimina(db(), testata.oldValue(0, "id_gestione_scarichi"), testata.oldValue(0, "versione"), [&](const DocumentoBloccato& d) { scarichi::eliminaScarico(d, testata); }), ERecordModificato) << c.nome;
         EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM movimenti_magazzino"), 1) << c.nome;
         EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM acq_custom.gestione_scarichi"), c.documenti) << c.nome;
     }
@@ -450,7 +450,7 @@ TEST_F(ScarichiTest, ScaricoFatturatoNeRisalvatoNeEliminato) {
              righe.setValue(0, "quantita", QVariant::fromValue(Decimal(3)));
              salva();
          }},
-        {"Elimina Scarico", [&] { scarichi::eliminaScarico(db(), scarichi::leggiTestata(db(), id)); }},
+        {"Elimina Scarico", [&] { scarichi::TipoScarico.elimina(db(), scarichi::leggiTestata(db(), id).oldValue(0, "id_gestione_scarichi"), scarichi::leggiTestata(db(), id).oldValue(0, "versione"), [&](const DocumentoBloccato& d) { scarichi::eliminaScarico(d, scarichi::leggiTestata(db(), id)); }); }},
         {"Elimina Documento",
          [&] { scarichi::eliminaDocumento(db(), id, scarichi::leggiTestata(db(), id).value(0, "versione")); }},
     };
@@ -488,7 +488,7 @@ TEST_F(ScarichiTest, FatturatoDaUnAltraStazioneDuranteRisalvataggioOEliminazione
              righe.setValue(0, "quantita", QVariant::fromValue(Decimal(3)));
              salva();
          }},
-        {"Elimina Scarico", 71, 9002, [&] { scarichi::eliminaScarico(db(), testata); }},
+        {"Elimina Scarico", 71, 9002, [&] { scarichi::TipoScarico.elimina(db(), testata.oldValue(0, "id_gestione_scarichi"), testata.oldValue(0, "versione"), [&](const DocumentoBloccato& d) { scarichi::eliminaScarico(d, testata); }); }},
     };
     for (const Caso& c : casi) {
         documento({{"A1", "4", "5.00", c.ordine, 1}});
@@ -543,7 +543,7 @@ TEST_F(ScarichiTest, EliminaScaricoBloccaECompattaSoloISuoiOrdini) {
         "  prezzo_unitario, sconto_1, stato_riga) VALUES (70, 3, 1, 'A1', 2, 5, 10, 1);");
     auto osservatore = altraConnessione();
     const DopoLAltraStazione esito =
-        dopoLAltraStazione(db(), *osservatore, spedizione, [&] { scarichi::eliminaScarico(db(), testata); });
+        dopoLAltraStazione(db(), *osservatore, spedizione, [&] { scarichi::TipoScarico.elimina(db(), testata.oldValue(0, "id_gestione_scarichi"), testata.oldValue(0, "versione"), [&](const DocumentoBloccato& d) { scarichi::eliminaScarico(d, testata); }); });
     EXPECT_TRUE(esito.inAttesa);
     EXPECT_EQ(esito.messaggio().toStdString(), "");
     EXPECT_EQ(righeOrdine(), "1:8:0 3:2:1");
