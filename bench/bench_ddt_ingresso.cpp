@@ -224,7 +224,8 @@ int main(int argc, char** argv) {
         const double salvaNudo = salvataggioNudo(conn, ingresso_ddt::NuovoIdDDT(db));
 
         ricevi(db, id);
-        const double chiudi = cronometra([&] { ingresso_ddt::ChiudiDDT(db, id); });
+        const QVariant versione = nota.testata.value(0, "versione");   // the window's copy, as saved
+        const double chiudi = cronometra([&] { ingresso_ddt::ChiudiDDT(db, id, nullptr, versione); });
         discordanze = db.scalar<int>("SELECT count(*) FROM movimenti_magazzino WHERE id_ddt_ingresso = :id"
                                      " AND codice_causale = '998'",
                                      {{"id", id}});

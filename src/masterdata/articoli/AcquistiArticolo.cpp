@@ -209,11 +209,16 @@ void preparaPrezzi(RowSet& prezzi) {
 // ---- statements ----------------------------------------------------------------------------------
 
 // The article's rows are found by its current code: a renamed article's rows
-// were carried onto it by the article's own update, written first.
+// were carried onto it by the article's own update, written first. A brand
+// the page adds may have been stored meanwhile by another station (a supplier
+// order's save writes the brands of its lines): the page's part number is
+// written over it, an empty one leaves the stored one.
 const UpdateSql& sqlMarche() {
     static const UpdateSql sql{
-        "INSERT INTO marche_x_articolo (codice_articolo, codice_marca, codice_costruttore)"
-        " VALUES (:codice_articolo, :codice_marca, :codice_costruttore)",
+        "INSERT INTO marche_x_articolo AS m (codice_articolo, codice_marca, codice_costruttore)"
+        " VALUES (:codice_articolo, :codice_marca, :codice_costruttore)"
+        " ON CONFLICT (codice_articolo, codice_marca)"
+        " DO UPDATE SET codice_costruttore = coalesce(nullif(EXCLUDED.codice_costruttore, ''), m.codice_costruttore)",
         "UPDATE marche_x_articolo SET codice_articolo = :codice_articolo, codice_marca = :codice_marca,"
         "   codice_costruttore = :codice_costruttore"
         " WHERE codice_articolo = :codice_articolo AND codice_marca = :OLD_codice_marca"

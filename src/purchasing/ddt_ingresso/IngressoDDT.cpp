@@ -23,6 +23,21 @@ const TipoDocumento TipoDDTIngresso({
 
 namespace {
 
+const StatoCheVieta iddtChiusa{"d.bolla_chiusa", ErroreDDTChiuso};
+
+}  // namespace
+
+const ComandoDocumento IngressaEChiudiDdT(TipoDDTIngresso, QStringLiteral("Ingressa e Chiudi DdT"), {iddtChiusa});
+const ComandoDocumento ChiusuraDdT(TipoDDTIngresso, QStringLiteral("Chiudi Ddt"), {iddtChiusa});
+const ComandoDocumento RiaperturaDdT(TipoDDTIngresso, QStringLiteral("Apri DdT"),
+                                     {{"NOT d.bolla_chiusa", ErroreDDTAperto}});
+const ComandoDocumento PassoRicevimentoDdT(TipoDDTIngresso, QStringLiteral("Passo di ricevimento del DdT"),
+                                           {iddtChiusa});
+const ComandoDocumento ControlloRigaConIngressi(TipoDDTIngresso,
+                                                QStringLiteral("Controllo degli ingressi della riga da eliminare"));
+
+namespace {
+
 bool iddtVuoto(const QVariant& v) { return v.isNull() || v.toString().trimmed().isEmpty(); }
 
 // A revision of -1 or none is written as none.
@@ -115,6 +130,37 @@ void iddtBloccaOrdini(Connection& db, const RowSet& righe) {
     db.exec("SELECT blocca_ordini_fornitori(CAST(CAST(:ordini AS text[]) AS integer[]))", {{"ordini", ordini}});
 }
 
+// Under the orders' locks (iddtBloccaOrdini): every order line the rows
+// name still exists. A closing of another note may have taken back a
+// remainder line since this window offered it (its reopening and closing
+// again split off another): the save is refused, naming the row, before
+// anything is written, rather than store a row the closing would refuse.
+void iddtRichiediRigheOrdine(Connection& db, const RowSet& righe) {
+    QStringList numeri, ordini, righeOrdine;
+    for (int r = 0; r < righe.rowCount(); ++r) {
+        if (iddtVuoto(righe.value(r, "id_ordine_fornitore")) ||
+            iddtVuoto(righe.value(r, "ordine_fornitore_numero_riga")))
+            continue;
+        numeri << righe.at(r, "numero_riga").asString();
+        ordini << righe.at(r, "id_ordine_fornitore").asString();
+        righeOrdine << righe.at(r, "ordine_fornitore_numero_riga").asString();
+    }
+    if (numeri.isEmpty()) return;
+    const RowSet mancante = db.query(
+        "SELECT x.riga, x.ordine, x.riga_ordine"
+        "  FROM unnest(CAST(:righe AS text[]), CAST(:ordini AS text[]), CAST(:righe_ordine AS text[]))"
+        "       WITH ORDINALITY AS x(riga, ordine, riga_ordine, n)"
+        " WHERE NOT EXISTS (SELECT 1 FROM ordini_fornitori_righe o"
+        "                    WHERE o.id_ordine_fornitore = CAST(x.ordine AS integer)"
+        "                      AND o.numero_riga = CAST(x.riga_ordine AS integer))"
+        " ORDER BY x.n LIMIT 1",
+        {{"righe", numeri}, {"ordini", ordini}, {"righe_ordine", righeOrdine}});
+    if (mancante.isEmpty()) return;
+    throw EKvaValidation(ErroreRigaOrdineMancante(mancante.at(0, "riga").asString(),
+                                                  mancante.at(0, "ordine").asString(),
+                                                  mancante.at(0, "riga_ordine").asString()));
+}
+
 void iddtEsegui(Connection& db, int idDDT, TestoSql sql) { db.exec(sql, {{"id_ddt_ingresso", idDDT}}); }
 
 // The orders the stored rows of the note name, locked in key order: what a
@@ -200,6 +246,13 @@ void iddtImpostaTipoIngresso(Connection& db, int tipo, int idDDT) {
             {{"tipo_ingresso_materiali", tipo}, {"id_ddt_ingresso", idDDT}});
 }
 
+// Read after the note's lock, in a statement of its own: it sees what a
+// station that held the lock committed.
+int iddtTipoIngresso(Connection& db, int idDDT) {
+    return db.scalar<int>("SELECT coalesce(tipo_ingresso_materiali, 0) FROM ddt_ingresso WHERE id_ddt_ingresso = :id",
+                          {{"id", idDDT}});
+}
+
 }  // namespace
 
 // ---- messages -----------------------------------------------------------------------------
@@ -213,6 +266,12 @@ QString ErroreNonConformitaTrattata(const QVariant& idNcRilevata, const QVariant
     return QStringLiteral("Impossibile aprire il DdT: la non conformità n° %1 (rapporto n° %2) è già stata trattata "
                           "dalla Qualità con una disposizione eseguita")
         .arg(Campo(idNcRilevata).asString(), Campo(idRnc).asString());
+}
+
+QString ErroreRigaOrdineMancante(const QString& riga, const QString& ordine, const QString& rigaOrdine) {
+    return QStringLiteral("Impossibile salvare il DdT: la riga n° %1 indica la riga %2 dell'ordine fornitore %3, "
+                          "che non esiste più; indicare di nuovo la riga d'ordine")
+        .arg(riga, rigaOrdine, ordine);
 }
 
 QString ErroreRigaOrdineTolta(const QString& riga, const QString& ordine, const QString& rigaOrdine) {
@@ -265,26 +324,10 @@ int NuovoIdDDT(Connection& db) { return db.scalar<int>("SELECT nextval ('id_ddt_
 
 // ---- the note's lock ----------------------------------------------------------------------
 
-int BloccaDDT(Connection& db, int idDDT, const QVariant& versioneLetta, StatoRichiesto stato) {
-    // Read after the lock, in statements of their own: they see what a
-    // station that held it committed.
-    const auto tipo = [&db, idDDT] {
-        return db.scalar<int>("SELECT coalesce(tipo_ingresso_materiali, 0) FROM ddt_ingresso"
-                              " WHERE id_ddt_ingresso = :id",
-                              {{"id", idDDT}});
-    };
-    // An open note required: refused as its save is, on a closed note.
-    if (stato == StatoRichiesto::Aperto) {
-        TipoDDTIngresso.bloccaPerSalvare(db, QVariant(idDDT), versioneLetta);
-        return tipo();
-    }
-    const GuardiaDocumento nota = TipoDDTIngresso.blocca(db, QVariant(idDDT), QVariant());
-    if (stato == StatoRichiesto::Chiuso)
-        nota.rifiutaSe(!db.scalar<bool>("SELECT bolla_chiusa FROM ddt_ingresso WHERE id_ddt_ingresso = :id",
-                                        {{"id", idDDT}}),
-                       ErroreDDTAperto);
-    nota.richiediUguale("versione", versioneLetta);
-    return tipo();
+int BloccaDDT(Connection& db, int idDDT, const QVariant& versioneLetta, StatoRichiesto) {
+    if (valori::nullo(versioneLetta)) PassoRicevimentoDdT.bloccaSenzaCopia(db, QVariant(idDDT));
+    else PassoRicevimentoDdT.blocca(db, QVariant(idDDT), versioneLetta);
+    return iddtTipoIngresso(db, idDDT);
 }
 
 // ---- header and rows ----------------------------------------------------------------------
@@ -550,10 +593,12 @@ int PreparaDDT(Connection& db, RowSet& testata, RowSet& righe) {
 
 void ScriviDDT(Connection& db, RowSet& testata, RowSet& righe) {
     const int id = testata.at(0, "id_ddt_ingresso").asInteger();
-    // Before the rows are written: a note deleted meanwhile takes back the
-    // remainder lines its closing split off, unless a stored row names them,
-    // and it reads the rows under the same lock.
+    // Before the rows are written: a note deleted or closed again meanwhile
+    // takes back the remainder lines its closing split off, unless a stored
+    // row names them, and it reads the rows under the same lock; the lines
+    // these rows name are asked for under it.
     iddtBloccaOrdini(db, righe);
+    iddtRichiediRigheOrdine(db, righe);
     testata.applyUpdates(db, SqlTestata());
     // Before the intake loads are rewritten under the new numbers.
     RinumeraMovimentiRighe(db, id, righe);
@@ -722,7 +767,8 @@ void IngressaEChiudi(Connection& db, RowSet& testata, RowSet& righe) {
     if (iddtSalvata(testata)) {
         const int id = testata.at(0, "id_ddt_ingresso").asInteger();
         // Received into lots meanwhile from another station: those receipts stay.
-        const int tipo = BloccaDDT(db, id, iddtVersioneLetta(testata), StatoRichiesto::Aperto);
+        IngressaEChiudiDdT.blocca(db, QVariant(id), iddtVersioneLetta(testata));
+        const int tipo = iddtTipoIngresso(db, id);
         if (tipo == 1 || tipo == 3) throw EKvaValidation(AvvisoRigheTracciabili);
         iddtEsegui(db, id, "DELETE FROM movimenti_magazzino WHERE id_ddt_ingresso=:id_ddt_ingresso");
     }
@@ -788,7 +834,7 @@ void IngressaRighe(Connection& db, const RowSet& testata, const RowSet& righe, i
 void ChiudiDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita, const QVariant& versioneLetta) {
     if (nonConformita && !nonConformita->HaNonConformita()) nonConformita->ProponiNonConformita(idDDT);
     UnitOfWork uow(db);
-    BloccaDDT(db, idDDT, versioneLetta, StatoRichiesto::Aperto);
+    ChiusuraDdT.blocca(db, QVariant(idDDT), versioneLetta);
     iddtBloccaOrdiniSalvati(db, idDDT);
     iddtControllaRigheOrdine(db, idDDT);
     RegistraDiscordanze(db, idDDT, nonConformita ? nonConformita->IdNcRilevataCorrente() : QVariant());
@@ -939,7 +985,8 @@ void ScaricaContoLavoro(Connection& db, int idDDT, int gruppo) {
 
 void ApriDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita, const QVariant& versioneLetta) {
     UnitOfWork uow(db);
-    const int tipo = BloccaDDT(db, idDDT, versioneLetta, StatoRichiesto::Chiuso);
+    RiaperturaDdT.blocca(db, QVariant(idDDT), versioneLetta);
+    const int tipo = iddtTipoIngresso(db, idDDT);
     iddtRifiutaNonConformitaTrattate(db, idDDT);
     iddtEsegui(db, idDDT, "SELECT apri_ddt_ingresso(:id_ddt_ingresso)");
     if (tipo == 2)
@@ -983,7 +1030,7 @@ void EliminaDDT(const DocumentoBloccato& documento) {
 
 bool RigaConIngressi(Connection& db, int idDDT, int numeroRiga, const QString& codiceArticolo) {
     UnitOfWork uow(db);
-    BloccaDDT(db, idDDT);
+    ControlloRigaConIngressi.bloccaSenzaCopia(db, QVariant(idDDT));
     const bool ricevuta =
         db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM movimenti_magazzino"
                         "                WHERE id_ddt_ingresso = :id_ddt_ingresso AND riga_documento = :riga"

@@ -62,6 +62,11 @@ inline const QString ErroreRigaConIngressi = QStringLiteral(
     "alla cancellazione dell riga");
 // "Sono stati effettuati ingressi per il DDT, confermare Eliminazione DDT N°<n>?"
 QString DomandaEliminazione(const QString& codiceBolla);
+// A save refuses a row whose order line is gone (taken back by another
+// note's closing meanwhile): "Impossibile salvare il DdT: la riga n° <row>
+// indica la riga <line> dell'ordine fornitore <order>, che non esiste più;
+// indicare di nuovo la riga d'ordine".
+QString ErroreRigaOrdineMancante(const QString& riga, const QString& ordine, const QString& rigaOrdine);
 // A closing refuses a row whose order line is gone: "Impossibile chiudere il
 // DdT: la riga n° <row> indica la riga <line> dell'ordine fornitore <order>,
 // che non esiste più; indicare di nuovo la riga d'ordine".
@@ -105,18 +110,29 @@ int NuovoIdDDT(Connection& db);
 // writes rows alone. A closed note forbids the save (ErroreDDTChiuso).
 extern const TipoDocumento TipoDDTIngresso;
 
-enum class StatoRichiesto { Qualsiasi, Aperto, Chiuso };
-// The commands on a stored note other than its save and delete (the
-// closings, the reopening, the receipt steps, the row-delete check), inside
-// their unit of work, through TipoDDTIngresso. A note that is gone, or whose
-// version differs from `versioneLetta` (the window's, null: not compared),
-// raises ERecordModificato; a closed note where an open one is required
-// raises ErroreDDTChiuso (as a save does), an open one where a closed one is,
-// ErroreDDTAperto. The state is checked before the version, so a second
-// closing is told the note is closed. Returns tipo_ingresso_materiali as
-// read after the lock.
+// The commands on a stored note beside its save and delete, declared on
+// TipoDDTIngresso; each starts its unit of work with the note's lock, states
+// refused before a stale copy (a second closing is told the note is closed):
+//   "Ingressa e Chiudi DdT" and "Chiudi Ddt", on the window's copy, refused
+//   on a closed note (ErroreDDTChiuso) as its save is;
+//   "Apri DdT", on the window's copy, refused on an open note (ErroreDDTAperto);
+//   a receipt step (the direct receipt, its terminals, the list of
+//   receipts), refused on a closed note;
+//   the check of a row the window deletes (RigaConIngressi), with no copy.
+extern const ComandoDocumento IngressaEChiudiDdT;
+extern const ComandoDocumento ChiusuraDdT;
+extern const ComandoDocumento RiaperturaDdT;
+extern const ComandoDocumento PassoRicevimentoDdT;
+extern const ComandoDocumento ControlloRigaConIngressi;
+
+// A receipt step's lock, inside its unit of work: the note locked through
+// PassoRicevimentoDdT, on the copy whose version is given, or with no copy
+// (a null version: the receipt steps read no copy of the note); a closed
+// note raises ErroreDDTChiuso, a note gone or changed ERecordModificato.
+// Returns tipo_ingresso_materiali as read after the lock.
+enum class StatoRichiesto { Aperto };
 int BloccaDDT(Connection& db, int idDDT, const QVariant& versioneLetta = {},
-              StatoRichiesto stato = StatoRichiesto::Qualsiasi);
+              StatoRichiesto stato = StatoRichiesto::Aperto);
 
 // ---- header and rows ----------------------------------------------------------------------
 
@@ -192,6 +208,8 @@ void ControllaRighe(const RowSet& righe);
 int PreparaDDT(Connection& db, RowSet& testata, RowSet& righe);
 
 // Inside the caller's unit of work, under the note's lock, in this order:
+// the supplier orders the rows name (locked in key order, one statement),
+// every order line they name required to exist (ErroreRigaOrdineMancante),
 // the header, the movements' row numbers following the renumbered rows, the
 // intake loads, the last purchase prices, the rows, the note's new version.
 // The row sets stay pending: the caller commits their updates after its commit.
@@ -236,9 +254,10 @@ void RichiediRicevimento(const RowSet& testata);
 bool EsistonoRigheTracciabili(const RowSet& righe);
 
 // "Ingressa e Chiudi DdT" after its question, in one unit of work: checks,
-// a stored note locked (open, not received into lots: AvvisoRigheTracciabili,
-// as the window read it), the note's movements removed, the save's writes, the "997" pairs, the
-// valuation, the note closed, type 2, the subcontracting consumption. A
+// a stored note locked through IngressaEChiudiDdT (open, as the window read
+// it; not received into lots: AvvisoRigheTracciabili), the note's movements
+// removed, the save's writes, the "997" pairs, the valuation, the note
+// closed, type 2, the subcontracting consumption. A
 // traced row refuses it (AvvisoRigheTracciabili) and an empty arrival
 // (ErroreSenzaRicevimento) before anything is written. The row sets'
 // updates are committed after the commit.
@@ -248,13 +267,13 @@ void IngressaRighe(Connection& db, const RowSet& testata, const RowSet& righe, i
 
 // "Chiudi Ddt" after its question, on the saved note, in one unit of work:
 // the proposals of the frame (when given and the note has none yet), the
-// note locked (open, as the window read it), then the orders its rows name
+// note locked through ChiusuraDdT (open, as the window read it:
+// `versioneLetta` is the window's), then the orders its rows name
 // (a row whose order line is gone or of another article refuses the
 // closing, as it does "Ingressa e Chiudi DdT"), the discrepancies, the
 // valuation, the order fulfilment, the subcontracting consumption, the note
 // closed.
-void ChiudiDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita = nullptr,
-               const QVariant& versioneLetta = {});
+void ChiudiDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita, const QVariant& versioneLetta);
 // What a note received is its own receipt movements: the "997" of its rows'
 // steps, lots and serials outside "AI00" (stock units). A quality
 // disposition ("702") and the sectioning of a lot ("800") carry the note's id
@@ -271,13 +290,13 @@ void RegistraDiscordanze(Connection& db, int idDDT, const QVariant& idNcRilevata
 void ScaricaContoLavoro(Connection& db, int idDDT, int gruppo);
 
 // "Apri DdT" after its question, in one unit of work: the note locked
-// (closed, as the window read it); refused with ErroreNonConformitaTrattata
+// through RiaperturaDdT (closed, as the window read it: `versioneLetta` is the
+// window's); refused with ErroreNonConformitaTrattata
 // while a non-conformity of the note has an executed disposition (its
 // movements would be left without it); apri_ddt_ingresso, the "997" of a
 // type-2 note, the note's non-conformities and their report when emptied.
 // The frame's unsaved changes are dropped and its report forgotten once done.
-void ApriDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita = nullptr,
-             const QVariant& versioneLetta = {});
+void ApriDDT(Connection& db, int idDDT, FrameNonConformitaDDT* nonConformita, const QVariant& versioneLetta);
 
 // ---- delete -------------------------------------------------------------------------------
 

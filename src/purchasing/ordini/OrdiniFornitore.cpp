@@ -1,6 +1,7 @@
 #include "purchasing/ordini/OrdiniFornitore.h"
 #include "core/RegistroSpalla.h"
 #include "db/Errors.h"
+#include "db/Valori.h"
 #include "purchasing/ordini/ConfermaOrdineFornitore.h"
 #include "shared_units/KvaDBUtils.h"
 #include <memory>
@@ -386,17 +387,65 @@ QVariant assegnaNumeroOrdine(Connection& db, DatiOrdineFornitore& d) {
     return numero.isNull() ? numero : QVariant(Campo(numero).asInteger());
 }
 
+namespace {
+
+// The supplier-article rows the lines bring in step are shared by every
+// document of the article and the article's own page: two saves of one
+// article at once both insert them, so each statement inserts or updates
+// (the second save waits for the first one's row, then updates it), never
+// reads and then inserts. Rows are written in key order, so two saves wait
+// on each other's rows in one order only; several lines of one article and
+// brand leave what line after line would: the last line's codes, the first
+// line's description on a row this save inserts.
+void scriviArticoliFornitore(Connection& db, const RowSet& righe, const QString& fornitore) {
+    if (righe.isEmpty()) return;
+    const auto testo = [&righe](int r, const char* colonna) {
+        const QVariant v = righe.value(r, colonna);
+        return valori::nullo(v) ? QString() : Campo(v).asString();
+    };
+    QStringList articoli, marche, costruttori, codici, descrizioni;
+    for (int r = 0; r < righe.rowCount(); ++r) {
+        articoli << testo(r, "codice_articolo");
+        marche << testo(r, "codice_marca");
+        costruttori << testo(r, "codice_costruttore");
+        codici << testo(r, "codice_articolo_fornitore");
+        descrizioni << testo(r, "descrizione_articolo_fornitore");
+    }
+    const Params p{{"articoli", articoli}, {"marche", marche},           {"costruttori", costruttori},
+                   {"codici", codici},     {"descrizioni", descrizioni}, {"fornitore", fornitore}};
+#define OF_RIGHE_ARTICOLI                                                                                       \
+    "WITH righe AS ("                                                                                           \
+    "    SELECT x.*, first_value(x.descrizione) OVER (PARTITION BY x.articolo, x.marca ORDER BY x.n)"             \
+    "           AS prima_descrizione"                                                                         \
+    "      FROM unnest(CAST(:articoli AS text[]), CAST(:marche AS text[]), CAST(:costruttori AS text[]),"       \
+    "                  CAST(:codici AS text[]), CAST(:descrizioni AS text[]))"                                 \
+    "           WITH ORDINALITY AS x(articolo, marca, costruttore, codice, descrizione, n)"                   \
+    "), ultime AS (SELECT DISTINCT ON (articolo, marca) * FROM righe ORDER BY articolo, marca, n DESC) "
+    db.exec(OF_RIGHE_ARTICOLI
+            "INSERT INTO marche_x_articolo AS m (codice_marca, codice_articolo, codice_costruttore)"
+            " SELECT marca, articolo, costruttore FROM ultime ORDER BY articolo, marca"
+            " ON CONFLICT (codice_articolo, codice_marca)"
+            " DO UPDATE SET codice_costruttore = EXCLUDED.codice_costruttore"
+            "  WHERE coalesce(m.codice_costruttore, '') <> coalesce(EXCLUDED.codice_costruttore, '')",
+            p);
+    db.exec(OF_RIGHE_ARTICOLI
+            "INSERT INTO articoli_x_fornitore AS f (codice_articolo, codice_marca, codice_soggetto,"
+            "  codice_articolo_fornitore, descrizione_articolo_fornitore)"
+            " SELECT articolo, marca, :fornitore, codice, prima_descrizione FROM ultime ORDER BY articolo, marca"
+            " ON CONFLICT (codice_articolo, codice_soggetto, codice_marca)"
+            " DO UPDATE SET codice_articolo_fornitore = EXCLUDED.codice_articolo_fornitore"
+            "  WHERE coalesce(f.codice_articolo_fornitore, '') <> coalesce(EXCLUDED.codice_articolo_fornitore, '')",
+            p);
+#undef OF_RIGHE_ARTICOLI
+}
+
+}  // namespace
+
 gestione::ParteSalvataggio parteArticoliFornitore(const RowSet* righe, std::function<QString()> fornitore) {
     gestione::ParteSalvataggio articoli;
     articoli.nome = QStringLiteral("articoli_fornitore");
     articoli.scrivi = [righe, fornitore = std::move(fornitore)](UnitOfWork& uow, gestione::ChiaviRecord&) {
-        const QString soggetto = fornitore();
-        const RowSet& r = *righe;
-        for (int i = 0; i < r.rowCount(); ++i)
-            KvaDBUtils::AggiornaArticoloFornitore(
-                uow.db(), soggetto, r.at(i, "codice_articolo").asString(), r.at(i, "codice_marca").asString(),
-                r.at(i, "codice_costruttore").asString(), r.at(i, "codice_articolo_fornitore").asString(),
-                r.at(i, "descrizione_articolo_fornitore").asString());
+        scriviArticoliFornitore(uow.db(), *righe, fornitore());
     };
     return articoli;
 }

@@ -151,7 +151,9 @@ QVariant assegnaNumeroOrdine(Connection& db, DatiOrdineFornitore& d);
 // rows brought in step with each line; the number drawn inside the unit of work.
 void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdineFornitore& d);
 // The save part "articoli_fornitore" of a supplier document (orders, requests):
-// each line brings the supplier's article row of its brand in step.
+// each line brings the supplier's article row of its brand in step, and the
+// manufacturer's code of the article's brand; each table in one statement
+// that inserts or updates, so two saves of one article at once both succeed.
 gestione::ParteSalvataggio parteArticoliFornitore(const RowSet* righe, std::function<QString()> fornitore);
 QVariant salva(Connection& db, DatiOrdineFornitore& d);
 

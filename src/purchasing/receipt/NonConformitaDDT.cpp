@@ -244,13 +244,18 @@ int Numera(RowSet& lista, int ultimo) {
     return ultimo;
 }
 
+const ComandoDocumento RegistrazioneNonConformitaDDT(ingresso_ddt::TipoDDTIngresso,
+                                                     QStringLiteral("Registrazione delle non conformità del DdT"));
+
 int RegistraNonConformita(Connection& db, RowSet& lista, int idDDT, int idRnc) {
+    // The note's row first (the note's save, which this follows, holds it
+    // already, as it compared the window's copy): what is read below is read
+    // under it.
+    RegistrazioneNonConformitaDDT.bloccaSenzaCopia(db, QVariant(idDDT));
     const DatiNota nota = LeggiNota(db, idDDT);
     if (idRnc <= 0) {
-        // One report per note, as the direct receipt keeps it: the note's row
-        // locked (the note's save holds it already), a report another
-        // station opened for it meanwhile is taken.
-        ingresso_ddt::TipoDDTIngresso.blocca(db, QVariant(idDDT), QVariant());
+        // One report per note, as the direct receipt keeps it: a report
+        // another station opened for the note meanwhile is taken.
         idRnc = db.scalar<int>("SELECT coalesce(min(id_rnc), 0) FROM non_conformita_rilevate"
                                " WHERE id_ddt_ingresso = :id_ddt_ingresso",
                                {{"id_ddt_ingresso", idDDT}});

@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Decimal.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -128,7 +129,9 @@ void ControllaCodici(const RowSet& lista);
 // in list order; returns the last number given.
 int Numera(RowSet& lista, int ultimo);
 
-// Inside the caller's unit of work: the report (the given one; when `idRnc`
+// Inside the caller's unit of work, the note locked first through
+// RegistrazioneNonConformitaDDT (no copy: the caller's save compared it):
+// the report (the given one; when `idRnc`
 // is 0, the one the note's rows already belong to, else a new one numbered
 // get_next_id('id_rnc', fiscal year)) takes the note's unloading operator as
 // detector; the pending rows get their number after the report's highest,
@@ -137,6 +140,7 @@ int Numera(RowSet& lista, int ultimo);
 // chiusa false when empty; then the rows are written. `lista` is changed in
 // memory (the caller hands a copy and keeps it only after the commit).
 // Returns the report's id.
+extern const ComandoDocumento RegistrazioneNonConformitaDDT;
 int RegistraNonConformita(Connection& db, RowSet& lista, int idDDT, int idRnc);
 
 }  // namespace nc_ddt

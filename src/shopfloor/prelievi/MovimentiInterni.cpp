@@ -2,6 +2,8 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/GuardiaDocumento.h"
+#include "db/TipoDocumento.h"
+#include "db/Valori.h"
 #include "production/commesse/Commesse.h"
 #include "stock/Movimenti.h"
 
@@ -150,8 +152,6 @@ namespace {
 // Under the job order's lock, what is held to return must still be out:
 // another station may have returned it meanwhile.
 void mviControllaRiversamento(Connection& db) {
-    commesse::TipoCommessa.blocca(
-        db, db.scalarValue("SELECT min(codice_commessa) FROM pg_temp.movimenti_interni_temp"), QVariant());
     const RowSet oltre = db.query(
         "SELECT r.codice_articolo, r.q, " MVI_PRELEVATO_IN " AS fuori"
         "  FROM (SELECT codice_commessa, codice_articolo, coalesce(revisione_articolo, -1) AS rev,"
@@ -302,9 +302,17 @@ RowSet listaRiversamentoManutenzione(Connection& db, const QString& codiceCommes
         {{"c", codiceCommessa}, {"m", magazzinoManutenzione(tipoClasse)}});
 }
 
+const ComandoDocumento ConfermaMovimentiCommessa(commesse::TipoCommessa,
+                                                 QStringLiteral("Conferma dei prelievi e riversamenti della commessa"));
+
 int conferma(Connection& db, Tipo tipo, bool aggiornaPrelevato) {
     UnitOfWork uow(db);
     if (!haTrattenuti(db)) return 0;
+    // The job order's header before the counter and its rows, as every
+    // writer of its component rows takes it (its commands, the recordings,
+    // the picks' execution and return).
+    const QVariant commessa = db.scalarValue("SELECT min(codice_commessa) FROM pg_temp.movimenti_interni_temp");
+    if (!valori::nullo(commessa)) ConfermaMovimentiCommessa.bloccaSenzaCopia(db, commessa);
     if (tipo == Tipo::Riversamento) mviControllaRiversamento(db);
     const int testata = movimenti::nuovaTestata(db);
     db.exec("INSERT INTO movimenti_magazzino (codice_articolo, revisione_articolo, id_lotto_materiale, codice_magazzino,"

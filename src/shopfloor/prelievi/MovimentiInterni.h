@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Decimal.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -94,16 +95,18 @@ RowSet listaPrelievoManutenzione(Connection& db, const QString& codiceCommessa);
 // revision and store, with the held return as quantita_riversata.
 RowSet listaRiversamentoManutenzione(Connection& db, const QString& codiceCommessa, int tipoClasse);
 
-// Confirms the held rows in one unit of work: one header
+// Confirms the held rows in one unit of work: the job order locked first
+// (ConfermaMovimentiCommessa, no copy), then one header
 // (movimenti::nuovaTestata) and every held row as a movement of its
 // codice_magazzino_dal under it; with `aggiornaPrelevato` the job order's
 // quantita_prelevata rises by the rows into the phase's store for a pick,
 // falls by the rows out of it for a return (matched on job order, article,
-// revision and, for rows with a phase, phase). A return locks the job order
-// first and is refused (nothing written) when it would give back more than
-// riversabile allows as things now stand. The scratch table is emptied with the same commit;
+// revision and, for rows with a phase, phase). A return is refused (nothing
+// written) when it would give back more than riversabile allows as things
+// now stand. The scratch table is emptied with the same commit;
 // a failure writes nothing and keeps the held rows. Returns the header id,
 // 0 when nothing was held.
+extern const ComandoDocumento ConfermaMovimentiCommessa;
 int conferma(Connection& db, Tipo tipo, bool aggiornaPrelevato);
 
 }  // namespace movimentiInterni

@@ -8,6 +8,13 @@
 
 namespace prelieviProduzione {
 
+namespace pm = prelievoMateriali;
+
+// The picking window's closing: the pick it shows goes unless executed, with
+// no copy to compare (an executed pick simply stays).
+const ComandoDocumento EliminazioneNonEseguito(pm::TipoPrelievo,
+                                               QStringLiteral("Eliminazione del prelievo non eseguito"));
+
 namespace {
 
 // Leading and trailing characters up to the blank (STX, CR, LF...) go.
@@ -53,7 +60,8 @@ QByteArray rispostaTerminale(Connection& db, int idPrelievo, const QByteArray& r
     const bool negativa = resto.trimmed().startsWith('-') || quantita < Decimal(0);
     try {
         UnitOfWork uow(db);
-        const GuardiaDocumento prelievo = prelievoMateriali::bloccaPrelievo(db, idPrelievo);
+        pm::RichiestaTerminalePrelievo.bloccaSenzaCopia(db, QVariant(idPrelievo));
+        const GuardiaDocumento prelievo = pm::statoPrelievo(db, idPrelievo);
         if (prelievo.at("prelievo_movimentato").asBoolean())
             return sezionatura::rispostaTesto("1;Errore! prelievo movimentato");
         if (!db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM prelievi_x_produzione_componenti_dett_mag_lot"
@@ -125,7 +133,9 @@ QByteArray rispostaTerminale(Connection& db, int idPrelievo, const QByteArray& r
 
 void eseguiMovimentazione(Connection& db, int idPrelievo) {
     UnitOfWork uow(db);
-    const GuardiaDocumento prelievo = prelievoMateriali::nonMovimentato(prelievoMateriali::bloccaPrelievo(db, idPrelievo));
+    pm::EsecuzionePrelievo.bloccaSenzaCopia(db, QVariant(idPrelievo));
+    const GuardiaDocumento prelievo = pm::statoPrelievo(db, idPrelievo);
+    pm::bloccaCommessaDelPrelievo(db, prelievo);
     const QString testo = "Il prelievo " + QString::number(idPrelievo);
     const Params id{{"id", idPrelievo}};
     // A negative line would load its own store out of the job order's.
@@ -242,7 +252,7 @@ void caricaComponenti(Connection& db, int idPrelievo, const QString& codiceComme
     for (int f : fasi) filtro << f;
     const Params p{{"id", idPrelievo}, {"c", codiceCommessa}, {"fasi", filtro}, {"tutte", fasi.isEmpty()}};
     UnitOfWork uow(db);
-    prelievoMateriali::nonMovimentato(prelievoMateriali::bloccaPrelievo(db, idPrelievo));
+    pm::ModificaRighePrelievo.bloccaSenzaCopia(db, QVariant(idPrelievo));
     db.exec("INSERT INTO prelievi_x_produzione_componenti (id_prelievo, codice_articolo,"
             "  codice_risorsa_tecnologica_associata, fase, quantita_gia_prelevata, quantita_necessaria)"
             " SELECT DISTINCT ON (b.fase, b.codice_risorsa_tecnologica_associata, x.codice_articolo)"
@@ -284,8 +294,8 @@ void caricaComponenti(Connection& db, int idPrelievo, const QString& codiceComme
 
 void impostaDaPrelevare(Connection& db, int idDettaglio, const Decimal& quantita) {
     UnitOfWork uow(db);
-    prelievoMateriali::nonMovimentato(prelievoMateriali::bloccaPrelievoDellaRiga(db, idDettaglio))
-        .rifiutaSe(quantita < Decimal(0), "La quantità da prelevare non può essere negativa");
+    pm::bloccaPrelievoDellaRiga(db, pm::ModificaRighePrelievo, idDettaglio);
+    if (quantita < Decimal(0)) throw EKvaValidation("La quantità da prelevare non può essere negativa");
     db.exec("WITH r AS (UPDATE prelievi_x_produzione_componenti_dett_mag_lot SET quantita_lotto_da_usare = :q"
             "            WHERE id_dettaglio_prelievo = :d"
             "        RETURNING id_prelievo, codice_articolo, codice_risorsa_tecnologica_associata)"
@@ -304,7 +314,7 @@ void impostaDaPrelevare(Connection& db, int idDettaglio, const Decimal& quantita
 void annullaRighe(Connection& db, int idPrelievo, const QString& codiceArticolo, const QVariant& risorsa) {
     const Params p{{"id", idPrelievo}, {"a", codiceArticolo}, {"r", risorsa}};
     UnitOfWork uow(db);
-    prelievoMateriali::nonMovimentato(prelievoMateriali::bloccaPrelievo(db, idPrelievo));
+    pm::ModificaRighePrelievo.bloccaSenzaCopia(db, QVariant(idPrelievo));
     db.exec("UPDATE prelievi_x_produzione_componenti_dett_mag_lot SET quantita_lotto_da_usare = 0"
             " WHERE id_prelievo = :id AND codice_articolo = :a"
             "   AND codice_risorsa_tecnologica_associata IS NOT DISTINCT FROM CAST(:r AS text)",
@@ -319,7 +329,7 @@ void annullaRighe(Connection& db, int idPrelievo, const QString& codiceArticolo,
 void eliminaNonEseguito(Connection& db, int idPrelievo) {
     UnitOfWork uow(db);
     try {
-        prelievoMateriali::TipoPrelievo.blocca(db, QVariant(idPrelievo), QVariant());
+        EliminazioneNonEseguito.bloccaSenzaCopia(db, QVariant(idPrelievo));
     } catch (const ERecordModificato&) {
         return;   // gone already: nothing left to clear
     }

@@ -2,6 +2,7 @@
 #include "core/RegistroSpalla.h"
 #include "db/Decimal.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -32,8 +33,9 @@ namespace prelieviProduzione {
 QByteArray rispostaTerminale(Connection& db, int idPrelievo, const QByteArray& richiesta,
                              RowSet* aggiornate = nullptr);
 
-// Executes a pick of the window in one unit of work: locks it, refuses an
-// executed one and negative lines, walks each component's lines (store and
+// Executes a pick of the window in one unit of work: locks it
+// (prelievoMateriali::EsecuzionePrelievo, no copy) and then its job order,
+// refuses an executed one and negative lines, walks each component's lines (store and
 // lot order) against its need (the server's quote_prelievo_produzione):
 // what fits goes to the job order, the excess without job order, each as an
 // "801" pair from the line's store to the component's destination (its
@@ -67,7 +69,9 @@ void caricaComponenti(Connection& db, int idPrelievo, const QString& codiceComme
 void impostaDaPrelevare(Connection& db, int idDettaglio, const Decimal& quantita);
 // "Annulla Riga Prelievo": the component's lines back to 0.
 void annullaRighe(Connection& db, int idPrelievo, const QString& codiceArticolo, const QVariant& risorsa);
-// At closing: a pick not executed goes, with its rows.
+// At closing: a pick not executed goes, with its rows; the pick is locked
+// through EliminazioneNonEseguito (no copy; an executed pick stays).
+extern const ComandoDocumento EliminazioneNonEseguito;
 void eliminaNonEseguito(Connection& db, int idPrelievo);
 // The print's header (with the operator's name) and components.
 RowSet leggiStampaTestata(Connection& db, int idPrelievo);

@@ -3,6 +3,7 @@
 #include "db/Errors.h"
 #include "db/TipoDocumento.h"
 #include "db/Valori.h"
+#include "production/commesse/Commesse.h"
 #include "shared_units/KvaDBUtils.h"
 
 namespace prelievoMateriali {
@@ -21,48 +22,52 @@ const TipoDocumento TipoPrelievo({
                            QStringLiteral("Impossibile Eliminare prelievo movimentato")}},
 });
 
-GuardiaDocumento bloccaPrelievo(Connection& db, int idPrelievo) {
-    TipoPrelievo.blocca(db, QVariant(idPrelievo), QVariant());
-    // The lock is held: the state is read in a statement of its own that does not wait.
+namespace {
+
+const StatoCheVieta pmMovimentato{"CASE WHEN d.prelievo_movimentato THEN d.id_prelievo END",
+                                  QStringLiteral("Il prelievo %1 è già stato movimentato")};
+const StatoCheVieta pmNonMovimentato{"CASE WHEN NOT coalesce(d.prelievo_movimentato, false) THEN d.id_prelievo END",
+                                     QStringLiteral("Il prelievo %1 non è stato movimentato: nulla da riversare")};
+const StatoCheVieta pmRiversato{"CASE WHEN d.prelievo_riversato THEN d.id_prelievo END",
+                                QStringLiteral("Il prelievo %1 è già stato riversato")};
+
+}  // namespace
+
+const ComandoDocumento ModificaRighePrelievo(TipoPrelievo, QStringLiteral("Modifica delle righe da prelevare"),
+                                             {pmMovimentato});
+const ComandoDocumento RichiestaTerminalePrelievo(TipoPrelievo,
+                                                  QStringLiteral("Richiesta di un terminale sul prelievo"));
+const ComandoDocumento EsecuzionePrelievo(TipoPrelievo, QStringLiteral("Esecuzione del prelievo"), {pmMovimentato});
+const ComandoDocumento RiversamentoRigaPrelievo(TipoPrelievo, QStringLiteral("Quantità riversata di una riga"),
+                                                {pmNonMovimentato, pmRiversato});
+const ComandoDocumento ConfermaRiversamentoPrelievo(TipoPrelievo, QStringLiteral("Conferma Riversamento"),
+                                                    {pmNonMovimentato, pmRiversato});
+
+GuardiaDocumento statoPrelievo(Connection& db, int idPrelievo) {
+    // The lock is held: a statement of its own that does not wait.
     return GuardiaDocumento::blocca(db,
-                                    "SELECT id_prelievo, codice_commessa, prelievo_movimentato, prelievo_riversato,"
-                                    "       CAST(xmin AS text) AS versione"
+                                    "SELECT id_prelievo, codice_commessa, prelievo_movimentato, prelievo_riversato"
                                     "  FROM prelievi_x_produzione WHERE id_prelievo = :id FOR UPDATE",
                                     {{"id", idPrelievo}});
 }
 
-GuardiaDocumento bloccaPrelievoDellaRiga(Connection& db, int idDettaglio) {
+int bloccaPrelievoDellaRiga(Connection& db, const ComandoDocumento& comando, int idDettaglio) {
     const QVariant prelievo = db.scalarValue("SELECT id_prelievo FROM prelievi_x_produzione_componenti_dett_mag_lot"
                                              " WHERE id_dettaglio_prelievo = :d",
                                              {{"d", idDettaglio}});
     if (valori::nullo(prelievo)) throw ERecordModificato(0);
-    GuardiaDocumento guardia = bloccaPrelievo(db, Campo(prelievo).asInteger());
+    comando.bloccaSenzaCopia(db, prelievo);
     // Asked again under the lock: a line another station deleted meanwhile.
     if (!db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM prelievi_x_produzione_componenti_dett_mag_lot"
                          " WHERE id_dettaglio_prelievo = :d AND id_prelievo = :p)",
                          {{"d", idDettaglio}, {"p", prelievo}}))
         throw ERecordModificato(0);
-    return guardia;
+    return Campo(prelievo).asInteger();
 }
 
-namespace {
-
-QString pmPrelievo(const GuardiaDocumento& prelievo) {
-    return "Il prelievo " + QString::number(prelievo.at("id_prelievo").asInteger());
-}
-
-}  // namespace
-
-const GuardiaDocumento& nonMovimentato(const GuardiaDocumento& prelievo) {
-    return prelievo.rifiutaSe(prelievo.at("prelievo_movimentato").asBoolean(),
-                              pmPrelievo(prelievo) + " è già stato movimentato");
-}
-
-const GuardiaDocumento& daRiversare(const GuardiaDocumento& prelievo) {
-    prelievo.rifiutaSe(!prelievo.at("prelievo_movimentato").asBoolean(),
-                       pmPrelievo(prelievo) + " non è stato movimentato: nulla da riversare");
-    return prelievo.rifiutaSe(prelievo.at("prelievo_riversato").asBoolean(),
-                              pmPrelievo(prelievo) + " è già stato riversato");
+void bloccaCommessaDelPrelievo(Connection& db, const GuardiaDocumento& stato) {
+    const QVariant commessa = stato.value("codice_commessa");
+    if (!valori::nullo(commessa)) commesse::TipoCommessa.bloccaSenzaCopia(db, commessa);
 }
 
 QString magazzinoPrelievi(Connection& db) {
@@ -205,7 +210,7 @@ Lettura leggiCodice(Connection& db, const QString& codice, const Lettura& altro)
 void inserisciRiga(Connection& db, int idPrelievo, const Lettura& l, const Decimal& quantita,
                    const QString& magazzino) {
     UnitOfWork uow(db);
-    nonMovimentato(bloccaPrelievo(db, idPrelievo));
+    ModificaRighePrelievo.bloccaSenzaCopia(db, QVariant(idPrelievo));
     db.exec("INSERT INTO prelievi_x_produzione_componenti_dett_mag_lot (id_dettaglio_prelievo, id_prelievo,"
             "  codice_articolo, id_lotto_materiale, quantita_lotto, quantita_lotto_da_usare, codice_magazzino_prelievo)"
             " VALUES (nextval('id_dettaglio_prelievo_seq'), :id, :a, :l, :q, :q, :m)",
@@ -219,7 +224,7 @@ void inserisciRiga(Connection& db, int idPrelievo, const Lettura& l, const Decim
 
 void eliminaRiga(Connection& db, int idDettaglio) {
     UnitOfWork uow(db);
-    nonMovimentato(bloccaPrelievoDellaRiga(db, idDettaglio));
+    bloccaPrelievoDellaRiga(db, ModificaRighePrelievo, idDettaglio);
     db.exec("DELETE FROM prelievi_x_produzione_componenti_dett_mag_lot WHERE id_dettaglio_prelievo = :id",
             {{"id", idDettaglio}});
     uow.commit();
@@ -234,7 +239,8 @@ void eliminaPrelievo(Connection& db, int idPrelievo, const QVariant& versione) {
 
 void eseguiPrelievo(Connection& db, int idPrelievo, const QVariant& versione) {
     UnitOfWork uow(db);
-    nonMovimentato(bloccaPrelievo(db, idPrelievo)).richiediUguale("versione", versione);
+    EsecuzionePrelievo.blocca(db, QVariant(idPrelievo), versione);
+    bloccaCommessaDelPrelievo(db, statoPrelievo(db, idPrelievo));
     db.exec("SELECT esegui_prelievo_per_commessa(:id)", {{"id", idPrelievo}});
     uow.commit();
 }
@@ -330,7 +336,7 @@ int trovaRigaRiversamento(Connection& db, const RowSet& righe, const QString& co
 
 void scriviRiversato(Connection& db, int idDettaglio, const Decimal& quantita, const QString& magazzino) {
     UnitOfWork uow(db);
-    daRiversare(bloccaPrelievoDellaRiga(db, idDettaglio));
+    bloccaPrelievoDellaRiga(db, RiversamentoRigaPrelievo, idDettaglio);
     const Decimal movimentata = db.scalar<Decimal>(
         "SELECT coalesce(quantita_movimentata, 0) FROM prelievi_x_produzione_componenti_dett_mag_lot"
         " WHERE id_dettaglio_prelievo = :id",
@@ -347,7 +353,8 @@ void scriviRiversato(Connection& db, int idDettaglio, const Decimal& quantita, c
 
 void confermaRiversamento(Connection& db, int idPrelievo, const QVariant& versione) {
     UnitOfWork uow(db);
-    daRiversare(bloccaPrelievo(db, idPrelievo)).richiediUguale("versione", versione);
+    ConfermaRiversamentoPrelievo.blocca(db, QVariant(idPrelievo), versione);
+    bloccaCommessaDelPrelievo(db, statoPrelievo(db, idPrelievo));
     db.exec("UPDATE prelievi_x_produzione_componenti_dett_mag_lot SET quantita_riversata = 0"
             " WHERE id_prelievo = :id AND quantita_riversata IS NULL",
             {{"id", idPrelievo}});

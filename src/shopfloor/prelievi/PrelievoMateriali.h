@@ -22,18 +22,40 @@ inline constexpr int IdProvvisorio = 999999999;
 // components and lines.
 extern const TipoDocumento TipoPrelievo;
 
-// The guard every command on a pick starts its unit of work with (the
-// frame's, the returns window's, the picking window's and its terminals'):
-// the header locked, with id_prelievo, codice_commessa,
-// prelievo_movimentato, prelievo_riversato and its row version `versione`;
-// by the pick or by one of its lines, locked through TipoPrelievo. A pick (or
-// a line) that is gone: ERecordModificato.
-GuardiaDocumento bloccaPrelievo(Connection& db, int idPrelievo);
-GuardiaDocumento bloccaPrelievoDellaRiga(Connection& db, int idDettaglio);
-// What is to be moved no longer changes once the pick is executed.
-const GuardiaDocumento& nonMovimentato(const GuardiaDocumento& prelievo);
-// A return needs an executed pick not yet returned.
-const GuardiaDocumento& daRiversare(const GuardiaDocumento& prelievo);
+// The commands on a stored pick beside its list's generation (its save) and
+// its delete, declared on TipoPrelievo with the states that forbid them. Each
+// starts its unit of work with the pick's header locked through its guard;
+// what it then reads of the pick (statoPrelievo) it reads under that lock.
+//   the lines to pick (the frame's readings and deletions, the picking
+//   window's components, quantities and cancelled rows), with no copy:
+//   refused once the pick is executed;
+extern const ComandoDocumento ModificaRighePrelievo;
+//   a handheld terminal's request on the pick the picking window shows, with
+//   no copy: its reply tells what refuses it;
+extern const ComandoDocumento RichiestaTerminalePrelievo;
+//   the execution: the frame's on the copy it read, the picking window's on
+//   the pick it shows; refused once executed;
+extern const ComandoDocumento EsecuzionePrelievo;
+//   a returned quantity written on a line of the returns window, with no
+//   copy, and "Conferma Riversamento" on the copy the returns window read:
+//   both need a pick executed and not yet returned.
+extern const ComandoDocumento RiversamentoRigaPrelievo;
+extern const ComandoDocumento ConfermaRiversamentoPrelievo;
+
+// Under the pick's lock: its state as it stands (id_prelievo,
+// codice_commessa, prelievo_movimentato, prelievo_riversato).
+GuardiaDocumento statoPrelievo(Connection& db, int idPrelievo);
+// The pick of a line locked through `comando` (no copy); the pick's id. A
+// line gone, or moved meanwhile to another pick: ERecordModificato.
+int bloccaPrelievoDellaRiga(Connection& db, const ComandoDocumento& comando, int idDettaglio);
+// The execution and the return book the pick on its job order's component
+// rows (articoli_x_commessa.quantita_prelevata), which the job order's own
+// commands, the recordings and the pick and return dialogs write under the
+// job order's header: taken right after the pick's own lock, before
+// anything is written, it keeps the order of locks (pick, job order, then
+// rows), so a return never holds a component row another command waits for
+// while waiting for one that command holds.
+void bloccaCommessaDelPrelievo(Connection& db, const GuardiaDocumento& stato);
 
 // The production pick store (configuration PRODUZIONE / PRELIEVI /
 // MAGAZZINO); throws EKvaValidation with the text of "MSG_NO_MAG_PROD" when
@@ -98,9 +120,10 @@ void eliminaRiga(Connection& db, int idDettaglio);
 // and one gone or not the version read (ERecordModificato); its phases,
 // components and lines go with it.
 void eliminaPrelievo(Connection& db, int idPrelievo, const QVariant& versione);
-// `versione` (the header's row version as the window read it; null = not
-// compared) refuses a pick another station changed meanwhile.
-void eseguiPrelievo(Connection& db, int idPrelievo, const QVariant& versione = {});
+// On the frame's copy: `versione` is the header's row version as the frame
+// read it; a pick another station changed meanwhile is refused
+// (ERecordModificato).
+void eseguiPrelievo(Connection& db, int idPrelievo, const QVariant& versione);
 
 // Runs an automatic store's procedure (a name of magazzini_automatici) with
 // the pick and the present time; the procedure must exist taking (integer,
@@ -125,8 +148,9 @@ int trovaRigaRiversamento(Connection& db, const RowSet& righe, const QString& co
 // A line's returned quantity and store, on a pick to return; refused above
 // what the line moved or below 0.
 void scriviRiversato(Connection& db, int idDettaglio, const Decimal& quantita, const QString& magazzino);
-// Writes 0 on every line without a returned quantity and runs the return;
-// `versione` as for eseguiPrelievo.
-void confermaRiversamento(Connection& db, int idPrelievo, const QVariant& versione = {});
+// "Conferma Riversamento": writes 0 on every line without a returned
+// quantity and runs the return; `versione` as for eseguiPrelievo, the
+// returns window's.
+void confermaRiversamento(Connection& db, int idPrelievo, const QVariant& versione);
 
 }  // namespace prelievoMateriali

@@ -165,6 +165,8 @@ void TFormRiversamentoPrelievi::btnConfermaRiversamentoClick() {
         Dlg::EsitoSi)
         return;
     try {
+        // Gone before the window opened: there is no copy to return.
+        if (!versione_.isValid()) throw ERecordModificato();
         pm::confermaRiversamento(ConnessionePrincipale(), idPrelievo_, versione_);
     } catch (const std::exception& e) {
         Dlg::MessaggioDlg("Errore! " + frpTestoErrore(e), Dlg::TipoAttenzione, Dlg::Ok);

@@ -297,6 +297,23 @@ TEST_F(AcquistiArticoloRegole, RifiutiPrimaDiScrivereENienteScritto) {
     EXPECT_FALSE(prezziF1.hasPendingUpdates());
 }
 
+// The page read ART2 without brands; before its save another station's
+// supplier order stored the brands BETA and ND of ART2. The page's new brand
+// rows are saved all the same: the part number typed here is kept, the one
+// left empty keeps the other station's.
+TEST_F(AcquistiArticoloRegole, MarcaAggiuntaMentreUnAltraStazioneLaScrive) {
+    RowSet marche = leggiMarche(db(), "ART2");
+    RowSet fornitori = leggiFornitori(db(), "ART2");
+    ASSERT_TRUE(marche.isEmpty());
+    marche.setValue(aggiungiMarca(marche, "ART2", "BETA"), "codice_costruttore", "BT-1");
+    aggiungiMarca(marche, "ART2", MarcaNonDefinita);
+    altraConnessione()->exec("INSERT INTO marche_x_articolo (codice_articolo, codice_marca, codice_costruttore)"
+                             " VALUES ('ART2', 'BETA', 'ALTRA'), ('ART2', 'ND', 'ND-9')");
+    EXPECT_EQ(errore([&] { salva(marche, fornitori, {}, "ART2"); }).toStdString(), "");
+    EXPECT_EQ(marcheSalvate("ART2"), (QStringList{"BETA|BT-1", "ND|ND-9"}));
+    EXPECT_FALSE(marche.hasPendingUpdates());
+}
+
 TEST_F(AcquistiArticoloRegole, RigheScritteConLaChiaveDellaTabella) {
     // F1 also sells ART1 under ACME with a break at 1: the rows of one brand never touch the other's.
     db().execScript(

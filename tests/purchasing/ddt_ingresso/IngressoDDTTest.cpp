@@ -91,6 +91,9 @@ protected:
         }
     }
     int id() const { return testata.at(0, "id_ddt_ingresso").asInteger(); }
+    // The note's version as a window reading it now holds it.
+    QVariant versioneDi(int nota) { return TipoDDTIngresso.leggiVersione(db(), QVariant(nota)); }
+    QVariant versione() { return versioneDi(id()); }
     // The message a command refuses with; empty when it goes through.
     static QString rifiuto(const std::function<void()>& comando) {
         try {
@@ -400,7 +403,7 @@ TEST_F(IngressoDDTTest, ChiudiRegistraDiscordanzeEdEvadeLOrdine) {
         SalvaDDTIngresso(db(), testata, righe);
         ricevi(c.ricevuti);
         NonConformitaRegistrata nc;
-        ChiudiDDT(db(), id(), &nc);
+        ChiudiDDT(db(), id(), &nc, versione());
         EXPECT_EQ(movimenti("codice_causale = '998'"), c.discordanze) << c.articolo << " " << c.ricevuti;
         EXPECT_EQ(nc.chiamate, QStringList{"proposte"});
         if (!c.discordanze.isEmpty()) {
@@ -430,7 +433,7 @@ TEST_F(IngressoDDTTest, ChiudiFallitoNonLasciaNulla) {
                     " $$ BEGIN RAISE EXCEPTION 'rifiutato'; END $$;"
                     "CREATE TRIGGER test_rifiuta BEFORE UPDATE OF bolla_chiusa ON ddt_ingresso"
                     " FOR EACH ROW EXECUTE FUNCTION test_rifiuta();");
-    EXPECT_THROW(ChiudiDDT(db(), id()), EDatabaseError);
+    EXPECT_THROW(ChiudiDDT(db(), id(), nullptr, versione()), EDatabaseError);
     EXPECT_EQ(movimenti("codice_causale = '998'"), "");
     EXPECT_EQ(db().scalar<int>("SELECT stato_riga FROM ordini_fornitori_righe"
                                " WHERE id_ordine_fornitore = 300 AND numero_riga = 1"),
@@ -466,7 +469,7 @@ TEST_F(IngressoDDTTest, ScaricoContoLavoroFinoAlDisponibile) {
         nuovaNota("CCL", {{"PF", "4", "7", "0", 400, 2}});
         SalvaDDTIngresso(db(), testata, righe);
         ricevi("4");
-        ChiudiDDT(db(), id());
+        ChiudiDDT(db(), id(), nullptr, versione());
         EXPECT_EQ(movimenti("codice_causale = '807'"), QString("807 CL ") + c.scarico) << c.fabbisogno;
         EXPECT_EQ(db().scalar<QString>("SELECT codice_articolo || ' ' || codice_articolo_padre || ' '"
                                        " || coalesce(revisione_articolo_padre::text, 'null') || ' ' || riga_documento"
@@ -477,7 +480,7 @@ TEST_F(IngressoDDTTest, ScaricoContoLavoroFinoAlDisponibile) {
                                        " ORDER BY codice_articolo) FROM articoli_x_conto_lavoro"),
                   QString("M1 ") + c.scaricata + ", M2 0");
 
-        ApriDDT(db(), id());
+        ApriDDT(db(), id(), nullptr, versione());
         EXPECT_EQ(movimenti("codice_causale IN ('807', '998')"), "");
         EXPECT_EQ(db().scalar<QString>("SELECT trim_scale(quantita_scaricata) FROM articoli_x_conto_lavoro"
                                        " WHERE codice_articolo = 'M1'"),
@@ -495,7 +498,7 @@ TEST_F(IngressoDDTTest, ApriTogliIngressiENonConformita) {
               " VALUES (500, 1, :id), (501, 1, :id), (501, 2, NULL)",
               {{"id", id()}});
     NonConformitaRegistrata nc;
-    ApriDDT(db(), id(), &nc);
+    ApriDDT(db(), id(), &nc, versione());
     EXPECT_EQ(movimenti(), "CDT AI00 10");
     EXPECT_FALSE(CaricaTestata(db(), id()).at(0, "bolla_chiusa").asBoolean());
     EXPECT_EQ(db().scalar<QString>("SELECT string_agg(id_rnc::text, ' ' ORDER BY id_rnc) FROM rapporti_nc"), "501");
@@ -513,7 +516,7 @@ TEST_F(IngressoDDTTest, EliminaConIngressiTogliMovimentiELotti) {
     EXPECT_TRUE(EsistonoIngressi(db(), id()));
     EXPECT_TRUE(RigaConIngressi(db(), id(), 1, "A1"));
     EXPECT_EQ(DomandaEliminazione("B1"), "Sono stati effettuati ingressi per il DDT, confermare Eliminazione DDT N°B1?");
-    EliminaDDT(db(), id());
+    EliminaDDT(db(), id(), versione());
     EXPECT_EQ(movimenti(), "");
     EXPECT_EQ(db().scalar<int>("SELECT (SELECT count(*) FROM lotti_materiale) + (SELECT count(*) FROM ddt_ingresso)"
                                " + (SELECT count(*) FROM ddt_ingresso_righe)"),
@@ -570,9 +573,10 @@ TEST_F(IngressoDDTTest, SecondaChiusuraRifiutata) {
     }
 }
 
-// A delete and a closing of one note at once: whichever comes first, no
-// movement is left of a deleted note. The closing that finds the note gone
-// is refused; the delete that waited for a closing takes everything with it.
+// A delete and a closing of one note at once, each from a copy read before
+// either: whichever comes first, the second finds the note changed or gone
+// and is refused. No movement is left of a deleted note; a delete from a
+// copy read after the closing takes everything the closing wrote with it.
 TEST_F(IngressoDDTTest, EliminazioneEChiusuraConcorrenti) {
     for (const bool eliminaPrima : {true, false}) {
         SCOPED_TRACE(eliminaPrima ? "eliminazione prima" : "chiusura prima");
@@ -581,11 +585,17 @@ TEST_F(IngressoDDTTest, EliminazioneEChiusuraConcorrenti) {
         SalvaDDTIngresso(db(), testata, righe);
         ricevi("3");
         const int nota = id();
-        auto elimina = [nota](Connection& s) { EliminaDDT(s, nota); };
-        auto chiudi = [nota](Connection& s) { ChiudiDDT(s, nota); };
+        const QVariant letta = versione();
+        auto elimina = [nota, letta](Connection& s) { EliminaDDT(s, nota, letta); };
+        auto chiudi = [nota, letta](Connection& s) { ChiudiDDT(s, nota, nullptr, letta); };
         const Esiti e = eliminaPrima ? dueStazioni(elimina, chiudi) : dueStazioni(chiudi, elimina);
         EXPECT_EQ(esito(e.prima), "");
-        EXPECT_EQ(esito(e.seconda), eliminaPrima ? "modificato" : "");
+        EXPECT_EQ(esito(e.seconda), "modificato");
+        if (!eliminaPrima) {
+            EXPECT_TRUE(CaricaTestata(db(), nota).at(0, "bolla_chiusa").asBoolean());
+            EXPECT_EQ(scaricate(), "M1 11, M2 0");
+            EliminaDDT(db(), nota, versione());
+        }
         EXPECT_EQ(movimenti(), "");
         EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_ingresso WHERE id_ddt_ingresso = :id", {{"id", nota}}), 0);
         EXPECT_EQ(scaricate(), "M1 2, M2 0");
@@ -613,7 +623,7 @@ TEST_F(IngressoDDTTest, ComandiSuUnaCopiaSuperata) {
     EXPECT_EQ(db().scalar<QString>("SELECT trim_scale(quantita) FROM ddt_ingresso_righe WHERE id_ddt_ingresso = :id",
                                    {{"id", id()}}),
               "10");
-    EXPECT_EQ(rifiuto([&] { ApriDDT(db(), id()); }), ErroreDDTAperto);
+    EXPECT_EQ(rifiuto([&] { ApriDDT(db(), id(), nullptr, versione()); }), ErroreDDTAperto);
 
     // Saved from a fresh copy, the window's copy follows the save.
     riapri("CDT");
@@ -625,18 +635,19 @@ TEST_F(IngressoDDTTest, ComandiSuUnaCopiaSuperata) {
 
     // Closed elsewhere: the save and both closings say so; the reopening
     // compares the version.
-    ChiudiDDT(*altraConnessione(), id());
+    ChiudiDDT(*altraConnessione(), id(), nullptr, versione());
     righe.setValue(0, "quantita", QVariant::fromValue(Decimal(8)));
     EXPECT_EQ(rifiuto([&] { SalvaDDTIngresso(db(), testata, righe); }), ErroreDDTChiuso);
     EXPECT_EQ(rifiuto([&] { IngressaEChiudi(db(), testata, righe); }), ErroreDDTChiuso);
-    EXPECT_EQ(rifiuto([&] { ChiudiDDT(db(), id()); }), ErroreDDTChiuso);
+    EXPECT_EQ(rifiuto([&] { ChiudiDDT(db(), id(), nullptr, versione()); }), ErroreDDTChiuso);
     EXPECT_THROW(ApriDDT(db(), id(), nullptr, testata.value(0, "versione")), ERecordModificato);
     EXPECT_EQ(movimenti(), "CDT AI00 12, 998 AI00 -12");
 
     // Gone: the closing raises instead of writing for a note that is no more.
-    EliminaDDT(db(), id());
-    EXPECT_THROW(ChiudiDDT(db(), id()), ERecordModificato);
-    EXPECT_THROW(EliminaDDT(db(), id()), ERecordModificato);
+    const QVariant ultima = versione();
+    EliminaDDT(db(), id(), ultima);
+    EXPECT_THROW(ChiudiDDT(db(), id(), nullptr, ultima), ERecordModificato);
+    EXPECT_THROW(EliminaDDT(db(), id(), ultima), ERecordModificato);
     EXPECT_EQ(movimenti(), "");
 }
 
@@ -649,7 +660,7 @@ TEST_F(IngressoDDTTest, IngressaEChiudiDopoUnRicevimentoDaUnAltraStazione) {
     riceviConPasso("A1", "4");
     const QString ricevute = giacenze();
     EXPECT_THROW(IngressaEChiudi(db(), testata, righe), ERecordModificato);
-    testata.setValue(0, "versione", QVariant());   // a caller without a copy to compare
+    riapri("CDT");   // read again after that receipt
     EXPECT_EQ(rifiuto([&] { IngressaEChiudi(db(), testata, righe); }), AvvisoRigheTracciabili);
     EXPECT_EQ(giacenze(), ricevute);
     EXPECT_FALSE(CaricaTestata(db(), id()).at(0, "bolla_chiusa").asBoolean());
@@ -668,11 +679,11 @@ TEST_F(IngressoDDTTest, EliminaNotaContoLavoroChiusaRestituisceIMateriali) {
         } else {
             SalvaDDTIngresso(db(), testata, righe);
             ricevi("4");
-            ChiudiDDT(db(), id());
+            ChiudiDDT(db(), id(), nullptr, versione());
         }
         ASSERT_EQ(scaricate(), "M1 14, M2 0");
         ASSERT_EQ(statoRiga(400, 1), 1);
-        EliminaDDT(db(), id());
+        EliminaDDT(db(), id(), versione());
         EXPECT_EQ(scaricate(), "M1 2, M2 0");
         EXPECT_EQ(movimenti(), "");
         EXPECT_EQ(statoRiga(400, 1), 0);
@@ -686,14 +697,14 @@ TEST_F(IngressoDDTTest, EliminaRestituisceIMaterialiCambiatiDaUnAltraStazione) {
     nuovaNota("CCL", {{"PF", "4", "7", "0", 400, 1}});
     SalvaDDTIngresso(db(), testata, righe);
     ricevi("4");
-    ChiudiDDT(db(), id());
+    ChiudiDDT(db(), id(), nullptr, versione());
     ASSERT_EQ(scaricate(), "M1 14, M2 0");
     auto stazione = altraConnessione();
     UnitOfWork suaModifica(*stazione);
     stazione->exec("UPDATE articoli_x_conto_lavoro SET qta_conto_deposito = 6 WHERE codice_articolo = 'M1'");
     auto osservatore = altraConnessione();
     const DopoLAltraStazione esito =
-        dopoLAltraStazione(db(), *osservatore, suaModifica, [&] { EliminaDDT(db(), id()); });
+        dopoLAltraStazione(db(), *osservatore, suaModifica, [&, letta = versione()] { EliminaDDT(db(), id(), letta); });
     ASSERT_TRUE(esito.inAttesa);
     ASSERT_FALSE(esito.errore);
     EXPECT_EQ(scaricate(), "M1 2, M2 0");
@@ -720,7 +731,7 @@ TEST_F(IngressoDDTTest, ApriRifiutatoDopoUnaDisposizioneEseguita) {
               {{"id", id()}});
     const QString prima = movimenti();
     NonConformitaRegistrata nc;
-    EXPECT_EQ(rifiuto([&] { ApriDDT(db(), id(), &nc); }), ErroreNonConformitaTrattata(900, 500));
+    EXPECT_EQ(rifiuto([&] { ApriDDT(db(), id(), &nc, versione()); }), ErroreNonConformitaTrattata(900, 500));
     EXPECT_EQ(ErroreNonConformitaTrattata(900, 500),
               "Impossibile aprire il DdT: la non conformità n° 900 (rapporto n° 500) è già stata trattata dalla "
               "Qualità con una disposizione eseguita");
@@ -731,7 +742,7 @@ TEST_F(IngressoDDTTest, ApriRifiutatoDopoUnaDisposizioneEseguita) {
 
     db().exec("UPDATE rapporti_nc_disposizioni SET effettuata = false");
     db().exec("DELETE FROM movimenti_magazzino WHERE codice_causale = '702'");
-    ApriDDT(db(), id(), &nc);
+    ApriDDT(db(), id(), &nc, versione());
     EXPECT_FALSE(CaricaTestata(db(), id()).at(0, "bolla_chiusa").asBoolean());
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM non_conformita_rilevate"), 0);
 }
@@ -758,7 +769,7 @@ TEST_F(IngressoDDTTest, IlSalvataggioLasciaIRicevimentiInLotti) {
     SalvaDDTIngresso(db(), testata, righe);
     EXPECT_EQ(giacenze(), "A1 AI00 - 5, AT AI00 - 6, AT AS00 L 4");
 
-    ChiudiDDT(db(), id());
+    ChiudiDDT(db(), id(), nullptr, versione());
     EXPECT_EQ(movimenti("codice_causale = '998'"), "998 AI00 -5, 998 AI00 -6");
     EXPECT_EQ(giacenze(), "AT AS00 L 4");
     EXPECT_EQ(db().scalar<QString>("SELECT trim_scale(costo_ultimo_mp) FROM movimenti_magazzino"
@@ -786,7 +797,7 @@ TEST_F(IngressoDDTTest, RinumerareLeRigheRinumeraIMovimenti) {
     EXPECT_TRUE(RigaConIngressi(db(), id(), 2, "AT"));
     EXPECT_FALSE(RigaConIngressi(db(), id(), 1, "A5"));
 
-    ChiudiDDT(db(), id());
+    ChiudiDDT(db(), id(), nullptr, versione());
     EXPECT_EQ(db().scalar<QString>("SELECT trim_scale(costo_ultimo_mp) FROM movimenti_magazzino"
                                    " WHERE id_ddt_ingresso = :id AND codice_magazzino = 'AS00'",
                                    {{"id", id()}}),
@@ -895,7 +906,7 @@ TEST_F(IngressoDDTTest, SalvataggioDelleSoleNonConformitaSuUnaCopiaSuperata) {
     EXPECT_THROW(s.salva(db()), ERecordModificato);
     EXPECT_EQ(scritte, 0);
 
-    ChiudiDDT(*altraConnessione(), id());
+    ChiudiDDT(*altraConnessione(), id(), nullptr, versione());
     riapri("CDT");
     EXPECT_NO_THROW(s.salva(db()));
     EXPECT_EQ(scritte, 1);
@@ -958,7 +969,7 @@ TEST_F(IngressoDDTTest, LaChiusuraContaSoloIlRicevimento) {
                         "UPDATE articoli_x_conto_lavoro SET quantita_scaricata ="
                         "  CASE codice_articolo WHEN 'M1' THEN 2 ELSE 0 END;");
         c.prepara();
-        ChiudiDDT(db(), id());
+        ChiudiDDT(db(), id(), nullptr, versione());
         EXPECT_EQ(movimenti("codice_causale = '998'"), "");
         EXPECT_EQ(db().scalar<QString>("SELECT coalesce(trim_scale(sum(quantita_movimento)), '0')"
                                        " FROM movimenti_magazzino WHERE id_ddt_ingresso = :id AND codice_magazzino = 'AI00'",
@@ -1001,7 +1012,7 @@ TEST_F(IngressoDDTTest, UnRestoNominatoDaUnaNotaSalvataResta) {
 
     nuovaNota("CDT", {{"A1", "4", "5", "0", 300, 3}});
     const Esiti e = dueStazioni([&](Connection& s) { SalvaDDTIngresso(s, testata, righe); },
-                                [&](Connection& s) { EliminaDDT(s, primaNota); });
+                                [&, letta = versioneDi(primaNota)](Connection& s) { EliminaDDT(s, primaNota, letta); });
     EXPECT_EQ(esito(e.prima), "");
     EXPECT_EQ(esito(e.seconda), "");
     EXPECT_EQ(righeOrdine300(db()), "1:6:0:1 2:10:0:2 3:4:0:1");
@@ -1011,10 +1022,45 @@ TEST_F(IngressoDDTTest, UnRestoNominatoDaUnaNotaSalvataResta) {
     EXPECT_EQ(righeOrdine300(db()), "1:4:1:1 2:10:0:2 3:4:0:1 4:2:0:1");
 }
 
+// A second station builds a note on the remainder the first note's closing
+// split off; meanwhile the first note, reopened, is closed again, which
+// takes that remainder back and splits off a new one. The second note's save
+// waits for the order the closing holds, then finds the line gone: refused,
+// naming its row, nothing of it written; the first closing stands.
+TEST_F(IngressoDDTTest, SalvataggioSuUnaRigaDOrdineToltaNelFrattempoRifiutato) {
+    nuovaNota("CDT", {{"A1", "6", "5", "0", 300, 1}});
+    IngressaEChiudi(db(), testata, righe);
+    const int primaNota = id();
+    ASSERT_EQ(righeOrdine300(db()), "1:6:1:1 2:10:0:2 3:4:0:1");
+    ApriDDT(db(), primaNota, nullptr, versione());
+
+    nuovaNota("CDT", {{"A1", "4", "5", "0", 300, 3}});
+    const int secondaNota = id();
+    auto stazione = altraConnessione();
+    auto osservatore = altraConnessione();
+    UnitOfWork chiusura(*stazione);
+    stazione->exec("SELECT 1 FROM ddt_ingresso WHERE id_ddt_ingresso = :id FOR UPDATE", {{"id", primaNota}});
+    stazione->exec("SELECT chiudi_ddt_ingresso(:id)", {{"id", primaNota}});
+    const DopoLAltraStazione esito =
+        dopoLAltraStazione(db(), *osservatore, chiusura, [&] { SalvaDDTIngresso(db(), testata, righe); });
+    EXPECT_TRUE(esito.inAttesa);
+    EXPECT_EQ(esito.messaggio().toStdString(), ErroreRigaOrdineMancante("1", "300", "3").toStdString());
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_ingresso WHERE id_ddt_ingresso = :id", {{"id", secondaNota}}),
+              0);
+    EXPECT_EQ(movimenti(), "");
+    EXPECT_EQ(righeOrdine300(db()), "1:6:1:1 2:10:0:2 4:4:0:1");
+    EXPECT_EQ(ErroreRigaOrdineMancante("1", "300", "3"),
+              "Impossibile salvare il DdT: la riga n° 1 indica la riga 3 dell'ordine fornitore 300, che non esiste "
+              "più; indicare di nuovo la riga d'ordine");
+}
+
 // A remainder taken back with its note keeps its number to itself: the next
 // remainder of the order, of another article, is numbered after it. A note
-// still naming the line taken back, or a line of another article, is
-// refused by either closing, naming its row, and nothing is fulfilled.
+// still naming the line taken back is refused by its save, as "Ingressa e
+// Chiudi DdT" saves it first; a stored row naming a line of another
+// article, or a line gone since the note was saved, is refused by either
+// closing, naming its row, and nothing is fulfilled.
 TEST_F(IngressoDDTTest, LaChiusuraEvadeLaRigaDOrdineCheIndica) {
     db().exec("UPDATE ordini_fornitori_righe SET codice_articolo = 'M1'"
               " WHERE id_ordine_fornitore = 300 AND numero_riga = 2");
@@ -1024,7 +1070,7 @@ TEST_F(IngressoDDTTest, LaChiusuraEvadeLaRigaDOrdineCheIndica) {
     // Another window picks the remainder before the first note goes.
     nuovaNota("CDT", {{"A1", "4", "5", "0", 300, 3}});
     const RowSet testataSulResto = testata, righeSulResto = righe;
-    EliminaDDT(db(), primaNota);
+    EliminaDDT(db(), primaNota, versioneDi(primaNota));
     ASSERT_EQ(righeOrdine300(db()), "1:10:0:1 2:10:0:2");
 
     nuovaNota("CDT", {{"M1", "4", "5", "0", 300, 2}});
@@ -1033,28 +1079,46 @@ TEST_F(IngressoDDTTest, LaChiusuraEvadeLaRigaDOrdineCheIndica) {
     EXPECT_EQ(righeOrdine300(db()), evase);
     EXPECT_EQ(of::ultimoNumeroRiga(db(), 300), 4);
 
+    for (const bool ingressaEChiudi : {true, false}) {
+        SCOPED_TRACE(ingressaEChiudi ? "Ingressa e Chiudi" : "salvataggio");
+        testata = testataSulResto;
+        righe = righeSulResto;
+        EXPECT_EQ(rifiuto([&] {
+                      if (ingressaEChiudi) IngressaEChiudi(db(), testata, righe);
+                      else SalvaDDTIngresso(db(), testata, righe);
+                  }).toStdString(),
+                  ErroreRigaOrdineMancante("1", "300", "3").toStdString());
+        EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_ingresso WHERE id_ddt_ingresso = :id", {{"id", id()}}), 0);
+        EXPECT_EQ(righeOrdine300(db()), evase);
+    }
+
     struct Caso {
         const char* nome;
-        const RowSet testataNota, righeNota;
-        QString errore;
+        int rigaOrdine;
+        std::function<void()> dopoIlSalvataggio;
+        QString errore, erroreIngressaEChiudi;
     };
-    nuovaNota("CDT", {{"A1", "4", "5", "0", 300, 2}});
     const std::vector<Caso> casi = {
-        {"riga tolta", testataSulResto, righeSulResto, ErroreRigaOrdineTolta("1", "300", "3")},
-        {"riga di un altro articolo", testata, righe, ErroreRigaOrdineAltroArticolo("1", "A1", "300", "2", "M1")},
+        {"riga di un altro articolo", 2, [] {}, ErroreRigaOrdineAltroArticolo("1", "A1", "300", "2", "M1"),
+         ErroreRigaOrdineAltroArticolo("1", "A1", "300", "2", "M1")},
+        {"riga tolta dopo il salvataggio", 1,
+         [this] {
+             db().exec("DELETE FROM ordini_fornitori_righe WHERE id_ordine_fornitore = 300 AND numero_riga = 1");
+         },
+         ErroreRigaOrdineTolta("1", "300", "1"), ErroreRigaOrdineMancante("1", "300", "1")},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
-        testata = c.testataNota;
-        righe = c.righeNota;
-        EXPECT_EQ(rifiuto([&] { IngressaEChiudi(db(), testata, righe); }), c.errore);
-        EXPECT_EQ(righeOrdine300(db()), evase);
-        testata = c.testataNota;
-        righe = c.righeNota;
+        nuovaNota("CDT", {{"A1", "4", "5", "0", 300, c.rigaOrdine}});
         SalvaDDTIngresso(db(), testata, righe);
+        c.dopoIlSalvataggio();
+        const QString lineePrima = righeOrdine300(db());
         ricevi("4");
-        EXPECT_EQ(rifiuto([&] { ChiudiDDT(db(), id()); }), c.errore);
-        EXPECT_EQ(righeOrdine300(db()), evase);
+        EXPECT_EQ(rifiuto([&] { ChiudiDDT(db(), id(), nullptr, versione()); }).toStdString(), c.errore.toStdString());
+        riapri("CDT");
+        EXPECT_EQ(rifiuto([&] { IngressaEChiudi(db(), testata, righe); }).toStdString(),
+                  c.erroreIngressaEChiudi.toStdString());
+        EXPECT_EQ(righeOrdine300(db()), lineePrima);
         EXPECT_FALSE(CaricaTestata(db(), id()).at(0, "bolla_chiusa").asBoolean());
         EXPECT_EQ(movimenti("codice_causale = '998'"), "");
     }

@@ -301,7 +301,7 @@ TEST_F(FormIngressoDDTTest, EliminaNotaConIngressi) {
 TEST_F(FormIngressoDDTTest, ChiusuraDiUnAltraStazioneRifiutata) {
     TFormIngressoDDT f;
     apri(f, 500);
-    idd::ChiudiDDT(*altraConnessione(), 500);
+    idd::ChiudiDDT(*altraConnessione(), 500, nullptr, idd::TipoDDTIngresso.leggiVersione(db(), QVariant(500)));
     risposte().push(Dlg::Si);
     f.actChiudiDDTExecute();
     EXPECT_TRUE(messaggi().contains(idd::ErroreDDTChiuso)) << messaggi().join(" | ").toStdString();

@@ -319,7 +319,8 @@ TEST_F(IngressoMaterialiTest, PassoSuNotaChiusaDaAltraStazioneRifiutato) {
     EXPECT_EQ(conta("SELECT count(*) FROM lotti_materiale WHERE id_ddt_ingresso = 10"), 0);
 
     stazione->exec("UPDATE ddt_ingresso SET bolla_chiusa = false WHERE id_ddt_ingresso = 10");
-    ingresso_ddt::ChiudiDDT(*stazione, 10);
+    ingresso_ddt::ChiudiDDT(*stazione, 10, nullptr,
+                            ingresso_ddt::TipoDDTIngresso.leggiVersione(*stazione, QVariant(10)));
     const int movimentiChiusura = conta("SELECT count(*) FROM movimenti_magazzino");
     for (const bool daArea : {true, false}) {
         EXPECT_EQ(due_stazioni::rifiuto([&] { inserisci(passo("A1", "1", daArea)); }), ingresso_ddt::ErroreDDTChiuso)

@@ -3,7 +3,9 @@
 #include "purchasing/ordini/OrdiniFornitore.h"
 #include "purchasing/ordini/RigheOrdineFornitore.h"
 #include "support/DbTest.h"
+#include "support/SessioneInAttesa.h"
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace of = ordini_fornitore;
 namespace rof = righe_ordine_fornitore;
@@ -93,6 +95,91 @@ TEST_F(OrdiniFornitoreTest, NumeroDellAnnoDellOrdineSuTestataERigheInUnSoloSalva
 
     DatiOrdineFornitore altro = nuovoOrdine();
     EXPECT_EQ(of::salva(db(), altro).toInt(), 202500002);
+}
+
+// Two stations save orders of the same new article at once: the second
+// waits on the brand and supplier rows the first is writing, then keeps
+// them; both orders are stored and each row exists once.
+TEST_F(OrdiniFornitoreTest, DueOrdiniDelloStessoArticoloInsieme) {
+    // The first station stops after its brand row, before its supplier row,
+    // until the test lets it go.
+    db().execScript("CREATE FUNCTION test_trattieni() RETURNS trigger LANGUAGE plpgsql AS"
+                    " $$ BEGIN PERFORM pg_advisory_xact_lock_shared(88); RETURN NULL; END $$;"
+                    "CREATE TRIGGER test_trattieni BEFORE INSERT ON articoli_x_fornitore"
+                    " FOR EACH STATEMENT EXECUTE FUNCTION test_trattieni();");
+    // The year's counter exists already: its first draw would make the second save wait there instead.
+    db().exec("SELECT get_next_id('id_ordine_fornitore', 2025)");
+    auto blocco = altraConnessione();
+    blocco->exec("SELECT pg_advisory_lock(88)");
+    auto uno = altraConnessione();
+    auto osservatore = altraConnessione();
+    DatiOrdineFornitore primo = nuovoOrdine(), secondo = nuovoOrdine();
+    secondo.righe.setValue(0, "codice_articolo_fornitore", "F1-A1");
+    const auto stazione = [](Connection& c, DatiOrdineFornitore& d, std::exception_ptr& e) {
+        return std::thread([&c, &d, &e] {
+            try {
+                of::salva(c, d);
+            } catch (...) {
+                e = std::current_exception();
+            }
+        });
+    };
+    const int pidUno = uno->scalar<int>("SELECT pg_backend_pid()");
+    const int pidDue = db().scalar<int>("SELECT pg_backend_pid()");
+    std::exception_ptr errorePrimo, erroreSecondo;
+    std::thread t1 = stazione(*uno, primo, errorePrimo);
+    EXPECT_TRUE(sessioneInAttesa(*osservatore, pidUno));
+    std::thread t2 = stazione(db(), secondo, erroreSecondo);
+    const bool secondoInAttesa = sessioneInAttesa(*osservatore, pidDue);
+    blocco->exec("SELECT pg_advisory_unlock(88)");
+    t1.join();
+    t2.join();
+    EXPECT_TRUE(secondoInAttesa) << "il secondo salvataggio non ha atteso il primo";
+    const auto testo = [](const std::exception_ptr& e) -> std::string {
+        try {
+            if (e) std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            return x.what();
+        }
+        return {};
+    };
+    EXPECT_EQ(testo(errorePrimo), "");
+    EXPECT_EQ(testo(erroreSecondo), "");
+    EXPECT_EQ(conta("SELECT count(*) FROM ordini_fornitori"), 2);
+    EXPECT_EQ(conta("SELECT count(*) FROM marche_x_articolo WHERE codice_articolo = 'A1' AND codice_marca = 'ND'"), 1);
+    // The second save brings the supplier's code in step, as it does one save after another.
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(coalesce(codice_articolo_fornitore, '-'), ' ')"
+                                   " FROM articoli_x_fornitore"
+                                   " WHERE codice_soggetto = 'F1' AND codice_articolo = 'A1'")
+                  .toStdString(),
+              "F1-A1");
+}
+
+// The supplier-article rows follow the order's lines as a line after line
+// would: the manufacturer's and the supplier's codes of the last line of an
+// article and brand, the supplier's description of the row as first written.
+TEST_F(OrdiniFornitoreTest, ArticoliDelFornitoreDalleRigheDellOrdine) {
+    db().exec("INSERT INTO marche_articoli (codice_marca, nome_marca) VALUES ('ACME', 'Acme') ON CONFLICT DO NOTHING");
+    DatiOrdineFornitore d = nuovoOrdine();
+    const auto riga = [&](const char* marca, const char* costruttore, const char* codice, const char* descrizione) {
+        const int r = rof::nuovaRiga(d, QDateTime(QDate(2025, 3, 10), QTime(9, 0)));
+        rof::ImpostaArticoloRiga(db(), d, r, "A1", {});
+        d.righe.setValue(r, "codice_marca", marca);
+        d.righe.setValue(r, "codice_costruttore", costruttore);
+        d.righe.setValue(r, "codice_articolo_fornitore", codice);
+        d.righe.setValue(r, "descrizione_articolo_fornitore", descrizione);
+        d.righe.setValue(r, "quantita", 5);
+        rof::postaRiga(d, r);
+    };
+    riga("ACME", "AC-1", "F-1", "prima");
+    riga("ACME", "AC-2", "F-2", "seconda");
+    of::salva(db(), d);
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(codice_marca || ':' || coalesce(codice_costruttore, '-'), ' '"
+                                   " ORDER BY codice_marca) FROM marche_x_articolo WHERE codice_articolo = 'A1'"),
+              "ACME:AC-2 ND:-");
+    EXPECT_EQ(db().scalar<QString>("SELECT codice_articolo_fornitore || ':' || descrizione_articolo_fornitore"
+                                   " FROM articoli_x_fornitore WHERE codice_soggetto = 'F1' AND codice_marca = 'ACME'"),
+              "F-2:prima");
 }
 
 // The number is drawn inside the save: a failed line leaves no header and no number used.

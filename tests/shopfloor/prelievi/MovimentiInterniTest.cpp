@@ -2,6 +2,7 @@
 // over lots, lists and confirmation.
 #include "PrelieviTestComune.h"
 #include "db/Errors.h"
+#include "production/commesse/Commesse.h"
 #include "shopfloor/prelievi/MovimentiInterni.h"
 
 namespace mvi = movimentiInterni;
@@ -182,4 +183,22 @@ TEST_F(MovimentiInterni, EliminaTrattenutiDellArticolo) {
     mvi::eliminaTrattenuti(db(), "LAM", -1);
     EXPECT_FALSE(mvi::haTrattenuti(db()));
     EXPECT_EQ(mvi::conferma(db(), mvi::Tipo::Prelievo, true), 0);
+}
+
+// A pick confirmed from the dialogs raises the job order's picked quantity:
+// like a return, it waits for the job order's header another station holds,
+// then goes through.
+TEST_F(MovimentiInterni, PrelievoAttendeLaCommessa) {
+    const Decimal prima = prelevata();
+    mvi::trattieni(db(), richiesta(mvi::Tipo::Prelievo, "10"));
+    auto stazione = altraConnessione();
+    auto osservatore = altraConnessione();
+    UnitOfWork altra(*stazione);
+    commesse::TipoCommessa.bloccaSenzaCopia(*stazione, QVariant(QString("C1")));
+    const auto esito =
+        dopoLAltraStazione(db(), *osservatore, altra, [&] { mvi::conferma(db(), mvi::Tipo::Prelievo, true); });
+    EXPECT_TRUE(esito.inAttesa) << "la conferma non ha atteso la commessa";
+    EXPECT_EQ(esito.messaggio().toStdString(), "");
+    EXPECT_EQ(prelevata(), prima + Decimal(10));
+    EXPECT_FALSE(mvi::haTrattenuti(db()));
 }

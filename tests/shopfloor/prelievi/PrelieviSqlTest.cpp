@@ -115,7 +115,9 @@ TEST_F(PrelieviSql, PrelevatoNonPersoConUnaRigaDiDistintaCambiataNelFrattempo) {
                    " WHERE codice_commessa = 'C1' AND codice_articolo = 'LAM'");
     auto osservatore = altraConnessione();
     const auto esito =
-        dopoLAltraStazione(db(), *osservatore, altra, [&] { prelievoMateriali::eseguiPrelievo(db(), 500); });
+        dopoLAltraStazione(db(), *osservatore, altra, [&, letta = prelievoMateriali::versionePrelievo(db(), 500)] {
+            prelievoMateriali::eseguiPrelievo(db(), 500, letta);
+        });
     ASSERT_TRUE(esito.inAttesa);
     ASSERT_FALSE(esito.errore);
     EXPECT_EQ(prelevata("LAM"), Decimal(11));
@@ -135,14 +137,16 @@ TEST_F(PrelieviSql, RiversamentoOltreIlPrelevatoRifiutatoSenzaScrivere) {
         db().exec("UPDATE prelievi_x_produzione_componenti_dett_mag_lot SET quantita_riversata = :q,"
                   " codice_magazzino_riversamento = 'AI00' WHERE id_dettaglio_prelievo = :d",
                   {{"q", QVariant::fromValue(Decimal(q))}, {"d", vite}});
-        EXPECT_THROW(prelievoMateriali::confermaRiversamento(db(), 500), EDatabaseError) << q;
+        EXPECT_THROW(prelievoMateriali::confermaRiversamento(db(), 500, prelievoMateriali::versionePrelievo(db(), 500)),
+                     EDatabaseError)
+            << q;
         EXPECT_EQ(conta("SELECT count(*) FROM ONLY movimenti_magazzino WHERE codice_causale = '806'"), 0) << q;
         EXPECT_EQ(giacenzaIn("VITE", "WP03"), Decimal(20)) << q;
         EXPECT_EQ(prelevata("VITE"), Decimal(20)) << q;
         EXPECT_FALSE(riversato()) << q;
     }
     prelievoMateriali::scriviRiversato(db(), vite, Decimal(20), "AI00");
-    prelievoMateriali::confermaRiversamento(db(), 500);
+    prelievoMateriali::confermaRiversamento(db(), 500, prelievoMateriali::versionePrelievo(db(), 500));
     EXPECT_EQ(giacenzaIn("VITE", "WP03"), Decimal(0));
     EXPECT_EQ(prelevata("VITE"), Decimal(0));
     EXPECT_TRUE(riversato());

@@ -1,8 +1,11 @@
 // The rules of the production picking frame and its returns window.
 #include "../AvanzamentoTestComune.h"
 #include "db/Errors.h"
+#include "production/commesse/Commesse.h"
 #include "shared_units/KvaDBUtils.h"
 #include "shopfloor/prelievi/PrelievoMateriali.h"
+#include "support/SessioneInAttesa.h"
+#include <thread>
 
 namespace pm = prelievoMateriali;
 
@@ -29,6 +32,8 @@ protected:
     static int lista(Connection& stazione, int id, const char* quantita) {
         pm::Testata t;
         t.idPrelievo = id;
+        // A stored pick as the frame holds it: its version read now.
+        if (id != pm::IdProvvisorio) t.versione = pm::versionePrelievo(stazione, id);
         t.codiceCommessa = "C1";
         t.codiceArea = "A1";
         t.magazzinoDestinazione = "WP03";
@@ -39,7 +44,7 @@ protected:
     int eseguito() {
         const int id = lista();
         pm::inserisciRiga(db(), id, {"LAM", 7, true}, Decimal(5), "MAG1");
-        pm::eseguiPrelievo(db(), id);
+        pm::eseguiPrelievo(db(), id, pm::versionePrelievo(db(), id));
         return id;
     }
 };
@@ -107,8 +112,8 @@ TEST_F(PrelievoMateriali, ListaEdEsecuzione) {
     ASSERT_TRUE(l.locate("codice_articolo", QString("LAM")));
     EXPECT_EQ(l.field("quantita_lotto").asDecimal(), Decimal(5));
     EXPECT_TRUE(l.field("presente").asBoolean());
-    pm::eseguiPrelievo(db(), id);
-    EXPECT_THROW(pm::eseguiPrelievo(db(), id), EKvaValidation);
+    pm::eseguiPrelievo(db(), id, pm::versionePrelievo(db(), id));
+    EXPECT_THROW(pm::eseguiPrelievo(db(), id, pm::versionePrelievo(db(), id)), EKvaValidation);
     try {
         pm::eliminaPrelievo(db(), id, pm::versionePrelievo(db(), id));
         ADD_FAILURE();
@@ -177,7 +182,7 @@ TEST_F(PrelievoMateriali, ListaOEliminazioneDiUnaCopiaSuperataRifiutate) {
 
 TEST_F(PrelievoMateriali, RiversamentoSenzaQuantitaScriveZeroPoiLaFunzione) {
     const int id = eseguito();
-    pm::confermaRiversamento(db(), id);
+    pm::confermaRiversamento(db(), id, pm::versionePrelievo(db(), id));
     EXPECT_EQ(db().scalar<Decimal>("SELECT quantita_riversata FROM prelievi_x_produzione_componenti_dett_mag_lot"
                                    " WHERE id_prelievo = :id",
                                    {{"id", id}}),
@@ -190,7 +195,7 @@ TEST_F(PrelievoMateriali, RigaDelRiversamentoELottoInAltroPrelievoAperto) {
     const int id = lista();
     pm::inserisciRiga(db(), id, {"LAM", 7, true}, Decimal(5), "MAG1");
     pm::inserisciRiga(db(), id, {"VITE", 0, false}, Decimal(2), "MAG1");
-    pm::eseguiPrelievo(db(), id);
+    pm::eseguiPrelievo(db(), id, pm::versionePrelievo(db(), id));
     const int aperto = lista();
     pm::inserisciRiga(db(), aperto, {"LAM", 7, true}, Decimal(1), "MAG1");
     const RowSet r = pm::righeRiversamento(db(), id);
@@ -202,8 +207,92 @@ TEST_F(PrelievoMateriali, RigaDelRiversamentoELottoInAltroPrelievoAperto) {
     EXPECT_FALSE(r.at(vite, "presente_in_altro_prelievo").asBoolean());
     EXPECT_EQ(pm::trovaRigaRiversamento(db(), r, "LT999"), -1);
     pm::scriviRiversato(db(), r.at(vite, "id_dettaglio_prelievo").asInteger(), Decimal(1), "MAG1");
-    pm::confermaRiversamento(db(), id);
+    pm::confermaRiversamento(db(), id, pm::versionePrelievo(db(), id));
     EXPECT_EQ(db().scalar<Decimal>("SELECT sum(quantita_movimento) FROM ONLY movimenti_magazzino"
                                    " WHERE codice_causale = '806' AND codice_magazzino = 'MAG1'"),
               Decimal(1));
+}
+
+// Another command on job order C1 (a recording of its components, its bill
+// saved row by row, the pick dialogs' confirmation) holds its header and
+// writes its component rows in an order of its own, VITE before LAM; the
+// frame meanwhile executes, or returns, a pick of both, which books them on
+// the same rows. The pick's command takes the job order's header after its
+// own, before any row, so the two never wait on each other in a circle
+// (SQLSTATE 40P01): it waits, then goes through on what the other wrote.
+TEST_F(PrelievoMateriali, EsecuzioneERiversamentoAttendonoLaCommessa) {
+    const auto prelevata = [this](const char* articolo) {
+        return db().scalar<Decimal>("SELECT coalesce(quantita_prelevata, 0) FROM articoli_x_commessa"
+                                    " WHERE codice_commessa = 'C1' AND codice_articolo = :a",
+                                    {{"a", QString(articolo)}});
+    };
+    const auto scriviRiga = [](Connection& c, const char* articolo) {
+        c.exec("UPDATE articoli_x_commessa SET note = 'altra stazione'"
+               " WHERE codice_commessa = 'C1' AND codice_articolo = :a",
+               {{"a", QString(articolo)}});
+    };
+    const auto testo = [](const std::exception_ptr& e) -> QString {
+        if (!e) return {};
+        try {
+            std::rethrow_exception(e);
+        } catch (const EDatabaseError& d) {
+            return d.sqlState() + " " + d.messaggio();
+        } catch (const EKvaError& k) {
+            return k.messaggio();
+        }
+    };
+    struct Caso {
+        const char* nome;
+        bool riversamento;
+        const char* lam;
+        const char* vite;
+    };
+    for (const Caso& c : {Caso{"esecuzione", false, "2", "4"}, Caso{"riversamento", true, "1", "3"}}) {
+        SCOPED_TRACE(c.nome);
+        db().exec("UPDATE articoli_x_commessa SET quantita_prelevata = 0, note = '' WHERE codice_commessa = 'C1'");
+        const int id = lista();
+        pm::inserisciRiga(db(), id, {"LAM", 7, true}, Decimal(2), "MAG1");
+        pm::inserisciRiga(db(), id, {"VITE", 0, false}, Decimal(4), "MAG1");
+        if (c.riversamento) {
+            pm::eseguiPrelievo(db(), id, pm::versionePrelievo(db(), id));
+            const RowSet r = pm::righeRiversamento(db(), id);
+            for (int i = 0; i < r.rowCount(); ++i)
+                pm::scriviRiversato(db(), r.at(i, "id_dettaglio_prelievo").asInteger(), Decimal(1), "MAG1");
+        }
+        const QVariant versione = pm::versionePrelievo(db(), id);
+
+        auto stazione = altraConnessione();
+        auto osservatore = altraConnessione();
+        std::exception_ptr erroreAltra;
+        UnitOfWork altra(*stazione);
+        commesse::TipoCommessa.bloccaSenzaCopia(*stazione, QVariant(QString("C1")));
+        scriviRiga(*stazione, "VITE");
+
+        const int pid = db().scalar<int>("SELECT pg_backend_pid()");
+        std::exception_ptr errore;
+        std::thread nostra([&] {
+            try {
+                if (c.riversamento) pm::confermaRiversamento(db(), id, versione);
+                else pm::eseguiPrelievo(db(), id, versione);
+            } catch (...) {
+                errore = std::current_exception();
+            }
+        });
+        EXPECT_TRUE(sessioneInAttesa(*osservatore, pid));
+        try {
+            scriviRiga(*stazione, "LAM");
+            altra.commit();
+        } catch (...) {
+            erroreAltra = std::current_exception();
+        }
+        nostra.join();
+        EXPECT_EQ(testo(errore).toStdString(), "");
+        EXPECT_EQ(testo(erroreAltra).toStdString(), "");
+        EXPECT_FALSE(db().inTransaction());
+        EXPECT_EQ(prelevata("LAM"), Decimal(c.lam));
+        EXPECT_EQ(prelevata("VITE"), Decimal(c.vite));
+        EXPECT_EQ(conta("SELECT count(*) FROM articoli_x_commessa WHERE codice_commessa = 'C1'"
+                        " AND note = 'altra stazione'"),
+                  2);
+    }
 }

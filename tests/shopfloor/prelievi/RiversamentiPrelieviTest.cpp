@@ -4,6 +4,7 @@
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
 #include "db/Errors.h"
+#include "production/commesse/Commesse.h"
 #include "shopfloor/prelievi/PrelieviProduzione.h"
 #include "shopfloor/prelievi/PrelievoMateriali.h"
 #include "shopfloor/prelievi/TFormRiversamentoPrelievi.h"
@@ -120,4 +121,18 @@ TEST_F(RiversamentiPrelievi, RigheDiUnPrelievoMovimentatoNonCambiano) {
     EXPECT_EQ(db().scalar<Decimal>("SELECT sum(quantita_lotto_da_usare) FROM prelievi_x_produzione_componenti_dett_mag_lot"
                                    " WHERE id_prelievo = 700"),
               Decimal(13));
+}
+
+// The window's execution books the pick on the job order's component rows:
+// it waits for the job order's header another station holds, as every
+// writer of those rows does, then goes through.
+TEST_F(RiversamentiPrelievi, EsecuzioneDellaFinestraAttendeLaCommessa) {
+    auto stazione = altraConnessione();
+    auto osservatore = altraConnessione();
+    UnitOfWork altra(*stazione);
+    commesse::TipoCommessa.bloccaSenzaCopia(*stazione, QVariant(QString("C1")));
+    const auto esito = dopoLAltraStazione(db(), *osservatore, altra, [&] { pp::eseguiMovimentazione(db(), 700); });
+    EXPECT_TRUE(esito.inAttesa) << "l'esecuzione non ha atteso la commessa";
+    EXPECT_EQ(esito.messaggio().toStdString(), "");
+    EXPECT_EQ(prelevata(), Decimal(10));
 }
