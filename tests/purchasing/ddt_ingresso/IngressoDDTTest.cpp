@@ -516,7 +516,7 @@ TEST_F(IngressoDDTTest, EliminaConIngressiTogliMovimentiELotti) {
     EXPECT_TRUE(EsistonoIngressi(db(), id()));
     EXPECT_TRUE(RigaConIngressi(db(), id(), 1, "A1"));
     EXPECT_EQ(DomandaEliminazione("B1"), "Sono stati effettuati ingressi per il DDT, confermare Eliminazione DDT N°B1?");
-    EliminaDDT(db(), id(), versione());
+    TipoDDTIngresso.elimina(db(), id(), versione(), EliminaDDT);
     EXPECT_EQ(movimenti(), "");
     EXPECT_EQ(db().scalar<int>("SELECT (SELECT count(*) FROM lotti_materiale) + (SELECT count(*) FROM ddt_ingresso)"
                                " + (SELECT count(*) FROM ddt_ingresso_righe)"),
@@ -586,7 +586,7 @@ TEST_F(IngressoDDTTest, EliminazioneEChiusuraConcorrenti) {
         ricevi("3");
         const int nota = id();
         const QVariant letta = versione();
-        auto elimina = [nota, letta](Connection& s) { EliminaDDT(s, nota, letta); };
+        auto elimina = [nota, letta](Connection& s) { TipoDDTIngresso.elimina(s, nota, letta, EliminaDDT); };
         auto chiudi = [nota, letta](Connection& s) { ChiudiDDT(s, nota, nullptr, letta); };
         const Esiti e = eliminaPrima ? dueStazioni(elimina, chiudi) : dueStazioni(chiudi, elimina);
         EXPECT_EQ(esito(e.prima), "");
@@ -594,7 +594,7 @@ TEST_F(IngressoDDTTest, EliminazioneEChiusuraConcorrenti) {
         if (!eliminaPrima) {
             EXPECT_TRUE(CaricaTestata(db(), nota).at(0, "bolla_chiusa").asBoolean());
             EXPECT_EQ(scaricate(), "M1 11, M2 0");
-            EliminaDDT(db(), nota, versione());
+            TipoDDTIngresso.elimina(db(), nota, versione(), EliminaDDT);
         }
         EXPECT_EQ(movimenti(), "");
         EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ddt_ingresso WHERE id_ddt_ingresso = :id", {{"id", nota}}), 0);
@@ -618,7 +618,7 @@ TEST_F(IngressoDDTTest, ComandiSuUnaCopiaSuperata) {
     EXPECT_THROW(SalvaDDTIngresso(db(), testata, righe), ERecordModificato);
     EXPECT_THROW(IngressaEChiudi(db(), testata, righe), ERecordModificato);
     EXPECT_THROW(ChiudiDDT(db(), id(), nullptr, letta), ERecordModificato);
-    EXPECT_THROW(EliminaDDT(db(), id(), letta), ERecordModificato);
+    EXPECT_THROW(TipoDDTIngresso.elimina(db(), id(), letta, EliminaDDT), ERecordModificato);
     EXPECT_EQ(movimenti(), prima);
     EXPECT_EQ(db().scalar<QString>("SELECT trim_scale(quantita) FROM ddt_ingresso_righe WHERE id_ddt_ingresso = :id",
                                    {{"id", id()}}),
@@ -645,9 +645,9 @@ TEST_F(IngressoDDTTest, ComandiSuUnaCopiaSuperata) {
 
     // Gone: the closing raises instead of writing for a note that is no more.
     const QVariant ultima = versione();
-    EliminaDDT(db(), id(), ultima);
+    TipoDDTIngresso.elimina(db(), id(), ultima, EliminaDDT);
     EXPECT_THROW(ChiudiDDT(db(), id(), nullptr, ultima), ERecordModificato);
-    EXPECT_THROW(EliminaDDT(db(), id(), ultima), ERecordModificato);
+    EXPECT_THROW(TipoDDTIngresso.elimina(db(), id(), ultima, EliminaDDT), ERecordModificato);
     EXPECT_EQ(movimenti(), "");
 }
 
@@ -683,7 +683,7 @@ TEST_F(IngressoDDTTest, EliminaNotaContoLavoroChiusaRestituisceIMateriali) {
         }
         ASSERT_EQ(scaricate(), "M1 14, M2 0");
         ASSERT_EQ(statoRiga(400, 1), 1);
-        EliminaDDT(db(), id(), versione());
+        TipoDDTIngresso.elimina(db(), id(), versione(), EliminaDDT);
         EXPECT_EQ(scaricate(), "M1 2, M2 0");
         EXPECT_EQ(movimenti(), "");
         EXPECT_EQ(statoRiga(400, 1), 0);
@@ -704,7 +704,7 @@ TEST_F(IngressoDDTTest, EliminaRestituisceIMaterialiCambiatiDaUnAltraStazione) {
     stazione->exec("UPDATE articoli_x_conto_lavoro SET qta_conto_deposito = 6 WHERE codice_articolo = 'M1'");
     auto osservatore = altraConnessione();
     const DopoLAltraStazione esito =
-        dopoLAltraStazione(db(), *osservatore, suaModifica, [&, letta = versione()] { EliminaDDT(db(), id(), letta); });
+        dopoLAltraStazione(db(), *osservatore, suaModifica, [&, letta = versione()] { TipoDDTIngresso.elimina(db(), id(), letta, EliminaDDT); });
     ASSERT_TRUE(esito.inAttesa);
     ASSERT_FALSE(esito.errore);
     EXPECT_EQ(scaricate(), "M1 2, M2 0");
@@ -846,7 +846,7 @@ TEST_F(IngressoDDTTest, CopiaSuperataDaUnaRigaCambiataAltrove) {
 
     testata.setValue(0, "note", "questa stazione");
     EXPECT_THROW(SalvaDDTIngresso(db(), testata, righe), ERecordModificato);
-    EXPECT_THROW(EliminaDDT(db(), id(), letta), ERecordModificato);
+    EXPECT_THROW(TipoDDTIngresso.elimina(db(), id(), letta, EliminaDDT), ERecordModificato);
     EXPECT_EQ(movimenti(), "CDT AI00 10, CDT AI00 6");
     EXPECT_TRUE(CaricaTestata(db(), id()).at(0, "note").isNull());
 
@@ -1012,7 +1012,7 @@ TEST_F(IngressoDDTTest, UnRestoNominatoDaUnaNotaSalvataResta) {
 
     nuovaNota("CDT", {{"A1", "4", "5", "0", 300, 3}});
     const Esiti e = dueStazioni([&](Connection& s) { SalvaDDTIngresso(s, testata, righe); },
-                                [&, letta = versioneDi(primaNota)](Connection& s) { EliminaDDT(s, primaNota, letta); });
+                                [&, letta = versioneDi(primaNota)](Connection& s) { TipoDDTIngresso.elimina(s, primaNota, letta, EliminaDDT); });
     EXPECT_EQ(esito(e.prima), "");
     EXPECT_EQ(esito(e.seconda), "");
     EXPECT_EQ(righeOrdine300(db()), "1:6:0:1 2:10:0:2 3:4:0:1");
@@ -1070,7 +1070,7 @@ TEST_F(IngressoDDTTest, LaChiusuraEvadeLaRigaDOrdineCheIndica) {
     // Another window picks the remainder before the first note goes.
     nuovaNota("CDT", {{"A1", "4", "5", "0", 300, 3}});
     const RowSet testataSulResto = testata, righeSulResto = righe;
-    EliminaDDT(db(), primaNota, versioneDi(primaNota));
+    TipoDDTIngresso.elimina(db(), primaNota, versioneDi(primaNota), EliminaDDT);
     ASSERT_EQ(righeOrdine300(db()), "1:10:0:1 2:10:0:2");
 
     nuovaNota("CDT", {{"M1", "4", "5", "0", 300, 2}});
