@@ -316,6 +316,9 @@ void ValoriNuovaRiga(RowSet& righe, int riga, const QVariant& idFattura) {
 void EliminaFattura(const DocumentoBloccato& documento) {
     Connection& db = documento.db();
     const QVariant idFattura = documento.id();
+    // The orders whose rows it releases, after the invoice, as every writer of
+    // order rows takes them.
+    BloccaDocumentiFatturati(db, {idFattura});
     db.exec("SELECT elimina_fattura_vendita(:id_fattura_vendita)", {{"id_fattura_vendita", idFattura}});
 }
 

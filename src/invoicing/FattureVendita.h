@@ -108,7 +108,8 @@ void RinumeraRighe(RowSet& righe);
 void ValoriNuovaRiga(RowSet& righe, int riga, const QVariant& idFattura);
 
 // Deletes the invoice its kind's delete holds (TipoFatturaVendita::elimina:
-// its header locked first, a copy another station moved on refused) through
+// its header locked first, a copy another station moved on refused), then
+// the DDTs and orders of the order rows it bills locked, through
 // elimina_fattura_vendita: ledger rows, order links, header and rows; a
 // refusal of the server rolls back and goes on to the caller.
 void EliminaFattura(const DocumentoBloccato& documento);

@@ -551,6 +551,19 @@ void BloccaDocumentiDaFatturare(Connection& db, const QVariantList& ddt, const Q
     bloccaDdtEOrdini(db, ddt, ordini);
 }
 
+void BloccaDocumentiFatturati(Connection& db, const QVariantList& fatture) {
+    const RowSet origini = db.query("SELECT DISTINCT id_ddt_uscita, id_ordine_cliente FROM ordini_clienti_righe"
+                                    " WHERE id_fattura_vendita = ANY(CAST(:ids AS integer[]))",
+                                    {{"ids", fatture}});
+    QVariantList ddt, ordini;
+    for (int i = 0; i < origini.rowCount(); ++i) {
+        const QVariant d = origini.value(i, "id_ddt_uscita"), o = origini.value(i, "id_ordine_cliente");
+        if (!d.isNull() && !ddt.contains(d)) ddt << d;
+        if (!ordini.contains(o)) ordini << o;
+    }
+    BloccaDocumentiDaFatturare(db, ddt, ordini);
+}
+
 void VerificaDataNellEsercizio(const QDate& dataFattura, int anno) {
     if (anno <= 0)
         throw EKvaValidation(QStringLiteral("Errore: manca l'anno di esercizio della numerazione delle fatture"));

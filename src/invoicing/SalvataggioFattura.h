@@ -61,6 +61,10 @@ inline const QString ErroreDdtEliminato =
 // invoicing the same rows waits for the other's commit and then reads what
 // it did. Inside the caller's unit of work.
 void BloccaDocumentiDaFatturare(Connection& db, const QVariantList& ddt, const QVariantList& ordini);
+// The same documents for stored invoices about to be deleted: the DDTs and
+// orders of the order rows they bill, whose link the delete releases. After
+// the invoices' own locks.
+void BloccaDocumentiFatturati(Connection& db, const QVariantList& fatture);
 
 // An invoice takes its number from the series of its year (`anno`): its date
 // must fall in that year, or the series would hold an invoice of another

@@ -320,6 +320,29 @@ TEST_F(SalvataggioFatturaTest, CopiaSuperataRifiutataSenzaScrivere) {
     EXPECT_EQ(collegamenti(), "1:-:60.0000,2:-:25.0000");
 }
 
+// Deleting an invoice releases the order rows it billed: it waits for a
+// station that holds their order (a DDT shipping from it, another invoice)
+// and then releases them as that station left them.
+TEST_F(SalvataggioFatturaTest, EliminazioneAttendeLOrdineDelleRigheFatturate) {
+    const TabellaCodiciIva codici = TabellaCodiciIva::carica(db());
+    DatiFattura d = nuova();
+    riga(d, "A1", "2", "50", "22", 1);
+    const QVariant id = SalvaFattura(db(), d, codici);
+    const DatiFattura letta = caricata(id);
+    auto stazione = altraConnessione();
+    auto osservatore = altraConnessione();
+    UnitOfWork sua(*stazione);
+    stazione->query("SELECT 1 FROM ordini_clienti WHERE id_ordine_cliente = 5 FOR UPDATE");
+    stazione->exec("UPDATE ordini_clienti_righe SET prezzo_unitario = 55 WHERE id_ordine_cliente = 5 AND numero_riga = 2");
+    const auto esito = dopoLAltraStazione(db(), *osservatore, sua, [&] {
+        TipoFatturaVendita.elimina(db(), id, letta.versione, EliminaFattura);
+    });
+    EXPECT_TRUE(esito.inAttesa) << "eliminata senza attendere l'ordine delle sue righe";
+    EXPECT_EQ(esito.messaggio(), QString());
+    EXPECT_EQ(fatture(), 0);
+    EXPECT_EQ(collegamenti().toStdString(), "1:-:50.0000,2:-:55");
+}
+
 // The e-mail mark keeps a current copy current, but a change another station
 // commits while the mark waits for the invoice leaves the copy stale.
 TEST_F(SalvataggioFatturaTest, InvioEmailNonRendeCorrenteUnaCopiaSuperata) {

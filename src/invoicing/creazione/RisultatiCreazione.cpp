@@ -101,16 +101,7 @@ int EliminaFattureCreate(Connection& db, const QList<int>& fatture) {
         ids << presenti.value(i, "id_fattura_vendita");
         EliminazioneFattureCreate.bloccaSenzaCopia(db, ids.last());
     }
-    const RowSet origini = db.query("SELECT DISTINCT id_ddt_uscita, id_ordine_cliente FROM ordini_clienti_righe"
-                                    " WHERE id_fattura_vendita = ANY(CAST(:ids AS integer[]))",
-                                    {{"ids", ids}});
-    QVariantList ddt, ordini;
-    for (int i = 0; i < origini.rowCount(); ++i) {
-        const QVariant d = origini.value(i, "id_ddt_uscita"), o = origini.value(i, "id_ordine_cliente");
-        if (!d.isNull() && !ddt.contains(d)) ddt << d;
-        if (!ordini.contains(o)) ordini << o;
-    }
-    fatture::BloccaDocumentiDaFatturare(db, ddt, ordini);
+    fatture::BloccaDocumentiFatturati(db, ids);
 
     // Read under the invoices' locks: nobody renumbers them meanwhile.
     const RowSet numeri = db.query("SELECT anno, min(numero_fattura) AS primo, max(numero_fattura) AS ultimo"
