@@ -625,7 +625,7 @@ void avControllaBolla(Connection& db, const Lavorazione& l) {
         " FROM bolle_di_lavoro WHERE codice_bolla_lavoro = :bolla FOR UPDATE",
         {{"bolla", l.codiceBolla}});
     // A recording made without reading the ticket (a terminal's) has nothing to compare.
-    if (valori::nullo(l.versioneBolla)) return;
+    if (!l.bollaLetta) return;
     bolla.richiediUguale("versione", l.versioneBolla).richiediUguale("pezzi_fase_precedente", l.pezziFasePrecedente);
 }
 
@@ -820,6 +820,7 @@ void impostaTicket(Lavorazione& l, const Ticket& t) {
     l.revisioneArticolo = t.revisioneArticolo;
     l.fase = t.fase;
     l.magazzinoFase = t.magazzinoFase;
+    l.bollaLetta = true;
     l.versioneBolla = t.versione;
     l.pezziFasePrecedente = QVariant::fromValue(t.pezziFasePrecedente);
 }

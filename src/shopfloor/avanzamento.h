@@ -155,7 +155,9 @@ struct Lavorazione {
     QList<InfoNc> infoNc;
     QList<Preformato> preformati;
     // What the window read with the ticket and the record, compared at the
-    // save with what the server holds then; null: not compared.
+    // save with what the server holds then. A recording that read no ticket
+    // (bollaLetta false: a terminal's) has no copy of it to compare.
+    bool bollaLetta = false;
     QVariant versioneBolla;          // the ticket's row version
     QVariant pezziFasePrecedente;    // Decimal: the pieces at the previous phase
     QVariant versioneLavorazione;    // the reopened record's row version

@@ -73,11 +73,15 @@ TEST_F(TipoDocumentoTest, StatiCheVietanoPrimaDellaCopiaSuperata) {
 // A copy always carries its version: a null one is the caller's fault, for
 // the kind's guards and a command's alike; a lock with no copy has its own name.
 TEST_F(TipoDocumentoTest, VersioneNullaNonSignificaNonConfrontare) {
+    // What a caller holds when it took its version from a document never
+    // stored, then aims the command at another one.
+    const QVariant persa = TipoProva.leggiVersione(db(), Params{{"id", 2}, {"revisione", 0}});
+    ASSERT_TRUE(persa.isNull());
     UnitOfWork uow(db());
-    EXPECT_THROW(TipoProva.bloccaPerSalvare(db(), chiave, QVariant()), std::logic_error);
-    EXPECT_THROW(TipoProva.bloccaPerEliminare(db(), chiave, QVariant()), std::logic_error);
-    EXPECT_THROW(TipoProva.blocca(db(), chiave, QVariant()), std::logic_error);
-    EXPECT_THROW(ChiudiProva.blocca(db(), chiave, QVariant()), std::logic_error);
+    EXPECT_THROW(TipoProva.bloccaPerSalvare(db(), chiave, persa), std::logic_error);
+    EXPECT_THROW(TipoProva.bloccaPerEliminare(db(), chiave, persa), std::logic_error);
+    EXPECT_THROW(TipoProva.blocca(db(), chiave, persa), std::logic_error);
+    EXPECT_THROW(ChiudiProva.blocca(db(), chiave, persa), std::logic_error);
     EXPECT_NO_THROW(TipoProva.bloccaSenzaCopia(db(), chiave));
 }
 

@@ -13,19 +13,19 @@
 
 namespace ingresso_ddt {
 
-const TipoDocumento TipoDDTIngresso({
-    .nome = QStringLiteral("DDT di ingresso"),
-    .tabella = "ddt_ingresso",
-    .chiave = {"id_ddt_ingresso"},
-    .versione = "versione_ddt_ingresso(d.id_ddt_ingresso)",
-    .vietaSalvataggio = {{"d.bolla_chiusa", ErroreDDTChiuso}},
-});
-
 namespace {
 
 const StatoCheVieta iddtChiusa{"d.bolla_chiusa", ErroreDDTChiuso};
 
 }  // namespace
+
+const TipoDocumento TipoDDTIngresso({
+    .nome = QStringLiteral("DDT di ingresso"),
+    .tabella = "ddt_ingresso",
+    .chiave = {"id_ddt_ingresso"},
+    .versione = "versione_ddt_ingresso(d.id_ddt_ingresso)",
+    .vietaSalvataggio = {iddtChiusa},
+});
 
 const ComandoDocumento IngressaEChiudiDdT(TipoDDTIngresso, QStringLiteral("Ingressa e Chiudi DdT"), {iddtChiusa});
 const ComandoDocumento ChiusuraDdT(TipoDDTIngresso, QStringLiteral("Chiudi Ddt"), {iddtChiusa});
@@ -324,9 +324,8 @@ int NuovoIdDDT(Connection& db) { return db.scalar<int>("SELECT nextval ('id_ddt_
 
 // ---- the note's lock ----------------------------------------------------------------------
 
-int BloccaDDT(Connection& db, int idDDT, const QVariant& versioneLetta, StatoRichiesto) {
-    if (valori::nullo(versioneLetta)) PassoRicevimentoDdT.bloccaSenzaCopia(db, QVariant(idDDT));
-    else PassoRicevimentoDdT.blocca(db, QVariant(idDDT), versioneLetta);
+int BloccaDDT(Connection& db, int idDDT) {
+    PassoRicevimentoDdT.bloccaSenzaCopia(db, QVariant(idDDT));
     return iddtTipoIngresso(db, idDDT);
 }
 

@@ -126,13 +126,10 @@ extern const ComandoDocumento PassoRicevimentoDdT;
 extern const ComandoDocumento ControlloRigaConIngressi;
 
 // A receipt step's lock, inside its unit of work: the note locked through
-// PassoRicevimentoDdT, on the copy whose version is given, or with no copy
-// (a null version: the receipt steps read no copy of the note); a closed
-// note raises ErroreDDTChiuso, a note gone or changed ERecordModificato.
+// PassoRicevimentoDdT with no copy (the receipt steps read none of the
+// note); a closed note raises ErroreDDTChiuso, a note gone ERecordModificato.
 // Returns tipo_ingresso_materiali as read after the lock.
-enum class StatoRichiesto { Aperto };
-int BloccaDDT(Connection& db, int idDDT, const QVariant& versioneLetta = {},
-              StatoRichiesto stato = StatoRichiesto::Aperto);
+int BloccaDDT(Connection& db, int idDDT);
 
 // ---- header and rows ----------------------------------------------------------------------
 

@@ -126,7 +126,7 @@ DDT LeggiDDT(Connection& db, int idDDT) {
 
 DDT BloccaDDTPerIngresso(Connection& db, int idDDT) {
     // A step writes on the note as its save does: refused on a closed note.
-    ingresso_ddt::BloccaDDT(db, idDDT, QVariant(), ingresso_ddt::StatoRichiesto::Aperto);
+    ingresso_ddt::BloccaDDT(db, idDDT);
     // Read after the lock: a statement that waited for it still sees, in its
     // subqueries, what was there before the other station committed.
     const DDT ddt = LeggiDDT(db, idDDT);

@@ -283,11 +283,16 @@ RowSet ddtLeggiRigheInCorso(Connection& db, const OpzioniLista& o) {
         "  CASE WHEN COALESCE(r.posizione_riga_aggiuntiva, 0) = 0 THEN 1 ELSE 0 END AS immagine_riga,"
         // The order's version (TipoOrdineCliente) read with its line: the
         // copy the row remedies act on.
-        "  versione_ordine_cliente(o.id_ordine_cliente) AS versione_ordine"
+        "  vo.versione AS versione_ordine"
         " FROM ddt_uscita_righe_in_corso r"
         " JOIN articoli a ON a.codice_articolo = r.codice_articolo"
         " LEFT JOIN classi_articolo c ON c.codice_classe_articolo = a.codice_classe_articolo"
         " LEFT JOIN ordini_clienti o ON o.id_ordine_cliente = r.id_ordine_cliente"
+        // Once per order of the list, not once per row.
+        " LEFT JOIN (SELECT k.id_ordine_cliente, versione_ordine_cliente(k.id_ordine_cliente) AS versione"
+        "   FROM (SELECT DISTINCT w.id_ordine_cliente FROM ddt_uscita_righe_in_corso w"
+        "    WHERE w.id_ordine_cliente IS NOT NULL AND (w.id_ddt_uscita IS NULL OR w.id_ddt_uscita = :id)) k) vo"
+        "  ON vo.id_ordine_cliente = r.id_ordine_cliente"
         // The order row, unless another note fulfilled it.
         " LEFT JOIN ordini_clienti_righe_raggruppate g ON g.id_ordine_cliente = r.id_ordine_cliente"
         "  AND g.numero_riga = r.ordine_cliente_numero_riga AND (g.id_ddt_uscita IS NULL OR g.id_ddt_uscita = :id)"
@@ -311,7 +316,7 @@ RowSet ddtLeggiRigheInCorso(Connection& db, const OpzioniLista& o) {
         "  r.id_ordine_fornitore, r.ordine_fornitore_numero_riga, o.generato_da_ddt, r.prezzo_listino, r.sconto_1,"
         "  r.sconto_2, r.sconto_3, r.sconto_4, r.magazzino_provenienza, r.codice_unita_misura, c.tracciabile,"
         "  c.genera_sn, r.posizione_riga_aggiuntiva, g.id_ordine_cliente, g.quantita, x.aperta, g.codice_articolo,"
-        "  g.descrizione_riga, o.id_ordine_cliente"
+        "  g.descrizione_riga, vo.versione"
         " ORDER BY (r.id_ordine_cliente IS NOT NULL AND NOT COALESCE(o.generato_da_ddt, false)),"
         "  r.id_ordine_cliente, r.ordine_cliente_numero_riga, r.posizione_riga_aggiuntiva, r.codice_articolo",
         {{"usa_descrizione", o.usaDescrizioneOrdine}, {"id", o.idDDT}});

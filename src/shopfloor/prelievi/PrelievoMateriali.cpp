@@ -8,20 +8,6 @@
 
 namespace prelievoMateriali {
 
-// Its lines are written one command at a time, each under the header's lock
-// and refused once the pick is executed; the header's version is the one a
-// window's copy carries into the list's generation, the execution and the
-// delete.
-const TipoDocumento TipoPrelievo({
-    .nome = QStringLiteral("Prelievo di produzione"),
-    .tabella = "prelievi_x_produzione",
-    .chiave = {"id_prelievo"},
-    .vietaSalvataggio = {{"CASE WHEN d.prelievo_movimentato THEN d.id_prelievo END",
-                          QStringLiteral("Il prelievo %1 è già stato movimentato")}},
-    .vietaEliminazione = {{"coalesce(d.prelievo_movimentato, false)",
-                           QStringLiteral("Impossibile Eliminare prelievo movimentato")}},
-});
-
 namespace {
 
 const StatoCheVieta pmMovimentato{"CASE WHEN d.prelievo_movimentato THEN d.id_prelievo END",
@@ -32,6 +18,19 @@ const StatoCheVieta pmRiversato{"CASE WHEN d.prelievo_riversato THEN d.id_prelie
                                 QStringLiteral("Il prelievo %1 è già stato riversato")};
 
 }  // namespace
+
+// Its lines are written one command at a time, each under the header's lock
+// and refused once the pick is executed; the header's version is the one a
+// window's copy carries into the list's generation, the execution and the
+// delete.
+const TipoDocumento TipoPrelievo({
+    .nome = QStringLiteral("Prelievo di produzione"),
+    .tabella = "prelievi_x_produzione",
+    .chiave = {"id_prelievo"},
+    .vietaSalvataggio = {pmMovimentato},
+    .vietaEliminazione = {{"coalesce(d.prelievo_movimentato, false)",
+                           QStringLiteral("Impossibile Eliminare prelievo movimentato")}},
+});
 
 const ComandoDocumento ModificaRighePrelievo(TipoPrelievo, QStringLiteral("Modifica delle righe da prelevare"),
                                              {pmMovimentato});

@@ -36,10 +36,25 @@ QList<RigaStato> righeStati() {
     return righe;
 }
 
-std::function<void(Connection&, const Params&)> scriveSulDocumento(const QString& colonna, const char* sql) {
+namespace {
+
+std::function<void(Connection&, const Params&)> scriveConSql(const QString& colonna, const QString& sql) {
     return [colonna, sql](Connection& db, const Params& chiave) {
-        ASSERT_GE(db.exec(SqlDinamico(QString::fromUtf8(sql)), {{"id", chiave.valore(colonna)}}), 1) << sql;
+        ASSERT_GE(db.exec(SqlDinamico(sql), {{"id", chiave.valore(colonna)}}), 1) << sql.toStdString();
     };
+}
+
+}  // namespace
+
+std::function<void(Connection&, const Params&)> scriveSulDocumento(const QString& colonna, const char* sql) {
+    return scriveConSql(colonna, QString::fromUtf8(sql));
+}
+
+std::function<void(Connection&, const Params&)> toccaUnaRiga(const QString& colonna, const QString& tabella,
+                                                            const QString& rigaChiave) {
+    return scriveConSql(colonna, QStringLiteral("UPDATE %1 SET %2 = %2 WHERE %2 = :id AND %3 ="
+                                                " (SELECT %3 FROM %1 WHERE %2 = :id ORDER BY %3 LIMIT 1 FOR UPDATE)")
+                                     .arg(tabella, colonna, rigaChiave));
 }
 
 QList<RigaConformita> righeConformitaTipi() {

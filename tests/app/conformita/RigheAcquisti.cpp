@@ -58,8 +58,7 @@ RigaConformita ordineFornitore() {
         const auto& d = std::any_cast<DatiOrdineFornitore&>(copia);
         of::TipoOrdineFornitore.elimina(db, d.id(), d.versione, of::elimina);
     };
-    r.cambiaRiga = scriveSulDocumento("id_ordine_fornitore", "UPDATE ordini_fornitori_righe SET id_ordine_fornitore = id_ordine_fornitore WHERE ctid = (SELECT min(ctid) FROM ordini_fornitori_righe"
-                                   " WHERE id_ordine_fornitore = :id)");
+    r.cambiaRiga = toccaUnaRiga("id_ordine_fornitore", "ordini_fornitori_righe", "numero_riga");
     return r;
 }
 
@@ -83,8 +82,7 @@ RigaConformita ordineContoLavoro() {
         ocl::salva(db, d);
     };
     r.elimina = [](Connection& db, std::any& copia) { ocl::TipoOrdineContoLavoro.elimina(db, std::any_cast<DatiOrdineContoLavoro&>(copia).id(), std::any_cast<DatiOrdineContoLavoro&>(copia).versione, ordini_fornitore::elimina); };
-    r.cambiaRiga = scriveSulDocumento("id_ordine_fornitore", "UPDATE ordini_fornitori_righe SET id_ordine_fornitore = id_ordine_fornitore WHERE ctid = (SELECT min(ctid) FROM ordini_fornitori_righe"
-                                   " WHERE id_ordine_fornitore = :id)");
+    r.cambiaRiga = toccaUnaRiga("id_ordine_fornitore", "ordini_fornitori_righe", "numero_riga");
     return r;
 }
 
@@ -116,8 +114,7 @@ RigaConformita richiestaOfferta() {
         const auto& d = std::any_cast<DatiRichiestaOfferta&>(copia);
         rdo::TipoRichiestaOfferta.elimina(db, d.id(), d.versione, rdo::elimina);
     };
-    r.cambiaRiga = scriveSulDocumento("id_richiesta_offerta_fornitore", "UPDATE richiesta_offerta_fornitori_righe SET id_richiesta_offerta_fornitore = id_richiesta_offerta_fornitore WHERE ctid = (SELECT min(ctid) FROM richiesta_offerta_fornitori_righe"
-                                   " WHERE id_richiesta_offerta_fornitore = :id)");
+    r.cambiaRiga = toccaUnaRiga("id_richiesta_offerta_fornitore", "richiesta_offerta_fornitori_righe", "numero_riga");
     return r;
 }
 
@@ -162,8 +159,7 @@ RigaConformita ddtIngresso() {
         const auto& n = std::any_cast<NotaIngresso&>(copia);
         idd::TipoDDTIngresso.elimina(db, n.id(), n.testata.value(0, "versione"), idd::EliminaDDT);
     };
-    r.cambiaRiga = scriveSulDocumento("id_ddt_ingresso", "UPDATE ddt_ingresso_righe SET id_ddt_ingresso = id_ddt_ingresso WHERE ctid = (SELECT min(ctid) FROM ddt_ingresso_righe"
-                                   " WHERE id_ddt_ingresso = :id)");
+    r.cambiaRiga = toccaUnaRiga("id_ddt_ingresso", "ddt_ingresso_righe", "numero_riga");
     return r;
 }
 

@@ -92,6 +92,11 @@ RigaConformita rigaConformitaDi(const TipoDocumento& tipo);
 // must touch a row: `sql` binds the value of the key column `colonna` as :id
 // (a line changed for `cambiaRiga`, a state reached for a RigaStato).
 std::function<void(Connection&, const Params& chiave)> scriveSulDocumento(const QString& colonna, const char* sql);
+// Another station touches the first line of the document, and that line
+// only: in `tabella`, whose rows of the document have the key in `colonna`,
+// the one lowest by `rigaChiave` (the line's own key), read under its lock.
+std::function<void(Connection&, const Params& chiave)> toccaUnaRiga(const QString& colonna, const QString& tabella,
+                                                                   const QString& rigaChiave);
 QList<RigaStato> righeStati();
 
 // The rows, by subsystem: each file of this folder gives its own.

@@ -40,8 +40,7 @@ RigaConformita movimentoManuale() {
     r.elimina = [](Connection& db, std::any& copia) {
         mi::elimina(db, std::any_cast<mi::Movimento&>(copia).testata);
     };
-    r.cambiaRiga = scriveSulDocumento("id_movimento_interno", "UPDATE movimenti_magazzino SET id_movimento_interno = id_movimento_interno WHERE ctid = (SELECT min(ctid) FROM movimenti_magazzino"
-                                   " WHERE id_movimento_interno = :id)");
+    r.cambiaRiga = toccaUnaRiga("id_movimento_interno", "movimenti_magazzino", "id_movimento_magazzino");
     return r;
 }
 

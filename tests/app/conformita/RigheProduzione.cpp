@@ -77,8 +77,7 @@ RigaConformita ordineInterno() {
         const DatiOrdineInterno& d = std::any_cast<DatiOrdineInterno&>(copia);
         ordiniInterni::elimina(db, d.id(), d.versione);
     };
-    r.cambiaRiga = scriveSulDocumento("id_ordine_interno", "UPDATE ordini_interni_righe SET id_ordine_interno = id_ordine_interno WHERE ctid = (SELECT min(ctid) FROM ordini_interni_righe"
-                                   " WHERE id_ordine_interno = :id)");
+    r.cambiaRiga = toccaUnaRiga("id_ordine_interno", "ordini_interni_righe", "numero_riga");
     return r;
 }
 

@@ -58,8 +58,7 @@ RigaConformita rapportoNonConformita() {
         const RowSet& t = std::any_cast<CopiaRapporto&>(copia).rapporto->testata;
         gnc::EliminaRapporto(db, t.value(0, "id_rnc"), t.value(0, "versione"));
     };
-    r.cambiaRiga = scriveSulDocumento("id_rnc", "UPDATE non_conformita_rilevate SET id_rnc = id_rnc WHERE ctid = (SELECT min(ctid) FROM non_conformita_rilevate"
-                                   " WHERE id_rnc = :id)");
+    r.cambiaRiga = toccaUnaRiga("id_rnc", "non_conformita_rilevate", "id_nc_rilevata");
     return r;
 }
 
@@ -93,8 +92,7 @@ RigaConformita strumentoDiMisura() {
     r.elimina = [](Connection& db, std::any& copia) {
         str::elimina(db, std::any_cast<CopiaStrumento&>(copia).strumento);
     };
-    r.cambiaRiga = scriveSulDocumento("codice_strumento", "UPDATE qualita_gestione_strumenti_di_misura_controlli SET codice_strumento = codice_strumento WHERE ctid = (SELECT min(ctid) FROM qualita_gestione_strumenti_di_misura_controlli"
-                                   " WHERE codice_strumento = :id)");
+    r.cambiaRiga = toccaUnaRiga("codice_strumento", "qualita_gestione_strumenti_di_misura_controlli", "data");
     return r;
 }
 

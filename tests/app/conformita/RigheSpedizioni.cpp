@@ -163,8 +163,7 @@ RigaConformita packingPronta() {
         const CopiaPacking& p = std::any_cast<CopiaPacking&>(copia);
         packing::elimina(db, p.testata.at(0, "id_packing").asInteger(), p.testata.value(0, "versione"));
     };
-    r.cambiaRiga = scriveSulDocumento("id_packing", "UPDATE packing_righe SET id_packing = id_packing WHERE ctid = (SELECT min(ctid) FROM packing_righe"
-                                   " WHERE id_packing = :id)");
+    r.cambiaRiga = toccaUnaRiga("id_packing", "packing_righe", "id_riga_packing");
     return r;
 }
 

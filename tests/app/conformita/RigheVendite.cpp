@@ -67,8 +67,7 @@ RigaConformita ordineCliente() {
         const DatiOrdine& o = std::any_cast<DatiOrdine&>(copia);
         ordini::TipoOrdineCliente.elimina(db, o.id(), o.versione, ordini::elimina);
     };
-    r.cambiaRiga = scriveSulDocumento("id_ordine_cliente", "UPDATE ordini_clienti_righe SET id_ordine_cliente = id_ordine_cliente WHERE ctid = (SELECT min(ctid) FROM ordini_clienti_righe"
-                                   " WHERE id_ordine_cliente = :id)");
+    r.cambiaRiga = toccaUnaRiga("id_ordine_cliente", "ordini_clienti_righe", "numero_riga");
     return r;
 }
 
