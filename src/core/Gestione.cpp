@@ -192,36 +192,43 @@ bool SalvataggioGestione::modificato() const {
 }
 
 QVariant SalvataggioGestione::salva(Connection& db) {
+    UnitOfWork uow(db);
+    const QVariant chiave = scrivi(uow);
+    uow.commit();
+    return chiave;
+}
+
+QVariant SalvataggioGestione::scrivi(UnitOfWork& uow) {
     valida();
+    // Whatever ends the unit without a commit puts every part back, those
+    // not written too: a part may have drawn a key into its rows.
+    uow.seAnnullata([parti = parti_] {
+        for (const ParteSalvataggio& p : parti)
+            if (p.ripristina) p.ripristina();
+    });
     ChiaviRecord chiavi = this->chiavi();
     QVariant chiave = chiavi.value(campoChiave_);
-    QList<const ParteSalvataggio*> scritte;
-    try {
-        UnitOfWork uow(db);
-        if (eProvvisoria(chiave)) {
-            if (!nuovaChiave_) throw EKvaError(QStringLiteral("Nessuna numerazione per il nuovo record"));
-            chiave = nuovaChiave_(uow);
-            if (chiave.isNull() || eProvvisoria(chiave))
-                throw EKvaError(QStringLiteral("Numerazione del nuovo record non riuscita"));
-        }
-        if (!campoChiave_.isEmpty()) chiavi.insert(campoChiave_, chiave);
-        for (const ParteSalvataggio& p : parti_) {
-            // A part without changes is left alone: rewriting it would undo
-            // what another session did to the same rows meanwhile.
-            if (p.modificata && !p.modificata()) continue;
-            if (p.scrivi) p.scrivi(uow, chiavi);
-            scritte << &p;
-        }
-        uow.commit();
-    } catch (...) {
-        for (const ParteSalvataggio& p : parti_)
-            if (p.ripristina) p.ripristina();
-        throw;
+    if (eProvvisoria(chiave)) {
+        if (!nuovaChiave_) throw EKvaError(QStringLiteral("Nessuna numerazione per il nuovo record"));
+        chiave = nuovaChiave_(uow);
+        if (chiave.isNull() || eProvvisoria(chiave))
+            throw EKvaError(QStringLiteral("Numerazione del nuovo record non riuscita"));
     }
-    // The rows are in the database now: the caches follow, placeholders
+    if (!campoChiave_.isEmpty()) chiavi.insert(campoChiave_, chiave);
+    QList<ParteSalvataggio> scritte;
+    for (const ParteSalvataggio& p : parti_) {
+        // A part without changes is left alone: rewriting it would undo
+        // what another session did to the same rows meanwhile.
+        if (p.modificata && !p.modificata()) continue;
+        if (p.scrivi) p.scrivi(uow, chiavi);
+        scritte << p;
+    }
+    // Once the rows are in the database the caches follow, placeholders
     // replaced, so a second save writes nothing twice.
-    for (const ParteSalvataggio* p : scritte)
-        if (p->conferma) p->conferma();
+    uow.alCommit([scritte] {
+        for (const ParteSalvataggio& p : scritte)
+            if (p.conferma) p.conferma();
+    });
     chiaviSalvate_ = chiavi;
     return chiave;
 }

@@ -197,7 +197,11 @@ public:
     // Writes the parts that have changes; returns the key of the saved record
     // (the new one when it was assigned).
     QVariant salva(Connection& db);
-    // Keys of the last successful save, those drawn by the parts included.
+    // The same write in a unit of work the caller opened and commits (a
+    // document's save, opened by its kind's guard): the parts' conferma
+    // follow its commit, their ripristina its end without one.
+    QVariant scrivi(UnitOfWork& uow);
+    // Keys of the last save written, those drawn by the parts included.
     const ChiaviRecord& chiaviSalvate() const { return chiaviSalvate_; }
     void annulla();
 

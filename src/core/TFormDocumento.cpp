@@ -112,7 +112,14 @@ void TFormDocumento::salvaDati() {
         if (l) l->confermaEditorAttivo();
     const bool eraNuovo = gestione::eProvvisoria(idDocumento());
     preparaSalvataggio();
-    const QVariant id = scriviDocumento();
+    QVariant id;
+    try {
+        id = scriviConGuardia();
+    } catch (const EAnnullaSilenzioso&) {
+        throw;
+    } catch (...) {
+        salvataggioRifiutato(std::current_exception());
+    }
     ImpostaInserimento(false);
     DopoSalvataggio(id, eraNuovo);
     SetStato(fgIniziale);
@@ -121,9 +128,29 @@ void TFormDocumento::salvaDati() {
     documentoSalvato(id);
 }
 
-// The module's parts open with the kind's bloccaPerSalvare: the lock, the
-// fresh version and the refusal of a stale copy are theirs.
-QVariant TFormDocumento::scriviDocumento() { return Salvataggio().salva(ConnessionePrincipale()); }
+// The save's unit of work opens with the kind's guard: a stored document's
+// header locked, its states refused and the copy's version compared before
+// the module writes anything.
+QVariant TFormDocumento::scriviConGuardia() {
+    const auto scrivi = [this](const DocumentoBloccato& documento) { return scriviDocumento(documento); };
+    Connection& db = ConnessionePrincipale();
+    if (documentoNuovo()) return documento_.tipo->salvaNuovo(db, scrivi);
+    const Params chiave = chiaveDocumento(idDocumento());
+    if (salvaSoloIlCorredo()) return documento_.tipo->salvaCorredo(db, chiave, versioneLetta(), scrivi);
+    return documento_.tipo->salva(db, chiave, versioneLetta(), scrivi);
+}
+
+// The header's row decides, not the key: a number drawn before a save that
+// then failed stays in the header for the retry, and the document is still new.
+bool TFormDocumento::documentoNuovo() const {
+    const RowSet* t = documento_.testata;
+    if (t && !t->isEmpty()) return t->stato(0) == RowSet::Stato::Inserita;
+    return !memorizzato(idDocumento());
+}
+
+QVariant TFormDocumento::scriviDocumento(const DocumentoBloccato& documento) {
+    return Salvataggio().scrivi(documento.uow());
+}
 
 void TFormDocumento::AnnullaModifiche() {
     TFormGestione::AnnullaModifiche();
@@ -292,24 +319,19 @@ void TFormDocumento::showEvent(QShowEvent* evento) {
     if (documento_.quotaSchermo > 0) dimensionaAllaPrimaApertura(documento_.quotaSchermo);
 }
 
-QVariant TFormDocumento::scriviRipristinando(std::initializer_list<RowSet*> insiemi,
-                                            const std::function<QVariant(UnitOfWork&)>& scrivi,
+QVariant TFormDocumento::scriviRipristinando(const DocumentoBloccato& documento, std::initializer_list<RowSet*> insiemi,
+                                            const std::function<QVariant()>& scrivi,
                                             const std::function<void()>& ripristinati) {
-    std::vector<RowSet> prima;
-    for (RowSet* r : insiemi) prima.push_back(*r);
-    QVariant id;
-    try {
-        UnitOfWork uow(ConnessionePrincipale());
-        id = scrivi(uow);
-        uow.commit();
-    } catch (...) {
-        auto copia = prima.cbegin();
-        for (RowSet* r : insiemi) *r = *copia++;
+    auto prima = std::make_shared<std::vector<std::pair<RowSet*, RowSet>>>();
+    for (RowSet* r : insiemi) prima->emplace_back(r, *r);
+    documento.uow().seAnnullata([prima, ripristinati] {
+        for (auto& [insieme, copia] : *prima) *insieme = copia;
         if (ripristinati) ripristinati();
-        throw;
-    }
-    for (RowSet* r : insiemi) r->commitUpdates();
-    return id;
+    });
+    documento.uow().alCommit([prima] {
+        for (auto& [insieme, copia] : *prima) insieme->commitUpdates();
+    });
+    return scrivi();
 }
 
 QAction* TFormDocumento::aggiungiComando(const QString& testo, const char* nome,

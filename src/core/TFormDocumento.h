@@ -115,6 +115,16 @@ protected:
     // window that tells it in words of its own does so here and then raises
     // EAnnullaSilenzioso.
     virtual void eliminazioneRifiutata(std::exception_ptr errore) { std::rethrow_exception(errore); }
+    // Whether the copy is a document never stored (nothing to lock): by
+    // default, the declared header's row is still to insert.
+    virtual bool documentoNuovo() const;
+    // Whether the save writes only what the document's forbidding states
+    // leave open (an incoming note's non-conformities after its close): the
+    // guard then takes the lock and the copy's version alone.
+    virtual bool salvaSoloIlCorredo() const { return false; }
+    // A save refused (by the guard or the module), once its unit of work is
+    // rolled back: by default the error goes on to the window's handling.
+    virtual void salvataggioRifiutato(std::exception_ptr errore) { std::rethrow_exception(errore); }
     // The stored document's key as the kind's columns (default, its one key
     // column given `id`; a key of more columns gives its own).
     virtual Params chiaveDocumento(const QVariant& id) const;
@@ -130,11 +140,13 @@ protected:
     virtual void mostraNuovo() { mostraDocumento(); }
     virtual void nuovoAperto() {}
     // Save: before the document is written (checks that name a control);
-    // the writing itself (default, the form's Salvataggio() parts in one unit
-    // of work; a module with its own save function returns its key); after
-    // the caption names the saved key.
+    // the writing itself, on the document the base holds (the base opens the
+    // unit of work with the kind's guard: a stored header locked, its states
+    // refused, the copy's version compared; default, the form's Salvataggio()
+    // parts in that unit of work; a module with its own save function takes
+    // the document and returns its key); after the caption names the saved key.
     virtual void preparaSalvataggio() {}
-    virtual QVariant scriviDocumento();
+    virtual QVariant scriviDocumento(const DocumentoBloccato& documento);
     virtual void documentoSalvato(const QVariant& id);
     // "Annulla": after the base's cancel, before the stored document is read
     // again (ricaricaDocumento: default, the registry reloaded on it), and
@@ -225,12 +237,12 @@ protected:
     // The first showing sizes the window to `quotaSchermo` of the screen.
     void showEvent(QShowEvent* evento) override;
     // For a scriviDocumento whose module writes keys, numbers and links into
-    // the window's own row sets as it goes: `scrivi` runs in one unit of work
-    // on them; if it fails they are put back as they were (then
-    // `ripristinati`, for what shows them) and the error goes on; once stored
-    // they keep what was written, with no pending change.
-    QVariant scriviRipristinando(std::initializer_list<RowSet*> insiemi,
-                                 const std::function<QVariant(UnitOfWork&)>& scrivi,
+    // the window's own row sets as it goes: `scrivi` runs in the document's
+    // unit of work; if that ends without a commit they are put back as they
+    // were (then `ripristinati`, for what shows them) and the error goes on;
+    // once committed they keep what was written, with no pending change.
+    QVariant scriviRipristinando(const DocumentoBloccato& documento, std::initializer_list<RowSet*> insiemi,
+                                 const std::function<QVariant()>& scrivi,
                                  const std::function<void()>& ripristinati = {});
     // A command of the window's own on the toolbar (`nome` its objectName),
     // run with the window's error handling.
@@ -351,6 +363,7 @@ protected:
                                  std::vector<ColonnaGriglia> colonne);
 
 private:
+    QVariant scriviConGuardia();
     Documento documento_;
     ParametriGestione parametri_;
     QList<QPointer<KvaGriglia>> griglie_;

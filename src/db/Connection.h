@@ -7,8 +7,10 @@
 #include <QTimeZone>
 #include <QVariant>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 struct pg_conn;
 
@@ -170,15 +172,40 @@ public:
             } catch (const EKvaError&) {
             }
         }
+        if (!confermata_) annullata();
     }
-    void commit() { db_.commit(); chiusa_ = true; }
+    void commit() {
+        db_.commit();
+        chiusa_ = true;
+        confermata_ = true;
+        const auto seguito = std::move(alCommit_);
+        for (const auto& f : seguito) f();
+    }
     void rollback() { chiusa_ = true; db_.rollback(); }
     Connection& db() { return db_; }
+    // What the unit's end decides for the copies a write leaves in memory
+    // (keys, numbers and links written into a window's rows as it goes):
+    // `alCommit` runs once the commit went through, `seAnnullata` when the
+    // unit ends without one (rolled back, or its commit failed), each in the
+    // order given. What restores a copy must not throw.
+    void alCommit(std::function<void()> f) { alCommit_.push_back(std::move(f)); }
+    void seAnnullata(std::function<void()> f) { seAnnullata_.push_back(std::move(f)); }
     UnitOfWork(const UnitOfWork&) = delete;
     UnitOfWork& operator=(const UnitOfWork&) = delete;
 private:
+    void annullata() noexcept {
+        for (const auto& f : seAnnullata_) {
+            try {
+                f();
+            } catch (...) {
+            }
+        }
+    }
     Connection& db_;
     bool chiusa_ = false;
+    bool confermata_ = false;
+    std::vector<std::function<void()>> alCommit_;
+    std::vector<std::function<void()>> seAnnullata_;
 };
 
 // A savepoint inside the open unit of work, for a statement whose failure the

@@ -132,18 +132,53 @@ GuardiaDocumento TipoDocumento::bloccaSenzaCopia(Connection& db, const Params& c
     return bloccaCon(db, chiave, QVariant(), {}, false);
 }
 
+QVariant TipoDocumento::salva(Connection& db, const Params& chiave, const QVariant& versioneLetta,
+                              const std::function<QVariant(const DocumentoBloccato&)>& scrivi) const {
+    UnitOfWork uow(db);
+    const DocumentoBloccato documento(*this, uow, chiave, bloccaPerSalvare(db, chiave, versioneLetta));
+    const QVariant id = scrivi(documento);
+    uow.commit();
+    return id;
+}
+
+QVariant TipoDocumento::salvaCorredo(Connection& db, const Params& chiave, const QVariant& versioneLetta,
+                                     const std::function<QVariant(const DocumentoBloccato&)>& scrivi) const {
+    UnitOfWork uow(db);
+    const DocumentoBloccato documento(*this, uow, chiave, blocca(db, chiave, versioneLetta));
+    const QVariant id = scrivi(documento);
+    uow.commit();
+    return id;
+}
+
+QVariant TipoDocumento::salvaNuovo(Connection& db,
+                                   const std::function<QVariant(const DocumentoBloccato&)>& scrivi) const {
+    UnitOfWork uow(db);
+    const DocumentoBloccato documento(*this, uow, Params(), std::nullopt);
+    const QVariant id = scrivi(documento);
+    uow.commit();
+    return id;
+}
+
 void TipoDocumento::elimina(Connection& db, const Params& chiave, const QVariant& versioneLetta,
                             const std::function<void(const DocumentoBloccato&)>& scrivi) const {
     UnitOfWork uow(db);
-    const DocumentoBloccato documento(*this, db, chiave, bloccaPerEliminare(db, chiave, versioneLetta));
+    const DocumentoBloccato documento(*this, uow, chiave, bloccaPerEliminare(db, chiave, versioneLetta));
     scrivi(documento);
     uow.commit();
 }
 
 QVariant DocumentoBloccato::id() const {
+    if (nuovo()) return {};
     const QStringList colonne = tipo_->colonneChiave();
     if (colonne.size() != 1) throw std::logic_error("DocumentoBloccato::id su una chiave di più colonne");
     return chiave_.valore(colonne.front());
+}
+
+Connection& DocumentoBloccato::db() const { return uow_->db(); }
+
+const GuardiaDocumento& DocumentoBloccato::guardia() const {
+    if (!guardia_) throw std::logic_error(("Nessuna guardia su un nuovo " + tipo_->nome()).toStdString());
+    return *guardia_;
 }
 
 // ---- commands beside save and delete ----

@@ -7,32 +7,40 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class Connection;
 class TipoDocumento;
+class UnitOfWork;
 
-// A stored document held by its kind's guard for the command under way:
-// made only by the kind (TipoDocumento::elimina), inside the unit of work it
-// opened, after the header's lock, the states and the copy's version. A
-// module's write that takes one cannot run unguarded.
+// A document held by its kind's guard for the command under way: made only
+// by the kind (TipoDocumento::salva, salvaNuovo, elimina), inside the unit of
+// work it opened, after the header's lock, the states and the copy's version.
+// A module's write that takes one cannot run unguarded. A new document
+// (salvaNuovo) has no stored header to lock yet: it is nuovo(), with no key
+// and no guard.
 class DocumentoBloccato {
 public:
     const TipoDocumento& tipo() const { return *tipo_; }
-    Connection& db() const { return *db_; }
+    UnitOfWork& uow() const { return *uow_; }
+    Connection& db() const;
+    bool nuovo() const { return !guardia_.has_value(); }
     const Params& chiave() const { return chiave_; }
-    // The value of a one-column key.
+    // The value of a one-column key (null for a new document).
     QVariant id() const;
-    const GuardiaDocumento& guardia() const { return guardia_; }
+    // The header as the guard read it under its lock (a fault for a new one).
+    const GuardiaDocumento& guardia() const;
 
 private:
     friend class TipoDocumento;
-    DocumentoBloccato(const TipoDocumento& tipo, Connection& db, Params chiave, GuardiaDocumento guardia)
-        : tipo_(&tipo), db_(&db), chiave_(std::move(chiave)), guardia_(std::move(guardia)) {}
+    DocumentoBloccato(const TipoDocumento& tipo, UnitOfWork& uow, Params chiave,
+                      std::optional<GuardiaDocumento> guardia)
+        : tipo_(&tipo), uow_(&uow), chiave_(std::move(chiave)), guardia_(std::move(guardia)) {}
     const TipoDocumento* tipo_;
-    Connection* db_;
+    UnitOfWork* uow_;
     Params chiave_;
-    GuardiaDocumento guardia_;
+    std::optional<GuardiaDocumento> guardia_;
 };
 
 // A state of the header that forbids a command: `valore` is an SQL expression
@@ -120,6 +128,25 @@ public:
     GuardiaDocumento blocca(Connection& db, const QVariant& id, const QVariant& versioneLetta) const {
         return blocca(db, chiaveDi(id), versioneLetta);
     }
+
+    // A save as the document windows run it: a unit of work opened, the
+    // guard taken (bloccaPerSalvare with the copy's version), `scrivi` with
+    // the document held, returning the key it saved under, the commit. A new
+    // document has nothing stored to lock: salvaNuovo hands `scrivi` a
+    // document that is nuovo(). The module's save takes the DocumentoBloccato,
+    // so it runs under this guard or not at all.
+    QVariant salva(Connection& db, const Params& chiave, const QVariant& versioneLetta,
+                   const std::function<QVariant(const DocumentoBloccato&)>& scrivi) const;
+    QVariant salva(Connection& db, const QVariant& id, const QVariant& versioneLetta,
+                   const std::function<QVariant(const DocumentoBloccato&)>& scrivi) const {
+        return salva(db, chiaveDi(id), versioneLetta, scrivi);
+    }
+    QVariant salvaNuovo(Connection& db, const std::function<QVariant(const DocumentoBloccato&)>& scrivi) const;
+    // A save that writes only what the forbidding states leave open (the
+    // non-conformities of a closed incoming note): the lock and the copy's
+    // version alone (blocca).
+    QVariant salvaCorredo(Connection& db, const Params& chiave, const QVariant& versioneLetta,
+                          const std::function<QVariant(const DocumentoBloccato&)>& scrivi) const;
 
     // A delete as the document windows run it: a unit of work opened, the
     // guard taken (bloccaPerEliminare with the copy's version), `scrivi` with

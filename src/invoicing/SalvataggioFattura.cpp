@@ -490,6 +490,12 @@ void ScriviTotaliTestata(DatiFattura& d, const Riepilogo& riepilogo) {
 }
 
 QVariant SalvaFattura(Connection& db, DatiFattura& d, const TabellaCodiciIva& codici) {
+    const auto scrivi = [&](const DocumentoBloccato& fattura) { return ScriviFattura(fattura, d, codici); };
+    if (d.nuova()) return TipoFatturaVendita.salvaNuovo(db, scrivi);
+    return TipoFatturaVendita.salva(db, d.id(), d.versione, scrivi);
+}
+
+QVariant ScriviFattura(const DocumentoBloccato& fattura, DatiFattura& d, const TabellaCodiciIva& codici) {
     verificaDatiFattura(d, codici);
     const Riepilogo riepilogo = CalcolaRiepilogoIva(DatiRiepilogoDi(d), codici);
     verificaRiepilogoFattura(riepilogo);
@@ -500,13 +506,12 @@ QVariant SalvaFattura(Connection& db, DatiFattura& d, const TabellaCodiciIva& co
     auto legami = std::make_shared<LegamiOrdine>(legamiDi(d));
     auto versione = std::make_shared<QVariant>();
     gestione::SalvataggioGestione s;
-    // The locks in the house order, before anything is written: the invoice,
-    // the DDTs and orders it bills, then the counter.
+    // The locks in the house order, before anything is written: the invoice
+    // (held by its kind's guard), the DDTs and orders it bills, then the counter.
     gestione::ParteSalvataggio blocchi;
     blocchi.nome = QStringLiteral("blocchi");
     blocchi.scrivi = [dati, nuova, legami](UnitOfWork& uow, gestione::ChiaviRecord& k) {
         const QVariant id = k.value("id_fattura_vendita");
-        if (!nuova) TipoFatturaVendita.bloccaPerSalvare(uow.db(), id, dati->versione);
         bloccaDocumentiFatturati(uow.db(), *dati, *legami);
         rifiutaRigheDiAltreFatture(uow.db(), *dati, *legami, id);
         if (nuova) numeraFattura(uow.db(), dati->testata);
@@ -530,7 +535,7 @@ QVariant SalvaFattura(Connection& db, DatiFattura& d, const TabellaCodiciIva& co
     s.impostaChiave(
         "id_fattura_vendita", [dati] { return dati->id(); },
         [](UnitOfWork& uow) { return uow.db().scalarValue("SELECT nextval('id_fattura_vendita_seq')"); });
-    return s.salva(db);
+    return s.scrivi(fattura.uow());
 }
 
 void VerificaDatiFiscaliCliente(const QVariant& prefissoPiva, const QVariant& partitaIva,

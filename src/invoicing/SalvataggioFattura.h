@@ -86,15 +86,18 @@ QStringList VerificaFattura(const DatiFattura& d, const TabellaCodiciIva& codici
 // Totals, summary slots, rates and taxes, kind flags and defaults into the header row (in memory).
 void ScriviTotaliTestata(DatiFattura& d, const Riepilogo& riepilogo);
 
-// The whole save; returns the invoice's id. On failure nothing is stored and
+// The whole save, in the unit of work of the kind's guard (TipoFatturaVendita
+// .salva, or salvaNuovo for a new invoice); returns the invoice's id.
+QVariant SalvaFattura(Connection& db, DatiFattura& d, const TabellaCodiciIva& codici);
+// The save on the invoice its kind holds. On failure nothing is stored and
 // the header keeps its placeholder key. The unit of work takes its locks in
-// the house order: the invoice's header (a stale copy is refused), the
-// headers of the DDTs and customer orders its rows bill, then the counter,
+// the house order: the invoice's header (by the guard: a stale copy is
+// refused), the headers of the DDTs and customer orders its rows bill, then the counter,
 // drawn just before the header is written. A row whose order rows another
 // invoice holds is refused, naming its DDT (or its order), and so is a row of
 // a DDT deleted meanwhile (ErroreDdtEliminato). After the save `d.versione`
 // is the stored version.
-QVariant SalvaFattura(Connection& db, DatiFattura& d, const TabellaCodiciIva& codici);
+QVariant ScriviFattura(const DocumentoBloccato& fattura, DatiFattura& d, const TabellaCodiciIva& codici);
 
 // The customer's tax data an invoice needs, checked in this order: VAT
 // prefix (one or two characters), VAT number unless a natural person, fiscal

@@ -940,7 +940,11 @@ void TFormFattureVendita::preparaSalvataggio() {
         Dlg::MessaggioDlg(avviso, Dlg::TipoAttenzione, Dlg::Ok);
 }
 
-QVariant TFormFattureVendita::scriviDocumento() { return fatture::SalvaFattura(db(), dati_, codici_); }
+QVariant TFormFattureVendita::scriviDocumento(const DocumentoBloccato& fattura) {
+    return fatture::ScriviFattura(fattura, dati_, codici_);
+}
+
+bool TFormFattureVendita::documentoNuovo() const { return dati_.nuova(); }
 
 void TFormFattureVendita::DopoSalvataggio(const QVariant& id, bool) {
     nuovaFattura_ = false;

@@ -137,7 +137,8 @@ protected:
     void documentoCaricato(const QVariant& id) override;
     void mostraNuovo() override;
     void preparaSalvataggio() override;
-    QVariant scriviDocumento() override;
+    QVariant scriviDocumento(const DocumentoBloccato& fattura) override;
+    bool documentoNuovo() const override;
     void DopoSalvataggio(const QVariant& id, bool eraNuovo) override;
     void modificheAnnullate() override;
     void dopoAnnullamento() override;

@@ -29,12 +29,6 @@ public:
             testata.setValue(0, "descrizione", t);
             ImpostaDatiModificati();
         });
-        gestione::ParteSalvataggio blocco;
-        blocco.nome = "blocco";
-        blocco.scrivi = [this](UnitOfWork& uow, gestione::ChiaviRecord&) {
-            if (memorizzato(idDocumento())) TipoProvaDocumento.bloccaPerSalvare(uow.db(), idDocumento(), versione);
-        };
-        Salvataggio().aggiungi(blocco);
         Salvataggio().aggiungi(gestione::parteRowSet("testata", &testata, TFormProva::sqlTestata()));
         Salvataggio().aggiungi(gestione::parteRowSet("righe", &righe, TFormProva::sqlRighe()));
         Salvataggio().impostaChiave(
@@ -189,15 +183,17 @@ TEST_F(TFormDocumentoTest, ScritturaSulleRigheDellaFinestraRimessaComeEraSeRifiu
     QTest::keyClicks(f->editDescrizione, "Terzo");
     int ripristinate = 0;
     const auto scrivi = [&](bool rifiutata) {
-        return g->scriviRipristinando(
-            {&g->testata, &g->righe},
-            [&](UnitOfWork& uow) {
-                g->testata.setValue(0, "codice", "T1");
-                uow.db().exec("INSERT INTO prova_gestione (codice, descrizione) VALUES ('T1', 'Terzo')");
-                if (rifiutata) throw EKvaValidation("Rifiutata");
-                return QVariant("T1");
-            },
-            [&] { ++ripristinate; });
+        return TipoProvaDocumento.salvaNuovo(db(), [&](const DocumentoBloccato& d) {
+            return g->scriviRipristinando(
+                d, {&g->testata, &g->righe},
+                [&] {
+                    g->testata.setValue(0, "codice", "T1");
+                    d.db().exec("INSERT INTO prova_gestione (codice, descrizione) VALUES ('T1', 'Terzo')");
+                    if (rifiutata) throw EKvaValidation("Rifiutata");
+                    return QVariant("T1");
+                },
+                [&] { ++ripristinate; });
+        });
     };
 
     EXPECT_THROW(scrivi(true), EKvaValidation);

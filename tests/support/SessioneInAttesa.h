@@ -51,3 +51,33 @@ inline DopoLAltraStazione dopoLAltraStazione(Connection& nostra, Connection& oss
     stazione.join();
     return esito;
 }
+
+// The same where the other station's unit of work is one a document's kind
+// opens and commits itself (TipoDocumento::salva): `altra` runs the other
+// station's write and then calls `attendi`, which starts our command and
+// returns once it waits; the kind's commit follows `altra`.
+inline DopoLAltraStazione dopoLAltraStazione(Connection& nostra, Connection& osservatore,
+                                             const std::function<void(const std::function<void()>& attendi)>& altra,
+                                             const std::function<void()>& comando) {
+    DopoLAltraStazione esito;
+    const int pid = nostra.scalar<int>("SELECT pg_backend_pid()");
+    std::thread stazione;
+    const auto attendi = [&] {
+        stazione = std::thread([&] {
+            try {
+                comando();
+            } catch (...) {
+                esito.errore = std::current_exception();
+            }
+        });
+        esito.inAttesa = sessioneInAttesa(osservatore, pid);
+    };
+    try {
+        altra(attendi);
+    } catch (...) {
+        if (stazione.joinable()) stazione.join();
+        throw;
+    }
+    if (stazione.joinable()) stazione.join();
+    return esito;
+}

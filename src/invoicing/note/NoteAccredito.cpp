@@ -652,14 +652,22 @@ void Valida(const DatiNota& d) {
                 throw EKvaValidation(ErroreCodiceConto);
 }
 
-int Salva(Connection& db, DatiNota& d) {
+namespace {
+
+struct NotaScritta {
+    int id;
+    QVariant numero;
+    ImportiNota importi;
+    QVariant versione;
+};
+
+NotaScritta scriviNota(const DocumentoBloccato& nota, DatiNota& d) {
     Valida(d);
+    Connection& db = nota.db();
     const std::vector<fatture::RigaRiepilogo> riepilogo = RiepilogoIva(d.righe, d.clienteEsente);
     const ImportiNota importi{TotaleImponibile(d.righe), TotaleIva(d.righe, d.clienteEsente),
                           TotaleNota(d.righe, d.clienteEsente)};
-    UnitOfWork uow(db);
     int id = d.id();
-    if (!d.nuova()) TipoNotaAccreditoAddebito.bloccaPerSalvare(db, QVariant(id), d.testata.value(0, "versione"));
     const QVariant idFattura = d.testata.value(0, "id_fattura_vendita");
     const std::optional<Decimal> totaleFattura = notaBloccaFatture(db, idFattura, notaFattureAllocate(d));
     if (!totaleFattura) throw EKvaValidation(ErroreFatturaEliminata);
@@ -676,14 +684,30 @@ int Salva(Connection& db, DatiNota& d) {
     notaScriviRighe(db, d, id);
     notaScriviRiepilogo(db, id, riepilogo);
     notaScriviMovimenti(db, d, id, numero, importi);
-    const QVariant versione = TipoNotaAccreditoAddebito.leggiVersione(db, QVariant(id));
-    uow.commit();
+    return {id, numero, importi, TipoNotaAccreditoAddebito.leggiVersione(db, QVariant(id))};
+}
 
+}  // namespace
+
+int Scrivi(const DocumentoBloccato& nota, DatiNota& d) { return scriviNota(nota, d).id; }
+
+int Salva(Connection& db, DatiNota& d) {
+    std::optional<NotaScritta> scritta;
+    const auto scrivi = [&](const DocumentoBloccato& nota) {
+        scritta = scriviNota(nota, d);
+        return QVariant(scritta->id);
+    };
+    if (d.nuova())
+        TipoNotaAccreditoAddebito.salvaNuovo(db, scrivi);
+    else
+        TipoNotaAccreditoAddebito.salva(db, QVariant(d.id()), d.testata.value(0, "versione"), scrivi);
+
+    const int id = scritta->id;
     d.testata.setValue(0, "id_nota_accredito_addebito_vendita", id);
-    d.testata.setValue(0, notaColonnaNumero(d.tipo()), numero);
-    d.testata.setValue(0, "totale_imponibile", notaValore(importi.imponibile));
-    d.testata.setValue(0, "totale_nota_accredito", notaValore(importi.totale));
-    d.testata.setValue(0, "versione", versione);
+    d.testata.setValue(0, notaColonnaNumero(d.tipo()), scritta->numero);
+    d.testata.setValue(0, "totale_imponibile", notaValore(scritta->importi.imponibile));
+    d.testata.setValue(0, "totale_nota_accredito", notaValore(scritta->importi.totale));
+    d.testata.setValue(0, "versione", scritta->versione);
     d.testata.commitUpdates();
     for (int r = 0; r < d.righe.rowCount(); ++r) {
         d.righe.setValue(r, "id_nota_accredito_addebito_vendita", id);

@@ -203,9 +203,10 @@ struct DatiNota {
 // The checks of the window's data before anything is written, in order;
 // each raises EKvaValidation. The invoice's ceiling is checked by the save.
 void Valida(const DatiNota& d);
-// The whole save in one unit of work: checks, the note's header locked (a
-// stored note refused with ERecordModificato when saved or deleted elsewhere
-// since it was read), then the invoice it refers to (with the invoices of its
+// The whole save in the unit of work of the kind's guard
+// (TipoNotaAccreditoAddebito: a stored note's header locked, refused with
+// ERecordModificato when saved or deleted elsewhere since it was read), then
+// Scrivi: checks, the invoice it refers to (with the invoices of its
 // allocation, in key order) and, under that lock, the notes already issued for
 // the invoice read again: the credit notes together never exceed the invoice
 // total plus its debit notes ("supera il totale fattura"). Then the number
@@ -214,6 +215,8 @@ void Valida(const DatiNota& d);
 // flags of its invoices. On success the header row holds key, number, totals
 // and version; on failure nothing is stored and it is unchanged.
 int Salva(Connection& db, DatiNota& d);
+// The writes of the save on the note its kind holds; the note's id.
+int Scrivi(const DocumentoBloccato& nota, DatiNota& d);
 // "E&limina" on the note its kind's delete holds (TipoNotaAccreditoAddebito::
 // elimina: ERecordModificato when gone or saved elsewhere since its copy was
 // read): its invoice and those of its allocation locked, then the ledger

@@ -489,7 +489,11 @@ void TFormNoteAccredito::salvaDati() {
     if (!testata_.isEmpty()) TFormDocumento::salvaDati();
 }
 
-QVariant TFormNoteAccredito::scriviDocumento() {
+bool TFormNoteAccredito::documentoNuovo() const {
+    return testata_.isEmpty() || Campo(testata_.value(0, "id_nota_accredito_addebito_vendita")).asInteger() == na::ChiaveNuova;
+}
+
+QVariant TFormNoteAccredito::scriviDocumento(const DocumentoBloccato& nota) {
     na::DatiNota d;
     d.testata = testata_;
     d.testata.setValue(0, "id_fattura_vendita", idFattura_);
@@ -502,7 +506,7 @@ QVariant TFormNoteAccredito::scriviDocumento() {
     d.totaleNoteEmesse = totaleNoteEmesse_;
     d.allocazione = allocazione_;
     // Only a copy takes key and number: a failed save leaves the note as it was.
-    return na::Salva(db_, d);
+    return na::Scrivi(nota, d);
 }
 
 // The saved note read again as stored (its number, allocation, version).

@@ -124,7 +124,8 @@ protected:
     void eliminaDocumento(const DocumentoBloccato& documento) override;
     QVariant versioneLetta() const override;
     void mostraNuovo() override;
-    QVariant scriviDocumento() override;
+    bool documentoNuovo() const override;
+    QVariant scriviDocumento(const DocumentoBloccato& nota) override;
     void DopoSalvataggio(const QVariant& id, bool eraNuovo) override;
     void documentoSalvato(const QVariant& id) override;
     void ricaricaDocumento(const QVariant& id) override;

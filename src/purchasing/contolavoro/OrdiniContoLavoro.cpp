@@ -232,7 +232,7 @@ void salvaMateriali(Connection& db, const DatiOrdineContoLavoro& d, const QVaria
 
 void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdineContoLavoro& d) {
     DatiOrdineContoLavoro* dati = &d;
-    s.aggiungi(ordini_fornitore::parteBloccoOrdine(dati));
+    s.aggiungi(ordini_fornitore::parteControlloOrdine(dati));
     s.aggiungi(gestione::parteRowSet("testata", &d.testata, sqlTestata()));
     gestione::ParteSalvataggio righe = gestione::parteRowSet("righe", &d.righe, ordini_fornitore::sqlRighe());
     righe.valida = [dati] {
@@ -254,9 +254,8 @@ void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdineContoLavoro&
 }
 
 QVariant salva(Connection& db, DatiOrdineContoLavoro& d) {
-    gestione::SalvataggioGestione s;
-    impostaSalvataggio(s, d);
-    return s.salva(db);
+    return ordini_fornitore::salvaDocumento(db, *d.tipo, d.id(), d.versione,
+                                            [&d](gestione::SalvataggioGestione& s) { impostaSalvataggio(s, d); });
 }
 
 bool haDdtAssociato(Connection& db, const QVariant& idOrdine) {

@@ -103,8 +103,9 @@ void controllaMateriali(const DatiOrdineContoLavoro& d);
 // SalvaMateriali, in the caller's unit of work, under the order's guard: the
 // list written again, each material keeping what the receipts consumed of it.
 void salvaMateriali(Connection& db, const DatiOrdineContoLavoro& d, const QVariant& idOrdine);
-// Header, lines, materials, under the order's lock (ordini_fornitore::
-// parteBloccoOrdine); the number drawn inside the unit of work.
+// Header, lines, materials, in the unit of work the order's kind holds it in
+// (the check of "Riattiva Riga" under that lock: ordini_fornitore::
+// parteControlloOrdine); the number drawn inside the unit of work.
 void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdineContoLavoro& d);
 QVariant salva(Connection& db, DatiOrdineContoLavoro& d);
 

@@ -210,13 +210,6 @@ QVariant iddtVersioneLetta(const RowSet& testata) {
     return testata.indexOf("versione") >= 0 ? testata.value(0, "versione") : QVariant();
 }
 
-// A stored note locked for a command that rewrites it: open and as the
-// window read it. A new note has nothing to lock yet.
-void iddtBloccaSalvata(Connection& db, const RowSet& testata) {
-    if (!iddtSalvata(testata)) return;
-    TipoDDTIngresso.bloccaPerSalvare(db, testata.value(0, "id_ddt_ingresso"), iddtVersioneLetta(testata));
-}
-
 // After the writes, inside the unit of work: the version the note has from
 // now on (the transaction's), for the window's copy to match it.
 void iddtAggiornaVersione(Connection& db, RowSet& testata, int idDDT) {
@@ -608,19 +601,6 @@ void ScriviDDT(Connection& db, RowSet& testata, RowSet& righe) {
 }
 
 void ImpostaSalvataggio(gestione::SalvataggioGestione& s, RowSet* testata, RowSet* righe) {
-    // Whatever the window changed: the non-conformities saved alone are the
-    // note's too.
-    gestione::ParteSalvataggio blocco;
-    blocco.nome = QStringLiteral("blocco_ddt_ingresso");
-    blocco.scrivi = [testata, righe](UnitOfWork& uow, gestione::ChiaviRecord&) {
-        if (testata->isEmpty()) return;
-        if (testata->hasPendingUpdates() || righe->hasPendingUpdates()) {
-            iddtBloccaSalvata(uow.db(), *testata);
-        } else if (iddtSalvata(*testata)) {
-            TipoDDTIngresso.blocca(uow.db(), testata->value(0, "id_ddt_ingresso"), iddtVersioneLetta(*testata));
-        }
-    };
-    s.aggiungi(blocco);
     gestione::ParteSalvataggio p;
     p.nome = QStringLiteral("ddt_ingresso");
     p.valida = [testata, righe] {
@@ -646,14 +626,22 @@ void ImpostaSalvataggio(gestione::SalvataggioGestione& s, RowSet* testata, RowSe
     s.aggiungi(p);
 }
 
+bool SoloNonConformita(const RowSet& testata, const RowSet& righe) {
+    return iddtSalvata(testata) && !testata.hasPendingUpdates() && !righe.hasPendingUpdates();
+}
+
 int SalvaDDTIngresso(Connection& db, RowSet& testata, RowSet& righe) {
     ControllaTestata(testata, QDateTime::currentDateTime());
     ControllaRighe(righe);
-    UnitOfWork uow(db);
-    iddtBloccaSalvata(db, testata);
-    const int id = PreparaDDT(db, testata, righe);
-    ScriviDDT(db, testata, righe);
-    uow.commit();
+    const auto scrivi = [&](const DocumentoBloccato& ddt) {
+        const int id = PreparaDDT(ddt.db(), testata, righe);
+        ScriviDDT(ddt.db(), testata, righe);
+        return QVariant(id);
+    };
+    const int id = Campo(iddtSalvata(testata) ? TipoDDTIngresso.salva(db, testata.value(0, "id_ddt_ingresso"),
+                                                                      iddtVersioneLetta(testata), scrivi)
+                                              : TipoDDTIngresso.salvaNuovo(db, scrivi))
+                       .asInteger();
     testata.commitUpdates();
     righe.commitUpdates();
     return id;

@@ -211,17 +211,18 @@ int PreparaDDT(Connection& db, RowSet& testata, RowSet& righe);
 // intake loads, the last purchase prices, the rows, the note's new version.
 // The row sets stay pending: the caller commits their updates after its commit.
 void ScriviDDT(Connection& db, RowSet& testata, RowSet& righe);
-// The save as the first parts of the window's SalvataggioGestione, for the
-// non-conformity frame to follow them: the note's lock, whatever the window
-// changed (a stored note: bloccaPerSalvare with the window's version when
-// header or rows changed; when only the non-conformities did, the lock and
-// the version alone, since a closed note's list is still saved), then the
-// note (checks in `valida`, PreparaDDT and ScriviDDT in `scrivi`, the row
-// sets' commit in `conferma`), written only while the header or the rows
-// have pending changes.
+// The save as the first part of the window's SalvataggioGestione, for the
+// non-conformity frame to follow it, in the unit of work the note's kind
+// holds it in: the note (checks in `valida`, PreparaDDT and ScriviDDT in
+// `scrivi`, the row sets' commit in `conferma`), written only while the
+// header or the rows have pending changes.
 void ImpostaSalvataggio(gestione::SalvataggioGestione& s, RowSet* testata, RowSet* righe);
-// The whole save in one unit of work, a stored note locked first
-// (bloccaPerSalvare: open, as the window read it); the row sets' updates are
+// A stored note whose header and rows are as read: a save writes only its
+// non-conformities, which its close leaves open (the guard takes the lock
+// and the version alone).
+bool SoloNonConformita(const RowSet& testata, const RowSet& righe);
+// The whole save in the unit of work of the kind's guard (a stored note:
+// bloccaPerSalvare, open, as the window read it); the row sets' updates are
 // committed afterwards. Returns the note id.
 int SalvaDDTIngresso(Connection& db, RowSet& testata, RowSet& righe);
 

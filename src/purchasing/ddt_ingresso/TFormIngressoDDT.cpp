@@ -490,9 +490,15 @@ void TFormIngressoDDT::preparaSalvataggio() {
     rigaAlSalvataggio_ = gridRighe->rigaCorrente();
 }
 
-QVariant TFormIngressoDDT::scriviDocumento() {
+bool TFormIngressoDDT::salvaSoloIlCorredo() const { return idd::SoloNonConformita(testata_, righe_); }
+
+QVariant TFormIngressoDDT::scriviDocumento(const DocumentoBloccato& ddt) {
+    return Campo(TFormDocumento::scriviDocumento(ddt)).asInteger();
+}
+
+void TFormIngressoDDT::salvataggioRifiutato(std::exception_ptr errore) {
     try {
-        return Campo(TFormDocumento::scriviDocumento()).asInteger();
+        std::rethrow_exception(errore);
     } catch (const EKvaError&) {
         ricaricaSeCambiata();
         throw;

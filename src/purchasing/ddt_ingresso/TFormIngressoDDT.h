@@ -152,7 +152,9 @@ protected:
     void mostraNuovo() override;
     void nuovoAperto() override;
     void preparaSalvataggio() override;
-    QVariant scriviDocumento() override;
+    bool salvaSoloIlCorredo() const override;
+    QVariant scriviDocumento(const DocumentoBloccato& ddt) override;
+    void salvataggioRifiutato(std::exception_ptr errore) override;
     void DopoSalvataggio(const QVariant& id, bool) override {
         dopoSalvataggio(Campo(id).asInteger(), rigaAlSalvataggio_);
     }

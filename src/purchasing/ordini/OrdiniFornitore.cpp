@@ -161,18 +161,24 @@ QVariant versioneDi(Connection& db, const TipoDocumento& tipo, const QVariant& i
     return tipo.leggiVersione(db, id);
 }
 
-gestione::ParteSalvataggio parteBlocco(const TipoDocumento& tipo, std::function<QVariant()> id,
-                                       const QVariant* versione, std::function<void(Connection&)> controllo) {
+gestione::ParteSalvataggio parteControllo(std::function<QVariant()> id, std::function<void(Connection&)> controllo) {
     gestione::ParteSalvataggio p;
-    p.nome = QStringLiteral("blocco_documento");
-    p.scrivi = [&tipo, id = std::move(id), versione, controllo = std::move(controllo)](UnitOfWork& uow,
-                                                                                        gestione::ChiaviRecord&) {
-        const QVariant chiave = id();
-        if (gestione::eProvvisoria(chiave)) return;
-        tipo.bloccaPerSalvare(uow.db(), chiave, *versione);
-        if (controllo) controllo(uow.db());
+    p.nome = QStringLiteral("controllo_documento");
+    p.scrivi = [id = std::move(id), controllo = std::move(controllo)](UnitOfWork& uow, gestione::ChiaviRecord&) {
+        if (!gestione::eProvvisoria(id())) controllo(uow.db());
     };
     return p;
+}
+
+QVariant salvaDocumento(Connection& db, const TipoDocumento& tipo, const QVariant& id, const QVariant& versione,
+                        const std::function<void(gestione::SalvataggioGestione&)>& parti) {
+    const auto scrivi = [&](const DocumentoBloccato& documento) {
+        gestione::SalvataggioGestione s;
+        parti(s);
+        return s.scrivi(documento.uow());
+    };
+    if (id.isNull() || gestione::eProvvisoria(id)) return tipo.salvaNuovo(db, scrivi);
+    return tipo.salva(db, id, versione, scrivi);
 }
 
 gestione::ParteSalvataggio parteVersione(const TipoDocumento& tipo, const QString& chiave, QVariant* versione) {
@@ -205,13 +211,12 @@ bool riattivaRigheEvase(const RowSet& righe) {
 
 }  // namespace
 
-gestione::ParteSalvataggio parteBloccoOrdine(DatiOrdineFornitore* d) {
-    return parteBlocco(
-        *d->tipo, [d] { return d->id(); }, &d->versione,
-        [d](Connection& db) {
-            if (riattivaRigheEvase(d->righe) && haIngressi(db, d->id()))
-                throw EKvaValidation(RifiutoRiattivaConIngressi);
-        });
+gestione::ParteSalvataggio parteControlloOrdine(DatiOrdineFornitore* d) {
+    return parteControllo([d] { return d->id(); },
+                          [d](Connection& db) {
+                              if (riattivaRigheEvase(d->righe) && haIngressi(db, d->id()))
+                                  throw EKvaValidation(RifiutoRiattivaConIngressi);
+                          });
 }
 
 gestione::ParteSalvataggio parteVersioneOrdine(DatiOrdineFornitore* d) {
@@ -452,7 +457,7 @@ gestione::ParteSalvataggio parteArticoliFornitore(const RowSet* righe, std::func
 
 void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdineFornitore& d) {
     DatiOrdineFornitore* dati = &d;
-    s.aggiungi(parteBloccoOrdine(dati));
+    s.aggiungi(parteControlloOrdine(dati));
     s.aggiungi(gestione::parteRowSet("testata", &d.testata, sqlTestata()));
     gestione::ParteSalvataggio righe = gestione::parteRowSet("righe", &d.righe, sqlRighe());
     righe.valida = [dati] { controllaRighe(dati->righe); };
@@ -465,9 +470,8 @@ void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdineFornitore& d
 }
 
 QVariant salva(Connection& db, DatiOrdineFornitore& d) {
-    gestione::SalvataggioGestione s;
-    impostaSalvataggio(s, d);
-    return s.salva(db);
+    return salvaDocumento(db, *d.tipo, d.id(), d.versione,
+                          [&d](gestione::SalvataggioGestione& s) { impostaSalvataggio(s, d); });
 }
 
 // ---- deleting ---------------------------------------------------------------------

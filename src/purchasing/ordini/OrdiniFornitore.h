@@ -97,21 +97,23 @@ inline const QString MessaggioOrdineEvaso = QStringLiteral("Impossibile Eliminar
 // (MessaggioOrdineEvaso).
 TipoDocumento::Definizione definizioneOrdine(const QString& nome);
 
-// The first and last parts of the save of a stored purchase document (orders,
-// requests for quotation): its kind locked and the copy's `versione`
-// compared (bloccaPerSalvare), then `controllo`, when given, asked under the
-// lock; and the new version read in the same unit of work, kept in
-// `versione` after the commit, so the copy's next save compares with what it
-// wrote. A new document is not stored yet: nobody else can reach it.
-gestione::ParteSalvataggio parteBlocco(const TipoDocumento& tipo, std::function<QVariant()> id,
-                                       const QVariant* versione,
-                                       std::function<void(Connection&)> controllo = {});
+// Parts of the save of a purchase document (orders, requests for quotation),
+// which runs in the unit of work its kind's guard opened (the header locked,
+// the copy's `versione` compared): `controllo` asked under that lock for a
+// stored document; and, last, the new version read in the same unit of work,
+// kept in `versione` after the commit, so the copy's next save compares with
+// what it wrote.
+gestione::ParteSalvataggio parteControllo(std::function<QVariant()> id, std::function<void(Connection&)> controllo);
 gestione::ParteSalvataggio parteVersione(const TipoDocumento& tipo, const QString& chiave, QVariant* versione);
 // The version of a copy of the kind, null while it is not stored.
 QVariant versioneDi(Connection& db, const TipoDocumento& tipo, const QVariant& id);
-// The order's parts: its kind's, with the check of "Riattiva Riga" read
-// again under the lock.
-gestione::ParteSalvataggio parteBloccoOrdine(DatiOrdineFornitore* d);
+// The order's parts: the check of "Riattiva Riga" read again under the lock.
+gestione::ParteSalvataggio parteControlloOrdine(DatiOrdineFornitore* d);
+// The parts `parti` lays written in the unit of work of `tipo`'s guard (a
+// stored document: bloccaPerSalvare with `versione`; one never stored:
+// salvaNuovo); the saved id.
+QVariant salvaDocumento(Connection& db, const TipoDocumento& tipo, const QVariant& id, const QVariant& versione,
+                        const std::function<void(gestione::SalvataggioGestione&)>& parti);
 gestione::ParteSalvataggio parteVersioneOrdine(DatiOrdineFornitore* d);
 inline const QString ParteVersione = QStringLiteral("versione_documento");
 

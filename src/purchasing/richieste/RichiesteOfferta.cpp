@@ -214,7 +214,6 @@ QVariant assegnaNumero(Connection& db, const DatiRichiestaOfferta& d) {
 
 void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiRichiestaOfferta& d) {
     DatiRichiestaOfferta* dati = &d;
-    s.aggiungi(ordini_fornitore::parteBlocco(TipoRichiestaOfferta, [dati] { return dati->id(); }, &d.versione));
     gestione::ParteSalvataggio testata = gestione::parteRowSet("testata", &d.testata, sqlTestata());
     testata.valida = [dati] { controllaRighe(dati->righe); };
     s.aggiungi(testata);
@@ -228,9 +227,8 @@ void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiRichiestaOfferta& 
 }
 
 QVariant salva(Connection& db, DatiRichiestaOfferta& d) {
-    gestione::SalvataggioGestione s;
-    impostaSalvataggio(s, d);
-    return s.salva(db);
+    return ordini_fornitore::salvaDocumento(db, TipoRichiestaOfferta, d.id(), d.versione,
+                                            [&d](gestione::SalvataggioGestione& s) { impostaSalvataggio(s, d); });
 }
 
 void elimina(const DocumentoBloccato& documento) {

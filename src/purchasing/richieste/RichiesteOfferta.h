@@ -86,10 +86,11 @@ void copiaData(DatiRichiestaOfferta& d, int riga);
 // position in the grid's order: article code, then brand).
 void controllaRighe(const RowSet& righe);
 QVariant assegnaNumero(Connection& db, const DatiRichiestaOfferta& d);
-// The parts: the request's lock (the copy's version compared), header, lines
-// stamped with the number, the supplier-article rows brought in step with
+// The parts, in the unit of work the request's kind holds it in (its lock,
+// the copy's version compared): header, lines stamped with the number, the supplier-article rows brought in step with
 // each line, the new version; the number drawn inside the unit of work.
 void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiRichiestaOfferta& d);
+// The parts in the unit of work of the kind's guard; the saved id.
 QVariant salva(Connection& db, DatiRichiestaOfferta& d);
 // The request with its lines and links, on the request its kind's delete
 // holds (TipoRichiestaOfferta::elimina: ERecordModificato when the copy is

@@ -479,26 +479,41 @@ void offerteScriviRighe(Connection& db, const RowSet& t, const RowSet& righe) {
 
 }  // namespace
 
-QVariant salva(Connection& db, DatiOfferta& d) {
+void preparaSalvataggio(Connection& db, DatiOfferta& d) {
     if (d.testata.isEmpty() || d.righe.isEmpty()) throw EKvaValidation(ErroreSenzaRighe);
     if (const int r = RigaQuantitaNonValida(d.righe)) throw EKvaValidation(ErroreQuantita + QString::number(r));
     // Drawn outside the unit of work: a save that fails later keeps the
     // number in the header and uses it on the retry.
     if (gestione::eProvvisoria(d.id())) AssegnaNumeroOfferta(db, d);
-    const QVariant id = d.id();
-    const int revisione = d.revisione();
-    {
-        UnitOfWork uow(db);
-        if (d.testata.stato(0) != RowSet::Stato::Inserita)
-            TipoOffertaCliente.bloccaPerSalvare(
-                db, offerteChiave(d.testata.oldValue(0, "id_offerta"), d.testata.oldValue(0, "revisione_offerta")),
-                d.testata.value(0, "versione"));
-        offerteScriviTestata(db, d.testata);
-        offerteScriviRighe(db, d.testata, d.righe);
-        uow.commit();
-    }
+}
+
+bool nuova(const DatiOfferta& d) { return d.testata.isEmpty() || d.testata.stato(0) == RowSet::Stato::Inserita; }
+
+Params chiaveLetta(const DatiOfferta& d) {
+    return offerteChiave(d.testata.oldValue(0, "id_offerta"), d.testata.oldValue(0, "revisione_offerta"));
+}
+
+QVariant scrivi(const DocumentoBloccato& offerta, DatiOfferta& d) {
+    offerteScriviTestata(offerta.db(), d.testata);
+    offerteScriviRighe(offerta.db(), d.testata, d.righe);
+    return d.id();
+}
+
+void rileggiSalvata(Connection& db, DatiOfferta& d, const QVariant& id, int revisione) {
     carica(db, d, id, revisione);
     calcolaRighe(d.righe);
+}
+
+QVariant salva(Connection& db, DatiOfferta& d) {
+    preparaSalvataggio(db, d);
+    const QVariant id = d.id();
+    const int revisione = d.revisione();
+    const auto scriviOfferta = [&d](const DocumentoBloccato& offerta) { return scrivi(offerta, d); };
+    if (nuova(d))
+        TipoOffertaCliente.salvaNuovo(db, scriviOfferta);
+    else
+        TipoOffertaCliente.salva(db, chiaveLetta(d), d.testata.value(0, "versione"), scriviOfferta);
+    rileggiSalvata(db, d, id, revisione);
     return id;
 }
 

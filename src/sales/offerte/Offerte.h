@@ -111,14 +111,22 @@ int RigaQuantitaNonValida(const RowSet& righe);
 // The number of a new offer: get_next_id("id_offerta_cliente", year of the
 // offer date), put into the header.
 QVariant AssegnaNumeroOfferta(Connection& db, DatiOfferta& d);
-// Rows present and quantities valid; then the number drawn outside the unit
-// of work (kept for a retry); then in one unit of work the header locked and
-// its version compared (TipoOffertaCliente), the rows deleted and inserted
-// again 1..n in display order, each keeping the trasformata_in_ordine and
-// fattibile stored now (another window sets them), and the "APERTO" rule on
-// those stored values; the order lines that took a row renumbered point at
-// its new number, and a row an order line holds is not deleted.
-// Afterwards header, revisions and rows are read again. Returns the id.
+// Before the unit of work: rows present and quantities valid; then the
+// number drawn outside it (kept for a retry).
+void preparaSalvataggio(Connection& db, DatiOfferta& d);
+// Whether the copy is an offer never stored.
+bool nuova(const DatiOfferta& d);
+// On the offer its kind holds (TipoOffertaCliente: the header locked, its
+// version compared): the rows deleted and inserted again 1..n in display
+// order, each keeping the trasformata_in_ordine and fattibile stored now
+// (another window sets them), and the "APERTO" rule on those stored values;
+// the order lines that took a row renumbered point at its new number, and a
+// row an order line holds is not deleted. Returns the id.
+QVariant scrivi(const DocumentoBloccato& offerta, DatiOfferta& d);
+// Once committed: header, revisions and rows read again.
+void rileggiSalvata(Connection& db, DatiOfferta& d, const QVariant& id, int revisione);
+// preparaSalvataggio, scrivi in the unit of work of the kind's guard, then
+// rileggiSalvata. Returns the id.
 QVariant salva(Connection& db, DatiOfferta& d);
 // A row an order holds, deleted from the copy.
 QString messaggioRigaInOrdine(const QVariant& riga, const QVariant& ordine);

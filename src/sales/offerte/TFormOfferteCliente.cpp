@@ -578,15 +578,27 @@ void TFormOfferteCliente::mostraNuovo() {
     caricaAllegati();
 }
 
-QVariant TFormOfferteCliente::scriviDocumento() {
+void TFormOfferteCliente::preparaSalvataggio() {
     const int r = gridRighe->rigaCorrente();
     rigaSalvata_ = r >= 0 && r < dati_.righe.rowCount() ? dati_.righe.value(r, "numero_riga") : QVariant();
-    return offerte::salva(ConnessionePrincipale(), dati_);
+    offerte::preparaSalvataggio(ConnessionePrincipale(), dati_);
 }
 
-// The saved offer is shown on the row that had the focus; the registry is
-// reloaded on it before the state is the initial one.
+bool TFormOfferteCliente::documentoNuovo() const { return offerte::nuova(dati_); }
+
+Params TFormOfferteCliente::chiaveDocumento(const QVariant& id) const {
+    if (dati_.testata.isEmpty()) return offerte::offerteChiave(id, dati_.revisione());
+    return offerte::offerteChiave(dati_.testata.oldValue(0, "id_offerta"), dati_.testata.oldValue(0, "revisione_offerta"));
+}
+
+QVariant TFormOfferteCliente::scriviDocumento(const DocumentoBloccato& offerta) {
+    return offerte::scrivi(offerta, dati_);
+}
+
+// The saved offer is read again and shown on the row that had the focus; the
+// registry is reloaded on it before the state is the initial one.
 void TFormOfferteCliente::DopoSalvataggio(const QVariant& id, bool) {
+    offerte::rileggiSalvata(ConnessionePrincipale(), dati_, id, dati_.revisione());
     mostraDocumento();
     for (int i = 0; i < dati_.righe.rowCount() && !rigaSalvata_.isNull(); ++i)
         if (dati_.righe.at(i, "numero_riga").asInteger() == Campo(rigaSalvata_).asInteger())
@@ -613,9 +625,6 @@ QVariant TFormOfferteCliente::versioneLetta() const {
     return dati_.testata.isEmpty() ? QVariant() : dati_.testata.value(0, "versione");
 }
 
-Params TFormOfferteCliente::chiaveDocumento(const QVariant& id) const {
-    return offerte::offerteChiave(id, dati_.revisione());
-}
 
 // The offer's newest remaining revision is shown, or a blank one when none is left.
 void TFormOfferteCliente::documentoEliminato() {

@@ -104,7 +104,9 @@ protected:
     Params chiaveDocumento(const QVariant& id) const override;
     void primaDelNuovo() override;
     void mostraNuovo() override;
-    QVariant scriviDocumento() override;
+    void preparaSalvataggio() override;
+    bool documentoNuovo() const override;
+    QVariant scriviDocumento(const DocumentoBloccato& offerta) override;
     void DopoSalvataggio(const QVariant& id, bool eraNuovo) override;
     void documentoSalvato(const QVariant& id) override;
     void ricaricaDocumento(const QVariant& id) override;

@@ -1218,20 +1218,19 @@ void richiediOfferteInvariate(const DatiOrdine& d, const QMap<ChiaveOfferta, QVa
     }
 }
 
-// The first part of the save: a stored order's header locked and its
-// version compared (TipoOrdineCliente), the offer links its stored lines hold
-// read under that lock, then the offers' headers locked; an offer's save that
-// committed meanwhile may have renumbered the order's lines, so the order's
-// version is compared once more.
-gestione::ParteSalvataggio parteBloccoOrdine(DatiOrdine& d, std::shared_ptr<RowSet> prima) {
+// The first part of the save, with the order's header already held by its
+// kind's guard: the offer links its stored lines hold read under that lock,
+// then the offers' headers locked; an offer's save that committed meanwhile
+// may have renumbered the order's lines, so the order's version is compared
+// once more.
+gestione::ParteSalvataggio parteBloccoOfferte(DatiOrdine& d, std::shared_ptr<RowSet> prima) {
     DatiOrdine* dati = &d;
     gestione::ParteSalvataggio p;
-    p.nome = QStringLiteral("blocco_ordine");
+    p.nome = QStringLiteral("blocco_offerte");
     p.scrivi = [dati, prima](UnitOfWork& uow, gestione::ChiaviRecord& k) {
         Connection& db = uow.db();
         const QVariant id = k.value("id_ordine_cliente");
         const bool memorizzato = !dati->testata.isEmpty() && dati->testata.stato(0) != RowSet::Stato::Inserita;
-        if (memorizzato) TipoOrdineCliente.bloccaPerSalvare(db, id, dati->versione);
         *prima = RowSet();
         // The standard view writes the header alone: no line, no offer.
         if (!dati->vistaDettagli) return;
@@ -1267,7 +1266,7 @@ gestione::ParteSalvataggio parteVersioneOrdine(DatiOrdine& d) {
 void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdine& d) {
     DatiOrdine* dati = &d;
     auto offertePrima = std::make_shared<RowSet>();
-    s.aggiungi(parteBloccoOrdine(d, offertePrima));
+    s.aggiungi(parteBloccoOfferte(d, offertePrima));
     s.aggiungi(gestione::parteRowSet("testata", &d.testata, sqlTestata()));
     // The standard view shows grouped lines: they are never written.
     gestione::ParteSalvataggio righe = gestione::parteRowSet("righe", &d.righe, sqlRighe());
@@ -1288,11 +1287,18 @@ void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdine& d) {
         [dati](UnitOfWork& uow) { return assegnaNumeroOrdine(uow.db(), *dati); });
 }
 
-QVariant salva(Connection& db, DatiOrdine& d, const Condizioni& c) {
-    preparaSalvataggio(db, d, c);
+QVariant scrivi(const DocumentoBloccato& ordine, DatiOrdine& d) {
     gestione::SalvataggioGestione s;
     impostaSalvataggio(s, d);
-    return s.salva(db);
+    return s.scrivi(ordine.uow());
+}
+
+QVariant salva(Connection& db, DatiOrdine& d, const Condizioni& c) {
+    preparaSalvataggio(db, d, c);
+    const auto scriviOrdine = [&d](const DocumentoBloccato& ordine) { return scrivi(ordine, d); };
+    if (d.testata.isEmpty() || d.testata.stato(0) == RowSet::Stato::Inserita)
+        return TipoOrdineCliente.salvaNuovo(db, scriviOrdine);
+    return TipoOrdineCliente.salva(db, d.id(), d.versione, scriviOrdine);
 }
 
 // ---- deleting ---------------------------------------------------------------------

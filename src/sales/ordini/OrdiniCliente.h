@@ -311,14 +311,17 @@ void preparaSalvataggio(Connection& db, DatiOrdine& d, const Condizioni& c,
                         const std::function<void()>& avvisoPrezzoNullo = {});
 // The number of a new order: get_next_id("id_ordine_cliente", year of data_ordine).
 QVariant assegnaNumeroOrdine(Connection& db, DatiOrdine& d);
-// The parts of the save in order: the lock (a stored order's header through
-// TipoOrdineCliente, then the headers of the offers its lines take or held),
-// header, lines (detail view), the offer lines they take (parteRigheOfferta),
+// The parts of the save in order, in the unit of work a stored order's
+// header is held in by TipoOrdineCliente: the headers of the offers its lines
+// take or held locked, header, lines (detail view), the offer lines they take (parteRigheOfferta),
 // attribute rows, and the version read again for the copy. The delivery-note
 // lines that fulfil the order's lines are not written: a stored DDT row
 // changes only through its DDT.
 void impostaSalvataggio(gestione::SalvataggioGestione& s, DatiOrdine& d);
-// preparaSalvataggio and the parts' save in one unit of work; the saved id.
+// The parts written on the order its kind holds; the saved id.
+QVariant scrivi(const DocumentoBloccato& ordine, DatiOrdine& d);
+// preparaSalvataggio, then the parts in the unit of work the kind's guard
+// opens (TipoOrdineCliente.salva, or salvaNuovo for a new order); the saved id.
 QVariant salva(Connection& db, DatiOrdine& d, const Condizioni& c);
 
 // ---- deleting ---------------------------------------------------------------------

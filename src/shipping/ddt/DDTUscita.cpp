@@ -169,6 +169,18 @@ int AssegnaNumeroDDT(Connection& db, RowSet& testata, const std::function<bool()
     }
 }
 
+// ---- save ---------------------------------------------------------------------------------
+
+QVariant ApriSalvataggio(Connection& db, const RowSet& testata,
+                         const std::function<QVariant(const DocumentoBloccato&)>& scrivi) {
+    const QVariant versione = testata.indexOf("versione") >= 0 ? testata.value(0, "versione") : QVariant();
+    // A header numbered but never written has no version and nothing to
+    // lock; Salva refuses a stored note that comes without its version.
+    if (testata.at(0, "id_ddt_uscita").asInteger() == ChiaveNuovo.toInt() || valori::nullo(versione))
+        return TipoDDTUscita.salvaNuovo(db, scrivi);
+    return TipoDDTUscita.salva(db, testata.value(0, "id_ddt_uscita"), versione, scrivi);
+}
+
 // ---- unlock and delete ---------------------------------------------------------------------
 
 void SbloccaDDT(Connection& db, int idDDT, const QVariant& versioneLetta) {

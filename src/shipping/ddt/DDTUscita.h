@@ -97,6 +97,12 @@ inline const QString DomandaNumeroDDT = QStringLiteral(
 
 // ---- unlock and delete ---------------------------------------------------------------------
 
+// The unit of work of the note's save, opened with its kind's guard (a new
+// note, or one numbered and never written: nothing to lock), `scrivi` on the
+// note held, committed; what `scrivi` returns.
+QVariant ApriSalvataggio(Connection& db, const RowSet& testata,
+                         const std::function<QVariant(const DocumentoBloccato&)>& scrivi);
+
 // "Sblocca DDT Evaso" opens the window's copy of a stored note for a change
 // and writes nothing. Under the note's lock (inside the caller's unit of work
 // when one is open, which then keeps it) it is refused when the note was saved

@@ -542,17 +542,20 @@ void VerificaEvasioneOrdine(Contesto& c) {
         throw EKvaError(ErroreEvasione);
 }
 
-void Salva(UnitOfWork& uow, RowSet& testata, bool scollegaOrdini, const std::function<bool()>& continuaNumerazione) {
-    Connection& db = uow.db();
+void SalvaDDT(Connection& db, RowSet& testata, bool scollegaOrdini, const std::function<bool()>& continuaNumerazione) {
+    du::ApriSalvataggio(db, testata, [&](const DocumentoBloccato& ddt) {
+        Salva(ddt, testata, scollegaOrdini, continuaNumerazione);
+        return testata.value(0, "id_ddt_uscita");
+    });
+}
+
+void Salva(const DocumentoBloccato& ddt, RowSet& testata, bool scollegaOrdini,
+           const std::function<bool()>& continuaNumerazione) {
+    Connection& db = ddt.db();
     const bool nuovo = testata.at(0, "id_ddt_uscita").asInteger() == du::ChiaveNuovo.toInt();
-    const QVariant versione = testata.indexOf("versione") >= 0 ? testata.value(0, "versione") : QVariant();
-    // A copy read from the database carries its version; a header numbered
-    // but never written has none and nothing to lock.
-    if (!nuovo) {
+    if (!nuovo && ddt.nuovo()) {
         const QVariant id = testata.value(0, "id_ddt_uscita");
-        if (!valori::nullo(versione))
-            du::TipoDDTUscita.bloccaPerSalvare(db, id, versione);
-        else if (db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM ddt_uscita WHERE id_ddt_uscita = :id)", {{"id", id}}))
+        if (db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM ddt_uscita WHERE id_ddt_uscita = :id)", {{"id", id}}))
             throw std::logic_error("Salvataggio del DDT " + id.toString().toStdString() + " senza la versione letta");
     }
     Contesto c = contestoDa(db, testata, scollegaOrdini);

@@ -96,13 +96,17 @@ void ControllaQuantitaAperte(Contesto& c);
 void EvadiOrdini(Contesto& c);
 void VerificaEvasioneOrdine(Contesto& c);
 
-// The whole save inside the caller's unit of work, in the order of locks: the
-// stored note's guard (TipoDDTUscita, with the header's "versione" when it
-// has one: refused when invoiced, gone or saved elsewhere), its orders, its
-// packings, then the numbering of a new note (id 999999999; `continuaNumerazione`
-// answers DomandaNumeroDDT) and the writes. "versione" is then the saved one.
-void Salva(UnitOfWork& uow, RowSet& testata, bool scollegaOrdini,
+// The whole save on the note its kind holds (TipoDDTUscita, with the
+// header's "versione" when it has one: refused when invoiced, gone or saved
+// elsewhere), in the order of locks: its orders, its packings, then the
+// numbering of a new note (id 999999999; `continuaNumerazione` answers
+// DomandaNumeroDDT) and the writes. "versione" is then the saved one. A
+// stored note that comes without its version is a fault of the caller.
+void Salva(const DocumentoBloccato& ddt, RowSet& testata, bool scollegaOrdini,
            const std::function<bool()>& continuaNumerazione = {});
+// ddt_uscita::ApriSalvataggio with Salva.
+void SalvaDDT(Connection& db, RowSet& testata, bool scollegaOrdini,
+              const std::function<bool()>& continuaNumerazione = {});
 
 // What a stored note wrote, undone: packings, serials, movements, stored
 // rows, order fulfilment; the order lines its unlink cancelled are open again.

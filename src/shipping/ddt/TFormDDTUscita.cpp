@@ -1062,34 +1062,42 @@ void TFormDDTUscita::SbloccaDDT() {
     editDestinatario->setEnabled(rbDiversaIntestatario->isChecked() && !ckAltriDestinatari->isChecked());
 }
 
-QVariant TFormDDTUscita::scriviDocumento() {
-    UnitOfWork uow(db_);
-    SalvaDDT(uow);
-    uow.commit();
+QVariant TFormDDTUscita::scriviDocumento(const DocumentoBloccato& ddt) {
+    SalvaDDT(ddt);
     return testata_.value(0, "id_ddt_uscita");
 }
 
-void TFormDDTUscita::SalvaDDT(UnitOfWork& uow) {
+// A new note, or one numbered and never written (no version): nothing stored
+// to lock. The save refuses a stored note that lost its version.
+bool TFormDDTUscita::documentoNuovo() const {
+    return testata_.isEmpty() || nuovo() || valori::nullo(testata_.value(0, "versione"));
+}
+
+void TFormDDTUscita::SalvaDDT(const std::function<void(const DocumentoBloccato&)>& prima) {
+    du::ApriSalvataggio(db_, testata_, [&](const DocumentoBloccato& ddt) {
+        prima(ddt);
+        SalvaDDT(ddt);
+        return testata_.value(0, "id_ddt_uscita");
+    });
+}
+
+void TFormDDTUscita::SalvaDDT(const DocumentoBloccato& ddt) {
     auto salva = registroFinestre().servizio<FirmaSalvaDDT>(ServizioSalvaDDT);
     if (!salva) throw EKvaError("Il salvataggio del DDT non è ancora disponibile");
     legami_->confermaEditorAttivo();
     auto controlla = registroFinestre().servizio<FirmaControllaDDT>(ServizioControllaDDT);
     const bool scollega = controlla ? controlla(db_, testata_) : false;
-    const bool eraNuovo = nuovo();
-    const QVariant versioneLetta = testata_.value(0, "versione");
-    try {
-        salva(uow, testata_, scollega, [] {
-            return Dlg::MessaggioDlg(du::DomandaNumeroDDT, Dlg::TipoAttenzione, Dlg::Si | Dlg::No) == Dlg::EsitoSi;
-        });
-    } catch (...) {
+    // The rolled-back save leaves the stored note as it was read.
+    ddt.uow().seAnnullata([this, eraNuovo = nuovo(), versioneLetta = testata_.value(0, "versione")] {
         if (eraNuovo) {
             testata_.setValue(0, "id_ddt_uscita", du::ChiaveNuovo.toInt());
             testata_.setValue(0, "codice_bolla", du::ChiaveNuovo);
         }
-        // The rolled-back save leaves the stored note as it was read.
         testata_.setValue(0, "versione", versioneLetta);
-        throw;
-    }
+    });
+    salva(ddt, testata_, scollega, [] {
+        return Dlg::MessaggioDlg(du::DomandaNumeroDDT, Dlg::TipoAttenzione, Dlg::Si | Dlg::No) == Dlg::EsitoSi;
+    });
 }
 
 void TFormDDTUscita::ConcludiSalvataggio() {

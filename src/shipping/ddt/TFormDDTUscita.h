@@ -46,7 +46,7 @@ public:
     static const QString ServizioSalvaDDT;        // "TFormDDTUscita.SalvaDDT"
     // The numbering of a new note happens inside, after the orders' locks;
     // the last argument answers its question (ddt_uscita::DomandaNumeroDDT).
-    using FirmaSalvaDDT = void(UnitOfWork& uow, RowSet& testata, bool scollegaOrdini,
+    using FirmaSalvaDDT = void(const DocumentoBloccato& ddt, RowSet& testata, bool scollegaOrdini,
                                const std::function<bool()>& continuaNumerazione);
     // The checks before anything is written; true when the user chose to
     // unlink the rows from orders of another causal.
@@ -62,9 +62,10 @@ public:
 
     // ---- TFormGestione ----
     void SetStato(TFormGestioneStato Value) override;
-    // The save inside a unit of work the caller commits ("Packing in DDT"
-    // unlinks its packings in the same one), then ConcludiSalvataggio after the commit.
-    void SalvaDDT(UnitOfWork& uow);
+    // The save in the unit of work of the note's guard, `prima` first on the
+    // note held ("Packing in DDT" unlinks its packings in the same one), then
+    // ConcludiSalvataggio after the commit.
+    void SalvaDDT(const std::function<void(const DocumentoBloccato&)>& prima);
     void ConcludiSalvataggio();
     void AggiornaDati() override;
     void PosizionaSuRecord(const QString& Campo, const QVariant& Valore, int Indice = 0) override;
@@ -228,7 +229,9 @@ protected:
     void primaDelNuovo() override;
     void mostraNuovo() override;
     void nuovoAperto() override;
-    QVariant scriviDocumento() override;
+    QVariant scriviDocumento(const DocumentoBloccato& ddt) override;
+    bool documentoNuovo() const override;
+    void SalvaDDT(const DocumentoBloccato& ddt);
     void DopoSalvataggio(const QVariant& id, bool eraNuovo) override;
     QString didascaliaSalvato(const QVariant& id) const override;
     void documentoSalvato(const QVariant& id) override;

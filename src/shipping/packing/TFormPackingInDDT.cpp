@@ -89,12 +89,11 @@ void TFormPackingInDDT::salvaPacking() {
         if (!formDDT_) throw EKvaError("La finestra del DDT non è più aperta");
         Connection& db = ConnessionePrincipale();
         try {
-            UnitOfWork uow(db);
             // The note's lock first, then its packings (the order of locks).
-            formDDT_->SbloccaDDT();
-            for (int id : packingTolte_) packing_in_ddt::TogliPackingDaDDT(db, id);
-            formDDT_->SalvaDDT(uow);
-            uow.commit();
+            formDDT_->SalvaDDT([this, &db](const DocumentoBloccato&) {
+                formDDT_->SbloccaDDT();
+                for (int id : packingTolte_) packing_in_ddt::TogliPackingDaDDT(db, id);
+            });
         } catch (...) {
             formDDT_->CaricaRigheInCorso();
             throw;

@@ -840,12 +840,16 @@ void TFormVenditaDiretta::preparaSalvataggio() {
     vd::valida(db_, testata_, righe_, TipoRicevuta(), fiscali_, {rbPagata->isChecked(), rbNonPagata->isChecked()});
 }
 
+bool TFormVenditaDiretta::documentoNuovo() const {
+    return testata_.isEmpty() || Campo(testata_.value(0, "id_vendita_diretta")).asInteger() == vd::ChiaveNuova;
+}
+
 // A failed save leaves the sale as the user left it.
-QVariant TFormVenditaDiretta::scriviDocumento() {
+QVariant TFormVenditaDiretta::scriviDocumento(const ::DocumentoBloccato& vendita) {
     return scriviRipristinando(
-        {&testata_, &righe_},
-        [this](UnitOfWork&) {
-            return QVariant(vd::salva(db_, testata_, righe_, {TipoRicevuta(), fiscali_, totaleRighe_}));
+        vendita, {&testata_, &righe_},
+        [this, &vendita] {
+            return QVariant(vd::scrivi(vendita, testata_, righe_, {TipoRicevuta(), fiscali_, totaleRighe_}));
         },
         [this] {
             gridRigheVenditaDiretta->modello()->aggiorna();

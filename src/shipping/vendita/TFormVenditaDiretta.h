@@ -155,7 +155,8 @@ protected:
     void primaDelNuovo() override { nuovaVendita_ = true; }
     void mostraNuovo() override;
     void preparaSalvataggio() override;
-    QVariant scriviDocumento() override;
+    bool documentoNuovo() const override;
+    QVariant scriviDocumento(const ::DocumentoBloccato& vendita) override;
     void DopoSalvataggio(const QVariant& id, bool eraNuovo) override;
     void ricaricaDocumento(const QVariant& id) override;
     void dopoAnnullamento() override;

@@ -360,10 +360,24 @@ void venditaEliminaMovimenti(Connection& db, int id) {
 }  // namespace
 
 int salva(Connection& db, RowSet& testata, RowSet& righe, const OpzioniSalvataggio& opzioni) {
+    const auto scriviVendita = [&](const DocumentoBloccato& vendita) {
+        return QVariant(scrivi(vendita, testata, righe, opzioni));
+    };
+    const QVariant id = testata.value(0, "id_vendita_diretta");
+    const int salvata = Campo(Campo(id).asInteger() == ChiaveNuova
+                                  ? TipoVenditaDiretta.salvaNuovo(db, scriviVendita)
+                                  : TipoVenditaDiretta.salva(db, id, testata.value(0, "versione"), scriviVendita))
+                            .asInteger();
+    testata.commitUpdates();
+    righe.commitUpdates();
+    return salvata;
+}
+
+int scrivi(const DocumentoBloccato& vendita, RowSet& testata, RowSet& righe, const OpzioniSalvataggio& opzioni) {
+    Connection& db = vendita.db();
     controllaQuantitaEPrezzi(righe);
     int id = testata.at(0, "id_vendita_diretta").asInteger();
     const bool nuova = id == ChiaveNuova;
-    if (!nuova) TipoVenditaDiretta.bloccaPerSalvare(db, QVariant(id), testata.value(0, "versione"));
     if (nuova) {
         id = db.scalar<int>("SELECT CAST(nextval('id_vendita_diretta_seq') AS integer)");
         if (opzioni.tipoRicevuta) {

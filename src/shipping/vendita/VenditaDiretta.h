@@ -178,15 +178,19 @@ struct OpzioniSalvataggio {
     bool fiscali = true;        // fiscal-receipt mode
     Decimal totaleRighe;        // TotaleRighe of the window
 };
-// The whole save inside the caller's unit of work (the lines' quantities and
-// prices checked first, nothing written when one is refused): key from
-// id_vendita_diretta_seq for a new sale and, for the receipt kind, its number
-// from get_next_id (characters 5-13 of the reply); a stored sale is locked
-// and refused (ERecordModificato) when saved or deleted elsewhere since it
-// was read; header totals and empty values as stored; header and lines
-// written; the sale's old movements deleted and, for the receipt kind, one
-// "501" movement per line; the VAT groups into slots 1-4. The row sets hold
-// the new key, number and slots; commitUpdates() after the commit. Returns the key.
+// The save's writes on the sale its kind holds (TipoVenditaDiretta: a stored
+// sale locked and refused, ERecordModificato, when saved or deleted elsewhere
+// since it was read), the lines' quantities and prices checked first,
+// nothing written when one is refused: key from id_vendita_diretta_seq for a
+// new sale and, for the receipt kind, its number from get_next_id
+// (characters 5-13 of the reply); header totals and empty values as stored;
+// header and lines written; the sale's old movements deleted and, for the
+// receipt kind, one "501" movement per line; the VAT groups into slots 1-4.
+// The row sets hold the new key, number and slots; commitUpdates() after the
+// commit. Returns the key.
+int scrivi(const DocumentoBloccato& vendita, RowSet& testata, RowSet& righe, const OpzioniSalvataggio& opzioni);
+// scrivi in the unit of work of the kind's guard (salvaNuovo for a new
+// sale), the row sets' changes accepted once committed. Returns the key.
 int salva(Connection& db, RowSet& testata, RowSet& righe, const OpzioniSalvataggio& opzioni);
 
 // The VAT groups of a stored sale: totale_ivato, sconto1, sconto2,

@@ -37,7 +37,7 @@ const ComandoDocumento ConfermaScarico(TipoScarico, QStringLiteral("Conferma sca
 
 namespace {
 
-constexpr int ScarichiChiaveProvvisoria = 999999999;
+constexpr int ScarichiChiaveProvvisoria = ChiaveProvvisoria;
 
 enum class Guardia { Salvataggio, Eliminazione };
 
@@ -261,6 +261,19 @@ void scriviMovimenti(Connection& db, RowSet& testata, RowSet& righe) {
 }  // namespace
 
 int salva(Connection& db, RowSet& testata, RowSet& righe) {
+    const auto scriviScarico = [&](const DocumentoBloccato& scarico) { return QVariant(scrivi(scarico, testata, righe)); };
+    const QVariant id = testata.value(0, "id_gestione_scarichi");
+    const int salvato = Campo(Campo(id).asInteger() == ScarichiChiaveProvvisoria
+                                  ? TipoScarico.salvaNuovo(db, scriviScarico)
+                                  : TipoScarico.salva(db, id, testata.value(0, "versione"), scriviScarico))
+                            .asInteger();
+    testata.commitUpdates();
+    righe.commitUpdates();
+    return salvato;
+}
+
+int scrivi(const DocumentoBloccato& scarico, RowSet& testata, RowSet& righe) {
+    Connection& db = scarico.db();
     int id = testata.at(0, "id_gestione_scarichi").asInteger();
     scarichiBloccaConOrdini(db, id, testata.value(0, "versione"), Guardia::Salvataggio, &righe);
     if (id == ScarichiChiaveProvvisoria)

@@ -15,6 +15,9 @@ class Connection;
 // Functions that write run on the caller's unit of work unless they say so.
 namespace scarichi {
 
+// The key of a document not stored yet.
+inline constexpr int ChiaveProvvisoria = 999999999;
+
 // The direct unload document: its header (acq_custom.gestione_scarichi) and
 // its rows. Its save and both deletes are refused once an invoice bills an
 // order line one of its rows fulfilled, with ErroreScaricoFatturato followed
@@ -98,8 +101,8 @@ struct Totali {
 };
 Totali calcolaTotali(const RowSet& testata, const RowSet& righe);
 
-// The whole save inside the caller's unit of work: a stored document locked
-// first (ERecordModificato when it is gone or not the version read;
+// The whole save on the document its kind holds (TipoScarico, the header
+// locked first: ERecordModificato when it is gone or not the version read;
 // ErroreScaricoFatturato when invoiced), then the orders of its stored rows
 // and of `righe` in key order and its invoice asked again, number, header
 // totals, movements (the old header's rows and header deleted, one "452" row
@@ -107,6 +110,9 @@ Totali calcolaTotali(const RowSet& testata, const RowSet& righe);
 // split, then header and rows, the new version into `testata`. Returns the
 // document number. Memory is left with the pending updates: commitUpdates()
 // after the commit.
+int scrivi(const DocumentoBloccato& scarico, RowSet& testata, RowSet& righe);
+// scrivi in the unit of work of the kind's guard (salvaNuovo for a new
+// document), the row sets' changes accepted once committed.
 int salva(Connection& db, RowSet& testata, RowSet& righe);
 
 // A customer-order line delivered by `consegnata` (d) of its quantity (q):

@@ -581,12 +581,16 @@ void TFormScaricoDoppio::preparaSalvataggio() {
     scarichi::valida(ConnessionePrincipale(), righe_, rbPagata->isChecked(), testata_.value(0, "corrispettivo_pagato"));
 }
 
+bool TFormScaricoDoppio::documentoNuovo() const {
+    return testata_.isEmpty() ||
+           Campo(testata_.value(0, "id_gestione_scarichi")).asInteger() == scarichi::ChiaveProvvisoria;
+}
+
 // A failed save leaves memory as it was before it: the save writes
 // numbers and order links into the row sets as it goes.
-QVariant TFormScaricoDoppio::scriviDocumento() {
+QVariant TFormScaricoDoppio::scriviDocumento(const DocumentoBloccato& scarico) {
     return scriviRipristinando(
-        {&testata_, &righe_},
-        [this](UnitOfWork&) { return QVariant(scarichi::salva(ConnessionePrincipale(), testata_, righe_)); },
+        scarico, {&testata_, &righe_}, [this, &scarico] { return QVariant(scarichi::scrivi(scarico, testata_, righe_)); },
         [this] { gridRigheVenditaDiretta->modello()->aggiorna(); });
 }
 

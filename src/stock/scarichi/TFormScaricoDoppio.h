@@ -101,7 +101,8 @@ protected:
     QVariant versioneLetta() const override;
     void mostraNuovo() override;
     void preparaSalvataggio() override;
-    QVariant scriviDocumento() override;
+    bool documentoNuovo() const override;
+    QVariant scriviDocumento(const DocumentoBloccato& scarico) override;
     void DopoSalvataggio(const QVariant& id, bool eraNuovo) override;
     void ricaricaDocumento(const QVariant& id) override;
     void dopoAnnullamento() override;

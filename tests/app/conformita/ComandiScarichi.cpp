@@ -55,9 +55,7 @@ RigaStato scaricoFatturato() {
     r.salva = [](Connection& db, std::any& copia) {
         ScaricoInFinestra& c = std::any_cast<ScaricoInFinestra&>(copia);
         c.righe.setValue(0, "quantita", QVariant::fromValue(Decimal(1)));
-        UnitOfWork uow(db);
         scarichi::salva(db, c.testata, c.righe);
-        uow.commit();
     };
     r.elimina = [](Connection& db, std::any& copia) {
         scarichi::TipoScarico.elimina(db, std::any_cast<ScaricoInFinestra&>(copia).testata.oldValue(0, "id_gestione_scarichi"), std::any_cast<ScaricoInFinestra&>(copia).testata.oldValue(0, "versione"), [&](const DocumentoBloccato& d) { scarichi::eliminaScarico(d, std::any_cast<ScaricoInFinestra&>(copia).testata); });

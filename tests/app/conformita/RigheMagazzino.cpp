@@ -88,9 +88,7 @@ CopiaScarico scaricoLetto(Connection& db, const Params& k) {
 }
 
 void salvaScarico(Connection& db, CopiaScarico& c) {
-    UnitOfWork uow(db);
     scarichi::salva(db, c.testata, c.righe);
-    uow.commit();
     c.testata.commitUpdates();
     c.righe.commitUpdates();
 }
@@ -140,8 +138,6 @@ Params scaricoDueValvole(Connection& db, bool dallOrdine) {
         c.righe.setValue(i, "id_ordine_cliente", aperta.value(0, "id_ordine_cliente"));
         c.righe.setValue(i, "numero_riga_ordine", aperta.value(0, "numero_riga"));
     }
-    UnitOfWork uow(db);
     const int id = scarichi::salva(db, c.testata, c.righe);
-    uow.commit();
     return Params{{"id_gestione_scarichi", id}};
 }

@@ -21,9 +21,7 @@ RowSet testataDDT(Connection& db, const QVariant& id) {
 // the connection's own working table.
 void salvaDDT(Connection& db, RowSet& testata) {
     const bool scollega = salvataggio_ddt::Controlla(db, testata);
-    UnitOfWork uow(db);
-    salvataggio_ddt::Salva(uow, testata, scollega, [] { return true; });
-    uow.commit();
+    salvataggio_ddt::SalvaDDT(db, testata, scollega, [] { return true; });
     testata.commitUpdates();
 }
 
@@ -89,9 +87,7 @@ void salvaVendita(Connection& db, CopiaVendita& v) {
     for (int r = 0; r < v.righe.rowCount(); ++r) vendita_diretta::calcolaRiga(v.righe, r, codici, false);
     vendita_diretta::OpzioniSalvataggio opzioni;
     opzioni.totaleRighe = vendita_diretta::totaleRighe(v.righe);
-    UnitOfWork uow(db);
     vendita_diretta::salva(db, v.testata, v.righe, opzioni);
-    uow.commit();
     v.testata.commitUpdates();
     v.righe.commitUpdates();
 }

@@ -900,15 +900,23 @@ TEST_F(IngressoDDTTest, SalvataggioDelleSoleNonConformitaSuUnaCopiaSuperata) {
     nonConformita.modificata = [] { return true; };
     nonConformita.scrivi = [&scritte](UnitOfWork&, gestione::ChiaviRecord&) { ++scritte; };
     s.aggiungi(nonConformita);
+    // As the window's base saves it: the lock and the copy's version alone,
+    // since header and rows are as read.
+    const auto salvaComeLaFinestra = [&](const QVariant& versioneLetta) {
+        EXPECT_TRUE(SoloNonConformita(testata, righe));
+        TipoDDTIngresso.salvaCorredo(db(), TipoDDTIngresso.chiaveDi(id()), versioneLetta,
+                                     [&](const DocumentoBloccato& ddt) { return s.scrivi(ddt.uow()); });
+    };
 
+    const QVariant letta = versione();
     altraConnessione()->exec("UPDATE ddt_ingresso SET note = 'altra stazione' WHERE id_ddt_ingresso = :id",
                              {{"id", id()}});
-    EXPECT_THROW(s.salva(db()), ERecordModificato);
+    EXPECT_THROW(salvaComeLaFinestra(letta), ERecordModificato);
     EXPECT_EQ(scritte, 0);
 
     ChiudiDDT(*altraConnessione(), id(), nullptr, versione());
     riapri("CDT");
-    EXPECT_NO_THROW(s.salva(db()));
+    EXPECT_NO_THROW(salvaComeLaFinestra(versione()));
     EXPECT_EQ(scritte, 1);
 }
 

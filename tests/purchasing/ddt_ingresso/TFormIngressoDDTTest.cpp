@@ -406,7 +406,7 @@ TEST_F(FormIngressoDDTTest, PannelloNonConformitaDopoLaNota) {
     ASSERT_TRUE(f.NonConformita());
     QStringList parti;
     for (const auto& p : f.Salvataggio().parti()) parti << p.nome;
-    EXPECT_EQ(parti, (QStringList{"blocco_ddt_ingresso", "ddt_ingresso", "non_conformita"}));
+    EXPECT_EQ(parti, (QStringList{"ddt_ingresso", "non_conformita"}));
     apri(f, 500);
     f.Righe().setValue(0, "quantita", 12);
     f.ImpostaDatiModificati();

@@ -9,6 +9,7 @@
 #include "support/SessioneInAttesa.h"
 #include <QThread>
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <gtest/gtest.h>
 #include <memory>
@@ -67,9 +68,7 @@ protected:
     void salva(RowSet& t, Connection* c = nullptr) {
         Connection& d = c ? *c : db();
         const bool scollega = sd::Controlla(d, t);
-        UnitOfWork uow(d);
-        sd::Salva(uow, t, scollega);
-        uow.commit();
+        sd::SalvaDDT(d, t, scollega);
     }
     // The window reloads the stored note after a save.
     void ricarica(int id) { lavoro_->caricaDaDDT(id); }
@@ -405,15 +404,16 @@ TEST_F(SalvataggioDDTTest, ITriggerDeiMovimentiScattanoEUnAltraSessioneNonAspett
     riga("A", 1, {}, {}, 70);
     riga("B", 2);
     const bool scollega = sd::Controlla(db(), t);
-    UnitOfWork uow(db());
-    sd::Salva(uow, t, scollega);
-    // The save is open: another session writes a movement without waiting.
     auto altra = altraConnessione();
-    altra->exec("SET lock_timeout = '2s'");
-    altra->exec("INSERT INTO movimenti_magazzino (codice_articolo, codice_magazzino, quantita_movimento)"
-                " VALUES ('B', 'MA', 1)");
-    EXPECT_FALSE(db().scalar<bool>("SELECT trigger_movimenti_sospesi()"));
-    uow.commit();
+    ddt_uscita::ApriSalvataggio(db(), t, [&](const DocumentoBloccato& ddt) {
+        sd::Salva(ddt, t, scollega);
+        // The save is open: another session writes a movement without waiting.
+        altra->exec("SET lock_timeout = '2s'");
+        altra->exec("INSERT INTO movimenti_magazzino (codice_articolo, codice_magazzino, quantita_movimento)"
+                    " VALUES ('B', 'MA', 1)");
+        EXPECT_FALSE(db().scalar<bool>("SELECT trigger_movimenti_sospesi()"));
+        return QVariant();
+    });
     EXPECT_EQ(conta("SELECT count(*) FROM traccia_trigger"), 3);
 }
 
@@ -435,9 +435,7 @@ TEST_F(SalvataggioDDTTest, DueSessioniSullaStessaRigaOrdineNonLaDividonoDueVolte
     std::thread secondo([&] {
         try {
             const bool scollega = sd::Controlla(*altra, t2);
-            UnitOfWork uow(*altra);
-            sd::Salva(uow, t2, scollega);
-            uow.commit();
+            sd::SalvaDDT(*altra, t2, scollega);
         } catch (const std::exception& e) {
             errore = e.what();
         }
@@ -523,21 +521,23 @@ TEST_F(SalvataggioDDTTest, UnaPackingGiaSpeditaDaUnAltraDDTRifiutaIlSalvataggio)
     riga("A", 4, 5, 3, 70);
     RowSet t1 = testata(1), t2 = testata(2);
     const bool scollega = sd::Controlla(db(), t1);
-    UnitOfWork primo(db());
-    sd::Salva(primo, t1, scollega);
     const int pidAltra = altra->scalar<int>("SELECT pg_backend_pid()");
     std::string errore;
-    std::thread secondo([&] {
-        try {
-            salva(t2, altra.get());
-        } catch (const std::exception& e) {
-            errore = e.what();
-        }
+    std::optional<std::thread> secondo;
+    ddt_uscita::ApriSalvataggio(db(), t1, [&](const DocumentoBloccato& ddt) {
+        sd::Salva(ddt, t1, scollega);
+        secondo.emplace([&] {
+            try {
+                salva(t2, altra.get());
+            } catch (const std::exception& e) {
+                errore = e.what();
+            }
+        });
+        // The second save waits on the packing's row until the first commits.
+        EXPECT_TRUE(sessioneInAttesa(db(), pidAltra));
+        return QVariant();
     });
-    // The second save waits on the packing's row until the first commits.
-    EXPECT_TRUE(sessioneInAttesa(db(), pidAltra));
-    primo.commit();
-    secondo.join();
+    secondo->join();
     EXPECT_EQ(QString::fromStdString(errore), "Attenzione packing già inserita: 70");
     EXPECT_EQ(conta("SELECT count(*) FROM ddt_uscita"), 1);
     EXPECT_EQ(righeDDT(1), "1:A:4>5/4");
@@ -783,9 +783,17 @@ TEST_F(SalvataggioDDTTest, UnaRigaEvasaNelFrattempoDaUnAltroDDTRifiutaIlSalvatag
         lavoro_->svuota();
         riga("A", caso.seconda, 6, 1);
         RowSet suaTestata = testata(1), nostra = testata(2);
-        UnitOfWork suo(*altra);
-        sd::Salva(suo, suaTestata, sd::Controlla(*altra, suaTestata));
-        const DopoLAltraStazione esito = dopoLAltraStazione(db(), *osservatore, suo, [&] { salva(nostra); });
+        const bool scollegaSua = sd::Controlla(*altra, suaTestata);
+        const DopoLAltraStazione esito = dopoLAltraStazione(
+            db(), *osservatore,
+            [&](const std::function<void()>& attendi) {
+                ddt_uscita::ApriSalvataggio(*altra, suaTestata, [&](const DocumentoBloccato& ddt) {
+                    sd::Salva(ddt, suaTestata, scollegaSua);
+                    attendi();
+                    return QVariant();
+                });
+            },
+            [&] { salva(nostra); });
         EXPECT_TRUE(esito.inAttesa);
         const QString errore = esito.messaggio();
         EXPECT_EQ(errore, caso.errore);
@@ -825,11 +833,8 @@ TEST_F(SalvataggioDDTTest, UnaRigaDivisaNelFrattempoDallaPianificazioneNonSupera
         UnitOfWork conferma(*pianificazione);
         pianificazione->query("SELECT 1 FROM ordini_clienti WHERE id_ordine_cliente = 6 FOR UPDATE");
         pianificaRiga(*pianificazione, 6, 1, 1, "C61");
-        const DopoLAltraStazione esito = dopoLAltraStazione(db(), *osservatore, conferma, [&] {
-            UnitOfWork uow(db());
-            sd::Salva(uow, t, scollega);
-            uow.commit();
-        });
+        const DopoLAltraStazione esito =
+            dopoLAltraStazione(db(), *osservatore, conferma, [&] { sd::SalvaDDT(db(), t, scollega); });
         EXPECT_TRUE(esito.inAttesa);
         EXPECT_EQ(esito.messaggio(), caso.errore);
         EXPECT_FALSE(db().inTransaction());

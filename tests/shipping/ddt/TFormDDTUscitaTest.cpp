@@ -375,11 +375,11 @@ TEST_F(FinestraDDTTest, NumerazioneDiscordanteAlSalvataggio) {
     QList<int> scritti;
     registroFinestre().registraServizio<TFormDDTUscita::FirmaSalvaDDT>(
         TFormDDTUscita::ServizioSalvaDDT,
-        [&](UnitOfWork& uow, RowSet& t, bool, const std::function<bool()>& continua) {
+        [&](const DocumentoBloccato& ddt, RowSet& t, bool, const std::function<bool()>& continua) {
             // The save numbers a new note itself, after its locks.
-            ddt_uscita::AssegnaNumeroDDT(uow.db(), t, continua);
+            ddt_uscita::AssegnaNumeroDDT(ddt.db(), t, continua);
             scritti << t.at(0, "id_ddt_uscita").asInteger();
-            uow.db().exec("INSERT INTO ddt_uscita (id_ddt_uscita, codice_bolla, anno, codice_soggetto, da_evadere)"
+            ddt.db().exec("INSERT INTO ddt_uscita (id_ddt_uscita, codice_bolla, anno, codice_soggetto, da_evadere)"
                           " VALUES (:id, :n, :a, :s, false)",
                           {{"id", t.value(0, "id_ddt_uscita")}, {"n", t.value(0, "codice_bolla")},
                            {"a", t.value(0, "anno")}, {"s", t.value(0, "codice_soggetto")}});

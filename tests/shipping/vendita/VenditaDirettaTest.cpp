@@ -77,9 +77,7 @@ protected:
         vd::OpzioniSalvataggio opzioni;
         opzioni.tipoRicevuta = tipoRicevuta;
         opzioni.totaleRighe = vd::totaleRighe(righe);
-        UnitOfWork uow(db());
         const int id = vd::salva(db(), testata, righe, opzioni);
-        uow.commit();
         testata.commitUpdates();
         righe.commitUpdates();
         return id;
@@ -347,9 +345,7 @@ TEST_F(VenditaDirettaTest, ScontrinoSenzaPagamentoEFatturaSenzaMovimenti) {
     vendita({{"A1", "1", "10", "22"}});
     vd::OpzioniSalvataggio opzioni;
     opzioni.fiscali = false;
-    UnitOfWork uow(db());
     const int id = vd::salva(db(), testata, righe, opzioni);
-    uow.commit();
     rileggi(id);
     EXPECT_EQ(testata.at(0, "numero_scontrino").asInteger(), 41);
     EXPECT_TRUE(testata.at(0, "numero_ricevuta_fiscale").isNull());
@@ -399,16 +395,12 @@ TEST_F(VenditaDirettaTest, SalvataggioDiUnaVenditaCambiataAltroveRifiutato) {
     righe.setValue(0, "quantita", importoVd("2"));
     salva();
     righeAltra.setValue(0, "quantita", importoVd("7"));
-    {
-        UnitOfWork uow(db());
-        EXPECT_THROW(vd::salva(db(), testataAltra, righeAltra, {}), ERecordModificato);
-    }
+    EXPECT_THROW(vd::salva(db(), testataAltra, righeAltra, {}), ERecordModificato);
     EXPECT_EQ(db().scalar<Decimal>("SELECT quantita FROM vendita_diretta_righe"), Decimal(2));
     EXPECT_EQ(db().scalar<Decimal>("SELECT sum(quantita_movimento) FROM movimenti_magazzino"), Decimal(-2));
 
     // Gone meanwhile: refused as well, nothing written back.
     db().exec("DELETE FROM vendita_diretta");
-    UnitOfWork uow(db());
     EXPECT_THROW(vd::salva(db(), testata, righe, {}), ERecordModificato);
 }
 
@@ -424,24 +416,20 @@ TEST_F(VenditaDirettaTest, SalvataggiContemporaneiUnoSoloVince) {
     RowSet testataAltra = vd::leggiTestata(*stazione, id);
     RowSet righeAltra = vd::leggiRighe(*stazione, id);
     righeAltra.setValue(0, "quantita", importoVd("3"));
-    UnitOfWork altroSalvataggio(*stazione);
-    vd::salva(*stazione, testataAltra, righeAltra, {});
-
-    const int pid = db().scalar<int>("SELECT pg_backend_pid()");
-    std::exception_ptr errore;
-    std::thread nostro([&] {
-        try {
-            UnitOfWork uow(db());
-            vd::salva(db(), testata, righe, {});
-            uow.commit();
-        } catch (...) {
-            errore = std::current_exception();
-        }
-    });
     auto osservatore = altraConnessione();
-    const bool inAttesa = sessioneInAttesa(*osservatore, pid);
-    altroSalvataggio.commit();
-    nostro.join();
+    const DopoLAltraStazione esito = dopoLAltraStazione(
+        db(), *osservatore,
+        [&](const std::function<void()>& attendi) {
+            vd::TipoVenditaDiretta.salva(*stazione, id, testataAltra.value(0, "versione"),
+                                         [&](const DocumentoBloccato& vendita) {
+                                             vd::scrivi(vendita, testataAltra, righeAltra, {});
+                                             attendi();
+                                             return QVariant(id);
+                                         });
+        },
+        [&] { vd::salva(db(), testata, righe, {}); });
+    const bool inAttesa = esito.inAttesa;
+    const std::exception_ptr errore = esito.errore;
     ASSERT_TRUE(inAttesa);
     ASSERT_TRUE(errore) << "salvato sopra l'altra stazione";
     EXPECT_THROW(std::rethrow_exception(errore), ERecordModificato);

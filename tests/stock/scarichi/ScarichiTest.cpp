@@ -60,9 +60,7 @@ protected:
         }
     }
     int salva() {
-        UnitOfWork uow(db());
         const int id = scarichi::salva(db(), testata, righe);
-        uow.commit();
         testata.commitUpdates();
         righe.commitUpdates();
         return id;
@@ -346,9 +344,7 @@ TEST_F(ScarichiTest, EliminaDocumentoRifiutatoSuUnaCopiaSuperata) {
     RowSet righeAltra = scarichi::leggiRighe(*stazione, id);
     testataAltra.setValue(0, "note", "altro utente");
     {
-        UnitOfWork uow(*stazione);
         scarichi::salva(*stazione, testataAltra, righeAltra);
-        uow.commit();
     }
     EXPECT_THROW(scarichi::eliminaDocumento(db(), id, copia.value(0, "versione")), ERecordModificato);
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM ordini_clienti WHERE id_ordine_cliente = 70"), 1);
@@ -379,22 +375,24 @@ TEST_F(ScarichiTest, EliminaScaricoContemporaneaAUnRisalvataggio) {
     RowSet testataAltra = scarichi::leggiTestata(*stazione, id);
     RowSet righeAltra = scarichi::leggiRighe(*stazione, id);
     righeAltra.setValue(0, "quantita", QVariant::fromValue(Decimal(4)));
-    UnitOfWork risalvataggio(*stazione);
-    scarichi::salva(*stazione, testataAltra, righeAltra);
-
-    const int pidFinestra = db().scalar<int>("SELECT pg_backend_pid()");
-    std::exception_ptr errore;
-    std::thread eliminazione([&] {
-        try {
-            scarichi::TipoScarico.elimina(db(), testata.oldValue(0, "id_gestione_scarichi"), testata.oldValue(0, "versione"), [&](const DocumentoBloccato& d) { scarichi::eliminaScarico(d, testata); });
-        } catch (...) {
-            errore = std::current_exception();
-        }
-    });
     auto osservatore = altraConnessione();
-    const bool inAttesa = sessioneInAttesa(*osservatore, pidFinestra);
-    risalvataggio.commit();
-    eliminazione.join();
+    const DopoLAltraStazione esito = dopoLAltraStazione(
+        db(), *osservatore,
+        [&](const std::function<void()>& attendi) {
+            scarichi::TipoScarico.salva(*stazione, id, testataAltra.value(0, "versione"),
+                                        [&](const DocumentoBloccato& scarico) {
+                                            scarichi::scrivi(scarico, testataAltra, righeAltra);
+                                            attendi();
+                                            return QVariant(id);
+                                        });
+        },
+        [&] {
+            scarichi::TipoScarico.elimina(db(), testata.oldValue(0, "id_gestione_scarichi"),
+                                          testata.oldValue(0, "versione"),
+                                          [&](const DocumentoBloccato& d) { scarichi::eliminaScarico(d, testata); });
+        });
+    const bool inAttesa = esito.inAttesa;
+    const std::exception_ptr errore = esito.errore;
     ASSERT_TRUE(inAttesa);
     ASSERT_TRUE(errore) << "eliminato insieme al risalvataggio";
     EXPECT_THROW(std::rethrow_exception(errore), ERecordModificato);
