@@ -71,6 +71,16 @@ bool TipoDocumento::versioneCopreRighe() const {
     return testoDi(d_.versione) != QStringLiteral("CAST(d.xmin AS text)");
 }
 
+QString TipoDocumento::colonnaVersione(SqlLetterale alias) const {
+    // The declaration's expression is over `d`: a read that calls the header
+    // so takes it as it stands (a subquery's own `d` would hide the outer one).
+    if (testoDi(alias) == QLatin1String("d")) return testoDi(d_.versione) + QStringLiteral(" AS versione");
+    QStringList parti;
+    for (SqlLetterale c : d_.chiave) parti << QStringLiteral("d.%1 = %2.%1").arg(testoDi(c), testoDi(alias));
+    return QStringLiteral("(SELECT %1 FROM %2 d WHERE %3) AS versione")
+        .arg(testoDi(d_.versione), tabella(), parti.join(QStringLiteral(" AND ")));
+}
+
 Istruzione TipoDocumento::istruzioneVersione(const QVariant& id) const { return {testoVersione(), chiaveDi(id)}; }
 
 QVariant TipoDocumento::versioneLetta(const RowSet& letta) {

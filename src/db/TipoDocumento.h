@@ -100,6 +100,12 @@ public:
     // (Connection::queryInsieme), and the version in its rows.
     Istruzione istruzioneVersione(const QVariant& id) const;
     static QVariant versioneLetta(const RowSet& letta);
+    // The version as a column "versione" of a module's own read of headers of
+    // the kind, which names the header table `alias`: the declaration's
+    // expression, read in the same statement (the same snapshot) as the rest.
+    //   SqlDinamico(QStringLiteral("SELECT o.*, %1 FROM offerte_clienti o WHERE ...")
+    //                   .arg(TipoOffertaCliente.colonnaVersione("o")))
+    QString colonnaVersione(SqlLetterale alias) const;
 
     // Inside the command's unit of work: the header locked, then, in a
     // statement of its own (which sees what a station that held the lock

@@ -257,9 +257,10 @@ int elimina(Connection& db, const Testata& testata) {
 Movimento carica(Connection& db, int idMovimento) {
     Movimento m;
     m.righe = righeVuote();
-    const RowSet testata = db.query("SELECT data_e_ora, note, versione_movimento_interno(id_movimento_interno) AS versione"
-                                    " FROM movimenti_interni"
-                                    " WHERE id_movimento_interno = :id",
+    const RowSet testata = db.query(SqlDinamico(QStringLiteral("SELECT m.data_e_ora, m.note, %1"
+                                    " FROM movimenti_interni m"
+                                    " WHERE m.id_movimento_interno = :id")
+                                        .arg(TipoMovimentoManuale.colonnaVersione("m"))),
                                     {{"id", idMovimento}});
     m.testata.idMovimento = idMovimento;
     m.testata.salvata = !testata.isEmpty();

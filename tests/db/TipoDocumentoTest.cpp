@@ -98,4 +98,62 @@ TEST_F(TipoDocumentoTest, ComandoDichiaratoConISuoiStati) {
     EXPECT_EQ(rifiuto([&] { ChiudiProva.bloccaSenzaCopia(db(), chiave); }), "Documento seguito");
 }
 
+// A module's own read of the headers carries the kind's version, whatever it
+// calls the header table: each row its own, as the kind reads it.
+TEST_F(TipoDocumentoTest, ColonnaVersioneDellaDichiarazione) {
+    db().exec("UPDATE prova_documenti SET chiuso = true WHERE revisione = 0");
+    for (SqlLetterale alias : {SqlLetterale("x"), SqlLetterale("d")}) {
+        const RowSet letti = db().query(
+            SqlDinamico(QStringLiteral("SELECT %1.revisione, %2 FROM prova_documenti %1 ORDER BY %1.revisione")
+                            .arg(QString::fromUtf8(alias.testo()), TipoProva.colonnaVersione(alias))));
+        ASSERT_EQ(letti.rowCount(), 2);
+        for (int r = 0; r < 2; ++r)
+            EXPECT_EQ(letti.value(r, "versione"),
+                      TipoProva.leggiVersione(db(), Params{{"id", 1}, {"revisione", r}}));
+    }
+}
+
+// The save as the windows run it: the stored document under the save's guard
+// (its states, its version), a new one with nothing to lock; what the write
+// left in memory follows the unit's end, kept on the commit, put back without one.
+TEST_F(TipoDocumentoTest, SalvataggioSottoLaGuardia) {
+    const QVariant letta = TipoProva.leggiVersione(db(), chiave);
+    QStringList esiti;
+    const auto scrivi = [&](bool rifiutata) {
+        return [&, rifiutata](const DocumentoBloccato& d) {
+            d.uow().alCommit([&] { esiti << "confermata"; });
+            d.uow().seAnnullata([&] { esiti << "annullata"; });
+            if (!d.nuovo()) EXPECT_FALSE(d.guardia().value("versione").isNull());
+            d.db().exec("INSERT INTO prova_seguiti VALUES (99, 9)");
+            if (rifiutata) throw EKvaValidation("Rifiutata");
+            return QVariant(d.nuovo() ? 2 : 1);
+        };
+    };
+    EXPECT_THROW(TipoProva.salva(db(), chiave, letta, scrivi(true)), EKvaValidation);
+    EXPECT_EQ(esiti, QStringList{"annullata"});
+    EXPECT_EQ(TipoProva.salva(db(), chiave, letta, scrivi(false)).toInt(), 1);
+    EXPECT_EQ(TipoProva.salvaNuovo(db(), scrivi(false)).toInt(), 2);
+    EXPECT_EQ(esiti, (QStringList{"annullata", "confermata", "confermata"}));
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM prova_seguiti"), 2);
+    EXPECT_FALSE(db().inTransaction());
+
+    // The kind opens its own unit of work: refusals read outside one.
+    const auto messaggio = [](const std::function<void()>& comando) {
+        try {
+            comando();
+        } catch (const EKvaError& e) {
+            return e.messaggio();
+        }
+        return QString();
+    };
+    EXPECT_EQ(messaggio([&] { TipoProva.salva(db(), chiave, "1", scrivi(false)); }), ERecordModificato().messaggio());
+    EXPECT_THROW(TipoProva.salva(db(), chiave, QVariant(), scrivi(false)), std::logic_error);
+    db().exec("UPDATE prova_documenti SET chiuso = true WHERE revisione = 1");
+    const QVariant chiuso = TipoProva.leggiVersione(db(), chiave);
+    EXPECT_EQ(messaggio([&] { TipoProva.salva(db(), chiave, chiuso, scrivi(false)); }), "Documento chiuso");
+    // What its states leave open is saved under the lock and the version alone.
+    EXPECT_EQ(TipoProva.salvaCorredo(db(), chiave, chiuso, scrivi(false)).toInt(), 1);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM prova_seguiti"), 3);
+}
+
 }  // namespace

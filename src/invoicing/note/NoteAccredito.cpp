@@ -386,8 +386,9 @@ RowSet ContattiCliente(Connection& db, const QString& codiceCliente) {
 // ---- reading --------------------------------------------------------------------------------
 
 RowSet LeggiTestata(Connection& db, int id) {
-    return db.query("SELECT n.*, CAST(n.xmin AS text) AS versione FROM note_accredito_addebito_vendita n"
-                    " WHERE n.id_nota_accredito_addebito_vendita = :id",
+    return db.query(SqlDinamico(QStringLiteral("SELECT n.*, %1 FROM note_accredito_addebito_vendita n"
+                    " WHERE n.id_nota_accredito_addebito_vendita = :id")
+                        .arg(TipoNotaAccreditoAddebito.colonnaVersione("n"))),
                     {{"id", id}});
 }
 

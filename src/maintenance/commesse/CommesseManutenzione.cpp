@@ -91,22 +91,23 @@ const QList<Tipologia>& tipologie() {
 
 RowSet leggiTestata(Connection& db, const QString& codiceCommessa) {
     return db.query(
-        "SELECT c.*, a.codice_classe_articolo, cl.nome_classe_articolo, a.descrizione_articolo, a.note,"
-        "       m.id_operatore AS responsabile,"
-        "       concat(o.cognome_operatore, ' ', o.nome_operatore) AS nome_e_cognome,"
-        "       COALESCE(m.manutenzione_straordinaria, false) AS manutenzione_straordinaria,"
-        "       CASE WHEN m.manutenzione_straordinaria THEN 'Straordinaria' ELSE 'Ordinaria' END AS categoria,"
-        "       EXISTS (SELECT 1 FROM bolle_di_lavoro b WHERE b.codice_commessa = c.codice_commessa)"
-        "           AS commessa_lanciata, CAST(c.xmin AS text) AS versione"
-        "  FROM commesse c"
-        "  LEFT JOIN articoli a ON a.codice_articolo = c.codice_articolo"
-        "  LEFT JOIN classi_articolo cl ON cl.codice_classe_articolo = a.codice_classe_articolo"
-        "  LEFT JOIN LATERAL (SELECT x.id_operatore, x.manutenzione_straordinaria"
-        "                       FROM manutenzioni_x_risorse_tecnologiche x"
-        "                      WHERE x.codice_articolo = c.codice_articolo"
-        "                      ORDER BY x.codice_risorsa_tecnologica LIMIT 1) m ON true"
-        "  LEFT JOIN operatori o ON o.id_operatore = m.id_operatore"
-        " WHERE c.codice_commessa = :c",
+        SqlDinamico(QStringLiteral(
+            "SELECT c.*, a.codice_classe_articolo, cl.nome_classe_articolo, a.descrizione_articolo, a.note,"
+            "       m.id_operatore AS responsabile,"
+            "       concat(o.cognome_operatore, ' ', o.nome_operatore) AS nome_e_cognome,"
+            "       COALESCE(m.manutenzione_straordinaria, false) AS manutenzione_straordinaria,"
+            "       CASE WHEN m.manutenzione_straordinaria THEN 'Straordinaria' ELSE 'Ordinaria' END AS categoria,"
+            "       EXISTS (SELECT 1 FROM bolle_di_lavoro b WHERE b.codice_commessa = c.codice_commessa)"
+            "           AS commessa_lanciata, %1"
+            "  FROM commesse c"
+            "  LEFT JOIN articoli a ON a.codice_articolo = c.codice_articolo"
+            "  LEFT JOIN classi_articolo cl ON cl.codice_classe_articolo = a.codice_classe_articolo"
+            "  LEFT JOIN LATERAL (SELECT x.id_operatore, x.manutenzione_straordinaria"
+            "                       FROM manutenzioni_x_risorse_tecnologiche x"
+            "                      WHERE x.codice_articolo = c.codice_articolo"
+            "                      ORDER BY x.codice_risorsa_tecnologica LIMIT 1) m ON true"
+            "  LEFT JOIN operatori o ON o.id_operatore = m.id_operatore"
+            " WHERE c.codice_commessa = :c").arg(TipoCommessaManutenzione.colonnaVersione("c"))),
         {{"c", codiceCommessa}});
 }
 

@@ -384,7 +384,7 @@ RowSet manutenzioni(Connection& db, const QString& area, const QStringList& codi
 
 RowSet commesse(Connection& db, const QList<int>& idDistinte, const QDate& inizio, const QDate& fine) {
     return db.query(
-        "SELECT c.*, CAST(c.xmin AS text) AS versione, a.descrizione_articolo, a.note, false AS da_lanciare,"
+        SqlDinamico(QStringLiteral("SELECT c.*, %1, a.descrizione_articolo, a.note, false AS da_lanciare,"
         "       EXISTS (SELECT 1 FROM bolle_di_lavoro b WHERE b.codice_commessa = c.codice_commessa)"
         "           AS commessa_lanciata"
         "  FROM commesse c"
@@ -394,7 +394,7 @@ RowSet commesse(Connection& db, const QList<int>& idDistinte, const QDate& inizi
         "  JOIN classi_articolo k ON k.codice_classe_articolo = a.codice_classe_articolo"
         " WHERE d.id_distinta = ANY(CAST(:distinte AS int[])) AND k.id_tipo_classe_articolo = 1"
         "   AND c.data_avvio_previsto >= :inizio AND c.data_avvio_previsto < :dopo"
-        " ORDER BY c.data_avvio_previsto, c.codice_commessa",
+        " ORDER BY c.data_avvio_previsto, c.codice_commessa").arg(commesseManutenzione::TipoCommessaManutenzione.colonnaVersione("c"))),
         {{"distinte", pmInteri(idDistinte)},
          {"inizio", QDateTime(inizio, QTime(0, 0))},
          {"dopo", QDateTime(fine.addDays(1), QTime(0, 0))}});

@@ -28,16 +28,17 @@ void traccia(const PassiSalvataggio& p, const QString& testo, const QString& cod
 
 RowSet leggiCommessa(Connection& db, const QString& codice) {
     return db.query(
-        "SELECT c.*, descrizione_articolo, codice_classe_articolo, a.codice_unita_misura, a.codice_disegno,"
-        " a.revisione_disegno, a.data_revisione_disegno, a.codice_etichetta, cl.genera_sn, a.note AS note_articolo,"
-        " db.note_revisione, rtf2text(db.note_revisione) AS note_revisione_text, db.data_ora_revisione,"
-        " db.quantita_etichetta, db.codice_magazzino AS codice_magazzino_distinta, db.codice_revisione,"
-        " EXISTS (SELECT 1 FROM bolle_di_lavoro b WHERE b.codice_commessa = c.codice_commessa) AS commessa_lanciata,"
-        " versione_commessa(c.codice_commessa) AS versione"
-        " FROM commesse c JOIN articoli a USING (codice_articolo)"
-        " LEFT JOIN distinta_base db USING (codice_articolo, revisione_articolo)"
-        " LEFT JOIN classi_articolo cl USING (codice_classe_articolo)"
-        " WHERE codice_commessa = :codice_commessa",
+        SqlDinamico(QStringLiteral(
+            "SELECT c.*, descrizione_articolo, codice_classe_articolo, a.codice_unita_misura, a.codice_disegno,"
+            " a.revisione_disegno, a.data_revisione_disegno, a.codice_etichetta, cl.genera_sn, a.note AS note_articolo,"
+            " db.note_revisione, rtf2text(db.note_revisione) AS note_revisione_text, db.data_ora_revisione,"
+            " db.quantita_etichetta, db.codice_magazzino AS codice_magazzino_distinta, db.codice_revisione,"
+            " EXISTS (SELECT 1 FROM bolle_di_lavoro b WHERE b.codice_commessa = c.codice_commessa) AS commessa_lanciata,"
+            " %1"
+            " FROM commesse c JOIN articoli a USING (codice_articolo)"
+            " LEFT JOIN distinta_base db USING (codice_articolo, revisione_articolo)"
+            " LEFT JOIN classi_articolo cl USING (codice_classe_articolo)"
+            " WHERE codice_commessa = :codice_commessa").arg(TipoCommessa.colonnaVersione("c"))),
         {{"codice_commessa", codice}});
 }
 

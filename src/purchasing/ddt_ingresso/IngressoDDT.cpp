@@ -325,13 +325,14 @@ int BloccaDDT(Connection& db, int idDDT) {
 // ---- header and rows ----------------------------------------------------------------------
 
 RowSet CaricaTestata(Connection& db, int idDDT) {
-    return db.query("SELECT d.id_ddt_ingresso, d.codice_bolla, d.data_bolla, d.data_ricevimento, d.anno,"
-                    "       d.codice_soggetto, d.codice_causale, d.magazzino_provenienza, d.tipo_ingresso_materiali,"
-                    "       d.responsabile_carico, d.note, d.bolla_chiusa, s.nome_soggetto,"
-                    "       versione_ddt_ingresso(d.id_ddt_ingresso) AS versione"
-                    "  FROM ddt_ingresso d"
-                    "  LEFT JOIN clienti_fornitori s ON s.codice_soggetto = d.codice_soggetto"
-                    " WHERE d.id_ddt_ingresso = :id_ddt_ingresso",
+    return db.query(SqlDinamico(QStringLiteral(
+        "SELECT d.id_ddt_ingresso, d.codice_bolla, d.data_bolla, d.data_ricevimento, d.anno,"
+        "       d.codice_soggetto, d.codice_causale, d.magazzino_provenienza, d.tipo_ingresso_materiali,"
+        "       d.responsabile_carico, d.note, d.bolla_chiusa, s.nome_soggetto,"
+        "       %1"
+        "  FROM ddt_ingresso d"
+        "  LEFT JOIN clienti_fornitori s ON s.codice_soggetto = d.codice_soggetto"
+        " WHERE d.id_ddt_ingresso = :id_ddt_ingresso").arg(TipoDDTIngresso.colonnaVersione("d"))),
                     {{"id_ddt_ingresso", idDDT}});
 }
 

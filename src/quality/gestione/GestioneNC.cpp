@@ -111,8 +111,8 @@ bool vuoto(const QVariant& v) { return valori::nullo(v) || v.toString().trimmed(
 RowSet LeggiTestata(Connection& db, const QVariant& idRnc) {
     // The version before the rows: a row changed between the two readings
     // makes the copy stale, never current.
-    return db.query("SELECT id_rnc, responsabile_rilevazione, data_rapporto, versione_rapporto_nc(id_rnc) AS versione"
-                    " FROM rapporti_nc WHERE id_rnc = :id_rnc",
+    return db.query(SqlDinamico(QStringLiteral("SELECT r.id_rnc, r.responsabile_rilevazione, r.data_rapporto, %1"
+                    " FROM rapporti_nc r WHERE r.id_rnc = :id_rnc").arg(TipoRapportoNC.colonnaVersione("r"))),
                     {{"id_rnc", idRnc}});
 }
 

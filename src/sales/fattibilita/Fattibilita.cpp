@@ -76,8 +76,8 @@ bool Fattibile(const QString& fattibilita) {
 }
 
 RowSet Leggi(Connection& db, const QVariant& idProgetto) {
-    return db.query("SELECT p.*, CAST(p.xmin AS text) AS versione FROM qualita_fattibilita_progetto p"
-                    " WHERE p.id_progetto = :id",
+    return db.query(SqlDinamico(QStringLiteral("SELECT p.*, %1 FROM qualita_fattibilita_progetto p"
+                    " WHERE p.id_progetto = :id").arg(TipoRichiestaFattibilita.colonnaVersione("p"))),
                     {{"id", idProgetto.isNull() ? QVariant(-1) : idProgetto}});
 }
 

@@ -116,7 +116,7 @@ FrammentoSql condizioneRegistro(int tipologia) {
 // version TipoOffertaCliente declares.
 RowSet leggiTestata(Connection& db, const QVariant& idOfferta, int revisione) {
     return db.query(
-        "SELECT o.*, o.stato AS stato_offerta, CAST(o.xmin AS text) AS versione, c.nome_soggetto, c.codice_listino,"
+        SqlDinamico(QStringLiteral("SELECT o.*, o.stato AS stato_offerta, %1, c.nome_soggetto, c.codice_listino,"
         "       c.email AS email_cliente, i.indirizzo, i.cap, i.citta, i.provincia,"
         "       u.nome_completo AS nome_completo_relatore, m.descrizione_modalita_pagamento"
         "  FROM offerte_clienti o"
@@ -125,7 +125,7 @@ RowSet leggiTestata(Connection& db, const QVariant& idOfferta, int revisione) {
         "             AND f.flag_indirizzo_fiscale ORDER BY f.seriale_indirizzi LIMIT 1) i ON true"
         "  LEFT JOIN utenti_software u ON u.nome_utente = o.relatore_offerta"
         "  LEFT JOIN modalita_pagamenti m ON m.codice_modalita_pagamento = o.modalita_pagamento"
-        " WHERE o.id_offerta = :id AND o.revisione_offerta = :revisione",
+        " WHERE o.id_offerta = :id AND o.revisione_offerta = :revisione").arg(TipoOffertaCliente.colonnaVersione("o"))),
         {{"id", idOfferta}, {"revisione", revisione}});
 }
 

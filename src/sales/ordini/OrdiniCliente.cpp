@@ -1193,9 +1193,10 @@ QMap<ChiaveOfferta, QVariant> bloccaOfferte(Connection& db, const QList<ChiaveOf
              " (SELECT * FROM unnest(CAST(:offerte AS integer[]), CAST(:revisioni AS integer[])))"
              " ORDER BY id_offerta, revisione_offerta FOR UPDATE",
              p);
-    const RowSet lette = db.query("SELECT id_offerta, revisione_offerta, CAST(xmin AS text) AS versione"
-                                  "  FROM offerte_clienti WHERE (id_offerta, revisione_offerta) IN"
-                                  " (SELECT * FROM unnest(CAST(:offerte AS integer[]), CAST(:revisioni AS integer[])))",
+    const RowSet lette = db.query(SqlDinamico(QStringLiteral("SELECT o.id_offerta, o.revisione_offerta, %1"
+                                  "  FROM offerte_clienti o WHERE (id_offerta, revisione_offerta) IN"
+                                  " (SELECT * FROM unnest(CAST(:offerte AS integer[]), CAST(:revisioni AS integer[])))")
+                                      .arg(offerte::TipoOffertaCliente.colonnaVersione("o"))),
                                   p);
     for (int i = 0; i < lette.rowCount(); ++i)
         versioni.insert({lette.at(i, "id_offerta").asInteger(), lette.at(i, "revisione_offerta").asInteger()},
@@ -1355,11 +1356,13 @@ EsitoOfferta aggiungiRigheOfferta(Connection& db, DatiOrdine& d, const QVariant&
     EsitoOfferta esito;
     // The offer's version is read with its header, before its lines: the
     // save asks that the offer is still as it was (its lines keep their numbers).
-    RowSet offerta = db.query("SELECT o.id_offerta, o.revisione_offerta, o.codice_soggetto, c.nome_soggetto,"
-                              "       c.codice_termine_pagamento, c.codice_modalita_pagamento,"
-                              "       CAST(o.xmin AS text) AS versione"
-                              "  FROM offerte_clienti o LEFT JOIN clienti_fornitori c USING (codice_soggetto)"
-                              " WHERE o.id_offerta = :id ORDER BY o.revisione_offerta DESC LIMIT 1",
+    RowSet offerta = db.query(SqlDinamico(QStringLiteral(
+        "SELECT o.id_offerta, o.revisione_offerta, o.codice_soggetto, c.nome_soggetto,"
+        "       c.codice_termine_pagamento, c.codice_modalita_pagamento,"
+        "       %1"
+        "  FROM offerte_clienti o LEFT JOIN clienti_fornitori c USING (codice_soggetto)"
+        " WHERE o.id_offerta = :id ORDER BY o.revisione_offerta DESC LIMIT 1")
+            .arg(offerte::TipoOffertaCliente.colonnaVersione("o"))),
                               {{"id", idOfferta}});
     if (offerta.isEmpty() || d.testata.isEmpty()) return esito;
     RowSet& t = d.testata;

@@ -283,7 +283,7 @@ namespace {
 
 RowSet ddtLeggiRigheInCorso(Connection& db, const OpzioniLista& o) {
     return db.query(
-        "SELECT r.codice_articolo, r.revisione_articolo,"
+        SqlDinamico(QStringLiteral("SELECT r.codice_articolo, r.revisione_articolo,"
         "  CASE WHEN :usa_descrizione AND g.id_ordine_cliente IS NOT NULL THEN g.descrizione_riga"
         "   ELSE r.descrizione_riga END AS descrizione_riga,"
         "  r.id_ordine_cliente, r.ordine_cliente_numero_riga, r.id_ordine_fornitore, r.ordine_fornitore_numero_riga,"
@@ -301,7 +301,7 @@ RowSet ddtLeggiRigheInCorso(Connection& db, const OpzioniLista& o) {
         " LEFT JOIN classi_articolo c ON c.codice_classe_articolo = a.codice_classe_articolo"
         " LEFT JOIN ordini_clienti o ON o.id_ordine_cliente = r.id_ordine_cliente"
         // Once per order of the list, not once per row.
-        " LEFT JOIN (SELECT k.id_ordine_cliente, versione_ordine_cliente(k.id_ordine_cliente) AS versione"
+        " LEFT JOIN (SELECT k.id_ordine_cliente, %1"
         "   FROM (SELECT DISTINCT w.id_ordine_cliente FROM ddt_uscita_righe_in_corso w"
         "    WHERE w.id_ordine_cliente IS NOT NULL AND (w.id_ddt_uscita IS NULL OR w.id_ddt_uscita = :id)) k) vo"
         "  ON vo.id_ordine_cliente = r.id_ordine_cliente"
@@ -330,7 +330,8 @@ RowSet ddtLeggiRigheInCorso(Connection& db, const OpzioniLista& o) {
         "  c.genera_sn, r.posizione_riga_aggiuntiva, g.id_ordine_cliente, g.quantita, x.aperta, g.codice_articolo,"
         "  g.descrizione_riga, vo.versione"
         " ORDER BY (r.id_ordine_cliente IS NOT NULL AND NOT COALESCE(o.generato_da_ddt, false)),"
-        "  r.id_ordine_cliente, r.ordine_cliente_numero_riga, r.posizione_riga_aggiuntiva, r.codice_articolo",
+        "  r.id_ordine_cliente, r.ordine_cliente_numero_riga, r.posizione_riga_aggiuntiva, r.codice_articolo")
+            .arg(ordini::TipoOrdineCliente.colonnaVersione("k"))),
         {{"usa_descrizione", o.usaDescrizioneOrdine}, {"id", o.idDDT}});
 }
 
@@ -595,10 +596,11 @@ QIcon iconaOrigineRiga(const QVariant& origine) {
 namespace ddt_uscita {
 
 RowSet leggiTestata(Connection& db, const QVariant& id) {
-    return db.query("SELECT d.*, NOT COALESCE(d.da_evadere, false) AS bloccata, c.fatturabile,"
-                    " CAST(d.xmin AS text) AS versione"
-                    " FROM ddt_uscita d LEFT JOIN causali c ON c.codice_causale = d.codice_causale"
-                    " WHERE d.id_ddt_uscita = :id",
+    return db.query(SqlDinamico(QStringLiteral(
+        "SELECT d.*, NOT COALESCE(d.da_evadere, false) AS bloccata, c.fatturabile,"
+        " %1"
+        " FROM ddt_uscita d LEFT JOIN causali c ON c.codice_causale = d.codice_causale"
+        " WHERE d.id_ddt_uscita = :id").arg(TipoDDTUscita.colonnaVersione("d"))),
                     {{"id", id}});
 }
 

@@ -120,19 +120,17 @@ CausalePacking leggiCausale(Connection& db, const QString& codice) {
 }
 
 RowSet leggiTestata(Connection& db, int idPacking) {
-    RowSet t = db.query(
+    // The version is over the packing's lines too: read in the same
+    // statement, before the lines are.
+    return db.query(SqlDinamico(QStringLiteral(
         "SELECT p.*, d.codice_bolla, NULLIF(v.numero_ricevuta_fiscale, 0) AS numero_ricevuta_fiscale,"
-        " s.nome_soggetto, c.descrizione_causale, CAST(NULL AS text) AS versione"
+        " s.nome_soggetto, c.descrizione_causale, %1"
         " FROM packing p LEFT JOIN ddt_uscita d ON d.id_ddt_uscita = p.id_ddt_uscita"
         " LEFT JOIN vendita_diretta v ON v.id_vendita_diretta = p.id_vendita_diretta"
         " LEFT JOIN clienti_fornitori s ON s.codice_soggetto = p.codice_soggetto"
-        " LEFT JOIN causali c ON c.codice_causale = p.precarico_causale WHERE p.id_packing = :id",
+        " LEFT JOIN causali c ON c.codice_causale = p.precarico_causale WHERE p.id_packing = :id")
+            .arg(TipoPacking.colonnaVersione("p"))),
         {{"id", idPacking}});
-    if (!t.isEmpty()) {
-        t.setValue(0, "versione", TipoPacking.leggiVersione(db, QVariant(idPacking)));
-        t.commitUpdates();
-    }
-    return t;
 }
 
 RowSet nuovaTestata(Connection& db) {

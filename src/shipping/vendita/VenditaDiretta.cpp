@@ -245,9 +245,9 @@ std::pair<QString, QString> listinoDefault(Connection& db, const QDate& giorno) 
 // ---- reading --------------------------------------------------------------------------------
 
 RowSet leggiTestata(Connection& db, int id) {
-    return db.query("SELECT v.*, d.codice_bolla, CAST(v.xmin AS text) AS versione FROM vendita_diretta v"
+    return db.query(SqlDinamico(QStringLiteral("SELECT v.*, d.codice_bolla, %1 FROM vendita_diretta v"
                     " LEFT JOIN ddt_uscita d ON d.id_ddt_uscita = v.id_ddt_uscita"
-                    " WHERE v.id_vendita_diretta = :id",
+                    " WHERE v.id_vendita_diretta = :id").arg(TipoVenditaDiretta.colonnaVersione("v"))),
                     {{"id", id}});
 }
 

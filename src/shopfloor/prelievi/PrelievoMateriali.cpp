@@ -81,15 +81,13 @@ QString magazzinoPrelievi(Connection& db) {
 }
 
 RowSet prelieviCommessa(Connection& db, const QString& codiceCommessa) {
-    return db.query("SELECT *, CAST(xmin AS text) AS versione FROM prelievi_x_produzione"
-                    " WHERE codice_commessa = :c ORDER BY id_prelievo",
+    return db.query(SqlDinamico(QStringLiteral("SELECT p.*, %1 FROM prelievi_x_produzione p"
+                    " WHERE p.codice_commessa = :c ORDER BY p.id_prelievo").arg(TipoPrelievo.colonnaVersione("p"))),
                     {{"c", codiceCommessa}});
 }
 
 QVariant versionePrelievo(Connection& db, int idPrelievo) {
-    const RowSet v = db.query("SELECT CAST(xmin AS text) AS versione FROM prelievi_x_produzione WHERE id_prelievo = :id",
-                              {{"id", idPrelievo}});
-    return v.isEmpty() ? QVariant() : v.value(0, "versione");
+    return TipoPrelievo.leggiVersione(db, QVariant(idPrelievo));
 }
 
 bool haComponenti(Connection& db, int idPrelievo) {

@@ -337,9 +337,11 @@ void creaInventario(Connection& db, const Definizione& d) {
 // ---- the inventory ---------------------------------------------------------------------------
 
 Testata leggiTestata(Connection& db, const QString& codice) {
-    return testataInventario(db.query("SELECT descrizione_inventario, data_inventario, data_registrazione,"
-                                      " coalesce(eseguito, false) AS eseguito, CAST(xmin AS text) AS versione"
-                                      " FROM inventario_anagrafica WHERE codice_inventario = :codice",
+    return testataInventario(db.query(SqlDinamico(QStringLiteral(
+        "SELECT descrizione_inventario, data_inventario, data_registrazione,"
+        " coalesce(i.eseguito, false) AS eseguito, %1"
+        " FROM inventario_anagrafica i WHERE i.codice_inventario = :codice")
+            .arg(TipoInventario.colonnaVersione("i"))),
                                       {{"codice", codice}}));
 }
 

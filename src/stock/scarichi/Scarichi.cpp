@@ -106,8 +106,8 @@ QString componiSconti(const QVariant& s1, const QVariant& s2, const QVariant& s3
 // ---- reading --------------------------------------------------------------------------------
 
 RowSet leggiTestata(Connection& db, int id) {
-    return db.query("SELECT *, CAST(xmin AS text) AS versione FROM acq_custom.gestione_scarichi"
-                    " WHERE id_gestione_scarichi = :id",
+    return db.query(SqlDinamico(QStringLiteral("SELECT s.*, %1 FROM acq_custom.gestione_scarichi s"
+                    " WHERE s.id_gestione_scarichi = :id").arg(TipoScarico.colonnaVersione("s"))),
                     {{"id", id}});
 }
 
