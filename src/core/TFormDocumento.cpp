@@ -134,10 +134,10 @@ void TFormDocumento::salvaDati() {
 QVariant TFormDocumento::scriviConGuardia() {
     const auto scrivi = [this](const DocumentoBloccato& documento) { return scriviDocumento(documento); };
     Connection& db = ConnessionePrincipale();
-    if (documentoNuovo()) return documento_.tipo->salvaNuovo(db, scrivi);
-    const Params chiave = chiaveDocumento(idDocumento());
-    if (salvaSoloIlCorredo()) return documento_.tipo->salvaCorredo(db, chiave, versioneLetta(), scrivi);
-    return documento_.tipo->salva(db, chiave, versioneLetta(), scrivi);
+    const bool memorizzato = !documentoNuovo();
+    const Params chiave = memorizzato ? chiaveDocumento(idDocumento()) : Params();
+    if (memorizzato && salvaSoloIlCorredo()) return documento_.tipo->salvaCorredo(db, chiave, versioneLetta(), scrivi);
+    return documento_.tipo->salvaCopia(db, memorizzato, chiave, versioneLetta(), scrivi);
 }
 
 // The header's row decides, not the key: a number drawn before a save that

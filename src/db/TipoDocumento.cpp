@@ -142,39 +142,49 @@ GuardiaDocumento TipoDocumento::bloccaSenzaCopia(Connection& db, const Params& c
     return bloccaCon(db, chiave, QVariant(), {}, false);
 }
 
-QVariant TipoDocumento::salva(Connection& db, const Params& chiave, const QVariant& versioneLetta,
-                              const std::function<QVariant(const DocumentoBloccato&)>& scrivi) const {
+QVariant TipoDocumento::sottoLaGuardia(
+    Connection& db, const Params& chiave,
+    const std::function<std::optional<GuardiaDocumento>(Connection&)>& guardia,
+    const std::function<QVariant(const DocumentoBloccato&)>& scrivi) const {
     UnitOfWork uow(db);
-    const DocumentoBloccato documento(*this, uow, chiave, bloccaPerSalvare(db, chiave, versioneLetta));
+    std::optional<GuardiaDocumento> presa = guardia(db);
+    const DocumentoBloccato documento(*this, uow, presa ? chiave : Params(), std::move(presa));
     const QVariant id = scrivi(documento);
     uow.commit();
     return id;
+}
+
+QVariant TipoDocumento::salva(Connection& db, const Params& chiave, const QVariant& versioneLetta,
+                              const std::function<QVariant(const DocumentoBloccato&)>& scrivi) const {
+    return sottoLaGuardia(
+        db, chiave, [&](Connection& c) { return bloccaPerSalvare(c, chiave, versioneLetta); }, scrivi);
 }
 
 QVariant TipoDocumento::salvaCorredo(Connection& db, const Params& chiave, const QVariant& versioneLetta,
                                      const std::function<QVariant(const DocumentoBloccato&)>& scrivi) const {
-    UnitOfWork uow(db);
-    const DocumentoBloccato documento(*this, uow, chiave, blocca(db, chiave, versioneLetta));
-    const QVariant id = scrivi(documento);
-    uow.commit();
-    return id;
+    return sottoLaGuardia(db, chiave, [&](Connection& c) { return blocca(c, chiave, versioneLetta); }, scrivi);
 }
 
 QVariant TipoDocumento::salvaNuovo(Connection& db,
                                    const std::function<QVariant(const DocumentoBloccato&)>& scrivi) const {
-    UnitOfWork uow(db);
-    const DocumentoBloccato documento(*this, uow, Params(), std::nullopt);
-    const QVariant id = scrivi(documento);
-    uow.commit();
-    return id;
+    return sottoLaGuardia(
+        db, Params(), [](Connection&) { return std::optional<GuardiaDocumento>(); }, scrivi);
+}
+
+QVariant TipoDocumento::salvaCopia(Connection& db, bool memorizzata, const Params& chiave,
+                                   const QVariant& versioneLetta,
+                                   const std::function<QVariant(const DocumentoBloccato&)>& scrivi) const {
+    return memorizzata ? salva(db, chiave, versioneLetta, scrivi) : salvaNuovo(db, scrivi);
 }
 
 void TipoDocumento::elimina(Connection& db, const Params& chiave, const QVariant& versioneLetta,
                             const std::function<void(const DocumentoBloccato&)>& scrivi) const {
-    UnitOfWork uow(db);
-    const DocumentoBloccato documento(*this, uow, chiave, bloccaPerEliminare(db, chiave, versioneLetta));
-    scrivi(documento);
-    uow.commit();
+    sottoLaGuardia(
+        db, chiave, [&](Connection& c) { return bloccaPerEliminare(c, chiave, versioneLetta); },
+        [&](const DocumentoBloccato& documento) {
+            scrivi(documento);
+            return QVariant();
+        });
 }
 
 QVariant DocumentoBloccato::id() const {

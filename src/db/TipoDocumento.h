@@ -148,6 +148,13 @@ public:
         return salva(db, chiaveDi(id), versioneLetta, scrivi);
     }
     QVariant salvaNuovo(Connection& db, const std::function<QVariant(const DocumentoBloccato&)>& scrivi) const;
+    // salva for a copy of a stored document, salvaNuovo for one never stored.
+    QVariant salvaCopia(Connection& db, bool memorizzata, const Params& chiave, const QVariant& versioneLetta,
+                        const std::function<QVariant(const DocumentoBloccato&)>& scrivi) const;
+    QVariant salvaCopia(Connection& db, bool memorizzata, const QVariant& id, const QVariant& versioneLetta,
+                        const std::function<QVariant(const DocumentoBloccato&)>& scrivi) const {
+        return salvaCopia(db, memorizzata, memorizzata ? chiaveDi(id) : Params(), versioneLetta, scrivi);
+    }
     // A save that writes only what the forbidding states leave open (the
     // non-conformities of a closed incoming note): the lock and the copy's
     // version alone (blocca).
@@ -177,6 +184,11 @@ private:
     // false (a command with no copy): what every guard above is made of.
     GuardiaDocumento bloccaCon(Connection& db, const Params& chiave, const QVariant& versioneLetta,
                                const std::vector<StatoCheVieta>& stati, bool confronta) const;
+    // A unit of work opened, `guardia` taken in it (none for a new
+    // document), `scrivi` on the document held, the commit.
+    QVariant sottoLaGuardia(Connection& db, const Params& chiave,
+                            const std::function<std::optional<GuardiaDocumento>(Connection&)>& guardia,
+                            const std::function<QVariant(const DocumentoBloccato&)>& scrivi) const;
     QString condizioneChiave() const;
     SqlDinamico testoVersione() const;
     Definizione d_;

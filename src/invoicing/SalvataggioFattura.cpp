@@ -491,8 +491,7 @@ void ScriviTotaliTestata(DatiFattura& d, const Riepilogo& riepilogo) {
 
 QVariant SalvaFattura(Connection& db, DatiFattura& d, const TabellaCodiciIva& codici) {
     const auto scrivi = [&](const DocumentoBloccato& fattura) { return ScriviFattura(fattura, d, codici); };
-    if (d.nuova()) return TipoFatturaVendita.salvaNuovo(db, scrivi);
-    return TipoFatturaVendita.salva(db, d.id(), d.versione, scrivi);
+    return TipoFatturaVendita.salvaCopia(db, !d.nuova(), d.id(), d.versione, scrivi);
 }
 
 QVariant ScriviFattura(const DocumentoBloccato& fattura, DatiFattura& d, const TabellaCodiciIva& codici) {

@@ -698,10 +698,7 @@ int Salva(Connection& db, DatiNota& d) {
         scritta = scriviNota(nota, d);
         return QVariant(scritta->id);
     };
-    if (d.nuova())
-        TipoNotaAccreditoAddebito.salvaNuovo(db, scrivi);
-    else
-        TipoNotaAccreditoAddebito.salva(db, QVariant(d.id()), d.testata.value(0, "versione"), scrivi);
+    TipoNotaAccreditoAddebito.salvaCopia(db, !d.nuova(), QVariant(d.id()), d.testata.value(0, "versione"), scrivi);
 
     const int id = scritta->id;
     d.testata.setValue(0, "id_nota_accredito_addebito_vendita", id);

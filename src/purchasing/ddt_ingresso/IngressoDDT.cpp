@@ -639,9 +639,8 @@ int SalvaDDTIngresso(Connection& db, RowSet& testata, RowSet& righe) {
         ScriviDDT(ddt.db(), testata, righe);
         return QVariant(id);
     };
-    const int id = Campo(iddtSalvata(testata) ? TipoDDTIngresso.salva(db, testata.value(0, "id_ddt_ingresso"),
-                                                                      iddtVersioneLetta(testata), scrivi)
-                                              : TipoDDTIngresso.salvaNuovo(db, scrivi))
+    const int id = Campo(TipoDDTIngresso.salvaCopia(db, iddtSalvata(testata), testata.value(0, "id_ddt_ingresso"),
+                                                    iddtVersioneLetta(testata), scrivi))
                        .asInteger();
     testata.commitUpdates();
     righe.commitUpdates();

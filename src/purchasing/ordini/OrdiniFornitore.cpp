@@ -177,8 +177,7 @@ QVariant salvaDocumento(Connection& db, const TipoDocumento& tipo, const QVarian
         parti(s);
         return s.scrivi(documento.uow());
     };
-    if (id.isNull() || gestione::eProvvisoria(id)) return tipo.salvaNuovo(db, scrivi);
-    return tipo.salva(db, id, versione, scrivi);
+    return tipo.salvaCopia(db, !id.isNull() && !gestione::eProvvisoria(id), id, versione, scrivi);
 }
 
 gestione::ParteSalvataggio parteVersione(const TipoDocumento& tipo, const QString& chiave, QVariant* versione) {

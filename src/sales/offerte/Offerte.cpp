@@ -509,10 +509,8 @@ QVariant salva(Connection& db, DatiOfferta& d) {
     const QVariant id = d.id();
     const int revisione = d.revisione();
     const auto scriviOfferta = [&d](const DocumentoBloccato& offerta) { return scrivi(offerta, d); };
-    if (nuova(d))
-        TipoOffertaCliente.salvaNuovo(db, scriviOfferta);
-    else
-        TipoOffertaCliente.salva(db, chiaveLetta(d), d.testata.value(0, "versione"), scriviOfferta);
+    TipoOffertaCliente.salvaCopia(db, !nuova(d), nuova(d) ? Params() : chiaveLetta(d), d.testata.value(0, "versione"),
+                                  scriviOfferta);
     rileggiSalvata(db, d, id, revisione);
     return id;
 }

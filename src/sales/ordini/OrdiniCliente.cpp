@@ -1297,9 +1297,8 @@ QVariant scrivi(const DocumentoBloccato& ordine, DatiOrdine& d) {
 QVariant salva(Connection& db, DatiOrdine& d, const Condizioni& c) {
     preparaSalvataggio(db, d, c);
     const auto scriviOrdine = [&d](const DocumentoBloccato& ordine) { return scrivi(ordine, d); };
-    if (d.testata.isEmpty() || d.testata.stato(0) == RowSet::Stato::Inserita)
-        return TipoOrdineCliente.salvaNuovo(db, scriviOrdine);
-    return TipoOrdineCliente.salva(db, d.id(), d.versione, scriviOrdine);
+    const bool memorizzato = !d.testata.isEmpty() && d.testata.stato(0) != RowSet::Stato::Inserita;
+    return TipoOrdineCliente.salvaCopia(db, memorizzato, d.id(), d.versione, scriviOrdine);
 }
 
 // ---- deleting ---------------------------------------------------------------------

@@ -176,9 +176,8 @@ QVariant ApriSalvataggio(Connection& db, const RowSet& testata,
     const QVariant versione = testata.indexOf("versione") >= 0 ? testata.value(0, "versione") : QVariant();
     // A header numbered but never written has no version and nothing to
     // lock; Salva refuses a stored note that comes without its version.
-    if (testata.at(0, "id_ddt_uscita").asInteger() == ChiaveNuovo.toInt() || valori::nullo(versione))
-        return TipoDDTUscita.salvaNuovo(db, scrivi);
-    return TipoDDTUscita.salva(db, testata.value(0, "id_ddt_uscita"), versione, scrivi);
+    const bool memorizzato = testata.at(0, "id_ddt_uscita").asInteger() != ChiaveNuovo.toInt() && !valori::nullo(versione);
+    return TipoDDTUscita.salvaCopia(db, memorizzato, testata.value(0, "id_ddt_uscita"), versione, scrivi);
 }
 
 // ---- unlock and delete ---------------------------------------------------------------------

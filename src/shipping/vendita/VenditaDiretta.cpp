@@ -364,9 +364,8 @@ int salva(Connection& db, RowSet& testata, RowSet& righe, const OpzioniSalvatagg
         return QVariant(scrivi(vendita, testata, righe, opzioni));
     };
     const QVariant id = testata.value(0, "id_vendita_diretta");
-    const int salvata = Campo(Campo(id).asInteger() == ChiaveNuova
-                                  ? TipoVenditaDiretta.salvaNuovo(db, scriviVendita)
-                                  : TipoVenditaDiretta.salva(db, id, testata.value(0, "versione"), scriviVendita))
+    const int salvata = Campo(TipoVenditaDiretta.salvaCopia(db, Campo(id).asInteger() != ChiaveNuova, id,
+                                                            testata.value(0, "versione"), scriviVendita))
                             .asInteger();
     testata.commitUpdates();
     righe.commitUpdates();

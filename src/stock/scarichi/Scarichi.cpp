@@ -263,9 +263,8 @@ void scriviMovimenti(Connection& db, RowSet& testata, RowSet& righe) {
 int salva(Connection& db, RowSet& testata, RowSet& righe) {
     const auto scriviScarico = [&](const DocumentoBloccato& scarico) { return QVariant(scrivi(scarico, testata, righe)); };
     const QVariant id = testata.value(0, "id_gestione_scarichi");
-    const int salvato = Campo(Campo(id).asInteger() == ScarichiChiaveProvvisoria
-                                  ? TipoScarico.salvaNuovo(db, scriviScarico)
-                                  : TipoScarico.salva(db, id, testata.value(0, "versione"), scriviScarico))
+    const int salvato = Campo(TipoScarico.salvaCopia(db, Campo(id).asInteger() != ScarichiChiaveProvvisoria, id,
+                                                     testata.value(0, "versione"), scriviScarico))
                             .asInteger();
     testata.commitUpdates();
     righe.commitUpdates();
