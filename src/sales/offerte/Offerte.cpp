@@ -554,17 +554,14 @@ int RevisionaOfferta(Connection& db, const QVariant& idOfferta, int daRevisione)
             " sconto_4, data_consegna_prevista, trasformata_in_ordine, parere_fattibilita_necessario, fattibile,"
             " annullata FROM offerte_clienti_righe WHERE id_offerta = :id AND revisione_offerta = :da",
             p);
-    // The copies take the highest key + k; the table's trigger moves the
-    // counter "id_progetto" past them. The lock keeps a concurrent copy from
-    // reading the same highest key.
-    db.exec("LOCK TABLE qualita_fattibilita_progetto IN SHARE ROW EXCLUSIVE MODE");
+    // The copies draw their keys from the counter "id_progetto", as a new
+    // project does: a key the numbering did not hand out is refused.
     db.exec("INSERT INTO qualita_fattibilita_progetto (id_progetto, nome_prodotto, riferimento, oggetto, obiettivi,"
             " requisiti, codice_soggetto, utente_richiesta, data_richiesta, utente_parere_tecnico,"
             " data_parere_tecnico, parere_tecnico, fattibilita, tempi_studio, tempi_realizzazione,"
             " costo_progettazione, costo_manodopera, costo_materie_prime, esiste_offerta_prov, id_offerta_prov,"
             " numero_riga_offerta_prov, revisione_offerta_prov)"
-            " SELECT (SELECT coalesce(max(id_progetto), 0) FROM qualita_fattibilita_progetto)"
-            "        + row_number() OVER (ORDER BY id_progetto),"
+            " SELECT get_next_id('id_progetto', 0),"
             " nome_prodotto, riferimento, oggetto, obiettivi, requisiti, codice_soggetto, utente_richiesta,"
             " data_richiesta, utente_parere_tecnico, data_parere_tecnico, parere_tecnico, fattibilita, tempi_studio,"
             " tempi_realizzazione, costo_progettazione, costo_manodopera, costo_materie_prime, esiste_offerta_prov,"

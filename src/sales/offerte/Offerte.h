@@ -133,7 +133,7 @@ QString messaggioRigaInOrdine(const QVariant& riga, const QVariant& ordine);
 
 // The revision `daRevisione` copied as MAX + 1 in one unit of work: header
 // (today as offer date), attachment links, rows, and the feasibility
-// projects linked to it (highest id_progetto + k, linked to the new
+// projects linked to it (keys from the counter "id_progetto", linked to the new
 // revision). Returns the new revision.
 int RevisionaOfferta(Connection& db, const QVariant& idOfferta, int daRevisione);
 

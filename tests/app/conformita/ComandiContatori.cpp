@@ -14,7 +14,7 @@ Params fattureInCoda(Connection& db, int quante) {
         "INSERT INTO fatture_vendita (id_fattura_vendita, numero_fattura, anno, data_fattura, codice_soggetto,"
         " imponibile, iva, totale)"
         " SELECT nextval('id_fattura_vendita_seq'), CAST(n % 100000 AS integer), :anno, current_date, 'CL0001',"
-        "  100, 22, 122 FROM unnest(get_next_ids('id_fattura_vendita', :anno, :quante)) AS n ORDER BY n"
+        "  100, 22, 122 FROM unnest(contatore_preleva('id_fattura_vendita', :anno, :quante)) AS n ORDER BY n"
         " RETURNING id_fattura_vendita",
         {{"anno", QDate::currentDate().year()}, {"quante", quante}});
     uow.commit();

@@ -147,9 +147,10 @@ TEST_F(DirittiProgrammaTest, UnUtenteSempliceLavoraMaNonCambiaSchemaNeDiritti) {
         const QString e = esito(*utente, caso.sql);
         EXPECT_TRUE(e.startsWith("42501 ") && e.contains(caso.messaggio)) << caso.sql << "\n -> " << e.toStdString();
     }
-    // A block of numbers is no larger than a year holds.
-    EXPECT_TRUE(esito(*utente, "SELECT get_next_ids('id_fattura_vendita', 2026, 100000)")
-                    .contains("quantità di numeri non valida"));
+    // A block of numbers is no larger than a year holds (and an invoice
+    // number is drawn one at a time).
+    EXPECT_TRUE(esito(*utente, "SELECT get_next_ids('id_fattura_vendita', 2026, 100000)").contains("uno alla volta"));
+    EXPECT_TRUE(esito(*utente, "SELECT get_next_ids('id_agente', 0, 100000)").contains("quantità di numeri non valida"));
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM contatori WHERE nome = 'id_fattura_vendita' AND ultimo > 0"), 0);
     // Nor through the upgrade from the program: only the schema's owner changes it.
     EXPECT_THROW(aggiornamenti::EseguiScript(*utente,
@@ -178,6 +179,63 @@ TEST_F(DirittiProgrammaTest, UnUtenteSempliceLavoraMaNonCambiaSchemaNeDiritti) {
                      " FROM utenti_software WHERE nome_utente = :n",
                      semplice),
               "f,3,0,1,0");
+}
+
+// The counters move only through the numbering and the company window, one
+// call takes no whole series, and a key the numbering did not hand out moves
+// no sequence: as a plain user with a SQL client, after the rights are given
+// again as a migration gives them.
+TEST_F(DirittiProgrammaTest, IContatoriSiMuovonoSoloConLaNumerazione) {
+    db().exec("SELECT concedi_diritti_utenti()");
+    const auto sequenze = [this] {
+        return db().scalar<QString>("SELECT concat_ws(',', (SELECT last_value FROM id_fattura_vendita_seq),"
+                                    " (SELECT last_value FROM id_nota_accredito_addebito_vendita_seq))");
+    };
+    const QString primaDelleSequenze = sequenze();
+    struct Caso {
+        const char* sql;
+        const char* stato;
+        QString messaggio;
+    };
+    const QString negato = "permission denied";
+    for (const Caso& caso : {
+             Caso{"SELECT contatore_imposta('id_fattura_vendita', 2026, 99999)", "42501", negato},
+             {"SELECT contatore_imposta('id_ordine_cliente', 2026, 0)", "42501", negato},
+             {"SELECT contatore_sequenza('id_ordine_cliente', 2150, true)", "42501", negato},
+             {"SELECT contatore_applica_da_impostare('id_ordine_cliente', 2026)", "42501", negato},
+             {"SELECT contatore_preleva('id_fattura_vendita', 2026, 5)", "42501", negato},
+             {"SELECT concedi_diritti_di_base()", "42501", negato},
+             {"SELECT get_next_ids('id_fattura_vendita', 2026, 99999)", "22023", "uno alla volta"},
+             {"SELECT get_next_ids('id_ddt_uscita', 2026, 2)", "22023", "uno alla volta"},
+             {"SELECT get_next_ids('id_bolla_lavoro', 2026, 10001)", "22023", "al massimo 10000"},
+             {"INSERT INTO note_accredito_addebito_vendita (id_nota_accredito_addebito_vendita, nota_accredito)"
+              " VALUES (2147483647, true)",
+              "22003", "ultimo numero"},
+             {"INSERT INTO note_accredito_addebito_vendita (id_nota_accredito_addebito_vendita, nota_accredito)"
+              " VALUES (2000000000, true)",
+              "42501", "non è stata assegnata"}}) {
+        const QString e = esito(*utente, caso.sql);
+        EXPECT_TRUE(e.startsWith(QString(caso.stato) + " ") && e.contains(caso.messaggio))
+            << caso.sql << "\n -> " << e.toStdString();
+    }
+    EXPECT_EQ(sequenze(), primaDelleSequenze);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM contatori WHERE ultimo > 0"), 0);
+    EXPECT_FALSE(db().scalar<bool>("SELECT to_regclass('contatore_id_ordine_cliente_2150') IS NOT NULL"));
+
+    // What the program does as that user still goes through: a number at a
+    // time, a block of a series with gaps, the planning's alignment, a note
+    // on the key its numbering hands out.
+    for (const char* sql : {"SELECT get_next_id('id_fattura_vendita', 2026)",
+                            "SELECT get_next_ids('id_fattura_vendita', 2026, 1)",
+                            "SELECT get_next_ids('id_bolla_lavoro', 2026, 10000)",
+                            "SELECT allinea_contatore_bolle_provvisorie(2026)",
+                            "INSERT INTO note_accredito_addebito_vendita (id_nota_accredito_addebito_vendita,"
+                            " nota_accredito) VALUES (nextval('id_fattura_vendita_seq'), true)"})
+        EXPECT_EQ(esito(*utente, sql), "") << sql;
+    EXPECT_EQ(db().scalar<QString>("SELECT concat_ws(',', contatore_ultimo('id_fattura_vendita', 2026),"
+                                   " contatore_ultimo('id_bolla_lavoro', 2026),"
+                                   " contatore_ultimo('id_bolla_lavoro_pro', 2026))"),
+              "2,10000,10000");
 }
 
 // Every object of the program's schemas belongs to the owner, those of a
