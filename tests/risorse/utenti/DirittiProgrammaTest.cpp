@@ -238,6 +238,40 @@ TEST_F(DirittiProgrammaTest, IContatoriSiMuovonoSoloConLaNumerazione) {
               "2,10000,10000");
 }
 
+// A buyer's working rows are his session's: another program user neither
+// reads nor writes them, nor forges rows in his name; the rows of a session
+// that is gone are emptied by whoever computes next.
+TEST_F(DirittiProgrammaTest, LeRigheDiLavoroDiUnaSessioneSonoSue) {
+    db().execScript("INSERT INTO clienti_fornitori (codice_soggetto) VALUES ('C7');"
+                    "INSERT INTO ordini_clienti (id_ordine_cliente, codice_soggetto) VALUES (7, 'C7'), (8, 'C7');");
+    auto compratore = connessioneDi(altro, "Pw-altro");
+    const int suo = compratore->scalar<int>("SELECT pg_backend_pid()");
+    const QString inserisci = "INSERT INTO impegni_e_approvvigionamenti (codice_articolo, quantita, saldo, causale)"
+                              " VALUES ('ART-SUO', 5, 5, 'IO')";
+    ASSERT_EQ(esito(*compratore, inserisci), "");
+    ASSERT_EQ(esito(*compratore, "INSERT INTO acq_custom.ordini_clienti_array (id_ordine_cliente) VALUES (7)"), "");
+    // A session that is gone left a row behind.
+    db().exec("INSERT INTO impegni_e_approvvigionamenti (id_sessione, codice_articolo, quantita, saldo, causale)"
+              " VALUES (-7, 'ART-MORTO', 1, 1, 'IO')");
+
+    const Params p{{"suo", suo}};
+    EXPECT_EQ(utente->scalar<int>("SELECT count(*) FROM impegni_e_approvvigionamenti"), 0);
+    EXPECT_EQ(utente->exec("DELETE FROM impegni_e_approvvigionamenti WHERE id_sessione = :suo", p), 0);
+    EXPECT_EQ(utente->exec("UPDATE acq_custom.ordini_clienti_array SET id_ordine_cliente = 8", p), 0);
+    const QString forgia = esito(*utente, QString("INSERT INTO impegni_e_approvvigionamenti (id_sessione,"
+                                                  " codice_articolo, quantita, saldo, causale)"
+                                                  " VALUES (%1, 'ART-DI-MARIO', 999, 999, 'IO')")
+                                              .arg(suo));
+    EXPECT_TRUE(forgia.startsWith("42501 ")) << forgia.toStdString();
+    EXPECT_EQ(esito(*utente, "SELECT acq_custom.svuota_tabella_di_lavoro('impegni_e_approvvigionamenti')"), "");
+
+    EXPECT_EQ(compratore->scalar<QString>("SELECT string_agg(codice_articolo || '=' || quantita::int, ',')"
+                                          " FROM impegni_e_approvvigionamenti"),
+              "ART-SUO=5");
+    EXPECT_EQ(compratore->scalar<int>("SELECT id_ordine_cliente FROM acq_custom.ordini_clienti_array"), 7);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM impegni_e_approvvigionamenti WHERE id_sessione = -7"), 0);
+}
+
 // Every object of the program's schemas belongs to the owner, those of a
 // later migration too; the program users' group holds the program's rights
 // and nothing more, now and on what later migrations create.
