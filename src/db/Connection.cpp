@@ -158,6 +158,12 @@ Connection::Legatura Connection::lega(const QString& sql, const Params& params) 
             throw EKvaError(QStringLiteral("Parametro SQL non valorizzato: %1").arg(prep.nomi[i]));
         const QVariant v = params.posizionale() ? params.valoriPosizionali()[i] : params.valore(prep.nomi[i]);
         l.legati.push_back(valori::lega(v, fuso));
+        // A value sent as text ends at its first NUL on the server's side:
+        // "MAG1\0..." would be matched as "MAG1". Refused whole instead.
+        const valori::Legato& legato = l.legati.back();
+        if (!legato.nullo && !legato.binario && legato.dati.contains('\0'))
+            throw EKvaValidation(QStringLiteral("Valore non valido per %1: contiene un carattere nullo")
+                                     .arg(params.posizionale() ? QString::number(i + 1) : prep.nomi[i]));
     }
     for (const valori::Legato& v : l.legati) {
         l.dati.push_back(v.nullo ? nullptr : v.dati.constData());

@@ -42,6 +42,29 @@ TEST_F(ConnectionTest, TestoUtenteNonDiventaSql) {
     EXPECT_EQ(db().scalar<QString>("SELECT testo FROM note"), malevolo);
 }
 
+// Text goes to the server up to its first NUL: a value carrying one is
+// refused before anything is sent, in a scalar and in a list alike; bytes
+// travel whole.
+TEST_F(ConnectionTest, TestoConCarattereNulloRifiutato) {
+    db().exec("CREATE TEMP TABLE magazzini_prova (codice text)");
+    db().exec("INSERT INTO magazzini_prova VALUES ('MAG1')");
+    const QString conNullo = QString("MAG1") + QChar(0) + "XYZ";
+    const auto rifiuto = [&](const TestoSql& sql, const QVariant& valore) {
+        try {
+            db().scalar<int>(sql, {{"c", valore}});
+        } catch (const EKvaValidation& e) {
+            return e.messaggio();
+        }
+        return QStringLiteral("accettato");
+    };
+    const QString atteso = "Valore non valido per c: contiene un carattere nullo";
+    EXPECT_EQ(rifiuto("SELECT count(*) FROM magazzini_prova WHERE codice = :c", conNullo), atteso);
+    EXPECT_EQ(rifiuto("SELECT count(*) FROM magazzini_prova WHERE codice = ANY(:c)", QStringList{"MAG2", conNullo}),
+              atteso);
+    const QByteArray byte("a\0b", 3);
+    EXPECT_EQ(db().scalar<int>("SELECT length(CAST(:b AS bytea))", {{"b", byte}}), 3);
+}
+
 TEST_F(ConnectionTest, ListeLegateComeArray) {
     db().exec("CREATE TEMP TABLE a (codice text, n int)");
     db().exec("INSERT INTO a VALUES ('A', 1), ('B''x', 2), ('C', 3)");
