@@ -79,27 +79,36 @@ QByteArray rispostaTerminale(Connection& db, int idPrelievo, const QByteArray& r
                        {"lotto", prefisso == "LT" ? QVariant(lotto) : QVariant()},
                        {"articolo", prefisso == "AR" ? QVariant(valore) : QVariant()},
                        {"q", QVariant::fromValue(quantita)}};
-        const RowSet prima = db.query(
-            "SELECT quantita_lotto FROM prelievi_x_produzione_componenti_dett_mag_lot"
+        // The lines the request names, in order, each with what its lot
+        // holds: the quantity is shared over them, each up to its lot.
+        const RowSet disponibile = db.query(
+            "SELECT count(*) AS righe, coalesce(sum(greatest(coalesce(quantita_lotto, 0), 0)), 0) AS quantita"
+            "  FROM prelievi_x_produzione_componenti_dett_mag_lot"
             " WHERE id_prelievo = :id AND codice_magazzino = :m"
             "   AND (CAST(:lotto AS integer) IS NULL OR coalesce(id_lotto_materiale, 0) = :lotto)"
-            "   AND (CAST(:articolo AS text) IS NULL OR codice_articolo = :articolo)"
-            " ORDER BY id_dettaglio_prelievo LIMIT 1",
+            "   AND (CAST(:articolo AS text) IS NULL OR codice_articolo = :articolo)",
             p);
-        if (prima.isEmpty()) return sezionatura::rispostaTesto("1;Errore! codice lotto/articolo non trovato");
+        if (disponibile.at(0, "righe").asInteger() == 0)
+            return sezionatura::rispostaTesto("1;Errore! codice lotto/articolo non trovato");
         if (negativa) return sezionatura::rispostaTesto("1;QTA immessa non valida!");
-        if (prima.at(0, "quantita_lotto").asDecimal() < quantita)
+        if (disponibile.at(0, "quantita").asDecimal() < quantita)
             return sezionatura::rispostaTesto("1;QTA immessa non disponibile!");
         RowSet fatte = db.query(
                 "WITH righe AS ("
-                "  UPDATE prelievi_x_produzione_componenti_dett_mag_lot"
-                "     SET quantita_lotto_da_usare = CASE WHEN CAST(:q AS numeric) = 0 THEN quantita_lotto"
-                "                                        ELSE CAST(:q AS numeric) END"
-                "   WHERE id_prelievo = :id AND codice_magazzino = :m"
-                "     AND (CAST(:lotto AS integer) IS NULL OR coalesce(id_lotto_materiale, 0) = :lotto)"
-                "     AND (CAST(:articolo AS text) IS NULL OR codice_articolo = :articolo)"
-                "  RETURNING id_dettaglio_prelievo, codice_articolo, codice_risorsa_tecnologica_associata,"
-                "            quantita_lotto_da_usare)"
+                "  UPDATE prelievi_x_produzione_componenti_dett_mag_lot d"
+                "     SET quantita_lotto_da_usare = CASE WHEN CAST(:q AS numeric) = 0 THEN d.quantita_lotto"
+                "                                        ELSE least(s.lotto, greatest(CAST(:q AS numeric) - s.prima, 0))"
+                "                                   END"
+                "    FROM (SELECT id_dettaglio_prelievo, greatest(coalesce(quantita_lotto, 0), 0) AS lotto,"
+                "                 coalesce(sum(greatest(coalesce(quantita_lotto, 0), 0)) OVER (ORDER BY"
+                "                   id_dettaglio_prelievo ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING), 0) AS prima"
+                "            FROM prelievi_x_produzione_componenti_dett_mag_lot"
+                "           WHERE id_prelievo = :id AND codice_magazzino = :m"
+                "             AND (CAST(:lotto AS integer) IS NULL OR coalesce(id_lotto_materiale, 0) = :lotto)"
+                "             AND (CAST(:articolo AS text) IS NULL OR codice_articolo = :articolo)) s"
+                "   WHERE d.id_dettaglio_prelievo = s.id_dettaglio_prelievo"
+                "  RETURNING d.id_dettaglio_prelievo, d.codice_articolo, d.codice_risorsa_tecnologica_associata,"
+                "            d.quantita_lotto_da_usare)"
                 " , componenti AS ("
                 "  UPDATE prelievi_x_produzione_componenti c SET quantita_in_corso = s.q"
                 "   FROM (SELECT d.codice_articolo, d.codice_risorsa_tecnologica_associata,"
@@ -143,6 +152,11 @@ void eseguiMovimentazione(Connection& db, int idPrelievo) {
                                        " WHERE id_prelievo = :id AND quantita_lotto_da_usare < 0)",
                                        id),
                        testo + " ha righe con quantità da prelevare negativa");
+    prelievo.rifiutaSe(db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM prelievi_x_produzione_componenti_dett_mag_lot"
+                                       " WHERE id_prelievo = :id"
+                                       "   AND quantita_lotto_da_usare > greatest(coalesce(quantita_lotto, 0), 0))",
+                                       id),
+                       testo + " ha righe con quantità da prelevare superiore alla quantità del lotto");
     prelievo.rifiutaSe(db.scalar<bool>("SELECT EXISTS (SELECT 1 FROM quote_prelievo_produzione(:id)"
                                        " WHERE coalesce(btrim(codice_magazzino_destinazione), '') = '')",
                                        id),

@@ -75,11 +75,46 @@ TEST_F(TerminaliPrelievi, RichiesteERisposte) {
                           {"MAG2;LT123;3.5\r\n", "0;Ok"}})
         EXPECT_EQ(t.scambia(ppEtx(c.richiesta)), ppRisposta(c.risposta)) << c.richiesta.toStdString();
     EXPECT_EQ(daUsare("MAG1", "LAM"), Decimal(5));   // empty quantity: the line's stock
-    EXPECT_EQ(daUsare("MAG1", "4711"), Decimal("5.0"));   // both lines of the article
+    EXPECT_EQ(daUsare("MAG1", "4711"), Decimal("2.5"));   // shared over the article's lines
     EXPECT_EQ(daUsare("MAG2", "LAM"), Decimal("3.5"));
     EXPECT_EQ(db().scalar<Decimal>("SELECT quantita_in_corso FROM prelievi_x_produzione_componenti"
                                    " WHERE id_prelievo = 600 AND codice_articolo = 'LAM'"),
               Decimal("8.5"));
+}
+
+// An article's quantity is shared over its lines in the store, in order,
+// each up to what its lot holds; what no line can hold is refused; the
+// execution refuses a line above its lot all the same.
+TEST_F(TerminaliPrelievi, QuantitaDellArticoloRipartitaSuiLotti) {
+    db().exec("INSERT INTO prelievi_x_produzione_componenti_dett_mag_lot (id_prelievo, codice_articolo,"
+              "  codice_risorsa_tecnologica_associata, id_lotto_materiale, quantita_lotto, codice_magazzino)"
+              "  VALUES (600, 'LAM', 'M1', 124, 1, 'MAG1')");
+    const auto lotti = [this] {
+        return db().scalar<QString>("SELECT string_agg(id_lotto_materiale || '@' || codice_magazzino || '='"
+                                    "   || coalesce(quantita_lotto_da_usare, 0)::float8, ' ' ORDER BY id_dettaglio_prelievo)"
+                                    "  FROM prelievi_x_produzione_componenti_dett_mag_lot WHERE codice_articolo = 'LAM'");
+    };
+    TerminaleProva t(server->porta());
+    struct Caso { QByteArray richiesta, risposta; QString lotti; };
+    for (const Caso& c : {Caso{"MAG1;ARLAM;3", "0;Ok", "123@MAG1=3 123@MAG2=0 124@MAG1=0"},
+                          {"MAG1;ARLAM;5,5", "0;Ok", "123@MAG1=5 123@MAG2=0 124@MAG1=0.5"},
+                          {"MAG1;ARLAM;6", "0;Ok", "123@MAG1=5 123@MAG2=0 124@MAG1=1"},
+                          {"MAG1;ARLAM;2", "0;Ok", "123@MAG1=2 123@MAG2=0 124@MAG1=0"},
+                          {"MAG1;ARLAM;7", "1;QTA immessa non disponibile!", "123@MAG1=2 123@MAG2=0 124@MAG1=0"},
+                          {"MAG1;LT124;2", "1;QTA immessa non disponibile!", "123@MAG1=2 123@MAG2=0 124@MAG1=0"},
+                          {"MAG1;ARLAM;", "0;Ok", "123@MAG1=5 123@MAG2=0 124@MAG1=1"}}) {
+        EXPECT_EQ(t.scambia(ppEtx(c.richiesta)), ppRisposta(c.risposta)) << c.richiesta.toStdString();
+        EXPECT_EQ(lotti(), c.lotti) << c.richiesta.toStdString();
+    }
+    db().exec("UPDATE prelievi_x_produzione_componenti_dett_mag_lot SET quantita_lotto_da_usare = 3"
+              " WHERE id_lotto_materiale = 124");
+    try {
+        pp::eseguiMovimentazione(db(), 600);
+        ADD_FAILURE() << "eseguito oltre il lotto";
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), "Il prelievo 600 ha righe con quantità da prelevare superiore alla quantità del lotto");
+    }
+    EXPECT_FALSE(db().scalar<bool>("SELECT prelievo_movimentato FROM prelievi_x_produzione WHERE id_prelievo = 600"));
 }
 
 // A negative quantity is answered and changes nothing; 0 and empty still
