@@ -19,6 +19,13 @@ namespace sezionatura {
 inline quint16 PortaServer = 1231;
 
 inline const QString MsgLottoNonValido = QStringLiteral("Lotto da sezionare non valido");
+// A lot read while another is shown, its data not loaded yet.
+inline QString msgLottoCambiato(int mostrato, int letto) {
+    return QStringLiteral("Il lotto letto (%1) non è ancora a video, dove è il lotto %2: sezionatura non eseguita. "
+                          "Attendere che il lotto %1 sia mostrato e salvare di nuovo")
+        .arg(letto)
+        .arg(mostrato);
+}
 inline const QString MsgSuperiori =
     QStringLiteral("I lotti inseriti da sezionare sono superiori al lotto di ingresso");
 inline const QString MsgEsaurito = QStringLiteral("Il lotto selezionato è esaurito");

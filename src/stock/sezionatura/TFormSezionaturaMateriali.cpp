@@ -190,7 +190,6 @@ void TFormSezionaturaMateriali::ConvalidaLotto() {
     bool ok = false;
     const int id = testo.toInt(&ok);
     if (!ok) throw EKvaValidation("'" + testo + QString::fromUtf8("' non è un valore intero valido"));
-    idLottoCorrente_ = id;
     if (id == -1) throw EKvaValidation(sz::MsgDatoNonValido);
     const auto lotto = sz::leggiLotto(ConnessionePrincipale(), id);
     if (lotto && lotto->esaurito) throw EKvaValidation(sz::MsgInseritoEsaurito);
@@ -208,8 +207,8 @@ void TFormSezionaturaMateriali::accettaLotto(int id) {
 }
 
 QString TFormSezionaturaMateriali::ElaboraRichiestaLotto(const QString& IdLottoTesto) {
+    // A lot not found changes nothing: the window stays on the lot it shows.
     const sz::RispostaLotto r = sz::cercaLotto(ConnessionePrincipale(), IdLottoTesto);
-    idLottoCorrente_ = r.idLotto;
     if (r.trovato) accettaLotto(r.idLotto);
     return r.risposta;
 }
@@ -226,6 +225,7 @@ void TFormSezionaturaMateriali::InserisciLotto() {
 void TFormSezionaturaMateriali::timerQueryTimer() {
     timerQuery->stop();
     lotto_ = sz::lottoIngresso(ConnessionePrincipale(), idLottoCorrente_);
+    idLottoMostrato_ = idLottoCorrente_;
     if (!lotto_.isEmpty()) {
         frameRegistroLottiFigli->ImpostaCondizioneFissa(
             FrammentoSql("codice_categoria_omogenea = ") +
@@ -311,14 +311,24 @@ void TFormSezionaturaMateriali::salvaDati() {
     }
     QStringList articoli;
     for (int r = 0; r < figli_.rowCount(); ++r) articoli << figli_.at(r, "codice_articolo").asString();
+    // The lot sectioned is the lot on screen: one read meanwhile and not yet
+    // shown is named, and nothing is sectioned.
+    if (idLottoMostrato_ < 0) {
+        messaggio(sz::MsgLottoNonValido);
+        return;
+    }
+    if (idLottoCorrente_ != idLottoMostrato_) {
+        messaggio(sz::msgLottoCambiato(idLottoMostrato_, idLottoCorrente_));
+        return;
+    }
     Connection& db = ConnessionePrincipale();
-    const auto lotto = sz::leggiLotto(db, idLottoCorrente_);
+    const auto lotto = sz::leggiLotto(db, idLottoMostrato_);
     if (lotto && !sz::verificaCaratteristiche(db, lotto->articolo, articoli)) {
         messaggio(sz::MsgSuperiori);
         return;
     }
     const int decimali = MDPrincipale ? MDPrincipale->NDecimali : 5;
-    const sz::EsitoSezionatura esito = sz::seziona(db, idLottoCorrente_, articoli, decimali);
+    const sz::EsitoSezionatura esito = sz::seziona(db, idLottoMostrato_, articoli, decimali);
     for (int r = 0; r < figli_.rowCount(); ++r) figli_.setValue(r, "id_lotto_materiale", esito.lottiFigli.value(r));
     figli_.commitUpdates();
     gridArticoliEquivalenti->modello()->aggiorna();

@@ -44,7 +44,10 @@ public:
     void EliminaFiglio();
     QByteArray RichiestaTerminale(const QByteArray& richiesta);   // one reader request, its reply
 
+    // The lot last accepted (typed or read), and the lot whose data the
+    // window shows (the one a save sections), once loaded.
     int IdLottoCorrente() const { return idLottoCorrente_; }
+    int IdLottoMostrato() const { return idLottoMostrato_; }
     bool SolaLetturaLotto() const { return solaLetturaLotto_; }
     RowSet& ArticoliFigli() { return figli_; }
     const RowSet& LottoIngresso() const { return lotto_; }
@@ -81,5 +84,6 @@ private:
     RowSet figli_;
     ServerLotti* server_ = nullptr;
     int idLottoCorrente_ = -1;
+    int idLottoMostrato_ = -1;
     bool solaLetturaLotto_ = true;
 };

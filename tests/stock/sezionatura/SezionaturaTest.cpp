@@ -340,6 +340,37 @@ TEST_F(SezionaturaTest, FinestraRifiutiDelLotto) {
     EXPECT_EQ(ultimoMessaggio(), "Errore: Lotto non Trovato");
 }
 
+// A reading during a sectioning never redirects it: a lot not found leaves
+// the lot on screen as the one sectioned; a lot found but not shown yet
+// stops the save, named, until it is shown.
+TEST_F(SezionaturaTest, SiSezionaIlLottoAVideo) {
+    db().execScript("INSERT INTO lotti_materiale (id_lotto_materiale, codice_articolo, quantita_lotto, id_ddt_ingresso)"
+                    "  VALUES (43, 'BARRA', 3, 5);"
+                    "INSERT INTO movimenti_magazzino (codice_articolo, codice_magazzino, quantita_movimento,"
+                    "  id_lotto_materiale, codice_causale) VALUES ('BARRA', 'MP1', 3, 43, '800');");
+    apri();
+    caricaLotto("42");
+    trascina("P1000");
+    EXPECT_EQ(f->ElaboraRichiestaLotto("999"), "1;Errore: Lotto non Trovato");
+    EXPECT_EQ(f->IdLottoMostrato(), 42);
+    EXPECT_EQ(f->ElaboraRichiestaLotto("43"), "0;Trovato Articolo BARRA");
+    risposte().azzera();
+    f->actSalva->trigger();
+    EXPECT_EQ(ultimoMessaggio(), sz::msgLottoCambiato(42, 43));
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM lotti_materiale WHERE esaurito"), 0);
+    EXPECT_EQ(f->editGiacenza->text(), "12");
+
+    f->timerQueryTimer();
+    EXPECT_EQ(f->IdLottoMostrato(), 43);
+    EXPECT_EQ(f->editGiacenza->text(), "3");
+    risposte().azzera();
+    f->actSalva->trigger();
+    EXPECT_EQ(ultimoMessaggio(), sz::MsgTerminata);
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(id_lotto_materiale::text, ',' ORDER BY 1) FROM lotti_materiale"
+                                   " WHERE esaurito"),
+              "43");
+}
+
 TEST_F(SezionaturaTest, LettoreSuLoopback) {
     sz::PortaServer = portaLiberaSezionatura();
     apri();
