@@ -400,6 +400,7 @@ void TFormTerminali::CambiaNumeroTerminale() {
     if (risposta == KvaInputBoxUnit::Annullato) return;
     const std::optional<int> nuovo = terminali::nuovoNumero(risposta, attuale);
     if (!nuovo) return;
+    terminali::richiediNumeroLibero(ConnessionePrincipale(), *nuovo);
     if (comando(terminali::ComandoCambiaNumero, QString::number(*nuovo), false) != QDialog::Accepted) return;
     terminale_.setValue(0, "numero_terminale", *nuovo);
     ImpostaDatiModificati();

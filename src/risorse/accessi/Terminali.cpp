@@ -114,4 +114,13 @@ std::optional<int> nuovoNumero(const QString& risposta, const QString& attuale) 
     return n;
 }
 
+void richiediNumeroLibero(Connection& db, int numero) {
+    const RowSet altro = db.query("SELECT descrizione_terminale FROM terminali WHERE numero_terminale = :n",
+                                  {{"n", numero}});
+    if (altro.isEmpty()) return;
+    throw EKvaValidation(QStringLiteral("Il numero %1 è già del terminale \"%2\": numero non cambiato")
+                             .arg(numero)
+                             .arg(altro.at(0, "descrizione_terminale").asString()));
+}
+
 }  // namespace terminali

@@ -60,5 +60,8 @@ QString didascalia(const RowSet& terminale);
 // when it did not change. A text that is not a
 // positive whole number is refused with a message.
 std::optional<int> nuovoNumero(const QString& risposta, const QString& attuale);
+// Refused (EKvaValidation) when a terminal of the registry already has
+// `numero`: asked before the device is renumbered, which no save undoes.
+void richiediNumeroLibero(Connection& db, int numero);
 
 }  // namespace terminali

@@ -196,6 +196,14 @@ TEST_F(TerminaliTest, CambiaNumeroSoloDopoOk) {
     EXPECT_EQ(f->windowTitle(), "Terminale N°: 26 - Ingresso");
     EXPECT_FALSE(f->DatiModificati());
 
+    // A number another terminal has: refused before the device is told.
+    comandi.clear();
+    risposte().push(QString("7"));
+    f->actCambiaNumeroTerminale->trigger();
+    EXPECT_TRUE(comandi.isEmpty());
+    EXPECT_TRUE(ultimoMessaggio().startsWith("Il numero 7 è già del terminale")) << ultimoMessaggio().toStdString();
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM terminali WHERE numero_terminale IN (7, 26)"), 2);
+
     // Not a number: refused, nothing sent.
     comandi.clear();
     risposte().push(QString("abc"));
