@@ -5,6 +5,7 @@
 #include "shared_units/KvaDBUtils.h"
 #include "shopfloor/prelievi/PrelievoMateriali.h"
 #include "stock/sezionatura/Sezionatura.h"
+#include <QRegularExpression>
 
 namespace prelieviProduzione {
 
@@ -54,7 +55,13 @@ QByteArray rispostaTerminale(Connection& db, int idPrelievo, const QByteArray& r
     const QString codice = testo.contains(';') ? testo.section(';', 1, 1) : QString();
     const QString resto = testo.count(';') >= 2 ? testo.section(';', 2) : QString();
     Decimal quantita;
-    if (!ppQuantita(resto, quantita)) return {};
+    if (!ppQuantita(resto, quantita)) {
+        // A number too long to read is a quantity no lot holds; anything
+        // else is no request of the protocol and closes the connection.
+        static const QRegularExpression numero(QStringLiteral("^\\s*-?[0-9]+([.,][0-9]*)?\\s*$"));
+        if (numero.match(resto).hasMatch()) return sezionatura::rispostaTesto("1;QTA immessa non disponibile!");
+        return {};
+    }
     // Terminals send no sign: one in front of a readable quantity is refused
     // with a reply, so "-0" too is never taken for "the whole stock".
     const bool negativa = resto.trimmed().startsWith('-') || quantita < Decimal(0);

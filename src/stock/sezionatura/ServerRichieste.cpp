@@ -1,6 +1,7 @@
 #include "stock/sezionatura/ServerRichieste.h"
 #include "core/IniFile.h"
 #include "core/TMDPrincipale.h"
+#include "db/Errors.h"
 #include <QCoreApplication>
 #include <QNetworkInterface>
 #include <QTcpSocket>
@@ -126,12 +127,25 @@ bool ServerRichieste::ascolta(ConfigurazioneTerminali& c, QString& errore) {
 void ServerRichieste::ferma() {
     server_.close();
     coda_.clear();
-    for (QTcpSocket* s : connessioni_.keys()) chiudi(s);
+    for (QTcpSocket* s : connessioni_.keys()) chiudi(s, {});
+}
+
+void ServerRichieste::tracciaChiusura(const QHostAddress& peer, const QString& causa) {
+    if (!MDPrincipale) return;
+    // A log that cannot be written costs the line, never the server.
+    try {
+        MDPrincipale->ScriviLog(0, QString::fromLatin1(metaObject()->className()), QStringLiteral("chiusura"),
+                                "CHIUSO IP: " + ConfigurazioneTerminali::indirizzoPeer(peer).toString() + " - " + causa);
+    } catch (const EKvaError&) {
+    }
 }
 
 void ServerRichieste::accetta() {
     while (QTcpSocket* s = server_.nextPendingConnection()) {
-        if (!ammetti(s) || !faiPosto(s->peerAddress())) {
+        // A peer not admitted is told in the log by the server that refuses it.
+        const bool ammesso = ammetti(s);
+        if (!ammesso || !faiPosto(s->peerAddress())) {
+            if (ammesso) tracciaChiusura(s->peerAddress(), QStringLiteral("nessun posto libero per una nuova connessione"));
             s->abort();
             s->deleteLater();
             continue;
@@ -142,15 +156,17 @@ void ServerRichieste::accetta() {
         s->setReadBufferSize(massimoByteRichiesta_ + 1);
         s->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, limiti_.massimoByteRisposte);
         // Either time running out closes the connection.
-        const auto timer = [this, s] {
+        const auto timer = [this, s](const std::function<QString()>& causa) {
             auto* t = new QTimer(s);
             t->setSingleShot(true);
-            connect(t, &QTimer::timeout, this, [this, s] { chiudi(s); });
+            connect(t, &QTimer::timeout, this, [this, s, causa] { chiudi(s, causa()); });
             return t;
         };
         Connessione c;
-        c.inattivita = timer();
-        c.scadenza = timer();
+        c.inattivita = timer([this] { return QStringLiteral("inattiva da %1 ms").arg(limiti_.inattivitaMs); });
+        c.scadenza = timer([this] {
+            return QStringLiteral("richiesta senza fine (ETX) entro %1 ms").arg(limiti_.durataRichiestaMs);
+        });
         const auto it = connessioni_.insert(s, c);
         connect(s, &QTcpSocket::readyRead, this, [this, s] { leggi(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
@@ -189,7 +205,7 @@ bool ServerRichieste::chiudiPiuSilente(const QList<QTcpSocket*>& fra) {
         }
     }
     if (!silente) return false;
-    chiudi(silente);
+    chiudi(silente, QStringLiteral("la più silente, chiusa per far posto a una nuova connessione"));
     return true;
 }
 
@@ -205,7 +221,7 @@ void ServerRichieste::leggi(QTcpSocket* socket) {
         qsizetype nuovi = 0;
         for (const QByteArray& r : richieste) nuovi += r.size() + 1;   // with its ETX
         if (it->byteInCoda + nuovi + it->buffer.inAttesa().size() > massimoByteRichiesta_) {
-            chiudi(socket);
+            chiudi(socket, QStringLiteral("richieste oltre %1 byte").arg(massimoByteRichiesta_));
             return;
         }
         it->byteInCoda += nuovi;
@@ -247,14 +263,14 @@ void ServerRichieste::rispondi(const RichiestaInCoda& r, const QByteArray& rispo
     const auto it = connessioni_.find(s);
     if (!s || it == connessioni_.end()) return;   // gone meanwhile
     if (chiudeSenzaRisposta(risposta)) {
-        chiudi(s);
+        chiudi(s, QStringLiteral("richiesta non valida"));
         return;
     }
     it->byteInCoda -= r.richiesta.size() + 1;
     if (s->state() == QAbstractSocket::ConnectedState) s->write(risposta);
     // A peer that does not take its replies is not kept: they would pile up here.
     if (s->bytesToWrite() > limiti_.massimoByteRisposte) {
-        chiudi(s);
+        chiudi(s, QStringLiteral("risposte non lette oltre %1 byte").arg(limiti_.massimoByteRisposte));
         return;
     }
     segnoDiVita(*it);
@@ -269,7 +285,8 @@ void ServerRichieste::rimuovi(QTcpSocket* socket) {
     connessioni_.erase(it);
 }
 
-void ServerRichieste::chiudi(QTcpSocket* socket) {
+void ServerRichieste::chiudi(QTcpSocket* socket, const QString& causa) {
+    if (!causa.isEmpty()) tracciaChiusura(socket->peerAddress(), causa);
     rimuovi(socket);
     coda_.removeIf([socket](const RichiestaInCoda& r) { return r.socket == socket; });
     socket->disconnect(this);

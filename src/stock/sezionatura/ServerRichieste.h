@@ -127,6 +127,9 @@ protected:
     // A reply that means "close": true drops the connection without writing
     // it (a malformed request the protocol answers with silence).
     virtual bool chiudeSenzaRisposta(const QByteArray&) const { return false; }
+    // A connection the server drops (or refuses), once, with the peer and the
+    // cause, never the request's bytes: by default a line of the daily log.
+    virtual void tracciaChiusura(const QHostAddress& peer, const QString& causa);
 
 private:
     struct Connessione {
@@ -150,7 +153,8 @@ private:
     void elaboraCoda();
     void rispondi(const RichiestaInCoda& r, const QByteArray& risposta);
     void rimuovi(QTcpSocket* socket);
-    void chiudi(QTcpSocket* socket);
+    // `causa` empty: the server stops, nothing to say of the peer.
+    void chiudi(QTcpSocket* socket, const QString& causa);
 
     Elaboratore elabora_;
     const int massimoByteRichiesta_;

@@ -1,5 +1,6 @@
 // The picking window's terminal protocol over real TCP, and its execution.
 #include "PrelieviTestComune.h"
+#include "core/TMDPrincipale.h"
 #include "db/Errors.h"
 #include "shopfloor/prelievi/PrelieviProduzione.h"
 #include "shopfloor/prelievi/ServerPrelievi.h"
@@ -152,7 +153,15 @@ TEST_F(TerminaliPrelievi, SenzaPrelievoMostrato) {
     EXPECT_EQ(t.scambia(ppEtx("MAG1;LT123;1")), ppRisposta("1;Errore! codice magazzino non trovato"));
 }
 
+// A quantity that is no number, or a request over the byte cap, closes the
+// connection, and the daily log says why (no request bytes in it); a number
+// too long to read is answered as a quantity no lot holds.
 TEST_F(TerminaliPrelievi, QuantitaNonNumericaORichiestaTroppoLungaChiudono) {
+    const auto log = [] {
+        QFile f(TMDPrincipale::PercorsoLogGiornaliero(QDate::currentDate()));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const qsizetype prima = log().size();
     TerminaleProva a(server->porta());
     a.socket.write(ppEtx("MAG1;AR4711;2x"));
     EXPECT_TRUE(a.chiuso());
@@ -161,6 +170,15 @@ TEST_F(TerminaliPrelievi, QuantitaNonNumericaORichiestaTroppoLungaChiudono) {
     TerminaleProva b(server->porta());
     b.socket.write(QByteArray(2048, 'A'));
     EXPECT_TRUE(b.chiuso());
+    const QString scritto = log().mid(prima);
+    EXPECT_TRUE(scritto.contains("CHIUSO IP: 127.0.0.1 - richiesta non valida")) << scritto.toStdString();
+    EXPECT_TRUE(scritto.contains("CHIUSO IP: 127.0.0.1 - richieste oltre")) << scritto.toStdString();
+    EXPECT_FALSE(scritto.contains("AR4711")) << scritto.toStdString();
+
+    TerminaleProva c(server->porta());
+    EXPECT_EQ(c.scambia(ppEtx("MAG1;AR4711;123456789012345678901234567890")),
+              ppRisposta("1;QTA immessa non disponibile!"));
+    EXPECT_TRUE(c.connesso());
 }
 
 TEST_F(TerminaliPrelievi, DueTerminaliServitiATurnoESilenzioChiude) {
