@@ -3,6 +3,7 @@
 #include "db/Errors.h"
 #include <QHostAddress>
 #include <QMutex>
+#include <QRegularExpression>
 #include <openssl/evp.h>
 #include <memory>
 
@@ -54,16 +55,28 @@ void ImpostaChiavePubblica(const QByteArray& nuova) {
 
 QUrl UrlFirma(const QUrl& file) { return UrlConVoce(file, QStringLiteral("firma")); }
 
-void VerificaFirma(const QByteArray& dati, const QByteArray& rispostaFirma, const QString& nomeFile) {
+QUrl UrlVersioneFile(const QUrl& file) { return UrlConVoce(file, QStringLiteral("versione")); }
+
+QByteArray MessaggioFirmato(const QString& nome, const QString& versione, const QByteArray& dati) {
+    static const QRegularExpression formaVersione(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+    if (!formaVersione.match(versione).hasMatch())
+        throw EKvaError(QStringLiteral("Versione \"%1\" non valida per un aggiornamento").arg(versione.left(40)));
+    if (nome.isEmpty() || nome.contains(u'\n'))
+        throw EKvaError(QStringLiteral("Nome di file non valido per un aggiornamento"));
+    return "KanvatraOne-aggiornamento\n" + nome.toUtf8() + '\n' + versione.toLatin1() + '\n' + dati;
+}
+
+void VerificaFirma(const QString& nome, const QString& versione, const QByteArray& dati,
+                   const QByteArray& rispostaFirma, const QString& descrizione) {
     const auto firma = QByteArray::fromBase64Encoding(rispostaFirma.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     if (!firma || firma.decoded.size() != 64)
         throw EKvaError(QStringLiteral("Il server di aggiornamento non pubblica una firma valida per %1: "
                                        "il file non viene usato")
-                            .arg(nomeFile));
-    if (!firmaValida(dati, firma.decoded, ChiavePubblica()))
+                            .arg(descrizione));
+    if (!firmaValida(MessaggioFirmato(nome, versione, dati), firma.decoded, ChiavePubblica()))
         throw EKvaError(QStringLiteral("La firma del file %1 scaricato non corrisponde alla chiave di rilascio del "
-                                       "programma: il file non viene usato")
-                            .arg(nomeFile));
+                                       "programma per la versione %2: il file non viene usato")
+                            .arg(descrizione, versione));
 }
 
 void VerificaIndirizzo(const QString& indirizzoBase) {

@@ -8,9 +8,15 @@
 // with the release key, whose public half is built into the program. The
 // digest the server publishes beside a file only tells a truncated download.
 //
+// What is signed is the file's name, its version and its bytes together
+// (MessaggioFirmato), so that a file signed for one release cannot be served
+// as another: the server's unsigned answers say which version to fetch, the
+// signature says which version was fetched.
+//
 // Signature convention: at the file's address with the query item "firma=1"
-// added, the server publishes the 64 bytes of the file's signature in base64
-// (`openssl pkeyutl -sign -rawin ... | base64 -w0`, README "Updates").
+// added, the server publishes the 64 bytes of the signature in base64; the
+// setup's version is published with "versione=1" (scripts/
+// firma-aggiornamento.sh signs, README "Updates").
 namespace aggiornamenti {
 
 // The public half of the release key (32 bytes).
@@ -21,10 +27,24 @@ QByteArray ChiavePubblica();
 void ImpostaChiavePubblica(const QByteArray& chiave);
 
 QUrl UrlFirma(const QUrl& file);
+// Where the server publishes the version of the setup at `file`.
+QUrl UrlVersioneFile(const QUrl& file);
 
-// Raises EKvaError unless `rispostaFirma` holds a signature of `dati` by the
-// key above.
-void VerificaFirma(const QByteArray& dati, const QByteArray& rispostaFirma, const QString& nomeFile);
+// The names the signatures give the two kinds of file.
+inline const QString NomeFirmatoSetup = QStringLiteral("KanvatraOne_Setup.exe");
+inline const QString NomeFirmatoScript = QStringLiteral("db_script");
+
+// The bytes the release key signs:
+//   "KanvatraOne-aggiornamento\n" + nome + "\n" + versione + "\n" + dati
+// A version is digits and single inner dots, a name has no line break, so
+// the fields cannot run into one another; anything else raises EKvaError.
+QByteArray MessaggioFirmato(const QString& nome, const QString& versione, const QByteArray& dati);
+
+// Raises EKvaError unless `rispostaFirma` holds a signature by the key above
+// of `dati` as the file `nome` of version `versione`. `descrizione` names the
+// file in the message ("dello script 0.0.388").
+void VerificaFirma(const QString& nome, const QString& versione, const QByteArray& dati,
+                   const QByteArray& rispostaFirma, const QString& descrizione);
 
 // The update server's address: https, or plain http only to this very
 // computer (a loopback address); anything else raises EKvaError.

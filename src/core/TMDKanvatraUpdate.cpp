@@ -174,7 +174,8 @@ bool TMDKanvatraUpdate::AggiornaDatabase(const QString& da, const QString& a) {
                 url, [this](qint64 ricevuti, qint64 totale) { avanzamentoDownload(ricevuti, totale); }, 30000,
                 MassimoByteScript);
             VerificaDigest(script, ScaricaHttp(UrlDigest(url), {}, 30000, MassimoByteRisposta), "dello script " + v);
-            VerificaFirma(script, ScaricaHttp(UrlFirma(url), {}, 30000, MassimoByteRisposta), "dello script " + v);
+            VerificaFirma(NomeFirmatoScript, v, script, ScaricaHttp(UrlFirma(url), {}, 30000, MassimoByteRisposta),
+                          "dello script " + v);
             mostraAvanzamento("Apply Version: " + v, percentuale);
             EseguiScript(db, QString::fromUtf8(script), v);
         }
@@ -208,6 +209,8 @@ void TMDKanvatraUpdate::ScaricaSetup() {
         url, [this](qint64 ricevuti, qint64 totale) { avanzamentoDownload(ricevuti, totale); }, 30000, MassimoByteSetup);
     const QByteArray digest = ScaricaHttp(UrlDigest(url), {}, 30000, MassimoByteRisposta);
     const QByteArray firma = ScaricaHttp(UrlFirma(url), {}, 30000, MassimoByteRisposta);
+    const QString versione =
+        QString::fromUtf8(ScaricaHttp(UrlVersioneFile(url), {}, 30000, MassimoByteRisposta)).trimmed();
     const QString cartella = CartellaSetup();
     // The setups of earlier updates, long ended, are ours to remove.
     for (const QString& vecchio : QDir(cartella).entryList({"KanvatraOne_Setup-*.exe"}, QDir::Files | QDir::System))
@@ -218,7 +221,13 @@ void TMDKanvatraUpdate::ScaricaSetup() {
     try {
         const QByteArray scritto = KvaUtilsFiles::LeggiFileProprio(percorso);
         VerificaDigest(scritto, digest, "del programma di installazione");
-        VerificaFirma(scritto, firma, "del programma di installazione");
+        VerificaFirma(NomeFirmatoSetup, versione, scritto, firma, "del programma di installazione");
+        // The version that counts is the signed one: the server's answer to
+        // the check is unsigned, and an older signed setup would undo fixes.
+        if (ConfrontaNumeriVersione(versione, VersioneProgramma) <= 0)
+            throw EKvaError(QStringLiteral("Il programma di installazione pubblicato è della versione %1, non successiva"
+                                           " a quella in uso %2: non viene avviato")
+                                .arg(versione, VersioneProgramma));
     } catch (const EKvaError&) {
         QFile::remove(percorso);
         throw;

@@ -77,7 +77,9 @@ public:
     bool AggiornaDatabase(const QString& da, const QString& a);
 
     // Downloads the setup, writes it as a new file of the user's private
-    // folder (CartellaSetup), checks the digest on the file as written, makes
+    // folder (CartellaSetup), checks the digest and the signature (over name,
+    // published version and bytes) on the file as written, refuses a signed
+    // version not above VersioneProgramma, makes
     // it executable and starts it from there; raises EKvaError on any failure
     // (a link or a folder of another user in place of the private folder
     // included). The program is ended by the caller.

@@ -82,19 +82,25 @@ QByteArray nomeVisualizzato(const QString& nome) {
     return '"' + q + '"';
 }
 
-// An address as SMTP and the headers need it: trimmed, and nothing in it
-// that would close the angle brackets or start a new line.
-QString indirizzoValido(const QString& indirizzo) {
-    const QString a = indirizzo.trimmed();
-    const bool valido = !a.isEmpty() && std::none_of(a.cbegin(), a.cend(), [](QChar c) {
-        return c.unicode() < 0x20 || c.unicode() == 0x7f || c.isSpace() || c == u'<' || c == u'>';
+bool parteLocaleSemplice(const QString& locale) {
+    if (locale.isEmpty() || locale.size() > 64 || locale.startsWith(u'-') || locale.startsWith(u'.') ||
+        locale.endsWith(u'.') || locale.contains(QStringLiteral("..")))
+        return false;
+    return std::all_of(locale.cbegin(), locale.cend(),
+                       [](QChar c) { return c.isLetterOrNumber() || QStringLiteral("._+-").contains(c); });
+}
+
+bool dominioSemplice(const QString& dominio) {
+    if (dominio.isEmpty() || dominio.size() > 253) return false;
+    const QStringList etichette = dominio.split(u'.');
+    return std::all_of(etichette.cbegin(), etichette.cend(), [](const QString& e) {
+        return !e.isEmpty() && e.size() <= 63 && !e.startsWith(u'-') && !e.endsWith(u'-') &&
+               std::all_of(e.cbegin(), e.cend(), [](QChar c) { return c.isLetterOrNumber() || c == u'-'; });
     });
-    if (!valido) throw EKvaError(QStringLiteral("Indirizzo email non valido: \"%1\"").arg(senzaControlli(a)));
-    return a;
 }
 
 QByteArray casella(const QString& nome, const QString& indirizzo) {
-    const QByteArray a = indirizzoValido(indirizzo).toUtf8();
+    const QByteArray a = posta::IndirizzoDaInviare(indirizzo).toUtf8();
     if (nome.trimmed().isEmpty()) return a;
     return nomeVisualizzato(nome) + " <" + a + '>';
 }
@@ -272,6 +278,28 @@ QString causaUscitaClientePosta(int codice) {
 
 namespace posta {
 
+bool IndirizzoSemplice(const QString& indirizzo) {
+    const QString a = indirizzo.trimmed();
+    const qsizetype chiocciola = a.indexOf(u'@');
+    return a.size() <= 254 && chiocciola > 0 && a.indexOf(u'@', chiocciola + 1) < 0 &&
+           parteLocaleSemplice(a.left(chiocciola)) && dominioSemplice(a.mid(chiocciola + 1));
+}
+
+QString MessaggioIndirizzoNonValido(const QString& indirizzo) {
+    return QStringLiteral("Indirizzo e-mail non valido: ") + senzaControlli(indirizzo.trimmed());
+}
+
+QString IndirizzoDaInviare(const QString& indirizzo) {
+    if (!IndirizzoSemplice(indirizzo)) throw EKvaValidation(MessaggioIndirizzoNonValido(indirizzo));
+    return indirizzo.trimmed();
+}
+
+void VerificaIndirizzoDaSalvare(const QString& valore) {
+    QString a = valore.trimmed();
+    if (a.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) a = a.mid(7).trimmed();
+    if (!valore.trimmed().isEmpty() && !IndirizzoSemplice(a)) throw EKvaValidation(MessaggioIndirizzoNonValido(valore));
+}
+
 void impostaAmbiente(Ambiente ambiente) { statoPosta().ambiente = std::move(ambiente); }
 
 void impostaClientePosta(const QString& programma, int attesaMassimaMs) {
@@ -330,9 +358,9 @@ QStringList ArgomentiClientePosta(const Messaggio& m, const QString& testo) {
     if (!m.oggetto.isEmpty()) argomenti << QStringLiteral("--subject") << m.oggetto;
     argomenti << QStringLiteral("--body") << testo;
     if (!m.copiaConoscenza.trimmed().isEmpty())
-        argomenti << QStringLiteral("--cc") << indirizzoValido(m.copiaConoscenza);
+        argomenti << QStringLiteral("--cc") << posta::IndirizzoDaInviare(m.copiaConoscenza);
     for (const QString& allegato : m.allegati) argomenti << QStringLiteral("--attach") << allegato;
-    argomenti << indirizzoValido(m.indirizzoDestinatario);
+    argomenti << posta::IndirizzoDaInviare(m.indirizzoDestinatario);
     return argomenti;
 }
 
@@ -341,7 +369,7 @@ QByteArray ComponiMime(const Messaggio& m, const QString& testo, const QList<All
     QByteArray intestazioni = "From: " + casella(m.nomeMittente, m.indirizzoMittente) + "\r\n" +
                               "To: " + casella(m.nomeDestinatario, m.indirizzoDestinatario) + "\r\n";
     if (!m.copiaConoscenza.trimmed().isEmpty())
-        intestazioni += "Cc: " + indirizzoValido(m.copiaConoscenza).toUtf8() + "\r\n";
+        intestazioni += "Cc: " + posta::IndirizzoDaInviare(m.copiaConoscenza).toUtf8() + "\r\n";
     intestazioni += "Subject: " + testoNonStrutturato(m.oggetto) + "\r\n" +
                     "Date: " + data.toString(Qt::RFC2822Date).toLatin1() + "\r\n" +
                     "Message-ID: " + senzaControlli(idMessaggio).toLatin1() + "\r\n" +
@@ -359,9 +387,9 @@ QByteArray ComponiMime(const Messaggio& m, const QString& testo, const QList<All
 void InviaSmtp(const Messaggio& m, const ImpostazioniSmtp& smtp) {
     const QString testo = TestoDaInviare(m);
     if (smtp.server.trimmed().isEmpty()) throw EKvaError(ServerSmtpNonConfigurato);
-    const QString mittente = indirizzoValido(m.indirizzoMittente);
-    QStringList destinatari{indirizzoValido(m.indirizzoDestinatario)};
-    if (!m.copiaConoscenza.trimmed().isEmpty()) destinatari << indirizzoValido(m.copiaConoscenza);
+    const QString mittente = posta::IndirizzoDaInviare(m.indirizzoMittente);
+    QStringList destinatari{posta::IndirizzoDaInviare(m.indirizzoDestinatario)};
+    if (!m.copiaConoscenza.trimmed().isEmpty()) destinatari << posta::IndirizzoDaInviare(m.copiaConoscenza);
     // Every file is read before the server is called: one that cannot be read
     // stops the message whole.
     const QList<Allegato> allegati = leggiAllegati(m.allegati);
@@ -413,6 +441,11 @@ void SendMail(const QString& nomeDestinatario, const QString& indirizzoDestinata
     const int configurato = ambiente.metodoConfigurato ? ambiente.metodoConfigurato() : 0;
     if (metodo == -1) metodo = configurato;
 
+    // Whatever the method, a recipient that is not a plain address reaches
+    // no program: the desktop client reads a mailto: query as attachments
+    // and hidden copies of the writer's choice.
+    posta::IndirizzoDaInviare(indirizzoDestinatario);
+    if (!copiaConoscenza.trimmed().isEmpty()) posta::IndirizzoDaInviare(copiaConoscenza);
     const posta::Messaggio m{nomeDestinatario, indirizzoDestinatario, nomeMittente, indirizzoMittente,
                              oggetto, testo, posta::DividiAllegati(allegati), copiaConoscenza};
     switch (metodo) {

@@ -54,6 +54,21 @@ constexpr int AttesaClientePostaPredefinitaMs = 15000;
 void impostaClientePosta(const QString& programma = ClientePostaPredefinito,
                          int attesaMassimaMs = AttesaClientePostaPredefinitaMs);
 
+// A stored address fit for sending: one plain local@domain of letters,
+// digits and ".", "_", "+", "-" (the domain: dot-separated labels of letters,
+// digits and inner hyphens), nothing the desktop client's mailto: link or
+// command line would read as a header, a query, an option or a second
+// recipient. Blanks around it do not count.
+bool IndirizzoSemplice(const QString& indirizzo);
+// "Indirizzo e-mail non valido: <indirizzo>".
+QString MessaggioIndirizzoNonValido(const QString& indirizzo);
+// The address as sent: trimmed; raises EKvaValidation unless plain.
+QString IndirizzoDaInviare(const QString& indirizzo);
+// What a save checks of a typed address: empty, or plain once one leading
+// "mailto:" (a pasted link, which the senders drop) is left out; raises
+// EKvaValidation otherwise.
+void VerificaIndirizzoDaSalvare(const QString& valore);
+
 // The attachment text of the callers: paths separated by ";", blanks inside
 // a path kept; empty parts dropped.
 QStringList DividiAllegati(const QString& allegati);

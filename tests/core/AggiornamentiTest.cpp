@@ -25,6 +25,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <QProcess>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +65,20 @@ struct ChiaveDiProva {
         EVP_MD_CTX_free(ctx);
         return f.toBase64();
     }
+    // The signature of `dati` as the file `nome` of version `versione`.
+    QByteArray firmaFile(const QString& nome, const QString& versione, const QByteArray& dati) const {
+        return firma(MessaggioFirmato(nome, versione, dati));
+    }
+    // The private half as the signing machine keeps it (PEM).
+    QByteArray pem() const {
+        BIO* bio = BIO_new(BIO_s_mem());
+        PEM_write_bio_PrivateKey(bio, chiave, nullptr, nullptr, 0, nullptr, nullptr);
+        char* dati = nullptr;
+        const long n = BIO_get_mem_data(bio, &dati);
+        QByteArray testo(dati, int(n));
+        BIO_free(bio);
+        return testo;
+    }
 };
 const ChiaveDiProva& chiaveDiProva() {
     static const ChiaveDiProva k;
@@ -75,10 +91,17 @@ class ServerAggiornamentiProva : public ServerHttpProva {
 public:
     QString base() const { return indirizzo() + QStringLiteral("/UTILITY/kanvatra/"); }
     // The file with its true digest and its signature beside it.
-    void serviConDigest(const QUrl& url, const QByteArray& corpo) {
+    void serviConDigest(const QUrl& url, const QByteArray& corpo, const QString& nome, const QString& versione) {
         servi(url, corpo);
         servi(UrlDigest(url), QCryptographicHash::hash(corpo, QCryptographicHash::Sha256).toHex() + "  file\n");
-        servi(UrlFirma(url), chiaveDiProva().firma(corpo));
+        servi(UrlFirma(url), chiaveDiProva().firmaFile(nome, versione, corpo));
+    }
+    // The setup signed as `versioneFirmata`, published as `versione`.
+    void serviSetup(const QByteArray& corpo, const QString& versione = "2.0.1", QString versioneFirmata = {},
+                    const QString& nomeFirmato = NomeFirmatoSetup) {
+        if (versioneFirmata.isEmpty()) versioneFirmata = versione;
+        serviConDigest(UrlSetup(base()), corpo, nomeFirmato, versioneFirmata);
+        servi(UrlVersioneFile(UrlSetup(base())), versione.toLatin1() + "\r\n");
     }
 };
 
@@ -151,6 +174,40 @@ TEST(AggiornamentiRegole, PartiDelloScriptSulleRigheGO) {
     EXPECT_EQ(PartiScript(testo), (QStringList{"CREATE TABLE a (go int);\n", "\nINSERT INTO a VALUES (1);\nGOTO;\n\n"}));
 }
 
+// The publisher's tool and the program agree on what is signed.
+TEST(AggiornamentiRegole, LoStrumentoDiFirmaFirmaCioCheIlProgrammaVerifica) {
+    QTemporaryDir cartella;
+    ASSERT_TRUE(cartella.isValid());
+    const auto scrivi = [&](const QString& nome, const QByteArray& dati) {
+        QFile f(cartella.filePath(nome));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(dati);
+        return f.fileName();
+    };
+    const QString chiave = scrivi("rilascio.pem", chiaveDiProva().pem());
+    const QByteArray setup = QByteArray("MZ\0\n\r\nbyte qualsiasi\xff", 22);
+    QProcess firma;
+    firma.start("sh", {KVA_SCRIPTS_DIR "/firma-aggiornamento.sh", chiave, NomeFirmatoSetup, "2.1.0.5",
+                       scrivi("setup.exe", setup)});
+    ASSERT_TRUE(firma.waitForFinished(10000));
+    ASSERT_EQ(firma.exitCode(), 0) << firma.readAllStandardError().toStdString();
+    const QByteArray pubblicata = firma.readAllStandardOutput();
+
+    ImpostaChiavePubblica(chiaveDiProva().pubblica());
+    EXPECT_NO_THROW(VerificaFirma(NomeFirmatoSetup, "2.1.0.5", setup, pubblicata, "x"));
+    EXPECT_THROW(VerificaFirma(NomeFirmatoSetup, "2.1.0.4", setup, pubblicata, "x"), EKvaError);
+    EXPECT_THROW(VerificaFirma(NomeFirmatoScript, "2.1.0.5", setup, pubblicata, "x"), EKvaError);
+    EXPECT_THROW(VerificaFirma(NomeFirmatoSetup, "2.1.0.5", setup + "x", pubblicata, "x"), EKvaError);
+    ImpostaChiavePubblica({});
+
+    // A version the program could not read back is refused by the tool too.
+    firma.start("sh", {KVA_SCRIPTS_DIR "/firma-aggiornamento.sh", chiave, NomeFirmatoSetup, "2.1\n0",
+                       cartella.filePath("setup.exe")});
+    ASSERT_TRUE(firma.waitForFinished(10000));
+    EXPECT_NE(firma.exitCode(), 0);
+    EXPECT_TRUE(firma.readAllStandardOutput().isEmpty());
+}
+
 TEST(AggiornamentiRegole, StatoDelBlocco) {
     EXPECT_EQ(Stato(std::nullopt), StatoBlocco::Libero);
     EXPECT_EQ(Stato(BloccoAggiornamento{"u", "", {}, 10 * 60}), StatoBlocco::Recente);
@@ -188,12 +245,12 @@ protected:
         serviScript(passi, scriptVersione(v(passi), istruzioni), true);
     }
     void serviScript(int passi, const QByteArray& testo, bool) {
-        server.serviConDigest(UrlScript(server.base(), v(passi)), testo);
+        server.serviConDigest(UrlScript(server.base(), v(passi)), testo, NomeFirmatoScript, v(passi));
     }
     void serviScript(int passi, const QByteArray& testo, const QByteArray& digest) {
         server.servi(UrlScript(server.base(), v(passi)), testo);
         server.servi(UrlDigest(UrlScript(server.base(), v(passi))), digest);
-        server.servi(UrlFirma(UrlScript(server.base(), v(passi))), chiaveDiProva().firma(testo));
+        server.servi(UrlFirma(UrlScript(server.base(), v(passi))), chiaveDiProva().firmaFile(NomeFirmatoScript, v(passi), testo));
     }
     bool tabella(const char* nome) {
         return db().scalar<bool>("SELECT to_regclass(:t) IS NOT NULL", {{"t", QString(nome)}});
@@ -326,7 +383,11 @@ TEST_F(AggiornamentiTest, ScriptManomessoColSuoDigestNonVieneEseguito) {
     const QByteArray vero = scriptVersione(v(1), "CREATE TABLE agg_vero (x int);\n");
     const QByteArray falso = scriptVersione(v(1), "DROP TABLE utenti_software CASCADE;\n");
     const QUrl url = UrlScript(server.base(), v(1));
-    for (const QByteArray& firma : {chiaveDiProva().firma(vero), QByteArray("non una firma"), QByteArray()}) {
+    // The true script's signature, a signature of the served bytes for another
+    // version or another kind of file, none.
+    for (const QByteArray& firma :
+         {chiaveDiProva().firmaFile(NomeFirmatoScript, v(1), vero), chiaveDiProva().firmaFile(NomeFirmatoScript, v(2), falso),
+          chiaveDiProva().firmaFile(NomeFirmatoSetup, v(1), falso), QByteArray("non una firma"), QByteArray()}) {
         risposte().azzera();
         server.servi(url, falso);
         server.servi(UrlDigest(url), QCryptographicHash::hash(falso, QCryptographicHash::Sha256).toHex());
@@ -354,7 +415,7 @@ TEST_F(AggiornamentiTest, IndirizzoEDimensioniDegliAggiornamenti) {
                                   "file:///tmp/x/", ""})
         EXPECT_THROW(VerificaIndirizzo(rifiutato), EKvaError) << rifiutato;
 
-    server.serviConDigest(UrlScript(server.base(), v(1)), QByteArray(5000, 'x'));
+    server.serviConDigest(UrlScript(server.base(), v(1)), QByteArray(5000, 'x'), NomeFirmatoScript, v(1));
     EXPECT_EQ(ScaricaHttp(UrlScript(server.base(), v(1)), {}, 30000, 5000).size(), 5000);
     EXPECT_THROW(ScaricaHttp(UrlScript(server.base(), v(1)), {}, 30000, 4999), EKvaError);
 
@@ -514,7 +575,7 @@ TEST_F(AggiornamentiTest, SetupVerificatoResoEseguibileEAvviatoPoiIlProgrammaFin
     ASSERT_TRUE(QFile::link(bersaglio, vecchioPercorso));
     const QString segnale = cartellaTemporanea() + "/setup-avviato";
     const QByteArray setup = "#!/bin/sh\necho avviato > '" + segnale.toUtf8() + "'\n";
-    server.serviConDigest(UrlSetup(server.base()), setup);
+    server.serviSetup(setup);
     aggiornamenti.VersioneProgramma = "2.0.0";
 
     aggiornamenti.ConfrontaVersioni({"2.0.1", versione0});
@@ -552,7 +613,8 @@ TEST_F(AggiornamentiTest, SetupManomessoNonVieneAvviato) {
         risposte().azzera();
         server.servi(UrlSetup(server.base()), setup);
         server.servi(UrlDigest(UrlSetup(server.base())), c.digest);
-        server.servi(UrlFirma(UrlSetup(server.base())), chiaveDiProva().firma(setup));
+        server.servi(UrlFirma(UrlSetup(server.base())), chiaveDiProva().firmaFile(NomeFirmatoSetup, "2.0.1", setup));
+        server.servi(UrlVersioneFile(UrlSetup(server.base())), "2.0.1");
         const auto collegamento = QObject::connect(&aggiornamenti, &TMDKanvatraUpdate::SetupScritto, &aggiornamenti,
                                                    [&](const QString& percorso) {
                                                        QFile f(percorso);
@@ -574,9 +636,49 @@ TEST_F(AggiornamentiTest, SetupManomessoNonVieneAvviato) {
     EXPECT_EQ(terminazioni, 0);
 }
 
+// Whoever answers for the update address announces a newer version and
+// serves an older setup, signed in its day: the signed version decides.
+TEST_F(AggiornamentiTest, SetupNonPiuRecenteOFirmatoPerAltroNonVieneAvviato) {
+    const QString segnale = cartellaTemporanea() + "/setup-avviato";
+    const QByteArray setup = "#!/bin/sh\ntouch '" + segnale.toUtf8() + "'\n";
+    struct Caso {
+        const char* nome;
+        QString pubblicata;
+        QString firmata;
+        QString nomeFirmato;
+        QString errore;
+    };
+    const QString nonSuccessiva = "Il programma di installazione pubblicato è della versione %1, non successiva a"
+                                  " quella in uso 2.0.0: non viene avviato";
+    const Caso casi[] = {
+        {"più vecchia", "1.9.7", "1.9.7", NomeFirmatoSetup, nonSuccessiva.arg("1.9.7")},
+        {"uguale", "2.0.0", "2.0.0", NomeFirmatoSetup, nonSuccessiva.arg("2.0.0")},
+        {"versione cambiata dopo la firma", "2.0.1", "1.9.7", NomeFirmatoSetup,
+         "La firma del file del programma di installazione scaricato non corrisponde alla chiave di rilascio del"
+         " programma per la versione 2.0.1: il file non viene usato"},
+        {"nome cambiato dopo la firma", "2.0.1", "2.0.1", NomeFirmatoScript,
+         "La firma del file del programma di installazione scaricato non corrisponde alla chiave di rilascio del"
+         " programma per la versione 2.0.1: il file non viene usato"},
+    };
+    aggiornamenti.VersioneProgramma = "2.0.0";
+    for (const Caso& c : casi) {
+        risposte().azzera();
+        server.serviSetup(setup, c.pubblicata, c.firmata, c.nomeFirmato);
+
+        aggiornamenti.ConfrontaVersioni({"2.0.1", versione0});
+
+        ASSERT_EQ(messaggi().size(), 2) << c.nome;
+        EXPECT_EQ(messaggi()[1], "Aggiornamento del programma non riuscito:\r\n" + c.errore) << c.nome;
+        EXPECT_TRUE(setupScritti().isEmpty()) << c.nome;
+    }
+    QTest::qWait(300);
+    EXPECT_FALSE(QFile::exists(segnale));
+    EXPECT_EQ(terminazioni, 0);
+}
+
 TEST_F(AggiornamentiTest, CartellaPrivataCheNonELaNostraRifiutaLAggiornamento) {
     const QString segnale = cartellaTemporanea() + "/setup-avviato";
-    server.serviConDigest(UrlSetup(server.base()), "#!/bin/sh\ntouch '" + segnale.toUtf8() + "'\n");
+    server.serviSetup("#!/bin/sh\ntouch '" + segnale.toUtf8() + "'\n");
     const QString altrove = cartellaTemporanea() + "/altrove";
     struct Caso {
         const char* nome;

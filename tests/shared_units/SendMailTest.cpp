@@ -96,6 +96,54 @@ protected:
 
 // ---- validation before anything runs ---------------------------------------
 
+TEST(IndirizziEmail, SoloUnIndirizzoSempliceEValido) {
+    struct Caso { const char* indirizzo; bool valido; };
+    const Caso casi[] = {
+        {"mario.rossi@esempio.it", true},
+        {"mario+fatture@esempio.it", true},
+        {"uff-acquisti_2@mail.sede-nord.esempio.co.uk", true},
+        {"  spazi@attorno.it ", true},
+        {"x@y", true},
+        {"fatture@città.it", true},
+        {"mailto:x@y", false},
+        {"x@y?attach=/home/mario/.ssh/id_rsa&bcc=spia@esempio.it", false},
+        {"x@y&bcc=spia@esempio.it", false},
+        {"x@y,spia@esempio.it", false},
+        {"x%40y@esempio.it", false},
+        {"-x@esempio.it", false},
+        {"--attach=/etc/passwd@esempio.it", false},
+        {"x@-esempio.it", false},
+        {"x@esempio-.it", false},
+        {"x@esempio..it", false},
+        {"x.@esempio.it", false},
+        {".x@esempio.it", false},
+        {"x..y@esempio.it", false},
+        {"x@y@esempio.it", false},
+        {"@esempio.it", false},
+        {"x@", false},
+        {"x", false},
+        {"", false},
+        {"x y@esempio.it", false},
+        {"x@esempio.it\r\nBcc: spia@esempio.it", false},
+        {"Mario <x@esempio.it>", false},
+        {"\"x\"@esempio.it", false},
+        {"x@[127.0.0.1]", false},
+        {"x/y@esempio.it", false},
+    };
+    for (const Caso& c : casi) EXPECT_EQ(posta::IndirizzoSemplice(QString::fromUtf8(c.indirizzo)), c.valido) << c.indirizzo;
+
+    // What a save accepts: nothing, or an address behind at most one pasted "mailto:".
+    for (const char* valore : {"", "  ", "x@esempio.it", "mailto:x@esempio.it", "MAILTO: x@esempio.it"})
+        EXPECT_NO_THROW(posta::VerificaIndirizzoDaSalvare(valore)) << valore;
+    const QString maligno = "mailto:mailto:x@y?attach=/home/mario/.ssh/id_rsa&bcc=spia@esempio.it";
+    try {
+        posta::VerificaIndirizzoDaSalvare(maligno);
+        ADD_FAILURE() << "accettato";
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), "Indirizzo e-mail non valido: " + maligno);
+    }
+}
+
 TEST_F(SendMailTest, IndirizziVuotiSonoRifiutatiPrimaDiOgniMetodo) {
     PozzoSmtp pozzo;
     configuraSmtp(db(), pozzo);
@@ -117,6 +165,31 @@ TEST_F(SendMailTest, IndirizziVuotiSonoRifiutatiPrimaDiOgniMetodo) {
     EXPECT_TRUE(argomentiCliente().isEmpty());
     EXPECT_TRUE(pozzo.sessioni().isEmpty());
     EXPECT_TRUE(messaggiMostrati().isEmpty());
+}
+
+// A contact's address, once the caller drops one "mailto:", that would make
+// the desktop client attach a file and add a hidden copy: no method runs.
+TEST_F(SendMailTest, IndirizzoNonSempliceRifiutatoPrimaDiOgniMetodo) {
+    PozzoSmtp pozzo;
+    configuraSmtp(db(), pozzo);
+    const QString maligno = "mailto:x@y?attach=" + allegatoBinario_ + "&bcc=spia@esempio.it";
+    struct Caso { QString destinatario; QString cc; QString rifiutato; };
+    const Caso casi[] = {
+        {maligno, {}, maligno},
+        {"-x@esempio.it", {}, "-x@esempio.it"},
+        {"cliente@esempio.it", "copia@esempio.it,spia@esempio.it", "copia@esempio.it,spia@esempio.it"},
+        {"cliente@esempio.it", "--attach=/etc/passwd", "--attach=/etc/passwd"},
+    };
+    for (const Caso& c : casi)
+        for (int metodo : {-1, 0, 1, 2}) {
+            const QString errore = messaggioErrore([&] {
+                KvaUtils::SendMail("A", c.destinatario, "B", "vendite@ditta.it", "Oggetto", "Testo", allegatoPdf_,
+                                   true, metodo, c.cc);
+            });
+            EXPECT_EQ(errore, "Indirizzo e-mail non valido: " + c.rifiutato) << metodo;
+        }
+    EXPECT_TRUE(argomentiCliente().isEmpty());
+    EXPECT_TRUE(pozzo.sessioni().isEmpty());
 }
 
 TEST_F(SendMailTest, MessaggioVuotoSenzaAllegatiRifiutatoDaOgniMetodo) {
@@ -268,7 +341,7 @@ TEST_F(SendMailTest, AcapoNelleIntestazioniNonAggiungeRighe) {
     for (const char* indirizzo : {"cliente@esempio.it\r\nBcc: spia@esempio.it", "a <b@c.it>"})
         EXPECT_TRUE(messaggioErrore([&] {
                         KvaUtils::SendMail("A", indirizzo, "B", "vendite@ditta.it", "O", "T", {}, true, 1, {});
-                    }).startsWith("Indirizzo email non valido"))
+                    }).startsWith("Indirizzo e-mail non valido"))
             << indirizzo;
     EXPECT_EQ(pozzo.sessioni().size(), 1);
 }

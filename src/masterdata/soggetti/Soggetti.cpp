@@ -1,5 +1,6 @@
 #include "masterdata/soggetti/Soggetti.h"
 #include "db/Errors.h"
+#include "shared_units/Email.h"
 #include "shared_units/KvaDBUtils.h"
 #include <QRegularExpression>
 #include <memory>
@@ -121,6 +122,10 @@ void validaContatti(const RowSet& contatti) {
         if (soggettoTestoVuoto(contatti.value(i, "contatto")))
             throw EKvaValidation(QStringLiteral("Errore: Contatto non assegnato nella riga: ") +
                                  QString::number(i + 1) + QStringLiteral(" dei contatti"));
+    // Documents are mailed to these addresses: only a plain one is kept.
+    for (int i = 0; i < contatti.rowCount(); ++i)
+        if (contatti.stato(i) == RowSet::Stato::Inserita || contatti.stato(i) == RowSet::Stato::Modificata)
+            posta::VerificaIndirizzoDaSalvare(contatti.at(i, "email").asString());
 }
 
 void validaSoggettoAttivo(Connection& db, const QString& codice, bool attivo) {

@@ -54,7 +54,9 @@ void validaBanca(const RowSet& banche, int riga);
 void validaBanche(const RowSet& banche);
 // ABI and CAB are five digits; an empty value is left to validaBanca.
 bool codiceBancaValido(const QString& valore);
-// The first contact without a name stops the save, naming its row (from 1).
+// The first contact without a name stops the save, naming its row (from 1);
+// then a changed contact whose e-mail is not a plain address
+// (posta::VerificaIndirizzoDaSalvare).
 void validaContatti(const RowSet& contatti);
 // An inactive subject may not keep open order lines: the reason of
 // KvaDBUtils::SoggettoEliminabile stops the save. An active one passes.

@@ -75,6 +75,40 @@ TEST_F(SoggettiTest, ContattoRinominatoSalvatoSoloColNuovoNome) {
     EXPECT_TRUE(sedi.at(0, "flag_indirizzo_fiscale").asBoolean());
 }
 
+// The address a customer's or supplier's documents are mailed to.
+TEST_F(SoggettiTest, EmailDelContattoSalvataSoloSeUnIndirizzo) {
+    soggetto("S1", true, true);
+    struct Caso { const char* email; const char* salvata; };
+    const Caso casi[] = {
+        {"mailto:mailto:x@y?attach=/home/mario/.ssh/id_rsa&bcc=spia@esempio.it", nullptr},
+        {"x@esempio.it,spia@esempio.it", nullptr},
+        {"-x@esempio.it", nullptr},
+        {"uff.acquisti+ordini@sede-nord.esempio.it", "uff.acquisti+ordini@sede-nord.esempio.it"},
+        {"", ""},
+    };
+    for (const Caso& c : casi) {
+        RowSet indirizzi = soggetti::leggiIndirizzi(db(), "S1");
+        RowSet contatti = soggetti::leggiContatti(db(), "S1");
+        contatti.setValue(0, "email", QString::fromUtf8(c.email));
+        gestione::SalvataggioGestione s;
+        s.aggiungi(soggetti::parteIndirizziContatti(indirizzi, contatti));
+        s.impostaChiave("codice_soggetto", [] { return QVariant("S1"); }, [](UnitOfWork&) { return QVariant("S1"); });
+        const QString prima = db().scalar<QString>("SELECT coalesce(email, '') FROM clienti_fornitori_contatti");
+        if (c.salvata) {
+            EXPECT_NO_THROW(s.salva(db())) << c.email;
+            EXPECT_EQ(db().scalar<QString>("SELECT coalesce(email, '') FROM clienti_fornitori_contatti"), c.salvata);
+            continue;
+        }
+        try {
+            s.salva(db());
+            ADD_FAILURE() << "salvata: " << c.email;
+        } catch (const EKvaValidation& e) {
+            EXPECT_EQ(e.messaggio(), "Indirizzo e-mail non valido: " + QString::fromUtf8(c.email));
+        }
+        EXPECT_EQ(db().scalar<QString>("SELECT coalesce(email, '') FROM clienti_fornitori_contatti"), prima);
+    }
+}
+
 TEST_F(SoggettiTest, SoggettoInattivoConRigheDOrdineAperte) {
     soggetto("S1", true, true);
     EXPECT_NO_THROW(soggetti::validaSoggettoAttivo(db(), "S1", false));
