@@ -21,6 +21,7 @@
 #include "BenchComune.h"
 #include "planning/approvvigionamenti/PianificazioneAcquisti.h"
 #include "planning/approvvigionamenti/PianificazioneApprovvigionamenti.h"
+#include <optional>
 
 using namespace banco;
 namespace pa = pianificazioneApprovvigionamenti;
@@ -30,42 +31,47 @@ namespace {
 
 const QString ArticoloBench = QStringLiteral("A01234");
 
-// 20,000 articles: the first 1,000 made (a BOM of their own), 19,000 bought.
-// 100,000 movements, 150,000 customer-order lines (5,000 of them on made
-// articles, exploded by the purchase planning), 50,000 purchase lines.
-void creaDati(Connection& db) {
-    db.execScript(
+// 20,000 × `scala` articles: the first 1,000 made (a BOM of their own), the
+// rest bought. 100,000 × scala movements, 150,000 × scala customer-order lines
+// (5,000 of them on made articles, exploded by the purchase planning),
+// 50,000 × scala purchase lines.
+void creaDati(Connection& db, int scala = 1) {
+    const int articoli = 20000 * scala, acquistati = articoli - 1000;
+    db.execScript(SqlDinamico(QStringLiteral(
         "INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo, quantita_minima)"
         " SELECT 'A' || lpad(n::text, 5, '0'), 'Articolo ' || n, CASE WHEN n <= 1000 THEN 'PR' ELSE 'MP' END,"
-        "        n % 10 FROM generate_series(1, 20000) n;"
+        "        n % 10 FROM generate_series(1, %1) n;"
         "INSERT INTO movimenti_magazzino (codice_articolo, revisione_articolo, data_e_ora, codice_magazzino,"
         " quantita_movimento)"
-        " SELECT 'A' || lpad((n % 20000 + 1)::text, 5, '0'), CASE WHEN n % 20000 < 1000 THEN 0 END,"
+        " SELECT 'A' || lpad((n % %1 + 1)::text, 5, '0'), CASE WHEN n % %1 < 1000 THEN 0 END,"
         "        timestamp '2024-01-01' + (n % 700) * interval '1 day', 'WP01', n % 9 + 1"
-        " FROM generate_series(1, 100000) n;"
+        " FROM generate_series(1, 5 * %1) n;"
         // Three levels: products 1-200 use sub-assemblies 201-1000, which use bought articles.
         "INSERT INTO distinta_base (id_distinta, codice_articolo, revisione_articolo, codice_magazzino)"
         " SELECT n, 'A' || lpad(n::text, 5, '0'), 0, 'WP01' FROM generate_series(1, 1000) n;"
         "INSERT INTO articoli_x_distinta_base (id_distinta, fase, codice_articolo, revisione_articolo, quantita)"
         " SELECT d, 10, 'A' || lpad((CASE WHEN d <= 200 THEN 201 + (d * 7 + c * 13) % 800"
-        "                                 ELSE 1001 + (d * 11 + c * 17) % 19000 END)::text, 5, '0'),"
+        "                                 ELSE 1001 + (d * 11 + c * 17) % %2 END)::text, 5, '0'),"
         "        CASE WHEN d <= 200 THEN 0 ELSE -1 END, c % 3 + 1"
         " FROM generate_series(1, 1000) d, generate_series(1, 5) c;"
         "INSERT INTO ordini_clienti (id_ordine_cliente, data_ordine)"
-        " SELECT n, current_date - 10 FROM generate_series(1, 15000) n;"
+        " SELECT n, current_date - 10 FROM generate_series(1, 15000 * %3) n;"
         "INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, rif_riga, codice_articolo,"
         " revisione_articolo, quantita, stato_riga, data_consegna_prevista)"
         " SELECT o, r, r, CASE WHEN r = 1 AND o <= 5000 THEN 'A' || lpad((o % 200 + 1)::text, 5, '0')"
-        "                      ELSE 'A' || lpad((1001 + (o * 7 + r * 13) % 19000)::text, 5, '0') END,"
+        "                      ELSE 'A' || lpad((1001 + (o * 7 + r * 13) % %2)::text, 5, '0') END,"
         "        CASE WHEN r = 1 AND o <= 5000 THEN 0 ELSE -1 END, r % 9 + 1, 0, current_date + (o + r) % 365"
-        " FROM generate_series(1, 15000) o, generate_series(1, 10) r;"
+        " FROM generate_series(1, 15000 * %3) o, generate_series(1, 10) r;"
         "INSERT INTO ordini_fornitori (id_ordine_fornitore, data_ordine)"
-        " SELECT n, current_date - 10 FROM generate_series(1, 5000) n;"
+        " SELECT n, current_date - 10 FROM generate_series(1, 5000 * %3) n;"
         "INSERT INTO ordini_fornitori_righe (id_ordine_fornitore, numero_riga, rif_riga, codice_articolo,"
         " quantita, stato_riga, data_consegna_prevista)"
-        " SELECT o, r, r, 'A' || lpad((1001 + (o * 11 + r * 19) % 19000)::text, 5, '0'), r % 7 + 5, 0,"
+        " SELECT o, r, r, 'A' || lpad((1001 + (o * 11 + r * 19) % %2)::text, 5, '0'), r % 7 + 5, 0,"
         "        current_date + (o + r) % 365"
-        " FROM generate_series(1, 5000) o, generate_series(1, 10) r;");
+        " FROM generate_series(1, 5000 * %3) o, generate_series(1, 10) r;")
+                                  .arg(articoli)
+                                  .arg(acquistati)
+                                  .arg(scala)));
     db.exec("VACUUM ANALYZE");
 }
 
@@ -404,5 +410,48 @@ int main(int argc, char** argv) {
     t.riga("Calcola acquisti (esploso + somme)", mediana(acquisti), "esplosione, saldo e somme in una",
            mediana(acquistiNudo),
            rapporto(mediana(acquisti), mediana(acquistiNudo), false) + " (obiettivo <= 1.1x e < 4000 ms)" + prove);
+
+    // The article list alone, over the same netting at 1x and at 2x the
+    // data: its time must grow with its rows, as a plain statement's does.
+    struct Articoli {
+        double programma, riferimento;
+        int righe;
+    };
+    const auto misuraArticoli = [&]() -> std::optional<Articoli> {
+        std::vector<double> p, r;
+        int n = 0;
+        RowSet lista;
+        for (int i = 0; i < ripetizioni; ++i) {
+            const auto programma = [&] {
+                p.push_back(cronometra(
+                    [&] { lista = pa::articoli(db, pa::Visualizzazione::OrdiniCliente, pa::Copertura::Scoperti); }));
+            };
+            const auto riferimento = [&] { r.push_back(fetchLibpq(db.handle(), QByteArray(articoliNudo), &n)); };
+            if (i % 2 == 0) programma(), riferimento();
+            else riferimento(), programma();
+        }
+        if (lista.rowCount() != n || impronta(lista) != impronta(db.query(articoliNudo))) return std::nullopt;
+        return Articoli{mediana(p), mediana(r), n};
+    };
+    const std::optional<Articoli> uno = misuraArticoli();
+    db.execScript("TRUNCATE articoli, movimenti_magazzino, distinta_base, articoli_x_distinta_base, ordini_clienti,"
+                  " ordini_clienti_righe, ordini_fornitori, ordini_fornitori_righe CASCADE");
+    creaDati(db, 2);
+    pa::calcolaPerData(db, {}, {});
+    const std::optional<Articoli> due = misuraArticoli();
+    if (!uno || !due) {
+        std::fprintf(stderr, "l'elenco articoli non ha le righe del riferimento\n");
+        return 1;
+    }
+    std::printf("Elenco articoli di \"Calcola per data\": %d articoli a 1x, %d a 2x dei dati\n", uno->righe,
+                due->righe);
+    t.riga("Elenco articoli, dati 1x", uno->programma, "IN (... UNION ...), dati 1x", uno->riferimento,
+           rapporto(uno->programma, uno->riferimento, false) + " (obiettivo <= 1.1x)");
+    t.riga("Elenco articoli, dati 2x", due->programma, "IN (... UNION ...), dati 2x", due->riferimento,
+           rapporto(due->programma, due->riferimento, false) + " (obiettivo <= 1.1x)");
+    char crescita[120];
+    std::snprintf(crescita, sizeof crescita, "crescita 2x/1x: programma %.2fx, riferimento %.2fx (obiettivo ~2x)",
+                  due->programma / uno->programma, due->riferimento / uno->riferimento);
+    std::printf("  %s\n", crescita);
     return 0;
 }

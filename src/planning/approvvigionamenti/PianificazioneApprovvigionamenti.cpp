@@ -72,7 +72,17 @@ RowSet commesseAperte(Connection& db) {
 // those is the lowest of all the rows, and a day has a negative balance when
 // any of its rows has one, so the rows are grouped once per partition.
 RowSet articoli(Connection& db, Visualizzazione visualizzazione, Copertura copertura) {
+    // The view's articles are one set joined to the groups: a condition that
+    // picks its subquery per view cannot become a join, and once the open
+    // lines outgrow the server's work memory it is read again per article.
     return db.query(
+        "WITH scelti AS ("
+        "  SELECT r.codice_articolo FROM ordini_clienti_righe r WHERE :visualizzazione = 0 AND r.stato_riga = 0"
+        "  UNION SELECT r.codice_articolo FROM ordini_interni_righe r WHERE :visualizzazione = 0 AND NOT r.pianificato"
+        "  UNION SELECT x.codice_articolo FROM articoli_x_distinta_base x"
+        "         WHERE :visualizzazione = 1 AND x.revisione_articolo >= 0"
+        "  UNION SELECT x.codice_articolo FROM articoli_x_distinta_base x"
+        "         WHERE :visualizzazione NOT IN (0, 1) AND x.revisione_articolo < 0)"
         "SELECT g.codice_articolo, a.descrizione_articolo, g.revisione_articolo, a.codice_unita_misura,"
         "       coalesce(g.primo_scoperto, current_date) AS primo_impegno,"
         "       g.impegno, g.primo < current_date AS anomalia,"
@@ -86,17 +96,8 @@ RowSet articoli(Connection& db, Visualizzazione visualizzazione, Copertura coper
         "         WHERE i.id_sessione = pg_backend_pid()"
         "         GROUP BY 1, 2) g"
         "  JOIN articoli a ON a.codice_articolo = g.codice_articolo"
-        " WHERE CASE CAST(:visualizzazione AS integer)"
-        "         WHEN 0 THEN g.codice_articolo IN (SELECT r.codice_articolo FROM ordini_clienti_righe r"
-        "                                            WHERE r.stato_riga = 0)"
-        "                  OR g.codice_articolo IN (SELECT r.codice_articolo FROM ordini_interni_righe r"
-        "                                            WHERE NOT r.pianificato)"
-        "         WHEN 1 THEN g.codice_articolo IN (SELECT x.codice_articolo FROM articoli_x_distinta_base x"
-        "                                            WHERE x.revisione_articolo >= 0)"
-        "         ELSE g.codice_articolo IN (SELECT x.codice_articolo FROM articoli_x_distinta_base x"
-        "                                     WHERE x.revisione_articolo < 0)"
-        "       END"
-        "   AND (:tutti OR g.impegno < coalesce(a.quantita_minima, 0))"
+        "  JOIN scelti s ON s.codice_articolo = g.codice_articolo"
+        " WHERE (:tutti OR g.impegno < coalesce(a.quantita_minima, 0))"
         " ORDER BY g.codice_articolo, g.revisione_articolo",
         {{"visualizzazione", int(visualizzazione)}, {"tutti", copertura == Copertura::Tutti}});
 }
