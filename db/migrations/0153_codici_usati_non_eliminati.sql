@@ -1,6 +1,6 @@
 -- Codes of the company's look-up tables that stored documents still name
 -- are neither deleted nor renamed. The lines and headers below carry the
--- code as text without a foreign key: existing installations hold rows whose
+-- code as text without a foreign key: existing installations may hold rows whose
 -- code is not (or no longer) in the table, and the documents' own windows
 -- write codes the look-up never had, so a key would refuse their saves.
 -- A check after the statement refuses the delete, or the rename, of a code
@@ -48,107 +48,62 @@ BEGIN
 END;
 $$;
 
-CREATE TRIGGER tr_codici_iva_usati_eliminati AFTER DELETE ON codici_iva
-    REFERENCING OLD TABLE AS vecchi FOR EACH STATEMENT
-    EXECUTE FUNCTION rifiuta_codici_usati('il codice IVA', 'codice_iva',
-        'fatture_vendita_righe', 'codice_iva', 'righe di fatture di vendita',
-        'note_accredito_addebito_vendita_righe', 'codice_iva', 'righe di note di accredito o addebito',
-        'note_accredito_addebito_vendita_iva', 'codice_iva', 'riepiloghi IVA di note di accredito o addebito',
-        'ordini_clienti_righe', 'codice_iva', 'righe di ordini clienti',
-        'vendita_diretta_righe', 'codice_iva', 'righe di vendite al banco');
-CREATE TRIGGER tr_codici_iva_usati_rinominati AFTER UPDATE ON codici_iva
-    REFERENCING OLD TABLE AS vecchi NEW TABLE AS nuovi FOR EACH STATEMENT
-    EXECUTE FUNCTION rifiuta_codici_usati('il codice IVA', 'codice_iva',
-        'fatture_vendita_righe', 'codice_iva', 'righe di fatture di vendita',
-        'note_accredito_addebito_vendita_righe', 'codice_iva', 'righe di note di accredito o addebito',
-        'note_accredito_addebito_vendita_iva', 'codice_iva', 'riepiloghi IVA di note di accredito o addebito',
-        'ordini_clienti_righe', 'codice_iva', 'righe di ordini clienti',
-        'vendita_diretta_righe', 'codice_iva', 'righe di vendite al banco');
+-- Both triggers of a table from one list of uses: a trigger with transition
+-- tables takes one event only.
+CREATE FUNCTION pg_temp.controlla_codici_usati(p_tabella text, p_cosa text, p_chiave text, p_usi text[])
+RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    v_argomenti text := (SELECT string_agg(quote_literal(a), ', ' ORDER BY n)
+                           FROM unnest(ARRAY[p_cosa, p_chiave] || p_usi) WITH ORDINALITY AS u(a, n));
+BEGIN
+    EXECUTE format('CREATE TRIGGER %I AFTER DELETE ON %I REFERENCING OLD TABLE AS vecchi'
+                   ' FOR EACH STATEMENT EXECUTE FUNCTION rifiuta_codici_usati(%s)',
+                   'tr_' || p_tabella || '_usati_eliminati', p_tabella, v_argomenti);
+    EXECUTE format('CREATE TRIGGER %I AFTER UPDATE ON %I REFERENCING OLD TABLE AS vecchi NEW TABLE AS nuovi'
+                   ' FOR EACH STATEMENT EXECUTE FUNCTION rifiuta_codici_usati(%s)',
+                   'tr_' || p_tabella || '_usati_rinominati', p_tabella, v_argomenti);
+END;
+$$;
 
-CREATE TRIGGER tr_unita_misura_usate_eliminate AFTER DELETE ON unita_misura
-    REFERENCING OLD TABLE AS vecchi FOR EACH STATEMENT
-    EXECUTE FUNCTION rifiuta_codici_usati('l''unità di misura', 'codice_unita_misura',
-        'movimenti_magazzino', 'codice_unita_misura', 'movimenti di magazzino',
-        'offerte_clienti_righe', 'codice_unita_misura', 'righe di offerte clienti',
-        'ordini_clienti_righe', 'codice_unita_misura', 'righe di ordini clienti',
-        'ddt_uscita_righe', 'codice_unita_misura', 'righe di DDT di uscita',
-        'fatture_vendita_righe', 'codice_unita_misura', 'righe di fatture di vendita',
-        'note_accredito_addebito_vendita_righe', 'codice_unita_misura', 'righe di note di accredito o addebito',
-        'vendita_diretta_righe', 'codice_unita_misura', 'righe di vendite al banco',
-        'ordini_fornitori_righe', 'codice_unita_misura', 'righe di ordini fornitori',
-        'ordini_interni_righe', 'codice_unita_misura', 'righe di ordini interni',
-        'richiesta_offerta_fornitori_righe', 'codice_unita_misura', 'righe di richieste di offerta');
-CREATE TRIGGER tr_unita_misura_usate_rinominate AFTER UPDATE ON unita_misura
-    REFERENCING OLD TABLE AS vecchi NEW TABLE AS nuovi FOR EACH STATEMENT
-    EXECUTE FUNCTION rifiuta_codici_usati('l''unità di misura', 'codice_unita_misura',
-        'movimenti_magazzino', 'codice_unita_misura', 'movimenti di magazzino',
-        'offerte_clienti_righe', 'codice_unita_misura', 'righe di offerte clienti',
-        'ordini_clienti_righe', 'codice_unita_misura', 'righe di ordini clienti',
-        'ddt_uscita_righe', 'codice_unita_misura', 'righe di DDT di uscita',
-        'fatture_vendita_righe', 'codice_unita_misura', 'righe di fatture di vendita',
-        'note_accredito_addebito_vendita_righe', 'codice_unita_misura', 'righe di note di accredito o addebito',
-        'vendita_diretta_righe', 'codice_unita_misura', 'righe di vendite al banco',
-        'ordini_fornitori_righe', 'codice_unita_misura', 'righe di ordini fornitori',
-        'ordini_interni_righe', 'codice_unita_misura', 'righe di ordini interni',
-        'richiesta_offerta_fornitori_righe', 'codice_unita_misura', 'righe di richieste di offerta');
+SELECT pg_temp.controlla_codici_usati('codici_iva', 'il codice IVA', 'codice_iva', ARRAY[
+    'fatture_vendita_righe', 'codice_iva', 'righe di fatture di vendita',
+    'note_accredito_addebito_vendita_righe', 'codice_iva', 'righe di note di accredito o addebito',
+    'note_accredito_addebito_vendita_iva', 'codice_iva', 'riepiloghi IVA di note di accredito o addebito',
+    'ordini_clienti_righe', 'codice_iva', 'righe di ordini clienti',
+    'vendita_diretta_righe', 'codice_iva', 'righe di vendite al banco']);
 
-CREATE TRIGGER tr_causali_usate_eliminate AFTER DELETE ON causali
-    REFERENCING OLD TABLE AS vecchi FOR EACH STATEMENT
-    EXECUTE FUNCTION rifiuta_codici_usati('la causale', 'codice_causale',
-        'movimenti_magazzino', 'codice_causale', 'movimenti di magazzino',
-        'movimenti_magazzino_in_corso', 'codice_causale', 'movimenti di magazzino in corso');
-CREATE TRIGGER tr_causali_usate_rinominate AFTER UPDATE ON causali
-    REFERENCING OLD TABLE AS vecchi NEW TABLE AS nuovi FOR EACH STATEMENT
-    EXECUTE FUNCTION rifiuta_codici_usati('la causale', 'codice_causale',
-        'movimenti_magazzino', 'codice_causale', 'movimenti di magazzino',
-        'movimenti_magazzino_in_corso', 'codice_causale', 'movimenti di magazzino in corso');
+SELECT pg_temp.controlla_codici_usati('unita_misura', 'l''unità di misura', 'codice_unita_misura', ARRAY[
+    'movimenti_magazzino', 'codice_unita_misura', 'movimenti di magazzino',
+    'offerte_clienti_righe', 'codice_unita_misura', 'righe di offerte clienti',
+    'ordini_clienti_righe', 'codice_unita_misura', 'righe di ordini clienti',
+    'ddt_uscita_righe', 'codice_unita_misura', 'righe di DDT di uscita',
+    'fatture_vendita_righe', 'codice_unita_misura', 'righe di fatture di vendita',
+    'note_accredito_addebito_vendita_righe', 'codice_unita_misura', 'righe di note di accredito o addebito',
+    'vendita_diretta_righe', 'codice_unita_misura', 'righe di vendite al banco',
+    'ordini_fornitori_righe', 'codice_unita_misura', 'righe di ordini fornitori',
+    'ordini_interni_righe', 'codice_unita_misura', 'righe di ordini interni',
+    'richiesta_offerta_fornitori_righe', 'codice_unita_misura', 'righe di richieste di offerta']);
 
-CREATE TRIGGER tr_magazzini_usati_eliminati AFTER DELETE ON magazzini
-    REFERENCING OLD TABLE AS vecchi FOR EACH STATEMENT
-    EXECUTE FUNCTION rifiuta_codici_usati('il magazzino', 'codice_magazzino',
-        'movimenti_magazzino', 'codice_magazzino', 'movimenti di magazzino',
-        'movimenti_magazzino_in_corso', 'codice_magazzino', 'movimenti di magazzino in corso',
-        'ordini_clienti_righe', 'codice_magazzino', 'righe di ordini clienti',
-        'inventario_dati', 'codice_magazzino', 'rilevazioni di inventario');
-CREATE TRIGGER tr_magazzini_usati_rinominati AFTER UPDATE ON magazzini
-    REFERENCING OLD TABLE AS vecchi NEW TABLE AS nuovi FOR EACH STATEMENT
-    EXECUTE FUNCTION rifiuta_codici_usati('il magazzino', 'codice_magazzino',
-        'movimenti_magazzino', 'codice_magazzino', 'movimenti di magazzino',
-        'movimenti_magazzino_in_corso', 'codice_magazzino', 'movimenti di magazzino in corso',
-        'ordini_clienti_righe', 'codice_magazzino', 'righe di ordini clienti',
-        'inventario_dati', 'codice_magazzino', 'rilevazioni di inventario');
+SELECT pg_temp.controlla_codici_usati('causali', 'la causale', 'codice_causale', ARRAY[
+    'movimenti_magazzino', 'codice_causale', 'movimenti di magazzino',
+    'movimenti_magazzino_in_corso', 'codice_causale', 'movimenti di magazzino in corso']);
 
-CREATE TRIGGER tr_classi_articolo_usate_eliminate AFTER DELETE ON classi_articolo
-    REFERENCING OLD TABLE AS vecchi FOR EACH STATEMENT
-    EXECUTE FUNCTION rifiuta_codici_usati('la classe articolo', 'codice_classe_articolo',
-        'inventario_classi', 'codice_classe_articolo', 'inventari');
-CREATE TRIGGER tr_classi_articolo_usate_rinominate AFTER UPDATE ON classi_articolo
-    REFERENCING OLD TABLE AS vecchi NEW TABLE AS nuovi FOR EACH STATEMENT
-    EXECUTE FUNCTION rifiuta_codici_usati('la classe articolo', 'codice_classe_articolo',
-        'inventario_classi', 'codice_classe_articolo', 'inventari');
+SELECT pg_temp.controlla_codici_usati('magazzini', 'il magazzino', 'codice_magazzino', ARRAY[
+    'movimenti_magazzino', 'codice_magazzino', 'movimenti di magazzino',
+    'movimenti_magazzino_in_corso', 'codice_magazzino', 'movimenti di magazzino in corso',
+    'ordini_clienti_righe', 'codice_magazzino', 'righe di ordini clienti',
+    'inventario_dati', 'codice_magazzino', 'rilevazioni di inventario']);
 
-CREATE TRIGGER tr_termini_pagamento_usati_eliminati AFTER DELETE ON termini_pagamento
-    REFERENCING OLD TABLE AS vecchi FOR EACH STATEMENT
-    EXECUTE FUNCTION rifiuta_codici_usati('il termine di pagamento', 'codice_termine_pagamento',
-        'fatture_vendita', 'codice_termine_pagamento', 'fatture di vendita',
-        'ddt_uscita', 'codice_termine_pagamento', 'DDT di uscita');
-CREATE TRIGGER tr_termini_pagamento_usati_rinominati AFTER UPDATE ON termini_pagamento
-    REFERENCING OLD TABLE AS vecchi NEW TABLE AS nuovi FOR EACH STATEMENT
-    EXECUTE FUNCTION rifiuta_codici_usati('il termine di pagamento', 'codice_termine_pagamento',
-        'fatture_vendita', 'codice_termine_pagamento', 'fatture di vendita',
-        'ddt_uscita', 'codice_termine_pagamento', 'DDT di uscita');
+SELECT pg_temp.controlla_codici_usati('classi_articolo', 'la classe articolo', 'codice_classe_articolo', ARRAY[
+    'inventario_classi', 'codice_classe_articolo', 'inventari']);
 
-CREATE TRIGGER tr_modalita_pagamenti_usate_eliminate AFTER DELETE ON modalita_pagamenti
-    REFERENCING OLD TABLE AS vecchi FOR EACH STATEMENT
-    EXECUTE FUNCTION rifiuta_codici_usati('la modalità di pagamento', 'codice_modalita_pagamento',
-        'fatture_vendita', 'codice_modalita_pagamento', 'fatture di vendita',
-        'ddt_uscita', 'codice_modalita_pagamento', 'DDT di uscita',
-        'vendita_diretta', 'codice_modalita_pagamento', 'vendite al banco');
-CREATE TRIGGER tr_modalita_pagamenti_usate_rinominate AFTER UPDATE ON modalita_pagamenti
-    REFERENCING OLD TABLE AS vecchi NEW TABLE AS nuovi FOR EACH STATEMENT
-    EXECUTE FUNCTION rifiuta_codici_usati('la modalità di pagamento', 'codice_modalita_pagamento',
-        'fatture_vendita', 'codice_modalita_pagamento', 'fatture di vendita',
-        'ddt_uscita', 'codice_modalita_pagamento', 'DDT di uscita',
-        'vendita_diretta', 'codice_modalita_pagamento', 'vendite al banco');
+SELECT pg_temp.controlla_codici_usati('termini_pagamento', 'il termine di pagamento', 'codice_termine_pagamento', ARRAY[
+    'fatture_vendita', 'codice_termine_pagamento', 'fatture di vendita',
+    'ddt_uscita', 'codice_termine_pagamento', 'DDT di uscita']);
+
+SELECT pg_temp.controlla_codici_usati('modalita_pagamenti', 'la modalità di pagamento', 'codice_modalita_pagamento', ARRAY[
+    'fatture_vendita', 'codice_modalita_pagamento', 'fatture di vendita',
+    'ddt_uscita', 'codice_modalita_pagamento', 'DDT di uscita',
+    'vendita_diretta', 'codice_modalita_pagamento', 'vendite al banco']);
 
 INSERT INTO db_info (versione) VALUES ('0.0.153');
