@@ -127,10 +127,40 @@ void MostraErroreDB(const std::exception& e) {
             trovato = true;
         }
     }
+    if (!trovato && static_cast<const EDatabaseError&>(e).sqlState() == QLatin1String("23503")) {
+        testo = TestoVincoloEsterno(static_cast<const EDatabaseError&>(e));
+        trovato = !testo.isEmpty();
+    }
     if (!trovato && !EstraiTestoErrore(messaggio, testo))
         testo = QStringLiteral("Errore Non Codificato");
 
     MostraMessaggio(testo, QStringLiteral("Errore di Database"), TipoErrore, Ok, true, messaggio);
+}
+
+QString TestoVincoloEsterno(const EDatabaseError& e) {
+    const EDatabaseError::Campi& c = e.campi();
+    if (c.vincolo.isEmpty() || c.tabella.isEmpty()) return {};
+    // The server's own names, in any language: the table whose key is
+    // missing or still used is the quoted name that is neither the
+    // constraint nor the referencing table (which the error names).
+    static const QRegularExpression quotato(QStringLiteral("\"([^\"]+)\""));
+    QStringList nomi;
+    for (auto it = quotato.globalMatch(c.primario); it.hasNext();) nomi << it.next().captured(1);
+    const qsizetype posVincolo = nomi.indexOf(c.vincolo);
+    if (posVincolo < 0) return {};
+    static const QRegularExpression chiave(QStringLiteral("\\)=\\((.*)\\)"));
+    const QString valore = chiave.match(c.dettaglio).captured(1);
+    const auto leggibile = [](QString nome) { return nome.replace(QLatin1Char('_'), QLatin1Char(' ')); };
+    // A delete or rename names the referenced table before the constraint
+    // and the referencing one after it; an insert names only the referencing one.
+    if (nomi.size() > posVincolo + 1)
+        return QStringLiteral("Impossibile eliminare o modificare %1: è ancora usato da %2")
+            .arg(valore.isEmpty() ? QStringLiteral("il dato") : valore, leggibile(c.tabella));
+    static const QRegularExpression tabellaDettaglio(QStringLiteral("\"([^\"]+)\"\\.?\\s*$"));
+    const QString riferita = tabellaDettaglio.match(c.dettaglio).captured(1);
+    return QStringLiteral("Impossibile salvare: %1 non esiste in %2")
+        .arg(valore.isEmpty() ? QStringLiteral("il dato indicato") : valore,
+             riferita.isEmpty() ? QStringLiteral("archivio") : leggibile(riferita));
 }
 
 bool EstraiTestoErrore(const QString& messaggio, QString& testo) {

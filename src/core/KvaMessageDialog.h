@@ -5,6 +5,8 @@
 // The program's own modal message box and the translation of database errors
 // into readable Italian texts. Texts use "\r" as line break ("\n" and "\r\n"
 // are shown as line breaks too).
+class EDatabaseError;
+
 namespace KvaMessageDialog {
 
 // Bits of the `pulsanti` argument; the buttons appear left to right in this order.
@@ -57,6 +59,13 @@ int MostraMessaggio(const QString& testo, const QString& titolo, int tipo, int p
 // any other exception as "Errore di Sistema". The lookup runs on
 // MDPrincipale->DB2; when it fails its error reaches the caller.
 void MostraErroreDB(const std::exception& e);
+
+// A foreign-key violation (SQLSTATE 23503) that errori_db does not describe,
+// as a sentence: "Impossibile eliminare o modificare <key>: è ancora usato da
+// <referencing table>" for a delete or rename, "Impossibile salvare: <key>
+// non esiste in <table>" for a row naming a missing key. Empty when the
+// server's fields do not say which.
+QString TestoVincoloEsterno(const EDatabaseError& e);
 
 // The server's text after "ERROR:  " (or "ERRORE:  "), cut before "CONTEXT:"
 // (or "CONTESTO:"). False, with testo = messaggio, when there is no marker.

@@ -1,9 +1,12 @@
 #include "masterdata/articoli/Articoli.h"
 #include "db/Errors.h"
+#include "masterdata/GuardiaAnagrafica.h"
 #include <exception>
 #include <optional>
 
 namespace articoli {
+
+const TipoDocumento TipoArticolo({.nome = "Articolo", .tabella = "articoli", .chiave = {"codice_articolo"}});
 
 // Helpers of this file (the folder is built as one unit).
 namespace articoli_cpp {
@@ -97,14 +100,16 @@ bool esiste(Connection& db, const TestoSql& sql, const QString& codice) {
 }  // namespace articoli_cpp
 
 RowSet leggiArticolo(Connection& db, const QString& codice) {
-    return db.query("SELECT a.*,"
-                    "  ca.nome_classe_articolo,"
-                    "  ca.genera_sn,"
-                    "  ca.genera_distinta,"
-                    "  ca.flag_di_sistema"
-                    " FROM articoli a"
-                    "  LEFT JOIN classi_articolo ca USING (codice_classe_articolo)"
-                    " WHERE codice_articolo=:codice_articolo",
+    return db.query(SqlDinamico(QStringLiteral("SELECT a.*,"
+                                               "  ca.nome_classe_articolo,"
+                                               "  ca.genera_sn,"
+                                               "  ca.genera_distinta,"
+                                               "  ca.flag_di_sistema,"
+                                               "  %1"
+                                               " FROM articoli a"
+                                               "  LEFT JOIN classi_articolo ca USING (codice_classe_articolo)"
+                                               " WHERE codice_articolo=:codice_articolo")
+                                    .arg(TipoArticolo.colonnaVersione("a"))),
                     {{"codice_articolo", codice}});
 }
 
@@ -232,8 +237,11 @@ QString motivoNonEliminabile(Connection& db, const QString& codice) {
     return {};
 }
 
-void elimina(UnitOfWork& uow, const QString& codice) {
+QString elimina(UnitOfWork& uow, const QString& codice, const QVariant& versioneLetta) {
     Connection& db = uow.db();
+    TipoArticolo.bloccaPerEliminare(db, codice, versioneLetta);
+    const QString motivo = motivoNonEliminabile(db, codice);
+    if (!motivo.isEmpty()) return motivo;
     const Params p{{"codice_articolo", codice}};
     db.exec("DELETE FROM costi_x_articolo WHERE codice_articolo= :codice_articolo", p);
     db.exec("DELETE FROM articoli_x_distinta_base WHERE id_distinta IN"
@@ -244,6 +252,7 @@ void elimina(UnitOfWork& uow, const QString& codice) {
     // Another session may have deleted or renamed it since it was shown.
     const int righe = db.exec("DELETE FROM articoli WHERE codice_articolo = :codice_articolo", p);
     if (righe != 1) throw ERecordModificato(righe);
+    return {};
 }
 
 bool esisteRevisione(Connection& db, const QString& codice, int revisione) {
@@ -294,6 +303,21 @@ int creaRevisione(Connection& db, const QString& codice, int revisione, const QV
 
 gestione::ParteSalvataggio parteArticolo(RowSet& articolo) {
     return gestione::parteRowSet(QStringLiteral("articolo"), &articolo, sqlArticolo());
+}
+
+gestione::ParteSalvataggio parteBloccoArticolo(const RowSet& articolo, QVariant* versione) {
+    const RowSet* righe = &articolo;
+    return anagrafiche::parteBlocco(
+        TipoArticolo,
+        [righe]() -> QVariant {
+            if (righe->rowCount() == 0 || righe->stato(0) == RowSet::Stato::Inserita) return {};
+            return righe->oldValue(0, "codice_articolo");
+        },
+        versione);
+}
+
+gestione::ParteSalvataggio parteVersioneArticolo(QVariant* versione) {
+    return anagrafiche::parteVersione(TipoArticolo, QStringLiteral("codice_articolo"), versione);
 }
 
 }  // namespace articoli

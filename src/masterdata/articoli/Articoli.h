@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/Decimal.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -13,9 +14,14 @@ class UnitOfWork;
 // of its creation, save and delete that need no widget.
 namespace articoli {
 
+// The article as a record two stations may hold: its save and delete lock
+// the row and compare the version the window's copy was read with.
+extern const TipoDocumento TipoArticolo;
+
 // The article row joined with its class (queryArticoli): every column of
 // articoli plus nome_classe_articolo, genera_sn, genera_distinta and
-// flag_di_sistema, which are never written. An unknown code gives no row.
+// flag_di_sistema, which are never written, and the row's version
+// ("versione", TipoArticolo's). An unknown code gives no row.
 RowSet leggiArticolo(Connection& db, const QString& codice);
 // The statements of the article row: insert, update and delete by the code as
 // read (:OLD_codice_articolo), so an article without movements can be
@@ -75,11 +81,15 @@ bool ArticoloMovimentato(Connection& db, const QString& codice);
 // job orders and its customer-order rows that exists, as the message the
 // user sees; empty when it can be deleted.
 QString motivoNonEliminabile(Connection& db, const QString& codice);
-// Deletes the article in the caller's unit of work: its costs, the rows and
-// phases of its revisions, its revisions, then the article row (the other
-// satellites follow by the schema's cascades). Documents that still name it
-// refuse the delete with the server's error.
-void elimina(UnitOfWork& uow, const QString& codice);
+// Deletes the article in the caller's unit of work, under its lock with the
+// copy's version compared (ERecordModificato when another station changed
+// or deleted it): when motivoNonEliminabile, read after the lock, gives a
+// reason, nothing is deleted and the reason is returned; otherwise its
+// costs, the rows and phases of its revisions, its revisions, then the
+// article row (the other satellites follow by the schema's cascades), and
+// an empty text. Documents that still name it refuse the delete with the
+// server's error.
+QString elimina(UnitOfWork& uow, const QString& codice, const QVariant& versioneLetta);
 
 // Revisions (distinta_base).
 bool esisteRevisione(Connection& db, const QString& codice, int revisione);
@@ -99,5 +109,10 @@ int creaRevisione(Connection& db, const QString& codice, int revisione, const QV
 // The article's own part of the window's save: the row written through
 // sqlArticolo(), confirmed after the commit.
 gestione::ParteSalvataggio parteArticolo(RowSet& articolo);
+// The first and the last part of every save of the window: the stored
+// article (by the code `articolo` was read with) locked with `*versione`
+// compared, and the version written kept in `*versione` after the commit.
+gestione::ParteSalvataggio parteBloccoArticolo(const RowSet& articolo, QVariant* versione);
+gestione::ParteSalvataggio parteVersioneArticolo(QVariant* versione);
 
 }  // namespace articoli

@@ -62,6 +62,7 @@ TFormArticoli::TFormArticoli(QWidget* owner) : TFormGestione(owner), report_(std
     setProperty("grigliaCentrale", QString());
     legami_ = new LegameCampi(this);
     articolo_ = articoli::leggiArticolo(ConnessionePrincipale(), QString());
+    versioneArticolo_ = TipoDocumento::versioneLetta(articolo_);
 
     creaListe();
     ApriTabelleCollegate();
@@ -204,6 +205,7 @@ void TFormArticoli::creaParti() {
     };
     // The order of the writes; pages added later replace their
     // placeholder by name, in place.
+    s.aggiungi(articoli::parteBloccoArticolo(articolo_, &versioneArticolo_));
     s.aggiungi(articoli::parteArticolo(articolo_));
     s.aggiungi(frameCosti->parteSalvataggio());
     gestione::ParteSalvataggio attributi = frameAttributi->parteSalvataggio();
@@ -216,6 +218,7 @@ void TFormArticoli::creaParti() {
     s.aggiungi(parteRevisioneZero());
     s.aggiungi(segnaposto("distinta"));
     for (const char* nome : {"programmi", "attrezzature", "etichette"}) s.aggiungi(segnaposto(nome));
+    s.aggiungi(articoli::parteVersioneArticolo(&versioneArticolo_));
     // The code is typed by the user: a new article never carries a placeholder.
     s.impostaChiave(
         "codice_articolo", [this] { return QVariant(codiceArticolo()); },
@@ -737,6 +740,7 @@ void TFormArticoli::ApriPerModifica(const ParametriGestione& Parametri) {
         }
     } fine{this};
     articolo_ = articoli::leggiArticolo(ConnessionePrincipale(), codice);
+    versioneArticolo_ = TipoDocumento::versioneLetta(articolo_);
     campiProtetti_.MemorizzaValori();
     BloccaCampiMovimentati();
     mostraArticolo();
@@ -768,6 +772,7 @@ bool TFormArticoli::actNuovoExecute() {
     try {
         checkDipendenzaInOrdine->setChecked(false);
         articolo_ = articoli::leggiArticolo(db, QString());
+        versioneArticolo_ = TipoDocumento::versioneLetta(articolo_);
         articoli::nuovoArticolo(db, articolo_);
         if (articolo_.value(0, "codice_conto").isNull()) articolo_.setValue(0, "codice_conto", contoPredefinito_);
         mostraArticolo();
@@ -863,18 +868,18 @@ bool TFormArticoli::actEliminaExecute() {
     if (!TFormGestione::actEliminaExecute()) return false;
     Connection& db = ConnessionePrincipale();
     const QString codice = codiceArticolo();
-    const QString motivo = articoli::motivoNonEliminabile(db, codice);
-    if (!motivo.isEmpty()) {
-        KvaMessageDialog::MessaggioDlg(motivo, KvaMessageDialog::TipoErrore, KvaMessageDialog::Ok);
-        return false;
-    }
+    QString motivo;
     try {
         UnitOfWork uow(db);
-        articoli::elimina(uow, codice);
+        motivo = articoli::elimina(uow, codice, versioneArticolo_);
         uow.commit();
     } catch (...) {
         articolo_.cancelUpdates();
         throw;
+    }
+    if (!motivo.isEmpty()) {
+        KvaMessageDialog::MessaggioDlg(motivo, KvaMessageDialog::TipoErrore, KvaMessageDialog::Ok);
+        return false;
     }
     SetStato(fgIniziale);
     FrameRegistroArticoli->edFiltro->setEditText(QString());
@@ -886,6 +891,7 @@ bool TFormArticoli::actEliminaExecute() {
 void TFormArticoli::ApriVuoto() {
     caricamento_ = true;
     articolo_ = articoli::leggiArticolo(ConnessionePrincipale(), QString());
+    versioneArticolo_ = TipoDocumento::versioneLetta(articolo_);
     mostraArticolo();
     azzeraPagine();
     caricamento_ = false;

@@ -319,6 +319,8 @@ private:
     };
 
     RowSet articolo_;
+    // The version of the stored article the window shows (null for a new one).
+    QVariant versioneArticolo_;
     RowSet revisioni_;
     RowSet presenteInDistinte_;
     TNoModFieldsList campiProtetti_;

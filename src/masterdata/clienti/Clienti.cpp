@@ -24,10 +24,7 @@ Decimal clienteCentesimi(const Decimal& x) {
 
 // ---- reading ----------------------------------------------------------------------
 
-RowSet leggiCliente(Connection& db, const QString& codice) {
-    return db.query("SELECT * FROM clienti_fornitori WHERE codice_soggetto=:codice_soggetto",
-                    {{"codice_soggetto", codice}});
-}
+RowSet leggiCliente(Connection& db, const QString& codice) { return soggetti::leggiSoggetto(db, codice); }
 
 RowSet leggiReportArticoli(Connection& db, const QString& codice) {
     return db.query("SELECT * FROM articoli_x_cliente WHERE codice_soggetto=:codice_soggetto"
@@ -37,6 +34,7 @@ RowSet leggiReportArticoli(Connection& db, const QString& codice) {
 
 void carica(Connection& db, DatiCliente& d, const QString& codice) {
     d.cliente = leggiCliente(db, codice);
+    d.versione = TipoDocumento::versioneLetta(d.cliente);
     if (d.cliente.rowCount() > 0 && clienteTestoVuoto(d.cliente.value(0, "prefisso_piva")))
         d.cliente.setValue(0, "prefisso_piva", QStringLiteral("IT"));
     d.posizioneIva = d.cliente.rowCount() > 0 && !clienteTestoVuoto(d.cliente.value(0, "codice_esenzione"));
@@ -49,6 +47,7 @@ void carica(Connection& db, DatiCliente& d, const QString& codice) {
 
 void nuovo(Connection& db, DatiCliente& d) {
     d.cliente = leggiCliente(db, QString());
+    d.versione = QVariant();
     const int r = d.cliente.appendRow();
     soggetti::valoriNuovoSoggetto(d.cliente, r, soggetti::Ruolo::Cliente);
     d.cliente.setValue(r, "persona_fisica", false);
@@ -238,10 +237,12 @@ gestione::ParteSalvataggio parteReportArticoli(DatiCliente& d) {
 }
 
 void aggiungiParti(gestione::SalvataggioGestione& s, DatiCliente& d) {
+    s.aggiungi(soggetti::parteBloccoSoggetto(d.cliente, &d.versione));
     s.aggiungi(parteCliente(d));
     s.aggiungi(soggetti::parteBanche(d.banche));
     s.aggiungi(soggetti::parteIndirizziContatti(d.indirizzi, d.contatti));
     s.aggiungi(parteReportArticoli(d));
+    s.aggiungi(soggetti::parteVersioneSoggetto(&d.versione));
     DatiCliente* dati = &d;
     // The code is typed by the user: an empty one is refused by the database.
     s.impostaChiave(
@@ -292,8 +293,9 @@ DefinizioneRegistro registroArticoliOrdinati() {
 
 // ---- deleting ---------------------------------------------------------------------
 
-soggetti::EsitoEliminazioneSoggetto elimina(Connection& db, const QString& codice) {
+soggetti::EsitoEliminazioneSoggetto elimina(Connection& db, const QString& codice, const QVariant& versioneLetta) {
     UnitOfWork uow(db);
+    soggetti::TipoSoggetto.bloccaPerEliminare(db, codice, versioneLetta);
     const auto esito = soggetti::elimina(db, codice, soggetti::Ruolo::Cliente);
     uow.commit();
     return esito;

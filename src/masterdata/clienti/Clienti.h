@@ -20,6 +20,8 @@ struct DatiCliente {
     // "Scegli posizione Iva": the customer has a VAT position of its own (an
     // exemption code). Not stored: it follows the code at every load.
     bool posizioneIva = false;
+    // The version of the stored subject the copy was read with (null for a new one).
+    QVariant versione;
 
     // The code as typed in the header now.
     QString codice() const;
@@ -98,18 +100,19 @@ void valoriNuovoReportArticolo(Connection& db, RowSet& righe, int riga, const QS
 // in one order is listed once. Lines without an article are left out.
 DefinizioneRegistro registroArticoliOrdinati();
 
-// The parts of the save, in this order in one unit of work: the customer
-// row (non_soggetto_iva taken from the chosen code's exemption flag, false
+// The parts of the save, in this order in one unit of work: the subject's
+// lock (soggetti::parteBloccoSoggetto), the customer row (non_soggetto_iva taken from the chosen code's exemption flag, false
 // without a VAT position), the accounts, the sites and contacts, the report
-// rows.
+// rows, the version written.
 gestione::ParteSalvataggio parteCliente(DatiCliente& d);
 gestione::ParteSalvataggio parteReportArticoli(DatiCliente& d);
 void aggiungiParti(gestione::SalvataggioGestione& s, DatiCliente& d);
 
 // ---- deleting ---------------------------------------------------------------------
 
-// In its own unit of work (soggetti::elimina for the customer role).
-soggetti::EsitoEliminazioneSoggetto elimina(Connection& db, const QString& codice);
+// In its own unit of work, under the subject's lock with the copy's version
+// compared (soggetti::elimina for the customer role).
+soggetti::EsitoEliminazioneSoggetto elimina(Connection& db, const QString& codice, const QVariant& versioneLetta);
 inline const QString MessaggioEliminazione = QStringLiteral("Impossibile Eliminare il Cliente \r");
 
 // "Cliente: <code> <name>".

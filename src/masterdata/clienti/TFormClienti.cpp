@@ -646,8 +646,10 @@ void TFormClienti::AnnullaModifiche() {
 
 bool TFormClienti::actEliminaExecute() {
     if (!TFormGestione::actEliminaExecute()) return false;
+    const QString codice = soggetti::codiceLetto(dati_.cliente);
+    if (codice.isEmpty()) return true;
     try {
-        clienti::elimina(ConnessionePrincipale(), dati_.codice());
+        clienti::elimina(ConnessionePrincipale(), codice, dati_.versione);
     } catch (const EKvaError& e) {
         KvaMessageDialog::MessaggioDlg(clienti::MessaggioEliminazione + e.messaggio(), KvaMessageDialog::TipoErrore,
                                        KvaMessageDialog::Ok);

@@ -7,10 +7,7 @@ QString DatiFornitore::codice() const {
     return fornitore.rowCount() > 0 ? fornitore.at(0, "codice_soggetto").asString() : QString();
 }
 
-QString DatiFornitore::codiceLetto() const {
-    if (fornitore.rowCount() == 0 || fornitore.stato(0) == RowSet::Stato::Inserita) return {};
-    return Campo(fornitore.oldValue(0, "codice_soggetto")).asString();
-}
+QString DatiFornitore::codiceLetto() const { return soggetti::codiceLetto(fornitore); }
 
 namespace fornitori {
 
@@ -24,13 +21,11 @@ bool fornitoreVero(const QVariant& v) { return !v.isNull() && Campo(v).asBoolean
 
 // ---- reading ----------------------------------------------------------------------
 
-RowSet leggiFornitore(Connection& db, const QString& codice) {
-    return db.query("SELECT * FROM clienti_fornitori WHERE codice_soggetto=:codice_soggetto",
-                    {{"codice_soggetto", codice}});
-}
+RowSet leggiFornitore(Connection& db, const QString& codice) { return soggetti::leggiSoggetto(db, codice); }
 
 void carica(Connection& db, DatiFornitore& d, const QString& codice) {
     d.fornitore = leggiFornitore(db, codice);
+    d.versione = TipoDocumento::versioneLetta(d.fornitore);
     if (d.fornitore.rowCount() > 0 && fornitoreTestoVuoto(d.fornitore.value(0, "prefisso_piva"))) {
         // Shown as "IT" without counting as a change; written with the next save.
         d.fornitore.setValue(0, "prefisso_piva", QStringLiteral("IT"));
@@ -43,6 +38,7 @@ void carica(Connection& db, DatiFornitore& d, const QString& codice) {
 
 void nuovo(Connection& db, DatiFornitore& d) {
     d.fornitore = leggiFornitore(db, QString());
+    d.versione = QVariant();
     const int r = d.fornitore.appendRow();
     soggetti::valoriNuovoSoggetto(d.fornitore, r, soggetti::Ruolo::Fornitore);
     d.fornitore.setValue(r, "non_soggetto_iva", false);
@@ -172,6 +168,7 @@ void aggiungiParti(gestione::SalvataggioGestione& s, DatiFornitore& d) {
         p.modificata = [] { return false; };
         return p;
     };
+    s.aggiungi(soggetti::parteBloccoSoggetto(d.fornitore, &d.versione));
     s.aggiungi(parteValutazione(d));
     s.aggiungi(gestione::parteRowSet("fornitore", &d.fornitore, sqlFornitore()));
     s.aggiungi(soggetti::parteBanche(d.banche));
@@ -180,6 +177,7 @@ void aggiungiParti(gestione::SalvataggioGestione& s, DatiFornitore& d) {
     s.aggiungi(soggetti::parteIndirizziContatti(d.indirizzi, d.contatti));
     s.aggiungi(segnaposto("articoli_fornitore"));
     s.aggiungi(segnaposto("prezzi_fornitore"));
+    s.aggiungi(soggetti::parteVersioneSoggetto(&d.versione));
     DatiFornitore* dati = &d;
     // The code is typed by the user: an empty one is refused by the database.
     s.impostaChiave(
@@ -189,8 +187,9 @@ void aggiungiParti(gestione::SalvataggioGestione& s, DatiFornitore& d) {
 
 // ---- deleting ---------------------------------------------------------------------
 
-soggetti::EsitoEliminazioneSoggetto elimina(Connection& db, const QString& codice) {
+soggetti::EsitoEliminazioneSoggetto elimina(Connection& db, const QString& codice, const QVariant& versioneLetta) {
     UnitOfWork uow(db);
+    soggetti::TipoSoggetto.bloccaPerEliminare(db, codice, versioneLetta);
     db.exec("DELETE FROM qualita_valutazione_fornitori WHERE codice_soggetto=:codice_soggetto",
             {{"codice_soggetto", codice}});
     // Left behind, they would show under a new supplier given the same code.

@@ -22,6 +22,8 @@ struct DatiFornitore {
     // The rows of the evaluation the quality page shows (empty when it shows
     // none): the supplier's score at a save is theirs.
     const RowSet* valutazione = nullptr;
+    // The version of the stored subject the copy was read with (null for a new one).
+    QVariant versione;
 
     // The code as typed in the header now.
     QString codice() const;
@@ -77,10 +79,12 @@ void valida(Connection& db, const DatiFornitore& d);
 // code it was read with (a new code renames the subject).
 UpdateSql sqlFornitore();
 
-// The parts of the save, in this order in one unit of work: the score
+// The parts of the save, in this order in one unit of work: the subject's
+// lock (soggetti::parteBloccoSoggetto), the score
 // ("valutazione", computed into the row before it is written), the supplier
 // row, the accounts, the evaluation rows and quality documents, the sites
-// and contacts, the supplier articles and their price breaks. The parts of
+// and contacts, the supplier articles and their price breaks, the version
+// written. The parts of
 // pages not built yet are placeholders that write nothing: those pages
 // replace them by name.
 gestione::ParteSalvataggio parteValutazione(DatiFornitore& d);
@@ -90,10 +94,11 @@ inline const QStringList PartiSegnaposto{QStringLiteral("righe_valutazione"), QS
 
 // ---- deleting ---------------------------------------------------------------------
 
-// In its own unit of work: the supplier's evaluation rows and quality documents, then
+// In its own unit of work, under the subject's lock with the copy's version
+// compared: the supplier's evaluation rows and quality documents, then
 // soggetti::elimina for the supplier role (a subject that is also a customer
 // keeps its row, sites and contacts).
-soggetti::EsitoEliminazioneSoggetto elimina(Connection& db, const QString& codice);
+soggetti::EsitoEliminazioneSoggetto elimina(Connection& db, const QString& codice, const QVariant& versioneLetta);
 inline const QString MessaggioEliminazione = QStringLiteral("Impossibile Eliminare il Foritore:\r\n");
 
 // ---- captions ---------------------------------------------------------------------

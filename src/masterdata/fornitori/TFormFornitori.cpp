@@ -366,7 +366,7 @@ bool TFormFornitori::actEliminaExecute() {
     const QString codice = dati_.codiceLetto();
     if (codice.isEmpty()) return true;
     try {
-        fornitori::elimina(ConnessionePrincipale(), codice);
+        fornitori::elimina(ConnessionePrincipale(), codice, dati_.versione);
     } catch (const EKvaError& e) {
         KvaMessageDialog::MessaggioDlg(fornitori::MessaggioEliminazione + e.messaggio(),
                                        KvaMessageDialog::TipoErrore, KvaMessageDialog::Ok);

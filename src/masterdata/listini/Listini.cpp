@@ -44,7 +44,15 @@ UpdateSql sqlListini() {
             " includi_iva = :includi_iva"
             " WHERE codice_listino = :OLD_codice_listino AND revisione_listino = :OLD_revisione_listino",
             "DELETE FROM listini"
-            " WHERE codice_listino = :OLD_codice_listino AND revisione_listino = :OLD_revisione_listino"};
+            " WHERE codice_listino = :OLD_codice_listino AND revisione_listino = :OLD_revisione_listino",
+            false,
+            // A revision run or another window may have moved the dates of
+            // the revision since it was read: written back, they would
+            // overlap the next revision again.
+            "SELECT codice_listino, revisione_listino, descrizione_listino, valuta_listino, validita_dal,"
+            " validita_al, listino_default, includi_iva FROM listini"
+            " WHERE codice_listino = :OLD_codice_listino AND revisione_listino = :OLD_revisione_listino"
+            " FOR UPDATE"};
 }
 
 UpdateSql sqlPrezzi() {

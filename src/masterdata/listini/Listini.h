@@ -24,7 +24,8 @@ constexpr int QualsiasiRevisione = -1;
 int revisioneArticolo(const QVariant& revisione);
 
 // queryListini writes listini by the old code and revision (all eight
-// columns); queryArticoliListino writes articoli_x_listino by the old five
+// columns), each revision still as the window read it (another station's
+// change refuses the save with ERecordModificato); queryArticoliListino writes articoli_x_listino by the old five
 // key columns.
 UpdateSql sqlListini();
 UpdateSql sqlPrezzi();

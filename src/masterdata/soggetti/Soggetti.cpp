@@ -1,4 +1,5 @@
 #include "masterdata/soggetti/Soggetti.h"
+#include "masterdata/GuardiaAnagrafica.h"
 #include "db/Errors.h"
 #include "shared_units/Email.h"
 #include "shared_units/KvaDBUtils.h"
@@ -8,6 +9,31 @@
 #include <vector>
 
 namespace soggetti {
+
+const TipoDocumento TipoSoggetto(
+    {.nome = "Cliente o fornitore", .tabella = "clienti_fornitori", .chiave = {"codice_soggetto"}});
+
+RowSet leggiSoggetto(Connection& db, const QString& codice) {
+    return db.query(SqlDinamico(QStringLiteral("SELECT s.*, %1 FROM clienti_fornitori s"
+                                               " WHERE s.codice_soggetto = :codice_soggetto")
+                                    .arg(TipoSoggetto.colonnaVersione("s"))),
+                    {{"codice_soggetto", codice}});
+}
+
+QString codiceLetto(const RowSet& soggetto) {
+    if (soggetto.rowCount() == 0 || soggetto.stato(0) == RowSet::Stato::Inserita) return {};
+    return Campo(soggetto.oldValue(0, "codice_soggetto")).asString();
+}
+
+gestione::ParteSalvataggio parteBloccoSoggetto(const RowSet& soggetto, QVariant* versione) {
+    const RowSet* righe = &soggetto;
+    return anagrafiche::parteBlocco(
+        TipoSoggetto, [righe] { return QVariant(codiceLetto(*righe)); }, versione);
+}
+
+gestione::ParteSalvataggio parteVersioneSoggetto(QVariant* versione) {
+    return anagrafiche::parteVersione(TipoSoggetto, QStringLiteral("codice_soggetto"), versione);
+}
 
 namespace {
 

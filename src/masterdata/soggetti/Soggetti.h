@@ -2,6 +2,7 @@
 #include "core/Gestione.h"
 #include "db/Connection.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QString>
 #include <QVariant>
 
@@ -17,7 +18,18 @@ namespace soggetti {
 enum class Ruolo { Cliente, Fornitore };
 QString colonnaRuolo(Ruolo ruolo);
 
+// A subject as a record two stations may hold (a customer window here, a
+// supplier window there): the windows' saves and deletes lock its row and
+// compare the version their copy was read with.
+extern const TipoDocumento TipoSoggetto;
+
 // ---- reading ----------------------------------------------------------------------
+
+// The subject's row, every column, with its version ("versione",
+// TipoSoggetto's) read in the same statement.
+RowSet leggiSoggetto(Connection& db, const QString& codice);
+// The code the row was read with; empty for a new subject.
+QString codiceLetto(const RowSet& soggetto);
 
 // Registered site first.
 RowSet leggiIndirizzi(Connection& db, const QString& codice);
@@ -91,6 +103,12 @@ gestione::ParteSalvataggio parteBanche(RowSet& banche);
 // So a renamed subject takes them along and a renamed contact is stored
 // under its new name only. The contacts are checked first.
 gestione::ParteSalvataggio parteIndirizziContatti(RowSet& indirizzi, RowSet& contatti);
+
+// The first and the last part of a subject window's save: the stored
+// subject (by the code its row was read with) locked with `*versione`
+// compared, and the version written kept in `*versione` after the commit.
+gestione::ParteSalvataggio parteBloccoSoggetto(const RowSet& soggetto, QVariant* versione);
+gestione::ParteSalvataggio parteVersioneSoggetto(QVariant* versione);
 
 // ---- deleting ---------------------------------------------------------------------
 

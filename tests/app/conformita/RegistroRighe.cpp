@@ -61,7 +61,8 @@ QList<RigaConformita> righeConformitaTipi() {
     QList<RigaConformita> righe;
     for (const auto& parte : {righeConformitaVendite, righeConformitaSpedizioni, righeConformitaFatturazione,
                               righeConformitaAcquisti, righeConformitaProduzione, righeConformitaMagazzino,
-                              righeConformitaQualita, righeConformitaManutenzione, righeConformitaPianificazione})
+                              righeConformitaQualita, righeConformitaManutenzione, righeConformitaPianificazione,
+                              righeConformitaAnagrafiche})
         righe += parte();
     return righe;
 }

@@ -109,3 +109,4 @@ QList<RigaConformita> righeConformitaMagazzino();
 QList<RigaConformita> righeConformitaQualita();
 QList<RigaConformita> righeConformitaManutenzione();
 QList<RigaConformita> righeConformitaPianificazione();
+QList<RigaConformita> righeConformitaAnagrafiche();

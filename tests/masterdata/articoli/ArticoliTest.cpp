@@ -333,7 +333,7 @@ TEST_F(ArticoliTest, EliminaTogliRevisioniRigheFasiCostiESatelliti) {
     db().exec("INSERT INTO attivita_x_distinta_base (id_distinta, fase) VALUES (:id, 10)", {{"id", id0}});
 
     UnitOfWork uow(db());
-    elimina(uow, "PADRE");
+    EXPECT_EQ(elimina(uow, "PADRE", TipoArticolo.leggiVersione(db(), QString("PADRE"))), "");
     uow.commit();
     for (const char* tabella : {"articoli", "distinta_base", "costi_x_articolo", "attributi_x_articolo"})
         EXPECT_EQ(db().scalar<int>(SqlDinamico(QString("SELECT count(*) FROM %1 WHERE codice_articolo='PADRE'")
@@ -365,23 +365,32 @@ TEST_F(ArticoliTest, EliminaRifiutataDaUnDocumentoNonToglieNulla) {
                       {{"id", id}});
         uow.commit();
     }
-    for (const char* codice : {"VENDUTO", "COMPONENTE"}) {
-        try {
-            UnitOfWork uow(db());
-            elimina(uow, codice);
-            uow.commit();
-            ADD_FAILURE() << codice << " eliminato";
-        } catch (const EDatabaseError& e) {
-            EXPECT_EQ(e.sqlState(), "23503") << codice;
-        }
-        EXPECT_EQ(conta("SELECT count(*) FROM articoli WHERE codice_articolo = :codice", codice), 1) << codice;
+    {
+        // The window's reason, read under the article's lock.
+        UnitOfWork uow(db());
+        EXPECT_EQ(elimina(uow, "VENDUTO", TipoArticolo.leggiVersione(db(), QString("VENDUTO"))),
+                  "Impossibile Eliminare l'Articolo Selezionato perchè è presente \r\nnegli ordini cliente");
+        uow.commit();
     }
+    try {
+        UnitOfWork uow(db());
+        elimina(uow, "COMPONENTE", TipoArticolo.leggiVersione(db(), QString("COMPONENTE")));
+        uow.commit();
+        ADD_FAILURE() << "COMPONENTE eliminato";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.sqlState(), "23503");
+    }
+    for (const char* codice : {"VENDUTO", "COMPONENTE"})
+        EXPECT_EQ(conta("SELECT count(*) FROM articoli WHERE codice_articolo = :codice", codice), 1) << codice;
     EXPECT_EQ(conta("SELECT count(*) FROM distinta_base WHERE codice_articolo = :codice", "VENDUTO"), 1);
 }
 
 TEST_F(ArticoliTest, EliminaDiUnArticoloGiaEliminatoDaAltri) {
+    inserisciArticolo("ALTRI");
+    const QVariant versione = TipoArticolo.leggiVersione(db(), QString("ALTRI"));
+    db().exec("DELETE FROM articoli WHERE codice_articolo = 'ALTRI'");
     UnitOfWork uow(db());
-    EXPECT_THROW(elimina(uow, "NESSUNO"), ERecordModificato);
+    EXPECT_THROW(elimina(uow, "ALTRI", versione), ERecordModificato);
 }
 
 // ---- Revisions -----------------------------------------------------------------------

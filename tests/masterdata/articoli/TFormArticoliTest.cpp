@@ -248,9 +248,10 @@ TEST_F(FinestraArticoliTest, RevisioneZeroNelSalvataggioOppureNienteDelTutto) {
         for (const auto& p : f->Salvataggio().parti()) n << p.nome;
         return n;
     }();
-    EXPECT_EQ(parti, (QStringList{"articolo", "costi", "attributi", "marche", "fornitori", "prezzi_fornitori",
-                                  "prezzi_vendita", "revisioni", "preformatura", "revisione_zero", "distinta",
-                                  "programmi", "attrezzature", "etichette"}));
+    EXPECT_EQ(parti, (QStringList{"blocco", "articolo", "costi", "attributi", "marche", "fornitori",
+                                  "prezzi_fornitori", "prezzi_vendita", "revisioni", "preformatura",
+                                  "revisione_zero", "distinta", "programmi", "attrezzature", "etichette",
+                                  "versione"}));
 
     nuovo("SEMI1", "SL");
     azione("actSalva")->trigger();
@@ -347,6 +348,43 @@ TEST_F(FinestraArticoliTest, EliminaRifiutataDaiDocumentiConIlPrimoMotivo) {
     EXPECT_EQ(conta("SELECT count(*) FROM distinta_base WHERE codice_articolo = :c", "ART3"), 0);
     EXPECT_FALSE(listaRegistro().contains("ART3"));
     EXPECT_EQ(f->codiceArticolo(), "ART1");
+}
+
+TEST_F(FinestraArticoliTest, CopiaSuperataDaUnAltraStazioneRifiutataNelSalvareENellEliminare) {
+    db().exec("UPDATE articoli SET prezzo_listino = 10 WHERE codice_articolo = 'ART1'");
+    apri();
+    ASSERT_EQ(f->codiceArticolo(), "ART1");
+    // Another station raises the list price after this window read the article.
+    auto altra = altraConnessione();
+    altra->exec("UPDATE articoli SET prezzo_listino = 12 WHERE codice_articolo = 'ART1'");
+
+    QTest::keyClicks(f->editDescrizioneArticolo, " bis");
+    azione("actSalva")->trigger();
+    EXPECT_EQ(ultimoMessaggio(), "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_EQ(db().scalar<QString>("SELECT prezzo_listino::text || ' ' || descrizione_articolo FROM articoli"
+                                   " WHERE codice_articolo = 'ART1'"),
+              "12 Descrizione ART1");
+    EXPECT_TRUE(f->DatiModificati());
+
+    azione("actAnnulla")->trigger();
+    risposte().azzera();
+    risposte().push(Dlg::Si);
+    azione("actElimina")->trigger();
+    EXPECT_EQ(ultimoMessaggio(), "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_EQ(conta("SELECT count(*) FROM articoli WHERE codice_articolo = :c", "ART1"), 1);
+
+    // Read again, the copy saves; and saves again, its own write not taken for another's.
+    posiziona("ART2");
+    posiziona("ART1");
+    for (const char* aggiunta : {" bis", " ter"}) {
+        risposte().azzera();
+        QTest::keyClicks(f->editDescrizioneArticolo, aggiunta);
+        azione("actSalva")->trigger();
+        EXPECT_TRUE(risposte().richieste().isEmpty()) << ultimoMessaggio().toStdString();
+    }
+    EXPECT_EQ(db().scalar<QString>("SELECT prezzo_listino::text || ' ' || descrizione_articolo FROM articoli"
+                                   " WHERE codice_articolo = 'ART1'"),
+              "12 Descrizione ART1 bis ter");
 }
 
 TEST_F(FinestraArticoliTest, MoltiplicatoreMostratoComeNMemorizzatoComeUnoSuN) {

@@ -157,6 +157,117 @@ TEST_F(TabelleAziendaTest, UnitaSenzaRiferimentoRiferisceSeStessa) {
               1.0);
 }
 
+// A code a stored document still names is neither deleted nor renamed from
+// its table, and the refusal names the use; the window shows that text.
+TEST_F(TabelleAziendaTest, CodiceUsatoDaUnDocumentoNonSiEliminaNeSiRinomina) {
+    struct Caso { const char* voce; const char* codice; const char* documento; const char* uso; };
+    const Caso casi[] = {
+        {"Codici Iva", "21",
+         "INSERT INTO codici_iva (codice_iva, iva) VALUES ('21', 21);"
+         "INSERT INTO fatture_vendita (id_fattura_vendita) VALUES (2026000001);"
+         "INSERT INTO fatture_vendita_righe (id_fattura_vendita, numero_riga, codice_iva) VALUES (2026000001, 1, '21');",
+         "il codice IVA 21: è usato da righe di fatture di vendita"},
+        {"Unità di Misura", "BOB",
+         "INSERT INTO unita_misura (codice_unita_misura, misura_di_riferimento) VALUES ('BOB', 'BOB');"
+         "INSERT INTO articoli (codice_articolo, codice_classe_articolo) VALUES ('ART-U', 'MP');"
+         "INSERT INTO movimenti_magazzino (codice_articolo, codice_magazzino, quantita_movimento, codice_unita_misura)"
+         "  VALUES ('ART-U', 'AI00', 1, 'BOB');",
+         "l'unità di misura BOB: è usato da movimenti di magazzino"},
+        {"Causali", "CX",
+         "INSERT INTO causali (codice_causale) VALUES ('CX');"
+         "INSERT INTO articoli (codice_articolo, codice_classe_articolo) VALUES ('ART-C', 'MP');"
+         "INSERT INTO movimenti_magazzino (codice_articolo, codice_magazzino, quantita_movimento, codice_causale)"
+         "  VALUES ('ART-C', 'AI00', 1, 'CX');",
+         "la causale CX: è usato da movimenti di magazzino"},
+        {"Magazzini", "MX",
+         "INSERT INTO magazzini (codice_magazzino, nome_magazzino) VALUES ('MX', 'Prova');"
+         "INSERT INTO ordini_clienti (id_ordine_cliente) VALUES (77);"
+         "INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, codice_magazzino) VALUES (77, 1, 'MX');",
+         "il magazzino MX: è usato da righe di ordini clienti"},
+        {"Termini Pagamento", "60GG",
+         "INSERT INTO termini_pagamento (codice_termine_pagamento) VALUES ('60GG');"
+         "INSERT INTO fatture_vendita (id_fattura_vendita, codice_termine_pagamento) VALUES (2026000002, '60GG');",
+         "il termine di pagamento 60GG: è usato da fatture di vendita"},
+        {"Modalità Pagamenti", "RB",
+         "INSERT INTO modalita_pagamenti (codice_modalita_pagamento) VALUES ('RB');"
+         "INSERT INTO ddt_uscita (id_ddt_uscita, codice_modalita_pagamento) VALUES (41, 'RB');",
+         "la modalità di pagamento RB: è usato da DDT di uscita"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.voce);
+        db().execScript(SqlDinamico(QString::fromUtf8(c.documento)));
+        const TabellaAzienda& t = tabella(c.voce);
+        const auto rifiutato = [&](const std::function<void(RowSet&, int)>& cambia, const QString& atteso) {
+            RowSet rs = db().query(t.select);
+            ASSERT_TRUE(rs.locate(t.campoChiave(), QString(c.codice)));
+            cambia(rs, rs.cursore());
+            try {
+                UnitOfWork uow(db());
+                scrivi(uow, t, rs);
+                uow.commit();
+                ADD_FAILURE() << "accettato: " << atteso.toStdString();
+            } catch (const EDatabaseError& e) {
+                EXPECT_EQ(e.campi().primario, atteso);
+                risposte().azzera();
+                KvaMessageDialog::MostraErroreDB(e);
+                ASSERT_EQ(risposte().richieste().size(), 1);
+                EXPECT_EQ(risposte().richieste().front().testo.trimmed(), atteso);
+            }
+        };
+        rifiutato([](RowSet& rs, int r) { rs.deleteRow(r); }, "Impossibile eliminare " + QString::fromUtf8(c.uso));
+        rifiutato([&](RowSet& rs, int r) { rs.setValue(r, t.campoChiave(), QString("N2")); },
+                  "Impossibile modificare " + QString::fromUtf8(c.uso));
+        EXPECT_EQ(db().scalar<int>(SqlDinamico(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :codice")
+                                                   .arg(t.tabella, t.campoChiave())),
+                                   {{"codice", QString(c.codice)}}),
+                  1);
+    }
+
+    // A code no document names goes, and one renamed carries only its articles along.
+    db().execScript("INSERT INTO codici_iva (codice_iva, iva) VALUES ('4', 4), ('5', 5);"
+                    "INSERT INTO articoli (codice_articolo, codice_classe_articolo, codice_iva) VALUES ('ART-I', 'MP', '5');");
+    const TabellaAzienda& iva = tabella("Codici Iva");
+    RowSet rs = db().query(iva.select);
+    ASSERT_TRUE(rs.locate("codice_iva", QString("4")));
+    rs.deleteRow(rs.cursore());
+    ASSERT_TRUE(rs.locate("codice_iva", QString("5")));
+    rs.setValue(rs.cursore(), "codice_iva", QString("5R"));
+    {
+        UnitOfWork uow(db());
+        scrivi(uow, iva, rs);
+        uow.commit();
+    }
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(codice_iva, ',' ORDER BY codice_iva) FROM codici_iva"
+                                   " WHERE codice_iva IN ('4', '5', '5R')"),
+              "5R");
+    EXPECT_EQ(db().scalar<QString>("SELECT codice_iva FROM articoli WHERE codice_articolo = 'ART-I'"), "5R");
+}
+
+// A foreign key the error table does not describe reaches the user as a
+// sentence naming the row that still uses the code, not as the server's text.
+TEST_F(TabelleAziendaTest, ChiaveEsternaSenzaDescrizioneMostrataComeFrase) {
+    db().execScript("INSERT INTO codici_iva (codice_iva, iva) VALUES ('21', 21);"
+                    "CREATE TABLE prova_righe_documento (id integer, codice_iva text"
+                    "  CONSTRAINT fk_prova_righe_documento_iva REFERENCES codici_iva (codice_iva));"
+                    "INSERT INTO prova_righe_documento VALUES (1, '21');");
+    const auto mostrato = [&](TestoSql sql) {
+        try {
+            db().exec(sql);
+            ADD_FAILURE() << "accettato";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.sqlState(), "23503");
+            risposte().azzera();
+            KvaMessageDialog::MostraErroreDB(e);
+            if (risposte().richieste().size() == 1) return risposte().richieste().front().testo;
+        }
+        return QString();
+    };
+    EXPECT_EQ(mostrato("DELETE FROM codici_iva WHERE codice_iva = '21'"),
+              "Impossibile eliminare o modificare 21: è ancora usato da prova righe documento");
+    EXPECT_EQ(mostrato("INSERT INTO prova_righe_documento VALUES (2, '99')"),
+              "Impossibile salvare: 99 non esiste in codici iva");
+}
+
 TEST_F(TabelleAziendaTest, CodiciLavorazioneDaiCodiciMemorizzati) {
     struct Caso { const char* codici; int atteso; };
     const RowSet nessunaPendente(std::vector<RowSet::Colonna>{{"tipologia_lavorazione"}});

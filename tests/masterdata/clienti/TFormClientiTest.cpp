@@ -300,6 +300,44 @@ TEST_F(TFormClientiTest, EliminazioneRifiutataMostraIlMessaggioDelCliente) {
     EXPECT_EQ(conta("SELECT count(*) FROM clienti_fornitori WHERE codice_soggetto='C1'"), 1);
 }
 
+TEST_F(TFormClientiTest, CopiaSuperataDaUnAltraStazioneRifiutataNelSalvareENellEliminare) {
+    auto f = finestra("C1");
+    // After this window read C1, another station gives it a discount and
+    // makes it a supplier too.
+    auto altra = altraConnessione();
+    altra->exec("UPDATE clienti_fornitori SET sconto_1 = 15, fornitore = true WHERE codice_soggetto = 'C1'");
+    const TestoSql comeLAltra("SELECT count(*) FROM clienti_fornitori WHERE codice_soggetto = 'C1'"
+                              " AND sconto_1 = 15 AND fornitore AND cliente AND nome_soggetto = 'Alfa'");
+
+    scrivi(f->editRagioneSociale, "Alfa Due");
+    f->actSalva->trigger();
+    EXPECT_EQ(messaggi().value(messaggi().size() - 1), "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_EQ(conta(comeLAltra), 1);
+    EXPECT_TRUE(f->DatiModificati());
+
+    // A copy of the delete made stale the same way.
+    auto e = finestra("C1");
+    altra->exec("UPDATE clienti_fornitori SET note_soggetto = 'Nota' WHERE codice_soggetto = 'C1'");
+    risposte().azzera();
+    risposte().push(Dlg::Si);
+    EXPECT_TRUE(e->actEliminaExecute());
+    EXPECT_EQ(messaggi().value(messaggi().size() - 1),
+              clienti::MessaggioEliminazione + "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_EQ(conta(comeLAltra), 1);
+
+    // Read again, the copy saves twice: its own write is not another station's.
+    auto g = finestra("C1");
+    for (const char* nome : {"Alfa Due", "Alfa Tre"}) {
+        risposte().azzera();
+        scrivi(g->editRagioneSociale, nome);
+        g->actSalva->trigger();
+        EXPECT_TRUE(messaggi().isEmpty()) << messaggi().join(" | ").toStdString();
+    }
+    EXPECT_EQ(conta("SELECT count(*) FROM clienti_fornitori WHERE codice_soggetto = 'C1'"
+                    " AND sconto_1 = 15 AND fornitore AND nome_soggetto = 'Alfa Tre'"),
+              1);
+}
+
 TEST_F(TFormClientiTest, RegistrataPerIlMenuPrincipale) {
     registraFinestreAnagrafiche();
     EXPECT_TRUE(registroFinestre().haFinestra("TFormClienti"));

@@ -339,6 +339,45 @@ TEST_F(FornitoriTest, EliminazioneDelFornitore) {
     EXPECT_EQ(conta("SELECT count(*) FROM qualita_valutazione_fornitori WHERE codice_soggetto='CF'"), 0);
 }
 
+TEST_F(FornitoriTest, CopiaSuperataDaUnAltraStazioneRifiutataNelSalvareENellEliminare) {
+    auto f = finestra("F1");
+    // After this window read F1, another station changes its payment terms
+    // and makes it a customer too.
+    auto altra = altraConnessione();
+    altra->exec("UPDATE clienti_fornitori SET codice_termine_pagamento = '30GG', cliente = true"
+                " WHERE codice_soggetto = 'F1'");
+    const TestoSql comeLAltra("SELECT count(*) FROM clienti_fornitori WHERE codice_soggetto = 'F1'"
+                              " AND codice_termine_pagamento = '30GG' AND cliente AND fornitore"
+                              " AND nome_soggetto = 'Alfa'");
+
+    scrivi(f->editRagioneSociale, "Alfa Due");
+    f->actSalva->trigger();
+    EXPECT_EQ(messaggi().value(messaggi().size() - 1), "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_EQ(conta(comeLAltra), 1);
+
+    // A copy of the delete made stale the same way.
+    auto e = finestra("F1");
+    altra->exec("UPDATE clienti_fornitori SET note_soggetto = 'Nota' WHERE codice_soggetto = 'F1'");
+    risposte().azzera();
+    risposte().push(Dlg::Si);
+    EXPECT_TRUE(e->actEliminaExecute());
+    EXPECT_EQ(messaggi().value(messaggi().size() - 1),
+              fornitori::MessaggioEliminazione + "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_EQ(conta(comeLAltra), 1);
+    EXPECT_EQ(conta("SELECT count(*) FROM qualita_valutazione_fornitori WHERE codice_soggetto='F1'"), 2);
+
+    auto g = finestra("F1");
+    for (const char* nome : {"Alfa Due", "Alfa Tre"}) {
+        risposte().azzera();
+        scrivi(g->editRagioneSociale, nome);
+        g->actSalva->trigger();
+        EXPECT_TRUE(messaggi().isEmpty()) << messaggi().join(" | ").toStdString();
+    }
+    EXPECT_EQ(conta("SELECT count(*) FROM clienti_fornitori WHERE codice_soggetto = 'F1'"
+                    " AND codice_termine_pagamento = '30GG' AND cliente AND nome_soggetto = 'Alfa Tre'"),
+              1);
+}
+
 TEST_F(FornitoriTest, EliminazioneRifiutataLasciaTutto) {
     db().execScript("INSERT INTO ordini_fornitori (id_ordine_fornitore, codice_soggetto) VALUES (1, 'F4');");
     auto f = finestra("F4");

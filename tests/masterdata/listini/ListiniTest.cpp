@@ -14,6 +14,7 @@
 #include "shared_units/KvaDBUtils.h"
 #include "support/DbTest.h"
 #include "support/FinestraModale.h"
+#include "support/SessioneInAttesa.h"
 #include "support/TestoPdf.h"
 #include <QAction>
 #include <QCheckBox>
@@ -152,6 +153,38 @@ TEST_F(ListiniTest, SalvataggioPrezziSenzaRevisioneEQuantita) {
         EXPECT_EQ(KvaDBUtils::GetPrezzoListino(db(), "L1", "B7", revisione, Decimal(1), QDate::currentDate()),
                   Decimal("7.25"))
             << revisione;
+}
+
+// Another station revises the list (its revision 0 now ends yesterday) and
+// holds the row until its commit; our copy of revision 0, read before, only
+// renames it. Ours waits, then is refused: written, it would stretch the
+// old revision over the new one again.
+TEST_F(ListiniTest, TestataSuperataDaUnAltraStazioneRifiutataSenzaScrivere) {
+    RowSet revisioni = listini::leggiRevisioni(db(), "L1");
+    revisioni.setValue(0, "descrizione_listino", QString("Rinominato"));
+
+    auto stazione = altraConnessione();
+    UnitOfWork altra(*stazione);
+    stazione->exec("UPDATE listini SET validita_al = current_date - 1 WHERE codice_listino = 'L1'");
+    auto osservatore = altraConnessione();
+    const auto esito =
+        dopoLAltraStazione(db(), *osservatore, altra, [&] { listini::salva(db(), revisioni, {}); });
+    EXPECT_TRUE(esito.inAttesa);
+    EXPECT_EQ(esito.messaggio(), "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_EQ(db().scalar<QString>("SELECT descrizione_listino || ' ' || (validita_al = current_date - 1)::text"
+                                   " FROM listini WHERE codice_listino = 'L1'"),
+              "Listino base true");
+    EXPECT_TRUE(revisioni.hasPendingUpdates());
+
+    // Read again it saves, and saves once more over its own write.
+    revisioni = listini::leggiRevisioni(db(), "L1");
+    for (const char* nome : {"Rinominato", "Rinominato due"}) {
+        revisioni.setValue(0, "descrizione_listino", QString(nome));
+        listini::salva(db(), revisioni, {});
+    }
+    EXPECT_EQ(db().scalar<QString>("SELECT descrizione_listino || ' ' || (validita_al = current_date - 1)::text"
+                                   " FROM listini WHERE codice_listino = 'L1'"),
+              "Rinominato due true");
 }
 
 TEST_F(ListiniTest, CodiceVuotoNonSiSalva) {

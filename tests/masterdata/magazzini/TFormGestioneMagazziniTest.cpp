@@ -190,10 +190,13 @@ TEST_F(MagazziniTest, EliminazioneRifiutataLasciaIlMagazzino) {
     db().exec("UPDATE articoli SET magazzino_destinazione = 'M2' WHERE codice_articolo = 'A2'");
     EXPECT_FALSE(magazzini::elimina(db(), "AI00"));   // relied on by the system
     EXPECT_FALSE(magazzini::elimina(db(), "M2"));     // an article's destination
-    EXPECT_TRUE(magazzini::elimina(db(), "M1"));      // movements alone do not hold it
+    EXPECT_FALSE(magazzini::elimina(db(), "M1"));     // its stock movements
+    db().exec("INSERT INTO magazzini (codice_magazzino, nome_magazzino) VALUES ('M5', 'Vuoto')");
+    EXPECT_TRUE(magazzini::elimina(db(), "M5"));
     EXPECT_TRUE(esiste("AI00"));
     EXPECT_TRUE(esiste("M2"));
-    EXPECT_FALSE(esiste("M1"));
+    EXPECT_TRUE(esiste("M1"));
+    EXPECT_FALSE(esiste("M5"));
 }
 
 TEST_F(MagazziniTest, LottiSoloFuoriDaiMagazziniInAttesaDiControllo) {
@@ -417,22 +420,23 @@ TEST_F(FinestraMagazziniTest, AnnullaRipristinaIlMagazzino) {
 
 TEST_F(FinestraMagazziniTest, EliminaChiedeConfermaEAvvisaSeRifiutata) {
     db().exec("UPDATE articoli SET magazzino_destinazione = 'M2' WHERE codice_articolo = 'A2'");
+    db().exec("INSERT INTO magazzini (codice_magazzino, nome_magazzino) VALUES ('M5', 'Vuoto')");
     apri();
     const int prima = f->frameRegistroMagazzini->GetQueryRegistro().rowCount();
-    vaiA("M1");
+    vaiA("M5");
     risposte().azzera();
     risposte().push(Dlg::No);
     f->actElimina->trigger();
     ASSERT_EQ(risposte().richieste().size(), 1);
-    EXPECT_EQ(ultimoMessaggio(), "Eliminare il magazzino M1?");
-    EXPECT_TRUE(esiste("M1"));
-    EXPECT_EQ(f->editCodiceMagazzino->text(), "M1");
+    EXPECT_EQ(ultimoMessaggio(), "Eliminare il magazzino M5?");
+    EXPECT_TRUE(esiste("M5"));
+    EXPECT_EQ(f->editCodiceMagazzino->text(), "M5");
 
     risposte().push(Dlg::Si);
     f->actElimina->trigger();
-    EXPECT_FALSE(esiste("M1"));
+    EXPECT_FALSE(esiste("M5"));
     EXPECT_EQ(f->frameRegistroMagazzini->GetQueryRegistro().rowCount(), prima - 1);
-    EXPECT_NE(f->editCodiceMagazzino->text(), "M1");
+    EXPECT_NE(f->editCodiceMagazzino->text(), "M5");
 
     vaiA("M2");
     risposte().azzera();

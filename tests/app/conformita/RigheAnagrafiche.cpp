@@ -1,0 +1,92 @@
+#include "app/conformita/RigheConformita.h"
+#include "core/Gestione.h"
+#include "masterdata/articoli/Articoli.h"
+#include "masterdata/clienti/Clienti.h"
+#include "masterdata/soggetti/Soggetti.h"
+
+// The master records two stations may hold, on the demonstration data: an
+// article of class MP stored in AI00, and a customer saved through the
+// customer window's own parts.
+
+namespace {
+
+const QString Modifica = QStringLiteral("Modificato da questa stazione");
+
+struct CopiaArticolo {
+    RowSet articolo;
+    QVariant versione;
+};
+
+RigaConformita articolo() {
+    RigaConformita r;
+    r.tipo = articoli::TipoArticolo.nome();
+    r.crea = [](Connection& db) {
+        db.exec("INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo,"
+                " magazzino_destinazione) VALUES ('CONF-ART', 'Articolo di prova', 'MP', 'AI00')");
+        return Params{{"codice_articolo", QStringLiteral("CONF-ART")}};
+    };
+    r.carica = [](Connection& db, const Params& k) -> std::any {
+        CopiaArticolo c;
+        c.articolo = articoli::leggiArticolo(db, k.valore("codice_articolo").toString());
+        c.versione = TipoDocumento::versioneLetta(c.articolo);
+        return c;
+    };
+    r.salva = [](Connection& db, std::any& copia) {
+        auto& c = std::any_cast<CopiaArticolo&>(copia);
+        if (c.articolo.isEmpty()) throw ERecordModificato();
+        c.articolo.setValue(0, "descrizione_articolo", Modifica);
+        gestione::SalvataggioGestione s;
+        s.aggiungi(articoli::parteBloccoArticolo(c.articolo, &c.versione));
+        s.aggiungi(articoli::parteArticolo(c.articolo));
+        s.aggiungi(articoli::parteVersioneArticolo(&c.versione));
+        RowSet* a = &c.articolo;
+        const auto codice = [a] { return a->value(0, "codice_articolo"); };
+        s.impostaChiave("codice_articolo", codice, [codice](UnitOfWork&) { return codice(); });
+        s.salva(db);
+    };
+    r.elimina = [](Connection& db, std::any& copia) {
+        auto& c = std::any_cast<CopiaArticolo&>(copia);
+        UnitOfWork uow(db);
+        const QString motivo = articoli::elimina(uow, QStringLiteral("CONF-ART"), c.versione);
+        if (!motivo.isEmpty()) throw EKvaValidation(motivo);
+        uow.commit();
+    };
+    return r;
+}
+
+RigaConformita soggetto() {
+    RigaConformita r;
+    r.tipo = soggetti::TipoSoggetto.nome();
+    r.crea = [](Connection& db) {
+        const QString termine = db.scalar<QString>("SELECT min(codice_termine_pagamento) FROM termini_pagamento");
+        const QString modalita =
+            db.scalar<QString>("SELECT min(codice_modalita_pagamento) FROM modalita_pagamenti");
+        db.exec("INSERT INTO clienti_fornitori (codice_soggetto, nome_soggetto, cliente, fornitore, soggetto_attivo,"
+                " codice_termine_pagamento, codice_modalita_pagamento)"
+                " VALUES ('CONF-CLI', 'Cliente di prova', true, false, true, :termine, :modalita)",
+                {{"termine", termine}, {"modalita", modalita}});
+        return Params{{"codice_soggetto", QStringLiteral("CONF-CLI")}};
+    };
+    r.carica = [](Connection& db, const Params& k) -> std::any {
+        auto d = std::make_shared<DatiCliente>();
+        clienti::carica(db, *d, k.valore("codice_soggetto").toString());
+        return d;
+    };
+    r.salva = [](Connection& db, std::any& copia) {
+        auto d = std::any_cast<std::shared_ptr<DatiCliente>&>(copia);
+        if (d->cliente.isEmpty()) throw ERecordModificato();
+        d->cliente.setValue(0, "note_soggetto", Modifica);
+        gestione::SalvataggioGestione s;
+        clienti::aggiungiParti(s, *d);
+        s.salva(db);
+    };
+    r.elimina = [](Connection& db, std::any& copia) {
+        auto d = std::any_cast<std::shared_ptr<DatiCliente>&>(copia);
+        clienti::elimina(db, QStringLiteral("CONF-CLI"), d->versione);
+    };
+    return r;
+}
+
+}  // namespace
+
+QList<RigaConformita> righeConformitaAnagrafiche() { return {articolo(), soggetto()}; }
