@@ -249,5 +249,6 @@ int main(int argc, char** argv) {
     std::printf("  miscela a 12 stazioni: %.1fx una stazione (obiettivo >= 6x; senza contatore %.1fx), p99 dell'attesa"
                 " %.1f ms (obiettivo <= 200 ms), nessuno stallo: %s\n",
                 scalaMiscela, scalaSenzaContatore, p99Miscela, obiettivo && buono ? "raggiunto" : "NON raggiunto");
-    return buono ? 0 : 1;
+    // An aim not reached fails the run like a fault does: a run shows it.
+    return obiettivo && buono ? 0 : 1;
 }

@@ -82,6 +82,10 @@ QString Connection::parametroSessione(const char* nome) const {
     return valore ? QString::fromUtf8(valore) : QString();
 }
 
+QDate Connection::oggi() { return scalarValue("SELECT current_date").toDate(); }
+
+QDateTime Connection::adesso() { return scalarValue("SELECT localtimestamp").toDateTime(); }
+
 QTimeZone Connection::fusoOrario() const {
     const QByteArray nome = conn_ ? QByteArray(PQparameterStatus(conn_, "TimeZone")) : QByteArray();
     if (nome != nomeFuso_ || !fuso_.isValid()) {

@@ -4,6 +4,8 @@
 #include "db/RowSet.h"
 #include "db/Sql.h"
 #include <QString>
+#include <QDate>
+#include <QDateTime>
 #include <QTimeZone>
 #include <QVariant>
 #include <atomic>
@@ -121,6 +123,12 @@ public:
     QString parametroSessione(const char* nome) const;
     // The session's time zone: timestamps are bound and read in it.
     QTimeZone fusoOrario() const;
+    // "Today" and "now" for business dates, as the server has them in the
+    // session's zone (current_date, localtimestamp): what a window compares
+    // with stored dates, whatever the client's own clock and zone say. Read
+    // once per window action.
+    QDate oggi();
+    QDateTime adesso();
     // standard_conforming_strings is on: a backslash in '...' is a character.
     bool stringheStandard() const;
 

@@ -181,7 +181,7 @@ void Simulazione::aggiungiLog(const QString& testo, int colore) {
 }
 
 QDate Simulazione::dataAvvio() const {
-    return opzioni_.dataAvvio.isValid() ? opzioni_.dataAvvio : QDate::currentDate();
+    return opzioni_.dataAvvio.isValid() ? opzioni_.dataAvvio : db_.oggi();
 }
 
 void Simulazione::AcquisisciSimulazione() {
@@ -221,7 +221,7 @@ void Simulazione::EliminaCommesseSimulate() {
 
 QString Simulazione::SimulaCreazioneCommesse(const QString& articolo, int revisione, const Decimal& quantita,
                                              const QDate& dataChiusura) {
-    if (QDate::currentDate() > dataChiusura)
+    if (db_.oggi() > dataChiusura)
         throw EKvaValidation("Data fine produzione precedente alla data attuale");
     if (quantita <= Decimal(0)) return {};
     primoLivello_ = opzioni_.leggiPrimoLivello && LeggiConfigurazionePianificazione(db_, "PRIMO LIVELLO");
@@ -351,7 +351,7 @@ void Simulazione::PianificaBolleProvvisorie(const QString& codice, const QString
              "   flag_bolla_provvisoria = true, data_inizio_prevista = EXCLUDED.data_inizio_prevista,"
              "   data_fine_prevista = EXCLUDED.data_fine_prevista",
              {{"anno", KvaDBUtils::GetAnnoEsercizio(db_)},
-              {"inizio", QDate::currentDate()},
+              {"inizio", db_.oggi()},
               {"fine", dataChiusura},
               {"codice", codice}});
 }
@@ -590,7 +590,7 @@ QString Simulazione::confermaCommesseNonAgganciate(const QList<RigaSelezionata>&
         ordini << r.riferimento.toInt();
         numeri << r.numeroRiga;
     }
-    const QDateTime adesso = QDateTime::currentDateTime();
+    const QDateTime adesso = db_.adesso();
     int idMovimento = 0;
     QString commessaTestata;
     for (int i = 0; i < simulate.rowCount(); ++i) {

@@ -152,7 +152,7 @@ FinestraPianificazionePeriodica::FinestraPianificazionePeriodica(QWidget* owner,
     edDataConsumiAl->impostaData(consumi.al);
     leggiOrdine(owner);
     resize(1200, 800);
-    if (ordine_.inizio.isValid() && QDateTime::currentDateTime() > QDateTime(ordine_.inizio, QTime(0, 0)))
+    if (ordine_.inizio.isValid() && db.adesso() > QDateTime(ordine_.inizio, QTime(0, 0)))
         Dlg::MessaggioDlg("ATTENZIONE: Si sta cercando di Pianifcare un Ordine\r\ncon Data Inizio Minore di quella attuale",
                           Dlg::TipoInformazione, Dlg::Ok);
 }

@@ -210,7 +210,7 @@ QStringList periodicaCommesseDi(Connection& db, const QStringList& create, const
 QStringList crea(Connection& db, Variante v, const Ordine& o, const QList<Pianificato>& pianificati) {
     try {
         UnitOfWork uow(db);
-        const QDateTime adesso = QDateTime::currentDateTime();
+        const QDateTime adesso = db.adesso();
         QStringList create;
         for (const Pianificato& p : pianificati) {
             const Params valori{{"a", p.codiceArticolo},

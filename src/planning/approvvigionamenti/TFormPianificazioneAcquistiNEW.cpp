@@ -94,7 +94,7 @@ QWidget* TFormPianificazioneAcquistiNEW::creaImpostazioni() {
     v->addWidget(new QLabel("Analizza impegni fino al", gb));
     edDataFiltroImpegni = new KvaEditData(gb);
     edDataFiltroImpegni->setObjectName("edDataFiltroImpegni");
-    edDataFiltroImpegni->impostaData(KvaDate::FineMese(QDate::currentDate()));
+    edDataFiltroImpegni->impostaData(KvaDate::FineMese(ConnessionePrincipale().oggi()));
     v->addWidget(edDataFiltroImpegni);
     auto casella = [&](const QString& testo, const char* nome, bool valore, const QString& suggerimento = {}) {
         auto* c = new QCheckBox(testo, gb);
@@ -549,7 +549,7 @@ void TFormPianificazioneAcquistiNEW::AggiungiArticoloDaOrdinare(int rigaArticolo
     daOrdinare_.setValue(r, "quantita", QVariant::fromValue(t.quantita));
     daOrdinare_.setValue(r, "data_consegna_prevista",
                          pac::dataConsegnaProposta(dettaglioDi(codice), codice, limite, edGiorniAnticipo->value(),
-                                                   QDate::currentDate()));
+                                                   ConnessionePrincipale().oggi()));
     articoli_.setValue(rigaArticolo, "dragged", true);
     gridDaOrdinare->modello()->aggiorna();
     gridArticoli->modello()->aggiorna();

@@ -270,7 +270,7 @@ void TFormPianificazioneApprovvigionamenti::creaDettaglio() {
                        colonnaGriglia("descrizione_causale", "Causale", 170),
                        colonnaGriglia("stimascaduto", "Imp.gno/Appr.to Scaduto Il", 110),
                        colonnaGriglia("riferimento", "Riferimento", 100)});
-    m->impostaStileRiga([this](int r) { return pa::stileDettaglio(dettaglio_, r, QDate::currentDate()); });
+    m->impostaStileRiga([this](int r) { return pa::stileDettaglio(dettaglio_, r, oggiDettaglio_); });
     m->impostaStileCella([this, m](int r, int colonna) {
         if (colonna != m->colonnaDi("riferimento") || dettaglio_.at(r, "causale").asString() == "SM") return QString();
         return QStringLiteral("cxStyleHiperLink");
@@ -422,6 +422,7 @@ void TFormPianificazioneApprovvigionamenti::CaricaDettaglio() {
         const QString codice = articoli_.at(r, "codice_articolo").asString();
         const int revisione = articoli_.at(r, "revisione_articolo").asInteger();
         dettaglio_ = pa::dettaglio(db_, codice, revisione);
+        oggiDettaglio_ = db_.oggi();
         dockDettaglio->setWindowTitle("Dettagli di Impegni e Approvvigionamenti di " + codice + " - " +
                                       articoli_.at(r, "descrizione_articolo").asString() + " Rev. " +
                                       (revisione < 0 ? QString() : QString::number(revisione)));

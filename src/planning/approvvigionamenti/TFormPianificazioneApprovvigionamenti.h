@@ -111,6 +111,7 @@ private:
     RowSet commesse_;
     RowSet articoli_;
     RowSet dettaglio_;
+    QDate oggiDettaglio_;   // the database's today, read with the detail
     RowSet mancantiOrd_, mancantiPr_, mancantiCm_;
     KvaReport report_;
     pianificazioneApprovvigionamenti::Visualizzazione visualizzazione_ =

@@ -63,7 +63,7 @@ TFormGestioneDisponibilitaRisorse::~TFormGestioneDisponibilitaRisorse() {
         g->impostaRowSet(nullptr);
 }
 
-int TFormGestioneDisponibilitaRisorse::AnnoCorrente() const { return QDate::currentDate().year(); }
+int TFormGestioneDisponibilitaRisorse::AnnoCorrente() const { return ConnessionePrincipale().oggi().year(); }
 
 KvaGriglia* TFormGestioneDisponibilitaRisorse::creaGrigliaTabella(QWidget* riquadro, const QString& nome,
                                                                   TFrameNavBarGriglia** barra) {

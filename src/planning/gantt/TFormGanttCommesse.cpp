@@ -177,7 +177,7 @@ TFormGanttCommesse::TFormGanttCommesse(QWidget* owner) : TFormKanvatra(owner) {
     auto* layout = new QVBoxLayout(centro);
     auto* barra = new QHBoxLayout;
     auto* etichetta = new QLabel("Periodo dal", centro);
-    editPeriodoDal = new QDateEdit(QDate::currentDate(), centro);
+    editPeriodoDal = new QDateEdit(ConnessionePrincipale().oggi(), centro);
     editPeriodoDal->setObjectName("editPeriodoDal");
     editPeriodoDal->setCalendarPopup(true);
     etichetta->setBuddy(editPeriodoDal);

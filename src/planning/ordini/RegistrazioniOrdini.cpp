@@ -1,4 +1,5 @@
 #include "planning/ordini/RegistrazioniOrdini.h"
+#include "core/TMDPrincipale.h"
 #include "core/RegistroFinestre.h"
 #include "planning/ordini/TFormGraficoOccupazione.h"
 #include "planning/ordini/TFormPianificazionePrevisioniVendita.h"
@@ -13,7 +14,7 @@ void registraFinestrePianificazioneOrdini() {
         "TFormGraficoOccupazione",
         [](QWidget* owner) {
             auto* f = new TFormGraficoOccupazione(owner);
-            const KvaDate::SettimanaIso s = KvaDate::SettimanaDi(QDate::currentDate());
+            const KvaDate::SettimanaIso s = KvaDate::SettimanaDi(ConnessionePrincipale().oggi());
             f->CaricaSettimana(s.settimana, s.anno);
             return f;
         },

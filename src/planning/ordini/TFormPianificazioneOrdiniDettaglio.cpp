@@ -54,7 +54,7 @@ void MostraModaleFinoAllaChiusura(QWidget* finestra) {
 }
 
 TFormPianificazioneOrdiniDettaglio::TFormPianificazioneOrdiniDettaglio(QWidget* owner)
-    : TFormKanvatra(owner), simulazione_(ConnessionePrincipale(), po::OpzioniDettaglio(QDate::currentDate())) {
+    : TFormKanvatra(owner), simulazione_(ConnessionePrincipale(), po::OpzioniDettaglio(ConnessionePrincipale().oggi())) {
     setObjectName("FormPianificazioneOrdiniDettaglio");
     setWindowTitle("Pianificazione Ordini Dettaglio");
     auto* centro = new QWidget(this);
@@ -116,7 +116,7 @@ QWidget* TFormPianificazioneOrdiniDettaglio::creaTestata() {
     editPeriodo = testo("editPeriodo");
     editPeriodo->setMinimumWidth(280);
     editAnno = testo("editAnno");
-    editDataPianificazione = new QDateEdit(QDate::currentDate(), testata);
+    editDataPianificazione = new QDateEdit(ConnessionePrincipale().oggi(), testata);
     editDataPianificazione->setObjectName("editDataPianificazione");
     editDataPianificazione->setCalendarPopup(true);
     editQtaDaPianificare = new QSpinBox(testata);
@@ -279,7 +279,7 @@ void TFormPianificazioneOrdiniDettaglio::PianificaCommessa() {
     materiali_ = RowSet();
     gridMateriali->modello()->aggiorna();
     const po::EsitoPianificazione esito =
-        po::PianificaCommessa(ConnessionePrincipale(), simulazione_, richiesta, QDate::currentDate());
+        po::PianificaCommessa(ConnessionePrincipale(), simulazione_, richiesta, ConnessionePrincipale().oggi());
     if (esito.confermata) caricaOrdini();
     podInformazione(esito.messaggio);
 }

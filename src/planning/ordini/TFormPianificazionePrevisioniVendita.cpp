@@ -98,7 +98,7 @@ void TFormPianificazionePrevisioniVendita::creaTestata() {
     editAnno->setObjectName("editAnno");
     const RowSet anni = po::LeggiAnni(db);
     for (int i = 0; i < anni.rowCount(); ++i) editAnno->addItem(anni.at(i, "anno").asString());
-    const QString corrente = QString::number(QDate::currentDate().year());
+    const QString corrente = QString::number(ConnessionePrincipale().oggi().year());
     if (editAnno->findText(corrente) < 0) editAnno->addItem(corrente);
     editAnno->setCurrentText(corrente);
     editTipoPeriodo = new QComboBox(AreaGestione());

@@ -24,7 +24,7 @@ TFormAssegnaRisorseABolle::TFormAssegnaRisorseABolle(QWidget* owner) : TFormGest
     auto* layout = new QVBoxLayout(AreaGestione());
     auto* barra = new QHBoxLayout;
     auto* etichetta = new QLabel("Data Assegnazione", AreaGestione());
-    editDataAssegnazione = new QDateEdit(QDate::currentDate(), AreaGestione());
+    editDataAssegnazione = new QDateEdit(ConnessionePrincipale().oggi(), AreaGestione());
     editDataAssegnazione->setObjectName("editDataAssegnazione");
     editDataAssegnazione->setCalendarPopup(true);
     etichetta->setBuddy(editDataAssegnazione);

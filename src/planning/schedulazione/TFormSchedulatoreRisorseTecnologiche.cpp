@@ -34,15 +34,15 @@ namespace {
 // days with cards; today's column on #FFDA77.
 class SchedeDelegatoGiorno : public QStyledItemDelegate {
 public:
-    SchedeDelegatoGiorno(const ModelloSettimanaRisorse* modello, QObject* parent)
-        : QStyledItemDelegate(parent), modello_(modello) {}
+    SchedeDelegatoGiorno(const ModelloSettimanaRisorse* modello, const QDate* oggi, QObject* parent)
+        : QStyledItemDelegate(parent), modello_(modello), oggi_(oggi) {}
     void paint(QPainter* p, const QStyleOptionViewItem& opzione, const QModelIndex& indice) const override {
         if (!ModelloSettimanaRisorse::colonnaGiorno(indice.column())) {
             QStyledItemDelegate::paint(p, opzione, indice);
             return;
         }
         p->save();
-        if (modello_->giorno(indice.column()) == QDate::currentDate()) p->fillRect(opzione.rect, QColor(0xFF, 0xDA, 0x77));
+        if (modello_->giorno(indice.column()) == *oggi_) p->fillRect(opzione.rect, QColor(0xFF, 0xDA, 0x77));
         if (opzione.state & QStyle::State_HasFocus) p->fillRect(opzione.rect, opzione.palette.highlight().color().lighter(160));
         const QString testo = modello_->testoGiorno(indice.row(), indice.column());
         if (!testo.isEmpty()) {
@@ -58,6 +58,7 @@ public:
 
 private:
     const ModelloSettimanaRisorse* modello_;
+    const QDate* oggi_;
 };
 
 void schedeAvviso(const QString& testo) { Dlg::MessaggioDlg(testo, Dlg::TipoInformazione, Dlg::Ok); }
@@ -108,7 +109,7 @@ void TFormSchedulatoreRisorseTecnologiche::costruisciBoard(QWidget* centro) {
     tvRisorse = new VistaSettimanaRisorse(divisore);
     tvRisorse->setObjectName("tvRisorse");
     tvRisorse->setModel(modelloRisorse_);
-    tvRisorse->setItemDelegate(new SchedeDelegatoGiorno(modelloRisorse_, tvRisorse));
+    tvRisorse->setItemDelegate(new SchedeDelegatoGiorno(modelloRisorse_, &oggi_, tvRisorse));
     tvRisorse->horizontalHeader()->setDefaultSectionSize(100);
     tvRisorse->setContextMenuPolicy(Qt::ActionsContextMenu);
     tvRisorse->impostaGestori(
@@ -295,7 +296,7 @@ void TFormSchedulatoreRisorseTecnologiche::showEvent(QShowEvent* evento) {
     cbClasse->setCurrentIndex(-1);
     inCaricamento_ = false;
     CaricaBolle();
-    ImpostaSettimana(QDate::currentDate());
+    ImpostaSettimana(ConnessionePrincipale().oggi());
 }
 
 void TFormSchedulatoreRisorseTecnologiche::ImpostaSettimana(const QDate& data) {
@@ -317,6 +318,7 @@ void TFormSchedulatoreRisorseTecnologiche::ImpostaClasse(const QString& classe, 
 }
 
 void TFormSchedulatoreRisorseTecnologiche::CaricaRisorse() {
+    oggi_ = ConnessionePrincipale().oggi();
     const QString classe = filtro_.parametroClasse();
     inCaricamento_ = true;
     if (classe.isEmpty()) modelloRisorse_->svuota(filtro_.lunedi());
@@ -444,7 +446,7 @@ void TFormSchedulatoreRisorseTecnologiche::RimuoviAllocazione(int riga, int colo
     if (!ModelloSettimanaRisorse::colonnaGiorno(colonna) || riga < 0 || riga >= modelloRisorse_->righe()) return;
     try {
         sm::rimuoviSchedeGiorno(MDPrincipale->DB2, modelloRisorse_->risorsa(riga), modelloRisorse_->giorno(colonna),
-                                QDate::currentDate());
+                                ConnessionePrincipale().oggi());
     } catch (const EKvaValidation& e) {
         return schedeAvviso(e.messaggio());   // a past day
     }

@@ -109,6 +109,7 @@ private:
     QString filtroCommessa_;
     QString risorsaDettaglio_;
     QDate giornoDettaglio_;
+    QDate oggi_;   // the database's today, read with each load of the board
     QString didascalia_;
     bool inCaricamento_ = false;
     bool bolleCaricate_ = false;

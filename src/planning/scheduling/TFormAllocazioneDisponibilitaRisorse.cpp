@@ -28,7 +28,7 @@ TFormAllocazioneDisponibilitaRisorse::TFormAllocazioneDisponibilitaRisorse(QWidg
     editAnno = new QSpinBox(barra);
     editAnno->setObjectName("editAnno");
     editAnno->setRange(1900, 2199);
-    editAnno->setValue(QDate::currentDate().year());
+    editAnno->setValue(ConnessionePrincipale().oggi().year());
     barra->addWidget(editAnno);
 
     auto* divisore = new QSplitter(Qt::Horizontal, this);
@@ -142,7 +142,7 @@ void TFormAllocazioneDisponibilitaRisorse::CaricaCalendario() {
 }
 
 void TFormAllocazioneDisponibilitaRisorse::ModificaDisponibilita() {
-    const int anno = QDate::currentDate().year();
+    const int anno = ConnessionePrincipale().oggi().year();
     chiediEScrivi(tvRisorse->currentItem(), QDate(anno, 12, 31), QDate(anno, 1, 1));
 }
 

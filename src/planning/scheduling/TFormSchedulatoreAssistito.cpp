@@ -81,7 +81,7 @@ TFormSchedulatoreAssistito::TFormSchedulatoreAssistito(QWidget* owner) : TFormKa
         cbClasse->addItem(classi_.value(i, 1).toString(), classi_.value(i, 0).toString());
     cbClasse->setCurrentIndex(0);
     inCaricamento_ = false;
-    ImpostaSettimana(QDate::currentDate());
+    ImpostaSettimana(ConnessionePrincipale().oggi());
     resize(1500, 850);
 }
 
@@ -501,7 +501,7 @@ void TFormSchedulatoreAssistito::RimuoviAllocazione() {
     const QModelIndex i = tvRisorse->currentIndex();
     if (!i.isValid() || !ModelloSettimanaRisorse::colonnaGiorno(i.column())) return;
     occupazione::RimuoviAllocazioneGiorno(ConnessionePrincipale(), modelloRisorse_->risorsa(i.row()),
-                                          modelloRisorse_->giorno(i.column()), QDate::currentDate());
+                                          modelloRisorse_->giorno(i.column()), ConnessionePrincipale().oggi());
     aggiornaTutto();
 }
 

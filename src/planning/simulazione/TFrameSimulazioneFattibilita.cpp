@@ -396,7 +396,7 @@ void TFrameSimulazioneFattibilita::MostraOccupazione() {
     const int riga = gridCommesse->rigaCorrente();
     QDate giorno = riga >= 0 && riga < commesse_.rowCount() ? commesse_.at(riga, "data_chiusura_prevista").asDate()
                                                             : QDate();
-    if (!giorno.isValid()) giorno = QDate::currentDate();
+    if (!giorno.isValid()) giorno = ConnessionePrincipale().oggi();
     const KvaDate::SettimanaIso s = KvaDate::SettimanaDi(giorno);
     carica(this, s.settimana, s.anno);
 }

@@ -1,6 +1,8 @@
 // Purchase planning: the sums over the explosion (chosen lines and
 // direct demands, the limit date, the list proposals, the requested date),
 // then the window and the customer-order picker driven as a buyer would.
+#include "shared_units/KvaDate.h"
+#include "support/FusoDelClient.h"
 #include "ApprovvigionamentiTestComune.h"
 #include "core/Dialoghi.h"
 #include "core/KvaEditData.h"
@@ -312,4 +314,16 @@ TEST_F(TFormPianificazioneAcquistiNEWTest, SceltaOrdiniPerAcquisti) {
     d.btnCalcola->click();
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM acq_custom.ordini_clienti_array"), 0);
     EXPECT_TRUE(testoPdf(vuoto).contains("Esploso Ordini per Semilavorati"));
+}
+
+// On a client whose clock is on another day than Rome's, the window's "today"
+// is still the database's: the horizon it proposes, and the dates it
+// compares with stored ones.
+TEST_F(TFormPianificazioneAcquistiNEWTest, OggiDelDatabaseQualunqueSiaIlFusoDelClient) {
+    const FusoDelClient client;
+    ASSERT_NE(QDate::currentDate(), client.oggiARoma());
+    EXPECT_EQ(db().oggi(), client.oggiARoma());
+    EXPECT_EQ(db().adesso().date(), client.oggiARoma());
+    f = new TFormPianificazioneAcquistiNEW(nullptr);
+    EXPECT_EQ(f->edDataFiltroImpegni->data(), KvaDate::FineMese(client.oggiARoma()));
 }

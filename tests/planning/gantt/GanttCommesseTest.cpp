@@ -1,3 +1,4 @@
+#include "support/FusoDelClient.h"
 #include "db/Errors.h"
 #include "planning/gantt/GanttCommesse.h"
 #include "planning/gantt/TFormGanttCommesse.h"
@@ -190,3 +191,11 @@ TEST_F(GanttCommesseTest, LaFinestraTrascinaLaFineDiUnaBarraColMouse) {
 }
 
 }  // namespace
+
+// The Gantt starts from the database's today, not the client's.
+TEST_F(GanttCommesseTest, IniziaDallOggiDelDatabase) {
+    const FusoDelClient client;
+    ASSERT_NE(QDate::currentDate(), client.oggiARoma());
+    TFormGanttCommesse f;
+    EXPECT_EQ(f.editPeriodoDal->date(), client.oggiARoma());
+}
