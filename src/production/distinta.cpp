@@ -4,12 +4,23 @@
 #include "db/Errors.h"
 #include "db/Sql.h"
 #include "db/Valori.h"
+#include "production/commesse/Commesse.h"
 #include "shared_units/Calcul.h"
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <optional>
 
 namespace distinta {
+
+const TipoDocumento TipoDistinta({
+    .nome = QStringLiteral("Distinta base"),
+    .tabella = "distinta_base",
+    .chiave = {"id_distinta"},
+    .versione = "versione_distinta(d.id_distinta)",
+});
+
+const ComandoDocumento SalvaDistintaCommessa(commesse::TipoCommessa, QStringLiteral("Salvataggio distinta di commessa"));
 
 namespace {
 
@@ -92,6 +103,12 @@ RowSet caricaAlbero(Connection& db, int tipo, const QVariant& chiave, bool esplo
     Params p{{"chiave", chiave}, {"esploso", esploso}};
     for (int i = 0; i < attributi.size(); ++i) p.set(QStringLiteral("att%1").arg(i), attributi[i]);
     return db.query(SqlDinamico(testoAlbero(tipo, attributi)), p);
+}
+
+QVariant versioneAlbero(Connection& db, int tipo, const QVariant& chiave) {
+    if (tipo == DistintaCommessa)
+        return db.scalarValue("SELECT versione_distinta_commessa(:codice_commessa)", {{"codice_commessa", chiave}});
+    return TipoDistinta.leggiVersione(db, chiave);
 }
 
 QString testoAlbero(int tipo, const QStringList& attributi) {
@@ -779,10 +796,63 @@ QList<int> distintaSostituisci(Connection& db, const DistintaTabelle& t, const Q
 
 void validaAlbero(const RowSet& albero) { distintaRaccogli(albero); }
 
-RigheSalvate salvaDistintaArticolo(Connection& db, const RowSet& albero, int idDistinta) {
+GuardiaDocumento bloccaAlbero(Connection& db, int tipo, const QVariant& chiave, const QVariant& versioneLetta) {
+    if (tipo != DistintaCommessa) return TipoDistinta.bloccaPerSalvare(db, chiave, versioneLetta);
+    if (valori::nullo(versioneLetta))
+        throw std::logic_error("Versione letta mancante per la distinta della commessa");
+    GuardiaDocumento commessa = SalvaDistintaCommessa.bloccaSenzaCopia(db, chiave);
+    // The lines read in a statement of their own, after the lock.
+    const QVariant ora =
+        db.scalarValue("SELECT versione_distinta_commessa(:codice_commessa)", {{"codice_commessa", chiave}});
+    if (!valori::uguali(ora, versioneLetta)) throw ERecordModificato();
+    return commessa;
+}
+
+void bloccaEVerificaCicli(Connection& db, const QList<int>& padri, const QString& figlio, int revisioneFiglio) {
+    if (padri.isEmpty()) return;
+    QVariantList idPadri;
+    for (int id : padri) idPadri << id;
+    const Params p{{"padri", idPadri}, {"figlio", figlio}, {"revisione", revisioneFiglio}};
+    // The BOMs below the child's revision, as the loop check walks them.
+    // A bought article (no revision) has nothing below it.
+    const QString sotto = revisioneFiglio < 0
+        ? QStringLiteral("SELECT NULL::integer AS id_distinta WHERE false")
+        : QStringLiteral(
+              "SELECT t.id_distinta FROM bom_genera_albero_distinta((SELECT x.id_distinta FROM distinta_base x"
+              "   WHERE x.codice_articolo = :figlio AND x.revisione_articolo = :revisione), NULL::integer, 0, 0, 0, true) t"
+              " WHERE t.id_distinta IS NOT NULL");
+    QSet<int> bloccate;
+    for (;;) {
+        const RowSet prese = db.query(
+            SqlDinamico(QStringLiteral("SELECT d.id_distinta FROM distinta_base d"
+                                       " WHERE d.id_distinta = ANY(CAST(:padri AS integer[])) OR d.id_distinta IN (%1)"
+                                       " ORDER BY d.id_distinta FOR UPDATE")
+                            .arg(sotto)),
+            p);
+        for (int i = 0; i < prese.rowCount(); ++i) bloccate.insert(prese.at(i, "id_distinta").asInteger());
+        // The statement that waited walked the tree as it was when it
+        // started: walked again, and locked again while it grew meanwhile.
+        const RowSet ora = db.query(SqlDinamico(QStringLiteral("SELECT DISTINCT s.id_distinta FROM (%1) s").arg(sotto)), p);
+        bool tutte = true;
+        for (int i = 0; i < ora.rowCount() && tutte; ++i) tutte = bloccate.contains(ora.at(i, "id_distinta").asInteger());
+        if (tutte) break;
+    }
+    const RowSet ciclo = db.query(
+        SqlDinamico(QStringLiteral("SELECT d.codice_articolo FROM distinta_base d"
+                                   " WHERE d.id_distinta = ANY(CAST(:padri AS integer[]))"
+                                   " AND (d.codice_articolo = :figlio OR :revisione >= 0 AND EXISTS (SELECT 1"
+                                   "  FROM bom_genera_albero_distinta((SELECT x.id_distinta FROM distinta_base x"
+                                   "   WHERE x.codice_articolo = :figlio AND x.revisione_articolo = :revisione),"
+                                   "   NULL::integer, 0, 0, 0, true) t"
+                                   "  WHERE t.revisione >= 0 AND t.codice = d.codice_articolo))"
+                                   " ORDER BY d.id_distinta LIMIT 1")),
+        p);
+    if (!ciclo.isEmpty()) throw EKvaValidation(testoCiclo(figlio, ciclo.at(0, "codice_articolo").asString()));
+}
+
+RigheSalvate salvaDistintaArticolo(Connection& db, const GuardiaDocumento&, const RowSet& albero, int idDistinta) {
     const DistintaRigheDaScrivere d = distintaRaccogli(albero);
-    std::optional<UnitOfWork> propria;
-    if (!db.inTransaction()) propria.emplace(db);
+    if (!db.inTransaction()) throw std::logic_error("salvaDistintaArticolo fuori dalla sua unità di lavoro");
     const Params chiave{{"id_distinta", idDistinta}};
     // Programs, tools and attachments hang on the phases, whose deletion takes
     // them: kept aside and put back on the phases written again. The tables
@@ -809,26 +879,27 @@ RigheSalvate salvaDistintaArticolo(Connection& db, const RowSet& albero, int idD
             " WHERE t.fase = ANY(CAST(:fasi AS integer[]))",
             {{"fasi", fasi}});
     db.exec("DROP TABLE tmp_programmi, tmp_attrezzature, tmp_allegati_x_fase");
-    if (propria) propria->commit();
     return d.salvate;
 }
 
-RigheSalvate salvaDistintaCommessa(Connection& db, const RowSet& albero, const QString& commessa) {
+RigheSalvate salvaDistintaCommessa(Connection& db, const GuardiaDocumento&, const RowSet& albero,
+                                   const QString& commessa) {
     const DistintaRigheDaScrivere d = distintaRaccogli(albero);
-    std::optional<UnitOfWork> propria;
-    if (!db.inTransaction()) propria.emplace(db);
+    if (!db.inTransaction()) throw std::logic_error("salvaDistintaCommessa fuori dalla sua unità di lavoro");
     distintaSostituisci(db, distintaTabelleCommessa, commessa, [&] { distintaScriviCommessa(db, d, commessa); });
-    if (propria) propria->commit();
     return d.salvate;
 }
 
-void eliminaDistintaArticolo(Connection& db, const QString& codice, int revisione) {
+void eliminaDistintaArticolo(Connection& db, const QString& codice, int revisione, const QVariant& versioneLetta) {
     const int id = idDistinta(db, codice, revisione);
     if (id == 0) return;
-    const Params chiave{{"id_distinta", id}};
-    db.exec("DELETE FROM articoli_x_distinta_base WHERE id_distinta = :id_distinta", chiave);
-    db.exec("DELETE FROM attivita_x_distinta_base WHERE id_distinta = :id_distinta", chiave);
-    db.exec("DELETE FROM distinta_base WHERE id_distinta = :id_distinta", chiave);
+    TipoDistinta.elimina(db, QVariant(id), versioneLetta, [](const DocumentoBloccato& distinta) {
+        Connection& c = distinta.db();
+        const Params chiave{{"id_distinta", distinta.id()}};
+        c.exec("DELETE FROM articoli_x_distinta_base WHERE id_distinta = :id_distinta", chiave);
+        c.exec("DELETE FROM attivita_x_distinta_base WHERE id_distinta = :id_distinta", chiave);
+        c.exec("DELETE FROM distinta_base WHERE id_distinta = :id_distinta", chiave);
+    });
 }
 
 int creaNuovaRevisione(Connection& db, const QString& codice) {
