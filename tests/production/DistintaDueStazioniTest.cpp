@@ -1,37 +1,18 @@
 // Two stations on the same bills of materials: an editor's copy another
 // station changed meanwhile is never saved over that change, and two bulk
 // inserts at the same moment cannot close a loop between two BOMs.
-#include "DistintaFixture.h"
-#include "production/RegistrazioniProduzione.h"
-#include "production/TFrameDistintaBase.h"
+#include "FrameDistintaFixture.h"
 #include "production/utilita/UtilitaDistinte.h"
-#include "core/Dialoghi.h"
 #include "core/Gestione.h"
-#include "core/RegistroFinestre.h"
 #include "db/Errors.h"
 #include "support/SessioneInAttesa.h"
 #include <gtest/gtest.h>
-#include <memory>
 #include <thread>
 
 namespace {
 
-class DistintaDueStazioniTest : public DistintaDbTest {
+class DistintaDueStazioniTest : public FrameDistintaDbTest {
 protected:
-    void SetUp() override {
-        DistintaDbTest::SetUp();
-        registraFinestreProduzione();
-        w.reset(registroFinestre().creaFrame("TFrameDistintaBase", nullptr));
-        f = qobject_cast<TFrameDistintaBase*>(w.get());
-        ASSERT_TRUE(f);
-        risposte().azzera();
-    }
-    void TearDown() override {
-        w.reset();
-        registroFinestre().azzera();
-        risposte().azzera();
-        DistintaDbTest::TearDown();
-    }
     // The editor on PADRE's BOM (or on job order C1's copy), VITE set to 6.
     void viteASei(bool commessa) {
         if (commessa) {
@@ -58,8 +39,6 @@ protected:
             " (SELECT string_agg(codice_articolo || '=' || quantita, ',' ORDER BY codice_articolo)"
             "  FROM articoli_x_distinta_base WHERE id_distinta = 100)");
     }
-    std::unique_ptr<QWidget> w;
-    TFrameDistintaBase* f = nullptr;
 };
 
 // Another station's change lands between the editor's load and its save:
