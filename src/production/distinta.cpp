@@ -808,51 +808,62 @@ GuardiaDocumento bloccaAlbero(Connection& db, int tipo, const QVariant& chiave, 
     return commessa;
 }
 
-void bloccaEVerificaCicli(Connection& db, const QList<int>& padri, const QString& figlio, int revisioneFiglio) {
-    if (padri.isEmpty()) return;
-    QVariantList idPadri;
+void bloccaEVerificaCicli(Connection& db, const QList<int>& padri, const QList<QPair<QString, int>>& figli) {
+    if (padri.isEmpty() || figli.isEmpty()) return;
+    QVariantList idPadri, codici, revisioni;
+    bool conDistinta = false;
     for (int id : padri) idPadri << id;
-    const Params p{{"padri", idPadri}, {"figlio", figlio}, {"revisione", revisioneFiglio}};
-    // The BOMs below the child's revision, as the loop check walks them.
-    // A bought article (no revision) has nothing below it.
-    const QString sotto = revisioneFiglio < 0
-        ? QStringLiteral("SELECT NULL::integer AS id_distinta WHERE false")
-        : QStringLiteral(
-              "SELECT t.id_distinta FROM bom_genera_albero_distinta((SELECT x.id_distinta FROM distinta_base x"
-              "   WHERE x.codice_articolo = :figlio AND x.revisione_articolo = :revisione), NULL::integer, 0, 0, 0, true) t"
-              " WHERE t.id_distinta IS NOT NULL");
-    QSet<int> bloccate;
-    for (;;) {
-        const RowSet prese = db.query(
-            SqlDinamico(QStringLiteral("SELECT d.id_distinta FROM distinta_base d"
-                                       " WHERE d.id_distinta = ANY(CAST(:padri AS integer[])) OR d.id_distinta IN (%1)"
-                                       " ORDER BY d.id_distinta FOR UPDATE")
-                            .arg(sotto)),
-            p);
-        for (int i = 0; i < prese.rowCount(); ++i) bloccate.insert(prese.at(i, "id_distinta").asInteger());
-        // The statement that waited walked the tree as it was when it
-        // started: walked again, and locked again while it grew meanwhile.
-        const RowSet ora = db.query(SqlDinamico(QStringLiteral("SELECT DISTINCT s.id_distinta FROM (%1) s").arg(sotto)), p);
-        bool tutte = true;
-        for (int i = 0; i < ora.rowCount() && tutte; ++i) tutte = bloccate.contains(ora.at(i, "id_distinta").asInteger());
-        if (tutte) break;
+    for (const auto& [codice, revisione] : figli) {
+        codici << codice;
+        revisioni << revisione;
+        conDistinta = conDistinta || revisione >= 0;
     }
+    // Two stations close a loop only through two BOMs each holds, each
+    // waiting on nothing the other holds: only one lock common to every
+    // writer that puts an article with a BOM of its own into a BOM
+    // serialises them. It is taken last, after the BOMs' own, so it never
+    // waits while holding what another station needs; and it is held to the
+    // commit, so the second sees the first one's line.
+    if (conDistinta) db.query("SELECT pg_advisory_xact_lock(hashtext('distinta_base'), hashtext('cicli'))");
+    // Read after the lock, in a statement of its own.
     const RowSet ciclo = db.query(
-        SqlDinamico(QStringLiteral("SELECT d.codice_articolo FROM distinta_base d"
-                                   " WHERE d.id_distinta = ANY(CAST(:padri AS integer[]))"
-                                   " AND (d.codice_articolo = :figlio OR :revisione >= 0 AND EXISTS (SELECT 1"
-                                   "  FROM bom_genera_albero_distinta((SELECT x.id_distinta FROM distinta_base x"
-                                   "   WHERE x.codice_articolo = :figlio AND x.revisione_articolo = :revisione),"
-                                   "   NULL::integer, 0, 0, 0, true) t"
-                                   "  WHERE t.revisione >= 0 AND t.codice = d.codice_articolo))"
-                                   " ORDER BY d.id_distinta LIMIT 1")),
-        p);
-    if (!ciclo.isEmpty()) throw EKvaValidation(testoCiclo(figlio, ciclo.at(0, "codice_articolo").asString()));
+        "SELECT f.codice AS figlio, d.codice_articolo AS padre"
+        " FROM distinta_base d CROSS JOIN unnest(CAST(:figli AS text[])) AS f(codice)"
+        " WHERE d.id_distinta = ANY(CAST(:padri AS integer[])) AND d.codice_articolo = f.codice"
+        " UNION ALL"
+        " SELECT f.codice, d.codice_articolo"
+        " FROM unnest(CAST(:figli AS text[]), CAST(:revisioni AS integer[])) AS f(codice, revisione)"
+        " JOIN distinta_base x ON x.codice_articolo = f.codice AND x.revisione_articolo = f.revisione"
+        " CROSS JOIN LATERAL bom_genera_albero_distinta(x.id_distinta, NULL::integer, 0, 0, 0, true) t"
+        " JOIN distinta_base d ON d.id_distinta = ANY(CAST(:padri AS integer[]))"
+        "  AND t.revisione >= 0 AND t.codice = d.codice_articolo"
+        " LIMIT 1",
+        {{"padri", idPadri}, {"figli", codici}, {"revisioni", revisioni}});
+    if (!ciclo.isEmpty())
+        throw EKvaValidation(testoCiclo(ciclo.at(0, "figlio").asString(), ciclo.at(0, "padre").asString()));
+}
+
+// The components with a BOM of their own the tree adds to the stored BOM.
+QList<QPair<QString, int>> distintaFigliNuovi(Connection& db, const RigheSalvate& salvate, int idDistinta) {
+    const RowSet presenti =
+        db.query("SELECT DISTINCT codice_articolo, revisione_articolo FROM articoli_x_distinta_base"
+                 " WHERE id_distinta = :id_distinta AND revisione_articolo >= 0",
+                 {{"id_distinta", idDistinta}});
+    QSet<QPair<QString, int>> gia;
+    for (int i = 0; i < presenti.rowCount(); ++i)
+        gia.insert({presenti.at(i, "codice_articolo").asString(), presenti.at(i, "revisione_articolo").asInteger()});
+    QList<QPair<QString, int>> nuovi;
+    for (const auto& c : salvate.componenti)
+        if (c.second.second >= 0 && !gia.contains(c.second) && !nuovi.contains(c.second)) nuovi << c.second;
+    return nuovi;
 }
 
 RigheSalvate salvaDistintaArticolo(Connection& db, const GuardiaDocumento&, const RowSet& albero, int idDistinta) {
     const DistintaRigheDaScrivere d = distintaRaccogli(albero);
     if (!db.inTransaction()) throw std::logic_error("salvaDistintaArticolo fuori dalla sua unità di lavoro");
+    // The drop checked the loop on what it saw then; a component added since
+    // by another station's editor or bulk change is seen here, under the locks.
+    bloccaEVerificaCicli(db, {idDistinta}, distintaFigliNuovi(db, d.salvate, idDistinta));
     const Params chiave{{"id_distinta", idDistinta}};
     // Programs, tools and attachments hang on the phases, whose deletion takes
     // them: kept aside and put back on the phases written again. The tables

@@ -179,15 +179,15 @@ RigheSalvate salvaDistintaCommessa(Connection& db, const GuardiaDocumento& blocc
 // In a unit of work of its own, under the kind's guard with the copy's version.
 void eliminaDistintaArticolo(Connection& db, const QString& codice, int revisione, const QVariant& versioneLetta);
 
-// Putting the article `figlio` (revision `revisioneFiglio`) into the BOMs
-// `padri` must not close a loop. Inside the caller's unit of work: the
-// parents' BOMs and every BOM below the child locked in one statement in key
-// order, again while the tree below grew meanwhile, then the loop looked for
-// in what the stations that held them committed. Two stations that would
-// close a loop together lock the same BOMs: the second waits, then sees the
-// first one's line and is refused (testoCiclo). A parent equal to the child
-// is a loop too.
-void bloccaEVerificaCicli(Connection& db, const QList<int>& padri, const QString& figlio, int revisioneFiglio);
+// Putting the articles `figli` (code, revision; -1 for a bought one) into
+// the BOMs `padri`, which the caller's unit of work holds already, must not
+// close a loop (testoCiclo; a parent equal to a child is one too). Checked
+// under a lock every such writer takes after its BOMs' own and holds to its
+// commit: two stations that would close a loop together (A into B, B into A)
+// run one after the other, and the second sees the first one's line. The
+// article save runs it for the components with a BOM of their own that the
+// tree adds.
+void bloccaEVerificaCicli(Connection& db, const QList<int>& padri, const QList<QPair<QString, int>>& figli);
 int creaNuovaRevisione(Connection& db, const QString& codice);
 
 // ---- detail side panel ----

@@ -119,10 +119,49 @@ TEST_F(DistintaDueStazioniTest, CopiaFrescaSalvaAncheDopoLaTestataScrittaDallOsp
     }
 }
 
+// How a station puts `figlio` (revision 0) into the BOM `padre`: what it
+// reads first, then the write it runs once both stations have read.
+struct ModoDiAggiungere {
+    const char* nome;
+    std::function<std::function<void()>(Connection&, int padre, const QString& figlio)> prepara;
+};
+void PrintTo(const ModoDiAggiungere& m, std::ostream* os) { *os << m.nome; }
+
+const ModoDiAggiungere ModiDiAggiungere[] = {
+    {"InserisciInBlocco",
+     [](Connection& c, int padre, const QString& figlio) -> std::function<void()> {
+         // The VITE line of that BOM only, as the wizard lists it.
+         RowSet l = utilita::lineeArticolo(c, "VITE", -1);
+         for (int r = 0; r < l.rowCount(); ++r)
+             l.setValue(r, "selezionato", l.at(r, "id_distinta").asInteger() == padre);
+         return [&c, l, figlio] { utilita::inserisciArticolo(c, l, 0, {figlio, 0}, Decimal(1)); };
+     }},
+    {"EditorSalva",
+     [](Connection& c, int padre, const QString& figlio) -> std::function<void()> {
+         const QVariant versione = distinta::versioneAlbero(c, distinta::DistintaArticolo, padre);
+         RowSet a = distinta::caricaAlbero(c, distinta::DistintaArticolo, padre, false, {});
+         // Dropped while neither station had saved: no loop then.
+         const int riga = distinta::rilasciaArticolo(
+             a, distinta::rigaFase(a, 10),
+             {{"codice_articolo", figlio}, {"descrizione_articolo", figlio}, {"revisione_articolo", 0},
+              {"codice_unita_misura", "PZ"}},
+             padre, [](const QString&, int) { return false; });
+         a.setValue(riga, "quantita", 1);
+         return [&c, a, padre, versione] {
+             UnitOfWork uow(c);
+             distinta::salvaDistintaArticolo(c, distinta::bloccaAlbero(c, distinta::DistintaArticolo, padre, versione),
+                                             a, padre);
+             uow.commit();
+         };
+     }},
+};
+
+class DueStazioniCiclo : public DistintaDbTest, public ::testing::WithParamInterface<ModoDiAggiungere> {};
+
 // ASSA and ASSB, each a BOM with phase 10 holding VITE: one station puts
 // ASSB into ASSA, the other ASSA into ASSB, both at the same moment. One goes
 // through, the other is refused with the loop text; the loop is never stored.
-TEST_F(DistintaDueStazioniTest, DueInserisciInsiemeNonChiudonoUnCiclo) {
+TEST_P(DueStazioniCiclo, NonChiudonoUnCicloInsieme) {
     db().execScript(
         "INSERT INTO articoli (codice_articolo, descrizione_articolo, codice_classe_articolo, codice_unita_misura,"
         "  magazzino_destinazione) VALUES ('ASSA', 'A', 'SL', 'PZ', 'AI00'), ('ASSB', 'B', 'SL', 'PZ', 'AI00');"
@@ -132,34 +171,29 @@ TEST_F(DistintaDueStazioniTest, DueInserisciInsiemeNonChiudonoUnCiclo) {
         "  VALUES (300, 10, 'MONT', 'AI00', 1), (400, 10, 'MONT', 'AI00', 1);"
         "INSERT INTO articoli_x_distinta_base (id_distinta, fase, codice_articolo, revisione_articolo, quantita,"
         "  id_sequenza_articolo) VALUES (300, 10, 'VITE', -1, 1, 1), (400, 10, 'VITE', -1, 1, 1);");
-    // The VITE line of one BOM only, as the wizard lists it.
-    const auto lineaDi = [](Connection& c, int id) {
-        RowSet l = utilita::lineeArticolo(c, "VITE", -1);
-        for (int r = 0; r < l.rowCount(); ++r) l.setValue(r, "selezionato", l.at(r, "id_distinta").asInteger() == id);
-        return l;
-    };
     auto prima = altraConnessione();
     auto tiene = altraConnessione();
     auto osservatore = altraConnessione();
-    const RowSet inA = lineaDi(*prima, 300), inB = lineaDi(db(), 400);
-    // Both BOMs held by a third session, so that both inserts reach their
+    const std::function<void()> inA = GetParam().prepara(*prima, 300, "ASSB");
+    const std::function<void()> inB = GetParam().prepara(db(), 400, "ASSA");
+    // Both BOMs held by a third session, so that both stations reach their
     // locks (or, unguarded, their writes) before either goes on.
     UnitOfWork blocco(*tiene);
     tiene->query("SELECT id_distinta FROM distinta_base WHERE id_distinta IN (300, 400) FOR UPDATE");
     std::exception_ptr erroreA, erroreB;
-    const auto inserisci = [](Connection& c, const RowSet& l, const QString& figlio, std::exception_ptr& errore) {
-        return std::thread([&c, l, figlio, &errore] {
+    const auto stazione = [](const std::function<void()>& scrivi, std::exception_ptr& errore) {
+        return std::thread([&scrivi, &errore] {
             try {
-                utilita::inserisciArticolo(c, l, 0, {figlio, 0}, Decimal(1));
+                scrivi();
             } catch (...) {
                 errore = std::current_exception();
             }
         });
     };
     const int pidA = prima->scalar<int>("SELECT pg_backend_pid()"), pidB = db().scalar<int>("SELECT pg_backend_pid()");
-    std::thread a = inserisci(*prima, inA, "ASSB", erroreA);
+    std::thread a = stazione(inA, erroreA);
     const bool attendeA = sessioneInAttesa(*osservatore, pidA);
-    std::thread b = inserisci(db(), inB, "ASSA", erroreB);
+    std::thread b = stazione(inB, erroreB);
     const bool attendeB = sessioneInAttesa(*osservatore, pidB);
     blocco.commit();
     a.join();
@@ -182,5 +216,8 @@ TEST_F(DistintaDueStazioniTest, DueInserisciInsiemeNonChiudonoUnCiclo) {
                                "    OR (id_distinta = 400 AND codice_articolo = 'ASSA')"),
               1);
 }
+
+INSTANTIATE_TEST_SUITE_P(DistintaDueStazioni, DueStazioniCiclo, ::testing::ValuesIn(ModiDiAggiungere),
+                         [](const ::testing::TestParamInfo<ModoDiAggiungere>& i) { return std::string(i.param.nome); });
 
 }  // namespace

@@ -42,16 +42,13 @@ QList<int> distinteSelezionateUtilita(const RowSet& lista) {
 }
 
 // The command's guard on every BOM it changes, after they are all locked in
-// one statement in key order (or by the loop check, which locks them with
-// the BOMs below the new component).
-void bloccaDistinteUtilita(Connection& db, const ComandoDocumento& comando, const QList<int>& ids, bool giaBloccate) {
-    if (!giaBloccate) {
-        QVariantList chiavi;
-        for (int id : ids) chiavi << id;
-        db.query("SELECT id_distinta FROM distinta_base WHERE id_distinta = ANY(CAST(:ids AS integer[]))"
-                 " ORDER BY id_distinta FOR UPDATE",
-                 {{"ids", chiavi}});
-    }
+// one statement in key order.
+void bloccaDistinteUtilita(Connection& db, const ComandoDocumento& comando, const QList<int>& ids) {
+    QVariantList chiavi;
+    for (int id : ids) chiavi << id;
+    db.query("SELECT id_distinta FROM distinta_base WHERE id_distinta = ANY(CAST(:ids AS integer[]))"
+             " ORDER BY id_distinta FOR UPDATE",
+             {{"ids", chiavi}});
     for (int id : ids) comando.bloccaSenzaCopia(db, QVariant(id));
 }
 
@@ -122,9 +119,8 @@ void sostituisciArticolo(Connection& db, const RowSet& lista, const Articolo& ve
     richiediListaUtilita(lista);
     UnitOfWork uow(db);
     const QList<int> distinte = distinteSelezionateUtilita(lista);
-    const bool nuovoArticolo = nuovo.codice != vecchio.codice;
-    if (nuovoArticolo) distinta::bloccaEVerificaCicli(db, distinte, nuovo.codice, nuovo.revisione);
-    bloccaDistinteUtilita(db, SostituzioneArticoloDistinte, distinte, nuovoArticolo);
+    bloccaDistinteUtilita(db, SostituzioneArticoloDistinte, distinte);
+    if (nuovo.codice != vecchio.codice) distinta::bloccaEVerificaCicli(db, distinte, {{nuovo.codice, nuovo.revisione}});
     for (int r = 0; r < lista.rowCount(); ++r) {
         if (!selezionataUtilita(lista, r)) continue;
         Params p = chiaveLineaUtilita(lista, r);
@@ -146,7 +142,7 @@ void sostituisciArticolo(Connection& db, const RowSet& lista, const Articolo& ve
 void eliminaArticolo(Connection& db, const RowSet& lista, const Articolo& vecchio) {
     richiediListaUtilita(lista);
     UnitOfWork uow(db);
-    bloccaDistinteUtilita(db, EliminazioneArticoloDistinte, distinteSelezionateUtilita(lista), false);
+    bloccaDistinteUtilita(db, EliminazioneArticoloDistinte, distinteSelezionateUtilita(lista));
     for (int r = 0; r < lista.rowCount(); ++r) {
         if (!selezionataUtilita(lista, r)) continue;
         Params p = chiaveLineaUtilita(lista, r);
@@ -167,8 +163,8 @@ void inserisciArticolo(Connection& db, const RowSet& lista, int rigaFocalizzata,
     const int focalizzata = rigaFocalizzata >= 0 && rigaFocalizzata < lista.rowCount() ? rigaFocalizzata : 0;
     UnitOfWork uow(db);
     const QList<int> distinte = distinteSelezionateUtilita(lista);
-    distinta::bloccaEVerificaCicli(db, distinte, nuovo.codice, nuovo.revisione);
-    bloccaDistinteUtilita(db, InserimentoArticoloDistinte, distinte, true);
+    bloccaDistinteUtilita(db, InserimentoArticoloDistinte, distinte);
+    distinta::bloccaEVerificaCicli(db, distinte, {{nuovo.codice, nuovo.revisione}});
     const bool presente =
         db.scalar<bool>("SELECT EXISTS (SELECT * FROM articoli_x_distinta_base WHERE id_distinta=:id_distinta"
                         " AND fase=:fase AND codice_articolo=:codice_articolo"
@@ -219,7 +215,7 @@ RowSet fasiAttivita(Connection& db, const QString& codiceAttivita) {
 void sostituisciAttivita(Connection& db, const RowSet& lista, const QString& vecchia, const QString& nuova) {
     richiediListaUtilita(lista);
     UnitOfWork uow(db);
-    bloccaDistinteUtilita(db, SostituzioneAttivitaDistinte, distinteSelezionateUtilita(lista), false);
+    bloccaDistinteUtilita(db, SostituzioneAttivitaDistinte, distinteSelezionateUtilita(lista));
     for (int r = 0; r < lista.rowCount(); ++r) {
         if (!selezionataUtilita(lista, r)) continue;
         richiediUnaRigaUtilita(db.exec("UPDATE attivita_x_distinta_base SET codice_attivita=:codice_attivita_new, quantita=:quantita,"
