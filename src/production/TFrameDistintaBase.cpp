@@ -337,8 +337,10 @@ void TFrameDistintaBase::assegnaInDistinta() {
             ConnessionePrincipale(), chiave(), albero_.at(riga, "fase").asInteger(),
             albero_.at(riga, "codice").asString(), albero_.value(riga, "tempo_di_setup"));
         if (!tempo) return;
-        // Written already: the row shows it, so that a later save keeps it.
+        // Written already: the row shows it, so that a later save keeps it,
+        // and the tree's version is the one that write left.
         albero_.setValue(riga, "quantita", *tempo);
+        versione_ = distinta::versioneAlbero(ConnessionePrincipale(), tipo_, chiaveAlbero());
         const QModelIndex i = modello_->indiceDi(riga);
         emit modello_->dataChanged(i, i.siblingAtColumn(modello_->columnCount() - 1));
     } catch (const EKvaError& e) {
@@ -383,13 +385,10 @@ void TFrameDistintaBase::CaricaDistinta(const QString& Codice, int Revisione, bo
         titoli << attributi.at(i, "descrizione").asString();
     }
     attributi_ = codici;
-    if (tipo_ == distinta::DistintaCommessa) {
-        idDistinta_ = -1;
-        albero_ = distinta::caricaAlbero(db, tipo_, codice_, SolaLettura, attributi_);
-    } else {
-        idDistinta_ = Codice.isEmpty() || Revisione < 0 ? 0 : distinta::idDistinta(db, Codice, Revisione);
-        albero_ = distinta::caricaAlbero(db, tipo_, idDistinta_, SolaLettura, attributi_);
-    }
+    if (tipo_ == distinta::DistintaCommessa) idDistinta_ = -1;
+    else idDistinta_ = Codice.isEmpty() || Revisione < 0 ? 0 : distinta::idDistinta(db, Codice, Revisione);
+    versione_ = distinta::versioneAlbero(db, tipo_, chiaveAlbero());
+    albero_ = distinta::caricaAlbero(db, tipo_, chiaveAlbero(), SolaLettura, attributi_);
     script_ = distinta::scriptPrimaDiRegistrare(db);
     actAggiungiFasi->setVisible(tipo_ == distinta::DistintaCommessa &&
                                 registroFinestre().haFinestra(FinestraAggiungiFasi) &&
@@ -748,6 +747,7 @@ bool TFrameDistintaBase::eventFilter(QObject* oggetto, QEvent* evento) {
 
 void TFrameDistintaBase::SalvaDistinta() {
     Connection& db = ConnessionePrincipale();
+    guardiaPresa_.reset();
     std::optional<UnitOfWork> propria;
     if (!db.inTransaction()) propria.emplace(db);
     scriviDistinta(db);
@@ -755,16 +755,36 @@ void TFrameDistintaBase::SalvaDistinta() {
     salvaScritto();
 }
 
+bool TFrameDistintaBase::daScrivere() const {
+    if (!modificata_ || solaLettura_ || codice_.isEmpty()) return false;
+    return tipo_ == distinta::DistintaCommessa || idDistinta_ > 0;
+}
+
+QVariant TFrameDistintaBase::chiaveAlbero() const {
+    return tipo_ == distinta::DistintaCommessa ? QVariant(codice_) : QVariant(idDistinta_);
+}
+
+GuardiaDocumento TFrameDistintaBase::bloccaAlbero(Connection& db) const {
+    return distinta::bloccaAlbero(db, tipo_, chiaveAlbero(), versione_);
+}
+
+// An unchanged tree writes nothing: rewriting it would put back, as this
+// copy has them, lines another station changed since.
 void TFrameDistintaBase::scriviDistinta(Connection& db) {
-    if (solaLettura_ || codice_.isEmpty()) return;
-    if (tipo_ == distinta::DistintaArticolo && idDistinta_ <= 0) return;
-    if (tipo_ == distinta::DistintaCommessa) distinta::salvaDistintaCommessa(db, albero_, codice_);
-    else distinta::salvaDistintaArticolo(db, albero_, idDistinta_);
+    std::shared_ptr<GuardiaDocumento> presa = std::move(guardiaPresa_);
+    guardiaPresa_.reset();
+    if (!daScrivere()) return;
+    const GuardiaDocumento bloccata = presa ? *presa : bloccaAlbero(db);
+    if (tipo_ == distinta::DistintaCommessa) distinta::salvaDistintaCommessa(db, bloccata, albero_, codice_);
+    else distinta::salvaDistintaArticolo(db, bloccata, albero_, idDistinta_);
     supplementi_.SalvaCategorie(db, chiave());
     supplementi_.SalvaDatiProcessoEAlternativi(db, chiave());
+    versioneScritta_ = distinta::versioneAlbero(db, tipo_, chiaveAlbero());
 }
 
 void TFrameDistintaBase::salvaScritto() {
+    if (!versioneScritta_.isNull()) versione_ = versioneScritta_;
+    versioneScritta_ = QVariant();
     modificata_ = false;
     supplementi_.ConfermaSalvataggio();
     albero_.commitUpdates();
@@ -776,8 +796,8 @@ void TFrameDistintaBase::salvaScritto() {
 }
 
 void TFrameDistintaBase::EliminaDistinta() {
-    if (tipo_ != distinta::DistintaArticolo) return;
-    distinta::eliminaDistintaArticolo(ConnessionePrincipale(), codice_, revisione_);
+    if (tipo_ != distinta::DistintaArticolo || idDistinta_ <= 0) return;
+    distinta::eliminaDistintaArticolo(ConnessionePrincipale(), codice_, revisione_, versione_);
 }
 
 void TFrameDistintaBase::CreaNuovaRevisione() {
@@ -822,6 +842,16 @@ gestione::ParteSalvataggio TFrameDistintaBase::parteSalvataggio() {
     gestione::ParteSalvataggio p;
     p.nome = "TFrameDistintaBase";
     p.modificata = [this] { return DistintaModificata(); };
+    // The article window writes the revision's row, the BOM's header, in an
+    // earlier part of the same save: the guard is taken in the check, inside
+    // the host's unit of work before any part writes, so that the version
+    // compared is the one other stations left.
+    p.valida = [this] {
+        guardiaPresa_.reset();
+        Connection& db = ConnessionePrincipale();
+        if (daScrivere() && db.inTransaction()) guardiaPresa_ = std::make_shared<GuardiaDocumento>(bloccaAlbero(db));
+    };
+    p.ripristina = [this] { guardiaPresa_.reset(); };
     p.scrivi = [this](UnitOfWork& uow, gestione::ChiaviRecord&) { scriviDistinta(uow.db()); };
     // Clean only once the host's unit of work is committed.
     p.conferma = [this] { salvaScritto(); };

@@ -7,9 +7,13 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <QVariant>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class Connection;
+class GuardiaDocumento;
 class LegameCampi;
 class ModelloDistinta;
 class QAction;
@@ -179,6 +183,10 @@ private:
     void ricostruisciAlbero(int rigaDaFocalizzare);
     void marcaModificata();
     void scriviDistinta(Connection& db);
+    // Whether a save has something to write: a stored BOM, editable and changed.
+    bool daScrivere() const;
+    QVariant chiaveAlbero() const;
+    GuardiaDocumento bloccaAlbero(Connection& db) const;
     void salvaScritto();
     QList<int> nodiEspansi() const;
     void espandi(const QList<int>& ids);
@@ -195,6 +203,12 @@ private:
     QStringList attributi_;
     QStringList script_;
     RowSet albero_;
+    // The tree's version as loaded (or as the last save left it), and the
+    // one this save wrote, kept once the host commits.
+    QVariant versione_;
+    QVariant versioneScritta_;
+    // The guard the host's save took in its check, before any part wrote.
+    std::shared_ptr<GuardiaDocumento> guardiaPresa_;
     supplementiDistinta::SupplementiDistinta supplementi_;
     ModelloDistinta* modello_;
     QTimer* timerDettaglio_;

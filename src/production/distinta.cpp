@@ -4,12 +4,23 @@
 #include "db/Errors.h"
 #include "db/Sql.h"
 #include "db/Valori.h"
+#include "production/commesse/Commesse.h"
 #include "shared_units/Calcul.h"
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <optional>
 
 namespace distinta {
+
+const TipoDocumento TipoDistinta({
+    .nome = QStringLiteral("Distinta base"),
+    .tabella = "distinta_base",
+    .chiave = {"id_distinta"},
+    .versione = "versione_distinta(d.id_distinta)",
+});
+
+const ComandoDocumento SalvaDistintaCommessa(commesse::TipoCommessa, QStringLiteral("Salvataggio distinta di commessa"));
 
 namespace {
 
@@ -92,6 +103,12 @@ RowSet caricaAlbero(Connection& db, int tipo, const QVariant& chiave, bool esplo
     Params p{{"chiave", chiave}, {"esploso", esploso}};
     for (int i = 0; i < attributi.size(); ++i) p.set(QStringLiteral("att%1").arg(i), attributi[i]);
     return db.query(SqlDinamico(testoAlbero(tipo, attributi)), p);
+}
+
+QVariant versioneAlbero(Connection& db, int tipo, const QVariant& chiave) {
+    if (tipo == DistintaCommessa)
+        return db.scalarValue("SELECT versione_distinta_commessa(:codice_commessa)", {{"codice_commessa", chiave}});
+    return TipoDistinta.leggiVersione(db, chiave);
 }
 
 QString testoAlbero(int tipo, const QStringList& attributi) {
@@ -779,10 +796,74 @@ QList<int> distintaSostituisci(Connection& db, const DistintaTabelle& t, const Q
 
 void validaAlbero(const RowSet& albero) { distintaRaccogli(albero); }
 
-RigheSalvate salvaDistintaArticolo(Connection& db, const RowSet& albero, int idDistinta) {
+GuardiaDocumento bloccaAlbero(Connection& db, int tipo, const QVariant& chiave, const QVariant& versioneLetta) {
+    if (tipo != DistintaCommessa) return TipoDistinta.bloccaPerSalvare(db, chiave, versioneLetta);
+    if (valori::nullo(versioneLetta))
+        throw std::logic_error("Versione letta mancante per la distinta della commessa");
+    GuardiaDocumento commessa = SalvaDistintaCommessa.bloccaSenzaCopia(db, chiave);
+    // The lines read in a statement of their own, after the lock.
+    const QVariant ora =
+        db.scalarValue("SELECT versione_distinta_commessa(:codice_commessa)", {{"codice_commessa", chiave}});
+    if (!valori::uguali(ora, versioneLetta)) throw ERecordModificato();
+    return commessa;
+}
+
+void bloccaEVerificaCicli(Connection& db, const QList<int>& padri, const QList<QPair<QString, int>>& figli) {
+    if (padri.isEmpty() || figli.isEmpty()) return;
+    QVariantList idPadri, codici, revisioni;
+    bool conDistinta = false;
+    for (int id : padri) idPadri << id;
+    for (const auto& [codice, revisione] : figli) {
+        codici << codice;
+        revisioni << revisione;
+        conDistinta = conDistinta || revisione >= 0;
+    }
+    // Two stations close a loop only through two BOMs each holds, each
+    // waiting on nothing the other holds: only one lock common to every
+    // writer that puts an article with a BOM of its own into a BOM
+    // serialises them. It is taken last, after the BOMs' own, so it never
+    // waits while holding what another station needs; and it is held to the
+    // commit, so the second sees the first one's line.
+    if (conDistinta) db.query("SELECT pg_advisory_xact_lock(hashtext('distinta_base'), hashtext('cicli'))");
+    // Read after the lock, in a statement of its own.
+    const RowSet ciclo = db.query(
+        "SELECT f.codice AS figlio, d.codice_articolo AS padre"
+        " FROM distinta_base d CROSS JOIN unnest(CAST(:figli AS text[])) AS f(codice)"
+        " WHERE d.id_distinta = ANY(CAST(:padri AS integer[])) AND d.codice_articolo = f.codice"
+        " UNION ALL"
+        " SELECT f.codice, d.codice_articolo"
+        " FROM unnest(CAST(:figli AS text[]), CAST(:revisioni AS integer[])) AS f(codice, revisione)"
+        " JOIN distinta_base x ON x.codice_articolo = f.codice AND x.revisione_articolo = f.revisione"
+        " CROSS JOIN LATERAL bom_genera_albero_distinta(x.id_distinta, NULL::integer, 0, 0, 0, true) t"
+        " JOIN distinta_base d ON d.id_distinta = ANY(CAST(:padri AS integer[]))"
+        "  AND t.revisione >= 0 AND t.codice = d.codice_articolo"
+        " LIMIT 1",
+        {{"padri", idPadri}, {"figli", codici}, {"revisioni", revisioni}});
+    if (!ciclo.isEmpty())
+        throw EKvaValidation(testoCiclo(ciclo.at(0, "figlio").asString(), ciclo.at(0, "padre").asString()));
+}
+
+// The components with a BOM of their own the tree adds to the stored BOM.
+QList<QPair<QString, int>> distintaFigliNuovi(Connection& db, const RigheSalvate& salvate, int idDistinta) {
+    const RowSet presenti =
+        db.query("SELECT DISTINCT codice_articolo, revisione_articolo FROM articoli_x_distinta_base"
+                 " WHERE id_distinta = :id_distinta AND revisione_articolo >= 0",
+                 {{"id_distinta", idDistinta}});
+    QSet<QPair<QString, int>> gia;
+    for (int i = 0; i < presenti.rowCount(); ++i)
+        gia.insert({presenti.at(i, "codice_articolo").asString(), presenti.at(i, "revisione_articolo").asInteger()});
+    QList<QPair<QString, int>> nuovi;
+    for (const auto& c : salvate.componenti)
+        if (c.second.second >= 0 && !gia.contains(c.second) && !nuovi.contains(c.second)) nuovi << c.second;
+    return nuovi;
+}
+
+RigheSalvate salvaDistintaArticolo(Connection& db, const GuardiaDocumento&, const RowSet& albero, int idDistinta) {
     const DistintaRigheDaScrivere d = distintaRaccogli(albero);
-    std::optional<UnitOfWork> propria;
-    if (!db.inTransaction()) propria.emplace(db);
+    if (!db.inTransaction()) throw std::logic_error("salvaDistintaArticolo fuori dalla sua unità di lavoro");
+    // The drop checked the loop on what it saw then; a component added since
+    // by another station's editor or bulk change is seen here, under the locks.
+    bloccaEVerificaCicli(db, {idDistinta}, distintaFigliNuovi(db, d.salvate, idDistinta));
     const Params chiave{{"id_distinta", idDistinta}};
     // Programs, tools and attachments hang on the phases, whose deletion takes
     // them: kept aside and put back on the phases written again. The tables
@@ -809,26 +890,27 @@ RigheSalvate salvaDistintaArticolo(Connection& db, const RowSet& albero, int idD
             " WHERE t.fase = ANY(CAST(:fasi AS integer[]))",
             {{"fasi", fasi}});
     db.exec("DROP TABLE tmp_programmi, tmp_attrezzature, tmp_allegati_x_fase");
-    if (propria) propria->commit();
     return d.salvate;
 }
 
-RigheSalvate salvaDistintaCommessa(Connection& db, const RowSet& albero, const QString& commessa) {
+RigheSalvate salvaDistintaCommessa(Connection& db, const GuardiaDocumento&, const RowSet& albero,
+                                   const QString& commessa) {
     const DistintaRigheDaScrivere d = distintaRaccogli(albero);
-    std::optional<UnitOfWork> propria;
-    if (!db.inTransaction()) propria.emplace(db);
+    if (!db.inTransaction()) throw std::logic_error("salvaDistintaCommessa fuori dalla sua unità di lavoro");
     distintaSostituisci(db, distintaTabelleCommessa, commessa, [&] { distintaScriviCommessa(db, d, commessa); });
-    if (propria) propria->commit();
     return d.salvate;
 }
 
-void eliminaDistintaArticolo(Connection& db, const QString& codice, int revisione) {
+void eliminaDistintaArticolo(Connection& db, const QString& codice, int revisione, const QVariant& versioneLetta) {
     const int id = idDistinta(db, codice, revisione);
     if (id == 0) return;
-    const Params chiave{{"id_distinta", id}};
-    db.exec("DELETE FROM articoli_x_distinta_base WHERE id_distinta = :id_distinta", chiave);
-    db.exec("DELETE FROM attivita_x_distinta_base WHERE id_distinta = :id_distinta", chiave);
-    db.exec("DELETE FROM distinta_base WHERE id_distinta = :id_distinta", chiave);
+    TipoDistinta.elimina(db, QVariant(id), versioneLetta, [](const DocumentoBloccato& distinta) {
+        Connection& c = distinta.db();
+        const Params chiave{{"id_distinta", distinta.id()}};
+        c.exec("DELETE FROM articoli_x_distinta_base WHERE id_distinta = :id_distinta", chiave);
+        c.exec("DELETE FROM attivita_x_distinta_base WHERE id_distinta = :id_distinta", chiave);
+        c.exec("DELETE FROM distinta_base WHERE id_distinta = :id_distinta", chiave);
+    });
 }
 
 int creaNuovaRevisione(Connection& db, const QString& codice) {

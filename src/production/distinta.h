@@ -1,6 +1,8 @@
 #pragma once
 #include "db/Connection.h"
+#include "db/GuardiaDocumento.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,6 +20,17 @@
 namespace distinta {
 
 enum TipoDistinta { DistintaArticolo = 0, DistintaCommessa = 1 };
+
+// An article's bill of materials as a stored document: its revision row
+// (distinta_base) is the header every writer of its phases, components and
+// attribute values locks first; the version covers those lines too, since
+// bulk changes and other stations write them without the header.
+extern const TipoDocumento TipoDistinta;
+// A job order's copy of the BOM is written under the job order's header
+// (commesse::TipoCommessa), which the job-order window's save already holds;
+// the tree's version is that of its lines alone (versione_distinta_commessa),
+// the job order's own row being written by the same save just before.
+extern const ComandoDocumento SalvaDistintaCommessa;
 enum TipoNodo { NodoRadice = 0, NodoFase = 1, NodoArticolo = 2 };
 
 inline const QString TestoFaseNonValida = QStringLiteral("Inserire Un Valore di Fase Corretto");
@@ -46,6 +59,9 @@ int idDistinta(Connection& db, const QString& codice, int revisione);   // 0 whe
 // are the codes of the "ATT_" columns. Ordered by fase (the root first),
 // tipo, codice, revisione, id_sequenza_articolo.
 RowSet caricaAlbero(Connection& db, int tipo, const QVariant& chiave, bool esploso, const QStringList& attributi);
+// The version of the tree caricaAlbero reads, to read before it: a change
+// landing between the two reads makes the copy look stale, never fresh.
+QVariant versioneAlbero(Connection& db, int tipo, const QVariant& chiave);
 // Its statement: parameters :chiave, :esploso and :att0, :att1 ... (the codes).
 QString testoAlbero(int tipo, const QStringList& attributi);
 bool esisteDistinta(Connection& db, int tipo, const QString& codice, int revisione);
@@ -145,14 +161,33 @@ struct RigheSalvate {
 // Checks the rows of livello below 2 (line warehouse of a phase, quantity of
 // a component) and the attribute values; throws EKvaValidation.
 void validaAlbero(const RowSet& albero);
+// Inside the caller's unit of work, before anything of the BOM is written:
+// its header locked (the article's revision row, or the job order's) and the
+// tree's version read again and compared with `versioneLetta`; a BOM gone or
+// changed since raises ERecordModificato. The saves below take the guard.
+GuardiaDocumento bloccaAlbero(Connection& db, int tipo, const QVariant& chiave, const QVariant& versioneLetta);
+
 // Replaces the BOM's phase and component rows and attribute values with the
 // tree's, writing only the rows that differ from the stored ones; machine
 // programs, tools and attachments of the phases that keep their number
 // survive. Times are written in minutes (tree value × the coefficient of the
 // activity's unit).
-RigheSalvate salvaDistintaArticolo(Connection& db, const RowSet& albero, int idDistinta);
-RigheSalvate salvaDistintaCommessa(Connection& db, const RowSet& albero, const QString& commessa);
-void eliminaDistintaArticolo(Connection& db, const QString& codice, int revisione);
+RigheSalvate salvaDistintaArticolo(Connection& db, const GuardiaDocumento& bloccata, const RowSet& albero,
+                                   int idDistinta);
+RigheSalvate salvaDistintaCommessa(Connection& db, const GuardiaDocumento& bloccata, const RowSet& albero,
+                                   const QString& commessa);
+// In a unit of work of its own, under the kind's guard with the copy's version.
+void eliminaDistintaArticolo(Connection& db, const QString& codice, int revisione, const QVariant& versioneLetta);
+
+// Putting the articles `figli` (code, revision; -1 for a bought one) into
+// the BOMs `padri`, which the caller's unit of work holds already, must not
+// close a loop (testoCiclo; a parent equal to a child is one too). Checked
+// under a lock every such writer takes after its BOMs' own and holds to its
+// commit: two stations that would close a loop together (A into B, B into A)
+// run one after the other, and the second sees the first one's line. The
+// article save runs it for the components with a BOM of their own that the
+// tree adds.
+void bloccaEVerificaCicli(Connection& db, const QList<int>& padri, const QList<QPair<QString, int>>& figli);
 int creaNuovaRevisione(Connection& db, const QString& codice);
 
 // ---- detail side panel ----

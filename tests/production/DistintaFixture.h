@@ -52,6 +52,16 @@ protected:
         for (int i = 0; i < a.rowCount(); ++i) codici << a.at(i, "codice_attributo").asString();
         return distinta::caricaAlbero(db(), distinta::DistintaCommessa, commessa, false, codici);
     }
+    // Inside a unit of work: the BOM held as its save wants it, on a copy
+    // read just now.
+    GuardiaDocumento guardia(int id = 100) {
+        return distinta::bloccaAlbero(db(), distinta::DistintaArticolo, id,
+                                      distinta::versioneAlbero(db(), distinta::DistintaArticolo, id));
+    }
+    GuardiaDocumento guardiaCommessa(const QString& commessa = "C1") {
+        return distinta::bloccaAlbero(db(), distinta::DistintaCommessa, commessa,
+                                      distinta::versioneAlbero(db(), distinta::DistintaCommessa, commessa));
+    }
     // "fase:codice" of every row, in row order.
     static QStringList nodi(const RowSet& a) {
         QStringList n;

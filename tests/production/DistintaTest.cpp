@@ -166,7 +166,7 @@ TEST_F(DistintaDbTest, SalvataggioArticoloConservaDatiDelleFasiRimaste) {
     a.setValue(vite, "ATT_D", "");   // emptied: the value goes
     {
         UnitOfWork uow(db());
-        const RigheSalvate s = salvaDistintaArticolo(db(), a, 100);
+        const RigheSalvate s = salvaDistintaArticolo(db(), guardia(), a, 100);
         uow.commit();
         EXPECT_EQ(s.fasi, (QList<int>{10, 25}));
     }
@@ -210,7 +210,7 @@ TEST_F(DistintaDbTest, SalvataggioRiscriveSoloLeRigheCambiate) {
     };
     auto salva = [this](const RowSet& a) {
         UnitOfWork uow(db());
-        salvaDistintaArticolo(db(), a, 100);
+        salvaDistintaArticolo(db(), guardia(), a, 100);
         uow.commit();
     };
     salva(albero());   // the phases get the description the tree shows
@@ -259,8 +259,8 @@ TEST_F(DistintaDbTest, ValoriDegliAttributiUnoPerComponenteLUltimoDelleRigheUgua
         a.setValue(vite, "ATT_D", "7");
         a.setValue(copia, "ATT_L", "3,0");
         UnitOfWork uow(db());
-        if (c.commessa) salvaDistintaCommessa(db(), a, "C1");
-        else salvaDistintaArticolo(db(), a, 100);
+        if (c.commessa) salvaDistintaCommessa(db(), guardiaCommessa(), a, "C1");
+        else salvaDistintaArticolo(db(), guardia(), a, 100);
         uow.commit();
         EXPECT_EQ(db().scalar<QString>(SqlDinamico(c.valori)), "10:VITE:-1:1:D=7,10:VITE:-1:1:L=3") << c.valori;
     }
@@ -284,7 +284,7 @@ TEST_F(DistintaDbTest, SalvataggioRifiutatoNonScriveNulla) {
         c.guasta(a);
         UnitOfWork uow(db());
         try {
-            salvaDistintaArticolo(db(), a, 100);
+            salvaDistintaArticolo(db(), guardia(), a, 100);
             ADD_FAILURE() << c.messaggio.toStdString();
         } catch (const EKvaValidation& e) {
             EXPECT_EQ(e.messaggio(), c.messaggio);
@@ -304,7 +304,11 @@ TEST_F(DistintaDbTest, DistintaDiCommessaCaricataESalvataInMinuti) {
     const int f = rilasciaAttivita(a, attivita("MONT"), -1);
     a.setValue(f, "quantita", QVariant::fromValue(Decimal("0.5")));
     a.setValue(f, "tempo_di_setup", 3);
-    salvaDistintaCommessa(db(), a, "C1");
+    {
+        UnitOfWork uow(db());
+        salvaDistintaCommessa(db(), guardiaCommessa(), a, "C1");
+        uow.commit();
+    }
     EXPECT_EQ(db().scalar<QString>("SELECT string_agg(fase || '=' || quantita || '/' || tempo_di_setup, ','"
                                    " ORDER BY fase) FROM attivita_x_commessa WHERE codice_commessa = 'C1'"),
               "10=120/60,20=30/180");
@@ -363,8 +367,8 @@ TEST_F(DistintaDbTest, FunzioniDelServer) {
               0);
 
     // Deleting: nothing for a revision without BOM, the rows and the header otherwise.
-    eliminaDistintaArticolo(db(), "PADRE", 7);
-    eliminaDistintaArticolo(db(), "PADRE", 1);
+    eliminaDistintaArticolo(db(), "PADRE", 7, QVariant());
+    eliminaDistintaArticolo(db(), "PADRE", 1, versioneAlbero(db(), DistintaArticolo, r1));
     EXPECT_EQ(idDistinta(db(), "PADRE", 1), 0);
     EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM attivita_x_distinta_base WHERE id_distinta = :id", {{"id", r1}}),
               0);

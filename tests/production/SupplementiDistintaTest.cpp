@@ -217,7 +217,11 @@ TEST_F(SupplementiDistintaTest, SalvataggioDellaDistintaLasciaAlleFasiRimasteIDa
     // The BOM and its supplementary data as the editor saves them.
     auto salva = [this](const RowSet& a, sd::SupplementiDistinta& s) {
         UnitOfWork uow(db());
-        distinta::salvaDistintaArticolo(db(), a, 42);
+        distinta::salvaDistintaArticolo(
+            db(),
+            distinta::bloccaAlbero(db(), distinta::DistintaArticolo, 42,
+                                   distinta::versioneAlbero(db(), distinta::DistintaArticolo, 42)),
+            a, 42);
         s.SalvaCategorie(db(), sd::ChiaveDistinta::articolo(42));
         s.SalvaDatiProcessoEAlternativi(db(), sd::ChiaveDistinta::articolo(42));
         uow.commit();

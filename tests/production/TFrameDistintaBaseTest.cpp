@@ -1,4 +1,4 @@
-#include "DistintaFixture.h"
+#include "FrameDistintaFixture.h"
 #include "production/ModelloDistinta.h"
 #include "production/RegistrazioniProduzione.h"
 #include "production/TFrameDistintaBase.h"
@@ -15,22 +15,8 @@ namespace {
 
 namespace Msg = KvaMessageDialog;
 
-class FrameDistintaTest : public DistintaDbTest {
+class FrameDistintaTest : public FrameDistintaDbTest {
 protected:
-    void SetUp() override {
-        DistintaDbTest::SetUp();
-        registraFinestreProduzione();
-        w.reset(registroFinestre().creaFrame("TFrameDistintaBase", nullptr));
-        f = qobject_cast<TFrameDistintaBase*>(w.get());
-        ASSERT_TRUE(f);
-        risposte().azzera();
-    }
-    void TearDown() override {
-        w.reset();
-        registroFinestre().azzera();
-        risposte().azzera();
-        DistintaDbTest::TearDown();
-    }
     static PayloadRegistro payload(const QString& registro, const QVariantMap& valori) {
         PayloadRegistro p;
         p.registro = registro;
@@ -56,8 +42,6 @@ protected:
         visita({});
         return n;
     }
-    std::unique_ptr<QWidget> w;
-    TFrameDistintaBase* f = nullptr;
 };
 
 TEST_F(FrameDistintaTest, TrascinamentiModificheESalvataggioNellUnitaDellOspite) {

@@ -3,9 +3,18 @@
 #include "db/Errors.h"
 #include "production/commesse/ChiusuraCommessa.h"
 #include "production/distinta.h"
-#include "shared_units/KvaDBUtilsProduzione.h"
+#include <algorithm>
 
 namespace utilita {
+
+const ComandoDocumento SostituzioneArticoloDistinte(distinta::TipoDistinta,
+                                                    QStringLiteral("Sostituzione articolo nelle distinte"));
+const ComandoDocumento EliminazioneArticoloDistinte(distinta::TipoDistinta,
+                                                    QStringLiteral("Eliminazione articolo dalle distinte"));
+const ComandoDocumento InserimentoArticoloDistinte(distinta::TipoDistinta,
+                                                   QStringLiteral("Inserimento articolo nelle distinte"));
+const ComandoDocumento SostituzioneAttivitaDistinte(distinta::TipoDistinta,
+                                                    QStringLiteral("Sostituzione attività nelle distinte"));
 
 namespace {
 
@@ -22,17 +31,30 @@ Params chiaveLineaUtilita(const RowSet& lista, int r) {
             {"id_sequenza_articolo", lista.value(r, "id_sequenza_articolo")}};
 }
 
-// Putting `figlio` into the BOM of each selected row's parent must not close
-// a loop; checked for every row before anything is written.
-void verificaCicliUtilita(Connection& db, const RowSet& lista, const Articolo& figlio) {
-    for (int r = 0; r < lista.rowCount(); ++r) {
-        if (!selezionataUtilita(lista, r)) continue;
-        const QString padre = lista.at(r, "codice_articolo").asString();
-        const bool ciclo = padre == figlio.codice ||
-                           (figlio.revisione >= 0 &&
-                            KvaDBUtils::VerificaCicloDistinta(db, padre, figlio.codice, figlio.revisione));
-        if (ciclo) throw EKvaValidation(distinta::testoCiclo(figlio.codice, padre));
-    }
+// The BOMs of the selected rows, each once, in key order.
+QList<int> distinteSelezionateUtilita(const RowSet& lista) {
+    QList<int> ids;
+    for (int r = 0; r < lista.rowCount(); ++r)
+        if (selezionataUtilita(lista, r)) ids << lista.at(r, "id_distinta").asInteger();
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+// The command's guard on every BOM it changes, after they are all locked in
+// one statement in key order.
+void bloccaDistinteUtilita(Connection& db, const ComandoDocumento& comando, const QList<int>& ids) {
+    QVariantList chiavi;
+    for (int id : ids) chiavi << id;
+    db.query("SELECT id_distinta FROM distinta_base WHERE id_distinta = ANY(CAST(:ids AS integer[]))"
+             " ORDER BY id_distinta FOR UPDATE",
+             {{"ids", chiavi}});
+    for (int id : ids) comando.bloccaSenzaCopia(db, QVariant(id));
+}
+
+// A line of the list another station changed or removed since it was read.
+void richiediUnaRigaUtilita(int toccate) {
+    if (toccate != 1) throw ERecordModificato(toccate);
 }
 
 void richiediListaUtilita(const RowSet& lista) {
@@ -95,8 +117,10 @@ RowSet lineeArticolo(Connection& db, const QString& codiceArticolo, int revision
 
 void sostituisciArticolo(Connection& db, const RowSet& lista, const Articolo& vecchio, const Articolo& nuovo) {
     richiediListaUtilita(lista);
-    if (nuovo.codice != vecchio.codice) verificaCicliUtilita(db, lista, nuovo);
     UnitOfWork uow(db);
+    const QList<int> distinte = distinteSelezionateUtilita(lista);
+    bloccaDistinteUtilita(db, SostituzioneArticoloDistinte, distinte);
+    if (nuovo.codice != vecchio.codice) distinta::bloccaEVerificaCicli(db, distinte, {{nuovo.codice, nuovo.revisione}});
     for (int r = 0; r < lista.rowCount(); ++r) {
         if (!selezionataUtilita(lista, r)) continue;
         Params p = chiaveLineaUtilita(lista, r);
@@ -105,12 +129,12 @@ void sostituisciArticolo(Connection& db, const RowSet& lista, const Articolo& ve
         p.set("quantita", lista.value(r, "new_quantita"));
         p.set("codice_articolo_old", vecchio.codice);
         p.set("revisione_articolo_old", vecchio.revisione);
-        db.exec("UPDATE articoli_x_distinta_base SET codice_articolo=:codice_articolo_new,"
+        richiediUnaRigaUtilita(db.exec("UPDATE articoli_x_distinta_base SET codice_articolo=:codice_articolo_new,"
                 " revisione_articolo=:revisione_articolo_new, quantita=:quantita"
                 " WHERE codice_articolo=:codice_articolo_old AND revisione_articolo=:revisione_articolo_old"
                 " AND id_distinta=:id_distinta AND fase=:fase"
                 " AND id_sequenza_articolo IS NOT DISTINCT FROM :id_sequenza_articolo",
-                p);
+                p));
     }
     uow.commit();
 }
@@ -118,15 +142,17 @@ void sostituisciArticolo(Connection& db, const RowSet& lista, const Articolo& ve
 void eliminaArticolo(Connection& db, const RowSet& lista, const Articolo& vecchio) {
     richiediListaUtilita(lista);
     UnitOfWork uow(db);
+    bloccaDistinteUtilita(db, EliminazioneArticoloDistinte, distinteSelezionateUtilita(lista));
     for (int r = 0; r < lista.rowCount(); ++r) {
         if (!selezionataUtilita(lista, r)) continue;
         Params p = chiaveLineaUtilita(lista, r);
         p.set("codice_articolo", vecchio.codice);
         p.set("revisione_articolo", vecchio.revisione);
-        db.exec("DELETE FROM articoli_x_distinta_base WHERE codice_articolo=:codice_articolo"
-                " AND revisione_articolo=:revisione_articolo AND id_distinta=:id_distinta AND fase=:fase"
-                " AND id_sequenza_articolo IS NOT DISTINCT FROM :id_sequenza_articolo",
-                p);
+        richiediUnaRigaUtilita(
+            db.exec("DELETE FROM articoli_x_distinta_base WHERE codice_articolo=:codice_articolo"
+                    " AND revisione_articolo=:revisione_articolo AND id_distinta=:id_distinta AND fase=:fase"
+                    " AND id_sequenza_articolo IS NOT DISTINCT FROM :id_sequenza_articolo",
+                    p));
     }
     uow.commit();
 }
@@ -135,6 +161,10 @@ void inserisciArticolo(Connection& db, const RowSet& lista, int rigaFocalizzata,
                        const Decimal& quantita) {
     richiediListaUtilita(lista);
     const int focalizzata = rigaFocalizzata >= 0 && rigaFocalizzata < lista.rowCount() ? rigaFocalizzata : 0;
+    UnitOfWork uow(db);
+    const QList<int> distinte = distinteSelezionateUtilita(lista);
+    bloccaDistinteUtilita(db, InserimentoArticoloDistinte, distinte);
+    distinta::bloccaEVerificaCicli(db, distinte, {{nuovo.codice, nuovo.revisione}});
     const bool presente =
         db.scalar<bool>("SELECT EXISTS (SELECT * FROM articoli_x_distinta_base WHERE id_distinta=:id_distinta"
                         " AND fase=:fase AND codice_articolo=:codice_articolo"
@@ -144,8 +174,6 @@ void inserisciArticolo(Connection& db, const RowSet& lista, int rigaFocalizzata,
                          {"codice_articolo", nuovo.codice},
                          {"revisione_articolo", nuovo.revisione}});
     if (presente) throw EKvaValidation(TestoArticoloPresente);
-    verificaCicliUtilita(db, lista, nuovo);
-    UnitOfWork uow(db);
     for (int r = 0; r < lista.rowCount(); ++r) {
         if (!selezionataUtilita(lista, r)) continue;
         db.exec("INSERT INTO articoli_x_distinta_base (codice_articolo, revisione_articolo, id_distinta, fase,"
@@ -187,9 +215,10 @@ RowSet fasiAttivita(Connection& db, const QString& codiceAttivita) {
 void sostituisciAttivita(Connection& db, const RowSet& lista, const QString& vecchia, const QString& nuova) {
     richiediListaUtilita(lista);
     UnitOfWork uow(db);
+    bloccaDistinteUtilita(db, SostituzioneAttivitaDistinte, distinteSelezionateUtilita(lista));
     for (int r = 0; r < lista.rowCount(); ++r) {
         if (!selezionataUtilita(lista, r)) continue;
-        db.exec("UPDATE attivita_x_distinta_base SET codice_attivita=:codice_attivita_new, quantita=:quantita,"
+        richiediUnaRigaUtilita(db.exec("UPDATE attivita_x_distinta_base SET codice_attivita=:codice_attivita_new, quantita=:quantita,"
                 " percentuale_uomo=:percentuale_uomo,"
                 " percentuale_sovrapposizione_fase_precedente=:percentuale_sovrapposizione"
                 " WHERE codice_attivita=:codice_attivita_old AND id_distinta=:id_distinta AND fase=:fase",
@@ -199,7 +228,7 @@ void sostituisciAttivita(Connection& db, const RowSet& lista, const QString& vec
                  {"percentuale_sovrapposizione", lista.value(r, "new_sovrapposizione")},
                  {"codice_attivita_old", vecchia},
                  {"id_distinta", lista.value(r, "id_distinta")},
-                 {"fase", lista.value(r, "fase")}});
+                 {"fase", lista.value(r, "fase")}}));
     }
     uow.commit();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Decimal.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QDate>
 #include <QString>
 #include <optional>
@@ -12,7 +13,16 @@ class Connection;
 // them. Only article BOMs change; the copies of job orders stay as they are.
 // Every apply is one unit of work unless said otherwise; checks throw
 // EKvaValidation with the text the wizard shows, before anything is written.
+// An apply on BOM lines has no copy of the BOMs: its command locks every BOM
+// it changes (distinta::TipoDistinta, one statement in key order), then reads
+// again what it checks; a line the list shows and another station changed or
+// removed meanwhile refuses the whole apply (ERecordModificato).
 namespace utilita {
+
+extern const ComandoDocumento SostituzioneArticoloDistinte;   // "Modifica"
+extern const ComandoDocumento EliminazioneArticoloDistinte;   // "Elimina"
+extern const ComandoDocumento InserimentoArticoloDistinte;    // "Inserisci"
+extern const ComandoDocumento SostituzioneAttivitaDistinte;
 
 inline const QString TestoNessunaDistinta = QStringLiteral("Non e' stata selezionata nessuna distinta");
 inline const QString TestoDatoNonValido = QStringLiteral("Inserire un dato valido per effetture la modifica");

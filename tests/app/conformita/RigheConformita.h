@@ -105,6 +105,7 @@ QList<RigaConformita> righeConformitaSpedizioni();
 QList<RigaConformita> righeConformitaFatturazione();
 QList<RigaConformita> righeConformitaAcquisti();
 QList<RigaConformita> righeConformitaProduzione();
+QList<RigaConformita> righeConformitaDistinte();   // part of production's, in ComandiDistinta.cpp
 QList<RigaConformita> righeConformitaMagazzino();
 QList<RigaConformita> righeConformitaQualita();
 QList<RigaConformita> righeConformitaManutenzione();

@@ -124,5 +124,6 @@ RigaConformita prelievoDiProduzione() {
 }  // namespace
 
 QList<RigaConformita> righeConformitaProduzione() {
-    return {commessaDiProduzione(), ordineInterno(), prelievoDiProduzione()};
+    return QList<RigaConformita>{commessaDiProduzione(), ordineInterno(), prelievoDiProduzione()} +
+           righeConformitaDistinte();
 }
