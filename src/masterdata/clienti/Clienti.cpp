@@ -136,6 +136,7 @@ Decimal scontoTotale(const RowSet& cliente, int riga) {
 
 void valida(Connection& db, const DatiCliente& d) {
     soggetti::validaContatti(d.contatti);
+    soggetti::validaEmailSoggetto(d.cliente);
     if (d.cliente.rowCount() == 0) return;
     const RowSet& c = d.cliente;
     if (d.posizioneIva) {

@@ -112,6 +112,7 @@ QString stileQualificazione(const QVariant& tipo) {
 
 void valida(Connection& db, const DatiFornitore& d) {
     soggetti::validaContatti(d.contatti);
+    soggetti::validaEmailSoggetto(d.fornitore);
     if (d.fornitore.rowCount() == 0) return;
     // A NULL reads as active: the column's default.
     const QVariant attivo = d.fornitore.value(0, "soggetto_attivo");

@@ -154,6 +154,13 @@ void validaContatti(const RowSet& contatti) {
             posta::VerificaIndirizzoDaSalvare(contatti.at(i, "email").asString());
 }
 
+void validaEmailSoggetto(const RowSet& soggetto) {
+    if (soggetto.rowCount() == 0 || soggetto.indexOf("email") < 0) return;
+    const bool scritta = soggetto.stato(0) == RowSet::Stato::Inserita ||
+                         !valori::uguali(soggetto.value(0, "email"), soggetto.oldValue(0, "email"));
+    if (scritta) posta::VerificaIndirizzoDaSalvare(soggetto.at(0, "email").asString());
+}
+
 void validaSoggettoAttivo(Connection& db, const QString& codice, bool attivo) {
     if (attivo) return;
     QString motivo;

@@ -70,6 +70,9 @@ bool codiceBancaValido(const QString& valore);
 // then a changed contact whose e-mail is not a plain address
 // (posta::VerificaIndirizzoDaSalvare).
 void validaContatti(const RowSet& contatti);
+// The customer's or supplier's own e-mail (column "email" of its record's
+// row), when written or changed: a plain address only, as a contact's.
+void validaEmailSoggetto(const RowSet& soggetto);
 // An inactive subject may not keep open order lines: the reason of
 // KvaDBUtils::SoggettoEliminabile stops the save. An active one passes.
 void validaSoggettoAttivo(Connection& db, const QString& codice, bool attivo);

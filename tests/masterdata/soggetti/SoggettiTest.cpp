@@ -109,6 +109,22 @@ TEST_F(SoggettiTest, EmailDelContattoSalvataSoloSeUnIndirizzo) {
     }
 }
 
+// The subject's own address is checked the same way, once written or changed.
+TEST_F(SoggettiTest, EmailDelSoggettoSoloSeUnIndirizzo) {
+    soggetto("S1", true, true);
+    RowSet s = db().query("SELECT * FROM clienti_fornitori WHERE codice_soggetto = 'S1'");
+    EXPECT_NO_THROW(soggetti::validaEmailSoggetto(s));
+    s.setValue(0, "email", QString("x@esempio.it?bcc=spia@esempio.it"));
+    try {
+        soggetti::validaEmailSoggetto(s);
+        ADD_FAILURE() << "accettata";
+    } catch (const EKvaValidation& e) {
+        EXPECT_EQ(e.messaggio(), "Indirizzo e-mail non valido: x@esempio.it?bcc=spia@esempio.it");
+    }
+    s.setValue(0, "email", QString("ufficio@esempio.it"));
+    EXPECT_NO_THROW(soggetti::validaEmailSoggetto(s));
+}
+
 TEST_F(SoggettiTest, SoggettoInattivoConRigheDOrdineAperte) {
     soggetto("S1", true, true);
     EXPECT_NO_THROW(soggetti::validaSoggettoAttivo(db(), "S1", false));
