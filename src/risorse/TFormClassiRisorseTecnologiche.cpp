@@ -29,7 +29,7 @@ const QString CampoChiaveClasse = QStringLiteral("codice_classe_risorsa");
 }  // namespace
 
 TFormClassiRisorseTecnologiche::TFormClassiRisorseTecnologiche(QWidget* owner)
-    : TFormGestioneCodice(owner, CampoChiaveClasse, QStringLiteral("Classi Risorse Tecnologiche")) {
+    : TFormRegistro(owner, CampoChiaveClasse, QStringLiteral("Classi Risorse Tecnologiche")) {
     setObjectName("TFormClassiRisorseTecnologiche");
     risorse_ = ListaLookup::crea(ConnessionePrincipale(),
                                  "SELECT codice_risorsa_tecnologica, descrizione_risorsa_tecnologica"
@@ -182,7 +182,7 @@ void TFormClassiRisorseTecnologiche::creaRegistri() {
 }
 
 void TFormClassiRisorseTecnologiche::showEvent(QShowEvent* evento) {
-    TFormGestioneCodice::showEvent(evento);
+    TFormRegistro::showEvent(evento);
     dimensionaAllaPrimaApertura(0.9);
     editCodiceClasse->setFocus();
 }
@@ -279,7 +279,7 @@ void TFormClassiRisorseTecnologiche::eliminaSalvato() {
 void TFormClassiRisorseTecnologiche::salvaDati() {
     legami_->confermaEditorAttivo();
     try {
-        TFormGestioneCodice::salvaDati();
+        TFormRegistro::salvaDati();
     } catch (...) {
         // The class keeps what was typed; the lists go back to what is stored.
         ricaricaElenchi();
@@ -288,13 +288,13 @@ void TFormClassiRisorseTecnologiche::salvaDati() {
 }
 
 void TFormClassiRisorseTecnologiche::DopoSalvataggio(const QVariant& chiave, bool eraNuovo) {
-    TFormGestioneCodice::DopoSalvataggio(chiave, eraNuovo);
+    TFormRegistro::DopoSalvataggio(chiave, eraNuovo);
     mostraTestata();
     ricaricaElenchi();
     setWindowTitle(classiRisorse::didascalia(dati_));
 }
 
 void TFormClassiRisorseTecnologiche::AggiornaDati() {
-    TFormGestioneCodice::AggiornaDati();
+    TFormRegistro::AggiornaDati();
     ricaricaElenchi();
 }

@@ -1,6 +1,6 @@
 #pragma once
 #include "risorse/ClassiRisorse.h"
-#include "risorse/TFormGestioneCodice.h"
+#include "core/TFormRegistro.h"
 #include <memory>
 
 class KvaGriglia;
@@ -22,7 +22,7 @@ struct PayloadRegistro;
 // Everything stays pending until the save, which writes the class and then
 // the links in one unit of work; after any save, kept or refused, the lists
 // show what is stored.
-class TFormClassiRisorseTecnologiche : public TFormGestioneCodice {
+class TFormClassiRisorseTecnologiche : public TFormRegistro {
     Q_OBJECT
 public:
     explicit TFormClassiRisorseTecnologiche(QWidget* owner = nullptr);

@@ -33,7 +33,7 @@ QVariant alleCifreDelProgramma(const QVariant& valore) {
 }  // namespace
 
 TFormGestioneCentriDiCosto::TFormGestioneCentriDiCosto(QWidget* owner)
-    : TFormGestioneCodice(owner, CampoChiaveCentro, QStringLiteral("Centri di Costo")) {
+    : TFormRegistro(owner, CampoChiaveCentro, QStringLiteral("Centri di Costo")) {
     setObjectName("TFormGestioneCentriDiCosto");
     legami_ = new LegameCampi(this);
 
@@ -279,6 +279,6 @@ QWidget* TFormGestioneCentriDiCosto::editCodice() const { return editCodiceCentr
 void TFormGestioneCentriDiCosto::eliminaSalvato() { centriDiCosto::elimina(ConnessionePrincipale(), dati_); }
 
 void TFormGestioneCentriDiCosto::DopoSalvataggio(const QVariant& chiave, bool eraNuovo) {
-    TFormGestioneCodice::DopoSalvataggio(chiave, eraNuovo);
+    TFormRegistro::DopoSalvataggio(chiave, eraNuovo);
     setWindowTitle(centriDiCosto::didascalia(dati_));
 }

@@ -1,6 +1,6 @@
 #pragma once
 #include "risorse/CentriDiCosto.h"
-#include "risorse/TFormGestioneCodice.h"
+#include "core/TFormRegistro.h"
 #include <array>
 
 class KvaGriglia;
@@ -19,7 +19,7 @@ struct PayloadRegistro;
 // machines assigned to it. Operators and machines are dragged in from their
 // registries; the save writes the centre, its operator links and its
 // machines in one unit of work.
-class TFormGestioneCentriDiCosto : public TFormGestioneCodice {
+class TFormGestioneCentriDiCosto : public TFormRegistro {
     Q_OBJECT
 public:
     explicit TFormGestioneCentriDiCosto(QWidget* owner = nullptr);

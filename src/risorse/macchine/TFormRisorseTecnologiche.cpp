@@ -39,7 +39,7 @@ const QString CampoChiaveMacchina = QStringLiteral("codice_risorsa_tecnologica")
 }  // namespace
 
 TFormRisorseTecnologiche::TFormRisorseTecnologiche(QWidget* owner)
-    : TFormGestioneCodice(owner, CampoChiaveMacchina, rt::TitoloFinestra) {
+    : TFormRegistro(owner, CampoChiaveMacchina, rt::TitoloFinestra) {
     setObjectName("TFormRisorseTecnologiche");
     legami_ = new LegameCampi(this);
     Connection& db = ConnessionePrincipale();
@@ -247,7 +247,7 @@ void TFormRisorseTecnologiche::creaStampa() {
 }
 
 void TFormRisorseTecnologiche::showEvent(QShowEvent* evento) {
-    TFormGestioneCodice::showEvent(evento);
+    TFormRegistro::showEvent(evento);
     dimensionaAllaPrimaApertura(0.9);
     editCodiceRisorsa->setFocus();
 }
@@ -330,11 +330,11 @@ void TFormRisorseTecnologiche::eliminaSalvato() { rt::elimina(ConnessionePrincip
 void TFormRisorseTecnologiche::salvaDati() {
     legami_->confermaEditorAttivo();
     // A failure keeps every pending row of every panel as it was.
-    TFormGestioneCodice::salvaDati();
+    TFormRegistro::salvaDati();
 }
 
 void TFormRisorseTecnologiche::DopoSalvataggio(const QVariant& chiave, bool eraNuovo) {
-    TFormGestioneCodice::DopoSalvataggio(chiave, eraNuovo);
+    TFormRegistro::DopoSalvataggio(chiave, eraNuovo);
     // The machine as stored, with all its panels.
     const QString codice = Campo(chiave).asString();
     leggiTestata(codice);
@@ -345,7 +345,7 @@ void TFormRisorseTecnologiche::DopoSalvataggio(const QVariant& chiave, bool eraN
 }
 
 void TFormRisorseTecnologiche::AggiornaDati() {
-    TFormGestioneCodice::AggiornaDati();
+    TFormRegistro::AggiornaDati();
     ricaricaLookup();
     legami_->ricaricaListe();
     const QString codice = dati_.codiceSalvato();
@@ -362,7 +362,7 @@ void TFormRisorseTecnologiche::AggiornaDati() {
 }
 
 void TFormRisorseTecnologiche::SetStato(TFormGestioneStato Value) {
-    TFormGestioneCodice::SetStato(Value);
+    TFormRegistro::SetStato(Value);
     if (Value == fgIniziale && frameRegistroRisorseTecnologiche &&
         frameRegistroRisorseTecnologiche->GetQueryRegistro().isEmpty() && dati_.risorsa.rowCount() > 0 &&
         dati_.risorsa.stato(0) == RowSet::Stato::Invariata)
@@ -370,7 +370,7 @@ void TFormRisorseTecnologiche::SetStato(TFormGestioneStato Value) {
 }
 
 bool TFormRisorseTecnologiche::actStampaExecute() {
-    if (!TFormGestioneCodice::actStampaExecute()) return false;
+    if (!TFormRegistro::actStampaExecute()) return false;
     TFrameRegistroSpalla* r = frameRegistroRisorseTecnologiche;
     r->CompletaCaricamento();
     const int riga = r->RigaCorrente();

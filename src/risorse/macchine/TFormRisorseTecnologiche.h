@@ -1,6 +1,6 @@
 #pragma once
 #include "core/report/KvaReport.h"
-#include "risorse/TFormGestioneCodice.h"
+#include "core/TFormRegistro.h"
 #include "risorse/macchine/RisorseTecnologiche.h"
 #include <memory>
 
@@ -32,7 +32,7 @@ struct PayloadRegistro;
 // acquisition tags and the attachments. Every change stays pending until the
 // save writes the machine and all its panels in one unit of work; a refused
 // save keeps every pending row.
-class TFormRisorseTecnologiche : public TFormGestioneCodice {
+class TFormRisorseTecnologiche : public TFormRegistro {
     Q_OBJECT
 public:
     explicit TFormRisorseTecnologiche(QWidget* owner = nullptr);

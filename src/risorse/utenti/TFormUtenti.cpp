@@ -29,7 +29,7 @@ const QString UtentiCampoChiave = QStringLiteral("nome_utente");
 }  // namespace
 
 TFormUtenti::TFormUtenti(QWidget* owner)
-    : TFormGestioneCodice(owner, UtentiCampoChiave, QStringLiteral("Utenti Kanvatra")) {
+    : TFormRegistro(owner, UtentiCampoChiave, QStringLiteral("Utenti Kanvatra")) {
     setObjectName("TFormUtenti");
     operatori_ = ListaLookup::crea(ConnessionePrincipale(),
                                    "SELECT CAST(id_operatore AS varchar(10)) AS id_operatore,"
@@ -238,7 +238,7 @@ void TFormUtenti::nuovaTestata() { utenti::nuovoUtente(ConnessionePrincipale(), 
 QWidget* TFormUtenti::editCodice() const { return editNomeUtente; }
 
 void TFormUtenti::ApriPerInserimento(const ParametriGestione& Parametri) {
-    TFormGestioneCodice::ApriPerInserimento(Parametri);
+    TFormRegistro::ApriPerInserimento(Parametri);
     setWindowTitle("Nuovo Utente");
 }
 
@@ -246,16 +246,16 @@ void TFormUtenti::eliminaSalvato() { utenti::elimina(ConnessionePrincipale(), da
 
 void TFormUtenti::salvaDati() {
     legami_->confermaEditorAttivo();
-    TFormGestioneCodice::salvaDati();
+    TFormRegistro::salvaDati();
 }
 
 void TFormUtenti::DopoSalvataggio(const QVariant& chiave, bool eraNuovo) {
-    TFormGestioneCodice::DopoSalvataggio(chiave, eraNuovo);
+    TFormRegistro::DopoSalvataggio(chiave, eraNuovo);
     mostraTestata();
     setWindowTitle(utenti::didascalia(dati_));
 }
 
 void TFormUtenti::AggiornaDati() {
-    TFormGestioneCodice::AggiornaDati();
+    TFormRegistro::AggiornaDati();
     operatori_->ricarica();
 }

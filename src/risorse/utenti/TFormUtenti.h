@@ -1,5 +1,5 @@
 #pragma once
-#include "risorse/TFormGestioneCodice.h"
+#include "core/TFormRegistro.h"
 #include "risorse/utenti/Utenti.h"
 #include <memory>
 
@@ -23,7 +23,7 @@ struct PayloadRegistro;
 // the account belongs to, dragged from the groups' registry. The save
 // writes the row, the database login role and the memberships in one unit
 // of work (Utenti.h).
-class TFormUtenti : public TFormGestioneCodice {
+class TFormUtenti : public TFormRegistro {
     Q_OBJECT
 public:
     explicit TFormUtenti(QWidget* owner = nullptr);

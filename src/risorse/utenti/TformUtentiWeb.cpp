@@ -18,7 +18,7 @@ const QString UtentiWebTitolo = QStringLiteral("Utenti Web");
 
 }  // namespace
 
-TformUtentiWeb::TformUtentiWeb(QWidget* owner) : TFormGestioneCodice(owner, "nome_utente", UtentiWebTitolo) {
+TformUtentiWeb::TformUtentiWeb(QWidget* owner) : TFormRegistro(owner, "nome_utente", UtentiWebTitolo) {
     setObjectName("TformUtentiWeb");
     agenti_ = ListaLookup::crea(ConnessionePrincipale(),
                                 "SELECT codice_agente, cognome_agente, nome_agente FROM agenti ORDER BY codice_agente",
@@ -111,7 +111,7 @@ QWidget* TformUtentiWeb::editCodice() const { return editNomeUtente; }
 void TformUtentiWeb::eliminaSalvato() { utentiWeb::elimina(ConnessionePrincipale(), dati_.nomeSalvato()); }
 
 void TformUtentiWeb::ApriPerInserimento(const ParametriGestione& Parametri) {
-    TFormGestioneCodice::ApriPerInserimento(Parametri);
+    TFormRegistro::ApriPerInserimento(Parametri);
     // No blank insert row: another account may be chosen at any time.
     ImpostaInserimento(false);
     frameRegistroUtentiWeb->Abilita(true);
@@ -120,16 +120,16 @@ void TformUtentiWeb::ApriPerInserimento(const ParametriGestione& Parametri) {
 
 void TformUtentiWeb::salvaDati() {
     legami_->confermaEditorAttivo();
-    TFormGestioneCodice::salvaDati();
+    TFormRegistro::salvaDati();
 }
 
 void TformUtentiWeb::DopoSalvataggio(const QVariant& chiave, bool eraNuovo) {
-    TFormGestioneCodice::DopoSalvataggio(chiave, eraNuovo);
+    TFormRegistro::DopoSalvataggio(chiave, eraNuovo);
     mostraTestata();
 }
 
 void TformUtentiWeb::AggiornaDati() {
-    TFormGestioneCodice::AggiornaDati();
+    TFormRegistro::AggiornaDati();
     agenti_->ricarica();
     mostraNomeAgente();
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "risorse/TFormGestioneCodice.h"
+#include "core/TFormRegistro.h"
 #include "risorse/utenti/UtentiWeb.h"
 #include <memory>
 
@@ -14,7 +14,7 @@ class TFrameRegistroSpalla;
 
 // The agents' web accounts ("Utenti Web"): user name, password (stored as
 // the digest the outside service checks) and the agent of the account.
-class TformUtentiWeb : public TFormGestioneCodice {
+class TformUtentiWeb : public TFormRegistro {
     Q_OBJECT
 public:
     explicit TformUtentiWeb(QWidget* owner = nullptr);

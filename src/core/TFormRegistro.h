@@ -10,7 +10,7 @@ class QTabWidget;
 // of them: loading the registry's record, a new record with empty pages,
 // cancelling and deleting by the code the record is stored under; what a
 // record is, is said by the hooks.
-class TFormGestioneCodice : public TFormGestione {
+class TFormRegistro : public TFormGestione {
     Q_OBJECT
 public:
     void ApriPerModifica(const ParametriGestione& Parametri) override;
@@ -23,7 +23,7 @@ public:
 
 protected:
     // `campoChiave` is the code's column; `titolo` the caption without a record.
-    TFormGestioneCodice(QWidget* owner, const QString& campoChiave, const QString& titolo);
+    TFormRegistro(QWidget* owner, const QString& campoChiave, const QString& titolo);
 
     // ---- hooks ----
     virtual void leggiTestata(const QString& codice) = 0;

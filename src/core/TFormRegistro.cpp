@@ -1,33 +1,33 @@
-#include "risorse/TFormGestioneCodice.h"
+#include "core/TFormRegistro.h"
 #include "core/ControlliEdit.h"
 #include "core/TFrameRegistroSpalla.h"
 #include <QTabWidget>
 
-TFormGestioneCodice::TFormGestioneCodice(QWidget* owner, const QString& campoChiave, const QString& titolo)
+TFormRegistro::TFormRegistro(QWidget* owner, const QString& campoChiave, const QString& titolo)
     : TFormGestione(owner), campoChiave_(campoChiave), titolo_(titolo) {
     setWindowTitle(titolo);
 }
 
-void TFormGestioneCodice::mostraVuoto() {
+void TFormRegistro::mostraVuoto() {
     leggiTestata(QString());
     mostraTestata();
     caricaDettagli(chiaviCodice(QString()));
     setWindowTitle(titolo_);
 }
 
-void TFormGestioneCodice::avviaSenzaRecord() {
+void TFormRegistro::avviaSenzaRecord() {
     mostraVuoto();
     resize(sizeHint().expandedTo(size()));
     SetStato(fgIniziale);
 }
 
-void TFormGestioneCodice::riposiziona(const QString& codice) {
+void TFormRegistro::riposiziona(const QString& codice) {
     TFrameRegistroSpalla* r = AssociatedRegistroPrincipale;
     if (r) r->RicaricaEPosiziona(campoChiave_, codice);
     if (!r || r->GetQueryRegistro().isEmpty()) mostraVuoto();
 }
 
-void TFormGestioneCodice::ApriPerModifica(const ParametriGestione& Parametri) {
+void TFormRegistro::ApriPerModifica(const ParametriGestione& Parametri) {
     if (!gestione::caricamentoAmmesso(Stato())) return;
     TFormGestione::ApriPerModifica(Parametri);
     const QString codice = Campo(Parametri.value(0)).asString();
@@ -39,13 +39,13 @@ void TFormGestioneCodice::ApriPerModifica(const ParametriGestione& Parametri) {
     SetStato(fgIniziale);
 }
 
-bool TFormGestioneCodice::actNuovoExecute() {
+bool TFormRegistro::actNuovoExecute() {
     if (!TFormGestione::actNuovoExecute()) return false;
     ApriPerInserimento({QString()});
     return true;
 }
 
-void TFormGestioneCodice::ApriPerInserimento(const ParametriGestione& Parametri) {
+void TFormRegistro::ApriPerInserimento(const ParametriGestione& Parametri) {
     TFormGestione::ApriPerInserimento(Parametri);
     nuovaTestata();
     mostraTestata();
@@ -59,7 +59,7 @@ void TFormGestioneCodice::ApriPerInserimento(const ParametriGestione& Parametri)
     SetStato(fgAfterInsert);
 }
 
-void TFormGestioneCodice::AnnullaModifiche() {
+void TFormRegistro::AnnullaModifiche() {
     const QString codice = codiceSalvato();
     TFormGestione::AnnullaModifiche();
     SetDatiModificati(false);
@@ -67,7 +67,7 @@ void TFormGestioneCodice::AnnullaModifiche() {
     riposiziona(codice);
 }
 
-bool TFormGestioneCodice::actEliminaExecute() {
+bool TFormRegistro::actEliminaExecute() {
     if (!TFormGestione::actEliminaExecute()) return false;
     const QString codice = codiceSalvato();
     try {
