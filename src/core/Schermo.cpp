@@ -117,20 +117,37 @@ void spazioAlCentro(QMainWindow* finestra, const QSize& spazio) {
     if (manca.height() > 0) stringiDock(finestra, Qt::Vertical, manca.height());
 }
 
-// Escape reaching the dialog itself (no control of it used the key, as a
-// grid cancelling an edit does) closes it, as the close box would.
+// The window's own "Esci" (or "Chiudi"), enabled: a toolbar action or a
+// button, shown or not (a toolbar too narrow hides it behind its arrow).
+QAction* azioneDiUscita(const QWidget* finestra) {
+    for (QAction* a : finestra->findChildren<QAction*>()) {
+        const QString t = a->text().remove('&').trimmed().section(' ', 0, 0).toLower();
+        if (a->isEnabled() && (t == QLatin1String("esci") || t == QLatin1String("chiudi"))) return a;
+    }
+    return nullptr;
+}
+
+// Escape reaching the window itself (no control of it used the key, as a
+// grid cancelling an edit does) leaves it: through its own "Esci" when it
+// has one (which asks to save where the window asks), otherwise as its
+// close box would.
 class UscitaConEsc : public QObject {
 public:
-    using QObject::QObject;
+    UscitaConEsc(QWidget* finestra, bool conLaSuaUscita) : QObject(finestra), conLaSuaUscita_(conLaSuaUscita) {}
 
 protected:
     bool eventFilter(QObject* oggetto, QEvent* evento) override {
         if (evento->type() != QEvent::KeyPress || oggetto != parent()) return false;
         auto* tasto = static_cast<QKeyEvent*>(evento);
         if (tasto->key() != Qt::Key_Escape || tasto->modifiers() != Qt::NoModifier) return false;
-        static_cast<QWidget*>(parent())->close();
+        auto* finestra = static_cast<QWidget*>(parent());
+        if (QAction* esci = conLaSuaUscita_ ? azioneDiUscita(finestra) : nullptr) esci->trigger();
+        else finestra->close();
         return true;
     }
+
+private:
+    bool conLaSuaUscita_;
 };
 
 // The dialog's frame centred on its parent's; adattaFinestra then keeps it
@@ -222,8 +239,12 @@ void adattaFinestra(QWidget* finestra) {
         if (auto* principale = qobject_cast<QMainWindow*>(finestra)) spazioAlCentro(principale, spazio);
         if (dialogo(finestra)) {
             // A QDialog has Escape of its own.
-            if (!qobject_cast<QDialog*>(finestra)) finestra->installEventFilter(new UscitaConEsc(finestra));
+            if (!qobject_cast<QDialog*>(finestra)) finestra->installEventFilter(new UscitaConEsc(finestra, false));
             if (!(finestra->windowState() & Qt::WindowMaximized)) centraDialogo(finestra, area, cornice);
+        } else if (!finestra->property(FinestraDelProgramma).toBool()) {
+            // Without a window manager a window whose exit is missing or out
+            // of sight could only be left by ending the program.
+            finestra->installEventFilter(new UscitaConEsc(finestra, true));
         }
     }
     if (finestra->windowState() & (Qt::WindowFullScreen | Qt::WindowMinimized)) return;

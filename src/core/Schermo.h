@@ -21,9 +21,15 @@ class QWidget;
 //    still missing scrolls;
 //  - a dialog (dialogo()) opens centred on its parent (genitoreDialogo()) and
 //    closes with Escape, as a QDialog does, when no control of it took the key;
+//    so does any other window but the program's main window (property
+//    FinestraDelProgramma), through its own "Esci" or "Chiudi" when it has
+//    one (which asks to save where it asks), as its close box otherwise;
 //  - a window that sticks out of the area is moved inside it.
 // On a screen large enough only the main windows' scroll areas are new.
 namespace schermo {
+
+// The property that marks the program's main window: Escape never closes it.
+inline constexpr const char* FinestraDelProgramma = "finestraDelProgramma";
 
 // The rows a window's central grid always shows.
 inline constexpr int RighePrimaSchermata = 8;

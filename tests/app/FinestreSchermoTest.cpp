@@ -5,7 +5,10 @@
 // squashed to nothing. A dialog opens centred on the window that opened it
 // and is left with Escape and with a button of its own.
 #include "app/RegistrazioniProgramma.h"
+#include "core/Dialoghi.h"
+#include "core/KvaMessageDialog.h"
 #include "core/Schermo.h"
+#include "core/TFormGestione.h"
 #include "core/grid/KvaGriglia.h"
 #include "support/ColonneGriglia.h"
 #include "support/DbTest.h"
@@ -137,6 +140,13 @@ TEST_F(FinestreNelloSchermo, OgniFinestraRegistrataSiApreNelloSchermo) {
         if (entra(SchermoPortatile, area))
             for (const QString& d : difettiPrimaSchermata(w)) fuori << classe + " " + d;
         if (!schermo::dialogo(w)) {
+            // Without a window manager every window is left with Escape
+            // too, its exit shown or not; one with changes asks first ("No").
+            risposte().azzera();
+            if (auto* g = qobject_cast<TFormGestione*>(w); g && g->DatiModificati())
+                risposte().push(KvaMessageDialog::EsitoNo);
+            QTest::keyClick(w, Qt::Key_Escape);
+            if (w->isVisible()) fuori << classe + " finestra che non si chiude con Esc";
             chiudi(w);
             continue;
         }

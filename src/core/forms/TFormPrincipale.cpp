@@ -1,4 +1,5 @@
 #include "core/forms/TFormPrincipale.h"
+#include "core/Schermo.h"
 #include "core/KvaMessageDialog.h"
 #include "core/forms/Principale.h"
 #include "core/forms/TFormLogIn.h"
@@ -246,6 +247,7 @@ constexpr int DistanzaLogoBarra = 40;
 
 TFormPrincipale::TFormPrincipale(QWidget* parent) : TFormKanvatra(parent) {
     setObjectName("FormPrincipale");
+    setProperty(schermo::FinestraDelProgramma, true);
     setWindowTitle("Kanvatra One");
     resize(1280, 673);
 
