@@ -109,6 +109,12 @@ inline QString erroreResponsabile(const QString& commessa) {
     return QStringLiteral("Il Responsabile Scelto per la commessa n°") + commessa +
            QStringLiteral(" non ha un indirizzo email");
 }
+// What to tick when "Pianifica Commesse Manutenzione" has nothing to plan:
+// the machines (no maintenance is listed) or their maintenances (none ticked).
+inline const QString MsgSelezionareRisorse =
+    QStringLiteral("Nessuna manutenzione da pianificare: selezionare le risorse tecnologiche e poi le manutenzioni");
+inline const QString MsgSelezionareManutenzioni =
+    QStringLiteral("Nessuna manutenzione selezionata: spuntare le manutenzioni da pianificare nella colonna \"Sel.\"");
 
 // A listed job order as the list read it: its code and `versione`, the
 // version every command on the list compares.

@@ -394,7 +394,13 @@ void TFormPianificazioneManutenzioni::verificaResponsabile(int riga) {
 }
 
 void TFormPianificazioneManutenzioni::PianificaCommesse() {
-    if (!manutenzioni_.isEmpty()) {
+    // A run with nothing to plan says what to tick, rather than nothing.
+    if (manutenzioni_.isEmpty() || distinteSelezionate().isEmpty()) {
+        Dlg::MessaggioDlg(manutenzioni_.isEmpty() ? pm::MsgSelezionareRisorse : pm::MsgSelezionareManutenzioni,
+                          Dlg::TipoInformazione, Dlg::Ok);
+        return;
+    }
+    {
         const int riga = gridArticoliManutenzione->rigaCorrente();
         const auto ripristina = qScopeGuard([this, riga] { gridArticoliManutenzione->impostaRigaCorrente(riga); });
         bool genera = true;
@@ -410,7 +416,7 @@ void TFormPianificazioneManutenzioni::PianificaCommesse() {
             for (const QString& e : errori) Dlg::MessaggioDlg(e, Dlg::TipoErrore, Dlg::Ok);
         }
     }
-    if (!manutenzioni_.isEmpty()) CaricaCommessePianificate();
+    CaricaCommessePianificate();
 }
 
 QStringList TFormPianificazioneManutenzioni::ElaboraManutenzioniSelezionate() {

@@ -381,6 +381,10 @@ int generaCartellini(Connection& db, const QString& codice, const QDateTime& dat
     const Params p = {{"codice", codice}, {"data", data}};
     int n = db.exec(SqlCartelliniSenzaSn, p);
     n += db.exec(SqlCartelliniSn, p);
+    // The tags count the stock at this date and time: the header keeps it,
+    // so the movements are made at the time the tags were counted at.
+    if (n > 0)
+        db.exec("UPDATE inventario_anagrafica SET data_inventario = :data WHERE codice_inventario = :codice", p);
     uow.commit();
     return n;
 }

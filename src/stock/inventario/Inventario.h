@@ -109,8 +109,9 @@ void eliminaInventario(Connection& db, const QString& codice, const QVariant& ve
 // Tag generation from the stock at `data`: in one unit of work, the header
 // row locked (an applied inventory, or one that already has tags, is
 // refused), then the tags of articles without serial numbers and those of
-// serial numbers, numbered 1..n within the inventory. Returns the number of
-// tags.
+// serial numbers, numbered 1..n within the inventory, and `data` kept in the
+// header when tags were made (the movements are made at the time the tags
+// were counted at). Returns the number of tags.
 int generaCartellini(Connection& db, const QString& codice, const QDateTime& data);
 // What a generation that made `creati` tags tells the user: how many, and
 // when none, why (no article or warehouse chosen, no movement of them, every

@@ -87,6 +87,20 @@ TEST_F(FinestraPianificazioneManutenzioniTest, FinePeriodoDigitataIntera) {
     EXPECT_EQ(f->editFinePeriodo->text(), "01/01/2027");
 }
 
+// Nothing ticked to plan: the run says what to tick and makes nothing.
+TEST_F(FinestraPianificazioneManutenzioniTest, SenzaManutenzioniSpuntateDiceCosaSpuntare) {
+    f->Manutenzioni().setValue(0, "selezionato", false);
+    f->PianificaCommesse();
+    EXPECT_EQ(ultimoMessaggio(), pm::MsgSelezionareManutenzioni);
+    EXPECT_EQ(numeroCommesse(), 0);
+    // No maintenance listed at all (the ticked machines have none).
+    f->Manutenzioni() = RowSet();
+    risposte().azzera();
+    f->PianificaCommesse();
+    EXPECT_EQ(ultimoMessaggio(), pm::MsgSelezionareRisorse);
+    EXPECT_EQ(numeroCommesse(), 0);
+}
+
 TEST_F(FinestraPianificazioneManutenzioniTest, PianificaAncheRicreandoDopoConferma) {
     f->PianificaCommesse();
     EXPECT_TRUE(risposte().richieste().isEmpty()) << ultimoMessaggio().toStdString();

@@ -192,6 +192,12 @@ TEST_F(InventarioFinestraTest, CreaCartelliniDiceQuantiEPercheNessuno) {
                                     " 01/03/2027 08:00)");
     EXPECT_EQ(crea("150320271000"), "Creati 2 cartellini per l'inventario INV1");
     ASSERT_EQ(f->Cartellini().rowCount(), 2);
+    // The date and time the tags were counted at stays with the inventory,
+    // in the window read again and in its header.
+    const QDateTime contati(QDate(2027, 3, 15), QTime(10, 0));
+    EXPECT_EQ(f->DataInventario(), contati);
+    EXPECT_EQ(db().scalar<QDateTime>("SELECT data_inventario FROM inventario_anagrafica WHERE codice_inventario = 'INV1'"),
+              contati);
     db().exec("UPDATE inventario_dati SET quantita_inventario = 480.0000 WHERE codice_articolo = 'A1'");
     f->ApriPerModifica({"INV1"});
     KvaRowSetModel* m = f->gridCartellini->modello();
