@@ -125,6 +125,13 @@ void TformAvvioLavorazioniInCorso::creaParametri() {
     btnEsci = new QPushButton("Esci", pannello);
     btnEsci->setObjectName("btnEsci");
     connect(btnAvvia, &QPushButton::clicked, this, [this] { Avvia(); });
+    connect(editBolla, &QLineEdit::textChanged, this, [this] { aggiornaCampiMancanti(); });
+    connect(editDataOraAvvio, &QDateTimeEdit::dateTimeChanged, this, [this] { aggiornaCampiMancanti(); });
+    for (QComboBox* c : {cbRisorsa, cbTerminale, cbCausale})
+        connect(c, &QComboBox::currentIndexChanged, this, [this] { aggiornaCampiMancanti(); });
+    for (auto segnale : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(gridOperatori->modello(), segnale, this, [this] { aggiornaCampiMancanti(); });
+    connect(gridOperatori->modello(), &QAbstractItemModel::modelReset, this, [this] { aggiornaCampiMancanti(); });
     connect(btnSvuota, &QPushButton::clicked, this, [this] { SvuotaCampi(); });
     connect(btnEsci, &QPushButton::clicked, this, &QWidget::close);
     pulsanti->addWidget(btnAvvia);
@@ -235,7 +242,7 @@ void TformAvvioLavorazioniInCorso::SvuotaCampi() {
     editDataOraAvvio->setDateTime(QDateTime::currentDateTime());
 }
 
-bool TformAvvioLavorazioniInCorso::Avvia() {
+avvioLavorazioni::Avvio TformAvvioLavorazioniInCorso::avvioDaiCampi() const {
     avvioLavorazioni::Avvio a;
     for (int r = 0; r < operatori_.rowCount(); ++r) a.operatori << operatori_.value(r, "id_operatore").toInt();
     a.bolla = editBolla->text();
@@ -244,12 +251,30 @@ bool TformAvvioLavorazioniInCorso::Avvia() {
     a.terminale = cbTerminale->currentIndex() < 0 ? QString() : cbTerminale->currentText();
     a.causale = cbCausale->currentIndex() < 0 ? QString() : cbCausale->currentData().toString();
     a.modalitaCambio = modalitaCambio_;
+    return a;
+}
+
+QList<QWidget*> TformAvvioLavorazioniInCorso::campiMancanti(const avvioLavorazioni::Avvio& a) const {
     const QMap<QString, QWidget*> campi = {{"operatori", gridOperatori->vista()}, {"bolla", editBolla},
                                            {"risorsa", cbRisorsa}, {"inizio", editDataOraAvvio},
                                            {"terminale", cbTerminale}, {"causale", cbCausale}};
     QList<QWidget*> mancanti;
     for (const QString& campo : avvioLavorazioni::campiMancanti(a)) mancanti << campi.value(campo);
-    KvaDBUtils::SegnaCampiMancanti(this, mancanti);
+    return mancanti;
+}
+
+// A field marked by the last "Avvia" loses its frame as soon as it is filled;
+// nothing new is marked before the next "Avvia".
+void TformAvvioLavorazioniInCorso::aggiornaCampiMancanti() {
+    QList<QWidget*> ancora;
+    for (QWidget* w : campiMancanti(avvioDaiCampi()))
+        if (KvaDBUtils::SegnatoMancante(w)) ancora << w;
+    KvaDBUtils::SegnaCampiMancanti(this, ancora);
+}
+
+bool TformAvvioLavorazioniInCorso::Avvia() {
+    const avvioLavorazioni::Avvio a = avvioDaiCampi();
+    KvaDBUtils::SegnaCampiMancanti(this, campiMancanti(a));
     const QString errore = avvioLavorazioni::controllaAvvio(a);
     if (!errore.isEmpty()) {
         Dlg::MessaggioDlg(errore, Dlg::TipoErrore, Dlg::Ok);

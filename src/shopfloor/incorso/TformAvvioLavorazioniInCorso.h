@@ -71,6 +71,9 @@ private:
     void aggiornaProgrammazione();
     bool rilascioOperatori(const PayloadRegistro& payload);
     bool rilascioBolla(const PayloadRegistro& payload);
+    avvioLavorazioni::Avvio avvioDaiCampi() const;
+    QList<QWidget*> campiMancanti(const avvioLavorazioni::Avvio& a) const;
+    void aggiornaCampiMancanti();
 
     Connection& db_;
     RowSet operatori_;

@@ -120,7 +120,7 @@ TEST_F(DialogoAvvio, SenzaCausaleNonAvvia) {
 }
 
 // Beside "Non tutti i campi sono stati compilati" the empty fields are marked;
-// a field given since loses its mark at the next try.
+// a field given since loses its mark as soon as it is given.
 TEST_F(DialogoAvvio, CampiMancantiSegnatiAccantoAlMessaggio) {
     compila();
     d->show();
@@ -139,9 +139,16 @@ TEST_F(DialogoAvvio, CampiMancantiSegnatiAccantoAlMessaggio) {
     EXPECT_EQ(segnati(), QStringList({d->cbTerminale->objectName(), d->cbCausale->objectName()}));
     EXPECT_EQ(d->cbCausale->toolTip(), "Campo da compilare");
     d->ImpostaCausale(QString::number(causale));
-    d->btnAvvia->click();
     EXPECT_EQ(segnati(), QStringList{d->cbTerminale->objectName()});
     EXPECT_EQ(d->cbCausale->toolTip(), "");
+    d->btnAvvia->click();
+    EXPECT_EQ(segnati(), QStringList{d->cbTerminale->objectName()});
+    const QString bolla = d->editBolla->text();
+    d->editBolla->clear();
+    d->btnAvvia->click();
+    EXPECT_EQ(segnati(), QStringList({d->editBolla->objectName(), d->cbTerminale->objectName()}));
+    d->editBolla->setText(bolla);
+    EXPECT_EQ(segnati(), QStringList{d->cbTerminale->objectName()});
     EXPECT_EQ(conta("SELECT count(*) FROM lavorazioni"), 0);
 }
 
