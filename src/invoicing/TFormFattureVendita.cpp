@@ -166,7 +166,7 @@ QString TFormFattureVendita::codiceCliente() const {
 }
 
 QString TFormFattureVendita::codiceIvaCorrente() const {
-    const QDate data = conTestata() ? dati_.testata.at(0, "data_fattura").asDate() : QDate::currentDate();
+    const QDate data = conTestata() ? dati_.testata.at(0, "data_fattura").asDate() : ConnessionePrincipale().oggi();
     return fatture::CodiceIvaCorrenteAlla(db(), data);
 }
 
@@ -808,7 +808,7 @@ void TFormFattureVendita::RicalcolaTotale() {
 void TFormFattureVendita::CalcolaScadenze() {
     if (!conTestata()) return;
     fatture::DatiScadenze dati = fatture::DatiScadenzeFattura(db(), dati_.testata, dati_.righe, dati_.tipo,
-                                                               totaleFattura_, QDate::currentDate());
+                                                               totaleFattura_, ConnessionePrincipale().oggi());
     fatture::ImpostaScissionePagamenti(dati, dati_.testata.value(0, "esigibilita_iva"), totaleImposta_);
     const auto nuove = fatture::CalcolaScadenze(dati);
     if (!nuove) return;
@@ -909,10 +909,10 @@ void TFormFattureVendita::documentoCaricato(const QVariant&) { actModifica->setE
 void TFormFattureVendita::disegnaNuovo() {
     caricamento_ = true;
     auto fine = qScopeGuard([this] { caricamento_ = false; });
-    const int anno = fatture::AnnoNuovaFattura(db(), QDate::currentDate());
+    const int anno = fatture::AnnoNuovaFattura(db(), ConnessionePrincipale().oggi());
     const int numero = fatture::NumeroAnteprima(db(), anno);
     azzera();
-    dati_.testata = fatture::NuovaTestataFattura(db(), anno, numero, QDateTime::currentDateTime());
+    dati_.testata = fatture::NuovaTestataFattura(db(), anno, numero, ConnessionePrincipale().adesso());
     nuovaFattura_ = true;
     caricaContatti(QString());
     speseMostrate_ = valoriSpese();

@@ -2,6 +2,7 @@
 // DDT and order entries, the DDT lines), the unpaid invoices an interest
 // invoice charges, the article registry, and the drops onto the rows.
 #include "core/KvaMessageDialog.h"
+#include "core/TMDPrincipale.h"
 #include "core/LegameCampi.h"
 #include "core/TFrameRegistroSpallaConFiltro.h"
 #include "core/grid/KvaGriglia.h"
@@ -220,7 +221,7 @@ QWidget* TFormFattureVendita::creaSezioneFattureNonPagate(QWidget* parent) {
 // ---- loading -----------------------------------------------------------------------------
 
 void TFormFattureVendita::ImpostaPeriodiPredefiniti() {
-    const QDate oggi = QDate::currentDate();
+    const QDate oggi = ConnessionePrincipale().oggi();
     for (TFramePeriodoDaFatturare* p : {FrameIntervalloTemporale1, FrameIntervalloTemporale3})
         p->ImpostaDate(QDate(oggi.year(), 1, 1), oggi);
 }
@@ -248,7 +249,7 @@ void TFormFattureVendita::ApriPannelliDaFatturare() {
 }
 
 void TFormFattureVendita::AggiornaPannelliDaFatturare() {
-    const QDate oggi = QDate::currentDate();
+    const QDate oggi = ConnessionePrincipale().oggi();
     const auto data = [&](const QDate& d) { return d.isValid() ? d : oggi; };
     const QString cliente = nuovaFattura_ ? codiceCliente() : QString();
     caricaSezioneClienti({cliente, data(FrameIntervalloTemporale1->Dal()), data(FrameIntervalloTemporale1->Al()),

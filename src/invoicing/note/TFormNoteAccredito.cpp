@@ -320,12 +320,12 @@ void TFormNoteAccredito::mostraDocumento() {
 void TFormNoteAccredito::nuovaTestata(na::Tipo tipo) {
     const int anno = KvaDBUtils::GetAnnoEsercizio(db_);
     numeroProposto_ = na::NumeroProposto(db_, anno, tipo, condivisa_);
-    testata_ = na::NuovaTestata(db_, tipo, anno, numeroProposto_, QDate::currentDate());
+    testata_ = na::NuovaTestata(db_, tipo, anno, numeroProposto_, ConnessionePrincipale().oggi());
     {
         const QSignalBlocker b1(rbNotaDiCredito), b2(rbNotaDiDebito);
         (tipo == na::Tipo::Credito ? rbNotaDiCredito : rbNotaDiDebito)->setChecked(true);
     }
-    inizioPeriodoFatture_ = na::InizioPeriodo(QDate::currentDate());
+    inizioPeriodoFatture_ = na::InizioPeriodo(ConnessionePrincipale().oggi());
     clienteEsente_ = false;
     mostraTestata();
     BloccaDocumento(false);

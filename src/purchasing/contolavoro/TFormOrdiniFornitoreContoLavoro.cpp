@@ -414,7 +414,7 @@ void TFormOrdiniFornitoreContoLavoro::creaStatiRiga() {
 QString TFormOrdiniFornitoreContoLavoro::StatoRiga(int r) const {
     if (r < 0 || r >= dati_.righe.rowCount()) return {};
     return ocl::statoVisualizzato(dati_.righe.value(r, "stato_riga"), dati_.righe.value(r, "data_consegna_prevista"),
-                                  QDateTime::currentDateTime());
+                                  ConnessionePrincipale().adesso());
 }
 
 void TFormOrdiniFornitoreContoLavoro::riempiListaFornitori() {
@@ -616,7 +616,7 @@ void TFormOrdiniFornitoreContoLavoro::ApriPerInserimento(const ParametriGestione
 }
 
 void TFormOrdiniFornitoreContoLavoro::disegnaNuovo() {
-    ocl::nuovo(ConnessionePrincipale(), dati_, QDate::currentDate());
+    ocl::nuovo(ConnessionePrincipale(), dati_, ConnessionePrincipale().oggi());
 }
 
 void TFormOrdiniFornitoreContoLavoro::mostraDocumento() {
@@ -691,7 +691,7 @@ int TFormOrdiniFornitoreContoLavoro::aggiungiRiga() {
 void TFormOrdiniFornitoreContoLavoro::PrecompilaOrdineContoLavoro(const QVariantMap& dati) {
     ApriPerInserimento({});
     const QVariant consegna = dati.value("data_consegna_prevista");
-    dati_.testata.setValue(0, "data_ordine", QDate::currentDate());
+    dati_.testata.setValue(0, "data_ordine", ConnessionePrincipale().oggi());
     if (consegna.isValid() && !consegna.isNull()) dati_.testata.setValue(0, "data_consegna_prevista", consegna);
     mostraTestata();
     const int r = aggiungiRiga();
@@ -765,7 +765,7 @@ void TFormOrdiniFornitoreContoLavoro::ImpostaOrdineModificabile(bool Valore) {
 void TFormOrdiniFornitoreContoLavoro::AnnullaRiga() {
     const int r = rigaCorrente();
     if (r < 0) return;
-    if (!of::annullaRiga(dati_.righe, r, QDateTime::currentDateTime())) {
+    if (!of::annullaRiga(dati_.righe, r, ConnessionePrincipale().adesso())) {
         Dlg::MessaggioDlg(of::RifiutoAnnullaEvasa, Dlg::TipoConferma, Dlg::Ok);
         return;
     }
@@ -777,7 +777,7 @@ void TFormOrdiniFornitoreContoLavoro::RiattivaRiga() {
     const int r = rigaCorrente();
     if (r < 0) return;
     const QVariant stato = dati_.righe.value(r, "stato_riga");
-    if (!of::riattivaRiga(ConnessionePrincipale(), dati_, r, QDateTime::currentDateTime())) {
+    if (!of::riattivaRiga(ConnessionePrincipale(), dati_, r, ConnessionePrincipale().adesso())) {
         Dlg::MessaggioDlg(of::RifiutoRiattivaConIngressi, Dlg::TipoConferma, Dlg::Ok);
         return;
     }

@@ -103,7 +103,7 @@ void TFormOrdiniFornitore::EvadiRiga() {
     if (r < 0) return;
     ofc::verificaEvadibile(dati_.righe, r);
     if (ofc::evasioneSenzaDialogo(dati_.righe, r)) {
-        ofc::evadiNegativa(dati_.righe, r, QDateTime::currentDateTime());
+        ofc::evadiNegativa(dati_.righe, r, ConnessionePrincipale().adesso());
         aggiornaRighe();
         return;
     }
@@ -117,14 +117,14 @@ void TFormOrdiniFornitore::EvadiRiga() {
                                 quantita.normalized().toString());
     dialogo.ImpostaQuantita(quantita);
     if (dialogo.exec() != TFormEvadiRiga::EsitoOk) return;
-    ofc::evadiRiga(dati_, r, dialogo.QuantitaDaEvadere(), QDateTime::currentDateTime());
+    ofc::evadiRiga(dati_, r, dialogo.QuantitaDaEvadere(), ConnessionePrincipale().adesso());
     aggiornaRighe();
 }
 
 void TFormOrdiniFornitore::AnnullaRiga() {
     const int r = rigaCorrente();
     if (r < 0) return;
-    if (!ofc::annullaRiga(dati_.righe, r, QDateTime::currentDateTime())) {
+    if (!ofc::annullaRiga(dati_.righe, r, ConnessionePrincipale().adesso())) {
         Dlg::MessaggioDlg(ofc::RifiutoAnnullaEvasa, Dlg::TipoConferma, Dlg::Ok);
         return;
     }
@@ -135,7 +135,7 @@ void TFormOrdiniFornitore::RiattivaRiga() {
     const int r = rigaCorrente();
     if (r < 0) return;
     const QVariant stato = dati_.righe.value(r, "stato_riga");
-    if (!ofc::riattivaRiga(ConnessionePrincipale(), dati_, r, QDateTime::currentDateTime())) {
+    if (!ofc::riattivaRiga(ConnessionePrincipale(), dati_, r, ConnessionePrincipale().adesso())) {
         Dlg::MessaggioDlg(ofc::RifiutoRiattivaConIngressi, Dlg::TipoConferma, Dlg::Ok);
         return;
     }

@@ -220,8 +220,8 @@ void TFormEvasioniOrdiniCliente::creaRicerca(QWidget* area) {
     connect(cbPeriodo, &QCheckBox::toggled, this, [this](bool v) {
         frameIntervallo->setEnabled(v);
         if (!v) return;
-        frameIntervallo->edInizio->impostaData(QDate::currentDate());
-        frameIntervallo->edFine->impostaData(QDate::currentDate());
+        frameIntervallo->edInizio->impostaData(ConnessionePrincipale().oggi());
+        frameIntervallo->edFine->impostaData(ConnessionePrincipale().oggi());
     });
     connect(cbArticolo, &QCheckBox::toggled, editArticolo, &QWidget::setEnabled);
     connect(cbCliente, &QCheckBox::toggled, editCliente, &QWidget::setEnabled);
@@ -463,7 +463,7 @@ void TFormEvasioniOrdiniCliente::ApriPerInserimento(const ParametriGestione& Par
     btnMovimenti->setEnabled(true);
     rilascioAttivo_ = true;
     svuotaLista();
-    editDataEvasione->impostaData(QDate::currentDate());
+    editDataEvasione->impostaData(ConnessionePrincipale().oggi());
     SetDatiModificati(false);
     SetStato(fgAfterInsert);
     gridEvasione->modello()->modificaColonna(gridEvasione->modello()->colonnaDi("qta_evasa"),

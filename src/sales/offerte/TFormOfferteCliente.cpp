@@ -217,7 +217,7 @@ void TFormOfferteCliente::creaRighe() {
     KvaRowSetModel* m = gridRighe->modello();
     m->impostaColonne(c);
     m->impostaNuovaRiga(
-        [this](RowSet&, int riga) { offerte::valoriNuovaRiga(dati_, riga, QDateTime::currentDateTime()); });
+        [this](RowSet&, int riga) { offerte::valoriNuovaRiga(dati_, riga, ConnessionePrincipale().adesso()); });
     gridRighe->vista()->setSortingEnabled(true);
     gridRighe->mostraPiede(true);
     connect(m, &KvaRowSetModel::datiModificati, this, [this] { ImpostaDatiModificati(); });
@@ -398,7 +398,7 @@ bool TFormOfferteCliente::rilascioRighe(const PayloadRegistro& payload, int riga
         for (int i = 0; i < payload.righe.size(); ++i)
             offerte::aggiungiArticolo(db, dati_, Campo(payload.valore(i, "codice_articolo")).asString(),
                                       payload.valore(i, "descrizione_articolo"), payload.valore(i, "codice_unita_misura"),
-                                      payload.valore(i, "prezzo_listino"), QDateTime::currentDateTime());
+                                      payload.valore(i, "prezzo_listino"), ConnessionePrincipale().adesso());
     } else {
         return false;
     }
@@ -566,7 +566,7 @@ void TFormOfferteCliente::caricaDocumento(const QVariant& id) {
 
 void TFormOfferteCliente::primaDelNuovo() { SelezionaTipologia(offerte::InAttesaDiOrdine); }
 
-void TFormOfferteCliente::disegnaNuovo() { offerte::nuovo(ConnessionePrincipale(), dati_, QDate::currentDate()); }
+void TFormOfferteCliente::disegnaNuovo() { offerte::nuovo(ConnessionePrincipale(), dati_, ConnessionePrincipale().oggi()); }
 
 void TFormOfferteCliente::mostraDocumento() {
     mostraTestata();

@@ -1,4 +1,5 @@
 #include "core/controlli/GrigliaCampi.h"
+#include "core/TMDPrincipale.h"
 #include "sales/ordini/TFormOrdiniCliente.h"
 #include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
@@ -344,7 +345,7 @@ void TFormOrdiniCliente::creaRighe() {
     });
     m->impostaStileRiga([this](int riga) { return stileRiga(riga); });
     m->impostaNuovaRiga([this](RowSet&, int riga) {
-        ordini::valoriNuovaRiga(dati_, riga, QDateTime::currentDateTime());
+        ordini::valoriNuovaRiga(dati_, riga, ConnessionePrincipale().adesso());
         ordini::postaRiga(dati_, riga);
     });
     auto colonna = [m](const char* campo) { return m->colonnaDi(campo); };
@@ -710,7 +711,7 @@ const TFormOrdiniCliente::VistaRiga& TFormOrdiniCliente::vistaRiga(int riga) con
 
 void TFormOrdiniCliente::preparaVistaRighe() const {
     // A line's state depends on the day only (its delivery date has no time).
-    vistaOggi_ = QDate::currentDate();
+    vistaOggi_ = ConnessionePrincipale().oggi();
     vistaValidaFino_ = QDateTime(vistaOggi_.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
     vistaDettagliCalcolata_ = dati_.vistaDettagli;
     vistaRighe_.assign(size_t(dati_.righe.rowCount()), {});
@@ -813,7 +814,7 @@ bool TFormOrdiniCliente::rilascioCliente(const PayloadRegistro& payload) {
 bool TFormOrdiniCliente::rilascioRighe(const PayloadRegistro& payload) {
     if (!dati_.vistaDettagli) return false;
     Connection& db = ConnessionePrincipale();
-    const QDateTime adesso = QDateTime::currentDateTime();
+    const QDateTime adesso = ConnessionePrincipale().adesso();
     if (payload.registro == FrameRegistroSpallaArticoli->objectName()) {
         for (int i = 0; i < payload.righe.size(); ++i)
             ordini::aggiungiArticolo(db, dati_, Campo(payload.valore(i, "codice_articolo")).asString(),
@@ -868,7 +869,7 @@ void TFormOrdiniCliente::azioneRiga(ordini::AzioneRiga azione) {
     if (e.chiediConferma &&
         Dlg::MessaggioDlg(ordini::DomandaConsideraEvaso, Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
         return;
-    ordini::impostaStato(dati_.righe, riga, *e.nuovoStato, QDateTime::currentDateTime());
+    ordini::impostaStato(dati_.righe, riga, *e.nuovoStato, ConnessionePrincipale().adesso());
     gridRighe->modello()->rigaCambiata(riga);
     ImpostaDatiModificati();
 }
@@ -963,7 +964,7 @@ void TFormOrdiniCliente::caricaDocumento(const QVariant& id) {
     filtraRegistriPerCliente();
 }
 
-void TFormOrdiniCliente::disegnaNuovo() { ordini::nuovo(ConnessionePrincipale(), dati_, QDate::currentDate()); }
+void TFormOrdiniCliente::disegnaNuovo() { ordini::nuovo(ConnessionePrincipale(), dati_, ConnessionePrincipale().oggi()); }
 
 void TFormOrdiniCliente::mostraDocumento() {
     mostraTestata();

@@ -631,7 +631,7 @@ void TFormDDTUscita::showEvent(QShowEvent* evento) {
     TFormDocumento::showEvent(evento);
     if (!primaVolta_) return;
     primaVolta_ = false;
-    editDataOra->setDateTime(QDateTime::currentDateTime());
+    editDataOra->setDateTime(ConnessionePrincipale().adesso());
 }
 
 // ---- header row --------------------------------------------------------------------------
@@ -965,7 +965,7 @@ void TFormDDTUscita::disegnaNuovo() {
     applicaCampiPrecompilati(false);
     idDDT_ = du::ChiaveNuovo.toInt();
     ultimaRiga_ = 0;
-    testata_ = du::testataNuova(db_, QDate::currentDate());
+    testata_ = du::testataNuova(db_, ConnessionePrincipale().oggi());
     scontoTotale_ = {};
 }
 
@@ -1533,7 +1533,7 @@ void TFormDDTUscita::AggiungiSoggettoPacking(const QList<int>& righeSoggetti) {
 // ---- immediate invoice --------------------------------------------------------------------
 
 void TFormDDTUscita::AbilitaFatturaImmediata() {
-    actFatturaImmediata->setEnabled(!nuovo() && du::FatturaImmediataAbilitata(db_, idDDT_, QDate::currentDate()));
+    actFatturaImmediata->setEnabled(!nuovo() && du::FatturaImmediataAbilitata(db_, idDDT_, ConnessionePrincipale().oggi()));
 }
 
 void TFormDDTUscita::btnfatturaClick() {
