@@ -423,9 +423,10 @@ void TFormPianificazioneApprovvigionamenti::CaricaDettaglio() {
         const int revisione = articoli_.at(r, "revisione_articolo").asInteger();
         dettaglio_ = pa::dettaglio(db_, codice, revisione);
         oggiDettaglio_ = db_.oggi();
+        // An article without revisions has no "Rev." to name.
         dockDettaglio->setWindowTitle("Dettagli di Impegni e Approvvigionamenti di " + codice + " - " +
-                                      articoli_.at(r, "descrizione_articolo").asString() + " Rev. " +
-                                      (revisione < 0 ? QString() : QString::number(revisione)));
+                                      articoli_.at(r, "descrizione_articolo").asString() +
+                                      (revisione < 0 ? QString() : " Rev. " + QString::number(revisione)));
     }
     gridDettaglio->modello()->aggiorna();
     gridDettaglio->vista()->setUpdatesEnabled(true);

@@ -164,6 +164,9 @@ TEST_F(TFormPianificazioneApprovvigionamentiTest, FabbisognoEPrimoImpegnoScopert
     EXPECT_EQ(d.at(2, "descrizione_causale").asString(), "Impegno per Ordine Cliente");
     EXPECT_EQ(pa::stileDettaglio(d, 2, oggi), "cxStyleRigaWarning");
     EXPECT_EQ(pa::stileDettaglio(d, 0, oggi), "cxStyleMovimentiMagazzinoPositivi");
+    // An article without revisions: no "Rev." left hanging in the caption.
+    EXPECT_FALSE(f->dockDettaglio->windowTitle().contains("Rev.")) << f->dockDettaglio->windowTitle().toStdString();
+    EXPECT_TRUE(f->dockDettaglio->windowTitle().startsWith("Dettagli di Impegni e Approvvigionamenti di LAMA - "));
 }
 
 // The warehouse availability of an article is a balance dated the day before
