@@ -4,6 +4,7 @@
 #include "db/RowSet.h"
 #include "db/Sql.h"
 #include <QString>
+#include <QtGlobal>
 #include <QDate>
 #include <QDateTime>
 #include <QTimeZone>
@@ -180,7 +181,17 @@ public:
             } catch (const EKvaError&) {
             }
         }
-        if (!confermata_) annullata();
+        // What restores a copy must not throw; one that does anyway is
+        // reported and the others still run, as the unit is already over.
+        if (!confermata_) {
+            for (const auto& f : seAnnullata_) {
+                try {
+                    f();
+                } catch (const std::exception& e) {
+                    qWarning("UnitOfWork: ripristino non riuscito: %s", e.what());
+                }
+            }
+        }
     }
     void commit() {
         db_.commit();
@@ -201,14 +212,6 @@ public:
     UnitOfWork(const UnitOfWork&) = delete;
     UnitOfWork& operator=(const UnitOfWork&) = delete;
 private:
-    void annullata() noexcept {
-        for (const auto& f : seAnnullata_) {
-            try {
-                f();
-            } catch (...) {
-            }
-        }
-    }
     Connection& db_;
     bool chiusa_ = false;
     bool confermata_ = false;
