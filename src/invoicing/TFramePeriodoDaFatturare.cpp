@@ -1,5 +1,7 @@
 #include "invoicing/TFramePeriodoDaFatturare.h"
 #include "core/KvaEditData.h"
+#include "core/TMDPrincipale.h"
+#include "db/Connection.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -42,7 +44,7 @@ TFramePeriodoDaFatturare::TFramePeriodoDaFatturare(QWidget* parent, const QStrin
     g->addWidget(cbPeriodo, 1, 0, 1, 3);
     g->addWidget(btnTrova, 1, 3);
     connect(cbPeriodo, &QComboBox::activated, this, [this](int voce) {
-        const auto [dal, al] = Periodo(voce, QDate::currentDate());
+        const auto [dal, al] = Periodo(voce, ConnessionePrincipale().oggi());
         ImpostaDate(dal, al);
     });
     connect(btnTrova, &QPushButton::clicked, this, &TFramePeriodoDaFatturare::trova);

@@ -424,7 +424,7 @@ void TFormAvanzamentoProduzioneManuale::ApriPerInserimentoDaBolla(const Parametr
     mostraIntestazione();
     cbRisorsa->setCurrentIndex(std::max(0, cbRisorsa->findText(ticket_.risorsaAssociata)));
     risorsaCambiata();
-    const QDateTime adesso = QDateTime::currentDateTime();
+    const QDateTime adesso = ConnessionePrincipale().adesso();
     editDataOraAvvio->setDateTime(adesso);
     editDataOraFine->setDateTime(adesso);
     disponiPerTipo();

@@ -411,7 +411,7 @@ void TFormMovimentiInterni::mostraTestata() {
         scegliCodice(editCausale, causaleMostrata_.isEmpty() ? QVariant() : QVariant(causaleMostrata_));
     }
     scegliCodice(editOperatore, testata_.idOperatore);
-    editDataMovimento->setDateTime(testata_.dataEOra.isValid() ? testata_.dataEOra : QDateTime::currentDateTime());
+    editDataMovimento->setDateTime(testata_.dataEOra.isValid() ? testata_.dataEOra : ConnessionePrincipale().adesso());
     cxNote->setText(testata_.note);
     mostraModalitaCausale();
     caricamento_ = false;
@@ -450,7 +450,7 @@ void TFormMovimentiInterni::ApriPerInserimento(const ParametriGestione& Parametr
     TFormGestione::ApriPerInserimento(Parametri);
     setWindowTitle(TitoloMovInterni);
     testata_ = {};
-    testata_.dataEOra = QDateTime::currentDateTime();
+    testata_.dataEOra = ConnessionePrincipale().adesso();
     testata_.idOperatore = mi::operatoreUtente(ConnessionePrincipale());
     svuotaRighe();
     mostraTestata();
@@ -680,6 +680,7 @@ bool TFormMovimentiInterni::AggiungiLottoDaPacking(const PayloadRegistro& payloa
     if (payload.registro != QLatin1String("FrameLottiInPacking")) return false;
     leggiTestataDaCampi();
     Connection& db = ConnessionePrincipale();
+    const QDateTime adesso = db.adesso();
     for (int i = 0; i < payload.righe.size(); ++i) {
         const QVariant lotto = mi::interoOpzionale(payload.valore(i, "id_lotto_materiale").toString());
         if (lotto.isNull()) continue;
@@ -701,7 +702,7 @@ bool TFormMovimentiInterni::AggiungiLottoDaPacking(const PayloadRegistro& payloa
         righe_.setValue(r, "id_lotto_materiale", lotto);
         righe_.setValue(r, "quantita_movimento", l.value(0, "quantita_lotto"));
         righe_.setValue(r, "valore", l.value(0, "quantita_lotto"));
-        righe_.setValue(r, "data_e_ora", QDateTime::currentDateTime());
+        righe_.setValue(r, "data_e_ora", adesso);
         righe_.setValue(r, "codice_causale", testata_.causale.codice);
         righe_.setValue(r, "codice_magazzino", codiceScelto(editDalMagazzino));
         if (testata_.causale.tipo == mi::TipoCausale::Trasferimento)

@@ -189,7 +189,7 @@ void TFormRiallineamentoGiacenzaArticolo::ImpostaArticolo(QVariantList Parametri
         btnStampaNuovoLotto->setEnabled(false);
         parametri_ = riallineamento::leggiParametri(Parametri);
         edArticolo->setText(parametri_.articolo);
-        editDataOra->setDateTime(QDateTime::currentDateTime());
+        editDataOra->setDateTime(ConnessionePrincipale().adesso());
         caricaMagazzini(editDataOra->dateTime());
         edRevisione->setText(parametri_.prodotto ? QString::number(parametri_.revisione) : QString());
         lblCodiceLotto->setText(parametri_.prodotto ? "Codice Lotto Prodotto" : "Codice Lotto Fornitore");
@@ -211,7 +211,7 @@ void TFormRiallineamentoGiacenzaArticolo::showEvent(QShowEvent* e) {
     if (e->spontaneous()) return;
     {
         RiallineamentoSenzaReazioni quiete(caricamento_);
-        editDataOra->setDateTime(QDateTime::currentDateTime());
+        editDataOra->setDateTime(ConnessionePrincipale().adesso());
     }
     edNuova->setFocus();
     edNuova->selectAll();

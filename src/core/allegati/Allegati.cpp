@@ -118,7 +118,7 @@ int inserisciAllegato(Connection& db, const std::function<void(const QString&, i
     if (!info.isFile()) throw EKvaError(QStringLiteral("File non trovato: %1").arg(a.percorso));
     UnitOfWork uow(db);
     const int id = GetNextIdFile(db);
-    const QDateTime adesso = QDateTime::currentDateTime();
+    const QDateTime adesso = db.adesso();
     db.exec("INSERT INTO documentazione_file (id_file,nome_file,titolo_documento,codice_tipo_documento,"
             "nome_utente,data_e_ora_creazione,data_e_ora_modifica,file_size,revisione,"
             "stato,wp,data_e_ora_revisione,data_e_ora_validita,codice_file)"

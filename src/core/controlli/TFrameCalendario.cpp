@@ -6,8 +6,19 @@
 #include <QLabel>
 #include <QLocale>
 
+namespace {
+
+// The year shown first: the database's, or the clock's for a frame that has
+// no database to read from (it only draws).
+int annoIniziale(Connection* db) {
+    if (!db && MDPrincipale) db = &MDPrincipale->DB2;
+    return db ? db->oggi().year() : QDate::currentDate().year();
+}
+
+}  // namespace
+
 TFrameCalendario::TFrameCalendario(QWidget* parent, Connection* db)
-    : QFrame(parent), db_(db), anno_(QDate::currentDate().year()) {
+    : QFrame(parent), db_(db), anno_(annoIniziale(db)) {
     setObjectName("FrameCalendario");
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");

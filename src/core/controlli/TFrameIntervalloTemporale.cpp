@@ -1,5 +1,6 @@
 #include "core/controlli/TFrameIntervalloTemporale.h"
 #include "core/KvaEditData.h"
+#include "core/TMDPrincipale.h"
 #include "core/controlli/PeriodiTemporali.h"
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -90,7 +91,7 @@ QDate TFrameIntervalloTemporale::Fine() const { return edFine->data(); }
 
 int TFrameIntervalloTemporale::PulsanteSelezionato() const { return gruppo_->checkedId(); }
 
-QDate TFrameIntervalloTemporale::oggi() const { return oggi_.isValid() ? oggi_ : QDate::currentDate(); }
+QDate TFrameIntervalloTemporale::oggi() const { return oggi_.isValid() ? oggi_ : ConnessionePrincipale().oggi(); }
 
 void TFrameIntervalloTemporale::dataDigitata(KvaEditData* editor) {
     // Leaving the box without typing is no new date: the preset still holds.

@@ -39,7 +39,7 @@ public:
     QRadioButton* Pulsante(int i) const { return pulsanti_[size_t(i)]; }
     int PulsanteSelezionato() const;
 
-    // The day the presets count from (today unless a test fixes it).
+    // The day the presets count from (the database's today unless a test fixes it).
     void ImpostaOggi(const QDate& oggi) { oggi_ = oggi; }
 
     QGroupBox* gbIntervalloTemporale;

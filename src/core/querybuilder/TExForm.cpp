@@ -1,6 +1,7 @@
 #include "core/querybuilder/TExForm.h"
 #include "core/KvaEditData.h"
 #include "core/querybuilder/Interrogazioni.h"
+#include "db/Connection.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -99,7 +100,8 @@ QWidget* TExForm::creaControllo(const DefinizioneParametro& d, int riga) {
     } else if (d.tipo == TipoParametro::Data) {
         w = new KvaEditData(this);
     } else if (d.tipo == TipoParametro::DataOra) {
-        auto* e = new QDateTimeEdit(QDateTime(QDate::currentDate(), QTime(0, 0)), this);
+        if (!oggi_.isValid()) oggi_ = esecuzione_->db().oggi();
+        auto* e = new QDateTimeEdit(QDateTime(oggi_, QTime(0, 0)), this);
         e->setDisplayFormat(exi::formatoDataOra());
         e->setCalendarPopup(true);
         w = e;

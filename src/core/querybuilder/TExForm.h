@@ -1,6 +1,7 @@
 #pragma once
 #include "core/querybuilder/EsecuzioneInterrogazione.h"
 #include "core/querybuilder/TFormDebug.h"
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -97,4 +98,5 @@ private:
     std::unique_ptr<interrogazioni::EsecuzioneInterrogazione> esecuzione_;
     bool conReport_;
     std::vector<Controllo> controlli_;
+    QDate oggi_;   // the database's today, read for the first date-and-time parameter
 };

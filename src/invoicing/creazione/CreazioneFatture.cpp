@@ -293,7 +293,7 @@ class Costruzione {
 public:
     Costruzione(Connection& db, const Periodo& periodo, const QDate& dataFattura)
         : db_(db), periodo_(periodo), dataFattura_(dataFattura) {
-        codiceIvaOggi_ = KvaDBUtils::GetCodiceIvaAllaData(db, QDateTime::currentDateTime(),
+        codiceIvaOggi_ = KvaDBUtils::GetCodiceIvaAllaData(db, db.adesso(),
                                                           MDPrincipale ? MDPrincipale->CodiceIvaCorrente : QString());
         const RowSet t = db.query("SELECT codice_termine_pagamento FROM termini_pagamento WHERE prevede_acconto");
         for (int i = 0; i < t.rowCount(); ++i)

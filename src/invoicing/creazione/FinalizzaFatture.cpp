@@ -381,7 +381,7 @@ QHash<qint64, Decimal> leggiQac(Connection& db, const QVariantList& fatture) {
 
 ContestoFinitura contesto(Connection& db) {
     ContestoFinitura c{fatture::TabellaCodiciIva::carica(db),
-                       KvaDBUtils::GetCodiceIvaAllaData(db, QDateTime::currentDateTime(),
+                       KvaDBUtils::GetCodiceIvaAllaData(db, db.adesso(),
                                                         MDPrincipale ? MDPrincipale->CodiceIvaCorrente : QString()),
                        MDPrincipale ? MDPrincipale->AliquotaIvaCorrente : Decimal(0)};
     return c;

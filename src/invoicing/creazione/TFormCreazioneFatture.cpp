@@ -79,7 +79,7 @@ TFormCreazioneFatture::TFormCreazioneFatture(QWidget* owner)
     barraAvanzamento->setValue(0);
     layout->addWidget(barraAvanzamento);
     ApriTabelleAppoggio();
-    const QDate oggi = QDate::currentDate();
+    const QDate oggi = ConnessionePrincipale().oggi();
     parametri_.setValue(0, "data_dal", oggi);
     parametri_.setValue(0, "data_al", oggi);
     parametri_.setValue(0, "data_fattura", oggi);

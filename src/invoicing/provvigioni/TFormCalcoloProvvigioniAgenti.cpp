@@ -79,8 +79,9 @@ QWidget* TFormCalcoloProvvigioniAgenti::creaPeriodo(QWidget* parent) {
     editDallaData->setObjectName("editDallaData");
     editAllaData = new KvaEditData(pannello);
     editAllaData->setObjectName("editAllaData");
-    editDallaData->impostaData(QDate::currentDate());
-    editAllaData->impostaData(QDate::currentDate());
+    const QDate oggi = ConnessionePrincipale().oggi();
+    editDallaData->impostaData(oggi);
+    editAllaData->impostaData(oggi);
     auto* etichettaDal = new QLabel("Dalla Data", pannello);
     etichettaDal->setBuddy(editDallaData);
     auto* etichettaAl = new QLabel("alla Data", pannello);

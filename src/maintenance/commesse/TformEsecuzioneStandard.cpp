@@ -21,7 +21,7 @@ TformEsecuzioneStandard::TformEsecuzioneStandard(QWidget* owner) : QDialog(owner
     auto* layout = new QVBoxLayout(this);
     auto* sopra = new QHBoxLayout;
     sopra->addWidget(new QLabel("Ora Inizio", this));
-    editOraInizio = new QDateTimeEdit(QDateTime::currentDateTime(), this);
+    editOraInizio = new QDateTimeEdit(ConnessionePrincipale().adesso(), this);
     editOraInizio->setObjectName("editOraInizio");
     editOraInizio->setDisplayFormat("dd/MM/yyyy HH:mm");
     sopra->addWidget(editOraInizio);
@@ -73,7 +73,7 @@ void TformEsecuzioneStandard::Carica() {
     Connection& db = ConnessionePrincipale();
     NumeroTerminale = es::numeroTerminale(db);
     gridRighe->modello()->sostituisci(es::righe(db, CodiceCommessa, idResponsabile_));
-    editOraInizio->setDateTime(QDateTime::currentDateTime());
+    editOraInizio->setDateTime(db.adesso());
 }
 
 void TformEsecuzioneStandard::btnConfermaClick() {

@@ -26,7 +26,7 @@ TFormInserimentoManualeCommesseManutenzione::TFormInserimentoManualeCommesseManu
     v->addWidget(articolo);
     auto* h = new QHBoxLayout;
     h->addWidget(new QLabel("in questa data", this));
-    editData = new QDateEdit(QDate::currentDate(), this);
+    editData = new QDateEdit(ConnessionePrincipale().oggi(), this);
     editData->setCalendarPopup(true);
     h->addWidget(editData);
     v->addLayout(h);

@@ -99,8 +99,9 @@ TFormPianificazioneManutenzioni::TFormPianificazioneManutenzioni(QWidget* owner)
     auto* v = new QVBoxLayout(centro);
     auto* periodo = new QGroupBox("Periodo Pianificazione Manutenzioni", centro);
     auto* hp = new QHBoxLayout(periodo);
-    editInizioPeriodo = new QDateEdit(QDate::currentDate(), periodo);
-    editFinePeriodo = new QDateEdit(QDate::currentDate().addDays(180), periodo);
+    const QDate oggi = ConnessionePrincipale().oggi();
+    editInizioPeriodo = new QDateEdit(oggi, periodo);
+    editFinePeriodo = new QDateEdit(oggi.addDays(180), periodo);
     editInizioPeriodo->setCalendarPopup(true);
     editFinePeriodo->setCalendarPopup(true);
     auto* aggiorna = new QPushButton("Aggiorna", periodo);
@@ -404,7 +405,8 @@ void TFormPianificazioneManutenzioni::PianificaCommesse() {
         const int riga = gridArticoliManutenzione->rigaCorrente();
         const auto ripristina = qScopeGuard([this, riga] { gridArticoliManutenzione->impostaRigaCorrente(riga); });
         bool genera = true;
-        if (editInizioPeriodo->date() < QDate::currentDate())
+        const QDateTime adesso = ConnessionePrincipale().adesso();
+        if (editInizioPeriodo->date() < adesso.date())
             genera = Dlg::MessaggioDlg("La data di inizio periodo è inferiore alla data corrente, sicuri di continuare?",
                                        Dlg::TipoInformazione, Dlg::Si | Dlg::No) == Dlg::EsitoSi;
         if (genera && !commesse_.isEmpty())
@@ -412,14 +414,14 @@ void TFormPianificazioneManutenzioni::PianificaCommesse() {
                                        "Attenzione: Le commesse non Lanciate, precedentemente create andranno perse!",
                                        Dlg::TipoConferma, Dlg::Si | Dlg::No) == Dlg::EsitoSi;
         if (genera) {
-            const QStringList errori = ElaboraManutenzioniSelezionate();
+            const QStringList errori = ElaboraManutenzioniSelezionate(adesso);
             for (const QString& e : errori) Dlg::MessaggioDlg(e, Dlg::TipoErrore, Dlg::Ok);
         }
     }
     CaricaCommessePianificate();
 }
 
-QStringList TFormPianificazioneManutenzioni::ElaboraManutenzioniSelezionate() {
+QStringList TFormPianificazioneManutenzioni::ElaboraManutenzioniSelezionate(const QDateTime& adesso) {
     QList<pm::RigaElaborazione> righe;
     for (int i = 0; i < manutenzioni_.rowCount(); ++i)
         righe.append({manutenzioni_.at(i, "codice_articolo").asString(), manutenzioni_.at(i, "id_distinta").asInteger(),
@@ -430,7 +432,7 @@ QStringList TFormPianificazioneManutenzioni::ElaboraManutenzioniSelezionate() {
     QStringList errori;
     tpmAttesa([&] {
         errori = pm::ElaboraManutenzioniSelezionate(ConnessionePrincipale(), righe, editInizioPeriodo->date(),
-                                                    editFinePeriodo->date(), QDateTime::currentDateTime(),
+                                                    editFinePeriodo->date(), adesso,
                                                     [](const QString& testo, int posizione) {
                                                         if (FormProgress) FormProgress->Avanza(testo, posizione);
                                                     });

@@ -9,6 +9,7 @@ class KvaGriglia;
 class QAction;
 class QComboBox;
 class QDateEdit;
+class QDateTime;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -53,7 +54,8 @@ public:
 
     // The generation of the ticked maintenances behind the progress window
     // (hidden at the end, also after an error); returns the failures' messages.
-    QStringList ElaboraManutenzioniSelezionate();
+    // `adesso` is the database's now, read once for the action.
+    QStringList ElaboraManutenzioniSelezionate(const QDateTime& adesso);
 
     RowSet& Manutenzioni() { return manutenzioni_; }
     RowSet& Commesse() { return commesse_; }

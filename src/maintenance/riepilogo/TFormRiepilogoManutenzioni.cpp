@@ -64,8 +64,9 @@ TFormRiepilogoManutenzioni::TFormRiepilogoManutenzioni(QWidget* owner) : TFormKa
     auto* f1 = new QFormLayout;
     auto* f2 = new QFormLayout;
     auto* f3 = new QFormLayout;
-    editDal = new QDateEdit(QDate::currentDate(), filtri);
-    editAl = new QDateEdit(QDate::currentDate().addDays(7), filtri);
+    const QDate oggi = ConnessionePrincipale().oggi();
+    editDal = new QDateEdit(oggi, filtri);
+    editAl = new QDateEdit(oggi.addDays(7), filtri);
     editDal->setCalendarPopup(true);
     editAl->setCalendarPopup(true);
     auto* mese = new QPushButton("Mese Attuale", filtri);
@@ -296,13 +297,13 @@ void TFormRiepilogoManutenzioni::caricaCascata() {
 }
 
 void TFormRiepilogoManutenzioni::MeseAttuale() {
-    const sm::Periodo p = sm::meseAttuale(QDate::currentDate());
+    const sm::Periodo p = sm::meseAttuale(ConnessionePrincipale().oggi());
     editDal->setDate(p.dal);
     editAl->setDate(p.al);
 }
 
 void TFormRiepilogoManutenzioni::TrimestreAttuale() {
-    const sm::Periodo p = sm::trimestreAttuale(QDate::currentDate());
+    const sm::Periodo p = sm::trimestreAttuale(ConnessionePrincipale().oggi());
     editDal->setDate(p.dal);
     editAl->setDate(p.al);
 }
@@ -331,8 +332,9 @@ rm::Filtri rmfFiltri(const TFormRiepilogoManutenzioni& w) {
 void TFormRiepilogoManutenzioni::Cerca() {
     const rm::Filtri f = rmfFiltri(*this);
     Connection& db = ConnessionePrincipale();
-    gridTempi->modello()->sostituisci(rm::tempi(db, f, QDate::currentDate()));
-    gridMateriali->modello()->sostituisci(rm::materiali(db, f, QDate::currentDate()));
+    const QDate oggi = db.oggi();
+    gridTempi->modello()->sostituisci(rm::tempi(db, f, oggi));
+    gridMateriali->modello()->sostituisci(rm::materiali(db, f, oggi));
     if (!tempi_.isEmpty()) gridTempi->impostaRigaCorrente(0);
     CaricaDettagli();
     btnStampa->setEnabled(true);
@@ -382,7 +384,8 @@ void TFormRiepilogoManutenzioni::CaricaDettagli() {
 }
 
 void TFormRiepilogoManutenzioni::RicalcolaGrafico() {
-    pareto_ = rm::pareto(ConnessionePrincipale(), rmfFiltri(*this), rbParetoCentro->isChecked(), QDate::currentDate());
+    pareto_ = rm::pareto(ConnessionePrincipale(), rmfFiltri(*this), rbParetoCentro->isChecked(),
+                         ConnessionePrincipale().oggi());
     QChart* chart = grafico->chart();
     grafici::svuotaGrafico(chart);
     auto* barre = new QBarSet("Ore Uomo");

@@ -102,7 +102,7 @@ TFormGestioneScadenzeManutenzioni::TFormGestioneScadenzeManutenzioni(QWidget* ow
         return sm::stile(sm::stato(scadenzario_.at(r, "chiusa").asBoolean(),
                                    scadenzario_.at(r, "commessa_lanciata").asBoolean(),
                                    scadenzario_.at(r, "data_avvio_previsto").asDateTime(),
-                                   scadenzario_.at(r, "giorni_preavviso").asInteger(), QDateTime::currentDateTime()));
+                                   scadenzario_.at(r, "giorni_preavviso").asInteger(), adessoScadenzario_));
     });
     auto* vista = gridScadenzario->vista();
     vista->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -236,8 +236,9 @@ void TFormGestioneScadenzeManutenzioni::caricaRisorseArea() {
 }
 
 void TFormGestioneScadenzeManutenzioni::ApriScadenzario() {
-    editDal->setDate(QDate::currentDate());
-    editAl->setDate(QDate::currentDate().addDays(7));
+    const QDate oggi = ConnessionePrincipale().oggi();
+    editDal->setDate(oggi);
+    editAl->setDate(oggi.addDays(7));
     caricaAree();
     caricaRisorseArea();
     Cerca();
@@ -245,13 +246,13 @@ void TFormGestioneScadenzeManutenzioni::ApriScadenzario() {
 }
 
 void TFormGestioneScadenzeManutenzioni::TrimestreAttuale() {
-    const sm::Periodo p = sm::trimestreAttuale(QDate::currentDate());
+    const sm::Periodo p = sm::trimestreAttuale(ConnessionePrincipale().oggi());
     editDal->setDate(p.dal);
     editAl->setDate(p.al);
 }
 
 void TFormGestioneScadenzeManutenzioni::MeseAttuale() {
-    const sm::Periodo p = sm::meseAttuale(QDate::currentDate());
+    const sm::Periodo p = sm::meseAttuale(ConnessionePrincipale().oggi());
     editDal->setDate(p.dal);
     editAl->setDate(p.al);
 }
@@ -272,8 +273,9 @@ void TFormGestioneScadenzeManutenzioni::Cerca() {
             ricarica_ = false;
             QApplication::restoreOverrideCursor();
         });
-        gridScadenzario->modello()->sostituisci(
-            sm::leggi(ConnessionePrincipale(), f, QDate::currentDate(), QDateTime::currentDateTime()));
+        Connection& db = ConnessionePrincipale();
+        adessoScadenzario_ = db.adesso();
+        gridScadenzario->modello()->sostituisci(sm::leggi(db, f, adessoScadenzario_.date(), adessoScadenzario_));
         if (!scadenzario_.isEmpty()) gridScadenzario->impostaRigaCorrente(0);
     }
     CaricaDettagli();

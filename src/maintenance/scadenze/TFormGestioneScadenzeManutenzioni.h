@@ -1,6 +1,7 @@
 #pragma once
 #include "core/TFormKanvatra.h"
 #include "db/RowSet.h"
+#include <QDateTime>
 
 class KvaGriglia;
 class TFrameNavBarGriglia;
@@ -58,6 +59,7 @@ private:
     void caricaRisorseArea();
 
     RowSet scadenzario_;
+    QDateTime adessoScadenzario_;   // the database's now, read with the list
     RowSet risorse_;
     RowSet ricambi_;
     bool ricarica_ = false;

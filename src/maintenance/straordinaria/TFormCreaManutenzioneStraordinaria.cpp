@@ -24,8 +24,9 @@ TFormCreaManutenzioneStraordinaria::TFormCreaManutenzioneStraordinaria(QWidget* 
     auto* v = new QVBoxLayout(centro);
     auto* dati = new QGroupBox("Dat iManutenzione Straordinaria", centro);
     auto* form = new QFormLayout(dati);
-    editDataAvvio = new QDateEdit(QDate::currentDate(), dati);
-    editDataChiusura = new QDateEdit(QDate::currentDate(), dati);
+    const QDate oggi = ConnessionePrincipale().oggi();
+    editDataAvvio = new QDateEdit(oggi, dati);
+    editDataChiusura = new QDateEdit(oggi, dati);
     editDataAvvio->setCalendarPopup(true);
     editDataChiusura->setCalendarPopup(true);
     lkAree = new QComboBox(dati);
@@ -84,8 +85,9 @@ void TFormCreaManutenzioneStraordinaria::Inizializza() {
         lkTipoManutenzione->addItem(classi.at(i, "codice_classe_articolo").asString() + " - " +
                                         classi.at(i, "nome_classe_articolo").asString(),
                                     classi.at(i, "codice_classe_articolo").asString());
-    editDataAvvio->setDate(QDate::currentDate());
-    editDataChiusura->setDate(QDate::currentDate());
+    const QDate oggi = db.oggi();
+    editDataAvvio->setDate(oggi);
+    editDataChiusura->setDate(oggi);
     CaricaRisorse();
 }
 

@@ -123,7 +123,7 @@ int registraDocumentoProgramma(Connection& db, const QString& percorso) {
     file.close();
     const QString nome = allegati::nomeBase(percorso);
     const int id = allegati::GetNextIdFile(db);
-    const QDateTime adesso = QDateTime::currentDateTime();
+    const QDateTime adesso = db.adesso();
     db.exec("INSERT INTO documentazione_file (id_file, nome_file, titolo_documento, codice_tipo_documento,"
             "  nome_utente, data_e_ora_creazione, data_e_ora_modifica, data_e_ora_revisione, data_e_ora_validita,"
             "  file_size, revisione, stato, wp, codice_file, file_pdf)"

@@ -166,7 +166,7 @@ QWidget* TFrameAcquistiArticolo::creaConsumi() {
     edConsumoSemestrale = acquistiCasella(gbConsumi, "edConsumoSemestrale");
     edConsumoAnnuale = acquistiCasella(gbConsumi, "edConsumoAnnuale");
     edConsumoBiennale = acquistiCasella(gbConsumi, "edConsumoBiennale");
-    const int anno = QDate::currentDate().year();
+    const int anno = ConnessionePrincipale().oggi().year();
     const QList<std::pair<QString, QLineEdit*>> voci{{QStringLiteral("Ultimi 6 mesi"), edConsumoSemestrale},
                                                      {QStringLiteral("Ultimo anno"), edConsumoAnnuale},
                                                      {QStringLiteral("Ultimi 2 anni"), edConsumoBiennale}};
@@ -363,7 +363,7 @@ QWidget* TFrameAcquistiArticolo::creaStorico() {
     edAnnoFiltroAcquisti->setRange(1900, 9999);
     // A company without a fiscal year set looks at the current one.
     const int esercizio = MDPrincipale ? KvaDBUtils::GetAnnoEsercizio(ConnessionePrincipale()) : 0;
-    edAnnoFiltroAcquisti->setValue(esercizio >= 1900 ? esercizio : QDate::currentDate().year());
+    edAnnoFiltroAcquisti->setValue(esercizio >= 1900 ? esercizio : ConnessionePrincipale().oggi().year());
     btnMostraStoricoAcquisti = new QPushButton(QStringLiteral("Mostra"), pagina);
     btnMostraStoricoAcquisti->setObjectName(QStringLiteral("btnMostraStoricoAcquisti"));
     btnMostraGraficoAcquisti = new QPushButton(QStringLiteral("Grafico"), pagina);

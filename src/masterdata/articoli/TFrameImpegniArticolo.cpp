@@ -139,7 +139,7 @@ void TFrameImpegniArticolo::creaGriglia() {
         {.campo = "codice_magazzino", .modificabile = false, .visibile = false},
         {.campo = "magazzino_attesa_controllo", .modificabile = false, .visibile = false},
     });
-    m->impostaStileRiga([this](int riga) { return impegniArticolo::stileRiga(impegni_, riga, QDate::currentDate()); });
+    m->impostaStileRiga([this](int riga) { return impegniArticolo::stileRiga(impegni_, riga, oggiImpegni_); });
     tvImpAppr->vista()->setItemDelegateForColumn(
         m->colonnaDi(CampoRiferimentoImpegni),
         new DelegatoRiferimentoImpegni(tvImpAppr, [this](int riga) { return riferimentoConPulsante(riga); }));
@@ -232,7 +232,9 @@ Decimal TFrameImpegniArticolo::giacenzaTotale() const {
 
 void TFrameImpegniArticolo::apri(const std::optional<int>& revisione, const QVariant& giacenza) {
     const impegniArticolo::Parametri p{codiceArticolo_, revisione, giacenza};
-    tvImpAppr->modello()->sostituisci(impegniArticolo::leggiImpegni(ConnessionePrincipale(), p, filtro_));
+    Connection& db = ConnessionePrincipale();
+    oggiImpegni_ = db.oggi();
+    tvImpAppr->modello()->sostituisci(impegniArticolo::leggiImpegni(db, p, filtro_));
 }
 
 bool TFrameImpegniArticolo::riferimentoConPulsante(int riga) const {

@@ -2,6 +2,7 @@
 #include "db/Decimal.h"
 #include "db/RowSet.h"
 #include "db/TzMacroQuery.h"
+#include <QDate>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -69,6 +70,7 @@ private:
     bool riferimentoConPulsante(int riga) const;
 
     RowSet impegni_;
+    QDate oggiImpegni_;   // the database's today, read with the rows
     FrammentoSql filtro_;
     QString codiceArticolo_;
 };

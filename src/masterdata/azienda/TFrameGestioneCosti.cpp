@@ -91,7 +91,7 @@ QWidget* TFrameGestioneCosti::creaPeriodo() {
     rbCommesseAnno->setChecked(true);
     rbCommesseDal = costiComponente<QRadioButton>(gruppo, "rbCommesseDal");
     rbCommesseDal->setText(QStringLiteral("Commesse dal"));
-    const QDate oggi = QDate::currentDate();
+    const QDate oggi = ConnessionePrincipale().oggi();
     auto data = [&](const char* nome, const QDate& valore) {
         auto* d = costiComponente<QDateEdit>(gruppo, nome);
         d->setCalendarPopup(true);

@@ -192,7 +192,7 @@ QLabel* TFrameOrariAziendali::EtichettaMese(int mese) const {
 void TFrameOrariAziendali::CaricaCalendari() {
     // Read at every filling, so a window left open over New Year's Eve shows
     // the new year the next time the tab is shown.
-    annoCalendario_ = QDate::currentDate().year();
+    annoCalendario_ = ConnessionePrincipale().oggi().year();
     for (int mese = 1; mese <= 12; ++mese) {
         TKvaCalendar* calendario = calendari_[mese - 1];
         calendario->ImpostaMese(annoCalendario_, mese);

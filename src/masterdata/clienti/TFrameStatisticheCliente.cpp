@@ -88,7 +88,7 @@ QWidget* TFrameStatisticheCliente::creaParametri() {
     editInizio->setObjectName(QStringLiteral("editInizio"));
     editTermine = new KvaEditData(riquadro);
     editTermine->setObjectName(QStringLiteral("editTermine"));
-    const QDate oggi = QDate::currentDate();
+    const QDate oggi = ConnessionePrincipale().oggi();
     editInizio->impostaData(oggi.addDays(-180));
     editTermine->impostaData(oggi);
     comboPeriodicita = new QComboBox(riquadro);

@@ -431,7 +431,7 @@ void TFrameQualitaFornitore::mostraAnnoTrend(int riga) {
 void TFrameQualitaFornitore::NuovaQualificazione() {
     Connection& db = ConnessionePrincipale();
     const QString codice = ospite_.codice();
-    const QDateTime adesso = QDateTime::currentDateTime();
+    const QDateTime adesso = db.adesso();
     const int anno = adesso.date().year();
     // Stored already, or made here and not saved yet.
     if (dati_.annoMostrato() == anno || qualificazione::annoValutato(db, codice, anno)) {
@@ -457,7 +457,7 @@ void TFrameQualitaFornitore::NuovaNonConformita() {
     if (!f) return;
     f->ApriPerInserimento({QString()});
     const QVariantMap valori{{QStringLiteral("codice_soggetto"), ospite_.codice()},
-                             {QStringLiteral("data_ora_rilevazione"), QDateTime::currentDateTime()}};
+                             {QStringLiteral("data_ora_rilevazione"), ConnessionePrincipale().adesso()}};
     QMetaObject::invokeMethod(f, qualificazione::MetodoAccodaNonConformita, Qt::DirectConnection,
                               Q_ARG(QVariantMap, valori));
 }

@@ -485,7 +485,7 @@ void TFormGestioneMagazzini::AggiornaOpzioneLotti() {
 
 void TFormGestioneMagazzini::filtraPerDataCambiato(bool attivo) {
     editDataControllo->setEnabled(attivo);
-    if (attivo) editDataControllo->impostaData(QDate::currentDate());
+    if (attivo) editDataControllo->impostaData(ConnessionePrincipale().oggi());
     else editDataControllo->pulisci();
     chiudiGiacenza();
 }

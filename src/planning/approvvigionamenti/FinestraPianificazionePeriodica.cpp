@@ -147,7 +147,7 @@ FinestraPianificazionePeriodica::FinestraPianificazionePeriodica(QWidget* owner,
     connect(btnVediArticoli, &QPushButton::clicked, this, [this] { btnVediArticoliClick(); });
     connect(btnCrea, &QPushButton::clicked, this, [this] { btnCreaClick(); });
 
-    const KvaDate::PeriodoConsumi consumi = KvaDate::ConsumiStessaStagione(QDate::currentDate());
+    const KvaDate::PeriodoConsumi consumi = KvaDate::ConsumiStessaStagione(db.oggi());
     edDataConsumiDal->impostaData(consumi.dal);
     edDataConsumiAl->impostaData(consumi.al);
     leggiOrdine(owner);

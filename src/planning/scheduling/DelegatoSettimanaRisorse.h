@@ -25,9 +25,10 @@ public:
     void impostaBersaglio(const Bersaglio& b) { bersaglio_ = b; }
     const Bersaglio& bersaglio() const { return bersaglio_; }
     void azzeraBersaglio() { bersaglio_ = {}; }
-    // The day before which cells are past (today when not set).
+    // The day before which cells are past: the database's today, set by the
+    // window with each load of the week (none is past until then).
     void impostaOggi(const QDate& oggi) { oggi_ = oggi; }
-    QDate oggi() const { return oggi_.isValid() ? oggi_ : QDate::currentDate(); }
+    QDate oggi() const { return oggi_; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& opzioni, const QModelIndex& indice) const override;
 

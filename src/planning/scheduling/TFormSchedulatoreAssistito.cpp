@@ -324,6 +324,7 @@ void TFormSchedulatoreAssistito::ImpostaSettimana(const QDate& data) {
 }
 
 void TFormSchedulatoreAssistito::CaricaRisorse() {
+    delegato_->impostaOggi(ConnessionePrincipale().oggi());
     filtro_.impostaTutteLeClassi(ckMostraTutteClassi->isChecked());
     filtro_.impostaClasse(cbClasse->currentData().toString());
     const QString classe = filtro_.parametroClasse();

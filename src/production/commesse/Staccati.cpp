@@ -144,7 +144,7 @@ EsitoLancio lancia(Connection& db, const QString& codice, const Traccia& traccia
                         {{"codice_commessa", codice}});
     if (KvaDBUtils::CommessaHaBolle(db, codice))
         throw EKvaValidation("Staccati già creati per la Commessa n° " + codice);
-    const QDateTime adesso = QDateTime::currentDateTime();
+    const QDateTime adesso = db.adesso();
     EsitoLancio esito;
     esito.idLotto = creaLottoCommessa(db, codice, adesso);
     tracciaStaccati(traccia, "->CreaStaccati(" + QString::number(esito.idLotto) + ")");

@@ -832,7 +832,7 @@ void TFormCommesse::applicaSalvataggio(const std::optional<Decimal>& nuovaQuanti
             // Drawn outside the save's unit of work: a failed save keeps the
             // number and its categories, and the retry takes no other.
             if (codiceNuovo_.isEmpty()) {
-                codiceNuovo_ = commesse::nuovoCodice(db, QDate::currentDate().year());
+                codiceNuovo_ = commesse::nuovoCodice(db, db.oggi().year());
                 if (!commesse::creaCategorieLavorazioni(db, codiceNuovo_))
                     Dlg::MessaggioDlg("Errore creazione categoria lavorazioni per commessa", Dlg::TipoErrore, Dlg::Ok);
             }
@@ -1205,7 +1205,7 @@ void TFormCommesse::ChiudiCommessa() {
         mostraRecord();
     } else {
         commessa_.setValue(0, "chiusa", true);
-        commessa_.setValue(0, "data_chiusura", QDateTime::currentDateTime());
+        commessa_.setValue(0, "data_chiusura", db.adesso());
         legami_->carica();
     }
 }

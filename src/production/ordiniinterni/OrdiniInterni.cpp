@@ -74,9 +74,9 @@ QDate& ordiniInterniOggiImpostato() {
 
 }  // namespace
 
-QDate oggi() {
+QDate oggi(Connection& db) {
     const QDate d = ordiniInterniOggiImpostato();
-    return d.isValid() ? d : QDate::currentDate();
+    return d.isValid() ? d : db.oggi();
 }
 
 void impostaOggi(const QDate& data) { ordiniInterniOggiImpostato() = data; }

@@ -28,8 +28,8 @@ namespace ordiniInterni {
 // The internal order: its header and its rows.
 extern const TipoDocumento TipoOrdineInterno;
 
-// Today for the window's defaults; tests set it (an invalid date: the system clock).
-QDate oggi();
+// Today for the window's defaults; tests set it (an invalid date: the database's today).
+QDate oggi(Connection& db);
 void impostaOggi(const QDate& data);
 
 // ---- naming ---------------------------------------------------------------------------

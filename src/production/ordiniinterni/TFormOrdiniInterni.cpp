@@ -594,7 +594,8 @@ bool TFormOrdiniInterni::actNuovoExecute() {
 
 void TFormOrdiniInterni::ApriPerInserimento(const ParametriGestione& Parametri) {
     TFormGestione::ApriPerInserimento(Parametri);
-    ordiniInterni::nuovo(ConnessionePrincipale(), dati_, ordiniInterni::oggi());
+    Connection& db = ConnessionePrincipale();
+    ordiniInterni::nuovo(db, dati_, ordiniInterni::oggi(db));
     mostraTestata();
     mostraRighe();
     setWindowTitle("Ordini Interni");

@@ -83,7 +83,7 @@ TFramePaginaChiusuraCommesse::TFramePaginaChiusuraCommesse(QWidget* parent) : Pa
 
 void TFramePaginaChiusuraCommesse::Entra() {
     editPercentualeProduzione->setText("100");
-    editDataChiusura->impostaData(QDate::currentDate());
+    editDataChiusura->impostaData(ConnessionePrincipale().oggi());
     btnApriCommessa->setVisible(registroFinestre().haFinestra(ClasseCommesseChiusura));
 }
 

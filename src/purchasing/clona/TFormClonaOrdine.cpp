@@ -50,7 +50,7 @@ int TFormClonaOrdine::apri(int IdOrdine, bool cliente) {
     edtIdOrdineDaClonare->setText(QString::number(IdOrdine));
     lblRiferimentoOrdine->setVisible(cliente);
     edtRiferimentoOrdine->setVisible(cliente);
-    edtDate->impostaData(QDate::currentDate());
+    edtDate->impostaData(ConnessionePrincipale().oggi());
     return exec();
 }
 

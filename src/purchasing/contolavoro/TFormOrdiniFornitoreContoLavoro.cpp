@@ -414,7 +414,7 @@ void TFormOrdiniFornitoreContoLavoro::creaStatiRiga() {
 QString TFormOrdiniFornitoreContoLavoro::StatoRiga(int r) const {
     if (r < 0 || r >= dati_.righe.rowCount()) return {};
     return ocl::statoVisualizzato(dati_.righe.value(r, "stato_riga"), dati_.righe.value(r, "data_consegna_prevista"),
-                                  ConnessionePrincipale().adesso());
+                                  adessoRighe_);
 }
 
 void TFormOrdiniFornitoreContoLavoro::riempiListaFornitori() {
@@ -592,6 +592,7 @@ void TFormOrdiniFornitoreContoLavoro::caricaDocumento(const QVariant& id) {
     ocl::carica(db, dati_, id, filtroRighe_);
     setWindowTitle("Ordine Fornitore per Conto Lavoro " + Campo(id).asString());
     mostraTestata();
+    adessoRighe_ = db.adesso();
     gridRighe->modello()->aggiorna();
     if (!dati_.righe.isEmpty() && !dati_.righe.at(0, "codice_articolo").asString().isEmpty() &&
         dati_.righe.at(0, "stato_riga").asInteger() != of::Annullata)
@@ -621,6 +622,7 @@ void TFormOrdiniFornitoreContoLavoro::disegnaNuovo() {
 
 void TFormOrdiniFornitoreContoLavoro::mostraDocumento() {
     mostraTestata();
+    adessoRighe_ = ConnessionePrincipale().adesso();
     gridRighe->modello()->aggiorna();
     mostraMateriali();
 }
@@ -679,7 +681,7 @@ void TFormOrdiniFornitoreContoLavoro::ImpostaFornitore(const QString& CodiceSogg
 int TFormOrdiniFornitoreContoLavoro::aggiungiRiga() {
     if (dati_.testata.isEmpty()) return -1;
     legami_->confermaEditorAttivo();
-    const int r = testata_fornitore::nuovaRigaOrdine(dati_);
+    const int r = testata_fornitore::nuovaRigaOrdine(dati_, ConnessionePrincipale().adesso());
     if (r < 0) return -1;
     gridRighe->modello()->aggiorna();
     gridRighe->impostaRigaCorrente(r);

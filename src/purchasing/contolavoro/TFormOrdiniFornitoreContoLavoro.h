@@ -167,6 +167,7 @@ private:
     LegameCampi* legami_ = nullptr;
     std::shared_ptr<ListaLookup> utenti_, articoli_, magCL_, magCD_, causali_, termini_, modalita_, vettori_, fornitori_;
     FrammentoSql filtroRighe_{"(0=0)"};
+    QDateTime adessoRighe_;   // the database's now the lines' states are drawn with, read as they are shown
     bool modificabile_ = true;
     bool caricando_ = false;
     bool mostraTutte_ = false;

@@ -76,7 +76,7 @@ void TFormOrdiniFornitoreContoLavoro::btnCreaDDTClick() {
         auto* ddt = dynamic_cast<IPrecompilazioneDDT*>(w.data());
         if (!ddt) throw EKvaError("Errore: impossibile aprire la finestra DDT Uscita");
         ddt->NuovoDDT();
-        const QVariantMap campi = dcl::campiTestata(db, dati_, QDate::currentDate());
+        const QVariantMap campi = dcl::campiTestata(db, dati_, db.oggi());
         for (auto c = campi.cbegin(); c != campi.cend(); ++c) ddt->ImpostaCampoTestata(c.key(), c.value());
         ddt->ImpostaDestinazioneDiversa(false);
         ddt->ApplicaCausale(dati_.causale);

@@ -601,11 +601,11 @@ void ScriviDDT(Connection& db, RowSet& testata, RowSet& righe) {
     iddtAggiornaVersione(db, testata, id);
 }
 
-void ImpostaSalvataggio(gestione::SalvataggioGestione& s, RowSet* testata, RowSet* righe) {
+void ImpostaSalvataggio(gestione::SalvataggioGestione& s, Connection& db, RowSet* testata, RowSet* righe) {
     gestione::ParteSalvataggio p;
     p.nome = QStringLiteral("ddt_ingresso");
-    p.valida = [testata, righe] {
-        ControllaTestata(*testata, QDateTime::currentDateTime());
+    p.valida = [&db, testata, righe] {
+        ControllaTestata(*testata, db.adesso());
         ControllaRighe(*righe);
     };
     p.scrivi = [testata, righe](UnitOfWork& uow, gestione::ChiaviRecord& chiavi) {
@@ -632,7 +632,7 @@ bool SoloNonConformita(const RowSet& testata, const RowSet& righe) {
 }
 
 int SalvaDDTIngresso(Connection& db, RowSet& testata, RowSet& righe) {
-    ControllaTestata(testata, QDateTime::currentDateTime());
+    ControllaTestata(testata, db.adesso());
     ControllaRighe(righe);
     const auto scrivi = [&](const DocumentoBloccato& ddt) {
         const int id = PreparaDDT(ddt.db(), testata, righe);
@@ -749,7 +749,7 @@ bool EsistonoRigheTracciabili(const RowSet& righe) {
 void IngressaEChiudi(Connection& db, RowSet& testata, RowSet& righe) {
     if (iddtVuoto(testata.value(0, "data_ricevimento"))) throw EKvaValidation(ErroreSenzaRicevimento);
     if (EsistonoRigheTracciabili(righe)) throw EKvaValidation(AvvisoRigheTracciabili);
-    ControllaTestataIngresso(testata, QDateTime::currentDateTime());
+    ControllaTestataIngresso(testata, db.adesso());
     UnitOfWork uow(db);
     if (iddtSalvata(testata)) {
         const int id = testata.at(0, "id_ddt_ingresso").asInteger();

@@ -215,8 +215,9 @@ void ScriviDDT(Connection& db, RowSet& testata, RowSet& righe);
 // non-conformity frame to follow it, in the unit of work the note's kind
 // holds it in: the note (checks in `valida`, PreparaDDT and ScriviDDT in
 // `scrivi`, the row sets' commit in `conferma`), written only while the
-// header or the rows have pending changes.
-void ImpostaSalvataggio(gestione::SalvataggioGestione& s, RowSet* testata, RowSet* righe);
+// header or the rows have pending changes. The checks compare the dates with
+// `db`'s today.
+void ImpostaSalvataggio(gestione::SalvataggioGestione& s, Connection& db, RowSet* testata, RowSet* righe);
 // A stored note whose header and rows are as read: a save writes only its
 // non-conformities, which its close leaves open (the guard takes the lock
 // and the version alone).

@@ -240,7 +240,7 @@ void TFormIngressoDDT::impostaParteSalvataggio() {
     Salvataggio().impostaChiave(
         "id_ddt_ingresso", [this] { return testata_.isEmpty() ? QVariant() : testata_.value(0, "id_ddt_ingresso"); },
         [](UnitOfWork& uow) { return QVariant(idd::NuovoIdDDT(uow.db())); });
-    idd::ImpostaSalvataggio(Salvataggio(), &testata_, &righe_);
+    idd::ImpostaSalvataggio(Salvataggio(), ConnessionePrincipale(), &testata_, &righe_);
 }
 
 void TFormIngressoDDT::creaNonConformita() {
@@ -458,7 +458,7 @@ void TFormIngressoDDT::disegnaNuovo() {
     ultimoNumeroRiga_ = 0;
     idDDT_ = idd::NuovoIdDDT(db);
     testata_ = idd::CaricaTestata(db, 0);
-    idd::AppendiTestataNuova(testata_, idDDT_, idd::TipoIngressoIniziale(db), QDateTime::currentDateTime());
+    idd::AppendiTestataNuova(testata_, idDDT_, idd::TipoIngressoIniziale(db), db.adesso());
     righe_ = idd::CaricaRighe(db, idDDT_, QString(), QString());
 }
 
@@ -474,9 +474,10 @@ void TFormIngressoDDT::mostraNuovo() {
     if (nonConformita_) nonConformita_->CaricaNonConformita(0);
 }
 
-// The new note's caption has today's date and no number yet.
+// The new note's caption has its date (today's) and no number yet.
 void TFormIngressoDDT::nuovoAperto() {
-    setWindowTitle("Carico DdT n°: " + QString(" del ") + QDate::currentDate().toString("dd/MM/yyyy"));
+    const QDate data = testata_.isEmpty() ? QDate() : testata_.at(0, "data_bolla").asDate();
+    setWindowTitle("Carico DdT n°: " + QString(" del ") + data.toString("dd/MM/yyyy"));
     if (isVisible()) editCausale->setFocus();
 }
 

@@ -355,13 +355,12 @@ EsitoPasso InserisciArticolo(Connection& db, const PassoIngresso& passo) {
     const QVariant lottoMovimenti = esito.tracciabilita == LottiNonTracciati ? QVariant() : lotto;
 
     if (!passo.codiceNonConformita.trimmed().isEmpty())
-        db.scalarValue("SELECT ingresso_materiale_non_conforme(:id_ddt, :id_lotto, :qta, :codice_nc, :ts,"
+        db.scalarValue("SELECT ingresso_materiale_non_conforme(:id_ddt, :id_lotto, :qta, :codice_nc, localtimestamp,"
                        " :articolo, :magazzino)",
                        {{"id_ddt", passo.idDDT},
                         {"id_lotto", lottoMovimenti.isNull() ? -2 : lottoMovimenti.toInt()},
                         {"qta", imDecimale(esito.quantitaMagazzino)},
                         {"codice_nc", passo.codiceNonConformita},
-                        {"ts", QDateTime::currentDateTime()},
                         {"articolo", passo.codiceArticolo},
                         {"magazzino", passo.magazzino}});
 

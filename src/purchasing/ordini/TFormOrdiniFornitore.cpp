@@ -400,7 +400,7 @@ void TFormOrdiniFornitore::documentoCaricato(const QVariant&) {
     SbloccaModifica(RigheDaStampare());
 }
 
-void TFormOrdiniFornitore::disegnaNuovo() { of::nuovo(ConnessionePrincipale(), dati_, QDate::currentDate()); }
+void TFormOrdiniFornitore::disegnaNuovo() { of::nuovo(ConnessionePrincipale(), dati_, ConnessionePrincipale().oggi()); }
 
 void TFormOrdiniFornitore::mostraDocumento() {
     mostraTestata();

@@ -205,6 +205,7 @@ private:
     std::shared_ptr<ListaLookup> articoli_, marche_;
     FrammentoSql filtroRighe_{"(0=0)"};
     bool sbloccata_ = false;
+    QDate oggiRighe_;   // the database's today the lines are drawn with, read as they are shown
     bool confermaConcessa_ = true;
     bool caricandoMemo_ = false;
     bool mostraTutte_ = false;

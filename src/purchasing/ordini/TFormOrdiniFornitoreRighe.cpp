@@ -37,12 +37,12 @@ namespace {
 
 constexpr int VoceMostraTutte = 3;   // the lines bar's entry after the three line-state items
 
-QString stileRigaFornitore(const RowSet& righe, int riga) {
+QString stileRigaFornitore(const RowSet& righe, int riga, const QDate& oggi) {
     if (righe.value(riga, "stato_riga").isNull()) return {};
     QString stile;
     switch (righe.at(riga, "stato_riga").asInteger()) {
     case of::DaEvadere:
-        stile = righe.at(riga, "data_consegna_prevista").asDate() < QDate::currentDate() &&
+        stile = righe.at(riga, "data_consegna_prevista").asDate() < oggi &&
                         !righe.value(riga, "data_consegna_prevista").isNull()
                     ? "cxStyleRigaDataScaduta"
                     : "cxStyleRigaDaEvadere";
@@ -95,7 +95,7 @@ void TFormOrdiniFornitore::creaRighe() {
         const QString campo = gridRighe->modello()->colonna(colonna).campo;
         return sbloccata_ && rof::colonnaModificabile(campo, dati_.righe.value(r, "stato_riga"));
     });
-    m->impostaStileRiga([this](int r) { return stileRigaFornitore(dati_.righe, r); });
+    m->impostaStileRiga([this](int r) { return stileRigaFornitore(dati_.righe, r, oggiRighe_); });
     testata_fornitore::mostraTotaleRiga(gridRighe, "sub_totale", [this](int r) {
         return of::subTotale(dati_.righe.value(r, "quantita"), dati_.righe.value(r, "prezzo_unitario"),
                              dati_.righe.value(r, "sconto1"));
@@ -201,6 +201,7 @@ int TFormOrdiniFornitore::rigaCorrente() const {
 }
 
 void TFormOrdiniFornitore::mostraRighe() {
+    oggiRighe_ = ConnessionePrincipale().oggi();
     gridRighe->modello()->aggiorna();
     impostaColonneRiga();
 }
@@ -214,7 +215,7 @@ void TFormOrdiniFornitore::impostaColonneRiga() {
 
 int TFormOrdiniFornitore::aggiungiRiga() {
     if (dati_.testata.isEmpty()) return -1;
-    const int r = testata_fornitore::nuovaRigaOrdine(dati_);
+    const int r = testata_fornitore::nuovaRigaOrdine(dati_, ConnessionePrincipale().adesso());
     if (r < 0) return -1;
     gridRighe->modello()->aggiorna();
     gridRighe->impostaRigaCorrente(r);
@@ -255,7 +256,7 @@ void TFormOrdiniFornitore::PrecompilaRighe(const QVariantMap& dati) {
         const QDate d = Campo(v.toMap().value("data_consegna_prevista")).asDate();
         if (d.isValid() && (!consegna.isValid() || d < consegna)) consegna = d;
     }
-    dati_.testata.setValue(0, "data_consegna_prevista", consegna.isValid() ? consegna : QDate::currentDate());
+    dati_.testata.setValue(0, "data_consegna_prevista", consegna.isValid() ? consegna : ConnessionePrincipale().oggi());
     mostraTestata();
     for (const QVariant& v : righe) {
         const QVariantMap riga = v.toMap();

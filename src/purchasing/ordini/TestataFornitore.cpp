@@ -233,9 +233,9 @@ void applicaTipologia(int indice, QComboBox* tipologia, DatiOrdineFornitore& dat
     registro->ImpostaCondizioneFissa(ordini_fornitore::condizioneRegistro(indice, contoLavoro));
 }
 
-int nuovaRigaOrdine(DatiOrdineFornitore& dati) {
+int nuovaRigaOrdine(DatiOrdineFornitore& dati, const QDateTime& adesso) {
     try {
-        return righe_ordine_fornitore::nuovaRiga(dati, QDateTime::currentDateTime());
+        return righe_ordine_fornitore::nuovaRiga(dati, adesso);
     } catch (const EKvaValidation& e) {
         KvaMessageDialog::MessaggioDlg(e.messaggio(), KvaMessageDialog::TipoInformazione, KvaMessageDialog::Ok);
         return -1;

@@ -2,6 +2,7 @@
 #include "core/TFormDocumento.h"
 #include "core/controlli/GrigliaCampi.h"
 #include "db/RowSet.h"
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -149,8 +150,8 @@ void applicaTipologia(int indice, QComboBox* tipologia, DatiOrdineFornitore& dat
 
 // ---- the lines ---------------------------------------------------------------------------------
 // A new order line at the end (ordini_fornitore's rule); a refusal is said
-// and gives -1.
-int nuovaRigaOrdine(DatiOrdineFornitore& dati);
+// and gives -1. `adesso` is the database's now.
+int nuovaRigaOrdine(DatiOrdineFornitore& dati, const QDateTime& adesso);
 // What refuses to delete line `r` of an order ("" when it may go).
 QString rifiutoEliminaRiga(const RowSet& righe, int r);
 // "Codice Articolo" picked from `articoli` (its description column under `didascaliaDescrizione`).

@@ -292,7 +292,7 @@ void TFrameNonConformitaDDT::ProponiNonConformita(int idDDTIngresso) {
     mostraColonna("hint", false);
     const int prima = lista_.rowCount();
     const int aggiunte = nc_ddt::Proponi(db, lista_, idDDT_, idRnc_ > 0 ? QVariant(idRnc_) : QVariant(), nota_,
-                                         QDateTime::currentDateTime());
+                                         db.adesso());
     if (aggiunte > 0) {
         mostraColonna("codice_magazzino", false);
         mostraColonna("hint", true);
@@ -346,7 +346,7 @@ int TFrameNonConformitaDDT::NuovaRiga() {
     n.idDDT = idDDT_;
     n.nomeRilevatore = nota_.nomeResponsabile;
     n.origine = nota_.soggetto;
-    n.rilevazione = QDateTime::currentDateTime();
+    n.rilevazione = ConnessionePrincipale().adesso();
     const int r = nc_ddt::Accoda(lista_, n);
     lista_.setValue(r, "codice_magazzino", nc_ddt::MagazzinoNuovaRiga);
     aggiornaGriglia(r);
@@ -358,7 +358,7 @@ int TFrameNonConformitaDDT::DuplicaRiga() {
     const int sorgente = corrente();
     if (sorgente < 0) return -1;
     const int r = nc_ddt::Duplica(lista_, sorgente, idRnc_ > 0 ? QVariant(idRnc_) : QVariant(), nota_,
-                                  QDateTime::currentDateTime());
+                                  ConnessionePrincipale().adesso());
     aggiornaGriglia(r);
     avvisaModifica();
     return r;
@@ -369,7 +369,7 @@ bool TFrameNonConformitaDDT::rilascioRighe(const PayloadRegistro& payload) {
         return false;
     const int prima = lista_.rowCount();
     if (nc_ddt::AccodaRigheNota(lista_, payload, idDDT_, idRnc_ > 0 ? QVariant(idRnc_) : QVariant(), nota_,
-                                QDateTime::currentDateTime()) == 0)
+                                ConnessionePrincipale().adesso()) == 0)
         return false;
     mostraColonna("hint", true);
     mostraColonna("id_lotto_materiale", true);

@@ -484,7 +484,7 @@ void TFormRichiestaOffertaFornitore::documentoCaricato(const QVariant&) {
 }
 
 void TFormRichiestaOffertaFornitore::disegnaNuovo() {
-    rdo::nuova(ConnessionePrincipale(), dati_, QDate::currentDate());
+    rdo::nuova(ConnessionePrincipale(), dati_, ConnessionePrincipale().oggi());
 }
 
 void TFormRichiestaOffertaFornitore::mostraDocumento() {

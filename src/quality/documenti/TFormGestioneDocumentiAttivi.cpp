@@ -320,7 +320,7 @@ void TFormGestioneDocumentiAttivi::aggiungiFile(const QString& percorso) {
     dpDettagli->show();
     staccato_ = true;
     const int r = doc::nuovoDocumento(documenti_, tipo_, percorso, MDPrincipale->DB2.parametri().utente,
-                                      QDate::currentDate());
+                                      MDPrincipale->DB2.oggi());
     documenti_.setValue(r, "nome_tipo_documento", tipologie_->descrizioneDi(tipo_));
     gridDocumenti->modello()->aggiorna();
     gridDocumenti->impostaRigaCorrente(r);

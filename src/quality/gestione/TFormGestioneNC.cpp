@@ -385,7 +385,7 @@ void TFormGestioneNC::ApriPerInserimento(const ParametriGestione& Parametri) {
     {
         const QScopedValueRollback<bool> blocco(caricando_, true);
         rapporto_.testata = gnc::LeggiTestata(db, gnc::RapportoProvvisorio);
-        gnc::NuovaTestata(rapporto_.testata, QDate::currentDate());
+        gnc::NuovaTestata(rapporto_.testata, db.oggi());
         idRnc_ = gnc::RapportoProvvisorio;
         ultimoIdNc_ = 0;
         gridNC->modello()->sostituisci(gnc::LeggiNonConformita(db, gnc::RapportoProvvisorio));

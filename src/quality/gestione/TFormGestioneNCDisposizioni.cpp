@@ -407,7 +407,7 @@ void TFormGestioneNC::NuovaDisposizione() {
     const int riga = AggiungiDisposizione();
     if (riga < 0) return;
     fasi_.clear();   // the phase list is read again for the new disposition
-    gnc::CompilaNuovaDisposizione(*d, riga, nc, proposta, QDate::currentDate(), precedente);
+    gnc::CompilaNuovaDisposizione(*d, riga, nc, proposta, ConnessionePrincipale().oggi(), precedente);
     gridDisposizioni->modello()->rigaCambiata(riga);
     mostraDisposizione();
     ImpostaDatiModificati();
@@ -433,7 +433,7 @@ void TFormGestioneNC::EseguiDisposizione() {
                           Dlg::TipoConferma, Dlg::Si | Dlg::No) != Dlg::EsitoSi)
         throw EKvaValidation(gnc::MessaggioAnnullata);
     const gnc::EsitoEsecuzione esito =
-        gnc::EseguiDisposizione(ConnessionePrincipale(), chiaveDisposizione(riga), QDateTime::currentDateTime());
+        gnc::EseguiDisposizione(ConnessionePrincipale(), chiaveDisposizione(riga), ConnessionePrincipale().adesso());
     ricaricaDopoScrittura(nc, id);
     if (esito == gnc::EsitoEsecuzione::SenzaMovimenti)
         Dlg::MessaggioDlg(gnc::MessaggioSenzaMovimenti, Dlg::TipoInformazione, Dlg::Ok);

@@ -163,7 +163,7 @@ bool TFormGestioneNC::NCDragDrop(const PayloadRegistro& payload) {
     RowSet& nc = NonConformita();
     nc.setValue(riga, "id_rnc", idRnc_);
     nc.setValue(riga, "chiusa", false);
-    nc.setValue(riga, "data_ora_rilevazione", QDateTime::currentDateTime());
+    nc.setValue(riga, "data_ora_rilevazione", ConnessionePrincipale().adesso());
     if (Rilevazione) gnc::ImpostaValori(nc, riga, Rilevazione->ValoriRilascio(payload, gnc::valoriRiga(nc, riga)));
     descrizioneArticolo(riga);
     gridNC->modello()->rigaCambiata(riga);

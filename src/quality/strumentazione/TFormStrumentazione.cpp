@@ -274,7 +274,8 @@ bool TFormStrumentazione::actNuovoExecute() {
 void TFormStrumentazione::salvaDati() {
     legami_->confermaEditorAttivo();
     legamiControllo_->confermaEditorAttivo();
-    str::salva(ConnessionePrincipale(), strumento_, controlli_, Adesso());
+    Connection& db = ConnessionePrincipale();
+    str::salva(db, strumento_, controlli_, Adesso ? Adesso() : db.adesso());
     const QString c = codice();
     setWindowTitle(str::didascalia(c, strumento_.at(0, "descrizione_strumento").asString()));
     ImpostaInserimento(false);

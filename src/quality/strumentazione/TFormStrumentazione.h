@@ -36,8 +36,8 @@ public:
 
     // The "Tipologia" entry (0 to 3) chosen.
     void ImpostaTipologia(int indice);
-    // The moment a save plans from (now, unless a test sets it).
-    std::function<QDateTime()> Adesso = [] { return QDateTime::currentDateTime(); };
+    // The moment a save plans from (the database's now, unless a test sets it).
+    std::function<QDateTime()> Adesso;
 
     RowSet& Strumento() { return strumento_; }
     RowSet& Controlli() { return controlli_; }

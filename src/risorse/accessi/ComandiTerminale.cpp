@@ -30,10 +30,10 @@ Regola comandiTerminaleRegola(const RowSet& rs, int i) {
     const Campo maschera = rs.at(i, "maschera_giorni");
     if (!maschera.isNull() && maschera.asInteger() >= 0 && maschera.asInteger() <= 255)
         r.giorniSettimana = uint8_t(maschera.asInteger());
-    const QDate oggi = QDate::currentDate();
+    const int anno = rs.at(i, "anno_oggi").asInteger();   // the database's year
     const bool qualsiasiPeriodo = rs.at(i, "qualsiasi_periodo").asBoolean();
-    r.dal = qualsiasiPeriodo || rs.at(i, "dal").isNull() ? QDate(oggi.year(), 1, 1) : rs.at(i, "dal").asDate();
-    r.al = qualsiasiPeriodo || rs.at(i, "al").isNull() ? QDate(oggi.year(), 12, 31) : rs.at(i, "al").asDate();
+    r.dal = qualsiasiPeriodo || rs.at(i, "dal").isNull() ? QDate(anno, 1, 1) : rs.at(i, "dal").asDate();
+    r.al = qualsiasiPeriodo || rs.at(i, "al").isNull() ? QDate(anno, 12, 31) : rs.at(i, "al").asDate();
     const bool qualsiasiOrario = rs.at(i, "qualsiasi_orario").asBoolean();
     r.dalleOre = qualsiasiOrario || rs.at(i, "dalle_ore").isNull() ? QTime(0, 0) : rs.at(i, "dalle_ore").asTime();
     r.alleOre = qualsiasiOrario || rs.at(i, "alle_ore").isNull() ? QTime(23, 59) : rs.at(i, "alle_ore").asTime();
@@ -55,9 +55,10 @@ bool inviaRegola(Connection& db, TZeranticPresenze& t, const QString& param1) {
     return t.InviaRegolaAccesso(r->id, r->giorniSettimana, r->dal, r->al, r->dalleOre, r->alleOre);
 }
 
-bool inviaDataOra(TZeranticPresenze& t) {
+bool inviaDataOra(Connection& db, TZeranticPresenze& t) {
+    const QDateTime adesso = db.adesso();
     ComandiTerminaleConnessione connessione(t);
-    return t.ImpostaDataOra(QDateTime::currentDateTime());
+    return t.ImpostaDataOra(adesso);
 }
 
 // The clock, then every active rule of the area with its weekday mask; the
@@ -65,9 +66,10 @@ bool inviaDataOra(TZeranticPresenze& t) {
 bool inviaProgramma(Connection& db, TZeranticPresenze& t, const QString& anno) {
     const QList<Regola> regole = regoleAttiveTerminale(db, t.NumeroTerminale);
     const QByteArray inizio = pt::DatiInizioProgrammazione(anno, int(regole.size()));
+    const QDateTime adesso = db.adesso();
     ComandiTerminaleConnessione connessione(t);
     if (!t.InviaConConferma(pt::CmdInizioProgrammazione, inizio)) return false;
-    if (!t.InviaConConferma(pt::CmdDataOra, pt::DatiDataOra(QDateTime::currentDateTime()))) return false;
+    if (!t.InviaConConferma(pt::CmdDataOra, pt::DatiDataOra(adesso))) return false;
     for (const Regola& r : regole) {
         if (!t.InviaConConferma(pt::CmdRegola, pt::DatiRegola(r.id, r.dal, r.al, r.dalleOre, r.alleOre)) ||
             !t.InviaConConferma(pt::CmdGiorniRegola, pt::DatiGiorniRegola(r.id, r.giorniSettimana)))
@@ -114,7 +116,8 @@ QString descrizioneComando(Connection& db, int idComando) {
 
 std::optional<Regola> leggiRegola(Connection& db, int idRegola) {
     const RowSet rs = db.query(
-        "SELECT *, ascii(giorni_settimana) AS maschera_giorni"
+        "SELECT *, ascii(giorni_settimana) AS maschera_giorni,"
+        "       CAST(extract(year FROM current_date) AS integer) AS anno_oggi"
         " FROM policies_x_gruppi_accessi WHERE id_regola_accessi = :id_regola_accessi",
         {{"id_regola_accessi", idRegola}});
     if (rs.isEmpty()) return std::nullopt;
@@ -123,7 +126,8 @@ std::optional<Regola> leggiRegola(Connection& db, int idRegola) {
 
 QList<Regola> regoleAttiveTerminale(Connection& db, int numeroTerminale) {
     const RowSet rs = db.query(
-        "SELECT p.*, ascii(p.giorni_settimana) AS maschera_giorni"
+        "SELECT p.*, ascii(p.giorni_settimana) AS maschera_giorni,"
+        "       CAST(extract(year FROM current_date) AS integer) AS anno_oggi"
         " FROM policies_x_gruppi_accessi p"
         "   JOIN terminali t ON t.codice_area = p.codice_area"
         " WHERE t.numero_terminale = :numero_terminale AND p.attiva"
@@ -149,7 +153,7 @@ int primaCardProgrammata(Connection& db) {
 bool invia(Connection& db, TZeranticPresenze& t, int idComando, const QString& param1, const QString& param2) {
     switch (idComando) {
     case ComandoRegola: return inviaRegola(db, t, param1);
-    case ComandoDataOra: return inviaDataOra(t);
+    case ComandoDataOra: return inviaDataOra(db, t);
     case ComandoProgramma: return inviaProgramma(db, t, param1);
     case ComandoTesto: return inviaFrame(t, pt::CmdTesto, pt::DatiTesto(param1));
     case ComandoSirene: return inviaFrame(t, pt::CmdSirene, pt::DatiSirene(param1, param2));

@@ -150,7 +150,7 @@ int TFormConfermaProgrammazioneTerminaleAccessi::Esegui(int NumeroTerminale, int
     editArea->setText(t.nomeArea);
     editIndirizzoIP->setText(t.indirizzoIp);
     editDescrizioneComando->setText(comandiTerminale::descrizioneComando(db(), IdComando));
-    editParam1->setText(Param1.isEmpty() ? QString::number(QDate::currentDate().year()) : Param1);
+    editParam1->setText(Param1.isEmpty() ? QString::number(db().oggi().year()) : Param1);
     editParam2->setText(Param2.isEmpty() ? QStringLiteral("0") : Param2);
     autoConferma_ = AutoConferma;
     autoConfermaFatta_ = false;

@@ -64,7 +64,8 @@ QTimeEdit* oraWizard(QWidget* padre, const QString& nome) {
 
 }  // namespace
 
-TFormWizardRegoleAccessi::TFormWizardRegoleAccessi(QWidget* owner) : QDialog(owner) {
+TFormWizardRegoleAccessi::TFormWizardRegoleAccessi(QWidget* owner)
+    : QDialog(owner), oggi_(ConnessionePrincipale().oggi()) {
     setObjectName("TFormWizardRegoleAccessi");
     setWindowTitle("Wizard configurazione regole Accessi");
     auto* layout = new QVBoxLayout(this);
@@ -276,7 +277,7 @@ void TFormWizardRegoleAccessi::mostraPagina(int pagina) {
     btnFine->setEnabled(pagina == PaginaRiepilogo);
     if (pagina == PaginaPeriodi) {
         // Periods start today at the earliest.
-        for (KvaEditData* e : {editDataInizio, editDataFine}) e->calendario()->setMinimumDate(QDate::currentDate());
+        for (KvaEditData* e : {editDataInizio, editDataFine}) e->calendario()->setMinimumDate(oggi_);
     }
 }
 

@@ -106,6 +106,6 @@ private:
     RowSet aree_;
     RowSet riepilogo_;
     QList<wizardRegole::Periodo> periodi_;
-    QDate oggi_ = QDate::currentDate();
+    QDate oggi_;   // the database's today, read as the wizard opens
     bool tabelleCreate_ = false;
 };

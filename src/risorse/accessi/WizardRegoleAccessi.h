@@ -70,7 +70,7 @@ struct Scelte {
     QTime oraInizio{0, 0};
     QTime oraFine{0, 0};
     std::array<FasciaGiorno, 7> giorni{};   // Monday ... Sunday
-    QDate oggi = QDate::currentDate();      // "Qualsiasi Periodo" is this year
+    QDate oggi;                             // the database's: "Qualsiasi Periodo" is its year
 };
 
 // The page messages for what is missing; empty when the page may be left.

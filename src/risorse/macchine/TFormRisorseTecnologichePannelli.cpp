@@ -358,8 +358,8 @@ void TFormRisorseTecnologiche::EliminaManutenzione() {
 
 void TFormRisorseTecnologiche::AggiungiIntervento() {
     const int manutenzione = gridManutenzioni->rigaCorrente();
-    const int riga =
-        rt::aggiungiIntervento(ConnessionePrincipale(), dati_, manutenzione, QDateTime::currentDateTime());
+    Connection& db = ConnessionePrincipale();
+    const int riga = rt::aggiungiIntervento(db, dati_, manutenzione, db.adesso());
     if (riga < 0) return;
     gridManutenzioni->modello()->rigaCambiata(manutenzione);
     mostraInterventi();

@@ -608,7 +608,7 @@ bool TFormOperatori::rilascioGruppi(const PayloadRegistro& payload) {
     if (r < 0 || r >= registro.rowCount()) return false;
     const QVariant gruppo = registro.value(r, "id_gruppo_accessi");
     const QVariant descrizione = registro.value(r, "descrizione_gruppo_accessi");
-    if (!operatori::aggiungiGruppo(dati_, gruppo, descrizione, QDateTime::currentDateTime())) {
+    if (!operatori::aggiungiGruppo(dati_, gruppo, descrizione, ConnessionePrincipale().adesso())) {
         KvaMessageDialog::MessaggioDlg(operatori::messaggioGruppoAssociato(Campo(descrizione).asString()),
                                        KvaMessageDialog::TipoInformazione, KvaMessageDialog::Ok);
         return true;

@@ -62,7 +62,7 @@ RowSet righeStampa(Connection& db, const RowSet& righe, const RowSet& testata, b
     const QString codiceEsenzione = testoTestata(testata, "codice_esenzione");
     const QDate inizio = esente ? testata.at(0, "data_inizio_esenzione").asDate() : QDate();
     const QDate fine = esente ? testata.at(0, "data_fine_esenzione").asDate() : QDate();
-    const QDate oggi = QDate::currentDate();
+    const QDate oggi = db.oggi();
 
     for (int i = 0; i < righe.rowCount(); ++i) {
         const int r = stampa.appendRow();

@@ -255,7 +255,7 @@ void TFormOrdiniCliente::VisualizzaDatiLavorazione() {
     if (id.isNull() || eProvvisoria(id)) return;
     const int riga = gridRighe->rigaCorrente();
     const det::RigaFocalizzata r = det::rigaFocalizzata(dati_.righe, riga, id, dati_.vistaDettagli);
-    const QDate oggi = QDate::currentDate();
+    const QDate oggi = ConnessionePrincipale().oggi();
     const QDate al = det::dataFineLavorazione(
         dati_.testata.value(0, "data_consegna_prevista"),
         riga >= 0 && riga < dati_.righe.rowCount() ? dati_.righe.value(riga, "data_consegna_prevista") : QVariant(),

@@ -65,7 +65,7 @@ bool TFormOrdiniCliente::AggiungiOfferteTrascinate(const PayloadRegistro& payloa
 
 bool TFormOrdiniCliente::AggiungiRigheOfferta(const QVariant& IdOfferta) {
     const ordini::EsitoOfferta e =
-        ordini::aggiungiRigheOfferta(ConnessionePrincipale(), dati_, IdOfferta, QDateTime::currentDateTime(),
+        ordini::aggiungiRigheOfferta(ConnessionePrincipale(), dati_, IdOfferta, ConnessionePrincipale().adesso(),
                                      codiciLista(termini_), codiciLista(modalita_));
     if (!e.errore.isEmpty()) {
         Dlg::MessaggioDlg(e.errore, Dlg::TipoErrore, Dlg::Ok);

@@ -114,6 +114,7 @@ Contesto contestoDa(Connection& db, RowSet& testata, bool scollegaOrdini) {
     c.causale = du::causaleDa(du::leggiCausali(db), causale);
     c.idDDT = testata.at(0, "id_ddt_uscita").asInteger();
     c.dataBolla = testata.at(0, "data_bolla").asDate();
+    c.adesso = db.adesso();
     c.soggetto = testata.at(0, "codice_soggetto").asString();
     c.scollegaOrdini = scollegaOrdini;
     c.movimenti.idDDT = c.idDDT;
@@ -232,7 +233,7 @@ void StornaRigheOrdine(Contesto& c) {
                   " WHERE id_ordine_cliente = :o AND numero_riga = :r",
                   {{"q", quantita}, {"o", ordine}, {"r", riga}});
         salvddtCopiaRigaOrdine(c.db, ordine, riga, m + 1,
-                               {{"data_inserimento", QDateTime::currentDateTime()},
+                               {{"data_inserimento", c.adesso},
                                 {"quantita", quantita},
                                 {"stato_riga", 2},
                                 {"data_operazione", c.dataBolla},
@@ -492,7 +493,7 @@ void salvddtDividiRigaOrdine(Contesto& c, const RowSet& righe, int r) {
               " WHERE id_ordine_cliente = :o AND numero_riga = :n",
               {{"q", quantita}, {"o", ordine}, {"n", riga}});
     salvddtCopiaRigaOrdine(c.db, ordine, riga, m + 1,
-                           {{"data_inserimento", QDateTime::currentDateTime()},
+                           {{"data_inserimento", c.adesso},
                             {"quantita", quantita},
                             {"stato_riga", 1},
                             {"data_operazione", c.dataBolla},

@@ -2,6 +2,7 @@
 #include "shipping/ddt/DDTUscita.h"
 #include "shipping/ddt/MovimentiSpedizione.h"
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -23,6 +24,7 @@ struct Contesto {
     ddt_uscita::Causale causale{};
     int idDDT = 0;
     QDate dataBolla{};
+    QDateTime adesso{};            // the database's now, read once for the save
     QString soggetto{};
     bool scollegaOrdini = false;   // "Continua e togli il collegamento con l'Ordine"
     int idEvasione = 0;            // drawn from id_evasione_seq, written with the header

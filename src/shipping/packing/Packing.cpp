@@ -137,7 +137,7 @@ RowSet nuovaTestata(Connection& db) {
     RowSet t = leggiTestata(db, -1);
     t.appendRow();
     t.setValue(0, "id_packing", NuovoId);
-    t.setValue(0, "data_ora_creazione", QDateTime::currentDateTime());
+    t.setValue(0, "data_ora_creazione", db.adesso());
     return t;
 }
 

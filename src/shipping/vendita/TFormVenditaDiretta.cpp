@@ -503,7 +503,7 @@ void TFormVenditaDiretta::mostraListino(const QString& codice, const QString& de
 }
 
 void TFormVenditaDiretta::CercaListinoDefault(bool conMessaggio) {
-    const QDate giorno = testata_.isEmpty() ? QDate::currentDate() : testata_.at(0, "data_ora_vendita").asDate();
+    const QDate giorno = testata_.isEmpty() ? db_.oggi() : testata_.at(0, "data_ora_vendita").asDate();
     const auto [codice, descrizione] = vd::listinoDefault(db_, giorno);
     mostraListino(codice, descrizione);
     if (codice.isEmpty() && conMessaggio) Dlg::MessaggioDlg(vd::AvvisoNessunListino, Dlg::TipoAttenzione, Dlg::Ok);

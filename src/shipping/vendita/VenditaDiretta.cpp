@@ -256,7 +256,7 @@ RowSet testataNuova(Connection& db, int anno) {
     t.appendRow();
     t.setValue(0, "id_vendita_diretta", ChiaveNuova);
     t.setValue(0, "anno", anno);
-    t.setValue(0, "data_ora_vendita", QDateTime::currentDateTime());
+    t.setValue(0, "data_ora_vendita", db.adesso());
     for (const char* c : {"sc_maggior_percentuale_su_totale", "sc_maggior_valuta_su_totale"})
         t.setValue(0, c, venditaDecimale(Decimal()));
     return t;

@@ -114,7 +114,7 @@ TFormRiepilogoLavorazioniPerRisorsaTecnologica::TFormRiepilogoLavorazioniPerRiso
         eseguiProtetto([this] { ScegliPreset(rbSettimanaAnno); });
     });
     connect(edAnno, &QLineEdit::editingFinished, this, [this] {
-        CaricaSettimane(edAnno->text().isEmpty() ? QDate::currentDate().year() : edAnno->text().toInt());
+        CaricaSettimane(edAnno->text().isEmpty() ? ConnessionePrincipale().oggi().year() : edAnno->text().toInt());
     });
     alto->addWidget(gbPeriodi);
 
@@ -249,7 +249,7 @@ TFormRiepilogoLavorazioniPerRisorsaTecnologica::TFormRiepilogoLavorazioniPerRiso
     connect(lcCodRisorsaTecnologica, &QComboBox::currentIndexChanged, this, [this] { mostraRisorsa(); });
     lcCodRisorsaTecnologica->setCurrentIndex(risorse_.isEmpty() ? -1 : 0);
     mostraRisorsa();
-    CaricaSettimane(QDate::currentDate().year());
+    CaricaSettimane(ConnessionePrincipale().oggi().year());
     resize(1300, 850);
 }
 
@@ -280,9 +280,10 @@ void TFormRiepilogoLavorazioniPerRisorsaTecnologica::mostraRisorsa() {
 
 void TFormRiepilogoLavorazioniPerRisorsaTecnologica::ApriConParametri(const ParametriGestione& Parametri) {
     TFormGestione::ApriConParametri(Parametri);
-    editInizio->impostaData(QDate::currentDate().addDays(-7));
-    editTermine->impostaData(QDate::currentDate());
-    CaricaSettimane(QDate::currentDate().year());
+    const QDate oggi = ConnessionePrincipale().oggi();
+    editInizio->impostaData(oggi.addDays(-7));
+    editTermine->impostaData(oggi);
+    CaricaSettimane(oggi.year());
 }
 
 void TFormRiepilogoLavorazioniPerRisorsaTecnologica::CaricaSettimane(int anno) {
@@ -300,7 +301,7 @@ void TFormRiepilogoLavorazioniPerRisorsaTecnologica::CaricaSettimane(int anno) {
 }
 
 void TFormRiepilogoLavorazioniPerRisorsaTecnologica::ScegliPreset(QRadioButton* preset) {
-    const QDate oggi = QDate::currentDate();
+    const QDate oggi = ConnessionePrincipale().oggi();
     const int anno = edAnno->text().isEmpty() ? oggi.year() : edAnno->text().toInt();
     QDate da, a = oggi;
     if (preset == rbOggi) da = oggi;

@@ -130,8 +130,9 @@ TFormRiepilogoOEE::TFormRiepilogoOEE(QWidget* owner) : TFormGestione(owner) {
     lvRisorse->CaricaDaDataSet(risorse, 0, 1, "Cod. Risorsa Tech.", "Descr. Risorsa Tech.",
                                "codice_risorsa_tecnologica");
     lvRisorse->SelezionaTutto();
-    editInizio->impostaData(QDate::currentDate().addDays(-180));
-    editTermine->impostaData(QDate::currentDate());
+    const QDate oggi = db.oggi();
+    editInizio->impostaData(oggi.addDays(-180));
+    editTermine->impostaData(oggi);
     cbPeriodicita->setCurrentIndex(oee::Mesi);
     resize(1200, 800);
 }

@@ -39,9 +39,10 @@ TFormVisualizzazioneDatiProcesso::TFormVisualizzazioneDatiProcesso(QWidget* owne
 
     auto* destra = new QVBoxLayout;
     auto* filtro = new QHBoxLayout;
-    editDal = new QDateTimeEdit(QDateTime::currentDateTime().addSecs(-3600), AreaGestione());
+    const QDateTime adesso = ConnessionePrincipale().adesso();
+    editDal = new QDateTimeEdit(adesso.addSecs(-3600), AreaGestione());
     editDal->setObjectName("editDal");
-    editAl = new QDateTimeEdit(QDateTime::currentDateTime(), AreaGestione());
+    editAl = new QDateTimeEdit(adesso, AreaGestione());
     editAl->setObjectName("editAl");
     btnFiltra = new QPushButton("Filtra", AreaGestione());
     btnFiltra->setObjectName("btnFIltra");

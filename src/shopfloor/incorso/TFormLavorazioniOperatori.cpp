@@ -46,7 +46,7 @@ void TFormLavorazioniOperatori::creaSelettori() {
     auto* l = new QVBoxLayout(AreaGestione());
     auto* barra = new QHBoxLayout;
     barra->addWidget(new QLabel("Data Lavorazioni", AreaGestione()));
-    editData = new QDateEdit(QDate::currentDate(), AreaGestione());
+    editData = new QDateEdit(db_.oggi(), AreaGestione());
     editData->setObjectName("editData");
     editData->setDisplayFormat("dd/MM/yyyy");
     editData->setCalendarPopup(true);
@@ -96,7 +96,7 @@ void TFormLavorazioniOperatori::creaLista() {
     auto* pannello = new QWidget(dock);
     auto* h = new QHBoxLayout(pannello);
     gridLavorazioni = new KvaGriglia(pannello, "gridLavorazioni");
-    lavorazioni_ = lo::leggiLavorazioni(db_, 0, QDate::currentDate());
+    lavorazioni_ = lo::leggiLavorazioni(db_, 0, editData->date());
     FormatoColonna ora;
     ora.formatoData = "hh:mm";
     FormatoColonna ore;

@@ -46,11 +46,11 @@ TformAvvioLavorazioniInCorso::TformAvvioLavorazioniInCorso(QWidget* owner, const
     creaRegistri(areaMonitor);
     cbTerminale->setCurrentIndex(cbTerminale->count() ? 0 : -1);
     cbRisorsa->setCurrentIndex(cbRisorsa->count() ? 0 : -1);
-    editDataOraAvvio->setDateTime(QDateTime::currentDateTime());
+    editDataOraAvvio->setDateTime(db_.adesso());
 }
 
 void TformAvvioLavorazioniInCorso::showEvent(QShowEvent* e) {
-    editDataOraAvvio->setDateTime(QDateTime::currentDateTime());
+    editDataOraAvvio->setDateTime(db_.adesso());
     QMainWindow::showEvent(e);
 }
 
@@ -239,7 +239,7 @@ void TformAvvioLavorazioniInCorso::SvuotaCampi() {
     editBolla->clear();
     cbRisorsa->setCurrentIndex(-1);
     cbTerminale->setCurrentIndex(-1);
-    editDataOraAvvio->setDateTime(QDateTime::currentDateTime());
+    editDataOraAvvio->setDateTime(db_.adesso());
 }
 
 avvioLavorazioni::Avvio TformAvvioLavorazioniInCorso::avvioDaiCampi() const {
@@ -281,7 +281,7 @@ bool TformAvvioLavorazioniInCorso::Avvia() {
         return false;
     }
     try {
-        avvioLavorazioni::avvia(db_, a, QDateTime::currentDateTime());
+        avvioLavorazioni::avvia(db_, a, db_.adesso());
     } catch (const EDatabaseError& e) {
         Dlg::MostraErroreDB(e);
         return false;
@@ -302,7 +302,7 @@ void TformAvvioLavorazioniInCorso::caricaCausali(const QString& codiceArea) {
 
 void TformAvvioLavorazioniInCorso::aggiornaProgrammazione() {
     lblProgrammazione->setVisible(
-        KvaDate::InProgrammazione(editDataOraAvvio->dateTime(), QDateTime::currentDateTime()));
+        KvaDate::InProgrammazione(editDataOraAvvio->dateTime(), db_.adesso()));
 }
 
 bool TformAvvioLavorazioniInCorso::rilascioOperatori(const PayloadRegistro& payload) {

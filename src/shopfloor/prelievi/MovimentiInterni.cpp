@@ -65,7 +65,7 @@ Params mviParametri(const Richiesta& r) {
             {"causale", r.causale},
             {"commessa", r.codiceCommessa},
             {"fase", r.fase},
-            {"data", r.dataEOra.isValid() ? QVariant(r.dataEOra) : QVariant(QDateTime::currentDateTime())},
+            {"data", r.dataEOra},
             {"operatore", r.idOperatore}};
 }
 
@@ -113,7 +113,8 @@ int trattieni(Connection& db, const Richiesta& r) {
             "  fase, data_e_ora, codice_causale, codice_magazzino_dal, codice_magazzino_al, codice_commessa,"
             "  quantita_movimento, id_movimento_interno_temp, id_operatore, costo_ultimo_mp)"
             " SELECT CAST(:a AS text), nullif(CAST(:rev AS integer), -1), q.id_lotto_materiale, CAST(:fase AS integer),"
-            "        CAST(:data AS timestamp), CAST(:causale AS text), s.dal, s.al, CAST(:commessa AS text),"
+            "        COALESCE(CAST(:data AS timestamp), localtimestamp), CAST(:causale AS text), s.dal, s.al,"
+            "        CAST(:commessa AS text),"
             "        s.segno * q.quota, CAST(:numero AS integer), CAST(:operatore AS integer), q.costo_ultimo_mp"
             "   FROM quote q"
             "  CROSS JOIN LATERAL (VALUES (CAST(:dal AS text), CAST(:al AS text), -1),"

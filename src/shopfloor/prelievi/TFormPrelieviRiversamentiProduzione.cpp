@@ -65,7 +65,7 @@ TFormPrelieviRiversamentiProduzione::TFormPrelieviRiversamentiProduzione(QWidget
     edCausale->setObjectName("edCausale");
     edCausale->setEnabled(false);
     lblDescrizioneCausale = new QLabel(this);
-    edDataOra = new QDateTimeEdit(QDateTime::currentDateTime(), this);
+    edDataOra = new QDateTimeEdit(ConnessionePrincipale().adesso(), this);
     edDataOra->setObjectName("edDataOra");
     edDataOra->setDisplayFormat("dd/MM/yyyy hh:mm");
     lkOperatore = prpCombo(this, "lkOperatore");
@@ -252,7 +252,7 @@ bool TFormPrelieviRiversamentiProduzione::apri(const QVariantList& parametri, mv
     edCausale->setText(causale_);
     lblDescrizioneCausale->setText(
         db.scalar<QString>("SELECT descrizione_causale FROM causali WHERE codice_causale = :c", {{"c", causale_}}));
-    edDataOra->setDateTime(QDateTime::currentDateTime());
+    edDataOra->setDateTime(db.adesso());
     if (!manutenzione_) prpSeleziona(lkOperatore, mvi::operatoreUtente(db));
     setWindowTitle((prelievo ? "Prelievo Materiali per la Commessa n°: " : "Riversamento Materiali per la Commessa n°: ") +
                    commessa_);

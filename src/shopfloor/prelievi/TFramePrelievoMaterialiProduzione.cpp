@@ -417,10 +417,11 @@ void TFramePrelievoMaterialiProduzione::aggiornaComandi() {
 }
 
 void TFramePrelievoMaterialiProduzione::actNuovoPrelievoExecute() {
-    const QString magazzino = pm::magazzinoPrelievi(ConnessionePrincipale());
+    Connection& db = ConnessionePrincipale();
+    const QString magazzino = pm::magazzinoPrelievi(db);
     const int r = prelievi_.appendRow();
     prelievi_.setValue(r, "id_prelievo", pm::IdProvvisorio);
-    prelievi_.setValue(r, "data_e_ora", QDateTime::currentDateTime());
+    prelievi_.setValue(r, "data_e_ora", db.adesso());
     prelievi_.setValue(r, "codice_commessa", commessa_);
     prelievi_.setValue(r, "prelievo_movimentato", false);
     prelievi_.setValue(r, "prelievo_riversato", false);

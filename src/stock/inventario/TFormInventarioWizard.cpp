@@ -157,7 +157,7 @@ void TFormInventarioWizard::showEvent(QShowEvent* e) {
     if (e->spontaneous() || !liste_[PaginaClassi].colonne().empty()) return;
     // FormShow: today's date, the lists.
     Connection& db = ConnessionePrincipale();
-    edDataInventario->impostaData(QDate::currentDate());
+    edDataInventario->impostaData(db.oggi());
     liste_[PaginaClassi] = inv::classiSelezionabili(db);
     liste_[PaginaCategorie] = inv::categorieSelezionabili(db);
     liste_[PaginaProprietari] = inv::proprietariSelezionabili(db);

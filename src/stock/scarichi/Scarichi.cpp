@@ -116,7 +116,7 @@ RowSet testataNuova(Connection& db, int anno) {
     t.appendRow();
     t.setValue(0, "id_gestione_scarichi", ScarichiChiaveProvvisoria);
     t.setValue(0, "anno", anno);
-    t.setValue(0, "data_ora_vendita", QDateTime::currentDateTime());
+    t.setValue(0, "data_ora_vendita", db.adesso());
     t.setValue(0, "id_movimento_interno", 0);
     t.setValue(0, "controllata", false);
     for (const char* c : {"sc_maggior_percentuale_su_totale", "sc_maggior_valuta_su_totale",

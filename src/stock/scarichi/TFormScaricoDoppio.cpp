@@ -78,7 +78,7 @@ TFormScaricoDoppio::TFormScaricoDoppio(QWidget* owner) : TFormDocumento(owner) {
                        .campoNuovo = nullptr,
                        .quotaSchermo = 0.9});
     vuotoLetto({&testata_, &righe_});
-    const auto listino = scarichi::listinoDefault(db, QDate::currentDate());
+    const auto listino = scarichi::listinoDefault(db, db.oggi());
     codiceListino_ = listino.first;
     editListino->setText(listino.first);
     editDescrizioneListino->setText(listino.second);

@@ -108,10 +108,10 @@ RowSet difettiSN(Connection& db, const QString& codiceArticolo, int sn) {
         {{"sn", sn}, {"codice", codiceArticolo}});
 }
 
-int nuovoDifetto(RowSet& difetti, const RowSet& vista) {
+int nuovoDifetto(RowSet& difetti, const RowSet& vista, const QDateTime& adesso) {
     const int r = difetti.appendRow();
     difetti.setValue(r, "quantita", 1);
-    difetti.setValue(r, "data_ora_rilevazione", QDateTime::currentDateTime());
+    difetti.setValue(r, "data_ora_rilevazione", adesso);
     for (const char* c : {"sn", "codice_articolo", "revisione_articolo", "codice_commessa", "fase"})
         difetti.setValue(r, QString::fromLatin1(c),
                          vista.isEmpty() ? QVariant() : vista.value(0, QString::fromLatin1(c)));

@@ -19,8 +19,8 @@ RowSet operatoriInServizio(Connection& db);
 // The serial's defects.
 RowSet difettiSN(Connection& db, const QString& codiceArticolo, int sn);
 // A new defect row: quantity 1, the serial, its article, revision, job order
-// and phase, entered now.
-int nuovoDifetto(RowSet& difetti, const RowSet& vistaSN);
+// and phase, entered at `adesso`.
+int nuovoDifetto(RowSet& difetti, const RowSet& vistaSN, const QDateTime& adesso);
 // The chosen code and its name as the defect's description.
 void impostaCodiceDifetto(RowSet& difetti, int riga, const RowSet& codici, const QString& codice);
 // Writes the pending defect changes (by id_nc_rilevata), in the caller's

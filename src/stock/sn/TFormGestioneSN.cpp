@@ -239,9 +239,10 @@ QWidget* TFormGestioneSN::creaRiparazione() {
     editAttivitaRiparazione->setObjectName(QStringLiteral("editAttivitaRiparazione"));
     editOperatore = new QComboBox(w);
     editOperatore->setObjectName(QStringLiteral("editOperatore"));
-    EditInizio = new QDateTimeEdit(QDateTime::currentDateTime(), w);
+    const QDateTime adesso = ConnessionePrincipale().adesso();
+    EditInizio = new QDateTimeEdit(adesso, w);
     EditInizio->setObjectName(QStringLiteral("EditInizio"));
-    EditFine = new QDateTimeEdit(QDateTime::currentDateTime(), w);
+    EditFine = new QDateTimeEdit(adesso, w);
     EditFine->setObjectName(QStringLiteral("EditFine"));
     for (QDateTimeEdit* e : {EditInizio, EditFine}) {
         e->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm"));
@@ -638,7 +639,7 @@ void TFormGestioneSN::btnMovimentiClick() {
 
 void TFormGestioneSN::nbiAggiungiDifettoClick() {
     if (vista_.isEmpty()) return;
-    const int r = riparazioneSN::nuovoDifetto(difetti_, vista_);
+    const int r = riparazioneSN::nuovoDifetto(difetti_, vista_, ConnessionePrincipale().adesso());
     gridRighe->modello()->aggiorna();
     gridRighe->impostaRigaCorrente(r);
 }

@@ -1,6 +1,8 @@
 #include "core/KvaEditData.h"
 #include "core/controlli/PeriodiTemporali.h"
 #include "core/controlli/TFrameIntervalloTemporale.h"
+#include "support/DbTest.h"
+#include "support/FusoDelClient.h"
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -59,12 +61,18 @@ TEST(FrameIntervalloTemporale, PulsantiStandardNelleDueDirezioni) {
     EXPECT_EQ(f.Fine(), QDate(2024, 2, 26));   // Monday 12 February + 14
 }
 
-TEST(FrameIntervalloTemporale, ConOggiVeroIlTerzoPulsanteFuturoDa180Giorni) {
+// Without a day set the presets count from the database's today, also on a
+// client whose clock is on another day than Rome's.
+class FrameIntervalloTemporaleDb : public DbTest {};
+
+TEST_F(FrameIntervalloTemporaleDb, ConOggiVeroIlTerzoPulsanteFuturoDa180Giorni) {
+    const FusoDelClient client;
+    ASSERT_NE(QDate::currentDate(), client.oggiARoma());
     TFrameIntervalloTemporale f;
     f.ImpostaDirezione(false);
     f.Pulsante(2)->click();
-    EXPECT_EQ(f.Inizio(), QDate::currentDate());
-    EXPECT_EQ(f.Fine(), QDate::currentDate().addDays(180));
+    EXPECT_EQ(f.Inizio(), client.oggiARoma());
+    EXPECT_EQ(f.Fine(), client.oggiARoma().addDays(180));
 }
 
 TEST(FrameIntervalloTemporale, PeriodiPersonalizzatiECodiceSconosciuto) {

@@ -3,6 +3,8 @@
 #include "maintenance/scadenze/ScadenzeManutenzioni.h"
 #include "maintenance/scadenze/TFormGestioneScadenzeManutenzioni.h"
 #include "support/DbTest.h"
+#include "support/FusoDelClient.h"
+#include <QDateEdit>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -119,6 +121,41 @@ TEST_F(ScadenzeManutenzioniTest, FinestraApreLaSettimana) {
     ASSERT_TRUE(f);
     ASSERT_EQ(f->Scadenzario().rowCount(), 1);
     EXPECT_EQ(f->Risorse().rowCount(), 1);
+    delete f.data();
+    registroFinestre().azzera();
+}
+
+// On a client whose clock is on another day than Rome's, the calendar opens
+// on the database's week, and the states and "Scadute" follow the
+// database's today: of yesterday's, today's and next Monday's maintenances
+// (08:00, five days' notice) only yesterday's is overdue.
+TEST_F(ScadenzeManutenzioniTest, SettimanaEScadenzeDallOggiDelDatabase) {
+    db().exec("INSERT INTO commesse (codice_commessa, codice_articolo, revisione_articolo, quantita_totale,"
+              " data_avvio_previsto) SELECT c, 'MAN01', 0, 1, current_date + g + time '08:00'"
+              " FROM (VALUES ('IERI', -1), ('OGGI', 0), ('FRA6', 6)) AS v (c, g)");
+    const FusoDelClient client;
+    ASSERT_NE(QDate::currentDate(), client.oggiARoma());
+    registraFinestreManutenzione();
+    QPointer<TFormGestioneScadenzeManutenzioni> f = qobject_cast<TFormGestioneScadenzeManutenzioni*>(
+        registroFinestre().apri("TFormGestioneScadenzeManutenzioni", nullptr));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->editDal->date(), client.oggiARoma());
+    EXPECT_EQ(f->editAl->date(), client.oggiARoma().addDays(7));
+    const auto elenco = [&] {
+        QStringList righe;
+        for (int i = 0; i < f->Scadenzario().rowCount(); ++i)
+            righe << f->Scadenzario().at(i, "codice_commessa").asString() + " " +
+                         f->Scadenzario().at(i, "stato").asString();
+        return righe;
+    };
+    // A period well around the three, whatever zone the client's midnights are in.
+    f->editDal->setDate(client.oggiARoma().addDays(-3));
+    f->editAl->setDate(client.oggiARoma().addDays(10));
+    f->Cerca();
+    EXPECT_EQ(elenco(), (QStringList{"FRA6 Manut. in Programma", "IERI Manut. Scaduta", "OGGI Manut.in Scadenza"}));
+    f->rbScadute->setChecked(true);
+    f->Cerca();
+    EXPECT_EQ(elenco(), QStringList{"IERI Manut. Scaduta"});
     delete f.data();
     registroFinestre().azzera();
 }

@@ -14,6 +14,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 using statistiche::Documenti;
 using statistiche::Periodicita;
@@ -280,22 +281,27 @@ TEST_F(StatisticheTest, ClienteConApostrofoSoloISuoiDocumenti) {
 
 class FrameStatisticheTest : public StatisticheTest {
 protected:
+    // Made once the database is there: the frame's period starts from its today.
+    void SetUp() override {
+        StatisticheTest::SetUp();
+        frame = std::make_unique<TFrameStatisticheCliente>();
+    }
     void imposta(const QDate& inizio, const QDate& termine, const QString& periodicita) {
-        frame.editInizio->impostaData(inizio);
-        frame.editTermine->impostaData(termine);
-        frame.comboPeriodicita->setCurrentIndex(frame.comboPeriodicita->findText(periodicita));
+        frame->editInizio->impostaData(inizio);
+        frame->editTermine->impostaData(termine);
+        frame->comboPeriodicita->setCurrentIndex(frame->comboPeriodicita->findText(periodicita));
     }
     QString ultimoMessaggio() const {
         return risposte().richieste().isEmpty() ? QString() : risposte().richieste().last().testo;
     }
-    TFrameStatisticheCliente frame;
+    std::unique_ptr<TFrameStatisticheCliente> frame;
 };
 
 TEST_F(FrameStatisticheTest, SiApreSugliUltimi180GiorniSenzaPeriodicita) {
-    EXPECT_EQ(frame.objectName(), "tsStatistiche");
-    EXPECT_EQ(frame.editTermine->data(), QDate::currentDate());
-    EXPECT_EQ(frame.editInizio->data(), QDate::currentDate().addDays(-180));
-    EXPECT_TRUE(frame.comboPeriodicita->currentText().isEmpty());
+    EXPECT_EQ(frame->objectName(), "tsStatistiche");
+    EXPECT_EQ(frame->editTermine->data(), db().oggi());
+    EXPECT_EQ(frame->editInizio->data(), db().oggi().addDays(-180));
+    EXPECT_TRUE(frame->comboPeriodicita->currentText().isEmpty());
 }
 
 TEST_F(FrameStatisticheTest, ArticoliConIlPrimoScontoGraficiConTutti) {
@@ -303,80 +309,80 @@ TEST_F(FrameStatisticheTest, ArticoliConIlPrimoScontoGraficiConTutti) {
     rigaOrdine(1, 1, {.quantita = "2", .prezzo = "100", .sconti = {"10", "10", "10", "10"}});
     imposta({2025, 1, 1}, {2025, 1, 31}, "Mesi");
 
-    frame.StatisticaGenerale();
-    ASSERT_EQ(frame.ArticoliOrdinati().rowCount(), 1);
-    EXPECT_EQ(frame.ArticoliOrdinati().at(0, "valore").asDecimal(), Decimal(180));
-    EXPECT_EQ(frame.ArticoliOrdinati().at(0, "quantita").asDecimal(), Decimal(2));
-    EXPECT_EQ(frame.gridArticoli->modello()->rowCount(), 1);
-    ASSERT_EQ(frame.Periodi().size(), 1u);
-    EXPECT_EQ(frame.Periodi()[0].val[DocOrdini], Decimal("131.22"));   // 2 x 100 x 0.6561
+    frame->StatisticaGenerale();
+    ASSERT_EQ(frame->ArticoliOrdinati().rowCount(), 1);
+    EXPECT_EQ(frame->ArticoliOrdinati().at(0, "valore").asDecimal(), Decimal(180));
+    EXPECT_EQ(frame->ArticoliOrdinati().at(0, "quantita").asDecimal(), Decimal(2));
+    EXPECT_EQ(frame->gridArticoli->modello()->rowCount(), 1);
+    ASSERT_EQ(frame->Periodi().size(), 1u);
+    EXPECT_EQ(frame->Periodi()[0].val[DocOrdini], Decimal("131.22"));   // 2 x 100 x 0.6561
 
-    QBarSet* valori = serieDelGrafico(frame.GraficoValore(), "Val. Ordini");
+    QBarSet* valori = serieDelGrafico(frame->GraficoValore(), "Val. Ordini");
     ASSERT_TRUE(valori);
     ASSERT_EQ(valori->count(), 1);
     EXPECT_DOUBLE_EQ(valori->at(0), 131.22);
-    QBarSet* numeri = serieDelGrafico(frame.GraficoQuantita(), "Totale Ordini");
+    QBarSet* numeri = serieDelGrafico(frame->GraficoQuantita(), "Totale Ordini");
     ASSERT_TRUE(numeri);
     EXPECT_DOUBLE_EQ(numeri->at(0), 1);
     // A series left out of the legend is not drawn.
-    frame.serieValore[3]->setChecked(false);
-    EXPECT_FALSE(serieDelGrafico(frame.GraficoValore(), "Val. Ordini"));
-    EXPECT_TRUE(serieDelGrafico(frame.GraficoValore(), "Val. Offerte"));
+    frame->serieValore[3]->setChecked(false);
+    EXPECT_FALSE(serieDelGrafico(frame->GraficoValore(), "Val. Ordini"));
+    EXPECT_TRUE(serieDelGrafico(frame->GraficoValore(), "Val. Offerte"));
 }
 
 TEST_F(FrameStatisticheTest, DateUgualiSiEseguonoTermineAntecedenteNo) {
     ordine(1, "C001", {2025, 3, 5});
     rigaOrdine(1, 1, {});
     imposta({2025, 3, 5}, {2025, 3, 5}, "Mesi");
-    frame.impostaCliente("C001");   // runs by itself
-    ASSERT_EQ(frame.Periodi().size(), 1u);
-    EXPECT_EQ(frame.Periodi()[0].num[DocOrdini], 1);
+    frame->impostaCliente("C001");   // runs by itself
+    ASSERT_EQ(frame->Periodi().size(), 1u);
+    EXPECT_EQ(frame->Periodi()[0].num[DocOrdini], 1);
 
     // The button's error reaches the application's handler; the last run stays shown.
     imposta({2025, 3, 5}, {2025, 3, 4}, "Mesi");
-    frame.show();
-    QTest::mouseClick(frame.btnStatisticaCliente, Qt::LeftButton);
+    frame->show();
+    QTest::mouseClick(frame->btnStatisticaCliente, Qt::LeftButton);
     EXPECT_EQ(ultimoMessaggio(), "Attenzione: inserire una data di termine succesiva alla data di inizio");
-    EXPECT_EQ(frame.Periodi().size(), 1u);
+    EXPECT_EQ(frame->Periodi().size(), 1u);
     // Nor does loading another customer run it.
-    frame.impostaCliente("C002");
-    EXPECT_EQ(frame.Periodi()[0].num[DocOrdini], 1);
+    frame->impostaCliente("C002");
+    EXPECT_EQ(frame->Periodi()[0].num[DocOrdini], 1);
 }
 
 TEST_F(FrameStatisticheTest, SenzaPeriodicitaNienteAggiornamentoAutomatico) {
     ordine(1, "C001", QDate::currentDate());
     rigaOrdine(1, 1, {});
-    frame.impostaCliente("C001");
-    EXPECT_TRUE(frame.Periodi().empty());
-    EXPECT_THROW(frame.StatisticaCliente(), EKvaValidation);
-    frame.comboPeriodicita->setCurrentIndex(frame.comboPeriodicita->findText("Anni"));
-    frame.StatisticaCliente();
-    ASSERT_FALSE(frame.Periodi().empty());
-    EXPECT_EQ(frame.Periodi().back().num[DocOrdini], 1);
+    frame->impostaCliente("C001");
+    EXPECT_TRUE(frame->Periodi().empty());
+    EXPECT_THROW(frame->StatisticaCliente(), EKvaValidation);
+    frame->comboPeriodicita->setCurrentIndex(frame->comboPeriodicita->findText("Anni"));
+    frame->StatisticaCliente();
+    ASSERT_FALSE(frame->Periodi().empty());
+    EXPECT_EQ(frame->Periodi().back().num[DocOrdini], 1);
     // A new customer (no code yet) shows nothing.
-    frame.impostaCliente(QString());
-    EXPECT_TRUE(frame.Periodi().empty());
-    EXPECT_EQ(frame.gridArticoli->modello()->rowCount(), 0);
+    frame->impostaCliente(QString());
+    EXPECT_TRUE(frame->Periodi().empty());
+    EXPECT_EQ(frame->gridArticoli->modello()->rowCount(), 0);
 }
 
 TEST_F(FrameStatisticheTest, VisualizzaValoreScambiaIGrafici) {
-    frame.resize(900, 600);
-    frame.show();
+    frame->resize(900, 600);
+    frame->show();
     QCoreApplication::processEvents();
-    EXPECT_GT(frame.splitterGrafici->sizes()[0], 0);
-    EXPECT_EQ(frame.splitterGrafici->sizes()[1], 0);
-    frame.btnVisualizzaValore->click();
-    EXPECT_EQ(frame.btnVisualizzaValore->text(), "Visualizza Quantita");
-    EXPECT_EQ(frame.splitterGrafici->sizes()[0], 0);
-    EXPECT_GT(frame.splitterGrafici->sizes()[1], 0);
-    frame.btnVisualizzaValore->click();
-    EXPECT_EQ(frame.btnVisualizzaValore->text(), "Visualizza Valore");
-    EXPECT_GT(frame.splitterGrafici->sizes()[0], 0);
+    EXPECT_GT(frame->splitterGrafici->sizes()[0], 0);
+    EXPECT_EQ(frame->splitterGrafici->sizes()[1], 0);
+    frame->btnVisualizzaValore->click();
+    EXPECT_EQ(frame->btnVisualizzaValore->text(), "Visualizza Quantita");
+    EXPECT_EQ(frame->splitterGrafici->sizes()[0], 0);
+    EXPECT_GT(frame->splitterGrafici->sizes()[1], 0);
+    frame->btnVisualizzaValore->click();
+    EXPECT_EQ(frame->btnVisualizzaValore->text(), "Visualizza Valore");
+    EXPECT_GT(frame->splitterGrafici->sizes()[0], 0);
     // The count chart keeps the whole panel when the window grows.
-    frame.resize(1200, 600);
+    frame->resize(1200, 600);
     QCoreApplication::processEvents();
-    EXPECT_EQ(frame.splitterGrafici->sizes()[1], 0);
-    EXPECT_GT(frame.splitterGrafici->sizes()[0], 1000);
+    EXPECT_EQ(frame->splitterGrafici->sizes()[1], 0);
+    EXPECT_GT(frame->splitterGrafici->sizes()[0], 1000);
 }
 
 }  // namespace

@@ -893,7 +893,7 @@ TEST_F(IngressoDDTTest, SalvataggioDelleSoleNonConformitaSuUnaCopiaSuperata) {
     s.impostaChiave(
         "id_ddt_ingresso", [this] { return testata.value(0, "id_ddt_ingresso"); },
         [](UnitOfWork& uow) { return QVariant(NuovoIdDDT(uow.db())); });
-    ImpostaSalvataggio(s, &testata, &righe);
+    ImpostaSalvataggio(s, db(), &testata, &righe);
     int scritte = 0;
     gestione::ParteSalvataggio nonConformita;
     nonConformita.nome = QStringLiteral("non_conformita");

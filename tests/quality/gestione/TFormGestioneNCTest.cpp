@@ -16,6 +16,7 @@
 #include "quality/stampe/StampeNC.h"
 #include "support/CellaGriglia.h"
 #include "support/DbTest.h"
+#include "support/FusoDelClient.h"
 #include "support/ProcessoFiglio.h"
 #include <QAction>
 #include <QComboBox>
@@ -499,6 +500,23 @@ TEST_F(FinestraGestioneNCTest, MenuStampaEDatiDellaRiga) {
     EXPECT_EQ(dati.rilevazione, "Rossi Mario");
     EXPECT_EQ(dati.responsabileValutazioni, "Bianchi Anna");
     EXPECT_EQ(dati.responsabileDisposizioni, "");
+}
+
+// On a client whose clock is on another day than Rome's, a new disposition
+// and a new report are dated with the database's today.
+TEST_F(FinestraGestioneNCTest, DisposizioneERapportoDatatiOggiDelDatabase) {
+    const FusoDelClient client;
+    ASSERT_NE(QDate::currentDate(), client.oggiARoma());
+    apri();
+    f->gridNC->impostaRigaCorrente(0);
+    risposte().push(Dlg::Si);
+    f->btnNuovaDisposizione->click();
+    ASSERT_EQ(f->Disposizioni()->rowCount(), 1);
+    EXPECT_EQ(f->Disposizioni()->at(0, "data_disposizione").asDateTime().date(), client.oggiARoma());
+    f->SetDatiModificati(false);
+    f->actNuovo->trigger();
+    ASSERT_EQ(f->Testata().rowCount(), 1);
+    EXPECT_EQ(f->Testata().at(0, "data_rapporto").asDateTime().date(), client.oggiARoma());
 }
 
 // The supplier window's quality tab shows "Nuova Non Conformità" now that the

@@ -9,6 +9,7 @@
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/MimeRegistro.h"
 #include "shopfloor/incorso/TFormLavorazioniOperatori.h"
+#include "support/FusoDelClient.h"
 #include "support/ProcessoFiglio.h"
 #include <QApplication>
 #include <QComboBox>
@@ -250,4 +251,14 @@ TEST_F(FinestraLavorazioniOperatori, OraCambiataSuUnaRigaLettaVieneScritta) {
                                      {{"id", registrata}}),
               ora("11:30"));
     EXPECT_EQ(conta("SELECT count(*) FROM risorse_x_lavorazioni WHERE codice_risorsa_tecnologica = 'BANCO01'"), 0);
+}
+
+// On a client whose clock is on another day than Rome's, the window opens on
+// the database's day, the one whose recordings it lists.
+TEST_F(FinestraLavorazioniOperatori, ApreSulGiornoDelDatabase) {
+    const FusoDelClient client;
+    ASSERT_NE(QDate::currentDate(), client.oggiARoma());
+    delete f.data();
+    f = new TFormLavorazioniOperatori();
+    EXPECT_EQ(f->editData->date(), client.oggiARoma());
 }

@@ -15,6 +15,7 @@
 #include "stock/inventario/TframeInventarioWizard.h"
 #include "stock/inventario/TformGestioneCartelliniInventario.h"
 #include "stock/inventario/TformNuovoCartellino.h"
+#include "support/FusoDelClient.h"
 #include "support/TestoPdf.h"
 #include <QAction>
 #include <QApplication>
@@ -114,6 +115,20 @@ TEST_F(InventarioFinestraTest, WizardCompleto) {
                " WHERE codice_inventario = 'INV_TOT_15/03/2027'")
             .toStdString(),
         valore("SELECT string_agg(codice_magazzino, ',' ORDER BY codice_magazzino) FROM magazzini").toStdString());
+    delete guardia.data();
+}
+
+// On a client whose clock is on another day than Rome's, the wizard proposes
+// the database's today as the inventory date, and names the inventory by it.
+TEST_F(InventarioFinestraTest, WizardDatatoOggiDelDatabase) {
+    const FusoDelClient client;
+    ASSERT_NE(QDate::currentDate(), client.oggiARoma());
+    auto* w = new TFormInventarioWizard(nullptr);
+    QPointer<TFormInventarioWizard> guardia = w;
+    w->show();
+    EXPECT_EQ(w->edDataInventario->data(), client.oggiARoma());
+    w->rbInventarioCompleto->click();
+    EXPECT_EQ(w->edCodiceInventario->text(), "INV_TOT_" + client.oggiARoma().toString("dd/MM/yyyy"));
     delete guardia.data();
 }
 
