@@ -65,7 +65,8 @@ bool laterale(Qt::DockWidgetArea lato) { return lato == Qt::LeftDockWidgetArea |
 
 }  // namespace
 
-PannelloAutoNascosto::PannelloAutoNascosto(QMainWindow* finestra, QDockWidget* dock, Qt::DockWidgetArea lato)
+PannelloAutoNascosto::PannelloAutoNascosto(QMainWindow* finestra, QDockWidget* dock, Qt::DockWidgetArea lato,
+                                           Avvio avvio)
     : QObject(dock), finestra_(finestra), dock_(dock), lato_(lato) {
     setObjectName(QStringLiteral("pannelloAutoNascosto"));
     const QString nome = nomeStriscia(lato);
@@ -86,11 +87,19 @@ PannelloAutoNascosto::PannelloAutoNascosto(QMainWindow* finestra, QDockWidget* d
     linguetta_->setAcceptDrops(true);
     connect(dock, &QDockWidget::windowTitleChanged, linguetta_, &QToolButton::setText);
 
-    finestra->removeDockWidget(dock);
-    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    dock->setFloating(false);
     dock->setAutoFillBackground(true);
-    dock->hide();
+    if (avvio == Avvio::Fissato) {
+        fissato_ = true;
+        dock->setFeatures(QDockWidget::DockWidgetClosable);
+        dock->setFloating(false);
+        if (finestra->dockWidgetArea(dock) == Qt::NoDockWidgetArea) finestra->addDockWidget(lato, dock);
+    } else {
+        finestra->removeDockWidget(dock);
+        dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+        dock->setFloating(false);
+        dock->hide();
+    }
+    mostraLinguetta(!fissato_);
 
     attesa_.setSingleShot(true);
     attesa_.setInterval(AttesaChiusuraMs);
@@ -105,11 +114,15 @@ PannelloAutoNascosto::~PannelloAutoNascosto() {
 }
 
 PannelloAutoNascosto* PannelloAutoNascosto::Imposta(QMainWindow* finestra, const QString& nomeDock,
-                                                    Qt::DockWidgetArea lato) {
+                                                    Qt::DockWidgetArea lato, Avvio avvio) {
     auto* dock = finestra->findChild<QDockWidget*>(nomeDock);
     if (!dock) return nullptr;
     if (PannelloAutoNascosto* p = Di(dock)) return p;
-    return new PannelloAutoNascosto(finestra, dock, lato);
+    return new PannelloAutoNascosto(finestra, dock, lato, avvio);
+}
+
+void PannelloAutoNascosto::Dichiara(QMainWindow* finestra, std::initializer_list<Dichiarazione> pannelli) {
+    for (const Dichiarazione& d : pannelli) Imposta(finestra, QString::fromUtf8(d.dock), d.lato, d.avvio);
 }
 
 PannelloAutoNascosto* PannelloAutoNascosto::Di(const QDockWidget* dock) {

@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <initializer_list>
 
 class QAction;
 class QDockWidget;
@@ -23,13 +24,35 @@ class QToolButton;
 class PannelloAutoNascosto : public QObject {
     Q_OBJECT
 public:
-    // Takes the dock out of the window's dock area, folded. The panel lives
-    // as long as the dock.
-    PannelloAutoNascosto(QMainWindow* finestra, QDockWidget* dock, Qt::DockWidgetArea lato);
+    // How a panel starts: folded to its tab, or pinned open at its edge.
+    enum class Avvio { Piegato, Fissato };
+
+    // One line of a window's declaration of its panels: the dock's
+    // objectName, its edge and how it starts.
+    struct Dichiarazione {
+        const char* dock;
+        Qt::DockWidgetArea lato;
+        Avvio avvio = Avvio::Piegato;
+    };
+
+    // Folded, the dock is taken out of the window's dock area; pinned, it
+    // stays where it is docked (docked at `lato` when it is not docked).
+    // The panel lives as long as the dock.
+    PannelloAutoNascosto(QMainWindow* finestra, QDockWidget* dock, Qt::DockWidgetArea lato,
+                         Avvio avvio = Avvio::Piegato);
     ~PannelloAutoNascosto() override;
     // The dock named nomeDock of the window made auto-hiding; nullptr when
-    // the window has no such dock.
-    static PannelloAutoNascosto* Imposta(QMainWindow* finestra, const QString& nomeDock, Qt::DockWidgetArea lato);
+    // the window has no such dock. A dock that already is a panel keeps
+    // its state.
+    static PannelloAutoNascosto* Imposta(QMainWindow* finestra, const QString& nomeDock, Qt::DockWidgetArea lato,
+                                         Avvio avvio = Avvio::Piegato);
+    // A window's panels, one line each, called once its docks are made:
+    //   PannelloAutoNascosto::Dichiara(this, {{"dockRegistroClienti", Qt::RightDockWidgetArea},
+    //                                         {"dockRegistroDDT", Qt::LeftDockWidgetArea, Avvio::Fissato}});
+    // The tabs stand on their strips in the order declared. A dock the
+    // window has not made (its frame not registered, no right to it) is
+    // passed over.
+    static void Dichiara(QMainWindow* finestra, std::initializer_list<Dichiarazione> pannelli);
     // The panel of a dock; nullptr for a dock that stays docked.
     static PannelloAutoNascosto* Di(const QDockWidget* dock);
 

@@ -4,6 +4,7 @@
 #include "core/LegameCampi.h"
 #include "core/ListaLookup.h"
 #include "core/PaginaGestione.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
@@ -78,6 +79,10 @@ TFormGestioneAgenti::TFormGestioneAgenti(QWidget* owner) : TFormGestione(owner) 
     creaPagine();
     layout->addWidget(schedeDettagli, 1);
     creaRegistri();
+    PannelloAutoNascosto::Dichiara(this, {
+        {"dockRegistroClienti", Qt::RightDockWidgetArea},
+        {"dockRegistroAreeGeografiche", Qt::RightDockWidgetArea},
+    });
 
     agenti::caricaAgente(ConnessionePrincipale(), dati_, QString());
     mostraTestata();
@@ -284,10 +289,6 @@ void TFormGestioneAgenti::creaRegistri() {
     r->AggiungiFiltro("regione", "Regione");
     r->AggiungiFiltro("comune", "Comune");
     r->Apri();
-
-    auto* clienti = findChild<QDockWidget*>("dockRegistroClienti");
-    tabifyDockWidget(clienti, findChild<QDockWidget*>("dockRegistroAreeGeografiche"));
-    clienti->raise();
 }
 
 gestione::ChiaviRecord TFormGestioneAgenti::chiaviAgente(const QString& codice) const {

@@ -3,6 +3,7 @@
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
 #include "core/ListaLookup.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
@@ -104,6 +105,10 @@ TFormAttivita::TFormAttivita(QWidget* owner) : TFormGestione(owner) {
     creaSchede();
     layout->addWidget(schedeDettagli, 1);
     creaRegistri();
+    PannelloAutoNascosto::Dichiara(this, {
+        {"dockRegistroClassi", Qt::RightDockWidgetArea},
+        {"dockRegistroProfili", Qt::RightDockWidgetArea},
+    });
 
     // Links first: a link deleted in the same save as a change of the
     // activity's code is still found under the code it was read with.
@@ -341,10 +346,6 @@ void TFormAttivita::creaRegistri() {
     r->AggiungiFiltro("codice_profilo_professionale", "Codice Profilo Professionale");
     r->AggiungiFiltro("mansioni_assegnate", "Mansioni Assegnate");
     r->Apri();
-
-    auto* classi = findChild<QDockWidget*>("dockRegistroClassi");
-    tabifyDockWidget(classi, findChild<QDockWidget*>("dockRegistroProfili"));
-    classi->raise();
 }
 
 // ---- showing -------------------------------------------------------------------------------

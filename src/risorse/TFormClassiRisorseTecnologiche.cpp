@@ -3,6 +3,7 @@
 #include "core/LegameCampi.h"
 #include "core/ListaLookup.h"
 #include "core/PaginaGestione.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
@@ -45,6 +46,10 @@ TFormClassiRisorseTecnologiche::TFormClassiRisorseTecnologiche(QWidget* owner)
     creaPagine();
     layout->addWidget(schedeDettagli, 1);
     creaRegistri();
+    PannelloAutoNascosto::Dichiara(this, {
+        {"dockRegistroRisorseTecnologiche", Qt::RightDockWidgetArea},
+        {"dockRegistroAttivita", Qt::RightDockWidgetArea},
+    });
     nascondiStampa();
 
     avviaSenzaRecord();
@@ -175,10 +180,6 @@ void TFormClassiRisorseTecnologiche::creaRegistri() {
     r->AggiungiFiltro("codice_attivita", "Codice Attivita");
     r->AggiungiFiltro("nome_attivita", "Nome Attivita");
     r->Apri();
-
-    auto* risorse = findChild<QDockWidget*>("dockRegistroRisorseTecnologiche");
-    tabifyDockWidget(risorse, findChild<QDockWidget*>("dockRegistroAttivita"));
-    risorse->raise();
 }
 
 void TFormClassiRisorseTecnologiche::showEvent(QShowEvent* evento) {

@@ -1,6 +1,7 @@
 #include "risorse/TFormGestioneCentriDiCosto.h"
 #include "core/LegameCampi.h"
 #include "core/PaginaGestione.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
 #include "core/grid/Formati.h"
@@ -45,6 +46,10 @@ TFormGestioneCentriDiCosto::TFormGestioneCentriDiCosto(QWidget* owner)
     creaPagine();
     layout->addWidget(schedeDettagli, 1);
     creaRegistri();
+    PannelloAutoNascosto::Dichiara(this, {
+        {"dockRegistroOperatori", Qt::RightDockWidgetArea},
+        {"dockRegistroRisorseTecnologiche", Qt::RightDockWidgetArea},
+    });
 
     avviaSenzaRecord();
 }
@@ -210,10 +215,6 @@ void TFormGestioneCentriDiCosto::creaRegistri() {
     r->Inizializza(false);
     r->Applica(classiRisorse::registroRisorseTecnologiche());
     r->Apri();
-
-    auto* operatori = findChild<QDockWidget*>("dockRegistroOperatori");
-    tabifyDockWidget(operatori, findChild<QDockWidget*>("dockRegistroRisorseTecnologiche"));
-    operatori->raise();
 }
 
 // ---- showing -----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "shopfloor/TFormAvanzamentoProduzioneManuale.h"
 #include "core/KvaMessageDialog.h"
 #include "core/ListaLookup.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
@@ -88,6 +89,13 @@ TFormAvanzamentoProduzioneManuale::TFormAvanzamentoProduzioneManuale(QWidget* ow
     creaConcomitanti();
     creaRegistri();
     creaRegistroSn();
+    PannelloAutoNascosto::Dichiara(this, {
+        {"dpOperatori", Qt::LeftDockWidgetArea},
+        {"dpSerialNumber", Qt::LeftDockWidgetArea},
+        {"dpLottiMateriale", Qt::LeftDockWidgetArea},
+        {"dpSospensioni", Qt::RightDockWidgetArea},
+        {"dpLavorazioniConcomitanti", Qt::RightDockWidgetArea},
+    });
     resize(1100, 700);
     // Panels of equal weight one under the other: no grid is the central one.
     setProperty("grigliaCentrale", QString());

@@ -1,6 +1,7 @@
 #include "stock/TFormMovimentiInterni.h"
 #include "core/ControlliEdit.h"
 #include "core/KvaMessageDialog.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
@@ -89,6 +90,10 @@ TFormMovimentiInterni::TFormMovimentiInterni(QWidget* owner) : TFormGestione(own
     riempiListe();
     creaRegistri();
     creaCalcolatore();
+    PannelloAutoNascosto::Dichiara(this, {
+        {"dockRegistroArticoli", Qt::RightDockWidgetArea},
+        {"dockCalcoloGiacenze", Qt::RightDockWidgetArea},
+    });
     mostraModalitaCausale();
     SetStato(fgIniziale);
 }
@@ -302,9 +307,6 @@ void TFormMovimentiInterni::creaRegistri() {
     p->AggiungiFiltro("id_lotto_materiale", "ID Lotto Materiale");
     p->ImpostaSelezioneMultipla(true);
     p->Apri();
-    for (QDockWidget* d :
-         {findChild<QDockWidget*>("dockRegistroArticoli"), findChild<QDockWidget*>("dockLottiInPacking")})
-        if (d) d->hide();
 }
 
 void TFormMovimentiInterni::creaCalcolatore() {
@@ -332,7 +334,6 @@ void TFormMovimentiInterni::creaCalcolatore() {
     g->addWidget(gridGiacenze, 4, 0, 1, 2);
     dock->setWidget(w);
     addDockWidget(Qt::RightDockWidgetArea, dock);
-    dock->hide();
     connect(btnCalcoloGiacenze, &QPushButton::clicked, this, [this] { eseguiProtetto([this] { CalcolaGiacenze(); }); });
 }
 

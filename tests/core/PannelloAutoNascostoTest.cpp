@@ -105,3 +105,81 @@ TEST(PannelloAutoNascosto, FissatoRestaApertoFinoAllaChiusura) {
     p->Linguetta()->click();
     EXPECT_TRUE(p->Aperto());
 }
+
+// A window declares its panels one line each. The folded ones leave the dock
+// area for their edge's strip, tabs in the order declared; a pinned one stays
+// docked where it stands (above the dock added after it) until its close
+// button folds it; a dock the window has not made is passed over.
+TEST(PannelloAutoNascosto, DichiaratiPiegatiOFissatiSulBordo) {
+    QMainWindow finestra;
+    finestra.setCentralWidget(new QLabel("centro"));
+    auto dock = [&](const char* nome, Qt::DockWidgetArea area) {
+        auto* d = new QDockWidget(nome, &finestra);
+        d->setObjectName(nome);
+        d->setWidget(new QLabel(nome));
+        finestra.addDockWidget(area, d);
+        return d;
+    };
+    QDockWidget* clienti = dock("dockClienti", Qt::RightDockWidgetArea);
+    QDockWidget* fornitori = dock("dockFornitori", Qt::RightDockWidgetArea);
+    finestra.tabifyDockWidget(clienti, fornitori);
+    QDockWidget* ddt = dock("dockDDT", Qt::LeftDockWidgetArea);
+    QDockWidget* note = dock("dockNote", Qt::LeftDockWidgetArea);
+    QDockWidget* lotti = dock("dockLotti", Qt::LeftDockWidgetArea);
+    using A = PannelloAutoNascosto::Avvio;
+    PannelloAutoNascosto::Dichiara(&finestra, {
+        {"dockFornitori", Qt::RightDockWidgetArea},
+        {"dockClienti", Qt::RightDockWidgetArea},
+        {"dockAllegati", Qt::BottomDockWidgetArea},
+        {"dockDDT", Qt::LeftDockWidgetArea, A::Fissato},
+        {"dockLotti", Qt::LeftDockWidgetArea},
+    });
+    finestra.resize(900, 600);
+    finestra.show();
+
+    for (QDockWidget* d : {clienti, fornitori, lotti}) {
+        PannelloAutoNascosto* p = PannelloAutoNascosto::Di(d);
+        ASSERT_NE(p, nullptr) << d->objectName().toStdString();
+        EXPECT_FALSE(p->Aperto());
+        EXPECT_EQ(finestra.dockWidgetArea(d), Qt::NoDockWidgetArea);
+        EXPECT_TRUE(p->Linguetta()->isVisible());
+    }
+    PannelloAutoNascosto* destra = PannelloAutoNascosto::Di(clienti);
+    EXPECT_EQ(finestra.toolBarArea(destra->Striscia()), Qt::RightToolBarArea);
+    QStringList linguette;
+    for (QAction* a : destra->Striscia()->actions())
+        linguette << destra->Striscia()->widgetForAction(a)->objectName();
+    EXPECT_EQ(linguette, QStringList({"dockFornitoriLinguetta", "dockClientiLinguetta"}));
+    EXPECT_EQ(finestra.findChild<QToolBar*>("barraPannelliBasso"), nullptr);
+    EXPECT_EQ(PannelloAutoNascosto::Di(note), nullptr);
+
+    // Pinned from the start: docked in its place, its tab hidden while the
+    // left strip shows the folded panel declared after it.
+    PannelloAutoNascosto* fissato = PannelloAutoNascosto::Di(ddt);
+    ASSERT_NE(fissato, nullptr);
+    EXPECT_TRUE(fissato->Fissato());
+    EXPECT_TRUE(ddt->isVisible());
+    EXPECT_EQ(finestra.dockWidgetArea(ddt), Qt::LeftDockWidgetArea);
+    EXPECT_LT(ddt->geometry().top(), note->geometry().top());
+    EXPECT_FALSE(fissato->Linguetta()->isVisible());
+    EXPECT_EQ(fissato->Striscia(), PannelloAutoNascosto::Di(lotti)->Striscia());
+    EXPECT_TRUE(fissato->Striscia()->isVisible());
+    invia(ddt, QEvent::Leave);
+    fissato->VerificaChiusura();
+    EXPECT_TRUE(fissato->Aperto());
+
+    // Opened by its tab, one panel of a strip at a time.
+    invia(destra->Linguetta(), QEvent::Enter);
+    EXPECT_TRUE(destra->Aperto());
+    PannelloAutoNascosto::Di(fornitori)->Linguetta()->click();
+    EXPECT_TRUE(PannelloAutoNascosto::Di(fornitori)->Aperto());
+    EXPECT_FALSE(destra->Aperto());
+
+    // The pinned panel's close button folds it to a tab of its own.
+    ddt->close();
+    EXPECT_FALSE(fissato->Fissato());
+    EXPECT_FALSE(fissato->Aperto());
+    EXPECT_EQ(finestra.dockWidgetArea(ddt), Qt::NoDockWidgetArea);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_TRUE(fissato->Linguetta()->isVisible());
+}

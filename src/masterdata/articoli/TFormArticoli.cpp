@@ -4,6 +4,7 @@
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
 #include "core/ListaLookup.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/RegistroFinestre.h"
 #include "core/Stili.h"
 #include "core/TFrameRegistroSpalla.h"
@@ -83,6 +84,10 @@ TFormArticoli::TFormArticoli(QWidget* owner) : TFormGestione(owner), report_(std
     creaPagineConContenuto();
     creaPagineProduzione();
     creaRegistri();
+    PannelloAutoNascosto::Dichiara(this, {
+        {"dockRegistroClienti", Qt::RightDockWidgetArea},
+        {"dockRegistroFornitori", Qt::RightDockWidgetArea},
+    });
     collegaEventi();
 
     legami_->impostaRowSet(&articolo_);
@@ -190,9 +195,6 @@ void TFormArticoli::creaRegistri() {
     FrameRegistroFornitori = registroSoggetti("Registro Fornitori", "dockRegistroFornitori", "FrameRegistroFornitori");
     FrameRegistroFornitori->ImpostaCondizioneFissa("fornitore = TRUE AND soggetto_attivo");
     FrameRegistroFornitori->Apri();
-    auto* clienti = findChild<QDockWidget*>("dockRegistroClienti");
-    tabifyDockWidget(clienti, findChild<QDockWidget*>("dockRegistroFornitori"));
-    clienti->raise();
 }
 
 void TFormArticoli::creaParti() {

@@ -94,6 +94,10 @@ TFormClienti::TFormClienti(QWidget* owner) : TFormGestione(owner) {
     creaAllegati();
     creaRegistro();
     creaArticoliOrdinati();
+    PannelloAutoNascosto::Dichiara(this, {
+        {"dockAllegati", Qt::RightDockWidgetArea},
+        {"dockArticoliOrdinati", Qt::RightDockWidgetArea},
+    });
 
     mostraVuoto();
     schede->setCurrentIndex(0);
@@ -438,7 +442,6 @@ void TFormClienti::creaArticoliOrdinati() {
     auto* r = frameRegistroArticoliOrdinati = aggiungiRegistro<TFrameRegistroSpallaConFiltro>(
         "Articoli Ordinati", "dockArticoliOrdinati", "frameRegistroArticoliOrdinati", Qt::RightDockWidgetArea);
     dockArticoliOrdinati = findChild<QDockWidget*>("dockArticoliOrdinati");
-    new PannelloAutoNascosto(this, dockArticoliOrdinati, Qt::RightDockWidgetArea);
     r->Inizializza(false);
     r->Applica(clienti::registroArticoliOrdinati());
     r->Apri();
@@ -447,7 +450,6 @@ void TFormClienti::creaArticoliOrdinati() {
 void TFormClienti::creaAllegati() {
     dockAllegati =
         pannelloAllegati::CreaDock(this, "dockAllegati", "allegati_x_clienti", "codice_soggetto", frameAllegati);
-    if (dockAllegati) new PannelloAutoNascosto(this, dockAllegati, Qt::RightDockWidgetArea);
 }
 
 // ---- showing --------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "production/ordiniinterni/TFormOrdiniInterni.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/TFrameRegistroSpallaConFiltro.h"
 #include "core/ControlliEdit.h"
 #include "core/KvaEditData.h"
@@ -75,7 +76,11 @@ TFormOrdiniInterni::TFormOrdiniInterni(QWidget* owner) : TFormGestione(owner) {
     creaRegistri();
     creaGiacenze();
     creaStaccati();
-    tabifyDockWidget(dpGiacenze, dpStampaStaccati);
+    PannelloAutoNascosto::Dichiara(this, {
+        {"dpRegistroArticoli", Qt::RightDockWidgetArea},
+        {"dpGiacenze", Qt::BottomDockWidgetArea},
+        {"dpStampaStaccati", Qt::BottomDockWidgetArea},
+    });
     mostraTestata();
     mostraRighe();
     SetDatiModificati(false);

@@ -78,6 +78,9 @@ TFormIngressoDDT::TFormIngressoDDT(QWidget* owner) : TFormDocumento(owner) {
     collegaLegami(legami_);
     vuotoLetto({&testata_, &righe_});
     creaNonConformita();
+    // Folded at the bottom edge, its caption telling whether the note has
+    // non-conformities, until "Chiudi Ddt" pins it open.
+    PannelloAutoNascosto::Dichiara(this, {{"dpNonConformita", Qt::BottomDockWidgetArea}});
 
     leggiNote(0);
     mostraDocumento();
@@ -255,9 +258,6 @@ void TFormIngressoDDT::creaNonConformita() {
     }
     dock->setWidget(frameNonConformita_);
     addDockWidget(Qt::BottomDockWidgetArea, dock);
-    // Folded at the bottom edge, its caption telling whether the note has
-    // non-conformities, until "Chiudi Ddt" pins it open.
-    new PannelloAutoNascosto(this, dock, Qt::BottomDockWidgetArea);
 }
 
 // ---- showing ----------------------------------------------------------------------------

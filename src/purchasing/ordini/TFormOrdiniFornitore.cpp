@@ -5,6 +5,7 @@
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
 #include "core/ListaLookup.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TFrameRegistroSpallaConFiltro.h"
@@ -107,6 +108,14 @@ TFormOrdiniFornitore::TFormOrdiniFornitore(QWidget* owner) : TFormDocumento(owne
     collegaLegami(legami_);
     creaRegistri();
     creaPannelliRiga();
+    PannelloAutoNascosto::Dichiara(this, {
+        {"dockRegistroArticoli", Qt::RightDockWidgetArea},
+        {"dockArticoliFornitore", Qt::RightDockWidgetArea},
+        {"dockRegistroFornitori", Qt::RightDockWidgetArea},
+        {"dpDatiEvasione", Qt::RightDockWidgetArea},
+        {"dpCostiArticolo", Qt::RightDockWidgetArea},
+        {"dockAllegati", Qt::BottomDockWidgetArea},
+    });
     creaConfermaStampa();
     creaControllo();
     ordinaBarra();
@@ -250,12 +259,9 @@ void TFormOrdiniFornitore::creaRegistri() {
     FrameRegistroSpallaArticoliFornitore = laterali.articoliFornitore;
     FrameRegistroSpallaArticoli = laterali.articoli;
     FrameRegistroSpallaFornitori = laterali.fornitori;
-    QDockWidget* articoli = laterali.dockArticoli;
-    articoli->raise();
 
     FrameAllegati1 = testata_fornitore::creaAllegati(*this, "allegati_x_ordini_fornitori", "id_ordine_fornitore",
                                                      "Allegati Ordine", findChild<QDockWidget*>("dpCondizioni"));
-    findChild<QDockWidget*>("dpCondizioni")->raise();
 
     const bool daConfermare = of::esistonoOrdiniDaConfermare(ConnessionePrincipale());
     AggiornaAllarmi();

@@ -162,7 +162,6 @@ void TFormOrdiniFornitore::creaPannelliRiga() {
         auto* griglia = new KvaGriglia(dock, nomeGriglia);
         dock->setWidget(griglia);
         addDockWidget(Qt::RightDockWidgetArea, dock);
-        tabifyDockWidget(findChild<QDockWidget*>("dockRegistroArticoli"), dock);
         return griglia;
     };
     gridDatiEvasione = pannello("Dati Evasione", "dpDatiEvasione", "gridDatiEvasione");
@@ -192,7 +191,6 @@ void TFormOrdiniFornitore::creaPannelliRiga() {
         colonnaGriglia("prezzo_fornitore", "Prezzo", 70),
         colonnaGriglia("sconto_fornitore", "Sc.", 40),
     });
-    findChild<QDockWidget*>("dockRegistroArticoli")->raise();
 }
 
 int TFormOrdiniFornitore::rigaCorrente() const {

@@ -1,4 +1,5 @@
 #include "quality/anagrafica/TFormAnagraficaNC.h"
+#include "core/PannelloAutoNascosto.h"
 #include "risorse/Aree.h"
 #include "core/ControlliEdit.h"
 #include "core/LegameCampi.h"
@@ -71,6 +72,7 @@ TFormAnagraficaNC::TFormAnagraficaNC(QWidget* owner) : TFormGestione(owner) {
     Salvataggio().aggiungi(anagraficaNC::parteInformazioni(dati_));
     anagraficaNC::impostaChiave(Salvataggio(), dati_);
     creaRegistro();
+    PannelloAutoNascosto::Dichiara(this, {{"dpInformazioniProcessoNC", Qt::RightDockWidgetArea}});
 
     mostraVuoto();
     SetDatiModificati(false);

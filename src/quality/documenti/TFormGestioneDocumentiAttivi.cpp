@@ -1,4 +1,5 @@
 #include "quality/documenti/TFormGestioneDocumentiAttivi.h"
+#include "core/PannelloAutoNascosto.h"
 #include "shared_units/KvaUtilsFiles.h"
 #include "core/Dialoghi.h"
 #include "core/KvaEditData.h"
@@ -65,6 +66,7 @@ TFormGestioneDocumentiAttivi::TFormGestioneDocumentiAttivi(QWidget* owner) : TFo
     layout->addWidget(gridDocumenti->parentWidget(), 1);
     creaDettagli();
     creaRegistro();
+    PannelloAutoNascosto::Dichiara(this, {{"dpDettagliDocumento", Qt::RightDockWidgetArea}});
     mostraDettaglio(-1);
     SetStato(fgIniziale);
 }
@@ -191,7 +193,6 @@ void TFormGestioneDocumentiAttivi::creaDettagli() {
             [this] { eseguiProtetto([this] { annullaDocumento(); }); });
     dpDettagli->setWidget(pannello);
     addDockWidget(Qt::RightDockWidgetArea, dpDettagli);
-    dpDettagli->hide();
 }
 
 void TFormGestioneDocumentiAttivi::creaRegistro() {
@@ -317,7 +318,7 @@ bool TFormGestioneDocumentiAttivi::rilascioFile(const QStringList& percorsi) {
 
 void TFormGestioneDocumentiAttivi::aggiungiFile(const QString& percorso) {
     if (tipo_.isNull() || !MDPrincipale) return;
-    dpDettagli->show();
+    PannelloAutoNascosto::Di(dpDettagli)->Fissa(true);
     staccato_ = true;
     const int r = doc::nuovoDocumento(documenti_, tipo_, percorso, MDPrincipale->DB2.parametri().utente,
                                       MDPrincipale->DB2.oggi());

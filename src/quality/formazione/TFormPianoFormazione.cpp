@@ -4,6 +4,7 @@
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
 #include "core/ListaLookup.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
 #include "core/grid/EditorLookup.h"
@@ -67,6 +68,7 @@ TFormPianoFormazione::TFormPianoFormazione(QWidget* owner) : TFormGestione(owner
     divisore->addWidget(creaDestinatari());
     layout->addWidget(divisore, 1);
     creaRegistri();
+    PannelloAutoNascosto::Dichiara(this, {{"dockRegistroOperatori", Qt::RightDockWidgetArea}});
     creaAzioni();
     mostra();
     SetDatiModificati(false);

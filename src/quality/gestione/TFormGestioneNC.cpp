@@ -4,6 +4,7 @@
 #include "core/LegameCampi.h"
 #include "core/ListaLookup.h"
 #include "core/PaginaGestione.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
 #include "core/allegati/PannelloAllegati.h"
@@ -103,6 +104,7 @@ TFormGestioneNC::TFormGestioneNC(QWidget* owner)
     creaRilevazione();
     creaRegistro();
     creaDock();
+    PannelloAutoNascosto::Dichiara(this, {{"dpRegistroNC", Qt::LeftDockWidgetArea}});
     Rilevazione = new RilevazioneNC(this);
     const QStringList sorgenti = Rilevazione->NomiRegistri();
     for (QLabel* didascalia : didascalieRiferimenti)

@@ -1,6 +1,7 @@
 #include "quality/strumentazione/TFormStrumentazione.h"
 #include "core/ControlliEdit.h"
 #include "core/LegameCampi.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
 #include "core/allegati/PannelloAllegati.h"
@@ -67,6 +68,7 @@ TFormStrumentazione::TFormStrumentazione(QWidget* owner) : TFormGestione(owner) 
                                                            "codice_strumento", frameAllegati))
         allegati->setWindowTitle("Allegati Strumento");
     creaRegistro();
+    PannelloAutoNascosto::Dichiara(this, {{"dpAllegatiStrumento", Qt::RightDockWidgetArea}});
     pcStrumento->setCurrentIndex(0);
     mostra();
     SetDatiModificati(false);

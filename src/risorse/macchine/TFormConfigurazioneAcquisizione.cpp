@@ -1,5 +1,6 @@
 #include "risorse/macchine/TFormConfigurazioneAcquisizione.h"
 #include "core/KvaMessageDialog.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
@@ -59,6 +60,10 @@ TFormConfigurazioneAcquisizione::TFormConfigurazioneAcquisizione(QWidget* owner)
     layout->addWidget(gbTags, 3);
     layout->addWidget(gbComandi, 2);
     creaRegistri();
+    PannelloAutoNascosto::Dichiara(this, {
+        {"dockRegistroProcedure", Qt::RightDockWidgetArea},
+        {"dockRegistroRisorseTecnologiche", Qt::RightDockWidgetArea},
+    });
     creaBarra();
     resize(QSize(1280, 760));
     pronta_ = true;
@@ -152,10 +157,6 @@ void TFormConfigurazioneAcquisizione::creaRegistri() {
     r->Inizializza(true);
     r->Applica(acquisizione::registroRisorse());
     r->Apri();
-
-    auto* procedure = findChild<QDockWidget*>("dockRegistroProcedure");
-    tabifyDockWidget(procedure, findChild<QDockWidget*>("dockRegistroRisorseTecnologiche"));
-    procedure->raise();
 }
 
 void TFormConfigurazioneAcquisizione::creaBarra() {

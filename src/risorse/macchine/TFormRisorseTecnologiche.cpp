@@ -2,6 +2,7 @@
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
 #include "core/ListaLookup.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/RegistroFinestre.h"
 #include "core/Stili.h"
 #include "core/TFrameRegistroSpalla.h"
@@ -69,6 +70,10 @@ TFormRisorseTecnologiche::TFormRisorseTecnologiche(QWidget* owner)
     layout->addWidget(schedeDettagli, 1);
     creaRegistri();
     creaAllegati();
+    PannelloAutoNascosto::Dichiara(this, {
+        {"dockRegistroClassi", Qt::RightDockWidgetArea},
+        {"dockAllegati", Qt::RightDockWidgetArea},
+    });
     creaStampa();
 
     // The order of the writes: machine, maintenance, memberships, lots, tools, tags.
@@ -230,9 +235,6 @@ void TFormRisorseTecnologiche::creaRegistri() {
 void TFormRisorseTecnologiche::creaAllegati() {
     dockAllegati = pannelloAllegati::CreaDock(this, "dockAllegati", "allegati_x_risorse_tecnologiche",
                                               CampoChiaveMacchina, frameAllegati);
-    if (!dockAllegati) return;
-    tabifyDockWidget(findChild<QDockWidget*>("dockRegistroClassi"), dockAllegati);
-    findChild<QDockWidget*>("dockRegistroClassi")->raise();
 }
 
 void TFormRisorseTecnologiche::creaStampa() {

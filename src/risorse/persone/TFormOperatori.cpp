@@ -4,6 +4,7 @@
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
 #include "core/ListaLookup.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/RegistroFinestre.h"
 #include "core/Stili.h"
 #include "core/TFrameRegistroSpalla.h"
@@ -85,6 +86,11 @@ TFormOperatori::TFormOperatori(QWidget* owner) : TFormGestione(owner) {
     creaSchede();
     layout->addWidget(schedeDettagli, 1);
     creaRegistri();
+    PannelloAutoNascosto::Dichiara(this, {
+        {"dockRegistroProfili", Qt::RightDockWidgetArea},
+        {"dockRegistroGruppi", Qt::RightDockWidgetArea},
+        {"dockRegistroFormazione", Qt::RightDockWidgetArea},
+    });
     creaStampe();
 
     actProgrCard = new QAction("Progr. Card", this);
@@ -479,9 +485,10 @@ void TFormOperatori::creaRegistri() {
     r->AggiungiFiltro("codice_area,nome_area", "Codice o Descrizione Area");
     r->Apri();
 
-    auto* profili = findChild<QDockWidget*>("dockRegistroProfili");
-    tabifyDockWidget(profili, findChild<QDockWidget*>("dockRegistroGruppi"));
-    profili->raise();
+    // The training registry is not set up: it lists nothing and nothing is dropped from it.
+    aggiungiRegistro("Registro Formazione", "dockRegistroFormazione", "frameRegistroFormazione",
+                     Qt::RightDockWidgetArea)
+        ->Inizializza(false);
 }
 
 void TFormOperatori::creaStampe() {

@@ -2,6 +2,7 @@
 #include "core/ControlliEdit.h"
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/RegistroFinestre.h"
 #include "core/Stili.h"
 #include "core/TFrameRegistroSpalla.h"
@@ -49,6 +50,12 @@ TFormProfiliProfessionali::TFormProfiliProfessionali(QWidget* owner) : TFormGest
     divisore->setStretchFactor(1, 1);
     layout->addWidget(divisore, 1);
     creaRegistri();
+    PannelloAutoNascosto::Dichiara(this, {
+        {"dockRegistroAttivita", Qt::RightDockWidgetArea},
+        {"dockRegistroTipologie", Qt::RightDockWidgetArea},
+        {"dockRegistroOperatori", Qt::RightDockWidgetArea},
+        {"dockRegistroUtenti", Qt::RightDockWidgetArea},
+    });
 
     for (const gestione::ParteSalvataggio& p : profili::partiSalvataggio(dati_)) Salvataggio().aggiungi(p);
     // salvaDati numbers a new profile before the unit of work starts.
@@ -311,11 +318,6 @@ void TFormProfiliProfessionali::creaRegistri() {
     r->AggiungiFiltro("nome_utente", "Nome Utente");
     r->AggiungiFiltro("nome_completo", "Nome Completo");
     r->Apri();
-
-    auto* primo = findChild<QDockWidget*>("dockRegistroAttivita");
-    for (const char* altro : {"dockRegistroTipologie", "dockRegistroOperatori", "dockRegistroUtenti"})
-        tabifyDockWidget(primo, findChild<QDockWidget*>(altro));
-    primo->raise();
 }
 
 // ---- showing -------------------------------------------------------------------------------

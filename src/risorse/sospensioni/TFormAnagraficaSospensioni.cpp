@@ -2,6 +2,7 @@
 #include "core/ControlliEdit.h"
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
@@ -85,6 +86,7 @@ TFormAnagraficaSospensioni::TFormAnagraficaSospensioni(QWidget* owner) : TFormGe
     // the state, which enables or disables its entries.
     creaStampa();
     creaRegistri();
+    PannelloAutoNascosto::Dichiara(this, {{"dockRegistroGruppiSospensioni", Qt::TopDockWidgetArea}});
     actElimina->setText("&Elimina Gruppo");
     actAnnulla->setText("Annulla Modifiche");
 

@@ -1,6 +1,7 @@
 #include "sales/evasione/TFormEvasioniOrdiniCliente.h"
 #include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
@@ -128,6 +129,10 @@ TFormEvasioniOrdiniCliente::TFormEvasioniOrdiniCliente(QWidget* owner)
     layout->addWidget(divisore, 1);
     creaRegistro();
     creaDatiProduzione();
+    PannelloAutoNascosto::Dichiara(this, {
+        {"dpEvasioniEffettuate", Qt::LeftDockWidgetArea},
+        {"dpDatiProduzione", Qt::RightDockWidgetArea},
+    });
     ApriTabelleAppoggio();
     gestioneListePrelievo_ = evasione::GestioneListePrelievo(db_);
     disponibilita_ = evasione::LeggiDisponibilita(db_);

@@ -1,4 +1,5 @@
 #include "shipping/ddt/TFormDDTUscita.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/TFrameRegistroSpallaConFiltro.h"
 #include "core/FatturaImmediataInterfacce.h"
 #include "core/KvaEditData.h"
@@ -145,6 +146,9 @@ TFormDDTUscita::TFormDDTUscita(QWidget* owner)
     if (!tabellaCreata_) return;
     AggiornaTabelleRiferimento();
     creaRegistri();
+    // Pinned until "&Nuovo" sets it to auto-hide.
+    PannelloAutoNascosto::Dichiara(
+        this, {{"dockRegistroDDT", Qt::LeftDockWidgetArea, PannelloAutoNascosto::Avvio::Fissato}});
     ImpostaBloccata(true);
     apriTestata(-1);
     SetDatiModificati(false);
@@ -955,7 +959,7 @@ void TFormDDTUscita::aggiornaVisibilitaAzioni() {
 }
 
 void TFormDDTUscita::primaDelNuovo() {
-    if (auto* d = findChild<QDockWidget*>("dockRegistroDDT")) d->setFloating(false);
+    PannelloAutoNascosto::Di(findChild<QDockWidget*>("dockRegistroDDT"))->Fissa(false);
 }
 
 void TFormDDTUscita::NuovoDDT() { ApriPerInserimento({du::ChiaveNuovo}); }

@@ -1,5 +1,6 @@
 #include "shipping/picking/TFormGestionePickingList.h"
 #include "core/KvaMessageDialog.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
 #include "core/grid/Formati.h"
@@ -73,6 +74,10 @@ TFormGestionePickingList::TFormGestionePickingList(QWidget* owner)
     ApriTabelleAppoggio();
     creaRegistro();
     creaPrelievi();
+    PannelloAutoNascosto::Dichiara(this, {
+        {"dockRegistroPicking", Qt::LeftDockWidgetArea},
+        {"dockPrelievi", Qt::RightDockWidgetArea},
+    });
     chiudi();
     SetDatiModificati(false);
     SetStato(fgIniziale);
@@ -322,8 +327,6 @@ void TFormGestionePickingList::ApriTabelleAppoggio() {
 void TFormGestionePickingList::showEvent(QShowEvent* evento) {
     TFormGestione::showEvent(evento);
     if (!dimensionaAllaPrimaApertura(0.9)) return;
-    resizeDocks({findChild<QDockWidget*>("dockRegistroPicking"), findChild<QDockWidget*>("dockPrelievi")}, {300, 200},
-                Qt::Horizontal);
     framePrelievi->ElencaFilePrelievi();
 }
 

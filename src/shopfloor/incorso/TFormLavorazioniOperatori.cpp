@@ -38,6 +38,7 @@ TFormLavorazioniOperatori::TFormLavorazioniOperatori(QWidget* owner)
     creaSelettori();
     creaLista();
     creaRegistro();
+    PannelloAutoNascosto::Dichiara(this, {{"dpBolle", Qt::RightDockWidgetArea}});
     SetStato(fgIniziale);
     SetDatiModificati(false);
 }
@@ -148,7 +149,6 @@ void TFormLavorazioniOperatori::creaLista() {
 
 void TFormLavorazioniOperatori::creaRegistro() {
     registroBolle = aggiungiRegistro("Bolle di Lavoro", "dpBolle", lopRegistroBolle, Qt::RightDockWidgetArea);
-    PannelloAutoNascosto::Imposta(this, "dpBolle", Qt::RightDockWidgetArea);
     TFrameRegistroSpalla* r = registroBolle;
     r->Applica(avvioLavorazioni::registroBolle(lo::condizioneBolle(db_, QString())));
     r->Apri();

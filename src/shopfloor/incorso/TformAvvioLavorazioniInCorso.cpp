@@ -1,6 +1,7 @@
 #include "shopfloor/incorso/TformAvvioLavorazioniInCorso.h"
 #include "core/ControlliEdit.h"
 #include "core/KvaMessageDialog.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
 #include "core/grid/KvaGriglia.h"
@@ -44,6 +45,10 @@ TformAvvioLavorazioniInCorso::TformAvvioLavorazioniInCorso(QWidget* owner, const
     operatori_ = RowSet({{"id_operatore"}, {"nome_operatore"}, {"cognome_operatore"}});
     creaParametri();
     creaRegistri(areaMonitor);
+    PannelloAutoNascosto::Dichiara(this, {
+        {"dpOperatori", Qt::RightDockWidgetArea},
+        {"dpBolle", Qt::RightDockWidgetArea},
+    });
     cbTerminale->setCurrentIndex(cbTerminale->count() ? 0 : -1);
     cbRisorsa->setCurrentIndex(cbRisorsa->count() ? 0 : -1);
     editDataOraAvvio->setDateTime(db_.adesso());

@@ -1,5 +1,6 @@
 #include "stock/scarichi/TFormScaricoDoppio.h"
 #include "core/KvaMessageDialog.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
@@ -70,6 +71,10 @@ TFormScaricoDoppio::TFormScaricoDoppio(QWidget* owner) : TFormDocumento(owner) {
     layout->addLayout(riga, 1);
     creaAzioni();
     creaRegistri();
+    PannelloAutoNascosto::Dichiara(this, {
+        {"dpRegistroArticoli", Qt::RightDockWidgetArea},
+        {"dpRegistroOrdini", Qt::RightDockWidgetArea},
+    });
     dichiaraDocumento({.tipo = &scarichi::TipoScarico,
                        .testata = &testata_,
                        .titolo = "Scarico Materiali",
@@ -251,8 +256,6 @@ void TFormScaricoDoppio::creaRegistri() {
          {"costo_standard_mp", "Costo MP", false, false, 80}},
         false);
     FrameRegistroSpallaOrdini = finestra_banco::ordiniAperti(*this, "Registo Ordini", "FrameRegistroSpallaOrdini");
-    for (const char* nome : {"dpRegistroArticoli", "dpRegistroOrdini"})
-        if (auto* d = findChild<QDockWidget*>(nome)) d->hide();
 }
 
 void TFormScaricoDoppio::applicaRicevute() {

@@ -1,6 +1,7 @@
 #include "stock/tracciabilita/TFormTracciabilita.h"
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/TMDPrincipale.h"
 #include "core/forms/TFormProgress.h"
@@ -75,6 +76,10 @@ TFormTracciabilita::TFormTracciabilita(QWidget* owner) : TFormKanvatra(owner) {
     creaAlbero();
     creaMenu();
     creaRegistri();
+    PannelloAutoNascosto::Dichiara(this, {
+        {"dockLotti", Qt::LeftDockWidgetArea},
+        {"dockSeriali", Qt::LeftDockWidgetArea},
+    });
     resize(1100, 650);
 }
 
@@ -233,8 +238,6 @@ void TFormTracciabilita::creaRegistri() {
     r->AggiungiFiltro("custom_sn", QStringLiteral("Seriale Custom"));
     r->AggiungiFiltro("codice_articolo", QStringLiteral("Codice Articolo"));
     r->Apri();
-    tabifyDockWidget(dockLotti, dockSeriali);
-    dockLotti->raise();
 }
 
 void TFormTracciabilita::esegui(const std::function<void()>& f) {

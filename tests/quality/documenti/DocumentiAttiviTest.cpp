@@ -1,6 +1,7 @@
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroFinestre.h"
+#include "core/PannelloAutoNascosto.h"
 #include "core/TFrameRegistroSpalla.h"
 #include "core/allegati/ServerFtp.h"
 #include "core/grid/KvaGriglia.h"
@@ -72,10 +73,15 @@ protected:
 
 TEST_F(FinestraDocumentiAttiviTest, AggiuntoEConfermatoSulServer) {
     ASSERT_EQ(f->Documenti().rowCount(), 1);
+    // The details fold to their edge until a document is added, which pins them open.
+    PannelloAutoNascosto* dettagli = PannelloAutoNascosto::Di(f->dpDettagli);
+    ASSERT_NE(dettagli, nullptr);
+    EXPECT_FALSE(dettagli->Fissato());
     // Of three dropped files only the first is added.
     ASSERT_TRUE(f->rilascioFile({manuale, cartella.filePath("b.pdf"), cartella.filePath("c.pdf")}));
     ASSERT_EQ(f->Documenti().rowCount(), 2);
-    EXPECT_TRUE(f->dpDettagli->isVisible() || !f->isVisible());
+    EXPECT_TRUE(dettagli->Fissato());
+    EXPECT_EQ(f->dockWidgetArea(f->dpDettagli), Qt::RightDockWidgetArea);
     EXPECT_EQ(f->Documenti().at(1, "nome_file").asString(), "Manuale.pdf");
     EXPECT_EQ(f->Documenti().at(1, "titolo_documento").asString(), "Manuale.pdf");
     EXPECT_EQ(f->Documenti().at(1, "id_file").asInteger(), 0);
