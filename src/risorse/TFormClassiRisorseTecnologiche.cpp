@@ -272,8 +272,8 @@ void TFormClassiRisorseTecnologiche::nuovaTestata() { classiRisorse::nuovaClasse
 
 QWidget* TFormClassiRisorseTecnologiche::editCodice() const { return editCodiceClasse; }
 
-void TFormClassiRisorseTecnologiche::eliminaSalvato() {
-    classiRisorse::elimina(ConnessionePrincipale(), dati_.codiceSalvato());
+void TFormClassiRisorseTecnologiche::eliminaSalvato(UnitOfWork& uow) {
+    classiRisorse::elimina(uow, dati_.codiceSalvato());
 }
 
 void TFormClassiRisorseTecnologiche::salvaDati() {

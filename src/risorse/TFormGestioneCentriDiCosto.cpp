@@ -276,7 +276,7 @@ void TFormGestioneCentriDiCosto::nuovaTestata() { centriDiCosto::nuovoCentro(Con
 
 QWidget* TFormGestioneCentriDiCosto::editCodice() const { return editCodiceCentroDiCosto; }
 
-void TFormGestioneCentriDiCosto::eliminaSalvato() { centriDiCosto::elimina(ConnessionePrincipale(), dati_); }
+void TFormGestioneCentriDiCosto::eliminaSalvato(UnitOfWork& uow) { centriDiCosto::elimina(uow, dati_); }
 
 void TFormGestioneCentriDiCosto::DopoSalvataggio(const QVariant& chiave, bool eraNuovo) {
     TFormRegistro::DopoSalvataggio(chiave, eraNuovo);

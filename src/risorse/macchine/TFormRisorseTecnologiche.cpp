@@ -325,7 +325,7 @@ void TFormRisorseTecnologiche::nuovaTestata() {
 
 QWidget* TFormRisorseTecnologiche::editCodice() const { return editCodiceRisorsa; }
 
-void TFormRisorseTecnologiche::eliminaSalvato() { rt::elimina(ConnessionePrincipale(), dati_.codiceSalvato()); }
+void TFormRisorseTecnologiche::eliminaSalvato(UnitOfWork& uow) { rt::elimina(uow, dati_.codiceSalvato()); }
 
 void TFormRisorseTecnologiche::salvaDati() {
     legami_->confermaEditorAttivo();

@@ -242,7 +242,7 @@ void TFormUtenti::ApriPerInserimento(const ParametriGestione& Parametri) {
     setWindowTitle("Nuovo Utente");
 }
 
-void TFormUtenti::eliminaSalvato() { utenti::elimina(ConnessionePrincipale(), dati_.nomeSalvato()); }
+void TFormUtenti::eliminaSalvato(UnitOfWork& uow) { utenti::elimina(uow, dati_.nomeSalvato()); }
 
 void TFormUtenti::salvaDati() {
     legami_->confermaEditorAttivo();

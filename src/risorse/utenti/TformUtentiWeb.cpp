@@ -108,7 +108,7 @@ void TformUtentiWeb::nuovaTestata() { utentiWeb::nuovo(ConnessionePrincipale(), 
 
 QWidget* TformUtentiWeb::editCodice() const { return editNomeUtente; }
 
-void TformUtentiWeb::eliminaSalvato() { utentiWeb::elimina(ConnessionePrincipale(), dati_.nomeSalvato()); }
+void TformUtentiWeb::eliminaSalvato(UnitOfWork& uow) { utentiWeb::elimina(uow, dati_.nomeSalvato()); }
 
 void TformUtentiWeb::ApriPerInserimento(const ParametriGestione& Parametri) {
     TFormRegistro::ApriPerInserimento(Parametri);
