@@ -62,7 +62,7 @@ void TFormRegistro::ApriPerModifica(const ParametriGestione& Parametri) {
 bool TFormRegistro::actNuovoExecute() {
     if (!TFormGestione::actNuovoExecute()) return false;
     ApriPerInserimento({QString()});
-    if (fuocoSulNuovo() && editCodice()) editCodice()->setFocus();
+    if (fuocoSulNuovo() && campoNuovo()) campoNuovo()->setFocus();
     return true;
 }
 
@@ -82,7 +82,7 @@ void TFormRegistro::ApriPerInserimento(const ParametriGestione& Parametri) {
             schede->setCurrentIndex(schede->currentIndex() + 1);
     }
     // A hidden window has nothing to show; the blink would show it.
-    if (isVisible() && editCodice()) KvaDBUtils::LampeggiaControllo(editCodice());
+    if (isVisible() && campoNuovo()) KvaDBUtils::LampeggiaControllo(campoNuovo());
     SetDatiModificati(false);
     SetStato(fgAfterInsert);
 }
@@ -120,7 +120,7 @@ bool TFormRegistro::actEliminaExecute() {
     if (!TFormGestione::actEliminaExecute()) return false;
     const QString codice = codiceSalvato();
     // A record never stored has nothing to delete.
-    if (codice.isEmpty()) return true;
+    if (codice.isEmpty() || !eliminazioneAmmessa()) return true;
     const auto scarta = [this] {
         scartaModificheTestata();
         mostraTestata();

@@ -64,7 +64,7 @@ protected:
     // Where a new record starts: the page shown first (none: nullptr) and the
     // editor that flashes.
     virtual QTabWidget* schedePagine() const = 0;
-    virtual QWidget* editCodice() const = 0;
+    virtual QWidget* campoNuovo() const = 0;
 
     // ---- optional hooks ----
     // The caption of a new record (by default the one without a record).
@@ -74,8 +74,10 @@ protected:
     // After a record, a new one (empty key) or none was shown: what follows
     // the key outside the form's pages (the attachments).
     virtual void recordMostrato(const QString& codice) { Q_UNUSED(codice); }
-    // "Nuovo" puts the focus on editCodice().
+    // "Nuovo" puts the focus on campoNuovo().
     virtual bool fuocoSulNuovo() const { return false; }
+    // After the delete question: false stops the delete (the window told why).
+    virtual bool eliminazioneAmmessa() { return true; }
     // A delete the database refuses that leaves the record as it was without
     // a word (a record still referenced); by default every refusal is shown.
     virtual bool eliminazioneTrattenuta(const EDatabaseError& e) const;

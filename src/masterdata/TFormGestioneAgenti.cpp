@@ -351,7 +351,7 @@ void TFormGestioneAgenti::leggiTestata(const QString& codice) {
 
 void TFormGestioneAgenti::nuovaTestata() { agenti::nuovoAgente(ConnessionePrincipale(), dati_); }
 
-QWidget* TFormGestioneAgenti::editCodice() const { return editCodiceAgente; }
+QWidget* TFormGestioneAgenti::campoNuovo() const { return editCodiceAgente; }
 
 void TFormGestioneAgenti::DopoSalvataggio(const QVariant& chiave, bool eraNuovo) {
     TFormRegistro::DopoSalvataggio(chiave, eraNuovo);

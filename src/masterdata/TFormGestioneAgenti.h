@@ -85,7 +85,7 @@ protected:
     bool eliminazioneTrattenuta(const EDatabaseError& e) const override;
     void scartaModificheTestata() override { dati_.agente.cancelUpdates(); }
     QTabWidget* schedePagine() const override { return schedeDettagli; }
-    QWidget* editCodice() const override;
+    QWidget* campoNuovo() const override;
     // The default bands of a new agent are keyed by the placeholder.
     gestione::ChiaviRecord chiaviNuovo() const override { return chiaviCodice(gestione::ChiaveProvvisoria); }
 

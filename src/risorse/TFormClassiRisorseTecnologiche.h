@@ -66,7 +66,7 @@ protected:
     void eliminaSalvato(UnitOfWork& uow) override;
     void scartaModificheTestata() override { dati_.classe.cancelUpdates(); }
     QTabWidget* schedePagine() const override { return schedeDettagli; }
-    QWidget* editCodice() const override;
+    QWidget* campoNuovo() const override;
 
 private:
     void creaTestata();

@@ -274,7 +274,7 @@ void TFormGestioneCentriDiCosto::leggiTestata(const QString& codice) {
 
 void TFormGestioneCentriDiCosto::nuovaTestata() { centriDiCosto::nuovoCentro(ConnessionePrincipale(), dati_); }
 
-QWidget* TFormGestioneCentriDiCosto::editCodice() const { return editCodiceCentroDiCosto; }
+QWidget* TFormGestioneCentriDiCosto::campoNuovo() const { return editCodiceCentroDiCosto; }
 
 void TFormGestioneCentriDiCosto::eliminaSalvato(UnitOfWork& uow) { centriDiCosto::elimina(uow, dati_); }
 

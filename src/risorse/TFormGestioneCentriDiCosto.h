@@ -61,7 +61,7 @@ protected:
     void eliminaSalvato(UnitOfWork& uow) override;
     void scartaModificheTestata() override { dati_.centro.cancelUpdates(); }
     QTabWidget* schedePagine() const override { return schedeDettagli; }
-    QWidget* editCodice() const override;
+    QWidget* campoNuovo() const override;
 
 private:
     void creaTestata();

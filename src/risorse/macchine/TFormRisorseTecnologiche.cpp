@@ -323,7 +323,7 @@ void TFormRisorseTecnologiche::nuovaTestata() {
     if (frameAllegati) frameAllegati->MostraAllegatiDi(QString());
 }
 
-QWidget* TFormRisorseTecnologiche::editCodice() const { return editCodiceRisorsa; }
+QWidget* TFormRisorseTecnologiche::campoNuovo() const { return editCodiceRisorsa; }
 
 void TFormRisorseTecnologiche::eliminaSalvato(UnitOfWork& uow) { rt::elimina(uow, dati_.codiceSalvato()); }
 

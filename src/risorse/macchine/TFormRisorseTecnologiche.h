@@ -117,7 +117,7 @@ protected:
     void eliminaSalvato(UnitOfWork& uow) override;
     void scartaModificheTestata() override { dati_.risorsa.cancelUpdates(); }
     QTabWidget* schedePagine() const override { return schedeDettagli; }
-    QWidget* editCodice() const override;
+    QWidget* campoNuovo() const override;
     void DopoSalvataggio(const QVariant& chiave, bool eraNuovo) override;
 
 private:

@@ -235,7 +235,7 @@ void TFormUtenti::leggiTestata(const QString& codice) {
 
 void TFormUtenti::nuovaTestata() { utenti::nuovoUtente(ConnessionePrincipale(), dati_); }
 
-QWidget* TFormUtenti::editCodice() const { return editNomeUtente; }
+QWidget* TFormUtenti::campoNuovo() const { return editNomeUtente; }
 
 void TFormUtenti::ApriPerInserimento(const ParametriGestione& Parametri) {
     TFormRegistro::ApriPerInserimento(Parametri);

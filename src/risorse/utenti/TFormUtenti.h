@@ -68,7 +68,7 @@ protected:
     void eliminaSalvato(UnitOfWork& uow) override;
     void scartaModificheTestata() override { dati_.utente.cancelUpdates(); }
     QTabWidget* schedePagine() const override { return schedeDettagli; }
-    QWidget* editCodice() const override;
+    QWidget* campoNuovo() const override;
 
 private:
     void creaTestata();

@@ -106,7 +106,7 @@ void TformUtentiWeb::leggiTestata(const QString& codice) {
 
 void TformUtentiWeb::nuovaTestata() { utentiWeb::nuovo(ConnessionePrincipale(), dati_); }
 
-QWidget* TformUtentiWeb::editCodice() const { return editNomeUtente; }
+QWidget* TformUtentiWeb::campoNuovo() const { return editNomeUtente; }
 
 void TformUtentiWeb::eliminaSalvato(UnitOfWork& uow) { utentiWeb::elimina(uow, dati_.nomeSalvato()); }
 

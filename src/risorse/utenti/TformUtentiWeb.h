@@ -46,7 +46,7 @@ protected:
     void eliminaSalvato(UnitOfWork& uow) override;
     void scartaModificheTestata() override { dati_.utente.cancelUpdates(); }
     QTabWidget* schedePagine() const override { return nullptr; }
-    QWidget* editCodice() const override;
+    QWidget* campoNuovo() const override;
 
 private:
     void creaTestata();
