@@ -2,6 +2,7 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include "db/Valori.h"
 #include <QRegularExpression>
 
@@ -148,6 +149,11 @@ bool erroreEliminazioneSilenzioso(const EDatabaseError& e) {
     return e.sqlState() == QLatin1String("23503");
 }
 
+namespace {
+const QString ParteBlocco = QStringLiteral("blocco");
+const QString ParteVersione = QStringLiteral("versione");
+}  // namespace
+
 void SalvataggioGestione::aggiungi(ParteSalvataggio parte) {
     for (ParteSalvataggio& p : parti_) {
         if (p.nome == parte.nome) {
@@ -165,12 +171,41 @@ void SalvataggioGestione::rimuovi(const QString& nome) {
 void SalvataggioGestione::impostaChiave(const QString& campoChiave, std::function<QVariant()> chiaveCorrente,
                                         std::function<QVariant(UnitOfWork&)> nuovaChiave) {
     campoChiave_ = campoChiave;
+    if (guardia_) guardia_->campoChiave = campoChiave;
     chiaveCorrente_ = std::move(chiaveCorrente);
     nuovaChiave_ = std::move(nuovaChiave);
 }
 
 void SalvataggioGestione::aggiungiChiave(const QString& campo, std::function<QVariant()> valoreCorrente) {
     altreChiavi_.append({campo, std::move(valoreCorrente)});
+}
+
+void SalvataggioGestione::impostaGuardia(const TipoDocumento& tipo, std::function<QVariant()> chiaveLetta,
+                                         QVariant* versione) {
+    auto guardia = std::make_shared<Guardia>(Guardia{&tipo, std::move(chiaveLetta), versione, campoChiave_});
+    guardia_ = guardia;
+    rimuovi(ParteBlocco);
+    rimuovi(ParteVersione);
+    ParteSalvataggio blocco;
+    blocco.nome = ParteBlocco;
+    blocco.scrivi = [guardia](UnitOfWork& uow, ChiaviRecord&) { guardia->blocca(uow.db(), false); };
+    parti_.prepend(std::move(blocco));
+    ParteSalvataggio letta;
+    letta.nome = ParteVersione;
+    auto scritta = std::make_shared<QVariant>();
+    letta.scrivi = [guardia, scritta](UnitOfWork& uow, ChiaviRecord& chiavi) {
+        *scritta = guardia->tipo->leggiVersione(uow.db(), chiavi.value(guardia->campoChiave));
+    };
+    // The copy keeps the version it wrote only once the write is in.
+    letta.conferma = [versione, scritta] { *versione = *scritta; };
+    parti_.append(std::move(letta));
+}
+
+void SalvataggioGestione::Guardia::blocca(Connection& db, bool eliminazione) const {
+    const QVariant letta = chiaveLetta();
+    if (Campo(letta).asString().isEmpty()) return;
+    if (eliminazione) tipo->bloccaPerEliminare(db, letta, *versione);
+    else tipo->bloccaPerSalvare(db, letta, *versione);
 }
 
 ChiaviRecord SalvataggioGestione::chiavi() const {
@@ -216,13 +251,20 @@ QVariant SalvataggioGestione::scrivi(UnitOfWork& uow) {
     }
     if (!campoChiave_.isEmpty()) chiavi.insert(campoChiave_, chiave);
     QList<ParteSalvataggio> scritte;
-    for (const ParteSalvataggio& p : parti_) {
+    const auto scriviParte = [&](const ParteSalvataggio& p) {
         // A part without changes is left alone: rewriting it would undo
         // what another session did to the same rows meanwhile.
-        if (p.modificata && !p.modificata()) continue;
+        if (p.modificata && !p.modificata()) return;
         if (p.scrivi) p.scrivi(uow, chiavi);
         scritte << p;
-    }
+    };
+    // The guard's version is read once every part is written, parts added
+    // after the guard (pages, frames) included.
+    const auto versione = [&](const ParteSalvataggio& p) { return guardia_ && p.nome == ParteVersione; };
+    for (const ParteSalvataggio& p : parti_)
+        if (!versione(p)) scriviParte(p);
+    for (const ParteSalvataggio& p : parti_)
+        if (versione(p)) scriviParte(p);
     // Once the rows are in the database the caches follow, placeholders
     // replaced, so a second save writes nothing twice.
     uow.alCommit([scritte] {
@@ -238,12 +280,17 @@ void SalvataggioGestione::annulla() {
         if (p.annulla) p.annulla();
 }
 
-EsitoEliminazione SalvataggioGestione::elimina(Connection& db) {
+void SalvataggioGestione::eliminaParti(UnitOfWork& uow) const {
     const ChiaviRecord k = chiavi();
+    for (auto it = parti_.crbegin(); it != parti_.crend(); ++it)
+        if (it->elimina) it->elimina(uow, k);
+}
+
+EsitoEliminazione SalvataggioGestione::elimina(Connection& db) {
     try {
         UnitOfWork uow(db);
-        for (auto it = parti_.crbegin(); it != parti_.crend(); ++it)
-            if (it->elimina) it->elimina(uow, k);
+        if (guardia_) guardia_->blocca(db, true);
+        eliminaParti(uow);
         uow.commit();
     } catch (const EDatabaseError& e) {
         if (!erroreEliminazioneSilenzioso(e)) throw;

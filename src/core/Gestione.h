@@ -15,6 +15,7 @@
 
 class Connection;
 class RowSet;
+class TipoDocumento;
 class UnitOfWork;
 struct UpdateSql;
 
@@ -188,6 +189,19 @@ public:
                        std::function<QVariant(UnitOfWork&)> nuovaChiave);
     // A further column of the record's key (the revision beside the article).
     void aggiungiChiave(const QString& campo, std::function<QVariant()> valoreCorrente);
+
+    // The stale-copy rule of a record written whole from the copy a window
+    // read, as two parts written at every save: the first ("blocco") locks
+    // the stored record by the key the copy was read with (`chiaveLetta`;
+    // empty for a new record, which has nothing to lock) and compares its
+    // version with `*versione`, so a record another station changed or
+    // deleted raises ERecordModificato and nothing is written; the last
+    // ("versione", written after every other part, those added later
+    // included) reads the version of the record saved under the save's key,
+    // which `*versione` takes at the commit. The delete (elimina) locks
+    // and compares first too.
+    void impostaGuardia(const TipoDocumento& tipo, std::function<QVariant()> chiaveLetta, QVariant* versione);
+    bool haGuardia() const { return guardia_ != nullptr; }
     const QString& campoChiave() const { return campoChiave_; }
     // The record's keys as they are now (the placeholder included).
     ChiaviRecord chiavi() const;
@@ -210,14 +224,28 @@ public:
     // nothing deleted and nothing shown, when erroreEliminazioneSilenzioso
     // says so; any other error reaches the caller.
     EsitoEliminazione elimina(Connection& db);
+    // The parts' `elimina` in reverse order, in a unit of work the caller
+    // opened under the record's guard.
+    void eliminaParti(UnitOfWork& uow) const;
 
 private:
+    // Shared by the guard's parts, which may outlive a copy of the save.
+    struct Guardia {
+        const TipoDocumento* tipo;
+        std::function<QVariant()> chiaveLetta;
+        QVariant* versione;
+        QString campoChiave;
+        // The lock, for a save (`eliminazione` false) or a delete.
+        void blocca(Connection& db, bool eliminazione) const;
+    };
+
     QList<ParteSalvataggio> parti_;
     QString campoChiave_;
     std::function<QVariant()> chiaveCorrente_;
     std::function<QVariant(UnitOfWork&)> nuovaChiave_;
     QList<std::pair<QString, std::function<QVariant()>>> altreChiavi_;
     ChiaviRecord chiaviSalvate_;
+    std::shared_ptr<Guardia> guardia_;
 };
 
 // One line of a stored query's link to a window (querybuilder_links.

@@ -1,6 +1,9 @@
 #include "core/TFormRegistro.h"
 #include "core/ControlliEdit.h"
 #include "core/TFrameRegistroSpalla.h"
+#include "db/Errors.h"
+#include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QTabWidget>
 
 TFormRegistro::TFormRegistro(QWidget* owner, const QString& campoChiave, const QString& titolo)
@@ -8,10 +11,21 @@ TFormRegistro::TFormRegistro(QWidget* owner, const QString& campoChiave, const Q
     setWindowTitle(titolo);
 }
 
+void TFormRegistro::dichiaraTipo(const TipoDocumento& tipo, QVariant* versione) {
+    tipo_ = &tipo;
+    versioneDaLettura_ = versione != nullptr;
+    if (versione) versione_ = versione;
+    Salvataggio().impostaGuardia(tipo, [this] { return QVariant(codiceSalvato()); }, versione_);
+}
+
+bool TFormRegistro::eliminazioneTrattenuta(const EDatabaseError&) const { return false; }
+
 void TFormRegistro::mostraVuoto() {
+    *versione_ = QVariant();
     leggiTestata(QString());
     mostraTestata();
     caricaDettagli(chiaviCodice(QString()));
+    recordMostrato(QString());
     setWindowTitle(titolo_);
 }
 
@@ -25,15 +39,21 @@ void TFormRegistro::riposiziona(const QString& codice) {
     TFrameRegistroSpalla* r = AssociatedRegistroPrincipale;
     if (r) r->RicaricaEPosiziona(campoChiave_, codice);
     if (!r || r->GetQueryRegistro().isEmpty()) mostraVuoto();
+    // The registry keeps its focused row without loading it again.
+    else RicaricaRecordCorrente();
 }
 
 void TFormRegistro::ApriPerModifica(const ParametriGestione& Parametri) {
     if (!gestione::caricamentoAmmesso(Stato())) return;
     TFormGestione::ApriPerModifica(Parametri);
     const QString codice = Campo(Parametri.value(0)).asString();
+    // Read before the record: a change committed in between makes the copy
+    // look stale (refused), never fresh.
+    if (tipo_) *versione_ = codice.isEmpty() ? QVariant() : tipo_->leggiVersione(ConnessionePrincipale(), codice);
     leggiTestata(codice);
     mostraTestata();
     caricaDettagli(chiaviCodice(codice));
+    recordMostrato(codice);
     setWindowTitle(didascaliaRecord());
     SetDatiModificati(false);
     SetStato(fgIniziale);
@@ -42,19 +62,27 @@ void TFormRegistro::ApriPerModifica(const ParametriGestione& Parametri) {
 bool TFormRegistro::actNuovoExecute() {
     if (!TFormGestione::actNuovoExecute()) return false;
     ApriPerInserimento({QString()});
+    if (fuocoSulNuovo() && campoNuovo()) campoNuovo()->setFocus();
     return true;
 }
 
 void TFormRegistro::ApriPerInserimento(const ParametriGestione& Parametri) {
     TFormGestione::ApriPerInserimento(Parametri);
+    if (!versioneDaLettura_) *versione_ = QVariant();
     nuovaTestata();
     mostraTestata();
     // A new record starts with empty pages.
-    nuoviDettagli(chiaviCodice(QString()));
-    setWindowTitle(titolo_);
-    if (schedePagine()) schedePagine()->setCurrentIndex(0);
+    nuoviDettagli(chiaviNuovo());
+    recordMostrato(QString());
+    setWindowTitle(didascaliaNuovo());
+    // The first page the record shows.
+    if (QTabWidget* schede = schedePagine()) {
+        schede->setCurrentIndex(0);
+        while (!schede->isTabVisible(schede->currentIndex()) && schede->currentIndex() + 1 < schede->count())
+            schede->setCurrentIndex(schede->currentIndex() + 1);
+    }
     // A hidden window has nothing to show; the blink would show it.
-    if (isVisible()) KvaDBUtils::LampeggiaControllo(editCodice());
+    if (isVisible() && campoNuovo()) KvaDBUtils::LampeggiaControllo(campoNuovo());
     SetDatiModificati(false);
     SetStato(fgAfterInsert);
 }
@@ -62,19 +90,50 @@ void TFormRegistro::ApriPerInserimento(const ParametriGestione& Parametri) {
 void TFormRegistro::AnnullaModifiche() {
     const QString codice = codiceSalvato();
     TFormGestione::AnnullaModifiche();
+    mostraTestata();
     SetDatiModificati(false);
     SetStato(fgIniziale);
     riposiziona(codice);
 }
 
+void TFormRegistro::SetStato(TFormGestioneStato Value) {
+    TFormGestione::SetStato(Value);
+    const RowSet* testata = testataMostrata();
+    TFrameRegistroSpalla* r = AssociatedRegistroPrincipale;
+    if (Value == fgIniziale && testata && r && r->GetQueryRegistro().isEmpty() && testata->rowCount() > 0 &&
+        testata->stato(0) == RowSet::Stato::Invariata)
+        mostraVuoto();
+}
+
+void TFormRegistro::eliminaSottoGuardia(const QString& codice) {
+    Connection& db = ConnessionePrincipale();
+    if (tipo_) {
+        tipo_->elimina(db, codice, *versione_, [this](const DocumentoBloccato& d) { eliminaSalvato(d.uow()); });
+        return;
+    }
+    UnitOfWork uow(db);
+    eliminaSalvato(uow);
+    uow.commit();
+}
+
 bool TFormRegistro::actEliminaExecute() {
     if (!TFormGestione::actEliminaExecute()) return false;
     const QString codice = codiceSalvato();
-    try {
-        eliminaSalvato();
-    } catch (...) {
+    // A record never stored has nothing to delete.
+    if (codice.isEmpty() || !eliminazioneAmmessa()) return true;
+    const auto scarta = [this] {
         scartaModificheTestata();
         mostraTestata();
+    };
+    try {
+        eliminaSottoGuardia(codice);
+    } catch (const EDatabaseError& e) {
+        if (!eliminazioneTrattenuta(e)) {
+            scarta();
+            throw;
+        }
+    } catch (...) {
+        scarta();
         throw;
     }
     SetDatiModificati(false);

@@ -62,9 +62,9 @@ QString codiceDi(const gestione::ChiaviRecord& chiavi) { return Campo(chiavi.val
 
 }  // namespace
 
-TFormGestioneAgenti::TFormGestioneAgenti(QWidget* owner) : TFormGestione(owner) {
+TFormGestioneAgenti::TFormGestioneAgenti(QWidget* owner)
+    : TFormRegistro(owner, QStringLiteral("codice_agente"), QStringLiteral("Agenti")) {
     setObjectName("TFormGestioneAgenti");
-    setWindowTitle("Agenti");
     // TestoSql takes the statement only as a literal written here.
     categorie_.reset(new ListaLookup(ConnessionePrincipale(),
                                      "SELECT * FROM categorie_commerciali ORDER BY descrizione",
@@ -76,6 +76,7 @@ TFormGestioneAgenti::TFormGestioneAgenti(QWidget* owner) : TFormGestione(owner) 
     layout->addWidget(findChild<QGroupBox*>("gbAnagrafica"));
     Salvataggio().aggiungi(agenti::parteAgente(dati_));
     agenti::impostaChiave(Salvataggio(), dati_);
+    dichiaraTipo(agenti::TipoAgente);
     creaPagine();
     layout->addWidget(schedeDettagli, 1);
     creaRegistri();
@@ -84,12 +85,8 @@ TFormGestioneAgenti::TFormGestioneAgenti(QWidget* owner) : TFormGestione(owner) 
         {"dockRegistroAreeGeografiche", Qt::RightDockWidgetArea},
     });
 
-    agenti::caricaAgente(ConnessionePrincipale(), dati_, QString());
-    mostraTestata();
-    caricaDettagli(chiaviAgente(QString()));
     // Wide enough for every field at its data's width, and for the registries.
-    resize(sizeHint().expandedTo(size()));
-    SetStato(fgIniziale);
+    avviaSenzaRecord();
 }
 
 TFormGestioneAgenti::~TFormGestioneAgenti() {
@@ -291,10 +288,6 @@ void TFormGestioneAgenti::creaRegistri() {
     r->Apri();
 }
 
-gestione::ChiaviRecord TFormGestioneAgenti::chiaviAgente(const QString& codice) const {
-    return {{"codice_agente", codice}};
-}
-
 // ---- showing and editing ------------------------------------------------------------
 
 void TFormGestioneAgenti::mostraTestata() {
@@ -304,13 +297,6 @@ void TFormGestioneAgenti::mostraTestata() {
     labelStatoPassword->setText("-");
     labelStatoPassword->setStyleSheet(QString());
     dati_.passwordErrata = false;
-}
-
-void TFormGestioneAgenti::mostraVuoto() {
-    agenti::caricaAgente(ConnessionePrincipale(), dati_, QString());
-    mostraTestata();
-    caricaDettagli(chiaviAgente(QString()));
-    setWindowTitle("Agenti");
 }
 
 void TFormGestioneAgenti::ripulisciEmail() {
@@ -360,65 +346,29 @@ bool TFormGestioneAgenti::rilascioAree(const PayloadRegistro& payload) {
 
 // ---- the form protocol ------------------------------------------------------------------
 
-void TFormGestioneAgenti::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (!gestione::caricamentoAmmesso(Stato())) return;
-    TFormGestione::ApriPerModifica(Parametri);
-    const QString codice = Campo(Parametri.value(0)).asString();
+void TFormGestioneAgenti::leggiTestata(const QString& codice) {
     agenti::caricaAgente(ConnessionePrincipale(), dati_, codice);
-    mostraTestata();
-    caricaDettagli(chiaviAgente(codice));
-    SetDatiModificati(false);
-    setWindowTitle(agenti::didascalia(dati_));
-    SetStato(fgIniziale);
 }
 
-bool TFormGestioneAgenti::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
-    ApriPerInserimento({QString()});
-    return true;
-}
+void TFormGestioneAgenti::nuovaTestata() { agenti::nuovoAgente(ConnessionePrincipale(), dati_); }
 
-void TFormGestioneAgenti::ApriPerInserimento(const ParametriGestione& Parametri) {
-    TFormGestione::ApriPerInserimento(Parametri);
-    agenti::nuovoAgente(ConnessionePrincipale(), dati_);
-    mostraTestata();
-    nuoviDettagli(chiaviAgente(ChiaveProvvisoria));
-    SetDatiModificati(false);
-    setWindowTitle("Agenti");
-    // A hidden window has nothing to show; the blink would show it.
-    if (isVisible()) KvaDBUtils::LampeggiaControllo(editCodiceAgente);
-    SetStato(fgAfterInsert);
-}
-
-void TFormGestioneAgenti::AnnullaModifiche() {
-    const QString codice = dati_.codice();
-    TFormGestione::AnnullaModifiche();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    frameRegistroAgenti->RicaricaEPosiziona("codice_agente", codice);
-    if (frameRegistroAgenti->GetQueryRegistro().isEmpty()) mostraVuoto();
-}
+QWidget* TFormGestioneAgenti::campoNuovo() const { return editCodiceAgente; }
 
 void TFormGestioneAgenti::DopoSalvataggio(const QVariant& chiave, bool eraNuovo) {
-    TFormGestione::DopoSalvataggio(chiave, eraNuovo);
+    TFormRegistro::DopoSalvataggio(chiave, eraNuovo);
     // The password typed is forgotten once stored: both boxes show none.
     mostraTestata();
     setWindowTitle(agenti::didascalia(dati_));
 }
 
-bool TFormGestioneAgenti::actEliminaExecute() {
-    if (!TFormGestione::actEliminaExecute()) return false;
-    const QString codice = dati_.codice();
-    // An agent still referenced stays as it was, without a message; any
-    // other error reaches the user.
-    EliminaRecord();
-    frameRegistroAgenti->RicaricaEPosiziona("codice_agente", codice);
-    if (frameRegistroAgenti->GetQueryRegistro().isEmpty()) mostraVuoto();
-    return true;
+void TFormGestioneAgenti::eliminaSalvato(UnitOfWork& uow) { Salvataggio().eliminaParti(uow); }
+
+bool TFormGestioneAgenti::eliminazioneTrattenuta(const EDatabaseError& e) const {
+    return gestione::erroreEliminazioneSilenzioso(e);
 }
 
 void TFormGestioneAgenti::AggiornaDati() {
-    TFormGestione::AggiornaDati();
+    TFormRegistro::AggiornaDati();
     categorie_->ricarica();
     gridAree->vista()->viewport()->update();
 }

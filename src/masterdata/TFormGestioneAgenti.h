@@ -1,5 +1,5 @@
 #pragma once
-#include "core/TFormGestione.h"
+#include "core/TFormRegistro.h"
 #include "db/RowSet.h"
 #include "masterdata/agenti.h"
 #include <memory>
@@ -26,18 +26,13 @@ struct PayloadRegistro;
 // docks made by aggiungiRegistro, and the rules without widgets live in
 // agenti.h. Members say what a widget is; objectName carries the component
 // name rights and tests look for.
-class TFormGestioneAgenti : public TFormGestione {
+class TFormGestioneAgenti : public TFormRegistro {
     Q_OBJECT
 public:
     explicit TFormGestioneAgenti(QWidget* owner = nullptr);
     ~TFormGestioneAgenti() override;
 
-    void ApriPerModifica(const ParametriGestione& Parametri) override;
-    void ApriPerInserimento(const ParametriGestione& Parametri) override;
-    void AnnullaModifiche() override;
     void AggiornaDati() override;
-    bool actNuovoExecute() override;
-    bool actEliminaExecute() override;
 
     // What a drop on the customer and area grids does (tests call them).
     bool rilascioClienti(const PayloadRegistro& payload);
@@ -79,16 +74,27 @@ public:
 
 protected:
     void DopoSalvataggio(const QVariant& chiave, bool eraNuovo) override;
+    void leggiTestata(const QString& codice) override;
+    void nuovaTestata() override;
+    void mostraTestata() override;
+    QString codiceSalvato() const override { return dati_.codiceSalvato(); }
+    QString didascaliaRecord() const override { return agenti::didascalia(dati_); }
+    // The agent's parts backwards; an agent still referenced stays as it
+    // was, without a message.
+    void eliminaSalvato(UnitOfWork& uow) override;
+    bool eliminazioneTrattenuta(const EDatabaseError& e) const override;
+    void scartaModificheTestata() override { dati_.agente.cancelUpdates(); }
+    QTabWidget* schedePagine() const override { return schedeDettagli; }
+    QWidget* campoNuovo() const override;
+    // The default bands of a new agent are keyed by the placeholder.
+    gestione::ChiaviRecord chiaviNuovo() const override { return chiaviCodice(gestione::ChiaveProvvisoria); }
 
 private:
     void creaAnagrafica();
     void creaPagine();
     void creaRegistri();
-    void mostraTestata();
-    void mostraVuoto();
     void controllaPassword();
     void ripulisciEmail();
-    gestione::ChiaviRecord chiaviAgente(const QString& codice) const;
 
     DatiAgente dati_;
     LegameCampi* legami_;

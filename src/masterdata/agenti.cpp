@@ -9,7 +9,14 @@ using gestione::ChiaveProvvisoria;
 
 QString DatiAgente::codice() const { return agente.rowCount() > 0 ? agente.at(0, "codice_agente").asString() : QString(); }
 
+QString DatiAgente::codiceSalvato() const {
+    if (agente.rowCount() == 0 || agente.stato(0) == RowSet::Stato::Inserita) return {};
+    return Campo(agente.oldValue(0, "codice_agente")).asString();
+}
+
 namespace agenti {
+
+const TipoDocumento TipoAgente({.nome = "Agente", .tabella = "agenti", .chiave = {"codice_agente"}});
 
 // The password's digest is nobody's to read: the row comes without it, and a
 // typed password is what the field then holds.

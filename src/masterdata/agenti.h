@@ -2,6 +2,7 @@
 #include "core/Gestione.h"
 #include "db/Connection.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -22,9 +23,14 @@ struct DatiAgente {
     std::shared_ptr<QVariantList> clientiLetti = std::make_shared<QVariantList>();
 
     QString codice() const;
+    // The code the agent is stored under (empty for a new one).
+    QString codiceSalvato() const;
 };
 
 namespace agenti {
+
+// An agent as two stations may hold it: the agents row by its code.
+extern const TipoDocumento TipoAgente;
 
 // queryAgenti writes agenti by codice_agente; queryAreeGeografichexAgenti
 // writes agenti_x_aree_geografiche only.

@@ -192,11 +192,11 @@ gestione::SalvataggioGestione salvataggio(DatiCentro& d) {
     return s;
 }
 
-void elimina(Connection& db, const DatiCentro& d) {
+void elimina(UnitOfWork& uow, const DatiCentro& d) {
     const QString codice = d.codiceSalvato();
     QStringList risorse = *d.risorseLette + codiciRisorse(d.risorse);
     risorse.removeDuplicates();
-    UnitOfWork uow(db);
+    Connection& db = uow.db();
     db.exec("DELETE FROM operatori_x_centri_di_costo WHERE codice_centro_di_costo=:codice_centro_di_costo",
             {{"codice_centro_di_costo", codice}});
     if (!risorse.isEmpty())
@@ -205,6 +205,11 @@ void elimina(Connection& db, const DatiCentro& d) {
                 {{"codici", risorse}, {"codice_centro_di_costo", codice}});
     db.exec("DELETE FROM centri_di_costo WHERE codice_centro_di_costo=:codice_centro_di_costo",
             {{"codice_centro_di_costo", codice}});
+}
+
+void elimina(Connection& db, const DatiCentro& d) {
+    UnitOfWork uow(db);
+    elimina(uow, d);
     uow.commit();
 }
 

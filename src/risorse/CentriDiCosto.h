@@ -74,6 +74,7 @@ gestione::SalvataggioGestione salvataggio(DatiCentro& d);
 // operator links, the centre of its machines (those it was loaded with and
 // those listed, while they still belong to it), then the centre. Any other
 // reference refuses the delete (the error reaches the caller).
+void elimina(UnitOfWork& uow, const DatiCentro& d);
 void elimina(Connection& db, const DatiCentro& d);
 
 // "Centro di Costo: <codice> - <descrizione>".

@@ -203,10 +203,15 @@ gestione::SalvataggioGestione salvataggio(DatiClasse& d) {
     return s;
 }
 
-void elimina(Connection& db, const QString& codice) {
-    UnitOfWork uow(db);
+void elimina(UnitOfWork& uow, const QString& codice) {
+    Connection& db = uow.db();
     db.exec("DELETE FROM classi_risorse_tecnologiche WHERE codice_classe_risorsa = :codice_classe_risorsa",
             {{"codice_classe_risorsa", codice}});
+}
+
+void elimina(Connection& db, const QString& codice) {
+    UnitOfWork uow(db);
+    elimina(uow, codice);
     uow.commit();
 }
 

@@ -80,6 +80,7 @@ gestione::SalvataggioGestione salvataggio(DatiClasse& d);
 // Deletes the class stored under `codice` in one unit of work; its links go
 // with it, and any other reference refuses the delete (the error reaches the
 // caller).
+void elimina(UnitOfWork& uow, const QString& codice);
 void elimina(Connection& db, const QString& codice);
 
 // "Classe Risorsa Tecnologica: <descrizione>".

@@ -271,10 +271,10 @@ void TFormClassiRisorseTecnologiche::leggiTestata(const QString& codice) {
 
 void TFormClassiRisorseTecnologiche::nuovaTestata() { classiRisorse::nuovaClasse(ConnessionePrincipale(), dati_); }
 
-QWidget* TFormClassiRisorseTecnologiche::editCodice() const { return editCodiceClasse; }
+QWidget* TFormClassiRisorseTecnologiche::campoNuovo() const { return editCodiceClasse; }
 
-void TFormClassiRisorseTecnologiche::eliminaSalvato() {
-    classiRisorse::elimina(ConnessionePrincipale(), dati_.codiceSalvato());
+void TFormClassiRisorseTecnologiche::eliminaSalvato(UnitOfWork& uow) {
+    classiRisorse::elimina(uow, dati_.codiceSalvato());
 }
 
 void TFormClassiRisorseTecnologiche::salvaDati() {

@@ -275,9 +275,9 @@ void TFormGestioneCentriDiCosto::leggiTestata(const QString& codice) {
 
 void TFormGestioneCentriDiCosto::nuovaTestata() { centriDiCosto::nuovoCentro(ConnessionePrincipale(), dati_); }
 
-QWidget* TFormGestioneCentriDiCosto::editCodice() const { return editCodiceCentroDiCosto; }
+QWidget* TFormGestioneCentriDiCosto::campoNuovo() const { return editCodiceCentroDiCosto; }
 
-void TFormGestioneCentriDiCosto::eliminaSalvato() { centriDiCosto::elimina(ConnessionePrincipale(), dati_); }
+void TFormGestioneCentriDiCosto::eliminaSalvato(UnitOfWork& uow) { centriDiCosto::elimina(uow, dati_); }
 
 void TFormGestioneCentriDiCosto::DopoSalvataggio(const QVariant& chiave, bool eraNuovo) {
     TFormRegistro::DopoSalvataggio(chiave, eraNuovo);

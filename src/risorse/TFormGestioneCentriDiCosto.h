@@ -58,10 +58,10 @@ protected:
     void mostraTestata() override;
     QString codiceSalvato() const override { return dati_.codiceSalvato(); }
     QString didascaliaRecord() const override { return centriDiCosto::didascalia(dati_); }
-    void eliminaSalvato() override;
+    void eliminaSalvato(UnitOfWork& uow) override;
     void scartaModificheTestata() override { dati_.centro.cancelUpdates(); }
     QTabWidget* schedePagine() const override { return schedeDettagli; }
-    QWidget* editCodice() const override;
+    QWidget* campoNuovo() const override;
 
 private:
     void creaTestata();

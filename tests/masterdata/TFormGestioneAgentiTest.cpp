@@ -391,6 +391,39 @@ TEST_F(FinestraAgentiTest, AgenteEliminatoDaAltriNonSiSalva) {
     EXPECT_EQ(f->editTelefono->text(), "011 555 1234");
 }
 
+// A copy loaded before another station saved the agent is refused on save
+// and on delete: the other station's values stay, nothing is written.
+TEST_F(FinestraAgentiTest, CopiaSuperataRifiutataAlSalvataggioEAllEliminazione) {
+    f->frameRegistroAgenti->RicaricaEPosiziona("codice_agente", "6");
+    ASSERT_EQ(f->Dati().codice(), "6");
+    altraConnessione()->exec("UPDATE agenti SET telefono = '02 111' WHERE codice_agente = '6'");
+    QTest::keyClicks(f->editCellulare, "333 1");
+    f->actSalva->trigger();
+    ASSERT_EQ(risposte().richieste().size(), 1);
+    EXPECT_EQ(risposte().richieste().last().testo, "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_TRUE(f->DatiModificati());
+    EXPECT_EQ(db().scalar<QString>("SELECT concat(telefono, '|', cellulare) FROM agenti WHERE codice_agente = '6'"),
+              "02 111|");
+
+    db().exec("INSERT INTO provvigioni_x_agenti VALUES ('6', 10, 2)");
+    risposte().azzera();
+    risposte().push(Dlg::Si);
+    f->actElimina->setEnabled(true);
+    f->actElimina->trigger();
+    ASSERT_EQ(risposte().richieste().size(), 2);   // the question, then the refusal
+    EXPECT_EQ(risposte().richieste().last().testo, "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM agenti WHERE codice_agente = '6'"), 1);
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM provvigioni_x_agenti WHERE codice_agente = '6'"), 1);
+
+    // Read again, the copy is current: the save goes through.
+    f->AnnullaModifiche();
+    ASSERT_EQ(f->editTelefono->text(), "02 111");
+    QTest::keyClicks(f->editCellulare, "333 1");
+    f->actSalva->trigger();
+    EXPECT_EQ(db().scalar<QString>("SELECT concat(telefono, '|', cellulare) FROM agenti WHERE codice_agente = '6'"),
+              "02 111|333 1");
+}
+
 TEST_F(FinestraAgentiTest, TuttiICampiDellAgenteSiSalvano) {
     struct Caso { QLineEdit* edit; const char* colonna; const char* testo; };
     const Caso casi[] = {

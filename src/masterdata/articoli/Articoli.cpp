@@ -1,6 +1,5 @@
 #include "masterdata/articoli/Articoli.h"
 #include "db/Errors.h"
-#include "masterdata/GuardiaAnagrafica.h"
 #include <exception>
 #include <optional>
 
@@ -305,19 +304,15 @@ gestione::ParteSalvataggio parteArticolo(RowSet& articolo) {
     return gestione::parteRowSet(QStringLiteral("articolo"), &articolo, sqlArticolo());
 }
 
-gestione::ParteSalvataggio parteBloccoArticolo(const RowSet& articolo, QVariant* versione) {
+void impostaGuardia(gestione::SalvataggioGestione& s, const RowSet& articolo, QVariant* versione) {
     const RowSet* righe = &articolo;
-    return anagrafiche::parteBlocco(
+    s.impostaGuardia(
         TipoArticolo,
         [righe]() -> QVariant {
             if (righe->rowCount() == 0 || righe->stato(0) == RowSet::Stato::Inserita) return {};
             return righe->oldValue(0, "codice_articolo");
         },
         versione);
-}
-
-gestione::ParteSalvataggio parteVersioneArticolo(QVariant* versione) {
-    return anagrafiche::parteVersione(TipoArticolo, QStringLiteral("codice_articolo"), versione);
 }
 
 }  // namespace articoli

@@ -109,10 +109,9 @@ int creaRevisione(Connection& db, const QString& codice, int revisione, const QV
 // The article's own part of the window's save: the row written through
 // sqlArticolo(), confirmed after the commit.
 gestione::ParteSalvataggio parteArticolo(RowSet& articolo);
-// The first and the last part of every save of the window: the stored
-// article (by the code `articolo` was read with) locked with `*versione`
-// compared, and the version written kept in `*versione` after the commit.
-gestione::ParteSalvataggio parteBloccoArticolo(const RowSet& articolo, QVariant* versione);
-gestione::ParteSalvataggio parteVersioneArticolo(QVariant* versione);
+// Every save of the window under the article's guard: the stored article
+// (by the code `articolo` was read with) locked with `*versione` compared,
+// and the version written kept in `*versione` after the commit.
+void impostaGuardia(gestione::SalvataggioGestione& s, const RowSet& articolo, QVariant* versione);
 
 }  // namespace articoli

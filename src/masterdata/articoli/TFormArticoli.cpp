@@ -207,7 +207,6 @@ void TFormArticoli::creaParti() {
     };
     // The order of the writes; pages added later replace their
     // placeholder by name, in place.
-    s.aggiungi(articoli::parteBloccoArticolo(articolo_, &versioneArticolo_));
     s.aggiungi(articoli::parteArticolo(articolo_));
     s.aggiungi(frameCosti->parteSalvataggio());
     gestione::ParteSalvataggio attributi = frameAttributi->parteSalvataggio();
@@ -220,7 +219,8 @@ void TFormArticoli::creaParti() {
     s.aggiungi(parteRevisioneZero());
     s.aggiungi(segnaposto("distinta"));
     for (const char* nome : {"programmi", "attrezzature", "etichette"}) s.aggiungi(segnaposto(nome));
-    s.aggiungi(articoli::parteVersioneArticolo(&versioneArticolo_));
+    // Its lock opens the save, its version read closes it.
+    articoli::impostaGuardia(s, articolo_, &versioneArticolo_);
     // The code is typed by the user: a new article never carries a placeholder.
     s.impostaChiave(
         "codice_articolo", [this] { return QVariant(codiceArticolo()); },

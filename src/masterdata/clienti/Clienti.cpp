@@ -238,12 +238,11 @@ gestione::ParteSalvataggio parteReportArticoli(DatiCliente& d) {
 }
 
 void aggiungiParti(gestione::SalvataggioGestione& s, DatiCliente& d) {
-    s.aggiungi(soggetti::parteBloccoSoggetto(d.cliente, &d.versione));
     s.aggiungi(parteCliente(d));
     s.aggiungi(soggetti::parteBanche(d.banche));
     s.aggiungi(soggetti::parteIndirizziContatti(d.indirizzi, d.contatti));
     s.aggiungi(parteReportArticoli(d));
-    s.aggiungi(soggetti::parteVersioneSoggetto(&d.versione));
+    soggetti::impostaGuardia(s, d.cliente, &d.versione);
     DatiCliente* dati = &d;
     // The code is typed by the user: an empty one is refused by the database.
     s.impostaChiave(

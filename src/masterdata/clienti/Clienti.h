@@ -100,10 +100,11 @@ void valoriNuovoReportArticolo(Connection& db, RowSet& righe, int riga, const QS
 // in one order is listed once. Lines without an article are left out.
 DefinizioneRegistro registroArticoliOrdinati();
 
-// The parts of the save, in this order in one unit of work: the subject's
-// lock (soggetti::parteBloccoSoggetto), the customer row (non_soggetto_iva taken from the chosen code's exemption flag, false
+// The parts of the save, in this order in one unit of work under the
+// subject's guard (soggetti::impostaGuardia): the customer row
+// (non_soggetto_iva taken from the chosen code's exemption flag, false
 // without a VAT position), the accounts, the sites and contacts, the report
-// rows, the version written.
+// rows.
 gestione::ParteSalvataggio parteCliente(DatiCliente& d);
 gestione::ParteSalvataggio parteReportArticoli(DatiCliente& d);
 void aggiungiParti(gestione::SalvataggioGestione& s, DatiCliente& d);

@@ -169,7 +169,6 @@ void aggiungiParti(gestione::SalvataggioGestione& s, DatiFornitore& d) {
         p.modificata = [] { return false; };
         return p;
     };
-    s.aggiungi(soggetti::parteBloccoSoggetto(d.fornitore, &d.versione));
     s.aggiungi(parteValutazione(d));
     s.aggiungi(gestione::parteRowSet("fornitore", &d.fornitore, sqlFornitore()));
     s.aggiungi(soggetti::parteBanche(d.banche));
@@ -178,7 +177,7 @@ void aggiungiParti(gestione::SalvataggioGestione& s, DatiFornitore& d) {
     s.aggiungi(soggetti::parteIndirizziContatti(d.indirizzi, d.contatti));
     s.aggiungi(segnaposto("articoli_fornitore"));
     s.aggiungi(segnaposto("prezzi_fornitore"));
-    s.aggiungi(soggetti::parteVersioneSoggetto(&d.versione));
+    soggetti::impostaGuardia(s, d.fornitore, &d.versione);
     DatiFornitore* dati = &d;
     // The code is typed by the user: an empty one is refused by the database.
     s.impostaChiave(

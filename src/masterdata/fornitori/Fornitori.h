@@ -79,12 +79,11 @@ void valida(Connection& db, const DatiFornitore& d);
 // code it was read with (a new code renames the subject).
 UpdateSql sqlFornitore();
 
-// The parts of the save, in this order in one unit of work: the subject's
-// lock (soggetti::parteBloccoSoggetto), the score
-// ("valutazione", computed into the row before it is written), the supplier
-// row, the accounts, the evaluation rows and quality documents, the sites
-// and contacts, the supplier articles and their price breaks, the version
-// written. The parts of
+// The parts of the save, in this order in one unit of work under the
+// subject's guard (soggetti::impostaGuardia): the score ("valutazione",
+// computed into the row before it is written), the supplier row, the
+// accounts, the evaluation rows and quality documents, the sites and
+// contacts, the supplier articles and their price breaks. The parts of
 // pages not built yet are placeholders that write nothing: those pages
 // replace them by name.
 gestione::ParteSalvataggio parteValutazione(DatiFornitore& d);

@@ -1,5 +1,4 @@
 #include "masterdata/soggetti/Soggetti.h"
-#include "masterdata/GuardiaAnagrafica.h"
 #include "db/Errors.h"
 #include "shared_units/Email.h"
 #include "shared_units/KvaDBUtils.h"
@@ -25,14 +24,9 @@ QString codiceLetto(const RowSet& soggetto) {
     return Campo(soggetto.oldValue(0, "codice_soggetto")).asString();
 }
 
-gestione::ParteSalvataggio parteBloccoSoggetto(const RowSet& soggetto, QVariant* versione) {
+void impostaGuardia(gestione::SalvataggioGestione& s, const RowSet& soggetto, QVariant* versione) {
     const RowSet* righe = &soggetto;
-    return anagrafiche::parteBlocco(
-        TipoSoggetto, [righe] { return QVariant(codiceLetto(*righe)); }, versione);
-}
-
-gestione::ParteSalvataggio parteVersioneSoggetto(QVariant* versione) {
-    return anagrafiche::parteVersione(TipoSoggetto, QStringLiteral("codice_soggetto"), versione);
+    s.impostaGuardia(TipoSoggetto, [righe] { return QVariant(codiceLetto(*righe)); }, versione);
 }
 
 namespace {

@@ -447,10 +447,15 @@ gestione::SalvataggioGestione salvataggio(DatiRisorsa& d) {
     return s;
 }
 
-void elimina(Connection& db, const QString& codice) {
-    UnitOfWork uow(db);
+void elimina(UnitOfWork& uow, const QString& codice) {
+    Connection& db = uow.db();
     db.exec("DELETE FROM risorse_tecnologiche WHERE codice_risorsa_tecnologica = :codice_risorsa_tecnologica",
             {{"codice_risorsa_tecnologica", codice}});
+}
+
+void elimina(Connection& db, const QString& codice) {
+    UnitOfWork uow(db);
+    elimina(uow, codice);
     uow.commit();
 }
 

@@ -118,6 +118,7 @@ gestione::SalvataggioGestione salvataggio(DatiRisorsa& d);
 
 // Deletes the machine row alone in a unit of work of its own; the refusal
 // reaches the caller.
+void elimina(UnitOfWork& uow, const QString& codice);
 void elimina(Connection& db, const QString& codice);
 
 // "Risorsa Tecnologica: <descrizione>".

@@ -325,9 +325,9 @@ void TFormRisorseTecnologiche::nuovaTestata() {
     if (frameAllegati) frameAllegati->MostraAllegatiDi(QString());
 }
 
-QWidget* TFormRisorseTecnologiche::editCodice() const { return editCodiceRisorsa; }
+QWidget* TFormRisorseTecnologiche::campoNuovo() const { return editCodiceRisorsa; }
 
-void TFormRisorseTecnologiche::eliminaSalvato() { rt::elimina(ConnessionePrincipale(), dati_.codiceSalvato()); }
+void TFormRisorseTecnologiche::eliminaSalvato(UnitOfWork& uow) { rt::elimina(uow, dati_.codiceSalvato()); }
 
 void TFormRisorseTecnologiche::salvaDati() {
     legami_->confermaEditorAttivo();

@@ -114,10 +114,10 @@ protected:
     void mostraTestata() override;
     QString codiceSalvato() const override { return dati_.codiceSalvato(); }
     QString didascaliaRecord() const override { return risorseTecnologiche::didascalia(dati_); }
-    void eliminaSalvato() override;
+    void eliminaSalvato(UnitOfWork& uow) override;
     void scartaModificheTestata() override { dati_.risorsa.cancelUpdates(); }
     QTabWidget* schedePagine() const override { return schedeDettagli; }
-    QWidget* editCodice() const override;
+    QWidget* campoNuovo() const override;
     void DopoSalvataggio(const QVariant& chiave, bool eraNuovo) override;
 
 private:

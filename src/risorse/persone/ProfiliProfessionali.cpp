@@ -10,7 +10,15 @@ QString DatiProfilo::codice() const {
     return profilo.rowCount() > 0 ? profilo.at(0, "codice_profilo_professionale").asString() : QString();
 }
 
+QString DatiProfilo::codiceSalvato() const {
+    if (profilo.rowCount() == 0 || profilo.stato(0) == RowSet::Stato::Inserita) return {};
+    return Campo(profilo.oldValue(0, "codice_profilo_professionale")).asString();
+}
+
 namespace profili {
+
+const TipoDocumento TipoProfiloProfessionale({.nome = "Profilo professionale", .tabella = "profili_professionali",
+                                              .chiave = {"codice_profilo_professionale"}});
 
 namespace {
 
@@ -266,9 +274,14 @@ QList<gestione::ParteSalvataggio> partiSalvataggio(DatiProfilo& d) {
             gestione::parteRowSet("gruppi", &d.gruppi, sqlGruppi())};
 }
 
+void elimina(UnitOfWork& uow, const QString& codice) {
+    uow.db().exec("DELETE FROM profili_professionali WHERE codice_profilo_professionale = :codice",
+                  {{"codice", codice}});
+}
+
 void elimina(Connection& db, const QString& codice) {
     UnitOfWork uow(db);
-    db.exec("DELETE FROM profili_professionali WHERE codice_profilo_professionale = :codice", {{"codice", codice}});
+    elimina(uow, codice);
     uow.commit();
 }
 

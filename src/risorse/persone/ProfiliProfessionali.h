@@ -1,4 +1,5 @@
 #pragma once
+#include "db/TipoDocumento.h"
 #include "core/Gestione.h"
 #include "db/RowSet.h"
 #include <QString>
@@ -17,10 +18,15 @@ struct DatiProfilo {
     RowSet utenti;      // software users
 
     QString codice() const;
+    // The code the profile is stored under (empty for a new one).
+    QString codiceSalvato() const;
 };
 
 // The rules of the professional-profiles window that need no widget.
 namespace profili {
+
+// A professional profile as two stations may hold it.
+extern const TipoDocumento TipoProfiloProfessionale;
 
 inline const QString MessaggioDescrizione = QStringLiteral("Indicare La Descrizione del Profilo Professionale");
 inline const QString MessaggioDataInizio =
@@ -89,6 +95,7 @@ UpdateSql sqlUtenti();
 QList<gestione::ParteSalvataggio> partiSalvataggio(DatiProfilo& d);
 
 // Deletes the profile's row alone in a unit of work of its own.
+void elimina(UnitOfWork& uow, const QString& codice);
 void elimina(Connection& db, const QString& codice);
 
 }  // namespace profili

@@ -38,9 +38,9 @@ namespace {
 using grigliePersone::conBarra;
 }  // namespace
 
-TFormProfiliProfessionali::TFormProfiliProfessionali(QWidget* owner) : TFormGestione(owner) {
+TFormProfiliProfessionali::TFormProfiliProfessionali(QWidget* owner)
+    : TFormRegistro(owner, QStringLiteral("codice_profilo_professionale"), QStringLiteral("Profili Professionali")) {
     setObjectName("TFormProfiliProfessionali");
-    setWindowTitle("Profili Professionali");
     legami_ = new LegameCampi(this);
     auto* layout = new QVBoxLayout(AreaGestione());
     auto* divisore = new QSplitter(Qt::Vertical, AreaGestione());
@@ -62,11 +62,11 @@ TFormProfiliProfessionali::TFormProfiliProfessionali(QWidget* owner) : TFormGest
     Salvataggio().impostaChiave(
         "codice_profilo_professionale", [this] { return QVariant(dati_.codice()); },
         [this](UnitOfWork&) { return QVariant(dati_.codice()); });
+    dichiaraTipo(profili::TipoProfiloProfessionale);
     connect(legami_, &LegameCampi::modificato, this, [this] {
         if (!caricamento_) ImpostaDatiModificati();
     });
-    nuovoVuoto();
-    SetStato(fgIniziale);
+    avviaSenzaRecord();
 }
 
 TFormProfiliProfessionali::~TFormProfiliProfessionali() {
@@ -76,7 +76,7 @@ TFormProfiliProfessionali::~TFormProfiliProfessionali() {
 }
 
 void TFormProfiliProfessionali::showEvent(QShowEvent* evento) {
-    TFormGestione::showEvent(evento);
+    TFormRegistro::showEvent(evento);
     if (dimensionaAllaPrimaApertura(0.9)) editCodice->setFocus();
 }
 
@@ -371,13 +371,6 @@ void TFormProfiliProfessionali::mostraGruppoFocalizzato() {
     comboGruppoUtenti->setEnabled(valida);
 }
 
-void TFormProfiliProfessionali::nuovoVuoto() {
-    profili::carica(ConnessionePrincipale(), dati_, QString(), cbMostraNonInServizio->isChecked());
-    mostraTutto();
-    if (frameAllegati) frameAllegati->MostraAllegatiDi(QString());
-    setWindowTitle("Profili Professionali");
-}
-
 QString TFormProfiliProfessionali::didascalia() const {
     return "Profilo Professionale :" +
            (dati_.profilo.rowCount() > 0 ? dati_.profilo.at(0, "descrizione_profilo").asString() : QString());
@@ -483,35 +476,18 @@ void TFormProfiliProfessionali::MostraNonInServizio() {
 
 // ---- the form protocol ---------------------------------------------------------------------
 
-void TFormProfiliProfessionali::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (Stato() == fgInactive || Stato() == fgAfterInsert) return;
-    TFormGestione::ApriPerModifica(Parametri);
-    const QString codice = Campo(Parametri.value(0)).asString();
+void TFormProfiliProfessionali::leggiTestata(const QString& codice) {
     profili::carica(ConnessionePrincipale(), dati_, codice, cbMostraNonInServizio->isChecked());
-    mostraTutto();
-    if (frameAllegati) frameAllegati->MostraAllegatiDi(codice);
-    setWindowTitle(didascalia());
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
 }
 
-bool TFormProfiliProfessionali::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
-    ApriPerInserimento({});
-    editDescrizione->setFocus();
-    return true;
-}
-
-void TFormProfiliProfessionali::ApriPerInserimento(const ParametriGestione& Parametri) {
-    TFormGestione::ApriPerInserimento(Parametri);
+void TFormProfiliProfessionali::nuovaTestata() {
     profili::nuovo(ConnessionePrincipale(), dati_, cbMostraNonInServizio->isChecked());
-    mostraTutto();
-    if (frameAllegati) frameAllegati->MostraAllegatiDi(QString());
-    schedeDettagli->setCurrentIndex(0);
-    setWindowTitle("Profili Professionali");
-    if (isVisible()) KvaDBUtils::LampeggiaControllo(editDescrizione);
-    SetDatiModificati(false);
-    SetStato(fgAfterInsert);
+}
+
+QWidget* TFormProfiliProfessionali::campoNuovo() const { return editDescrizione; }
+
+void TFormProfiliProfessionali::recordMostrato(const QString& codice) {
+    if (frameAllegati) frameAllegati->MostraAllegatiDi(codice);
 }
 
 void TFormProfiliProfessionali::salvaDati() {
@@ -523,59 +499,27 @@ void TFormProfiliProfessionali::salvaDati() {
     } else {
         profili::assegnaCodice(dati_, dati_.codice());
     }
-    TFormGestione::salvaDati();
+    TFormRegistro::salvaDati();
     mostraTutto();
     if (frameAllegati) frameAllegati->MostraAllegatiDi(dati_.codice());
     setWindowTitle(didascalia());
 }
 
-void TFormProfiliProfessionali::AnnullaModifiche() {
-    const QString codice = dati_.codice();
-    TFormGestione::AnnullaModifiche();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    frameRegistroProfili->RicaricaEPosiziona("codice_profilo_professionale", codice);
-    if (frameRegistroProfili->GetQueryRegistro().isEmpty()) nuovoVuoto();
-    else RicaricaRecordCorrente();
+bool TFormProfiliProfessionali::eliminazioneAmmessa() {
+    if (profili::numeroOperatori(ConnessionePrincipale(), dati_.codiceSalvato()) == 0) return true;
+    if (Dlg::MessaggioDlg(profili::MessaggioOperatoriCollegati, Dlg::TipoAttenzione, Dlg::Si | Dlg::No) ==
+        Dlg::EsitoSi) {
+        cbMostraNonInServizio->setChecked(true);
+        schedeDettagli->setCurrentIndex(schedeDettagli->indexOf(findChild<QWidget*>("tabOperatori")));
+    }
+    MostraNonInServizio();
+    return false;
 }
 
-void TFormProfiliProfessionali::SetStato(TFormGestioneStato Value) {
-    TFormGestione::SetStato(Value);
-    if (Value == fgIniziale && frameRegistroProfili && frameRegistroProfili->GetQueryRegistro().isEmpty() &&
-        dati_.profilo.rowCount() > 0 && dati_.profilo.stato(0) == RowSet::Stato::Invariata)
-        nuovoVuoto();
-}
-
-bool TFormProfiliProfessionali::actEliminaExecute() {
-    if (!TFormGestione::actEliminaExecute()) return false;
-    const QString codice = dati_.codice();
-    if (codice.isEmpty() || codice == ChiaveProvvisoria) return true;
-    if (profili::numeroOperatori(ConnessionePrincipale(), codice) > 0) {
-        if (Dlg::MessaggioDlg(profili::MessaggioOperatoriCollegati, Dlg::TipoAttenzione, Dlg::Si | Dlg::No) ==
-            Dlg::EsitoSi) {
-            cbMostraNonInServizio->setChecked(true);
-            schedeDettagli->setCurrentIndex(schedeDettagli->indexOf(findChild<QWidget*>("tabOperatori")));
-        }
-        MostraNonInServizio();
-        return true;
-    }
-    try {
-        profili::elimina(ConnessionePrincipale(), codice);
-    } catch (...) {
-        Salvataggio().annulla();
-        aggiornaGriglie();
-        throw;
-    }
-    frameRegistroProfili->RicaricaEPosiziona("codice_profilo_professionale", codice);
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    if (frameRegistroProfili->GetQueryRegistro().isEmpty()) nuovoVuoto();
-    else RicaricaRecordCorrente();
-    return true;
-}
+void TFormProfiliProfessionali::eliminaSalvato(UnitOfWork& uow) { profili::elimina(uow, dati_.codiceSalvato()); }
 
 bool TFormProfiliProfessionali::actStampaExecute() {
-    if (!TFormGestione::actStampaExecute()) return false;
+    if (!TFormRegistro::actStampaExecute()) return false;
     report_.ImpostaDataset("frxDBProfilo", &dati_.profilo);
     report_.ImpostaDataset("frxDBOperatori", &dati_.operatori);
     stampePersone::impostaLogoEUtente(report_, ConnessionePrincipale());

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/TFormGestione.h"
+#include "core/TFormRegistro.h"
 #include "core/report/KvaReport.h"
 #include "db/RowSet.h"
 #include "risorse/persone/ProfiliProfessionali.h"
@@ -22,19 +22,13 @@ struct PayloadRegistro;
 // database user groups and software users associated. Links are dragged in
 // from the side registries; everything is written by one save in one unit of
 // work, and a new profile is numbered from codice_profilo_professionale_seq.
-class TFormProfiliProfessionali : public TFormGestione {
+class TFormProfiliProfessionali : public TFormRegistro {
     Q_OBJECT
 public:
     explicit TFormProfiliProfessionali(QWidget* owner = nullptr);
     ~TFormProfiliProfessionali() override;
 
-    void ApriPerModifica(const ParametriGestione& Parametri) override;
-    void ApriPerInserimento(const ParametriGestione& Parametri) override;
     void salvaDati() override;
-    void AnnullaModifiche() override;
-    void SetStato(TFormGestioneStato Value) override;
-    bool actNuovoExecute() override;
-    bool actEliminaExecute() override;
     bool actStampaExecute() override;
 
     // Drops on the link lists (tests call them).
@@ -82,6 +76,20 @@ public:
 
 protected:
     void showEvent(QShowEvent* evento) override;
+    void leggiTestata(const QString& codice) override;
+    void nuovaTestata() override;
+    void mostraTestata() override { mostraTutto(); }
+    QString codiceSalvato() const override { return dati_.codiceSalvato(); }
+    QString didascaliaRecord() const override { return didascalia(); }
+    void eliminaSalvato(UnitOfWork& uow) override;
+    // A profile some operator still holds is not deleted: the window shows them.
+    bool eliminazioneAmmessa() override;
+    void scartaModificheTestata() override { Salvataggio().annulla(); }
+    QTabWidget* schedePagine() const override { return schedeDettagli; }
+    QWidget* campoNuovo() const override;
+    bool fuocoSulNuovo() const override { return true; }
+    void recordMostrato(const QString& codice) override;
+    const RowSet* testataMostrata() const override { return &dati_.profilo; }
 
 private:
     QWidget* creaTestata();
@@ -92,7 +100,6 @@ private:
     void mostraTutto();
     void mostraOperatoreFocalizzato();
     void mostraGruppoFocalizzato();
-    void nuovoVuoto();
     void aggiornaGriglie();
     bool conferma(const QString& testo);
     bool duplicato(bool presente, const QString& messaggio);

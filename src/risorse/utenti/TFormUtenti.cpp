@@ -235,14 +235,14 @@ void TFormUtenti::leggiTestata(const QString& codice) {
 
 void TFormUtenti::nuovaTestata() { utenti::nuovoUtente(ConnessionePrincipale(), dati_); }
 
-QWidget* TFormUtenti::editCodice() const { return editNomeUtente; }
+QWidget* TFormUtenti::campoNuovo() const { return editNomeUtente; }
 
 void TFormUtenti::ApriPerInserimento(const ParametriGestione& Parametri) {
     TFormRegistro::ApriPerInserimento(Parametri);
     setWindowTitle("Nuovo Utente");
 }
 
-void TFormUtenti::eliminaSalvato() { utenti::elimina(ConnessionePrincipale(), dati_.nomeSalvato()); }
+void TFormUtenti::eliminaSalvato(UnitOfWork& uow) { utenti::elimina(uow, dati_.nomeSalvato()); }
 
 void TFormUtenti::salvaDati() {
     legami_->confermaEditorAttivo();

@@ -106,9 +106,9 @@ void TformUtentiWeb::leggiTestata(const QString& codice) {
 
 void TformUtentiWeb::nuovaTestata() { utentiWeb::nuovo(ConnessionePrincipale(), dati_); }
 
-QWidget* TformUtentiWeb::editCodice() const { return editNomeUtente; }
+QWidget* TformUtentiWeb::campoNuovo() const { return editNomeUtente; }
 
-void TformUtentiWeb::eliminaSalvato() { utentiWeb::elimina(ConnessionePrincipale(), dati_.nomeSalvato()); }
+void TformUtentiWeb::eliminaSalvato(UnitOfWork& uow) { utentiWeb::elimina(uow, dati_.nomeSalvato()); }
 
 void TformUtentiWeb::ApriPerInserimento(const ParametriGestione& Parametri) {
     TFormRegistro::ApriPerInserimento(Parametri);

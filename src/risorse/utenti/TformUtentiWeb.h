@@ -43,10 +43,10 @@ protected:
     void mostraTestata() override;
     QString codiceSalvato() const override { return dati_.nomeSalvato(); }
     QString didascaliaRecord() const override;
-    void eliminaSalvato() override;
+    void eliminaSalvato(UnitOfWork& uow) override;
     void scartaModificheTestata() override { dati_.utente.cancelUpdates(); }
     QTabWidget* schedePagine() const override { return nullptr; }
-    QWidget* editCodice() const override;
+    QWidget* campoNuovo() const override;
 
 private:
     void creaTestata();

@@ -213,13 +213,18 @@ gestione::SalvataggioGestione salvataggio(DatiUtente& d) {
     return s;
 }
 
-void elimina(Connection& db, const QString& nome) {
-    UnitOfWork uow(db);
+void elimina(UnitOfWork& uow, const QString& nome) {
+    Connection& db = uow.db();
     db.exec("SELECT * FROM elimina_utenti_software(:nome_utente)", {{"nome_utente", nome}});
     const bool superutente = db.scalar<bool>(
         "SELECT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = :r AND rolsuper)", {{"r", nome}});
     if (amministrazione::esisteRuolo(db, nome) && !superutente)
         db.exec(amministrazione::istruzioneRuolo(db, IstruzioneRuolo::Disabilita, nome));
+}
+
+void elimina(Connection& db, const QString& nome) {
+    UnitOfWork uow(db);
+    elimina(uow, nome);
     uow.commit();
 }
 

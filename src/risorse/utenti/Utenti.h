@@ -102,6 +102,7 @@ gestione::SalvataggioGestione salvataggio(DatiUtente& d);
 // memberships go with it) and its role's login (NOLOGIN: the role may own
 // objects or rights elsewhere in the cluster). A superuser role keeps its
 // login: without the row it cannot use the program anyway.
+void elimina(UnitOfWork& uow, const QString& nome);
 void elimina(Connection& db, const QString& nome);
 
 // "Utente: <nome>".

@@ -79,9 +79,14 @@ gestione::SalvataggioGestione salvataggio(DatiUtenteWeb& d) {
     return s;
 }
 
+void elimina(UnitOfWork& uow, const QString& nome) {
+    Connection& db = uow.db();
+    db.exec("DELETE FROM utenti_web WHERE nome_utente = :nome_utente", {{"nome_utente", nome}});
+}
+
 void elimina(Connection& db, const QString& nome) {
     UnitOfWork uow(db);
-    db.exec("DELETE FROM utenti_web WHERE nome_utente = :nome_utente", {{"nome_utente", nome}});
+    elimina(uow, nome);
     uow.commit();
 }
 

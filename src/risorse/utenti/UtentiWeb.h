@@ -40,6 +40,7 @@ gestione::ParteSalvataggio parteUtenteWeb(DatiUtenteWeb& d);
 void impostaChiave(gestione::SalvataggioGestione& s, DatiUtenteWeb& d);
 gestione::SalvataggioGestione salvataggio(DatiUtenteWeb& d);
 
+void elimina(UnitOfWork& uow, const QString& nome);
 void elimina(Connection& db, const QString& nome);
 
 DefinizioneRegistro registroUtentiWeb();

@@ -62,7 +62,7 @@ QList<RigaConformita> righeConformitaTipi() {
     for (const auto& parte : {righeConformitaVendite, righeConformitaSpedizioni, righeConformitaFatturazione,
                               righeConformitaAcquisti, righeConformitaProduzione, righeConformitaMagazzino,
                               righeConformitaQualita, righeConformitaManutenzione, righeConformitaPianificazione,
-                              righeConformitaAnagrafiche})
+                              righeConformitaAnagrafiche, righeConformitaRisorse})
         righe += parte();
     return righe;
 }

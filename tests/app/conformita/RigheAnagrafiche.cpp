@@ -1,12 +1,15 @@
 #include "app/conformita/RigheConformita.h"
 #include "core/Gestione.h"
+#include "masterdata/agenti.h"
 #include "masterdata/articoli/Articoli.h"
 #include "masterdata/clienti/Clienti.h"
 #include "masterdata/soggetti/Soggetti.h"
 
 // The master records two stations may hold, on the demonstration data: an
-// article of class MP stored in AI00, and a customer saved through the
-// customer window's own parts.
+// article of class MP stored in AI00, a customer saved through the
+// customer window's own parts, and an agent saved and deleted as the
+// register base does it (the version read before the record, the save's
+// guard, the delete under the kind).
 
 namespace {
 
@@ -36,9 +39,8 @@ RigaConformita articolo() {
         if (c.articolo.isEmpty()) throw ERecordModificato();
         c.articolo.setValue(0, "descrizione_articolo", Modifica);
         gestione::SalvataggioGestione s;
-        s.aggiungi(articoli::parteBloccoArticolo(c.articolo, &c.versione));
+        articoli::impostaGuardia(s, c.articolo, &c.versione);
         s.aggiungi(articoli::parteArticolo(c.articolo));
-        s.aggiungi(articoli::parteVersioneArticolo(&c.versione));
         RowSet* a = &c.articolo;
         const auto codice = [a] { return a->value(0, "codice_articolo"); };
         s.impostaChiave("codice_articolo", codice, [codice](UnitOfWork&) { return codice(); });
@@ -87,6 +89,43 @@ RigaConformita soggetto() {
     return r;
 }
 
+struct CopiaAgente {
+    DatiAgente dati;
+    QVariant versione;
+};
+
+RigaConformita agente() {
+    RigaConformita r;
+    r.tipo = agenti::TipoAgente.nome();
+    r.crea = [](Connection& db) {
+        db.exec("INSERT INTO agenti (codice_agente, nome_agente, cognome_agente) VALUES ('CONF-AG', 'Mario', 'Rossi')");
+        return Params{{"codice_agente", QStringLiteral("CONF-AG")}};
+    };
+    r.carica = [](Connection& db, const Params& k) -> std::any {
+        auto c = std::make_shared<CopiaAgente>();
+        const QString codice = k.valore("codice_agente").toString();
+        c->versione = agenti::TipoAgente.leggiVersione(db, codice);
+        agenti::carica(db, c->dati, codice);
+        return c;
+    };
+    r.salva = [](Connection& db, std::any& copia) {
+        auto c = std::any_cast<std::shared_ptr<CopiaAgente>&>(copia);
+        if (c->dati.agente.isEmpty()) throw ERecordModificato();
+        c->dati.agente.setValue(0, "nome_agente", Modifica);
+        gestione::SalvataggioGestione s = agenti::salvataggio(c->dati);
+        DatiAgente* d = &c->dati;
+        s.impostaGuardia(agenti::TipoAgente, [d] { return QVariant(d->codiceSalvato()); }, &c->versione);
+        s.salva(db);
+    };
+    r.elimina = [](Connection& db, std::any& copia) {
+        auto c = std::any_cast<std::shared_ptr<CopiaAgente>&>(copia);
+        const gestione::SalvataggioGestione s = agenti::salvataggio(c->dati);
+        agenti::TipoAgente.elimina(db, QStringLiteral("CONF-AG"), c->versione,
+                                   [&s](const DocumentoBloccato& d) { s.eliminaParti(d.uow()); });
+    };
+    return r;
+}
+
 }  // namespace
 
-QList<RigaConformita> righeConformitaAnagrafiche() { return {articolo(), soggetto()}; }
+QList<RigaConformita> righeConformitaAnagrafiche() { return {articolo(), soggetto(), agente()}; }

@@ -111,3 +111,4 @@ QList<RigaConformita> righeConformitaQualita();
 QList<RigaConformita> righeConformitaManutenzione();
 QList<RigaConformita> righeConformitaPianificazione();
 QList<RigaConformita> righeConformitaAnagrafiche();
+QList<RigaConformita> righeConformitaRisorse();

@@ -214,3 +214,28 @@ TEST_F(ProfiliProfessionaliTest, EliminazioneRifiutataConOperatoriFuoriServizio)
 }
 
 }  // namespace
+
+// A copy loaded before another station saved the profile is refused on
+// save and on delete: the other station's text stays, nothing is written.
+TEST_F(ProfiliProfessionaliTest, CopiaSuperataRifiutataAlSalvataggioEAllEliminazione) {
+    db().exec("INSERT INTO profili_professionali (codice_profilo_professionale, descrizione_profilo)"
+              " VALUES ('P3', 'Verniciatore')");
+    apri("P3");
+    altraConnessione()->exec(
+        "UPDATE profili_professionali SET mansioni_assegnate = 'Cabina 2' WHERE codice_profilo_professionale = 'P3'");
+    QTest::keyClicks(f->editDescrizione, " capo");
+    f->actSalva->trigger();
+    EXPECT_EQ(ultimoMessaggio(), "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_TRUE(f->DatiModificati());
+    EXPECT_EQ(db().scalar<QString>("SELECT concat(descrizione_profilo, '|', mansioni_assegnate)"
+                                   " FROM profili_professionali WHERE codice_profilo_professionale = 'P3'"),
+              "Verniciatore|Cabina 2");
+
+    risposte().azzera();
+    risposte().push(Dlg::Si);
+    f->actElimina->setEnabled(true);
+    f->actElimina->trigger();
+    EXPECT_EQ(ultimoMessaggio(), "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_EQ(db().scalar<int>("SELECT count(*) FROM profili_professionali WHERE codice_profilo_professionale = 'P3'"),
+              1);
+}
