@@ -141,6 +141,37 @@ void spazioAlCentro(QMainWindow* finestra, const QSize& spazio) {
     }
 }
 
+QRect areaDellaFinestra(const QWidget* finestra);
+
+// A main window's content grows once it shows a record (a total, a longer
+// caption): what it needs then is found again the same way, once the
+// layout has settled.
+class CentroCheCresce : public QObject {
+public:
+    CentroCheCresce(QMainWindow* finestra, QWidget* contenuto) : QObject(contenuto), finestra_(finestra) {}
+
+protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override {
+        if (evento->type() == QEvent::LayoutRequest && oggetto == parent() && !inAttesa_) {
+            inAttesa_ = true;
+            QMetaObject::invokeMethod(this, [this] {
+                inAttesa_ = false;
+                const QScreen* schermo = finestra_->screen();
+                if (!schermo || !finestra_->isVisible()) return;
+                const QMargins cornice = finestra_->windowHandle() ? finestra_->windowHandle()->frameMargins() : QMargins();
+                spazioAlCentro(finestra_, areaDellaFinestra(finestra_).size().shrunkBy(cornice));
+                // Grown, it is kept inside the area.
+                adattaFinestra(finestra_);
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QMainWindow* finestra_;
+    bool inAttesa_ = false;
+};
+
 // The window's own "Esci" (or "Chiudi"), enabled: a toolbar action or a
 // button, shown or not (a toolbar too narrow hides it behind its arrow).
 QAction* azioneDiUscita(const QWidget* finestra) {
@@ -355,7 +386,11 @@ void adattaFinestra(QWidget* finestra) {
             if (area == finestra->screen()->availableGeometry())
                 finestra->setWindowState(finestra->windowState() | Qt::WindowMaximized);
         }
-        if (auto* principale = qobject_cast<QMainWindow*>(finestra)) spazioAlCentro(principale, spazio);
+        if (auto* principale = qobject_cast<QMainWindow*>(finestra)) {
+            spazioAlCentro(principale, spazio);
+            if (auto* centro = qobject_cast<QScrollArea*>(principale->centralWidget()); centro && centro->widget())
+                centro->widget()->installEventFilter(new CentroCheCresce(principale, centro->widget()));
+        }
         if (dialogo(finestra)) {
             // A QDialog has Escape of its own.
             if (!qobject_cast<QDialog*>(finestra)) finestra->installEventFilter(new UscitaConEsc(finestra, false));
