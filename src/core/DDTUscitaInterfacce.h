@@ -15,6 +15,7 @@
 //   when what was given must stay as given; then show the window.
 // A stored note is shown with TFormGestione::PosizionaSuRecord("id_ddt_uscita", id).
 inline const QString ClasseDDTUscita = QStringLiteral("TFormDDTUscita");
+inline constexpr int OrigineRigaDaEvasioneOrdine = 2;
 
 class IPrecompilazioneDDT {
 public:
@@ -36,6 +37,9 @@ public:
     // the table lacks are refused). The position of a typed-in row is given
     // by the caller as posizione_riga_aggiuntiva; NuovaPosizioneRiga gives the
     // next free one.
+    // A row's origine_riga tells where it came from (shown as its
+    // origin): NULL or 0 typed in, OrigineRigaDaEvasioneOrdine for a row of
+    // an order's fulfilment.
     virtual void InserisciRigaInCorso(const QVariantMap& valori) = 0;
     virtual int NuovaPosizioneRiga() = 0;
     // Rebuilds the rows the user sees from the working table.

@@ -100,6 +100,7 @@ KvaApplication::KvaApplication(int& argc, char** argv) : QApplication(nelFusoDel
 bool KvaApplication::notify(QObject* destinatario, QEvent* evento) {
     try {
         if (evento->type() == QEvent::Polish) controlliContenuti(destinatario);
+        schermo::annotaInput(destinatario, evento);
         if (evento->type() != QEvent::Show || evento->spontaneous()) return QApplication::notify(destinatario, evento);
         const QPointer<QObject> mostrato(destinatario);
         const bool esito = QApplication::notify(destinatario, evento);

@@ -78,6 +78,9 @@ Modello modelloDi(const QString& formato) {
     return m;
 }
 
+// What a Qt date-time editor starts from: the editor's "no date".
+const QDateTime NessunaData(QDate(2000, 1, 1), QTime(0, 0));
+
 // The typing of one Qt date-time editor (see KvaEditData::digitazioneIntera).
 class DigitazioneIntera : public QObject {
 public:
@@ -255,8 +258,23 @@ void KvaEditData::digitazioneIntera(QDateTimeEdit* editor) {
     };
     // A time alone keeps Qt's typing.
     if (!ha(u'd') || !ha(u'M') || !ha(u'y')) return;
+    if (editor->specialValueText().isEmpty() && editor->minimumDateTime() < NessunaData) {
+        const QDateTime scelta = editor->dateTime();
+        editor->setMinimumDateTime(NessunaData);
+        editor->setSpecialValueText(QStringLiteral(" "));
+        if (scelta < NessunaData) editor->setDateTime(NessunaData);
+    }
     if (m.formato != editor->displayFormat()) editor->setDisplayFormat(m.formato);
     editor->installEventFilter(new DigitazioneIntera(editor));
+}
+
+void KvaEditData::impostaDataOra(QDateTimeEdit* editor, const QDateTime& dataOra) {
+    editor->setDateTime(dataOra.isValid() ? dataOra : editor->minimumDateTime());
+}
+
+QVariant KvaEditData::valoreDataOra(const QDateTimeEdit* editor) {
+    if (!editor->specialValueText().isEmpty() && editor->dateTime() == editor->minimumDateTime()) return {};
+    return editor->dateTime();
 }
 
 KvaEditData::KvaEditData(QWidget* parent) : KvaEditData(parent, false) {}

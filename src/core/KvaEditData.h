@@ -56,8 +56,16 @@ public:
     // four digits. Formats with month or day names keep Qt's typing. An
     // editor showing its "no date" (its special text at its minimum) opens
     // its calendar at today.
+    // An editor of a date that shows no special text gets " " as one, at
+    // the minimum Qt starts it from (01/01/2000 00:00): untouched it shows
+    // empty, not that stand-in.
     // Called once per editor (KvaApplication does it when it is polished).
     static void digitazioneIntera(QDateTimeEdit* editor);
+    // A Qt date-time editor set to a date and time, or emptied by an invalid
+    // one (Qt's own setDateTime ignores it and keeps the last one shown).
+    static void impostaDataOra(QDateTimeEdit* editor, const QDateTime& dataOra);
+    // What such an editor holds: NULL when it shows empty.
+    static QVariant valoreDataOra(const QDateTimeEdit* editor);
 
 signals:
     // Any change of the text, typed or set.

@@ -7,14 +7,17 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QMap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <limits>
 
 namespace schermo {
 namespace {
@@ -98,6 +101,22 @@ void stringiDock(QMainWindow* finestra, Qt::Orientation o, int mancante) {
     }
 }
 
+// The panels docked above and below the centre scroll their content, so
+// that they give way below its minimum: false when none was left to.
+bool pannelliScorrevoli(QMainWindow* finestra) {
+    bool fatto = false;
+    for (QDockWidget* d : finestra->findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly)) {
+        QWidget* contenuto = d->widget();
+        if (d->isHidden() || d->isFloating() || !laterale(finestra->dockWidgetArea(d), Qt::Vertical) || !contenuto ||
+            qobject_cast<QScrollArea*>(contenuto))
+            continue;
+        d->setWidget(areaScorrevole(contenuto, d));
+        fatto = true;
+    }
+    if (fatto) finestra->layout()->activate();
+    return fatto;
+}
+
 // What a main window's central content needs is found first in the screen
 // (the window grows up to `spazio`), then in its docks; only what is still
 // missing scrolls.
@@ -114,8 +133,44 @@ void spazioAlCentro(QMainWindow* finestra, const QSize& spazio) {
         manca -= dopo - prima;
     }
     if (manca.width() > 0) stringiDock(finestra, Qt::Horizontal, manca.width());
-    if (manca.height() > 0) stringiDock(finestra, Qt::Vertical, manca.height());
+    if (manca.height() > 0) {
+        stringiDock(finestra, Qt::Vertical, manca.height());
+        finestra->layout()->activate();
+        const int ancora = area->widget()->minimumSizeHint().height() - area->height();
+        if (ancora > 0 && pannelliScorrevoli(finestra)) stringiDock(finestra, Qt::Vertical, ancora);
+    }
 }
+
+QRect areaDellaFinestra(const QWidget* finestra);
+
+// A main window's content grows once it shows a record (a total, a longer
+// caption): what it needs then is found again the same way, once the
+// layout has settled.
+class CentroCheCresce : public QObject {
+public:
+    CentroCheCresce(QMainWindow* finestra, QWidget* contenuto) : QObject(contenuto), finestra_(finestra) {}
+
+protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override {
+        if (evento->type() == QEvent::LayoutRequest && oggetto == parent() && !inAttesa_) {
+            inAttesa_ = true;
+            QMetaObject::invokeMethod(this, [this] {
+                inAttesa_ = false;
+                const QScreen* schermo = finestra_->screen();
+                if (!schermo || !finestra_->isVisible()) return;
+                const QMargins cornice = finestra_->windowHandle() ? finestra_->windowHandle()->frameMargins() : QMargins();
+                spazioAlCentro(finestra_, areaDellaFinestra(finestra_).size().shrunkBy(cornice));
+                // Grown, it is kept inside the area.
+                adattaFinestra(finestra_);
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QMainWindow* finestra_;
+    bool inAttesa_ = false;
+};
 
 // The window's own "Esci" (or "Chiudi"), enabled: a toolbar action or a
 // button, shown or not (a toolbar too narrow hides it behind its arrow).
@@ -150,13 +205,53 @@ private:
     bool conLaSuaUscita_;
 };
 
+// The window's frame with its top left corner at `angolo`. Until the window
+// manager has framed the window Qt knows no frame and would put the window's
+// inside there, its title bar above it: the frame we expect is added.
+void spostaCornice(QWidget* finestra, const QPoint& angolo, const QMargins& cornice) {
+    const bool nota = finestra->windowHandle() && !finestra->windowHandle()->frameMargins().isNull();
+    finestra->move(nota ? angolo : angolo + QPoint(cornice.left(), cornice.top()));
+}
+
 // The dialog's frame centred on its parent's; adattaFinestra then keeps it
 // inside the area.
 void centraDialogo(QWidget* finestra, const QRect& area, const QMargins& cornice) {
     const QWidget* genitore = genitoreDialogo(finestra);
     QRect esterno(QPoint(0, 0), finestra->size().grownBy(cornice));
     esterno.moveCenter(genitore ? genitore->frameGeometry().center() : area.center());
-    finestra->move(esterno.topLeft());
+    spostaCornice(finestra, esterno.topLeft(), cornice);
+}
+
+// The program's main window, shown and not minimised; nullptr without one.
+QWidget* finestraDelProgramma() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->property(FinestraDelProgramma).toBool() && w->isVisible() && !w->isMinimized()) return w;
+    return nullptr;
+}
+
+// The first row of the screen below the main window's menu bar and the
+// toolbars at its top; INT_MIN when it shows none.
+int sottoIlMenu(const QWidget* principale) {
+    int fondo = std::numeric_limits<int>::min();
+    auto* barre = qobject_cast<const QMainWindow*>(principale);
+    if (!barre) return fondo;
+    const auto sotto = [&fondo](const QWidget* w) {
+        if (w && w->isVisible()) fondo = std::max(fondo, w->mapToGlobal(QPoint(0, w->height())).y());
+    };
+    sotto(barre->menuWidget());
+    for (QToolBar* t : barre->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+        if (!t->isFloating() && barre->toolBarArea(t) == Qt::TopToolBarArea) sotto(t);
+    return fondo;
+}
+
+// The frame of a window not yet framed by the window manager is the one it
+// gives the main window (none without a window manager).
+QMargins corniceAttesa(const QWidget* finestra, const QWidget* principale) {
+    const QMargins propria = finestra->windowHandle() ? finestra->windowHandle()->frameMargins() : QMargins();
+    if (!propria.isNull() || !principale || principale == finestra || !principale->windowHandle() ||
+        (finestra->windowFlags() & Qt::FramelessWindowHint))
+        return propria;
+    return principale->windowHandle()->frameMargins();
 }
 
 bool inDock(const QWidget* w, const QWidget* finestra) {
@@ -165,6 +260,46 @@ bool inDock(const QWidget* w, const QWidget* finestra) {
     return false;
 }
 
+// The screen's available area, for any window but the main one less the
+// strip of the main window's menu and toolbars.
+QRect areaDellaFinestra(const QWidget* finestra) {
+    const QScreen* schermo = finestra->screen();
+    if (!schermo) return {};
+    QRect area = schermo->availableGeometry();
+    const QWidget* principale = finestraDelProgramma();
+    if (!principale || principale == finestra || principale->screen() != schermo) return area;
+    // Without a window manager a window over the main menu would hide it
+    // until the window is closed. A main window moved far down keeps nothing.
+    const int sotto = sottoIlMenu(principale);
+    if (sotto > area.top() && area.bottom() + 1 - sotto >= area.height() / 2) area.setTop(sotto);
+    return area;
+}
+
+
+// A window maximised over the main menu is given the area below it instead.
+// The window manager may maximise a window after it was shown (or its
+// maximise button may be pressed): WindowStateChange tells.
+void lasciaIlMenu(QWidget* finestra) {
+    const QRect area = areaDellaFinestra(finestra);
+    if (!(finestra->windowState() & Qt::WindowMaximized) || area == finestra->screen()->availableGeometry()) return;
+    const QMargins cornice = corniceAttesa(finestra, finestraDelProgramma());
+    finestra->setWindowState(finestra->windowState() & ~Qt::WindowMaximized);
+    finestra->setGeometry(QRect(area.topLeft() + QPoint(cornice.left(), cornice.top()), area.size().shrunkBy(cornice)));
+}
+
+class MenuInVista : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override {
+        if (evento->type() == QEvent::WindowStateChange && oggetto == parent())
+            // Once the state has settled, not inside its change.
+            QMetaObject::invokeMethod(this, [this] { lasciaIlMenu(static_cast<QWidget*>(parent())); },
+                                      Qt::QueuedConnection);
+        return false;
+    }
+};
 }  // namespace
 
 bool dialogo(const QWidget* finestra) {
@@ -173,8 +308,22 @@ bool dialogo(const QWidget* finestra) {
             finestra->windowModality() != Qt::NonModal);
 }
 
+namespace {
+QPointer<QWidget>& finestraInUso() {
+    static QPointer<QWidget> finestra;
+    return finestra;
+}
+}  // namespace
+
+void annotaInput(QObject* destinatario, const QEvent* evento) {
+    if ((evento->type() != QEvent::MouseButtonPress && evento->type() != QEvent::KeyPress) || !evento->spontaneous())
+        return;
+    if (auto* w = qobject_cast<QWidget*>(destinatario)) finestraInUso() = w->window();
+}
+
 QWidget* genitoreDialogo(const QWidget* finestra) {
     if (QWidget* p = finestra->parentWidget(); p && p->window()->isVisible()) return p->window();
+    if (QWidget* inUso = finestraInUso(); inUso && inUso != finestra && inUso->isVisible()) return inUso;
     QWidget* attiva = QApplication::activeWindow();
     return attiva && attiva != finestra && attiva->isVisible() ? attiva : nullptr;
 }
@@ -219,10 +368,9 @@ QScrollArea* colonnaScorrevole(QLayout* contenuto, QWidget* parent) {
 }
 
 void adattaFinestra(QWidget* finestra) {
-    const QScreen* schermo = finestra->screen();
-    if (!schermo) return;
-    const QRect area = schermo->availableGeometry();
-    const QMargins cornice = finestra->windowHandle() ? finestra->windowHandle()->frameMargins() : QMargins();
+    if (!finestra->screen()) return;
+    const QRect area = areaDellaFinestra(finestra);
+    const QMargins cornice = corniceAttesa(finestra, finestraDelProgramma());
     const QSize spazio = area.size().shrunkBy(cornice);
     if (!finestra->property(Adattata).toBool()) {
         finestra->setProperty(Adattata, true);
@@ -231,12 +379,18 @@ void adattaFinestra(QWidget* finestra) {
         if (!entra(finestra->size(), spazio)) {
             // A window manager gives a maximised window the whole area; without
             // one the window keeps the place it was given, so it is given the
-            // area's corner too.
+            // area's corner too. Below the main menu it is only given the area:
+            // maximised it would cover the menu.
             finestra->setGeometry(QRect(area.topLeft() + QPoint(cornice.left(), cornice.top()),
                                         finestra->size().boundedTo(spazio)));
-            finestra->setWindowState(finestra->windowState() | Qt::WindowMaximized);
+            if (area == finestra->screen()->availableGeometry())
+                finestra->setWindowState(finestra->windowState() | Qt::WindowMaximized);
         }
-        if (auto* principale = qobject_cast<QMainWindow*>(finestra)) spazioAlCentro(principale, spazio);
+        if (auto* principale = qobject_cast<QMainWindow*>(finestra)) {
+            spazioAlCentro(principale, spazio);
+            if (auto* centro = qobject_cast<QScrollArea*>(principale->centralWidget()); centro && centro->widget())
+                centro->widget()->installEventFilter(new CentroCheCresce(principale, centro->widget()));
+        }
         if (dialogo(finestra)) {
             // A QDialog has Escape of its own.
             if (!qobject_cast<QDialog*>(finestra)) finestra->installEventFilter(new UscitaConEsc(finestra, false));
@@ -246,13 +400,15 @@ void adattaFinestra(QWidget* finestra) {
             // of sight could only be left by ending the program.
             finestra->installEventFilter(new UscitaConEsc(finestra, true));
         }
+        if (!finestra->property(FinestraDelProgramma).toBool()) finestra->installEventFilter(new MenuInVista(finestra));
     }
     if (finestra->windowState() & (Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+    if (finestra->windowState() & Qt::WindowMaximized) lasciaIlMenu(finestra);
     const QRect esterno = finestra->geometry().marginsAdded(cornice);
     if (area.contains(esterno)) return;
     const int x = std::max(area.left(), std::min(esterno.left(), area.right() + 1 - esterno.width()));
     const int y = std::max(area.top(), std::min(esterno.top(), area.bottom() + 1 - esterno.height()));
-    finestra->move(x, y);
+    spostaCornice(finestra, QPoint(x, y), cornice);
 }
 
 }  // namespace schermo

@@ -40,8 +40,13 @@ void adattaFinestra(QWidget* finestra);
 // dialog type, or a modal window.
 bool dialogo(const QWidget* finestra);
 // The window a dialog is centred on: its parent's window, or lacking one
-// the active window of the application (nullptr: the screen's area).
+// the window the user last pressed a key or a mouse button in (the one that
+// asks), then the active window of the application (nullptr: the screen's
+// area). Without a window manager the active window may well be another.
 QWidget* genitoreDialogo(const QWidget* finestra);
+// Notes the window a key or mouse press of the user reaches (KvaApplication
+// calls it for every event it delivers).
+void annotaInput(QObject* destinatario, const QEvent* evento);
 // "Esci", which closes the window it lies in: the way out of a dialog that
 // has no other button for it (without a window manager there is no title
 // bar to close it from).

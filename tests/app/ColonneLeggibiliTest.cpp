@@ -6,7 +6,11 @@
 #include "app/DbDimostrativo.h"
 #include "core/RegistroFinestre.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/KvaEditData.h"
 #include "core/grid/TFrameNavBarGriglia.h"
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
 #include "invoicing/TFormFattureVendita.h"
 #include "sales/evasione/TFormEvasioniOrdiniCliente.h"
 #include "sales/ordini/TFormOrdiniCliente.h"
@@ -63,6 +67,32 @@ TEST_F(ColonneLeggibili, RigheDellOrdineCliente) {
     ASSERT_TRUE(f);
     f->ApriPerModifica({ordine});
     leggibile(f, f->gridRighe);
+}
+
+// The part of `w` its window shows, not cut off by a scroll area's viewport.
+static QRect inVista(const QWidget* w) {
+    QRect r(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+    for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        r &= QRect(p->mapTo(w->window(), QPoint(0, 0)), p->size());
+    return r;
+}
+
+// Once the order is shown its content is wider: the side panels give way,
+// so that the total and the delivery date's button are read whole.
+TEST_F(ColonneLeggibili, TotaleEDataConsegnaDellOrdineInteri) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    if (area.width() < 1366 || area.height() < 768) GTEST_SKIP() << "laid out for 1366×768 and more";
+    const int ordine = db().scalar<int>("SELECT min(id_ordine_cliente) FROM ordini_clienti");
+    auto* f = apri<TFormOrdiniCliente>("TFormOrdiniCliente");
+    ASSERT_TRUE(f);
+    f->ApriPerModifica({ordine});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_TRUE(f->labelTotale->text().startsWith("Totale: € "));
+    for (const QWidget* w : {static_cast<QWidget*>(f->labelTotale),
+                             static_cast<QWidget*>(f->editDataConsegna->pulsanteCalendario())})
+        EXPECT_GE(inVista(w).width(), w->sizeHint().width()) << w->objectName().toStdString();
 }
 
 TEST_F(ColonneLeggibili, ElencoDellEvasione) {

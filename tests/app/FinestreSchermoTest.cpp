@@ -17,6 +17,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,6 +113,19 @@ TEST_F(FinestreNelloSchermo, OgniFinestraRegistrataSiApreNelloSchermo) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QStringList classi = registroFinestre().finestre();
     ASSERT_GT(classi.size(), 40);
+    // The program's main window across the top of the screen, with its menu
+    // bar as the program's has: every other window opens below it, and the
+    // menu stays in reach.
+    QMainWindow principale;
+    principale.setProperty(schermo::FinestraDelProgramma, true);
+    principale.setWindowTitle("Finestra principale");
+    principale.menuBar()->addMenu("&Avvio")->addAction("&Login...");
+    principale.setGeometry(QRect(area.topLeft(), QSize(area.width(), area.height() / 3)));
+    principale.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&principale));
+    QRect libera = area;
+    libera.setTop(principale.menuBar()->mapToGlobal(QPoint(0, principale.menuBar()->height())).y());
+    ASSERT_GT(libera.top(), area.top());
     // The window every other one is opened from, away from the screen's
     // centre so that a dialog centred on the screen is told apart.
     QWidget genitore;
@@ -130,10 +145,12 @@ TEST_F(FinestreNelloSchermo, OgniFinestraRegistrataSiApreNelloSchermo) {
             continue;
         }
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w)) << classe.toStdString();
+        // What the window system does after the showing (a maximising) settles.
+        QCoreApplication::processEvents();
         const QSize minima =
             w->minimumSize().expandedTo(w->minimumSizeHint()).grownBy(w->windowHandle()->frameMargins());
-        if (!entra(minima, area)) fuori << classe + " minima " + testo(minima);
-        if (!area.contains(w->frameGeometry()))
+        if (!entra(minima, libera)) fuori << classe + " minima " + testo(minima);
+        if (!libera.contains(w->frameGeometry()))
             fuori << classe + " aperta " + testo(w->frameGeometry().size()) + " in " +
                          QString("%1,%2").arg(w->frameGeometry().x()).arg(w->frameGeometry().y());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -151,7 +168,7 @@ TEST_F(FinestreNelloSchermo, OgniFinestraRegistrataSiApreNelloSchermo) {
             continue;
         }
         ++dialoghi;
-        const QPoint atteso = alCentroDi(genitore.frameGeometry(), w->frameGeometry().size(), area);
+        const QPoint atteso = alCentroDi(genitore.frameGeometry(), w->frameGeometry().size(), libera);
         const QPoint scarto = w->frameGeometry().topLeft() - atteso;
         if (std::abs(scarto.x()) > 3 || std::abs(scarto.y()) > 3)
             fuori << classe + QString(" dialogo in %1,%2 invece di %3,%4")

@@ -1,14 +1,19 @@
+#include "core/Schermo.h"
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QApplication>
 #include <QMainWindow>
+#include <QPushButton>
+#include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -124,4 +129,66 @@ TEST(AdattamentoSchermo, SchedeECombinazioniNonAllarganoLaFinestra) {
     EXPECT_LT(finestra.minimumSizeHint().width(), 400);
     EXPECT_LT(combo->minimumWidth(), combo->fontMetrics().horizontalAdvance(QString(40, u'x')));
     EXPECT_EQ(combo->itemText(0).size(), 300);
+}
+
+// With the program's main window across the top of the screen, every other
+// window opens below its menu bar and top toolbar, still inside the screen:
+// one that asked for more, one placed over the menu, one that opens
+// maximised (which would cover the menu), and a dialog.
+TEST(AdattamentoSchermo, LeFinestreSiApronoSottoIlMenuDellaFinestraPrincipale) {
+    const QRect area = areaSchermo();
+    QMainWindow principale;
+    principale.setProperty(schermo::FinestraDelProgramma, true);
+    principale.menuBar()->addMenu("&Avvio");
+    QToolBar* barra = principale.addToolBar("Comandi");
+    barra->addAction("Login");
+    principale.setGeometry(QRect(area.topLeft(), QSize(area.width(), area.height() / 3)));
+    mostra(principale);
+    QRect libera = area;
+    libera.setTop(barra->mapToGlobal(QPoint(0, barra->height())).y());
+    ASSERT_GT(libera.top(), principale.menuBar()->mapToGlobal(QPoint(0, 0)).y());
+
+    QMainWindow grande;
+    grande.setCentralWidget(contenuto(QSize(200, 100)));
+    grande.resize(area.size() + QSize(100, 100));
+    QMainWindow sulMenu;
+    sulMenu.setCentralWidget(contenuto(QSize(200, 100)));
+    sulMenu.setGeometry(QRect(area.topLeft(), QSize(area.width(), 300)));
+    QMainWindow ingrandita;
+    ingrandita.setCentralWidget(contenuto(QSize(200, 100)));
+    QDialog dialogo;
+    (new QVBoxLayout(&dialogo))->addWidget(contenuto(QSize(200, area.height())));
+    for (QWidget* w : std::initializer_list<QWidget*>{&grande, &sulMenu, &ingrandita, &dialogo}) {
+        if (w == &ingrandita) w->showMaximized();
+        mostra(*w);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(libera.contains(w->frameGeometry())) << w->frameGeometry().y() << " < " << libera.top();
+        EXPECT_FALSE(w->isMaximized());
+    }
+    EXPECT_EQ(ingrandita.frameGeometry().size(), libera.size());
+    // The main window itself keeps its place.
+    EXPECT_EQ(principale.frameGeometry().topLeft(), area.topLeft());
+}
+
+// A question that names no window is centred on the window the user acted
+// in, not on the active one (without a window manager a click does not make
+// a window active).
+TEST(AdattamentoSchermo, DomandaSenzaGenitoreAlCentroDellaFinestraInUso) {
+    const QRect area = areaSchermo();
+    QWidget altra;
+    altra.setGeometry(QRect(area.topLeft() + QPoint(20, 20), QSize(300, 200)));
+    QWidget inUso;
+    auto* pulsante = new QPushButton("Elabora", &inUso);
+    inUso.setGeometry(QRect(area.topLeft() + QPoint(area.width() / 2, area.height() / 3), QSize(400, 300)));
+    mostra(inUso);
+    mostra(altra);
+    altra.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&altra));
+    QTest::mouseClick(pulsante, Qt::LeftButton);
+    ASSERT_EQ(QApplication::activeWindow(), &altra);
+    QDialog domanda;
+    (new QVBoxLayout(&domanda))->addWidget(new QLabel("Inserire Codice Cliente"));
+    mostra(domanda);
+    const QPoint scarto = domanda.frameGeometry().center() - inUso.frameGeometry().center();
+    EXPECT_LE(scarto.manhattanLength(), 2) << scarto.x() << "," << scarto.y();
 }

@@ -265,8 +265,12 @@ void TFormPianificazioneApprovvigionamenti::creaDettaglio() {
     gridDettaglio->impostaRowSet(&dettaglio_);
     KvaRowSetModel* m = gridDettaglio->modello();
     m->impostaSolaLettura(true);
-    m->impostaColonne({colonnaGriglia("data_visual", "Data", 90), colonnaGriglia("quantita", "Q.tà Movimento", 90),
-                       colonnaGriglia("codice_unita_misura", "UM", 35), colonnaGriglia("saldo", "Disponibilità", 90),
+    // Movements and availability as quantities, like the article list's.
+    const OpzioniColonna quantita{.formato = {.maschera = MascheraQuantita}};
+    m->impostaColonne({colonnaGriglia("data_visual", "Data", 90),
+                       colonnaGriglia("quantita", "Q.tà Movimento", 90, quantita),
+                       colonnaGriglia("codice_unita_misura", "UM", 35),
+                       colonnaGriglia("saldo", "Disponibilità", 90, quantita),
                        colonnaGriglia("descrizione_causale", "Causale", 170),
                        colonnaGriglia("stimascaduto", "Imp.gno/Appr.to Scaduto Il", 110),
                        colonnaGriglia("riferimento", "Riferimento", 100)});

@@ -153,9 +153,9 @@ void TFormIngressoDDT::creaTestata() {
         mostraOperatore();
         modificato();
     });
-    connect(editDataRicevimento, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& d) {
+    connect(editDataRicevimento, &QDateTimeEdit::dateTimeChanged, this, [this] {
         if (testata_.isEmpty() || caricando_) return;
-        testata_.setValue(0, "data_ricevimento", d);
+        testata_.setValue(0, "data_ricevimento", KvaEditData::valoreDataOra(editDataRicevimento));
         modificato();
     });
     // Entering "N° DdT" titles the orders panel for the note's causal and subject.
@@ -271,7 +271,8 @@ void TFormIngressoDDT::mostraTestata() {
     legami_->impostaRowSet(&testata_);
     legami_->carica();
     const bool vuota = testata_.isEmpty();
-    editDataRicevimento->setDateTime(vuota ? QDateTime() : testata_.at(0, "data_ricevimento").asDateTime());
+    KvaEditData::impostaDataOra(editDataRicevimento,
+                                vuota ? QDateTime() : testata_.at(0, "data_ricevimento").asDateTime());
     {
         const QSignalBlocker blocco(memoNote);
         memoNote->setPlainText(idd::CampoTestata(testata_, "note"));

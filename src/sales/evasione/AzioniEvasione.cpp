@@ -299,7 +299,8 @@ void azioniRigheDDT(Connection& db, IPrecompilazioneDDT& ddt, const RowSet& list
                                   {"sconto_3", azioniDecimaleVariant(lista, r, "sconto_3")},
                                   {"sconto_4", azioniDecimaleVariant(lista, r, "sconto_4")},
                                   {"id_packing", QVariant()},
-                                  {"posizione_riga_aggiuntiva", n}});
+                                  {"posizione_riga_aggiuntiva", n},
+                                  {"origine_riga", OrigineRigaDaEvasioneOrdine}});
         ++n;
     }
 }

@@ -291,7 +291,8 @@ RowSet ddtLeggiRigheInCorso(Connection& db, const OpzioniLista& o) {
         "  COALESCE(c.tracciabile, false) AS tracciabile, COALESCE(c.genera_sn, false) AS genera_sn,"
         "  r.posizione_riga_aggiuntiva, sum(r.quantita) AS quantita, g.quantita + x.aperta AS quantita_ordine,"
         "  g.codice_articolo AS codice_articolo_ordine,"
-        "  CASE WHEN COALESCE(r.posizione_riga_aggiuntiva, 0) = 0 THEN 1 ELSE 0 END AS immagine_riga,"
+        "  CASE WHEN COALESCE(r.posizione_riga_aggiuntiva, 0) = 0 THEN 1 ELSE COALESCE(r.origine_riga, 0) END"
+        "   AS immagine_riga,"
         // The order's version (TipoOrdineCliente) read with its line: the
         // copy the row remedies act on.
         "  vo.versione AS versione_ordine"
@@ -327,7 +328,7 @@ RowSet ddtLeggiRigheInCorso(Connection& db, const OpzioniLista& o) {
         "  r.id_ordine_fornitore, r.ordine_fornitore_numero_riga, o.generato_da_ddt, r.prezzo_listino, r.sconto_1,"
         "  r.sconto_2, r.sconto_3, r.sconto_4, r.magazzino_provenienza, r.codice_unita_misura, c.tracciabile,"
         "  c.genera_sn, r.posizione_riga_aggiuntiva, g.id_ordine_cliente, g.quantita, x.aperta, g.codice_articolo,"
-        "  g.descrizione_riga, vo.versione"
+        "  g.descrizione_riga, vo.versione, r.origine_riga"
         " ORDER BY (r.id_ordine_cliente IS NOT NULL AND NOT COALESCE(o.generato_da_ddt, false)),"
         "  r.id_ordine_cliente, r.ordine_cliente_numero_riga, r.posizione_riga_aggiuntiva, r.codice_articolo")
             .arg(ordini::TipoOrdineCliente.colonnaVersione("k"))),

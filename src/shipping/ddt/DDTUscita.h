@@ -2,6 +2,7 @@
 #include "db/Decimal.h"
 #include "db/RowSet.h"
 #include "db/TipoDocumento.h"
+#include "core/DDTUscitaInterfacce.h"
 #include "core/grid/MimeRegistro.h"
 #include "shipping/ddt/RigheDDTInCorso.h"
 #include <QDate>
@@ -144,7 +145,7 @@ std::optional<Decimal> totaleRiga(const QVariant& prezzo, const QVariant& quanti
 
 // Where a row came from (immagine_riga): typed, from a packing, from an
 // order's fulfilment. The column "Origine" shows the icon and its name.
-enum OrigineRiga : int { DaTastiera = 0, DaPacking = 1, DaEvasioneOrdine = 2 };
+enum OrigineRiga : int { DaTastiera = 0, DaPacking = 1, DaEvasioneOrdine = OrigineRigaDaEvasioneOrdine };
 QString nomeOrigineRiga(const QVariant& origine);
 QIcon iconaOrigineRiga(const QVariant& origine);
 

@@ -8,7 +8,7 @@ const QStringList& RigheDDTInCorso::Colonne() {
         "revisione_articolo", "quantita",       "prezzo_listino",            "magazzino_provenienza",
         "descrizione_riga",   "id_ordine_cliente", "id_ordine_fornitore",    "ordine_cliente_numero_riga",
         "ordine_fornitore_numero_riga", "sconto_1", "id_packing",            "posizione_riga_aggiuntiva",
-        "sconto_2",           "sconto_3",       "sconto_4"};
+        "sconto_2",           "sconto_3",       "sconto_4",                  "origine_riga"};
     return colonne;
 }
 
@@ -25,7 +25,7 @@ void RigheDDTInCorso::crea() {
              " id_ordine_fornitore integer, ordine_cliente_numero_riga integer,"
              " ordine_fornitore_numero_riga integer, sconto_1 numeric(4,1), id_packing integer,"
              " posizione_riga_aggiuntiva smallint, sconto_2 numeric(4,1), sconto_3 numeric(4,1),"
-             " sconto_4 numeric(4,1))");
+             " sconto_4 numeric(4,1), origine_riga smallint)");
 }
 
 void RigheDDTInCorso::svuota() { db_.exec("DELETE FROM ddt_uscita_righe_in_corso"); }
@@ -44,11 +44,11 @@ void RigheDDTInCorso::inserisci(const QVariantMap& valori) {
     db_.exec("INSERT INTO ddt_uscita_righe_in_corso (id_ddt_uscita, riga, codice_articolo, codice_unita_misura,"
              " revisione_articolo, quantita, prezzo_listino, magazzino_provenienza, descrizione_riga,"
              " id_ordine_cliente, id_ordine_fornitore, ordine_cliente_numero_riga, ordine_fornitore_numero_riga,"
-             " sconto_1, id_packing, posizione_riga_aggiuntiva, sconto_2, sconto_3, sconto_4)"
+             " sconto_1, id_packing, posizione_riga_aggiuntiva, sconto_2, sconto_3, sconto_4, origine_riga)"
              " VALUES (:id_ddt_uscita, :riga, :codice_articolo, :codice_unita_misura, :revisione_articolo,"
              " :quantita, :prezzo_listino, :magazzino_provenienza, :descrizione_riga, :id_ordine_cliente,"
              " :id_ordine_fornitore, :ordine_cliente_numero_riga, :ordine_fornitore_numero_riga, :sconto_1,"
-             " :id_packing, :posizione_riga_aggiuntiva, :sconto_2, :sconto_3, :sconto_4)",
+             " :id_packing, :posizione_riga_aggiuntiva, :sconto_2, :sconto_3, :sconto_4, :origine_riga)",
              p);
 }
 
@@ -125,11 +125,11 @@ void RigheDDTInCorso::caricaDaDDT(int idDDT) {
     db_.exec("INSERT INTO ddt_uscita_righe_in_corso (id_ddt_uscita, riga, codice_articolo, codice_unita_misura,"
              " revisione_articolo, quantita, prezzo_listino, magazzino_provenienza, descrizione_riga,"
              " id_ordine_cliente, id_ordine_fornitore, ordine_cliente_numero_riga, ordine_fornitore_numero_riga,"
-             " sconto_1, posizione_riga_aggiuntiva, sconto_2, sconto_3, sconto_4)"
+             " sconto_1, posizione_riga_aggiuntiva, sconto_2, sconto_3, sconto_4, origine_riga)"
              " SELECT r.id_ddt_uscita, r.riga, r.codice_articolo, r.codice_unita_misura, r.revisione_articolo,"
              "  r.quantita, r.prezzo_listino, r.magazzino_provenienza, r.descrizione_riga, r.id_ordine_cliente,"
              "  r.id_ordine_fornitore, oc.numero_riga, ofr.rif_riga, r.sconto_1, r.posizione_riga_aggiuntiva,"
-             "  r.sconto_2, r.sconto_3, r.sconto_4"
+             "  r.sconto_2, r.sconto_3, r.sconto_4, r.origine_riga"
              " FROM ddt_uscita_righe r"
              " LEFT JOIN ordini_clienti_righe oc ON oc.id_ordine_cliente = r.id_ordine_cliente"
              "  AND oc.numero_riga = r.ordine_cliente_numero_riga"

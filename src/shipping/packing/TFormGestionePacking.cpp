@@ -1,4 +1,5 @@
 #include "shipping/packing/TFormGestionePacking.h"
+#include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
 #include "core/TFormKanvatra.h"
 #include "core/TFrameRegistroSpalla.h"
@@ -163,9 +164,9 @@ void TFormGestionePacking::creaTestata(QWidget* area) {
         if (codice == testata_.at(0, "codice_soggetto").asString()) return;
         eseguiProtetto([this, codice] { ImpostaSoggetto(codice); });
     });
-    connect(editDataCreazione, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& d) {
+    connect(editDataCreazione, &QDateTimeEdit::dateTimeChanged, this, [this] {
         if (caricando_ || testata_.isEmpty()) return;
-        testata_.setValue(0, "data_ora_creazione", d);
+        testata_.setValue(0, "data_ora_creazione", KvaEditData::valoreDataOra(editDataCreazione));
         marcaModificata();
     });
     auto* filtro = new PackingFiltroSoggetto(
@@ -429,7 +430,7 @@ void TFormGestionePacking::mostraTestata() {
     const bool c = !testata_.isEmpty();
     auto testo = [&](const char* campo) { return c ? testata_.at(0, campo).asString() : QString(); };
     editIdPacking->setText(testo("id_packing"));
-    editDataCreazione->setDateTime(c ? testata_.at(0, "data_ora_creazione").asDateTime() : QDateTime());
+    KvaEditData::impostaDataOra(editDataCreazione, c ? testata_.at(0, "data_ora_creazione").asDateTime() : QDateTime());
     editDataConsegna->setText(c ? testata_.at(0, "data_ora_consegna").asDateTime().toString("dd/MM/yyyy HH:mm")
                                 : QString());
     editCausale->setCurrentIndex(std::max(0, editCausale->findData(testo("precarico_causale"))));
@@ -572,7 +573,7 @@ void TFormGestionePacking::btnModificaClick() {
 }
 
 void TFormGestionePacking::leggiTestataDaForm() {
-    testata_.setValue(0, "data_ora_creazione", editDataCreazione->dateTime());
+    testata_.setValue(0, "data_ora_creazione", KvaEditData::valoreDataOra(editDataCreazione));
     testata_.setValue(0, "precarico_causale", editCausale->currentData());
     const QString codice = editCodiceCliente->text().trimmed();
     testata_.setValue(0, "codice_soggetto", codice.isEmpty() ? QVariant() : QVariant(codice));

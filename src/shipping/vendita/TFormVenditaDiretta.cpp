@@ -1,4 +1,5 @@
 #include "shipping/vendita/TFormVenditaDiretta.h"
+#include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
 #include "core/ListaLookup.h"
@@ -163,9 +164,9 @@ void TFormVenditaDiretta::creaTestata() {
     legami_->testo(editNumeroRicevuta, fiscali_ ? "numero_ricevuta_fiscale" : "numero_scontrino");
     legami_->testo(editIdDDT, "codice_bolla");
     legami_->testo(editAnno, "anno").lunghezzaMassima(4);
-    connect(editDataOraVendita, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& d) {
+    connect(editDataOraVendita, &QDateTimeEdit::dateTimeChanged, this, [this] {
         if (inAggiornamento_ || editDataOraVendita->isReadOnly() || testata_.isEmpty()) return;
-        scriviTestata("data_ora_vendita", d);
+        scriviTestata("data_ora_vendita", KvaEditData::valoreDataOra(editDataOraVendita));
         ImpostaDatiModificati();
     });
     connect(rbRicevutaScontrino, &QRadioButton::clicked, this,
@@ -486,7 +487,7 @@ void TFormVenditaDiretta::mostraTestata() {
     {
         const QScopedValueRollback<bool> blocco(inAggiornamento_, true);
         editIdVendita->setText(c ? testata_.at(0, "id_vendita_diretta").asString() : QString());
-        editDataOraVendita->setDateTime(c ? testata_.at(0, "data_ora_vendita").asDateTime() : QDateTime());
+        KvaEditData::impostaDataOra(editDataOraVendita, c ? testata_.at(0, "data_ora_vendita").asDateTime() : QDateTime());
     }
     const auto importo = [this, c](const char* colonna) {
         return c ? testoImportoVendita(vd::decimale(testata_.value(0, colonna))) : QString();

@@ -164,6 +164,14 @@ TEST_F(TFormPianificazioneApprovvigionamentiTest, FabbisognoEPrimoImpegnoScopert
     EXPECT_EQ(d.at(2, "descrizione_causale").asString(), "Impegno per Ordine Cliente");
     EXPECT_EQ(pa::stileDettaglio(d, 2, oggi), "cxStyleRigaWarning");
     EXPECT_EQ(pa::stileDettaglio(d, 0, oggi), "cxStyleMovimentiMagazzinoPositivi");
+    // Movement and availability read as quantities alike: "-7" beside "-4",
+    // never a stored scale such as "-7,0000".
+    const KvaRowSetModel* dm = f->gridDettaglio->modello();
+    const auto cella = [dm](int r, const char* campo) { return dm->data(dm->index(r, dm->colonnaDi(campo))).toString(); };
+    EXPECT_EQ(cella(2, "quantita"), "-7");
+    for (int r = 0; r < d.rowCount(); ++r)
+        for (const char* campo : {"quantita", "saldo"})
+            EXPECT_EQ(cella(r, campo), QString::number(d.at(r, campo).asDecimal().toDouble())) << r << campo;
     // An article without revisions: no "Rev." left hanging in the caption.
     EXPECT_FALSE(f->dockDettaglio->windowTitle().contains("Rev.")) << f->dockDettaglio->windowTitle().toStdString();
     EXPECT_TRUE(f->dockDettaglio->windowTitle().startsWith("Dettagli di Impegni e Approvvigionamenti di LAMA - "));

@@ -43,8 +43,9 @@ TEST_F(RigheInCorsoTest, CreaLaTabellaConLeColonneDelDocumentoInvisibileAdAltreS
         "prezzo_listino numeric(14,4), magazzino_provenienza character varying(10), descrizione_riga text, "
         "id_ordine_cliente integer, id_ordine_fornitore integer, ordine_cliente_numero_riga integer, "
         "ordine_fornitore_numero_riga integer, sconto_1 numeric(4,1), id_packing integer, "
-        "posizione_riga_aggiuntiva smallint, sconto_2 numeric(4,1), sconto_3 numeric(4,1), sconto_4 numeric(4,1)");
-    EXPECT_EQ(RigheDDTInCorso::Colonne().size(), 19);
+        "posizione_riga_aggiuntiva smallint, sconto_2 numeric(4,1), sconto_3 numeric(4,1), sconto_4 numeric(4,1), "
+        "origine_riga smallint");
+    EXPECT_EQ(RigheDDTInCorso::Colonne().size(), 20);
     auto altra = altraConnessione();
     EXPECT_TRUE(altra->scalarValue("SELECT to_regclass('pg_temp.ddt_uscita_righe_in_corso')").isNull());
     RigheDDTInCorso suo(*altra);

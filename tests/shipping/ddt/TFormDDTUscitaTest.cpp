@@ -613,7 +613,7 @@ TEST_F(FinestraDDTTest, PannelloDellaTabellaDiLavoro) {
     f->MostraTabellaLavoro();
     EXPECT_TRUE(dock->isVisibleTo(f));
     ASSERT_EQ(f->gridTabellaLavoro->rowSet()->rowCount(), 1);
-    EXPECT_EQ(f->gridTabellaLavoro->modello()->columnCount(), 19);
+    EXPECT_EQ(f->gridTabellaLavoro->modello()->columnCount(), 20);
     rigaInCorso("B", 1);
     f->findChild<QPushButton*>("btnRefreshTabellaLavoro")->click();
     EXPECT_EQ(f->gridTabellaLavoro->rowSet()->rowCount(), 2);

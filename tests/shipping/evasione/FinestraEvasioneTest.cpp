@@ -11,6 +11,8 @@
 #include "sales/evasione/TFormEvasioniOrdiniCliente.h"
 #include "sales/ordini/TFormOrdiniCliente.h"
 #include "shipping/RegistrazioniSpedizioni.h"
+#include "shipping/ddt/DDTUscita.h"
+#include "shipping/ddt/RigheDDTInCorso.h"
 #include "shipping/ddt/TFormDDTUscita.h"
 #include "shipping/evasione/ElenchiEvasioneTestComune.h"
 #include <QAction>
@@ -26,6 +28,8 @@ namespace Dlg = KvaMessageDialog;
 using evasione::TipoElenco;
 
 namespace {
+
+namespace du = ddt_uscita;
 
 class FinestraEvasioneTest : public EvasioneElenchiTest {
 protected:
@@ -171,6 +175,31 @@ TEST_F(FinestraEvasioneTest, BeniApronoIlDDTPrecompilato) {
     EXPECT_EQ(lavoro.at(0, "prezzo_listino").asDecimal(), Decimal("7.5"));
     EXPECT_EQ(righeOrdine(1), QStringList({"1 0 5 1", "2 0 6 2", "3 1 4 2"}));
     ASSERT_EQ(f->Lista().rowCount(), 1);
+    // The note's row says it comes from the order's fulfilment, a row typed
+    // beside it that it was typed; a stored note read again keeps both.
+    ddt->InserisciRigaInCorso({{"codice_articolo", "A"}, {"quantita", 1}, {"posizione_riga_aggiuntiva", 9}});
+    ddt->CaricaRigheInCorso();
+    const auto origini = [](const RowSet& righe) {
+        QStringList o;
+        for (int r = 0; r < righe.rowCount(); ++r)
+            if (!righe.at(r, "codice_articolo").asString().isEmpty())
+                o << righe.at(r, "codice_articolo").asString() + " " +
+                         du::nomeOrigineRiga(righe.value(r, "immagine_riga"));
+        return o;
+    };
+    EXPECT_EQ(origini(ddt->Righe()), QStringList({"A Da Tastiera", "A Da Evasione Ordine"}));
+    db().exec("INSERT INTO ddt_uscita (id_ddt_uscita, codice_soggetto) VALUES (4343, 'C1')");
+    db().exec("INSERT INTO ddt_uscita_righe (id_ddt_uscita, riga, codice_articolo, quantita,"
+              " posizione_riga_aggiuntiva, origine_riga)"
+              " SELECT 4343, row_number() OVER (), codice_articolo, quantita, posizione_riga_aggiuntiva, origine_riga"
+              " FROM ddt_uscita_righe_in_corso");
+    RigheDDTInCorso(db()).caricaDaDDT(4343);
+    EXPECT_EQ(db().scalar<QString>("SELECT string_agg(posizione_riga_aggiuntiva || ':' || COALESCE(origine_riga, 0),"
+                                   " ' ' ORDER BY posizione_riga_aggiuntiva) FROM ddt_uscita_righe_in_corso"),
+              "1:2 9:0");
+    db().exec("DELETE FROM ddt_uscita_righe WHERE id_ddt_uscita = 4343");
+    db().exec("DELETE FROM ddt_uscita WHERE id_ddt_uscita = 4343");
+    RigheDDTInCorso(db()).svuota();
 
     // Closed unsaved and run again: the service is not split a second time.
     delete ddt;
