@@ -1,5 +1,6 @@
 #include "core/Dialoghi.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/PulsanteCella.h"
 #include "planning/ordini/PianificazioneOrdiniTestComune.h"
 #include "planning/ordini/TFormPianificazionePrevisioniVendita.h"
 #include "planning/ordini/pianificazioneOrdini.h"
@@ -7,7 +8,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QScreen>
+#include <QSet>
 #include <QStyle>
+#include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -186,6 +190,99 @@ TEST_F(PivotOrdiniTest, IntestazioniEColonneLeggibiliSuSchermoPiccolo) {
     }
     // Weeks 10 to 53 take two lines.
     EXPECT_GT(f.gridSettimane->vista()->header()->height(), f.gridSettimane->vista()->header()->sizeHint().height());
+}
+
+namespace {
+
+// The class of every window the pivot shows while it lives, once each.
+class FinestreAperte : public QObject {
+public:
+    QStringList classi;
+    bool eventFilter(QObject*, QEvent* evento) override {
+        if (evento->type() != QEvent::ChildPolished) return false;
+        QObject* figlio = static_cast<QChildEvent*>(evento)->child();
+        if (!figlio->isWidgetType() || !static_cast<QWidget*>(figlio)->isWindow() || viste_.contains(figlio))
+            return false;
+        viste_.insert(figlio);
+        connect(figlio, &QObject::destroyed, this, [this, figlio] { viste_.remove(figlio); });
+        classi << figlio->metaObject()->className();
+        return false;
+    }
+
+private:
+    QSet<QObject*> viste_;
+};
+
+}  // namespace
+
+// On the focused row the buttons "..." and "P" leave the quantity readable
+// beside them in the narrow period cells a small screen gets, the value is
+// painted in that room, and a click on each button opens its own window.
+TEST_F(PivotOrdiniTest, PulsantiDellaRigaCorrenteLascianoLaQuantita) {
+    if (QApplication::primaryScreen()->availableGeometry().width() < 1200) GTEST_SKIP() << "schermo stretto";
+    db().exec("UPDATE ordini_clienti_righe SET quantita = 1250 WHERE id_ordine_cliente = 1 AND numero_riga = 9");
+    TFormPianificazionePrevisioniVendita f;
+    f.showMaximized();
+    f.editAnno->setCurrentText("2026");
+    f.editCodiceCliente->setCurrentText("CL1");
+    f.btnElaboraDati->click();
+    struct Caso {
+        const char* tipo;
+        KvaGriglia* griglia;
+        int colonna;   // May, week 19: B's 1250, not planned
+    };
+    for (const Caso& caso : {Caso{"MESI", f.gridMesi, 2 + 5}, Caso{"SETTIMANE", f.gridSettimane, 2 + 19}}) {
+        f.editTipoPeriodo->setCurrentText(caso.tipo);
+        KvaGriglia* g = caso.griglia;
+        QTreeView* vista = g->vista();
+        ASSERT_EQ(g->rowSet()->rowCount(), 3) << caso.tipo;
+        g->impostaRigaCorrente(2);
+        vista->scrollTo(g->indiceVista(2, caso.colonna));
+        QApplication::processEvents();
+        const QString figura = g->indiceVista(2, caso.colonna).data().toString();
+        ASSERT_FALSE(figura.isEmpty());
+        const QRect cella = vista->visualRect(g->indiceVista(2, caso.colonna));
+        const int margine = 2 * vista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, vista) + 2;
+        const auto aree = pulsanteCella::AreePulsantiValore(cella, vista->fontMetrics(), {"...", "P"});
+        ASSERT_EQ(aree.pulsanti.size(), 2);
+        EXPECT_GE(aree.valore.width(), vista->fontMetrics().horizontalAdvance(figura) + margine) << caso.tipo;
+        EXPECT_LT(aree.valore.right(), aree.pulsanti[0].left()) << caso.tipo;
+        EXPECT_LT(aree.pulsanti[0].right(), aree.pulsanti[1].left()) << caso.tipo;
+        EXPECT_LE(aree.pulsanti[1].right(), cella.right()) << caso.tipo;
+
+        // The figure's ink lies in the value's room: the cell's background
+        // alone there would leave it one colour.
+        const QImage immagine = vista->viewport()->grab(aree.valore).toImage();
+        const QRgb sfondo = immagine.pixel(1, 1);
+        int diversi = 0;
+        for (int y = 0; y < immagine.height(); ++y)
+            for (int x = 0; x < immagine.width(); ++x) diversi += immagine.pixel(x, y) != sfondo;
+        EXPECT_GT(diversi, 10) << caso.tipo;
+
+        // Each button opens its own window; the value opens none. Closing the
+        // detail window reloads the pivot: the cell is found again.
+        FinestreAperte aperte;
+        f.installEventFilter(&aperte);
+        for (int clic : {0, 1, 2}) {
+            g->impostaRigaCorrente(2);
+            vista->scrollTo(g->indiceVista(2, caso.colonna));
+            QApplication::processEvents();
+            const auto adesso = pulsanteCella::AreePulsantiValore(vista->visualRect(g->indiceVista(2, caso.colonna)),
+                                                                   vista->fontMetrics(), {"...", "P"});
+            QTest::mouseClick(vista->viewport(), Qt::LeftButton, {},
+                              clic < 2 ? adesso.pulsanti[clic].center() : adesso.valore.center());
+        }
+        f.removeEventFilter(&aperte);
+        EXPECT_EQ(aperte.classi.join(", ").toStdString(),
+                  "TFormPianificazioneOrdiniDettaglio, TFormPianificazioneOrdiniRiepilogoTempi")
+            << caso.tipo;
+    }
+}
+
+TEST(PivotOrdiniSchermo, PulsantiDellaRigaCorrenteSu1366x768) {
+    const EsitoProcessoFiglio esito =
+        eseguiTestSuSchermo("PivotOrdiniTest.PulsantiDellaRigaCorrenteLascianoLaQuantita", 1366, 768);
+    EXPECT_TRUE(esito.riuscito()) << esito.uscita.toStdString();
 }
 
 TEST(PivotOrdiniSchermo, IntestazioniEColonneSu1366x768) {
