@@ -219,10 +219,7 @@ TFrameNavBarGriglia* TFrameNavBarGriglia::ImpostaGriglia(KvaGriglia* griglia) {
     return this;
 }
 
-QColor TFrameNavBarGriglia::ColoreStile(const QString& stile) {
-    const StileCella& s = Stili::cella(stile);
-    return s.testo.value_or(s.sfondo.value_or(Stili::Colori::Nero));
-}
+QColor TFrameNavBarGriglia::ColoreStile(const QString& stile) { return Stili::coloreLegenda(stile); }
 
 void TFrameNavBarGriglia::nbiAggiungiClick() {
     if (griglia_ && griglia_->modello()->solaLettura()) return;

@@ -2,6 +2,7 @@
 #include "core/KvaMessageDialog.h"
 #include "core/LetturaDifferita.h"
 #include "core/TMDPrincipale.h"
+#include "core/controlli/PannelloLegenda.h"
 #include "core/grid/DelegatoGriglia.h"
 #include "core/grid/IntestazioneAdattata.h"
 #include "core/grid/KvaGriglia.h"
@@ -12,8 +13,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
-#include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -98,17 +97,6 @@ private:
     std::function<void(int, int, int)> clic_;
 };
 
-void ppvColoreLegenda(QGridLayout* g, int colonna, const QColor& colore, const QString& testo, QWidget* parent) {
-    auto* quadrato = new QFrame(parent);
-    quadrato->setFixedSize(14, 14);
-    quadrato->setAutoFillBackground(true);
-    QPalette p = quadrato->palette();
-    p.setColor(QPalette::Window, colore);
-    quadrato->setPalette(p);
-    g->addWidget(quadrato, 0, colonna * 2);
-    g->addWidget(new QLabel(testo, parent), 0, colonna * 2 + 1);
-}
-
 }  // namespace
 
 TFormPianificazionePrevisioniVendita::TFormPianificazionePrevisioniVendita(QWidget* owner) : TFormGestione(owner) {
@@ -169,13 +157,13 @@ void TFormPianificazionePrevisioniVendita::creaTestata() {
     testata->addWidget(btnTempiPianificazione);
     testata->addWidget(btnElaboraDati);
     testata->addStretch(1);
-    auto* legenda = new QGridLayout;
-    ppvColoreLegenda(legenda, 0, QColor(0x00, 0x80, 0x00), "Ordini Totalmente Pianificati", AreaGestione());
-    ppvColoreLegenda(legenda, 1, QColor(0xFF, 0x33, 0x33), "Ordini non Pianificati", AreaGestione());
-    ppvColoreLegenda(legenda, 2, QColor(0xFF, 0xFF, 0x3C), "Ordini Parzialmente Pianificati", AreaGestione());
-    legenda->setColumnStretch(6, 1);
+    auto* legenda = new PannelloLegenda({{"Ordini Totalmente Pianificati", "cxStyleCasellaVerde"},
+                                         {"Ordini non Pianificati", "cxStyleCasellaRossa"},
+                                         {"Ordini Parzialmente Pianificati", "cxStyleCasellaGialla"}},
+                                        AreaGestione());
+    legenda->setObjectName("pnlLegenda");
     v->addLayout(testata);
-    v->addLayout(legenda);
+    v->addWidget(legenda);
     CodiceClienteEntrato();
 
     connect(editCodiceCliente, &QComboBox::currentTextChanged, this, [this] { aggiornaNomeCliente(); });
