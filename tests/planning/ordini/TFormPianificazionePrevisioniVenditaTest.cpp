@@ -39,6 +39,16 @@ protected:
         legame(1, 7, 101);
         legame(1, 9, QVariant());   // a link without id_ppp: not planned
     }
+    // The window loaded for CL1 in 2026, as "Elabora Dati" does.
+    static void elabora(TFormPianificazionePrevisioniVendita& f) {
+        f.editAnno->setCurrentText("2026");
+        f.editCodiceCliente->setCurrentText("CL1");
+        f.btnElaboraDati->click();
+    }
+    // The 1250 of B in May 2026, week 19.
+    void quantitaLarga() {
+        db().exec("UPDATE ordini_clienti_righe SET quantita = 1250 WHERE id_ordine_cliente = 1 AND numero_riga = 9");
+    }
     // "article/revision: period=Q/P ..." of the non-zero periods.
     QStringList leggi(po::TipoPeriodo tipo, int anno, const QString& cliente = "CL1") {
         const RowSet p = po::LeggiPivot(db(), tipo, anno, cliente);
@@ -127,9 +137,7 @@ TEST_F(PivotOrdiniTest, RigheAlteQuantoIlLoroTesto) {
               " WHERE codice_articolo = 'B'");
     TFormPianificazionePrevisioniVendita f;
     f.show();
-    f.editAnno->setCurrentText("2026");
-    f.editCodiceCliente->setCurrentText("CL1");
-    f.btnElaboraDati->click();
+    elabora(f);
     ASSERT_EQ(f.PivotMesi().rowCount(), 3);
     QApplication::processEvents();
     auto altezza = [&](int riga) { return f.gridMesi->vista()->visualRect(f.gridMesi->indiceVista(riga, 2)).height(); };
@@ -143,13 +151,11 @@ TEST_F(PivotOrdiniTest, RigheAlteQuantoIlLoroTesto) {
 // quantity such as "1.250": the months fit the view, the weeks scroll
 // sideways.
 TEST_F(PivotOrdiniTest, IntestazioniEColonneLeggibiliSuSchermoPiccolo) {
-    db().exec("UPDATE ordini_clienti_righe SET quantita = 1250 WHERE id_ordine_cliente = 1 AND numero_riga = 9");
+    quantitaLarga();
     TFormPianificazionePrevisioniVendita f;
     f.resize(1366, 768);
     f.show();
-    f.editAnno->setCurrentText("2026");
-    f.editCodiceCliente->setCurrentText("CL1");
-    f.btnElaboraDati->click();
+    elabora(f);
     struct Caso {
         const char* tipo;
         KvaGriglia* griglia;
@@ -220,12 +226,10 @@ private:
 // painted in that room, and a click on each button opens its own window.
 TEST_F(PivotOrdiniTest, PulsantiDellaRigaCorrenteLascianoLaQuantita) {
     if (QApplication::primaryScreen()->availableGeometry().width() < 1200) GTEST_SKIP() << "schermo stretto";
-    db().exec("UPDATE ordini_clienti_righe SET quantita = 1250 WHERE id_ordine_cliente = 1 AND numero_riga = 9");
+    quantitaLarga();
     TFormPianificazionePrevisioniVendita f;
     f.showMaximized();
-    f.editAnno->setCurrentText("2026");
-    f.editCodiceCliente->setCurrentText("CL1");
-    f.btnElaboraDati->click();
+    elabora(f);
     struct Caso {
         const char* tipo;
         KvaGriglia* griglia;
@@ -307,9 +311,7 @@ TEST_F(PivotOrdiniTest, PrimaPaginaPoiTutto) {
                     "  SELECT 1, 100 + n, 100 + n, 'Z' || lpad(n::text, 3, '0'), 0, 1, DATE '2026-06-01'"
                     "  FROM generate_series(1, 70) n;");
     TFormPianificazionePrevisioniVendita f;
-    f.editAnno->setCurrentText("2026");
-    f.editCodiceCliente->setCurrentText("CL1");
-    f.btnElaboraDati->click();
+    elabora(f);
     EXPECT_EQ(f.PivotMesi().rowCount(), po::ArticoliPrimaPagina + 1);
     f.CompletaCaricamento();
     EXPECT_EQ(f.PivotMesi().rowCount(), 73);
