@@ -3,6 +3,7 @@
 #include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
 #include "core/ListaLookup.h"
+#include "core/controlli/TendinaColonne.h"
 #include "core/grid/Formati.h"
 #include "db/RowSet.h"
 #include <QCheckBox>
@@ -159,6 +160,12 @@ Legame::Legame(LegameCampi* legami, Tipo tipo, QWidget* widget, QString colonna)
 Legame& Legame::vuotoNullo(bool nullo) {
     vuotoNullo_ = nullo;
     // A look-up's empty entry depends on it.
+    if (tipo_ == Tipo::Lookup && riempito_) legami_->riempiCombo(*this);
+    return *this;
+}
+
+Legame& Legame::colonne(std::vector<tendinaColonne::Colonna> colonne) {
+    colonne_ = std::move(colonne);
     if (tipo_ == Tipo::Lookup && riempito_) legami_->riempiCombo(*this);
     return *this;
 }
@@ -396,6 +403,8 @@ void LegameCampi::riempiCombo(Legame& l) {
     combo->clear();
     if (l.vuotoNullo_.value_or(true)) combo->addItem(QString(), QVariant());
     for (int i = 0; i < l.lista_->count(); ++i) combo->addItem(l.lista_->descrizione(i), l.lista_->codice(i));
+    if (!l.colonne_.empty())
+        tendinaColonne::Riempi(combo, l.lista_->righe(), l.vuotoNullo_.value_or(true) ? 1 : 0, l.colonne_);
     l.riempito_ = true;
     selezionaCodice(l);
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include "core/controlli/TendinaColonne.h"
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +45,9 @@ public:
     // While the function returns a text the widget is read-only, and an
     // attempt to change it shows that text.
     Legame& bloccato(std::function<QString()> motivo);
+    // A look-up's drop-down lists these fields of its list under their
+    // captions (tendinaColonne); the first is the box's own text.
+    Legame& colonne(std::vector<tendinaColonne::Colonna> colonne);
 
     Tipo tipo() const { return tipo_; }
     QWidget* widget() const { return widget_; }
@@ -63,6 +67,7 @@ private:
     QString colonna_;
     QString formato_;                       // decimals: the display mask
     std::shared_ptr<ListaLookup> lista_;    // look-ups
+    std::vector<tendinaColonne::Colonna> colonne_;   // look-ups: the drop-down's columns
     std::optional<bool> vuotoNullo_;
     std::function<QVariant(const QVariant&)> mostrato_;
     std::function<QVariant(const QVariant&)> memorizzato_;

@@ -203,6 +203,11 @@ const StileCella& cella(const QString& nome) {
     return s ? *s : neutro();
 }
 
+QColor coloreLegenda(const QString& nomeCella) {
+    const StileCella& s = cella(nomeCella);
+    return s.testo.value_or(s.sfondo.value_or(Colori::Nero));
+}
+
 bool esisteCella(const QString& nome) { return registro().celle.trova(nome) != nullptr; }
 
 const StileCella* trovaCella(const QString& nome) { return registro().celle.trova(nome); }

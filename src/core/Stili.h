@@ -67,6 +67,10 @@ bool esisteCella(const QString& nome);
 const StileCella* trovaCella(const QString& nome);   // null when there is none
 const QStringList& nomiCelle();
 
+// The colour a legend's sample takes from a cell style: its text colour,
+// else its background (black for a style that sets neither).
+QColor coloreLegenda(const QString& nomeCella);
+
 // Edit style by name (StileControlli, StileControlliReadOnly, ...); an
 // unknown name gives a neutral style.
 const StileCella& controllo(const QString& nome);

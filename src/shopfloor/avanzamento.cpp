@@ -718,7 +718,15 @@ int salvaLavorazione(Connection& db, const Lavorazione& l, const Passo& passo) {
 
 int salvaLavorazione(Connection& db, const Lavorazione& l, const Passo& passo, const OpzioniSalvataggio& opzioni) {
     controllaDati(l);
-    avAvvisa(passo, "Avvio Movimentazione Articoli...", 0);
+    // The bar never goes back: a step listed earlier than it runs keeps the position reached.
+    const AvvisiSalvataggio& a = opzioni.avvisi;
+    int raggiunta = 0;
+    const auto avviso = [&](const AvvisoPasso& p) {
+        if (p.testo.isEmpty()) return;
+        raggiunta = std::max(raggiunta, p.posizione);
+        avAvvisa(passo, p.testo, raggiunta);
+    };
+    avviso(a.avvio);
     UnitOfWork uow(db);
     int id = l.idLavorazione;
     // Another station saving on the same job order waits here for our commit.
@@ -738,35 +746,35 @@ int salvaLavorazione(Connection& db, const Lavorazione& l, const Passo& passo, c
     } else {
         id = KvaDBUtils::GetNextId(db, "id_lavorazione", 0).toInt();
     }
-    avAvvisa(passo, "Inseirmento Lavorazione...", 10);
+    avviso(a.preparazione);
     const RowSet copiaRisorse = db.query(
         "SELECT * FROM risorse_x_lavorazioni WHERE id_lavorazione = :id AND codice_risorsa_tecnologica IS NOT NULL",
         {{"id", id}});
     if (l.modifica) avEliminaDatiLavorazione(db, id, l);
-    avAvvisa(passo, "Inserimento Lavorazione...", 20);
+    avviso(a.lavorazione);
     avInserisciLavorazione(db, id, l);
-    avAvvisa(passo, "Inserimento Risorse...", 30);
+    avviso(a.risorse);
     avInserisciRisorse(db, id, l, opzioni.rigaRisorsa);
-    avAvvisa(passo, "Gestione Sospensioni...", 40);
+    avviso(a.sospensioni);
     avInserisciSospensioni(db, id, l);
     if (l.tipo != Tipo::Serializzata) {
-        avAvvisa(passo, "Gestione Non Conformità", 50);
+        avviso(a.nonConformita);
         avInserisciNonConformita(db, id, l);
     } else {
-        avAvvisa(passo, "Gestione Serial Numbers", 60);
+        avviso(a.serial);
         avInserisciSerialNumbers(db, id, l);
-        avAvvisa(passo, "Movimentazione Aggiuntivi", 60);
+        avviso(a.aggiuntivi);
         avInserisciAggiuntivi(db, id, l);
-        avAvvisa(passo, "Gestione Non Conformità", 65);
+        avviso(a.nonConformitaSn);
         avInserisciNonConformitaSn(db, id, l);
         if (l.modifica) avRipristinaFasiSnRimossi(db, id);
     }
-    avAvvisa(passo, "Movimentazione Magazzino", 85);
+    avviso(a.magazzino);
     if (opzioni.movimentaMagazzino) opzioni.movimentaMagazzino(db, id, l);
     else avMovimentaMagazzino(db, id, l);
     if (opzioni.riscriviTempiRisorse) avRiscriviTempiRisorse(db, copiaRisorse);
     uow.commit();
-    avAvvisa(passo, "Completato", 100);
+    avviso(a.completato);
     db.exec("UPDATE lavorazioni SET quantita_buoni = quantita_buoni WHERE id_lavorazione = :id", {{"id", id}});
     return id;
 }

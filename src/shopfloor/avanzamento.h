@@ -238,14 +238,35 @@ using Passo = std::function<void(const QString& testo, int posizione)>;
 // station recorded on the ticket meanwhile.
 int salvaLavorazione(Connection& db, const Lavorazione& l, const Passo& passo = {});
 
+// The progress text and position the save shows at each of its steps; a
+// step with no text shows nothing.
+struct AvvisoPasso {
+    QString testo;
+    int posizione = 0;
+};
+struct AvvisiSalvataggio {
+    AvvisoPasso avvio{QStringLiteral("Avvio Movimentazione Articoli..."), 0};
+    AvvisoPasso preparazione{QStringLiteral("Inseirmento Lavorazione..."), 10};   // before a reopened record's rows go
+    AvvisoPasso lavorazione{QStringLiteral("Inserimento Lavorazione..."), 20};
+    AvvisoPasso risorse{QStringLiteral("Inserimento Risorse..."), 30};
+    AvvisoPasso sospensioni{QStringLiteral("Gestione Sospensioni..."), 40};
+    AvvisoPasso nonConformita{QStringLiteral("Gestione Non Conformità"), 50};
+    AvvisoPasso serial{QStringLiteral("Gestione Serial Numbers"), 60};
+    AvvisoPasso aggiuntivi{QStringLiteral("Movimentazione Aggiuntivi"), 60};
+    AvvisoPasso nonConformitaSn{QStringLiteral("Gestione Non Conformità"), 65};
+    AvvisoPasso magazzino{QStringLiteral("Movimentazione Magazzino"), 85};
+    AvvisoPasso completato{QStringLiteral("Completato"), 100};
+};
+
 // What an older form of the recording window saves differently, inside the
 // same unit of work: no machine row (single-piece articles), no write-back
-// of the machine row's times, and its own stock step in place of the
-// consumed-articles JSON.
+// of the machine row's times, its own stock step in place of the
+// consumed-articles JSON and its own progress texts.
 struct OpzioniSalvataggio {
     bool rigaRisorsa = true;
     bool riscriviTempiRisorse = true;
     std::function<void(Connection& db, int idLavorazione, const Lavorazione& l)> movimentaMagazzino;
+    AvvisiSalvataggio avvisi;
 };
 int salvaLavorazione(Connection& db, const Lavorazione& l, const Passo& passo, const OpzioniSalvataggio& opzioni);
 

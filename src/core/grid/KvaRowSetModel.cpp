@@ -493,6 +493,8 @@ QVariant KvaRowSetModel::data(const QModelIndex& index, int role) const {
         const int immagine = colonne_[size_t(c)].immagine ? colonne_[size_t(c)].immagine(*rs_, r) : -1;
         return immagine < 0 ? QVariant() : QVariant(immagini::Condivisa(immagine));
     }
+    case Qt::ToolTipRole:
+        return colonne_[size_t(c)].suggerimento ? QVariant(colonne_[size_t(c)].suggerimento(r)) : QVariant();
     default:
         return {};
     }

@@ -39,6 +39,8 @@ struct ColonnaGriglia {
     // included ("Tot € #,###.00", "TOT #,##0.00##", "Tot: 0"), in place of
     // the usual label.
     QString mascheraPiede{};
+    // The text shown when the pointer rests on the cell (what a picture means).
+    std::function<QString(int riga)> suggerimento{};
 };
 
 // A picture taken from an integer column of the row (NULL: none).

@@ -1,6 +1,7 @@
 #include "core/grid/PulsanteCella.h"
 #include "core/grid/KvaGriglia.h"
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -87,6 +88,23 @@ void ImpostaColonna(KvaGriglia* griglia, const QString& campo, std::function<voi
 QRect AreaPulsanteValore(const QRect& cella) {
     const int larghezza = qMin(cella.height() + 4, cella.width() / 2);
     return {cella.right() - larghezza + 1, cella.top() + 1, larghezza - 1, cella.height() - 2};
+}
+
+AreeValore AreePulsantiValore(const QRect& cella, const QFontMetrics& metriche, const QStringList& testi) {
+    // The style's room around a push button's caption, and never more than
+    // half the cell for all of them.
+    const int margine = QApplication::style()->pixelMetric(QStyle::PM_ButtonMargin);
+    const int quadrato = cella.height() + 4;
+    const int massimo = testi.isEmpty() ? 0 : cella.width() / (2 * int(testi.size()));
+    AreeValore aree;
+    int destra = cella.right();
+    for (qsizetype i = testi.size() - 1; i >= 0; --i) {
+        const int larghezza = qMin(qMin(metriche.horizontalAdvance(testi[i]) + margine, quadrato), massimo);
+        aree.pulsanti.prepend(QRect(destra - larghezza + 1, cella.top() + 1, larghezza - 1, cella.height() - 2));
+        destra -= larghezza;
+    }
+    aree.valore = QRect(cella.left(), cella.top(), destra - cella.left() + 1, cella.height());
+    return aree;
 }
 
 void ImpostaPulsanteValore(KvaGriglia* griglia, const QString& campo, std::function<void(int riga)> clic) {

@@ -1,10 +1,13 @@
 #pragma once
+#include <QList>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class KvaGriglia;
+class QFontMetrics;
 class QPainter;
-class QRect;
 
 // The small push button grid cells show over (part of) their area, painted
 // by the delegates of the columns that open something.
@@ -26,5 +29,14 @@ void ImpostaPulsanteValore(KvaGriglia* griglia, const QString& campo, std::funct
 
 // Where the button of a value cell lies inside the cell's rectangle.
 QRect AreaPulsanteValore(const QRect& cella);
+
+// A value cell with several buttons at its right end, in the order of
+// `testi`, each as wide as its caption needs (no wider than the square
+// button above): the value keeps the room to their left.
+struct AreeValore {
+    QRect valore;
+    QList<QRect> pulsanti;
+};
+AreeValore AreePulsantiValore(const QRect& cella, const QFontMetrics& metriche, const QStringList& testi);
 
 }  // namespace pulsanteCella

@@ -77,6 +77,10 @@ bool GruppoNavBar::espanso() const { return intestazione_->isChecked(); }
 
 // ---- TFrameNavBarGriglia -----------------------------------------------------
 
+namespace {
+constexpr int LarghezzaBarra = 140;
+}
+
 TFrameNavBarGriglia::TFrameNavBarGriglia(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FrameNavBarGriglia"));
     auto* layout = new QHBoxLayout(this);
@@ -100,7 +104,7 @@ TFrameNavBarGriglia::TFrameNavBarGriglia(QWidget* parent) : QWidget(parent) {
     barra->setSpacing(2);
     layout->addWidget(dxNavBar1);
     // A narrow bar beside the grid, as wide as its longest item.
-    dxNavBar1->setFixedWidth(140);
+    dxNavBar1->setFixedWidth(LarghezzaBarra);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
 
     auto voce = [this](const char* nome, const QString& testo) {
@@ -203,6 +207,11 @@ void TFrameNavBarGriglia::ImpostaLegenda(const QList<VoceLegenda>& voci) {
     for (size_t i = shapeLegenda.size(); i < labelLegenda.size(); ++i) labelLegenda[i]->hide();
     for (QLabel* x : imageLegenda) x->hide();
     nbgLegenda->show();
+    // The bar widens to show the longest caption whole on its line.
+    const QMargins barra = dxNavBar1->layout()->contentsMargins();
+    const QMargins gruppo = nbgLegendaControl->parentWidget()->layout()->contentsMargins();
+    const int serve = nbgLegendaControl->sizeHint().width() + barra.left() + barra.right() + gruppo.left() + gruppo.right();
+    dxNavBar1->setFixedWidth(qMax(LarghezzaBarra, serve));
 }
 
 TFrameNavBarGriglia* TFrameNavBarGriglia::ImpostaGriglia(KvaGriglia* griglia) {
@@ -210,10 +219,7 @@ TFrameNavBarGriglia* TFrameNavBarGriglia::ImpostaGriglia(KvaGriglia* griglia) {
     return this;
 }
 
-QColor TFrameNavBarGriglia::ColoreStile(const QString& stile) {
-    const StileCella& s = Stili::cella(stile);
-    return s.testo.value_or(s.sfondo.value_or(Stili::Colori::Nero));
-}
+QColor TFrameNavBarGriglia::ColoreStile(const QString& stile) { return Stili::coloreLegenda(stile); }
 
 void TFrameNavBarGriglia::nbiAggiungiClick() {
     if (griglia_ && griglia_->modello()->solaLettura()) return;

@@ -3,7 +3,6 @@
 #include "core/RegistroFinestre.h"
 #include "core/TFormGestione.h"
 #include "core/TMDPrincipale.h"
-#include "core/Stili.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "db/Connection.h"
@@ -90,7 +89,7 @@ TFormGestioneScadenzeManutenzioni::TFormGestioneScadenzeManutenzioni(QWidget* ow
          {.campo = "data_chiusura", .didascalia = "Data Chiusura Effettiva", .larghezza = 120},
          {.campo = "cognome_nome", .didascalia = "Responsabile Manutenzione", .larghezza = 160},
          {.campo = "operatore_chiusura", .didascalia = "Operatore Chiusura", .larghezza = 120},
-         {.campo = "stato", .didascalia = "Stato", .larghezza = 120},
+         {.campo = "stato", .didascalia = "Stato", .visibile = false},
          {.campo = "descrizione_commessa", .didascalia = "Descrizione Commessa", .visibile = false},
          {.campo = "codice_articolo", .visibile = false},
          {.campo = "revisione_articolo", .didascalia = "Rev.", .visibile = false},
@@ -123,18 +122,11 @@ TFormGestioneScadenzeManutenzioni::TFormGestioneScadenzeManutenzioni(QWidget* ow
     navBarScadenzario->ImpostaGriglia(gridScadenzario);
     navBarScadenzario->ImpostaTitoloStampa("Elenco Commesse Manutenzione");
     navBarScadenzario->nbgRighe->setVisible(false);
-    const sm::Stato legende[] = {sm::Stato::InProgramma, sm::Stato::InScadenza, sm::Stato::Scaduta,
-                                 sm::Stato::Lanciata, sm::Stato::Chiusa};
-    for (size_t i = 0; i < std::size(legende); ++i) {
-        QPalette p = navBarScadenzario->shapeLegenda[i]->palette();
-        p.setColor(QPalette::Window, Stili::cella(sm::stile(legende[i])).testo.value_or(Stili::Colori::Nero));
-        navBarScadenzario->shapeLegenda[i]->setPalette(p);
-        navBarScadenzario->labelLegenda[i]->setText(sm::legenda(legende[i]));
-    }
-    for (size_t i = std::size(legende); i < navBarScadenzario->labelLegenda.size(); ++i)
-        navBarScadenzario->labelLegenda[i]->hide();
-    for (QLabel* x : navBarScadenzario->imageLegenda) x->hide();
-    navBarScadenzario->nbgLegenda->show();
+    QList<TFrameNavBarGriglia::VoceLegenda> legenda;
+    for (sm::Stato s : {sm::Stato::InProgramma, sm::Stato::InScadenza, sm::Stato::Scaduta, sm::Stato::Lanciata,
+                        sm::Stato::Chiusa})
+        legenda.append({TFrameNavBarGriglia::ColoreStile(sm::stile(s)), sm::legenda(s)});
+    navBarScadenzario->ImpostaLegenda(legenda);
     righeElenco->addWidget(navBarScadenzario);
     ve->addLayout(righeElenco, 1);
 

@@ -270,9 +270,13 @@ void TFormArticoli::creaTestata() {
     legami_->lookup(comboUnitaMisura, "codice_unita_misura", unita_, lUm).larghezzaCaratteri(5).bloccato([this] {
         return campiProtetti_.Motivo("codice_unita_misura");
     });
-    legami_->lookup(comboClasse, "codice_classe_articolo", classi_, lClasse).larghezzaCaratteri(6).bloccato([this] {
-        return campiProtetti_.Motivo("codice_classe_articolo");
-    });
+    legami_->lookup(comboClasse, "codice_classe_articolo", classi_, lClasse)
+        .larghezzaCaratteri(6)
+        .colonne({{"codice_classe_articolo", "Cod. Classe Articolo"},
+                  {"nome_classe_articolo", "Descr. Classe Articolo"},
+                  {"genera_distinta", "Presenta Distinta"},
+                  {"genera_sn", "Genera Serial Numbers"}})
+        .bloccato([this] { return campiProtetti_.Motivo("codice_classe_articolo"); });
     legami_->testo(editPartNumber, "codice_etichetta", lPartNumber).lunghezzaMassima(6);
     descrizione(comboUnitaMisura, editDescrizioneUM, unita_, "nome_unita_misura");
     descrizione(comboClasse, editDescrizioneClasse, classi_, "nome_classe_articolo");

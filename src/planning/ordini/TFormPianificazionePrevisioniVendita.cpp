@@ -2,6 +2,7 @@
 #include "core/KvaMessageDialog.h"
 #include "core/LetturaDifferita.h"
 #include "core/TMDPrincipale.h"
+#include "core/controlli/PannelloLegenda.h"
 #include "core/grid/DelegatoGriglia.h"
 #include "core/grid/IntestazioneAdattata.h"
 #include "core/grid/KvaGriglia.h"
@@ -9,10 +10,9 @@
 #include "planning/ordini/TFormPianificazioneOrdiniDettaglio.h"
 #include "planning/ordini/TFormPianificazioneOrdiniRiepilogoTempi.h"
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
-#include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,6 +24,7 @@
 #include <QTreeView>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 
 namespace po = pianificazioneOrdini;
@@ -32,40 +33,69 @@ using po::TipoPeriodo;
 namespace {
 
 // A period cell: its value, and on the focused row the buttons "..." and "P"
-// at its right end. A quantity stays on one line in the grid whose other
-// cells wrap: its measure is kept per text.
+// at its right end, the value beside them. A quantity stays on one line in
+// the grid whose other cells wrap: its measure is kept per text.
 class PpvDelegatoPeriodo : public DelegatoGriglia {
 public:
     PpvDelegatoPeriodo(KvaGriglia* griglia) : DelegatoGriglia(griglia), griglia_(griglia) {}
-    static int LarghezzaPulsante(const QRect& cella) { return qMin(cella.height() + 2, cella.width() / 3); }
+    static pulsanteCella::AreeValore Aree(const QRect& cella, const QFontMetrics& metriche) {
+        return pulsanteCella::AreePulsantiValore(cella, metriche, {QStringLiteral("..."), QStringLiteral("P")});
+    }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& indice) const override {
         QStyleOptionViewItem riga(option);
         riga.features &= ~QStyleOptionViewItem::WrapText;
         return misura(riga, indice);
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& indice) const override {
-        QStyledItemDelegate::paint(painter, option, indice);
-        if (griglia_->rigaSorgente(indice) != griglia_->rigaCorrente()) return;
-        const int w = LarghezzaPulsante(option.rect);
-        const QRect p(option.rect.right() - w + 1, option.rect.top() + 1, w - 1, option.rect.height() - 2);
-        pulsanteCella::Disegna(painter, p.translated(-w, 0), QStringLiteral("..."));
-        pulsanteCella::Disegna(painter, p, QStringLiteral("P"));
+        if (griglia_->rigaSorgente(indice) != griglia_->rigaCorrente()) {
+            DelegatoGriglia::paint(painter, option, indice);
+            return;
+        }
+        const pulsanteCella::AreeValore aree = Aree(option.rect, griglia_->vista()->fontMetrics());
+        // The cell's colour under the buttons too, then the value in the room left to it.
+        QStyleOptionViewItem sfondo(option);
+        initStyleOption(&sfondo, indice);
+        const QStyle* stile = sfondo.widget ? sfondo.widget->style() : QApplication::style();
+        stile->drawPrimitive(QStyle::PE_PanelItemViewItem, &sfondo, painter, sfondo.widget);
+        QStyleOptionViewItem valore(option);
+        valore.rect = aree.valore;
+        DelegatoGriglia::paint(painter, valore, indice);
+        pulsanteCella::Disegna(painter, aree.pulsanti[0], QStringLiteral("..."));
+        pulsanteCella::Disegna(painter, aree.pulsanti[1], QStringLiteral("P"));
     }
 
 private:
     KvaGriglia* griglia_;
 };
 
-void ppvColoreLegenda(QGridLayout* g, int colonna, const QColor& colore, const QString& testo, QWidget* parent) {
-    auto* quadrato = new QFrame(parent);
-    quadrato->setFixedSize(14, 14);
-    quadrato->setAutoFillBackground(true);
-    QPalette p = quadrato->palette();
-    p.setColor(QPalette::Window, colore);
-    quadrato->setPalette(p);
-    g->addWidget(quadrato, 0, colonna * 2);
-    g->addWidget(new QLabel(testo, parent), 0, colonna * 2 + 1);
-}
+// A left click released on a button of the focused row's period cell. Its
+// own filter on the viewport: the form also watches the whole application's
+// events, and would see each click twice.
+class PpvClicPeriodo : public QObject {
+public:
+    PpvClicPeriodo(KvaGriglia* griglia, std::function<void(int riga, int colonna, int pulsante)> clic)
+        : QObject(griglia), griglia_(griglia), clic_(std::move(clic)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* evento) override {
+        if (evento->type() != QEvent::MouseButtonRelease) return false;
+        const auto* m = static_cast<QMouseEvent*>(evento);
+        if (m->button() != Qt::LeftButton) return false;
+        const QPoint punto = m->position().toPoint();
+        const QModelIndex indice = griglia_->vista()->indexAt(punto);
+        if (!indice.isValid() || indice.column() < 3) return false;
+        const int riga = griglia_->rigaSorgente(indice);
+        if (riga != griglia_->rigaCorrente()) return false;   // the buttons show on the focused row only
+        const auto aree = PpvDelegatoPeriodo::Aree(griglia_->vista()->visualRect(indice), griglia_->vista()->fontMetrics());
+        const int pulsante = aree.pulsanti[1].contains(punto) ? 1 : aree.pulsanti[0].contains(punto) ? 0 : -1;
+        if (pulsante >= 0) clic_(riga, indice.column(), pulsante);
+        return false;
+    }
+
+private:
+    KvaGriglia* griglia_;
+    std::function<void(int, int, int)> clic_;
+};
 
 }  // namespace
 
@@ -127,13 +157,13 @@ void TFormPianificazionePrevisioniVendita::creaTestata() {
     testata->addWidget(btnTempiPianificazione);
     testata->addWidget(btnElaboraDati);
     testata->addStretch(1);
-    auto* legenda = new QGridLayout;
-    ppvColoreLegenda(legenda, 0, QColor(0x00, 0x80, 0x00), "Ordini Totalmente Pianificati", AreaGestione());
-    ppvColoreLegenda(legenda, 1, QColor(0xFF, 0x33, 0x33), "Ordini non Pianificati", AreaGestione());
-    ppvColoreLegenda(legenda, 2, QColor(0xFF, 0xFF, 0x3C), "Ordini Parzialmente Pianificati", AreaGestione());
-    legenda->setColumnStretch(6, 1);
+    auto* legenda = new PannelloLegenda({{"Ordini Totalmente Pianificati", "cxStyleCasellaVerde"},
+                                         {"Ordini non Pianificati", "cxStyleCasellaRossa"},
+                                         {"Ordini Parzialmente Pianificati", "cxStyleCasellaGialla"}},
+                                        AreaGestione());
+    legenda->setObjectName("pnlLegenda");
     v->addLayout(testata);
-    v->addLayout(legenda);
+    v->addWidget(legenda);
     CodiceClienteEntrato();
 
     connect(editCodiceCliente, &QComboBox::currentTextChanged, this, [this] { aggiornaNomeCliente(); });
@@ -153,7 +183,9 @@ KvaGriglia* TFormPianificazionePrevisioniVendita::creaGriglia(TipoPeriodo tipo, 
     g->impostaRigheAdattate(true);
     intestazioneAdattata::Imposta(g->vista()->header());
     g->modello()->impostaStileCella([this, tipo](int riga, int colonna) { return StileCella(tipo, riga, colonna); });
-    g->vista()->viewport()->installEventFilter(this);
+    g->vista()->viewport()->installEventFilter(new PpvClicPeriodo(g, [this, tipo](int riga, int colonna, int pulsante) {
+        eseguiProtetto([=, this] { PeriodoButtonClick(tipo, riga, colonna, pulsante); });
+    }));
     connect(g, &KvaGriglia::rigaCorrenteCambiata, g->vista()->viewport(), qOverload<>(&QWidget::update));
     AreaGestione()->layout()->addWidget(g);
     return g;
@@ -279,21 +311,6 @@ void TFormPianificazionePrevisioniVendita::aggiornaNomeCliente() {
 bool TFormPianificazionePrevisioniVendita::eventFilter(QObject* oggetto, QEvent* evento) {
     if (oggetto == editCodiceCliente && evento->type() == QEvent::FocusIn)
         eseguiProtetto([this] { CodiceClienteEntrato(); });
-    for (po::TipoPeriodo tipo : {po::TipoPeriodo::Mesi, po::TipoPeriodo::Settimane}) {
-        KvaGriglia* g = griglia(tipo);
-        if (!g || oggetto != g->vista()->viewport() || evento->type() != QEvent::MouseButtonRelease) continue;
-        const QPoint punto = static_cast<QMouseEvent*>(evento)->position().toPoint();
-        const QModelIndex indice = g->vista()->indexAt(punto);
-        if (!indice.isValid() || indice.column() < 3) break;
-        const int riga = g->rigaSorgente(indice);
-        if (riga != g->rigaCorrente()) break;   // the buttons show on the focused row only
-        const QRect cella = g->vista()->visualRect(indice);
-        const int w = PpvDelegatoPeriodo::LarghezzaPulsante(cella);
-        const int pulsante = punto.x() > cella.right() - w ? 1 : punto.x() > cella.right() - 2 * w ? 0 : -1;
-        if (pulsante >= 0)
-            eseguiProtetto([=, this] { PeriodoButtonClick(tipo, riga, indice.column(), pulsante); });
-        break;
-    }
     return TFormGestione::eventFilter(oggetto, evento);
 }
 

@@ -1,4 +1,5 @@
 #include "planning/schedulazione/TFormAssegnaBollaASchedulatore.h"
+#include "core/controlli/GrigliaCampi.h"
 #include "core/KvaMessageDialog.h"
 #include "core/TMDPrincipale.h"
 #include "core/grid/Formati.h"
@@ -10,6 +11,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -44,19 +46,34 @@ TFormAssegnaBollaASchedulatore::TFormAssegnaBollaASchedulatore(QWidget* owner) :
     riquadro->setObjectName("dpAssegnaTempoOccupazione");
     layout->addWidget(riquadro);
     auto* dati = new QFormLayout(riquadro);
+    // The reference day and machine, then the job order's and the ticket's
+    // fields, four to a line.
+    auto* campi = new QGridLayout;
+    dati->addRow(campi);
+    GrigliaCampi griglia(campi, 4);
     auto etichetta = [&](const char* nome, const QString& titolo) {
         auto* l = new QLabel(riquadro);
         l->setObjectName(nome);
-        dati->addRow(titolo, l);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        griglia.posa(titolo, l);
         return l;
     };
     lblDataRiferimento = etichetta("editDataRiferimento", "Data Riferimento");
     lblRisorsa = etichetta("editRisorsa", "Risorsa da schedulare");
+    griglia.vaiARiga(1);
     lblCommessa = etichetta("editCommessa", "Commessa");
     lblArticolo = etichetta("editArticolo", "Articolo");
+    lblRevisione = etichetta("editRevisione", "Revisione");
     lblQuantitaTotale = etichetta("editQuantitaTotale", "Quantita Totale");
+    lblDescrizioneArticolo = etichetta("editDescrizioneArticolo", "Descrizione Articolo");
+    lblNomeCliente = etichetta("editNomeCliente", "Nome Cliente");
     lblQuantitaProdotta = etichetta("editQuantitaProdotta", "Quantita Prodotta");
+    griglia.vaiARiga(3);
     lblBolla = etichetta("editBolla", "Bolla Lavoro");
+    lblFase = etichetta("editFase", "Fase");
+    lblAttivita = etichetta("editAttivita", "Attività");
+    lblDescrizioneFase = etichetta("editDescrizioneFase", "Descrizione Fase");
+    for (int c : {1, 3, 5, 7}) campi->setColumnStretch(c, 1);
     memoIstruzioni = new QPlainTextEdit(riquadro);
     memoIstruzioni->setObjectName("memoIstruzioni");
     memoIstruzioni->setMaximumHeight(70);
@@ -185,15 +202,20 @@ void TFormAssegnaBollaASchedulatore::caricaBolla(const QString& bolla) {
     if (b.isEmpty()) return;
     commessa_ = b.at(0, "codice_commessa").asString();
     fase_ = b.at(0, "fase").isNull() ? 0 : b.at(0, "fase").asInteger();
-    lblBolla->setText(bolla + "  Fase " + QString::number(fase_) + "  " + b.at(0, "codice_attivita").asString() + "  " +
-                      b.at(0, "descrizione_fase").asString());
+    lblBolla->setText(bolla);
+    lblFase->setText(b.at(0, "fase").isNull() ? QString() : QString::number(fase_));
+    lblAttivita->setText(b.at(0, "codice_attivita").asString());
+    lblDescrizioneFase->setText(b.at(0, "descrizione_fase").asString());
     memoIstruzioni->setPlainText(b.at(0, "istruzioni_attivita_x_distinta").asString());
     const RowSet c = sm::leggiCommessa(db, commessa_);
     QString articolo;
     if (!c.isEmpty()) {
         articolo = c.at(0, "codice_articolo").asString();
-        lblCommessa->setText(commessa_ + "  " + c.at(0, "nome_soggetto").asString());
-        lblArticolo->setText(articolo + "  " + c.at(0, "descrizione_articolo").asString());
+        lblCommessa->setText(commessa_);
+        lblNomeCliente->setText(c.at(0, "nome_soggetto").asString());
+        lblArticolo->setText(articolo);
+        lblRevisione->setText(c.at(0, "revisione_articolo").asString());
+        lblDescrizioneArticolo->setText(c.at(0, "descrizione_articolo").asString());
         const QString um = c.at(0, "codice_unita_misura").asString();
         const QString unita = um.isEmpty() ? QString() : "  " + um;
         lblQuantitaTotale->setText(abQuantita(c.at(0, "quantita_totale").asDecimal()) + unita);

@@ -47,9 +47,15 @@ public:
     QLabel* lblRisorsa;                 // "editRisorsa"
     QLabel* lblCommessa;                // "editCommessa"
     QLabel* lblArticolo;                // "editArticolo"
+    QLabel* lblRevisione;               // "editRevisione"
     QLabel* lblQuantitaTotale;          // "editQuantitaTotale", with the unit
+    QLabel* lblDescrizioneArticolo;     // "editDescrizioneArticolo"
+    QLabel* lblNomeCliente;             // "editNomeCliente"
     QLabel* lblQuantitaProdotta;        // "editQuantitaProdotta", with the unit
     QLabel* lblBolla;                   // "editBolla"
+    QLabel* lblFase;                    // "editFase"
+    QLabel* lblAttivita;                // "editAttivita"
+    QLabel* lblDescrizioneFase;         // "editDescrizioneFase"
     QPlainTextEdit* memoIstruzioni;     // "memoIstruzioni"
     QPushButton* btnSalvaIstruzioni;    // "btnSalvaIstr"
     KvaGriglia* gridAttributi;          // "gridAttributi"

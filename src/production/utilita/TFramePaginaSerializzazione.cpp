@@ -1,4 +1,5 @@
 #include "production/utilita/TFramePaginaSerializzazione.h"
+#include "core/controlli/TendinaColonne.h"
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroFinestre.h"
 #include "core/TFormGestione.h"
@@ -156,6 +157,11 @@ void TFramePaginaSerializzazione::verifica() {
         ComboClassiArticoloSerializzate->addItem(QString());
         for (int i = 0; i < classi_.rowCount(); ++i)
             ComboClassiArticoloSerializzate->addItem(classi_.at(i, "codice_classe_articolo").asString());
+        tendinaColonne::Riempi(ComboClassiArticoloSerializzate, classi_, 1,
+                               {{"codice_classe_articolo", "Codice Classe"},
+                                {"nome_classe_articolo", "Nome Classe"},
+                                {"genera_sn", "Genera sn"},
+                                {"genera_distinta", "Genera Distinta"}});
     }
     lblNuovaClasse->setText(TestoSelezionaClasse);
     lblNotaTracciabilita->setText(utilita::notaTracciabilita(candidati_.at(r, "tracciabile").asBoolean()));

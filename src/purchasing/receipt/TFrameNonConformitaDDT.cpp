@@ -1,11 +1,11 @@
 #include "purchasing/receipt/TFrameNonConformitaDDT.h"
+#include "core/Immagini.h"
 #include "core/KvaMessageDialog.h"
 #include "core/ListaLookup.h"
 #include "core/RegistroFinestre.h"
 #include "core/Stili.h"
 #include "core/TFormGestione.h"
 #include "core/TMDPrincipale.h"
-#include "core/grid/DelegatoCalcolato.h"
 #include "core/grid/EditorLookup.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
@@ -38,6 +38,15 @@ public:
 };
 
 const QString NcDdtColonnaRnc = QStringLiteral("rnc");
+
+// The state's picture: code to assign, dispositions to assign, closed.
+int ImmagineStatoNc(int stato) {
+    switch (stato) {
+    case 2: return immagini::Completato;
+    case 1: return immagini::Informazione;
+    default: return immagini::Attenzione;
+    }
+}
 
 }  // namespace
 
@@ -130,7 +139,10 @@ void TFrameNonConformitaDDT::creaGriglia() {
         {.campo = NcDdtColonnaRnc, .didascalia = "", .modificabile = false, .visibile = conRnc, .larghezza = 40},
         {.campo = "id_lotto_materiale", .didascalia = "Id Lotto Materiale", .larghezza = 80},
         {.campo = "codice_magazzino", .didascalia = "Magazzino", .larghezza = 70, .lookup = magazzini},
-        {.campo = "stato_nc", .didascalia = "", .modificabile = false, .larghezza = 150},
+        {.campo = "stato_nc", .didascalia = "", .modificabile = false, .larghezza = 30,
+         .immagine = [](const RowSet& righe, int r) { return ImmagineStatoNc(nc_ddt::StatoNc(righe, r)); },
+         .soloImmagine = true,
+         .suggerimento = [this](int r) { return nc_ddt::DescrizioneStato(nc_ddt::StatoNc(lista_, r)); }},
         nascosta("hint", "Natura NC"),
         nascostaConLista("responsabile_rilevazione", "ID Rilevatore", rilevatori),
         nascosta("nome_rilevatore", "Nome"),
@@ -149,9 +161,6 @@ void TFrameNonConformitaDDT::creaGriglia() {
                                                      : QStringLiteral("cxStyleMovimentiMagazzinoNegativi");
     });
     QTreeView* vista = gridNC->vista();
-    vista->setItemDelegateForColumn(m->colonnaDi("stato_nc"), new DelegatoCalcolato([this](int r) {
-        return nc_ddt::DescrizioneStato(nc_ddt::StatoNc(lista_, r));
-    }, vista));
     vista->setItemDelegateForColumn(m->colonnaDi(NcDdtColonnaRnc), new NcDdtDelegatoRnc(vista));
     connect(vista, &QTreeView::clicked, this, [this](const QModelIndex& i) {
         if (gridNC->modello()->colonna(i.column()).campo != NcDdtColonnaRnc) return;

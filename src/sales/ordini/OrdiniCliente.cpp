@@ -182,6 +182,17 @@ QString stileStato(const QString& stato, bool dipendente) {
     return QString();
 }
 
+QList<std::pair<QString, QString>> legendaStati() {
+    // A dependent line keeps its state's text colour on a background of its
+    // own: the fulfilled one has the background alone.
+    return {{QStringLiteral("In Ritardo"), stileStato(QStringLiteral("20"), false)},
+            {QStringLiteral("Da Evadere"), stileStato(QStringLiteral("10"), false)},
+            {QStringLiteral("Evase"), stileStato(QStringLiteral("30"), false)},
+            {QStringLiteral("Annullate"), stileStato(QStringLiteral("40"), false)},
+            {QStringLiteral("Previsionale"), stileStato(QStringLiteral("60"), false)},
+            {QStringLiteral("Con dipendenza"), stileStato(QStringLiteral("30"), true)}};
+}
+
 // ---- money ------------------------------------------------------------------------
 
 namespace {

@@ -7,6 +7,7 @@
 #include "db/TzMacroQuery.h"
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <array>
@@ -106,6 +107,9 @@ bool dipendente(const RowSet& righe, int riga);
 // The cell style of a line by its display state (statoVisualizzato) and
 // whether it depends on another; empty for none.
 QString stileStato(const QString& stato, bool dipendente);
+// The detail view's legend: (caption, cell style) in the order shown, the
+// styles those of stileStato.
+QList<std::pair<QString, QString>> legendaStati();
 
 // ---- money ------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "core/controlli/GrigliaCampi.h"
 #include "core/TMDPrincipale.h"
 #include "sales/ordini/TFormOrdiniCliente.h"
+#include "core/controlli/PannelloLegenda.h"
 #include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
@@ -309,7 +310,15 @@ void TFormOrdiniCliente::creaRighe() {
     auto* riga = new QHBoxLayout;
     creaGrigliaRighe(dpCorpoOrdine, riga, gridRighe, FrameNavBarGrigliaRighe);
     v->addLayout(riga);
-    creaOpzioniEvasione(v);
+    auto* piede = new QHBoxLayout;
+    creaOpzioniEvasione(piede);
+    QList<PannelloLegenda::Voce> legenda;
+    for (const auto& [testo, stile] : ordini::legendaStati()) legenda.append({testo, stile});
+    pnlLegenda = new PannelloLegenda(legenda, dpCorpoOrdine);
+    pnlLegenda->setObjectName("pnlLegenda");
+    pnlLegenda->hide();
+    piede->addWidget(pnlLegenda);
+    v->addLayout(piede);
 
     collegaGriglia(gridRighe, &dati_.righe);
     std::vector<ColonnaGriglia> c = {
@@ -688,6 +697,7 @@ void TFormOrdiniCliente::mostraRighe() {
         m->impostaVisibilita(m->colonnaDi(campo), dettagli);
     m->impostaVisibilita(m->colonnaDi("qta_evasa"), !dettagli);
     pnlOpzioniEvasione->setVisible(dettagli);
+    pnlLegenda->setVisible(dettagli);
     if (dipendenzeMostrate_ == dipendenze) mostraDipendenza(gridRighe->rigaCorrente());
     aggiornaTotale();
 }

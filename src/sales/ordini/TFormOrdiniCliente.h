@@ -7,6 +7,7 @@
 class KvaEditData;
 class KvaGriglia;
 class LegameCampi;
+class PannelloLegenda;
 class ListaLookup;
 class QCheckBox;
 class QComboBox;
@@ -126,6 +127,7 @@ public:
     QPushButton* btnApplicaListino;
     QLabel* labelTotale;
     QWidget* pnlOpzioniEvasione;
+    PannelloLegenda* pnlLegenda;   // the line states' colours, in the detail view
     QCheckBox* ckDipendenzaInEvazione;
     QComboBox* CBRigaDipendenza;
     QLabel* labelRigaDipendenza;

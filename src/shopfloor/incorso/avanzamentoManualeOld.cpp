@@ -89,6 +89,19 @@ void movimentaMagazzino(Connection& db, int idLavorazione, const avanzamento::La
     db.exec("DELETE FROM movimenti_magazzino_in_corso WHERE id_lavorazione = :id", id);
 }
 
+avanzamento::AvvisiSalvataggio avvisiSalvataggio() {
+    avanzamento::AvvisiSalvataggio a;
+    a.lavorazione = {};
+    a.risorse = {QStringLiteral("Inseirmento Risorse..."), 20};
+    a.magazzino = {QStringLiteral("Esecuzione Movimenti Magazzino..."), 30};
+    a.sospensioni = {QStringLiteral("Sospensioni..."), 60};
+    a.nonConformita = {QStringLiteral("Salvataggio Non conformità"), 60};
+    a.serial = {QStringLiteral("Salvataggio Serial Numbers"), 70};
+    a.aggiuntivi = {QStringLiteral("Movimetazione SN Aggiuntivi"), 80};
+    a.nonConformitaSn = {QStringLiteral("Gestione non conformità SN"), 90};
+    return a;
+}
+
 int salva(Connection& db, avanzamento::Lavorazione l, bool pezzoUnico, Movimento movimento,
           const avanzamento::Passo& passo) {
     // The typed quantity is written by the plain path and by a record without serials.
@@ -105,6 +118,7 @@ int salva(Connection& db, avanzamento::Lavorazione l, bool pezzoUnico, Movimento
     opzioni.movimentaMagazzino = [movimento](Connection& c, int id, const avanzamento::Lavorazione& x) {
         movimentaMagazzino(c, id, x, movimento);
     };
+    opzioni.avvisi = avvisiSalvataggio();
     return avanzamento::salvaLavorazione(db, l, passo, opzioni);
 }
 

@@ -49,6 +49,11 @@ QString testoConferma(const QString& codice);
 // quantity, its phase advance, then the staged movements kept), or none.
 void movimentaMagazzino(Connection& db, int idLavorazione, const avanzamento::Lavorazione& l, Movimento movimento);
 
+// The progress texts of its save. The stock moves after the non-conformities
+// are written, as in the newer window (the server derives the scrap's
+// movements from them), so its text shows there, the bar kept where it was.
+avanzamento::AvvisiSalvataggio avvisiSalvataggio();
+
 // The save as one unit of work: the good quantity must read as a number
 // where it is written (EKvaValidation before anything), the scrap is the sum
 // of every non-conformity, a single-piece article gets no machine row, and

@@ -203,26 +203,33 @@ void TFormInventario::creaSchede() {
 }
 
 void TFormInventario::creaComandi() {
-    auto azione = [this](const QString& testo, const char* nome, void (TFormInventario::*metodo)()) {
+    // The inventory's commands stand between the inherited buttons: the
+    // three on the inventory before "Stampa", the tag commands after it; the
+    // window has no "Annulla" of its own and closes with "Exit".
+    QAction* prima = actStampa;
+    auto azione = [this, &prima](const QString& testo, const char* nome, void (TFormInventario::*metodo)()) {
         auto* a = new QAction(testo, this);
         a->setObjectName(nome);
-        barraGestione->addAction(a);
+        barraGestione->insertAction(prima, a);
         if (metodo)
             connect(a, &QAction::triggered, this,
                     [this, metodo] { eseguiProtetto([this, metodo] { (this->*metodo)(); }); });
         return a;
     };
-    barraGestione->addSeparator();
     actCreaCartellini = azione("Crea Cartellini Inventario", "actCreaCartellini", nullptr);
     actCreaMovimenti = azione("Crea Movimenti Inventario", "btnApplicaInventario",
                               &TFormInventario::btnApplicaInventarioClick);
     actAnnullaMovimenti = azione("Annulla Movimenti Inventario", "btnAnnullaMovimenti",
                                  &TFormInventario::btnAnnullaMovimentiClick);
+    barraGestione->insertSeparator(actStampa);
+    prima = actAnnulla;
     actGestioneCartellini = azione("Gestione Cartellini", "actGestioneCartellini",
                                    &TFormInventario::actGestioneCartelliniExecute);
     actNuovoCartellino = azione("Crea Nuovo Cartellino", "actNuovoCartellino", nullptr);
     actImportaInventario = azione("Importa Inventario", "btnImportaInventario",
                                   &TFormInventario::btnImportaInventarioClick);
+    actAnnulla->setVisible(false);
+    actEsci->setText("Exit");
     connect(actCreaCartellini, &QAction::triggered, this,
             [this] { eseguiProtetto([this] { CreaCartelliniInventario(); }); });
     connect(actNuovoCartellino, &QAction::triggered, this,

@@ -2,10 +2,17 @@
 #include "maintenance/RegistrazioniManutenzione.h"
 #include "maintenance/scadenze/ScadenzeManutenzioni.h"
 #include "maintenance/scadenze/TFormGestioneScadenzeManutenzioni.h"
+#include "core/grid/KvaGriglia.h"
+#include "core/grid/TFrameNavBarGriglia.h"
 #include "support/DbTest.h"
 #include "support/FusoDelClient.h"
 #include <QDateEdit>
+#include "support/ProcessoFiglio.h"
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
 #include <QPointer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace sm = scadenzeManutenzioni;
@@ -186,4 +193,44 @@ TEST_F(ScadenzeManutenzioniTest, RicambiConIDettagliDiMagazzino) {
     EXPECT_FALSE(f->lblSaldoAl->text().isEmpty());
     delete f.data();
     registroFinestre().azzera();
+}
+
+// The list shows its six columns, the states only by colour; the legend
+// beside it shows every state's caption whole, also on a 1366×768 screen.
+TEST_F(ScadenzeManutenzioniTest, ElencoColonneELegendaIntera) {
+    registraFinestreManutenzione();
+    QPointer<TFormGestioneScadenzeManutenzioni> f = qobject_cast<TFormGestioneScadenzeManutenzioni*>(
+        registroFinestre().apri("TFormGestioneScadenzeManutenzioni", nullptr));
+    ASSERT_TRUE(f);
+    f->showMaximized();
+    QApplication::processEvents();
+    QStringList visibili;
+    const QHeaderView* h = f->gridScadenzario->vista()->header();
+    for (int c = 0; c < h->count(); ++c)
+        if (!h->isSectionHidden(c)) visibili << f->gridScadenzario->modello()->colonna(c).didascalia;
+    EXPECT_EQ(visibili.join(", ").toStdString(), "Commessa n°, Descrizione Manutenzione, Chiusura Prevista,"
+                                                 " Data Chiusura Effettiva, Responsabile Manutenzione, Operatore Chiusura");
+
+    TFrameNavBarGriglia* barra = f->navBarScadenzario;
+    QStringList legenda;
+    for (QLabel* l : barra->labelLegenda) {
+        if (!l->isVisible()) continue;
+        legenda << l->text();
+        const QFontMetrics fm(l->font());
+        const QRect testo = fm.boundingRect(QRect(0, 0, l->width(), 1000), Qt::TextWordWrap, l->text());
+        EXPECT_LE(testo.width(), l->width()) << l->text().toStdString();
+        EXPECT_LE(testo.height(), l->height()) << l->text().toStdString();
+        // Not cut by the bar's own edge either.
+        EXPECT_LE(l->mapTo(barra, QPoint(l->width(), 0)).x(), barra->width()) << l->text().toStdString();
+    }
+    EXPECT_EQ(legenda.join(", ").toStdString(),
+              "Manut. in Programma, Manut.in Scadenza, Manut. Scaduta, Manut. Lanciata, Manut. Chiusa");
+    delete f.data();
+    registroFinestre().azzera();
+}
+
+TEST(ScadenzeManutenzioniSchermo, ElencoColonneELegendaInteraSu1366x768) {
+    const EsitoProcessoFiglio esito =
+        eseguiTestSuSchermo("ScadenzeManutenzioniTest.ElencoColonneELegendaIntera", 1366, 768);
+    EXPECT_TRUE(esito.riuscito()) << esito.uscita.toStdString();
 }

@@ -14,6 +14,7 @@
 #include "masterdata/articoli/TFormArticoli.h"
 #include "masterdata/articoli/TFrameAttributiArticolo.h"
 #include "support/DbTest.h"
+#include "support/TendinaCombo.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,7 +59,8 @@ protected:
             "  ('C1', 'Alfa Srl', true, false), ('D''AMICO', 'D''Amico Spa', true, false),"
             "  ('F1', 'Fornitore Uno', false, true);"
             "INSERT INTO classi_articolo (codice_classe_articolo, nome_classe_articolo, id_tipo_classe_articolo,"
-            "  genera_sn) VALUES ('SN', 'Serializzati', 0, true);"
+            "  genera_distinta, genera_sn) VALUES ('SN', 'Serializzati', 0, false, true),"
+            "  ('AS', 'Assiemi', 2, true, false), ('XX', 'Altro tipo', 5, true, true);"
             "INSERT INTO attributi_articoli (codice_attributo, descrizione_attributo) VALUES"
             "  ('COL', 'Colore'), ('LUN', 'Lunghezza'), ('PES', 'Peso');"
             "INSERT INTO categorie_merceologiche (codice_categoria_articolo, nome_categoria_articolo) VALUES"
@@ -238,6 +240,30 @@ TEST_F(FinestraArticoliTest, ClasseSerializzataRichiedeTracciabilita) {
     azione("actSalva")->trigger();
     EXPECT_TRUE(risposte().richieste().isEmpty()) << ultimoMessaggio().toStdString();
     EXPECT_EQ(conta("SELECT count(*) FROM articoli WHERE codice_articolo = :c AND tracciabile", "SERIE1"), 1);
+}
+
+// The class is chosen from a list that shows each class's name and flags;
+// the box and the article keep its code.
+TEST_F(FinestraArticoliTest, ClasseSceltaDaUnElencoConNomeEFlag) {
+    posiziona("ART1");
+    QComboBox* c = f->comboClasse;
+    const QStringList righe = tendinaCombo::righe(c);
+    ASSERT_GE(righe.size(), 3);
+    EXPECT_EQ(righe[0], "Cod. Classe Articolo | Descr. Classe Articolo | Presenta Distinta | Genera Serial Numbers");
+    EXPECT_TRUE(righe.contains("AS | Assiemi | ✓ | □")) << righe.join("\n").toStdString();
+    EXPECT_TRUE(righe.contains("SN | Serializzati | □ | ✓")) << righe.join("\n").toStdString();
+    EXPECT_FALSE(righe.join("\n").contains("XX")) << "a class of another kind";
+
+    // Chosen in the list as a user does: the code goes to the box and the article.
+    c->showPopup();
+    auto* vista = qobject_cast<QTreeView*>(c->view());
+    ASSERT_TRUE(vista);
+    const int as = c->findData("AS");
+    vista->setCurrentIndex(c->model()->index(as, 0));
+    QTest::keyClick(vista, Qt::Key_Return);
+    EXPECT_EQ(c->currentText(), "AS");
+    EXPECT_EQ(f->Articolo().at(0, "codice_classe_articolo").asString(), "AS");
+    EXPECT_EQ(f->editDescrizioneClasse->text(), "Assiemi");
 }
 
 TEST_F(FinestraArticoliTest, RevisioneZeroNelSalvataggioOppureNienteDelTutto) {

@@ -1,5 +1,6 @@
 #include "core/Dialoghi.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/PulsanteCella.h"
 #include "planning/ordini/PianificazioneOrdiniTestComune.h"
 #include "planning/ordini/TFormPianificazionePrevisioniVendita.h"
 #include "planning/ordini/pianificazioneOrdini.h"
@@ -7,7 +8,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QScreen>
+#include <QSet>
 #include <QStyle>
+#include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -34,6 +38,16 @@ protected:
         legame(1, 2, 100);   // planned
         legame(1, 7, 101);
         legame(1, 9, QVariant());   // a link without id_ppp: not planned
+    }
+    // The window loaded for CL1 in 2026, as "Elabora Dati" does.
+    static void elabora(TFormPianificazionePrevisioniVendita& f) {
+        f.editAnno->setCurrentText("2026");
+        f.editCodiceCliente->setCurrentText("CL1");
+        f.btnElaboraDati->click();
+    }
+    // The 1250 of B in May 2026, week 19.
+    void quantitaLarga() {
+        db().exec("UPDATE ordini_clienti_righe SET quantita = 1250 WHERE id_ordine_cliente = 1 AND numero_riga = 9");
     }
     // "article/revision: period=Q/P ..." of the non-zero periods.
     QStringList leggi(po::TipoPeriodo tipo, int anno, const QString& cliente = "CL1") {
@@ -123,9 +137,7 @@ TEST_F(PivotOrdiniTest, RigheAlteQuantoIlLoroTesto) {
               " WHERE codice_articolo = 'B'");
     TFormPianificazionePrevisioniVendita f;
     f.show();
-    f.editAnno->setCurrentText("2026");
-    f.editCodiceCliente->setCurrentText("CL1");
-    f.btnElaboraDati->click();
+    elabora(f);
     ASSERT_EQ(f.PivotMesi().rowCount(), 3);
     QApplication::processEvents();
     auto altezza = [&](int riga) { return f.gridMesi->vista()->visualRect(f.gridMesi->indiceVista(riga, 2)).height(); };
@@ -139,13 +151,11 @@ TEST_F(PivotOrdiniTest, RigheAlteQuantoIlLoroTesto) {
 // quantity such as "1.250": the months fit the view, the weeks scroll
 // sideways.
 TEST_F(PivotOrdiniTest, IntestazioniEColonneLeggibiliSuSchermoPiccolo) {
-    db().exec("UPDATE ordini_clienti_righe SET quantita = 1250 WHERE id_ordine_cliente = 1 AND numero_riga = 9");
+    quantitaLarga();
     TFormPianificazionePrevisioniVendita f;
     f.resize(1366, 768);
     f.show();
-    f.editAnno->setCurrentText("2026");
-    f.editCodiceCliente->setCurrentText("CL1");
-    f.btnElaboraDati->click();
+    elabora(f);
     struct Caso {
         const char* tipo;
         KvaGriglia* griglia;
@@ -188,6 +198,97 @@ TEST_F(PivotOrdiniTest, IntestazioniEColonneLeggibiliSuSchermoPiccolo) {
     EXPECT_GT(f.gridSettimane->vista()->header()->height(), f.gridSettimane->vista()->header()->sizeHint().height());
 }
 
+namespace {
+
+// The class of every window the pivot shows while it lives, once each.
+class FinestreAperte : public QObject {
+public:
+    QStringList classi;
+    bool eventFilter(QObject*, QEvent* evento) override {
+        if (evento->type() != QEvent::ChildPolished) return false;
+        QObject* figlio = static_cast<QChildEvent*>(evento)->child();
+        if (!figlio->isWidgetType() || !static_cast<QWidget*>(figlio)->isWindow() || viste_.contains(figlio))
+            return false;
+        viste_.insert(figlio);
+        connect(figlio, &QObject::destroyed, this, [this, figlio] { viste_.remove(figlio); });
+        classi << figlio->metaObject()->className();
+        return false;
+    }
+
+private:
+    QSet<QObject*> viste_;
+};
+
+}  // namespace
+
+// On the focused row the buttons "..." and "P" leave the quantity readable
+// beside them in the narrow period cells a small screen gets, the value is
+// painted in that room, and a click on each button opens its own window.
+TEST_F(PivotOrdiniTest, PulsantiDellaRigaCorrenteLascianoLaQuantita) {
+    if (QApplication::primaryScreen()->availableGeometry().width() < 1200) GTEST_SKIP() << "schermo stretto";
+    quantitaLarga();
+    TFormPianificazionePrevisioniVendita f;
+    f.showMaximized();
+    elabora(f);
+    struct Caso {
+        const char* tipo;
+        KvaGriglia* griglia;
+        int colonna;   // May, week 19: B's 1250, not planned
+    };
+    for (const Caso& caso : {Caso{"MESI", f.gridMesi, 2 + 5}, Caso{"SETTIMANE", f.gridSettimane, 2 + 19}}) {
+        f.editTipoPeriodo->setCurrentText(caso.tipo);
+        KvaGriglia* g = caso.griglia;
+        QTreeView* vista = g->vista();
+        ASSERT_EQ(g->rowSet()->rowCount(), 3) << caso.tipo;
+        g->impostaRigaCorrente(2);
+        vista->scrollTo(g->indiceVista(2, caso.colonna));
+        QApplication::processEvents();
+        const QString figura = g->indiceVista(2, caso.colonna).data().toString();
+        ASSERT_FALSE(figura.isEmpty());
+        const QRect cella = vista->visualRect(g->indiceVista(2, caso.colonna));
+        const int margine = 2 * vista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, vista) + 2;
+        const auto aree = pulsanteCella::AreePulsantiValore(cella, vista->fontMetrics(), {"...", "P"});
+        ASSERT_EQ(aree.pulsanti.size(), 2);
+        EXPECT_GE(aree.valore.width(), vista->fontMetrics().horizontalAdvance(figura) + margine) << caso.tipo;
+        EXPECT_LT(aree.valore.right(), aree.pulsanti[0].left()) << caso.tipo;
+        EXPECT_LT(aree.pulsanti[0].right(), aree.pulsanti[1].left()) << caso.tipo;
+        EXPECT_LE(aree.pulsanti[1].right(), cella.right()) << caso.tipo;
+
+        // The figure's ink lies in the value's room: the cell's background
+        // alone there would leave it one colour.
+        const QImage immagine = vista->viewport()->grab(aree.valore).toImage();
+        const QRgb sfondo = immagine.pixel(1, 1);
+        int diversi = 0;
+        for (int y = 0; y < immagine.height(); ++y)
+            for (int x = 0; x < immagine.width(); ++x) diversi += immagine.pixel(x, y) != sfondo;
+        EXPECT_GT(diversi, 10) << caso.tipo;
+
+        // Each button opens its own window; the value opens none. Closing the
+        // detail window reloads the pivot: the cell is found again.
+        FinestreAperte aperte;
+        f.installEventFilter(&aperte);
+        for (int clic : {0, 1, 2}) {
+            g->impostaRigaCorrente(2);
+            vista->scrollTo(g->indiceVista(2, caso.colonna));
+            QApplication::processEvents();
+            const auto adesso = pulsanteCella::AreePulsantiValore(vista->visualRect(g->indiceVista(2, caso.colonna)),
+                                                                   vista->fontMetrics(), {"...", "P"});
+            QTest::mouseClick(vista->viewport(), Qt::LeftButton, {},
+                              clic < 2 ? adesso.pulsanti[clic].center() : adesso.valore.center());
+        }
+        f.removeEventFilter(&aperte);
+        EXPECT_EQ(aperte.classi.join(", ").toStdString(),
+                  "TFormPianificazioneOrdiniDettaglio, TFormPianificazioneOrdiniRiepilogoTempi")
+            << caso.tipo;
+    }
+}
+
+TEST(PivotOrdiniSchermo, PulsantiDellaRigaCorrenteSu1366x768) {
+    const EsitoProcessoFiglio esito =
+        eseguiTestSuSchermo("PivotOrdiniTest.PulsantiDellaRigaCorrenteLascianoLaQuantita", 1366, 768);
+    EXPECT_TRUE(esito.riuscito()) << esito.uscita.toStdString();
+}
+
 TEST(PivotOrdiniSchermo, IntestazioniEColonneSu1366x768) {
     const EsitoProcessoFiglio esito =
         eseguiTestSuSchermo("PivotOrdiniTest.IntestazioniEColonneLeggibiliSuSchermoPiccolo", 1366, 768);
@@ -210,9 +311,7 @@ TEST_F(PivotOrdiniTest, PrimaPaginaPoiTutto) {
                     "  SELECT 1, 100 + n, 100 + n, 'Z' || lpad(n::text, 3, '0'), 0, 1, DATE '2026-06-01'"
                     "  FROM generate_series(1, 70) n;");
     TFormPianificazionePrevisioniVendita f;
-    f.editAnno->setCurrentText("2026");
-    f.editCodiceCliente->setCurrentText("CL1");
-    f.btnElaboraDati->click();
+    elabora(f);
     EXPECT_EQ(f.PivotMesi().rowCount(), po::ArticoliPrimaPagina + 1);
     f.CompletaCaricamento();
     EXPECT_EQ(f.PivotMesi().rowCount(), 73);

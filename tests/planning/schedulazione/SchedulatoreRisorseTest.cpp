@@ -13,7 +13,9 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLabel>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace sm = schedeMacchina;
 
@@ -169,10 +171,30 @@ TEST_F(SchedulatoreRisorseTest, IlDialogoAssegnaLaBollaNelGruppoScelto) {
         EXPECT_EQ(risposte().richieste().last().testo, "Risorsa non adeguata per Lavorazione scelta");
     }
     db().exec("UPDATE articoli SET codice_unita_misura = 'PZ' WHERE codice_articolo = 'A1'");
+    db().exec("UPDATE attivita_x_commessa SET descrizione_fase = 'Tornitura' WHERE codice_commessa = 'C1' AND fase = 10");
+    db().exec("UPDATE commesse SET revisione_articolo = 2 WHERE codice_commessa = 'C1'");
     TFormAssegnaBollaASchedulatore d;
     int esito = 0;
     conFinestraModale<TFormAssegnaBollaASchedulatore>([&] { esito = d.AssegnaBolla("B1", "M1", oggi); },
-                                                      [](TFormAssegnaBollaASchedulatore* f) {
+                                                      [&](TFormAssegnaBollaASchedulatore* f) {
+                                                          // Every field under its own caption, in reading order.
+                                                          QList<QLabel*> didascalie;
+                                                          for (QLabel* l : f->findChildren<QLabel*>())
+                                                              if (qobject_cast<QLabel*>(l->buddy())) didascalie << l;
+                                                          std::sort(didascalie.begin(), didascalie.end(), [f](QLabel* a, QLabel* b) {
+                                                              const QPoint pa = a->mapTo(f, QPoint()), pb = b->mapTo(f, QPoint());
+                                                              return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+                                                          });
+                                                          QStringList campi;
+                                                          for (QLabel* l : didascalie)
+                                                              campi << l->text() + "=" + static_cast<QLabel*>(l->buddy())->text();
+                                                          EXPECT_EQ(campi.join(", ").toStdString(),
+                                                                    QString("Data Riferimento=%1, Risorsa da schedulare=M1, "
+                                                                            "Commessa=C1, Articolo=A1, Revisione=2, Quantita Totale=10  PZ, "
+                                                                            "Descrizione Articolo=Staffa, Nome Cliente=Cliente, Quantita Prodotta=0  PZ, "
+                                                                            "Bolla Lavoro=B1, Fase=10, Attività=TOR, Descrizione Fase=Tornitura")
+                                                                        .arg(oggi.toString("dd/MM/yyyy"))
+                                                                        .toStdString());
                                                           EXPECT_EQ(f->cmbGruppo->count(), 2);
                                                           EXPECT_EQ(f->editQta->text(), "10");
                                                           EXPECT_EQ(f->lblQuantitaTotale->text(), "10  PZ");

@@ -9,6 +9,7 @@
 #include "production/utilita/TFramePaginaChiusuraCommesse.h"
 #include "production/utilita/TFramePaginaSerializzazione.h"
 #include "production/utilita/UtilitaFixture.h"
+#include "support/TendinaCombo.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -248,6 +249,10 @@ TEST_F(UtilitaFinestraTest, SerializzazioneDopoGiacenzaAZero) {
               "L'articolo NON risulta tracciabile, la procedura lo renderà automaticamente tracciabile)");
     EXPECT_EQ(p->editQuantitaEtichetta->value(), 4);
     EXPECT_EQ(p->lblNuovaClasse->text(), TFramePaginaSerializzazione::TestoSelezionaClasse);
+    // The serialised classes listed with their name and both flags while choosing.
+    EXPECT_EQ(tendinaCombo::righe(p->ComboClassiArticoloSerializzate),
+              QStringList({"Codice Classe | Nome Classe | Genera sn | Genera Distinta", " |  |  | ",
+                           "SN | Serializzati | ✓ | ✓"}));
     scegli(p->ComboClassiArticoloSerializzate, "SN");
     EXPECT_EQ(p->lblNuovaClasse->text(), "SN Serializzati che GENERA sn e GENERA distinta");
     p->editQuantitaEtichetta->setValue(10);

@@ -4,7 +4,9 @@
 #include "core/ListaLookup.h"
 #include "core/PannelloAutoNascosto.h"
 #include "core/RegistroFinestre.h"
+#include "core/Immagini.h"
 #include "core/grid/KvaGriglia.h"
+#include "core/grid/KvaRowSetModel.h"
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "core/grid/TendinaLookup.h"
 #include "purchasing/RegistrazioniAcquisti.h"
@@ -179,6 +181,37 @@ TEST_F(FrameNonConformitaDDTTest, ChiudiDdtProponeEIlSalvaRegistra) {
     risposte().push(Dlg::Si);
     f.actChiudiDDT->trigger();
     EXPECT_EQ(nc->Lista().rowCount(), 2);
+}
+
+// The state column shows the state's picture, no text, and names the state
+// when the pointer rests on it.
+TEST_F(FrameNonConformitaDDTTest, StatoMostratoConLaSuaIcona) {
+    db().execScript("INSERT INTO rapporti_nc (id_rnc, responsabile_rilevazione) VALUES (202500001, 1);"
+                    "INSERT INTO non_conformita_rilevate (id_rnc, id_nc, codice_nc, codice_articolo, quantita,"
+                    "  id_ddt_ingresso, numero_riga, chiusa) VALUES"
+                    "  (202500001, 1, NULL, 'A1', 1, 500, 1, false), (202500001, 2, 'NC01', 'A1', 1, 500, 1, false),"
+                    "  (202500001, 3, 'NC01', 'A2', 1, 500, 2, true);");
+    TFormIngressoDDT f;
+    TFrameNonConformitaDDT* nc = apri(f);
+    ASSERT_TRUE(nc);
+    KvaRowSetModel* m = nc->gridNC->modello();
+    const int colonna = m->colonnaDi("stato_nc");
+    ASSERT_GE(colonna, 0);
+    struct Caso {
+        int immagine;
+        const char* suggerimento;
+    };
+    const Caso casi[] = {{immagini::Attenzione, "NC non assegnata"},
+                         {immagini::Informazione, "Disposizioni Non Assegnate"},
+                         {immagini::Completato, "NC Chiusa"}};
+    ASSERT_EQ(nc->Lista().rowCount(), int(std::size(casi)));
+    for (int r = 0; r < int(std::size(casi)); ++r) {
+        const QModelIndex i = m->index(r, colonna);
+        EXPECT_TRUE(i.data(Qt::DisplayRole).toString().isEmpty()) << r;
+        EXPECT_EQ(i.data(KvaRowSetModel::RuoloImmagine).toInt(), casi[r].immagine) << r;
+        EXPECT_FALSE(i.data(Qt::DecorationRole).value<QIcon>().isNull()) << r;
+        EXPECT_EQ(i.data(Qt::ToolTipRole).toString(), casi[r].suggerimento) << r;
+    }
 }
 
 // A row dragged from the note's rows, its duplicate and a row added by hand

@@ -2,6 +2,7 @@
 #include "core/KvaMessageDialog.h"
 #include "core/RegistroFinestre.h"
 #include "core/TFrameRegistroSpalla.h"
+#include "core/controlli/PannelloLegenda.h"
 #include "core/grid/KvaGriglia.h"
 #include "core/grid/KvaRowSetModel.h"
 #include "core/grid/MimeRegistro.h"
@@ -553,6 +554,49 @@ TEST_F(FormOrdiniTest, StatoStileETotaleDelleRigheSeguonoLeModifiche) {
 }
 
 }  // namespace
+
+// The detail view's legend names the line states with the colours their
+// lines take in the grid: the text colour of each state, the background of
+// a dependent line. The standard view, whose lines have no state, hides it.
+TEST_F(FormOrdiniTest, LegendaDegliStatiConIColoriDellaGriglia) {
+    TFormOrdiniCliente f;
+    f.show();
+    nuovoOrdine(f);   // line 1: due today, late
+    f.actSalva->trigger();
+    ASSERT_EQ(f.Stato(), fgIniziale) << ultimoMessaggio().toStdString();
+    const QVariant id = f.Dati().id();
+    db().exec("INSERT INTO ordini_clienti_righe (id_ordine_cliente, numero_riga, rif_riga, codice_articolo,"
+              " quantita, data_consegna_prevista, stato_riga, numero_riga_dipendenza_evasione)"
+              " SELECT :id, n, n, 'A1', 1, current_date + 10, s, d"
+              "   FROM (VALUES (2, 0, NULL), (3, 1, NULL), (4, 2, NULL), (5, 6, NULL), (6, 1, 1)) v(n, s, d)",
+              {{"id", id}});
+    f.ApriPerModifica({id});
+    f.rbOrdineOriginale->click();
+    EXPECT_FALSE(f.pnlLegenda->isVisible());
+    f.rbTutteRighe->click();
+    ASSERT_TRUE(f.pnlLegenda->isVisible());
+
+    struct Caso {
+        const char* testo;
+        int riga;   // numero_riga of a line drawn so
+        int ruolo;
+    };
+    const Caso casi[] = {{"In Ritardo", 1, Qt::ForegroundRole}, {"Da Evadere", 2, Qt::ForegroundRole},
+                         {"Evase", 3, Qt::ForegroundRole},      {"Annullate", 4, Qt::ForegroundRole},
+                         {"Previsionale", 5, Qt::ForegroundRole}, {"Con dipendenza", 6, Qt::BackgroundRole}};
+    ASSERT_EQ(f.pnlLegenda->numeroVoci(), int(std::size(casi)));
+    KvaRowSetModel* m = f.gridRighe->modello();
+    for (int i = 0; i < int(std::size(casi)); ++i) {
+        const Caso& c = casi[i];
+        EXPECT_EQ(f.pnlLegenda->testo(i), c.testo);
+        int r = 0;
+        while (r < f.Dati().righe.rowCount() && f.Dati().righe.at(r, "numero_riga").asInteger() != c.riga) ++r;
+        ASSERT_LT(r, f.Dati().righe.rowCount()) << c.testo;
+        const QColor griglia = m->data(m->index(r, m->colonnaDi("codice_articolo")), c.ruolo).value<QBrush>().color();
+        EXPECT_EQ(f.pnlLegenda->colore(i).name().toStdString(), griglia.name().toStdString()) << c.testo;
+    }
+
+}
 
 // "Tipologia" limits the registry to the orders with a line of its kind, and
 // the alarm beside it shows while a line to fulfil is late.

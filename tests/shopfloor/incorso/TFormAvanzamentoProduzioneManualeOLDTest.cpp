@@ -237,6 +237,36 @@ TEST_F(FinestraAvanzamentoOld, SerializzataRegistroAllaFasePrecedenteEMovimentiP
     EXPECT_EQ(conta("SELECT count(*) FROM movimenti_magazzino_in_corso"), 0);
 }
 
+// The save shows this window's own progress texts (as they are written),
+// the bar never going back.
+TEST_F(FinestraAvanzamentoOld, AvanzamentoConISuoiTesti) {
+    const auto passi = [&](amo::Movimento movimento) {
+        QStringList t;
+        amo::salva(db(), f->DatiLavorazione(), false, movimento,
+                   [&](const QString& testo, int posizione) { t << QString("%1 %2").arg(testo).arg(posizione); });
+        return t.join(", ");
+    };
+    const int semplice = chiusa("C1", 10, 4);
+    apri("C1", 10, semplice);
+    EXPECT_EQ(passi(amo::Movimento::Semplice),
+              QString::fromUtf8("Avvio Movimentazione Articoli... 0, Inseirmento Lavorazione... 10, "
+                                "Inseirmento Risorse... 20, Sospensioni... 60, Salvataggio Non conformità 60, "
+                                "Esecuzione Movimenti Magazzino... 60, Completato 100"));
+    delete f.data();
+
+    creaCommessaSerializzata();
+    const int sn = db().scalar<int>("SELECT min(sn) FROM sn WHERE codice_commessa = 'CS'");
+    db().exec("UPDATE sn SET fase = 10 WHERE sn = :sn", {{"sn", sn}});
+    const int serializzata = chiusa("CS", 20, 0);
+    apri("CS", 20, serializzata);
+    ASSERT_TRUE(f->gridSn->rilascia(serial(sn, 10)));
+    EXPECT_EQ(passi(amo::Movimento::PerSerial),
+              QString::fromUtf8("Avvio Movimentazione Articoli... 0, Inseirmento Lavorazione... 10, "
+                                "Inseirmento Risorse... 20, Sospensioni... 60, Salvataggio Serial Numbers 70, "
+                                "Movimetazione SN Aggiuntivi 80, Gestione non conformità SN 90, "
+                                "Esecuzione Movimenti Magazzino... 90, Completato 100"));
+}
+
 TEST_F(FinestraAvanzamentoOld, FaseConAllestimentoDiSerializzatoMuoveComeSemplice) {
     creaCommessaSerializzata();
     const int snLavorato = db().scalar<int>("SELECT min(sn) FROM sn WHERE codice_commessa = 'CS'");

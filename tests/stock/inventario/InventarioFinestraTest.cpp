@@ -16,6 +16,7 @@
 #include "stock/inventario/TformGestioneCartelliniInventario.h"
 #include "stock/inventario/TformNuovoCartellino.h"
 #include "support/FusoDelClient.h"
+#include "support/ProcessoFiglio.h"
 #include "support/TestoPdf.h"
 #include <QAction>
 #include <QApplication>
@@ -26,7 +27,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
+#include <QToolBar>
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -69,6 +72,42 @@ protected:
     }
     QPointer<TFormInventario> f;
 };
+
+// The toolbar in its order, every command on the bar itself: none is left
+// to the overflow arrow on a 1366×768 screen.
+TEST_F(InventarioFinestraTest, BarraNellOrdineTuttaInVista) {
+    if (QApplication::primaryScreen()->availableGeometry().width() < 1200) GTEST_SKIP() << "schermo stretto";
+    apri();
+    f->showMaximized();
+    QApplication::processEvents();
+    QToolBar* barra = f->barraGestione;
+    QList<QAction*> azioni;
+    for (QAction* a : barra->actions())
+        if (a->isVisible() && !a->isSeparator() && a != f->KvaHelpButton && barra->widgetForAction(a) &&
+            !a->text().isEmpty())
+            azioni << a;
+    QStringList testi;
+    for (QAction* a : azioni) {
+        QWidget* w = barra->widgetForAction(a);
+        testi << a->text();
+        EXPECT_TRUE(w->isVisible()) << a->text().toStdString();
+        EXPECT_TRUE(barra->rect().contains(w->geometry())) << a->text().toStdString();
+    }
+    EXPECT_EQ(testi.join(", ").toStdString(),
+              "&Nuovo, &Salva, &Elimina Inventario, Crea Cartellini Inventario, Crea Movimenti Inventario, "
+              "Annulla Movimenti Inventario, &Stampa, Gestione Cartellini, Crea Nuovo Cartellino, Importa Inventario, "
+              "Exit");
+    for (int i = 1; i < azioni.size(); ++i)
+        EXPECT_LT(barra->widgetForAction(azioni[i - 1])->x(), barra->widgetForAction(azioni[i])->x())
+            << azioni[i]->text().toStdString();
+    auto* freccia = barra->findChild<QToolButton*>("qt_toolbar_ext_button");
+    EXPECT_TRUE(!freccia || !freccia->isVisible());
+}
+
+TEST(InventarioFinestraSchermo, BarraTuttaInVistaSu1366x768) {
+    const EsitoProcessoFiglio esito = eseguiTestSuSchermo("InventarioFinestraTest.BarraNellOrdineTuttaInVista", 1366, 768);
+    EXPECT_TRUE(esito.riuscito()) << esito.uscita.toStdString();
+}
 
 TEST_F(InventarioFinestraTest, WizardCompleto) {
     db().execScript("INSERT INTO inventario_anagrafica (codice_inventario) VALUES ('INV_TOT_15/03/2027');"
