@@ -6,9 +6,9 @@
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "support/DbTest.h"
 #include "support/FusoDelClient.h"
-#include <QDateEdit>
 #include "support/ProcessoFiglio.h"
 #include <QApplication>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
