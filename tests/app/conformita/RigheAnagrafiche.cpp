@@ -7,9 +7,9 @@
 
 // The master records two stations may hold, on the demonstration data: an
 // article of class MP stored in AI00, a customer saved through the
-// customer window's own parts, and an agent saved and deleted as the
-// register base does it (the version read before the record, the save's
-// guard, the delete under the kind).
+// customer window's own parts and an agent, both saved and deleted as the
+// register base does it (the version read before the record, or with it for
+// the customer, the save's guard, the delete under the kind).
 
 namespace {
 
@@ -80,11 +80,16 @@ RigaConformita soggetto() {
         d->cliente.setValue(0, "note_soggetto", Modifica);
         gestione::SalvataggioGestione s;
         clienti::aggiungiParti(s, *d);
+        const RowSet* cliente = &d->cliente;
+        s.impostaGuardia(soggetti::TipoSoggetto, [cliente] { return QVariant(soggetti::codiceLetto(*cliente)); },
+                         &d->versione);
         s.salva(db);
     };
     r.elimina = [](Connection& db, std::any& copia) {
         auto d = std::any_cast<std::shared_ptr<DatiCliente>&>(copia);
-        clienti::elimina(db, QStringLiteral("CONF-CLI"), d->versione);
+        soggetti::TipoSoggetto.elimina(db, QStringLiteral("CONF-CLI"), d->versione, [](const DocumentoBloccato& b) {
+            clienti::elimina(b.uow(), QStringLiteral("CONF-CLI"));
+        });
     };
     return r;
 }
