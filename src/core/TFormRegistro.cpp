@@ -20,6 +20,8 @@ void TFormRegistro::dichiaraTipo(const TipoDocumento& tipo, QVariant* versione) 
 
 bool TFormRegistro::eliminazioneTrattenuta(const EDatabaseError&) const { return false; }
 
+bool TFormRegistro::eliminazioneConfermata() { return TFormGestione::actEliminaExecute(); }
+
 void TFormRegistro::mostraVuoto() {
     *versione_ = QVariant();
     leggiTestata(QString());
@@ -49,7 +51,8 @@ void TFormRegistro::ApriPerModifica(const ParametriGestione& Parametri) {
     const QString codice = Campo(Parametri.value(0)).asString();
     // Read before the record: a change committed in between makes the copy
     // look stale (refused), never fresh.
-    if (tipo_) *versione_ = codice.isEmpty() ? QVariant() : tipo_->leggiVersione(ConnessionePrincipale(), codice);
+    if (tipo_ && !versioneDaLettura_)
+        *versione_ = codice.isEmpty() ? QVariant() : tipo_->leggiVersione(ConnessionePrincipale(), codice);
     leggiTestata(codice);
     mostraTestata();
     caricaDettagli(chiaviCodice(codice));
@@ -117,7 +120,7 @@ void TFormRegistro::eliminaSottoGuardia(const QString& codice) {
 }
 
 bool TFormRegistro::actEliminaExecute() {
-    if (!TFormGestione::actEliminaExecute()) return false;
+    if (!eliminazioneConfermata()) return false;
     const QString codice = codiceSalvato();
     // A record never stored has nothing to delete.
     if (codice.isEmpty() || !eliminazioneAmmessa()) return true;
@@ -129,9 +132,14 @@ bool TFormRegistro::actEliminaExecute() {
         eliminaSottoGuardia(codice);
     } catch (const EDatabaseError& e) {
         if (!eliminazioneTrattenuta(e)) {
+            if (eliminazioneRifiutata(e)) return true;
             scarta();
             throw;
         }
+    } catch (const EKvaError& e) {
+        if (eliminazioneRifiutata(e)) return true;
+        scarta();
+        throw;
     } catch (...) {
         scarta();
         throw;

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 class EDatabaseError;
+class EKvaError;
 class QTabWidget;
 class RowSet;
 class TipoDocumento;
@@ -76,11 +77,20 @@ protected:
     virtual void recordMostrato(const QString& codice) { Q_UNUSED(codice); }
     // "Nuovo" puts the focus on campoNuovo().
     virtual bool fuocoSulNuovo() const { return false; }
+    // The delete's question (by default the base's "Eliminare ...?"): false
+    // stops the delete. A window that asks its own, or refuses before asking,
+    // says so here.
+    virtual bool eliminazioneConfermata();
     // After the delete question: false stops the delete (the window told why).
     virtual bool eliminazioneAmmessa() { return true; }
     // A delete the database refuses that leaves the record as it was without
     // a word (a record still referenced); by default every refusal is shown.
     virtual bool eliminazioneTrattenuta(const EDatabaseError& e) const;
+    // A refused delete (a stale copy, a record still referenced) the window
+    // tells in its own words: true when it did, and the record and the
+    // window's edits stay as they are. By default the refusal reaches the
+    // user as it stands and the edits are dropped.
+    virtual bool eliminazioneRifiutata(const EKvaError& e) { Q_UNUSED(e); return false; }
     // The header row shown: when it is a stored record left unchanged and
     // the registry holds no row (its filter leaves the record out), the form
     // shows no record at rest. None: the record stays.

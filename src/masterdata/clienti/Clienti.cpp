@@ -242,7 +242,6 @@ void aggiungiParti(gestione::SalvataggioGestione& s, DatiCliente& d) {
     s.aggiungi(soggetti::parteBanche(d.banche));
     s.aggiungi(soggetti::parteIndirizziContatti(d.indirizzi, d.contatti));
     s.aggiungi(parteReportArticoli(d));
-    soggetti::impostaGuardia(s, d.cliente, &d.versione);
     DatiCliente* dati = &d;
     // The code is typed by the user: an empty one is refused by the database.
     s.impostaChiave(
@@ -293,12 +292,8 @@ DefinizioneRegistro registroArticoliOrdinati() {
 
 // ---- deleting ---------------------------------------------------------------------
 
-soggetti::EsitoEliminazioneSoggetto elimina(Connection& db, const QString& codice, const QVariant& versioneLetta) {
-    UnitOfWork uow(db);
-    soggetti::TipoSoggetto.bloccaPerEliminare(db, codice, versioneLetta);
-    const auto esito = soggetti::elimina(db, codice, soggetti::Ruolo::Cliente);
-    uow.commit();
-    return esito;
+soggetti::EsitoEliminazioneSoggetto elimina(UnitOfWork& uow, const QString& codice) {
+    return soggetti::elimina(uow.db(), codice, soggetti::Ruolo::Cliente);
 }
 
 QString didascalia(const DatiCliente& d) {

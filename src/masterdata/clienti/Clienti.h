@@ -100,8 +100,8 @@ void valoriNuovoReportArticolo(Connection& db, RowSet& righe, int riga, const QS
 // in one order is listed once. Lines without an article are left out.
 DefinizioneRegistro registroArticoliOrdinati();
 
-// The parts of the save, in this order in one unit of work under the
-// subject's guard (soggetti::impostaGuardia): the customer row
+// The parts of the save, in this order in one unit of work (under the
+// subject's guard, TipoSoggetto, which the window declares): the customer row
 // (non_soggetto_iva taken from the chosen code's exemption flag, false
 // without a VAT position), the accounts, the sites and contacts, the report
 // rows.
@@ -111,9 +111,9 @@ void aggiungiParti(gestione::SalvataggioGestione& s, DatiCliente& d);
 
 // ---- deleting ---------------------------------------------------------------------
 
-// In its own unit of work, under the subject's lock with the copy's version
-// compared (soggetti::elimina for the customer role).
-soggetti::EsitoEliminazioneSoggetto elimina(Connection& db, const QString& codice, const QVariant& versioneLetta);
+// In the unit of work of the delete, the subject's guard (TipoSoggetto)
+// taken: soggetti::elimina for the customer role.
+soggetti::EsitoEliminazioneSoggetto elimina(UnitOfWork& uow, const QString& codice);
 inline const QString MessaggioEliminazione = QStringLiteral("Impossibile Eliminare il Cliente \r");
 
 // "Cliente: <code> <name>".

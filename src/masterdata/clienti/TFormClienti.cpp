@@ -77,9 +77,9 @@ private:
 
 }  // namespace
 
-TFormClienti::TFormClienti(QWidget* owner) : TFormGestione(owner) {
+TFormClienti::TFormClienti(QWidget* owner)
+    : TFormRegistro(owner, QStringLiteral("codice_soggetto"), QStringLiteral("Clienti")) {
     setObjectName("TFormClienti");
-    setWindowTitle("Clienti");
     legami_ = new LegameCampi(this);
     frameStatistiche = nullptr;
     creaListe();
@@ -90,6 +90,8 @@ TFormClienti::TFormClienti(QWidget* owner) : TFormGestione(owner) {
     creaPagine();
     layout->addWidget(schede, 1);
     clienti::aggiungiParti(Salvataggio(), dati_);
+    // The version comes with the customer's row.
+    dichiaraTipo(soggetti::TipoSoggetto, &dati_.versione);
     connect(legami_, &LegameCampi::modificato, this, [this] { ImpostaDatiModificati(); });
     creaAllegati();
     creaRegistro();
@@ -99,10 +101,8 @@ TFormClienti::TFormClienti(QWidget* owner) : TFormGestione(owner) {
         {"dockArticoliOrdinati", Qt::RightDockWidgetArea},
     });
 
-    mostraVuoto();
     schede->setCurrentIndex(0);
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
+    avviaSenzaRecord();
 }
 
 TFormClienti::~TFormClienti() {
@@ -491,18 +491,8 @@ void TFormClienti::mostraListino() {
     labelValutaListino->setText(i >= 0 ? listini_->righe().at(i, "valuta_listino").asString() : QString());
 }
 
-void TFormClienti::mostraVuoto() {
-    clienti::carica(ConnessionePrincipale(), dati_, QString());
-    mostraTutto();
-    setWindowTitle("Clienti");
-    if (frameAllegati) frameAllegati->MostraAllegatiDi(QString());
-#ifdef KVA_STATISTICHE_CLIENTE
-    static_cast<TFrameStatisticheCliente*>(frameStatistiche)->impostaCliente(QString());
-#endif
-}
-
 void TFormClienti::showEvent(QShowEvent* evento) {
-    TFormGestione::showEvent(evento);
+    TFormRegistro::showEvent(evento);
     if (!dimensionaAllaPrimaApertura(0.95)) return;
     schede->setCurrentIndex(0);
     ApplicaDiritti();
@@ -572,35 +562,17 @@ void TFormClienti::impostaSoloClientiAttivi(bool soli) {
 
 // ---- the form protocol ------------------------------------------------------------------
 
-void TFormClienti::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (!gestione::caricamentoAmmesso(Stato())) return;
-    TFormGestione::ApriPerModifica(Parametri);
-    const QString codice = Campo(Parametri.value(0)).asString();
-    clienti::carica(ConnessionePrincipale(), dati_, codice);
-    mostraTutto();
-    if (frameAllegati) frameAllegati->MostraAllegatiDi(dati_.codice());
+void TFormClienti::leggiTestata(const QString& codice) { clienti::carica(ConnessionePrincipale(), dati_, codice); }
+
+void TFormClienti::nuovaTestata() { clienti::nuovo(ConnessionePrincipale(), dati_); }
+
+QWidget* TFormClienti::campoNuovo() const { return editCodiceCliente; }
+
+void TFormClienti::recordMostrato(const QString& codice) {
+    if (frameAllegati) frameAllegati->MostraAllegatiDi(codice);
 #ifdef KVA_STATISTICHE_CLIENTE
     static_cast<TFrameStatisticheCliente*>(frameStatistiche)->impostaCliente(codice);
 #endif
-    setWindowTitle(clienti::didascalia(dati_));
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-}
-
-bool TFormClienti::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
-    ApriPerInserimento({});
-    clienti::nuovo(ConnessionePrincipale(), dati_);
-    mostraTutto();
-    if (frameAllegati) frameAllegati->MostraAllegatiDi(QString());
-    schede->setCurrentIndex(0);
-    setWindowTitle(clienti::DidascaliaNuovo);
-    SetDatiModificati(false);
-    editCodiceCliente->setFocus();
-    // A hidden window has nothing to show; the blink would show it.
-    if (isVisible()) KvaDBUtils::LampeggiaControllo(editCodiceCliente);
-    SetStato(fgAfterInsert);
-    return true;
 }
 
 void TFormClienti::avvisaListino() {
@@ -617,7 +589,7 @@ void TFormClienti::salvaDati() {
         Connection& db = ConnessionePrincipale();
         clienti::valida(db, dati_);
         frameBanche->numera(db);
-        TFormGestione::salvaDati();
+        TFormRegistro::salvaDati();
     } catch (...) {
         // The price list is pointed out at the end of every attempt, before the failure.
         avvisaListino();
@@ -630,42 +602,18 @@ void TFormClienti::salvaDati() {
     setWindowTitle(clienti::didascalia(dati_));
 }
 
-void TFormClienti::ricaricaRegistro() {
-    const QString codice = editCodiceCliente->text();
-    frameRegistroClienti->RicaricaEPosiziona("codice_soggetto", codice);
-    if (frameRegistroClienti->GetQueryRegistro().isEmpty()) mostraVuoto();
+void TFormClienti::eliminaSalvato(UnitOfWork& uow) {
+    clienti::elimina(uow, codiceSalvato());
 }
 
-void TFormClienti::AnnullaModifiche() {
-    TFormGestione::AnnullaModifiche();
-    dati_.cliente.cancelUpdates();
-    dati_.posizioneIva =
-        dati_.cliente.rowCount() > 0 && !dati_.cliente.at(0, "codice_esenzione").asString().trimmed().isEmpty();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    ricaricaRegistro();
-}
-
-bool TFormClienti::actEliminaExecute() {
-    if (!TFormGestione::actEliminaExecute()) return false;
-    const QString codice = soggetti::codiceLetto(dati_.cliente);
-    if (codice.isEmpty()) return true;
-    try {
-        clienti::elimina(ConnessionePrincipale(), codice, dati_.versione);
-    } catch (const EKvaError& e) {
-        KvaMessageDialog::MessaggioDlg(clienti::MessaggioEliminazione + e.messaggio(), KvaMessageDialog::TipoErrore,
-                                       KvaMessageDialog::Ok);
-        return true;
-    }
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    ricaricaRegistro();
-    RicaricaRecordCorrente();
+bool TFormClienti::eliminazioneRifiutata(const EKvaError& e) {
+    KvaMessageDialog::MessaggioDlg(clienti::MessaggioEliminazione + e.messaggio(), KvaMessageDialog::TipoErrore,
+                                   KvaMessageDialog::Ok);
     return true;
 }
 
 void TFormClienti::AggiornaDati() {
-    TFormGestione::AggiornaDati();
+    TFormRegistro::AggiornaDati();
     legami_->ricaricaListe();
     articoliReport_->ricarica();
 }

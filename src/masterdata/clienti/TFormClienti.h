@@ -1,5 +1,5 @@
 #pragma once
-#include "core/TFormGestione.h"
+#include "core/TFormRegistro.h"
 #include "masterdata/clienti/Clienti.h"
 #include "masterdata/soggetti/TFrameBancheSoggetto.h"
 #include "masterdata/soggetti/TFrameIndirizziContatti.h"
@@ -37,18 +37,14 @@ struct PayloadRegistro;
 // At the end of every attempt, saved or refused, a price list not valid
 // today is pointed out. Deleting a customer who is also a supplier only
 // takes the customer role away.
-class TFormClienti : public TFormGestione {
+class TFormClienti : public TFormRegistro {
     Q_OBJECT
 public:
     explicit TFormClienti(QWidget* owner = nullptr);
     ~TFormClienti() override;
 
-    void ApriPerModifica(const ParametriGestione& Parametri) override;
     void salvaDati() override;
-    void AnnullaModifiche() override;
     void AggiornaDati() override;
-    bool actNuovoExecute() override;
-    bool actEliminaExecute() override;
 
     DatiCliente& Dati() { return dati_; }
 
@@ -138,6 +134,21 @@ public:
 
 protected:
     void showEvent(QShowEvent* evento) override;
+    void leggiTestata(const QString& codice) override;
+    void nuovaTestata() override;
+    void mostraTestata() override { mostraTutto(); }
+    QString codiceSalvato() const override { return soggetti::codiceLetto(dati_.cliente); }
+    QString didascaliaRecord() const override { return clienti::didascalia(dati_); }
+    QString didascaliaNuovo() const override { return clienti::DidascaliaNuovo; }
+    void eliminaSalvato(UnitOfWork& uow) override;
+    // Shown after the customer's own words ("Impossibile Eliminare il Cliente").
+    bool eliminazioneRifiutata(const EKvaError& e) override;
+    void scartaModificheTestata() override { dati_.cliente.cancelUpdates(); }
+    QTabWidget* schedePagine() const override { return schede; }
+    QWidget* campoNuovo() const override;
+    bool fuocoSulNuovo() const override { return true; }
+    // The attachments and statistics of the customer shown.
+    void recordMostrato(const QString& codice) override;
 
 private:
     void creaTestata();
@@ -157,9 +168,7 @@ private:
     void mostraPosizioneIva();
     void abilitaDichiarazione(bool abilita);
     void mostraListino();
-    void mostraVuoto();
     void avvisaListino();
-    void ricaricaRegistro();
 
     DatiCliente dati_;
     LegameCampi* legami_;

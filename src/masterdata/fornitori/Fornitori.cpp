@@ -177,7 +177,6 @@ void aggiungiParti(gestione::SalvataggioGestione& s, DatiFornitore& d) {
     s.aggiungi(soggetti::parteIndirizziContatti(d.indirizzi, d.contatti));
     s.aggiungi(segnaposto("articoli_fornitore"));
     s.aggiungi(segnaposto("prezzi_fornitore"));
-    soggetti::impostaGuardia(s, d.fornitore, &d.versione);
     DatiFornitore* dati = &d;
     // The code is typed by the user: an empty one is refused by the database.
     s.impostaChiave(
@@ -187,17 +186,14 @@ void aggiungiParti(gestione::SalvataggioGestione& s, DatiFornitore& d) {
 
 // ---- deleting ---------------------------------------------------------------------
 
-soggetti::EsitoEliminazioneSoggetto elimina(Connection& db, const QString& codice, const QVariant& versioneLetta) {
-    UnitOfWork uow(db);
-    soggetti::TipoSoggetto.bloccaPerEliminare(db, codice, versioneLetta);
+soggetti::EsitoEliminazioneSoggetto elimina(UnitOfWork& uow, const QString& codice) {
+    Connection& db = uow.db();
     db.exec("DELETE FROM qualita_valutazione_fornitori WHERE codice_soggetto=:codice_soggetto",
             {{"codice_soggetto", codice}});
     // Left behind, they would show under a new supplier given the same code.
     db.exec("DELETE FROM qualita_fornitori_documentazione_qualificazione WHERE codice_soggetto=:codice_soggetto",
             {{"codice_soggetto", codice}});
-    const auto esito = soggetti::elimina(db, codice, soggetti::Ruolo::Fornitore);
-    uow.commit();
-    return esito;
+    return soggetti::elimina(db, codice, soggetti::Ruolo::Fornitore);
 }
 
 // ---- captions ---------------------------------------------------------------------

@@ -79,8 +79,8 @@ void valida(Connection& db, const DatiFornitore& d);
 // code it was read with (a new code renames the subject).
 UpdateSql sqlFornitore();
 
-// The parts of the save, in this order in one unit of work under the
-// subject's guard (soggetti::impostaGuardia): the score ("valutazione",
+// The parts of the save, in this order in one unit of work (under the
+// subject's guard, TipoSoggetto, which the window declares): the score ("valutazione",
 // computed into the row before it is written), the supplier row, the
 // accounts, the evaluation rows and quality documents, the sites and
 // contacts, the supplier articles and their price breaks. The parts of
@@ -93,11 +93,11 @@ inline const QStringList PartiSegnaposto{QStringLiteral("righe_valutazione"), QS
 
 // ---- deleting ---------------------------------------------------------------------
 
-// In its own unit of work, under the subject's lock with the copy's version
-// compared: the supplier's evaluation rows and quality documents, then
+// In the unit of work of the delete, the subject's guard (TipoSoggetto)
+// taken: the supplier's evaluation rows and quality documents, then
 // soggetti::elimina for the supplier role (a subject that is also a customer
 // keeps its row, sites and contacts).
-soggetti::EsitoEliminazioneSoggetto elimina(Connection& db, const QString& codice, const QVariant& versioneLetta);
+soggetti::EsitoEliminazioneSoggetto elimina(UnitOfWork& uow, const QString& codice);
 inline const QString MessaggioEliminazione = QStringLiteral("Impossibile Eliminare il Foritore:\r\n");
 
 // ---- captions ---------------------------------------------------------------------

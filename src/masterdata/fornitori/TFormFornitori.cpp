@@ -33,9 +33,9 @@
 namespace campi = soggetti::campi;
 using campi::campo;
 
-TFormFornitori::TFormFornitori(QWidget* owner) : TFormGestione(owner) {
+TFormFornitori::TFormFornitori(QWidget* owner)
+    : TFormRegistro(owner, QStringLiteral("codice_soggetto"), QStringLiteral("Fornitori")) {
     setObjectName("TFormFornitori");
-    setWindowTitle("Fornitori");
     legami_ = new LegameCampi(this);
     creaListe();
 
@@ -45,6 +45,8 @@ TFormFornitori::TFormFornitori(QWidget* owner) : TFormGestione(owner) {
     creaPagine();
     layout->addWidget(schede, 1);
     fornitori::aggiungiParti(Salvataggio(), dati_);
+    // The version comes with the supplier's row.
+    dichiaraTipo(soggetti::TipoSoggetto, &dati_.versione);
     frameArticoli->aggiungiParti(Salvataggio());
     frameQualita->aggiungiParti(Salvataggio());
     dati_.valutazione = &frameQualita->valutazioneMostrata();
@@ -54,10 +56,8 @@ TFormFornitori::TFormFornitori(QWidget* owner) : TFormGestione(owner) {
     creaStampa();
     creaAllegati();
 
-    mostraVuoto();
     schede->setCurrentIndex(0);
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
+    avviaSenzaRecord();
 }
 
 TFormFornitori::~TFormFornitori() {
@@ -254,15 +254,8 @@ void TFormFornitori::mostraTutto() {
     frameQualita->caricaFornitore(dati_.codiceLetto());
 }
 
-void TFormFornitori::mostraVuoto() {
-    fornitori::carica(ConnessionePrincipale(), dati_, QString());
-    mostraTutto();
-    if (frameAllegati) frameAllegati->MostraAllegatiDi(QString());
-    setWindowTitle("Fornitori");
-}
-
 void TFormFornitori::showEvent(QShowEvent* evento) {
-    TFormGestione::showEvent(evento);
+    TFormRegistro::showEvent(evento);
     if (!dimensionaAllaPrimaApertura(0.9, 0.8)) return;
     schede->setCurrentIndex(0);
     ApplicaDiritti();
@@ -282,27 +275,19 @@ void TFormFornitori::impostaSoloFornitoriAttivi(bool soli) {
         fornitori::condizioneRegistro(fornitori::tipologiaDaVoce(comboTipologia->currentText()), soli));
 }
 
-void TFormFornitori::ricaricaRegistro() {
-    frameRegistroFornitori->RicaricaEPosiziona("codice_soggetto", dati_.codice());
-    if (frameRegistroFornitori->GetQueryRegistro().isEmpty()) mostraVuoto();
-}
-
 // ---- the form protocol ------------------------------------------------------------------
 
-void TFormFornitori::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (!gestione::caricamentoAmmesso(Stato())) return;
-    TFormGestione::ApriPerModifica(Parametri);
-    const QString codice = Campo(Parametri.value(0)).asString();
-    fornitori::carica(ConnessionePrincipale(), dati_, codice);
-    mostraTutto();
+void TFormFornitori::leggiTestata(const QString& codice) { fornitori::carica(ConnessionePrincipale(), dati_, codice); }
+
+void TFormFornitori::nuovaTestata() { fornitori::nuovo(ConnessionePrincipale(), dati_); }
+
+QWidget* TFormFornitori::campoNuovo() const { return editCodiceFornitore; }
+
+void TFormFornitori::recordMostrato(const QString& codice) {
     if (frameAllegati) frameAllegati->MostraAllegatiDi(codice);
-    setWindowTitle(fornitori::didascaliaCaricato(dati_));
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
 }
 
-bool TFormFornitori::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
+void TFormFornitori::ApriPerInserimento(const ParametriGestione& Parametri) {
     if (comboTipologia->currentText() != QLatin1String("Tutti")) {
         {
             const QSignalBlocker blocco(comboTipologia);
@@ -312,20 +297,9 @@ bool TFormFornitori::actNuovoExecute() {
         // Reading the list again dropped its blank insert row.
         frameRegistroFornitori->ImpostaRigaInserimento(true);
     }
-    ApriPerInserimento({});
-    fornitori::nuovo(ConnessionePrincipale(), dati_);
-    mostraTutto();
-    if (frameAllegati) frameAllegati->MostraAllegatiDi(QString());
-    schede->setCurrentIndex(0);
-    setWindowTitle(fornitori::DidascaliaNuovo);
-    SetDatiModificati(false);
-    editCodiceFornitore->setFocus();
-    // A hidden window has nothing to show; the blink would show it.
-    if (isVisible()) KvaDBUtils::LampeggiaControllo(editCodiceFornitore);
-    SetStato(fgAfterInsert);
+    TFormRegistro::ApriPerInserimento(Parametri);
     // Until the state next changes.
     comboTipologia->setEnabled(false);
-    return true;
 }
 
 void TFormFornitori::salvaDati() {
@@ -334,7 +308,7 @@ void TFormFornitori::salvaDati() {
     Connection& db = ConnessionePrincipale();
     fornitori::valida(db, dati_);
     frameBanche->numera(db);
-    TFormGestione::salvaDati();
+    TFormRegistro::salvaDati();
     frameQualita->dopoSalvataggio();
     frameSedi->righeCambiate();
     frameBanche->righeCambiate();
@@ -346,41 +320,21 @@ void TFormFornitori::DopoSalvataggio(const QVariant& chiave, bool eraNuovo) {
     if (!eraNuovo) frameRegistroFornitori->AggiornaRiga("codice_soggetto", chiave);
 }
 
-void TFormFornitori::AnnullaModifiche() {
-    TFormGestione::AnnullaModifiche();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    // The quality page shows the stored evaluation again (a new one is gone).
-    frameQualita->caricaFornitore(dati_.codiceLetto());
-    // The supplier, its sites and contacts are read again with the focused row.
-    ricaricaRegistro();
-}
-
 void TFormFornitori::SetStato(TFormGestioneStato Value) {
-    TFormGestione::SetStato(Value);
+    TFormRegistro::SetStato(Value);
     if (Value != fgIniziale) comboTipologia->setEnabled(true);
 }
 
-bool TFormFornitori::actEliminaExecute() {
-    if (!TFormGestione::actEliminaExecute()) return false;
-    const QString codice = dati_.codiceLetto();
-    if (codice.isEmpty()) return true;
-    try {
-        fornitori::elimina(ConnessionePrincipale(), codice, dati_.versione);
-    } catch (const EKvaError& e) {
-        KvaMessageDialog::MessaggioDlg(fornitori::MessaggioEliminazione + e.messaggio(),
-                                       KvaMessageDialog::TipoErrore, KvaMessageDialog::Ok);
-        return true;
-    }
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    ricaricaRegistro();
-    RicaricaRecordCorrente();
+void TFormFornitori::eliminaSalvato(UnitOfWork& uow) { fornitori::elimina(uow, codiceSalvato()); }
+
+bool TFormFornitori::eliminazioneRifiutata(const EKvaError& e) {
+    KvaMessageDialog::MessaggioDlg(fornitori::MessaggioEliminazione + e.messaggio(), KvaMessageDialog::TipoErrore,
+                                   KvaMessageDialog::Ok);
     return true;
 }
 
 void TFormFornitori::AggiornaDati() {
-    TFormGestione::AggiornaDati();
+    TFormRegistro::AggiornaDati();
     legami_->ricaricaListe();
     frameArticoli->ricaricaListe();
     frameQualita->ricaricaListe();
@@ -389,7 +343,7 @@ void TFormFornitori::AggiornaDati() {
 // ---- printing -------------------------------------------------------------------------------
 
 bool TFormFornitori::actStampaExecute() {
-    if (!TFormGestione::actStampaExecute()) return false;
+    if (!TFormRegistro::actStampaExecute()) return false;
     stampaScheda();
     return true;
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/TFormGestione.h"
+#include "core/TFormRegistro.h"
 #include "core/report/KvaReport.h"
 #include "masterdata/fornitori/Fornitori.h"
 #include "masterdata/soggetti/TFrameBancheSoggetto.h"
@@ -32,19 +32,17 @@ class TFrameRegistroSpalla;
 // fornitori::aggiungiParti; the registry is not reloaded. Deleting a supplier
 // removes its evaluation rows; one that is also a customer keeps its row,
 // sites and contacts and only loses the supplier role.
-class TFormFornitori : public TFormGestione {
+class TFormFornitori : public TFormRegistro {
     Q_OBJECT
 public:
     explicit TFormFornitori(QWidget* owner = nullptr);
     ~TFormFornitori() override;
 
-    void ApriPerModifica(const ParametriGestione& Parametri) override;
+    // A new supplier is listed among all the qualification classes.
+    void ApriPerInserimento(const ParametriGestione& Parametri) override;
     void salvaDati() override;
-    void AnnullaModifiche() override;
     void SetStato(TFormGestioneStato Value) override;
     void AggiornaDati() override;
-    bool actNuovoExecute() override;
-    bool actEliminaExecute() override;
     // The supplier sheet ("&Scheda Fornitore"), after the base's save question.
     bool actStampaExecute() override;
 
@@ -100,6 +98,20 @@ public:
 protected:
     void showEvent(QShowEvent* evento) override;
     void DopoSalvataggio(const QVariant& chiave, bool eraNuovo) override;
+    void leggiTestata(const QString& codice) override;
+    void nuovaTestata() override;
+    void mostraTestata() override { mostraTutto(); }
+    QString codiceSalvato() const override { return dati_.codiceLetto(); }
+    QString didascaliaRecord() const override { return fornitori::didascaliaCaricato(dati_); }
+    QString didascaliaNuovo() const override { return fornitori::DidascaliaNuovo; }
+    void eliminaSalvato(UnitOfWork& uow) override;
+    // Shown after the supplier's own words ("Impossibile Eliminare il Foritore").
+    bool eliminazioneRifiutata(const EKvaError& e) override;
+    void scartaModificheTestata() override { dati_.fornitore.cancelUpdates(); }
+    QTabWidget* schedePagine() const override { return schede; }
+    QWidget* campoNuovo() const override;
+    bool fuocoSulNuovo() const override { return true; }
+    void recordMostrato(const QString& codice) override;
 
 private:
     void creaListe();
@@ -113,8 +125,6 @@ private:
     // The frames of the supplier's rows answer to this window.
     OspiteFrameSoggetto ospiteFrame();
     void mostraTutto();
-    void mostraVuoto();
-    void ricaricaRegistro();
     void stampaScheda();
     void stampaVerbale();
     // The qualification text of the registry's focused row.

@@ -4,6 +4,8 @@
 
 namespace magazzini {
 
+const TipoDocumento TipoMagazzino({.nome = "Magazzino", .tabella = "magazzini", .chiave = {"codice_magazzino"}});
+
 const QStringList& ruoliModificabili() {
     static const QStringList ruoli = {"magazzino_conto_lavoro",     "magazzino_conto_deposito",
                                       "magazzino_working_progress", "magazzino_attesa_controllo",
@@ -42,6 +44,11 @@ RowSet nuovoMagazzino(Connection& db) {
 
 QString codice(const RowSet& magazzino) {
     return magazzino.isEmpty() ? QString() : magazzino.at(0, "codice_magazzino").asString();
+}
+
+QString codiceLetto(const RowSet& magazzino) {
+    if (magazzino.isEmpty() || magazzino.stato(0) == RowSet::Stato::Inserita) return {};
+    return Campo(magazzino.oldValue(0, "codice_magazzino")).asString();
 }
 
 bool diSistema(const RowSet& magazzino) {
@@ -92,10 +99,16 @@ bool lottiAmmessi(Connection& db, const QString& codice) {
     return rs.isEmpty() || !rs.at(0, "mat").asBoolean();
 }
 
+void elimina(UnitOfWork& uow, const QString& codice) {
+    uow.db().exec("DELETE from magazzini where codice_magazzino = :codMag", {{"codMag", codice}});
+}
+
 bool elimina(Connection& db, const QString& codice) {
     if (diSistema(leggiMagazzino(db, codice))) return false;
     try {
-        db.exec("DELETE from magazzini where codice_magazzino = :codMag", {{"codMag", codice}});
+        UnitOfWork uow(db);
+        elimina(uow, codice);
+        uow.commit();
     } catch (const EDatabaseError&) {
         // Every refusal reads the same to the user; the warehouse stays.
         return false;

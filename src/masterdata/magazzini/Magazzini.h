@@ -1,17 +1,22 @@
 #pragma once
 #include "core/Gestione.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include "db/TzMacroQuery.h"
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
 class Connection;
+class UnitOfWork;
 
 // The rules of the warehouse window that need no widget: reading and
 // writing a warehouse, what a system warehouse allows, the lot option, and
 // the stock that lies in one warehouse with its filters.
 namespace magazzini {
+
+// A warehouse as two stations may hold it.
+extern const TipoDocumento TipoMagazzino;
 
 inline const QString MessaggioSistema = QStringLiteral("Impossibile Modificare Magazzino di sistema!");
 inline const QString MessaggioEliminazione = QStringLiteral("Impossibile eliminare il magazzino");
@@ -31,6 +36,8 @@ RowSet leggiMagazzino(Connection& db, const QString& codice);
 // false and the counting flags true; the user types the code.
 RowSet nuovoMagazzino(Connection& db);
 QString codice(const RowSet& magazzino);
+// The code the warehouse is stored under (empty for a new one).
+QString codiceLetto(const RowSet& magazzino);
 bool diSistema(const RowSet& magazzino);
 
 // The warehouse row written with its seventeen columns, found by its code as
@@ -43,9 +50,13 @@ gestione::ParteSalvataggio parteMagazzino(RowSet& magazzino, const QString& cont
 // lot option is off (and locked) for it.
 bool lottiAmmessi(Connection& db, const QString& codice);
 
-// Deletes the warehouse at once, in a statement of its own. False when the
-// database refuses (still used, or a warehouse the system relies on) and
-// for a system warehouse, which is never sent.
+// Deletes the warehouse in the caller's unit of work (the window's, under
+// TipoMagazzino's guard); a warehouse still used is refused by the database
+// (EDatabaseError).
+void elimina(UnitOfWork& uow, const QString& codice);
+// The same in a unit of work of its own. False when the database refuses
+// (still used, or a warehouse the system relies on) and for a system
+// warehouse, which is never sent.
 bool elimina(Connection& db, const QString& codice);
 
 // ---- the stock list ----------------------------------------------------------------

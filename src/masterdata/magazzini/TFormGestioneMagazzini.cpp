@@ -100,9 +100,9 @@ bool tastoDiModificaMagazzino(const QKeyEvent* e, bool casella) {
 
 }  // namespace
 
-TFormGestioneMagazzini::TFormGestioneMagazzini(QWidget* owner) : TFormGestione(owner) {
+TFormGestioneMagazzini::TFormGestioneMagazzini(QWidget* owner)
+    : TFormRegistro(owner, QStringLiteral("codice_magazzino"), QStringLiteral("Gestione Magazzini")) {
     setObjectName("TFormGestioneMagazzini");
-    setWindowTitle("Gestione Magazzini");
     legami_ = new LegameCampi(this);
 
     auto* layout = new QVBoxLayout(AreaGestione());
@@ -121,15 +121,13 @@ TFormGestioneMagazzini::TFormGestioneMagazzini(QWidget* owner) : TFormGestione(o
         "codice_magazzino", [this] { return QVariant(magazzini::codice(magazzino_)); },
         // The user types the code: there is never a placeholder to replace.
         [this](UnitOfWork&) { return QVariant(magazzini::codice(magazzino_)); });
+    dichiaraTipo(magazzini::TipoMagazzino);
     connect(legami_, &LegameCampi::modificato, this, [this] { campoModificato(); });
 
     riempiListe();
     creaRegistro();
-    magazzino_ = magazzini::leggiMagazzino(ConnessionePrincipale(), QString());
-    mostraMagazzino();
     filtraPerDataCambiato(false);
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
+    avviaSenzaRecord();
     AggiornaOpzioneLotti();
 }
 
@@ -344,7 +342,7 @@ void TFormGestioneMagazzini::riempiListe() {
 }
 
 void TFormGestioneMagazzini::showEvent(QShowEvent* evento) {
-    TFormGestione::showEvent(evento);
+    TFormRegistro::showEvent(evento);
     dimensionaAllaPrimaApertura(0.9);
 }
 
@@ -380,7 +378,7 @@ void TFormGestioneMagazzini::campoModificato() {
 
 bool TFormGestioneMagazzini::eventFilter(QObject* oggetto, QEvent* evento) {
     if (tentativoSuSistema(oggetto, evento)) return true;
-    return TFormGestione::eventFilter(oggetto, evento);
+    return TFormRegistro::eventFilter(oggetto, evento);
 }
 
 bool TFormGestioneMagazzini::tentativoSuSistema(QObject* oggetto, QEvent* evento) {
@@ -406,37 +404,23 @@ bool TFormGestioneMagazzini::tentativoSuSistema(QObject* oggetto, QEvent* evento
     return true;
 }
 
-void TFormGestioneMagazzini::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (!gestione::caricamentoAmmesso(Stato())) return;
-    TFormGestione::ApriPerModifica(Parametri);
-    magazzino_ = magazzini::leggiMagazzino(ConnessionePrincipale(), Campo(Parametri.value(0)).asString());
-    mostraMagazzino();
-    chiudiGiacenza();
-    setWindowTitle(magazzino_.isEmpty() ? QStringLiteral("Gestione Magazzini")
-                                        : "Gestione Magazzino: " + magazzino_.at(0, "nome_magazzino").asString());
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
+void TFormGestioneMagazzini::leggiTestata(const QString& codice) {
+    magazzino_ = magazzini::leggiMagazzino(ConnessionePrincipale(), codice);
 }
 
-bool TFormGestioneMagazzini::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
-    ApriPerInserimento(ParametriGestione(10));
-    editCodiceMagazzino->setFocus();
-    return true;
+void TFormGestioneMagazzini::nuovaTestata() { magazzino_ = magazzini::nuovoMagazzino(ConnessionePrincipale()); }
+
+void TFormGestioneMagazzini::mostraTestata() {
+    mostraMagazzino();
+    chiudiGiacenza();
 }
 
-void TFormGestioneMagazzini::ApriPerInserimento(const ParametriGestione& Parametri) {
-    TFormGestione::ApriPerInserimento(Parametri);
-    magazzino_ = magazzini::nuovoMagazzino(ConnessionePrincipale());
-    mostraMagazzino();
-    // The list shown belonged to the warehouse left.
-    chiudiGiacenza();
-    setWindowTitle("Gestione Magazzino: Nuovo Magazzino");
-    SetDatiModificati(false);
-    // A hidden window has nothing to show; the blink would show it.
-    if (isVisible()) KvaDBUtils::LampeggiaControllo(editCodiceMagazzino);
-    SetStato(fgAfterInsert);
+QString TFormGestioneMagazzini::didascaliaRecord() const {
+    return magazzino_.isEmpty() ? QStringLiteral("Gestione Magazzini")
+                                : "Gestione Magazzino: " + magazzino_.at(0, "nome_magazzino").asString();
 }
+
+QWidget* TFormGestioneMagazzini::campoNuovo() const { return editCodiceMagazzino; }
 
 void TFormGestioneMagazzini::DopoSalvataggio(const QVariant& chiave, bool) {
     setWindowTitle("Codice_magazzino: " + Campo(chiave).asString());
@@ -444,30 +428,24 @@ void TFormGestioneMagazzini::DopoSalvataggio(const QVariant& chiave, bool) {
     frameRegistroMagazzini->RicaricaEPosiziona("codice_magazzino", chiave);
 }
 
-void TFormGestioneMagazzini::AnnullaModifiche() {
-    TFormGestione::AnnullaModifiche();
-    legami_->carica();
-    const QString codice = magazzini::codice(magazzino_);
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    frameRegistroMagazzini->RicaricaEPosiziona("codice_magazzino", codice);
-}
-
-bool TFormGestioneMagazzini::actEliminaExecute() {
-    const QString codice = magazzini::codice(magazzino_);
+bool TFormGestioneMagazzini::eliminazioneConfermata() {
+    const QString codice = codiceSalvato();
     if (codice.isEmpty()) return false;
     // The system relies on its own warehouses: they are never offered for deletion.
     if (magazzini::diSistema(magazzino_)) {
         Dlg::MessaggioDlg(magazzini::MessaggioEliminazione, Dlg::TipoErrore, Dlg::Ok);
-    } else if (Dlg::MessaggioDlg("Eliminare il magazzino " + codice + "?", Dlg::TipoConferma, Dlg::Si | Dlg::No) ==
-                   Dlg::EsitoSi &&
-               !magazzini::elimina(ConnessionePrincipale(), codice)) {
-        Dlg::MessaggioDlg(magazzini::MessaggioEliminazione, Dlg::TipoErrore, Dlg::Ok);
+        return false;
     }
-    SetStato(fgIniziale);
-    frameRegistroMagazzini->RicaricaEPosiziona("codice_magazzino", codice);
-    if (frameRegistroMagazzini->GetQueryRegistro().isEmpty())
-        ApriPerModifica({QString()});
+    return Dlg::MessaggioDlg("Eliminare il magazzino " + codice + "?", Dlg::TipoConferma, Dlg::Si | Dlg::No) ==
+           Dlg::EsitoSi;
+}
+
+void TFormGestioneMagazzini::eliminaSalvato(UnitOfWork& uow) { magazzini::elimina(uow, codiceSalvato()); }
+
+bool TFormGestioneMagazzini::eliminazioneRifiutata(const EKvaError& e) {
+    // A stale copy is told in the base's words.
+    if (!dynamic_cast<const EDatabaseError*>(&e)) return false;
+    Dlg::MessaggioDlg(magazzini::MessaggioEliminazione, Dlg::TipoErrore, Dlg::Ok);
     return true;
 }
 
@@ -553,7 +531,7 @@ void TFormGestioneMagazzini::StampaEtichettaLotto() {
 }
 
 bool TFormGestioneMagazzini::actStampaExecute() {
-    if (!TFormGestione::actStampaExecute()) return false;
+    if (!TFormRegistro::actStampaExecute()) return false;
     report_.ImpostaDataset("frxDBGiacenza", &giacenza_);
     if (MDPrincipale) report_.ImpostaDataset("frxAzienda", &MDPrincipale->queryAzienda);
     logoReport::ImpostaVariabileLogo(report_);

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/TFormGestione.h"
+#include "core/TFormRegistro.h"
 #include "core/report/KvaReport.h"
 #include "db/RowSet.h"
 #include "masterdata/magazzini/Magazzini.h"
@@ -24,7 +24,7 @@ class TFrameRegistroSpalla;
 // it is refused with a message, and it cannot be deleted here. The stock
 // list is read only when the user applies the filters ("Applica Filtri"),
 // never when a warehouse is loaded.
-class TFormGestioneMagazzini : public TFormGestione {
+class TFormGestioneMagazzini : public TFormRegistro {
     Q_OBJECT
 public:
     // The lot-label print of the stock rows, offered by a later subsystem.
@@ -34,11 +34,6 @@ public:
     explicit TFormGestioneMagazzini(QWidget* owner = nullptr);
     ~TFormGestioneMagazzini() override;
 
-    void ApriPerModifica(const ParametriGestione& Parametri) override;
-    void ApriPerInserimento(const ParametriGestione& Parametri) override;
-    void AnnullaModifiche() override;
-    bool actNuovoExecute() override;
-    bool actEliminaExecute() override;
     bool actStampaExecute() override;
 
     // What the buttons do (tests call them).
@@ -92,6 +87,22 @@ protected:
     void showEvent(QShowEvent* evento) override;
     void DopoSalvataggio(const QVariant& chiave, bool eraNuovo) override;
     bool eventFilter(QObject* oggetto, QEvent* evento) override;
+    void leggiTestata(const QString& codice) override;
+    void nuovaTestata() override;
+    // The warehouse's fields; the stock list shown belonged to the warehouse left.
+    void mostraTestata() override;
+    QString codiceSalvato() const override { return magazzini::codiceLetto(magazzino_); }
+    QString didascaliaRecord() const override;
+    QString didascaliaNuovo() const override { return QStringLiteral("Gestione Magazzino: Nuovo Magazzino"); }
+    // Its own question; a system warehouse is refused without one.
+    bool eliminazioneConfermata() override;
+    void eliminaSalvato(UnitOfWork& uow) override;
+    // A warehouse still used: "Impossibile eliminare il magazzino".
+    bool eliminazioneRifiutata(const EKvaError& e) override;
+    void scartaModificheTestata() override { magazzino_.cancelUpdates(); }
+    QTabWidget* schedePagine() const override { return nullptr; }
+    QWidget* campoNuovo() const override;
+    bool fuocoSulNuovo() const override { return true; }
 
 private:
     void creaTestata();

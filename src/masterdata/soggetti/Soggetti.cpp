@@ -24,11 +24,6 @@ QString codiceLetto(const RowSet& soggetto) {
     return Campo(soggetto.oldValue(0, "codice_soggetto")).asString();
 }
 
-void impostaGuardia(gestione::SalvataggioGestione& s, const RowSet& soggetto, QVariant* versione) {
-    const RowSet* righe = &soggetto;
-    s.impostaGuardia(TipoSoggetto, [righe] { return QVariant(codiceLetto(*righe)); }, versione);
-}
-
 namespace {
 
 bool soggettoTestoVuoto(const QVariant& v) { return Campo(v).asString().trimmed().isEmpty(); }

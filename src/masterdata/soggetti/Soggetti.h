@@ -107,11 +107,6 @@ gestione::ParteSalvataggio parteBanche(RowSet& banche);
 // under its new name only. The contacts are checked first.
 gestione::ParteSalvataggio parteIndirizziContatti(RowSet& indirizzi, RowSet& contatti);
 
-// A subject window's save under the subject's guard: the stored subject (by
-// the code its row was read with) locked with `*versione` compared, and the
-// version written kept in `*versione` after the commit.
-void impostaGuardia(gestione::SalvataggioGestione& s, const RowSet& soggetto, QVariant* versione);
-
 // ---- deleting ---------------------------------------------------------------------
 
 enum class EsitoEliminazioneSoggetto { Eliminato, RuoloTolto };

@@ -3,13 +3,14 @@
 #include "masterdata/agenti.h"
 #include "masterdata/articoli/Articoli.h"
 #include "masterdata/clienti/Clienti.h"
+#include "masterdata/magazzini/Magazzini.h"
 #include "masterdata/soggetti/Soggetti.h"
 
 // The master records two stations may hold, on the demonstration data: an
 // article of class MP stored in AI00, a customer saved through the
-// customer window's own parts, and an agent saved and deleted as the
-// register base does it (the version read before the record, the save's
-// guard, the delete under the kind).
+// customer window's own parts, an agent and a warehouse, saved and deleted
+// as the register base does it (the version read before the record, or with
+// it for the customer, the save's guard, the delete under the kind).
 
 namespace {
 
@@ -80,11 +81,16 @@ RigaConformita soggetto() {
         d->cliente.setValue(0, "note_soggetto", Modifica);
         gestione::SalvataggioGestione s;
         clienti::aggiungiParti(s, *d);
+        const RowSet* cliente = &d->cliente;
+        s.impostaGuardia(soggetti::TipoSoggetto, [cliente] { return QVariant(soggetti::codiceLetto(*cliente)); },
+                         &d->versione);
         s.salva(db);
     };
     r.elimina = [](Connection& db, std::any& copia) {
         auto d = std::any_cast<std::shared_ptr<DatiCliente>&>(copia);
-        clienti::elimina(db, QStringLiteral("CONF-CLI"), d->versione);
+        soggetti::TipoSoggetto.elimina(db, QStringLiteral("CONF-CLI"), d->versione, [](const DocumentoBloccato& b) {
+            clienti::elimina(b.uow(), QStringLiteral("CONF-CLI"));
+        });
     };
     return r;
 }
@@ -126,6 +132,47 @@ RigaConformita agente() {
     return r;
 }
 
+struct CopiaMagazzino {
+    RowSet magazzino;
+    QVariant versione;
+};
+
+RigaConformita magazzino() {
+    RigaConformita r;
+    r.tipo = magazzini::TipoMagazzino.nome();
+    r.crea = [](Connection& db) {
+        db.exec("INSERT INTO magazzini (codice_magazzino, nome_magazzino) VALUES ('CONF-MAG', 'Magazzino di prova')");
+        return Params{{"codice_magazzino", QStringLiteral("CONF-MAG")}};
+    };
+    r.carica = [](Connection& db, const Params& k) -> std::any {
+        auto c = std::make_shared<CopiaMagazzino>();
+        const QString codice = k.valore("codice_magazzino").toString();
+        c->versione = magazzini::TipoMagazzino.leggiVersione(db, codice);
+        c->magazzino = magazzini::leggiMagazzino(db, codice);
+        return c;
+    };
+    r.salva = [](Connection& db, std::any& copia) {
+        auto c = std::any_cast<std::shared_ptr<CopiaMagazzino>&>(copia);
+        if (c->magazzino.isEmpty()) throw ERecordModificato();
+        c->magazzino.setValue(0, "nome_magazzino", Modifica);
+        gestione::SalvataggioGestione s;
+        s.aggiungi(magazzini::parteMagazzino(c->magazzino, QStringLiteral("editCodiceMagazzino")));
+        const RowSet* m = &c->magazzino;
+        const auto codice = [m] { return QVariant(magazzini::codice(*m)); };
+        s.impostaChiave("codice_magazzino", codice, [codice](UnitOfWork&) { return codice(); });
+        s.impostaGuardia(magazzini::TipoMagazzino, [m] { return QVariant(magazzini::codiceLetto(*m)); },
+                         &c->versione);
+        s.salva(db);
+    };
+    r.elimina = [](Connection& db, std::any& copia) {
+        auto c = std::any_cast<std::shared_ptr<CopiaMagazzino>&>(copia);
+        magazzini::TipoMagazzino.elimina(db, QStringLiteral("CONF-MAG"), c->versione, [](const DocumentoBloccato& d) {
+            magazzini::elimina(d.uow(), QStringLiteral("CONF-MAG"));
+        });
+    };
+    return r;
+}
+
 }  // namespace
 
-QList<RigaConformita> righeConformitaAnagrafiche() { return {articolo(), soggetto(), agente()}; }
+QList<RigaConformita> righeConformitaAnagrafiche() { return {articolo(), soggetto(), agente(), magazzino()}; }

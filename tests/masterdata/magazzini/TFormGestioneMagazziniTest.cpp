@@ -448,6 +448,40 @@ TEST_F(FinestraMagazziniTest, EliminaChiedeConfermaEAvvisaSeRifiutata) {
     EXPECT_TRUE(esiste("M2"));
 }
 
+// A copy loaded before another station changed the warehouse is refused on
+// save and on delete, and nothing is written; read again, it saves twice
+// (its own write is not another station's).
+TEST_F(FinestraMagazziniTest, CopiaSuperataRifiutataAlSalvataggioEAllEliminazione) {
+    db().exec("INSERT INTO magazzini (codice_magazzino, nome_magazzino) VALUES ('M5', 'Vuoto')");
+    apri();
+    vaiA("M5");
+    altraConnessione()->exec("UPDATE magazzini SET magazzino_conto_lavoro = true WHERE codice_magazzino = 'M5'");
+    const TestoSql stato("SELECT concat(nome_magazzino, '|', magazzino_conto_lavoro) FROM magazzini"
+                         " WHERE codice_magazzino = 'M5'");
+    QTest::keyClicks(f->editNomeMagazzino, " bis");
+    risposte().azzera();
+    f->actSalva->trigger();
+    EXPECT_EQ(ultimoMessaggio(), "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_TRUE(f->DatiModificati());
+    EXPECT_EQ(db().scalar<QString>(stato), "Vuoto|t");
+
+    risposte().azzera();
+    risposte().push(Dlg::Si);
+    f->actElimina->setEnabled(true);
+    f->actElimina->trigger();
+    EXPECT_EQ(ultimoMessaggio(), "Il record è stato modificato o eliminato da un altro utente");
+    EXPECT_TRUE(esiste("M5"));
+
+    f->actAnnulla->trigger();
+    for (const char* aggiunta : {" uno", " due"}) {
+        QTest::keyClicks(f->editNomeMagazzino, aggiunta);
+        risposte().azzera();
+        f->actSalva->trigger();
+        EXPECT_TRUE(risposte().richieste().isEmpty()) << ultimoMessaggio().toStdString();
+    }
+    EXPECT_EQ(db().scalar<QString>(stato), "Vuoto uno due|t");
+}
+
 TEST_F(FinestraMagazziniTest, LinkAllArticoloEdEtichettaDelLotto) {
     registroFinestre().registraFinestra("TFormArticoli", [](QWidget* owner) {
         auto* w = new ArticoliRegistrati(owner);
