@@ -14,6 +14,8 @@ QString DatiCentro::codiceSalvato() const {
 
 namespace centriDiCosto {
 
+const TipoDocumento TipoCentroDiCosto({.nome = "Centro di costo", .tabella = "centri_di_costo", .chiave = {"codice_centro_di_costo"}});
+
 namespace {
 
 const char* const ColonneCosto[] = {"costo_standard_mo",           "costo_standard_oh_fisso",

@@ -18,6 +18,8 @@ QVariant DatiClasse::risorsaDefault() const {
 
 namespace classiRisorse {
 
+const TipoDocumento TipoClasseRisorsa({.nome = "Classe risorsa tecnologica", .tabella = "classi_risorse_tecnologiche", .chiave = {"codice_classe_risorsa"}});
+
 namespace {
 
 int rigaDi(const RowSet& righe, const QString& colonna, const QVariant& valore) {

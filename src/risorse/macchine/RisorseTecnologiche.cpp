@@ -38,6 +38,8 @@ QString DatiRisorsa::codiceSalvato() const {
 
 namespace risorseTecnologiche {
 
+const TipoDocumento TipoRisorsaTecnologica({.nome = "Risorsa tecnologica", .tabella = "risorse_tecnologiche", .chiave = {"codice_risorsa_tecnologica"}});
+
 // ---- reading ---------------------------------------------------------------------------------
 
 RowSet leggiRisorsa(Connection& db, const QString& codice) {

@@ -14,6 +14,8 @@ QString DatiUtente::nomeSalvato() const {
 
 namespace utenti {
 
+const TipoDocumento TipoUtente({.nome = "Utente", .tabella = "utenti_software", .chiave = {"nome_utente"}});
+
 namespace {
 
 using amministrazione::IstruzioneRuolo;

@@ -13,6 +13,8 @@ QString DatiUtenteWeb::nomeSalvato() const {
 
 namespace utentiWeb {
 
+const TipoDocumento TipoUtenteWeb({.nome = "Utente web", .tabella = "utenti_web", .chiave = {"nome_utente"}});
+
 UpdateSql sqlUtenteWeb() {
     return {"insert into utenti_web (nome_utente, codice_agente) values (:nome_utente, :codice_agente)",
             "UPDATE utenti_web SET nome_utente = :nome_utente, codice_agente = :codice_agente"
