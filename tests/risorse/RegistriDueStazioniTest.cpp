@@ -53,6 +53,9 @@ const CasoRegistro Casi[] = {
     {"UtenteWeb", "TformUtentiWeb", "nome_utente", "web1", "editNomeUtente", "editPassword",
      "UPDATE utenti_web SET passwd = md5('altra') WHERE nome_utente = :k",
      "SELECT passwd FROM utenti_web WHERE nome_utente = :k"},
+    {"Attivita", "TFormAttivita", "codice_attivita", "AT1", "editCodiceAttivita", "editNomeAttivita",
+     "UPDATE attivita SET istruzioni_attivita = 'Con guanti' WHERE codice_attivita = :k",
+     "SELECT concat(nome_attivita, '|', istruzioni_attivita) FROM attivita WHERE codice_attivita = :k"},
 };
 
 class RegistriDueStazioni : public DbTest, public ::testing::WithParamInterface<CasoRegistro> {

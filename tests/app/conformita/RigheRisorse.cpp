@@ -2,6 +2,7 @@
 #include "core/Gestione.h"
 #include "db/Errors.h"
 #include "db/TipoDocumento.h"
+#include "risorse/Attivita.h"
 #include "risorse/CentriDiCosto.h"
 #include "risorse/ClassiRisorse.h"
 #include "risorse/macchine/RisorseTecnologiche.h"
@@ -172,8 +173,24 @@ RigaConformita utenteWeb() {
          .elimina = [](UnitOfWork& uow, const DatiUtenteWeb& d) { utentiWeb::elimina(uow, d.nomeSalvato()); }});
 }
 
+RigaConformita attivitaDiProva() {
+    return rigaRegistro<DatiAttivita>(
+        {.tipo = attivita::TipoAttivita,
+         .campo = "codice_attivita",
+         .codice = "CONF-AT",
+         .inserisci = "INSERT INTO aree (codice_area, nome_area) VALUES ('CONF-ATA', 'Area di prova');"
+                      "INSERT INTO attivita (codice_attivita, nome_attivita, codice_area)"
+                      " VALUES ('CONF-AT', 'Attività di prova', 'CONF-ATA')",
+         .carica = attivita::carica,
+         .testata = [](const DatiAttivita& d) -> const RowSet& { return d.attivita; },
+         .cambia = [](DatiAttivita& d) { d.attivita.setValue(0, "nome_attivita", Modifica); },
+         .salvataggio = attivita::salvataggio,
+         .codiceSalvato = [](const DatiAttivita& d) { return d.codiceSalvato(); },
+         .elimina = [](UnitOfWork& uow, const DatiAttivita& d) { attivita::elimina(uow, d.codiceSalvato()); }});
+}
+
 }  // namespace
 
 QList<RigaConformita> righeConformitaRisorse() {
-    return {profilo(), classe(), centro(), macchina(), utente(), utenteWeb()};
+    return {profilo(), classe(), centro(), macchina(), utente(), utenteWeb(), attivitaDiProva()};
 }
