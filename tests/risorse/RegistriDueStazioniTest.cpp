@@ -56,6 +56,9 @@ const CasoRegistro Casi[] = {
     {"Attivita", "TFormAttivita", "codice_attivita", "AT1", "editCodiceAttivita", "editNomeAttivita",
      "UPDATE attivita SET istruzioni_attivita = 'Con guanti' WHERE codice_attivita = :k",
      "SELECT concat(nome_attivita, '|', istruzioni_attivita) FROM attivita WHERE codice_attivita = :k"},
+    {"Area", "TFormAree", "codice_area", "AR2", "editCodiceArea", "editNomeArea",
+     "UPDATE aree SET capacita_area = 5 WHERE codice_area = :k",
+     "SELECT concat(nome_area, '|', capacita_area) FROM aree WHERE codice_area = :k"},
 };
 
 class RegistriDueStazioni : public DbTest, public ::testing::WithParamInterface<CasoRegistro> {

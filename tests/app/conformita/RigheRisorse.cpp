@@ -2,6 +2,7 @@
 #include "core/Gestione.h"
 #include "db/Errors.h"
 #include "db/TipoDocumento.h"
+#include "risorse/Aree.h"
 #include "risorse/Attivita.h"
 #include "risorse/CentriDiCosto.h"
 #include "risorse/ClassiRisorse.h"
@@ -23,6 +24,11 @@ template <class Dati>
 struct CopiaRegistro {
     Dati dati;
     QVariant versione;
+};
+
+struct DatiArea {
+    RowSet area;
+    RowSet regole;
 };
 
 // How a register window holds its record `codice`, stored by `inserisci`:
@@ -189,8 +195,26 @@ RigaConformita attivitaDiProva() {
          .elimina = [](UnitOfWork& uow, const DatiAttivita& d) { attivita::elimina(uow, d.codiceSalvato()); }});
 }
 
+RigaConformita area() {
+    return rigaRegistro<DatiArea>(
+        {.tipo = aree::TipoArea,
+         .campo = "codice_area",
+         .codice = "CONF-AR",
+         .inserisci = "INSERT INTO aree (codice_area, nome_area) VALUES ('CONF-AR', 'Area di prova')",
+         .carica =
+             [](Connection& db, DatiArea& d, const QString& k) {
+                 d.area = aree::leggiArea(db, k);
+                 d.regole = aree::leggiRegole(db, k);
+             },
+         .testata = [](const DatiArea& d) -> const RowSet& { return d.area; },
+         .cambia = [](DatiArea& d) { d.area.setValue(0, "nome_area", Modifica); },
+         .salvataggio = [](DatiArea& d) { return aree::salvataggio(d.area, d.regole); },
+         .codiceSalvato = [](const DatiArea& d) { return aree::codiceSalvato(d.area); },
+         .elimina = [](UnitOfWork& uow, const DatiArea& d) { aree::elimina(uow, aree::codiceSalvato(d.area)); }});
+}
+
 }  // namespace
 
 QList<RigaConformita> righeConformitaRisorse() {
-    return {profilo(), classe(), centro(), macchina(), utente(), utenteWeb(), attivitaDiProva()};
+    return {profilo(), classe(), centro(), macchina(), utente(), utenteWeb(), attivitaDiProva(), area()};
 }
