@@ -59,6 +59,10 @@ const CasoRegistro Casi[] = {
     {"Area", "TFormAree", "codice_area", "AR2", "editCodiceArea", "editNomeArea",
      "UPDATE aree SET capacita_area = 5 WHERE codice_area = :k",
      "SELECT concat(nome_area, '|', capacita_area) FROM aree WHERE codice_area = :k"},
+    // Keyed by a number: the key travels as text through the register base.
+    {"Operatore", "TFormOperatori", "id_operatore", "990", "editIdOperatore", "editCognome",
+     "UPDATE operatori SET nome_operatore = 'Ugo' WHERE id_operatore = :k",
+     "SELECT concat(cognome_operatore, '|', nome_operatore) FROM operatori WHERE id_operatore = :k"},
 };
 
 class RegistriDueStazioni : public DbTest, public ::testing::WithParamInterface<CasoRegistro> {

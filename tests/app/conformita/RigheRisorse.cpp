@@ -7,6 +7,7 @@
 #include "risorse/CentriDiCosto.h"
 #include "risorse/ClassiRisorse.h"
 #include "risorse/macchine/RisorseTecnologiche.h"
+#include "risorse/persone/Operatori.h"
 #include "risorse/persone/ProfiliProfessionali.h"
 #include "risorse/utenti/Utenti.h"
 #include "risorse/utenti/UtentiWeb.h"
@@ -213,8 +214,38 @@ RigaConformita area() {
          .elimina = [](UnitOfWork& uow, const DatiArea& d) { aree::elimina(uow, aree::codiceSalvato(d.area)); }});
 }
 
+// A person keyed by a number, which the register base passes as text.
+RigaConformita operatore() {
+    return rigaRegistro<DatiOperatore>(
+        {.tipo = operatori::TipoOperatore,
+         .campo = "id_operatore",
+         .codice = "990001",
+         .inserisci = "INSERT INTO centri_di_costo (codice_centro_di_costo) VALUES ('CONF-OPC');"
+                      "INSERT INTO operatori (id_operatore, cognome_operatore, nome_operatore)"
+                      " VALUES (990001, 'Prova', 'Anna');"
+                      "INSERT INTO operatori_x_centri_di_costo (id_operatore, codice_centro_di_costo)"
+                      " VALUES (990001, 'CONF-OPC')",
+         .carica =
+             [](Connection& db, DatiOperatore& d, const QString& k) {
+                 operatori::carica(db, d, operatori::idDaTesto(k));
+             },
+         .testata = [](const DatiOperatore& d) -> const RowSet& { return d.operatore; },
+         .cambia =
+             [](DatiOperatore& d) {
+                 d.operatore.setValue(0, "nome_operatore", QStringLiteral("Modificato"));
+                 operatori::preparaSalvataggio(d);
+             },
+         .salvataggio = operatori::salvataggio,
+         .codiceSalvato = [](const DatiOperatore& d) { return d.idSalvato(); },
+         .elimina =
+             [](UnitOfWork& uow, const DatiOperatore& d) {
+                 operatori::elimina(uow, operatori::idDaTesto(d.idSalvato()));
+             }});
+}
+
 }  // namespace
 
 QList<RigaConformita> righeConformitaRisorse() {
-    return {profilo(), classe(), centro(), macchina(), utente(), utenteWeb(), attivitaDiProva(), area()};
+    return {profilo(),  classe(),          centro(), macchina(),  utente(),
+            utenteWeb(), attivitaDiProva(), area(),   operatore()};
 }
