@@ -2,6 +2,7 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/TzMacroQuery.h"
+#include "risorse/CollegamentiRisorse.h"
 
 namespace aree {
 
@@ -96,9 +97,7 @@ gestione::ParteSalvataggio parteRegole(RowSet& regole) { return gestione::parteR
 gestione::ParteSalvataggio parteArea(RowSet& area) { return gestione::parteRowSet("area", &area, sqlAree()); }
 
 void impostaChiave(gestione::SalvataggioGestione& s, RowSet& area) {
-    RowSet* a = &area;
-    s.impostaChiave(
-        "codice_area", [a] { return QVariant(codice(*a)); }, [a](UnitOfWork&) { return QVariant(codice(*a)); });
+    risorse::impostaChiaveDigitata(s, "codice_area", [a = &area] { return codice(*a); });
 }
 
 gestione::SalvataggioGestione salvataggio(RowSet& area, RowSet& regole) {

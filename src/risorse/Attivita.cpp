@@ -2,6 +2,7 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/Valori.h"
+#include "risorse/CollegamentiRisorse.h"
 
 using gestione::ChiaveProvvisoria;
 
@@ -214,10 +215,7 @@ gestione::ParteSalvataggio parteAttivita(DatiAttivita& d) {
 }
 
 void impostaChiave(gestione::SalvataggioGestione& s, DatiAttivita& d) {
-    DatiAttivita* dati = &d;
-    s.impostaChiave(
-        "codice_attivita", [dati] { return QVariant(dati->codice()); },
-        [dati](UnitOfWork&) { return QVariant(dati->codice()); });
+    risorse::impostaChiaveDigitata(s, "codice_attivita", [dati = &d] { return dati->codice(); });
 }
 
 gestione::SalvataggioGestione salvataggio(DatiAttivita& d) {

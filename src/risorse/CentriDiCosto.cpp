@@ -179,10 +179,7 @@ gestione::ParteSalvataggio parteRisorse(DatiCentro& d) {
 }
 
 void impostaChiave(gestione::SalvataggioGestione& s, DatiCentro& d) {
-    DatiCentro* dati = &d;
-    s.impostaChiave(
-        "codice_centro_di_costo", [dati] { return QVariant(dati->codice()); },
-        [dati](UnitOfWork&) { return QVariant(dati->codice()); });
+    risorse::impostaChiaveDigitata(s, "codice_centro_di_costo", [dati = &d] { return dati->codice(); });
 }
 
 gestione::SalvataggioGestione salvataggio(DatiCentro& d) {

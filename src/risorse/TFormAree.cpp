@@ -10,9 +10,7 @@
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "risorse/Aree.h"
 #include "risorse/accessi/TFormWizardRegoleAccessi.h"
-#include "core/ControlliEdit.h"
 #include "db/Valori.h"
-#include "shared_units/KvaDBUtils.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>

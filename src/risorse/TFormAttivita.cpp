@@ -1,5 +1,4 @@
 #include "risorse/TFormAttivita.h"
-#include "core/ControlliEdit.h"
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
 #include "core/ListaLookup.h"

@@ -1,5 +1,4 @@
 #include "risorse/persone/TFormOperatori.h"
-#include "core/ControlliEdit.h"
 #include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"

@@ -96,9 +96,7 @@ RigaConformita profilo() {
              [](DatiProfilo& d) {
                  gestione::SalvataggioGestione s;
                  for (const gestione::ParteSalvataggio& p : profili::partiSalvataggio(d)) s.aggiungi(p);
-                 DatiProfilo* dati = &d;
-                 const auto codice = [dati] { return QVariant(dati->codice()); };
-                 s.impostaChiave("codice_profilo_professionale", codice, [codice](UnitOfWork&) { return codice(); });
+                 profili::impostaChiave(s, d);
                  return s;
              },
          .codiceSalvato = [](const DatiProfilo& d) { return d.codiceSalvato(); },
