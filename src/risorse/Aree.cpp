@@ -2,8 +2,11 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/TzMacroQuery.h"
+#include "risorse/CollegamentiRisorse.h"
 
 namespace aree {
+
+const TipoDocumento TipoArea({.nome = "Area", .tabella = "aree", .chiave = {"codice_area"}});
 
 QString testoAntiPassBack(const QVariant& antiPassBack) {
     const Campo v(antiPassBack);
@@ -28,6 +31,11 @@ RowSet nuovaArea(Connection& db) {
 }
 
 QString codice(const RowSet& area) { return area.rowCount() > 0 ? area.at(0, "codice_area").asString() : QString(); }
+
+QString codiceSalvato(const RowSet& area) {
+    if (area.rowCount() == 0 || area.stato(0) == RowSet::Stato::Inserita) return QString();
+    return Campo(area.oldValue(0, "codice_area")).asString();
+}
 
 RowSet leggiRegole(Connection& db, const QString& codice) {
     TzMacroQuery q(&db);
@@ -88,10 +96,20 @@ gestione::ParteSalvataggio parteRegole(RowSet& regole) { return gestione::parteR
 
 gestione::ParteSalvataggio parteArea(RowSet& area) { return gestione::parteRowSet("area", &area, sqlAree()); }
 
-void elimina(Connection& db, const QString& codice) {
-    UnitOfWork uow(db);
-    db.exec("DELETE FROM aree WHERE codice_area = :codice_area", {{"codice_area", codice}});
-    uow.commit();
+void impostaChiave(gestione::SalvataggioGestione& s, RowSet& area) {
+    risorse::impostaChiaveDigitata(s, "codice_area", [a = &area] { return codice(*a); });
+}
+
+gestione::SalvataggioGestione salvataggio(RowSet& area, RowSet& regole) {
+    gestione::SalvataggioGestione s;
+    s.aggiungi(parteRegole(regole));
+    s.aggiungi(parteArea(area));
+    impostaChiave(s, area);
+    return s;
+}
+
+void elimina(UnitOfWork& uow, const QString& codice) {
+    uow.db().exec("DELETE FROM aree WHERE codice_area = :codice_area", {{"codice_area", codice}});
 }
 
 QString utenteAttuale(const Connection& db) {

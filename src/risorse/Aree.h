@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Gestione.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QString>
 #include <QVariant>
 
@@ -10,6 +11,9 @@ class Connection;
 // its access rules, terminals, activities and machines, writing the area and
 // the rules' switches, deleting, and the texts the window and its prints show.
 namespace aree {
+
+// An area as two stations may hold it.
+extern const TipoDocumento TipoArea;
 
 inline const QString TestoApbAttivato = QStringLiteral("Anti Pass Back attivato");
 inline const QString TestoApbNonAttivato = QStringLiteral("Anti Pass Back non attivato");
@@ -23,6 +27,8 @@ RowSet leggiArea(Connection& db, const QString& codice);
 // is left to the column's default.
 RowSet nuovaArea(Connection& db);
 QString codice(const RowSet& area);
+// The code the area is stored under (empty for a new area).
+QString codiceSalvato(const RowSet& area);
 
 // The lists shown with the area, each for its code.
 RowSet leggiRegole(Connection& db, const QString& codice);
@@ -44,10 +50,13 @@ UpdateSql sqlRegole();
 // code the rules (and every other reference) follow.
 gestione::ParteSalvataggio parteRegole(RowSet& regole);
 gestione::ParteSalvataggio parteArea(RowSet& area);
+// The key: the code the user types (there is no placeholder to replace).
+void impostaChiave(gestione::SalvataggioGestione& s, RowSet& area);
+gestione::SalvataggioGestione salvataggio(RowSet& area, RowSet& regole);
 
-// Deletes the area in a unit of work of its own; the database's refusal
+// Deletes the area in the caller's unit of work; the database's refusal
 // (rows still naming the area) reaches the caller.
-void elimina(Connection& db, const QString& codice);
+void elimina(UnitOfWork& uow, const QString& codice);
 
 // "USER:<user> - DB: <database> - SERVER:<host>" of the connection.
 QString utenteAttuale(const Connection& db);

@@ -2,6 +2,7 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/Valori.h"
+#include "risorse/CollegamentiRisorse.h"
 
 using gestione::ChiaveProvvisoria;
 
@@ -9,7 +10,14 @@ QString DatiAttivita::codice() const {
     return attivita.rowCount() > 0 ? attivita.at(0, "codice_attivita").asString() : QString();
 }
 
+QString DatiAttivita::codiceSalvato() const {
+    if (attivita.rowCount() == 0 || attivita.stato(0) == RowSet::Stato::Inserita) return QString();
+    return Campo(attivita.oldValue(0, "codice_attivita")).asString();
+}
+
 namespace attivita {
+
+const TipoDocumento TipoAttivita({.nome = "Attività", .tabella = "attivita", .chiave = {"codice_attivita"}});
 
 namespace {
 
@@ -206,11 +214,25 @@ gestione::ParteSalvataggio parteAttivita(DatiAttivita& d) {
     return p;
 }
 
-void elimina(Connection& db, const QString& codice) {
-    UnitOfWork uow(db);
-    db.exec("DELETE FROM attivita WHERE codice_attivita = :codice_attivita", {{"codice_attivita", codice}});
-    uow.commit();
+void impostaChiave(gestione::SalvataggioGestione& s, DatiAttivita& d) {
+    risorse::impostaChiaveDigitata(s, "codice_attivita", [dati = &d] { return dati->codice(); });
 }
+
+gestione::SalvataggioGestione salvataggio(DatiAttivita& d) {
+    gestione::SalvataggioGestione s;
+    // Links first: a link deleted in the same save as a change of the
+    // activity's code is still found under the code it was read with.
+    s.aggiungi(parteClassi(d));
+    s.aggiungi(parteProfili(d));
+    s.aggiungi(parteAttivita(d));
+    impostaChiave(s, d);
+    return s;
+}
+
+void elimina(UnitOfWork& uow, const QString& codice) {
+    uow.db().exec("DELETE FROM attivita WHERE codice_attivita = :codice_attivita", {{"codice_attivita", codice}});
+}
+
 
 const QStringList& tipologie() {
     static const QStringList voci = {"<TUTTE>", "RILEVABILI", "DI RIPARAZIONE", "DI SISTEMA",

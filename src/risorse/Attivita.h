@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Gestione.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include "db/TzMacroQuery.h"
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,8 @@ struct DatiAttivita {
     RowSet profili;    // enabled professional profiles, with description, duties, behaviour
 
     QString codice() const;
+    // The code the activity is stored under (empty for a new one).
+    QString codiceSalvato() const;
 };
 
 // The rules of the activities window that need no widget: reading and
@@ -23,6 +26,9 @@ struct DatiAttivita {
 // one, the checks of the save, the registry's "Tipologia" conditions and the
 // feed of the activity sheet.
 namespace attivita {
+
+// An activity as two stations may hold it.
+extern const TipoDocumento TipoAttivita;
 
 inline const QString MessaggioDescrizione = QStringLiteral("Indicare La Descrizione della Attività");
 inline const QString MessaggioArea = QStringLiteral("Inserire l'Area dove si effettua l'attività");
@@ -73,10 +79,13 @@ UpdateSql sqlProfili();
 gestione::ParteSalvataggio parteClassi(DatiAttivita& d);
 gestione::ParteSalvataggio parteProfili(DatiAttivita& d);
 gestione::ParteSalvataggio parteAttivita(DatiAttivita& d);
+// The key: the code given by assegnaCodice before the save.
+void impostaChiave(gestione::SalvataggioGestione& s, DatiAttivita& d);
+gestione::SalvataggioGestione salvataggio(DatiAttivita& d);
 
-// Deletes the activity alone in a unit of work of its own (its links go with
+// Deletes the activity alone in the caller's unit of work (its links go with
 // it); the database's refusal reaches the caller.
-void elimina(Connection& db, const QString& codice);
+void elimina(UnitOfWork& uow, const QString& codice);
 
 // The "Tipologia" entries of the registry and the fixed condition of each
 // ("0=0" for anything unknown).

@@ -14,6 +14,8 @@ QString DatiCentro::codiceSalvato() const {
 
 namespace centriDiCosto {
 
+const TipoDocumento TipoCentroDiCosto({.nome = "Centro di costo", .tabella = "centri_di_costo", .chiave = {"codice_centro_di_costo"}});
+
 namespace {
 
 const char* const ColonneCosto[] = {"costo_standard_mo",           "costo_standard_oh_fisso",
@@ -177,10 +179,7 @@ gestione::ParteSalvataggio parteRisorse(DatiCentro& d) {
 }
 
 void impostaChiave(gestione::SalvataggioGestione& s, DatiCentro& d) {
-    DatiCentro* dati = &d;
-    s.impostaChiave(
-        "codice_centro_di_costo", [dati] { return QVariant(dati->codice()); },
-        [dati](UnitOfWork&) { return QVariant(dati->codice()); });
+    risorse::impostaChiaveDigitata(s, "codice_centro_di_costo", [dati = &d] { return dati->codice(); });
 }
 
 gestione::SalvataggioGestione salvataggio(DatiCentro& d) {

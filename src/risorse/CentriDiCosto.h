@@ -2,6 +2,7 @@
 #include "core/Gestione.h"
 #include "db/Connection.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -27,6 +28,9 @@ struct DatiCentro {
 };
 
 namespace centriDiCosto {
+
+// A cost centre as two stations may hold it.
+extern const TipoDocumento TipoCentroDiCosto;
 
 inline const QString MessaggioCodiceMancante = QStringLiteral("Indicare il Codice Centro di Costo");
 

@@ -18,6 +18,8 @@ QVariant DatiClasse::risorsaDefault() const {
 
 namespace classiRisorse {
 
+const TipoDocumento TipoClasseRisorsa({.nome = "Classe risorsa tecnologica", .tabella = "classi_risorse_tecnologiche", .chiave = {"codice_classe_risorsa"}});
+
 namespace {
 
 int rigaDi(const RowSet& righe, const QString& colonna, const QVariant& valore) {
@@ -188,10 +190,7 @@ gestione::ParteSalvataggio parteAttivita(DatiClasse& d) {
 }
 
 void impostaChiave(gestione::SalvataggioGestione& s, DatiClasse& d) {
-    DatiClasse* dati = &d;
-    s.impostaChiave(
-        "codice_classe_risorsa", [dati] { return QVariant(dati->codice()); },
-        [dati](UnitOfWork&) { return QVariant(dati->codice()); });
+    risorse::impostaChiaveDigitata(s, "codice_classe_risorsa", [dati = &d] { return dati->codice(); });
 }
 
 gestione::SalvataggioGestione salvataggio(DatiClasse& d) {

@@ -3,6 +3,7 @@
 #include "core/RegistroSpalla.h"
 #include "db/Connection.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -26,6 +27,9 @@ struct DatiClasse {
 };
 
 namespace classiRisorse {
+
+// A machine class as two stations may hold it.
+extern const TipoDocumento TipoClasseRisorsa;
 
 inline const QString MessaggioCodiceMancante = QStringLiteral("Indicare il Codice Risorsa Tecnologica");
 inline const QString MessaggioDescrizioneMancante = QStringLiteral("Indicare La Descrizione Risorsa Tecnologica");

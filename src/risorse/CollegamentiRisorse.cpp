@@ -36,4 +36,10 @@ gestione::ParteSalvataggio parteCollegamenti(const QString& nome, RowSet* righe,
     return p;
 }
 
+void impostaChiaveDigitata(gestione::SalvataggioGestione& s, const QString& campo,
+                           std::function<QString()> codice) {
+    const auto corrente = [codice = std::move(codice)] { return QVariant(codice()); };
+    s.impostaChiave(campo, corrente, [corrente](UnitOfWork&) { return corrente(); });
+}
+
 }  // namespace risorse

@@ -3,6 +3,7 @@
 #include "db/Sql.h"
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 class RowSet;
@@ -19,5 +20,11 @@ namespace risorse {
 gestione::ParteSalvataggio parteCollegamenti(const QString& nome, RowSet* righe, const QString& colonna,
                                              std::shared_ptr<QVariantList> letti, const QString& chiave,
                                              TestoSql inserimento, TestoSql cancellazione);
+
+// The key of a record whose code the user types (or the window assigns
+// before the save): the code of the moment, which a new record is saved
+// under too, with no numbering in the unit of work.
+void impostaChiaveDigitata(gestione::SalvataggioGestione& s, const QString& campo,
+                           std::function<QString()> codice);
 
 }  // namespace risorse

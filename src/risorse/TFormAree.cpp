@@ -10,9 +10,7 @@
 #include "core/grid/TFrameNavBarGriglia.h"
 #include "risorse/Aree.h"
 #include "risorse/accessi/TFormWizardRegoleAccessi.h"
-#include "core/ControlliEdit.h"
 #include "db/Valori.h"
-#include "shared_units/KvaDBUtils.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,9 +109,9 @@ TFormAree* TFormAree::CreateConModalita(QWidget* owner, bool ModalitaAccessi) {
 
 TFormAree::TFormAree(QWidget* owner) : TFormAree(owner, Modalita::Completa) {}
 
-TFormAree::TFormAree(QWidget* owner, Modalita modalita) : TFormGestione(owner), modalita_(modalita) {
+TFormAree::TFormAree(QWidget* owner, Modalita modalita)
+    : TFormRegistro(owner, QStringLiteral("codice_area"), QStringLiteral("Aree")), modalita_(modalita) {
     setObjectName("TFormAree");
-    setWindowTitle("Aree");
     legami_ = new LegameCampi(this);
     Connection& db = ConnessionePrincipale();
     magazziniStoccaggio_ = ListaLookup::crea(
@@ -139,18 +137,15 @@ TFormAree::TFormAree(QWidget* owner, Modalita modalita) : TFormGestione(owner), 
     // itself takes a new code.
     Salvataggio().aggiungi(aree::parteRegole(regole_));
     Salvataggio().aggiungi(aree::parteArea(area_));
-    Salvataggio().impostaChiave(
-        "codice_area", [this] { return QVariant(aree::codice(area_)); },
-        // The user types the code: there is no placeholder to replace.
-        [this](UnitOfWork&) { return QVariant(aree::codice(area_)); });
+    aree::impostaChiave(Salvataggio(), area_);
     connect(legami_, &LegameCampi::modificato, this, [this] {
         if (!caricamento_) ImpostaDatiModificati();
     });
 
     applicaModalita();
-    mostraVuota();
-    resize(sizeHint().expandedTo(QSize(900, 600)));
-    SetStato(fgIniziale);
+    dichiaraTipo(aree::TipoArea);
+    resize(QSize(900, 600));
+    avviaSenzaRecord();
 }
 
 TFormAree::~TFormAree() {
@@ -369,13 +364,6 @@ void TFormAree::caricaListe(const QString& codice) {
     caricamento_ = false;
 }
 
-void TFormAree::mostraVuota() {
-    area_ = aree::leggiArea(ConnessionePrincipale(), QString());
-    mostraArea();
-    caricaListe(QString());
-    setWindowTitle("Aree");
-}
-
 void TFormAree::antiPassBackCambiato(int valore) {
     if (caricamento_ || area_.rowCount() == 0) return;
     area_.setValue(0, "anti_pass_back", valore);
@@ -389,81 +377,34 @@ QString TFormAree::didascalia() const {
 
 // ---- the form protocol ---------------------------------------------------------------------
 
-void TFormAree::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (Stato() != fgIniziale && Stato() != fgInEdit) return;
-    TFormGestione::ApriPerModifica(Parametri);
-    const QString codice = Campo(Parametri.value(0)).asString();
-    for (const auto& lista : {magazziniStoccaggio_, magazziniNC_, magazziniScarti_}) lista->ricarica();
+void TFormAree::leggiTestata(const QString& codice) {
+    if (!codice.isEmpty())
+        for (const auto& lista : {magazziniStoccaggio_, magazziniNC_, magazziniScarti_}) lista->ricarica();
     area_ = aree::leggiArea(ConnessionePrincipale(), codice);
+}
+
+void TFormAree::nuovaTestata() { area_ = aree::nuovaArea(ConnessionePrincipale()); }
+
+void TFormAree::mostraTestata() {
     mostraArea();
-    caricaListe(codice);
-    setWindowTitle(didascalia());
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-}
-
-bool TFormAree::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
-    ApriPerInserimento({});
-    editCodiceArea->setFocus();
-    return true;
-}
-
-void TFormAree::ApriPerInserimento(const ParametriGestione& Parametri) {
-    TFormGestione::ApriPerInserimento(Parametri);
-    area_ = aree::nuovaArea(ConnessionePrincipale());
-    mostraArea();
-    caricaListe(QString());
-    schedeDettagli->setCurrentIndex(0);
-    while (!schedeDettagli->isTabVisible(schedeDettagli->currentIndex()) &&
-           schedeDettagli->currentIndex() + 1 < schedeDettagli->count())
-        schedeDettagli->setCurrentIndex(schedeDettagli->currentIndex() + 1);
-    setWindowTitle("Nuova Area");
-    if (isVisible()) KvaDBUtils::LampeggiaControllo(editCodiceArea);
-    SetDatiModificati(false);
-    SetStato(fgAfterInsert);
-}
-
-void TFormAree::AnnullaModifiche() {
-    const QString codice = aree::codice(area_);
-    TFormGestione::AnnullaModifiche();
     caricamento_ = true;
     gridRegole->modello()->aggiorna();
     caricamento_ = false;
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    frameRegistroAree->RicaricaEPosiziona("codice_area", codice);
-    if (frameRegistroAree->GetQueryRegistro().isEmpty()) mostraVuota();
-    else RicaricaRecordCorrente();
 }
 
-void TFormAree::SetStato(TFormGestioneStato Value) {
-    TFormGestione::SetStato(Value);
-    if (Value == fgIniziale && frameRegistroAree && frameRegistroAree->GetQueryRegistro().isEmpty() &&
-        area_.rowCount() > 0 && area_.stato(0) == RowSet::Stato::Invariata)
-        mostraVuota();
-}
+QString TFormAree::codiceSalvato() const { return aree::codiceSalvato(area_); }
+
+QWidget* TFormAree::campoNuovo() const { return editCodiceArea; }
+
+// A refusal (rows still naming the area) reaches the user; the area stays.
+void TFormAree::eliminaSalvato(UnitOfWork& uow) { aree::elimina(uow, codiceSalvato()); }
 
 void TFormAree::DopoSalvataggio(const QVariant& chiave, bool eraNuovo) {
-    TFormGestione::DopoSalvataggio(chiave, eraNuovo);
+    TFormRegistro::DopoSalvataggio(chiave, eraNuovo);
     caricamento_ = true;
     gridRegole->modello()->aggiorna();
     caricamento_ = false;
     setWindowTitle(didascalia());
-}
-
-bool TFormAree::actEliminaExecute() {
-    if (!TFormGestione::actEliminaExecute()) return false;
-    const QString codice = aree::codice(area_);
-    if (codice.isEmpty() || area_.stato(0) == RowSet::Stato::Inserita) return true;
-    // A refusal (rows still naming the area) reaches the user; the area stays.
-    aree::elimina(ConnessionePrincipale(), codice);
-    frameRegistroAree->RicaricaEPosiziona("codice_area", codice);
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    if (frameRegistroAree->GetQueryRegistro().isEmpty()) mostraVuota();
-    else RicaricaRecordCorrente();
-    return true;
 }
 
 // ---- wizard and prints ---------------------------------------------------------------------
@@ -492,7 +433,7 @@ void TFormAree::preparaStampa() {
 }
 
 bool TFormAree::actStampaExecute() {
-    if (!TFormGestione::actStampaExecute()) return false;
+    if (!TFormRegistro::actStampaExecute()) return false;
     preparaStampa();
     StampaReport(&report_, "aree.fr3", true, true);
     return true;

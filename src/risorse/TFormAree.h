@@ -1,5 +1,5 @@
 #pragma once
-#include "core/TFormGestione.h"
+#include "core/TFormRegistro.h"
 #include "core/report/KvaReport.h"
 #include "db/RowSet.h"
 #include <QString>
@@ -46,7 +46,7 @@ QComboBox* aggiungiSceltaSottoRegistro(TFrameRegistroSpalla* registro, const cha
 // Two layouts, fixed when the window is built: access control (rules,
 // terminals, "Crea Regola", the registry's capacity column) and production
 // (activities and machines). The ordinary constructor shows everything.
-class TFormAree : public TFormGestione {
+class TFormAree : public TFormRegistro {
     Q_OBJECT
 public:
     // The wizard that makes access rules, opened modally by "Crea Regola".
@@ -57,12 +57,6 @@ public:
     static TFormAree* CreateConModalita(QWidget* owner, bool ModalitaAccessi);
     ~TFormAree() override;
 
-    void ApriPerModifica(const ParametriGestione& Parametri) override;
-    void ApriPerInserimento(const ParametriGestione& Parametri) override;
-    void AnnullaModifiche() override;
-    void SetStato(TFormGestioneStato Value) override;
-    bool actNuovoExecute() override;
-    bool actEliminaExecute() override;
     bool actStampaExecute() override;
 
     // "Crea Regola" and "Dettaglio Area" (tests call them).
@@ -107,6 +101,20 @@ public:
 
 protected:
     void DopoSalvataggio(const QVariant& chiave, bool eraNuovo) override;
+    void leggiTestata(const QString& codice) override;
+    void nuovaTestata() override;
+    void mostraTestata() override;
+    QString codiceSalvato() const override;
+    QString didascaliaRecord() const override { return didascalia(); }
+    QString didascaliaNuovo() const override { return QStringLiteral("Nuova Area"); }
+    void eliminaSalvato(UnitOfWork& uow) override;
+    // A refused delete leaves the area as the user edited it.
+    void scartaModificheTestata() override {}
+    QTabWidget* schedePagine() const override { return schedeDettagli; }
+    QWidget* campoNuovo() const override;
+    bool fuocoSulNuovo() const override { return true; }
+    void recordMostrato(const QString& codice) override { caricaListe(codice); }
+    const RowSet* testataMostrata() const override { return &area_; }
 
 private:
     enum class Modalita { Completa, Accessi, Produzione };
@@ -120,7 +128,6 @@ private:
     void applicaModalita();
     void mostraArea();
     void caricaListe(const QString& codice);
-    void mostraVuota();
     void antiPassBackCambiato(int valore);
     void preparaStampa();
     QString didascalia() const;

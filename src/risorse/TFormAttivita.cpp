@@ -1,5 +1,4 @@
 #include "risorse/TFormAttivita.h"
-#include "core/ControlliEdit.h"
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
 #include "core/ListaLookup.h"
@@ -78,9 +77,9 @@ void collegaPulsanteAttivita(QObject* contesto, KvaGriglia* griglia, const std::
 
 }  // namespace
 
-TFormAttivita::TFormAttivita(QWidget* owner) : TFormGestione(owner) {
+TFormAttivita::TFormAttivita(QWidget* owner)
+    : TFormRegistro(owner, QStringLiteral("codice_attivita"), QStringLiteral("Attività")) {
     setObjectName("TFormAttivita");
-    setWindowTitle("Attività");
     legami_ = new LegameCampi(this);
     Connection& db = ConnessionePrincipale();
     aree_ = ListaLookup::crea(db, "SELECT codice_area, nome_area FROM aree ORDER BY codice_area", "codice_area",
@@ -116,19 +115,17 @@ TFormAttivita::TFormAttivita(QWidget* owner) : TFormGestione(owner) {
     Salvataggio().aggiungi(attivita::parteProfili(dati_));
     Salvataggio().aggiungi(attivita::parteAttivita(dati_));
     // salvaDati numbers a new activity before the unit of work starts.
-    Salvataggio().impostaChiave(
-        "codice_attivita", [this] { return QVariant(dati_.codice()); },
-        [this](UnitOfWork&) { return QVariant(dati_.codice()); });
+    attivita::impostaChiave(Salvataggio(), dati_);
     connect(legami_, &LegameCampi::modificato, this, [this] {
         if (!caricamento_) ImpostaDatiModificati();
     });
 
-    mostraVuota();
-    SetStato(fgIniziale);
+    dichiaraTipo(attivita::TipoAttivita);
+    avviaSenzaRecord();
 }
 
 void TFormAttivita::showEvent(QShowEvent* evento) {
-    TFormGestione::showEvent(evento);
+    TFormRegistro::showEvent(evento);
     dimensionaAllaPrimaApertura(0.9);
 }
 
@@ -369,13 +366,6 @@ void TFormAttivita::mostraLink() {
     profiloFocalizzato(profilo < 0 && dati_.profili.rowCount() > 0 ? 0 : profilo);
 }
 
-void TFormAttivita::mostraVuota() {
-    attivita::carica(ConnessionePrincipale(), dati_, QString());
-    mostraAttivita();
-    mostraLink();
-    setWindowTitle("Attività");
-}
-
 void TFormAttivita::classeFocalizzata(int riga) {
     const QString classe =
         riga >= 0 && riga < dati_.classi.rowCount() ? dati_.classi.at(riga, "codice_classe_risorsa").asString() : "";
@@ -466,41 +456,28 @@ void TFormAttivita::ApriArea() {
 
 // ---- the form protocol ---------------------------------------------------------------------
 
-void TFormAttivita::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (Stato() == fgInactive || Stato() == fgAfterInsert) return;
-    TFormGestione::ApriPerModifica(Parametri);
-    const QString codice = Campo(Parametri.value(0)).asString();
-    ricaricaLookup();
+void TFormAttivita::leggiTestata(const QString& codice) {
+    if (!codice.isEmpty()) ricaricaLookup();
     attivita::carica(ConnessionePrincipale(), dati_, codice);
-    mostraAttivita();
-    mostraLink();
-    setWindowTitle(didascalia());
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
 }
 
-bool TFormAttivita::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
-    ApriPerInserimento({QString()});
-    return true;
-}
-
-void TFormAttivita::ApriPerInserimento(const ParametriGestione& Parametri) {
-    TFormGestione::ApriPerInserimento(Parametri);
+void TFormAttivita::nuovaTestata() {
     ricaricaLookup();
     try {
         attivita::nuova(ConnessionePrincipale(), dati_);
     } catch (const EKvaError& e) {
         Dlg::MessaggioDlg("Errore:\r\n" + e.messaggio(), Dlg::TipoErrore, Dlg::Ok);
     }
+}
+
+void TFormAttivita::mostraTestata() {
     mostraAttivita();
     mostraLink();
-    setWindowTitle("Attivita");
-    schedeDettagli->setCurrentIndex(0);
-    if (isVisible()) KvaDBUtils::LampeggiaControllo(editNomeAttivita);
-    SetDatiModificati(false);
-    SetStato(fgAfterInsert);
 }
+
+QWidget* TFormAttivita::campoNuovo() const { return editNomeAttivita; }
+
+void TFormAttivita::eliminaSalvato(UnitOfWork& uow) { attivita::elimina(uow, dati_.codiceSalvato()); }
 
 void TFormAttivita::salvaDati() {
     legami_->confermaEditorAttivo();
@@ -518,25 +495,14 @@ void TFormAttivita::salvaDati() {
     }
     attivita::assegnaCodice(dati_, codice);
     attivita::assicuraClasseDefault(db, dati_);
-    TFormGestione::salvaDati();
+    TFormRegistro::salvaDati();
     mostraAttivita();
     mostraLink();
     setWindowTitle(didascalia());
 }
 
-void TFormAttivita::AnnullaModifiche() {
-    const QString codice = dati_.codice();
-    TFormGestione::AnnullaModifiche();
-    mostraLink();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    frameRegistroAttivita->RicaricaEPosiziona("codice_attivita", codice);
-    if (frameRegistroAttivita->GetQueryRegistro().isEmpty()) mostraVuota();
-    else RicaricaRecordCorrente();
-}
-
 void TFormAttivita::AggiornaDati() {
-    TFormGestione::AggiornaDati();
+    TFormRegistro::AggiornaDati();
     ricaricaLookup();
     legami_->ricaricaListe();
     const QString codice = dati_.codice();
@@ -546,35 +512,8 @@ void TFormAttivita::AggiornaDati() {
     mostraLink();
 }
 
-void TFormAttivita::SetStato(TFormGestioneStato Value) {
-    TFormGestione::SetStato(Value);
-    if (Value == fgIniziale && frameRegistroAttivita && frameRegistroAttivita->GetQueryRegistro().isEmpty() &&
-        dati_.attivita.rowCount() > 0 && dati_.attivita.stato(0) == RowSet::Stato::Invariata)
-        mostraVuota();
-}
-
-bool TFormAttivita::actEliminaExecute() {
-    if (!TFormGestione::actEliminaExecute()) return false;
-    const QString codice = dati_.codice();
-    if (codice.isEmpty() || codice == ChiaveProvvisoria) return true;
-    try {
-        attivita::elimina(ConnessionePrincipale(), codice);
-    } catch (...) {
-        // The window's pending changes go; the error reaches the user.
-        Salvataggio().annulla();
-        mostraLink();
-        throw;
-    }
-    frameRegistroAttivita->RicaricaEPosiziona("codice_attivita", codice);
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    if (frameRegistroAttivita->GetQueryRegistro().isEmpty()) mostraVuota();
-    else RicaricaRecordCorrente();
-    return true;
-}
-
 bool TFormAttivita::actStampaExecute() {
-    if (!TFormGestione::actStampaExecute()) return false;
+    if (!TFormRegistro::actStampaExecute()) return false;
     frameRegistroAttivita->CompletaCaricamento();
     datasetStampa_ = attivita::datasetStampa(frameRegistroAttivita->GetQueryRegistro());
     report_.ImpostaDataset("frxDSAttivita", &datasetStampa_);

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/TFormGestione.h"
+#include "core/TFormRegistro.h"
 #include "core/report/KvaReport.h"
 #include "db/RowSet.h"
 #include "risorse/Attivita.h"
@@ -25,7 +25,7 @@ struct PayloadRegistro;
 // the right, with the machines of the focused class and the operators of the
 // focused profile. Everything stays pending until the save writes it in one
 // unit of work; a new activity is numbered by the counter "id_attivita".
-class TFormAttivita : public TFormGestione {
+class TFormAttivita : public TFormRegistro {
     Q_OBJECT
 public:
     // Windows of other subsystems opened from the cell buttons.
@@ -35,14 +35,8 @@ public:
     explicit TFormAttivita(QWidget* owner = nullptr);
     ~TFormAttivita() override;
 
-    void ApriPerModifica(const ParametriGestione& Parametri) override;
-    void ApriPerInserimento(const ParametriGestione& Parametri) override;
     void salvaDati() override;
-    void AnnullaModifiche() override;
     void AggiornaDati() override;
-    void SetStato(TFormGestioneStato Value) override;
-    bool actNuovoExecute() override;
-    bool actEliminaExecute() override;
     bool actStampaExecute() override;
 
     // What a drop on the two link lists does (tests call them).
@@ -99,6 +93,17 @@ public:
 
 protected:
     void showEvent(QShowEvent* evento) override;
+    void leggiTestata(const QString& codice) override;
+    void nuovaTestata() override;
+    void mostraTestata() override;
+    QString codiceSalvato() const override { return dati_.codiceSalvato(); }
+    QString didascaliaRecord() const override { return didascalia(); }
+    QString didascaliaNuovo() const override { return QStringLiteral("Attivita"); }
+    void eliminaSalvato(UnitOfWork& uow) override;
+    void scartaModificheTestata() override { Salvataggio().annulla(); }
+    QTabWidget* schedePagine() const override { return schedeDettagli; }
+    QWidget* campoNuovo() const override;
+    const RowSet* testataMostrata() const override { return &dati_.attivita; }
 
 private:
     void creaTestata();
@@ -107,7 +112,6 @@ private:
     void creaRegistri();
     void mostraAttivita();
     void mostraLink();
-    void mostraVuota();
     void classeFocalizzata(int riga);
     void profiloFocalizzato(int riga);
     void ricaricaLookup();

@@ -52,6 +52,7 @@ TFormClassiRisorseTecnologiche::TFormClassiRisorseTecnologiche(QWidget* owner)
     });
     nascondiStampa();
 
+    dichiaraTipo(classiRisorse::TipoClasseRisorsa);
     avviaSenzaRecord();
 }
 

@@ -51,6 +51,7 @@ TFormGestioneCentriDiCosto::TFormGestioneCentriDiCosto(QWidget* owner)
         {"dockRegistroRisorseTecnologiche", Qt::RightDockWidgetArea},
     });
 
+    dichiaraTipo(centriDiCosto::TipoCentroDiCosto);
     avviaSenzaRecord();
 }
 

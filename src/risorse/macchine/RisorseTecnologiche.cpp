@@ -38,6 +38,8 @@ QString DatiRisorsa::codiceSalvato() const {
 
 namespace risorseTecnologiche {
 
+const TipoDocumento TipoRisorsaTecnologica({.nome = "Risorsa tecnologica", .tabella = "risorse_tecnologiche", .chiave = {"codice_risorsa_tecnologica"}});
+
 // ---- reading ---------------------------------------------------------------------------------
 
 RowSet leggiRisorsa(Connection& db, const QString& codice) {
@@ -430,10 +432,7 @@ gestione::ParteSalvataggio parteAttrezzature(DatiRisorsa& d) {
 }
 
 void impostaChiave(gestione::SalvataggioGestione& s, DatiRisorsa& d) {
-    DatiRisorsa* dati = &d;
-    s.impostaChiave(
-        CampoRisorsaMacchina, [dati] { return QVariant(dati->codice()); },
-        [dati](UnitOfWork&) { return QVariant(dati->codice()); });
+    risorse::impostaChiaveDigitata(s, CampoRisorsaMacchina, [dati = &d] { return dati->codice(); });
 }
 
 gestione::SalvataggioGestione salvataggio(DatiRisorsa& d) {

@@ -2,6 +2,7 @@
 #include "core/Gestione.h"
 #include "db/Connection.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include "db/TzMacroQuery.h"
 #include <QDateTime>
 #include <QString>
@@ -40,6 +41,9 @@ struct DatiRisorsa {
 // activity list, the set-up lists of the reference warehouse, the registry's
 // state filter and the machine list print.
 namespace risorseTecnologiche {
+
+// A machine as two stations may hold it.
+extern const TipoDocumento TipoRisorsaTecnologica;
 
 inline const QString MessaggioCodiceMancante = QStringLiteral("Indicare il Codice Risorsa Tecnologica");
 inline const QString MessaggioDescrizioneMancante = QStringLiteral("Indicare La Descrizione Risorsa Tecnologica");

@@ -88,6 +88,7 @@ TFormRisorseTecnologiche::TFormRisorseTecnologiche(QWidget* owner)
     rt::impostaChiave(Salvataggio(), dati_);
     connect(legami_, &LegameCampi::modificato, this, [this] { modificato(); });
 
+    dichiaraTipo(rt::TipoRisorsaTecnologica);
     avviaSenzaRecord();
 }
 

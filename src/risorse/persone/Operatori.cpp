@@ -12,7 +12,16 @@ QVariant DatiOperatore::id() const {
     return operatore.rowCount() > 0 ? operatore.value(0, "id_operatore") : QVariant();
 }
 
+QString DatiOperatore::idSalvato() const {
+    if (operatore.rowCount() == 0 || operatore.stato(0) == RowSet::Stato::Inserita) return QString();
+    return Campo(operatore.oldValue(0, "id_operatore")).asString();
+}
+
 namespace operatori {
+
+const TipoDocumento TipoOperatore({.nome = "Operatore", .tabella = "operatori", .chiave = {"id_operatore"}});
+
+QVariant idDaTesto(const QString& testo) { return testo.isEmpty() ? QVariant() : QVariant(testo.toInt()); }
 
 namespace {
 
@@ -403,10 +412,21 @@ QList<gestione::ParteSalvataggio> partiSalvataggio(DatiOperatore& d) {
             gestione::parteRowSet("gruppi", &d.gruppi, sqlGruppi())};
 }
 
-void elimina(Connection& db, const QVariant& id) {
-    UnitOfWork uow(db);
-    db.exec("DELETE FROM operatori WHERE id_operatore = :id_operatore", {{"id_operatore", id}});
-    uow.commit();
+void impostaChiave(gestione::SalvataggioGestione& s, DatiOperatore& d) {
+    const DatiOperatore* dati = &d;
+    s.impostaChiave(
+        "id_operatore", [dati] { return dati->id(); }, [](UnitOfWork& uow) { return QVariant(nuovoId(uow.db())); });
+}
+
+gestione::SalvataggioGestione salvataggio(DatiOperatore& d) {
+    gestione::SalvataggioGestione s;
+    for (const gestione::ParteSalvataggio& p : partiSalvataggio(d)) s.aggiungi(p);
+    impostaChiave(s, d);
+    return s;
+}
+
+void elimina(UnitOfWork& uow, const QVariant& id) {
+    uow.db().exec("DELETE FROM operatori WHERE id_operatore = :id_operatore", {{"id_operatore", id}});
 }
 
 }  // namespace operatori

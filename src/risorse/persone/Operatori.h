@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Gestione.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include "db/TzMacroQuery.h"
 #include <QByteArray>
 #include <QDate>
@@ -25,10 +26,18 @@ struct DatiOperatore {
     bool cardIllimitata = true;   // "Card Illimitata": no expiry date
 
     QVariant id() const;
+    // The id the person is stored under, as text (empty for a new person).
+    QString idSalvato() const;
 };
 
 // The rules of the operators window that need no widget.
 namespace operatori {
+
+// A person as two stations may hold it.
+extern const TipoDocumento TipoOperatore;
+
+// The person's id from its text, as register windows pass keys (empty: none).
+QVariant idDaTesto(const QString& testo);
 
 inline const QString MessaggioGruppoPrincipale = QStringLiteral("Attenzione! Selezionare Gruppo Principale");
 inline const QString MessaggioUnGruppoPrincipale =
@@ -125,9 +134,12 @@ UpdateSql sqlGruppi();
 // The parts of the save in their order: the person, the photo, the
 // profiles, the cost centre, the training, the groups.
 QList<gestione::ParteSalvataggio> partiSalvataggio(DatiOperatore& d);
+// The key: a new person's id drawn from id_operatore_seq in the save's unit of work.
+void impostaChiave(gestione::SalvataggioGestione& s, DatiOperatore& d);
+gestione::SalvataggioGestione salvataggio(DatiOperatore& d);
 
 // Deletes the person's row alone (what refers to it is the database's
-// business) in a unit of work of its own.
-void elimina(Connection& db, const QVariant& id);
+// business) in the caller's unit of work.
+void elimina(UnitOfWork& uow, const QVariant& id);
 
 }  // namespace operatori

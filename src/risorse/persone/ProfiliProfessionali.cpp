@@ -2,6 +2,7 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/Valori.h"
+#include "risorse/CollegamentiRisorse.h"
 #include <QDate>
 
 using gestione::ChiaveProvvisoria;
@@ -272,6 +273,10 @@ QList<gestione::ParteSalvataggio> partiSalvataggio(DatiProfilo& d) {
             gestione::parteRowSet("operatori", &d.operatori, sqlOperatori()),
             gestione::parteRowSet("utenti", &d.utenti, sqlUtenti()),
             gestione::parteRowSet("gruppi", &d.gruppi, sqlGruppi())};
+}
+
+void impostaChiave(gestione::SalvataggioGestione& s, DatiProfilo& d) {
+    risorse::impostaChiaveDigitata(s, "codice_profilo_professionale", [dati = &d] { return dati->codice(); });
 }
 
 void elimina(UnitOfWork& uow, const QString& codice) {

@@ -93,6 +93,8 @@ UpdateSql sqlGruppi();
 UpdateSql sqlUtenti();
 // The profile first, then activities, work types, operators, users, groups.
 QList<gestione::ParteSalvataggio> partiSalvataggio(DatiProfilo& d);
+// The key: the code the window gives the profile before the save.
+void impostaChiave(gestione::SalvataggioGestione& s, DatiProfilo& d);
 
 // Deletes the profile's row alone in a unit of work of its own.
 void elimina(UnitOfWork& uow, const QString& codice);

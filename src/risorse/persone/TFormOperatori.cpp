@@ -1,5 +1,4 @@
 #include "risorse/persone/TFormOperatori.h"
-#include "core/ControlliEdit.h"
 #include "core/KvaEditData.h"
 #include "core/KvaMessageDialog.h"
 #include "core/LegameCampi.h"
@@ -58,9 +57,9 @@ QLineEdit* editOperatori(QWidget* parent, const char* nome) {
 
 }  // namespace
 
-TFormOperatori::TFormOperatori(QWidget* owner) : TFormGestione(owner) {
+TFormOperatori::TFormOperatori(QWidget* owner)
+    : TFormRegistro(owner, QStringLiteral("id_operatore"), QStringLiteral("Risorse Umane")) {
     setObjectName("TFormOperatori");
-    setWindowTitle("Risorse Umane");
     legami_ = new LegameCampi(this);
     Connection& db = ConnessionePrincipale();
     aree_ = ListaLookup::crea(db, "SELECT * FROM aree ORDER BY codice_area", "codice_area", "codice_area");
@@ -99,15 +98,13 @@ TFormOperatori::TFormOperatori(QWidget* owner) : TFormGestione(owner) {
     connect(actProgrCard, &QAction::triggered, this, [this] { eseguiProtetto([this] { ProgrammaCard(); }); });
 
     for (const gestione::ParteSalvataggio& p : operatori::partiSalvataggio(dati_)) Salvataggio().aggiungi(p);
-    Salvataggio().impostaChiave(
-        "id_operatore", [this] { return dati_.id(); },
-        [](UnitOfWork& uow) { return QVariant(operatori::nuovoId(uow.db())); });
+    operatori::impostaChiave(Salvataggio(), dati_);
     connect(legami_, &LegameCampi::modificato, this, [this] {
         if (!caricamento_) ImpostaDatiModificati();
     });
 
-    nuovoVuoto();
-    SetStato(fgIniziale);
+    dichiaraTipo(operatori::TipoOperatore);
+    avviaSenzaRecord();
 }
 
 TFormOperatori::~TFormOperatori() {
@@ -117,7 +114,7 @@ TFormOperatori::~TFormOperatori() {
 }
 
 void TFormOperatori::showEvent(QShowEvent* evento) {
-    TFormGestione::showEvent(evento);
+    TFormRegistro::showEvent(evento);
     if (dimensionaAllaPrimaApertura(0.9)) {
         cbArea->setCurrentIndex(cbArea->findData("*"));
         (Campo(dati_.id()).asString() == gestione::ChiaveProvvisoria ? editIdOperatore : editCognome)->setFocus();
@@ -554,14 +551,6 @@ void TFormOperatori::caricaLetture() {
     gridStoricoCard->modello()->aggiorna();
 }
 
-void TFormOperatori::nuovoVuoto() {
-    operatori::carica(ConnessionePrincipale(), dati_, QVariant());
-    caricaLetture();
-    mostraTutto();
-    if (frameAllegati) frameAllegati->MostraAllegatiDi(QString());
-    setWindowTitle("Risorse Umane");
-}
-
 QString TFormOperatori::didascalia() const {
     if (dati_.operatore.rowCount() == 0) return "Risorsa Umana";
     return "Risorsa Umana: " + Campo(dati_.id()).asString() + " - " +
@@ -574,7 +563,7 @@ bool TFormOperatori::eventFilter(QObject* oggetto, QEvent* evento) {
         eseguiProtetto([this] { CercaImmagine(); });
         return true;
     }
-    return TFormGestione::eventFilter(oggetto, evento);
+    return TFormRegistro::eventFilter(oggetto, evento);
 }
 
 // ---- the registry and the lists ------------------------------------------------------------
@@ -627,45 +616,33 @@ bool TFormOperatori::rilascioGruppi(const PayloadRegistro& payload) {
 
 // ---- the form protocol ---------------------------------------------------------------------
 
-void TFormOperatori::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (Stato() != fgIniziale && Stato() != fgInEdit) return;
-    TFormGestione::ApriPerModifica(Parametri);
-    const QVariant id = Parametri.value(0);
-    for (const auto& lista : {aree_, gruppiTurno_, centri_, titoli_, qualifiche_}) lista->ricarica();
-    operatori::carica(ConnessionePrincipale(), dati_, id);
+void TFormOperatori::leggiTestata(const QString& codice) {
+    if (!codice.isEmpty())
+        for (const auto& lista : {aree_, gruppiTurno_, centri_, titoli_, qualifiche_}) lista->ricarica();
+    operatori::carica(ConnessionePrincipale(), dati_, operatori::idDaTesto(codice));
     caricaLetture();
-    mostraTutto();
-    if (frameAllegati) frameAllegati->MostraAllegatiDi(Campo(id).asString());
-    setWindowTitle(didascalia());
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
 }
 
-bool TFormOperatori::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
-    ApriPerInserimento({});
-    editMatricola->setFocus();
-    return true;
-}
-
-void TFormOperatori::ApriPerInserimento(const ParametriGestione& Parametri) {
-    TFormGestione::ApriPerInserimento(Parametri);
+void TFormOperatori::nuovaTestata() {
     operatori::nuovo(ConnessionePrincipale(), dati_);
     caricaLetture();
-    mostraTutto();
-    if (frameAllegati) frameAllegati->MostraAllegatiDi(QString());
-    schedeDettagli->setCurrentIndex(0);
-    setWindowTitle("Risorsa Umana");
-    if (isVisible()) KvaDBUtils::LampeggiaControllo(editMatricola);
-    SetDatiModificati(false);
-    SetStato(fgAfterInsert);
+}
+
+QWidget* TFormOperatori::campoNuovo() const { return editMatricola; }
+
+void TFormOperatori::recordMostrato(const QString& codice) {
+    if (frameAllegati) frameAllegati->MostraAllegatiDi(codice);
+}
+
+void TFormOperatori::eliminaSalvato(UnitOfWork& uow) {
+    operatori::elimina(uow, operatori::idDaTesto(dati_.idSalvato()));
 }
 
 void TFormOperatori::salvaDati() {
     legami_->confermaEditorAttivo();
     operatori::preparaSalvataggio(dati_);
     try {
-        TFormGestione::salvaDati();
+        TFormRegistro::salvaDati();
     } catch (...) {
         caricaLetture();
         throw;
@@ -678,7 +655,7 @@ void TFormOperatori::salvaDati() {
 }
 
 void TFormOperatori::DopoSalvataggio(const QVariant& chiave, bool eraNuovo) {
-    TFormGestione::DopoSalvataggio(chiave, eraNuovo);
+    TFormRegistro::DopoSalvataggio(chiave, eraNuovo);
     // A person the registry's filter leaves out stays shown.
     if (valori::uguali(dati_.id(), chiave)) return;
     SetStato(fgIniziale);
@@ -686,44 +663,18 @@ void TFormOperatori::DopoSalvataggio(const QVariant& chiave, bool eraNuovo) {
 }
 
 void TFormOperatori::AnnullaModifiche() {
-    const QVariant id = dati_.id();
-    TFormGestione::AnnullaModifiche();
     dati_.fotoModificata = false;
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    frameRegistroOperatori->RicaricaEPosiziona("id_operatore", id);
-    if (frameRegistroOperatori->GetQueryRegistro().isEmpty()) nuovoVuoto();
-    else RicaricaRecordCorrente();
+    TFormRegistro::AnnullaModifiche();
 }
 
 void TFormOperatori::AggiornaDati() {
-    TFormGestione::AggiornaDati();
+    TFormRegistro::AggiornaDati();
     legami_->ricaricaListe();
     caricaLetture();
 }
 
-void TFormOperatori::SetStato(TFormGestioneStato Value) {
-    TFormGestione::SetStato(Value);
-    if (Value == fgIniziale && frameRegistroOperatori && frameRegistroOperatori->GetQueryRegistro().isEmpty() &&
-        dati_.operatore.rowCount() > 0 && dati_.operatore.stato(0) == RowSet::Stato::Invariata)
-        nuovoVuoto();
-}
-
-bool TFormOperatori::actEliminaExecute() {
-    if (!TFormGestione::actEliminaExecute()) return false;
-    const QVariant id = dati_.id();
-    if (Campo(id).isNull() || gestione::eProvvisoria(id)) return true;
-    operatori::elimina(ConnessionePrincipale(), id);
-    frameRegistroOperatori->RicaricaEPosiziona("id_operatore", id);
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    if (frameRegistroOperatori->GetQueryRegistro().isEmpty()) nuovoVuoto();
-    else RicaricaRecordCorrente();
-    return true;
-}
-
 bool TFormOperatori::actStampaExecute() {
-    if (!TFormGestione::actStampaExecute()) return false;
+    if (!TFormRegistro::actStampaExecute()) return false;
     stampePersone::impostaLogoEUtente(report_, ConnessionePrincipale());
     datasetOperatore_ = operatori::operatoreDaStampare(ConnessionePrincipale(), dati_.operatore);
     report_.ImpostaDataset("frOperatore", &datasetOperatore_);

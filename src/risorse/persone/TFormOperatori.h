@@ -1,5 +1,5 @@
 #pragma once
-#include "core/TFormGestione.h"
+#include "core/TFormRegistro.h"
 #include "core/report/KvaReport.h"
 #include "db/RowSet.h"
 #include "risorse/accessi/RiceventeCardProgrammata.h"
@@ -32,7 +32,7 @@ struct PayloadRegistro;
 // attached documents. Profiles and access groups are dragged in from the two
 // registries on the right. Everything is written by one save in one unit of
 // work; a new person is numbered from id_operatore_seq.
-class TFormOperatori : public TFormGestione, public RiceventeCardProgrammata {
+class TFormOperatori : public TFormRegistro, public RiceventeCardProgrammata {
     Q_OBJECT
 public:
     // How a command reaches the terminal command dialog: terminal, command,
@@ -43,14 +43,9 @@ public:
     explicit TFormOperatori(QWidget* owner = nullptr);
     ~TFormOperatori() override;
 
-    void ApriPerModifica(const ParametriGestione& Parametri) override;
-    void ApriPerInserimento(const ParametriGestione& Parametri) override;
     void salvaDati() override;
     void AnnullaModifiche() override;
     void AggiornaDati() override;
-    void SetStato(TFormGestioneStato Value) override;
-    bool actNuovoExecute() override;
-    bool actEliminaExecute() override;
     bool actStampaExecute() override;
 
     // The registry's fixed condition from "Operatori/Visitatori" and "Area".
@@ -150,6 +145,20 @@ protected:
     void showEvent(QShowEvent* evento) override;
     bool eventFilter(QObject* oggetto, QEvent* evento) override;
     void DopoSalvataggio(const QVariant& chiave, bool eraNuovo) override;
+    void leggiTestata(const QString& codice) override;
+    void nuovaTestata() override;
+    void mostraTestata() override { mostraTutto(); }
+    QString codiceSalvato() const override { return dati_.idSalvato(); }
+    QString didascaliaRecord() const override { return didascalia(); }
+    QString didascaliaNuovo() const override { return QStringLiteral("Risorsa Umana"); }
+    void eliminaSalvato(UnitOfWork& uow) override;
+    // A refused delete leaves the person as the user edited it.
+    void scartaModificheTestata() override {}
+    QTabWidget* schedePagine() const override { return schedeDettagli; }
+    QWidget* campoNuovo() const override;
+    bool fuocoSulNuovo() const override { return true; }
+    void recordMostrato(const QString& codice) override;
+    const RowSet* testataMostrata() const override { return &dati_.operatore; }
 
 private:
     QWidget* creaAnagrafica();
@@ -162,7 +171,6 @@ private:
     void mostraCard();
     void mostraProfiloFocalizzato();
     void caricaLetture();
-    void nuovoVuoto();
     void comandoCard(int terminale, int comando, const QString& p1, const QString& p2, bool bloccata);
     void assegnaFoto(const QByteArray& jpeg);
     void stampaElenco(const QString& report);

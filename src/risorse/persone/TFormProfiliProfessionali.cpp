@@ -59,9 +59,7 @@ TFormProfiliProfessionali::TFormProfiliProfessionali(QWidget* owner)
 
     for (const gestione::ParteSalvataggio& p : profili::partiSalvataggio(dati_)) Salvataggio().aggiungi(p);
     // salvaDati numbers a new profile before the unit of work starts.
-    Salvataggio().impostaChiave(
-        "codice_profilo_professionale", [this] { return QVariant(dati_.codice()); },
-        [this](UnitOfWork&) { return QVariant(dati_.codice()); });
+    profili::impostaChiave(Salvataggio(), dati_);
     dichiaraTipo(profili::TipoProfiloProfessionale);
     connect(legami_, &LegameCampi::modificato, this, [this] {
         if (!caricamento_) ImpostaDatiModificati();

@@ -48,6 +48,7 @@ TFormUtenti::TFormUtenti(QWidget* owner)
     creaRegistri();
     nascondiStampa();
 
+    dichiaraTipo(utenti::TipoUtente);
     avviaSenzaRecord();
 }
 

@@ -40,6 +40,7 @@ TformUtentiWeb::TformUtentiWeb(QWidget* owner) : TFormRegistro(owner, "nome_uten
     frameRegistroUtentiWeb->Apri();
     nascondiStampa();
 
+    dichiaraTipo(utentiWeb::TipoUtenteWeb);
     avviaSenzaRecord();
 }
 

@@ -14,6 +14,8 @@ QString DatiUtente::nomeSalvato() const {
 
 namespace utenti {
 
+const TipoDocumento TipoUtente({.nome = "Utente", .tabella = "utenti_software", .chiave = {"nome_utente"}});
+
 namespace {
 
 using amministrazione::IstruzioneRuolo;
@@ -199,10 +201,7 @@ gestione::ParteSalvataggio parteGruppi(DatiUtente& d) {
 }
 
 void impostaChiave(gestione::SalvataggioGestione& s, DatiUtente& d) {
-    DatiUtente* dati = &d;
-    s.impostaChiave(
-        "nome_utente", [dati] { return QVariant(dati->nome()); },
-        [dati](UnitOfWork&) { return QVariant(dati->nome()); });
+    risorse::impostaChiaveDigitata(s, "nome_utente", [dati = &d] { return dati->nome(); });
 }
 
 gestione::SalvataggioGestione salvataggio(DatiUtente& d) {

@@ -3,6 +3,7 @@
 #include "core/RegistroSpalla.h"
 #include "db/Connection.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -37,6 +38,9 @@ struct DatiUtente {
 };
 
 namespace utenti {
+
+// A software user as two stations may hold it.
+extern const TipoDocumento TipoUtente;
 
 inline const QString MessaggioPasswordErrata = QStringLiteral("Password errata");
 inline const QString MessaggioNomeMancante = QStringLiteral("Indicare il Nome Utente");

@@ -1,6 +1,7 @@
 #include "risorse/utenti/UtentiWeb.h"
 #include "db/Errors.h"
 #include "db/Segreti.h"
+#include "risorse/CollegamentiRisorse.h"
 
 QString DatiUtenteWeb::nome() const {
     return utente.rowCount() > 0 ? utente.at(0, "nome_utente").asString() : QString();
@@ -12,6 +13,8 @@ QString DatiUtenteWeb::nomeSalvato() const {
 }
 
 namespace utentiWeb {
+
+const TipoDocumento TipoUtenteWeb({.nome = "Utente web", .tabella = "utenti_web", .chiave = {"nome_utente"}});
 
 UpdateSql sqlUtenteWeb() {
     return {"insert into utenti_web (nome_utente, codice_agente) values (:nome_utente, :codice_agente)",
@@ -66,10 +69,7 @@ gestione::ParteSalvataggio parteUtenteWeb(DatiUtenteWeb& d) {
 }
 
 void impostaChiave(gestione::SalvataggioGestione& s, DatiUtenteWeb& d) {
-    DatiUtenteWeb* dati = &d;
-    s.impostaChiave(
-        "nome_utente", [dati] { return QVariant(dati->nome()); },
-        [dati](UnitOfWork&) { return QVariant(dati->nome()); });
+    risorse::impostaChiaveDigitata(s, "nome_utente", [dati = &d] { return dati->nome(); });
 }
 
 gestione::SalvataggioGestione salvataggio(DatiUtenteWeb& d) {

@@ -3,6 +3,7 @@
 #include "core/RegistroSpalla.h"
 #include "db/Connection.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QString>
 
 // A web account of a sales agent as its window edits it, and the rules that
@@ -20,6 +21,9 @@ struct DatiUtenteWeb {
 };
 
 namespace utentiWeb {
+
+// A web account as two stations may hold it.
+extern const TipoDocumento TipoUtenteWeb;
 
 inline const QString MessaggioNomeMancante = QStringLiteral("Indicare il Nome Utente");
 inline const QString MessaggioPasswordMancante = QStringLiteral("Indicare la Password");
