@@ -76,6 +76,9 @@ protected:
     virtual void recordMostrato(const QString& codice) { Q_UNUSED(codice); }
     // "Nuovo" puts the focus on campoNuovo().
     virtual bool fuocoSulNuovo() const { return false; }
+    // A new record counts as a change from the start (" *", and leaving it
+    // asks whether to save it).
+    virtual bool nuovoModificato() const { return false; }
     // After the delete question: false stops the delete (the window told why).
     virtual bool eliminazioneAmmessa() { return true; }
     // A delete the database refuses that leaves the record as it was without
