@@ -1,5 +1,8 @@
 #include "app/conformita/RigheConformita.h"
 #include "core/Gestione.h"
+#include "db/Errors.h"
+#include "db/TipoDocumento.h"
+#include "quality/anagrafica/AnagraficaNC.h"
 #include "quality/gestione/GestioneNC.h"
 #include "quality/strumentazione/Strumentazione.h"
 #include <memory>
@@ -96,8 +99,53 @@ RigaConformita strumentoDiMisura() {
     return r;
 }
 
+struct CopiaClasseNC {
+    DatiAnagraficaNC dati;
+    QVariant versione;
+};
+
+// A class with one code, saved and deleted as the register base does it
+// (the version read before the class, the save's guard, the delete under
+// the kind).
+RigaConformita classeNonConformita() {
+    namespace anc = anagraficaNC;
+    RigaConformita r;
+    r.tipo = anc::TipoClasseNC.nome();
+    r.crea = [](Connection& db) {
+        db.execScript("INSERT INTO classi_codici_non_conformita (codice_classe_nc, descrizione_classe_nc)"
+                      " VALUES ('CONF-CL', 'Classe di prova');"
+                      "INSERT INTO codifica_non_conformita (codice_nc, descrizione_nc, codice_classe_nc)"
+                      " VALUES ('CONF-01', 'Difetto di prova', 'CONF-CL')");
+        return Params{{"codice_classe_nc", QStringLiteral("CONF-CL")}};
+    };
+    r.carica = [](Connection& db, const Params& k) -> std::any {
+        auto c = std::make_shared<CopiaClasseNC>();
+        const QString codice = k.valore("codice_classe_nc").toString();
+        c->versione = anc::TipoClasseNC.leggiVersione(db, codice);
+        anc::carica(db, c->dati, codice);
+        return c;
+    };
+    r.salva = [](Connection& db, std::any& copia) {
+        auto c = std::any_cast<std::shared_ptr<CopiaClasseNC>&>(copia);
+        if (c->dati.classe.isEmpty()) throw ERecordModificato();
+        c->dati.classe.setValue(0, "descrizione_classe_nc", QStringLiteral("Modificata da questa stazione"));
+        gestione::SalvataggioGestione s = anc::salvataggio(c->dati);
+        DatiAnagraficaNC* d = &c->dati;
+        s.impostaGuardia(anc::TipoClasseNC, [d] { return QVariant(d->codiceClasseSalvato()); }, &c->versione);
+        s.salva(db);
+    };
+    r.elimina = [](Connection& db, std::any& copia) {
+        auto c = std::any_cast<std::shared_ptr<CopiaClasseNC>&>(copia);
+        anc::TipoClasseNC.elimina(db, QStringLiteral("CONF-CL"), c->versione, [](const DocumentoBloccato& d) {
+            anc::elimina(d.uow(), QStringLiteral("CONF-CL"));
+        });
+    };
+    r.cambiaRiga = toccaUnaRiga("codice_classe_nc", "codifica_non_conformita", "codice_nc");
+    return r;
+}
+
 }  // namespace
 
 QList<RigaConformita> righeConformitaQualita() {
-    return {rapportoNonConformita(), strumentoDiMisura()};
+    return {rapportoNonConformita(), strumentoDiMisura(), classeNonConformita()};
 }
