@@ -45,6 +45,35 @@ const CasoRegistroQualita casiRegistriQualita[] = {
      "  USING (codice_classe_nc) WHERE codice_classe_nc = 'CL1' GROUP BY c.descrizione_classe_nc,"
      "  c.necessita_segregazione",
      "SELECT count(*) FROM classi_codici_non_conformita WHERE codice_classe_nc = 'CL1'"},
+    {"TFormStrumentazione",
+     "INSERT INTO qualita_gestione_strumenti_di_misura (codice_strumento, descrizione_strumento,"
+     "  frequenza_controllo, non_soggetto_a_controllo) VALUES ('CAL01', 'Calibro', 6, false);"
+     "INSERT INTO qualita_gestione_strumenti_di_misura_controlli (codice_strumento, data, effettuato)"
+     "  VALUES ('CAL01', '2025-01-10 00:00', false)",
+     "CAL01",
+     "UPDATE qualita_gestione_strumenti_di_misura_controlli SET effettuato = true WHERE codice_strumento = 'CAL01'",
+     "UPDATE qualita_gestione_strumenti_di_misura SET note_strumento = 'Tarato' WHERE codice_strumento = 'CAL01'",
+     "editDescrizioneStrumento",
+     "SELECT s.descrizione_strumento || ' ' || coalesce(s.note_strumento, '-') || ' ' || string_agg(to_char(c.data,"
+     "  'YYYY-MM-DD') || CASE WHEN c.effettuato THEN '+' ELSE '' END, ' ' ORDER BY c.data)"
+     "  FROM qualita_gestione_strumenti_di_misura s JOIN qualita_gestione_strumenti_di_misura_controlli c"
+     "  USING (codice_strumento) WHERE s.codice_strumento = 'CAL01'"
+     "  GROUP BY s.descrizione_strumento, s.note_strumento",
+     "SELECT count(*) FROM qualita_gestione_strumenti_di_misura WHERE codice_strumento = 'CAL01'"},
+    {"TFormGestioneObiettivi",
+     "INSERT INTO qualita_obiettivi_strategici (codice_obiettivo, descrizione_obiettivo, anno)"
+     "  VALUES ('OB1', 'Ridurre gli scarti', 2025);"
+     "INSERT INTO qualita_obiettivi_strategici_attivita (codice_obiettivo, id_attivita,"
+     "  attivita_pianificata_per_obiettivo, incaricato) VALUES ('OB1', 1, 'Analisi difetti', 'Rossi')",
+     "OB1",
+     "UPDATE qualita_obiettivi_strategici_attivita SET incaricato = 'Verdi' WHERE codice_obiettivo = 'OB1'",
+     "UPDATE qualita_obiettivi_strategici SET anno = 2026 WHERE codice_obiettivo = 'OB1'",
+     "editDescrizioneObiettivo",
+     "SELECT o.descrizione_obiettivo || ' ' || o.anno || ' ' || string_agg(a.attivita_pianificata_per_obiettivo"
+     "  || ':' || a.incaricato, ' ' ORDER BY a.id_attivita) FROM qualita_obiettivi_strategici o"
+     "  JOIN qualita_obiettivi_strategici_attivita a USING (codice_obiettivo) WHERE o.codice_obiettivo = 'OB1'"
+     "  GROUP BY o.descrizione_obiettivo, o.anno",
+     "SELECT count(*) FROM qualita_obiettivi_strategici WHERE codice_obiettivo = 'OB1'"},
 };
 
 const QString MessaggioCopiaSuperata = QStringLiteral("Il record è stato modificato o eliminato da un altro utente");

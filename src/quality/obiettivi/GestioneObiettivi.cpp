@@ -2,8 +2,29 @@
 #include "core/ListaLookup.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "db/Valori.h"
 
 namespace gestioneObiettivi {
+
+const TipoDocumento TipoObiettivo({
+    .nome = QStringLiteral("Obiettivo strategico"),
+    .tabella = "qualita_obiettivi_strategici",
+    .chiave = {"codice_obiettivo"},
+    .versione = "CAST(d.xmin AS text) || ':' || coalesce((SELECT md5(string_agg(CAST(a.id_attivita AS text) || '.'"
+                " || CAST(a.xmin AS text), ',' ORDER BY a.id_attivita)) FROM qualita_obiettivi_strategici_attivita a"
+                " WHERE a.codice_obiettivo = d.codice_obiettivo), '')",
+});
+
+namespace {
+
+// The version a stored objective's copy was read at; one the copy lacks
+// stands for none the objective can have, so the command is refused.
+QVariant versioneLetta(const RowSet& obiettivo) {
+    const QVariant v = obiettivo.indexOf("versione") >= 0 ? obiettivo.value(0, "versione") : QVariant();
+    return valori::nullo(v) ? QVariant(QStringLiteral("-")) : v;
+}
+
+}  // namespace
 
 DefinizioneRegistro registroObiettivi() {
     DefinizioneRegistro d;
@@ -24,9 +45,18 @@ DefinizioneRegistro registroObiettivi() {
 }
 
 RowSet leggiObiettivo(Connection& db, const QString& codice) {
-    return db.query("SELECT codice_obiettivo, descrizione_obiettivo, anno, obiettivo, codice_processo"
-                    "  FROM qualita_obiettivi_strategici WHERE codice_obiettivo = :codice",
-                    {{"codice", codice}});
+    // The version before the row and its activities: one changed between the
+    // readings makes the copy stale, never current.
+    const QVariant versione = TipoObiettivo.leggiVersione(db, QVariant(codice));
+    RowSet rs = db.query("SELECT codice_obiettivo, descrizione_obiettivo, anno, obiettivo, codice_processo,"
+                         "       CAST(NULL AS text) AS versione"
+                         "  FROM qualita_obiettivi_strategici WHERE codice_obiettivo = :codice",
+                         {{"codice", codice}});
+    if (!rs.isEmpty()) {
+        rs.setValue(0, "versione", versione);
+        rs.commitUpdates();
+    }
+    return rs;
 }
 
 RowSet leggiAttivita(Connection& db, const QString& codice) {
@@ -83,27 +113,34 @@ void salva(Connection& db, RowSet& obiettivo, RowSet& attivita) {
     for (int i = 0; i < attivita.rowCount(); ++i)
         if (attivita.stato(i) != RowSet::Stato::Invariata && attivita.at(i, "codice_obiettivo").asString() != codice)
             attivita.setValue(i, "codice_obiettivo", codice);
+    QVariant versione;
     {
         UnitOfWork uow(db);
+        if (obiettivo.stato(0) != RowSet::Stato::Inserita)
+            TipoObiettivo.bloccaPerSalvare(db, obiettivo.oldValue(0, "codice_obiettivo"), versioneLetta(obiettivo));
         obiettivo.applyUpdates(db, sqlObiettivo());
         attivita.applyUpdates(db, sqlAttivita());
+        versione = TipoObiettivo.leggiVersione(db, QVariant(codice));
         uow.commit();
     }
+    if (obiettivo.indexOf("versione") >= 0) obiettivo.setValue(0, "versione", versione);
     obiettivo.commitUpdates();
     attivita.commitUpdates();
 }
 
+void elimina(UnitOfWork& uow, const RowSet& obiettivo) {
+    if (obiettivo.isEmpty() || obiettivo.stato(0) == RowSet::Stato::Inserita) return;
+    const QVariant codice = obiettivo.oldValue(0, "codice_obiettivo");
+    TipoObiettivo.bloccaPerEliminare(uow.db(), codice, versioneLetta(obiettivo));
+    uow.db().exec("DELETE FROM qualita_obiettivi_strategici WHERE codice_obiettivo = :codice", {{"codice", codice}});
+}
+
 void elimina(Connection& db, RowSet& obiettivo) {
     if (obiettivo.isEmpty() || obiettivo.stato(0) == RowSet::Stato::Inserita) return;
+    UnitOfWork uow(db);
+    elimina(uow, obiettivo);
+    uow.commit();
     obiettivo.deleteRow(0);
-    try {
-        UnitOfWork uow(db);
-        obiettivo.applyUpdates(db, sqlObiettivo());
-        uow.commit();
-    } catch (...) {
-        obiettivo.cancelUpdates();
-        throw;
-    }
     obiettivo.commitUpdates();
 }
 

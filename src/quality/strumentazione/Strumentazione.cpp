@@ -177,20 +177,20 @@ void salva(Connection& db, RowSet& strumento, RowSet& controlli, const QDateTime
     controlli.commitUpdates();
 }
 
-void elimina(Connection& db, RowSet& strumento) {
+void elimina(UnitOfWork& uow, const RowSet& strumento) {
     if (strumento.isEmpty() || strumento.stato(0) == RowSet::Stato::Inserita) return;
     const QVariant codice = strumento.oldValue(0, "codice_strumento");
-    const QVariant versione = versioneLetta(strumento);
+    TipoStrumento.bloccaPerEliminare(uow.db(), codice, versioneLetta(strumento));
+    uow.db().exec("DELETE FROM qualita_gestione_strumenti_di_misura WHERE codice_strumento = :codice",
+                  {{"codice", codice}});
+}
+
+void elimina(Connection& db, RowSet& strumento) {
+    if (strumento.isEmpty() || strumento.stato(0) == RowSet::Stato::Inserita) return;
+    UnitOfWork uow(db);
+    elimina(uow, strumento);
+    uow.commit();
     strumento.deleteRow(0);
-    try {
-        UnitOfWork uow(db);
-        TipoStrumento.bloccaPerEliminare(db, codice, versione);
-        strumento.applyUpdates(db, sqlStrumento());
-        uow.commit();
-    } catch (...) {
-        strumento.cancelUpdates();
-        throw;
-    }
     strumento.commitUpdates();
 }
 

@@ -4,6 +4,7 @@
 #include "db/TipoDocumento.h"
 #include "quality/anagrafica/AnagraficaNC.h"
 #include "quality/gestione/GestioneNC.h"
+#include "quality/obiettivi/GestioneObiettivi.h"
 #include "quality/strumentazione/Strumentazione.h"
 #include <memory>
 
@@ -99,6 +100,39 @@ RigaConformita strumentoDiMisura() {
     return r;
 }
 
+struct CopiaObiettivo {
+    RowSet obiettivo, attivita;
+};
+
+// An objective with one activity.
+RigaConformita obiettivoStrategico() {
+    namespace ob = gestioneObiettivi;
+    RigaConformita r;
+    r.tipo = ob::TipoObiettivo.nome();
+    r.crea = [](Connection& db) {
+        db.execScript("INSERT INTO qualita_obiettivi_strategici (codice_obiettivo, descrizione_obiettivo, anno)"
+                      " VALUES ('OB-CONF', 'Obiettivo di prova', 2026);"
+                      "INSERT INTO qualita_obiettivi_strategici_attivita (codice_obiettivo, id_attivita,"
+                      " attivita_pianificata_per_obiettivo) VALUES ('OB-CONF', 1, 'Attività di prova')");
+        return Params{{"codice_obiettivo", QStringLiteral("OB-CONF")}};
+    };
+    r.carica = [](Connection& db, const Params& k) -> std::any {
+        const QString codice = Campo(k.valore("codice_obiettivo")).asString();
+        return CopiaObiettivo{ob::leggiObiettivo(db, codice), ob::leggiAttivita(db, codice)};
+    };
+    r.salva = [](Connection& db, std::any& copia) {
+        CopiaObiettivo& c = std::any_cast<CopiaObiettivo&>(copia);
+        if (c.obiettivo.isEmpty()) throw ERecordModificato();
+        c.obiettivo.setValue(0, "obiettivo", "Modificato da questa stazione");
+        ob::salva(db, c.obiettivo, c.attivita);
+    };
+    r.elimina = [](Connection& db, std::any& copia) {
+        ob::elimina(db, std::any_cast<CopiaObiettivo&>(copia).obiettivo);
+    };
+    r.cambiaRiga = toccaUnaRiga("codice_obiettivo", "qualita_obiettivi_strategici_attivita", "id_attivita");
+    return r;
+}
+
 struct CopiaClasseNC {
     DatiAnagraficaNC dati;
     QVariant versione;
@@ -147,5 +181,5 @@ RigaConformita classeNonConformita() {
 }  // namespace
 
 QList<RigaConformita> righeConformitaQualita() {
-    return {rapportoNonConformita(), strumentoDiMisura(), classeNonConformita()};
+    return {rapportoNonConformita(), strumentoDiMisura(), obiettivoStrategico(), classeNonConformita()};
 }
