@@ -74,7 +74,26 @@ const CasoRegistroQualita casiRegistriQualita[] = {
      "  JOIN qualita_obiettivi_strategici_attivita a USING (codice_obiettivo) WHERE o.codice_obiettivo = 'OB1'"
      "  GROUP BY o.descrizione_obiettivo, o.anno",
      "SELECT count(*) FROM qualita_obiettivi_strategici WHERE codice_obiettivo = 'OB1'"},
+    {"TformGestioneControlliTecnFunz",
+     "INSERT INTO magazzini (codice_magazzino, nome_magazzino, magazzino_controllo_tecnico) VALUES"
+     "  ('CT', 'Controllo', true), ('OK', 'Accettati', false);"
+     "INSERT INTO articoli (codice_articolo, descrizione_articolo) VALUES ('A1', 'Staffa');"
+     "INSERT INTO lotti_materiale (id_lotto_materiale, codice_articolo) VALUES (11, 'A1');"
+     "INSERT INTO controlli_tecnici (id_controllo_tecnico, esito) VALUES (7, 'Da verificare');"
+     "INSERT INTO articoli_controllati (id_controllo_tecnico, codice_articolo, id_lotto_materiale, quantita,"
+     "  magazzino_provenienza, magazzino_destinazione) VALUES (7, 'A1', 11, 5, 'CT', 'OK')",
+     "7",
+     "UPDATE articoli_controllati SET esito_controllo = 'Scartato' WHERE id_controllo_tecnico = 7",
+     "UPDATE controlli_tecnici SET note = 'Ricontrollare' WHERE id_controllo_tecnico = 7",
+     "editEsito",
+     "SELECT c.esito || ' ' || coalesce(c.note, '-') || ' ' || string_agg(a.codice_articolo || ':'"
+     "  || coalesce(a.esito_controllo, '-'), ' ' ORDER BY a.codice_articolo) FROM controlli_tecnici c"
+     "  JOIN articoli_controllati a USING (id_controllo_tecnico) WHERE c.id_controllo_tecnico = 7"
+     "  GROUP BY c.esito, c.note",
+     "SELECT count(*) FROM controlli_tecnici WHERE id_controllo_tecnico = 7"},
 };
+
+void PrintTo(const CasoRegistroQualita& c, std::ostream* os) { *os << c.finestra; }
 
 const QString MessaggioCopiaSuperata = QStringLiteral("Il record è stato modificato o eliminato da un altro utente");
 

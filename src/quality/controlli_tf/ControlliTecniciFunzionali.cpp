@@ -3,6 +3,7 @@
 #include "core/ListaLookup.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
+#include "db/Valori.h"
 #include "shared_units/KvaDBUtils.h"
 
 namespace controlliTF {
@@ -13,7 +14,24 @@ const QString ctfChiave = QStringLiteral("id_controllo_tecnico");
 
 bool ctfVuoto(const QVariant& v) { return Campo(v).isNull() || Campo(v).asString().trimmed().isEmpty(); }
 
+// The version a stored check's copy was read at; one the copy lacks stands
+// for none the check can have, so the command is refused.
+QVariant ctfVersioneLetta(const RowSet& controllo) {
+    const QVariant v = controllo.indexOf("versione") >= 0 ? controllo.value(0, "versione") : QVariant();
+    return valori::nullo(v) ? QVariant(QStringLiteral("-")) : v;
+}
+
 }  // namespace
+
+const TipoDocumento TipoControlloTF({
+    .nome = QStringLiteral("Controllo tecnico funzionale"),
+    .tabella = "controlli_tecnici",
+    .chiave = {"id_controllo_tecnico"},
+    .versione = "CAST(d.xmin AS text) || ':' || coalesce((SELECT md5(string_agg(a.codice_articolo || '.'"
+                " || CAST(a.id_lotto_materiale AS text) || '.' || CAST(a.xmin AS text), ','"
+                " ORDER BY a.codice_articolo, a.id_lotto_materiale)) FROM articoli_controllati a"
+                " WHERE a.id_controllo_tecnico = d.id_controllo_tecnico), '')",
+});
 
 DefinizioneRegistro registroControlli() {
     DefinizioneRegistro d;
@@ -61,9 +79,18 @@ DefinizioneRegistro registroGiacenze() {
 }
 
 RowSet leggiControllo(Connection& db, const QVariant& id) {
-    return db.query("SELECT id_controllo_tecnico, data_controllo, id_operatore, esito, note"
-                    "  FROM controlli_tecnici WHERE id_controllo_tecnico = :id",
-                    {{"id", id}});
+    // The version before the row and its lots: one changed between the
+    // readings makes the copy stale, never current.
+    const QVariant versione = TipoControlloTF.leggiVersione(db, id);
+    RowSet rs = db.query("SELECT id_controllo_tecnico, data_controllo, id_operatore, esito, note,"
+                         "       CAST(NULL AS text) AS versione"
+                         "  FROM controlli_tecnici WHERE id_controllo_tecnico = :id",
+                         {{"id", id}});
+    if (!rs.isEmpty()) {
+        rs.setValue(0, "versione", versione);
+        rs.commitUpdates();
+    }
+    return rs;
 }
 
 RowSet leggiLotti(Connection& db, const QVariant& id) {
@@ -141,14 +168,18 @@ int salva(Connection& db, RowSet& controllo, RowSet& lotti) {
     validaLotti(lotti);
     const bool nuovo = gestione::eProvvisoria(controllo.value(0, ctfChiave));
     int id = Campo(controllo.value(0, ctfChiave)).asInteger();
+    QVariant versione;
     {
         UnitOfWork uow(db);
         if (nuovo) id = db.scalar<int>("SELECT CAST(get_next_id('id_controllotf',0) AS integer)");
+        else TipoControlloTF.bloccaPerSalvare(db, controllo.oldValue(0, ctfChiave), ctfVersioneLetta(controllo));
         const QVariantMap sostituzioni = {{ctfChiave, id}};
         controllo.applyUpdates(db, sqlControllo(), sostituzioni);
         lotti.applyUpdates(db, sqlLotti(), sostituzioni);
+        versione = TipoControlloTF.leggiVersione(db, QVariant(id));
         uow.commit();
     }
+    if (controllo.indexOf("versione") >= 0) controllo.setValue(0, "versione", versione);
     controllo.commitUpdates();
     lotti.commitUpdates();
     // Rows left as read keep their number; the new ones take the check's.
@@ -162,18 +193,19 @@ int salva(Connection& db, RowSet& controllo, RowSet& lotti) {
     return id;
 }
 
+void elimina(UnitOfWork& uow, const RowSet& controllo) {
+    if (controllo.isEmpty() || gestione::eProvvisoria(controllo.value(0, ctfChiave))) return;
+    const QVariant id = controllo.oldValue(0, ctfChiave);
+    TipoControlloTF.bloccaPerEliminare(uow.db(), id, ctfVersioneLetta(controllo));
+    uow.db().exec("DELETE FROM controlli_tecnici WHERE id_controllo_tecnico = :id", {{"id", id}});
+}
+
 void elimina(Connection& db, RowSet& controllo) {
-    if (controllo.isEmpty()) return;
-    if (gestione::eProvvisoria(controllo.value(0, ctfChiave))) return;
+    if (controllo.isEmpty() || gestione::eProvvisoria(controllo.value(0, ctfChiave))) return;
+    UnitOfWork uow(db);
+    elimina(uow, controllo);
+    uow.commit();
     controllo.deleteRow(0);
-    try {
-        UnitOfWork uow(db);
-        controllo.applyUpdates(db, sqlControllo());
-        uow.commit();
-    } catch (...) {
-        controllo.cancelUpdates();
-        throw;
-    }
     controllo.commitUpdates();
 }
 

@@ -3,6 +3,7 @@
 #include "db/Errors.h"
 #include "db/TipoDocumento.h"
 #include "quality/anagrafica/AnagraficaNC.h"
+#include "quality/controlli_tf/ControlliTecniciFunzionali.h"
 #include "quality/gestione/GestioneNC.h"
 #include "quality/obiettivi/GestioneObiettivi.h"
 #include "quality/strumentazione/Strumentazione.h"
@@ -133,6 +134,40 @@ RigaConformita obiettivoStrategico() {
     return r;
 }
 
+struct CopiaControlloTF {
+    RowSet controllo, lotti;
+};
+
+// A technical check of one lot.
+RigaConformita controlloTecnico() {
+    namespace ctf = controlliTF;
+    RigaConformita r;
+    r.tipo = ctf::TipoControlloTF.nome();
+    r.crea = [](Connection& db) {
+        db.execScript("INSERT INTO articoli (codice_articolo, descrizione_articolo) VALUES ('CTF-A', 'Staffa');"
+                      "INSERT INTO lotti_materiale (id_lotto_materiale, codice_articolo) VALUES (99001, 'CTF-A');"
+                      "INSERT INTO controlli_tecnici (id_controllo_tecnico, esito) VALUES (99001, 'Conforme');"
+                      "INSERT INTO articoli_controllati (id_controllo_tecnico, codice_articolo, id_lotto_materiale,"
+                      " quantita, magazzino_destinazione) VALUES (99001, 'CTF-A', 99001, 4, 'MAG01')");
+        return Params{{"id_controllo_tecnico", 99001}};
+    };
+    r.carica = [](Connection& db, const Params& k) -> std::any {
+        const QVariant id = k.valore("id_controllo_tecnico");
+        return CopiaControlloTF{ctf::leggiControllo(db, id), ctf::leggiLotti(db, id)};
+    };
+    r.salva = [](Connection& db, std::any& copia) {
+        CopiaControlloTF& c = std::any_cast<CopiaControlloTF&>(copia);
+        if (c.controllo.isEmpty()) throw ERecordModificato();
+        c.controllo.setValue(0, "note", "Modificato da questa stazione");
+        ctf::salva(db, c.controllo, c.lotti);
+    };
+    r.elimina = [](Connection& db, std::any& copia) {
+        ctf::elimina(db, std::any_cast<CopiaControlloTF&>(copia).controllo);
+    };
+    r.cambiaRiga = toccaUnaRiga("id_controllo_tecnico", "articoli_controllati", "id_lotto_materiale");
+    return r;
+}
+
 struct CopiaClasseNC {
     DatiAnagraficaNC dati;
     QVariant versione;
@@ -181,5 +216,6 @@ RigaConformita classeNonConformita() {
 }  // namespace
 
 QList<RigaConformita> righeConformitaQualita() {
-    return {rapportoNonConformita(), strumentoDiMisura(), obiettivoStrategico(), classeNonConformita()};
+    return {rapportoNonConformita(), strumentoDiMisura(), obiettivoStrategico(), controlloTecnico(),
+            classeNonConformita()};
 }
