@@ -3,7 +3,6 @@
 #include "core/ListaLookup.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
-#include "db/Valori.h"
 #include "shared_units/KvaDBUtils.h"
 
 namespace controlliTF {
@@ -13,13 +12,6 @@ namespace {
 const QString ctfChiave = QStringLiteral("id_controllo_tecnico");
 
 bool ctfVuoto(const QVariant& v) { return Campo(v).isNull() || Campo(v).asString().trimmed().isEmpty(); }
-
-// The version a stored check's copy was read at; one the copy lacks stands
-// for none the check can have, so the command is refused.
-QVariant ctfVersioneLetta(const RowSet& controllo) {
-    const QVariant v = controllo.indexOf("versione") >= 0 ? controllo.value(0, "versione") : QVariant();
-    return valori::nullo(v) ? QVariant(QStringLiteral("-")) : v;
-}
 
 }  // namespace
 
@@ -79,18 +71,10 @@ DefinizioneRegistro registroGiacenze() {
 }
 
 RowSet leggiControllo(Connection& db, const QVariant& id) {
-    // The version before the row and its lots: one changed between the
-    // readings makes the copy stale, never current.
-    const QVariant versione = TipoControlloTF.leggiVersione(db, id);
-    RowSet rs = db.query("SELECT id_controllo_tecnico, data_controllo, id_operatore, esito, note,"
-                         "       CAST(NULL AS text) AS versione"
-                         "  FROM controlli_tecnici WHERE id_controllo_tecnico = :id",
-                         {{"id", id}});
-    if (!rs.isEmpty()) {
-        rs.setValue(0, "versione", versione);
-        rs.commitUpdates();
-    }
-    return rs;
+    return TipoControlloTF.leggiConVersione(db, id,
+                                            "SELECT id_controllo_tecnico, data_controllo, id_operatore, esito, note,"
+                                            "       CAST(NULL AS text) AS versione"
+                                            "  FROM controlli_tecnici WHERE id_controllo_tecnico = :id");
 }
 
 RowSet leggiLotti(Connection& db, const QVariant& id) {
@@ -172,7 +156,7 @@ int salva(Connection& db, RowSet& controllo, RowSet& lotti) {
     {
         UnitOfWork uow(db);
         if (nuovo) id = db.scalar<int>("SELECT CAST(get_next_id('id_controllotf',0) AS integer)");
-        else TipoControlloTF.bloccaPerSalvare(db, controllo.oldValue(0, ctfChiave), ctfVersioneLetta(controllo));
+        else TipoControlloTF.bloccaPerSalvare(db, controllo.oldValue(0, ctfChiave), TipoDocumento::versioneDellaCopia(controllo));
         const QVariantMap sostituzioni = {{ctfChiave, id}};
         controllo.applyUpdates(db, sqlControllo(), sostituzioni);
         lotti.applyUpdates(db, sqlLotti(), sostituzioni);
@@ -196,7 +180,7 @@ int salva(Connection& db, RowSet& controllo, RowSet& lotti) {
 void elimina(UnitOfWork& uow, const RowSet& controllo) {
     if (controllo.isEmpty() || gestione::eProvvisoria(controllo.value(0, ctfChiave))) return;
     const QVariant id = controllo.oldValue(0, ctfChiave);
-    TipoControlloTF.bloccaPerEliminare(uow.db(), id, ctfVersioneLetta(controllo));
+    TipoControlloTF.bloccaPerEliminare(uow.db(), id, TipoDocumento::versioneDellaCopia(controllo));
     uow.db().exec("DELETE FROM controlli_tecnici WHERE id_controllo_tecnico = :id", {{"id", id}});
 }
 

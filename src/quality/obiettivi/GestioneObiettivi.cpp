@@ -2,7 +2,6 @@
 #include "core/ListaLookup.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
-#include "db/Valori.h"
 
 namespace gestioneObiettivi {
 
@@ -14,17 +13,6 @@ const TipoDocumento TipoObiettivo({
                 " || CAST(a.xmin AS text), ',' ORDER BY a.id_attivita)) FROM qualita_obiettivi_strategici_attivita a"
                 " WHERE a.codice_obiettivo = d.codice_obiettivo), '')",
 });
-
-namespace {
-
-// The version a stored objective's copy was read at; one the copy lacks
-// stands for none the objective can have, so the command is refused.
-QVariant versioneLetta(const RowSet& obiettivo) {
-    const QVariant v = obiettivo.indexOf("versione") >= 0 ? obiettivo.value(0, "versione") : QVariant();
-    return valori::nullo(v) ? QVariant(QStringLiteral("-")) : v;
-}
-
-}  // namespace
 
 DefinizioneRegistro registroObiettivi() {
     DefinizioneRegistro d;
@@ -45,18 +33,10 @@ DefinizioneRegistro registroObiettivi() {
 }
 
 RowSet leggiObiettivo(Connection& db, const QString& codice) {
-    // The version before the row and its activities: one changed between the
-    // readings makes the copy stale, never current.
-    const QVariant versione = TipoObiettivo.leggiVersione(db, QVariant(codice));
-    RowSet rs = db.query("SELECT codice_obiettivo, descrizione_obiettivo, anno, obiettivo, codice_processo,"
-                         "       CAST(NULL AS text) AS versione"
-                         "  FROM qualita_obiettivi_strategici WHERE codice_obiettivo = :codice",
-                         {{"codice", codice}});
-    if (!rs.isEmpty()) {
-        rs.setValue(0, "versione", versione);
-        rs.commitUpdates();
-    }
-    return rs;
+    return TipoObiettivo.leggiConVersione(db, QVariant(codice),
+                                          "SELECT codice_obiettivo, descrizione_obiettivo, anno, obiettivo,"
+                                          "       codice_processo, CAST(NULL AS text) AS versione"
+                                          "  FROM qualita_obiettivi_strategici WHERE codice_obiettivo = :id");
 }
 
 RowSet leggiAttivita(Connection& db, const QString& codice) {
@@ -117,7 +97,7 @@ void salva(Connection& db, RowSet& obiettivo, RowSet& attivita) {
     {
         UnitOfWork uow(db);
         if (obiettivo.stato(0) != RowSet::Stato::Inserita)
-            TipoObiettivo.bloccaPerSalvare(db, obiettivo.oldValue(0, "codice_obiettivo"), versioneLetta(obiettivo));
+            TipoObiettivo.bloccaPerSalvare(db, obiettivo.oldValue(0, "codice_obiettivo"), TipoDocumento::versioneDellaCopia(obiettivo));
         obiettivo.applyUpdates(db, sqlObiettivo());
         attivita.applyUpdates(db, sqlAttivita());
         versione = TipoObiettivo.leggiVersione(db, QVariant(codice));
@@ -131,7 +111,7 @@ void salva(Connection& db, RowSet& obiettivo, RowSet& attivita) {
 void elimina(UnitOfWork& uow, const RowSet& obiettivo) {
     if (obiettivo.isEmpty() || obiettivo.stato(0) == RowSet::Stato::Inserita) return;
     const QVariant codice = obiettivo.oldValue(0, "codice_obiettivo");
-    TipoObiettivo.bloccaPerEliminare(uow.db(), codice, versioneLetta(obiettivo));
+    TipoObiettivo.bloccaPerEliminare(uow.db(), codice, TipoDocumento::versioneDellaCopia(obiettivo));
     uow.db().exec("DELETE FROM qualita_obiettivi_strategici WHERE codice_obiettivo = :codice", {{"codice", codice}});
 }
 
