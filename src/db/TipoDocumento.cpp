@@ -98,7 +98,8 @@ RowSet TipoDocumento::leggiConVersione(Connection& db, const QVariant& id, const
 }
 
 QVariant TipoDocumento::versioneDellaCopia(const RowSet& testata) {
-    const QVariant v = testata.indexOf("versione") >= 0 && !testata.isEmpty() ? testata.value(0, "versione") : QVariant();
+    const QVariant v =
+        testata.indexOf("versione") >= 0 && !testata.isEmpty() ? testata.value(0, "versione") : QVariant();
     return valori::nullo(v) ? QVariant(QStringLiteral("-")) : v;
 }
 

@@ -156,7 +156,9 @@ int salva(Connection& db, RowSet& controllo, RowSet& lotti) {
     {
         UnitOfWork uow(db);
         if (nuovo) id = db.scalar<int>("SELECT CAST(get_next_id('id_controllotf',0) AS integer)");
-        else TipoControlloTF.bloccaPerSalvare(db, controllo.oldValue(0, ctfChiave), TipoDocumento::versioneDellaCopia(controllo));
+        else
+            TipoControlloTF.bloccaPerSalvare(db, controllo.oldValue(0, ctfChiave),
+                                             TipoDocumento::versioneDellaCopia(controllo));
         const QVariantMap sostituzioni = {{ctfChiave, id}};
         controllo.applyUpdates(db, sqlControllo(), sostituzioni);
         lotti.applyUpdates(db, sqlLotti(), sostituzioni);
@@ -184,14 +186,6 @@ void elimina(UnitOfWork& uow, const RowSet& controllo) {
     uow.db().exec("DELETE FROM controlli_tecnici WHERE id_controllo_tecnico = :id", {{"id", id}});
 }
 
-void elimina(Connection& db, RowSet& controllo) {
-    if (controllo.isEmpty() || gestione::eProvvisoria(controllo.value(0, ctfChiave))) return;
-    UnitOfWork uow(db);
-    elimina(uow, controllo);
-    uow.commit();
-    controllo.deleteRow(0);
-    controllo.commitUpdates();
-}
 
 std::shared_ptr<ListaLookup> listaOperatori(Connection& db) {
     return ListaLookup::crea(db,

@@ -54,10 +54,8 @@ UpdateSql sqlLotti();
 // commit, the copy given the new version.
 int salva(Connection& db, RowSet& controllo, RowSet& lotti);
 // Deletes the check shown (the database takes its lots along), locked and
-// refused as the save is: in the caller's unit of work, or in one of its own
-// that leaves the copy empty.
+// refused as the save is, in the caller's unit of work.
 void elimina(UnitOfWork& uow, const RowSet& controllo);
-void elimina(Connection& db, RowSet& controllo);
 
 std::shared_ptr<ListaLookup> listaOperatori(Connection& db);
 // The operator linked to the program user `utente`; null when none.

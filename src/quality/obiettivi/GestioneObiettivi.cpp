@@ -97,7 +97,8 @@ void salva(Connection& db, RowSet& obiettivo, RowSet& attivita) {
     {
         UnitOfWork uow(db);
         if (obiettivo.stato(0) != RowSet::Stato::Inserita)
-            TipoObiettivo.bloccaPerSalvare(db, obiettivo.oldValue(0, "codice_obiettivo"), TipoDocumento::versioneDellaCopia(obiettivo));
+            TipoObiettivo.bloccaPerSalvare(db, obiettivo.oldValue(0, "codice_obiettivo"),
+                                           TipoDocumento::versioneDellaCopia(obiettivo));
         obiettivo.applyUpdates(db, sqlObiettivo());
         attivita.applyUpdates(db, sqlAttivita());
         versione = TipoObiettivo.leggiVersione(db, QVariant(codice));
@@ -113,15 +114,6 @@ void elimina(UnitOfWork& uow, const RowSet& obiettivo) {
     const QVariant codice = obiettivo.oldValue(0, "codice_obiettivo");
     TipoObiettivo.bloccaPerEliminare(uow.db(), codice, TipoDocumento::versioneDellaCopia(obiettivo));
     uow.db().exec("DELETE FROM qualita_obiettivi_strategici WHERE codice_obiettivo = :codice", {{"codice", codice}});
-}
-
-void elimina(Connection& db, RowSet& obiettivo) {
-    if (obiettivo.isEmpty() || obiettivo.stato(0) == RowSet::Stato::Inserita) return;
-    UnitOfWork uow(db);
-    elimina(uow, obiettivo);
-    uow.commit();
-    obiettivo.deleteRow(0);
-    obiettivo.commitUpdates();
 }
 
 RowSet leggiStampa(Connection& db, std::optional<int> anno) {

@@ -38,10 +38,8 @@ UpdateSql sqlAttivita();
 // the commit, the copy given the new version.
 void salva(Connection& db, RowSet& obiettivo, RowSet& attivita);
 // Deletes the objective shown (the database takes its activities along),
-// locked and refused as the save is: in the caller's unit of work, or in one
-// of its own that leaves the copy empty.
+// locked and refused as the save is, in the caller's unit of work.
 void elimina(UnitOfWork& uow, const RowSet& obiettivo);
-void elimina(Connection& db, RowSet& obiettivo);
 
 // The activities joined to their objectives, every year or one, by
 // objective code and activity id.

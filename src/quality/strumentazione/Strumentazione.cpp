@@ -142,7 +142,8 @@ void salva(Connection& db, RowSet& strumento, RowSet& controlli, const QDateTime
         // The next control is planned from the controls the copy holds: a
         // stale copy would plan one another station already planned.
         if (strumento.stato(0) != RowSet::Stato::Inserita)
-            TipoStrumento.bloccaPerSalvare(db, strumento.oldValue(0, "codice_strumento"), TipoDocumento::versioneDellaCopia(strumento));
+            TipoStrumento.bloccaPerSalvare(db, strumento.oldValue(0, "codice_strumento"),
+                                           TipoDocumento::versioneDellaCopia(strumento));
         strumento.applyUpdates(db, sqlStrumento());
         if (PianificaControllo(controlli, Campo(codice).asString(),
                                Campo(strumento.value(0, "frequenza_controllo")).asInteger(), adesso))

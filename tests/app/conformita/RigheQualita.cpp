@@ -128,7 +128,9 @@ RigaConformita obiettivoStrategico() {
         ob::salva(db, c.obiettivo, c.attivita);
     };
     r.elimina = [](Connection& db, std::any& copia) {
-        ob::elimina(db, std::any_cast<CopiaObiettivo&>(copia).obiettivo);
+        UnitOfWork uow(db);
+        ob::elimina(uow, std::any_cast<CopiaObiettivo&>(copia).obiettivo);
+        uow.commit();
     };
     r.cambiaRiga = toccaUnaRiga("codice_obiettivo", "qualita_obiettivi_strategici_attivita", "id_attivita");
     return r;
@@ -162,7 +164,9 @@ RigaConformita controlloTecnico() {
         ctf::salva(db, c.controllo, c.lotti);
     };
     r.elimina = [](Connection& db, std::any& copia) {
-        ctf::elimina(db, std::any_cast<CopiaControlloTF&>(copia).controllo);
+        UnitOfWork uow(db);
+        ctf::elimina(uow, std::any_cast<CopiaControlloTF&>(copia).controllo);
+        uow.commit();
     };
     r.cambiaRiga = toccaUnaRiga("id_controllo_tecnico", "articoli_controllati", "id_lotto_materiale");
     return r;
