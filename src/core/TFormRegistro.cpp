@@ -86,7 +86,7 @@ void TFormRegistro::ApriPerInserimento(const ParametriGestione& Parametri) {
     }
     // A hidden window has nothing to show; the blink would show it.
     if (isVisible() && campoNuovo()) KvaDBUtils::LampeggiaControllo(campoNuovo());
-    SetDatiModificati(false);
+    SetDatiModificati(nuovoModificato());
     SetStato(fgAfterInsert);
 }
 

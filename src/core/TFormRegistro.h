@@ -81,6 +81,9 @@ protected:
     // stops the delete. A window that asks its own, or refuses before asking,
     // says so here.
     virtual bool eliminazioneConfermata();
+    // A new record counts as a change from the start (" *", and leaving it
+    // asks whether to save it).
+    virtual bool nuovoModificato() const { return false; }
     // After the delete question: false stops the delete (the window told why).
     virtual bool eliminazioneAmmessa() { return true; }
     // A delete the database refuses that leaves the record as it was without

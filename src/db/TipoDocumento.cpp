@@ -87,6 +87,22 @@ QVariant TipoDocumento::versioneLetta(const RowSet& letta) {
     return letta.isEmpty() ? QVariant() : letta.value(0, "versione");
 }
 
+RowSet TipoDocumento::leggiConVersione(Connection& db, const QVariant& id, const TestoSql& sql) const {
+    const QVariant versione = leggiVersione(db, id);
+    RowSet rs = db.query(sql, {{"id", id}});
+    if (!rs.isEmpty()) {
+        rs.setValue(0, "versione", versione);
+        rs.commitUpdates();
+    }
+    return rs;
+}
+
+QVariant TipoDocumento::versioneDellaCopia(const RowSet& testata) {
+    const QVariant v =
+        testata.indexOf("versione") >= 0 && !testata.isEmpty() ? testata.value(0, "versione") : QVariant();
+    return valori::nullo(v) ? QVariant(QStringLiteral("-")) : v;
+}
+
 SqlDinamico TipoDocumento::testoVersione() const {
     return SqlDinamico(
         QStringLiteral("SELECT %1 AS versione FROM %2 d WHERE %3").arg(testoDi(d_.versione), tabella(), condizioneChiave()));

@@ -100,6 +100,14 @@ public:
     // (Connection::queryInsieme), and the version in its rows.
     Istruzione istruzioneVersione(const QVariant& id) const;
     static QVariant versioneLetta(const RowSet& letta);
+    // A header row that carries its copy's version in a column "versione"
+    // (`sql` selects it as CAST(NULL AS text) AS versione, keyed by :id): the
+    // version read first, so a change committed between the two readings
+    // makes the copy stale, never fresh; the row left unmodified.
+    RowSet leggiConVersione(Connection& db, const QVariant& id, const TestoSql& sql) const;
+    // The version such a copy was read at; one it lacks stands for none a
+    // stored document can have, so the command is refused.
+    static QVariant versioneDellaCopia(const RowSet& testata);
     // The version as a column "versione" of a module's own read of headers of
     // the kind, which names the header table `alias`: the declaration's
     // expression, read in the same statement (the same snapshot) as the rest.

@@ -15,6 +15,17 @@ QString DatiAnagraficaNC::codiceClasseSalvato() const {
 
 namespace anagraficaNC {
 
+const TipoDocumento TipoClasseNC({
+    .nome = QStringLiteral("Classe di non conformità"),
+    .tabella = "classi_codici_non_conformita",
+    .chiave = {"codice_classe_nc"},
+    .versione = "CAST(d.xmin AS text) || ':' || coalesce((SELECT md5(string_agg(c.codice_nc || '.'"
+                " || CAST(c.xmin AS text) || '.' || coalesce((SELECT string_agg(i.codice_info || '.'"
+                " || CAST(i.xmin AS text), '/' ORDER BY i.codice_info) FROM info_richieste_x_nc i"
+                " WHERE i.codice_nc = c.codice_nc), ''), ',' ORDER BY c.codice_nc)) FROM codifica_non_conformita c"
+                " WHERE c.codice_classe_nc = d.codice_classe_nc), '')",
+});
+
 namespace {
 
 const QString anncColonnaRiga = QStringLiteral("riga_nc");
@@ -256,12 +267,16 @@ gestione::SalvataggioGestione salvataggio(DatiAnagraficaNC& d) {
     return s;
 }
 
+void elimina(UnitOfWork& uow, const QString& codiceClasse) {
+    const int eliminate =
+        uow.db().exec("DELETE FROM classi_codici_non_conformita WHERE codice_classe_nc = :codice_classe_nc",
+                      {{"codice_classe_nc", codiceClasse}});
+    if (eliminate != 1) throw ERecordModificato(eliminate);
+}
+
 void elimina(Connection& db, const QString& codiceClasse) {
     UnitOfWork uow(db);
-    const int eliminate =
-        db.exec("DELETE FROM classi_codici_non_conformita WHERE codice_classe_nc = :codice_classe_nc",
-                {{"codice_classe_nc", codiceClasse}});
-    if (eliminate != 1) throw ERecordModificato(eliminate);
+    elimina(uow, codiceClasse);
     uow.commit();
 }
 

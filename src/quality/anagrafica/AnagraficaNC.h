@@ -2,6 +2,7 @@
 #include "core/Gestione.h"
 #include "core/RegistroSpalla.h"
 #include "db/RowSet.h"
+#include "db/TipoDocumento.h"
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -39,6 +40,11 @@ struct DatiAnagraficaNC {
 // and writing a class with its codes and their process information, the
 // delete, the registry and the feeds of the code list print.
 namespace anagraficaNC {
+
+// A class with its codes and their process information, as two stations may
+// hold it: the version covers the codes and their information, which a save
+// may change without touching the class row.
+extern const TipoDocumento TipoClasseNC;
 
 inline const QString MessaggioClasseMancante = QStringLiteral("Codice classe di non conformità mancante");
 inline const QString MessaggioCodiceMancante = QStringLiteral("Codice di non conformità mancante");
@@ -85,6 +91,7 @@ gestione::SalvataggioGestione salvataggio(DatiAnagraficaNC& d);
 // database deletes its codes and their process information with it and
 // refuses while a detected non-conformity uses one of the codes. Every
 // refusal reaches the caller.
+void elimina(UnitOfWork& uow, const QString& codiceClasse);
 void elimina(Connection& db, const QString& codiceClasse);
 
 // The main registry: one line per class, found by any of its codes.

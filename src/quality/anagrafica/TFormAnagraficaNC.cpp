@@ -55,9 +55,9 @@ void anagNCSoloRighe(TFrameNavBarGriglia* barra) {
 
 }  // namespace
 
-TFormAnagraficaNC::TFormAnagraficaNC(QWidget* owner) : TFormGestione(owner) {
+TFormAnagraficaNC::TFormAnagraficaNC(QWidget* owner)
+    : TFormRegistro(owner, anagNCCampoClasse, anagraficaNC::TitoloFinestra) {
     setObjectName("TFormAnagraficaNC");
-    setWindowTitle(anagraficaNC::TitoloFinestra);
     legami_ = new LegameCampi(this);
     informazioni_ = anagraficaNC::listaInformazioni(ConnessionePrincipale());
 
@@ -71,12 +71,11 @@ TFormAnagraficaNC::TFormAnagraficaNC(QWidget* owner) : TFormGestione(owner) {
     Salvataggio().aggiungi(anagraficaNC::parteCodici(dati_));
     Salvataggio().aggiungi(anagraficaNC::parteInformazioni(dati_));
     anagraficaNC::impostaChiave(Salvataggio(), dati_);
+    dichiaraTipo(anagraficaNC::TipoClasseNC);
     creaRegistro();
     PannelloAutoNascosto::Dichiara(this, {{"dpInformazioniProcessoNC", Qt::RightDockWidgetArea}});
 
-    mostraVuoto();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
+    avviaSenzaRecord();
 }
 
 TFormAnagraficaNC::~TFormAnagraficaNC() {
@@ -172,7 +171,7 @@ void TFormAnagraficaNC::creaRegistro() {
 }
 
 void TFormAnagraficaNC::showEvent(QShowEvent* evento) {
-    TFormGestione::showEvent(evento);
+    TFormRegistro::showEvent(evento);
     dimensionaAllaPrimaApertura(0.8);
 }
 
@@ -187,7 +186,6 @@ void TFormAnagraficaNC::leggi(const QString& codiceClasse, bool nuova) {
     else
         anagraficaNC::carica(ConnessionePrincipale(), dati_, codiceClasse);
     informazioni_->ricarica();
-    mostra();
 }
 
 void TFormAnagraficaNC::mostra() {
@@ -201,87 +199,49 @@ void TFormAnagraficaNC::mostra() {
     mostraInformazioni(gridCodici->rigaCorrente());
 }
 
-void TFormAnagraficaNC::mostraVuoto() {
-    leggi(QString());
-    setWindowTitle(anagraficaNC::TitoloFinestra);
-}
-
 void TFormAnagraficaNC::mostraInformazioni(int rigaCodice) {
     RowSet* righe = anagraficaNC::informazioniDi(dati_, rigaCodice);
     if (gridInformazioni->rowSet() != righe) gridInformazioni->impostaRowSet(righe);
     KvaDBUtils::AbilitaModificaGriglia(gridInformazioni, righe != nullptr);
 }
 
-void TFormAnagraficaNC::riposiziona(const QString& codiceClasse) {
-    TFrameRegistroSpalla* r = frameRegistroClassi;
-    r->RicaricaEPosiziona(anagNCCampoClasse, codiceClasse);
-    if (r->GetQueryRegistro().isEmpty()) mostraVuoto();
-}
-
 // ---- the form protocol ------------------------------------------------------------------------
 
-void TFormAnagraficaNC::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (!gestione::caricamentoAmmesso(Stato())) return;
-    TFormGestione::ApriPerModifica(Parametri);
-    const QString codice = Campo(Parametri.value(0)).asString();
-    leggi(codice);
-    setWindowTitle(anagraficaNC::didascaliaApertura(codice));
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
+void TFormAnagraficaNC::leggiTestata(const QString& codice) {
+    codiceLetto_ = codice;
+    leggi(codice, false);
 }
 
-bool TFormAnagraficaNC::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
-    ApriPerInserimento({QString()});
-    return true;
-}
+void TFormAnagraficaNC::nuovaTestata() { leggi(QString(), true); }
+
+QWidget* TFormAnagraficaNC::campoNuovo() const { return editCodiceClasse; }
 
 void TFormAnagraficaNC::ApriPerInserimento(const ParametriGestione& Parametri) {
-    TFormGestione::ApriPerInserimento(Parametri);
-    leggi(QString(), true);
-    setWindowTitle(anagraficaNC::TitoloFinestra);
+    TFormRegistro::ApriPerInserimento(Parametri);
+    // Opened for a new class from elsewhere too, not only by "Nuovo".
     editCodiceClasse->setFocus();
-    // A hidden window has nothing to show; the blink would show it.
-    if (isVisible()) KvaDBUtils::LampeggiaControllo(editCodiceClasse);
-    SetDatiModificati(false);
-    SetStato(fgAfterInsert);
-}
-
-void TFormAnagraficaNC::AnnullaModifiche() {
-    const QString codice = dati_.codiceClasseSalvato();
-    TFormGestione::AnnullaModifiche();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    riposiziona(codice);
 }
 
 void TFormAnagraficaNC::salvaDati() {
     legami_->confermaEditorAttivo();
     // A refused save keeps every edit, for another try.
-    TFormGestione::salvaDati();
+    TFormRegistro::salvaDati();
 }
 
 void TFormAnagraficaNC::DopoSalvataggio(const QVariant& chiave, bool eraNuovo) {
     const int prima = letture_;
-    TFormGestione::DopoSalvataggio(chiave, eraNuovo);
+    TFormRegistro::DopoSalvataggio(chiave, eraNuovo);
     const QString codice = Campo(chiave).asString();
     // The codes as stored, with what other stations added to them (read
     // already when the registry loaded the class anew).
-    if (letture_ == prima) leggi(codice);
+    if (letture_ == prima) {
+        leggi(codice, false);
+        mostra();
+    }
     setWindowTitle(anagraficaNC::didascaliaSalvata(codice));
 }
 
-bool TFormAnagraficaNC::actEliminaExecute() {
-    if (!TFormGestione::actEliminaExecute()) return false;
-    const QString codice = dati_.codiceClasseSalvato();
-    // A class never saved has nothing stored to delete.
-    if (!codice.isEmpty()) anagraficaNC::elimina(ConnessionePrincipale(), codice);
-    ImpostaInserimento(false);
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    riposiziona(codice);
-    return true;
-}
+void TFormAnagraficaNC::eliminaSalvato(UnitOfWork& uow) { anagraficaNC::elimina(uow, dati_.codiceClasseSalvato()); }
 
 // ---- print -------------------------------------------------------------------------------
 
@@ -300,7 +260,7 @@ void TFormAnagraficaNC::preparaStampa() {
 }
 
 bool TFormAnagraficaNC::actStampaExecute() {
-    if (!TFormGestione::actStampaExecute()) return false;
+    if (!TFormRegistro::actStampaExecute()) return false;
     preparaStampa();
     StampaReport(&report_, anagraficaNC::NomeReport, true, false);
     return true;

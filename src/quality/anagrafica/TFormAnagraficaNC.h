@@ -1,5 +1,5 @@
 #pragma once
-#include "core/TFormGestione.h"
+#include "core/TFormRegistro.h"
 #include "core/report/KvaReport.h"
 #include "quality/anagrafica/AnagraficaNC.h"
 #include <memory>
@@ -18,20 +18,14 @@ class TFrameRegistroSpalla;
 // with its codes and the process information each code requires, and the
 // print of every code with its bar code. Class, codes and information are
 // saved together in one unit of work.
-class TFormAnagraficaNC : public TFormGestione {
+class TFormAnagraficaNC : public TFormRegistro {
     Q_OBJECT
 public:
     explicit TFormAnagraficaNC(QWidget* owner = nullptr);
     ~TFormAnagraficaNC() override;
 
-    void ApriPerModifica(const ParametriGestione& Parametri) override;
     void ApriPerInserimento(const ParametriGestione& Parametri) override;
-    void AnnullaModifiche() override;
     void salvaDati() override;
-    bool actNuovoExecute() override;
-    // After the base question, the class stored is deleted with its codes;
-    // a refusal of the database is shown and the window stays as it was.
-    bool actEliminaExecute() override;
     // "codici_nc_x_classe.fr3": every class with its codes.
     bool actStampaExecute() override;
 
@@ -56,20 +50,28 @@ public:
 protected:
     void showEvent(QShowEvent* evento) override;
     void DopoSalvataggio(const QVariant& chiave, bool eraNuovo) override;
+    void leggiTestata(const QString& codice) override;
+    void nuovaTestata() override;
+    void mostraTestata() override { mostra(); }
+    QString codiceSalvato() const override { return dati_.codiceClasseSalvato(); }
+    QString didascaliaRecord() const override { return anagraficaNC::didascaliaApertura(codiceLetto_); }
+    // The class stored is deleted with its codes; a refusal of the database
+    // is shown and the window stays as it was.
+    void eliminaSalvato(UnitOfWork& uow) override;
+    void scartaModificheTestata() override { Salvataggio().annulla(); }
+    QTabWidget* schedePagine() const override { return nullptr; }
+    QWidget* campoNuovo() const override;
 
 private:
     void creaClasse();
     void creaCodici();
     void creaInformazioni();
     void creaRegistro();
-    // Reads the class (a new one when `nuova`) and shows it.
-    void leggi(const QString& codiceClasse, bool nuova = false);
+    // Reads the class (a new one when `nuova`).
+    void leggi(const QString& codiceClasse, bool nuova);
     void mostra();
-    void mostraVuoto();
     // The information grid shows the focused code's.
     void mostraInformazioni(int rigaCodice);
-    // The registry on the stored class (the first one when it is gone).
-    void riposiziona(const QString& codiceClasse);
     void preparaStampa();
 
     DatiAnagraficaNC dati_;
@@ -78,5 +80,6 @@ private:
     KvaReport report_;
     RowSet stampaClassi_;
     RowSet stampaCodici_;
-    int letture_ = 0;   // classes read so far
+    QString codiceLetto_;   // the code the class was opened by
+    int letture_ = 0;       // classes read so far
 };

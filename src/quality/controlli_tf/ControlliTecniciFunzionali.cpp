@@ -15,6 +15,16 @@ bool ctfVuoto(const QVariant& v) { return Campo(v).isNull() || Campo(v).asString
 
 }  // namespace
 
+const TipoDocumento TipoControlloTF({
+    .nome = QStringLiteral("Controllo tecnico funzionale"),
+    .tabella = "controlli_tecnici",
+    .chiave = {"id_controllo_tecnico"},
+    .versione = "CAST(d.xmin AS text) || ':' || coalesce((SELECT md5(string_agg(a.codice_articolo || '.'"
+                " || CAST(a.id_lotto_materiale AS text) || '.' || CAST(a.xmin AS text), ','"
+                " ORDER BY a.codice_articolo, a.id_lotto_materiale)) FROM articoli_controllati a"
+                " WHERE a.id_controllo_tecnico = d.id_controllo_tecnico), '')",
+});
+
 DefinizioneRegistro registroControlli() {
     DefinizioneRegistro d;
     d.tabella = FrammentoSql(
@@ -61,9 +71,10 @@ DefinizioneRegistro registroGiacenze() {
 }
 
 RowSet leggiControllo(Connection& db, const QVariant& id) {
-    return db.query("SELECT id_controllo_tecnico, data_controllo, id_operatore, esito, note"
-                    "  FROM controlli_tecnici WHERE id_controllo_tecnico = :id",
-                    {{"id", id}});
+    return TipoControlloTF.leggiConVersione(db, id,
+                                            "SELECT id_controllo_tecnico, data_controllo, id_operatore, esito, note,"
+                                            "       CAST(NULL AS text) AS versione"
+                                            "  FROM controlli_tecnici WHERE id_controllo_tecnico = :id");
 }
 
 RowSet leggiLotti(Connection& db, const QVariant& id) {
@@ -141,14 +152,20 @@ int salva(Connection& db, RowSet& controllo, RowSet& lotti) {
     validaLotti(lotti);
     const bool nuovo = gestione::eProvvisoria(controllo.value(0, ctfChiave));
     int id = Campo(controllo.value(0, ctfChiave)).asInteger();
+    QVariant versione;
     {
         UnitOfWork uow(db);
         if (nuovo) id = db.scalar<int>("SELECT CAST(get_next_id('id_controllotf',0) AS integer)");
+        else
+            TipoControlloTF.bloccaPerSalvare(db, controllo.oldValue(0, ctfChiave),
+                                             TipoDocumento::versioneDellaCopia(controllo));
         const QVariantMap sostituzioni = {{ctfChiave, id}};
         controllo.applyUpdates(db, sqlControllo(), sostituzioni);
         lotti.applyUpdates(db, sqlLotti(), sostituzioni);
+        versione = TipoControlloTF.leggiVersione(db, QVariant(id));
         uow.commit();
     }
+    if (controllo.indexOf("versione") >= 0) controllo.setValue(0, "versione", versione);
     controllo.commitUpdates();
     lotti.commitUpdates();
     // Rows left as read keep their number; the new ones take the check's.
@@ -162,20 +179,13 @@ int salva(Connection& db, RowSet& controllo, RowSet& lotti) {
     return id;
 }
 
-void elimina(Connection& db, RowSet& controllo) {
-    if (controllo.isEmpty()) return;
-    if (gestione::eProvvisoria(controllo.value(0, ctfChiave))) return;
-    controllo.deleteRow(0);
-    try {
-        UnitOfWork uow(db);
-        controllo.applyUpdates(db, sqlControllo());
-        uow.commit();
-    } catch (...) {
-        controllo.cancelUpdates();
-        throw;
-    }
-    controllo.commitUpdates();
+void elimina(UnitOfWork& uow, const RowSet& controllo) {
+    if (controllo.isEmpty() || gestione::eProvvisoria(controllo.value(0, ctfChiave))) return;
+    const QVariant id = controllo.oldValue(0, ctfChiave);
+    TipoControlloTF.bloccaPerEliminare(uow.db(), id, TipoDocumento::versioneDellaCopia(controllo));
+    uow.db().exec("DELETE FROM controlli_tecnici WHERE id_controllo_tecnico = :id", {{"id", id}});
 }
+
 
 std::shared_ptr<ListaLookup> listaOperatori(Connection& db) {
     return ListaLookup::crea(db,

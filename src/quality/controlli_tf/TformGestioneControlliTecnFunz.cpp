@@ -44,9 +44,9 @@ public:
 
 }  // namespace
 
-TformGestioneControlliTecnFunz::TformGestioneControlliTecnFunz(QWidget* owner) : TFormGestione(owner) {
+TformGestioneControlliTecnFunz::TformGestioneControlliTecnFunz(QWidget* owner)
+    : TFormRegistro(owner, QStringLiteral("id_controllo_tecnico"), ctf::TitoloFinestra) {
     setObjectName("TformGestioneControlliTecnFunz");
-    setWindowTitle(ctf::TitoloFinestra);
     Connection& db = ConnessionePrincipale();
     legami_ = new LegameCampi(this);
     operatori_ = ctf::listaOperatori(db);
@@ -60,9 +60,7 @@ TformGestioneControlliTecnFunz::TformGestioneControlliTecnFunz(QWidget* owner) :
     layout->addWidget(gbTestata);
     layout->addWidget(gbLotti, 1);
     creaRegistri();
-    mostra();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
+    avviaSenzaRecord();
 }
 
 TformGestioneControlliTecnFunz::~TformGestioneControlliTecnFunz() {
@@ -149,17 +147,29 @@ void TformGestioneControlliTecnFunz::creaRegistri() {
 }
 
 void TformGestioneControlliTecnFunz::showEvent(QShowEvent* evento) {
-    TFormGestione::showEvent(evento);
+    TFormRegistro::showEvent(evento);
     dimensionaAllaPrimaApertura(0.8);
 }
 
-void TformGestioneControlliTecnFunz::carica(const QVariant& id) {
+void TformGestioneControlliTecnFunz::leggiTestata(const QString& codice) {
     Connection& db = ConnessionePrincipale();
+    const QVariant id = codice.isEmpty() ? QVariant() : QVariant(codice.toInt());
     legami_->impostaRowSet(nullptr);
     controllo_ = ctf::leggiControllo(db, id);
     gridLotti->modello()->sostituisci(ctf::leggiLotti(db, id));
-    mostra();
 }
+
+void TformGestioneControlliTecnFunz::nuovaTestata() {
+    leggiTestata(QString());
+    ctf::nuovoControllo(controllo_);
+}
+
+QString TformGestioneControlliTecnFunz::codiceSalvato() const {
+    if (controllo_.isEmpty() || controllo_.stato(0) == RowSet::Stato::Inserita) return {};
+    return Campo(controllo_.oldValue(0, "id_controllo_tecnico")).asString();
+}
+
+QWidget* TformGestioneControlliTecnFunz::campoNuovo() const { return editDataControllo; }
 
 void TformGestioneControlliTecnFunz::mostra() {
     legami_->impostaRowSet(&controllo_);
@@ -179,41 +189,14 @@ void TformGestioneControlliTecnFunz::mostra() {
     gridLotti->modello()->aggiorna();
 }
 
-void TformGestioneControlliTecnFunz::riposiziona(const QVariant& id) {
-    frameRegistroPrincipale->RicaricaEPosiziona("id_controllo_tecnico", id);
-    if (frameRegistroPrincipale->GetQueryRegistro().isEmpty()) carica(QVariant());
-}
-
 void TformGestioneControlliTecnFunz::AggiornaDati() {
     operatori_->ricarica();
     magazzini_->ricarica();
 }
 
-void TformGestioneControlliTecnFunz::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (!gestione::caricamentoAmmesso(Stato())) return;
-    TFormGestione::ApriPerModifica(Parametri);
-    carica(Parametri.value(0));
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-}
-
-bool TformGestioneControlliTecnFunz::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
-    ApriPerInserimento({gestione::ChiaveProvvisoria});
-    editDataControllo->setFocus();
-    return true;
-}
-
 void TformGestioneControlliTecnFunz::ApriPerInserimento(const ParametriGestione& Parametri) {
-    TFormGestione::ApriPerInserimento(Parametri);
-    carica(QVariant());
-    legami_->impostaRowSet(nullptr);
-    ctf::nuovoControllo(controllo_);
-    mostra();
+    TFormRegistro::ApriPerInserimento(Parametri);
     posizionaOperatoreUtente();
-    if (isVisible()) KvaDBUtils::LampeggiaControllo(editDataControllo);
-    SetDatiModificati(true);
-    SetStato(fgAfterInsert);
 }
 
 // The operator list opens on the logged-in user's operator; the check's own
@@ -239,27 +222,14 @@ void TformGestioneControlliTecnFunz::salvaDati() {
     ImpostaInserimento(false);
     SetDatiModificati(false);
     SetStato(fgIniziale);
-    riposiziona(id);
+    frameRegistroPrincipale->RicaricaEPosiziona("id_controllo_tecnico", id);
+    if (frameRegistroPrincipale->GetQueryRegistro().isEmpty()) mostraVuoto();
 }
 
 void TformGestioneControlliTecnFunz::AnnullaModifiche() {
-    TFormGestione::AnnullaModifiche();
     controllo_.cancelUpdates();
     lotti_.cancelUpdates();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    mostra();
-    RicaricaRecordCorrente();
+    TFormRegistro::AnnullaModifiche();
 }
 
-bool TformGestioneControlliTecnFunz::actEliminaExecute() {
-    if (!TFormGestione::actEliminaExecute()) return false;
-    legami_->confermaEditorAttivo();
-    const QVariant id = controllo_.isEmpty() ? QVariant() : controllo_.value(0, "id_controllo_tecnico");
-    ctf::elimina(ConnessionePrincipale(), controllo_);
-    ImpostaInserimento(false);
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    riposiziona(id);
-    return true;
-}
+void TformGestioneControlliTecnFunz::eliminaSalvato(UnitOfWork& uow) { ctf::elimina(uow, controllo_); }

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/TFormGestione.h"
+#include "core/TFormRegistro.h"
 #include "core/grid/MimeRegistro.h"
 #include "db/RowSet.h"
 #include <memory>
@@ -18,18 +18,15 @@ class TFrameRegistroSpalla;
 // "Gestione Controlli Tecnici Funzionali": a check of lots waiting in the
 // warehouses flagged for technical checks; the lots are dragged in from the
 // stock panel, each with its own outcome and destination warehouse.
-class TformGestioneControlliTecnFunz : public TFormGestione {
+class TformGestioneControlliTecnFunz : public TFormRegistro {
     Q_OBJECT
 public:
     explicit TformGestioneControlliTecnFunz(QWidget* owner = nullptr);
     ~TformGestioneControlliTecnFunz() override;
 
-    void ApriPerModifica(const ParametriGestione& Parametri) override;
     void ApriPerInserimento(const ParametriGestione& Parametri) override;
-    bool actNuovoExecute() override;
     void salvaDati() override;
     void AnnullaModifiche() override;
-    bool actEliminaExecute() override;
     void AggiornaDati() override;
 
     // A drop of stock rows on the lots grid.
@@ -51,16 +48,27 @@ public:
 
 protected:
     void showEvent(QShowEvent* evento) override;
+    void leggiTestata(const QString& codice) override;
+    void nuovaTestata() override;
+    void mostraTestata() override { mostra(); }
+    QString codiceSalvato() const override;
+    // The caption stays the window's, whatever the check.
+    QString didascaliaRecord() const override { return windowTitle(); }
+    QString didascaliaNuovo() const override { return windowTitle(); }
+    void eliminaSalvato(UnitOfWork& uow) override;
+    void scartaModificheTestata() override { controllo_.cancelUpdates(); }
+    QTabWidget* schedePagine() const override { return nullptr; }
+    QWidget* campoNuovo() const override;
+    bool fuocoSulNuovo() const override { return true; }
+    bool nuovoModificato() const override { return true; }
 
 private:
     void creaTestata();
     void creaLotti();
     void creaRegistri();
-    void carica(const QVariant& id);
     void mostra();
     void posizionaOperatoreUtente();
     bool caricandoNote_ = false;
-    void riposiziona(const QVariant& id);
 
     RowSet controllo_;
     RowSet lotti_;

@@ -5,6 +5,15 @@
 
 namespace gestioneObiettivi {
 
+const TipoDocumento TipoObiettivo({
+    .nome = QStringLiteral("Obiettivo strategico"),
+    .tabella = "qualita_obiettivi_strategici",
+    .chiave = {"codice_obiettivo"},
+    .versione = "CAST(d.xmin AS text) || ':' || coalesce((SELECT md5(string_agg(CAST(a.id_attivita AS text) || '.'"
+                " || CAST(a.xmin AS text), ',' ORDER BY a.id_attivita)) FROM qualita_obiettivi_strategici_attivita a"
+                " WHERE a.codice_obiettivo = d.codice_obiettivo), '')",
+});
+
 DefinizioneRegistro registroObiettivi() {
     DefinizioneRegistro d;
     d.campi = FrammentoSql("codice_obiettivo, descrizione_obiettivo, anno, obiettivo, codice_processo");
@@ -24,9 +33,10 @@ DefinizioneRegistro registroObiettivi() {
 }
 
 RowSet leggiObiettivo(Connection& db, const QString& codice) {
-    return db.query("SELECT codice_obiettivo, descrizione_obiettivo, anno, obiettivo, codice_processo"
-                    "  FROM qualita_obiettivi_strategici WHERE codice_obiettivo = :codice",
-                    {{"codice", codice}});
+    return TipoObiettivo.leggiConVersione(db, QVariant(codice),
+                                          "SELECT codice_obiettivo, descrizione_obiettivo, anno, obiettivo,"
+                                          "       codice_processo, CAST(NULL AS text) AS versione"
+                                          "  FROM qualita_obiettivi_strategici WHERE codice_obiettivo = :id");
 }
 
 RowSet leggiAttivita(Connection& db, const QString& codice) {
@@ -83,28 +93,27 @@ void salva(Connection& db, RowSet& obiettivo, RowSet& attivita) {
     for (int i = 0; i < attivita.rowCount(); ++i)
         if (attivita.stato(i) != RowSet::Stato::Invariata && attivita.at(i, "codice_obiettivo").asString() != codice)
             attivita.setValue(i, "codice_obiettivo", codice);
+    QVariant versione;
     {
         UnitOfWork uow(db);
+        if (obiettivo.stato(0) != RowSet::Stato::Inserita)
+            TipoObiettivo.bloccaPerSalvare(db, obiettivo.oldValue(0, "codice_obiettivo"),
+                                           TipoDocumento::versioneDellaCopia(obiettivo));
         obiettivo.applyUpdates(db, sqlObiettivo());
         attivita.applyUpdates(db, sqlAttivita());
+        versione = TipoObiettivo.leggiVersione(db, QVariant(codice));
         uow.commit();
     }
+    if (obiettivo.indexOf("versione") >= 0) obiettivo.setValue(0, "versione", versione);
     obiettivo.commitUpdates();
     attivita.commitUpdates();
 }
 
-void elimina(Connection& db, RowSet& obiettivo) {
+void elimina(UnitOfWork& uow, const RowSet& obiettivo) {
     if (obiettivo.isEmpty() || obiettivo.stato(0) == RowSet::Stato::Inserita) return;
-    obiettivo.deleteRow(0);
-    try {
-        UnitOfWork uow(db);
-        obiettivo.applyUpdates(db, sqlObiettivo());
-        uow.commit();
-    } catch (...) {
-        obiettivo.cancelUpdates();
-        throw;
-    }
-    obiettivo.commitUpdates();
+    const QVariant codice = obiettivo.oldValue(0, "codice_obiettivo");
+    TipoObiettivo.bloccaPerEliminare(uow.db(), codice, TipoDocumento::versioneDellaCopia(obiettivo));
+    uow.db().exec("DELETE FROM qualita_obiettivi_strategici WHERE codice_obiettivo = :codice", {{"codice", codice}});
 }
 
 RowSet leggiStampa(Connection& db, std::optional<int> anno) {

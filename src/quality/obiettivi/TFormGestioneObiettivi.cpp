@@ -23,9 +23,9 @@
 
 namespace ob = gestioneObiettivi;
 
-TFormGestioneObiettivi::TFormGestioneObiettivi(QWidget* owner) : TFormGestione(owner) {
+TFormGestioneObiettivi::TFormGestioneObiettivi(QWidget* owner)
+    : TFormRegistro(owner, QStringLiteral("codice_obiettivo"), ob::TitoloFinestra) {
     setObjectName("TFormGestioneObiettivi");
-    setWindowTitle(ob::TitoloFinestra);
     Connection& db = ConnessionePrincipale();
     legami_ = new LegameCampi(this);
     legamiAttivita_ = new LegameCampi(this);
@@ -38,9 +38,7 @@ TFormGestioneObiettivi::TFormGestioneObiettivi(QWidget* owner) : TFormGestione(o
     layout->addWidget(gbObiettivo);
     layout->addWidget(gbAttivita, 1);
     creaRegistro();
-    mostra();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
+    avviaSenzaRecord();
 }
 
 TFormGestioneObiettivi::~TFormGestioneObiettivi() {
@@ -149,7 +147,7 @@ bool TFormGestioneObiettivi::eventFilter(QObject* oggetto, QEvent* evento) {
         const bool visibili = gbAttivita->height() > AltezzaMinimaRiquadri;
         for (QWidget* w : riquadri_) w->setVisible(visibili);
     }
-    return TFormGestione::eventFilter(oggetto, evento);
+    return TFormRegistro::eventFilter(oggetto, evento);
 }
 
 void TFormGestioneObiettivi::creaRegistro() {
@@ -162,7 +160,7 @@ void TFormGestioneObiettivi::creaRegistro() {
 }
 
 void TFormGestioneObiettivi::showEvent(QShowEvent* evento) {
-    TFormGestione::showEvent(evento);
+    TFormRegistro::showEvent(evento);
     dimensionaAllaPrimaApertura(0.75);
 }
 
@@ -170,14 +168,25 @@ QString TFormGestioneObiettivi::codice() const {
     return obiettivo_.isEmpty() ? QString() : obiettivo_.at(0, "codice_obiettivo").asString();
 }
 
-void TFormGestioneObiettivi::carica(const QString& codiceObiettivo) {
+QString TFormGestioneObiettivi::codiceSalvato() const {
+    if (obiettivo_.isEmpty() || obiettivo_.stato(0) == RowSet::Stato::Inserita) return {};
+    return Campo(obiettivo_.oldValue(0, "codice_obiettivo")).asString();
+}
+
+void TFormGestioneObiettivi::leggiTestata(const QString& codiceObiettivo) {
     Connection& db = ConnessionePrincipale();
     legami_->impostaRowSet(nullptr);
     legamiAttivita_->impostaRowSet(nullptr);
     obiettivo_ = ob::leggiObiettivo(db, codiceObiettivo);
     gridAttivita->modello()->sostituisci(ob::leggiAttivita(db, codiceObiettivo));
-    mostra();
 }
+
+void TFormGestioneObiettivi::nuovaTestata() {
+    leggiTestata(QString());
+    ob::nuovoObiettivo(obiettivo_);
+}
+
+QWidget* TFormGestioneObiettivi::campoNuovo() const { return editCodice; }
 
 void TFormGestioneObiettivi::mostra() {
     legami_->impostaRowSet(&obiettivo_);
@@ -195,30 +204,10 @@ void TFormGestioneObiettivi::mostraAttivita(int riga) {
     legamiAttivita_->carica();
 }
 
-void TFormGestioneObiettivi::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (!gestione::caricamentoAmmesso(Stato())) return;
-    TFormGestione::ApriPerModifica(Parametri);
-    carica(Campo(Parametri.value(0)).asString());
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-}
-
-bool TFormGestioneObiettivi::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
-    ApriPerInserimento({});
-    return true;
-}
-
 void TFormGestioneObiettivi::ApriPerInserimento(const ParametriGestione& Parametri) {
-    TFormGestione::ApriPerInserimento(Parametri);
-    carica(QString());
-    legami_->impostaRowSet(nullptr);
-    ob::nuovoObiettivo(obiettivo_);
-    mostra();
+    TFormRegistro::ApriPerInserimento(Parametri);
+    // Opened for a new objective from elsewhere too, not only by "Nuovo".
     editCodice->setFocus();
-    if (isVisible()) KvaDBUtils::LampeggiaControllo(editCodice);
-    SetDatiModificati(true);
-    SetStato(fgAfterInsert);
 }
 
 void TFormGestioneObiettivi::salvaDati() {
@@ -232,29 +221,15 @@ void TFormGestioneObiettivi::salvaDati() {
 }
 
 void TFormGestioneObiettivi::AnnullaModifiche() {
-    TFormGestione::AnnullaModifiche();
     obiettivo_.cancelUpdates();
     attivita_.cancelUpdates();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    mostra();
-    RicaricaRecordCorrente();
+    TFormRegistro::AnnullaModifiche();
 }
 
-bool TFormGestioneObiettivi::actEliminaExecute() {
-    if (!TFormGestione::actEliminaExecute()) return false;
-    const QString c = codice();
-    ob::elimina(ConnessionePrincipale(), obiettivo_);
-    ImpostaInserimento(false);
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    frameRegistroObiettivi->RicaricaEPosiziona("codice_obiettivo", c);
-    if (frameRegistroObiettivi->GetQueryRegistro().isEmpty()) carica(QString());
-    return true;
-}
+void TFormGestioneObiettivi::eliminaSalvato(UnitOfWork& uow) { ob::elimina(uow, obiettivo_); }
 
 bool TFormGestioneObiettivi::actStampaExecute() {
-    if (!TFormGestione::actStampaExecute()) return false;
+    if (!TFormRegistro::actStampaExecute()) return false;
     Connection& db = ConnessionePrincipale();
     const auto scelta = TFormStampaObiettivi::Chiedi(ob::anni(db), this);
     if (scelta) {

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/TFormGestione.h"
+#include "core/TFormRegistro.h"
 #include "core/report/KvaReport.h"
 #include "db/RowSet.h"
 #include <memory>
@@ -16,18 +16,15 @@ class TFrameRegistroSpalla;
 
 // "Gestione Obiettivi": the firm's strategic quality objectives, each with
 // the activities planned to reach it; prints them for every year or one.
-class TFormGestioneObiettivi : public TFormGestione {
+class TFormGestioneObiettivi : public TFormRegistro {
     Q_OBJECT
 public:
     explicit TFormGestioneObiettivi(QWidget* owner = nullptr);
     ~TFormGestioneObiettivi() override;
 
-    void ApriPerModifica(const ParametriGestione& Parametri) override;
     void ApriPerInserimento(const ParametriGestione& Parametri) override;
-    bool actNuovoExecute() override;
     void salvaDati() override;
     void AnnullaModifiche() override;
-    bool actEliminaExecute() override;
     // "Stampa Obiettivi", then "Gestione_Obiettivi.fr3".
     bool actStampaExecute() override;
 
@@ -57,12 +54,23 @@ public:
 protected:
     void showEvent(QShowEvent* evento) override;
     bool eventFilter(QObject* oggetto, QEvent* evento) override;
+    void leggiTestata(const QString& codice) override;
+    void nuovaTestata() override;
+    void mostraTestata() override { mostra(); }
+    QString codiceSalvato() const override;
+    // The caption stays the window's, whatever the objective.
+    QString didascaliaRecord() const override { return windowTitle(); }
+    QString didascaliaNuovo() const override { return windowTitle(); }
+    void eliminaSalvato(UnitOfWork& uow) override;
+    void scartaModificheTestata() override { obiettivo_.cancelUpdates(); }
+    QTabWidget* schedePagine() const override { return nullptr; }
+    QWidget* campoNuovo() const override;
+    bool nuovoModificato() const override { return true; }
 
 private:
     void creaObiettivo();
     void creaAttivita();
     void creaRegistro();
-    void carica(const QString& codice);
     void mostra();
     void mostraAttivita(int riga);
     QString codice() const;

@@ -14,17 +14,6 @@ const TipoDocumento TipoStrumento({
                 " WHERE c.codice_strumento = d.codice_strumento), '')",
 });
 
-namespace {
-
-// The version a stored instrument's copy was read at; one the copy lacks
-// stands for none the instrument can have, so the command is refused.
-QVariant versioneLetta(const RowSet& strumento) {
-    const QVariant v = strumento.indexOf("versione") >= 0 ? strumento.value(0, "versione") : QVariant();
-    return valori::nullo(v) ? QVariant(QStringLiteral("-")) : v;
-}
-
-}  // namespace
-
 QString didascalia(const QString& codice, const QString& descrizione) {
     return QStringLiteral("Strumento: ") + codice + QStringLiteral(" ") + descrizione;
 }
@@ -57,21 +46,14 @@ DefinizioneRegistro registroStrumenti() {
 }
 
 RowSet leggiStrumento(Connection& db, const QString& codice) {
-    // The version before the row and its controls: one changed between the
-    // readings makes the copy stale, never current.
-    const QVariant versione = TipoStrumento.leggiVersione(db, QVariant(codice));
-    RowSet rs = db.query("SELECT codice_strumento, descrizione_strumento, tipo_strumento, costruttore, serial_number,"
-                         "       part_number, frequenza_controllo, ente_preposto_al_controllo,"
-                         "       non_soggetto_a_controllo, dismesso, scala_valori, sensibilita, anno_costruzione,"
-                         "       anno_messa_in_esercizio, fornitore, locazione, procedura_operativa, note_strumento,"
-                         "       CAST(NULL AS text) AS versione"
-                         "  FROM qualita_gestione_strumenti_di_misura WHERE codice_strumento = :codice",
-                         {{"codice", codice}});
-    if (!rs.isEmpty()) {
-        rs.setValue(0, "versione", versione);
-        rs.commitUpdates();
-    }
-    return rs;
+    return TipoStrumento.leggiConVersione(
+        db, QVariant(codice),
+        "SELECT codice_strumento, descrizione_strumento, tipo_strumento, costruttore, serial_number,"
+        "       part_number, frequenza_controllo, ente_preposto_al_controllo,"
+        "       non_soggetto_a_controllo, dismesso, scala_valori, sensibilita, anno_costruzione,"
+        "       anno_messa_in_esercizio, fornitore, locazione, procedura_operativa, note_strumento,"
+        "       CAST(NULL AS text) AS versione"
+        "  FROM qualita_gestione_strumenti_di_misura WHERE codice_strumento = :id");
 }
 
 RowSet leggiControlli(Connection& db, const QString& codice) {
@@ -160,7 +142,8 @@ void salva(Connection& db, RowSet& strumento, RowSet& controlli, const QDateTime
         // The next control is planned from the controls the copy holds: a
         // stale copy would plan one another station already planned.
         if (strumento.stato(0) != RowSet::Stato::Inserita)
-            TipoStrumento.bloccaPerSalvare(db, strumento.oldValue(0, "codice_strumento"), versioneLetta(strumento));
+            TipoStrumento.bloccaPerSalvare(db, strumento.oldValue(0, "codice_strumento"),
+                                           TipoDocumento::versioneDellaCopia(strumento));
         strumento.applyUpdates(db, sqlStrumento());
         if (PianificaControllo(controlli, Campo(codice).asString(),
                                Campo(strumento.value(0, "frequenza_controllo")).asInteger(), adesso))
@@ -177,20 +160,20 @@ void salva(Connection& db, RowSet& strumento, RowSet& controlli, const QDateTime
     controlli.commitUpdates();
 }
 
-void elimina(Connection& db, RowSet& strumento) {
+void elimina(UnitOfWork& uow, const RowSet& strumento) {
     if (strumento.isEmpty() || strumento.stato(0) == RowSet::Stato::Inserita) return;
     const QVariant codice = strumento.oldValue(0, "codice_strumento");
-    const QVariant versione = versioneLetta(strumento);
+    TipoStrumento.bloccaPerEliminare(uow.db(), codice, TipoDocumento::versioneDellaCopia(strumento));
+    uow.db().exec("DELETE FROM qualita_gestione_strumenti_di_misura WHERE codice_strumento = :codice",
+                  {{"codice", codice}});
+}
+
+void elimina(Connection& db, RowSet& strumento) {
+    if (strumento.isEmpty() || strumento.stato(0) == RowSet::Stato::Inserita) return;
+    UnitOfWork uow(db);
+    elimina(uow, strumento);
+    uow.commit();
     strumento.deleteRow(0);
-    try {
-        UnitOfWork uow(db);
-        TipoStrumento.bloccaPerEliminare(db, codice, versione);
-        strumento.applyUpdates(db, sqlStrumento());
-        uow.commit();
-    } catch (...) {
-        strumento.cancelUpdates();
-        throw;
-    }
     strumento.commitUpdates();
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 class Connection;
+class UnitOfWork;
 
 // The rules of the measuring instruments that need no widget: the registry
 // with its kinds, reading an instrument with its controls, the planning of
@@ -58,7 +59,9 @@ UpdateSql sqlControlli();
 // control planned by a save that failed is taken back.
 void salva(Connection& db, RowSet& strumento, RowSet& controlli, const QDateTime& adesso);
 // Deletes the instrument shown (the database takes its controls and
-// attachment links along), locked and refused as the save is.
+// attachment links along), locked and refused as the save is: in the
+// caller's unit of work, or in one of its own that leaves the copy empty.
+void elimina(UnitOfWork& uow, const RowSet& strumento);
 void elimina(Connection& db, RowSet& strumento);
 
 }  // namespace strumentazione

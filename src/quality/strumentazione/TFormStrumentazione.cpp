@@ -26,9 +26,9 @@
 
 namespace str = strumentazione;
 
-TFormStrumentazione::TFormStrumentazione(QWidget* owner) : TFormGestione(owner) {
+TFormStrumentazione::TFormStrumentazione(QWidget* owner)
+    : TFormRegistro(owner, QStringLiteral("codice_strumento"), str::TitoloFinestra) {
     setObjectName("TFormStrumentazione");
-    setWindowTitle(str::TitoloFinestra);
     Connection& db = ConnessionePrincipale();
     legami_ = new LegameCampi(this);
     legamiControllo_ = new LegameCampi(this);
@@ -70,9 +70,7 @@ TFormStrumentazione::TFormStrumentazione(QWidget* owner) : TFormGestione(owner) 
     creaRegistro();
     PannelloAutoNascosto::Dichiara(this, {{"dpAllegatiStrumento", Qt::RightDockWidgetArea}});
     pcStrumento->setCurrentIndex(0);
-    mostra();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
+    avviaSenzaRecord();
 }
 
 TFormStrumentazione::~TFormStrumentazione() {
@@ -210,7 +208,7 @@ void TFormStrumentazione::ImpostaTipologia(int indice) {
 }
 
 void TFormStrumentazione::showEvent(QShowEvent* evento) {
-    TFormGestione::showEvent(evento);
+    TFormRegistro::showEvent(evento);
     dimensionaAllaPrimaApertura(0.8);
 }
 
@@ -218,13 +216,31 @@ QString TFormStrumentazione::codice() const {
     return strumento_.isEmpty() ? QString() : strumento_.at(0, "codice_strumento").asString();
 }
 
-void TFormStrumentazione::carica(const QString& codiceStrumento) {
+QString TFormStrumentazione::codiceSalvato() const {
+    if (strumento_.isEmpty() || strumento_.stato(0) == RowSet::Stato::Inserita) return {};
+    return Campo(strumento_.oldValue(0, "codice_strumento")).asString();
+}
+
+QString TFormStrumentazione::didascaliaRecord() const {
+    // An instrument no longer there leaves the caption as it was.
+    if (strumento_.isEmpty()) return windowTitle();
+    return str::didascalia(codice(), strumento_.at(0, "descrizione_strumento").asString());
+}
+
+void TFormStrumentazione::leggiTestata(const QString& codiceStrumento) {
     Connection& db = ConnessionePrincipale();
     legami_->impostaRowSet(nullptr);
     legamiControllo_->impostaRowSet(nullptr);
     strumento_ = str::leggiStrumento(db, codiceStrumento);
     gridControlli->modello()->sostituisci(str::leggiControlli(db, codiceStrumento));
-    mostra();
+}
+
+void TFormStrumentazione::nuovaTestata() {
+    leggiTestata(QString());
+    str::nuovoStrumento(strumento_);
+}
+
+void TFormStrumentazione::recordMostrato(const QString& codiceStrumento) {
     if (frameAllegati) frameAllegati->MostraAllegatiDi(strumento_.isEmpty() ? QString() : codiceStrumento);
 }
 
@@ -243,36 +259,6 @@ void TFormStrumentazione::mostraControllo(int riga) {
     legamiControllo_->carica();
 }
 
-void TFormStrumentazione::riposiziona(const QString& codiceStrumento) {
-    frameRegistroStrumenti->RicaricaEPosiziona("codice_strumento", codiceStrumento);
-    if (frameRegistroStrumenti->GetQueryRegistro().isEmpty()) carica(QString());
-}
-
-void TFormStrumentazione::ApriPerModifica(const ParametriGestione& Parametri) {
-    if (!gestione::caricamentoAmmesso(Stato())) return;
-    TFormGestione::ApriPerModifica(Parametri);
-    carica(Campo(Parametri.value(0)).asString());
-    if (!strumento_.isEmpty())
-        setWindowTitle(str::didascalia(codice(), strumento_.at(0, "descrizione_strumento").asString()));
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-}
-
-bool TFormStrumentazione::actNuovoExecute() {
-    if (!TFormGestione::actNuovoExecute()) return false;
-    TFormGestione::ApriPerInserimento({});
-    carica(QString());
-    legami_->impostaRowSet(nullptr);
-    str::nuovoStrumento(strumento_);
-    mostra();
-    pcStrumento->setCurrentIndex(0);
-    editCodice->setFocus();
-    if (isVisible()) KvaDBUtils::LampeggiaControllo(editCodice);
-    SetDatiModificati(true);
-    SetStato(fgAfterInsert);
-    return true;
-}
-
 void TFormStrumentazione::salvaDati() {
     legami_->confermaEditorAttivo();
     legamiControllo_->confermaEditorAttivo();
@@ -283,31 +269,20 @@ void TFormStrumentazione::salvaDati() {
     ImpostaInserimento(false);
     SetDatiModificati(false);
     SetStato(fgIniziale);
-    riposiziona(c);
+    frameRegistroStrumenti->RicaricaEPosiziona("codice_strumento", c);
+    if (frameRegistroStrumenti->GetQueryRegistro().isEmpty()) mostraVuoto();
 }
 
 void TFormStrumentazione::AnnullaModifiche() {
-    TFormGestione::AnnullaModifiche();
     strumento_.cancelUpdates();
     controlli_.cancelUpdates();
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    mostra();
-    RicaricaRecordCorrente();
+    TFormRegistro::AnnullaModifiche();
 }
 
-bool TFormStrumentazione::actEliminaExecute() {
-    if (!TFormGestione::actEliminaExecute()) return false;
-    str::elimina(ConnessionePrincipale(), strumento_);
-    ImpostaInserimento(false);
-    SetDatiModificati(false);
-    SetStato(fgIniziale);
-    riposiziona(QString());
-    return true;
-}
+void TFormStrumentazione::eliminaSalvato(UnitOfWork& uow) { str::elimina(uow, strumento_); }
 
 bool TFormStrumentazione::actStampaExecute() {
-    if (!TFormGestione::actStampaExecute()) return false;
+    if (!TFormRegistro::actStampaExecute()) return false;
     Connection& db = ConnessionePrincipale();
     frameRegistroStrumenti->CompletaCaricamento();
     stampa_ = frameRegistroStrumenti->GetQueryRegistro();

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/TFormGestione.h"
+#include "core/TFormRegistro.h"
 #include "core/report/KvaReport.h"
 #include "db/RowSet.h"
 #include <QDateTime>
@@ -20,17 +20,17 @@ class TFrameRegistroSpalla;
 // "Strumentazione": the register of the measuring instruments with their
 // control plan; each save of an instrument with a frequency plans its next
 // control once the last one is carried out. Prints the list of instruments.
-class TFormStrumentazione : public TFormGestione {
+//
+// The save and the delete take the instrument's guard in its module
+// (strumentazione::TipoStrumento, its version read with the row).
+class TFormStrumentazione : public TFormRegistro {
     Q_OBJECT
 public:
     explicit TFormStrumentazione(QWidget* owner = nullptr);
     ~TFormStrumentazione() override;
 
-    void ApriPerModifica(const ParametriGestione& Parametri) override;
-    bool actNuovoExecute() override;
     void salvaDati() override;
     void AnnullaModifiche() override;
-    bool actEliminaExecute() override;
     // "elenco_strumenti.fr3" over the registry's rows.
     bool actStampaExecute() override;
 
@@ -62,15 +62,25 @@ public:
 
 protected:
     void showEvent(QShowEvent* evento) override;
+    void leggiTestata(const QString& codice) override;
+    void nuovaTestata() override;
+    void mostraTestata() override { mostra(); }
+    QString codiceSalvato() const override;
+    QString didascaliaRecord() const override;
+    void eliminaSalvato(UnitOfWork& uow) override;
+    void scartaModificheTestata() override { strumento_.cancelUpdates(); }
+    QTabWidget* schedePagine() const override { return pcStrumento; }
+    QWidget* campoNuovo() const override { return editCodice; }
+    bool fuocoSulNuovo() const override { return true; }
+    bool nuovoModificato() const override { return true; }
+    void recordMostrato(const QString& codice) override;
 
 private:
     QWidget* creaDati();
     QWidget* creaControlli();
     void creaRegistro();
-    void carica(const QString& codice);
     void mostra();
     void mostraControllo(int riga);
-    void riposiziona(const QString& codice);
     QString codice() const;
 
     RowSet strumento_;

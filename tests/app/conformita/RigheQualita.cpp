@@ -1,6 +1,11 @@
 #include "app/conformita/RigheConformita.h"
 #include "core/Gestione.h"
+#include "db/Errors.h"
+#include "db/TipoDocumento.h"
+#include "quality/anagrafica/AnagraficaNC.h"
+#include "quality/controlli_tf/ControlliTecniciFunzionali.h"
 #include "quality/gestione/GestioneNC.h"
+#include "quality/obiettivi/GestioneObiettivi.h"
 #include "quality/strumentazione/Strumentazione.h"
 #include <memory>
 
@@ -96,8 +101,125 @@ RigaConformita strumentoDiMisura() {
     return r;
 }
 
+struct CopiaObiettivo {
+    RowSet obiettivo, attivita;
+};
+
+// An objective with one activity.
+RigaConformita obiettivoStrategico() {
+    namespace ob = gestioneObiettivi;
+    RigaConformita r;
+    r.tipo = ob::TipoObiettivo.nome();
+    r.crea = [](Connection& db) {
+        db.execScript("INSERT INTO qualita_obiettivi_strategici (codice_obiettivo, descrizione_obiettivo, anno)"
+                      " VALUES ('OB-CONF', 'Obiettivo di prova', 2026);"
+                      "INSERT INTO qualita_obiettivi_strategici_attivita (codice_obiettivo, id_attivita,"
+                      " attivita_pianificata_per_obiettivo) VALUES ('OB-CONF', 1, 'Attività di prova')");
+        return Params{{"codice_obiettivo", QStringLiteral("OB-CONF")}};
+    };
+    r.carica = [](Connection& db, const Params& k) -> std::any {
+        const QString codice = Campo(k.valore("codice_obiettivo")).asString();
+        return CopiaObiettivo{ob::leggiObiettivo(db, codice), ob::leggiAttivita(db, codice)};
+    };
+    r.salva = [](Connection& db, std::any& copia) {
+        CopiaObiettivo& c = std::any_cast<CopiaObiettivo&>(copia);
+        if (c.obiettivo.isEmpty()) throw ERecordModificato();
+        c.obiettivo.setValue(0, "obiettivo", "Modificato da questa stazione");
+        ob::salva(db, c.obiettivo, c.attivita);
+    };
+    r.elimina = [](Connection& db, std::any& copia) {
+        UnitOfWork uow(db);
+        ob::elimina(uow, std::any_cast<CopiaObiettivo&>(copia).obiettivo);
+        uow.commit();
+    };
+    r.cambiaRiga = toccaUnaRiga("codice_obiettivo", "qualita_obiettivi_strategici_attivita", "id_attivita");
+    return r;
+}
+
+struct CopiaControlloTF {
+    RowSet controllo, lotti;
+};
+
+// A technical check of one lot.
+RigaConformita controlloTecnico() {
+    namespace ctf = controlliTF;
+    RigaConformita r;
+    r.tipo = ctf::TipoControlloTF.nome();
+    r.crea = [](Connection& db) {
+        db.execScript("INSERT INTO articoli (codice_articolo, descrizione_articolo) VALUES ('CTF-A', 'Staffa');"
+                      "INSERT INTO lotti_materiale (id_lotto_materiale, codice_articolo) VALUES (99001, 'CTF-A');"
+                      "INSERT INTO controlli_tecnici (id_controllo_tecnico, esito) VALUES (99001, 'Conforme');"
+                      "INSERT INTO articoli_controllati (id_controllo_tecnico, codice_articolo, id_lotto_materiale,"
+                      " quantita, magazzino_destinazione) VALUES (99001, 'CTF-A', 99001, 4, 'MAG01')");
+        return Params{{"id_controllo_tecnico", 99001}};
+    };
+    r.carica = [](Connection& db, const Params& k) -> std::any {
+        const QVariant id = k.valore("id_controllo_tecnico");
+        return CopiaControlloTF{ctf::leggiControllo(db, id), ctf::leggiLotti(db, id)};
+    };
+    r.salva = [](Connection& db, std::any& copia) {
+        CopiaControlloTF& c = std::any_cast<CopiaControlloTF&>(copia);
+        if (c.controllo.isEmpty()) throw ERecordModificato();
+        c.controllo.setValue(0, "note", "Modificato da questa stazione");
+        ctf::salva(db, c.controllo, c.lotti);
+    };
+    r.elimina = [](Connection& db, std::any& copia) {
+        UnitOfWork uow(db);
+        ctf::elimina(uow, std::any_cast<CopiaControlloTF&>(copia).controllo);
+        uow.commit();
+    };
+    r.cambiaRiga = toccaUnaRiga("id_controllo_tecnico", "articoli_controllati", "id_lotto_materiale");
+    return r;
+}
+
+struct CopiaClasseNC {
+    DatiAnagraficaNC dati;
+    QVariant versione;
+};
+
+// A class with one code, saved and deleted as the register base does it
+// (the version read before the class, the save's guard, the delete under
+// the kind).
+RigaConformita classeNonConformita() {
+    namespace anc = anagraficaNC;
+    RigaConformita r;
+    r.tipo = anc::TipoClasseNC.nome();
+    r.crea = [](Connection& db) {
+        db.execScript("INSERT INTO classi_codici_non_conformita (codice_classe_nc, descrizione_classe_nc)"
+                      " VALUES ('CONF-CL', 'Classe di prova');"
+                      "INSERT INTO codifica_non_conformita (codice_nc, descrizione_nc, codice_classe_nc)"
+                      " VALUES ('CONF-01', 'Difetto di prova', 'CONF-CL')");
+        return Params{{"codice_classe_nc", QStringLiteral("CONF-CL")}};
+    };
+    r.carica = [](Connection& db, const Params& k) -> std::any {
+        auto c = std::make_shared<CopiaClasseNC>();
+        const QString codice = k.valore("codice_classe_nc").toString();
+        c->versione = anc::TipoClasseNC.leggiVersione(db, codice);
+        anc::carica(db, c->dati, codice);
+        return c;
+    };
+    r.salva = [](Connection& db, std::any& copia) {
+        auto c = std::any_cast<std::shared_ptr<CopiaClasseNC>&>(copia);
+        if (c->dati.classe.isEmpty()) throw ERecordModificato();
+        c->dati.classe.setValue(0, "descrizione_classe_nc", QStringLiteral("Modificata da questa stazione"));
+        gestione::SalvataggioGestione s = anc::salvataggio(c->dati);
+        DatiAnagraficaNC* d = &c->dati;
+        s.impostaGuardia(anc::TipoClasseNC, [d] { return QVariant(d->codiceClasseSalvato()); }, &c->versione);
+        s.salva(db);
+    };
+    r.elimina = [](Connection& db, std::any& copia) {
+        auto c = std::any_cast<std::shared_ptr<CopiaClasseNC>&>(copia);
+        anc::TipoClasseNC.elimina(db, QStringLiteral("CONF-CL"), c->versione, [](const DocumentoBloccato& d) {
+            anc::elimina(d.uow(), QStringLiteral("CONF-CL"));
+        });
+    };
+    r.cambiaRiga = toccaUnaRiga("codice_classe_nc", "codifica_non_conformita", "codice_nc");
+    return r;
+}
+
 }  // namespace
 
 QList<RigaConformita> righeConformitaQualita() {
-    return {rapportoNonConformita(), strumentoDiMisura()};
+    return {rapportoNonConformita(), strumentoDiMisura(), obiettivoStrategico(), controlloTecnico(),
+            classeNonConformita()};
 }
