@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
+#include <algorithm>
 
 QStringList didascalieElise(const QWidget* finestra) {
     QStringList elise;
@@ -18,11 +19,14 @@ QStringList didascalieElise(const QWidget* finestra) {
             continue;
         if (const auto* t = qobject_cast<const QToolButton*>(b); t && t->toolButtonStyle() == Qt::ToolButtonIconOnly)
             continue;
-        if (b->width() < b->sizeHint().width())
-            elise << QString("pulsante \"%1\" (%2) %3 px per %4")
-                         .arg(b->text(), nome(b))
-                         .arg(b->width())
-                         .arg(b->sizeHint().width());
+        // A push button asks for a width of its style's beyond its caption's.
+        int serve = b->sizeHint().width();
+        if (qobject_cast<const QPushButton*>(b))
+            serve = std::min(serve, b->fontMetrics().size(Qt::TextShowMnemonic, b->text()).width() +
+                                        2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) +
+                                        2 * b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b));
+        if (b->width() < serve)
+            elise << QString("pulsante \"%1\" (%2) %3 px per %4").arg(b->text(), nome(b)).arg(b->width()).arg(serve);
     }
     for (const QTabBar* barra : finestra->findChildren<QTabBar*>()) {
         if (!barra->isVisible()) continue;
