@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -285,6 +287,20 @@ KvaEditData::KvaEditData(QWidget* parent, bool conOra) : QWidget(parent), conOra
     edit_ = new QLineEdit(this);
     edit_->setObjectName("editTesto");
     edit_->setInputMask(conOra ? MascheraConOra : Maschera);
+    // Never narrower than the whole date (and time): a layout short of room
+    // would otherwise show "2/2026 08:00".
+    QStyleOptionFrame cornice;
+    cornice.initFrom(edit_);
+    cornice.lineWidth = edit_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &cornice, edit_);
+    const QMargins margini = edit_->textMargins();
+    // QLineEdit's own margin each side of the text, and room for the caret.
+    const int larghezza = edit_->fontMetrics().horizontalAdvance(conOra ? QStringLiteral("00/00/0000 00:00")
+                                                                        : QStringLiteral("00/00/0000")) +
+                          2 * 2 + 1 + margini.left() + margini.right();
+    edit_->setMinimumWidth(edit_->style()
+                               ->sizeFromContents(QStyle::CT_LineEdit, &cornice,
+                                                  QSize(larghezza, edit_->fontMetrics().height()), edit_)
+                               .width());
     pulsante_ = new QToolButton(this);
     pulsante_->setObjectName("btnCalendario");
     pulsante_->setText(QStringLiteral("..."));

@@ -39,10 +39,13 @@
 #include <QSplitter>
 #include <QStringListModel>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace Dlg = KvaMessageDialog;
@@ -199,7 +202,9 @@ void TFormFattureVendita::creaTestata() {
     editContatto->setCompleter(new QCompleter(new QStringListModel(editContatto), editContatto));
     editContatto->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     editContatto->completer()->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-    legami_->testo(editContatto, "contatto", posa("Contatto", editContatto)).lunghezzaMassima(50);
+    // Twenty characters of a contact or a reference in sight leave the
+    // customer's heading its width; a longer one scrolls in its field.
+    legami_->testo(editContatto, "contatto", posa("Contatto", editContatto)).lunghezzaMassima(50).larghezzaCaratteri(20);
     editTerminiPagamento = combo("editTerminiPagamento");
     editModalitaPagamento = combo("editModalitaPagamento");
     editBancaAppoggio = combo("editBancaAppoggio");
@@ -238,7 +243,8 @@ void TFormFattureVendita::creaTestata() {
     editRiferimentoEsigibilita = linea("editRiferimentoEsigibilita");
     legami_->testo(editRiferimentoEsigibilita, "riferimento_normativo_esigibilita_iva",
                    posa("Riferimenti", editRiferimentoEsigibilita))
-        .lunghezzaMassima(100);
+        .lunghezzaMassima(100)
+        .larghezzaCaratteri(20);
     // The deposit invoice's order: shown for a stored deposit invoice only.
     editOrdineAcconto = linea("editOrdineAcconto");
     editOrdineAcconto->setReadOnly(true);
@@ -250,6 +256,23 @@ void TFormFattureVendita::creaTestata() {
     memoIntestazione = new QPlainTextEdit(t.box);
     memoIntestazione->setObjectName("memoIntestazione");
     memoIntestazione->setMaximumHeight(110);
+    // As wide as the customer's longest line, up to 32 characters; lines
+    // longer still break between words, never inside one.
+    memoIntestazione->setWordWrapMode(QTextOption::WordWrap);
+    connect(memoIntestazione, &QPlainTextEdit::textChanged, this, [this] {
+        const QFontMetrics& fm = memoIntestazione->fontMetrics();
+        int riga = 0;
+        int parola = 0;
+        for (const QString& r : memoIntestazione->toPlainText().split('\n')) {
+            riga = std::max(riga, fm.horizontalAdvance(r));
+            for (const QString& p : r.split(' ', Qt::SkipEmptyParts)) parola = std::max(parola, fm.horizontalAdvance(p));
+        }
+        const int testo = std::max(parola, std::min(riga, 32 * fm.averageCharWidth()));
+        // The frame, the document's margin each side and the caret.
+        const int margini =
+            2 * (memoIntestazione->frameWidth() + int(std::ceil(memoIntestazione->document()->documentMargin()))) + 2;
+        memoIntestazione->setMinimumWidth(testo > 0 ? testo + margini : 0);
+    });
     h->addWidget(memoIntestazione, 1, Qt::AlignTop);
 }
 

@@ -19,7 +19,11 @@
 #include "support/ColonneGriglia.h"
 #include "support/ProcessoFiglio.h"
 #include <QAction>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -93,6 +97,43 @@ TEST_F(ColonneLeggibili, TotaleEDataConsegnaDellOrdineInteri) {
     for (const QWidget* w : {static_cast<QWidget*>(f->labelTotale),
                              static_cast<QWidget*>(f->editDataConsegna->pulsanteCalendario())})
         EXPECT_GE(inVista(w).width(), w->sizeHint().width()) << w->objectName().toStdString();
+}
+
+// The customer's heading beside the invoice's fields: each line of the
+// address on one line of the box, in sight, not broken inside a word.
+TEST_F(ColonneLeggibili, IntestazioneDelClienteInFattura) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    if (area.width() < 1366 || area.height() < 768) GTEST_SKIP() << "laid out for 1366×768 and more";
+    auto* f = apri<TFormFattureVendita>("TFormFattureVendita");
+    ASSERT_TRUE(f);
+    f->actNuovo->trigger();
+    f->ImpostaCliente("CL0001");
+    for (int giro = 0; giro < 2; ++giro) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    const QPlainTextEdit* memo = f->memoIntestazione;
+    ASSERT_TRUE(memo->toPlainText().startsWith("Termoidraulica Valfiorita S.r.l.\nVia dei Mestieri 8\n"))
+        << memo->toPlainText().toStdString();
+    for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next())
+        EXPECT_EQ(b.layout()->lineCount(), 1) << b.text().toStdString() << " in " << memo->width() << " px";
+    EXPECT_GE(inVista(memo).width(), memo->minimumWidth());
+
+    // A name longer than the box may grow: broken between words only.
+    const QString lungo = "Officine Meccaniche Riunite di Borgoalto e della Valfiorita S.p.A.";
+    db().exec("UPDATE clienti_fornitori SET nome_soggetto = :n WHERE codice_soggetto = 'CL0002'", {{"n", lungo}});
+    f->ImpostaCliente("CL0002");
+    for (int giro = 0; giro < 2; ++giro) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    const QTextBlock nome = memo->document()->begin();
+    ASSERT_EQ(nome.text(), lungo);
+    EXPECT_GT(nome.layout()->lineCount(), 1);
+    for (int i = 1; i < nome.layout()->lineCount(); ++i)
+        EXPECT_EQ(lungo.at(nome.layout()->lineAt(i).textStart() - 1), ' ')
+            << lungo.mid(nome.layout()->lineAt(i).textStart()).toStdString();
+    EXPECT_GE(inVista(memo).width(), memo->minimumWidth());
 }
 
 TEST_F(ColonneLeggibili, ElencoDellEvasione) {

@@ -1,9 +1,10 @@
 // Every window the program registers opens within the screen: neither its
 // minimum size nor the size it opens with asks for more than the screen's
 // available area. Its central grid shows a first screen of rows, no grid
-// shows a column narrower than its caption, and no button it shows is
-// squashed to nothing. A dialog opens centred on the window that opened it
-// and is left with Escape and with a button of its own.
+// shows a column narrower than its caption, no button it shows is squashed
+// to nothing, and no caption of a button or a tab is elided. A dialog opens
+// centred on the window that opened it and is left with Escape and with a
+// button of its own.
 #include "app/RegistrazioniProgramma.h"
 #include "core/Dialoghi.h"
 #include "core/KvaMessageDialog.h"
@@ -13,6 +14,7 @@
 #include "support/ColonneGriglia.h"
 #include "support/DbTest.h"
 #include "support/ProcessoFiglio.h"
+#include "support/TestiInteri.h"
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -75,6 +77,7 @@ QStringList difettiPrimaSchermata(QWidget* w) {
         if (b->isVisible() && b->height() < b->minimumSizeHint().height() / 2)
             difetti << QString("pulsante %1 \"%2\" in %3 %4")
                            .arg(b->objectName(), b->text(), b->parentWidget()->objectName(), testo(b->size()));
+    difetti << didascalieElise(w);
     return difetti;
 }
 

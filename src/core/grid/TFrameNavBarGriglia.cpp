@@ -5,6 +5,7 @@
 #include "core/grid/Esportazione.h"
 #include "core/grid/KvaGriglia.h"
 #include <QAction>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -103,8 +104,10 @@ TFrameNavBarGriglia::TFrameNavBarGriglia(QWidget* parent) : QWidget(parent) {
     barra->setContentsMargins(2, 2, 2, 2);
     barra->setSpacing(2);
     layout->addWidget(dxNavBar1);
-    // A narrow bar beside the grid, as wide as its longest item.
+    // A narrow bar beside the grid, as wide as its longest item: a caption
+    // set later (a window's own command, a legend) widens it again.
     dxNavBar1->setFixedWidth(LarghezzaBarra);
+    dxNavBar1->installEventFilter(this);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
 
     auto voce = [this](const char* nome, const QString& testo) {
@@ -207,11 +210,23 @@ void TFrameNavBarGriglia::ImpostaLegenda(const QList<VoceLegenda>& voci) {
     for (size_t i = shapeLegenda.size(); i < labelLegenda.size(); ++i) labelLegenda[i]->hide();
     for (QLabel* x : imageLegenda) x->hide();
     nbgLegenda->show();
-    // The bar widens to show the longest caption whole on its line.
+    adattaLarghezza();
+}
+
+void TFrameNavBarGriglia::adattaLarghezza() {
     const QMargins barra = dxNavBar1->layout()->contentsMargins();
-    const QMargins gruppo = nbgLegendaControl->parentWidget()->layout()->contentsMargins();
-    const int serve = nbgLegendaControl->sizeHint().width() + barra.left() + barra.right() + gruppo.left() + gruppo.right();
-    dxNavBar1->setFixedWidth(qMax(LarghezzaBarra, serve));
+    int serve = 0;
+    for (const GruppoNavBar* g : dxNavBar1->findChildren<GruppoNavBar*>(Qt::FindDirectChildrenOnly))
+        if (!g->isHidden()) serve = qMax(serve, g->sizeHint().width());
+    dxNavBar1->setFixedWidth(qMax(LarghezzaBarra, serve + barra.left() + barra.right()));
+}
+
+bool TFrameNavBarGriglia::eventFilter(QObject* oggetto, QEvent* evento) {
+    // The groups' content changed (a caption, an item shown): the layout
+    // asks again, before it lays the bar out.
+    if (oggetto == dxNavBar1 && (evento->type() == QEvent::LayoutRequest || evento->type() == QEvent::Show))
+        adattaLarghezza();
+    return QWidget::eventFilter(oggetto, evento);
 }
 
 TFrameNavBarGriglia* TFrameNavBarGriglia::ImpostaGriglia(KvaGriglia* griglia) {

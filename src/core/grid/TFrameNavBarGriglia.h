@@ -110,7 +110,13 @@ public:
     // Opens or closes the bar as the splitter's button does.
     void ApriChiudi(bool aperta);
 
+protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override;
+
 private:
+    // The bar as wide as its widest caption, never narrower than its default.
+    void adattaLarghezza();
+
     QPointer<KvaGriglia> griglia_;
     QString titoloStampa_;
 };

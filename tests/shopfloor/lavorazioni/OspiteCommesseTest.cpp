@@ -8,6 +8,12 @@
 #include "shopfloor/RegistrazioniReparto.h"
 #include "shopfloor/grafici/TFrameGraficoAvanzamentoCommessa.h"
 #include "shopfloor/lavorazioni/TFrameLavorazioni.h"
+#include "shopfloor/TFormAvanzamentoProduzioneManuale.h"
+#include "core/KvaEditData.h"
+#include "support/ProcessoFiglio.h"
+#include "support/TestiInteri.h"
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -91,4 +97,40 @@ TEST_F(OspiteCommesseTest, LavorazioniDiProduzioneConEntrambiIPannelli) {
     EXPECT_GT(parti[1], 100) << parti[0] << " / " << parti[1];
     EXPECT_NEAR(parti[0], parti[1], 0.2 * (parti[0] + parti[1]));
     EXPECT_GT(perBolla->gridLavorazioni->height(), 50);
+}
+
+// On the program's smallest screen the work tabs and their list's commands
+// read whole, and so do the date and time of the recording window its
+// "Aggiungi" opens.
+TEST_F(OspiteCommesseTest, TestiInteriSulloSchermoPiccolo) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    if (area.width() < 1366 || area.height() < 768) GTEST_SKIP() << "laid out for 1366×768 and more";
+    apri("C1");
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    for (const char* pagina : {"Lavorazioni di Produzione", "Lavorazioni di Commessa"}) {
+        ASSERT_TRUE(mostra(pagina));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        const QStringList elise = didascalieElise(f);
+        EXPECT_TRUE(elise.isEmpty()) << pagina << "\n" << elise.join('\n').toStdString();
+    }
+    TFormAvanzamentoProduzioneManuale a;
+    a.show();
+    a.ApriPerInserimentoDaBolla({bolla("C1", 10), "999999999", 1, 0, false});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&a));
+    for (KvaEditDataOra* e : {a.editDataOraAvvio, a.editDataOraFine}) {
+        e->setDateTime(QDateTime(QDate(2026, 12, 28), QTime(18, 45)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QLineEdit* testo = e->lineEdit();
+        // The text's width inside the frame, as the line edit lays it out.
+        const int spazio = testo->contentsRect().width() - testo->textMargins().left() - testo->textMargins().right();
+        EXPECT_GE(spazio, testo->fontMetrics().horizontalAdvance(testo->text()))
+            << e->objectName().toStdString() << " " << testo->text().toStdString();
+    }
+}
+
+TEST(OspiteCommesseSuSchermoPiccolo, In1366x768) {
+    const EsitoProcessoFiglio esito = eseguiTestSuSchermo("OspiteCommesseTest.TestiInteriSulloSchermoPiccolo", 1366, 768);
+    EXPECT_TRUE(esito.riuscito()) << esito.uscita.toStdString();
 }
