@@ -33,7 +33,7 @@ const QString TFormAree::ClasseWizardRegole = QStringLiteral("TFormWizardRegoleA
 LookupConNome aggiungiLookupConNome(QGridLayout* griglia, int riga, LegameCampi* legami, const QString& etichetta,
                                     const char* nomeCombo, const char* nomeBox, const QString& colonna,
                                     std::shared_ptr<ListaLookup> lista, const QString& colonnaNome,
-                                    int ampiezzaNome) {
+                                    int ampiezzaNome, const QString& didascaliaNome) {
     QWidget* padre = griglia->parentWidget();
     auto* lookup = new QComboBox(padre);
     lookup->setObjectName(nomeCombo);
@@ -43,7 +43,9 @@ LookupConNome aggiungiLookupConNome(QGridLayout* griglia, int riga, LegameCampi*
     griglia->addWidget(didascalia, riga, 0);
     griglia->addWidget(lookup, riga, 1);
     griglia->addWidget(nome, riga, 2, 1, ampiezzaNome);
-    legami->lookup(lookup, colonna, lista, didascalia).larghezzaCaratteri(12);
+    Legame& legame = legami->lookup(lookup, colonna, lista, didascalia).larghezzaCaratteri(12);
+    if (!didascaliaNome.isEmpty())
+        legame.colonne({{lista->colonnaCodice(), QStringLiteral("Codice")}, {colonnaNome, didascaliaNome}});
     nome->setReadOnly(true);
     nome->setFocusPolicy(Qt::NoFocus);
     Stili::applica(nome, "StileControlliReadOnly");

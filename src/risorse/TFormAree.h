@@ -24,7 +24,8 @@ class TFrameRegistroSpalla;
 // (objectName `nomeCombo`) bound to `colonna`, whose list shows codes, and
 // beside it, over `ampiezzaNome` columns, a read-only box (`nomeBox`) with the
 // chosen record's `colonnaNome` (empty when nothing is chosen). The Delete
-// key empties the combo, which stores NULL.
+// key empties the combo, which stores NULL. With `didascaliaNome` the
+// drop-down lists "Codice" and the name under that caption.
 struct LookupConNome {
     QComboBox* combo;
     QLineEdit* nome;
@@ -32,7 +33,7 @@ struct LookupConNome {
 LookupConNome aggiungiLookupConNome(QGridLayout* griglia, int riga, LegameCampi* legami, const QString& etichetta,
                                     const char* nomeCombo, const char* nomeBox, const QString& colonna,
                                     std::shared_ptr<ListaLookup> lista, const QString& colonnaNome,
-                                    int ampiezzaNome);
+                                    int ampiezzaNome, const QString& didascaliaNome = QString());
 
 // A choice of fixed entries (objectName `nome`) below a side registry in its
 // dock, captioned `etichetta`: the registry's filter of a state or a kind.

@@ -158,20 +158,22 @@ void TFormAttivita::creaTestata() {
     legami_->testo(editCodiceAttivita, "codice_attivita", lCodice).larghezzaCaratteri(12);
     legami_->testo(editNomeAttivita, "nome_attivita", lNome).larghezzaCaratteri(40);
 
-    const std::tuple<const char*, const char*, const char*, const char*, std::shared_ptr<ListaLookup>, const char*>
+    const std::tuple<const char*, const char*, const char*, const char*, std::shared_ptr<ListaLookup>, const char*,
+                     const char*>
         lookup[] = {
-            {"comboArea", "editNomeArea", "Area", "codice_area", aree_, "nome_area"},
+            {"comboArea", "editNomeArea", "Area", "codice_area", aree_, "nome_area", "Nome"},
             {"comboGruppo", "editNomeGruppo", "Gruppo", "codice_gruppo_attivita", gruppi_,
-             "descrizione_gruppo_attivita"},
+             "descrizione_gruppo_attivita", "Descrizione Gruppo Attività"},
             {"comboUnitaMisura", "editNomeUnitaMisura", "Unita di Misura", "codice_unita_misura", unita_,
-             "nome_unita_misura"},
+             "nome_unita_misura", "Nome"},
             {"comboClasseDefault", "editNomeClasseDefault", "Classe Risorsa di Default", "classe_risorsa_di_default",
-             classi_, "descrizione_classe_risorsa"},
+             classi_, "descrizione_classe_risorsa", "Descrizione"},
         };
     LookupConNome campi[4];
     for (int i = 0; i < 4; ++i) {
-        const auto& [combo, box, testo, colonna, lista, colonnaNome] = lookup[i];
-        campi[i] = aggiungiLookupConNome(g, i + 1, legami_, testo, combo, box, colonna, lista, colonnaNome, 2);
+        const auto& [combo, box, testo, colonna, lista, colonnaNome, didascaliaNome] = lookup[i];
+        campi[i] = aggiungiLookupConNome(g, i + 1, legami_, testo, combo, box, colonna, lista, colonnaNome, 2,
+                                         QString::fromUtf8(didascaliaNome));
     }
     comboArea = campi[0].combo;
     editNomeArea = campi[0].nome;

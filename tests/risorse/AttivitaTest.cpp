@@ -9,6 +9,7 @@
 #include "risorse/Attivita.h"
 #include "risorse/TFormAttivita.h"
 #include "support/DbTest.h"
+#include "support/TendinaCombo.h"
 #include "support/TestoPdf.h"
 #include <QAction>
 #include <QApplication>
@@ -150,6 +151,32 @@ TEST_F(AttivitaTest, DescrizioneEAreaObbligatorie) {
         EXPECT_TRUE(f->DatiModificati());
         f->AnnullaModifiche();
     }
+}
+
+// Each look-up's drop-down lists the code and the name under their captions;
+// the box keeps the code.
+TEST_F(AttivitaTest, LookupConCodiceENome) {
+    db().exec("INSERT INTO gruppi_attivita (codice_gruppo_attivita, descrizione_gruppo_attivita)"
+              " VALUES ('G1', 'Lavorazioni meccaniche')");
+    apri();
+    f->actNuovo->trigger();
+    struct Caso {
+        QComboBox* combo;
+        const char* intestazioni;
+        const char* riga;
+    };
+    for (const Caso& c : {Caso{f->comboArea, "Codice | Nome", "A1 | Reparto uno"},
+                          Caso{f->comboGruppo, "Codice | Descrizione Gruppo Attività", "G1 | Lavorazioni meccaniche"},
+                          Caso{f->comboClasseDefault, "Codice | Descrizione", "C1 | Seghe"}}) {
+        const QStringList righe = tendinaCombo::righe(c.combo);
+        ASSERT_GE(righe.size(), 2) << c.intestazioni;
+        EXPECT_EQ(righe[0], QString::fromUtf8(c.intestazioni));
+        EXPECT_TRUE(righe.contains(QString::fromUtf8(c.riga))) << righe.join('\n').toStdString();
+    }
+    EXPECT_TRUE(tendinaCombo::righe(f->comboUnitaMisura).startsWith(QStringLiteral("Codice | Nome")));
+    scegli(f->comboGruppo, "G1");
+    EXPECT_EQ(f->comboGruppo->currentText(), "G1");
+    EXPECT_EQ(f->editNomeGruppo->text(), "Lavorazioni meccaniche");
 }
 
 TEST_F(AttivitaTest, NumerazioneFallitaFermaIlSalvataggio) {
