@@ -39,10 +39,9 @@ void TFormRegistro::avviaSenzaRecord() {
 
 void TFormRegistro::riposiziona(const QString& codice) {
     TFrameRegistroSpalla* r = AssociatedRegistroPrincipale;
+    // The registry loads the record it lands on.
     if (r) r->RicaricaEPosiziona(campoChiave_, codice);
     if (!r || r->GetQueryRegistro().isEmpty()) mostraVuoto();
-    // The registry keeps its focused row without loading it again.
-    else RicaricaRecordCorrente();
 }
 
 void TFormRegistro::ApriPerModifica(const ParametriGestione& Parametri) {

@@ -1,4 +1,5 @@
 #include "core/grid/EditorLookup.h"
+#include "core/controlli/TendinaColonne.h"
 #include "core/ListaLookup.h"
 #include "core/TMDPrincipale.h"
 #include "db/Connection.h"
@@ -7,7 +8,6 @@
 #include <QCompleter>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTreeView>
@@ -67,16 +67,8 @@ EditorLookup::EditorLookup(const LookupGriglia& lookup, const std::shared_ptr<Li
     completamento->setCaseSensitivity(Qt::CaseInsensitive);
     completamento->setMaxVisibleItems(std::max(1, lookup.righeVisibili));
     // As wide as its columns: the drop-down is otherwise as narrow as the cell.
-    const QFontMetrics fm = tendina->fontMetrics();
-    int larghezza = tendina->verticalScrollBar()->sizeHint().width() + 2 * tendina->frameWidth();
-    for (int c = 0; c < voci_->columnCount(); ++c) {
-        int w = fm.horizontalAdvance(voci_->headerData(c, Qt::Horizontal).toString());
-        for (int r = 0; r < voci_->rowCount(); ++r) w = std::max(w, fm.horizontalAdvance(voci_->item(r, c)->text()));
-        w += 3 * fm.averageCharWidth();
-        larghezza += w;
-    }
     tendina->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tendina->setMinimumWidth(larghezza);
+    tendina->setMinimumWidth(tendinaColonne::LarghezzaNecessaria(tendina));
     tendina->installEventFilter(this);
     setCompleter(completamento);
     // The line edit takes a chosen row only while it has the focus; a choice

@@ -51,11 +51,11 @@ TformAvvioLavorazioniInCorso::TformAvvioLavorazioniInCorso(QWidget* owner, const
     });
     cbTerminale->setCurrentIndex(cbTerminale->count() ? 0 : -1);
     cbRisorsa->setCurrentIndex(cbRisorsa->count() ? 0 : -1);
-    editDataOraAvvio->setDateTime(db_.adesso());
+    mostraAdesso();
 }
 
 void TformAvvioLavorazioniInCorso::showEvent(QShowEvent* e) {
-    editDataOraAvvio->setDateTime(db_.adesso());
+    mostraAdesso();
     QMainWindow::showEvent(e);
 }
 
@@ -244,7 +244,7 @@ void TformAvvioLavorazioniInCorso::SvuotaCampi() {
     editBolla->clear();
     cbRisorsa->setCurrentIndex(-1);
     cbTerminale->setCurrentIndex(-1);
-    editDataOraAvvio->setDateTime(db_.adesso());
+    mostraAdesso();
 }
 
 avvioLavorazioni::Avvio TformAvvioLavorazioniInCorso::avvioDaiCampi() const {
@@ -305,9 +305,17 @@ void TformAvvioLavorazioniInCorso::caricaCausali(const QString& codiceArea) {
     cbCausale->setCurrentIndex(-1);
 }
 
+void TformAvvioLavorazioniInCorso::mostraAdesso() {
+    adessoLetto_ = db_.adesso();
+    daAdessoLetto_.start();
+    editDataOraAvvio->setDateTime(adessoLetto_);
+}
+
 void TformAvvioLavorazioniInCorso::aggiornaProgrammazione() {
-    lblProgrammazione->setVisible(
-        KvaDate::InProgrammazione(editDataOraAvvio->dateTime(), db_.adesso()));
+    // The server's now read with the field, moved on by the time since: no
+    // query each time the start is typed.
+    const QDateTime adesso = adessoLetto_.isValid() ? adessoLetto_.addMSecs(daAdessoLetto_.elapsed()) : db_.adesso();
+    lblProgrammazione->setVisible(KvaDate::InProgrammazione(editDataOraAvvio->dateTime(), adesso));
 }
 
 bool TformAvvioLavorazioniInCorso::rilascioOperatori(const PayloadRegistro& payload) {

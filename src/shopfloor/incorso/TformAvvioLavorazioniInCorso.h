@@ -1,6 +1,8 @@
 #pragma once
 #include "db/RowSet.h"
 #include "shopfloor/incorso/avvioLavorazioni.h"
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 class Connection;
@@ -68,6 +70,8 @@ private:
     void creaParametri();
     void creaRegistri(const QString& areaMonitor);
     void caricaCausali(const QString& codiceArea);
+    // The start field set to the server's now, remembered for aggiornaProgrammazione.
+    void mostraAdesso();
     void aggiornaProgrammazione();
     bool rilascioOperatori(const PayloadRegistro& payload);
     bool rilascioBolla(const PayloadRegistro& payload);
@@ -78,4 +82,6 @@ private:
     Connection& db_;
     RowSet operatori_;
     bool modalitaCambio_ = false;
+    QDateTime adessoLetto_;
+    QElapsedTimer daAdessoLetto_;
 };
